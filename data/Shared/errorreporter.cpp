@@ -1,0 +1,75 @@
+#include "data/Shared/errorreporter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+namespace Tarnwick {
+
+ErrorReporter& ErrorReporter::instance()
+{
+    static ErrorReporter reporter;
+    return reporter;
+}
+
+void ErrorReporter::report(const std::string& message, uint32_t line, const std::string& sourceFile)
+{
+    bool limitReached = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::string formatted = "FILE " + sourceFile + "  LINE " + std::to_string(static_cast<int32_t>(line)) +
+                                "  MESSAGE " + message;
+        m_lines.emplace_back(" ");
+        m_lines.push_back(std::move(formatted));
+        std::cout << "\n\n"
+                  << "ERROR FILE: " << sourceFile << " LINE: " << line << " MESSAGE: " << message << std::endl;
+        ++m_count;
+        if (m_count > kMaxErrors) {
+            limitReached = true;
+            if (m_count == kMaxErrors + 1) std::cout << "Too many serious errors, exiting program" << std::endl;
+        }
+    }
+    if (!limitReached) return;
+
+    // Only the first thread past the limit ends the process; the others wait
+    // for the exit instead of running static destructors twice.
+    static std::once_flag exitOnce;
+    std::call_once(exitOnce, [] {
+        std::fflush(nullptr);
+        std::exit(kExitCode);
+    });
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+void ErrorReporter::check(bool condition, const std::string& message, uint32_t line, const std::string& sourceFile)
+{
+    if (!condition) report(message, line, sourceFile);
+}
+
+int64_t ErrorReporter::errorCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_count;
+}
+
+std::vector<std::string> ErrorReporter::recordedLines() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lines;
+}
+
+void ErrorReporter::setErrorFilePath(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_errorFilePath = path;
+}
+
+std::string ErrorReporter::errorFilePath() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_errorFilePath;
+}
+
+}  // namespace Tarnwick

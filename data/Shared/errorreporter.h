@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+// The process-wide error reporter. Every internal error (bad index, bad magic,
+// failed file operation) is handed here with the source file and line where it
+// was found. It prints the error, keeps a formatted copy in memory and ends the
+// process (exit code 1) when the count passes 100, so a loop of errors stops.
+// Thread-safe: reports from worker threads are serialised whole.
+class ErrorReporter {
+public:
+    static ErrorReporter& instance();
+
+    // message, line of the call, source file (a relative build path such as
+    // "data/Shared/buffer").
+    void report(const std::string& message, uint32_t line, const std::string& sourceFile);
+    // Reports only when the condition is false.
+    void check(bool condition, const std::string& message, uint32_t line, const std::string& sourceFile);
+
+    int64_t errorCount() const;
+    std::vector<std::string> recordedLines() const;
+    void setErrorFilePath(const std::string& path);
+    std::string errorFilePath() const;
+
+    static constexpr int64_t kMaxErrors = 100;
+    static constexpr int kExitCode = 1;
+
+private:
+    ErrorReporter() = default;
+    ErrorReporter(const ErrorReporter&) = delete;
+    ErrorReporter& operator=(const ErrorReporter&) = delete;
+
+    mutable std::mutex m_mutex;
+    std::string m_errorFilePath;
+    std::vector<std::string> m_lines;
+    int64_t m_count = 0;
+};
+
+}  // namespace Tarnwick
+
+// Reports through the process-wide reporter with the line of the call. Each
+// source file defines `kSource`, its path without extension.
+#define VELMORA_REPORT(msg) ::Tarnwick::ErrorReporter::instance().report((msg), __LINE__, kSource)

@@ -1,0 +1,77 @@
+#include "tests/tools/testsupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace Tarnwick::Test {
+
+std::string& testHomeStorage()
+{
+    static std::string home;
+    return home;
+}
+
+const std::string& testHome() { return testHomeStorage(); }
+
+std::vector<uint8_t> hexToBytes(const std::string& hex)
+{
+    std::vector<uint8_t> out;
+    int nibble = -1;
+    for (char c : hex) {
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else continue;
+        if (nibble < 0) nibble = v;
+        else {
+            out.push_back(static_cast<uint8_t>(nibble * 16 + v));
+            nibble = -1;
+        }
+    }
+    if (nibble >= 0) throw std::invalid_argument("odd number of hex digits");
+    return out;
+}
+
+std::string bytesToHex(const uint8_t* data, size_t count)
+{
+    std::string out;
+    char tmp[4];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(tmp, sizeof tmp, i ? " %02X" : "%02X", data[i]);
+        out += tmp;
+    }
+    return out;
+}
+
+ChildResult runSelf(const std::string& gtestFilter, const std::vector<std::string>& extraEnv, int timeoutMs)
+{
+    ChildResult result;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMORA_TEST_CHILD", "1");
+    for (const auto& kv : extraEnv) {
+        const auto eq = kv.find('=');
+        env.insert(QString::fromStdString(kv.substr(0, eq)),
+                   eq == std::string::npos ? QString() : QString::fromStdString(kv.substr(eq + 1)));
+    }
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromStdString("--gtest_filter=" + gtestFilter)});
+    if (!child.waitForStarted(10000)) return result;
+    child.waitForFinished(timeoutMs);
+    result.output = child.readAll().toStdString();
+    result.crashed = child.exitStatus() != QProcess::NormalExit;
+    result.exitCode = child.exitCode();
+    return result;
+}
+
+bool isChild() { return std::getenv("VELMORA_TEST_CHILD") != nullptr; }
+
+}  // namespace Tarnwick::Test

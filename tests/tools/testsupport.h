@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Test {
+
+// The temporary home folder that the test main made for this process; HOME and
+// XDG_CONFIG_HOME point there before any Qt object exists.
+const std::string& testHome();
+
+// "49 C7 0C 00" <-> bytes; spaces are ignored when parsing.
+std::vector<uint8_t> hexToBytes(const std::string& hex);
+std::string bytesToHex(const uint8_t* data, size_t count);
+
+// Runs this test program again as a child process with one test filter, with
+// VELMORA_TEST_CHILD=1 and the extra environment entries ("NAME=value"), and
+// waits for it. Child-only tests skip themselves unless VELMORA_TEST_CHILD is
+// set. Standard output and error are returned merged.
+struct ChildResult {
+    int exitCode = -1;
+    bool crashed = false;
+    std::string output;
+};
+ChildResult runSelf(const std::string& gtestFilter, const std::vector<std::string>& extraEnv = {},
+                    int timeoutMs = 120000);
+bool isChild();
+
+}  // namespace Tarnwick::Test
