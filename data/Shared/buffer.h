@@ -1,0 +1,180 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Tarnwick {
+
+// A growable byte array with a cursor, through which every stored object, file
+// and message passes. Typed values are read and written either at the cursor
+// (which then moves past the value) or at an absolute offset. The buffer never
+// refuses an access beyond its end: it grows, and reads there yield zeros.
+// Multi-byte numbers are little-endian unless `m_swap` is set (big-endian, as
+// in SEG-Y). Writers mark how much they wrote with the cursor.
+//
+// Not synchronised: one thread uses a buffer at a time.
+class Buffer {
+public:
+    explicit Buffer(uint64_t size);
+    Buffer(const uint8_t* bytes, uint64_t count);
+    virtual ~Buffer() = default;
+
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+
+    uint64_t length() const { return m_arrayLength; }
+    uint64_t position() const { return m_position; }
+    // Bytes between the cursor and the end of the array (0 past the end).
+    uint64_t remaining() const { return m_position < m_arrayLength ? m_arrayLength - m_position : 0; }
+    uint8_t* data() { return m_array.get(); }
+    const uint8_t* data() const { return m_array.get(); }
+
+    void ensureSize(uint64_t n);
+    // Growth step of the typed operations: to n + length/2 when shorter than n.
+    void grow(uint64_t n)
+    {
+        if (n > m_arrayLength) growSlow(n);
+    }
+    void fill(uint8_t value);
+    std::shared_ptr<Buffer> clone(bool keepPosition);
+
+    // ---- typed values, cursor form -------------------------------------------
+    uint8_t getByte() { return getByteAt(advance(1)); }
+    int16_t getInt16() { return getInt16At(advance(2)); }
+    void putInt16(int value) { putScalarAt<uint16_t>(advance(2), static_cast<uint16_t>(value)); }
+    int32_t getInt32() { return getInt32At(advance(4)); }
+    void putInt32(int32_t value) { putInt32At(advance(4), value); }
+    int64_t getInt64() { return getInt64At(advance(8)); }
+    void putInt64(int64_t value) { putInt64At(advance(8), value); }
+    float getFloat() { return getFloatAt(advance(4)); }
+    void putFloat(float value) { putScalarAt<float>(advance(4), value); }
+    double getDouble() { return getDoubleAt(advance(8)); }
+    void putDouble(double value) { putScalarAt<double>(advance(8), value); }
+    void getBytes(void* destination, uint64_t n);
+    void putBytes(const void* source, uint64_t n);
+
+    // ---- typed values, offset form (the cursor stays) ----------------------
+    uint8_t getByteAt(uint64_t offset)
+    {
+        grow(offset + 1);
+        return m_array[offset];
+    }
+    int16_t getInt16At(uint64_t offset) { return static_cast<int16_t>(getScalarAt<uint16_t>(offset)); }
+    uint16_t getUInt16At(int32_t offset) { return getScalarAt<uint16_t>(static_cast<uint64_t>(offset)); }
+    int32_t getInt32At(uint64_t offset) { return getScalarAt<int32_t>(offset); }
+    void putInt32At(uint64_t offset, int32_t value) { putScalarAt<int32_t>(offset, value); }
+    int64_t getInt64At(uint64_t offset) { return getScalarAt<int64_t>(offset); }
+    void putInt64At(uint64_t offset, int64_t value) { putScalarAt<int64_t>(offset, value); }
+    float getFloatAt(uint64_t offset) { return getScalarAt<float>(offset); }
+    double getDoubleAt(uint64_t offset) { return getScalarAt<double>(offset); }
+    void getBytesAt(void* destination, uint64_t offset, uint64_t n);
+    void putBytesAt(const void* source, uint64_t offset, uint64_t n);
+
+    // IBM System/360 single precision, always most significant byte first.
+    float getFloatIBMAt(uint64_t offset)
+    {
+        grow(offset + 4);
+        return ibmToFloat(m_array.get() + offset);
+    }
+    // Does not grow: the four bytes must lie within the array.
+    void putFloatIBMAt(uint64_t offset, float value)
+    {
+        if (offset + 4 <= m_arrayLength) floatToIbm(value, m_array.get() + offset);
+    }
+    static float ibmToFloat(const uint8_t* b);
+    static void floatToIbm(float value, uint8_t* b);
+
+    // ---- records -----------------------------------------------------------
+    void putStdString(const std::string& text);
+    void putStdStringAt(uint64_t offset, const std::string& text);
+    std::string getStdString();
+    std::string getStdStringAt(uint64_t offset);
+    void putBuffer(const std::shared_ptr<Buffer>& buffer);
+    uint64_t putBufferAt(uint64_t offset, const std::shared_ptr<Buffer>& buffer);
+    std::shared_ptr<Buffer> getBuffer();
+    std::shared_ptr<Buffer> getBufferAt(uint64_t offset);
+    void putTextAt(uint64_t offset, const std::string& text);
+
+    void putPointVector(const std::vector<std::pair<double, double>>& points);
+    void getPointVector(std::vector<std::pair<double, double>>& points);
+    void putIntPairVector(const std::vector<std::pair<int32_t, int32_t>>& pairs);
+    void getIntPairVector(std::vector<std::pair<int32_t, int32_t>>& pairs);
+
+    static void putIntMap(const std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer);
+    static void getIntMap(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer);
+    static void putInt64Map(const std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
+    static void getInt64Map(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
+
+    // ---- copying between buffers ---------------------------------------------
+    void copyToBuffer(uint64_t from, uint64_t count, const std::shared_ptr<Buffer>& destination, uint64_t to);
+    void append(const std::shared_ptr<Buffer>& buffer);
+    void appendBuffer(const std::shared_ptr<Buffer>& buffer);
+
+    // ---- SEG-Y text headers --------------------------------------------------
+    void asciiToEbcdic();
+    void ebcdicToAscii();
+
+    static constexpr int32_t kStringMagic = 837449;
+    static constexpr int32_t kBufferMagic = 20097655;
+    static constexpr int32_t kPointVectorMagic = 578227;
+    static constexpr int32_t kIntPairVectorMagic = 5780227;
+    static constexpr int32_t kIntMapMagic = 7230011;
+    static constexpr int32_t kInt64MapMagic = 723830011;
+    static constexpr int32_t kVersion = 1000;
+
+    uint64_t m_position = 0;
+    bool m_swap = false;
+    bool m_debug = false;
+
+private:
+    uint64_t advance(uint64_t width)
+    {
+        const uint64_t at = m_position;
+        m_position += width;
+        return at;
+    }
+    void growSlow(uint64_t n);
+    void resizeTo(uint64_t n);
+
+    template <typename T>
+    T getScalarAt(uint64_t offset)
+    {
+        grow(offset + sizeof(T));
+        T value;
+        if (m_swap) {
+            uint8_t tmp[sizeof(T)];
+            const uint8_t* src = m_array.get() + offset;
+            for (size_t i = 0; i < sizeof(T); ++i) tmp[i] = src[sizeof(T) - 1 - i];
+            std::memcpy(&value, tmp, sizeof(T));
+        } else {
+            std::memcpy(&value, m_array.get() + offset, sizeof(T));
+        }
+        return value;
+    }
+
+    template <typename T>
+    void putScalarAt(uint64_t offset, T value)
+    {
+        grow(offset + sizeof(T));
+        uint8_t* dst = m_array.get() + offset;
+        if (m_swap) {
+            uint8_t tmp[sizeof(T)];
+            std::memcpy(tmp, &value, sizeof(T));
+            for (size_t i = 0; i < sizeof(T); ++i) dst[i] = tmp[sizeof(T) - 1 - i];
+        } else {
+            std::memcpy(dst, &value, sizeof(T));
+        }
+    }
+
+    std::unique_ptr<uint8_t[]> m_array;
+    uint64_t m_arrayLength = 0;
+    std::recursive_mutex m_mutex;
+};
+
+}  // namespace Tarnwick
