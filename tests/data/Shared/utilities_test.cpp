@@ -230,7 +230,7 @@ TEST(Utilities, DegreesMinutesSeconds)
     EXPECT_DOUBLE_EQ(dms_text_to_degrees("xx30...."), 0.5);
 }
 
-TEST(Utilities, TimeTextsAreEnglishWhateverTheLocale)
+TEST(Utilities, TimeTextsUseTheClassicLocaleForms)
 {
     UtcZone utc;
     const std::time_t t = 1797473917;  // 2026-12-17 02:18:37 UTC
