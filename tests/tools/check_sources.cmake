@@ -1,7 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a tracked .cpp file is named in no CMakeLists.txt of its folder
 # or of a folder above it.
-cmake_policy(VERSION 3.25)
 execute_process(COMMAND git ls-files "*.cpp" WORKING_DIRECTORY ${ROOT}
   OUTPUT_VARIABLE files RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT rc EQUAL 0)
