@@ -1,0 +1,466 @@
+#include "data/Shared/datastore.h"
+
+#include "data/Shared/buffer.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Shared/datastore";
+
+// Smallest number of bytes each entry of a section takes in the stored form:
+// a string record is at least 8 bytes, a nested buffer record 12, a record 24.
+constexpr uint64_t kMinValueEntry = 8 + 8;
+constexpr uint64_t kMinListEntry = 8 + 4;
+constexpr uint64_t kMinListItem = 8;
+constexpr uint64_t kMinTreeEntry = 8 + 24;
+constexpr uint64_t kMinBufferEntry = 8 + 12;
+
+bool isPasswordKey(const std::string& key)
+{
+    static const char kPassword[] = "password";
+    if (key.size() != sizeof kPassword - 1) return false;
+    for (size_t i = 0; i < key.size(); ++i) {
+        char c = key[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kPassword[i]) return false;
+    }
+    return true;
+}
+
+const std::string& shownValue(const std::string& key, const std::string& value)
+{
+    static const std::string kHidden = "****";
+    return isPasswordKey(key) ? kHidden : value;
+}
+
+}  // namespace
+
+// Shared by all levels of one read: a corrupt buffer is reported once and ends
+// the whole read; empty keys are reported once per read.
+struct DataStore::ReadState {
+    bool stop = false;
+    bool valid = true;
+    bool badKeyReported = false;
+
+    void corrupt(const Buffer& buffer, const std::string& what)
+    {
+        VELMORA_REPORT("Corrupt record: " + what + " at position " + std::to_string(buffer.position()) +
+                       " of " + std::to_string(buffer.length()));
+        stop = true;
+        valid = false;
+    }
+
+    // Reads a count at the cursor; false (after the report) when it is negative
+    // or more entries than the bytes left could hold.
+    bool count(Buffer& buffer, const char* section, uint64_t minEntryBytes, int32_t& n)
+    {
+        if (buffer.remaining() < 4) {
+            corrupt(buffer, std::string(section) + " count missing");
+            return false;
+        }
+        n = buffer.getInt32();
+        if (n < 0 || static_cast<uint64_t>(n) > buffer.remaining() / minEntryBytes) {
+            buffer.m_position -= 4;
+            corrupt(buffer, std::string(section) + " count " + std::to_string(n));
+            return false;
+        }
+        return true;
+    }
+
+    bool text(Buffer& buffer, std::string& out)
+    {
+        const uint64_t left = buffer.remaining();
+        const uint64_t at = buffer.position();
+        if (left < 8 || buffer.getInt32At(at) != Buffer::kStringMagic) {
+            corrupt(buffer, "bad string record");
+            return false;
+        }
+        const int32_t n = buffer.getInt32At(at + 4);
+        if (n < 0 || static_cast<uint64_t>(n) > left - 8) {
+            corrupt(buffer, "string length " + std::to_string(n));
+            return false;
+        }
+        out = buffer.getStdString();
+        return true;
+    }
+
+    bool key(Buffer& buffer, std::string& out, bool& usable)
+    {
+        if (!text(buffer, out)) return false;
+        usable = !out.empty();
+        if (!usable && !badKeyReported) {
+            VELMORA_REPORT("bad key");
+            badKeyReported = true;
+        }
+        return true;
+    }
+
+    bool nestedBuffer(Buffer& buffer, std::shared_ptr<Buffer>& out)
+    {
+        const uint64_t left = buffer.remaining();
+        const uint64_t at = buffer.position();
+        if (left < 12 || buffer.getInt32At(at) != Buffer::kBufferMagic) {
+            corrupt(buffer, "bad buffer record");
+            return false;
+        }
+        const int64_t n = buffer.getInt64At(at + 4);
+        if (n < 0 || static_cast<uint64_t>(n) > left - 12) {
+            corrupt(buffer, "buffer length " + std::to_string(n));
+            return false;
+        }
+        out = buffer.getBuffer();
+        return true;
+    }
+};
+
+DataStore::DataStore() = default;
+
+DataStore::DataStore(const std::shared_ptr<Buffer>& buffer, bool reportMissing, bool* ok)
+{
+    ReadState state;
+    if (!buffer) {
+        if (reportMissing) VELMORA_REPORT("buffer = 0");
+        state.valid = false;
+    } else {
+        read(*buffer, 0, state);
+    }
+    if (ok) *ok = state.valid;
+}
+
+bool DataStore::read(Buffer& buffer, int depth, ReadState& state)
+{
+    m_trees.clear();
+    m_buffers.clear();
+    m_values.clear();
+    m_stringLists.clear();
+
+    const int32_t magic = buffer.getInt32();
+    const int32_t version = buffer.getInt32();
+    if (magic != kMagic || version != kVersion) {
+        std::cout << "DataStore::DataStore BAD MAGIC/VERSION " << " magic " << magic << " version " << version
+                  << " buffer->position() " << buffer.position() << std::endl;
+        state.valid = false;
+        return true;  // this record stays empty; the reader goes on
+    }
+
+    int32_t n = 0;
+    bool usable = false;
+    std::string key;
+
+    if (!state.count(buffer, "value", kMinValueEntry, n)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        std::string value;
+        if (!state.key(buffer, key, usable) || !state.text(buffer, value)) return false;
+        if (usable) m_values[key] = std::move(value);
+    }
+
+    if (!state.count(buffer, "string list", kMinListEntry, n)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!state.key(buffer, key, usable)) return false;
+        int32_t items = 0;
+        if (!state.count(buffer, "string list item", kMinListItem, items)) return false;
+        std::vector<std::string> list;
+        list.reserve(static_cast<size_t>(items));
+        for (int32_t k = 0; k < items; ++k) {
+            std::string item;
+            if (!state.text(buffer, item)) {
+                if (usable) m_stringLists[key] = std::move(list);
+                return false;
+            }
+            list.push_back(std::move(item));
+        }
+        if (usable) m_stringLists[key] = std::move(list);
+    }
+
+    if (!state.count(buffer, "child record", kMinTreeEntry, n)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!state.key(buffer, key, usable)) return false;
+        if (depth + 1 > kMaxDepth) {
+            state.corrupt(buffer, "child records nested deeper than " + std::to_string(kMaxDepth));
+            return false;
+        }
+        auto child = std::make_shared<DataStore>();
+        const bool goOn = child->read(buffer, depth + 1, state);
+        if (usable) m_trees[key] = child;
+        if (!goOn) return false;
+    }
+
+    if (!state.count(buffer, "buffer", kMinBufferEntry, n)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        std::shared_ptr<Buffer> nested;
+        if (!state.key(buffer, key, usable) || !state.nestedBuffer(buffer, nested)) return false;
+        if (usable) m_buffers[key] = std::move(nested);
+    }
+    return true;
+}
+
+void DataStore::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) {
+        VELMORA_REPORT("buffer = 0");
+        return;
+    }
+    Buffer& b = *buffer;
+    b.putInt32(kMagic);
+    b.putInt32(kVersion);
+    b.putInt32(static_cast<int32_t>(m_values.size()));
+    for (const auto& [key, value] : m_values) {
+        b.putStdString(key);
+        b.putStdString(value);
+    }
+    b.putInt32(static_cast<int32_t>(m_stringLists.size()));
+    for (const auto& [key, list] : m_stringLists) {
+        b.putStdString(key);
+        b.putInt32(static_cast<int32_t>(list.size()));
+        for (const auto& item : list) b.putStdString(item);
+    }
+    b.putInt32(static_cast<int32_t>(m_trees.size()));
+    for (const auto& [key, tree] : m_trees) {
+        b.putStdString(key);
+        tree->serialize(buffer);
+    }
+    b.putInt32(static_cast<int32_t>(m_buffers.size()));
+    for (const auto& [key, nested] : m_buffers) {
+        b.putStdString(key);
+        b.putBuffer(nested);
+    }
+}
+
+std::shared_ptr<DataStore> DataStore::clone() const
+{
+    auto buffer = std::make_shared<Buffer>(10);
+    serialize(buffer);
+    buffer->m_position = 0;
+    return std::make_shared<DataStore>(buffer, true);
+}
+
+// ---- dumps ------------------------------------------------------------------------
+
+void DataStore::printContents(const std::string& prefix, bool outermost) const
+{
+    if (outermost) {
+        std::cout << std::endl;
+        std::cout << prefix << "DataStore::printContents BEGIN" << std::endl;
+    }
+    for (const auto& [key, value] : m_values)
+        std::cout << prefix << "VALUE: " << key << " = " << shownValue(key, value) << std::endl;
+    for (const auto& [key, buffer] : m_buffers)
+        std::cout << prefix << "BUFFER: " << key << " total length = " << buffer->length()
+                  << " position = " << buffer->position() << std::endl;
+    for (const auto& [key, list] : m_stringLists) {
+        std::cout << prefix << "STRINGLIST: " << key << " = " << list.size() << std::endl;
+        for (const auto& item : list) std::cout << prefix << "             " << item << std::endl;
+    }
+    for (const auto& [key, tree] : m_trees) {
+        std::cout << prefix << "TREE: " << key << std::endl;
+        tree->printContents(prefix + "----------", false);
+    }
+    if (outermost) {
+        std::cout << prefix << "DataStore::printContents END" << std::endl;
+        std::cout << std::endl;
+    }
+}
+
+void DataStore::printContents_lines(const std::string& prefix, bool outermost, std::vector<std::string>& lines) const
+{
+    if (outermost) lines.push_back(prefix + "DataStore::printContents BEGIN");
+    for (const auto& [key, value] : m_values)
+        lines.push_back(prefix + "VALUE: " + key + " = " + shownValue(key, value));
+    for (const auto& [key, list] : m_stringLists) {
+        lines.push_back(prefix + "STRINGLIST: " + key + " = " + std::to_string(list.size()));
+        for (const auto& item : list) lines.push_back(prefix + "         " + item);
+    }
+    for (const auto& [key, buffer] : m_buffers)
+        lines.push_back(prefix + "BUFFER: " + key + " = " + std::to_string(buffer->length()));
+    for (const auto& [key, tree] : m_trees) {
+        lines.push_back(prefix + "CHILD TREE: " + key);
+        tree->printContents_lines(prefix + "----------", false, lines);
+    }
+    if (outermost) lines.push_back(prefix + "DataStore::printContents END");
+}
+
+// ---- values -----------------------------------------------------------------------
+
+void DataStore::value_set(const std::string& key, const std::string& value)
+{
+    if (key.empty()) {
+        VELMORA_REPORT("bad key");
+        return;
+    }
+    m_values[key] = value;
+}
+
+void DataStore::value_set_int(const std::string& key, int32_t value) { value_set(key, std::to_string(value)); }
+
+void DataStore::value_set_int64(const std::string& key, int64_t value) { value_set(key, std::to_string(value)); }
+
+void DataStore::value_set_double(const std::string& key, double value) { value_set(key, format_c("%f", value)); }
+
+void DataStore::value_set_bool(const std::string& key, bool value) { value_set(key, value ? "1" : "0"); }
+
+std::string DataStore::value_get(const std::string& key, const std::string& defaultValue)
+{
+    if (key.empty()) {
+        VELMORA_REPORT("bad key");
+        return defaultValue;
+    }
+    auto it = m_values.find(key);
+    if (it == m_values.end()) it = m_values.emplace(key, defaultValue).first;
+    return it->second;
+}
+
+std::string DataStore::value_get_or_error(const std::string& key) { return value_get(key, "Error"); }
+
+int32_t DataStore::value_get_int(const std::string& key, int32_t defaultValue)
+{
+    const std::string text = value_get(key, std::to_string(defaultValue));
+    const char* end = nullptr;
+    bool rangeError = false;
+    const int64_t v = strtoll_c(text.c_str(), &end, &rangeError);
+    if (end == text.c_str() || rangeError || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
+        return defaultValue;
+    return static_cast<int32_t>(v);
+}
+
+int64_t DataStore::value_get_int64(const std::string& key, int64_t defaultValue)
+{
+    const std::string text = value_get(key, std::to_string(defaultValue));
+    const char* end = nullptr;
+    bool rangeError = false;
+    const int64_t v = strtoll_c(text.c_str(), &end, &rangeError);
+    if (end == text.c_str() || rangeError) return defaultValue;
+    return v;
+}
+
+double DataStore::value_get_double(const std::string& key, double defaultValue)
+{
+    const std::string text = value_get(key, format_c("%f", defaultValue));
+    const char* end = nullptr;
+    bool rangeError = false;
+    const double v = strtod_c(text.c_str(), &end, &rangeError);
+    // An underflow gives the nearest value (0 or a denormal); an overflow is
+    // out of range.
+    if (end == text.c_str() || (rangeError && std::isinf(v))) return defaultValue;
+    return v;
+}
+
+bool DataStore::value_get_bool(const std::string& key, bool defaultValue)
+{
+    return value_get_int(key, defaultValue ? 1 : 0) != 0;
+}
+
+int32_t DataStore::value_get_int_clamped(const std::string& key, int32_t defaultValue, int32_t minimum,
+                                         int32_t maximum)
+{
+    const int32_t v = value_get_int(key, defaultValue);
+    return std::min(std::max(v, minimum), maximum);
+}
+
+double DataStore::value_get_double_clamped(const std::string& key, double defaultValue, double minimum,
+                                           double maximum)
+{
+    const double v = value_get_double(key, defaultValue);
+    return std::min(std::max(v, minimum), maximum);
+}
+
+bool DataStore::value_exists(const std::string& key) const { return m_values.count(key) != 0; }
+
+// ---- string lists -------------------------------------------------------------------
+
+void DataStore::stringList_set(const std::string& key, const std::vector<std::string>& list)
+{
+    if (key.empty()) {
+        VELMORA_REPORT("bad key");
+        return;
+    }
+    m_stringLists[key] = list;
+}
+
+std::vector<std::string> DataStore::stringList_get(const std::string& key)
+{
+    if (key.empty()) {
+        VELMORA_REPORT("bad key");
+        return {};
+    }
+    return m_stringLists[key];
+}
+
+bool DataStore::stringList_exists(const std::string& key) const { return m_stringLists.count(key) != 0; }
+
+// ---- child records ------------------------------------------------------------------
+
+void DataStore::tree_set(const std::string& key, const std::shared_ptr<DataStore>& tree)
+{
+    if (key.empty()) {
+        VELMORA_REPORT("bad key");
+        return;
+    }
+    if (!tree) {
+        VELMORA_REPORT("bad buffer");
+        return;
+    }
+    m_trees[key] = tree;
+}
+
+std::shared_ptr<DataStore> DataStore::tree_get(const std::string& key)
+{
+    if (key.empty()) {
+        VELMORA_REPORT("bad key");
+        return std::make_shared<DataStore>();
+    }
+    auto& tree = m_trees[key];
+    if (!tree) tree = std::make_shared<DataStore>();
+    return tree;
+}
+
+bool DataStore::tree_exists(const std::string& key) const { return m_trees.count(key) != 0; }
+
+std::vector<std::string> DataStore::tree_keys() const
+{
+    std::vector<std::string> keys;
+    keys.reserve(m_trees.size());
+    for (const auto& entry : m_trees) keys.push_back(entry.first);
+    return keys;
+}
+
+// ---- buffers ----------------------------------------------------------------------------
+
+void DataStore::buffer_set(const std::string& key, const std::shared_ptr<Buffer>& buffer)
+{
+    if (key.empty()) {
+        VELMORA_REPORT("bad key");
+        return;
+    }
+    if (!buffer) {
+        VELMORA_REPORT("bad buffer");
+        return;
+    }
+    m_buffers[key] = buffer;
+}
+
+std::shared_ptr<Buffer> DataStore::buffer_get(const std::string& key)
+{
+    if (key.empty()) {
+        VELMORA_REPORT("bad key");
+        return std::make_shared<Buffer>(0);
+    }
+    auto& buffer = m_buffers[key];
+    if (!buffer) buffer = std::make_shared<Buffer>(0);
+    buffer->m_position = 0;
+    return buffer;
+}
+
+bool DataStore::buffer_exists(const std::string& key) const { return m_buffers.count(key) != 0; }
+
+void DataStore::buffer_remove(const std::string& key) { m_buffers.erase(key); }
+
+}  // namespace Tarnwick

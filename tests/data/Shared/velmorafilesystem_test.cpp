@@ -1,0 +1,408 @@
+#include "data/Shared/velmorafilesystem.h"
+
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+
+#include "tests/tools/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+using Tarnwick::Buffer;
+using Tarnwick::DataStore;
+using Tarnwick::VelmoraFileSystem;
+using Tarnwick::Test::bytesToHex;
+using Tarnwick::Test::hexToBytes;
+using Tarnwick::Test::isChild;
+using Tarnwick::Test::runSelf;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+std::string fileBytes(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    const QByteArray all = f.readAll();
+    return bytesToHex(reinterpret_cast<const uint8_t*>(all.constData()), static_cast<size_t>(all.size()));
+}
+
+void writeBytes(const std::string& path, const std::string& hex)
+{
+    const auto bytes = hexToBytes(hex);
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+std::shared_ptr<Buffer> bufferOf(const std::string& hex, bool cursorAtEnd = true)
+{
+    const auto bytes = hexToBytes(hex);
+    auto b = std::make_shared<Buffer>(bytes.data(), bytes.size());
+    if (cursorAtEnd) b->m_position = bytes.size();
+    return b;
+}
+
+std::string norm(const std::string& hex)
+{
+    const auto bytes = hexToBytes(hex);
+    return bytesToHex(bytes.data(), bytes.size());
+}
+
+int countOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+std::vector<std::string> entries(const QTemporaryDir& dir)
+{
+    std::vector<std::string> names;
+    for (const QString& name : QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        names.push_back(name.toStdString());
+    return names;
+}
+
+std::string childPath()
+{
+    const char* p = std::getenv("VELMORA_TEST_PATH");
+    return p ? p : "";
+}
+
+// The record the cross-process tests exchange: a = b and a child c with q = r.
+std::shared_ptr<DataStore> sampleRecord()
+{
+    auto s = std::make_shared<DataStore>();
+    s->value_set("a", "b");
+    s->tree_get("c")->value_set("q", "r");
+    return s;
+}
+
+const char* kSampleRecordHex =
+    "7D D5 D7 01 E8 03 00 00 01 00 00 00 49 C7 0C 00 01 00 00 00 61 49 C7 0C 00 01 00 00 00 62"
+    "00 00 00 00 01 00 00 00 49 C7 0C 00 01 00 00 00 63"
+    "7D D5 D7 01 E8 03 00 00 01 00 00 00 49 C7 0C 00 01 00 00 00 71 49 C7 0C 00 01 00 00 00 72"
+    "00 00 00 00 00 00 00 00 00 00 00 00"
+    "00 00 00 00";
+
+class VelmoraFileSystemTest : public testing::Test {
+protected:
+    std::string path(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(VelmoraFileSystemTest, RecordFileIsTheRecordThenZerosAndAnotherProcessReadsIt)
+{
+    const std::string p = path("execution.data");
+    ASSERT_TRUE(fs().dataStore_save(p, sampleRecord()));
+
+    const std::string record = norm(kSampleRecordHex);
+    const std::string all = fileBytes(p);
+    const size_t recordBytes = hexToBytes(kSampleRecordHex).size();
+    ASSERT_EQ(hexToBytes(all).size(), 1000u);
+    EXPECT_EQ(all.substr(0, record.size()), record);
+    EXPECT_EQ(hexToBytes(all.substr(record.size())), std::vector<uint8_t>(1000 - recordBytes, 0));
+    EXPECT_EQ(entries(m_dir), std::vector<std::string>{"execution.data"}) << "lock or temporary file left behind";
+
+    const auto child = runSelf("VelmoraFileSystemChild.ReadsTheSampleRecord", {"VELMORA_TEST_PATH=" + p});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+TEST(VelmoraFileSystemChild, ReadsTheSampleRecord)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    bool ok = false;
+    auto s = fs().dataStore_read(childPath(), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(s->value_get("a", ""), "b");
+    EXPECT_EQ(s->tree_get("c")->value_get("q", ""), "r");
+}
+
+TEST_F(VelmoraFileSystemTest, WholeFileSavesReplaceAndRangedSavesPatch)
+{
+    const std::string p = path("data.bin");
+    writeBytes(p, "01 02 03 04 05 06 07 08");
+    QFile::setPermissions(QString::fromStdString(p), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // A reader that opened the old file keeps seeing the old bytes: the save
+    // made a new file and renamed it over, it did not rewrite in place.
+    QFile earlier(QString::fromStdString(p));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+
+    EXPECT_TRUE(fs().buffer_save_file(p, bufferOf("AA BB CC"), true));
+    EXPECT_EQ(fileBytes(p), "AA BB CC");
+    EXPECT_EQ(earlier.readAll().size(), 8);
+    const auto userFlags = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    EXPECT_EQ(QFile::permissions(QString::fromStdString(p)) & ~userFlags,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // The whole array when not used-only; truncation at position 0 of buffer_save.
+    EXPECT_TRUE(fs().buffer_save_file(p, bufferOf("11 22 33 44 55", false), false));
+    EXPECT_EQ(fileBytes(p), "11 22 33 44 55");
+    EXPECT_TRUE(fs().buffer_save(p, 0, 2, bufferOf("EE FF"), true));
+    EXPECT_EQ(fileBytes(p), "EE FF");
+
+    // Elsewhere, or without the truncate flag, the rest of the file stays.
+    writeBytes(p, "01 02 03 04 05 06");
+    EXPECT_TRUE(fs().buffer_save(p, 0, 2, bufferOf("AA BB"), false));
+    EXPECT_TRUE(fs().buffer_save(p, 3, 1, bufferOf("CC"), true));
+    EXPECT_TRUE(fs().buffer_save(p, 8, 1, bufferOf("DD"), false));
+    EXPECT_EQ(fileBytes(p), "AA BB 03 CC 05 06 00 00 DD");
+    // The count is clipped to the buffer.
+    EXPECT_TRUE(fs().buffer_save(p, 0, 100, bufferOf("77"), false));
+    EXPECT_EQ(fileBytes(p), "77 BB 03 CC 05 06 00 00 DD");
+
+    EXPECT_EQ(entries(m_dir), std::vector<std::string>{"data.bin"});
+    EXPECT_FALSE(fs().buffer_save(p, 0, 1, nullptr, false));
+    EXPECT_FALSE(fs().dataStore_save(p, nullptr));
+    EXPECT_FALSE(fs().buffer_save_file(path("no/such/folder/x"), bufferOf("01"), true));
+}
+
+TEST_F(VelmoraFileSystemTest, NewFileAtAPositionIsReportedAndKeepsTheGapZero)
+{
+    const std::string p = path("new.bin");
+    const int64_t before = Tarnwick::ErrorReporter::instance().errorCount();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(fs().buffer_save(p, 3, 2, bufferOf("AA BB"), false));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Tarnwick::ErrorReporter::instance().errorCount(), before + 1);
+    EXPECT_NE(Tarnwick::ErrorReporter::instance().recordedLines().back().find("Non-zero position on empty file"),
+              std::string::npos);
+    EXPECT_EQ(fileBytes(p), "00 00 00 AA BB");
+}
+
+TEST_F(VelmoraFileSystemTest, ReadsOfMissingEmptyAndBadFiles)
+{
+    bool ok = false;
+    auto missing = fs().buffer_read_file(path("missing"), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(bytesToHex(missing->data(), missing->length()), "00 00 00 00");
+    testing::internal::CaptureStdout();
+    auto store = fs().dataStore_read(path("missing"), &ok);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(store->value_exists("a"));
+
+    writeBytes(path("empty"), "");
+    auto empty = fs().buffer_read_file(path("empty"), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(empty->length(), 4u);
+
+    // A file that holds something other than a record must not pass for an
+    // empty one: saving over it would lose it.
+    writeBytes(path("other"), "01 02 03 04 05 06 07 08 09");
+    testing::internal::CaptureStdout();
+    fs().dataStore_read(path("other"), &ok);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ok);
+
+    writeBytes(path("x_lock"), "01 02 03 04");
+    EXPECT_FALSE(fs().buffer_read_fill_buffer(path("x_lock"), 0, 4, std::make_shared<Buffer>(4)));
+
+    writeBytes(path("data"), "01 02 03 04 05 06");
+    auto range = fs().buffer_read_range(path("data"), 2, 3, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(bytesToHex(range->data(), 4), "03 04 05 00");
+    fs().buffer_read_range(path("data"), 4, 3, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(fs().buffer_read_fill_buffer(path("data"), 0, 5, std::make_shared<Buffer>(4)));
+    auto whole = fs().buffer_read_file(path("data"), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(bytesToHex(whole->data(), whole->length()), "01 02 03 04 05 06");
+    EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"data", "empty", "other", "x_lock"}));
+}
+
+TEST_F(VelmoraFileSystemTest, ListReadSkipsEmptyRangesAndStopsAtTheEnd)
+{
+    const std::string p = path("data");
+    writeBytes(p, "00 01 02 03 04 05 06 07 08 09");
+    std::vector<std::shared_ptr<Buffer>> out;
+    testing::internal::CaptureStdout();
+    fs().buffer_read(p, {8, 0, 5, 7, 1}, {2, 0, 4, 5, 1}, out);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(bytesToHex(out[0]->data(), 2), "08 09");
+    EXPECT_EQ(bytesToHex(out[1]->data(), 4), "05 06 07 08");
+    EXPECT_EQ(countOf(printed, "VelmoraFileSystem::buffer_read ERROR: "), 3) << printed;
+
+    // A range starting past the end is reported.
+    const int64_t before = Tarnwick::ErrorReporter::instance().errorCount();
+    testing::internal::CaptureStdout();
+    fs().buffer_read(p, {0, 10}, {1, 1}, out);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_EQ(Tarnwick::ErrorReporter::instance().errorCount(), before + 1);
+}
+
+TEST_F(VelmoraFileSystemTest, TextAndPointFiles)
+{
+    const std::string p = path("lines.txt");
+    ASSERT_TRUE(fs().text_save(p, {"a", "", "b c"}));
+    EXPECT_EQ(fileBytes(p), norm("61 0A 0A 62 20 63 0A"));
+    std::vector<std::string> lines{"kept"};
+    EXPECT_TRUE(fs().text_read(p, lines, false));
+    EXPECT_EQ(lines, (std::vector<std::string>{"kept", "a", "b c"}));
+    lines.clear();
+    EXPECT_TRUE(fs().text_read(p, lines, true));
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b c"}));
+    EXPECT_FALSE(fs().text_read(path("missing.txt"), lines, true));
+    EXPECT_FALSE(fs().text_save(path("no/such/folder.txt"), lines));
+
+    const std::vector<std::pair<double, double>> points{{1.5, -2.0}, {1e-7, 100.25}};
+    const std::string expected = "1.500000,-2.000000\n0.000000,100.250000\n";
+    ASSERT_TRUE(fs().points_save(path("p1.txt"), points));
+    fs().points_write(path("p2.txt"), points);
+    for (const char* name : {"p1.txt", "p2.txt"}) {
+        QFile f(QString::fromStdString(path(name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().toStdString(), expected) << name;
+    }
+}
+
+// ---- lock files held by another process -------------------------------------------
+
+TEST_F(VelmoraFileSystemTest, SaveGivesUpOnALockHeldElsewhereAndLeavesTheFile)
+{
+    const std::string p = path("held.data");
+    writeBytes(p, "01 02 03");
+    QLockFile held(QString::fromStdString(p + "_lock"));
+    ASSERT_TRUE(held.tryLock(0));
+
+    const auto child = runSelf("VelmoraFileSystemChild.SavesUnderAHeldLock", {"VELMORA_TEST_PATH=" + p});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_EQ(countOf(child.output, "VelmoraFileSystem::buffer_save failed to lock  " + p + ", will try again\n"), 10)
+        << child.output;
+    EXPECT_EQ(countOf(child.output, "finally obtained lock"), 0);
+    EXPECT_EQ(countOf(child.output, "MESSAGE: Failed to obtain lock on file " + p + "\n"), 1) << child.output;
+    EXPECT_EQ(fileBytes(p), "01 02 03");
+}
+
+TEST(VelmoraFileSystemChild, SavesUnderAHeldLock)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    EXPECT_FALSE(fs().dataStore_save(childPath(), sampleRecord()));
+}
+
+TEST_F(VelmoraFileSystemTest, ReadGivesUpOnALockHeldElsewhereAndSaysSo)
+{
+    const std::string p = path("held.data");
+    ASSERT_TRUE(fs().dataStore_save(p, sampleRecord()));
+    QLockFile held(QString::fromStdString(p + "_lock"));
+    ASSERT_TRUE(held.tryLock(0));
+
+    const auto child = runSelf("VelmoraFileSystemChild.ReadsUnderAHeldLock", {"VELMORA_TEST_PATH=" + p});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_EQ(countOf(child.output,
+                      "VelmoraFileSystem::buffer_read_fill_buffer failed to lock  " + p + ", will try again\n"),
+              10)
+        << child.output;
+    EXPECT_EQ(countOf(child.output, "MESSAGE: Failed to obtain lock on file " + p + "\n"), 1) << child.output;
+}
+
+TEST(VelmoraFileSystemChild, ReadsUnderAHeldLock)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    bool ok = true;
+    auto s = fs().dataStore_read(childPath(), &ok);
+    EXPECT_FALSE(ok) << "a failed read passed for a record";
+    EXPECT_FALSE(s->value_exists("a"));
+}
+
+// ---- appends from two processes -----------------------------------------------------
+
+namespace {
+
+constexpr int kAppendsPerWriter = 400;
+
+// Waits for the go file, then appends 16-byte records tagged with `tag`.
+void appendTagged(const std::string& p, int32_t tag)
+{
+    for (int i = 0; i < 2000 && !QFile::exists(QString::fromStdString(p + ".go")); ++i) QThread::msleep(5);
+    auto record = std::make_shared<Buffer>(16);
+    for (int i = 0; i < kAppendsPerWriter; ++i) {
+        record->m_position = 0;
+        record->putInt32(0x5AA5F00F);
+        record->putInt32(tag);
+        record->putInt32(i);
+        record->putInt32(~i);
+        if (i % 2) {
+            fs().buffers_append(p, {record});
+        } else {
+            fs().buffer_append(p, record, 16);
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(VelmoraFileSystemTest, TwoProcessesAppendingLoseNothing)
+{
+    const std::string p = path("appended.bin");
+    std::thread first([&] { runSelf("VelmoraFileSystemChild.Appends", {"VELMORA_TEST_PATH=" + p, "TAG=1"}); });
+    std::thread second([&] { runSelf("VelmoraFileSystemChild.Appends", {"VELMORA_TEST_PATH=" + p, "TAG=2"}); });
+    // Let both children start before they append.
+    QThread::msleep(300);
+    writeBytes(p + ".go", "");
+    first.join();
+    second.join();
+
+    bool ok = false;
+    auto all = fs().buffer_read_file(p, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(all->length(), 2u * kAppendsPerWriter * 16);
+    std::set<std::pair<int32_t, int32_t>> seen;
+    for (uint64_t at = 0; at < all->length(); at += 16) {
+        ASSERT_EQ(all->getInt32At(at), 0x5AA5F00F) << "torn record at " << at;
+        const int32_t i = all->getInt32At(at + 8);
+        EXPECT_EQ(all->getInt32At(at + 12), ~i);
+        seen.emplace(all->getInt32At(at + 4), i);
+    }
+    EXPECT_EQ(seen.size(), 2u * kAppendsPerWriter);
+}
+
+TEST(VelmoraFileSystemChild, Appends)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    appendTagged(childPath(), std::atoi(std::getenv("TAG")));
+}
+
+// ---- a folder where no lock file can be made ----------------------------------------
+
+TEST_F(VelmoraFileSystemTest, ReadOnlyFolderIsReadWithoutWaiting)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    const std::string p = path("data");
+    writeBytes(p, "01 02 03 04 05");
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    bool ok = false;
+    testing::internal::CaptureStdout();
+    auto b = fs().buffer_read_file(p, &ok);
+    const bool saved = fs().buffer_save(p, 0, 1, bufferOf("FF"), false);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(bytesToHex(b->data(), b->length()), "01 02 03 04 05");
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(countOf(printed, "will try again"), 0) << printed;
+    EXPECT_EQ(countOf(printed, "Failed to obtain lock on file "), 1) << printed;
+}
