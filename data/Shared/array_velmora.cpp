@@ -94,12 +94,13 @@ void replaceCells(T*& data, uint64_t& length, uint64_t n)
     length = n;
 }
 
+// Zeroed cells unless the caller is about to overwrite every one of them.
 template <typename T>
-T** allocRows(int32_t l1, int32_t l2)
+T** allocRows(int32_t l1, int32_t l2, bool zero = true)
 {
     const uint64_t n1 = static_cast<uint64_t>(l1);
     const uint64_t n2 = static_cast<uint64_t>(l2);
-    T* block = new T[n1 * n2]();
+    T* block = zero ? new T[n1 * n2]() : new T[n1 * n2];
     T** rows = new T*[n1];
     for (uint64_t i = 0; i < n1; ++i) rows[i] = block + i * n2;
     return rows;
@@ -115,12 +116,12 @@ void freeRows(T**& rows)
 }
 
 template <typename T>
-T*** allocBlocks(int32_t l1, int32_t l2, int32_t l3)
+T*** allocBlocks(int32_t l1, int32_t l2, int32_t l3, bool zero = true)
 {
     const uint64_t n1 = static_cast<uint64_t>(l1);
     const uint64_t n2 = static_cast<uint64_t>(l2);
     const uint64_t n3 = static_cast<uint64_t>(l3);
-    T* block = new T[n1 * n2 * n3]();
+    T* block = zero ? new T[n1 * n2 * n3]() : new T[n1 * n2 * n3];
     T** rows = new T*[n1 * n2];
     T*** tables = new T**[n1];
     for (uint64_t r = 0; r < n1 * n2; ++r) rows[r] = block + r * n3;
@@ -281,7 +282,7 @@ bool read2D(Array_Base& base, const std::shared_ptr<Buffer>& buffer, int32_t mag
         return false;
     }
     freeRows(data);
-    data = allocRows<T>(n1, n2);
+    data = allocRows<T>(n1, n2, total != cellCount<T>(n1, n2));
     length1 = n1;
     length2 = n2;
     if constexpr (std::is_same<T, bool>::value) getBoolCells(b, data[0], total);
@@ -1677,7 +1678,7 @@ Array_Float_3D::Array_Float_3D(const std::shared_ptr<Buffer>& buffer)
         fail();
         return;
     }
-    m_data = allocBlocks<float>(n1, n2, n3);
+    m_data = allocBlocks<float>(n1, n2, n3, false);
     length1 = n1;
     length2 = n2;
     length3 = n3;
