@@ -1,12 +1,17 @@
 #include "data/Shared/utilities.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include <locale.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace Tarnwick {
 
@@ -72,6 +77,268 @@ int64_t strtoll_c(const char* text, const char** end, bool* rangeError)
     if (rangeError) *rangeError = (errno == ERANGE);
     if (end) *end = stop;
     return static_cast<int64_t>(v);
+}
+
+namespace {
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool isAsciiAlnum(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The one splitting core: n delimiters give n + 1 trimmed tokens, handed to
+// `out` unless empty tokens are dropped.
+void splitAt(const std::string& text, char delimiter, bool keepEmpty, std::vector<std::string>& out)
+{
+    size_t begin = 0;
+    for (;;) {
+        const size_t stop = text.find(delimiter, begin);
+        std::string token = text.substr(begin, stop == std::string::npos ? std::string::npos : stop - begin);
+        ltrim(rtrim(token));
+        if (keepEmpty || !token.empty()) out.push_back(std::move(token));
+        if (stop == std::string::npos) break;
+        begin = stop + 1;
+    }
+}
+
+template <typename T>
+T clampLowFirst(T value, T minimum, T maximum)
+{
+    if (value < minimum) return minimum;
+    if (value > maximum) return maximum;
+    return value;
+}
+
+// A fixed-position digit group of a degrees text, converted like atof: a
+// missing or non-numeric group counts as 0.
+double dmsGroup(const std::string& text, size_t position, size_t length)
+{
+    if (position >= text.size()) return 0.0;
+    const std::string group = text.substr(position, length);
+    const char* end = nullptr;
+    const double v = strtod_c(group.c_str(), &end);
+    return end == group.c_str() ? 0.0 : v;
+}
+
+}  // namespace
+
+bool string_equal_nocase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+bool string_ends_with(const std::string& text, const std::string& suffix)
+{
+    return suffix.size() <= text.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string string_to_lower(const std::string& text)
+{
+    std::string r(text);
+    for (char& c : r) c = lowerAscii(c);
+    return r;
+}
+
+std::string string_to_upper(const std::string& text)
+{
+    std::string r(text);
+    for (char& c : r) c = upperAscii(c);
+    return r;
+}
+
+std::string& ltrim(std::string& text, const std::string& chars)
+{
+    text.erase(0, text.find_first_not_of(chars));
+    return text;
+}
+
+std::string& rtrim(std::string& text, const std::string& chars)
+{
+    const size_t last = text.find_last_not_of(chars);
+    text.erase(last == std::string::npos ? 0 : last + 1);
+    return text;
+}
+
+std::string string_keep_chars(const std::string& text, const std::string& extras)
+{
+    std::string r;
+    r.reserve(text.size());
+    for (char c : text) {
+        if (isAsciiAlnum(c) || extras.find(c) != std::string::npos) r.push_back(c);
+    }
+    return r;
+}
+
+std::string string_clean_name(const std::string& text)
+{
+    return string_keep_chars(text, "./_-");
+}
+
+std::string string_clean_words(const std::string& text)
+{
+    std::string r;
+    r.reserve(text.size());
+    char previous = ' ';
+    for (char c : text) {
+        if (isAsciiAlnum(c) || (c == ' ' && previous != ' ')) r.push_back(c);
+        previous = c;
+    }
+    return r;
+}
+
+void string_split(const std::string& text, std::vector<std::string>& out)
+{
+    splitAt(text, ',', false, out);
+}
+
+void string_split_keep_empty(const std::string& text, std::vector<std::string>& out)
+{
+    splitAt(text, ',', true, out);
+}
+
+void string_split_nonempty(const std::string& text, std::vector<std::string>& out, char delimiter)
+{
+    splitAt(text, delimiter, false, out);
+}
+
+void string_split_spaces(const std::string& text, std::vector<std::string>& out)
+{
+    out.clear();
+    splitAt(text.substr(0, text.find('\0')), ' ', false, out);
+}
+
+std::string path_last_component(const std::string& path)
+{
+    std::vector<std::string> parts;
+    string_split_nonempty(path, parts, '/');
+    return parts.size() >= 2 ? parts.back() : path;
+}
+
+std::vector<std::string> string_list_with_prefix(const std::vector<std::string>& list, const std::string& prefix)
+{
+    std::vector<std::string> r;
+    for (const std::string& item : list) {
+        if (item.size() >= prefix.size() && item.compare(0, prefix.size(), prefix) == 0) r.push_back(item);
+    }
+    return r;
+}
+
+std::vector<std::string> string_list_common_sorted(const std::vector<std::string>& first,
+                                                   const std::vector<std::string>& second,
+                                                   const std::string& prefix)
+{
+    const std::vector<std::string> candidates = string_list_with_prefix(first, prefix);
+    const std::set<std::string> wanted(candidates.begin(), candidates.end());
+    std::vector<std::string> r;
+    for (const std::string& item : second) {
+        if (wanted.count(item)) r.push_back(item);
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+double string_to_double(const std::string& text, double defaultValue, double minimum, double maximum)
+{
+    if (text.empty()) return defaultValue;
+    if (text == "true") return 1.0;
+    if (text == "false") return 0.0;
+    const char* end = nullptr;
+    bool rangeError = false;
+    const double v = strtod_c(text.c_str(), &end, &rangeError);
+    if (end == text.c_str() || rangeError) return defaultValue;
+    return clampLowFirst(v, minimum, maximum);
+}
+
+int32_t string_to_int(const std::string& text, int32_t defaultValue, int32_t minimum, int32_t maximum)
+{
+    const char* end = nullptr;
+    bool rangeError = false;
+    const int64_t v = strtoll_c(text.c_str(), &end, &rangeError);
+    if (end == text.c_str() || rangeError || v < INT32_MIN || v > INT32_MAX) return defaultValue;
+    return clampLowFirst(static_cast<int32_t>(v), minimum, maximum);
+}
+
+std::string int_to_text_grouped(int64_t value)
+{
+    const std::string digits = format_c("%lld", static_cast<long long>(value));
+    const size_t first = (value < 0) ? 1 : 0;
+    std::string r = digits.substr(0, first);
+    const size_t count = digits.size() - first;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && (count - i) % 3 == 0) r.push_back(',');
+        r.push_back(digits[first + i]);
+    }
+    return r;
+}
+
+std::string degrees_to_dms_text(double degrees)
+{
+    const int d = static_cast<int>(degrees);
+    const double minutesReal = (degrees - d) * 60.0;
+    const int m = static_cast<int>(minutesReal);
+    const double s = (minutesReal - m) * 60.0;
+    return format_c("%d:%d:%4.2f", d, m, s);
+}
+
+double dms_text_to_degrees(const std::string& text)
+{
+    return dmsGroup(text, 0, 2) + (dmsGroup(text, 2, 2) + dmsGroup(text, 4, 4) * 0.01 / 60.0) / 60.0;
+}
+
+double dms_text_to_degrees_lon(const std::string& text)
+{
+    return dmsGroup(text, 0, 3) + (dmsGroup(text, 3, 2) + dmsGroup(text, 5, 4) * 0.01 / 60.0) / 60.0;
+}
+
+std::string local_time_text(const char* format, std::time_t t)
+{
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) return std::string();
+    char text[256];
+    const size_t n = strftime_l(text, sizeof text, format, &local, cLocale());
+    return std::string(text, n);
+}
+
+std::string time_now_string()
+{
+    return local_time_text("%a %b %d %H:%M:%S %Y", std::time(nullptr));
+}
+
+std::string timestamp_string()
+{
+    return local_time_text("%B_%d_%Y_%H_%M_%S", std::time(nullptr));
+}
+
+unsigned hardware_thread_count()
+{
+    return std::thread::hardware_concurrency();
+}
+
+unsigned worker_thread_count(unsigned cap)
+{
+    return std::max(1u, std::min(hardware_thread_count(), cap));
+}
+
+int64_t physical_memory_mb()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<int64_t>((static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)) >> 20);
 }
 
 }  // namespace Tarnwick

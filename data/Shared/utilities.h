@@ -2,7 +2,9 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <ctime>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -21,5 +23,110 @@ double strtod_c(const char* text, const char** end = nullptr, bool* rangeError =
 
 // strtoll in base 10 (locale plays no part); same conventions as strtod_c.
 int64_t strtoll_c(const char* text, const char** end = nullptr, bool* rangeError = nullptr);
+
+// ---- Names and texts ------------------------------------------------------
+// The operations below keep no state, report nothing and may be called from
+// any thread. Letter case means the ASCII letters only; other bytes stay as
+// they are.
+
+// White space stripped by trimming: space, tab, line feed, carriage return,
+// form feed, vertical tab.
+inline constexpr const char* kWhitespace = " \t\n\r\f\v";
+
+// Whole-length comparison ignoring ASCII letter case. Names of table columns,
+// gather headers, SEG-Y dictionary entries, database tables and value types are
+// matched with it.
+bool string_equal_nocase(const std::string& a, const std::string& b);
+// Byte-exact, case-sensitive; an empty suffix always matches.
+bool string_ends_with(const std::string& text, const std::string& suffix);
+std::string string_to_lower(const std::string& text);
+std::string string_to_upper(const std::string& text);
+
+// Remove leading (ltrim) or trailing (rtrim) characters that are in `chars`;
+// the text is changed in place and returned, so trimming chains as
+// rtrim(ltrim(s)).
+std::string& ltrim(std::string& text, const std::string& chars = kWhitespace);
+std::string& rtrim(std::string& text, const std::string& chars = kWhitespace);
+
+// Keeps ASCII letters, digits and every character of `extras`, in order.
+std::string string_keep_chars(const std::string& text, const std::string& extras);
+// Keeps [0-9A-Za-z./_-]: the form of user-typed names that become column names.
+std::string string_clean_name(const std::string& text);
+// Keeps letters, digits and single spaces (a space is kept only when the input
+// character before it is not a space; a leading space never).
+std::string string_clean_words(const std::string& text);
+
+// Splitting: a text with n delimiters gives n + 1 tokens before filtering (an
+// empty text gives one empty token), each trimmed of white space. Only the
+// delimiter separates; other white space stays inside a token.
+// At ",", empty tokens dropped, appended to `out`.
+void string_split(const std::string& text, std::vector<std::string>& out);
+// At ",", empty tokens kept (table text: an empty cell keeps its column).
+void string_split_keep_empty(const std::string& text, std::vector<std::string>& out);
+// At `delimiter`, empty tokens dropped, appended to `out`.
+void string_split_nonempty(const std::string& text, std::vector<std::string>& out, char delimiter);
+// At single spaces, empty tokens dropped; `out` is emptied first and the text is
+// read up to its first NUL.
+void string_split_spaces(const std::string& text, std::vector<std::string>& out);
+
+// The last "/"-separated part of a path (trimmed) when it has at least two
+// non-empty parts; otherwise the path unchanged.
+std::string path_last_component(const std::string& path);
+
+// The items that begin with `prefix` (case-sensitive), in order; all of them
+// for an empty prefix.
+std::vector<std::string> string_list_with_prefix(const std::vector<std::string>& list, const std::string& prefix);
+// The items of `second` that are among the prefix-matching items of `first`,
+// sorted ascending byte by byte (an item twice in `second` comes twice).
+std::vector<std::string> string_list_common_sorted(const std::vector<std::string>& first,
+                                                   const std::vector<std::string>& second,
+                                                   const std::string& prefix);
+
+// ---- Numbers --------------------------------------------------------------
+
+// A double from the start of the text (C locale; "12.5abc" gives 12.5), then
+// clamped to [minimum, maximum] (minimum tested first; NaN passes). "true" and
+// "false" give 1 and 0 unclamped. Empty, unparsable and out-of-range text
+// ("1e999") give the default.
+double string_to_double(const std::string& text, double defaultValue, double minimum, double maximum);
+// A base-10 integer from the start of the text ("12.9" gives 12), clamped as
+// above. Empty, unparsable and out-of-range text ("99999999999") give the
+// default.
+int32_t string_to_int(const std::string& text, int32_t defaultValue, int32_t minimum, int32_t maximum);
+
+// Decimal digits with "," between groups of three: -1234567 gives "-1,234,567".
+std::string int_to_text_grouped(int64_t value);
+
+// "%d:%d:%4.2f" of degrees, minutes and seconds, each truncated toward zero
+// (a negative angle gives every field its sign).
+std::string degrees_to_dms_text(double degrees);
+// Fixed-position DDMMSSss (latitude) or DDDMMSSss (longitude) digits to
+// decimal degrees; characters after the seconds are ignored, missing or
+// non-numeric groups count as 0.
+double dms_text_to_degrees(const std::string& text);
+double dms_text_to_degrees_lon(const std::string& text);
+
+// ---- Time text ------------------------------------------------------------
+
+// Local time `t` formatted with strftime `format` in the classic locale
+// (English day and month names), whatever the process locale.
+std::string local_time_text(const char* format, std::time_t t);
+// The current local time as "%a %b %d %H:%M:%S %Y" ("Thu Dec 17 02:18:37
+// 2026"): the form of the "Time" key of information records and of history
+// texts.
+std::string time_now_string();
+// The current local time as "%B_%d_%Y_%H_%M_%S" ("December_17_2026_02_18_37"),
+// for names of job files.
+std::string timestamp_string();
+
+// ---- The machine ----------------------------------------------------------
+
+// The logical processors the operating system reports; 0 when it cannot tell.
+unsigned hardware_thread_count();
+// The number of worker threads to start: the hardware thread count, at least
+// 1 and at most `cap`.
+unsigned worker_thread_count(unsigned cap);
+// Total physical memory in MiB (0 when the operating system cannot tell).
+int64_t physical_memory_mb();
 
 }  // namespace Tarnwick

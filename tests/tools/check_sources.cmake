@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails when a tracked .cpp file is named in no CMakeLists.txt of its folder
 # or of a folder above it.
 execute_process(COMMAND git ls-files "*.cpp" WORKING_DIRECTORY ${ROOT}

@@ -1,0 +1,256 @@
+#include "data/Shared/utilities.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+using List = std::vector<std::string>;
+
+// Runs with TZ=UTC so local time texts of fixed instants are known.
+class UtcZone {
+public:
+    UtcZone()
+    {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        if (m_had) m_old = old;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~UtcZone()
+    {
+        if (m_had) setenv("TZ", m_old.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+}  // namespace
+
+TEST(Utilities, NameMatchingIsWholeLengthAndAsciiCaseOnly)
+{
+    EXPECT_TRUE(string_equal_nocase("Easting", "EASTING"));
+    EXPECT_FALSE(string_equal_nocase("Easting", "Easting "));
+    EXPECT_FALSE(string_equal_nocase("Eastin", "Easting"));
+    EXPECT_TRUE(string_equal_nocase("", ""));
+    // Bytes outside A-Z/a-z are compared as they are.
+    EXPECT_FALSE(string_equal_nocase("\xC4", "\xE4"));
+    EXPECT_EQ(string_to_lower("Pick_NN1 \xC4"), "pick_nn1 \xC4");
+    EXPECT_EQ(string_to_upper("Pick_nn1 \xE4"), "PICK_NN1 \xE4");
+
+    EXPECT_TRUE(string_ends_with("shots.csv", "csv"));
+    EXPECT_FALSE(string_ends_with("shots.CSV", "csv"));
+    EXPECT_TRUE(string_ends_with("shots.csv", ""));
+    EXPECT_TRUE(string_ends_with("", ""));
+    EXPECT_FALSE(string_ends_with("csv", ".csv"));
+}
+
+TEST(Utilities, TrimChangesInPlaceAndChains)
+{
+    std::string s = " \t\r\n\f\vx y\v\f\n\r\t ";
+    EXPECT_EQ(&rtrim(s), &s);
+    EXPECT_EQ(s, " \t\r\n\f\vx y");
+    EXPECT_EQ(ltrim(s), "x y");
+    std::string blank = " \t\n";
+    EXPECT_EQ(ltrim(rtrim(blank)), "");
+    std::string own = "--a-b--";
+    EXPECT_EQ(ltrim(rtrim(own, "-"), "-"), "a-b");
+}
+
+TEST(Utilities, CharacterFilters)
+{
+    EXPECT_EQ(string_keep_chars("Pick (new) #2", "_"), "Picknew2");
+    EXPECT_EQ(string_keep_chars("a_b c,d", "_,"), "a_bc,d");
+    EXPECT_EQ(string_clean_name("Model 1/B3.a-b_c!"), "Model1/B3.a-b_c");
+    EXPECT_EQ(string_clean_name("\xC3\xA9t\xC3\xA9"), "t");
+    EXPECT_EQ(string_clean_words("  Line  12 ,  x"), "Line 12  x");
+    EXPECT_EQ(string_clean_words("a- b"), "a b");
+    EXPECT_EQ(string_clean_words("a  b"), "a b");
+    EXPECT_EQ(string_clean_words(""), "");
+}
+
+TEST(Utilities, SplittingKeepsOrDropsEmptyTokens)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        List keepEmpty;
+        List dropEmpty;
+    };
+    const Case cases[] = {
+        {"mixed", "a, b,,c ,", {"a", "b", "", "c", ""}, {"a", "b", "c"}},
+        {"empty", "", {""}, {}},
+        {"one", " x ", {"x"}, {"x"}},
+        {"only commas", ",,", {"", "", ""}, {}},
+        {"embedded blanks", " New Line , 2\t", {"New Line", "2"}, {"New Line", "2"}},
+    };
+    for (const Case& c : cases) {
+        List keep{"before"};
+        string_split_keep_empty(c.text, keep);
+        List expectKeep{"before"};
+        expectKeep.insert(expectKeep.end(), c.keepEmpty.begin(), c.keepEmpty.end());
+        EXPECT_EQ(keep, expectKeep) << c.name;
+
+        List drop{"before"};
+        string_split(c.text, drop);
+        List expectDrop{"before"};
+        expectDrop.insert(expectDrop.end(), c.dropEmpty.begin(), c.dropEmpty.end());
+        EXPECT_EQ(drop, expectDrop) << c.name;
+    }
+
+    List parts;
+    string_split_nonempty("/data//line1.sgy/", parts, '/');
+    EXPECT_EQ(parts, (List{"data", "line1.sgy"}));
+    parts.clear();
+    string_split_nonempty("a\nb\n\n", parts, '\n');
+    EXPECT_EQ(parts, (List{"a", "b"}));
+}
+
+TEST(Utilities, SplitSpacesEmptiesTheListAndStopsAtNul)
+{
+    List out{"stale"};
+    string_split_spaces("  12   34\t5 ", out);
+    EXPECT_EQ(out, (List{"12", "34\t5"}));
+    out = {"stale"};
+    string_split_spaces("", out);
+    EXPECT_TRUE(out.empty());
+    string_split_spaces(std::string("a b\0c d", 7), out);
+    EXPECT_EQ(out, (List{"a", "b"}));
+}
+
+TEST(Utilities, PathLastComponent)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:/data/line1.sgy", "line1.sgy"}, {"a/ b ", "b"},       {"line1.sgy", "line1.sgy"},
+        {"/line1.sgy", "/line1.sgy"},       {"data/", "data/"},   {"a\\b\\c", "a\\b\\c"},
+        {"", ""},                           {"x//y//", "y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(path_last_component(c.first), c.second) << c.first;
+}
+
+TEST(Utilities, PrefixListsAndCommonItems)
+{
+    const List columns{"Statics_A", "Elevation", "Statics_", "statics_b", "Stat", "Statics_A"};
+    EXPECT_EQ(string_list_with_prefix(columns, "Statics_"), (List{"Statics_A", "Statics_", "Statics_A"}));
+    EXPECT_EQ(string_list_with_prefix(columns, ""), columns);
+    EXPECT_TRUE(string_list_with_prefix(columns, "Missing").empty());
+
+    const List other{"Zeta", "Statics_A", "Elevation", "Statics_B", "Statics_A", "Statics_"};
+    EXPECT_EQ(string_list_common_sorted(columns, other, "Statics_"), (List{"Statics_", "Statics_A", "Statics_A"}));
+    EXPECT_EQ(string_list_common_sorted(columns, other, ""),
+              (List{"Elevation", "Statics_", "Statics_A", "Statics_A"}));
+}
+
+TEST(Utilities, StringToDouble)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"", -9999},      {"abc", -9999},       {"TRUE", -9999},   {"true", 1},          {"false", 0},
+        {" 12.5xyz", 12.5}, {"-3e1", -30},     {"1e999", -9999},  {"-1e999", -9999},    {"1e-999", -9999},
+        {"-500", -100},   {"500", 100},         {"inf", 100},      {"-infinity", -100},  {"0x10", 16},
+        {"12,5", 12},     {"+", -9999},
+    };
+    for (const Case& c : cases) EXPECT_EQ(string_to_double(c.text, -9999, -100, 100), c.expected) << c.text;
+    // "true" and "false" are not clamped; NaN passes the clamp.
+    EXPECT_EQ(string_to_double("true", -9999, 5, 10), 1);
+    EXPECT_TRUE(std::isnan(string_to_double("nan", -9999, -100, 100)));
+    EXPECT_EQ(string_to_double("1e300", 0, -inf, inf), 1e300);
+    // A minimum above the maximum: below the minimum gives it, all else the maximum.
+    EXPECT_EQ(string_to_double("1", 0, 10, 5), 10);
+    EXPECT_EQ(string_to_double("20", 0, 10, 5), 5);
+}
+
+TEST(Utilities, StringToInt)
+{
+    struct Case {
+        const char* text;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"12.9", 12},          {"0x1F", 0},           {"", -7},          {"-", -7},          {"abc", -7},
+        {" +42 ", 42},         {"-250", -100},        {"250", 100},      {"99999999999", -7}, {"-99999999999", -7},
+        {"2147483648", -7},    {"99999999999999999999999", -7},          {"true", -7},
+    };
+    for (const Case& c : cases) EXPECT_EQ(string_to_int(c.text, -7, -100, 100), c.expected) << c.text;
+    EXPECT_EQ(string_to_int("2147483647", 0, INT32_MIN, INT32_MAX), INT32_MAX);
+    EXPECT_EQ(string_to_int("-2147483648", 0, INT32_MIN, INT32_MAX), INT32_MIN);
+}
+
+TEST(Utilities, GroupedIntegers)
+{
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {1234567, "1,234,567"},
+        {-123, "-123"},
+        {-123456, "-123,456"},
+        {-1234567, "-1,234,567"},
+        {INT64_MAX, "9,223,372,036,854,775,807"},
+        {INT64_MIN, "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(int_to_text_grouped(c.first), c.second) << c.first;
+}
+
+TEST(Utilities, DegreesMinutesSeconds)
+{
+    const std::pair<double, const char*> cases[] = {
+        {12.5, "12:30:0.00"},  {45.2525, "45:15:9.00"}, {7, "7:0:0.00"},
+        {0.999999, "0:59:60.00"}, {-97.2525, "-97:-15:-9.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(degrees_to_dms_text(c.first), c.second) << c.first;
+
+    const double expected = 45 + (30 + 1550 * 0.01 / 60.0) / 60.0;
+    EXPECT_DOUBLE_EQ(dms_text_to_degrees("45301550N"), expected);
+    EXPECT_DOUBLE_EQ(dms_text_to_degrees("45301550S"), expected);
+    EXPECT_DOUBLE_EQ(dms_text_to_degrees_lon("123301550W"), 123 + (30 + 1550 * 0.01 / 60.0) / 60.0);
+    // Short or non-numeric fields count as 0 instead of failing.
+    EXPECT_DOUBLE_EQ(dms_text_to_degrees("45"), 45);
+    EXPECT_DOUBLE_EQ(dms_text_to_degrees("4530"), 45.5);
+    EXPECT_DOUBLE_EQ(dms_text_to_degrees(""), 0);
+    EXPECT_DOUBLE_EQ(dms_text_to_degrees_lon("12"), 12);
+    EXPECT_DOUBLE_EQ(dms_text_to_degrees("xx30...."), 0.5);
+}
+
+TEST(Utilities, TimeTextsUseTheClassicLocaleForms)
+{
+    UtcZone utc;
+    const std::time_t t = 1797473917;  // 2026-12-17 02:18:37 UTC
+    EXPECT_EQ(local_time_text("%a %b %d %H:%M:%S %Y", t), "Thu Dec 17 02:18:37 2026");
+    EXPECT_EQ(local_time_text("%B_%d_%Y_%H_%M_%S", 1772694489), "March_05_2026_07_08_09");
+
+    const std::regex stamp("(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                           "[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}");
+    EXPECT_TRUE(std::regex_match(time_now_string(), stamp)) << time_now_string();
+    const std::regex jobStamp("(January|February|March|April|May|June|July|August|September|October|November|"
+                              "December)_[0-3][0-9]_[0-9]{4}_[0-2][0-9]_[0-5][0-9]_[0-6][0-9]");
+    EXPECT_TRUE(std::regex_match(timestamp_string(), jobStamp)) << timestamp_string();
+}
+
+TEST(Utilities, MachineFigures)
+{
+    const unsigned hw = hardware_thread_count();
+    EXPECT_EQ(worker_thread_count(0), 1u);
+    EXPECT_EQ(worker_thread_count(1), 1u);
+    EXPECT_EQ(worker_thread_count(100000), hw == 0 ? 1u : hw);
+    EXPECT_LE(worker_thread_count(2), 2u);
+    EXPECT_GT(physical_memory_mb(), 0);
+}
