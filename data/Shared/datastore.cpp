@@ -23,17 +23,7 @@ constexpr uint64_t kMinListItem = 8;
 constexpr uint64_t kMinTreeEntry = 8 + 24;
 constexpr uint64_t kMinBufferEntry = 8 + 12;
 
-bool isPasswordKey(const std::string& key)
-{
-    static const char kPassword[] = "password";
-    if (key.size() != sizeof kPassword - 1) return false;
-    for (size_t i = 0; i < key.size(); ++i) {
-        char c = key[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kPassword[i]) return false;
-    }
-    return true;
-}
+bool isPasswordKey(const std::string& key) { return string_equal_nocase(key, "Password"); }
 
 const std::string& shownValue(const std::string& key, const std::string& value)
 {
