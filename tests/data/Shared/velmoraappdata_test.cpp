@@ -214,8 +214,12 @@ TEST(VelmoraAppData, RootResolutionCases)
         EXPECT_EQ(printed(result.output, "DEFAULTS"), List{b + c.defaultsFile});
         EXPECT_EQ(storedPath(b + c.defaultsFile), root);
         EXPECT_TRUE(isDir(root + "/ErrorFiles"));
-        if (!c.printedPart.empty()) EXPECT_NE(result.output.find(c.printedPart), std::string::npos) << result.output;
-        if (!c.notPrinted.empty()) EXPECT_EQ(result.output.find(c.notPrinted), std::string::npos) << result.output;
+        if (!c.printedPart.empty()) {
+            EXPECT_NE(result.output.find(c.printedPart), std::string::npos) << result.output;
+        }
+        if (!c.notPrinted.empty()) {
+            EXPECT_EQ(result.output.find(c.notPrinted), std::string::npos) << result.output;
+        }
         if (!c.homeExists) EXPECT_FALSE(exists(b + "/home")) << "the home folder was made";
     }
 }
