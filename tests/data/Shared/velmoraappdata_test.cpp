@@ -220,7 +220,9 @@ TEST(VelmoraAppData, RootResolutionCases)
         if (!c.notPrinted.empty()) {
             EXPECT_EQ(result.output.find(c.notPrinted), std::string::npos) << result.output;
         }
-        if (!c.homeExists) EXPECT_FALSE(exists(b + "/home")) << "the home folder was made";
+        if (!c.homeExists) {
+            EXPECT_FALSE(exists(b + "/home")) << "the home folder was made";
+        }
     }
 }
 
