@@ -60,6 +60,12 @@ std::vector<std::string> ErrorReporter::recordedLines() const
     return m_lines;
 }
 
+void ErrorReporter::resetCount()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_count = 0;
+}
+
 void ErrorReporter::setErrorFilePath(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -26,6 +26,9 @@ public:
     std::vector<std::string> recordedLines() const;
     void setErrorFilePath(const std::string& path);
     std::string errorFilePath() const;
+    // Starts the count again; test programs call it before each test so that
+    // one program can run many tests that report on purpose.
+    void resetCount();
 
     static constexpr int64_t kMaxErrors = 100;
     static constexpr int kExitCode = 1;

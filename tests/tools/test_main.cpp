@@ -6,6 +6,8 @@
 // one prepared home.
 #include "tests/tools/testsupport.h"
 
+#include "data/Shared/errorreporter.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -35,6 +37,12 @@ int main(int argc, char** argv)
     Tarnwick::Test::testHomeStorage() = path.toStdString();
 
     ::testing::InitGoogleTest(&argc, argv);
+    // Each test starts with a fresh error count, so that a whole test program
+    // can run in one process although many tests report on purpose.
+    class ResetErrorCount : public ::testing::EmptyTestEventListener {
+        void OnTestStart(const ::testing::TestInfo&) override { Tarnwick::ErrorReporter::instance().resetCount(); }
+    };
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetErrorCount);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QCoreApplication::setApplicationName("Cardovane++");
     QCoreApplication::setOrganizationName("Marlowind");
