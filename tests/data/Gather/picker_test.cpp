@@ -2,20 +2,17 @@
 
 #include "data/Shared/array_velmora.h"
 
+#include "tests/tools/arraysupport.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace Tarnwick;
+using Tarnwick::Test::cells;
+using Tarnwick::Test::floats;
 
 namespace {
-
-std::shared_ptr<Array_Float_1D> floats(std::vector<float> v)
-{
-    auto a = std::make_shared<Array_Float_1D>(v.size());
-    a->set_data(v.size(), v.data(), true);
-    return a;
-}
 
 }  // namespace
 

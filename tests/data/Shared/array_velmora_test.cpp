@@ -4,6 +4,8 @@
 #include "data/Shared/errorreporter.h"
 #include "tests/tools/testsupport.h"
 
+#include "tests/tools/arraysupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,8 @@
 #include <thread>
 
 using namespace Tarnwick;
+using Tarnwick::Test::cells;
+using Tarnwick::Test::floats;
 using Tarnwick::Test::hexToBytes;
 
 namespace {
@@ -1019,18 +1023,6 @@ TEST(ArrayHousekeeping, RelaxDistance)
 // ---------------------------------------------------------------------------
 
 namespace {
-
-std::shared_ptr<Array_Float_1D> floats(std::vector<float> v)
-{
-    auto a = std::make_shared<Array_Float_1D>(v.size());
-    a->set_data(v.size(), v.data(), true);
-    return a;
-}
-
-std::vector<float> cells(const Array_Float_1D& a)
-{
-    return std::vector<float>(a.m_data, a.m_data + a.length);
-}
 
 }  // namespace
 

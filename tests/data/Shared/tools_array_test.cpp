@@ -5,23 +5,15 @@
 #include "data/Shared/errorreporter.h"
 #include "tests/tools/testsupport.h"
 
+#include "tests/tools/arraysupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
+using Tarnwick::Test::cells;
+using Tarnwick::Test::floats;
 
 namespace {
-
-std::shared_ptr<Array_Float_1D> floats(std::vector<float> v)
-{
-    auto a = std::make_shared<Array_Float_1D>(v.size());
-    a->set_data(v.size(), v.data(), true);
-    return a;
-}
-
-std::vector<float> cells(const Array_Float_1D& a)
-{
-    return std::vector<float>(a.m_data, a.m_data + a.length);
-}
 
 void expectNear(const std::vector<float>& got, const std::vector<float>& want)
 {
