@@ -12,10 +12,6 @@ using namespace Tarnwick;
 using Tarnwick::Test::cells;
 using Tarnwick::Test::floats;
 
-namespace {
-
-}  // namespace
-
 TEST(Picker, ListOfPeaks)
 {
     struct Case {
