@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <iostream>
 #include <limits>
 
@@ -49,10 +50,12 @@ struct DataStore::ReadState {
     bool stop = false;
     bool valid = true;
     bool badKeyReported = false;
+    bool quiet = false;  // input from outside: nothing is reported or printed
 
     void corrupt(const Buffer& buffer, const std::string& what)
     {
-        VELMORA_REPORT("Corrupt record: " + what + " at position " + std::to_string(buffer.position()) +
+        if (!quiet)
+            VELMORA_REPORT("Corrupt record: " + what + " at position " + std::to_string(buffer.position()) +
                        " of " + std::to_string(buffer.length()));
         stop = true;
         valid = false;
@@ -96,7 +99,7 @@ struct DataStore::ReadState {
     {
         if (!text(buffer, out)) return false;
         usable = !out.empty();
-        if (!usable && !badKeyReported) {
+        if (!usable && !badKeyReported && !quiet) {
             VELMORA_REPORT("bad key");
             badKeyReported = true;
         }
@@ -135,6 +138,19 @@ DataStore::DataStore(const std::shared_ptr<Buffer>& buffer, bool reportMissing, 
     if (ok) *ok = state.valid;
 }
 
+std::shared_ptr<DataStore> DataStore::read_untrusted(const std::shared_ptr<Buffer>& buffer, bool& ok)
+{
+    auto store = std::make_shared<DataStore>();
+    ReadState state;
+    state.quiet = true;
+    if (!buffer)
+        state.valid = false;
+    else
+        store->read(*buffer, 0, state);
+    ok = state.valid;
+    return store;
+}
+
 bool DataStore::read(Buffer& buffer, int depth, ReadState& state)
 {
     m_trees.clear();
@@ -145,7 +161,8 @@ bool DataStore::read(Buffer& buffer, int depth, ReadState& state)
     const int32_t magic = buffer.getInt32();
     const int32_t version = buffer.getInt32();
     if (magic != kMagic || version != kVersion) {
-        std::cout << "DataStore::DataStore BAD MAGIC/VERSION " << " magic " << magic << " version " << version
+        if (!state.quiet)
+            std::cout << "DataStore::DataStore BAD MAGIC/VERSION " << " magic " << magic << " version " << version
                   << " buffer->position() " << buffer.position() << std::endl;
         state.valid = false;
         return true;  // this record stays empty; the reader goes on
@@ -240,6 +257,16 @@ std::shared_ptr<DataStore> DataStore::clone() const
     serialize(buffer);
     buffer->m_position = 0;
     return std::make_shared<DataStore>(buffer, true);
+}
+
+void DataStore::passwords_remove()
+{
+    for (auto it = m_values.begin(); it != m_values.end();)
+        it = isPasswordKey(it->first) ? m_values.erase(it) : std::next(it);
+    for (auto it = m_stringLists.begin(); it != m_stringLists.end();)
+        it = isPasswordKey(it->first) ? m_stringLists.erase(it) : std::next(it);
+    for (auto& entry : m_trees)
+        if (entry.second) entry.second->passwords_remove();
 }
 
 // ---- dumps ------------------------------------------------------------------------
