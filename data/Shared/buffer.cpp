@@ -165,41 +165,13 @@ void Buffer::putBytes(const void* source, uint64_t n)
 
 // ---- IBM floats -------------------------------------------------------------
 
-float Buffer::ibmToFloat(const uint8_t* b)
+float Buffer::ibmToFloatByScale(const uint8_t* b)
 {
     const int e = b[0] & 0x7F;
     const uint32_t f = (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
     if (e == 0 && f == 0) return 0.0f;  // +0.0 whatever the sign bit
     const float magnitude = static_cast<float>(f * kIbmScale.scale[e]);
     return (b[0] & 0x80) ? -magnitude : magnitude;
-}
-
-void Buffer::floatToIbm(float x, uint8_t* b)
-{
-    b[0] = b[1] = b[2] = b[3] = 0;
-    if (std::isnan(x)) return;  // no IBM NaN: stored as zero
-    const float ax = std::fabs(x);
-    if (ax < 1e-30f) return;
-    if (std::isinf(x)) {  // the largest IBM magnitude, with the sign
-        b[0] = static_cast<uint8_t>(0x7F | (x < 0 ? 0x80 : 0));
-        b[1] = b[2] = b[3] = 0xFF;
-        return;
-    }
-    uint32_t bits;
-    std::memcpy(&bits, &ax, 4);
-    // |x| = M * 2^(k - 24) with the 24-bit mantissa M (normal numbers only
-    // reach here: 1e-30 is far above the smallest normal float).
-    const uint32_t mantissa = (bits & 0x7FFFFFu) | 0x800000u;
-    const int k = static_cast<int>(bits >> 23) - 126;
-    // Excess-64 exponent E with 16^(E-1) <= |x| < 16^E, fraction shifted
-    // right by 4E - k (0..3) bits, truncated.
-    const int E = (k + 3) >= 0 ? (k + 3) / 4 : -((-(k + 3) + 3) / 4);
-    const int shift = 4 * E - k;
-    const uint32_t fraction = mantissa >> shift;
-    b[0] = static_cast<uint8_t>((E + 64) | (x < 0 ? 0x80 : 0));
-    b[1] = static_cast<uint8_t>(fraction >> 16);
-    b[2] = static_cast<uint8_t>((fraction >> 8) & 0xFF);
-    b[3] = static_cast<uint8_t>(fraction & 0xFF);
 }
 
 // ---- string records ---------------------------------------------------------

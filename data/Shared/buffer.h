@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -87,8 +88,52 @@ public:
     {
         if (offset + 4 <= m_arrayLength) floatToIbm(value, m_array.get() + offset);
     }
-    static float ibmToFloat(const uint8_t* b);
-    static void floatToIbm(float value, uint8_t* b);
+    static float ibmToFloat(const uint8_t* b)
+    {
+        // Results in the normal float range are exact (an IBM fraction has at
+        // most 24 significant bits), so they are built directly; zeros,
+        // denormals and overflows go the long way.
+        const uint32_t w = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+        const uint32_t f = w & 0xFFFFFFu;
+        if (f != 0) {
+            const int lz = leadingZeros32(f) - 8;
+            const int biased = 4 * static_cast<int>((w >> 24) & 0x7F) - 130 - lz;
+            if (biased >= 1 && biased <= 254) {
+                const uint32_t bits =
+                    (w & 0x80000000u) | (static_cast<uint32_t>(biased) << 23) | ((f << lz) & 0x7FFFFFu);
+                float out;
+                std::memcpy(&out, &bits, 4);
+                return out;
+            }
+        }
+        return ibmToFloatByScale(b);
+    }
+    static void floatToIbm(float x, uint8_t* b)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &x, 4);
+        const uint32_t sign = bits & 0x80000000u;
+        const uint32_t magnitude = bits & 0x7FFFFFFFu;
+        uint32_t w = 0;  // zero for |x| < 1e-30 and for NaN (IBM has none)
+        if (magnitude >= 0x7F800000u) {
+            if (magnitude == 0x7F800000u) w = sign | 0x7FFFFFFFu;  // infinity: the largest IBM magnitude
+        } else if (std::fabs(x) >= 1e-30f) {
+            // |x| = M * 2^(k - 24) with the 24-bit mantissa M (only normal
+            // numbers reach here: 1e-30 is far above the smallest normal).
+            const uint32_t mantissa = (magnitude & 0x7FFFFFu) | 0x800000u;
+            const int k = static_cast<int>(magnitude >> 23) - 126;
+            // Excess-64 exponent E with 16^(E-1) <= |x| < 16^E; the fraction
+            // is M shifted right by 4E - k (0..3) bits, truncated.
+            const int E = (k + 3) >= 0 ? (k + 3) / 4 : -((-(k + 3) + 3) / 4);
+            w = sign | (static_cast<uint32_t>(E + 64) << 24) | (mantissa >> (4 * E - k));
+        }
+        b[0] = static_cast<uint8_t>(w >> 24);
+        b[1] = static_cast<uint8_t>(w >> 16);
+        b[2] = static_cast<uint8_t>(w >> 8);
+        b[3] = static_cast<uint8_t>(w);
+    }
+    // The decoding formula itself: F * 16^(e-64) / 2^24 in double precision.
+    static float ibmToFloatByScale(const uint8_t* b);
 
     // ---- records -----------------------------------------------------------
     void putStdString(const std::string& text);
@@ -133,6 +178,19 @@ public:
     bool m_debug = false;
 
 private:
+    static int leadingZeros32(uint32_t x)  // x != 0
+    {
+#if defined(__GNUC__)
+        return __builtin_clz(x);
+#else
+        int n = 0;
+        while (!(x & 0x80000000u)) {
+            x <<= 1;
+            ++n;
+        }
+        return n;
+#endif
+    }
     uint64_t advance(uint64_t width)
     {
         const uint64_t at = m_position;

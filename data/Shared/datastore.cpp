@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <limits>
 
 namespace Tarnwick {
@@ -24,17 +24,7 @@ constexpr uint64_t kMinListItem = 8;
 constexpr uint64_t kMinTreeEntry = 8 + 24;
 constexpr uint64_t kMinBufferEntry = 8 + 12;
 
-bool isPasswordKey(const std::string& key)
-{
-    static const char kPassword[] = "password";
-    if (key.size() != sizeof kPassword - 1) return false;
-    for (size_t i = 0; i < key.size(); ++i) {
-        char c = key[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kPassword[i]) return false;
-    }
-    return true;
-}
+bool isPasswordKey(const std::string& key) { return string_equal_nocase(key, "Password"); }
 
 const std::string& shownValue(const std::string& key, const std::string& value)
 {
@@ -56,7 +46,7 @@ struct DataStore::ReadState {
     {
         if (!quiet)
             VELMORA_REPORT("Corrupt record: " + what + " at position " + std::to_string(buffer.position()) +
-                       " of " + std::to_string(buffer.length()));
+                           " of " + std::to_string(buffer.length()));
         stop = true;
         valid = false;
     }
@@ -163,7 +153,7 @@ bool DataStore::read(Buffer& buffer, int depth, ReadState& state)
     if (magic != kMagic || version != kVersion) {
         if (!state.quiet)
             std::cout << "DataStore::DataStore BAD MAGIC/VERSION " << " magic " << magic << " version " << version
-                  << " buffer->position() " << buffer.position() << std::endl;
+                      << " buffer->position() " << buffer.position() << std::endl;
         state.valid = false;
         return true;  // this record stays empty; the reader goes on
     }

@@ -313,7 +313,9 @@ TEST(Buffer, IbmFloats)
         EXPECT_FALSE(std::signbit(v) && v == 0.0f);  // both zeros decode to +0.0
         Buffer out(4);
         out.putFloatIBMAt(0, c.value);
-        if (c.value != 0.0f || c.bytes[0] == '0') EXPECT_EQ(hexOf(out), c.bytes);
+        if (c.value != 0.0f || c.bytes[0] == '0') {
+            EXPECT_EQ(hexOf(out), c.bytes);
+        }
     }
     // A zero fraction with an exponent keeps the sign.
     EXPECT_TRUE(std::signbit(fromHex("C2 00 00 00")->getFloatIBMAt(0)));

@@ -1,0 +1,207 @@
+// Element access and records of the array family, side by side with a plain
+// pointer loop, Eigen and memcpy. Prints the ratios after the runs.
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+
+#include <Eigen/Core>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+constexpr uint64_t kSumCount = 100000000;  // 10^8 floats
+constexpr int32_t kGridSide = 4096;
+
+std::shared_ptr<Array_Float_1D> sumArray()
+{
+    static std::shared_ptr<Array_Float_1D> a = [] {
+        auto v = std::make_shared<Array_Float_1D>(kSumCount);
+        for (uint64_t i = 0; i < kSumCount; ++i) v->m_data[i] = static_cast<float>(i % 17) * 0.25f;
+        return v;
+    }();
+    return a;
+}
+
+// The loops live in functions of their own that return the sum, as in the
+// engines; handing the running total to DoNotOptimize inside the loop would
+// pin it to a general register and distort the comparison.
+[[gnu::noinline]] float sumGet(const Array_Float_1D& x)
+{
+    float s = 0.0f;
+    for (uint64_t i = 0; i < kSumCount; ++i) s += x.get(i);
+    return s;
+}
+
+[[gnu::noinline]] float sumRaw(const float* p)
+{
+    float s = 0.0f;
+    for (uint64_t i = 0; i < kSumCount; ++i) s += p[i];
+    return s;
+}
+
+// Eight running totals let the compiler use vector registers; shows whether
+// the bounds test stands in the way.
+[[gnu::noinline]] float sumGet8(const Array_Float_1D& x)
+{
+    float s[8] = {};
+    for (uint64_t i = 0; i < kSumCount; i += 8)
+        for (int k = 0; k < 8; ++k) s[k] += x.get(i + k);
+    return s[0] + s[1] + s[2] + s[3] + s[4] + s[5] + s[6] + s[7];
+}
+
+[[gnu::noinline]] float sumRaw8(const float* p)
+{
+    float s[8] = {};
+    for (uint64_t i = 0; i < kSumCount; i += 8)
+        for (int k = 0; k < 8; ++k) s[k] += p[i + k];
+    return s[0] + s[1] + s[2] + s[3] + s[4] + s[5] + s[6] + s[7];
+}
+
+void BM_SumGet(benchmark::State& state)
+{
+    auto a = sumArray();
+    for (auto _ : state) benchmark::DoNotOptimize(sumGet(*a));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSumCount * sizeof(float)));
+}
+
+void BM_SumRawPointer(benchmark::State& state)
+{
+    auto a = sumArray();
+    for (auto _ : state) benchmark::DoNotOptimize(sumRaw(a->m_data));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSumCount * sizeof(float)));
+}
+
+void BM_SumEigenArrayXf(benchmark::State& state)
+{
+    Eigen::ArrayXf e(static_cast<Eigen::Index>(kSumCount));
+    std::memcpy(e.data(), sumArray()->m_data, kSumCount * sizeof(float));
+    for (auto _ : state) benchmark::DoNotOptimize(e.sum());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSumCount * sizeof(float)));
+}
+
+void BM_SumGet8(benchmark::State& state)
+{
+    auto a = sumArray();
+    for (auto _ : state) benchmark::DoNotOptimize(sumGet8(*a));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSumCount * sizeof(float)));
+}
+
+void BM_SumRawPointer8(benchmark::State& state)
+{
+    auto a = sumArray();
+    for (auto _ : state) benchmark::DoNotOptimize(sumRaw8(a->m_data));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSumCount * sizeof(float)));
+}
+
+std::shared_ptr<Array_Float_2D> grid()
+{
+    static std::shared_ptr<Array_Float_2D> g = [] {
+        auto v = std::make_shared<Array_Float_2D>(kGridSide, kGridSide);
+        for (int32_t i = 0; i < kGridSide; ++i)
+            for (int32_t j = 0; j < kGridSide; ++j) v->m_data[i][j] = static_cast<float>(i - j);
+        return v;
+    }();
+    return g;
+}
+
+constexpr uint64_t kGridBytes = uint64_t(kGridSide) * kGridSide * sizeof(float);
+
+void BM_SerializeFloat2D(benchmark::State& state)
+{
+    auto g = grid();
+    auto buffer = std::make_shared<Buffer>(kGridBytes + 4096);
+    buffer->fill(1);  // touch every page before timing
+    for (auto _ : state) {
+        buffer->m_position = 0;
+        g->serialize(buffer);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kGridBytes));
+}
+
+void BM_ReadFloat2D(benchmark::State& state)
+{
+    auto g = grid();
+    auto buffer = std::make_shared<Buffer>(kGridBytes + 4096);
+    g->serialize(buffer);
+    for (auto _ : state) {
+        buffer->m_position = 0;
+        Array_Float_2D back(buffer);
+        benchmark::DoNotOptimize(back.m_data[kGridSide - 1][kGridSide - 1]);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kGridBytes));
+}
+
+void BM_MemcpyGridBytes(benchmark::State& state)
+{
+    auto g = grid();
+    std::vector<uint8_t> to(kGridBytes + 4096, 1);
+    for (auto _ : state) {
+        std::memcpy(to.data() + 12, g->m_data[0], kGridBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kGridBytes));
+}
+
+BENCHMARK(BM_SumGet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumRawPointer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumEigenArrayXf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumGet8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumRawPointer8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerializeFloat2D)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFloat2D)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyGridBytes)->Unit(benchmark::kMillisecond);
+
+// Console output as usual, keeping the time per iteration of each benchmark.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        // One run per benchmark, or the median of repeated runs.
+        for (const auto& r : runs) {
+            if (r.iterations <= 0) continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Iteration || median)
+                m_seconds[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void ratio(const char* what, const std::string& a, const std::string& b) const
+    {
+        const auto ia = m_seconds.find(a);
+        const auto ib = m_seconds.find(b);
+        if (ia == m_seconds.end() || ib == m_seconds.end() || ib->second <= 0) return;
+        std::printf("%-44s %6.2f  (%s / %s)\n", what, ia->second / ib->second, a.c_str(), b.c_str());
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios (time / time of the comparison; 1.00 = as fast)\n");
+    reporter.ratio("sum through get(i) vs raw pointer", "BM_SumGet", "BM_SumRawPointer");
+    reporter.ratio("sum through get(i) vs Eigen::ArrayXf::sum", "BM_SumGet", "BM_SumEigenArrayXf");
+    reporter.ratio("8-way sum, get(i) vs raw pointer", "BM_SumGet8", "BM_SumRawPointer8");
+    reporter.ratio("8-way sum through get(i) vs Eigen", "BM_SumGet8", "BM_SumEigenArrayXf");
+    reporter.ratio("serialise 4096x4096 grid vs memcpy", "BM_SerializeFloat2D", "BM_MemcpyGridBytes");
+    reporter.ratio("read 4096x4096 grid vs memcpy", "BM_ReadFloat2D", "BM_MemcpyGridBytes");
+    benchmark::Shutdown();
+    return 0;
+}

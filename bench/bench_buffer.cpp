@@ -1,0 +1,285 @@
+// Typed Buffer access against memcpy of the same bytes, and IBM float
+// conversion against segyio, in one run. Prints the ratios (ours / reference
+// time) after the benchmark table.
+#include "data/Shared/buffer.h"
+
+#include <benchmark/benchmark.h>
+#include <segy.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using Tarnwick::Buffer;
+
+namespace {
+
+constexpr size_t kCount = 10000000;
+
+const std::vector<int32_t>& ints()
+{
+    static const std::vector<int32_t> v = [] {
+        std::vector<int32_t> out(kCount);
+        std::mt19937 rng(1);
+        for (auto& x : out) x = static_cast<int32_t>(rng());
+        return out;
+    }();
+    return v;
+}
+
+const std::vector<double>& doubles()
+{
+    static const std::vector<double> v = [] {
+        std::vector<double> out(kCount);
+        std::mt19937 rng(2);
+        std::normal_distribution<double> d(0.0, 1000.0);
+        for (auto& x : out) x = d(rng);
+        return out;
+    }();
+    return v;
+}
+
+// Seismic-like samples: mostly moderate amplitudes, some exact zeros.
+const std::vector<float>& samples()
+{
+    static const std::vector<float> v = [] {
+        std::vector<float> out(kCount);
+        std::mt19937 rng(3);
+        std::normal_distribution<float> d(0.0f, 500.0f);
+        for (size_t i = 0; i < out.size(); ++i) out[i] = (i % 97 == 0) ? 0.0f : d(rng);
+        return out;
+    }();
+    return v;
+}
+
+// The samples as big-endian IBM floats.
+const std::vector<uint8_t>& ibmBytes()
+{
+    static const std::vector<uint8_t> v = [] {
+        std::vector<uint8_t> out(kCount * 4);
+        for (size_t i = 0; i < kCount; ++i) Buffer::floatToIbm(samples()[i], out.data() + 4 * i);
+        return out;
+    }();
+    return v;
+}
+
+template <typename T>
+void bmMemcpy(benchmark::State& state, const std::vector<T>& source)
+{
+    std::vector<T> target(source.size());
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size() * sizeof(T));
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size() * sizeof(T)));
+}
+
+void bmPutInt32(benchmark::State& state, bool swap)
+{
+    const auto& v = ints();
+    Buffer b(v.size() * 4);
+    b.m_swap = swap;
+    for (auto _ : state) {
+        b.m_position = 0;
+        for (int32_t x : v) b.putInt32(x);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(v.size() * 4));
+}
+
+void bmGetInt32(benchmark::State& state, bool swap)
+{
+    const auto& v = ints();
+    Buffer b(v.size() * 4);
+    std::memcpy(b.data(), v.data(), v.size() * 4);
+    b.m_swap = swap;
+    std::vector<int32_t> out(v.size());
+    for (auto _ : state) {
+        b.m_position = 0;
+        for (auto& x : out) x = b.getInt32();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(v.size() * 4));
+}
+
+void bmPutDouble(benchmark::State& state, bool swap)
+{
+    const auto& v = doubles();
+    Buffer b(v.size() * 8);
+    b.m_swap = swap;
+    for (auto _ : state) {
+        b.m_position = 0;
+        for (double x : v) b.putDouble(x);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(v.size() * 8));
+}
+
+void bmGetDouble(benchmark::State& state, bool swap)
+{
+    const auto& v = doubles();
+    Buffer b(v.size() * 8);
+    std::memcpy(b.data(), v.data(), v.size() * 8);
+    b.m_swap = swap;
+    std::vector<double> out(v.size());
+    for (auto _ : state) {
+        b.m_position = 0;
+        for (auto& x : out) x = b.getDouble();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(v.size() * 8));
+}
+
+void bmIbmDecodeOurs(benchmark::State& state)
+{
+    const auto& ibm = ibmBytes();
+    Buffer b(ibm.data(), ibm.size());
+    std::vector<float> out(kCount);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kCount; ++i) out[i] = b.getFloatIBMAt(4 * i);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCount));
+}
+
+void bmIbmDecodeSegyio(benchmark::State& state)
+{
+    // segyio converts in place: each round starts from a fresh copy of the
+    // IBM bytes, made outside the timing.
+    const auto& ibm = ibmBytes();
+    std::vector<uint8_t> work(ibm.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(work.data(), ibm.data(), ibm.size());
+        state.ResumeTiming();
+        segy_to_native(SEGY_IBM_FLOAT_4_BYTE, static_cast<long long>(kCount), work.data());
+        benchmark::DoNotOptimize(work.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCount));
+}
+
+void bmIbmEncodeOurs(benchmark::State& state)
+{
+    const auto& in = samples();
+    Buffer b(kCount * 4);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kCount; ++i) b.putFloatIBMAt(4 * i, in[i]);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCount));
+}
+
+void bmIbmEncodeSegyio(benchmark::State& state)
+{
+    const auto& in = samples();
+    std::vector<float> work(kCount);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(work.data(), in.data(), kCount * 4);
+        state.ResumeTiming();
+        segy_from_native(SEGY_IBM_FLOAT_4_BYTE, static_cast<long long>(kCount), work.data());
+        benchmark::DoNotOptimize(work.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCount));
+}
+
+// How many samples our conversions give differently from segyio's.
+void compareWithSegyio()
+{
+    const auto& ibm = ibmBytes();
+    std::vector<uint8_t> work(ibm);
+    segy_to_native(SEGY_IBM_FLOAT_4_BYTE, static_cast<long long>(kCount), work.data());
+    size_t decodeDiffers = 0;
+    for (size_t i = 0; i < kCount; ++i) {
+        float ref;
+        std::memcpy(&ref, work.data() + 4 * i, 4);
+        if (Buffer::ibmToFloat(ibm.data() + 4 * i) != ref) ++decodeDiffers;
+    }
+    std::vector<float> encoded(samples());
+    segy_from_native(SEGY_IBM_FLOAT_4_BYTE, static_cast<long long>(kCount), encoded.data());
+    size_t encodeDiffers = 0;
+    for (size_t i = 0; i < kCount; ++i)
+        if (std::memcmp(encoded.data() + i, ibm.data() + 4 * i, 4) != 0) ++encodeDiffers;
+    std::printf("IBM samples differing from segyio: decode %zu, encode %zu of %zu\n", decodeDiffers, encodeDiffers,
+                kCount);
+}
+
+// Keeps the time of every run so that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatio(const std::string& ours, const std::string& reference) const
+    {
+        const auto a = m_times.find(ours);
+        const auto b = m_times.find(reference);
+        if (a == m_times.end() || b == m_times.end() || b->second <= 0) return;
+        std::printf("  %-28s / %-22s %6.2f\n", ours.c_str(), reference.c_str(), a->second / b->second);
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using benchmark::RegisterBenchmark;
+    const auto ms = benchmark::kMillisecond;
+    RegisterBenchmark("memcpy/int32", [](benchmark::State& s) { bmMemcpy(s, ints()); })->Unit(ms);
+    RegisterBenchmark("memcpy/double", [](benchmark::State& s) { bmMemcpy(s, doubles()); })->Unit(ms);
+    for (bool swap : {false, true}) {
+        const std::string tag = swap ? "/swap" : "/native";
+        RegisterBenchmark(("Buffer putInt32" + tag).c_str(), [swap](benchmark::State& s) { bmPutInt32(s, swap); })
+            ->Unit(ms);
+        RegisterBenchmark(("Buffer getInt32" + tag).c_str(), [swap](benchmark::State& s) { bmGetInt32(s, swap); })
+            ->Unit(ms);
+        RegisterBenchmark(("Buffer putDouble" + tag).c_str(), [swap](benchmark::State& s) { bmPutDouble(s, swap); })
+            ->Unit(ms);
+        RegisterBenchmark(("Buffer getDouble" + tag).c_str(), [swap](benchmark::State& s) { bmGetDouble(s, swap); })
+            ->Unit(ms);
+    }
+    RegisterBenchmark("IBM decode/Buffer", bmIbmDecodeOurs)->Unit(ms);
+    RegisterBenchmark("IBM decode/segyio", bmIbmDecodeSegyio)->Unit(ms);
+    RegisterBenchmark("IBM encode/Buffer", bmIbmEncodeOurs)->Unit(ms);
+    RegisterBenchmark("IBM encode/segyio", bmIbmEncodeSegyio)->Unit(ms);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    compareWithSegyio();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nRatios (ours / reference time):\n");
+    for (const char* tag : {"/native", "/swap"}) {
+        const std::string t = tag;
+        reporter.printRatio("Buffer putInt32" + t, "memcpy/int32");
+        reporter.printRatio("Buffer getInt32" + t, "memcpy/int32");
+        reporter.printRatio("Buffer putDouble" + t, "memcpy/double");
+        reporter.printRatio("Buffer getDouble" + t, "memcpy/double");
+    }
+    reporter.printRatio("IBM decode/Buffer", "IBM decode/segyio");
+    reporter.printRatio("IBM encode/Buffer", "IBM encode/segyio");
+    return 0;
+}

@@ -1,0 +1,1807 @@
+#include "data/Shared/array_velmora.h"
+
+#include "data/Shared/buffer.h"
+#include "data/Shared/errorreporter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <iostream>
+#include <type_traits>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "array records copy cells as little-endian bytes");
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Shared/array_velmora";
+
+// Fixed line numbers under which log readers know these reports.
+constexpr uint32_t kLineNormalizeNan = 901;
+constexpr uint32_t kLineNormalizeInf = 902;
+constexpr uint32_t kLineSetData = 986;
+
+// Smallest common header: version, two empty strings, attribute, text count.
+constexpr uint64_t kMinHeaderBytes = 4 + 8 + 8 + 4 + 4;
+
+[[noreturn]] void endProcess()
+{
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::exit(ErrorReporter::kExitCode);
+}
+
+// Array records are little-endian whatever the buffer's swap flag says.
+class SwapOff {
+public:
+    explicit SwapOff(Buffer& b) : m_buffer(b), m_old(b.m_swap) { b.m_swap = false; }
+    ~SwapOff() { m_buffer.m_swap = m_old; }
+    SwapOff(const SwapOff&) = delete;
+    SwapOff& operator=(const SwapOff&) = delete;
+
+private:
+    Buffer& m_buffer;
+    bool m_old;
+};
+
+// True when `count` cells of `width` bytes lie between the cursor and the end.
+bool fits(const Buffer& b, uint64_t count, uint64_t width)
+{
+    return count <= b.remaining() / width;
+}
+
+// Cell count of a grid read from a record, or false when the cells do not fit
+// in the bytes that remain (checked without forming an overflowing product).
+bool fitsProduct(const Buffer& b, std::initializer_list<uint64_t> lengths, uint64_t width, uint64_t& total)
+{
+    const uint64_t capacity = b.remaining() / width;
+    total = 1;
+    for (uint64_t n : lengths) {
+        if (n == 0) {
+            total = 0;
+            return true;
+        }
+        if (total > capacity / n) return false;
+        total *= n;
+    }
+    return total <= capacity;
+}
+
+int32_t low32(uint64_t n)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(n));
+}
+
+void resetBase(Array_Base& base)
+{
+    base.name.clear();
+    base.attribute = 1;
+    base.label.clear();
+    base.texts.clear();
+}
+
+// ---- cell storage -------------------------------------------------------------
+
+template <typename T>
+void replaceCells(T*& data, uint64_t& length, uint64_t n)
+{
+    delete[] data;
+    data = n ? new T[n]() : nullptr;
+    length = n;
+}
+
+// Zeroed cells unless the caller is about to overwrite every one of them.
+template <typename T>
+T** allocRows(int32_t l1, int32_t l2, bool zero = true)
+{
+    const uint64_t n1 = static_cast<uint64_t>(l1);
+    const uint64_t n2 = static_cast<uint64_t>(l2);
+    T* block = zero ? new T[n1 * n2]() : new T[n1 * n2];
+    T** rows = new T*[n1];
+    for (uint64_t i = 0; i < n1; ++i) rows[i] = block + i * n2;
+    return rows;
+}
+
+template <typename T>
+void freeRows(T**& rows)
+{
+    if (!rows) return;
+    delete[] rows[0];
+    delete[] rows;
+    rows = nullptr;
+}
+
+template <typename T>
+T*** allocBlocks(int32_t l1, int32_t l2, int32_t l3, bool zero = true)
+{
+    const uint64_t n1 = static_cast<uint64_t>(l1);
+    const uint64_t n2 = static_cast<uint64_t>(l2);
+    const uint64_t n3 = static_cast<uint64_t>(l3);
+    T* block = zero ? new T[n1 * n2 * n3]() : new T[n1 * n2 * n3];
+    T** rows = new T*[n1 * n2];
+    T*** tables = new T**[n1];
+    for (uint64_t r = 0; r < n1 * n2; ++r) rows[r] = block + r * n3;
+    for (uint64_t i = 0; i < n1; ++i) tables[i] = rows + i * n2;
+    return tables;
+}
+
+template <typename T>
+void freeBlocks(T***& tables)
+{
+    if (!tables) return;
+    delete[] tables[0][0];
+    delete[] tables[0];
+    delete[] tables;
+    tables = nullptr;
+}
+
+// Cells of a grid or volume as one run (the rows are contiguous).
+template <typename T>
+uint64_t cellCount(int32_t l1, int32_t l2, int32_t l3 = 1)
+{
+    if (l1 < 1 || l2 < 1 || l3 < 1) return 0;
+    return static_cast<uint64_t>(l1) * static_cast<uint64_t>(l2) * static_cast<uint64_t>(l3);
+}
+
+// ---- cells in records -----------------------------------------------------------
+
+template <typename T>
+void putCells(Buffer& b, const T* cells, uint64_t n)
+{
+    if (n) b.putBytes(cells, n * sizeof(T));
+}
+
+template <typename T>
+void getCells(Buffer& b, T* cells, uint64_t n)
+{
+    if (n) b.getBytes(cells, n * sizeof(T));
+}
+
+// Booleans are stored as int16 1 or 0.
+void putBoolCells(Buffer& b, const bool* cells, uint64_t n)
+{
+    if (!n) return;
+    const uint64_t at = b.m_position;
+    b.grow(at + 2 * n);
+    uint8_t* p = b.data() + at;
+    for (uint64_t i = 0; i < n; ++i) {
+        p[2 * i] = cells[i] ? 1 : 0;
+        p[2 * i + 1] = 0;
+    }
+    b.m_position = at + 2 * n;
+}
+
+// The caller has checked that the n int16 values lie within the buffer.
+void getBoolCells(Buffer& b, bool* cells, uint64_t n)
+{
+    if (!n) return;
+    const uint8_t* p = b.data() + b.m_position;
+    for (uint64_t i = 0; i < n; ++i) cells[i] = (p[2 * i] | p[2 * i + 1]) != 0;
+    b.m_position += 2 * n;
+}
+
+// A string record that lies wholly within the buffer.
+bool readString(Buffer& b, std::string& out)
+{
+    if (b.remaining() < 8) return false;
+    const int32_t magic = b.getInt32At(b.m_position);
+    const int32_t n = b.getInt32At(b.m_position + 4);
+    if (magic != Buffer::kStringMagic || n < 0 || static_cast<uint64_t>(n) > b.remaining() - 8) return false;
+    out = b.getStdString();
+    return true;
+}
+
+// Reads a 1-D record into data/length. False after one report when the
+// record is unusable; the caller then takes the failure shape.
+template <typename T>
+bool read1D(Array_Base& base, const std::shared_ptr<Buffer>& buffer, int32_t magic, T*& data, uint64_t& length,
+            uint64_t minLength, bool length64, bool withHeader)
+{
+    if (!buffer) {
+        VELMORA_REPORT("0");
+        return false;
+    }
+    Buffer& b = *buffer;
+    SwapOff swapOff(b);
+    if (b.getInt32() != magic) {
+        VELMORA_REPORT("0");
+        return false;
+    }
+    const int32_t stored = length64 ? low32(static_cast<uint64_t>(b.getInt64())) : b.getInt32();
+    const uint64_t count = stored > 0 ? static_cast<uint64_t>(stored) : 0;
+    constexpr uint64_t width = std::is_same<T, bool>::value ? 2 : sizeof(T);
+    if (!fits(b, count, width)) {
+        VELMORA_REPORT("Bad record length");
+        return false;
+    }
+    replaceCells(data, length, std::max(count, minLength));
+    if constexpr (std::is_same<T, bool>::value) getBoolCells(b, data, count);
+    else getCells(b, data, count);
+    if (withHeader && !base.deserialize_base(buffer)) return false;
+    return true;
+}
+
+template <typename T>
+void write1D(const Array_Base& base, const std::shared_ptr<Buffer>& buffer, int32_t magic, const T* data,
+             uint64_t length, bool length64, bool withHeader)
+{
+    if (!buffer) {
+        VELMORA_REPORT("null");
+        return;
+    }
+    Buffer& b = *buffer;
+    SwapOff swapOff(b);
+    b.putInt32(magic);
+    if (length64) b.putInt64(static_cast<int64_t>(length));
+    else b.putInt32(low32(length));
+    if constexpr (std::is_same<T, bool>::value) putBoolCells(b, data, length);
+    else putCells(b, data, length);
+    if (withHeader) base.serialize_base(buffer);
+}
+
+// Lengths and cells of a grid record. `silentLengths` marks the float and
+// double grids, which replace a length below 1 without a report and whose
+// current records hold the stored length2 cells per row.
+template <typename T>
+bool read2D(Array_Base& base, const std::shared_ptr<Buffer>& buffer, int32_t magic, int32_t oldMagic,
+            bool silentLengths, T**& data, int32_t& length1, int32_t& length2)
+{
+    if (!buffer) {
+        VELMORA_REPORT("null");
+        return false;
+    }
+    Buffer& b = *buffer;
+    SwapOff swapOff(b);
+    const int32_t m = b.getInt32();
+    const bool old = oldMagic != 0 && m == oldMagic;
+    if (m != magic && !old) {
+        VELMORA_REPORT("bad magic");
+        return false;
+    }
+    const int32_t s1 = b.getInt32();
+    const int32_t s2 = b.getInt32();
+    int32_t n1 = s1;
+    int32_t n2 = s2;
+    if (n1 < 1) {
+        if (!silentLengths) VELMORA_REPORT("length1 < 1");
+        n1 = 1;
+    }
+    if (n2 < 1) {
+        if (!silentLengths) VELMORA_REPORT("length2 < 1");
+        n2 = 1;
+    }
+    const bool noRowCells = silentLengths && !old && s2 < 1;
+    constexpr uint64_t width = std::is_same<T, bool>::value ? 2 : sizeof(T);
+    uint64_t total = 0;
+    if (!fitsProduct(b, {static_cast<uint64_t>(n1), noRowCells ? 0u : static_cast<uint64_t>(n2)}, width, total)) {
+        VELMORA_REPORT("Bad record length");
+        return false;
+    }
+    freeRows(data);
+    data = allocRows<T>(n1, n2, total != cellCount<T>(n1, n2));
+    length1 = n1;
+    length2 = n2;
+    if constexpr (std::is_same<T, bool>::value) getBoolCells(b, data[0], total);
+    else getCells(b, data[0], total);
+    return base.deserialize_base(buffer);
+}
+
+template <typename T>
+void write2D(const Array_Base& base, const std::shared_ptr<Buffer>& buffer, int32_t magic, T* const* data,
+             int32_t length1, int32_t length2)
+{
+    if (!buffer) {
+        VELMORA_REPORT("null");
+        return;
+    }
+    Buffer& b = *buffer;
+    SwapOff swapOff(b);
+    b.putInt32(magic);
+    b.putInt32(length1);
+    b.putInt32(length2);
+    if (data) {
+        const uint64_t n = cellCount<T>(length1, length2);
+        if constexpr (std::is_same<T, bool>::value) putBoolCells(b, data[0], n);
+        else putCells(b, data[0], n);
+    }
+    base.serialize_base(buffer);
+}
+
+void reportShortLengths(int32_t& l1, int32_t& l2)
+{
+    if (l1 < 1) {
+        VELMORA_REPORT("length1 < 1");
+        l1 = 1;
+    }
+    if (l2 < 1) {
+        VELMORA_REPORT("length2 < 1");
+        l2 = 1;
+    }
+}
+
+void reportShortLengths(int32_t& l1, int32_t& l2, int32_t& l3)
+{
+    reportShortLengths(l1, l2);
+    if (l3 < 1) {
+        VELMORA_REPORT("length3 < 1");
+        l3 = 1;
+    }
+}
+
+template <typename T>
+void clipCells(T* cells, uint64_t n, T lo, T hi)
+{
+    for (uint64_t i = 0; i < n; ++i) {
+        T c = cells[i];
+        if (c < lo) c = lo;
+        if (c > hi) c = hi;
+        cells[i] = c;
+    }
+}
+
+template <typename T, typename S>
+void convertCells(T* to, const S* from, uint64_t n)
+{
+    for (uint64_t i = 0; i < n; ++i) to[i] = static_cast<T>(from[i]);
+}
+
+}  // namespace
+
+void array_report(const char* message, uint32_t line)
+{
+    ErrorReporter::instance().report(message, line, kSource);
+}
+
+// ============================================================================
+// Common header
+// ============================================================================
+
+void Array_Base::serialize_base(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) {
+        VELMORA_REPORT("buffer = 0");
+        return;
+    }
+    Buffer& b = *buffer;
+    SwapOff swapOff(b);
+    b.putInt32(kVersion);
+    b.putStdString(name);
+    b.putStdString(label);
+    b.putInt32(attribute);
+    b.putInt32(static_cast<int32_t>(texts.size()));
+    for (const auto& t : texts) b.putStdString(t);
+}
+
+bool Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) {
+        VELMORA_REPORT("buffer = 0");
+        return false;
+    }
+    Buffer& b = *buffer;
+    SwapOff swapOff(b);
+    texts.clear();
+    const uint64_t position = b.m_position;
+    if (b.remaining() < kMinHeaderBytes) {
+        VELMORA_REPORT("Bad header");
+        return false;
+    }
+    const int32_t version = b.getInt32();
+    if (version != kVersion) {
+        std::cout << "       Array_Base::deserialize_base "
+                  << " version " << version << " pos " << position << " buffer->length() " << b.length()
+                  << std::endl;
+        VELMORA_REPORT("Unrecognized version");
+        endProcess();
+    }
+    std::string n;
+    std::string l;
+    if (!readString(b, n) || !readString(b, l) || b.remaining() < 8) {
+        VELMORA_REPORT("Bad header");
+        return false;
+    }
+    const int32_t a = b.getInt32();
+    const int32_t count = b.getInt32();
+    if (count > 0 && !fits(b, static_cast<uint64_t>(count), 8)) {
+        VELMORA_REPORT("Bad header");
+        return false;
+    }
+    std::vector<std::string> list;
+    list.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+    for (int32_t i = 0; i < count; ++i) {
+        std::string t;
+        if (!readString(b, t)) {
+            VELMORA_REPORT("Bad header");
+            return false;
+        }
+        list.push_back(std::move(t));
+    }
+    name = std::move(n);
+    label = std::move(l);
+    attribute = a;
+    texts = std::move(list);
+    return true;
+}
+
+// ============================================================================
+// AxisWeights and exponential weights
+// ============================================================================
+
+void AxisWeights::set(double x, int32_t n)
+{
+    // NaN counts as below the axis; positions at or past the last cell are
+    // handled before the index is formed, so no conversion can overflow.
+    if (!(x > 0.0)) {
+        i0 = i1 = 0;
+        w0 = 0.0f;
+        w1 = 1.0f;
+        count_low.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (x < static_cast<double>(n) - 1.0) {
+        i0 = static_cast<int32_t>(x);
+        i1 = i0 + 1;
+        w1 = static_cast<float>(x - i0);
+        w0 = 1.0f - w1;
+        return;
+    }
+    i0 = i1 = n - 1;
+    w0 = 0.0f;
+    w1 = 1.0f;
+    count_high.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::shared_ptr<Array_Float_1D> exponential_weights(uint64_t n, uint64_t m)
+{
+    const uint64_t c = n ? n : 1;
+    const uint64_t extra = m ? m : 1;
+    auto w = std::make_shared<Array_Float_1D>(c + extra);
+    for (uint64_t i = 0; i < c + extra; ++i)
+        w->m_data[i] = static_cast<float>(std::exp(-0.69 * static_cast<double>(i) / static_cast<double>(c)));
+    return w;
+}
+
+// ============================================================================
+// Array_Bool_1D
+// ============================================================================
+
+Array_Bool_1D::Array_Bool_1D(uint64_t n)
+{
+    allocate(std::max(n, kMinLength));
+}
+
+Array_Bool_1D::Array_Bool_1D(const std::shared_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<Buffer> keep = buffer;
+    if (!read1D(*this, keep, kMagic, m_data, length, kMinLength, false, false)) allocate(kMinLength);
+}
+
+Array_Bool_1D::~Array_Bool_1D()
+{
+    delete[] m_data;
+    m_data = nullptr;
+    length = 0;
+}
+
+void Array_Bool_1D::allocate(uint64_t n)
+{
+    replaceCells(m_data, length, n);
+}
+
+void Array_Bool_1D::fill(bool v)
+{
+    std::fill(m_data, m_data + length, v);
+}
+
+std::shared_ptr<Array_Bool_1D> Array_Bool_1D::clone() const
+{
+    auto c = std::make_shared<Array_Bool_1D>(length);
+    if (length) std::memcpy(c->m_data, m_data, length);
+    return c;
+}
+
+void Array_Bool_1D::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    write1D(*this, buffer, kMagic, m_data, length, false, false);
+}
+
+// ============================================================================
+// Array_I16_1D
+// ============================================================================
+
+Array_I16_1D::Array_I16_1D(uint64_t n)
+{
+    replaceCells(m_data, length, std::max(n, kMinLength));
+}
+
+Array_I16_1D::~Array_I16_1D()
+{
+    delete[] m_data;
+    m_data = nullptr;
+    length = 0;
+}
+
+void Array_I16_1D::fill(int16_t v)
+{
+    std::fill(m_data, m_data + length, v);
+}
+
+void Array_I16_1D::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    write1D(*this, buffer, kMagic, m_data, length, false, true);
+}
+
+// ============================================================================
+// Array_I32_1D
+// ============================================================================
+
+Array_I32_1D::Array_I32_1D(uint64_t n)
+{
+    allocate(std::max(n, kMinLength));
+}
+
+Array_I32_1D::Array_I32_1D(const std::shared_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<Buffer> keep = buffer;
+    if (!read1D(*this, keep, kMagic, m_data, length, kMinLength, false, true)) {
+        resetBase(*this);
+        allocate(kMinLength);
+    }
+}
+
+Array_I32_1D::~Array_I32_1D()
+{
+    delete[] m_data;
+    m_data = nullptr;
+    length = 0;
+}
+
+void Array_I32_1D::allocate(uint64_t n)
+{
+    replaceCells(m_data, length, n);
+}
+
+void Array_I32_1D::fill(int32_t v)
+{
+    std::fill(m_data, m_data + length, v);
+}
+
+void Array_I32_1D::update_min_max()
+{
+    minmax_stale = false;
+    int32_t lo = 2000000000;
+    int32_t hi = -2000000000;
+    for (uint64_t i = 0; i < length; ++i) {
+        const int32_t c = m_data[i];
+        if (lo > c) lo = c;
+        if (c > hi) hi = c;
+    }
+    min_value = lo;
+    max_value = hi;
+}
+
+void Array_I32_1D::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    write1D(*this, buffer, kMagic, m_data, length, false, true);
+}
+
+// ============================================================================
+// Array_I64_1D
+// ============================================================================
+
+Array_I64_1D::Array_I64_1D(uint64_t n)
+{
+    allocate(std::max(n, kMinLength));
+}
+
+Array_I64_1D::Array_I64_1D(const std::shared_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<Buffer> keep = buffer;
+    if (!read1D(*this, keep, kMagic, m_data, length, kMinLength, true, true)) {
+        resetBase(*this);
+        allocate(kMinLength);
+    }
+}
+
+Array_I64_1D::~Array_I64_1D()
+{
+    delete[] m_data;
+    m_data = nullptr;
+    length = 0;
+}
+
+void Array_I64_1D::allocate(uint64_t n)
+{
+    replaceCells(m_data, length, n);
+}
+
+void Array_I64_1D::fill(int64_t v)
+{
+    std::fill(m_data, m_data + length, v);
+}
+
+void Array_I64_1D::update_min_max()
+{
+    minmax_stale = false;
+    int64_t lo = 2000000000;
+    int64_t hi = -2000000000;
+    for (uint64_t i = 0; i < length; ++i) {
+        const int64_t c = m_data[i];
+        if (lo > c) lo = c;
+        if (c > hi) hi = c;
+    }
+    min_value = lo;
+    max_value = hi;
+}
+
+std::shared_ptr<Array_I64_1D> Array_I64_1D::clone() const
+{
+    auto c = std::make_shared<Array_I64_1D>(length);
+    if (length) std::memcpy(c->m_data, m_data, length * sizeof(int64_t));
+    return c;
+}
+
+void Array_I64_1D::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    write1D(*this, buffer, kMagic, m_data, length, true, true);
+}
+
+// ============================================================================
+// Array_Float_1D
+// ============================================================================
+
+Array_Float_1D::Array_Float_1D(uint64_t n)
+{
+    allocate(std::max(n, kMinLength));
+}
+
+Array_Float_1D::Array_Float_1D(const std::shared_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<Buffer> keep = buffer;
+    if (!read1D(*this, keep, kMagic, m_data, length, kMinLength, false, true)) {
+        resetBase(*this);
+        allocate(10);
+    }
+}
+
+Array_Float_1D::~Array_Float_1D()
+{
+    delete[] m_data;
+    m_data = nullptr;
+    length = 0;
+}
+
+void Array_Float_1D::allocate(uint64_t n)
+{
+    replaceCells(m_data, length, n);
+}
+
+void Array_Float_1D::fill(float v)
+{
+    std::fill(m_data, m_data + length, v);
+    minmax_stale = true;
+}
+
+void Array_Float_1D::resize(uint64_t n)
+{
+    if (n == 0) return;
+    if (n != length) allocate(n);
+    else std::fill(m_data, m_data + length, 0.0f);
+}
+
+std::shared_ptr<Array_Float_1D> Array_Float_1D::clone() const
+{
+    auto c = std::make_shared<Array_Float_1D>(length);
+    if (length) std::memcpy(c->m_data, m_data, length * sizeof(float));
+    return c;
+}
+
+void Array_Float_1D::copy_from(const std::shared_ptr<Array_Float_1D>& source)
+{
+    if (!source || source.get() == this) return;
+    resize(source->length);
+    if (length == source->length && length) std::memcpy(m_data, source->m_data, length * sizeof(float));
+}
+
+void Array_Float_1D::copy_from(const std::shared_ptr<Array_Double_1D>& source)
+{
+    if (!source) return;
+    resize(source->length);
+    if (length == source->length) convertCells(m_data, source->m_data, length);
+}
+
+void Array_Float_1D::update_min_max()
+{
+    minmax_stale = false;
+    if (!length) return;
+    float lo = m_data[0];
+    float hi = m_data[0];
+    for (uint64_t i = 0; i < length; ++i) {
+        const float c = m_data[i];
+        if (lo > c) lo = c;
+        if (c > hi) hi = c;
+    }
+    min_value = lo;
+    max_value = hi;
+}
+
+float Array_Float_1D::mean() const
+{
+    if (!length) return 0.0f;
+    double s = 0.0;
+    for (uint64_t i = 0; i < length; ++i) s += m_data[i];
+    return static_cast<float>((1e-20 + s) / static_cast<double>(length));
+}
+
+float Array_Float_1D::mean_abs() const
+{
+    if (!length) return 0.0f;
+    double s = 0.0;
+    for (uint64_t i = 0; i < length; ++i) s += std::fabs(m_data[i]);
+    return static_cast<float>((1e-20 + s) / static_cast<double>(length));
+}
+
+float Array_Float_1D::average_abs() const
+{
+    if (!length) return 0.0f;
+    double s = 0.0;
+    for (uint64_t i = 0; i < length; ++i) s += std::fabs(m_data[i]);
+    return static_cast<float>(s) / static_cast<float>(length);
+}
+
+void Array_Float_1D::checkForCrap(const std::string& label)
+{
+    if (!m_data || !length) return;
+    uint64_t bad = 0;
+    uint64_t good = 0;
+    double sum = 1e-20;
+    for (uint64_t i = 0; i < length; ++i) {
+        if (std::isfinite(m_data[i])) {
+            ++good;
+            sum += m_data[i];
+        } else {
+            ++bad;
+        }
+    }
+    if (!bad) return;
+    if (label.size() > 2)
+        std::cout << "Array_Float_1D::checkForCrap  " << label << " ok " << good << " bad " << bad << std::endl;
+    const float replacement = good ? static_cast<float>(sum / static_cast<double>(good)) : 0.0f;
+    for (uint64_t i = 0; i < length; ++i)
+        if (!std::isfinite(m_data[i])) m_data[i] = replacement;
+}
+
+void Array_Float_1D::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    write1D(*this, buffer, kMagic, m_data, length, false, true);
+}
+
+// ---- amplitude normalisations -------------------------------------------------
+
+void Array_Float_1D::rms(bool verbose)
+{
+    if (!length) return;
+    double s = 1e-40;
+    for (uint64_t i = 0; i < length; ++i) s += static_cast<double>(m_data[i]) * m_data[i];
+    const double r = std::sqrt(s / static_cast<double>(length));
+    const double k = 100.0 / r;
+    if (verbose)
+        std::cout << " Array_Float_1D::rms "
+                  << " sum " << s << " scalar " << k << " m_length " << length << std::endl;
+    const float kf = static_cast<float>(k);
+    for (uint64_t i = 0; i < length; ++i) m_data[i] *= kf;
+    update_min_max();
+}
+
+float Array_Float_1D::rms_value() const
+{
+    if (!length) return 0.0f;
+    return static_cast<float>(std::sqrt(sum_squares() / static_cast<double>(length)));
+}
+
+void Array_Float_1D::normalize_energy(float energy)
+{
+    const double s = sum_squares();
+    if (!(s > 0.0)) return;
+    const float k = static_cast<float>(std::sqrt(static_cast<double>(energy) / s));
+    for (uint64_t i = 0; i < length; ++i) m_data[i] *= k;
+}
+
+void Array_Float_1D::normalize()
+{
+    if (length < 2) return;
+    const double n = static_cast<double>(length);
+    double sum = 1e-60;
+    for (uint64_t i = 0; i < length; ++i) sum += m_data[i];
+    const float m = static_cast<float>(sum / n);
+    double v = 1e-60;
+    for (uint64_t i = 0; i < length; ++i) {
+        m_data[i] -= m;
+        v += static_cast<double>(m_data[i]) * m_data[i];
+    }
+    const double s = std::sqrt(v / (n - 1.0));
+    if (!(std::fabs(s) > 1e-50)) return;
+    // A non-finite result is reported once per call, not once per sample.
+    bool nanReported = false;
+    bool infReported = false;
+    for (uint64_t i = 0; i < length; ++i) {
+        m_data[i] = static_cast<float>(m_data[i] / s);
+        if (!nanReported && std::isnan(m_data[i])) {
+            ErrorReporter::instance().report("NAN", kLineNormalizeNan, kSource);
+            nanReported = true;
+        }
+        if (!infReported && std::isinf(m_data[i])) {
+            ErrorReporter::instance().report("INF", kLineNormalizeInf, kSource);
+            infReported = true;
+        }
+    }
+}
+
+void Array_Float_1D::scale(float factor)
+{
+    for (uint64_t i = 0; i < length; ++i) m_data[i] *= factor;
+    minmax_stale = true;
+}
+
+double Array_Float_1D::sum_squares() const
+{
+    double s = 0.0;
+    for (uint64_t i = 0; i < length; ++i) s += static_cast<double>(m_data[i]) * m_data[i];
+    return s;
+}
+
+// ---- window statistics ----------------------------------------------------------
+
+float Array_Float_1D::window_ratio(int n)
+{
+    if (n < 5) n = 5;
+    const uint64_t w = static_cast<uint64_t>(n);
+    if (length < w + 5) return 0.0f;
+    for (uint64_t i = 0; i < length; ++i)
+        if (!std::isfinite(m_data[i])) m_data[i] = 0.0f;
+    double s = 0.0;
+    double lo = 1e50;
+    double hi = 1e-50;
+    for (uint64_t i = 0; i < length; ++i) {
+        s += std::fabs(m_data[i]);
+        if (i < w) {
+            s = std::max(s, 0.0);
+            continue;
+        }
+        s -= std::fabs(m_data[i - w]);
+        s = std::max(s, 0.0);
+        lo = std::min(lo, s);
+        hi = std::max(hi, s);
+    }
+    return static_cast<float>(std::clamp(lo / hi, 0.0, 1.0));
+}
+
+float Array_Float_1D::mean_abs_before(int index, int n) const
+{
+    if (index <= 0) return 0.0f;
+    float sum = 0.0f;
+    int inside = 0;
+    for (int64_t k = index; k > static_cast<int64_t>(index) - n; --k) {
+        if (k < 0) break;
+        if (static_cast<uint64_t>(k) >= length) continue;
+        sum += std::fabs(m_data[k]);
+        ++inside;
+    }
+    return inside ? sum / static_cast<float>(inside) : 0.0f;
+}
+
+// ---- smoothing and interpolation --------------------------------------------------
+
+namespace {
+
+template <typename T>
+void smoothPass(T* x, uint64_t n, std::vector<T>& c)
+{
+    c.assign(x, x + n);
+    x[0] = T(0.5) * c[0] + T(0.5) * c[1];
+    x[n - 1] = T(0.5) * c[n - 2] + T(0.5) * c[n - 1];
+    for (uint64_t i = 1; i + 1 < n; ++i) x[i] = T(0.25) * c[i - 1] + T(0.5) * c[i] + T(0.25) * c[i + 1];
+}
+
+}  // namespace
+
+void Array_Float_1D::smooth3()
+{
+    if (length < 2) return;
+    std::vector<float> copy;
+    smoothPass(m_data, length, copy);
+}
+
+float Array_Float_1D::interpolate(double x, bool& inside) const
+{
+    inside = false;
+    if (!length) return 0.0f;
+    if (!(x > 0.0)) return m_data[0];
+    if (x >= static_cast<double>(length - 1)) return m_data[length - 1];
+    const uint64_t i = static_cast<uint64_t>(x);
+    const float f = static_cast<float>(x - static_cast<double>(i));
+    inside = true;
+    return (1.0f - f) * m_data[i] + f * m_data[i + 1];
+}
+
+float Array_Float_1D::value_at(double x) const
+{
+    bool inside = false;
+    return interpolate(x, inside);
+}
+
+float Array_Float_1D::value_inside(double x) const
+{
+    bool inside = false;
+    const float v = interpolate(x, inside);
+    return inside ? v : 0.0f;
+}
+
+// ---- raw copies and printing ----------------------------------------------------------
+
+void Array_Float_1D::set_data(uint64_t count, const float* values, bool take_length)
+{
+    if (count == 0 || values == nullptr) {
+        ErrorReporter::instance().report(" (len < 1 || pData == 0)", kLineSetData, kSource);
+        return;
+    }
+    minmax_stale = true;
+    if (take_length) {
+        if (count != length) {
+            // The values may lie in the cells being replaced.
+            float* fresh = new float[count];
+            std::memcpy(fresh, values, count * sizeof(float));
+            delete[] m_data;
+            m_data = fresh;
+            length = count;
+        } else {
+            std::memmove(m_data, values, count * sizeof(float));
+        }
+        return;
+    }
+    const uint64_t n = std::min(count, length);
+    std::memmove(m_data, values, n * sizeof(float));
+    std::fill(m_data + n, m_data + length, 0.0f);
+}
+
+void Array_Float_1D::assign(const std::shared_ptr<Array_Float_1D>& other)
+{
+    if (!other) return;
+    set_data(other->length, other->m_data, true);
+}
+
+void Array_Float_1D::print(const std::string& label) const
+{
+    std::cout << "Array_Float_1D::print   " << label << std::endl;
+    for (uint64_t i = 0; i < length; ++i) std::cout << "Array_Float_1D::print   " << i << "  " << m_data[i] << std::endl;
+}
+
+void Array_Float_1D::print_range(const std::string& label)
+{
+    minmax_stale = true;
+    const float lo = min();
+    const float hi = max();
+    std::cout << "Array_Float_1D::print_range   " << label << "   " << lo << "   " << hi << std::endl;
+}
+
+// ============================================================================
+// Array_Double_1D
+// ============================================================================
+
+Array_Double_1D::Array_Double_1D(uint64_t n)
+{
+    allocate(std::max(n, kMinLength));
+}
+
+Array_Double_1D::Array_Double_1D(const std::shared_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<Buffer> keep = buffer;
+    if (!read1D(*this, keep, kMagic, m_data, length, kMinLength, false, true)) {
+        resetBase(*this);
+        allocate(10);
+    }
+}
+
+Array_Double_1D::~Array_Double_1D()
+{
+    delete[] m_data;
+    m_data = nullptr;
+    length = 0;
+}
+
+void Array_Double_1D::allocate(uint64_t n)
+{
+    replaceCells(m_data, length, n);
+}
+
+void Array_Double_1D::prepareIndex(int32_t i, const char* what, uint32_t line)
+{
+    if (i >= 0 && static_cast<uint64_t>(i) >= length) extend(static_cast<uint64_t>(i) + 50);
+    if (i < 0 || !m_data) {
+        std::cout << "Array_Double_1D " << what << " error " << i << " " << length << std::endl;
+        array_report("Bad index", line);
+        endProcess();
+    }
+}
+
+void Array_Double_1D::fill(double v)
+{
+    std::fill(m_data, m_data + length, v);
+}
+
+void Array_Double_1D::resize(uint64_t n)
+{
+    if (n == 0) return;
+    if (n != length) allocate(n);
+    else std::fill(m_data, m_data + length, 0.0);
+}
+
+std::shared_ptr<Array_Double_1D> Array_Double_1D::clone() const
+{
+    auto c = std::make_shared<Array_Double_1D>(length);
+    if (length) std::memcpy(c->m_data, m_data, length * sizeof(double));
+    return c;
+}
+
+void Array_Double_1D::copy_from(const std::shared_ptr<Array_Double_1D>& source)
+{
+    if (!source || source.get() == this) return;
+    resize(source->length);
+    if (length == source->length && length) std::memcpy(m_data, source->m_data, length * sizeof(double));
+}
+
+void Array_Double_1D::copy_from(const std::shared_ptr<Array_Float_1D>& source)
+{
+    if (!source) return;
+    resize(source->length);
+    if (length == source->length) convertCells(m_data, source->m_data, length);
+}
+
+void Array_Double_1D::update_min_max()
+{
+    minmax_stale = false;
+    double lo = static_cast<double>(1e20f);
+    double hi = -static_cast<double>(1e20f);
+    for (uint64_t i = 0; i < length; ++i) {
+        const double c = m_data[i];
+        if (lo > c) lo = c;
+        if (c > hi) hi = c;
+    }
+    min_value = lo;
+    max_value = hi;
+}
+
+double Array_Double_1D::mean_std()
+{
+    if (!length) return 0.0;
+    const double n = static_cast<double>(length);
+    double s = 0.0;
+    for (uint64_t i = 0; i < length; ++i) s += m_data[i];
+    mean_value = s / n;
+    double v = 0.0;
+    for (uint64_t i = 0; i < length; ++i) v += (m_data[i] - mean_value) * (m_data[i] - mean_value);
+    std_value = std::sqrt(v / n);
+    return std_value;
+}
+
+void Array_Double_1D::autocorrelation(const std::shared_ptr<Array_Double_1D>& output) const
+{
+    if (!output) return;
+    // Writing into this array itself must not disturb the lags still to come.
+    std::vector<double> x(m_data, m_data + length);
+    const uint64_t n = length;
+    for (uint64_t i = 0; i < output->length; ++i) {
+        double s = 0.0;
+        for (uint64_t j = 0; i < n && j < n - i; ++j) s += x[j] * x[j + i];
+        output->set(static_cast<int32_t>(i), s);
+    }
+}
+
+void Array_Double_1D::convolve(const std::shared_ptr<Array_Double_1D>& a, const std::shared_ptr<Array_Double_1D>& b)
+{
+    if (!a || !b) return;
+    // Copies, so that this array may also be one of the operands.
+    const std::vector<double> av(a->m_data, a->m_data + a->length);
+    const std::vector<double> bv(b->m_data, b->m_data + b->length);
+    resize(bv.size());
+    if (length != bv.size() || av.empty()) return;
+    for (uint64_t i = 0; i < length; ++i) {
+        double s = 0.0;
+        const uint64_t last = std::min<uint64_t>(i, av.size() - 1);
+        for (uint64_t j = 0; j <= last; ++j) s += bv[i - j] * av[j];
+        m_data[i] = s;
+    }
+}
+
+void Array_Double_1D::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    write1D(*this, buffer, kMagic, m_data, length, false, true);
+}
+
+void Array_Double_1D::standardize(double sigma)
+{
+    if (!length) return;
+    const double n = static_cast<double>(length);
+    double sum = 0.0;
+    for (uint64_t i = 0; i < length; ++i) sum += m_data[i];
+    const double m = sum / n;
+    double t = 0.0;
+    for (uint64_t i = 0; i < length; ++i) t += (m_data[i] - m) * (m_data[i] - m);
+    const double mf = static_cast<float>(m);
+    if (!(t > 0.0)) {
+        // No spread to scale: only the mean is removed.
+        for (uint64_t i = 0; i < length; ++i) m_data[i] -= mf;
+        return;
+    }
+    const double f = static_cast<float>(std::sqrt(sigma * sigma * n / t));
+    for (uint64_t i = 0; i < length; ++i) m_data[i] = (m_data[i] - mf) * f;
+}
+
+void Array_Double_1D::smooth3(int passes)
+{
+    if (length < 2) return;
+    std::vector<double> copy;
+    for (int p = 0; p < passes; ++p) smoothPass(m_data, length, copy);
+}
+
+void Array_Double_1D::subtract(const std::shared_ptr<Array_Double_1D>& other)
+{
+    if (!other) {
+        std::cout << "Array_Double_1D::subtract array.get() == nullptr " << std::endl;
+        return;
+    }
+    if (other->length != length) {
+        std::cout << "Array_Double_1D::subtract "
+                  << " array->length() " << other->length << " length() " << length << std::endl;
+        return;
+    }
+    for (uint64_t i = 0; i < length; ++i) set(static_cast<int32_t>(i), get(static_cast<int32_t>(i)) - other->m_data[i]);
+}
+
+void Array_Double_1D::extend(uint64_t newLength)
+{
+    if (newLength <= length) return;
+    double* fresh = new double[newLength];
+    if (length) std::memcpy(fresh, m_data, length * sizeof(double));
+    std::fill(fresh + length, fresh + newLength, kExtendValue);
+    delete[] m_data;
+    m_data = fresh;
+    length = newLength;
+}
+
+// ============================================================================
+// Array_Bool_2D
+// ============================================================================
+
+Array_Bool_2D::Array_Bool_2D(int32_t l1, int32_t l2)
+{
+    reportShortLengths(l1, l2);
+    m_data = allocRows<bool>(l1, l2);
+    length1 = l1;
+    length2 = l2;
+}
+
+Array_Bool_2D::Array_Bool_2D(const std::shared_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<Buffer> keep = buffer;
+    length1 = length2 = -9999;
+    if (!read2D(*this, keep, kMagic, 0, false, m_data, length1, length2)) {
+        resetBase(*this);
+        release();
+        m_data = allocRows<bool>(11, 11);
+        length1 = length2 = 11;
+    }
+}
+
+Array_Bool_2D::~Array_Bool_2D()
+{
+    release();
+    length1 = length2 = 0;
+    m_temp.reset();
+}
+
+void Array_Bool_2D::release()
+{
+    freeRows(m_data);
+}
+
+void Array_Bool_2D::fill(bool v)
+{
+    if (m_data) std::fill(m_data[0], m_data[0] + cellCount<bool>(length1, length2), v);
+}
+
+void Array_Bool_2D::resize(int32_t l1, int32_t l2)
+{
+    if (l1 == length1 && l2 == length2) return;
+    l1 = std::max(l1, 1);
+    l2 = std::max(l2, 1);
+    release();
+    m_data = allocRows<bool>(l1, l2);
+    length1 = l1;
+    length2 = l2;
+}
+
+std::shared_ptr<Array_Bool_2D> Array_Bool_2D::clone() const
+{
+    auto buffer = std::make_shared<Buffer>(10000);
+    serialize(buffer);
+    buffer->m_position = 0;
+    return std::make_shared<Array_Bool_2D>(buffer);
+}
+
+void Array_Bool_2D::copy_from(const std::shared_ptr<Array_Bool_2D>& source)
+{
+    if (!source) return;
+    for (int32_t i = 0; i < length1; ++i)
+        for (int32_t j = 0; j < length2; ++j) m_data[i][j] = source->get(i, j);
+}
+
+bool Array_Bool_2D::relax_distance(int32_t row, int32_t column)
+{
+    if (!get(row, column) || !m_temp) return false;
+    Array_I32_2D& d = *m_temp;
+    auto inside = [&d](int32_t i, int32_t j) {
+        return i >= 0 && i < d.length1 && j >= 0 && j < d.length2;
+    };
+    if (!inside(row, column)) return false;
+    int32_t a = 100000002;
+    const int32_t neighbours[4][2] = {{row - 1, column}, {row + 1, column}, {row, column - 1}, {row, column + 1}};
+    for (const auto& n : neighbours)
+        if (inside(n[0], n[1])) a = std::min(a, d.m_data[n[0]][n[1]]);
+    if (a + 1 >= d.m_data[row][column]) return false;
+    d.m_data[row][column] = a + 1;
+    ++m_temp_counter;
+    return true;
+}
+
+void Array_Bool_2D::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    write2D(*this, buffer, kMagic, m_data, length1, length2);
+}
+
+// ============================================================================
+// Array_I32_2D
+// ============================================================================
+
+Array_I32_2D::Array_I32_2D(int32_t l1, int32_t l2)
+{
+    reportShortLengths(l1, l2);
+    m_data = allocRows<int32_t>(l1, l2);
+    length1 = l1;
+    length2 = l2;
+}
+
+Array_I32_2D::Array_I32_2D(const std::shared_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<Buffer> keep = buffer;
+    length1 = length2 = -9999;
+    if (!read2D(*this, keep, kMagic, 0, false, m_data, length1, length2)) {
+        resetBase(*this);
+        release();
+        m_data = allocRows<int32_t>(11, 11);
+        length1 = length2 = 11;
+    }
+}
+
+Array_I32_2D::~Array_I32_2D()
+{
+    release();
+    length1 = length2 = 0;
+}
+
+void Array_I32_2D::release()
+{
+    freeRows(m_data);
+}
+
+void Array_I32_2D::fill(int32_t v)
+{
+    if (m_data) std::fill(m_data[0], m_data[0] + cellCount<int32_t>(length1, length2), v);
+}
+
+void Array_I32_2D::resize(int32_t l1, int32_t l2)
+{
+    if (l1 == length1 && l2 == length2) return;
+    l1 = std::max(l1, 1);
+    l2 = std::max(l2, 1);
+    release();
+    m_data = allocRows<int32_t>(l1, l2);
+    length1 = l1;
+    length2 = l2;
+}
+
+std::shared_ptr<Array_I32_2D> Array_I32_2D::clone() const
+{
+    auto buffer = std::make_shared<Buffer>(0);
+    serialize(buffer);
+    buffer->m_position = 0;
+    return std::make_shared<Array_I32_2D>(buffer);
+}
+
+void Array_I32_2D::add(const std::shared_ptr<Array_I32_2D>& other)
+{
+    if (!other || other->length1 != length1 || other->length2 != length2) return;
+    const uint64_t n = cellCount<int32_t>(length1, length2);
+    int32_t* to = m_data[0];
+    const int32_t* from = other->m_data[0];
+    for (uint64_t k = 0; k < n; ++k) to[k] += from[k];
+}
+
+void Array_I32_2D::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    write2D(*this, buffer, kMagic, m_data, length1, length2);
+}
+
+// ============================================================================
+// Array_Float_2D
+// ============================================================================
+
+Array_Float_2D::Array_Float_2D(int32_t l1, int32_t l2)
+{
+    reportShortLengths(l1, l2);
+    m_data = allocRows<float>(l1, l2);
+    length1 = l1;
+    length2 = l2;
+}
+
+Array_Float_2D::Array_Float_2D(const std::shared_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<Buffer> keep = buffer;
+    length1 = length2 = -9999;
+    if (!read2D(*this, keep, kMagic, kMagicOld, true, m_data, length1, length2)) {
+        resetBase(*this);
+        release();
+        m_data = allocRows<float>(22, 22);
+        length1 = length2 = 22;
+    }
+}
+
+Array_Float_2D::~Array_Float_2D()
+{
+    release();
+    length1 = length2 = 0;
+}
+
+void Array_Float_2D::release()
+{
+    freeRows(m_data);
+}
+
+float Array_Float_2D::getClamped(int32_t i, int32_t j)
+{
+    clamp_count.fetch_add(1, std::memory_order_relaxed);
+    last_read_clamped.store(true, std::memory_order_relaxed);
+    i = std::min(std::max(i, 0), length1 - 1);
+    j = std::min(std::max(j, 0), length2 - 1);
+    return m_data[i][j];
+}
+
+void Array_Float_2D::fill(float v)
+{
+    if (m_data) std::fill(m_data[0], m_data[0] + cellCount<float>(length1, length2), v);
+}
+
+void Array_Float_2D::resize(int32_t l1, int32_t l2)
+{
+    if (l1 == length1 && l2 == length2) return;
+    l1 = std::max(l1, 1);
+    l2 = std::max(l2, 1);
+    release();
+    m_data = allocRows<float>(l1, l2);
+    length1 = l1;
+    length2 = l2;
+    minmax_stale = true;
+}
+
+void Array_Float_2D::clip(float lo, float hi)
+{
+    if (m_data) clipCells(m_data[0], cellCount<float>(length1, length2), lo, hi);
+}
+
+void Array_Float_2D::reciprocal_1000()
+{
+    if (!m_data) return;
+    const uint64_t n = cellCount<float>(length1, length2);
+    float* c = m_data[0];
+    for (uint64_t k = 0; k < n; ++k) c[k] = 1000.0f / std::max(c[k], 0.0001f);
+}
+
+void Array_Float_2D::scale_about_mean(float x)
+{
+    if (!m_data) return;
+    const float m = mean();
+    const uint64_t n = cellCount<float>(length1, length2);
+    float* c = m_data[0];
+    for (uint64_t k = 0; k < n; ++k) c[k] = m + static_cast<float>(c[k] - m) / x;
+}
+
+void Array_Float_2D::soft_clip(float x)
+{
+    if (!m_data) return;
+    const float m = mean();
+    const uint64_t n = cellCount<float>(length1, length2);
+    float* c = m_data[0];
+    double s = 0.0;
+    for (uint64_t k = 0; k < n; ++k) s += std::fabs(static_cast<double>(m) - c[k]);
+    const double d = s / (1e-10 + static_cast<double>(n));
+    // Every cell equals the mean: there is nothing to compress (and the
+    // division below would turn the grid into NaN).
+    if (!(d > 0.0)) return;
+    const double half = static_cast<double>(x) / 2.0;
+    const double quarter = static_cast<double>(x) * x / 4.0;
+    for (uint64_t k = 0; k < n; ++k) {
+        const double e = (c[k] - static_cast<double>(m)) / d;
+        const double u = std::fabs(e);
+        const double v = std::min(u, std::sqrt(quarter + u) - half);
+        c[k] = static_cast<float>(m + d * (e < 0 ? -v : v));
+    }
+}
+
+std::shared_ptr<Array_Float_2D> Array_Float_2D::clone() const
+{
+    auto c = std::make_shared<Array_Float_2D>(length1, length2);
+    if (m_data && c->length1 == length1 && c->length2 == length2)
+        std::memcpy(c->m_data[0], m_data[0], cellCount<float>(length1, length2) * sizeof(float));
+    return c;
+}
+
+void Array_Float_2D::copy_from(const std::shared_ptr<Array_Float_2D>& source)
+{
+    if (!source) {
+        VELMORA_REPORT("nullptr");
+        return;
+    }
+    if (source->length1 != length1 || source->length2 != length2) {
+        VELMORA_REPORT("bad lengths");
+        return;
+    }
+    // Every cell lies inside the source, so its reads are never clamped.
+    source->last_read_clamped.store(false, std::memory_order_relaxed);
+    if (source.get() != this && m_data)
+        std::memcpy(m_data[0], source->m_data[0], cellCount<float>(length1, length2) * sizeof(float));
+}
+
+void Array_Float_2D::add(const std::shared_ptr<Array_Float_2D>& other, float factor)
+{
+    if (!other) return;
+    for (int32_t i = 0; i < length1; ++i)
+        for (int32_t j = 0; j < length2; ++j) m_data[i][j] += factor * other->get(i, j);
+    minmax_stale = true;
+}
+
+void Array_Float_2D::update_min_max()
+{
+    minmax_stale = false;
+    float lo = 1e30f;
+    float hi = -1e30f;
+    if (m_data) {
+        const uint64_t n = cellCount<float>(length1, length2);
+        const float* c = m_data[0];
+        for (uint64_t k = 0; k < n; ++k) {
+            if (lo > c[k]) lo = c[k];
+            if (c[k] > hi) hi = c[k];
+        }
+    }
+    min_value = lo;
+    max_value = hi;
+}
+
+float Array_Float_2D::mean() const
+{
+    if (length1 < 1 || !m_data) return 0.0f;
+    const uint64_t n = cellCount<float>(length1, length2);
+    double s = 0.0;
+    const float* c = m_data[0];
+    for (uint64_t k = 0; k < n; ++k) s += c[k];
+    return static_cast<float>(s / (1e-10 + static_cast<double>(n)));
+}
+
+float Array_Float_2D::mean_abs() const
+{
+    if (!m_data) return 0.0f;
+    const uint64_t n = cellCount<float>(length1, length2);
+    double s = 0.0;
+    const float* c = m_data[0];
+    for (uint64_t k = 0; k < n; ++k) s += std::fabs(c[k]);
+    return static_cast<float>(s / static_cast<double>(n));
+}
+
+void Array_Float_2D::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    write2D(*this, buffer, kMagic, m_data, length1, length2);
+}
+
+// ============================================================================
+// Array_Double_2D
+// ============================================================================
+
+Array_Double_2D::Array_Double_2D(int32_t l1, int32_t l2)
+{
+    reportShortLengths(l1, l2);
+    m_data = allocRows<double>(l1, l2);
+    length1 = l1;
+    length2 = l2;
+}
+
+Array_Double_2D::Array_Double_2D(const std::shared_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<Buffer> keep = buffer;
+    length1 = length2 = -9999;
+    if (!read2D(*this, keep, kMagic, kMagicOld, true, m_data, length1, length2)) {
+        resetBase(*this);
+        release();
+        m_data = allocRows<double>(22, 22);
+        length1 = length2 = 22;
+    }
+}
+
+Array_Double_2D::~Array_Double_2D()
+{
+    release();
+    length1 = length2 = 0;
+}
+
+void Array_Double_2D::release()
+{
+    freeRows(m_data);
+}
+
+void Array_Double_2D::fill(double v)
+{
+    if (m_data) std::fill(m_data[0], m_data[0] + cellCount<double>(length1, length2), v);
+}
+
+void Array_Double_2D::resize(int32_t l1, int32_t l2)
+{
+    if (l1 == length1 && l2 == length2) return;
+    l1 = std::max(l1, 1);
+    l2 = std::max(l2, 1);
+    release();
+    m_data = allocRows<double>(l1, l2);
+    length1 = l1;
+    length2 = l2;
+    minmax_stale = true;
+}
+
+void Array_Double_2D::clip(double lo, double hi)
+{
+    if (m_data) clipCells(m_data[0], cellCount<double>(length1, length2), lo, hi);
+}
+
+void Array_Double_2D::clip_to_std(double k)
+{
+    if (!m_data) return;
+    const uint64_t n = cellCount<double>(length1, length2);
+    const double* c = m_data[0];
+    double s = 0.0;
+    for (uint64_t q = 0; q < n; ++q) s += c[q];
+    const double m = s / static_cast<double>(n);
+    double v = 0.0;
+    for (uint64_t q = 0; q < n; ++q) v += (m - c[q]) * (m - c[q]);
+    const double sd = std::sqrt(v / static_cast<double>(n));
+    clip(m - k * sd, m + k * sd);
+}
+
+std::shared_ptr<Array_Float_2D> Array_Double_2D::to_float() const
+{
+    auto f = std::make_shared<Array_Float_2D>(length1, length2);
+    for (int32_t i = 0; i < length1; ++i)
+        for (int32_t j = 0; j < length2; ++j) f->set(i, j, static_cast<float>(m_data[i][j]));
+    return f;
+}
+
+std::shared_ptr<Array_Double_2D> Array_Double_2D::clone() const
+{
+    auto c = std::make_shared<Array_Double_2D>(length1, length2);
+    if (m_data && c->length1 == length1 && c->length2 == length2)
+        std::memcpy(c->m_data[0], m_data[0], cellCount<double>(length1, length2) * sizeof(double));
+    return c;
+}
+
+void Array_Double_2D::copy_from(const std::shared_ptr<Array_Double_2D>& source)
+{
+    if (!source || source->length1 != length1 || source->length2 != length2) {
+        VELMORA_REPORT("bad");
+        return;
+    }
+    if (source.get() != this && m_data)
+        std::memcpy(m_data[0], source->m_data[0], cellCount<double>(length1, length2) * sizeof(double));
+}
+
+void Array_Double_2D::update_min_max()
+{
+    minmax_stale = false;
+    if (!m_data) return;
+    const uint64_t n = cellCount<double>(length1, length2);
+    const double* c = m_data[0];
+    double lo = c[0];
+    double hi = c[0];
+    for (uint64_t k = 0; k < n; ++k) {
+        if (lo > c[k]) lo = c[k];
+        if (c[k] > hi) hi = c[k];
+    }
+    min_value = lo;
+    max_value = hi;
+}
+
+void Array_Double_2D::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    write2D(*this, buffer, kMagic, m_data, length1, length2);
+}
+
+// ============================================================================
+// Array_Float_3D
+// ============================================================================
+
+Array_Float_3D::Array_Float_3D(int32_t l1, int32_t l2, int32_t l3)
+{
+    reportShortLengths(l1, l2, l3);
+    m_data = allocBlocks<float>(l1, l2, l3);
+    length1 = l1;
+    length2 = l2;
+    length3 = l3;
+}
+
+Array_Float_3D::Array_Float_3D(const std::shared_ptr<Buffer>& buffer)
+{
+    const std::shared_ptr<Buffer> keep = buffer;
+    length1 = length2 = length3 = -9999;
+    auto fail = [this] {
+        resetBase(*this);
+        release();
+        length1 = length2 = length3 = -9999;
+    };
+    if (!keep) {
+        VELMORA_REPORT("null");
+        fail();
+        return;
+    }
+    Buffer& b = *keep;
+    SwapOff swapOff(b);
+    if (b.getInt32() != kMagic) {
+        VELMORA_REPORT("bad magic");
+        fail();
+        return;
+    }
+    int32_t n1 = b.getInt32();
+    int32_t n2 = b.getInt32();
+    int32_t n3 = b.getInt32();
+    reportShortLengths(n1, n2, n3);
+    uint64_t total = 0;
+    if (!fitsProduct(b, {static_cast<uint64_t>(n1), static_cast<uint64_t>(n2), static_cast<uint64_t>(n3)},
+                     sizeof(float), total)) {
+        VELMORA_REPORT("Bad record length");
+        fail();
+        return;
+    }
+    m_data = allocBlocks<float>(n1, n2, n3, false);
+    length1 = n1;
+    length2 = n2;
+    length3 = n3;
+    getCells(b, m_data[0][0], total);
+    if (!deserialize_base(keep)) fail();
+}
+
+Array_Float_3D::~Array_Float_3D()
+{
+    release();
+    length1 = length2 = length3 = 0;
+}
+
+void Array_Float_3D::release()
+{
+    freeBlocks(m_data);
+}
+
+void Array_Float_3D::fill(float v)
+{
+    if (m_data) std::fill(m_data[0][0], m_data[0][0] + cellCount<float>(length1, length2, length3), v);
+    minmax_stale = true;
+}
+
+void Array_Float_3D::resize(int32_t l1, int32_t l2, int32_t l3)
+{
+    if (l1 == length1 && l2 == length2 && l3 == length3) return;
+    l1 = std::max(l1, 1);
+    l2 = std::max(l2, 1);
+    l3 = std::max(l3, 1);
+    release();
+    m_data = allocBlocks<float>(l1, l2, l3);
+    length1 = l1;
+    length2 = l2;
+    length3 = l3;
+    minmax_stale = true;
+}
+
+std::shared_ptr<Array_Float_3D> Array_Float_3D::clone() const
+{
+    auto buffer = std::make_shared<Buffer>(1000);
+    serialize(buffer);
+    buffer->m_position = 0;
+    return std::make_shared<Array_Float_3D>(buffer);
+}
+
+void Array_Float_3D::copy_from(const std::shared_ptr<Array_Float_3D>& source)
+{
+    if (!source || source->length1 != length1 || source->length2 != length2 || source->length3 != length3) return;
+    if (m_data && source.get() != this)
+        std::memcpy(m_data[0][0], source->m_data[0][0], cellCount<float>(length1, length2, length3) * sizeof(float));
+    minmax_stale = true;
+}
+
+void Array_Float_3D::add(const std::shared_ptr<Array_Float_3D>& other, float factor)
+{
+    if (!other || other->length1 != length1 || other->length2 != length2 || other->length3 != length3) return;
+    if (!m_data) return;
+    const uint64_t n = cellCount<float>(length1, length2, length3);
+    float* to = m_data[0][0];
+    const float* from = other->m_data[0][0];
+    for (uint64_t k = 0; k < n; ++k) to[k] += factor * from[k];
+    minmax_stale = true;
+}
+
+void Array_Float_3D::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) {
+        VELMORA_REPORT("null");
+        return;
+    }
+    Buffer& b = *buffer;
+    SwapOff swapOff(b);
+    b.putInt32(kMagic);
+    b.putInt32(length1);
+    b.putInt32(length2);
+    b.putInt32(length3);
+    if (m_data) putCells(b, m_data[0][0], cellCount<float>(length1, length2, length3));
+    serialize_base(buffer);
+}
+
+// ============================================================================
+// Array_Double_3D
+// ============================================================================
+
+Array_Double_3D::Array_Double_3D(int32_t l1, int32_t l2, int32_t l3)
+{
+    reportShortLengths(l1, l2, l3);
+    m_data = allocBlocks<double>(l1, l2, l3);
+    length1 = l1;
+    length2 = l2;
+    length3 = l3;
+}
+
+Array_Double_3D::~Array_Double_3D()
+{
+    release();
+    length1 = length2 = length3 = 0;
+}
+
+void Array_Double_3D::release()
+{
+    freeBlocks(m_data);
+}
+
+void Array_Double_3D::fill(double v)
+{
+    if (m_data) std::fill(m_data[0][0], m_data[0][0] + cellCount<double>(length1, length2, length3), v);
+    minmax_stale = true;
+}
+
+void Array_Double_3D::resize(int32_t l1, int32_t l2, int32_t l3)
+{
+    if (l1 == length1 && l2 == length2 && l3 == length3) return;
+    l1 = std::max(l1, 1);
+    l2 = std::max(l2, 1);
+    l3 = std::max(l3, 1);
+    release();
+    m_data = allocBlocks<double>(l1, l2, l3);
+    length1 = l1;
+    length2 = l2;
+    length3 = l3;
+    minmax_stale = true;
+}
+
+}  // namespace Tarnwick

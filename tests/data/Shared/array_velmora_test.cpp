@@ -1,0 +1,1224 @@
+#include "data/Shared/array_velmora.h"
+
+#include "data/Shared/buffer.h"
+#include "data/Shared/errorreporter.h"
+#include "tests/tools/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <thread>
+
+using namespace Tarnwick;
+using Tarnwick::Test::hexToBytes;
+
+namespace {
+
+// Reports made through the process-wide reporter since construction.
+class Reports {
+public:
+    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
+
+    std::vector<std::string> lines() const
+    {
+        const auto all = ErrorReporter::instance().recordedLines();
+        std::vector<std::string> out;
+        for (size_t i = m_start; i < all.size(); ++i)
+            if (all[i] != " ") out.push_back(all[i]);
+        return out;
+    }
+    std::vector<std::string> messages() const
+    {
+        std::vector<std::string> out;
+        for (const auto& l : lines()) out.push_back(l.substr(l.find("  MESSAGE ") + 10));
+        return out;
+    }
+
+private:
+    size_t m_start;
+};
+
+using Strings = std::vector<std::string>;
+
+std::shared_ptr<Buffer> bufferOf(const std::string& hex)
+{
+    const auto bytes = hexToBytes(hex);
+    return std::make_shared<Buffer>(bytes.data(), bytes.size());
+}
+
+std::vector<uint8_t> written(const Buffer& b)
+{
+    return std::vector<uint8_t>(b.data(), b.data() + b.m_position);
+}
+
+// The common header with default fields: version 1000, two empty strings,
+// attribute 1, no texts.
+const char* kDefaultHeader = "E8 03 00 00  49 C7 0C 00 00 00 00 00  49 C7 0C 00 00 00 00 00  01 00 00 00  00 00 00 00";
+
+template <typename T>
+bool allZero(const T* cells, uint64_t n)
+{
+    for (uint64_t i = 0; i < n; ++i)
+        if (cells[i] != T{}) return false;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and bad-index behaviour, one row per class
+// ---------------------------------------------------------------------------
+
+struct Observed {
+    Observed(std::vector<int64_t> l, bool zero) : lengths(std::move(l)), zeroCells(zero) {}
+    std::vector<int64_t> lengths;
+    bool zeroCells = false;
+    double badRead = 0;
+    bool unchangedAfterBadWrite = false;
+    Strings reports;
+};
+
+struct AccessCase {
+    const char* cls;
+    std::function<Observed()> probe;
+    std::vector<int64_t> lengths;
+    double badRead;
+    Strings reports;  // construction reports, then those of the bad read and the bad write
+};
+
+TEST(ArrayFamily, ConstructionAndBadIndexPerClass)
+{
+    const std::vector<AccessCase> cases = {
+        {"Array_Bool_1D",
+         [] {
+             Reports r;
+             auto a = std::make_shared<Array_Bool_1D>(1);
+             Observed o{{int64_t(a->length)}, allZero(a->m_data, a->length)};
+             o.badRead = a->get(-1) ? 1 : 0;
+             a->set(10, true);
+             a->set(-1, true);
+             o.unchangedAfterBadWrite = allZero(a->m_data, a->length);
+             o.reports = r.messages();
+             return o;
+         },
+         {10}, 0, {}},
+        {"Array_I16_1D",
+         [] {
+             Reports r;
+             auto a = std::make_shared<Array_I16_1D>(1);
+             Observed o{{int64_t(a->length)}, allZero(a->m_data, a->length)};
+             o.badRead = a->get(10);
+             a->set(-1, 7);
+             o.unchangedAfterBadWrite = allZero(a->m_data, a->length) && a->minmax_stale;
+             o.reports = r.messages();
+             return o;
+         },
+         {10}, 0, {}},
+        {"Array_I32_1D",
+         [] {
+             Reports r;
+             auto a = std::make_shared<Array_I32_1D>(3);
+             Observed o{{int64_t(a->length)}, allZero(a->m_data, a->length)};
+             o.badRead = a->get(-1);
+             a->set(10, 7);
+             o.unchangedAfterBadWrite = allZero(a->m_data, a->length);
+             o.reports = r.messages();
+             return o;
+         },
+         {10}, 0, {}},
+        {"Array_I64_1D",
+         [] {
+             Reports r;
+             auto a = std::make_shared<Array_I64_1D>(0);
+             Observed o{{int64_t(a->length)}, allZero(a->m_data, a->length)};
+             o.badRead = double(a->get(10));
+             a->set(-5, 7);
+             o.unchangedAfterBadWrite = allZero(a->m_data, a->length);
+             o.reports = r.messages();
+             return o;
+         },
+         {10}, 0, {}},
+        {"Array_Float_1D",
+         [] {
+             Reports r;
+             auto a = std::make_shared<Array_Float_1D>(1);
+             Observed o{{int64_t(a->length)}, allZero(a->m_data, a->length)};
+             o.badRead = a->get(a->length);
+             a->set(uint64_t(-1), 7);  // a negative index from a caller
+             a->add_to(2, 1);
+             o.unchangedAfterBadWrite = allZero(a->m_data, a->length);
+             o.reports = r.messages();
+             return o;
+         },
+         {2}, 0, {"Bad index", "Bad index", "Bad index"}},
+        {"Array_Double_1D",
+         [] {
+             Reports r;
+             auto a = std::make_shared<Array_Double_1D>(0);
+             Observed o{{int64_t(a->length)}, allZero(a->m_data, a->length)};
+             o.badRead = a->get(1);
+             o.unchangedAfterBadWrite = true;  // past the end grows: see below
+             o.reports = r.messages();
+             return o;
+         },
+         {2}, 0, {}},
+        {"Array_Bool_2D",
+         [] {
+             Reports r;
+             auto a = std::make_shared<Array_Bool_2D>(0, 3);
+             Observed o{{a->length1, a->length2}, allZero(a->m_data[0], 3)};
+             o.badRead = a->get(-1, 0) ? 1 : 0;
+             a->set(0, 3, true);
+             o.unchangedAfterBadWrite = allZero(a->m_data[0], 3);
+             o.reports = r.messages();
+             return o;
+         },
+         {1, 3}, 0, {"length1 < 1"}},
+        {"Array_I32_2D",
+         [] {
+             Reports r;
+             auto a = std::make_shared<Array_I32_2D>(2, -4);
+             Observed o{{a->length1, a->length2}, allZero(a->m_data[0], 2)};
+             o.badRead = a->get(2, 0);
+             a->set(0, -1, 5);
+             o.unchangedAfterBadWrite = allZero(a->m_data[0], 2);
+             o.reports = r.messages();
+             return o;
+         },
+         {2, 1}, -999999, {"length2 < 1", "Bad index", "Bad index"}},
+        {"Array_Float_2D",
+         [] {
+             Reports r;
+             auto a = std::make_shared<Array_Float_2D>(0, 5);
+             a->update_min_max();
+             Observed o{{a->length1, a->length2}, allZero(a->m_data[0], 5)};
+             o.badRead = a->get(3, 9);  // clamped: reads cell (0, 4)
+             a->set(-1, 0, 5);
+             o.unchangedAfterBadWrite = allZero(a->m_data[0], 5) && !a->minmax_stale;
+             o.reports = r.messages();
+             return o;
+         },
+         {1, 5}, 0, {"length1 < 1"}},
+        {"Array_Double_2D",
+         [] {
+             Reports r;
+             auto a = std::make_shared<Array_Double_2D>(3, 3);
+             a->update_min_max();
+             Observed o{{a->length1, a->length2}, allZero(a->m_data[0], 9)};
+             o.badRead = a->get(-1, 0);
+             a->set(-1, 0, 5);
+             a->add_to(0, 3, 5);
+             a->fill_column(3, 5);
+             o.unchangedAfterBadWrite = allZero(a->m_data[0], 9) && !a->minmax_stale;
+             o.reports = r.messages();
+             return o;
+         },
+         {3, 3}, -999999.0, {"Bad index", "Bad index", "Bad index", "Bad index"}},
+        {"Array_Float_3D",
+         [] {
+             Reports r;
+             auto a = std::make_shared<Array_Float_3D>(0, 0, 0);
+             Observed o{{a->length1, a->length2, a->length3}, allZero(a->m_data[0][0], 1)};
+             o.badRead = a->get(0, 0, 1);
+             a->set(0, -1, 0, 5);
+             a->add_to(1, 0, 0, 5);
+             o.unchangedAfterBadWrite = allZero(a->m_data[0][0], 1);
+             o.reports = r.messages();
+             return o;
+         },
+         {1, 1, 1}, -999999, {"length1 < 1", "length2 < 1", "length3 < 1", "Bad index", "Bad index", "Bad index"}},
+        {"Array_Double_3D",
+         [] {
+             Reports r;
+             auto a = std::make_shared<Array_Double_3D>(2, 0, 2);
+             Observed o{{a->length1, a->length2, a->length3}, allZero(a->m_data[0][0], 4)};
+             o.badRead = a->get(2, 0, 0);
+             a->set(0, 0, 2, 5);
+             o.unchangedAfterBadWrite = allZero(a->m_data[0][0], 4);
+             o.reports = r.messages();
+             return o;
+         },
+         {2, 1, 2}, -999999, {"length2 < 1", "Bad index", "Bad index"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cls);
+        const Observed o = c.probe();
+        EXPECT_EQ(o.lengths, c.lengths);
+        EXPECT_TRUE(o.zeroCells);
+        EXPECT_EQ(o.badRead, c.badRead);
+        EXPECT_TRUE(o.unchangedAfterBadWrite);
+        EXPECT_EQ(o.reports, c.reports);
+    }
+}
+
+TEST(ArrayFamily, AccessorReportsNameTheArrayHeader)
+{
+    Array_Float_1D a(4);
+    Reports r;
+    a.get(4);
+    ASSERT_EQ(r.lines().size(), 1u);
+    EXPECT_EQ(r.lines()[0].rfind("FILE data/Shared/array_velmora  LINE ", 0), 0u) << r.lines()[0];
+}
+
+TEST(ArrayFamily, NoDataValuesOfGridsAndVolumes)
+{
+    EXPECT_EQ(Array_Float_2D(1, 1).no_data, -1e20f);
+    EXPECT_EQ(Array_Double_2D(1, 1).no_data, -1.0000000200408773e20);
+    EXPECT_EQ(Array_Float_3D(1, 1, 1).no_data, -1e20f);
+    EXPECT_EQ(Array_Double_3D(1, 1, 1).no_data, -1e20f);
+}
+
+TEST(ArrayFamily, DoubleVectorGrowsOnAccessPastTheEnd)
+{
+    Array_Double_1D a(10);
+    for (int i = 0; i < 10; ++i) a.set(i, i + 0.5);
+    EXPECT_EQ(a.get(13), -9999.0);
+    ASSERT_EQ(a.length, 63u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(a.m_data[i], i + 0.5);
+    EXPECT_EQ(a.m_data[62], -9999.0);
+    a.set(70, 1.0);  // a write past the end lands in the grown array
+    EXPECT_EQ(a.length, 120u);
+    EXPECT_EQ(a.m_data[70], 1.0);
+}
+
+TEST(ArrayFamily, DoubleVectorNegativeIndexEndsTheProcessWithFailure)
+{
+    const auto child = Tarnwick::Test::runSelf("ArrayFamilyChild.DoubleVectorNegativeSet");
+    ASSERT_FALSE(child.crashed);
+    EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
+    EXPECT_NE(child.output.find("Array_Double_1D set error -1 10\n"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("MESSAGE: Bad index"), std::string::npos);
+    EXPECT_EQ(child.output.find("not reached"), std::string::npos);
+}
+
+TEST(ArrayFamilyChild, DoubleVectorNegativeSet)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs only as a child process";
+    Array_Double_1D a(10);
+    a.set(-1, 2.0);
+    std::printf("not reached\n");
+}
+
+TEST(ArrayFamilyDeathTest, DoubleVectorNegativeGetExitsNonZero)
+{
+    EXPECT_EXIT(
+        {
+            Array_Double_1D a(4);
+            a.get(-3);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(ErrorReporter::kExitCode), "");
+}
+
+TEST(ArrayFamily, FloatGridClampedRead)
+{
+    Array_Float_2D g(10, 20);
+    g.m_data[0][19] = 4.0f;
+    g.m_data[3][4] = 2.0f;
+    EXPECT_EQ(g.get(-5, 100), 4.0f);
+    EXPECT_EQ(g.clamp_count, 1);
+    EXPECT_TRUE(g.last_read_clamped);
+    EXPECT_EQ(g.get(3, 4), 2.0f);
+    EXPECT_FALSE(g.last_read_clamped);
+    EXPECT_EQ(g.clamp_count, 1);
+    EXPECT_EQ(g.get(10, 0), 0.0f);  // row 9
+    EXPECT_EQ(g.clamp_count, 2);
+}
+
+TEST(ArrayFamily, FloatGridClampCountIsExactUnderConcurrentReaders)
+{
+    Array_Float_2D g(4, 4);
+    constexpr int kThreads = 4;
+    constexpr int kReads = 50000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&g] {
+            for (int i = 0; i < kReads; ++i) g.get(-1, i % 8);
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(g.clamp_count.load(), int64_t(kThreads) * kReads);
+}
+
+TEST(ArrayFamily, MinMaxCacheIsStaleAfterConstructionOnly)
+{
+    Array_Float_2D g(2, 2);
+    g.m_data[1][1] = -3.0f;  // written through the storage
+    EXPECT_EQ(g.min(), -3.0f);
+    g.m_data[0][0] = -7.0f;
+    EXPECT_EQ(g.min(), -3.0f);  // not seen until something marks the cache
+    g.set(0, 1, 0.0f);
+    EXPECT_EQ(g.min(), -7.0f);
+
+    Array_Float_1D f(3);
+    f.set(1, 5.0f);
+    EXPECT_EQ(f.max(), 5.0f);
+    f.set(2, 9.0f);  // a single-cell write leaves the cache
+    EXPECT_EQ(f.max(), 5.0f);
+    f.fill(1.0f);
+    EXPECT_EQ(f.max(), 1.0f);
+
+    Array_Double_1D d(3);
+    d.set(0, -2.0);
+    EXPECT_EQ(d.min(), -2.0);
+    d.fill(5.0);  // fill leaves the flag as it was
+    EXPECT_EQ(d.min(), -2.0);
+}
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+TEST(ArrayRecords, FloatVectorLayout)
+{
+    Array_Float_1D a(2);
+    a.set(0, 1.0f);
+    a.set(1, -2.0f);
+    auto b = std::make_shared<Buffer>(16);
+    a.serialize(b);
+    EXPECT_EQ(written(*b), hexToBytes(std::string("EB AF 63 00 02 00 00 00 00 00 80 3F 00 00 00 C0") + kDefaultHeader));
+    EXPECT_EQ(b->m_position, 44u);
+}
+
+TEST(ArrayRecords, BoolVectorHasNoHeaderAndInt16Cells)
+{
+    Array_Bool_1D a(10);
+    a.name = "lost";
+    a.set(0, true);
+    a.set(9, true);
+    auto b = std::make_shared<Buffer>(16);
+    a.serialize(b);
+    Array_I32_1D next(10);
+    next.serialize(b);
+    const std::string boolRecord = "31 C3 43 00 0A 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00";
+    const auto bytes = written(*b);
+    ASSERT_GE(bytes.size(), 32u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 28), hexToBytes(boolRecord));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 28, bytes.begin() + 32), hexToBytes("AF 20 1F 00"));
+
+    b->m_position = 0;
+    Array_Bool_1D back(b);
+    EXPECT_TRUE(back.get(0));
+    EXPECT_FALSE(back.get(1));
+    EXPECT_TRUE(back.get(9));
+    EXPECT_EQ(back.name, "");
+    EXPECT_EQ(b->m_position, 28u);
+}
+
+TEST(ArrayRecords, Int64VectorKeepsA64BitLength)
+{
+    Array_I64_1D a(10);
+    a.set(0, -2);
+    auto b = std::make_shared<Buffer>(16);
+    a.serialize(b);
+    std::string hex = "7E 1A 0F 00  0A 00 00 00 00 00 00 00  FE FF FF FF FF FF FF FF";
+    for (int i = 1; i < 10; ++i) hex += " 00 00 00 00 00 00 00 00";
+    EXPECT_EQ(written(*b), hexToBytes(hex + kDefaultHeader));
+}
+
+TEST(ArrayRecords, FloatGridLayoutWithHeaderFields)
+{
+    Array_Float_2D g(1, 2);
+    g.set(0, 0, 0.5f);
+    g.set(0, 1, 2.0f);
+    g.name = "ab";
+    g.label = "";
+    g.attribute = 7;
+    g.texts = {"x"};
+    auto b = std::make_shared<Buffer>(16);
+    g.serialize(b);
+    const uint64_t size = b->m_position;
+    const std::string hex =
+        "F2 F4 52 00  01 00 00 00  02 00 00 00  00 00 00 3F  00 00 00 40"
+        "E8 03 00 00  49 C7 0C 00 02 00 00 00 61 62  49 C7 0C 00 00 00 00 00"
+        "07 00 00 00  01 00 00 00  49 C7 0C 00 01 00 00 00 78";
+    EXPECT_EQ(written(*b), hexToBytes(hex));
+
+    b->m_position = 0;
+    Array_Float_2D back(b);
+    EXPECT_EQ(back.length1, 1);
+    EXPECT_EQ(back.length2, 2);
+    EXPECT_EQ(back.m_data[0][1], 2.0f);
+    EXPECT_EQ(back.name, "ab");
+    EXPECT_EQ(back.attribute, 7);
+    EXPECT_EQ(back.texts, Strings{"x"});
+    EXPECT_TRUE(back.minmax_stale);
+    EXPECT_EQ(b->m_position, size);
+}
+
+TEST(ArrayRecords, BoolGridHasInt16Cells)
+{
+    Array_Bool_2D g(2, 1);
+    g.set(1, 0, true);
+    auto b = std::make_shared<Buffer>(16);
+    g.serialize(b);
+    EXPECT_EQ(written(*b), hexToBytes(std::string("2D 4C 08 00 02 00 00 00 01 00 00 00 00 00 01 00") + kDefaultHeader));
+}
+
+// Every class with a record: written, read back and written again gives the
+// same bytes, and several records follow one another in one buffer.
+TEST(ArrayRecords, RoundTripByteForByte)
+{
+    auto fields = [](Array_Base& a) {
+        a.name = "name";
+        a.label = "label";
+        a.attribute = -3;
+        a.texts = {"one", "", "three"};
+    };
+    auto b = std::make_shared<Buffer>(64);
+
+    Array_I32_1D i32(12);
+    Array_I64_1D i64(11);
+    Array_Float_1D f1(5);
+    Array_Double_1D d1(3);
+    Array_Bool_2D b2(3, 2);
+    Array_I32_2D i2(2, 3);
+    Array_Float_2D f2(3, 4);
+    Array_Double_2D d2(4, 3);
+    Array_Float_3D f3(2, 3, 4);
+    for (Array_Base* a : std::initializer_list<Array_Base*>{&i32, &i64, &f1, &d1, &b2, &i2, &f2, &d2, &f3}) fields(*a);
+    for (int i = 0; i < 12; ++i) i32.set(i, i * 1000 - 7);
+    for (int i = 0; i < 11; ++i) i64.set(i, int64_t(i) << 40);
+    for (int i = 0; i < 5; ++i) f1.set(i, i * 0.1f - 0.3f);
+    for (int i = 0; i < 3; ++i) d1.set(i, 1.0 / (i + 3));
+    b2.set(2, 1, true);
+    i2.set(1, 2, -42);
+    f2.set(2, 3, 1e-30f);
+    d2.set(3, 0, -1e300);
+    f3.set(1, 2, 3, 7.25f);
+
+    i32.serialize(b);
+    i64.serialize(b);
+    f1.serialize(b);
+    d1.serialize(b);
+    b2.serialize(b);
+    i2.serialize(b);
+    f2.serialize(b);
+    d2.serialize(b);
+    f3.serialize(b);
+    const auto first = written(*b);
+
+    b->m_position = 0;
+    auto ri32 = std::make_shared<Array_I32_1D>(b);
+    auto ri64 = std::make_shared<Array_I64_1D>(b);
+    auto rf1 = std::make_shared<Array_Float_1D>(b);
+    auto rd1 = std::make_shared<Array_Double_1D>(b);
+    auto rb2 = std::make_shared<Array_Bool_2D>(b);
+    auto ri2 = std::make_shared<Array_I32_2D>(b);
+    auto rf2 = std::make_shared<Array_Float_2D>(b);
+    auto rd2 = std::make_shared<Array_Double_2D>(b);
+    auto rf3 = std::make_shared<Array_Float_3D>(b);
+    EXPECT_EQ(b->m_position, first.size());
+    EXPECT_EQ(rf3->get(1, 2, 3), 7.25f);
+    EXPECT_EQ(rd2->texts, (Strings{"one", "", "three"}));
+
+    auto again = std::make_shared<Buffer>(64);
+    ri32->serialize(again);
+    ri64->serialize(again);
+    rf1->serialize(again);
+    rd1->serialize(again);
+    rb2->serialize(again);
+    ri2->serialize(again);
+    rf2->serialize(again);
+    rd2->serialize(again);
+    rf3->serialize(again);
+    EXPECT_EQ(written(*again), first);
+}
+
+TEST(ArrayRecords, RecordsIgnoreTheBufferSwapFlag)
+{
+    Array_Float_1D a(2);
+    a.set(0, 1.0f);
+    auto b = std::make_shared<Buffer>(16);
+    b->m_swap = true;
+    a.serialize(b);
+    EXPECT_TRUE(b->m_swap);
+    EXPECT_EQ(written(*b), hexToBytes(std::string("EB AF 63 00 02 00 00 00 00 00 80 3F 00 00 00 00") + kDefaultHeader));
+    b->m_position = 0;
+    Array_Float_1D back(b);
+    EXPECT_EQ(back.get(0), 1.0f);
+}
+
+TEST(ArrayRecords, ShortVectorsReadBackAtTheClassMinimum)
+{
+    // An I32 record of 3 values, then a float vector resized to one cell.
+    auto b = bufferOf(std::string("AF 20 1F 00 03 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00") + kDefaultHeader +
+                      "EB AF 63 00 01 00 00 00 00 00 40 40" + kDefaultHeader);
+    Array_I32_1D i(b);
+    ASSERT_EQ(i.length, 10u);
+    EXPECT_EQ(i.get(2), 3);
+    EXPECT_EQ(i.get(3), 0);
+    Array_Float_1D f(b);
+    ASSERT_EQ(f.length, 2u);
+    EXPECT_EQ(f.get(0), 3.0f);
+    EXPECT_EQ(f.get(1), 0.0f);
+
+    Array_Float_1D one(2);
+    one.resize(1);
+    auto w = std::make_shared<Buffer>(8);
+    one.serialize(w);
+    EXPECT_EQ(w->getInt32At(4), 1);
+}
+
+TEST(ArrayRecords, OlderGridMagicsReadTheSameCells)
+{
+    const std::string body = std::string("02 00 00 00 02 00 00 00 00 00 80 3F 00 00 00 40 00 00 40 40 00 00 80 40") +
+                             kDefaultHeader;
+    Array_Float_2D current(bufferOf("F2 F4 52 00" + body));
+    Array_Float_2D older(bufferOf("F1 F4 52 00" + body));
+    ASSERT_EQ(older.length1, 2);
+    ASSERT_EQ(older.length2, 2);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) EXPECT_EQ(older.m_data[i][j], current.m_data[i][j]);
+    EXPECT_EQ(older.m_data[1][1], 4.0f);
+
+    const std::string dbody = std::string("01 00 00 00 01 00 00 00 00 00 00 00 00 00 F0 3F") + kDefaultHeader;
+    EXPECT_EQ(Array_Double_2D(bufferOf("68 38 7A 00" + dbody)).m_data[0][0], 1.0);  // 8009832
+    EXPECT_EQ(Array_Double_2D(bufferOf("69 38 7A 00" + dbody)).m_data[0][0], 1.0);  // 8009833
+}
+
+// Bad or corrupt records: one report, the failure shape, no large allocation.
+struct BadRecordCase {
+    const char* what;
+    std::function<std::vector<int64_t>()> read;  // lengths of what was read
+    std::vector<int64_t> lengths;
+    Strings reports;
+};
+
+TEST(ArrayRecords, BadRecordsTakeTheFailureShape)
+{
+    const std::string header = kDefaultHeader;
+    const std::vector<BadRecordCase> cases = {
+        {"float vector, wrong magic",
+         [] { return std::vector<int64_t>{int64_t(Array_Float_1D(bufferOf("00 00 00 00 02 00 00 00")).length)}; },
+         {10}, {"0"}},
+        {"double vector, null buffer",
+         [] { return std::vector<int64_t>{int64_t(Array_Double_1D(std::shared_ptr<Buffer>()).length)}; }, {10},
+         {"0"}},
+        {"float vector, length beyond the record",
+         [] {
+             Array_Float_1D a(bufferOf("EB AF 63 00 00 CA 9A 3B 00 00 80 3F"));
+             return std::vector<int64_t>{int64_t(a.length)};
+         },
+         {10}, {"Bad record length"}},
+        {"int64 vector, low 32 bits of the length beyond the record",
+         [] {
+             Array_I64_1D a(bufferOf("7E 1A 0F 00 FF FF FF 7F 00 00 00 00"));
+             return std::vector<int64_t>{int64_t(a.length)};
+         },
+         {10}, {"Bad record length"}},
+        {"int32 grid, wrong magic",
+         [] {
+             Array_I32_2D a(bufferOf("00 00 00 01 02 00 00 00 02 00 00 00"));
+             return std::vector<int64_t>{a.length1, a.length2, a.get(10, 10)};
+         },
+         {11, 11, 0}, {"bad magic"}},
+        {"bool grid, wrong magic (no process end)",
+         [] {
+             Array_Bool_2D a(bufferOf("00 00 00 01 02 00 00 00 02 00 00 00"));
+             return std::vector<int64_t>{a.length1, a.length2};
+         },
+         {11, 11}, {"bad magic"}},
+        {"float grid, null buffer",
+         [] {
+             Array_Float_2D a{std::shared_ptr<Buffer>()};
+             return std::vector<int64_t>{a.length1, a.length2};
+         },
+         {22, 22}, {"null"}},
+        {"float grid, length product that overflows",
+         [] {
+             Array_Float_2D a(bufferOf("F2 F4 52 00 FF FF FF 7F FF FF FF 7F 00 00 00 00"));
+             return std::vector<int64_t>{a.length1, a.length2};
+         },
+         {22, 22}, {"Bad record length"}},
+        {"double grid, cells beyond the record",
+         [] {
+             Array_Double_2D a(bufferOf("69 38 7A 00 10 00 00 00 10 00 00 00 00 00 00 00"));
+             return std::vector<int64_t>{a.length1, a.length2};
+         },
+         {22, 22}, {"Bad record length"}},
+        {"float volume, null buffer",
+         [] {
+             Array_Float_3D a{std::shared_ptr<Buffer>()};
+             return std::vector<int64_t>{a.length1, a.length2, a.length3, a.m_data == nullptr};
+         },
+         {-9999, -9999, -9999, 1}, {"null"}},
+        {"float volume, lengths whose product overflows",
+         [] {
+             Array_Float_3D a(bufferOf("13 AE 01 00 00 00 10 00 00 00 10 00 00 00 10 00 00 00 00 00"));
+             return std::vector<int64_t>{a.length1, a.length2, a.length3, a.m_data == nullptr};
+         },
+         {-9999, -9999, -9999, 1}, {"Bad record length"}},
+        {"int32 grid, zero lengths read as 1",
+         [header] {
+             Array_I32_2D a(bufferOf("99 F8 0B 00 00 00 00 00 00 00 00 00 05 00 00 00" + header));
+             return std::vector<int64_t>{a.length1, a.length2, a.get(0, 0)};
+         },
+         {1, 1, 5}, {"length1 < 1", "length2 < 1"}},
+        {"float vector, header cut short",
+         [] {
+             Array_Float_1D a(bufferOf("EB AF 63 00 02 00 00 00 00 00 80 3F 00 00 00 40 E8 03 00 00"));
+             return std::vector<int64_t>{int64_t(a.length), a.get(0) == 0.0f};
+         },
+         {10, 1}, {"Bad header"}},
+        {"float vector, text count beyond the record",
+         [] {
+             Array_Float_1D a(bufferOf("EB AF 63 00 02 00 00 00 00 00 80 3F 00 00 00 40 E8 03 00 00"
+                                       "49 C7 0C 00 00 00 00 00 49 C7 0C 00 00 00 00 00 01 00 00 00 FF FF FF 7F"));
+             return std::vector<int64_t>{int64_t(a.length)};
+         },
+         {10}, {"Bad header"}},
+        {"float grid, name string longer than the record",
+         [] {
+             Array_Float_2D a(bufferOf("F2 F4 52 00 01 00 00 00 01 00 00 00 00 00 00 00 E8 03 00 00"
+                                       "49 C7 0C 00 00 01 00 00 49 C7 0C 00 00 00 00 00 01 00 00 00 00 00 00 00"));
+             return std::vector<int64_t>{a.length1, a.length2, int64_t(a.name.size())};
+         },
+         {22, 22, 0}, {"Bad header"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reports r;
+        EXPECT_EQ(c.read(), c.lengths);
+        EXPECT_EQ(r.messages(), c.reports);
+    }
+}
+
+TEST(ArrayRecords, VolumeFromNullBufferWritesItsBadLengths)
+{
+    Array_Float_3D v{std::shared_ptr<Buffer>()};
+    Reports r;
+    EXPECT_EQ(v.get(0, 0, 0), -999999.0f);
+    EXPECT_EQ(r.messages(), Strings{"Bad index"});
+    auto b = std::make_shared<Buffer>(8);
+    v.serialize(b);
+    EXPECT_EQ(written(*b), hexToBytes(std::string("13 AE 01 00 F1 D8 FF FF F1 D8 FF FF F1 D8 FF FF") + kDefaultHeader));
+}
+
+TEST(ArrayRecords, WriterWithoutBufferReports)
+{
+    Reports r;
+    Array_Float_1D(2).serialize(nullptr);
+    Array_Float_2D(1, 1).serialize(nullptr);
+    Array_Base().serialize_base(nullptr);
+    EXPECT_EQ(r.messages(), (Strings{"null", "null", "buffer = 0"}));
+}
+
+TEST(ArrayRecords, HeaderVersionOtherThan1000EndsTheProcessWithFailure)
+{
+    const auto child = Tarnwick::Test::runSelf("ArrayRecordsChild.HeaderVersion1001");
+    ASSERT_FALSE(child.crashed);
+    EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
+    EXPECT_NE(child.output.find("       Array_Base::deserialize_base  version 1001 pos 16 buffer->length() 44\n"),
+              std::string::npos)
+        << child.output;
+    EXPECT_NE(child.output.find("MESSAGE: Unrecognized version"), std::string::npos);
+    EXPECT_EQ(child.output.find("not reached"), std::string::npos);
+}
+
+TEST(ArrayRecordsChild, HeaderVersion1001)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs only as a child process";
+    Array_Float_1D a(bufferOf("EB AF 63 00 02 00 00 00 00 00 80 3F 00 00 00 C0 E9 03 00 00"
+                              "49 C7 0C 00 00 00 00 00 49 C7 0C 00 00 00 00 00 01 00 00 00 00 00 00 00"));
+    std::printf("not reached\n");
+}
+
+// ---------------------------------------------------------------------------
+// Housekeeping
+// ---------------------------------------------------------------------------
+
+TEST(ArrayHousekeeping, ResizeOfVectorsAndGrids)
+{
+    Array_Float_1D f(7);
+    f.fill(3.0f);
+    f.resize(0);
+    EXPECT_EQ(f.length, 7u);
+    EXPECT_EQ(f.get(6), 3.0f);
+    f.resize(7);
+    EXPECT_EQ(f.get(6), 0.0f);
+    f.resize(1);  // below the constructor's minimum
+    EXPECT_EQ(f.length, 1u);
+    auto c = f.clone();
+    EXPECT_EQ(c->length, 2u);
+
+    Array_Float_2D g(2, 3);
+    g.fill(1.0f);
+    g.resize(2, 3);
+    EXPECT_EQ(g.m_data[1][2], 1.0f);
+    g.resize(3, 0);
+    EXPECT_EQ(g.length1, 3);
+    EXPECT_EQ(g.length2, 1);
+    EXPECT_EQ(g.m_data[0][0], 0.0f);
+    EXPECT_TRUE(g.minmax_stale);
+}
+
+TEST(ArrayHousekeeping, ClipAndGridTransforms)
+{
+    Array_Float_2D g(1, 3);
+    g.m_data[0][0] = 5;
+    g.m_data[0][1] = 0;
+    g.m_data[0][2] = -5;
+    g.clip(2, 1);
+    EXPECT_EQ(g.m_data[0][0], 1.0f);
+    EXPECT_EQ(g.m_data[0][2], 1.0f);
+
+    g.m_data[0][0] = 0;
+    g.m_data[0][1] = 500;
+    g.m_data[0][2] = 2000;
+    g.reciprocal_1000();
+    EXPECT_FLOAT_EQ(g.m_data[0][0], 1e7f);
+    EXPECT_FLOAT_EQ(g.m_data[0][1], 2.0f);
+    EXPECT_FLOAT_EQ(g.m_data[0][2], 0.5f);
+
+    g.m_data[0][0] = 1;
+    g.m_data[0][1] = 2;
+    g.m_data[0][2] = 3;
+    g.scale_about_mean(2);
+    EXPECT_NEAR(g.m_data[0][0], 1.5f, 1e-6);
+    EXPECT_NEAR(g.m_data[0][2], 2.5f, 1e-6);
+
+    Array_Double_2D d(1, 4);
+    const double v[4] = {0, 0, 0, 8};  // mean 2, deviation sqrt(12)
+    for (int j = 0; j < 4; ++j) d.m_data[0][j] = v[j];
+    d.clip_to_std(1.0);
+    EXPECT_NEAR(d.m_data[0][3], 2 + std::sqrt(12.0), 1e-12);
+    EXPECT_EQ(d.m_data[0][0], 0.0);
+}
+
+TEST(ArrayHousekeeping, SoftClipCompressesLargeDeviationsOnly)
+{
+    Array_Float_2D g(1, 4);
+    const float v[4] = {-1, 1, -1, 1};  // mean 0, mean absolute deviation 1
+    for (int j = 0; j < 4; ++j) g.m_data[0][j] = v[j];
+    g.soft_clip(0.5f);  // u = 1: v = min(1, sqrt(1/16 + 1) - 1/4)
+    EXPECT_NEAR(g.m_data[0][1], std::sqrt(1.0625) - 0.25, 1e-6);
+    EXPECT_NEAR(g.m_data[0][0], -(std::sqrt(1.0625) - 0.25), 1e-6);
+
+    Array_Float_2D flat(3, 3);
+    flat.fill(4.0f);
+    flat.soft_clip(0.5f);
+    EXPECT_EQ(flat.m_data[2][2], 4.0f);  // not NaN
+}
+
+TEST(ArrayHousekeeping, ClonesAndCopies)
+{
+    Array_Bool_2D b(2, 2);
+    b.name = "mask";
+    b.set(1, 1, true);
+    auto bc = b.clone();  // through a record: fields copied
+    EXPECT_EQ(bc->name, "mask");
+    EXPECT_TRUE(bc->get(1, 1));
+
+    Array_Float_2D f(2, 2);
+    f.name = "grid";
+    f.set(0, 1, 3.0f);
+    auto fc = f.clone();  // constructed: fields at their defaults
+    EXPECT_EQ(fc->name, "");
+    EXPECT_EQ(fc->m_data[0][1], 3.0f);
+    EXPECT_TRUE(fc->minmax_stale);
+
+    auto small = std::make_shared<Array_Bool_2D>(3, 3);
+    small->fill(true);
+    Array_Bool_2D big(5, 5);
+    big.fill(true);
+    big.set(4, 4, true);
+    big.copy_from(small);
+    int set = 0;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) set += big.get(i, j);
+    EXPECT_EQ(set, 9);
+    EXPECT_TRUE(big.get(2, 2));
+
+    Reports r;
+    Array_Float_2D target(10, 21);
+    target.copy_from(std::make_shared<Array_Float_2D>(10, 20));
+    target.copy_from(nullptr);
+    Array_Double_2D dt(2, 2);
+    dt.copy_from(std::make_shared<Array_Double_2D>(2, 3));
+    Array_Float_3D vol(2, 2, 2);
+    auto other = std::make_shared<Array_Float_3D>(2, 2, 3);
+    other->fill(1.0f);
+    vol.copy_from(other);
+    EXPECT_EQ(vol.get(1, 1, 1), 0.0f);
+    EXPECT_EQ(r.messages(), (Strings{"bad lengths", "nullptr", "bad"}));
+
+    auto src = std::make_shared<Array_Double_1D>(3);
+    src->set(2, 1.5);
+    Array_Float_1D dst(8);
+    dst.copy_from(src);
+    EXPECT_EQ(dst.length, 3u);
+    EXPECT_EQ(dst.get(2), 1.5f);
+    auto self = std::make_shared<Array_Float_1D>(3);
+    self->set(0, 2.0f);
+    self->copy_from(self);
+    EXPECT_EQ(self->get(0), 2.0f);
+}
+
+TEST(ArrayHousekeeping, AddingGrids)
+{
+    Array_Float_2D g(4, 4);
+    auto small = std::make_shared<Array_Float_2D>(2, 2);
+    small->m_data[0][0] = 1;
+    small->m_data[0][1] = 2;
+    small->m_data[1][0] = 3;
+    small->m_data[1][1] = 4;
+    g.add(small, 2.0f);
+    EXPECT_EQ(small->clamp_count, 12);
+    EXPECT_EQ(g.m_data[0][0], 2.0f);
+    EXPECT_EQ(g.m_data[0][3], 4.0f);
+    EXPECT_EQ(g.m_data[3][0], 6.0f);
+    EXPECT_EQ(g.m_data[3][3], 8.0f);
+
+    Array_I32_2D a(2, 2);
+    auto b = std::make_shared<Array_I32_2D>(2, 2);
+    b->fill(3);
+    a.add(b);
+    a.add(b);
+    a.add(std::make_shared<Array_I32_2D>(2, 3));
+    EXPECT_EQ(a.get(1, 1), 6);
+}
+
+TEST(ArrayHousekeeping, MinMaxStartValuesAndNaN)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Array_Float_2D g(2, 2);
+    g.fill(nan);
+    g.update_min_max();
+    EXPECT_EQ(g.min_value, 1e30f);
+    EXPECT_EQ(g.max_value, -1e30f);
+
+    Array_Float_1D f(3);
+    f.m_data[0] = nan;
+    f.m_data[1] = 5;
+    f.update_min_max();
+    EXPECT_TRUE(std::isnan(f.min_value));
+    EXPECT_TRUE(std::isnan(f.max_value));
+
+    Array_I32_1D i(10);
+    i.fill(2100000000);
+    i.update_min_max();
+    EXPECT_EQ(i.min_value, 2000000000);
+    EXPECT_EQ(i.max_value, 2100000000);
+}
+
+TEST(ArrayHousekeeping, MeansAndDeviation)
+{
+    Array_Float_1D f(4);
+    const float v[4] = {1, -2, 3, -6};
+    for (int i = 0; i < 4; ++i) f.set(i, v[i]);
+    EXPECT_FLOAT_EQ(f.mean(), -1.0f);
+    EXPECT_FLOAT_EQ(f.mean_abs(), 3.0f);
+    EXPECT_FLOAT_EQ(f.average_abs(), 3.0f);
+
+    Array_Double_1D d(4);
+    for (int i = 0; i < 4; ++i) d.set(i, v[i]);
+    EXPECT_DOUBLE_EQ(d.mean_std(), std::sqrt((4.0 + 1 + 16 + 25) / 4));
+    EXPECT_DOUBLE_EQ(d.mean_value, -1.0);
+
+    Array_Float_2D g(2, 2);
+    g.m_data[0][0] = -4;
+    g.m_data[1][1] = 8;
+    EXPECT_FLOAT_EQ(g.mean_abs(), 3.0f);
+    EXPECT_NEAR(g.mean(), 1.0f, 1e-6);
+}
+
+TEST(ArrayHousekeeping, CheckForCrapRepairsNonFiniteCells)
+{
+    for (const std::string label : {"abc", "ab"}) {
+        SCOPED_TRACE(label);
+        Array_Float_1D f(4);
+        f.m_data[0] = 1;
+        f.m_data[1] = std::numeric_limits<float>::quiet_NaN();
+        f.m_data[2] = 3;
+        f.m_data[3] = std::numeric_limits<float>::infinity();
+        testing::internal::CaptureStdout();
+        f.checkForCrap(label);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, label.size() > 2 ? "Array_Float_1D::checkForCrap  abc ok 2 bad 2\n" : "");
+        EXPECT_FLOAT_EQ(f.m_data[1], 2.0f);
+        EXPECT_FLOAT_EQ(f.m_data[3], 2.0f);
+    }
+}
+
+TEST(ArrayHousekeeping, CorrelationConvolutionAndWeights)
+{
+    Array_Double_1D x(3);
+    x.set(0, 1);
+    x.set(1, 2);
+    x.set(2, 3);
+    auto out = std::make_shared<Array_Double_1D>(5);
+    x.autocorrelation(out);
+    EXPECT_EQ(std::vector<double>(out->m_data, out->m_data + 5), (std::vector<double>{14, 8, 3, 0, 0}));
+    EXPECT_TRUE(out->minmax_stale);
+
+    auto a = std::make_shared<Array_Double_1D>(2);
+    a->fill(1);
+    auto b = std::make_shared<Array_Double_1D>(3);
+    b->set(0, 1);
+    b->set(1, 2);
+    b->set(2, 3);
+    Array_Double_1D c(7);
+    c.convolve(a, b);
+    EXPECT_EQ(std::vector<double>(c.m_data, c.m_data + c.length), (std::vector<double>{1, 3, 5}));
+
+    auto w = exponential_weights(0, 0);
+    ASSERT_EQ(w->length, 2u);
+    EXPECT_EQ(w->get(0), 1.0f);
+    EXPECT_EQ(w->get(1), static_cast<float>(std::exp(-0.69)));
+    EXPECT_EQ(exponential_weights(4, 3)->length, 7u);
+}
+
+TEST(ArrayHousekeeping, AxisWeights)
+{
+    struct Case {
+        double x;
+        int32_t i0, i1;
+        float w0, w1;
+        int64_t low, high;
+    };
+    const Case cases[] = {
+        {2.25, 2, 3, 0.75f, 0.25f, 0, 0},
+        {9.5, 9, 9, 0.0f, 1.0f, 0, 1},
+        {9.0, 9, 9, 0.0f, 1.0f, 0, 1},
+        {-0.5, 0, 0, 0.0f, 1.0f, 1, 0},
+        {std::nan(""), 0, 0, 0.0f, 1.0f, 1, 0},
+        {1e300, 9, 9, 0.0f, 1.0f, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        AxisWeights w;
+        w.set(c.x, 10);
+        EXPECT_EQ(w.i0, c.i0);
+        EXPECT_EQ(w.i1, c.i1);
+        EXPECT_FLOAT_EQ(w.w0, c.w0);
+        EXPECT_FLOAT_EQ(w.w1, c.w1);
+        EXPECT_EQ(w.count_low, c.low);
+        EXPECT_EQ(w.count_high, c.high);
+    }
+}
+
+TEST(ArrayHousekeeping, RelaxDistance)
+{
+    Array_Bool_2D region(3, 3);
+    region.fill(true);
+    region.set(0, 0, false);
+    region.m_temp = std::make_shared<Array_I32_2D>(3, 3);
+    region.m_temp->fill(100);
+    region.m_temp->set(0, 1, 0);
+    EXPECT_FALSE(region.relax_distance(0, 0));  // not set
+    EXPECT_TRUE(region.relax_distance(1, 1));
+    EXPECT_EQ(region.m_temp->get(1, 1), 1);
+    EXPECT_FALSE(region.relax_distance(1, 1));  // no further change
+    EXPECT_EQ(region.m_temp_counter, 1);
+}
+
+// ---------------------------------------------------------------------------
+// 1-D algorithms
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<Array_Float_1D> floats(std::vector<float> v)
+{
+    auto a = std::make_shared<Array_Float_1D>(v.size());
+    a->set_data(v.size(), v.data(), true);
+    return a;
+}
+
+std::vector<float> cells(const Array_Float_1D& a)
+{
+    return std::vector<float>(a.m_data, a.m_data + a.length);
+}
+
+}  // namespace
+
+TEST(ArrayAlgorithms, AmplitudeNormalisations)
+{
+    auto a = floats({3, 4});
+    a->rms(false);
+    EXPECT_NEAR(a->get(0), 84.852814f, 1e-4);
+    EXPECT_NEAR(a->get(1), 113.137085f, 1e-4);
+    EXPECT_FALSE(a->minmax_stale);
+    EXPECT_EQ(a->min_value, a->get(0));
+    EXPECT_EQ(a->max_value, a->get(1));
+    EXPECT_NEAR(a->rms_value(), 100.0f, 1e-3);
+
+    auto z = floats({0, 0, 0});
+    z->rms(false);
+    EXPECT_EQ(cells(*z), (std::vector<float>{0, 0, 0}));
+
+    auto e = floats({1, 2, 2});
+    e->normalize_energy(36);
+    EXPECT_NEAR(e->sum_squares(), 36.0, 1e-4);
+    EXPECT_NEAR(e->get(1), 4.0f, 1e-6);
+
+    auto n = floats({1, 3});
+    n->normalize();
+    EXPECT_NEAR(n->get(0), -0.70710678f, 1e-6);
+    EXPECT_NEAR(n->get(1), 0.70710678f, 1e-6);
+    auto flat = floats({5, 5, 5});
+    flat->normalize();
+    EXPECT_EQ(cells(*flat), (std::vector<float>{0, 0, 0}));
+
+    auto s = floats({1, 2, 3});
+    s->scale(2);
+    EXPECT_TRUE(s->minmax_stale);
+    EXPECT_EQ(s->max(), 6.0f);
+}
+
+TEST(ArrayAlgorithms, Standardize)
+{
+    Array_Double_1D d(4);
+    const double v[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 4; ++i) d.set(i, v[i]);
+    d.standardize(2.0);
+    EXPECT_NEAR(d.mean_std(), 2.0, 1e-6);
+    EXPECT_NEAR(d.mean_value, 0.0, 1e-6);
+
+    Array_Double_1D flat(3);
+    flat.fill(7.0);
+    flat.standardize(1.0);  // no spread: only the mean is removed
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(flat.m_data[i], 0.0);
+}
+
+TEST(ArrayAlgorithms, WindowRatio)
+{
+    auto nine = floats(std::vector<float>(9, std::nanf("")));
+    EXPECT_EQ(nine->window_ratio(3), 0.0f);
+    EXPECT_TRUE(std::isnan(nine->get(0)));  // too short: not modified
+
+    std::vector<float> v(12, 1.0f);
+    v[4] = std::nanf("");
+    auto a = floats(v);
+    const float r = a->window_ratio(3);  // n becomes 5
+    EXPECT_EQ(a->get(4), 0.0f);
+    // windows ending at 5..11 hold 4, 4, 4, 4, 5, 5, 5 (the one ending at 4 is not counted)
+    EXPECT_FLOAT_EQ(r, 0.8f);
+
+    EXPECT_FLOAT_EQ(floats(std::vector<float>(20, -2.0f))->window_ratio(5), 1.0f);
+}
+
+TEST(ArrayAlgorithms, MeanAbsBefore)
+{
+    auto a = floats({-1, 2, -3, 4});
+    EXPECT_EQ(a->mean_abs_before(0, 5), 0.0f);
+    EXPECT_FLOAT_EQ(a->mean_abs_before(2, 5), 2.0f);
+    EXPECT_FLOAT_EQ(a->mean_abs_before(3, 2), 3.5f);
+    EXPECT_FLOAT_EQ(a->mean_abs_before(5, 3), 4.0f);  // only sample 3 lies inside
+}
+
+TEST(ArrayAlgorithms, Smoothing)
+{
+    auto a = floats({0, 4, 0, 8});
+    a->smooth3();
+    EXPECT_EQ(cells(*a), (std::vector<float>{2, 2, 3, 4}));
+
+    Array_Double_1D d(4);
+    d.set(1, 4);
+    d.smooth3(0);
+    EXPECT_EQ(d.m_data[1], 4.0);
+    d.smooth3(2);  // the second pass reads [2, 2, 1, 0] left by the first
+    EXPECT_EQ(std::vector<double>(d.m_data, d.m_data + 4), (std::vector<double>{2, 1.75, 1, 0.5}));
+}
+
+TEST(ArrayAlgorithms, InterpolationEdgeRules)
+{
+    auto a = floats({0, 10, 20, 30});
+    struct Case {
+        double x;
+        float interpolated;
+        bool inside;
+        float at;
+        float within;
+    };
+    const Case cases[] = {
+        {2.25, 22.5f, true, 22.5f, 22.5f},
+        {0.0, 0.0f, false, 0.0f, 0.0f},
+        {-1.0, 0.0f, false, 0.0f, 0.0f},
+        {3.0, 30.0f, false, 30.0f, 0.0f},
+        {0.5, 5.0f, true, 5.0f, 5.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        bool inside = !c.inside;
+        EXPECT_FLOAT_EQ(a->interpolate(c.x, inside), c.interpolated);
+        EXPECT_EQ(inside, c.inside);
+        EXPECT_FLOAT_EQ(a->value_at(c.x), c.at);
+        EXPECT_FLOAT_EQ(a->value_inside(c.x), c.within);
+    }
+    auto ends = floats({7, 1, 9});
+    EXPECT_EQ(ends->value_at(2.0), 9.0f);
+    EXPECT_EQ(ends->value_inside(2.0), 0.0f);
+}
+
+TEST(ArrayAlgorithms, RawCopies)
+{
+    Array_Float_1D a(5);
+    a.fill(9);
+    a.update_min_max();
+    const float v[3] = {1, 2, 3};
+    a.set_data(3, v, false);
+    EXPECT_EQ(cells(a), (std::vector<float>{1, 2, 3, 0, 0}));
+    EXPECT_TRUE(a.minmax_stale);
+    a.set_data(3, v, true);
+    EXPECT_EQ(cells(a), (std::vector<float>{1, 2, 3}));
+
+    Reports r;
+    a.set_data(0, v, true);
+    a.set_data(2, nullptr, true);
+    ASSERT_EQ(r.lines().size(), 2u);
+    EXPECT_EQ(r.lines()[0], "FILE data/Shared/array_velmora  LINE 986  MESSAGE  (len < 1 || pData == 0)");
+
+    auto other = floats({4, 5});
+    a.assign(other);
+    EXPECT_EQ(cells(a), (std::vector<float>{4, 5}));
+    a.assign(nullptr);
+    EXPECT_EQ(a.length, 2u);
+}
+
+TEST(ArrayAlgorithms, DoubleSubtractAndExtend)
+{
+    Array_Double_1D a(3);
+    a.fill(5);
+    auto b = std::make_shared<Array_Double_1D>(3);
+    b->set(1, 2);
+    a.update_min_max();
+    a.subtract(b);
+    EXPECT_EQ(a.m_data[1], 3.0);
+    EXPECT_TRUE(a.minmax_stale);
+
+    testing::internal::CaptureStdout();
+    a.subtract(std::make_shared<Array_Double_1D>(4));
+    a.subtract(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Array_Double_1D::subtract  array->length() 4 length() 3\n"
+              "Array_Double_1D::subtract array.get() == nullptr \n");
+    EXPECT_EQ(a.m_data[0], 5.0);
+
+    a.extend(3);
+    EXPECT_EQ(a.length, 3u);
+    EXPECT_EQ(a.m_data[1], 3.0);
+    a.extend(5);
+    EXPECT_EQ(a.length, 5u);
+    EXPECT_EQ(a.m_data[1], 3.0);
+    EXPECT_EQ(a.m_data[4], -9999.0);
+    a.extend(2);
+    EXPECT_EQ(a.length, 5u);
+}
+
+TEST(ArrayAlgorithms, Printing)
+{
+    auto a = floats({1.5f, -2});
+    a->update_min_max();
+    a->m_data[1] = -4;
+    testing::internal::CaptureStdout();
+    a->print("lbl");
+    a->print_range("r");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Array_Float_1D::print   lbl\n"
+              "Array_Float_1D::print   0  1.5\n"
+              "Array_Float_1D::print   1  -4\n"
+              "Array_Float_1D::print_range   r   -4   1.5\n");
+}
