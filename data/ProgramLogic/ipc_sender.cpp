@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QThread>
+#include <QThreadStorage>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -48,6 +49,15 @@ QHostAddress defaultDestination()
     return QHostAddress(QHostAddress::Broadcast);
 }
 
+// One socket for each thread other than the sender's own, made on its first
+// send in that thread and deleted by Qt in that thread when it ends.
+QUdpSocket* threadSocket()
+{
+    static auto* const sockets = new QThreadStorage<QUdpSocket*>();  // outlives every thread
+    if (!sockets->hasLocalData()) sockets->setLocalData(new QUdpSocket());
+    return sockets->localData();
+}
+
 }  // namespace
 
 int64_t IPC::now_ms() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -78,10 +88,8 @@ void IPC_Sender::sendJob(const char* eventType, const std::shared_ptr<DataStore>
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!job) return;
     job->value_set(JobInfo::HostName, m_hostName);
-    auto snapshot = job->clone();
-    snapshot->passwords_remove();
     m_record->value_set(Hdr::Event::Event_Type, eventType);
-    m_record->tree_set(IPC::JobData, snapshot);
+    m_record->tree_set(IPC::JobData, job->clone_without_passwords());
     send_dataStore(m_record);
 }
 
@@ -184,11 +192,7 @@ bool IPC_Sender::send_dataStore(std::shared_ptr<DataStore> ds)
     ds->value_set(IPC::AppName, m_appName);
     // The message record holds only password-free snapshots; any other record
     // is sent as a copy without its passwords, the caller's own left whole.
-    std::shared_ptr<DataStore> outgoing = ds;
-    if (ds != m_record) {
-        outgoing = ds->clone();
-        outgoing->passwords_remove();
-    }
+    const std::shared_ptr<DataStore> outgoing = ds == m_record ? ds : ds->clone_without_passwords();
     m_buffer->m_position = 0;
     outgoing->serialize(m_buffer);
     return send(m_buffer);
@@ -297,12 +301,7 @@ bool QtUDP_Sender::send(std::shared_ptr<Buffer> buffer)
         return filed;
     }
 
-    QUdpSocket* socket = m_socket;
-    std::unique_ptr<QUdpSocket> own;
-    if (QThread::currentThread() != m_socket->thread()) {
-        own = std::make_unique<QUdpSocket>();
-        socket = own.get();
-    }
+    QUdpSocket* socket = QThread::currentThread() == m_socket->thread() ? m_socket : threadSocket();
     const qint64 written = socket->writeDatagram(reinterpret_cast<const char*>(buffer->data()),
                                                  static_cast<qint64>(count), m_address, m_port);
     if (written == static_cast<qint64>(count)) return true;

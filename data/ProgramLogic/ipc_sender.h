@@ -171,9 +171,10 @@ private:
 // too (or instead).
 //
 // The socket belongs to the thread that built the sender; a send from any
-// other thread goes through a short-lived socket of its own, since a Qt socket
-// may be used only from its thread (a queued hand-over would stall a batch job
-// whose main thread runs no event loop).
+// other thread goes through a socket of that thread's own (made on its first
+// send, deleted when the thread ends), since a Qt socket may be used only from
+// its thread, and a queued hand-over to the sender's thread would stall a
+// batch job whose main thread runs no event loop.
 class QtUDP_Sender : public IPC_Sender {
     Q_OBJECT
 public:

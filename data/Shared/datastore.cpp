@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <iterator>
 #include <limits>
 
 namespace Tarnwick {
@@ -249,14 +248,22 @@ std::shared_ptr<DataStore> DataStore::clone() const
     return std::make_shared<DataStore>(buffer, true);
 }
 
-void DataStore::passwords_remove()
+std::shared_ptr<DataStore> DataStore::clone_without_passwords() const
 {
-    for (auto it = m_values.begin(); it != m_values.end();)
-        it = isPasswordKey(it->first) ? m_values.erase(it) : std::next(it);
-    for (auto it = m_stringLists.begin(); it != m_stringLists.end();)
-        it = isPasswordKey(it->first) ? m_stringLists.erase(it) : std::next(it);
-    for (auto& entry : m_trees)
-        if (entry.second) entry.second->passwords_remove();
+    auto copy = std::make_shared<DataStore>();
+    for (const auto& entry : m_values)
+        if (!isPasswordKey(entry.first)) copy->m_values.insert(copy->m_values.end(), entry);
+    for (const auto& entry : m_stringLists)
+        if (!isPasswordKey(entry.first)) copy->m_stringLists.insert(copy->m_stringLists.end(), entry);
+    for (const auto& [key, tree] : m_trees)
+        if (tree) copy->m_trees.emplace_hint(copy->m_trees.end(), key, tree->clone_without_passwords());
+    for (const auto& [key, buffer] : m_buffers) {
+        if (!buffer) continue;
+        // The bytes a serialised copy would hold, with the cursor at 0.
+        const uint64_t n = std::min(buffer->position() ? buffer->position() : buffer->length(), buffer->length());
+        copy->m_buffers.emplace_hint(copy->m_buffers.end(), key, std::make_shared<Buffer>(buffer->data(), n));
+    }
+    return copy;
 }
 
 // ---- dumps ------------------------------------------------------------------------

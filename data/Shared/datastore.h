@@ -39,9 +39,10 @@ public:
 
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
     std::shared_ptr<DataStore> clone() const;
-    // Removes the values and string lists named "Password" (any letter case)
-    // from this record and from every child record, as before a broadcast.
-    void passwords_remove();
+    // A deep copy (children and buffers copied too) without the values and
+    // string lists named "Password" (any letter case) at any level: the form
+    // in which a record is broadcast.
+    std::shared_ptr<DataStore> clone_without_passwords() const;
 
     // Dumps; the value of any key named "Password" (any case) shows as "****".
     void printContents(const std::string& prefix, bool outermost) const;

@@ -229,13 +229,20 @@ TEST(QtUDP_Sender, LoopbackRoundTripFromAnyThread)
     EXPECT_EQ(job->value_get("HostName", ""), QHostInfo::localHostName().toStdString());
     EXPECT_FALSE(job->value_exists("Password"));
 
-    // Jobs report from their worker threads, which run no event loop.
-    std::thread worker([&] {
-        for (int i = 0; i < 3; ++i) sender->send_jobUpdate(jobRecord("Worker " + std::to_string(i)));
-    });
-    worker.join();
-    ASSERT_TRUE(waitUntil([&] { return updates.count() == 4; }));
-    EXPECT_EQ(updates.at(3).at(0).value<std::shared_ptr<DataStore>>()->value_get("Status", ""), "Worker 2");
+    // Jobs report from worker threads, which run no event loop and end when
+    // their work is done (taking their sockets with them).
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < 2; ++i) sender->send_jobUpdate(jobRecord("Worker " + std::to_string(w)));
+        });
+    for (auto& worker : workers) worker.join();
+    ASSERT_TRUE(waitUntil([&] { return updates.count() == 9; }));
+    std::multiset<std::string> statuses;
+    for (int i = 1; i < updates.count(); ++i)
+        statuses.insert(updates.at(i).at(0).value<std::shared_ptr<DataStore>>()->value_get("Status", ""));
+    EXPECT_EQ(statuses, (std::multiset<std::string>{"Worker 0", "Worker 0", "Worker 1", "Worker 1", "Worker 2",
+                                                    "Worker 2", "Worker 3", "Worker 3"}));
     EXPECT_EQ(sender->numErrors(), 0);
 
     // The process hears its own pings, which keeps its UDP judged working.

@@ -323,22 +323,38 @@ TEST(DataStore, UntrustedReadsStaySilentOnBadMagicAndEmptyKeys)
     EXPECT_FALSE(s->value_exists(""));
 }
 
-TEST(DataStore, PasswordsAreRemovedAtEveryLevel)
+TEST(DataStore, CopiesWithoutPasswordsAreDeepAndPasswordFreeAtEveryLevel)
 {
     DataStore s;
     s.value_set("PASSWORD", "x");
     s.value_set("Passwords", "kept");
     s.stringList_set("password", {"y"});
+    s.stringList_set("l", {"1", "2"});
     s.tree_get("c")->value_set("passWord", "z");
     s.tree_get("c")->tree_get("d")->value_set("Password", "w");
     s.tree_get("c")->tree_get("d")->value_set("User", "u");
-    s.passwords_remove();
-    EXPECT_FALSE(s.value_exists("PASSWORD"));
-    EXPECT_FALSE(s.stringList_exists("password"));
-    EXPECT_FALSE(s.tree_get("c")->value_exists("passWord"));
-    EXPECT_FALSE(s.tree_get("c")->tree_get("d")->value_exists("Password"));
-    EXPECT_EQ(s.value_get("Passwords", ""), "kept");
-    EXPECT_EQ(s.tree_get("c")->tree_get("d")->value_get("User", ""), "u");
+    auto payload = std::make_shared<Buffer>(16);
+    payload->putInt32(7);
+    s.buffer_set("b", payload);
+
+    auto copy = s.clone_without_passwords();
+    EXPECT_EQ(written(*copy),
+              written([] {
+                  DataStore e;
+                  e.value_set("Passwords", "kept");
+                  e.stringList_set("l", {"1", "2"});
+                  e.tree_get("c")->tree_get("d")->value_set("User", "u");
+                  auto b = std::make_shared<Buffer>(4);
+                  b->putInt32(7);
+                  e.buffer_set("b", b);
+                  return e;
+              }()));
+    // Nothing is shared with the original, which keeps its passwords.
+    s.tree_get("c")->tree_get("d")->value_set("User", "changed");
+    payload->putInt32At(0, 8);
+    EXPECT_EQ(copy->tree_get("c")->tree_get("d")->value_get("User", ""), "u");
+    EXPECT_EQ(copy->buffer_get("b")->getInt32At(0), 7);
+    EXPECT_EQ(s.value_get("PASSWORD", ""), "x");
 }
 
 TEST(DataStore, NestingDeeperThanTheLimitIsRefused)
