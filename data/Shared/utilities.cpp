@@ -228,6 +228,16 @@ std::string path_last_component(const std::string& path)
     return parts.size() >= 2 ? parts.back() : path;
 }
 
+bool path_name_valid(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127 || c == '/' || c == '\\' || c == ':') return false;
+    }
+    return true;
+}
+
 std::vector<std::string> string_list_with_prefix(const std::vector<std::string>& list, const std::string& prefix)
 {
     std::vector<std::string> r;

@@ -73,6 +73,13 @@ void string_split_spaces(const std::string& text, std::vector<std::string>& out)
 // non-empty parts; otherwise the path unchanged.
 std::string path_last_component(const std::string& path);
 
+// Whether a name may become one component of a path (a merge, dataset,
+// survey, project, model, stream or folder name): not empty, not "." or "..",
+// and holding no "/", "\", ":", NUL or control character (codes below 32 and
+// 127). Every folder operation that joins a name into a path refuses the
+// others; other names, non-ASCII letters included, pass unchanged.
+bool path_name_valid(const std::string& name);
+
 // The items that begin with `prefix` (case-sensitive), in order; all of them
 // for an empty prefix.
 std::vector<std::string> string_list_with_prefix(const std::vector<std::string>& list, const std::string& prefix);

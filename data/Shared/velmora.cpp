@@ -1,14 +1,29 @@
 #include "data/Shared/velmora.h"
 
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 
 namespace Tarnwick {
 
 namespace {
+
+const char* kSource = "data/Shared/velmora";
 
 constexpr int64_t kNanosPerMicro = 1000;
 constexpr int64_t kNanosPerMilli = 1000000;
@@ -121,6 +136,576 @@ int valueTypeFromName(const std::string& name)
         if (string_equal_nocase(name, e.name)) return e.code;
     }
     return 1;
+}
+
+// ---- Application data ------------------------------------------------------
+
+namespace {
+
+// Qt settings
+constexpr const char* kSettingPath = "VELMORA_DATA_PATH";
+constexpr const char* kSettingPathList = "VELMORA_DATA_PATH_LIST";
+
+// Files and folders
+constexpr const char* kDefaultsFile = "velmora_defaults.ds";
+constexpr const char* kMpiDefaultsFile = "velmora_mpi_defaults.ds";
+constexpr const char* kExecutionFile = "execution.data";
+constexpr const char* kDataFolder = "VelmoraData";
+constexpr const char* kErrorFolder = "ErrorFiles";
+constexpr const char* kErrorFile = "errors.txt";
+constexpr const char* kMerges = "Merges";
+constexpr const char* kDatasetsFile = "Datasets.csv";
+constexpr const char* kFlows = "Flows";
+constexpr const char* kDatasets = "Datasets";
+constexpr const char* kGravityProjects = "GravityProjects";
+constexpr const char* kUpholeSurveys = "UpholeSurveys";
+constexpr const char* kJobFiles = "JobFiles";
+constexpr const char* kJobDetails = "JobDetails";
+constexpr const char* kScratchDisk = "ScratchDisk";
+constexpr const char* kScratchPrefix = "temp_";
+constexpr int64_t kFirstScratch = 1000;
+constexpr const char* kStreams = "Streams";
+constexpr const char* kStreamSuffix = ".stream";
+constexpr const char* kSqlCommandsFile = "sql_commands.txt";
+constexpr const char* kPickerControlsFile = "picker_controls.ds";
+constexpr const char* kDefaultVersion = "Default";
+// A defaults file of this size or less is taken as absent.
+constexpr int64_t kDefaultsMinBytes = 10;
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+// The name with control characters written as \xNN, for reports.
+std::string printable(const std::string& name)
+{
+    std::string out;
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) out += format_c("\\x%02X", static_cast<unsigned>(u));
+        else out += c;
+    }
+    return out;
+}
+
+// True when the name may be joined into a path; otherwise reports it.
+bool nameAccepted(const std::string& name, const char* what)
+{
+    if (path_name_valid(name)) return true;
+    VELMORA_REPORT(std::string("Refused ") + what + " name for a path: \"" + printable(name) + "\"");
+    return false;
+}
+
+bool baseAccepted(const std::string& base)
+{
+    if (!base.empty()) return true;
+    VELMORA_REPORT("Refused empty data root or base folder");
+    return false;
+}
+
+// <base>/<name>, created; empty when refused.
+std::string subfolder(const std::string& base, const std::string& name, const char* what)
+{
+    if (!baseAccepted(base) || !nameAccepted(name, what)) return std::string();
+    const std::string path = base + "/" + name;
+    fs().dir_create(path);
+    return path;
+}
+
+std::string join(const std::string& folder, const std::string& name)
+{
+    return folder.empty() ? std::string() : folder + "/" + name;
+}
+
+std::vector<std::string> subfolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (!folder.empty()) fs().dir_list(folder, names);
+    return names;
+}
+
+std::shared_ptr<DataStore> descriptionRead(const std::string& folder)
+{
+    if (folder.empty()) return std::make_shared<DataStore>();
+    return fs().dataStore_read(folder + "/" + Hdr::DescriptionFile);
+}
+
+std::string modelPath(const std::string& root, const std::string& merge, const char* kind, const std::string& model)
+{
+    if (!nameAccepted(model, "model")) return std::string();
+    const std::string mergePath = VelmoraAppData::merge_path_get(root, merge);
+    if (mergePath.empty()) return std::string();
+    return mergePath + "/" + kind + "/" + model;
+}
+
+std::vector<std::string> toStd(const QStringList& list)
+{
+    std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(list.size()));
+    for (const QString& item : list) out.push_back(item.toStdString());
+    return out;
+}
+
+QStringList toQt(const std::vector<std::string>& list)
+{
+    QStringList out;
+    for (const auto& item : list) out.push_back(qtext(item));
+    return out;
+}
+
+}  // namespace
+
+VelmoraAppData& VelmoraAppData::instance(const std::string& path, bool mpiFlag)
+{
+    static VelmoraAppData data(path, mpiFlag);
+    return data;
+}
+
+std::shared_ptr<DataStore> VelmoraAppData::defaultsRead(const std::string& file)
+{
+    if (!fs().file_exists(file) || fs().file_size(file) <= kDefaultsMinBytes) return nullptr;
+    return fs().dataStore_read(file);
+}
+
+VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
+    : m_mpiFlag(mpiFlag), m_homePath(QDir::homePath().toStdString()), m_velmoraPath(path)
+{
+    // A given root: the cluster worker's own defaults file in it.
+    if (fs().dir_exists(m_velmoraPath)) {
+        m_defaultDataStore = defaultsRead(m_velmoraPath + "/" + kMpiDefaultsFile);
+        if (!m_defaultDataStore) m_defaultDataStore = std::make_shared<DataStore>();
+        m_defaultDataStore->value_set(Hdr::Path, m_velmoraPath);
+        defaults_save();
+    } else {
+        m_velmoraPath.clear();
+    }
+
+    // The root the user chose.
+    if (!fs().dir_exists(m_velmoraPath)) {
+        const QString setting = QSettings().value(kSettingPath).toString();
+        if (setting.size() > 2) {
+            m_velmoraPath = setting.toStdString();
+            if (fs().dir_exists(m_velmoraPath)) {
+                if (!m_defaultDataStore) m_defaultDataStore = defaultsRead(defaults_file_path());
+                if (!m_defaultDataStore) m_defaultDataStore = std::make_shared<DataStore>();
+                path_set(m_velmoraPath);
+            } else {
+                m_velmoraPath.clear();
+            }
+        }
+    }
+
+    // The root remembered in the defaults record, else the home folder's.
+    if (m_velmoraPath.size() < 3 || !m_defaultDataStore) {
+        if (auto stored = defaultsRead(defaults_file_path())) {
+            m_defaultDataStore = stored;
+            m_velmoraPath = m_defaultDataStore->value_get(Hdr::Path, "");
+        }
+        if (m_defaultDataStore) {
+            std::cout << "VelmoraAppData::VelmoraAppData() m_defaultDataStore OK " << std::endl;
+        } else {
+            m_defaultDataStore = std::make_shared<DataStore>();
+        }
+        if (!fs().dir_exists(m_velmoraPath)) {
+            const std::string home = m_homePath + "/" + kDataFolder;
+            std::cout << "VelmoraAppData::VelmoraAppData() path = " << home << std::endl;
+            fs().dir_create(home);
+            path_set(home);
+        }
+    }
+
+    if (!fs().dir_exists(m_velmoraPath)) {
+        VELMORA_REPORT("Error, m_velmoraPath not valid" + m_velmoraPath);
+        std::fflush(nullptr);
+        std::exit(ErrorReporter::kExitCode);
+    }
+    fs().dir_create(m_velmoraPath + "/" + kErrorFolder);
+    ErrorReporter::instance().setErrorFilePath(m_velmoraPath + "/" + kErrorFile);
+}
+
+std::shared_ptr<DataStore> VelmoraAppData::defaults_get()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!m_defaultDataStore) m_defaultDataStore = std::make_shared<DataStore>();
+    return m_defaultDataStore;
+}
+
+bool VelmoraAppData::defaults_save()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return fs().dataStore_save(defaults_file_path(), defaults_get());
+}
+
+std::string VelmoraAppData::defaults_file_path()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const bool rootExists = fs().dir_exists(m_velmoraPath);
+    if (m_mpiFlag && rootExists) return m_velmoraPath + "/" + kMpiDefaultsFile;
+    if (!fs().dir_exists(m_homePath) && rootExists) return m_velmoraPath + "/" + kDefaultsFile;
+    return m_homePath + "/" + kDefaultsFile;
+}
+
+bool VelmoraAppData::path_set(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!fs().dir_exists(path)) return false;
+    m_velmoraPath = path;
+    defaults_get()->value_set(Hdr::Path, path);
+    defaults_save();
+    return true;
+}
+
+std::string VelmoraAppData::velmoraPath()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return m_velmoraPath;
+}
+
+std::vector<std::string> VelmoraAppData::pathList_get()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    std::vector<std::string> list = defaults_get()->stringList_get(Hdr::VelmoraPathList);
+    QSettings settings;
+    const QStringList stored = settings.value(kSettingPathList).toStringList();
+    if (!stored.isEmpty()) {
+        list = toStd(stored);
+    } else {
+        settings.setValue(kSettingPathList, toQt(list));
+        settings.sync();
+    }
+    if (std::find(list.begin(), list.end(), m_velmoraPath) == list.end()) {
+        list.push_back(m_velmoraPath);
+        pathList_set(list);
+    }
+    return list;
+}
+
+void VelmoraAppData::pathList_set(const std::vector<std::string>& list)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    defaults_get()->stringList_set(Hdr::VelmoraPathList, list);
+    defaults_save();
+    QSettings settings;
+    settings.setValue(kSettingPathList, toQt(list));
+    settings.sync();
+}
+
+std::shared_ptr<DataStore> VelmoraAppData::executionData_Load()
+{
+    return fs().dataStore_read(velmoraPath() + "/" + kExecutionFile);
+}
+
+bool VelmoraAppData::executionData_Save(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) {
+        std::cout << "VelmoraAppData::executionData_Save DataStore is null" << std::endl;
+        return false;
+    }
+    const std::string root = velmoraPath();
+    std::cout << "VelmoraAppData::executionData_Save m_velmoraPath 1 " << root << std::endl;
+    return fs().dataStore_save(root + "/" + kExecutionFile, store);
+}
+
+bool VelmoraAppData::suggestions_get()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return defaults_get()->value_get_bool(Hdr::SuggestionsOn, false);
+}
+
+void VelmoraAppData::suggestions_set(bool on)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    defaults_get()->value_set_bool(Hdr::SuggestionsOn, on);
+    defaults_save();
+}
+
+// ---- folders below a given data root ------------------------------------------
+
+std::string VelmoraAppData::merges_path_get(const std::string& root)
+{
+    return subfolder(root, kMerges, "folder");
+}
+
+std::string VelmoraAppData::merge_path_get(const std::string& root, const std::string& merge)
+{
+    if (!nameAccepted(merge, "merge")) return std::string();
+    const std::string merges = merges_path_get(root);
+    return merges.empty() ? std::string() : subfolder(merges, merge, "merge");
+}
+
+std::vector<std::string> VelmoraAppData::merge_list(const std::string& root)
+{
+    return subfolderNames(merges_path_get(root));
+}
+
+bool VelmoraAppData::merge_exists(const std::string& root, const std::string& merge)
+{
+    const std::string path = merge_path_get(root, merge);
+    if (path.empty()) return false;
+    return fs().dir_exists(path) && fs().file_exists(path + "/" + Hdr::DescriptionFile);
+}
+
+std::shared_ptr<DataStore> VelmoraAppData::merge_description_read(const std::string& root, const std::string& merge)
+{
+    return descriptionRead(merge_path_get(root, merge));
+}
+
+std::string VelmoraAppData::merge_datasets_path_get(const std::string& root, const std::string& merge)
+{
+    return join(merge_path_get(root, merge), kDatasetsFile);
+}
+
+std::vector<std::pair<std::string, std::string>> VelmoraAppData::merge_datasets_read(const std::string& root,
+                                                                                   const std::string& merge)
+{
+    std::vector<std::pair<std::string, std::string>> datasets;
+    const std::string file = merge_datasets_path_get(root, merge);
+    if (file.empty()) return datasets;
+    std::vector<std::string> lines;
+    fs().text_read(file, lines, false);
+    for (const auto& line : lines) {
+        std::vector<std::string> tokens;
+        string_split(line, tokens);
+        // A line needs a name and a root; anything less names no dataset.
+        if (tokens.size() < 2) continue;
+        datasets.emplace_back(tokens[0], tokens[1]);
+    }
+    return datasets;
+}
+
+bool VelmoraAppData::merge_datasets_save(const std::string& root, const std::string& merge,
+                                         const std::vector<std::pair<std::string, std::string>>& datasets)
+{
+    const std::string file = merge_datasets_path_get(root, merge);
+    if (file.empty()) return false;
+    std::vector<std::string> lines;
+    lines.reserve(datasets.size());
+    for (const auto& d : datasets) lines.push_back(d.first + "," + d.second);
+    return fs().text_save(file, lines);
+}
+
+std::string VelmoraAppData::merge_aans_path_get(const std::string& root, const std::string& merge,
+                                                const std::string& model)
+{
+    return modelPath(root, merge, Hdr::AANS, model);
+}
+
+std::string VelmoraAppData::merge_delayTime_path_get(const std::string& root, const std::string& merge,
+                                                     const std::string& model)
+{
+    return modelPath(root, merge, Hdr::DelayTime, model);
+}
+
+std::string VelmoraAppData::merge_vns_path_get(const std::string& root, const std::string& merge,
+                                               const std::string& model)
+{
+    return modelPath(root, merge, Hdr::VNS, model);
+}
+
+std::string VelmoraAppData::merge_flows_path_get(const std::string& root, const std::string& merge)
+{
+    const std::string path = merge_path_get(root, merge);
+    return path.empty() ? std::string() : subfolder(path, kFlows, "folder");
+}
+
+std::string VelmoraAppData::datasets_path_get(const std::string& root)
+{
+    return subfolder(root, kDatasets, "folder");
+}
+
+std::string VelmoraAppData::dataset_path_get(const std::string& root, const std::string& dataset)
+{
+    if (!nameAccepted(dataset, "dataset")) return std::string();
+    const std::string datasets = datasets_path_get(root);
+    return datasets.empty() ? std::string() : subfolder(datasets, dataset, "dataset");
+}
+
+bool VelmoraAppData::dataset_exists(const std::string& root, const std::string& dataset)
+{
+    if (!nameAccepted(dataset, "dataset")) return false;
+    const std::string path = join(datasets_path_get(root), dataset);
+    if (path.empty()) return false;
+    return fs().dir_exists(path) && fs().file_exists(path + "/" + Hdr::DescriptionFile);
+}
+
+std::shared_ptr<DataStore> VelmoraAppData::dataset_description_read(const std::string& root,
+                                                                    const std::string& dataset)
+{
+    if (!nameAccepted(dataset, "dataset")) return std::make_shared<DataStore>();
+    return descriptionRead(join(datasets_path_get(root), dataset));
+}
+
+std::string VelmoraAppData::gravityProjects_path_get(const std::string& root)
+{
+    return subfolder(root, kGravityProjects, "folder");
+}
+
+std::vector<std::string> VelmoraAppData::gravityProject_list(const std::string& root)
+{
+    return subfolderNames(gravityProjects_path_get(root));
+}
+
+std::string VelmoraAppData::gravityProject_path_get(const std::string& root, const std::string& project)
+{
+    if (!nameAccepted(project, "gravity project")) return std::string();
+    const std::string projects = gravityProjects_path_get(root);
+    return projects.empty() ? std::string() : subfolder(projects, project, "gravity project");
+}
+
+std::string VelmoraAppData::upholeSurveys_path_get(const std::string& root)
+{
+    return subfolder(root, kUpholeSurveys, "folder");
+}
+
+std::vector<std::string> VelmoraAppData::uphole_list(const std::string& root)
+{
+    return subfolderNames(upholeSurveys_path_get(root));
+}
+
+std::string VelmoraAppData::uphole_path_get(const std::string& root, const std::string& survey)
+{
+    if (!nameAccepted(survey, "survey")) return std::string();
+    const std::string surveys = upholeSurveys_path_get(root);
+    return surveys.empty() ? std::string() : subfolder(surveys, survey, "survey");
+}
+
+bool VelmoraAppData::uphole_exists(const std::string& root, const std::string& survey)
+{
+    if (!nameAccepted(survey, "survey")) return false;
+    const std::string path = join(upholeSurveys_path_get(root), survey);
+    if (path.empty()) return false;
+    std::cout << "DPM:: uphole_exists() " << path << std::endl;
+    return fs().dir_exists(path);
+}
+
+std::string VelmoraAppData::path_subdir_create(const std::string& base, const std::string& name)
+{
+    return subfolder(base, name, "folder");
+}
+
+// ---- folders and files below the current data root ------------------------------
+
+std::string VelmoraAppData::subdir_path_get(const std::string& name)
+{
+    return subfolder(velmoraPath(), name, "folder");
+}
+
+std::string VelmoraAppData::month_folder_name(std::time_t when)
+{
+    return local_time_text("%B_%Y", when);
+}
+
+std::string VelmoraAppData::monthFolder(const char* parent)
+{
+    const std::string path = velmoraPath() + "/" + parent + "/" + month_folder_name(std::time(nullptr));
+    if (!fs().dir_exists(path)) fs().dir_create(path);
+    return path;
+}
+
+std::string VelmoraAppData::jobFiles_path_get()
+{
+    return monthFolder(kJobFiles);
+}
+
+std::string VelmoraAppData::jobDetails_path_get()
+{
+    return monthFolder(kJobDetails);
+}
+
+std::string VelmoraAppData::scratch_path_create()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const std::string scratch = subdir_path_get(kScratchDisk);
+    for (int64_t n = kFirstScratch;; ++n) {
+        const std::string candidate = scratch + "/" + kScratchPrefix + std::to_string(n);
+        if (fs().dir_exists(candidate)) continue;
+        // Made here, so this caller owns it; another process may have taken
+        // the number since the test above.
+        if (fs().dir_create_new(candidate)) return candidate;
+        if (fs().file_exists(candidate) || QFileInfo(qtext(candidate)).isSymLink()) continue;
+        // Nothing can be made here: the caller's file operations will fail.
+        return candidate;
+    }
+}
+
+std::string VelmoraAppData::stream_path_get(const std::string& name)
+{
+    if (!nameAccepted(name, "stream")) return std::string();
+    const std::string streams = subdir_path_get(kStreams);
+    return streams.empty() ? std::string() : streams + "/" + name + kStreamSuffix;
+}
+
+std::string VelmoraAppData::sqlCommands_path()
+{
+    return velmoraPath() + "/" + kSqlCommandsFile;
+}
+
+std::vector<std::string> VelmoraAppData::sqlCommands_load()
+{
+    std::vector<std::string> lines;
+    fs().text_read(sqlCommands_path(), lines, false);
+    return lines;
+}
+
+void VelmoraAppData::sqlCommand_add(const std::string& command)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    std::vector<std::string> list = sqlCommands_load();
+    const std::string upper = string_to_upper(command);
+    for (const auto& line : list)
+        if (string_to_upper(line) == upper) return;
+    list.insert(list.begin(), command);
+    fs().text_save(sqlCommands_path(), list);
+}
+
+void VelmoraAppData::sqlCommands_clear()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    fs().text_save(sqlCommands_path(), {});
+}
+
+std::shared_ptr<DataStore> VelmoraAppData::pickerControls_get(const std::string& version)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const std::string file = m_homePath + "/" + kPickerControlsFile;
+    if (!fs().file_exists(file)) {
+        auto record = std::make_shared<DataStore>();
+        auto child = record->tree_get(version);
+        fs().dataStore_save(file, record);
+        return child;
+    }
+    return fs().dataStore_read(file)->tree_get(version);
+}
+
+void VelmoraAppData::pickerControls_set(const std::string& version, const std::shared_ptr<DataStore>& store)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!store) return;
+    const std::string file = m_homePath + "/" + kPickerControlsFile;
+    auto record = fs().dataStore_read(file);
+    record->tree_set(version, store);
+    fs().dataStore_save(file, record);
+}
+
+std::vector<std::string> VelmoraAppData::pickerControls_versions()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const std::string file = m_homePath + "/" + kPickerControlsFile;
+    std::shared_ptr<DataStore> record;
+    if (fs().file_exists(file)) {
+        record = fs().dataStore_read(file);
+    } else {
+        record = std::make_shared<DataStore>();
+        record->tree_get(kDefaultVersion);
+        fs().dataStore_save(file, record);
+    }
+    std::vector<std::string> names = record->tree_keys();
+    if (names.empty()) {
+        record->tree_set(kDefaultVersion, std::make_shared<DataStore>());
+        fs().dataStore_save(file, record);
+        names = record->tree_keys();
+    }
+    return names;
 }
 
 }  // namespace Tarnwick

@@ -1,9 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick {
+
+class DataStore;
 
 // ---- Timing ---------------------------------------------------------------
 
@@ -59,5 +66,153 @@ int64_t& program_start_time();
 std::string valueTypeName(int code);
 // Letter case ignored; an unknown name gives 1 ("Int32").
 int valueTypeFromName(const std::string& name);
+
+// ---- Application data ------------------------------------------------------
+
+// The one object per process that knows where the data live. At its first use
+// it finds the data root (in this order: a given existing folder, the setting
+// VELMORA_DATA_PATH, the "Path" of the defaults record, the folder
+// "VelmoraData" in the home folder, which is created) and ends the process
+// with a report and ErrorReporter::kExitCode when there is none. It keeps the
+// per-user defaults record, the list of data roots and the execution-parameter
+// file, and names every standard folder below a data root.
+//
+// Names joined into paths (merge, dataset, survey, project, model, stream and
+// folder names) must pass `path_name_valid` (utilities.h). A refused name, or
+// an empty data root or base folder, is reported and gives an empty path (an
+// empty list, an empty record, false); callers test for the empty path before
+// building further on it. The file layer's operations fail on an empty path.
+//
+// Threads: the defaults record, the data root text and every operation on the
+// defaults are guarded by `mutex()`, which is recursive; hold it while using
+// the record returned by `defaults_get`. Folder operations that take a data
+// root need no object and take no lock.
+class VelmoraAppData {
+public:
+    // The process-wide object, made by the first call with these arguments;
+    // later calls ignore them. Processes of the system pass an empty path and
+    // false; a cluster worker passes its root and true.
+    static VelmoraAppData& instance(const std::string& path = std::string(), bool mpiFlag = false);
+
+    // ---- defaults record and data root --------------------------------------
+    // The shared defaults record (made empty when there is none).
+    std::shared_ptr<DataStore> defaults_get();
+    bool defaults_save();
+    std::string defaults_file_path();
+    // Makes an existing folder the data root and stores it as "Path"; false
+    // (and nothing changed) when the folder does not exist.
+    bool path_set(const std::string& path);
+    // A copy of the current data root taken under the mutex.
+    std::string velmoraPath();
+    // The list of data roots, always holding the current one.
+    std::vector<std::string> pathList_get();
+    void pathList_set(const std::vector<std::string>& list);
+    // The record of "execution.data" in the data root; never absent.
+    std::shared_ptr<DataStore> executionData_Load();
+    // Replaces "execution.data" with the record; an absent record writes
+    // nothing. True when the file was written.
+    bool executionData_Save(const std::shared_ptr<DataStore>& store);
+    bool suggestions_get();
+    void suggestions_set(bool on);
+
+    std::recursive_mutex& mutex() { return m_mutex; }
+
+    // ---- folders below a given data root ------------------------------------
+    // Each "created" folder is made (with its parents) at every request.
+    static std::string merges_path_get(const std::string& root);              // <root>/Merges, created
+    static std::string merge_path_get(const std::string& root, const std::string& merge);  // created
+    static std::vector<std::string> merge_list(const std::string& root);
+    // True when the merge folder (created by asking) holds "Description.file".
+    static bool merge_exists(const std::string& root, const std::string& merge);
+    static std::shared_ptr<DataStore> merge_description_read(const std::string& root, const std::string& merge);
+    static std::string merge_datasets_path_get(const std::string& root, const std::string& merge);
+    // "Datasets.csv": one "name,root" per line. Lines without both a name and
+    // a root are skipped.
+    static std::vector<std::pair<std::string, std::string>> merge_datasets_read(const std::string& root,
+                                                                              const std::string& merge);
+    static bool merge_datasets_save(const std::string& root, const std::string& merge,
+                                    const std::vector<std::pair<std::string, std::string>>& datasets);
+    // <merge>/AANS/<model>, /DelayTime/<model>, /VNS/<model>; only the merge
+    // folder is created.
+    static std::string merge_aans_path_get(const std::string& root, const std::string& merge,
+                                           const std::string& model);
+    static std::string merge_delayTime_path_get(const std::string& root, const std::string& merge,
+                                                const std::string& model);
+    static std::string merge_vns_path_get(const std::string& root, const std::string& merge,
+                                          const std::string& model);
+    static std::string merge_flows_path_get(const std::string& root, const std::string& merge);  // created
+    static std::string datasets_path_get(const std::string& root);                               // created
+    static std::string dataset_path_get(const std::string& root, const std::string& dataset);    // created
+    // Creates only "Datasets".
+    static bool dataset_exists(const std::string& root, const std::string& dataset);
+    static std::shared_ptr<DataStore> dataset_description_read(const std::string& root, const std::string& dataset);
+    static std::string gravityProjects_path_get(const std::string& root);  // created
+    static std::vector<std::string> gravityProject_list(const std::string& root);
+    static std::string gravityProject_path_get(const std::string& root, const std::string& project);  // created
+    static std::string upholeSurveys_path_get(const std::string& root);                                 // created
+    static std::vector<std::string> uphole_list(const std::string& root);
+    static std::string uphole_path_get(const std::string& root, const std::string& survey);  // created
+    // Creates only "UpholeSurveys".
+    static bool uphole_exists(const std::string& root, const std::string& survey);
+    // <base>/<name>, created.
+    static std::string path_subdir_create(const std::string& base, const std::string& name);
+
+    // ---- folders and files below the current data root ----------------------
+    std::string subdir_path_get(const std::string& name);  // created
+    // JobFiles/<month> and JobDetails/<month> (`month_folder_name` of now),
+    // created.
+    std::string jobFiles_path_get();
+    std::string jobDetails_path_get();
+    // The month folder name "%B_%Y" of a local time, English month names
+    // ("December_2026").
+    static std::string month_folder_name(std::time_t when);
+    // A new empty folder ScratchDisk/temp_<n>, n from 1000: the first number
+    // whose folder this call itself made, so no two callers (threads or
+    // processes) get the same folder.
+    std::string scratch_path_create();
+    std::string stream_path_get(const std::string& name);  // Streams (created)/<name>.stream
+    std::string sqlCommands_path();
+    std::vector<std::string> sqlCommands_load();
+    // Adds a command at the front unless one equal to it ignoring case is
+    // saved already.
+    void sqlCommand_add(const std::string& command);
+    void sqlCommands_clear();
+    // Picker hot-key settings in the home folder's "picker_controls.ds", one
+    // child record per version name.
+    std::shared_ptr<DataStore> pickerControls_get(const std::string& version);
+    void pickerControls_set(const std::string& version, const std::shared_ptr<DataStore>& store);
+    // The version names in key order; always at least "Default".
+    std::vector<std::string> pickerControls_versions();
+
+    // ---- members read directly ------------------------------------------------
+    // True only in a cluster worker; selects the worker's defaults file.
+    bool m_mpiFlag;
+    std::string m_homePath;
+    // The data root without a trailing separator; changed only by `path_set`.
+    std::string m_velmoraPath;
+    // Fixed switches: extra progress lines, developer output, the
+    // surface-wave entry points of the merge manager.
+    bool m_verbose = false;
+    bool m_developer = false;
+    bool m_swiEnabled = true;
+    // The global colour range of the colour scales, set by the user's copy of
+    // a plot's range.
+    bool m_globalColorRangeSet = false;
+    double m_globalColorMin = 0.0;
+    double m_globalColorMax = 0.0;
+
+private:
+    VelmoraAppData(const std::string& path, bool mpiFlag);
+    VelmoraAppData(const VelmoraAppData&) = delete;
+    VelmoraAppData& operator=(const VelmoraAppData&) = delete;
+
+    // The record of a defaults file when the file exists and is larger than
+    // 10 bytes; absent otherwise.
+    static std::shared_ptr<DataStore> defaultsRead(const std::string& file);
+    std::string monthFolder(const char* parent);
+
+    std::recursive_mutex m_mutex;
+    std::shared_ptr<DataStore> m_defaultDataStore;
+};
 
 }  // namespace Tarnwick

@@ -4,16 +4,21 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QStorageInfo>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <system_error>
 
 #ifdef _WIN32
@@ -73,6 +78,79 @@ std::vector<std::string> pointLines(const std::vector<std::pair<double, double>>
     lines.reserve(points.size());
     for (const auto& p : points) lines.push_back(format_c("%f", p.first) + "," + format_c("%f", p.second));
     return lines;
+}
+
+constexpr const char* kDeadFlagFile = "dead_path_flags.txt";
+constexpr const char* kCheckFolder = "test_status_path";
+constexpr const char* kCheckSubfolder = "tmpsub";
+constexpr const char* kCheckFile = "data.data";
+constexpr const char* kSpeedTestFile = "io_test.data";
+constexpr uint64_t kCheckFileBytes = 10000000;
+constexpr int64_t kSpeedBlockBytes = 10000000;
+constexpr int64_t kBytesPerGB = 1000000000;
+constexpr int kSpeedTestCount = 100;
+// Further names tried when the check folder already exists.
+constexpr int kCheckFolderTries = 100;
+
+// Records one call of an operation in the statistics when it goes out of
+// scope; made before the mutex is taken, so that waits count.
+class StatScope {
+public:
+    StatScope(VelmoraFileSystem& fileSystem, const char* operation) : m_fs(fileSystem), m_operation(operation) {}
+    ~StatScope() { m_fs.stats_add(m_operation, m_bytes, m_watch.elapsed_microsec()); }
+    StatScope(const StatScope&) = delete;
+    StatScope& operator=(const StatScope&) = delete;
+
+    // The call succeeded and moved `bytes`.
+    void moved(uint64_t bytes) { m_bytes = static_cast<int64_t>(bytes); }
+    bool succeeded(bool ok, uint64_t bytes)
+    {
+        if (ok) moved(bytes);
+        return ok;
+    }
+
+private:
+    VelmoraFileSystem& m_fs;
+    const char* m_operation;
+    Stopwatch m_watch;
+    int64_t m_bytes = 0;
+};
+
+std::vector<std::string> sortedNames(const QStringList& list)
+{
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(list.size()));
+    for (const QString& name : list) names.push_back(name.toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Plain files and subfolders as the listings give them; `withLinks` false
+// leaves out symbolic links (the walks that copy or remove never follow one).
+std::vector<std::string> entryNames(const std::string& folder, QDir::Filters kind, bool withLinks)
+{
+    QDir::Filters filters = kind | QDir::NoDotAndDotDot;
+    if (!withLinks) filters |= QDir::NoSymLinks;
+    return sortedNames(QDir(qpath(folder)).entryList(filters, QDir::Unsorted));
+}
+
+// The path as it will be once made: the canonical form of the nearest
+// existing folder above it followed by the missing parts.
+QString resolvedPath(const QString& path)
+{
+    QString probe = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    for (;;) {
+        const QFileInfo info(probe);
+        if (info.exists()) {
+            const QString canonical = info.canonicalFilePath();
+            return canonical == QLatin1String("/") ? (rest.isEmpty() ? canonical : rest) : canonical + rest;
+        }
+        const int slash = probe.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0) return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        rest = probe.mid(slash) + rest;
+        probe = slash == 0 ? QStringLiteral("/") : probe.left(slash);
+    }
 }
 
 }  // namespace
@@ -152,10 +230,11 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
 bool VelmoraFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_t position, uint64_t count,
                                                 const std::shared_ptr<Buffer>& buffer)
 {
+    StatScope stat(*this, "buffer_read_fill_buffer");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer || buffer->length() < count) return false;
     std::shared_ptr<Buffer> target = buffer;
-    return readLocked(path, position, count, false, target) == ReadStatus::Done;
+    return stat.succeeded(readLocked(path, position, count, false, target) == ReadStatus::Done, count);
 }
 
 std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_range(const std::string& path, uint64_t position,
@@ -169,8 +248,10 @@ std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_range(const std::string& 
 
 std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_file(const std::string& path, bool* ok)
 {
+    StatScope stat(*this, "buffer_read_file");
     std::shared_ptr<Buffer> buffer;
     const ReadStatus status = readLocked(path, 0, 0, true, buffer);
+    if (status == ReadStatus::Done && buffer) stat.moved(buffer->length());
     if (ok) *ok = status != ReadStatus::Failed;
     if (status == ReadStatus::Missing || !buffer) return std::make_shared<Buffer>(0);
     return buffer;
@@ -179,6 +260,7 @@ std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_file(const std::string& p
 void VelmoraFileSystem::buffer_read(const std::string& path, const std::vector<uint64_t>& positions,
                                     const std::vector<uint64_t>& counts, std::vector<std::shared_ptr<Buffer>>& buffers)
 {
+    StatScope stat(*this, "buffer_read");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     buffers.clear();
     if (positions.size() != counts.size()) {
@@ -190,6 +272,7 @@ void VelmoraFileSystem::buffer_read(const std::string& path, const std::vector<u
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
     const uint64_t fileLength = static_cast<uint64_t>(file.size());
     if (fileLength == 0) return;
+    uint64_t moved = 0;
 
     for (size_t n = 0; n < positions.size(); ++n) {
         const uint64_t position = positions[n];
@@ -217,6 +300,8 @@ void VelmoraFileSystem::buffer_read(const std::string& path, const std::vector<u
             num = file.read(reinterpret_cast<char*>(buffer->data()), static_cast<qint64>(countRead));
         if (countRead == count && num == static_cast<qint64>(count)) {
             buffers.push_back(std::move(buffer));
+            moved += count;
+            stat.moved(moved);
             continue;
         }
         std::cout << "VelmoraFileSystem::buffer_read ERROR: " << " line " << __LINE__ << " file " << path
@@ -233,24 +318,29 @@ void VelmoraFileSystem::buffer_read(const std::string& path, const std::vector<u
 bool VelmoraFileSystem::buffer_save(const std::string& path, uint64_t position, uint64_t count,
                                     const std::shared_ptr<Buffer>& buffer, bool truncate)
 {
+    StatScope stat(*this, "buffer_save");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer) return false;
-    return save(path, position, count, *buffer, truncate && position == 0 ? SaveMode::Replace : SaveMode::InPlace);
+    const SaveMode mode = truncate && position == 0 ? SaveMode::Replace : SaveMode::InPlace;
+    return stat.succeeded(save(path, position, count, *buffer, mode), std::min(count, buffer->length()));
 }
 
 bool VelmoraFileSystem::buffer_save_file(const std::string& path, const std::shared_ptr<Buffer>& buffer,
                                          bool usedOnly)
 {
+    StatScope stat(*this, "buffer_save_file");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer) return false;
-    return save(path, 0, usedOnly ? buffer->position() : buffer->length(), *buffer, SaveMode::Replace);
+    const uint64_t count = std::min(usedOnly ? buffer->position() : buffer->length(), buffer->length());
+    return stat.succeeded(save(path, 0, count, *buffer, SaveMode::Replace), count);
 }
 
 bool VelmoraFileSystem::buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
 {
+    StatScope stat(*this, "buffer_append");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer) return false;
-    return save(path, 0, count, *buffer, SaveMode::Append);
+    return stat.succeeded(save(path, 0, count, *buffer, SaveMode::Append), std::min(count, buffer->length()));
 }
 
 bool VelmoraFileSystem::buffers_append(const std::string& path, const std::vector<std::shared_ptr<Buffer>>& buffers)
@@ -390,9 +480,11 @@ bool VelmoraFileSystem::replaceWhole(const std::string& path, uint64_t count, co
 
 std::shared_ptr<DataStore> VelmoraFileSystem::dataStore_read(const std::string& path, bool* ok)
 {
+    StatScope stat(*this, "buffer_read_file");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     std::shared_ptr<Buffer> buffer;
     const ReadStatus status = readLocked(path, 0, 0, true, buffer);
+    if (status == ReadStatus::Done && buffer) stat.moved(buffer->length());
     if (status == ReadStatus::Missing || !buffer) buffer = std::make_shared<Buffer>(0);
     bool parsed = false;
     auto store = std::make_shared<DataStore>(buffer, true, &parsed);
@@ -415,11 +507,15 @@ bool VelmoraFileSystem::dataStore_save(const std::string& path, const std::share
 
 bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty)
 {
+    StatScope stat(*this, "text_read");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     QFile file(qpath(path));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    uint64_t moved = 0;
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
+        moved += static_cast<uint64_t>(line.size());
+        stat.moved(moved);
         if (line.endsWith('\n')) line.chop(1);
         if (line.endsWith('\r')) line.chop(1);
         if (line.isEmpty() && !keepEmpty) continue;
@@ -430,12 +526,14 @@ bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::stri
 
 bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std::string>& lines)
 {
+    StatScope stat(*this, "text_save");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     QFile file(qpath(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const bool ok = writeLines(file, lines);
+    const uint64_t size = static_cast<uint64_t>(file.size());
     file.close();
-    return ok;
+    return stat.succeeded(ok, size);
 }
 
 bool VelmoraFileSystem::points_save(const std::string& path, const std::vector<std::pair<double, double>>& points)
@@ -451,6 +549,328 @@ void VelmoraFileSystem::points_write(const std::string& path, const std::vector<
     std::ofstream out(std::filesystem::u8path(path), std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out) return;
     for (const auto& line : lines) out << line << '\n';
+}
+
+// ---- files and folders ----------------------------------------------------------
+
+bool VelmoraFileSystem::file_exists(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (path.empty()) return false;
+    return QFileInfo::exists(qpath(path));
+}
+
+int64_t VelmoraFileSystem::file_size(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (path.empty()) return 0;
+    const QFileInfo info(qpath(path));
+    return info.isFile() ? static_cast<int64_t>(info.size()) : 0;
+}
+
+void VelmoraFileSystem::file_remove(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (path.empty()) return;
+    const QFileInfo info(qpath(path));
+    if (info.isDir() && !info.isSymLink()) return;
+    QFile::remove(qpath(path));
+}
+
+void VelmoraFileSystem::file_list(const std::string& folder, const std::string& suffix,
+                                  std::vector<std::string>& names)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    names.clear();
+    if (!dir_exists(folder)) return;
+    for (auto& name : entryNames(folder, QDir::Files, true))
+        if (string_ends_with(name, suffix)) names.push_back(std::move(name));
+}
+
+bool VelmoraFileSystem::dir_exists(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (path.size() < 2) return false;
+    return QFileInfo(qpath(path)).isDir();
+}
+
+bool VelmoraFileSystem::dir_create(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (dir_exists(path)) return true;
+    if (path.size() < 2) return false;
+    QDir().mkpath(qpath(path));
+    return dir_exists(path);
+}
+
+bool VelmoraFileSystem::dir_create_new(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (path.size() < 2) return false;
+    // QDir::mkdir makes one level and fails on an existing name.
+    return QDir().mkdir(qpath(path));
+}
+
+void VelmoraFileSystem::dir_list(const std::string& folder, std::vector<std::string>& names)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    names.clear();
+    if (!dir_exists(folder)) return;
+    names = entryNames(folder, QDir::Dirs, true);
+}
+
+bool VelmoraFileSystem::removeTree(const std::string& path)
+{
+    const QString folder = qpath(path);
+    const QFileInfo info(folder);
+    // A link goes as a link: its target is not ours to remove.
+    if (info.isSymLink() || !info.isDir()) return QFile::remove(folder);
+    bool ok = true;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) ok = removeTree(entry.filePath().toStdString()) && ok;
+    return QDir().rmdir(folder) && ok;
+}
+
+bool VelmoraFileSystem::dir_remove(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (path.size() < 2) return false;
+    const QFileInfo info(qpath(path));
+    if (info.isSymLink()) return QFile::remove(qpath(path));
+    if (!info.isDir()) return false;
+    removeTree(path);
+    return !QFileInfo::exists(qpath(path));
+}
+
+void VelmoraFileSystem::copyTree(const std::string& source, const std::string& target, bool recursive)
+{
+    if (!dir_exists(source)) return;
+    if (!dir_exists(target)) dir_create(target);
+    if (!dir_exists(target)) return;
+    if (recursive) {
+        for (const auto& name : entryNames(source, QDir::Dirs, false))
+            copyTree(source + "/" + name, target + "/" + name, true);
+    }
+    // QFile::copy leaves an existing target file as it is.
+    for (const auto& name : entryNames(source, QDir::Files, false))
+        QFile::copy(qpath(source + "/" + name), qpath(target + "/" + name));
+}
+
+void VelmoraFileSystem::copy_recursive(const std::string& source, const std::string& target, bool recursive)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!dir_exists(source)) return;
+    // A target inside the source would be copied into itself without end.
+    const QString from = resolvedPath(qpath(source));
+    const QString to = resolvedPath(qpath(target));
+    if (to == from || to.startsWith(from + "/")) {
+        std::cout << "VelmoraFileSystem::copy_recursive target inside the source " << target << std::endl;
+        return;
+    }
+    copyTree(source, target, recursive);
+}
+
+bool VelmoraFileSystem::dead_path_flagged(const std::string& folder)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (folder.empty()) return false;
+    return QFileInfo(qpath(folder + "/" + kDeadFlagFile)).isFile();
+}
+
+void VelmoraFileSystem::dead_delete_recursive(const std::string& folder)
+{
+    if (!dir_exists(folder)) return;
+    if (dead_path_flagged(folder)) {
+        dir_remove(folder);
+        std::cout << "VelmoraFileSystem::dead_delete_recursive " << folder << std::endl;
+        return;
+    }
+    std::vector<std::string> subfolders;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        subfolders = entryNames(folder, QDir::Dirs, false);
+    }
+    for (const auto& name : subfolders) dead_delete_recursive(folder + "/" + name);
+}
+
+// ---- volumes and permissions --------------------------------------------------------
+
+bool VelmoraFileSystem::disk_space(const std::string& path, int64_t& totalBytes, int64_t& availableBytes)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    totalBytes = 0;
+    availableBytes = 0;
+    if (!dir_exists(path)) return false;
+    const QStorageInfo storage(qpath(path));
+    if (storage.isValid()) {
+        totalBytes = storage.bytesTotal();
+        availableBytes = storage.bytesAvailable();
+    }
+    return true;
+}
+
+std::string VelmoraFileSystem::permissions_text(const std::string& path)
+{
+    if (!file_exists(path) && !dir_exists(path)) return "error";
+    const QFileDevice::Permissions p = QFileInfo(qpath(path)).permissions();
+    const auto group = [p](QFileDevice::Permission r, QFileDevice::Permission w, QFileDevice::Permission x) {
+        std::string text;
+        text += p.testFlag(r) ? 'r' : '-';
+        text += p.testFlag(w) ? 'w' : '-';
+        text += p.testFlag(x) ? 'x' : '-';
+        return text + " ";
+    };
+    return group(QFileDevice::ReadOwner, QFileDevice::WriteOwner, QFileDevice::ExeOwner) +
+           group(QFileDevice::ReadGroup, QFileDevice::WriteGroup, QFileDevice::ExeGroup) +
+           group(QFileDevice::ReadOther, QFileDevice::WriteOther, QFileDevice::ExeOther);
+}
+
+std::string VelmoraFileSystem::check_path(const std::string& folder)
+{
+    if (!dir_exists(folder)) return "Error #1";
+
+    // The test folder is made with a single-level mkdir, which fails when the
+    // name is taken: a folder of that name that was there before is the
+    // user's and is left alone, and the next name is tried.
+    std::string top = folder + "/" + kCheckFolder;
+    bool made = false;
+    for (int n = 0; n < kCheckFolderTries && !made; ++n) {
+        top = folder + "/" + kCheckFolder + (n ? "_" + std::to_string(n) : std::string());
+        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        made = dir_create_new(top);
+        // Nothing there and still not made: the folder takes no new folders.
+        if (!made && !QFileInfo::exists(qpath(top)) && !QFileInfo(qpath(top)).isSymLink()) break;
+    }
+    if (!made) {
+        std::cout << "VelmoraFileSystem::check_path() !sub_ok " << top << std::endl;
+        return "Error #2";
+    }
+
+    auto buffer = std::make_shared<Buffer>(kCheckFileBytes);
+    std::string level = top;
+    for (int i = 0; i < 3; ++i) {
+        level += std::string("/") + kCheckSubfolder;
+        if (!dir_create(level)) {
+            std::cout << "VelmoraFileSystem::check_path() !sub_ok " << level << std::endl;
+            std::lock_guard<std::recursive_mutex> guard(m_mutex);
+            removeTree(top);
+            return "Error #3";
+        }
+        buffer_save(level + "/" + kCheckFile, 0, buffer->length(), buffer, true);
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    removeTree(top);
+    return "OK";
+}
+
+void VelmoraFileSystem::speed_test(const std::string& folder, int64_t sizeGB, int64_t& creationMs, int64_t& readUs,
+                                   int64_t& writeUs)
+{
+    creationMs = 0;
+    readUs = 0;
+    writeUs = 0;
+    if (!dir_exists(folder)) return;
+    if (sizeGB < 1 || sizeGB > LLONG_MAX / kBytesPerGB) {
+        std::cout << "VelmoraFileSystem::speed_test needs a size of at least 1 GB, not " << sizeGB << std::endl;
+        return;
+    }
+    const int64_t total = sizeGB * kBytesPerGB;
+    int64_t volume = 0;
+    int64_t available = 0;
+    disk_space(folder, volume, available);
+    if (available < total) {
+        std::cout << "VelmoraFileSystem::speed_test " << folder << " has " << available << " bytes free, needs "
+                  << total << std::endl;
+        return;
+    }
+    speed_test_sized(folder, total, kSpeedBlockBytes, creationMs, readUs, writeUs);
+}
+
+void VelmoraFileSystem::speed_test_sized(const std::string& folder, int64_t totalBytes, int64_t blockBytes,
+                                         int64_t& creationMs, int64_t& readUs, int64_t& writeUs)
+{
+    creationMs = 0;
+    readUs = 0;
+    writeUs = 0;
+    if (!dir_exists(folder)) return;
+    if (blockBytes < 1 || totalBytes / blockBytes * blockBytes < blockBytes + 100) return;
+
+    const std::string file = folder + "/" + kSpeedTestFile;
+    const int64_t blocks = totalBytes / blockBytes;
+    // Positions are drawn over the bytes actually written, whole blocks.
+    totalBytes = blocks * blockBytes;
+    auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(blockBytes));
+
+    Stopwatch watch;
+    bool created = buffer_save(file, 0, buffer->length(), buffer, true);
+    for (int64_t b = 1; b < blocks && created; ++b) created = buffer_append(file, buffer, buffer->length());
+    if (!created) {
+        // Reads and writes on a short file would measure nothing.
+        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        file_remove(file);
+        return;
+    }
+    const int64_t creation = watch.elapsed_millisec(true);
+
+    std::mt19937 generator(std::random_device{}());
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    const int64_t last = totalBytes - (blockBytes + 100);
+    const auto position = [&] {
+        const double u = uniform(generator);
+        const int64_t p = static_cast<int64_t>((u * 0.99999 + 0.00001) * static_cast<double>(totalBytes));
+        return static_cast<uint64_t>(std::min(p, last));
+    };
+
+    int64_t readSum = 0;
+    for (int i = 0; i < kSpeedTestCount; ++i) {
+        const uint64_t p = position();
+        Stopwatch one;
+        buffer_read_fill_buffer(file, p, buffer->length(), buffer);
+        readSum += one.elapsed_microsec();
+    }
+    int64_t writeSum = 0;
+    for (int i = 0; i < kSpeedTestCount; ++i) {
+        const uint64_t p = position();
+        Stopwatch one;
+        buffer_save(file, p, buffer->length(), buffer, false);
+        writeSum += one.elapsed_microsec();
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_mutex);
+        file_remove(file);
+    }
+    creationMs = creation;
+    readUs = readSum / kSpeedTestCount;
+    writeUs = writeSum / kSpeedTestCount;
+}
+
+// ---- input/output statistics -----------------------------------------------------------
+
+void VelmoraFileSystem::stats_clear()
+{
+    std::lock_guard<std::mutex> guard(m_statsMutex);
+    m_stats.clear();
+}
+
+std::map<std::string, FileStat> VelmoraFileSystem::stats_snapshot() const
+{
+    std::lock_guard<std::mutex> guard(m_statsMutex);
+    std::map<std::string, FileStat> copy;
+    for (const auto& entry : m_stats)
+        if (entry.second) copy.emplace(entry.first, *entry.second);
+    return copy;
+}
+
+void VelmoraFileSystem::stats_add(const std::string& operation, int64_t bytes, int64_t microseconds)
+{
+    std::lock_guard<std::mutex> guard(m_statsMutex);
+    auto& stat = m_stats[operation];
+    if (!stat) stat = std::make_shared<FileStat>();
+    stat->bytes += bytes;
+    stat->calls += 1;
+    stat->totalTime += microseconds;
+    stat->maxTime = std::max(stat->maxTime, microseconds);
 }
 
 }  // namespace Tarnwick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,16 @@ namespace Tarnwick {
 
 class Buffer;
 class DataStore;
+
+// Input/output statistics of one operation name: bytes moved by the calls
+// that succeeded, the longest call and the total time of all calls (both in
+// microseconds, lock waits included), and the number of calls.
+struct FileStat {
+    int64_t bytes = 0;
+    int64_t maxTime = 0;
+    int64_t calls = 0;
+    int64_t totalTime = 0;
+};
 
 // The single way the processes of the system read and save file contents.
 // All file work of a process is serialised by one recursive mutex; reads and
@@ -80,6 +91,82 @@ public:
     bool points_save(const std::string& path, const std::vector<std::pair<double, double>>& points);
     void points_write(const std::string& path, const std::vector<std::pair<double, double>>& points);
 
+    // ---- files and folders ------------------------------------------------------
+    // A file or a folder exists at the path.
+    bool file_exists(const std::string& path);
+    // The size of a plain file in bytes; 0 when missing or not a file.
+    int64_t file_size(const std::string& path);
+    // Removes one file (not a folder); a failure is silent.
+    void file_remove(const std::string& path);
+    // Names (no folder part) of the plain, not hidden files whose names end
+    // with `suffix` (case-sensitive; empty lists all), sorted by bytes. `names`
+    // is cleared first and stays empty when the folder is missing.
+    void file_list(const std::string& folder, const std::string& suffix, std::vector<std::string>& names);
+    // False for a path of fewer than 2 characters.
+    bool dir_exists(const std::string& path);
+    // Creates the folder with all missing parents; true when it exists
+    // afterwards.
+    bool dir_create(const std::string& path);
+    // Creates one folder in an existing parent; false when anything exists at
+    // the path already. The test and the creation are one step of the
+    // operating system, so two processes never both get true for one path.
+    bool dir_create_new(const std::string& path);
+    // Names of the not hidden subfolders, sorted by bytes; cleared first.
+    void dir_list(const std::string& folder, std::vector<std::string>& names);
+    // Removes the folder and everything in it; true when all of it went.
+    // Symbolic links met inside are removed as links, their targets are left;
+    // a path that is itself a link loses only the link.
+    bool dir_remove(const std::string& path);
+    // Copies the files of `source` (and with `recursive` its subfolders) into
+    // `target`, created when missing; existing target files keep their
+    // contents. Symbolic links are neither followed nor copied, and a target
+    // inside the source is refused. Holds the mutex for the whole copy.
+    void copy_recursive(const std::string& source, const std::string& target, bool recursive);
+    // Removes every folder below `folder` (itself included) that holds a file
+    // "dead_path_flags.txt", each with all its contents; other folders and
+    // files stay. Does not descend through symbolic links.
+    void dead_delete_recursive(const std::string& folder);
+    bool dead_path_flagged(const std::string& folder);
+
+    // ---- volumes and permissions ---------------------------------------------------
+    // Total and available bytes of the volume holding the folder; false (and
+    // zeros) when the folder is missing.
+    bool disk_space(const std::string& path, int64_t& totalBytes, int64_t& availableBytes);
+    // "rwx r-x r-- ": owner, group and others, each group followed by a blank;
+    // "error" when nothing exists at the path.
+    std::string permissions_text(const std::string& path);
+    // Whether the folder accepts new folders and large files: "OK", or
+    // "Error #1" (missing), "Error #2" (no test folder could be made),
+    // "Error #3" (a nested folder could not be made). Removes only what it
+    // made; a test folder left by the user is not touched.
+    std::string check_path(const std::string& folder);
+    // Creation time (ms) of a file of `sizeGB` gigabytes and the average time
+    // (µs) of 100 random reads and 100 random writes of 10 MB in it. All
+    // outputs 0 when the folder is missing, the size is below 1 GB or the
+    // volume has less free space than the file needs.
+    void speed_test(const std::string& folder, int64_t sizeGB, int64_t& creationMs, int64_t& readUs,
+                    int64_t& writeUs);
+    // The same measurement with a file of the whole blocks of `blockBytes`
+    // that fit in `totalBytes` (`speed_test` uses 1000000000 × sizeGB and
+    // 10000000); zeros when that file would hold less than one block and 100
+    // bytes.
+    void speed_test_sized(const std::string& folder, int64_t totalBytes, int64_t blockBytes, int64_t& creationMs,
+                          int64_t& readUs, int64_t& writeUs);
+
+    // ---- input/output statistics ----------------------------------------------------
+    // The reads and saves record themselves by operation name:
+    // "buffer_read_fill_buffer" (ranged reads), "buffer_read_file" (whole-file
+    // and record reads), "buffer_read" (multi-range reads), "buffer_save",
+    // "buffer_save_file" (whole-file and record saves), "buffer_append",
+    // "text_read" and "text_save". Worker threads add to the map while others
+    // read it: use the functions below, which hold the statistics mutex,
+    // rather than touching `m_stats` directly.
+    void stats_clear();
+    std::map<std::string, FileStat> stats_snapshot() const;
+    void stats_add(const std::string& operation, int64_t bytes, int64_t microseconds);
+
+    std::map<std::string, std::shared_ptr<FileStat>> m_stats;
+
     // The process-wide mutex, for callers that must hold it across operations.
     std::recursive_mutex& mutex() { return m_mutex; }
 
@@ -104,7 +191,11 @@ private:
     // lines with `who` ("buffer_save" or "buffer_read_fill_buffer").
     static bool obtainLock(QLockFile& lock, const std::string& path, const char* who);
 
+    bool removeTree(const std::string& path);
+    void copyTree(const std::string& source, const std::string& target, bool recursive);
+
     std::recursive_mutex m_mutex;
+    mutable std::mutex m_statsMutex;
 };
 
 }  // namespace Tarnwick

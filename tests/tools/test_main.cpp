@@ -1,6 +1,9 @@
 // Shared main of the test programs: every process gets its own temporary home
 // folder (HOME and XDG_CONFIG_HOME) before the application object exists, so
-// no test touches the real home folder, settings or data root.
+// no test touches the real home folder, settings or data root. A child process
+// started with VELMORA_TEST_HOME (and optionally VELMORA_TEST_CONFIG_HOME)
+// takes those folders instead, so that a test can start the program twice in
+// one prepared home.
 #include "tests/tools/testsupport.h"
 
 #include <QCoreApplication>
@@ -18,9 +21,17 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home(QDir::tempPath() + "/velmora_test_home_XXXXXX");
     if (!home.isValid()) return 2;
-    const QByteArray path = home.path().toUtf8();
+    QByteArray path = home.path().toUtf8();
+    QByteArray config = path + "/.config";
+    // A child process started by a test may be given the home (and settings)
+    // folder the test prepared, which need not exist.
+    if (const char* given = std::getenv("VELMORA_TEST_HOME")) {
+        path = given;
+        config = path + "/.config";
+    }
+    if (const char* given = std::getenv("VELMORA_TEST_CONFIG_HOME")) config = given;
     setenv("HOME", path.constData(), 1);
-    setenv("XDG_CONFIG_HOME", (path + "/.config").constData(), 1);
+    setenv("XDG_CONFIG_HOME", config.constData(), 1);
     Tarnwick::Test::testHomeStorage() = path.toStdString();
 
     ::testing::InitGoogleTest(&argc, argv);

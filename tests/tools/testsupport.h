@@ -17,7 +17,10 @@ std::string bytesToHex(const uint8_t* data, size_t count);
 // Runs this test program again as a child process with one test filter, with
 // VELMORA_TEST_CHILD=1 and the extra environment entries ("NAME=value"), and
 // waits for it. Child-only tests skip themselves unless VELMORA_TEST_CHILD is
-// set. Standard output and error are returned merged.
+// set. Standard output and error are returned merged. The child gets a new
+// temporary home unless VELMORA_TEST_HOME=<folder> (and optionally
+// VELMORA_TEST_CONFIG_HOME=<folder> for the settings) is among the entries;
+// HOME and XDG_CONFIG_HOME given directly are replaced by the test main.
 struct ChildResult {
     int exitCode = -1;
     bool crashed = false;

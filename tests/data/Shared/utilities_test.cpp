@@ -142,6 +142,15 @@ TEST(Utilities, PathLastComponent)
     for (const auto& c : cases) EXPECT_EQ(path_last_component(c.first), c.second) << c.first;
 }
 
+TEST(Utilities, PathNameValidRefusesSeparatorsDotsAndControls)
+{
+    const std::string refused[] = {"",       ".",     "..",  "a/b",  "/",      "a\\b", "C:",  "a:b",
+                                   std::string("a\0b", 3), "a\nb", "\t", "x\x1f", "del\x7f"};
+    for (const auto& name : refused) EXPECT_FALSE(path_name_valid(name)) << name;
+    for (const char* name : {"Line 12", "merge-1.v2", "...", ".hidden", "a..b", "\xc3\x9c" "bung", " x "})
+        EXPECT_TRUE(path_name_valid(name)) << name;
+}
+
 TEST(Utilities, PrefixListsAndCommonItems)
 {
     const List columns{"Statics_A", "Elevation", "Statics_", "statics_b", "Stat", "Statics_A"};

@@ -25,6 +25,7 @@
 
 using Tarnwick::Buffer;
 using Tarnwick::DataStore;
+using Tarnwick::FileStat;
 using Tarnwick::VelmoraFileSystem;
 using Tarnwick::Test::bytesToHex;
 using Tarnwick::Test::hexToBytes;
@@ -405,4 +406,333 @@ TEST_F(VelmoraFileSystemTest, ReadOnlyFolderIsReadWithoutWaiting)
     EXPECT_FALSE(saved);
     EXPECT_EQ(countOf(printed, "will try again"), 0) << printed;
     EXPECT_EQ(countOf(printed, "Failed to obtain lock on file "), 1) << printed;
+}
+
+// ---- files, folders and trees ----------------------------------------------------------
+
+namespace {
+
+void makeFile(const std::string& path, const std::string& text = "x")
+{
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path;
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+std::string fileText(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+bool exists(const std::string& path)
+{
+    return QFileInfo::exists(QString::fromStdString(path)) || QFileInfo(QString::fromStdString(path)).isSymLink();
+}
+
+void symlink(const std::string& target, const std::string& link)
+{
+    ASSERT_TRUE(QFile::link(QString::fromStdString(target), QString::fromStdString(link))) << link;
+}
+
+}  // namespace
+
+TEST_F(VelmoraFileSystemTest, ExistenceSizesAndListings)
+{
+    for (const char* tooShort : {"", "/", "."}) {
+        EXPECT_FALSE(fs().dir_exists(tooShort)) << tooShort;
+        EXPECT_FALSE(fs().dir_create(tooShort)) << tooShort;
+    }
+    EXPECT_FALSE(fs().file_exists(""));
+    EXPECT_TRUE(fs().dir_create(path("a/b/c")));
+    EXPECT_TRUE(fs().dir_exists(path("a/b/c")));
+    EXPECT_TRUE(fs().file_exists(path("a/b")));  // folders count as existing
+    makeFile(path("file"), "12345");
+    EXPECT_FALSE(fs().dir_create(path("file"))) << "a file in the way";
+    EXPECT_EQ(fs().file_size(path("file")), 5);
+    EXPECT_EQ(fs().file_size(path("missing")), 0);
+    EXPECT_EQ(fs().file_size(path("a")), 0);
+
+    makeFile(path("list/b.csv"));
+    makeFile(path("list/a.csv"));
+    makeFile(path("list/C.CSV"));
+    makeFile(path("list/x.csv.bak"));
+    makeFile(path("list/.hidden.csv"));
+    QDir().mkpath(QString::fromStdString(path("list/dir.csv")));
+    QDir().mkpath(QString::fromStdString(path("list/Z")));
+    QDir().mkpath(QString::fromStdString(path("list/.git")));
+
+    std::vector<std::string> names{"stale"};
+    fs().file_list(path("list"), ".csv", names);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.csv", "b.csv"}));
+    fs().file_list(path("list"), "", names);
+    EXPECT_EQ(names, (std::vector<std::string>{"C.CSV", "a.csv", "b.csv", "x.csv.bak"}));
+    fs().file_list(path("nowhere"), "", names);
+    EXPECT_TRUE(names.empty());
+    fs().dir_list(path("list"), names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Z", "dir.csv"}));
+    fs().dir_list(path("nowhere"), names);
+    EXPECT_TRUE(names.empty());
+
+    fs().file_remove(path("list/a.csv"));
+    fs().file_remove(path("list/Z"));  // not a file: left
+    fs().file_remove(path("nowhere"));
+    EXPECT_FALSE(exists(path("list/a.csv")));
+    EXPECT_TRUE(exists(path("list/Z")));
+
+    // One level only, and never over something that exists.
+    EXPECT_TRUE(fs().dir_create_new(path("new")));
+    EXPECT_FALSE(fs().dir_create_new(path("new")));
+    EXPECT_FALSE(fs().dir_create_new(path("file")));
+    EXPECT_FALSE(fs().dir_create_new(path("p/q")));
+}
+
+TEST_F(VelmoraFileSystemTest, RemovalAndDeadFlagsNeverLeaveTheTree)
+{
+    // Outside the tree: a folder that is itself flagged, and one holding a file.
+    const std::string outside = path("outside");
+    makeFile(outside + "/keep.txt");
+    makeFile(outside + "/flagged/dead_path_flags.txt", "Dead path");
+    makeFile(outside + "/flagged/precious.txt");
+
+    const std::string tree = path("tree");
+    makeFile(tree + "/top.txt");
+    makeFile(tree + "/a/b/c/dead_path_flags.txt", "Dead path");
+    makeFile(tree + "/a/b/c/d/deep.txt");
+    makeFile(tree + "/a/b/sibling.txt");
+    makeFile(tree + "/a/x/other.txt");
+    symlink(outside + "/flagged", tree + "/a/linkToFlagged");         // must not be descended into
+    symlink(outside, tree + "/a/b/c/linkOut");                        // inside a removed folder
+    symlink(path("no_such_target"), tree + "/a/b/c/dangling");
+
+    testing::internal::CaptureStdout();
+    fs().dead_delete_recursive(tree);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "VelmoraFileSystem::dead_delete_recursive " + tree + "/a/b/c\n");
+    EXPECT_FALSE(exists(tree + "/a/b/c"));
+    for (const std::string& kept : {tree + "/top.txt", tree + "/a/b/sibling.txt", tree + "/a/x/other.txt",
+                                    outside + "/keep.txt", outside + "/flagged/precious.txt"})
+        EXPECT_TRUE(exists(kept)) << kept;
+
+    // A flagged top folder goes whole without a look inside.
+    makeFile(tree + "/dead_path_flags.txt");
+    testing::internal::CaptureStdout();
+    fs().dead_delete_recursive(tree);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(exists(tree));
+    EXPECT_TRUE(exists(outside + "/flagged/precious.txt")) << "a link was followed";
+
+    // dir_remove: links inside go as links; a link given goes alone.
+    const std::string other = path("other");
+    makeFile(other + "/sub/file.txt");
+    symlink(outside, other + "/sub/link");
+    symlink(outside, path("linkToOutside"));
+    EXPECT_TRUE(fs().dir_remove(path("linkToOutside")));
+    EXPECT_FALSE(exists(path("linkToOutside")));
+    EXPECT_TRUE(fs().dir_remove(other));
+    EXPECT_FALSE(exists(other));
+    EXPECT_TRUE(exists(outside + "/keep.txt"));
+    EXPECT_FALSE(fs().dir_remove(path("missing")));
+    EXPECT_FALSE(fs().dir_remove("/"));
+}
+
+TEST_F(VelmoraFileSystemTest, CopyKeepsExistingFilesAndStaysInTheTree)
+{
+    const std::string src = path("src");
+    makeFile(src + "/one.txt", "new one");
+    makeFile(src + "/two.txt", "two");
+    makeFile(src + "/sub/deep/three.txt", "three");
+    makeFile(path("secret.txt"), "secret");
+    symlink(path("secret.txt"), src + "/linkedFile");
+    symlink(path(""), src + "/linkedDir");
+
+    makeFile(path("flat/one.txt"), "old one");
+    fs().copy_recursive(src, path("flat"), false);
+    EXPECT_EQ(fileText(path("flat/one.txt")), "old one");
+    EXPECT_EQ(fileText(path("flat/two.txt")), "two");
+    EXPECT_FALSE(exists(path("flat/sub")));
+
+    fs().copy_recursive(src, path("deep/copy"), true);
+    EXPECT_EQ(fileText(path("deep/copy/sub/deep/three.txt")), "three");
+    EXPECT_EQ(fileText(path("deep/copy/one.txt")), "new one");
+    EXPECT_FALSE(exists(path("deep/copy/linkedFile")));
+    EXPECT_FALSE(exists(path("deep/copy/linkedDir")));
+
+    // Into itself: refused rather than copied without end.
+    testing::internal::CaptureStdout();
+    fs().copy_recursive(src, src + "/sub/again", true);
+    fs().copy_recursive(src, src, true);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(exists(src + "/sub/again"));
+
+    fs().copy_recursive(path("missing"), path("target"), true);
+    EXPECT_FALSE(exists(path("target")));
+}
+
+TEST_F(VelmoraFileSystemTest, PathCheckRemovesOnlyWhatItMade)
+{
+    EXPECT_EQ(fs().check_path(path("missing")), "Error #1");
+
+    EXPECT_EQ(fs().check_path(m_dir.path().toStdString()), "OK");
+    EXPECT_TRUE(entries(m_dir).empty()) << "left behind: " << entries(m_dir).front();
+
+    // A folder of the check's name that was there before is the user's.
+    makeFile(path("test_status_path/mine.txt"), "mine");
+    EXPECT_EQ(fs().check_path(m_dir.path().toStdString()), "OK");
+    EXPECT_EQ(fileText(path("test_status_path/mine.txt")), "mine");
+    EXPECT_EQ(entries(m_dir), std::vector<std::string>{"test_status_path"});
+
+    if (geteuid() == 0) return;  // permissions do not bind root
+    const std::string locked = path("locked");
+    QDir().mkpath(QString::fromStdString(locked));
+    QFile::setPermissions(QString::fromStdString(locked), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    testing::internal::CaptureStdout();
+    const std::string result = fs().check_path(locked);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    QFile::setPermissions(QString::fromStdString(locked),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(result, "Error #2");
+    EXPECT_EQ(printed, "VelmoraFileSystem::check_path() !sub_ok " + locked + "/test_status_path\n");
+}
+
+TEST_F(VelmoraFileSystemTest, PermissionsTextAndDiskSpace)
+{
+    makeFile(path("owner_rw"));
+    QFile::setPermissions(QString::fromStdString(path("owner_rw")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(fs().permissions_text(path("owner_rw")), "rw- --- --- ");
+    QDir().mkpath(QString::fromStdString(path("folder")));
+    QFile::setPermissions(QString::fromStdString(path("folder")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther);
+    EXPECT_EQ(fs().permissions_text(path("folder")), "rwx r-x r-- ");
+    EXPECT_EQ(fs().permissions_text(path("missing")), "error");
+
+    int64_t total = -1;
+    int64_t available = -1;
+    EXPECT_TRUE(fs().disk_space(m_dir.path().toStdString(), total, available));
+    EXPECT_GT(total, 0);
+    EXPECT_GE(available, 0);
+    EXPECT_LE(available, total);
+    EXPECT_FALSE(fs().disk_space(path("missing"), total, available));
+    EXPECT_EQ(total, 0);
+    EXPECT_EQ(available, 0);
+}
+
+// ---- statistics and the speed test ----------------------------------------------------
+
+TEST_F(VelmoraFileSystemTest, StatisticsCountCallsBytesAndTimes)
+{
+    const std::string p = path("stat.bin");
+    fs().stats_clear();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(fs().buffer_save(p, 0, 4, bufferOf("01 02 03 04"), true));
+    ASSERT_TRUE(fs().buffer_append(p, bufferOf("05 06"), 2));
+    EXPECT_TRUE(fs().buffer_read_fill_buffer(p, 1, 5, std::make_shared<Buffer>(5)));
+    EXPECT_FALSE(fs().buffer_read_fill_buffer(p, 4, 5, std::make_shared<Buffer>(5)));  // past the end
+    fs().buffer_read_file(p);
+
+    const auto stats = fs().stats_snapshot();
+    ASSERT_EQ(stats.count("buffer_save"), 1u);
+    const auto& save = stats.at("buffer_save");
+    EXPECT_EQ(save.calls, 3);
+    EXPECT_EQ(save.bytes, 12);
+    EXPECT_LE(save.maxTime, save.totalTime);
+    EXPECT_EQ(stats.at("buffer_append").bytes, 2);
+    EXPECT_EQ(stats.at("buffer_read_fill_buffer").calls, 2);
+    EXPECT_EQ(stats.at("buffer_read_fill_buffer").bytes, 5) << "only what was read counts";
+    EXPECT_EQ(stats.at("buffer_read_file").bytes, 6);
+
+    fs().stats_clear();
+    EXPECT_TRUE(fs().stats_snapshot().empty());
+}
+
+TEST_F(VelmoraFileSystemTest, StatisticsSurviveWorkersWhileCleared)
+{
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([this, t] {
+            const std::string p = path("w" + std::to_string(t));
+            for (int i = 0; i < 200; ++i) {
+                fs().buffer_save(p, 0, 2, bufferOf("01 02"), true);
+                fs().stats_add("op" + std::to_string(i % 7), 1, 1);
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 2) fs().stats_clear();
+        else fs().stats_snapshot();
+    }
+    for (auto& w : workers) w.join();
+    fs().stats_clear();
+    fs().stats_add("op", 10, 5);
+    fs().stats_add("op", 20, 7);
+    const FileStat op = fs().stats_snapshot().at("op");
+    EXPECT_EQ(op.calls, 2);
+    EXPECT_EQ(op.bytes, 30);
+    EXPECT_EQ(op.maxTime, 7);
+    EXPECT_EQ(op.totalTime, 12);
+}
+
+TEST_F(VelmoraFileSystemTest, SpeedTestReadsAndWritesInsideTheFileAndRemovesIt)
+{
+    const std::string folder = m_dir.path().toStdString();
+    int64_t creation = -1, read = -1, write = -1;
+    fs().stats_clear();
+    // 25 blocks of 1000 bytes: the file must be 25000 bytes long for every
+    // ranged read to succeed.
+    fs().speed_test_sized(folder, 25500, 1000, creation, read, write);
+    EXPECT_GE(creation, 0);
+    EXPECT_GE(read, 0);
+    EXPECT_GE(write, 0);
+    EXPECT_TRUE(entries(m_dir).empty()) << entries(m_dir).front();
+    const auto stats = fs().stats_snapshot();
+    EXPECT_EQ(stats.at("buffer_append").calls, 24);
+    EXPECT_EQ(stats.at("buffer_read_fill_buffer").calls, 100);
+    EXPECT_EQ(stats.at("buffer_read_fill_buffer").bytes, 100 * 1000);
+    EXPECT_EQ(stats.at("buffer_save").calls, 101);
+    EXPECT_EQ(stats.at("buffer_save").bytes, 101 * 1000);
+
+    // Refusals give zeros and write nothing.
+    struct Case {
+        const char* what;
+        std::string folder;
+        int64_t sizeGB;
+    };
+    const Case refused[] = {
+        {"below 1 GB", folder, 0},
+        {"negative", folder, -3},
+        {"more than the disk holds", folder, 1000000000},
+        {"beyond 64 bits", folder, INT64_MAX / 100},
+        {"missing folder", path("missing"), 1},
+    };
+    for (const Case& c : refused) {
+        creation = read = write = -1;
+        testing::internal::CaptureStdout();
+        fs().speed_test(c.folder, c.sizeGB, creation, read, write);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(creation, 0) << c.what;
+        EXPECT_EQ(read, 0) << c.what;
+        EXPECT_EQ(write, 0) << c.what;
+        EXPECT_TRUE(entries(m_dir).empty()) << c.what;
+    }
+    creation = read = write = -1;
+    fs().speed_test_sized(folder, 1999, 1000, creation, read, write);
+    EXPECT_EQ(creation + read + write, 0) << "too small for one block";
+}
+
+TEST_F(VelmoraFileSystemTest, SpeedTestOfOneGigabyte)
+{
+    if (!std::getenv("VELMORA_SLOW_TESTS")) GTEST_SKIP() << "writes 1 GB; set VELMORA_SLOW_TESTS=1";
+    int64_t total = 0, available = 0;
+    fs().disk_space(m_dir.path().toStdString(), total, available);
+    if (available < 1100000000) GTEST_SKIP() << "not enough free space";
+    int64_t creation = 0, read = 0, write = 0;
+    fs().stats_clear();
+    fs().speed_test(m_dir.path().toStdString(), 1, creation, read, write);
+    const auto stats = fs().stats_snapshot();
+    EXPECT_GT(creation, 0);
+    EXPECT_EQ(stats.at("buffer_append").calls, 99);
+    EXPECT_EQ(stats.at("buffer_read_fill_buffer").bytes, 100 * 10000000LL);
+    EXPECT_TRUE(entries(m_dir).empty());
 }

@@ -1,0 +1,574 @@
+#include "data/Shared/velmora.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/tools/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <iostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Tarnwick::DataStore;
+using Tarnwick::ErrorReporter;
+using Tarnwick::VelmoraAppData;
+using Tarnwick::VelmoraFileSystem;
+using Tarnwick::Test::isChild;
+using Tarnwick::Test::runSelf;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+using List = std::vector<std::string>;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+bool exists(const std::string& path) { return QFileInfo::exists(q(path)); }
+bool isDir(const std::string& path) { return QFileInfo(q(path)).isDir(); }
+
+void writeText(const std::string& path, const std::string& text)
+{
+    QDir().mkpath(QFileInfo(q(path)).absolutePath());
+    QFile f(q(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path;
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+std::string readText(const std::string& path)
+{
+    QFile f(q(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+void saveDefaultsWithPath(const std::string& file, const std::string& root)
+{
+    auto s = std::make_shared<DataStore>();
+    s->value_set("Path", root);
+    s->value_set("Window", "kept");
+    ASSERT_TRUE(fs().dataStore_save(file, s));
+}
+
+std::string storedPath(const std::string& defaultsFile)
+{
+    if (!exists(defaultsFile)) return "<no file>";
+    return fs().dataStore_read(defaultsFile)->value_get("Path", "<no Path>");
+}
+
+// The values of "KEY=value" lines a child printed, in order.
+List printed(const std::string& output, const std::string& key)
+{
+    List values;
+    const std::regex line("(^|\n)" + key + "=([^\n]*)");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it)
+        values.push_back((*it)[2]);
+    return values;
+}
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// A start of the program in its own home (HOME and the settings folder).
+Tarnwick::Test::ChildResult start(const std::string& home, const std::string& config, const List& more = {})
+{
+    List e{"VELMORA_TEST_HOME=" + home, "VELMORA_TEST_CONFIG_HOME=" + config};
+    e.insert(e.end(), more.begin(), more.end());
+    return runSelf("VelmoraAppDataChild.Starts", e);
+}
+
+VelmoraAppData& app() { return VelmoraAppData::instance(); }
+
+constexpr int kScratchPerChild = 150;
+
+}  // namespace
+
+// ---- the child: one start of the program ------------------------------------------
+
+TEST(VelmoraAppDataChild, Starts)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    if (!env("VELMORA_TEST_SETTING").empty()) {
+        QSettings settings;
+        settings.setValue("VELMORA_DATA_PATH", q(env("VELMORA_TEST_SETTING")));
+        settings.sync();
+    }
+    VelmoraAppData& data = VelmoraAppData::instance();
+    std::cout << "ROOT=" << data.m_velmoraPath << "\nDEFAULTS=" << data.defaults_file_path() << std::endl;
+
+    const std::string action = env("VELMORA_TEST_ACTION");
+    if (action == "load-execution") {
+        std::cout << "JOB=" << data.executionData_Load()->value_get("Job", "none") << std::endl;
+    } else if (action == "scratch") {
+        // Both children spin on the go file, so that they start together.
+        const std::string go = env("VELMORA_TEST_GO");
+        for (Tarnwick::Stopwatch wait; !QFile::exists(q(go)) && wait.elapsed_sec() < 10;) {
+        }
+        for (int i = 0; i < kScratchPerChild; ++i) std::cout << "SCRATCH=" << data.scratch_path_create() << "\n";
+        std::cout << std::flush;
+    }
+}
+
+// ---- finding the data root ---------------------------------------------------------
+
+TEST(VelmoraAppData, FirstStartMakesTheHomeRootAndTheNextStartFindsItAgain)
+{
+    QTemporaryDir base;
+    const std::string home = base.path().toStdString() + "/home";
+    const std::string config = base.path().toStdString() + "/config";
+    QDir().mkpath(q(home));
+    const std::string root = home + "/VelmoraData";
+
+    const auto first = start(home, config);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(printed(first.output, "ROOT"), List{root});
+    EXPECT_NE(first.output.find("VelmoraAppData::VelmoraAppData() path = " + root + "\n"), std::string::npos);
+    EXPECT_TRUE(isDir(root + "/ErrorFiles"));
+    EXPECT_EQ(storedPath(home + "/velmora_defaults.ds"), root);
+
+    const auto second = start(home, config);
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_EQ(printed(second.output, "ROOT"), List{root});
+    EXPECT_NE(second.output.find("VelmoraAppData::VelmoraAppData() m_defaultDataStore OK \n"), std::string::npos);
+    EXPECT_EQ(second.output.find("path = "), std::string::npos) << "found through Path, not made again";
+}
+
+TEST(VelmoraAppData, RootResolutionCases)
+{
+    struct Case {
+        const char* what;
+        bool homeExists;
+        // Relative to the case's base folder; "" for none. "/." is a real
+        // folder of 2 characters.
+        std::string setting;
+        std::function<void(const std::string& base)> prepare;
+        std::string root;          // expected, relative to base ("@" + text: as is)
+        std::string defaultsFile;  // where the record is written, relative to base
+        std::string printedPart;   // a line the start must print ("" for none)
+        std::string notPrinted;
+    };
+    const auto makeOther = [](const std::string& base) { QDir().mkpath(q(base + "/other")); };
+    const std::string home = "/home/velmora_defaults.ds";
+    const std::string homeRoot = "/home/VelmoraData";
+    const std::string ok = "m_defaultDataStore OK";
+    const Case cases[] = {
+        {"setting names an existing folder", true, "/other", makeOther, "/other", home, "", ok},
+        {"setting wins over the defaults' Path", true, "/other",
+         [&](const std::string& b) {
+             makeOther(b);
+             QDir().mkpath(q(b + "/older"));
+             saveDefaultsWithPath(b + home, b + "/older");
+         },
+         "/other", home, "", ok},
+        {"setting names a missing folder: the defaults' Path", true, "/gone",
+         [&](const std::string& b) {
+             makeOther(b);
+             saveDefaultsWithPath(b + home, b + "/other");
+         },
+         "/other", home, ok, "path = "},
+        {"missing setting and Path: the home root", true, "/gone",
+         [&](const std::string& b) { saveDefaultsWithPath(b + home, b + "/alsoGone"); }, homeRoot, home,
+         "path = ", ""},
+        {"setting of two characters is ignored", true, "@/.", nullptr, homeRoot, home, "path = ", ""},
+        {"defaults file of 10 bytes is not read", true, "",
+         [&](const std::string& b) { writeText(b + home, "0123456789"); }, homeRoot, home, "path = ", ok},
+        {"defaults file of 11 bytes is read", true, "",
+         [&](const std::string& b) { writeText(b + home, "0123456789A"); }, homeRoot, home, ok, ""},
+        {"no home folder: the record lives in the root", false, "/other", makeOther, "/other",
+         "/other/velmora_defaults.ds", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string b = dir.path().toStdString();
+        if (c.homeExists) QDir().mkpath(q(b + "/home"));
+        QDir().mkpath(q(b + "/config"));
+        if (c.prepare) c.prepare(b);
+        List more;
+        if (!c.setting.empty())
+            more.push_back("VELMORA_TEST_SETTING=" + (c.setting[0] == '@' ? c.setting.substr(1) : b + c.setting));
+
+        const auto result = start(b + "/home", b + "/config", more);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const std::string root = b + c.root;
+        EXPECT_EQ(printed(result.output, "ROOT"), List{root}) << result.output;
+        EXPECT_EQ(printed(result.output, "DEFAULTS"), List{b + c.defaultsFile});
+        EXPECT_EQ(storedPath(b + c.defaultsFile), root);
+        EXPECT_TRUE(isDir(root + "/ErrorFiles"));
+        if (!c.printedPart.empty()) {
+            EXPECT_NE(result.output.find(c.printedPart), std::string::npos) << result.output;
+        }
+        if (!c.notPrinted.empty()) {
+            EXPECT_EQ(result.output.find(c.notPrinted), std::string::npos) << result.output;
+        }
+        if (!c.homeExists) {
+            EXPECT_FALSE(exists(b + "/home")) << "the home folder was made";
+        }
+    }
+}
+
+TEST(VelmoraAppData, NoUsableRootEndsTheProcessWithAnError)
+{
+    QTemporaryDir dir;
+    const std::string b = dir.path().toStdString();
+    // A file where the home root would be made, and a remembered root that is gone.
+    writeText(b + "/home/VelmoraData", "in the way");
+    saveDefaultsWithPath(b + "/home/velmora_defaults.ds", b + "/gone");
+    QDir().mkpath(q(b + "/config"));
+
+    const auto result = start(b + "/home", b + "/config");
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(result.exitCode, ErrorReporter::kExitCode) << result.output;
+    EXPECT_NE(result.output.find("MESSAGE: Error, m_velmoraPath not valid" + b + "/gone\n"), std::string::npos)
+        << result.output;
+    EXPECT_TRUE(printed(result.output, "ROOT").empty()) << "the process went on";
+    EXPECT_EQ(readText(b + "/home/VelmoraData"), "in the way");
+}
+
+// ---- execution parameters, defaults, list of roots -----------------------------------
+
+TEST(VelmoraAppData, ExecutionDataSavedHereIsReadByTheNextProcess)
+{
+    const std::string root = app().velmoraPath();
+    const std::string file = root + "/execution.data";
+    QFile::remove(q(file));
+    EXPECT_TRUE(app().executionData_Load()->tree_keys().empty());
+    EXPECT_FALSE(app().executionData_Load()->value_exists("Job"));
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(app().executionData_Save(nullptr));
+    auto record = std::make_shared<DataStore>();
+    record->value_set("Job", "Stack");
+    EXPECT_TRUE(app().executionData_Save(record));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "VelmoraAppData::executionData_Save DataStore is null\n"
+                   "VelmoraAppData::executionData_Save m_velmoraPath 1 " +
+                       root + "\n");
+
+    const std::string home = Tarnwick::Test::testHome();
+    const auto child = start(home, home + "/.config", {"VELMORA_TEST_ACTION=load-execution"});
+    ASSERT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_EQ(printed(child.output, "ROOT"), List{root});
+    EXPECT_EQ(printed(child.output, "JOB"), List{"Stack"});
+}
+
+TEST(VelmoraAppData, DefaultsRootAndListOfRoots)
+{
+    const std::string root = app().velmoraPath();
+    const std::string file = app().defaults_file_path();
+    EXPECT_EQ(file, Tarnwick::Test::testHome() + "/velmora_defaults.ds");
+
+    // A missing folder changes nothing.
+    const std::string before = readText(file);
+    EXPECT_FALSE(app().path_set(root + "/missing"));
+    EXPECT_EQ(app().m_velmoraPath, root);
+    EXPECT_EQ(readText(file), before);
+
+    // The switch's default is stored on reading, and saved with the record.
+    {
+        std::lock_guard<std::recursive_mutex> guard(app().mutex());
+        app().defaults_get()->value_set("SuggestionsOn", "0");
+    }
+    EXPECT_FALSE(app().suggestions_get());
+    app().suggestions_set(true);
+    EXPECT_TRUE(app().suggestions_get());
+    EXPECT_TRUE(fs().dataStore_read(file)->value_get_bool("SuggestionsOn", false));
+    app().suggestions_set(false);
+
+    // An empty settings list is filled from the record; the root is added.
+    QSettings settings;
+    settings.remove("VELMORA_DATA_PATH_LIST");
+    settings.sync();
+    {
+        std::lock_guard<std::recursive_mutex> guard(app().mutex());
+        app().defaults_get()->stringList_set("VelmoraPathList", {"/data/a"});
+    }
+    EXPECT_EQ(app().pathList_get(), (List{"/data/a", root}));
+    settings.sync();
+    EXPECT_EQ(settings.value("VELMORA_DATA_PATH_LIST").toStringList(), (QStringList{"/data/a", q(root)}));
+    EXPECT_EQ(fs().dataStore_read(file)->stringList_get("VelmoraPathList"), (List{"/data/a", root}));
+
+    // A list in the settings wins over the record's.
+    settings.setValue("VELMORA_DATA_PATH_LIST", QStringList{"/x", q(root), "/y"});
+    settings.sync();
+    EXPECT_EQ(app().pathList_get(), (List{"/x", root, "/y"}));
+
+    // Other threads may use the record while one saves it.
+    std::thread writer([] {
+        for (int i = 0; i < 50; ++i) app().suggestions_set(i % 2 == 0);
+    });
+    for (int i = 0; i < 50; ++i) app().pathList_get();
+    writer.join();
+    EXPECT_TRUE(fs().dataStore_read(file)->value_exists("SuggestionsOn"));
+}
+
+// ---- the layout below a data root --------------------------------------------------------
+
+TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
+{
+    QTemporaryDir dir;
+    const std::string r = dir.path().toStdString();
+
+    EXPECT_EQ(VelmoraAppData::merge_flows_path_get(r, "Line 12"), r + "/Merges/Line 12/Flows");
+    EXPECT_TRUE(isDir(r + "/Merges/Line 12/Flows"));
+    EXPECT_EQ(VelmoraAppData::merge_aans_path_get(r, "M2", "model1"), r + "/Merges/M2/AANS/model1");
+    EXPECT_EQ(VelmoraAppData::merge_delayTime_path_get(r, "M2", "dt"), r + "/Merges/M2/DelayTime/dt");
+    EXPECT_EQ(VelmoraAppData::merge_vns_path_get(r, "M2", "v"), r + "/Merges/M2/VNS/v");
+    EXPECT_TRUE(isDir(r + "/Merges/M2"));
+    for (const char* kind : {"AANS", "DelayTime", "VNS"}) EXPECT_FALSE(exists(r + "/Merges/M2/" + kind)) << kind;
+
+    // Asking about a merge leaves its folder; only a description makes it one.
+    EXPECT_FALSE(VelmoraAppData::merge_exists(r, "Ghost"));
+    EXPECT_TRUE(isDir(r + "/Merges/Ghost"));
+    EXPECT_EQ(VelmoraAppData::merge_list(r), (List{"Ghost", "Line 12", "M2"}));
+    auto description = std::make_shared<DataStore>();
+    description->value_set("Name", "Ghost");
+    ASSERT_TRUE(fs().dataStore_save(r + "/Merges/Ghost/Description.file", description));
+    EXPECT_TRUE(VelmoraAppData::merge_exists(r, "Ghost"));
+    EXPECT_EQ(VelmoraAppData::merge_description_read(r, "Ghost")->value_get("Name", ""), "Ghost");
+    EXPECT_FALSE(VelmoraAppData::merge_description_read(r, "M2")->value_exists("Name"));
+
+    // Datasets: asking creates only "Datasets".
+    EXPECT_FALSE(VelmoraAppData::dataset_exists(r, "D1"));
+    EXPECT_TRUE(isDir(r + "/Datasets"));
+    EXPECT_FALSE(exists(r + "/Datasets/D1"));
+    EXPECT_EQ(VelmoraAppData::dataset_path_get(r, "D1"), r + "/Datasets/D1");
+    EXPECT_TRUE(isDir(r + "/Datasets/D1"));
+    EXPECT_FALSE(VelmoraAppData::dataset_exists(r, "D1"));
+    ASSERT_TRUE(fs().dataStore_save(r + "/Datasets/D1/Description.file", description));
+    EXPECT_TRUE(VelmoraAppData::dataset_exists(r, "D1"));
+    EXPECT_EQ(VelmoraAppData::dataset_description_read(r, "D1")->value_get("Name", ""), "Ghost");
+
+    EXPECT_EQ(VelmoraAppData::gravityProject_path_get(r, "g2"), r + "/GravityProjects/g2");
+    VelmoraAppData::gravityProject_path_get(r, "g1");
+    EXPECT_EQ(VelmoraAppData::gravityProject_list(r), (List{"g1", "g2"}));
+
+    testing::internal::CaptureStdout();
+    const bool before = VelmoraAppData::uphole_exists(r, "U1");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(before);
+    EXPECT_EQ(out, "DPM:: uphole_exists() " + r + "/UpholeSurveys/U1\n");
+    EXPECT_FALSE(exists(r + "/UpholeSurveys/U1"));
+    EXPECT_EQ(VelmoraAppData::uphole_path_get(r, "U1"), r + "/UpholeSurveys/U1");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(VelmoraAppData::uphole_exists(r, "U1"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(VelmoraAppData::uphole_list(r), List{"U1"});
+
+    EXPECT_EQ(VelmoraAppData::path_subdir_create(r, "IPC"), r + "/IPC");
+    EXPECT_TRUE(isDir(r + "/IPC"));
+}
+
+TEST(VelmoraAppDataFolders, MergeDatasetListFile)
+{
+    QTemporaryDir dir;
+    const std::string r = dir.path().toStdString();
+    const std::string file = VelmoraAppData::merge_datasets_path_get(r, "M");
+    EXPECT_EQ(file, r + "/Merges/M/Datasets.csv");
+    EXPECT_TRUE(VelmoraAppData::merge_datasets_read(r, "M").empty());
+
+    ASSERT_TRUE(VelmoraAppData::merge_datasets_save(r, "M", {{"A", "/roots/R"}, {"B 2", "/roots/S"}}));
+    EXPECT_EQ(readText(file), "A,/roots/R\nB 2,/roots/S\n");
+
+    writeText(file, "  A ,\t/roots/R \r\n\nno comma\n,/only/root\nname,\nC,/roots/T,extra\n");
+    EXPECT_EQ(VelmoraAppData::merge_datasets_read(r, "M"), (Pairs{{"A", "/roots/R"}, {"C", "/roots/T"}}));
+}
+
+TEST(VelmoraAppDataFolders, RefusedNamesGiveNoPathAndMakeNothing)
+{
+    // Every refusal is reported; run where the reports cannot add up to the
+    // reporter's limit.
+    const auto child = runSelf("VelmoraAppDataChild.RefusesNames");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+TEST(VelmoraAppDataChild, RefusesNames)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    QTemporaryDir dir;
+    const std::string r = dir.path().toStdString();
+    using V = VelmoraAppData;
+    const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> getters = {
+        {"merge_path_get", [&](const std::string& n) { return V::merge_path_get(r, n); }},
+        {"merge_flows_path_get", [&](const std::string& n) { return V::merge_flows_path_get(r, n); }},
+        {"merge_datasets_path_get", [&](const std::string& n) { return V::merge_datasets_path_get(r, n); }},
+        {"merge_aans_path_get merge", [&](const std::string& n) { return V::merge_aans_path_get(r, n, "m"); }},
+        {"merge_aans_path_get model", [&](const std::string& n) { return V::merge_aans_path_get(r, "M", n); }},
+        {"merge_delayTime_path_get", [&](const std::string& n) { return V::merge_delayTime_path_get(r, "M", n); }},
+        {"merge_vns_path_get", [&](const std::string& n) { return V::merge_vns_path_get(r, n, "m"); }},
+        {"dataset_path_get", [&](const std::string& n) { return V::dataset_path_get(r, n); }},
+        {"gravityProject_path_get", [&](const std::string& n) { return V::gravityProject_path_get(r, n); }},
+        {"uphole_path_get", [&](const std::string& n) { return V::uphole_path_get(r, n); }},
+        {"path_subdir_create", [&](const std::string& n) { return V::path_subdir_create(r, n); }},
+        {"subdir_path_get", [&](const std::string& n) { return app().subdir_path_get(n); }},
+        {"stream_path_get", [&](const std::string& n) { return app().stream_path_get(n); }},
+    };
+    // Each refusal is one report; the full set of refused names is checked on
+    // path_name_valid itself.
+    const std::string bad[] = {"", "..", "../x", "a\\b", std::string("a\0b", 3)};
+    auto& reporter = ErrorReporter::instance();
+    testing::internal::CaptureStdout();
+    for (const auto& g : getters) {
+        for (const auto& name : bad) {
+            const int64_t count = reporter.errorCount();
+            EXPECT_EQ(g.second(name), "") << g.first << " " << name;
+            EXPECT_EQ(reporter.errorCount(), count + 1) << g.first << " " << name;
+        }
+    }
+    // The operations built on the getters fail without touching anything.
+    EXPECT_FALSE(V::merge_exists(r, ".."));
+    EXPECT_FALSE(V::merge_datasets_save(r, "a/b", {{"A", "R"}}));
+    EXPECT_TRUE(V::merge_datasets_read(r, "..").empty());
+    EXPECT_FALSE(V::merge_description_read(r, "/")->value_exists("Path"));
+    EXPECT_FALSE(V::dataset_exists(r, ".."));
+    EXPECT_FALSE(V::dataset_description_read(r, "..")->value_exists("Path"));
+    EXPECT_FALSE(V::uphole_exists(r, "a/b"));
+    // An empty root or base folder would put the folders at the top of the disk.
+    EXPECT_EQ(V::merges_path_get(""), "");
+    EXPECT_EQ(V::merge_path_get("", "M"), "");
+    EXPECT_EQ(V::path_subdir_create("", "IPC"), "");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("MESSAGE: Refused merge name for a path: \"a\\x00b\""), std::string::npos) << out;
+
+    // A name is refused before any folder is made for it.
+    const QStringList made = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
+    EXPECT_FALSE(exists(app().velmoraPath() + "/a")) << "a refused name reached the current root";
+}
+
+// ---- folders and files below the current root ----------------------------------------------
+
+TEST(VelmoraAppDataFolders, MonthFoldersUseEnglishNamesAndChangeWithTheMonth)
+{
+    std::tm last{};
+    last.tm_year = 2026 - 1900;
+    last.tm_mon = 11;
+    last.tm_mday = 31;
+    last.tm_hour = 23;
+    last.tm_min = 59;
+    last.tm_isdst = -1;
+    std::tm next = last;
+    next.tm_year = 2027 - 1900;
+    next.tm_mon = 0;
+    next.tm_mday = 1;
+    next.tm_hour = 0;
+    next.tm_min = 1;
+    EXPECT_EQ(VelmoraAppData::month_folder_name(std::mktime(&last)), "December_2026");
+    EXPECT_EQ(VelmoraAppData::month_folder_name(std::mktime(&next)), "January_2027");
+
+    const std::string month = VelmoraAppData::month_folder_name(std::time(nullptr));
+    const std::string root = app().velmoraPath();
+    EXPECT_EQ(app().jobFiles_path_get(), root + "/JobFiles/" + month);
+    EXPECT_EQ(app().jobDetails_path_get(), root + "/JobDetails/" + month);
+    EXPECT_TRUE(isDir(root + "/JobFiles/" + month));
+    EXPECT_TRUE(isDir(root + "/JobDetails/" + month));
+    EXPECT_EQ(app().subdir_path_get("ColorScales"), root + "/ColorScales");
+    EXPECT_TRUE(isDir(root + "/ColorScales"));
+    EXPECT_EQ(app().stream_path_get("first"), root + "/Streams/first.stream");
+    EXPECT_TRUE(isDir(root + "/Streams"));
+}
+
+TEST(VelmoraAppDataFolders, ScratchFoldersTakeTheFirstFreeNumber)
+{
+    const std::string scratch = app().velmoraPath() + "/ScratchDisk";
+    fs().dir_remove(scratch);
+    QDir().mkpath(q(scratch + "/temp_1000"));
+    QDir().mkpath(q(scratch + "/temp_1001"));
+    writeText(scratch + "/temp_1002", "a file, not a folder");
+    EXPECT_EQ(app().scratch_path_create(), scratch + "/temp_1003");
+    EXPECT_TRUE(isDir(scratch + "/temp_1003"));
+    QDir().rmdir(q(scratch + "/temp_1000"));
+    EXPECT_EQ(app().scratch_path_create(), scratch + "/temp_1000");
+    EXPECT_EQ(app().scratch_path_create(), scratch + "/temp_1004");
+    fs().dir_remove(scratch);
+}
+
+TEST(VelmoraAppDataFolders, TwoProcessesNeverShareAScratchFolder)
+{
+    const std::string home = Tarnwick::Test::testHome();
+    const std::string scratch = app().velmoraPath() + "/ScratchDisk";
+    fs().dir_remove(scratch);
+    const std::string go = home + "/scratch.go";
+    QFile::remove(q(go));
+    const List e{"VELMORA_TEST_ACTION=scratch", "VELMORA_TEST_GO=" + go};
+    Tarnwick::Test::ChildResult first, second;
+    std::thread a([&] { first = start(home, home + "/.config", e); });
+    std::thread b([&] { second = start(home, home + "/.config", e); });
+    QThread::msleep(300);
+    writeText(go, "");
+    a.join();
+    b.join();
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    List all = printed(first.output, "SCRATCH");
+    const List more = printed(second.output, "SCRATCH");
+    all.insert(all.end(), more.begin(), more.end());
+    ASSERT_EQ(all.size(), 2u * kScratchPerChild);
+    const std::set<std::string> distinct(all.begin(), all.end());
+    EXPECT_EQ(distinct.size(), all.size()) << "a scratch folder was handed out twice";
+    for (const auto& p : distinct) EXPECT_TRUE(isDir(p)) << p;
+    EXPECT_EQ(distinct.count(scratch + "/temp_1000"), 1u);
+    fs().dir_remove(scratch);
+}
+
+TEST(VelmoraAppDataFolders, SavedSqlCommands)
+{
+    const std::string file = app().sqlCommands_path();
+    EXPECT_EQ(file, app().velmoraPath() + "/sql_commands.txt");
+    QFile::remove(q(file));
+    EXPECT_TRUE(app().sqlCommands_load().empty());
+
+    app().sqlCommand_add("select * from Shot");
+    app().sqlCommand_add("select count(*) from Station");
+    EXPECT_EQ(readText(file), "select count(*) from Station\nselect * from Shot\n");
+    app().sqlCommand_add("SELECT * FROM shot");
+    EXPECT_EQ(readText(file), "select count(*) from Station\nselect * from Shot\n");
+    EXPECT_EQ(app().sqlCommands_load(), (List{"select count(*) from Station", "select * from Shot"}));
+
+    app().sqlCommands_clear();
+    EXPECT_TRUE(exists(file));
+    EXPECT_EQ(readText(file), "");
+}
+
+TEST(VelmoraAppDataFolders, PickerControlVersions)
+{
+    const std::string file = app().m_homePath + "/picker_controls.ds";
+    QFile::remove(q(file));
+    EXPECT_EQ(app().pickerControls_versions(), List{"Default"});
+    EXPECT_TRUE(exists(file));
+
+    QFile::remove(q(file));
+    // The version is saved when the file is made; changes to the returned
+    // record are not.
+    app().pickerControls_get("Fast")->value_set("Key", "F");
+    EXPECT_EQ(fs().dataStore_read(file)->tree_keys(), List{"Fast"});
+    EXPECT_FALSE(app().pickerControls_get("Fast")->value_exists("Key"));
+
+    auto controls = std::make_shared<DataStore>();
+    controls->value_set("Key", "D");
+    app().pickerControls_set("Default", controls);
+    app().pickerControls_set("Ignored", nullptr);
+    EXPECT_EQ(app().pickerControls_versions(), (List{"Default", "Fast"}));
+    EXPECT_EQ(app().pickerControls_get("Default")->value_get("Key", ""), "D");
+    QFile::remove(q(file));
+}
