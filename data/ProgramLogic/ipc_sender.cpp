@@ -3,11 +3,10 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QHostInfo>
 #include <QThread>
 #include <QThreadStorage>
@@ -219,7 +218,7 @@ void QtFSM_Sender::setFolderForTest(const std::string& folder)
 
 std::string QtFSM_Sender::folder() const
 {
-    std::lock_guard<std::recursive_mutex> lock(const_cast<std::recursive_mutex&>(m_fsmMutex));
+    std::lock_guard<std::recursive_mutex> lock(m_fsmMutex);
     if (!m_folder.empty()) return m_folder;
     return IPC::currentFolder();
 }
@@ -324,27 +323,38 @@ void QtUDP_Sender::handleDataSent() {}
 }  // namespace Tarnwick
 
 // ---- data roots -------------------------------------------------------------------------
-// PROVISIONAL until the application data is merged.
-#include <QStandardPaths>
+
 namespace Tarnwick {
+
+namespace {
+
+std::string withoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
 std::string IPC::folderOf(const std::string& dataRoot)
 {
-    const std::string folder = dataRoot + "/" + kFolder;
-    QDir().mkpath(QString::fromStdString(folder));
-    return folder;
+    if (dataRoot.empty()) return std::string();
+    return VelmoraAppData::path_subdir_create(dataRoot, kFolder);
 }
-std::vector<std::string> IPC::dataRoots()
-{
-    const std::string root = QDir::homePath().toStdString() + "/VelmoraData";
-    QDir().mkpath(QString::fromStdString(root));
-    return {root};
-}
-std::string IPC::currentFolder() { return folderOf(dataRoots()[0]); }
+
+std::string IPC::currentFolder() { return folderOf(VelmoraAppData::instance().velmoraPath()); }
+
+std::vector<std::string> IPC::dataRoots() { return VelmoraAppData::instance().pathList_get(); }
+
 bool IPC::isKnownDataRoot(const std::string& path)
 {
-    for (const auto& r : dataRoots())
-        if (r == path) return true;
+    if (path.empty()) return false;
+    const std::string wanted = withoutTrailingSlash(path);
+    for (const auto& root : dataRoots())
+        if (!root.empty() && withoutTrailingSlash(root) == wanted) return true;
     return false;
 }
-void IPC::removeFile(const std::string& path) { QFile::remove(QString::fromStdString(path)); }
+
+void IPC::removeFile(const std::string& path) { VelmoraFileSystem::instance().file_remove(path); }
+
 }  // namespace Tarnwick

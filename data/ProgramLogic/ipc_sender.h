@@ -161,7 +161,7 @@ public Q_SLOTS:
     void ping() override;
 
 private:
-    std::recursive_mutex m_fsmMutex;
+    mutable std::recursive_mutex m_fsmMutex;
     std::string m_folder;
 };
 

@@ -29,12 +29,6 @@ using Tarnwick::Test::waitUntil;
 
 namespace {
 
-// Nothing any test of this program sends may leave the machine.
-const bool kLoopbackOnly = [] {
-    setenv("VELMORA_IPC_ADDRESS", "127.255.255.255", 1);
-    return true;
-}();
-
 QByteArray hex(const std::string& text)
 {
     const auto bytes = Support::hexToBytes(text);
@@ -334,6 +328,27 @@ TEST_F(ReceiverTest, HealthCheckCountsEachFallIntoSilence)
     receiver->handleTimer();
     EXPECT_FALSE(sender.m_udpOk);
     EXPECT_EQ(receiver->m_dropouts, 2);
+}
+
+TEST(IPC_Receiver, ListenersFindTheSignalsAndSlotsByTheirTexts)
+{
+    const char* signals[] = {
+        "ipc_mpi_test_ok()", "ipc_ping_test(std::shared_ptr<DataStore>)", "ipc_ping(int64_t)", "ipc_message()",
+        "ipc_jobupdate(std::shared_ptr<DataStore>)", "ipc_jobfinished(std::shared_ptr<DataStore>)",
+        "ipc_databaseMod(std::shared_ptr<DataStore>)", "ipc_mergeGeometryUpdated(const std::string&)",
+        "ipc_mergeCreated(const std::string&,const std::string&)", "ipc_datasetsCreated()",
+        "ipc_dxdy_created(const std::string&)", "ipc_offset_created(const std::string&)",
+        "ipc_line(double,double,double,double)",
+    };
+    const QMetaObject& receiver = IPC_Receiver::staticMetaObject;
+    for (const char* signal : signals)
+        EXPECT_GE(receiver.indexOfSignal(QMetaObject::normalizedSignature(signal)), 0) << signal;
+    for (const char* slot : {"handleTimer()", "processPendingDatagrams()", "handleFileMonitor(std::shared_ptr< Buffer >)"})
+        EXPECT_GE(receiver.indexOfSlot(QMetaObject::normalizedSignature(slot)), 0) << slot;
+    const QMetaObject& monitor = IPC_FileSystemMonitor::staticMetaObject;
+    EXPECT_GE(monitor.indexOfSignal(QMetaObject::normalizedSignature("message(std::shared_ptr< Buffer >)")), 0);
+    for (const char* slot : {"handleTimer()", "handlePathChanged(const QString&)", "handleFileChanged(const QString&)"})
+        EXPECT_GE(monitor.indexOfSlot(QMetaObject::normalizedSignature(slot)), 0) << slot;
 }
 
 // ---- message files -----------------------------------------------------------------------------

@@ -341,3 +341,33 @@ TEST(QtFSM_Sender, MessageFilesAreNamedByNeverRepeatedMillisecondStamps)
     }
     EXPECT_EQ(counts, sent);
 }
+
+TEST(IPC_Sender, TheProcessWideSenderAndReceiverMeetOnPort45454)
+{
+    testing::internal::CaptureStdout();
+    IPC_Receiver* receiver = IPC_Receiver::instance();
+    testing::internal::GetCapturedStdout();
+    IPC_Sender* sender = IPC_Sender::instance();
+    EXPECT_EQ(IPC_Receiver::instance(), receiver);
+    EXPECT_EQ(IPC_Sender::instance(), sender);
+    ASSERT_EQ(receiver->boundPort(), IPC::kPort);
+    auto* udp = dynamic_cast<QtUDP_Sender*>(sender);
+    ASSERT_TRUE(udp);
+    EXPECT_EQ(udp->destinationAddress(), QHostAddress("127.255.255.255"));
+    EXPECT_EQ(udp->destinationPort(), IPC::kPort);
+
+    // Other processes of the machine may share the port: look for our own.
+    QSignalSpy tests(receiver, &IPC_Receiver::ipc_ping_test);
+    auto ours = [&] {
+        for (const auto& args : tests) {
+            auto record = args.at(0).value<std::shared_ptr<DataStore>>();
+            if (record->value_get("PID", "") == std::to_string(::getpid()) && record->value_get("Count", "") == "4242")
+                return true;
+        }
+        return false;
+    };
+    sender->send_pingTest(4242);
+    ASSERT_TRUE(waitUntil(ours)) << "the process did not hear its own broadcast";
+    receiver->handleTimer();
+    EXPECT_TRUE(sender->m_udpOk);
+}
