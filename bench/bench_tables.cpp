@@ -1,0 +1,220 @@
+// Cell access and records of the in-memory table, side by side with a plain
+// std::vector loop and memcpy. Prints the ratios after the runs.
+#include "data/Shared/buffer.h"
+#include "data/Shared/table.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+constexpr uint64_t kCellRows = 10000000;  // 10^7
+constexpr int64_t kRecordRows = 1000000;  // 10^6
+constexpr int32_t kRecordColumns = 20;
+
+// One double column of 10^7 rows, written once so that no growth is timed.
+struct CellTable {
+    std::shared_ptr<Table> table;
+    int32_t col = 0;
+};
+
+CellTable& cellTable()
+{
+    static CellTable t = [] {
+        CellTable c;
+        c.table = std::make_shared<Table>("Bench", static_cast<int64_t>(kCellRows));
+        c.col = c.table->column_add("Value", ColumnType::Double);
+        return c;
+    }();
+    return t;
+}
+
+std::vector<double>& cellVector()
+{
+    static std::vector<double> v(kCellRows, 0.0);
+    return v;
+}
+
+[[gnu::noinline]] void putTable(Table& t, int32_t col)
+{
+    for (uint64_t r = 0; r < kCellRows; ++r) t.putDouble(r, col, static_cast<double>(r) * 0.5);
+}
+
+[[gnu::noinline]] void putVector(std::vector<double>& v)
+{
+    for (uint64_t r = 0; r < kCellRows; ++r) v[r] = static_cast<double>(r) * 0.5;
+}
+
+[[gnu::noinline]] double sumTable(Table& t, int32_t col)
+{
+    double s = 0.0;
+    for (uint64_t r = 0; r < kCellRows; ++r) s += t.getDouble(r, col);
+    return s;
+}
+
+[[gnu::noinline]] double sumVector(const std::vector<double>& v)
+{
+    double s = 0.0;
+    for (uint64_t r = 0; r < kCellRows; ++r) s += v[r];
+    return s;
+}
+
+void BM_TablePutDouble(benchmark::State& state)
+{
+    auto& c = cellTable();
+    for (auto _ : state) {
+        putTable(*c.table, c.col);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCellRows));
+}
+
+void BM_VectorPutDouble(benchmark::State& state)
+{
+    auto& v = cellVector();
+    for (auto _ : state) {
+        putVector(v);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCellRows));
+}
+
+void BM_TableGetDouble(benchmark::State& state)
+{
+    auto& c = cellTable();
+    for (auto _ : state) benchmark::DoNotOptimize(sumTable(*c.table, c.col));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCellRows));
+}
+
+void BM_VectorGetDouble(benchmark::State& state)
+{
+    auto& v = cellVector();
+    for (auto _ : state) benchmark::DoNotOptimize(sumVector(v));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kCellRows));
+}
+
+// ---- records: 10^6 rows x 20 numeric columns of the four kinds -------------
+
+std::shared_ptr<Table>& recordTable()
+{
+    static std::shared_ptr<Table> t = [] {
+        auto table = std::make_shared<Table>("Trace", kRecordRows);
+        const int32_t kinds[] = {ColumnType::Double, ColumnType::Float, ColumnType::Int32, ColumnType::Int64};
+        for (int32_t c = 0; c < kRecordColumns; ++c) table->column_add("C" + std::to_string(c), kinds[c % 4]);
+        for (int64_t r = 0; r < kRecordRows; ++r)
+            for (int32_t c = 0; c < kRecordColumns; ++c) table->putDouble(r, c, static_cast<double>(r + c));
+        return table;
+    }();
+    return t;
+}
+
+// The record bytes, serialised once.
+std::shared_ptr<Buffer>& recordBuffer()
+{
+    static std::shared_ptr<Buffer> b = [] {
+        auto buffer = std::make_shared<Buffer>(4);
+        recordTable()->serialize(buffer);
+        return buffer;
+    }();
+    return b;
+}
+
+uint64_t recordBytes()
+{
+    return recordBuffer()->m_position;
+}
+
+void BM_TableSerialize(benchmark::State& state)
+{
+    auto t = recordTable();
+    auto buffer = std::make_shared<Buffer>(recordBytes() + 4096);
+    buffer->fill(1);  // touch every page before timing
+    for (auto _ : state) {
+        buffer->m_position = 0;
+        t->serialize(buffer);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(recordBytes()));
+}
+
+void BM_TableRebuild(benchmark::State& state)
+{
+    auto buffer = recordBuffer();
+    for (auto _ : state) {
+        buffer->m_position = 0;
+        Table back(buffer);
+        benchmark::DoNotOptimize(back.m_columns.back().get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(recordBytes()));
+}
+
+void BM_MemcpyRecordBytes(benchmark::State& state)
+{
+    const auto buffer = recordBuffer();
+    std::vector<uint8_t> to(recordBytes(), 1);
+    for (auto _ : state) {
+        std::memcpy(to.data(), buffer->data(), recordBytes());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(recordBytes()));
+}
+
+BENCHMARK(BM_TablePutDouble)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorPutDouble)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableGetDouble)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorGetDouble)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableSerialize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyRecordBytes)->Unit(benchmark::kMillisecond);
+
+// Console output as usual, keeping the time per iteration of each benchmark.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs) {
+            if (r.iterations <= 0) continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Iteration || median)
+                m_seconds[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void ratio(const char* what, const std::string& a, const std::string& b) const
+    {
+        const auto ia = m_seconds.find(a);
+        const auto ib = m_seconds.find(b);
+        if (ia == m_seconds.end() || ib == m_seconds.end() || ib->second <= 0) return;
+        std::printf("%-44s %6.2f  (%s / %s)\n", what, ia->second / ib->second, a.c_str(), b.c_str());
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios (time / time of the comparison; 1.00 = as fast)\n");
+    reporter.ratio("putDouble over 10^7 rows vs std::vector", "BM_TablePutDouble", "BM_VectorPutDouble");
+    reporter.ratio("getDouble over 10^7 rows vs std::vector", "BM_TableGetDouble", "BM_VectorGetDouble");
+    reporter.ratio("serialise 10^6 x 20 table vs memcpy", "BM_TableSerialize", "BM_MemcpyRecordBytes");
+    reporter.ratio("rebuild 10^6 x 20 table vs memcpy", "BM_TableRebuild", "BM_MemcpyRecordBytes");
+    std::printf("record bytes: %llu\n", static_cast<unsigned long long>(recordBytes()));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,513 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace Tarnwick {
+
+class Buffer;
+class Array_I32_1D;
+class Array_I64_1D;
+class Array_Float_1D;
+class Array_Double_1D;
+
+// Type codes of table columns, as `IColumn::type` answers them and as the
+// table record stores them in front of each column. Int16 and FloatIBM are
+// accepted by `Table::column_add` only, which makes them Int32 and Float.
+namespace ColumnType {
+inline constexpr int32_t Int32 = 1;
+inline constexpr int32_t Int16 = 2;
+inline constexpr int32_t Int64 = 3;
+inline constexpr int32_t Float = 4;
+inline constexpr int32_t FloatIBM = 5;
+inline constexpr int32_t Double = 6;
+inline constexpr int32_t Text = 7;
+}  // namespace ColumnType
+
+// ============================================================================
+// Columns
+// ============================================================================
+
+// A named, typed column of a table. Whatever its own cell type, a column
+// answers every typed read and write, converting on the way, and grows when a
+// row beyond its room is touched: reads grow it too, and raise the row count
+// like writes. A numeric cell never written reads -999999; a text row made by
+// growth holds "0". Columns check no rows and take no lock: the table decides
+// both.
+class IColumn {
+public:
+    explicit IColumn(std::string name) : m_name(std::move(name)) {}
+    virtual ~IColumn() = default;
+    IColumn(const IColumn&) = delete;
+    IColumn& operator=(const IColumn&) = delete;
+
+    virtual uint64_t memory_bytes() const = 0;
+    virtual uint64_t row_count() const = 0;
+    virtual int32_t type() const = 0;
+    virtual void setString(uint64_t row, const std::string& value) = 0;
+    virtual std::string getString(uint64_t row) = 0;
+    virtual void setFloat(uint64_t row, float value) = 0;
+    virtual float getFloat(uint64_t row) = 0;
+    virtual void setDouble(uint64_t row, double value) = 0;
+    virtual double getDouble(uint64_t row) = 0;
+    virtual void setInt32(uint64_t row, int32_t value) = 0;
+    virtual int32_t getInt32(uint64_t row) = 0;
+    virtual void setInt64(uint64_t row, int64_t value) = 0;
+    virtual int64_t getInt64(uint64_t row) = 0;
+    // Appends the column's record at the buffer's cursor.
+    virtual void serialize(const std::shared_ptr<Buffer>& buffer) const = 0;
+
+    // False when the column was built from a record that could not be read
+    // whole; what follows such a record in the buffer is not a column.
+    bool record_ok() const { return m_recordOk; }
+
+    static constexpr double kMissing = -999999.0;
+    static constexpr int32_t kMissingInt = -999999;
+    // Empty text read as a number.
+    static constexpr int32_t kEmptyText = -9999;
+
+    std::string m_name;
+
+protected:
+    bool m_recordOk = true;
+};
+
+// Storage, growth and records shared by the four numeric kinds. Cells past the
+// row count are allocated and hold -999999 until written.
+template <typename T>
+class Column_Numeric : public IColumn {
+public:
+    static constexpr uint64_t kInitialCapacity = 1000;
+    static constexpr int32_t kVersion = 1001;
+    static constexpr int32_t kVersionPerValue = 1000;
+
+    uint64_t memory_bytes() const override { return m_capacity * sizeof(T); }
+    uint64_t row_count() const override { return m_rowCount; }
+    void serialize(const std::shared_ptr<Buffer>& buffer) const override;
+
+    // Grows the allocation to n cells (nothing when n is not above the
+    // capacity); new cells hold -999999. False, after a report, when the
+    // memory cannot be had.
+    bool reserve(uint64_t n);
+    uint64_t capacity() const { return m_capacity; }
+    // The allocated cells, `capacity()` of them.
+    T* cells() { return m_cells.get(); }
+    const T* cells() const { return m_cells.get(); }
+
+protected:
+    Column_Numeric(const std::string& name, int32_t magic);
+    Column_Numeric(const std::shared_ptr<Buffer>& buffer, int32_t magic);
+
+    // The access rule: grow when the row lies at or past the capacity, raise
+    // the row count, hand out the cell. Null when the growth failed.
+    T* cell(uint64_t row)
+    {
+        if (__builtin_expect(row >= m_capacity, 0)) return growTo(row);
+        if (row >= m_rowCount) m_rowCount = row + 1;
+        return m_cells.get() + row;
+    }
+    T load(uint64_t row)
+    {
+        const T* p = cell(row);
+        return p ? *p : static_cast<T>(kMissing);
+    }
+    void store(uint64_t row, T value)
+    {
+        if (T* p = cell(row)) *p = value;
+    }
+
+private:
+    // Growth by a quarter of the capacity plus 100 cells, then the cell.
+    [[gnu::noinline]] T* growTo(uint64_t row);
+
+    int32_t m_magic;
+    uint64_t m_capacity = 0;
+    uint64_t m_rowCount = 0;
+    std::unique_ptr<T[]> m_cells;
+};
+
+extern template class Column_Numeric<double>;
+extern template class Column_Numeric<float>;
+extern template class Column_Numeric<int32_t>;
+extern template class Column_Numeric<int64_t>;
+
+class Column_Double final : public Column_Numeric<double> {
+public:
+    static constexpr int32_t kMagic = 220940444;
+    explicit Column_Double(const std::string& name) : Column_Numeric(name, kMagic) {}
+    explicit Column_Double(const std::shared_ptr<Buffer>& buffer) : Column_Numeric(buffer, kMagic) {}
+
+    int32_t type() const override { return ColumnType::Double; }
+    void setString(uint64_t row, const std::string& value) override;
+    std::string getString(uint64_t row) override;
+    void setFloat(uint64_t row, float value) override { store(row, value); }
+    float getFloat(uint64_t row) override { return static_cast<float>(load(row)); }
+    void setDouble(uint64_t row, double value) override { store(row, value); }
+    double getDouble(uint64_t row) override { return load(row); }
+    void setInt32(uint64_t row, int32_t value) override { setDouble(row, value); }
+    int32_t getInt32(uint64_t row) override;
+    void setInt64(uint64_t row, int64_t value) override { setDouble(row, static_cast<double>(value)); }
+    int64_t getInt64(uint64_t row) override;
+    virtual ~Column_Double() = default;
+};
+
+class Column_Float final : public Column_Numeric<float> {
+public:
+    static constexpr int32_t kMagic = 4564566;
+    explicit Column_Float(const std::string& name) : Column_Numeric(name, kMagic) {}
+    explicit Column_Float(const std::shared_ptr<Buffer>& buffer) : Column_Numeric(buffer, kMagic) {}
+
+    int32_t type() const override { return ColumnType::Float; }
+    void setString(uint64_t row, const std::string& value) override;
+    std::string getString(uint64_t row) override;
+    void setFloat(uint64_t row, float value) override { store(row, value); }
+    float getFloat(uint64_t row) override { return load(row); }
+    void setDouble(uint64_t row, double value) override { store(row, static_cast<float>(value)); }
+    double getDouble(uint64_t row) override { return load(row); }
+    void setInt32(uint64_t row, int32_t value) override { setDouble(row, value); }
+    int32_t getInt32(uint64_t row) override;
+    void setInt64(uint64_t row, int64_t value) override { setDouble(row, static_cast<double>(value)); }
+    int64_t getInt64(uint64_t row) override;
+    virtual ~Column_Float() = default;
+};
+
+class Column_Int32 final : public Column_Numeric<int32_t> {
+public:
+    static constexpr int32_t kMagic = 220940077;
+    explicit Column_Int32(const std::string& name) : Column_Numeric(name, kMagic) {}
+    explicit Column_Int32(const std::shared_ptr<Buffer>& buffer) : Column_Numeric(buffer, kMagic) {}
+
+    int32_t type() const override { return ColumnType::Int32; }
+    void setString(uint64_t row, const std::string& value) override;
+    std::string getString(uint64_t row) override;
+    void setFloat(uint64_t row, float value) override;
+    float getFloat(uint64_t row) override { return static_cast<float>(load(row)); }
+    void setDouble(uint64_t row, double value) override;
+    double getDouble(uint64_t row) override { return load(row); }
+    void setInt32(uint64_t row, int32_t value) override { store(row, value); }
+    int32_t getInt32(uint64_t row) override { return load(row); }
+    void setInt64(uint64_t row, int64_t value) override
+    {
+        store(row, static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))));
+    }
+    int64_t getInt64(uint64_t row) override { return load(row); }
+    virtual ~Column_Int32() = default;
+};
+
+class Column_Int64 final : public Column_Numeric<int64_t> {
+public:
+    static constexpr int32_t kMagic = 57575777;
+    explicit Column_Int64(const std::string& name) : Column_Numeric(name, kMagic) {}
+    explicit Column_Int64(const std::shared_ptr<Buffer>& buffer) : Column_Numeric(buffer, kMagic) {}
+
+    int32_t type() const override { return ColumnType::Int64; }
+    void setString(uint64_t row, const std::string& value) override;
+    std::string getString(uint64_t row) override;
+    void setFloat(uint64_t row, float value) override;
+    float getFloat(uint64_t row) override { return static_cast<float>(load(row)); }
+    void setDouble(uint64_t row, double value) override;
+    double getDouble(uint64_t row) override { return static_cast<double>(load(row)); }
+    void setInt32(uint64_t row, int32_t value) override { store(row, value); }
+    int32_t getInt32(uint64_t row) override
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(load(row))));
+    }
+    void setInt64(uint64_t row, int64_t value) override { store(row, value); }
+    int64_t getInt64(uint64_t row) override { return load(row); }
+    virtual ~Column_Int64() = default;
+};
+
+class Column_Text final : public IColumn {
+public:
+    static constexpr int32_t kMagic = 5748391;
+    static constexpr int32_t kVersion = 1000;
+    // Memory counted per string, whatever it holds.
+    static constexpr uint64_t kBytesPerString = 20;
+
+    explicit Column_Text(const std::string& name) : IColumn(name) {}
+    explicit Column_Text(const std::shared_ptr<Buffer>& buffer);
+
+    uint64_t memory_bytes() const override { return m_strings.size() * kBytesPerString; }
+    uint64_t row_count() const override { return m_strings.size(); }
+    int32_t type() const override { return ColumnType::Text; }
+    void setString(uint64_t row, const std::string& value) override;
+    std::string getString(uint64_t row) override;
+    void setFloat(uint64_t row, float value) override;
+    float getFloat(uint64_t row) override;
+    void setDouble(uint64_t row, double value) override;
+    double getDouble(uint64_t row) override;
+    void setInt32(uint64_t row, int32_t value) override;
+    int32_t getInt32(uint64_t row) override;
+    void setInt64(uint64_t row, int64_t value) override;
+    int64_t getInt64(uint64_t row) override;
+    void serialize(const std::shared_ptr<Buffer>& buffer) const override;
+
+private:
+    // The access rule: append "0" rows up to the row. Null when the list
+    // cannot grow that far.
+    std::string* cell(uint64_t row);
+
+    std::vector<std::string> m_strings;
+};
+
+// ============================================================================
+// Table
+// ============================================================================
+
+// The in-memory table: a name, a row count and an ordered list of named typed
+// columns, with a map from record ID to row. Columns are found by name
+// ignoring letter case (the first match wins); the ID column is the table's
+// name followed by "ID" ("ShotID" in "Shot").
+//
+// Cell access checks the column index, then the row, against the table and
+// reports "bad col" or "bad row" (reading -999999, "Error" as text, and
+// writing nothing); it never grows the table. A new column is filled for
+// every existing row (0, or empty text).
+//
+// Locking: cell access, column_add, the ID map and serialize take no lock.
+// Only whole-table operations take `m_mutex`; a caller that shares a table
+// between threads locks it around its own sequences, readers included, since
+// a read can grow a column.
+class Table {
+public:
+    Table(const std::string& name, int64_t rows);
+    // Reads a table record at the buffer's cursor.
+    explicit Table(const std::shared_ptr<Buffer>& buffer);
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Appends the table record at the buffer's cursor.
+    void serialize(const std::shared_ptr<Buffer>& buffer) const;
+
+    int64_t row_count() const { return m_rowCount; }
+    int32_t column_count() const { return static_cast<int32_t>(m_columns.size()); }
+    // Empties the ID map and sets the row count; columns are left alone.
+    void set_row_count(int64_t n);
+
+    // ---- columns -----------------------------------------------------------
+    // Index of the column called `name`, added (empty, filled for every row)
+    // when there is none. An existing column is returned whatever its type.
+    int32_t column_add(const std::string& name, int32_t type);
+    int32_t column_index(const std::string& name, int32_t defaultIndex) const;
+    bool column_exists(const std::string& name) const;
+    // 6 when there is no such column.
+    int32_t column_type_of(const std::string& name) const;
+    int32_t column_type(int32_t index) const;
+    std::string column_name(int32_t index) const;
+    // Sorted by byte value, not in column order.
+    std::vector<std::string> column_names() const;
+    // The column called `name`, a double column added first when missing.
+    std::shared_ptr<IColumn> column(const std::string& name);
+    std::shared_ptr<IColumn> column_at(int32_t index) const;
+    // Appends a ready column, dropping one of the same name first; neither
+    // the row count nor the column is resized.
+    void column_append(const std::shared_ptr<IColumn>& column);
+    bool column_drop(const std::string& name);
+    // Case-sensitive prefix; always true.
+    bool column_drop_prefix(const std::string& prefix);
+    void column_copy(const std::string& from, const std::string& to);
+    void column_copy_int64(const std::string& from, const std::string& to);
+    void column_multiply(const std::string& from, const std::string& to, double factor);
+    void column_set_int32(const std::string& name, int32_t value);
+
+    // ---- cells ---------------------------------------------------------------
+    double getDouble(uint64_t row, int32_t col)
+    {
+        if (!cellOk(row, col)) return IColumn::kMissing;
+        return m_columns[static_cast<uint32_t>(col)]->getDouble(row);
+    }
+    float getFloat(uint64_t row, int32_t col)
+    {
+        if (!cellOk(row, col)) return static_cast<float>(IColumn::kMissing);
+        return m_columns[static_cast<uint32_t>(col)]->getFloat(row);
+    }
+    int32_t getInt32(uint64_t row, int32_t col)
+    {
+        if (!cellOk(row, col)) return IColumn::kMissingInt;
+        return m_columns[static_cast<uint32_t>(col)]->getInt32(row);
+    }
+    int64_t getInt64(uint64_t row, int32_t col);
+    std::string getString(uint64_t row, int32_t col);
+    // The int32 cell, or `defaultValue` outside the table; reports nothing.
+    int32_t getInt32Or(uint64_t row, int32_t col, int32_t defaultValue)
+    {
+        if (static_cast<uint32_t>(col) >= m_columns.size() || row >= static_cast<uint64_t>(m_rowCount))
+            return defaultValue;
+        return m_columns[static_cast<uint32_t>(col)]->getInt32(row);
+    }
+
+    void putDouble(uint64_t row, int32_t col, double value)
+    {
+        if (cellOk(row, col)) m_columns[static_cast<uint32_t>(col)]->setDouble(row, value);
+    }
+    void putFloat(uint64_t row, int32_t col, float value)
+    {
+        if (cellOk(row, col)) m_columns[static_cast<uint32_t>(col)]->setFloat(row, value);
+    }
+    void putInt32(uint64_t row, int32_t col, int32_t value);
+    void putInt64(uint64_t row, int32_t col, int64_t value)
+    {
+        if (cellOk(row, col)) m_columns[static_cast<uint32_t>(col)]->setInt64(row, value);
+    }
+    void putString(uint64_t row, int32_t col, const std::string& value)
+    {
+        if (cellOk(row, col)) m_columns[static_cast<uint32_t>(col)]->setString(row, value);
+    }
+    // Into the column called `name`, added as a text column when missing.
+    void putString(uint64_t row, const std::string& name, const std::string& value);
+    void addDouble(uint64_t row, int32_t col, double value)
+    {
+        if (!cellOk(row, col)) return;
+        IColumn& c = *m_columns[static_cast<uint32_t>(col)];
+        c.setDouble(row, c.getDouble(row) + value);
+    }
+
+    // ---- record IDs ----------------------------------------------------------
+    // The name of the ID column: `m_name` + "ID".
+    std::string id_column_name() const { return m_name + "ID"; }
+    // Rebuilds `m_mapID` from the ID column. Repeated IDs cannot be right: the
+    // process ends (non-zero) after naming them. False without the column.
+    bool prepMapID();
+    // Rebuilds `m_mapID` and says on standard output when `id` is not among
+    // the IDs; true when every row has its own ID. Never ends the process.
+    bool prepMapIDWithCheck(int64_t id);
+    // The row of record `id`, rebuilding the map on a miss; 0 after a "Bad ID"
+    // report when the ID is unknown. Callers that can meet an unknown ID test
+    // `m_mapID` first.
+    int64_t getRow(int64_t id);
+    // putDouble into the row of record `id`, in the existing column `name`;
+    // nothing when either is unknown.
+    void putDoubleByID(int64_t id, const std::string& name, double value);
+
+    static constexpr int32_t kMagic = 23340077;
+    static constexpr int32_t kVersion = 1000;
+
+    // Whole-table operations hold this.
+    std::recursive_mutex m_mutex;
+
+    // Result of the closest-row searches.
+    bool m_closestFound = false;
+    int32_t m_closestID = 0;
+    int64_t m_closestRow = 0;
+    double m_closestDistance = 0.0;
+    double m_closestEasting = 0.0;
+    double m_closestNorthing = 0.0;
+    int64_t m_closestLineNumber = -9999;
+    int64_t m_closestPointNumber = -9999;
+
+    int64_t m_rowCount = 0;
+    std::string m_name;
+    std::vector<std::shared_ptr<IColumn>> m_columns;
+    // Record ID to row, as of the last rebuild.
+    std::map<int64_t, int64_t> m_mapID;
+    // (line number, point number, point index) to row.
+    std::map<std::tuple<int64_t, int64_t, int64_t>, int64_t> m_mapLinePointIndex;
+    // Column arrays by exact column name.
+    std::map<std::string, std::shared_ptr<Array_I32_1D>> m_arrayCacheInt32;
+    std::map<std::string, std::shared_ptr<Array_I64_1D>> m_arrayCacheInt64;
+    std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrayCacheFloat;
+    std::map<std::string, std::shared_ptr<Array_Double_1D>> m_arrayCacheDouble;
+
+private:
+    bool cellOk(uint64_t row, int32_t col)
+    {
+        if (__builtin_expect(static_cast<uint32_t>(col) >= m_columns.size(), 0)) {
+            reportBadCol();
+            return false;
+        }
+        if (__builtin_expect(row >= static_cast<uint64_t>(m_rowCount), 0)) {
+            reportBadRow();
+            return false;
+        }
+        return true;
+    }
+    [[gnu::cold, gnu::noinline]] void reportBadCol() const;
+    [[gnu::cold, gnu::noinline]] void reportBadRow() const;
+    void read(const std::shared_ptr<Buffer>& buffer);
+    // Reads the ID column into `m_mapID`; tracks the smallest and largest ID.
+    void fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID);
+};
+
+// ============================================================================
+// Geometry tables
+// ============================================================================
+
+// A light read-only view of a shot or station table: the geometry columns are
+// resolved once, with the row count, and per-row getters answer fixed results
+// for a missing column or a row outside the view. Every getter reads the table
+// at the time of the call; a row or column added later is not seen. Building
+// a view adds the ID column (int64, cells 0) when the table lacks it.
+class GeometryTable {
+public:
+    explicit GeometryTable(const std::shared_ptr<Table>& table);
+    static std::shared_ptr<GeometryTable> create(const std::shared_ptr<Table>& table);
+
+    double easting(int32_t row) const { return doubleOr(row, m_colEasting, kInvalid); }
+    double northing(int32_t row) const;
+    double elevation(int32_t row) const;
+    // A negative or not-a-number depth reads as 0.
+    double depth(int32_t row) const;
+    double water_depth(int32_t row) const { return doubleOr(row, m_colWaterDepth, 0.0); }
+    double uphole(int32_t row) const { return doubleOr(row, m_colUphole, 0.0); }
+    double fold(int32_t row) const { return doubleOr(row, m_colFold, 0.0); }
+    double max_offset(int32_t row) const { return doubleOr(row, m_colMaxOffset, 0.0); }
+    double min_offset(int32_t row) const { return doubleOr(row, m_colMinOffset, 0.0); }
+    bool killed(int32_t row) const { return valid(row, m_colKilled) && m_table->getInt32(row, m_colKilled) != 0; }
+    int32_t polarity(int32_t row) const { return valid(row, m_colPolarity) ? m_table->getInt32(row, m_colPolarity) : 1; }
+    int32_t id(int32_t row) const;
+    int32_t line_number(int32_t row) const;
+    int32_t point_number(int32_t row) const;
+    int32_t point_index(int32_t row) const;
+    // Distance from the initial position ("Easting_Initial",
+    // "Northing_Initial"); 0 without them.
+    double distance_moved(int32_t row) const;
+    // Direction of that move in radians from the easting axis; 0 below 0.1.
+    double direction_moved(int32_t row) const;
+
+    // Numbers the lines of a table from its coordinates and point numbers:
+    // points in order of point number, a new line (1000, 1001, ...) wherever
+    // two consecutive points lie more than five typical gaps apart. Writes
+    // "LineNumber" only, which must exist. False, after a report, when nothing
+    // was written.
+    static bool create_line_numbers(const std::shared_ptr<Table>& table);
+
+    static constexpr int32_t kNoColumn = -9999;
+    static constexpr double kInvalid = -9999.0;
+    static constexpr int32_t kInvalidInt = -9999;
+
+    std::shared_ptr<Table> m_table;
+    int32_t m_rowCount = 0;
+    int32_t m_colEasting = kNoColumn;
+    int32_t m_colNorthing = kNoColumn;
+    int32_t m_colElevation = kNoColumn;
+    int32_t m_colWaterDepth = kNoColumn;
+    int32_t m_colDepth = kNoColumn;
+    int32_t m_colUphole = kNoColumn;
+    int32_t m_colKilled = kNoColumn;
+    int32_t m_colLineNumber = kNoColumn;
+    int32_t m_colPointNumber = kNoColumn;
+    int32_t m_colPointIndex = kNoColumn;
+    int32_t m_colID = kNoColumn;
+    int32_t m_colMaxOffset = kNoColumn;
+    int32_t m_colMinOffset = kNoColumn;
+    int32_t m_colFold = kNoColumn;
+    int32_t m_colPolarity = kNoColumn;
+    int32_t m_colEastingInitial = kNoColumn;
+    int32_t m_colNorthingInitial = kNoColumn;
+
+private:
+    bool valid(int32_t row, int32_t col) const { return row >= 0 && row < m_rowCount && col >= 0; }
+    double doubleOr(int32_t row, int32_t col, double missing) const
+    {
+        return valid(row, col) ? m_table->getDouble(static_cast<uint64_t>(row), col) : missing;
+    }
+    // The int32 cell, or -9999 with an "invalid" report.
+    int32_t intReported(int32_t row, int32_t col) const;
+};
+
+}  // namespace Tarnwick
