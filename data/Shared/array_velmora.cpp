@@ -10,7 +10,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
+#include <limits>
 #include <type_traits>
+#include <vector>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "array records copy cells as little-endian bytes");
 
@@ -1185,11 +1187,13 @@ Array_Bool_2D::Array_Bool_2D(int32_t l1, int32_t l2)
     length2 = l2;
 }
 
-Array_Bool_2D::Array_Bool_2D(const std::shared_ptr<Buffer>& buffer)
+Array_Bool_2D::Array_Bool_2D(const std::shared_ptr<Buffer>& buffer, bool* ok)
 {
     const std::shared_ptr<Buffer> keep = buffer;
     length1 = length2 = -9999;
+    if (ok) *ok = true;
     if (!read2D(*this, keep, kMagic, 0, false, m_data, length1, length2)) {
+        if (ok) *ok = false;
         resetBase(*this);
         release();
         m_data = allocRows<bool>(11, 11);
@@ -1275,11 +1279,13 @@ Array_I32_2D::Array_I32_2D(int32_t l1, int32_t l2)
     length2 = l2;
 }
 
-Array_I32_2D::Array_I32_2D(const std::shared_ptr<Buffer>& buffer)
+Array_I32_2D::Array_I32_2D(const std::shared_ptr<Buffer>& buffer, bool* ok)
 {
     const std::shared_ptr<Buffer> keep = buffer;
     length1 = length2 = -9999;
+    if (ok) *ok = true;
     if (!read2D(*this, keep, kMagic, 0, false, m_data, length1, length2)) {
+        if (ok) *ok = false;
         resetBase(*this);
         release();
         m_data = allocRows<int32_t>(11, 11);
@@ -1348,11 +1354,13 @@ Array_Float_2D::Array_Float_2D(int32_t l1, int32_t l2)
     length2 = l2;
 }
 
-Array_Float_2D::Array_Float_2D(const std::shared_ptr<Buffer>& buffer)
+Array_Float_2D::Array_Float_2D(const std::shared_ptr<Buffer>& buffer, bool* ok)
 {
     const std::shared_ptr<Buffer> keep = buffer;
     length1 = length2 = -9999;
+    if (ok) *ok = true;
     if (!read2D(*this, keep, kMagic, kMagicOld, true, m_data, length1, length2)) {
+        if (ok) *ok = false;
         resetBase(*this);
         release();
         m_data = allocRows<float>(22, 22);
@@ -1758,6 +1766,626 @@ void Array_Float_3D::serialize(const std::shared_ptr<Buffer>& buffer) const
     b.putInt32(length3);
     if (m_data) putCells(b, m_data[0][0], cellCount<float>(length1, length2, length3));
     serialize_base(buffer);
+}
+
+// ============================================================================
+// Grid and volume algorithms
+// ============================================================================
+
+namespace {
+
+// Fixed line numbers under which log readers know the reports of the weighted
+// smoothings.
+constexpr uint32_t kLineWeightedBadWeight = 3161;
+constexpr uint32_t kLineWeightedWeightLength1 = 3162;
+constexpr uint32_t kLineWeightedWeightLength2 = 3163;
+constexpr uint32_t kLineMaskedBadWeight = 3241;
+constexpr uint32_t kLineMaskedWeightLength1 = 3242;
+constexpr uint32_t kLineMaskedWeightLength2 = 3243;
+constexpr uint32_t kLineMaskedBadCover = 3245;
+constexpr uint32_t kLineMaskedCoverLength1 = 3246;
+constexpr uint32_t kLineMaskedCoverLength2 = 3247;
+
+// Weighted sums along one axis of a block laid out [outer][len][inner]:
+//   out[o][i][*] = sum over k in [i - h, i + h] cut to [0, len) of w[|i - k|] in[o][k][*].
+// The windows of every smoothing below are products of 1-D weights, so a
+// 2-D (3-D) window sum is two (three) of these passes instead of one loop
+// over the whole window per cell. `w` holds at least min(h, len - 1) + 1
+// entries.
+void weightedPass(const double* in, double* out, size_t outer, int32_t len, size_t inner, const double* w,
+                  int64_t h)
+{
+    if (len < 1) return;
+    const int32_t reach = static_cast<int32_t>(std::min<int64_t>(h, len - 1));
+    for (size_t o = 0; o < outer; ++o) {
+        const double* src = in + o * static_cast<size_t>(len) * inner;
+        double* dst = out + o * static_cast<size_t>(len) * inner;
+        if (inner == 1) {
+            std::fill(dst, dst + len, 0.0);
+            for (int32_t d = -reach; d <= reach; ++d) {
+                const int32_t lo = std::max(0, -d);
+                const int32_t hi = std::min(len, len - d);
+                const double wd = w[d < 0 ? -d : d];
+                for (int32_t i = lo; i < hi; ++i) dst[i] += wd * src[i + d];
+            }
+            continue;
+        }
+        for (int32_t i = 0; i < len; ++i) {
+            double* row = dst + static_cast<size_t>(i) * inner;
+            std::fill(row, row + inner, 0.0);
+            const int32_t k0 = std::max(0, i - reach);
+            const int32_t k1 = std::min(len - 1, i + reach);
+            for (int32_t k = k0; k <= k1; ++k) {
+                const double wk = w[i > k ? i - k : k - i];
+                const double* from = src + static_cast<size_t>(k) * inner;
+                for (size_t q = 0; q < inner; ++q) row[q] += wk * from[q];
+            }
+        }
+    }
+}
+
+// Sum of the weights of each cut window along an axis of `len` cells.
+std::vector<double> windowWeightSums(int32_t len, const std::vector<double>& w, int64_t h)
+{
+    std::vector<double> ones(static_cast<size_t>(std::max(len, 0)), 1.0);
+    std::vector<double> sums(ones.size(), 0.0);
+    weightedPass(ones.data(), sums.data(), 1, len, 1, w.data(), h);
+    return sums;
+}
+
+// The smoothing weights for distances 0 .. min(h, longest - 1).
+template <typename F>
+std::vector<double> distanceWeights(int64_t h, int32_t longest, F weight)
+{
+    const int64_t last = std::max<int64_t>(0, std::min<int64_t>(h, static_cast<int64_t>(longest) - 1));
+    std::vector<double> w(static_cast<size_t>(last) + 1);
+    for (int64_t d = 0; d <= last; ++d) w[static_cast<size_t>(d)] = weight(d);
+    return w;
+}
+
+// Both 1-D passes over a grid of l1 x l2 values (in place: `a` is the input
+// and receives the result; `scratch` has the same size).
+void gridPasses(std::vector<double>& a, std::vector<double>& scratch, int32_t l1, int32_t l2,
+                const std::vector<double>& w, int64_t h)
+{
+    weightedPass(a.data(), scratch.data(), static_cast<size_t>(l1), l2, 1, w.data(), h);
+    weightedPass(scratch.data(), a.data(), 1, l1, static_cast<size_t>(l2), w.data(), h);
+}
+
+// Separable exponential smoothing of a grid, optionally over the set cells
+// of a mask only. The mask, when given, has the grid's lengths.
+template <typename T>
+void smoothExponential(T** data, int32_t l1, int32_t l2, int n, int limit, const Array_Bool_2D* mask)
+{
+    if (!data || l1 < 1 || l2 < 1) return;
+    if (n < 2) n = 1;
+    if (n > limit) n = limit;
+    const int64_t h = 2 * static_cast<int64_t>(n);
+    const int32_t longest = std::max(l1, l2);
+    // The float weight table of the housekeeping operations, in double.
+    const auto table = exponential_weights(static_cast<uint64_t>(n), static_cast<uint64_t>(longest) + 100);
+    const auto w = distanceWeights(h, longest, [&](int64_t d) { return static_cast<double>(table->m_data[d]); });
+
+    const size_t cells = static_cast<size_t>(l1) * static_cast<size_t>(l2);
+    const T* c = data[0];
+    std::vector<double> num(cells);
+    std::vector<double> scratch(cells);
+    if (!mask) {
+        for (size_t q = 0; q < cells; ++q) num[q] = static_cast<double>(c[q]);
+        gridPasses(num, scratch, l1, l2, w, h);
+        const auto s1 = windowWeightSums(l1, w, h);
+        const auto s2 = windowWeightSums(l2, w, h);
+        T* out = data[0];
+        for (int32_t i = 0; i < l1; ++i)
+            for (int32_t j = 0; j < l2; ++j) {
+                const size_t q = static_cast<size_t>(i) * l2 + j;
+                out[q] = static_cast<T>(num[q] / (1e-20 + s1[i] * s2[j]));
+            }
+        return;
+    }
+    const bool* m = mask->m_data[0];
+    std::vector<double> den(cells);
+    for (size_t q = 0; q < cells; ++q) {
+        num[q] = m[q] ? static_cast<double>(c[q]) : 0.0;
+        den[q] = m[q] ? 1.0 : 0.0;
+    }
+    gridPasses(num, scratch, l1, l2, w, h);
+    gridPasses(den, scratch, l1, l2, w, h);
+    T* out = data[0];
+    for (size_t q = 0; q < cells; ++q)
+        if (m[q]) out[q] = static_cast<T>(num[q] / (1e-20 + den[q]));
+}
+
+// The fold-weighted smoothing, optionally over the covered cells only. The
+// cell weight (n / (|dj| + n)) (n / (|di| + n)) lw + floor splits into a
+// separable part and a plain window count.
+void smoothWeighted(Array_Float_2D& grid, const Array_Float_2D& weights, const Array_Bool_2D* cover, int n,
+                    float floor)
+{
+    const int32_t l1 = grid.length1;
+    const int32_t l2 = grid.length2;
+    if (!grid.m_data || !weights.m_data || l1 < 1 || l2 < 1) return;
+    if (n < 2) n = 1;
+    if (n > 200) n = 200;
+    const int64_t h = n;
+    const float nf = static_cast<float>(n);
+    const auto w = distanceWeights(h, std::max(l1, l2), [nf](int64_t d) {
+        return static_cast<double>(nf / (static_cast<float>(d) + nf));
+    });
+    const auto ones = distanceWeights(h, std::max(l1, l2), [](int64_t) { return 1.0; });
+
+    const size_t cells = static_cast<size_t>(l1) * static_cast<size_t>(l2);
+    const float* c = grid.m_data[0];
+    const float* wt = weights.m_data[0];
+    const bool* m = cover ? cover->m_data[0] : nullptr;
+    std::vector<double> num(cells), den(cells), plain(cells), count(cells), scratch(cells);
+    for (size_t q = 0; q < cells; ++q) {
+        const bool in = !m || m[q];
+        const double lw = in ? static_cast<double>(std::log(std::max(wt[q], 2.0f))) : 0.0;
+        num[q] = lw * c[q];
+        den[q] = lw;
+        plain[q] = in ? static_cast<double>(c[q]) : 0.0;
+        count[q] = in ? 1.0 : 0.0;
+    }
+    gridPasses(num, scratch, l1, l2, w, h);
+    gridPasses(den, scratch, l1, l2, w, h);
+    gridPasses(plain, scratch, l1, l2, ones, h);
+    gridPasses(count, scratch, l1, l2, ones, h);
+    float* out = grid.m_data[0];
+    const double f = floor;
+    for (size_t q = 0; q < cells; ++q) {
+        if (m && !m[q]) continue;
+        out[q] = static_cast<float>((num[q] + f * plain[q]) / (1e-20 + den[q] + f * count[q]));
+    }
+}
+
+template <typename G>
+std::shared_ptr<G> copyToOffset(const G& grid, int32_t dr, int32_t n1, int32_t dc, int32_t n2)
+{
+    auto out = std::make_shared<G>(n1, n2);
+    if (!grid.m_data) return out;
+    for (int32_t i = 0; i < grid.length1; ++i) {
+        const int64_t r = static_cast<int64_t>(i) + dr;
+        if (r < 0 || r >= out->length1) continue;
+        for (int32_t j = 0; j < grid.length2; ++j) {
+            const int64_t s = static_cast<int64_t>(j) + dc;
+            if (s >= 0 && s < out->length2) out->m_data[r][s] = grid.m_data[i][j];
+        }
+    }
+    return out;
+}
+
+template <typename T>
+void sqrtSignedCells(T* c, uint64_t n)
+{
+    for (uint64_t q = 0; q < n; ++q) {
+        if (c[q] > 0) c[q] = std::sqrt(c[q]);
+        else if (c[q] < 0) c[q] = -std::sqrt(-c[q]);
+    }
+}
+
+template <typename T>
+void scaleCells(T* c, uint64_t n, T factor)
+{
+    for (uint64_t q = 0; q < n; ++q) c[q] *= factor;
+}
+
+// An index position that int32 conversion can take (NaN gives 0).
+double indexSafe(double x)
+{
+    if (!(x == x)) return 0.0;
+    return std::min(std::max(x, -1e9), 1e9);
+}
+
+}  // namespace
+
+// ---- Array_Bool_2D ------------------------------------------------------------
+
+std::shared_ptr<Array_I32_2D> Array_Bool_2D::distance_from_edge()
+{
+    m_temp = std::make_shared<Array_I32_2D>(length1, length2);
+    m_temp_counter = 0;
+    if (m_data && m_temp->length1 == length1 && m_temp->length2 == length2) {
+        for (int32_t i = 0; i < length1; ++i)
+            for (int32_t j = 0; j < length2; ++j)
+                if (m_data[i][j]) {
+                    m_temp->m_data[i][j] = 100000000;
+                    ++m_temp_counter;
+                }
+    }
+    std::cout << "Array_Bool_2D::distance_from_edge() "
+              << "  m_temp_counter  " << m_temp_counter << std::endl;
+    for (int pass = 0;; ++pass) {
+        m_temp_counter = 0;
+        auto sweepRow = [this](int32_t i) {
+            for (int32_t j = 0; j < length2; ++j) relax_distance(i, j);
+            for (int32_t j = length2 - 1; j >= 0; --j) relax_distance(i, j);
+        };
+        for (int32_t i = 0; i < length1; ++i) sweepRow(i);
+        for (int32_t i = length1 - 1; i >= 0; --i) sweepRow(i);
+        std::cout << "Array_Bool_2D::distance_from_edge() "
+                  << "  num_loops  " << pass << "  m_temp_counter  " << m_temp_counter << std::endl;
+        if (m_temp_counter == 0) break;
+        // The sweeps settle every distance in the first pass; a 21st pass
+        // means the grid changed under the operation.
+        if (pass >= 20) {
+            VELMORA_REPORT("distance_from_edge does not settle");
+            endProcess();
+        }
+    }
+    auto result = m_temp->clone();
+    m_temp.reset();
+    return result;
+}
+
+std::shared_ptr<Array_Bool_2D> Array_Bool_2D::copy_to_offset(int32_t dr, int32_t n1, int32_t dc, int32_t n2) const
+{
+    return copyToOffset(*this, dr, n1, dc, n2);
+}
+
+// ---- Array_I32_2D ---------------------------------------------------------------
+
+std::shared_ptr<Array_I32_2D> Array_I32_2D::copy_to_offset(int32_t dr, int32_t n1, int32_t dc, int32_t n2) const
+{
+    return copyToOffset(*this, dr, n1, dc, n2);
+}
+
+// ---- Array_Float_2D ---------------------------------------------------------------
+
+void Array_Float_2D::smooth(int n)
+{
+    smoothExponential(m_data, length1, length2, n, 300, nullptr);
+}
+
+void Array_Float_2D::smooth_masked(int n, const std::shared_ptr<Array_Bool_2D>& mask)
+{
+    if (!mask) return;
+    if (mask->length1 != length1 || mask->length2 != length2 || !mask->m_data) {
+        VELMORA_REPORT("smooth_masked: mask lengths differ from the grid");
+        return;
+    }
+    smoothExponential(m_data, length1, length2, n, 200, mask.get());
+}
+
+void Array_Float_2D::smooth_weighted(const std::shared_ptr<Array_Float_2D>& weights, int n, float floor)
+{
+    ErrorReporter& reporter = ErrorReporter::instance();
+    if (!weights) {
+        reporter.report("bad weight", kLineWeightedBadWeight, kSource);
+        return;
+    }
+    const bool ok1 = weights->length1 == length1;
+    const bool ok2 = weights->length2 == length2;
+    reporter.check(ok1, "invalid weight", kLineWeightedWeightLength1, kSource);
+    reporter.check(ok2, "invalid weight", kLineWeightedWeightLength2, kSource);
+    if (!ok1 || !ok2) return;
+    weights->minmax_stale = true;
+    weights->update_min_max();
+    if (weights->max_value < 0.01f) return;
+    smoothWeighted(*this, *weights, nullptr, n, floor);
+}
+
+void Array_Float_2D::smooth_weighted_masked(const std::shared_ptr<Array_Float_2D>& weights,
+                                            const std::shared_ptr<Array_Bool_2D>& cover, int n, float floor)
+{
+    ErrorReporter& reporter = ErrorReporter::instance();
+    if (!weights) {
+        reporter.report("bad weight", kLineMaskedBadWeight, kSource);
+        return;
+    }
+    bool ok1 = weights->length1 == length1;
+    bool ok2 = weights->length2 == length2;
+    reporter.check(ok1, "invalid weight", kLineMaskedWeightLength1, kSource);
+    reporter.check(ok2, "invalid weight", kLineMaskedWeightLength2, kSource);
+    if (!ok1 || !ok2) return;
+    if (!cover) {
+        reporter.report("bad cover", kLineMaskedBadCover, kSource);
+        return;
+    }
+    ok1 = cover->length1 == length1;
+    ok2 = cover->length2 == length2;
+    reporter.check(ok1, "invalid cover", kLineMaskedCoverLength1, kSource);
+    reporter.check(ok2, "invalid cover", kLineMaskedCoverLength2, kSource);
+    if (!ok1 || !ok2 || !cover->m_data) return;
+    weights->minmax_stale = true;
+    weights->update_min_max();
+    if (weights->max_value < 0.01f) return;
+    smoothWeighted(*this, *weights, cover.get(), n, floor);
+}
+
+void Array_Float_2D::smooth_rows(int n)
+{
+    if (!m_data || length1 < 1 || length2 < 1) return;
+    if (n < 2) n = 1;
+    if (n > 300) n = 300;
+    const int64_t h = static_cast<int64_t>(n) + 1;
+    const auto w = distanceWeights(h, length2, [](int64_t d) { return 3.0 / (static_cast<double>(d) + 3.0); });
+    const auto sums = windowWeightSums(length2, w, h);
+    std::vector<double> row(static_cast<size_t>(length2));
+    std::vector<double> out(row.size());
+    for (int32_t i = 0; i < length1; ++i) {
+        float* cells = m_data[i];
+        for (int32_t j = 0; j < length2; ++j) row[j] = cells[j];
+        weightedPass(row.data(), out.data(), 1, length2, 1, w.data(), h);
+        for (int32_t j = 0; j < length2; ++j) cells[j] = static_cast<float>(out[j] / (1e-20 + sums[j]));
+    }
+}
+
+float Array_Float_2D::window_mean(int32_t row, int32_t column, int32_t halfWidth) const
+{
+    if (!m_data) return 0.0f;
+    const int64_t c = halfWidth;
+    const int64_t k0 = std::max<int64_t>(0, row - c);
+    const int64_t k1 = std::min<int64_t>(length1 - 1, row + c);
+    const int64_t l0 = std::max<int64_t>(0, column - c);
+    const int64_t l1 = std::min<int64_t>(length2 - 1, column + c);
+    double sum = 0.0;
+    double weights = 1e-20;
+    for (int64_t k = k0; k <= k1; ++k)
+        for (int64_t l = l0; l <= l1; ++l) {
+            const int64_t d = (row > k ? row - k : k - row) + (column > l ? column - l : l - column);
+            const float w = 1.0f / (static_cast<float>(d) + 1.0f);
+            sum += static_cast<double>(w) * m_data[k][l];
+            weights += w;
+        }
+    return static_cast<float>(sum / weights);
+}
+
+float Array_Float_2D::interpolate(double row, double column)
+{
+    if (!m_data) return 0.0f;
+    axis1.set(row, length1);
+    axis2.set(column, length2);
+    const float p00 = axis1.w0 * axis2.w0;
+    const float p10 = axis1.w1 * axis2.w0;
+    const float p01 = axis1.w0 * axis2.w1;
+    const float p11 = axis1.w1 * axis2.w1;
+    const float v = p00 * m_data[axis1.i0][axis2.i0] + p10 * m_data[axis1.i1][axis2.i0] +
+                    p01 * m_data[axis1.i0][axis2.i1] + p11 * m_data[axis1.i1][axis2.i1];
+    const float diff = p00 + p10 + p01 + p11 - 1.0f;
+    if (std::fabs(diff) > 0.01f)
+        std::cout << "Array_Float_2D::interpolate error "
+                  << " diff " << diff << std::endl;
+    return v;
+}
+
+float Array_Float_2D::interpolate_masked(const std::shared_ptr<Array_Bool_2D>& mask, double row, double column)
+{
+    if (!mask || !m_data || !std::isfinite(row) || !std::isfinite(column)) return interpolate(row, column);
+    auto base = [](double x) {
+        const double y = indexSafe(x);
+        int64_t b = static_cast<int64_t>(y);
+        if (y < 0) --b;
+        return b;
+    };
+    const int64_t br = base(row);
+    const int64_t bc = base(column);
+    const int64_t k0 = std::max<int64_t>(0, br - 2);
+    const int64_t k1 = std::min<int64_t>(length1 - 1, br + 3);
+    const int64_t l0 = std::max<int64_t>(0, bc - 2);
+    const int64_t l1 = std::min<int64_t>(length2 - 1, bc + 3);
+    if (k0 > k1 || l0 > l1) return interpolate(row, column);
+    double sum = 0.0;
+    double weights = 0.0;
+    bool any = false;
+    for (int64_t k = k0; k <= k1; ++k)
+        for (int64_t l = l0; l <= l1; ++l) {
+            if (!mask->get(static_cast<int32_t>(k), static_cast<int32_t>(l))) continue;
+            const double a = 0.2 / (std::fabs(static_cast<double>(k) - row) + 0.2);
+            const double b = 0.2 / (std::fabs(static_cast<double>(l) - column) + 0.2);
+            const double w = a * a * b * b;
+            sum += w * m_data[k][l];
+            weights += w;
+            any = true;
+        }
+    if (!any) return interpolate(row, column);
+    return static_cast<float>(sum / (1e-20 + weights));
+}
+
+std::shared_ptr<Array_Float_2D> Array_Float_2D::copy_to_offset(int32_t dr, int32_t n1, int32_t dc, int32_t n2) const
+{
+    return copyToOffset(*this, dr, n1, dc, n2);
+}
+
+void Array_Float_2D::sqrt_signed()
+{
+    if (m_data) sqrtSignedCells(m_data[0], cellCount<float>(length1, length2));
+}
+
+void Array_Float_2D::scale(float factor)
+{
+    if (m_data) scaleCells(m_data[0], cellCount<float>(length1, length2), factor);
+}
+
+float Array_Float_2D::average_abs() const
+{
+    if (length1 < 1 || !m_data) return 0.0f;
+    const uint64_t n = cellCount<float>(length1, length2);
+    double s = 0.0;
+    const float* c = m_data[0];
+    for (uint64_t k = 0; k < n; ++k) s += std::fabs(c[k]);
+    return static_cast<float>(s / (1e-10 + static_cast<double>(n)));
+}
+
+float Array_Float_2D::update_min_max_masked(const std::shared_ptr<Array_Bool_2D>& mask)
+{
+    if (!mask || mask->length1 != length1 || mask->length2 != length2 || !mask->m_data || !m_data) {
+        update_min_max();
+        return min_value;
+    }
+    float lo = 1e30f;
+    float hi = -1e30f;
+    const uint64_t n = cellCount<float>(length1, length2);
+    const float* c = m_data[0];
+    const bool* m = mask->m_data[0];
+    for (uint64_t k = 0; k < n; ++k) {
+        if (!m[k]) continue;
+        if (lo > c[k]) lo = c[k];
+        if (c[k] > hi) hi = c[k];
+    }
+    min_value = lo;
+    max_value = hi;
+    return lo;
+}
+
+void Array_Float_2D::find_row_peak(int32_t row, int32_t centre, int32_t halfWidth)
+{
+    peak_found = false;
+    peak_index = centre;
+    peak_value = 0.0f;
+    if (row < 0 || row >= length1 || !m_data) return;
+    const float* v = m_data[row];
+    const int64_t l0 = std::max<int64_t>(1, static_cast<int64_t>(centre) - halfWidth);
+    const int64_t l1 = std::min<int64_t>(static_cast<int64_t>(length2) - 2, static_cast<int64_t>(centre) + halfWidth);
+    for (int64_t l = l0; l <= l1; ++l) {
+        const float x = v[l];
+        const float a = v[l - 1];
+        const float b = v[l + 1];
+        if (!(x > 0.0f) || !((x > a && x >= b) || (x >= a && x > b))) continue;
+        peak_found = true;
+        if (x > peak_value) {
+            peak_index = static_cast<int32_t>(l);
+            peak_value = x;
+        }
+    }
+}
+
+// ---- Array_Double_2D ---------------------------------------------------------------
+
+void Array_Double_2D::smooth(int n)
+{
+    smoothExponential(m_data, length1, length2, n, 300, nullptr);
+}
+
+void Array_Double_2D::smooth3_rows(int passes)
+{
+    if (!m_data || length2 < 2) return;
+    std::vector<double> copy;
+    for (int p = 0; p < passes; ++p)
+        for (int32_t i = 0; i < length1; ++i) smoothPass(m_data[i], static_cast<uint64_t>(length2), copy);
+}
+
+void Array_Double_2D::sqrt_signed()
+{
+    if (m_data) sqrtSignedCells(m_data[0], cellCount<double>(length1, length2));
+}
+
+void Array_Double_2D::reciprocal_times(double factor)
+{
+    if (!m_data) return;
+    const uint64_t n = cellCount<double>(length1, length2);
+    double* c = m_data[0];
+    for (uint64_t q = 0; q < n; ++q)
+        if (c[q] != 0.0) c[q] = factor / c[q];
+}
+
+void Array_Double_2D::scale(double factor)
+{
+    if (m_data) scaleCells(m_data[0], cellCount<double>(length1, length2), factor);
+}
+
+// ---- Array_Float_3D -----------------------------------------------------------------
+
+void Array_Float_3D::smooth_slices(int n)
+{
+    if (!m_data || length1 < 1 || length2 < 1 || length3 < 1) return;
+    auto slice = std::make_shared<Array_Float_2D>(length1, length2);
+    for (int32_t k = 0; k < length3; ++k) {
+        for (int32_t i = 0; i < length1; ++i)
+            for (int32_t j = 0; j < length2; ++j) slice->m_data[i][j] = m_data[i][j][k];
+        slice->smooth(n);
+        for (int32_t i = 0; i < length1; ++i)
+            for (int32_t j = 0; j < length2; ++j) m_data[i][j][k] = slice->m_data[i][j];
+    }
+}
+
+void Array_Float_3D::smooth(int n)
+{
+    if (!m_data || length1 < 1 || length2 < 1 || length3 < 1) return;
+    // n / (n + 0) is not defined for n = 0 and negative n weigh nothing
+    // sensibly: the smallest window is used instead.
+    if (n < 1) n = 1;
+    const int64_t h = n;
+    const int32_t longest = std::max(length1, std::max(length2, length3));
+    const float nf = static_cast<float>(n);
+    const auto w = distanceWeights(h, longest, [nf](int64_t d) {
+        return static_cast<double>(nf / (nf + static_cast<float>(d)));
+    });
+    const size_t n1 = static_cast<size_t>(length1);
+    const size_t n2 = static_cast<size_t>(length2);
+    const size_t n3 = static_cast<size_t>(length3);
+    const size_t cells = n1 * n2 * n3;
+    float* c = m_data[0][0];
+    std::vector<double> a(c, c + cells);
+    std::vector<double> b(cells);
+    weightedPass(a.data(), b.data(), n1 * n2, length3, 1, w.data(), h);
+    weightedPass(b.data(), a.data(), n1, length2, n3, w.data(), h);
+    weightedPass(a.data(), b.data(), 1, length1, n2 * n3, w.data(), h);
+    const auto s1 = windowWeightSums(length1, w, h);
+    const auto s2 = windowWeightSums(length2, w, h);
+    const auto s3 = windowWeightSums(length3, w, h);
+    size_t q = 0;
+    for (size_t i = 0; i < n1; ++i)
+        for (size_t j = 0; j < n2; ++j) {
+            const double s12 = s1[i] * s2[j];
+            for (size_t k = 0; k < n3; ++k, ++q) c[q] = static_cast<float>(b[q] / (1e-10 + s12 * s3[k]));
+        }
+}
+
+float Array_Float_3D::update_min_max()
+{
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -std::numeric_limits<float>::infinity();
+    if (m_data) {
+        const uint64_t n = cellCount<float>(length1, length2, length3);
+        const float* c = m_data[0][0];
+        for (uint64_t q = 0; q < n; ++q) {
+            if (lo > c[q]) lo = c[q];
+            if (c[q] > hi) hi = c[q];
+        }
+    }
+    min_value = lo;
+    max_value = hi;
+    minmax_stale = false;
+    return hi;
+}
+
+float Array_Float_3D::minimum()
+{
+    update_min_max();
+    return min_value;
+}
+
+void Array_Float_3D::max_with(const std::shared_ptr<Array_Float_3D>& other)
+{
+    if (!other || other->length1 != length1 || other->length2 != length2 || other->length3 != length3) return;
+    if (!m_data || !other->m_data) return;
+    const uint64_t n = cellCount<float>(length1, length2, length3);
+    float* c = m_data[0][0];
+    const float* o = other->m_data[0][0];
+    for (uint64_t q = 0; q < n; ++q) c[q] = std::max(c[q], o[q]);
+    minmax_stale = true;
+}
+
+void Array_Float_3D::min_with(const std::shared_ptr<Array_Float_3D>& other)
+{
+    if (!other || other->length1 != length1 || other->length2 != length2 || other->length3 != length3) return;
+    if (!m_data || !other->m_data) return;
+    const uint64_t n = cellCount<float>(length1, length2, length3);
+    float* c = m_data[0][0];
+    const float* o = other->m_data[0][0];
+    for (uint64_t q = 0; q < n; ++q) c[q] = std::min(c[q], o[q]);
+    minmax_stale = true;
+}
+
+void Array_Float_3D::decay_max(float factor)
+{
+    if (!m_data) return;
+    for (int32_t i = 0; i < length1; ++i)
+        for (int32_t j = 0; j < length2; ++j) {
+            float* v = m_data[i][j];
+            for (int32_t k = 1; k < length3; ++k) v[k] = std::max(v[k], factor * v[k - 1]);
+        }
 }
 
 // ============================================================================

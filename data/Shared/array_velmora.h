@@ -378,7 +378,8 @@ public:
     static constexpr int32_t kMagic = 543789;
 
     Array_Bool_2D(int32_t length1, int32_t length2);
-    explicit Array_Bool_2D(const std::shared_ptr<Buffer>& buffer);
+    // `ok` (optional) is false when the record could not be read.
+    explicit Array_Bool_2D(const std::shared_ptr<Buffer>& buffer, bool* ok = nullptr);
     virtual ~Array_Bool_2D();
     Array_Bool_2D(const Array_Bool_2D&) = delete;
     Array_Bool_2D& operator=(const Array_Bool_2D&) = delete;
@@ -410,6 +411,15 @@ public:
     bool relax_distance(int32_t row, int32_t column);
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
 
+    // ---- grid algorithms ---------------------------------------------------
+    // Per cell the number of 4-neighbour steps to the nearest unset cell (0 on
+    // unset cells; cells outside the grid do not count as unset). Uses
+    // `m_temp` while it runs and releases it.
+    std::shared_ptr<Array_I32_2D> distance_from_edge();
+    // A new grid of n1 x n2 cells with cell (i, j) of this grid at
+    // (i + dr, j + dc); cells falling outside are dropped.
+    std::shared_ptr<Array_Bool_2D> copy_to_offset(int32_t dr, int32_t n1, int32_t dc, int32_t n2) const;
+
 private:
     void release();
 };
@@ -419,7 +429,8 @@ public:
     static constexpr int32_t kMagic = 784537;
 
     Array_I32_2D(int32_t length1, int32_t length2);
-    explicit Array_I32_2D(const std::shared_ptr<Buffer>& buffer);
+    // `ok` (optional) is false when the record could not be read.
+    explicit Array_I32_2D(const std::shared_ptr<Buffer>& buffer, bool* ok = nullptr);
     virtual ~Array_I32_2D();
     Array_I32_2D(const Array_I32_2D&) = delete;
     Array_I32_2D& operator=(const Array_I32_2D&) = delete;
@@ -451,6 +462,7 @@ public:
     std::shared_ptr<Array_I32_2D> clone() const;
     void add(const std::shared_ptr<Array_I32_2D>& other);
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
+    std::shared_ptr<Array_I32_2D> copy_to_offset(int32_t dr, int32_t n1, int32_t dc, int32_t n2) const;
 
 private:
     void release();
@@ -462,7 +474,8 @@ public:
     static constexpr int32_t kMagicOld = 5436657;
 
     Array_Float_2D(int32_t length1, int32_t length2);
-    explicit Array_Float_2D(const std::shared_ptr<Buffer>& buffer);
+    // `ok` (optional) is false when the record could not be read.
+    explicit Array_Float_2D(const std::shared_ptr<Buffer>& buffer, bool* ok = nullptr);
     virtual ~Array_Float_2D();
     Array_Float_2D(const Array_Float_2D&) = delete;
     Array_Float_2D& operator=(const Array_Float_2D&) = delete;
@@ -528,6 +541,49 @@ public:
     float mean() const;
     float mean_abs() const;
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
+
+    // ---- grid algorithms ---------------------------------------------------
+    // Every smoothing computes each cell from the values before it started,
+    // cuts its window at the grid edges and leaves `minmax_stale` alone.
+    //
+    // Exponential weights exp(-0.69 d / n) over rows and columns (n in
+    // 1 .. 300), window half-width 2n. Computed as two 1-D passes.
+    void smooth(int n);
+    // The same with n in 1 .. 200, over the cells set in the mask only: unset
+    // cells keep their values and never contribute. A null mask does nothing;
+    // a mask of other lengths is reported and does nothing.
+    void smooth_masked(int n, const std::shared_ptr<Array_Bool_2D>& mask);
+    // Fold-weighted: window half-width n (1 .. 200), cell weight
+    // (n / (|dj| + n)) (n / (|di| + n)) ln(max(w, 2)) + floor. Does nothing
+    // when the weight grid's maximum is below 0.01.
+    void smooth_weighted(const std::shared_ptr<Array_Float_2D>& weights, int n, float floor);
+    // The same over the cells set in the cover grid only.
+    void smooth_weighted_masked(const std::shared_ptr<Array_Float_2D>& weights,
+                                const std::shared_ptr<Array_Bool_2D>& cover, int n, float floor);
+    // Along each row: weights 3 / (|dj| + 3) over j - n - 1 .. j + n + 1.
+    void smooth_rows(int n);
+    // Inverse-distance (1 / (|dk| + |dl| + 1)) mean of the window of half-width
+    // c around a cell; 0 when the window misses the grid.
+    float window_mean(int32_t row, int32_t column, int32_t halfWidth) const;
+    // Bilinear value at fractional row and column positions, clamped to the
+    // edges. Writes `axis1` and `axis2`.
+    float interpolate(double row, double column);
+    // Inverse-distance value from the set mask cells of the 6 x 6 window
+    // around the position; the bilinear value when there is none.
+    float interpolate_masked(const std::shared_ptr<Array_Bool_2D>& mask, double row, double column);
+    std::shared_ptr<Array_Float_2D> copy_to_offset(int32_t dr, int32_t n1, int32_t dc, int32_t n2) const;
+    // c -> sign(c) sqrt(|c|).
+    void sqrt_signed();
+    void scale(float factor);
+    // Mean of the absolute cells over 1e-10 + the cell count.
+    float average_abs() const;
+    // Range over the set mask cells (1e30 / -1e30 when none; `minmax_stale`
+    // untouched); over all cells without a mask of these lengths. Returns the
+    // minimum.
+    float update_min_max_masked(const std::shared_ptr<Array_Bool_2D>& mask);
+    // Largest strict local maximum above 0 of a row within half-width w of
+    // the centre column: sets `peak_found`, `peak_index`, `peak_value`.
+    void find_row_peak(int32_t row, int32_t centre, int32_t halfWidth);
 
 private:
     [[gnu::noinline]] float getClamped(int32_t i, int32_t j);
@@ -612,6 +668,15 @@ public:
     }
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
 
+    // ---- grid algorithms (as for Array_Float_2D) -----------------------------
+    void smooth(int n);
+    // Passes of [1/4, 1/2, 1/4] along each row (halves at the ends).
+    void smooth3_rows(int passes);
+    void sqrt_signed();
+    // Every non-zero cell c becomes factor / c.
+    void reciprocal_times(double factor);
+    void scale(double factor);
+
 private:
     void release();
 };
@@ -678,6 +743,23 @@ public:
     void copy_from(const std::shared_ptr<Array_Float_3D>& source);
     void add(const std::shared_ptr<Array_Float_3D>& other, float factor);
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
+
+    // ---- volume algorithms ---------------------------------------------------
+    // Array_Float_2D::smooth of every slice of constant third index.
+    void smooth_slices(int n);
+    // Weights n / (n + d) per axis over the cube of half-width n (n below 1
+    // acts as 1). Computed as three 1-D passes.
+    void smooth(int n);
+    // Range over all cells; returns the maximum (-infinity when empty).
+    float update_min_max();
+    // Range over all cells; returns the minimum (+infinity when empty).
+    float minimum();
+    // Cell by cell the larger (smaller) of this and the other volume; nothing
+    // for a null volume or other lengths.
+    void max_with(const std::shared_ptr<Array_Float_3D>& other);
+    void min_with(const std::shared_ptr<Array_Float_3D>& other);
+    // Along the third index: v[k] = max(v[k], factor v[k - 1]).
+    void decay_max(float factor);
 
 private:
     void release();
