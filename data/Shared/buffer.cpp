@@ -1,5 +1,6 @@
 #include "data/Shared/buffer.h"
 
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 
 #include <algorithm>
@@ -502,6 +503,121 @@ void Buffer::getInt64Map(std::map<int64_t, int64_t>& map, const std::shared_ptr<
         const int64_t k = buffer->getInt64();
         map[k] = buffer->getInt64();
     }
+}
+
+// ---- maps of named grids ----------------------------------------------------
+
+namespace {
+
+// Smallest entry: an empty name (8 bytes) and a grid record of magic, two
+// lengths and the smallest common header (12 + 28 bytes).
+constexpr uint64_t kMinGridEntry = 8 + 12 + 28;
+
+template <typename G>
+void putGridMap(const std::map<std::string, std::shared_ptr<G>>& map, const std::shared_ptr<Buffer>& buffer,
+                int32_t magic)
+{
+    if (!buffer) {
+        VELMORA_REPORT("Bad buffer");
+        return;
+    }
+    uint32_t count = 0;
+    for (const auto& entry : map)
+        if (entry.second) ++count;
+    buffer->putInt32(magic);
+    buffer->putInt32(Buffer::kVersion);
+    buffer->putInt32(static_cast<int32_t>(count));
+    for (const auto& [name, grid] : map) {
+        if (!grid) continue;
+        buffer->putStdString(name);
+        grid->serialize(buffer);
+    }
+}
+
+template <typename G>
+bool getGridMap(std::map<std::string, std::shared_ptr<G>>& map, const std::shared_ptr<Buffer>& buffer,
+                int32_t magic)
+{
+    if (!buffer) {
+        VELMORA_REPORT("Bad buffer");
+        return false;
+    }
+    Buffer& b = *buffer;
+    if (b.remaining() < 12) {
+        VELMORA_REPORT("Bad record");
+        return false;
+    }
+    // A grid file from outside may be damaged: the record is refused, the
+    // process goes on.
+    if (b.getInt32() != magic) {
+        VELMORA_REPORT("Bad magic");
+        return false;
+    }
+    if (b.getInt32() != Buffer::kVersion) {
+        VELMORA_REPORT("Bad version");
+        return false;
+    }
+    const int32_t n = b.getInt32();
+    if (n < 0 || static_cast<uint64_t>(n) > b.remaining() / kMinGridEntry) {
+        VELMORA_REPORT("Bad count " + std::to_string(n));
+        return false;
+    }
+    std::map<std::string, std::shared_ptr<G>> read;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint64_t left = b.remaining();
+        const uint64_t at = b.position();
+        const int32_t length = left >= 8 ? b.getInt32At(at + 4) : -1;
+        if (left < 8 || b.getInt32At(at) != Buffer::kStringMagic || length < 0 ||
+            static_cast<uint64_t>(length) > left - 8) {
+            VELMORA_REPORT("Bad name record");
+            return false;
+        }
+        std::string name = b.getStdString();
+        bool ok = false;
+        auto grid = std::make_shared<G>(buffer, &ok);
+        if (!ok) return false;  // reported by the grid reader
+        read[std::move(name)] = std::move(grid);
+    }
+    for (auto& entry : read) map[entry.first] = std::move(entry.second);
+    return true;
+}
+
+}  // namespace
+
+void Buffer::putMapArrayBool2D(const std::map<std::string, std::shared_ptr<Array_Bool_2D>>& map,
+                               const std::shared_ptr<Buffer>& buffer)
+{
+    putGridMap(map, buffer, kMapBool2DMagic);
+}
+
+void Buffer::putMapArrayFloat2D(const std::map<std::string, std::shared_ptr<Array_Float_2D>>& map,
+                                const std::shared_ptr<Buffer>& buffer)
+{
+    putGridMap(map, buffer, kMapFloat2DMagic);
+}
+
+void Buffer::putMapArrayI32_2D(const std::map<std::string, std::shared_ptr<Array_I32_2D>>& map,
+                               const std::shared_ptr<Buffer>& buffer)
+{
+    putGridMap(map, buffer, kMapI32_2DMagic);
+}
+
+bool Buffer::getMapArrayBool2D(std::map<std::string, std::shared_ptr<Array_Bool_2D>>& map,
+                               const std::shared_ptr<Buffer>& buffer)
+{
+    return getGridMap(map, buffer, kMapBool2DMagic);
+}
+
+bool Buffer::getMapArrayFloat2D(std::map<std::string, std::shared_ptr<Array_Float_2D>>& map,
+                                const std::shared_ptr<Buffer>& buffer)
+{
+    return getGridMap(map, buffer, kMapFloat2DMagic);
+}
+
+bool Buffer::getMapArrayI32_2D(std::map<std::string, std::shared_ptr<Array_I32_2D>>& map,
+                               const std::shared_ptr<Buffer>& buffer)
+{
+    return getGridMap(map, buffer, kMapI32_2DMagic);
 }
 
 // ---- copying between buffers ------------------------------------------------

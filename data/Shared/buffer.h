@@ -12,6 +12,10 @@
 
 namespace Tarnwick {
 
+class Array_Bool_2D;
+class Array_Float_2D;
+class Array_I32_2D;
+
 // A growable byte array with a cursor, through which every stored object, file
 // and message passes. Typed values are read and written either at the cursor
 // (which then moves past the value) or at an absolute offset. The buffer never
@@ -156,6 +160,26 @@ public:
     static void putInt64Map(const std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
     static void getInt64Map(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
 
+    // Maps of named grids: int32 magic (kind), int32 version 1000, int32
+    // count, then per entry in name order the name (string record) and the
+    // grid's record. Null entries are not written. The readers return true
+    // when the whole record was read; the entries read then replace those of
+    // the same names and the others stay. Any fault (missing buffer, wrong
+    // magic or version, a count or name beyond the bytes left, a grid that
+    // cannot be read) is reported once and leaves the map unchanged.
+    static void putMapArrayBool2D(const std::map<std::string, std::shared_ptr<Array_Bool_2D>>& map,
+                                  const std::shared_ptr<Buffer>& buffer);
+    static void putMapArrayFloat2D(const std::map<std::string, std::shared_ptr<Array_Float_2D>>& map,
+                                   const std::shared_ptr<Buffer>& buffer);
+    static void putMapArrayI32_2D(const std::map<std::string, std::shared_ptr<Array_I32_2D>>& map,
+                                  const std::shared_ptr<Buffer>& buffer);
+    static bool getMapArrayBool2D(std::map<std::string, std::shared_ptr<Array_Bool_2D>>& map,
+                                  const std::shared_ptr<Buffer>& buffer);
+    static bool getMapArrayFloat2D(std::map<std::string, std::shared_ptr<Array_Float_2D>>& map,
+                                   const std::shared_ptr<Buffer>& buffer);
+    static bool getMapArrayI32_2D(std::map<std::string, std::shared_ptr<Array_I32_2D>>& map,
+                                  const std::shared_ptr<Buffer>& buffer);
+
     // ---- copying between buffers ---------------------------------------------
     void copyToBuffer(uint64_t from, uint64_t count, const std::shared_ptr<Buffer>& destination, uint64_t to);
     void append(const std::shared_ptr<Buffer>& buffer);
@@ -171,6 +195,9 @@ public:
     static constexpr int32_t kIntPairVectorMagic = 5780227;
     static constexpr int32_t kIntMapMagic = 7230011;
     static constexpr int32_t kInt64MapMagic = 723830011;
+    static constexpr int32_t kMapBool2DMagic = 9344422;
+    static constexpr int32_t kMapFloat2DMagic = 7373701;
+    static constexpr int32_t kMapI32_2DMagic = 209976;
     static constexpr int32_t kVersion = 1000;
 
     uint64_t m_position = 0;

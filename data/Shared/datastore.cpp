@@ -1,7 +1,14 @@
 #include "data/Shared/datastore.h"
 
+#include "data/DelayTime/branch.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/line.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 
 #include <algorithm>
@@ -486,5 +493,150 @@ std::shared_ptr<Buffer> DataStore::buffer_get(const std::string& key)
 bool DataStore::buffer_exists(const std::string& key) const { return m_buffers.count(key) != 0; }
 
 void DataStore::buffer_remove(const std::string& key) { m_buffers.erase(key); }
+
+// ---- stored objects ----------------------------------------------------------------
+
+namespace {
+
+// The object's record in a new buffer whose cursor marks its end.
+template <typename T>
+std::shared_ptr<Buffer> recordOf(const T& object)
+{
+    auto buffer = std::make_shared<Buffer>(100);
+    object.serialize(buffer);
+    return buffer;
+}
+
+}  // namespace
+
+std::shared_ptr<Array_Bool_2D> DataStore::arrayBool2D_get(const std::string& key)
+{
+    return std::make_shared<Array_Bool_2D>(buffer_get(key));
+}
+
+void DataStore::arrayBool2D_set(const std::string& key, const std::shared_ptr<Array_Bool_2D>& array)
+{
+    if (array) buffer_set(key, recordOf(*array));
+}
+
+std::shared_ptr<Array_Double_1D> DataStore::arrayDouble1D_get(const std::string& key)
+{
+    return std::make_shared<Array_Double_1D>(buffer_get(key));
+}
+
+void DataStore::arrayDouble1D_set(const std::string& key, const std::shared_ptr<Array_Double_1D>& array)
+{
+    if (array) buffer_set(key, recordOf(*array));
+}
+
+std::shared_ptr<Array_Double_2D> DataStore::arrayDouble2D_get(const std::string& key)
+{
+    return std::make_shared<Array_Double_2D>(buffer_get(key));
+}
+
+void DataStore::arrayDouble2D_set(const std::string& key, const std::shared_ptr<Array_Double_2D>& array)
+{
+    if (array) buffer_set(key, recordOf(*array));
+}
+
+std::shared_ptr<Array_I32_1D> DataStore::arrayI32_1D_get(const std::string& key)
+{
+    return std::make_shared<Array_I32_1D>(buffer_get(key));
+}
+
+void DataStore::arrayI32_1D_set(const std::string& key, const std::shared_ptr<Array_I32_1D>& array)
+{
+    if (array) buffer_set(key, recordOf(*array));
+}
+
+std::shared_ptr<Bounds> DataStore::bounds_get(const std::string& key)
+{
+    if (!buffer_exists(key)) return std::make_shared<Bounds>();
+    return std::make_shared<Bounds>(buffer_get(key));
+}
+
+void DataStore::bounds_set(const std::string& key, const std::shared_ptr<Bounds>& bounds)
+{
+    if (bounds) buffer_set(key, recordOf(*bounds));
+}
+
+std::shared_ptr<Line> DataStore::line_get(const std::string& key)
+{
+    if (!buffer_exists(key)) return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
+    return std::make_shared<Line>(buffer_get(key));
+}
+
+void DataStore::line_set(const std::string& key, const std::shared_ptr<Line>& line)
+{
+    if (line) buffer_set(key, recordOf(*line));
+}
+
+std::shared_ptr<Polygon> DataStore::polygon_get(const std::string& key)
+{
+    if (!buffer_exists(key)) return std::make_shared<Polygon>();
+    return std::make_shared<Polygon>(buffer_get(key));
+}
+
+void DataStore::polygon_set(const std::string& key, const std::shared_ptr<Polygon>& polygon)
+{
+    if (polygon) buffer_set(key, recordOf(*polygon));
+}
+
+std::shared_ptr<Table> DataStore::table_get(const std::string& key)
+{
+    if (!buffer_exists(key)) return std::make_shared<Table>("NoName", 0);
+    return std::make_shared<Table>(buffer_get(key));
+}
+
+void DataStore::table_set(const std::string& key, const std::shared_ptr<Table>& table)
+{
+    if (table) buffer_set(key, recordOf(*table));
+}
+
+std::shared_ptr<MoveoutTrendData> DataStore::moveoutTrend_get(const std::string& key)
+{
+    if (!buffer_exists(key)) return std::make_shared<MoveoutTrendData>();
+    return std::make_shared<MoveoutTrendData>(buffer_get(key));
+}
+
+void DataStore::moveoutTrend_set(const std::string& key, const std::shared_ptr<MoveoutTrendData>& trend)
+{
+    if (trend) buffer_set(key, recordOf(*trend));
+}
+
+void DataStore::branch_set(const std::string& key, const std::shared_ptr<Branch>& branch)
+{
+    if (branch) buffer_set(key, recordOf(*branch));
+}
+
+std::vector<double> DataStore::doubles_get(const std::string& key)
+{
+    std::vector<double> values;
+    if (!buffer_exists(key)) return values;
+    auto buffer = buffer_get(key);
+    Buffer& b = *buffer;
+    if (b.remaining() < 8) {
+        VELMORA_REPORT("Bad record");
+        return values;
+    }
+    if (b.getInt32() != kDoublesMagic) VELMORA_REPORT("Bad magic");
+    const int32_t n = b.getInt32();
+    if (n < 0 || static_cast<uint64_t>(n) > b.remaining() / 8) {
+        VELMORA_REPORT("Bad count " + std::to_string(n));
+        return values;
+    }
+    values.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) values.push_back(b.getDouble());
+    return values;
+}
+
+void DataStore::doubles_set(const std::string& key, const std::vector<double>& values)
+{
+    auto buffer = std::make_shared<Buffer>(100);
+    buffer->putInt32(kDoublesMagic);
+    buffer->putInt32(static_cast<int32_t>(values.size()));
+    for (double v : values) buffer->putDouble(v);
+    buffer_set(key, buffer);
+}
 
 }  // namespace Tarnwick

@@ -8,7 +8,17 @@
 
 namespace Tarnwick {
 
+class Array_Bool_2D;
+class Array_Double_1D;
+class Array_Double_2D;
+class Array_I32_1D;
+class Bounds;
+class Branch;
 class Buffer;
+class Line;
+class MoveoutTrendData;
+class Polygon;
+class Table;
 
 // The keyed record in which parameters, options, defaults and messages are
 // kept and exchanged. Four independent maps, each ordered by key (byte order):
@@ -83,6 +93,45 @@ public:
     std::shared_ptr<Buffer> buffer_get(const std::string& key);
     bool buffer_exists(const std::string& key) const;
     void buffer_remove(const std::string& key);
+
+    // ---- stored objects ------------------------------------------------------
+    // A stored object is a buffer entry holding exactly the object's own
+    // record. Setters given a null object do nothing; an empty key is
+    // reported ("bad key") by buffer_set.
+    //
+    // The array getters construct the array from `buffer_get`, which stores a
+    // 4-byte zero buffer under a missing key; the array reader then reports
+    // the wrong magic and gives its fallback array.
+    std::shared_ptr<Array_Bool_2D> arrayBool2D_get(const std::string& key);
+    void arrayBool2D_set(const std::string& key, const std::shared_ptr<Array_Bool_2D>& array);
+    std::shared_ptr<Array_Double_1D> arrayDouble1D_get(const std::string& key);
+    void arrayDouble1D_set(const std::string& key, const std::shared_ptr<Array_Double_1D>& array);
+    std::shared_ptr<Array_Double_2D> arrayDouble2D_get(const std::string& key);
+    void arrayDouble2D_set(const std::string& key, const std::shared_ptr<Array_Double_2D>& array);
+    std::shared_ptr<Array_I32_1D> arrayI32_1D_get(const std::string& key);
+    void arrayI32_1D_set(const std::string& key, const std::shared_ptr<Array_I32_1D>& array);
+    // The getters below give a default for a missing key and store nothing:
+    // an empty range, the line (0, 0)-(1, 1), an empty polygon, an empty
+    // table "NoName" of 0 rows, a trend with its default settings.
+    std::shared_ptr<Bounds> bounds_get(const std::string& key);
+    void bounds_set(const std::string& key, const std::shared_ptr<Bounds>& bounds);
+    std::shared_ptr<Line> line_get(const std::string& key);
+    void line_set(const std::string& key, const std::shared_ptr<Line>& line);
+    std::shared_ptr<Polygon> polygon_get(const std::string& key);
+    void polygon_set(const std::string& key, const std::shared_ptr<Polygon>& polygon);
+    std::shared_ptr<Table> table_get(const std::string& key);
+    void table_set(const std::string& key, const std::shared_ptr<Table>& table);
+    std::shared_ptr<MoveoutTrendData> moveoutTrend_get(const std::string& key);
+    void moveoutTrend_set(const std::string& key, const std::shared_ptr<MoveoutTrendData>& trend);
+    void branch_set(const std::string& key, const std::shared_ptr<Branch>& branch);
+    // A list of doubles: int32 398226, int32 count, the values (no version).
+    // A missing key gives an empty list. A wrong magic is reported and the
+    // values are read anyway; a count that the bytes left cannot hold is
+    // reported and gives an empty list.
+    std::vector<double> doubles_get(const std::string& key);
+    void doubles_set(const std::string& key, const std::vector<double>& values);
+
+    static constexpr int32_t kDoublesMagic = 398226;
 
     static constexpr int32_t kMagic = 30922109;
     static constexpr int32_t kVersion = 1000;

@@ -1,5 +1,6 @@
 #include "data/Shared/buffer.h"
 
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 #include "tests/tools/testsupport.h"
 
@@ -429,4 +430,104 @@ TEST(Buffer, EbcdicTables)
     auto e = fromHex("30 31 3E 0A 41 5F 6A 8A FF");
     e->ebcdicToAscii();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(e->data()), e->length()), "...\n.^|..");
+}
+
+// ---------------------------------------------------------------------------
+// Maps of named grids
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using FloatGrids = std::map<std::string, std::shared_ptr<Tarnwick::Array_Float_2D>>;
+
+// A 1 x 2 float grid record with the default common header.
+std::string floatGridRecord(const std::string& cell0, const std::string& cell1)
+{
+    return "F2 F4 52 00 01 00 00 00 02 00 00 00 " + cell0 + " " + cell1 +
+           " E8 03 00 00 49 C7 0C 00 00 00 00 00 49 C7 0C 00 00 00 00 00 01 00 00 00 00 00 00 00";
+}
+
+std::shared_ptr<Tarnwick::Array_Float_2D> grid12(float a, float b)
+{
+    auto g = std::make_shared<Tarnwick::Array_Float_2D>(1, 2);
+    g->m_data[0][0] = a;
+    g->m_data[0][1] = b;
+    return g;
+}
+
+}  // namespace
+
+TEST(BufferGridMaps, WrittenInNameOrderAndMergedOnReading)
+{
+    FloatGrids map{{"vel", grid12(1, 2)}, {"fold", grid12(0.5f, -1)}};
+    auto b = std::make_shared<Buffer>(10);
+    Buffer::putMapArrayFloat2D(map, b);
+    // Magic 7373701, version 1000, count 2, then "fold" and "vel".
+    const std::string want = "85 83 70 00 E8 03 00 00 02 00 00 00 49 C7 0C 00 04 00 00 00 66 6F 6C 64 " +
+                             floatGridRecord("00 00 00 3F", "00 00 80 BF") +
+                             " 49 C7 0C 00 03 00 00 00 76 65 6C " + floatGridRecord("00 00 80 3F", "00 00 00 40");
+    EXPECT_EQ(hexOf(*b, 0, b->position()), bytesToHex(hexToBytes(want).data(), hexToBytes(want).size()));
+
+    FloatGrids read{{"other", grid12(9, 9)}, {"vel", grid12(7, 7)}};
+    b->m_position = 0;
+    ASSERT_TRUE(Buffer::getMapArrayFloat2D(read, b));
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read["other"]->m_data[0][0], 9.0f);
+    EXPECT_EQ(read["vel"]->m_data[0][1], 2.0f);
+    EXPECT_EQ(read["fold"]->m_data[0][1], -1.0f);
+
+    // The boolean and integer kinds carry their own magics and read back.
+    std::map<std::string, std::shared_ptr<Tarnwick::Array_Bool_2D>> cover{{"c", std::make_shared<Tarnwick::Array_Bool_2D>(2, 2)}};
+    cover["c"]->m_data[1][0] = true;
+    std::map<std::string, std::shared_ptr<Tarnwick::Array_I32_2D>> count{{"n", std::make_shared<Tarnwick::Array_I32_2D>(1, 1)}};
+    count["n"]->m_data[0][0] = -5;
+    auto c = std::make_shared<Buffer>(10);
+    Buffer::putMapArrayBool2D(cover, c);
+    Buffer::putMapArrayI32_2D(count, c);
+    EXPECT_EQ(hexOf(*c, 0, 4), "A6 95 8E 00");
+    c->m_position = 0;
+    std::map<std::string, std::shared_ptr<Tarnwick::Array_Bool_2D>> cover2;
+    std::map<std::string, std::shared_ptr<Tarnwick::Array_I32_2D>> count2;
+    ASSERT_TRUE(Buffer::getMapArrayBool2D(cover2, c));
+    EXPECT_EQ(hexOf(*c, c->position(), 4), "38 34 03 00");
+    ASSERT_TRUE(Buffer::getMapArrayI32_2D(count2, c));
+    EXPECT_TRUE(cover2["c"]->m_data[1][0]);
+    EXPECT_EQ(count2["n"]->m_data[0][0], -5);
+}
+
+TEST(BufferGridMaps, DamagedRecordsAreRefusedWithoutEndingTheProcess)
+{
+    auto zeros = [](int n) {
+        std::string z;
+        for (int i = 0; i < n; ++i) z += " 00";
+        return z;
+    };
+    const std::string good = "85 83 70 00 E8 03 00 00 01 00 00 00 49 C7 0C 00 01 00 00 00 61 " +
+                             floatGridRecord("00 00 80 3F", "00 00 00 40");
+    const struct {
+        const char* what;
+        std::string hex;
+    } cases[] = {
+        {"wrong magic", "86 83 70 00 E8 03 00 00 00 00 00 00"},
+        {"wrong version", "85 83 70 00 E9 03 00 00 00 00 00 00"},
+        {"count beyond the bytes", "85 83 70 00 E8 03 00 00 FF FF FF 7F 00 00 00 00"},
+        {"negative count", "85 83 70 00 E8 03 00 00 FF FF FF FF"},
+        {"name beyond the bytes", "85 83 70 00 E8 03 00 00 01 00 00 00 49 C7 0C 00 FF FF 00 00" + zeros(48)},
+        {"grid cut short", good.substr(0, good.size() - 30)},
+        {"too short for a header", "85 83 70"},
+    };
+    for (const auto& c : cases) {
+        FloatGrids map{{"kept", grid12(3, 4)}};
+        bool ok = true;
+        const int64_t reports = reportsDuring([&] { ok = Buffer::getMapArrayFloat2D(map, fromHex(c.hex)); });
+        EXPECT_FALSE(ok) << c.what;
+        EXPECT_EQ(reports, 1) << c.what;
+        ASSERT_EQ(map.size(), 1u) << c.what;
+        EXPECT_EQ(map["kept"]->m_data[0][1], 4.0f) << c.what;
+    }
+    FloatGrids map;
+    EXPECT_EQ(reportsDuring([&] { EXPECT_FALSE(Buffer::getMapArrayFloat2D(map, nullptr)); }), 1);
+    EXPECT_EQ(reportsDuring([&] { Buffer::putMapArrayFloat2D(map, nullptr); }), 1);
+    EXPECT_TRUE(Buffer::getMapArrayFloat2D(map, fromHex(good)));
+    EXPECT_EQ(map.count("a"), 1u);
 }

@@ -1,12 +1,24 @@
 #include "data/Shared/datastore.h"
 
+#include "data/DelayTime/branch.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/line.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include "tests/tools/testsupport.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -444,4 +456,418 @@ TEST(DataStore, DumpsShowEverySectionAndHidePasswords)
                      }));
     // The stored value itself is untouched.
     EXPECT_EQ(s.value_get("PassWord", ""), "secret");
+}
+
+// ---------------------------------------------------------------------------
+// Stored objects
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using namespace Tarnwick;
+
+// Little-endian hex of stored fields, written out independently of Buffer.
+std::string le32(int32_t v)
+{
+    uint8_t b[4];
+    std::memcpy(b, &v, 4);
+    return bytesToHex(b, 4);
+}
+
+std::string f64(double v)
+{
+    uint8_t b[8];
+    std::memcpy(b, &v, 8);
+    return bytesToHex(b, 8);
+}
+
+// The bytes the record's serialised form carries for a buffer entry (the
+// stored buffer up to its cursor). Read from the serialised form, since
+// buffer_get sets the cursor to 0.
+std::string entryBytes(const DataStore& store, const std::string& key)
+{
+    auto serialised = std::make_shared<Buffer>(10);
+    store.serialize(serialised);
+    serialised->m_position = 0;
+    DataStore copy(serialised, true);
+    auto b = copy.buffer_get(key);
+    return bytesToHex(b->data(), b->length());
+}
+
+// A record saved through the file layer and read back.
+std::shared_ptr<DataStore> throughFile(const DataStore& store)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/stored.ds";
+    auto copy = std::make_shared<DataStore>(*store.clone());
+    EXPECT_TRUE(VelmoraFileSystem::instance().dataStore_save(path, copy));
+    bool ok = false;
+    auto read = VelmoraFileSystem::instance().dataStore_read(path, &ok);
+    EXPECT_TRUE(ok);
+    return read;
+}
+
+}  // namespace
+
+TEST(DataStoreObjects, EveryStoredKindSurvivesASaveAndAReload)
+{
+    const struct Kind {
+        const char* key;
+        std::function<void(DataStore&)> store;
+        std::function<void(DataStore&)> check;
+    } kinds[] = {
+        {"bool2d",
+         [](DataStore& s) {
+             auto a = std::make_shared<Array_Bool_2D>(2, 3);
+             a->m_data[1][2] = true;
+             a->name = "cover";
+             s.arrayBool2D_set("bool2d", a);
+         },
+         [](DataStore& s) {
+             auto a = s.arrayBool2D_get("bool2d");
+             ASSERT_EQ(a->length1, 2);
+             ASSERT_EQ(a->length2, 3);
+             EXPECT_TRUE(a->m_data[1][2]);
+             EXPECT_FALSE(a->m_data[0][0]);
+             EXPECT_EQ(a->name, "cover");
+         }},
+        {"double1d",
+         [](DataStore& s) {
+             auto a = std::make_shared<Array_Double_1D>(3);
+             a->m_data[0] = 1.25;
+             a->m_data[2] = -1e300;
+             s.arrayDouble1D_set("double1d", a);
+         },
+         [](DataStore& s) {
+             auto a = s.arrayDouble1D_get("double1d");
+             ASSERT_EQ(a->length, 3u);
+             EXPECT_EQ(a->m_data[0], 1.25);
+             EXPECT_EQ(a->m_data[2], -1e300);
+         }},
+        {"double2d",
+         [](DataStore& s) {
+             auto a = std::make_shared<Array_Double_2D>(3, 2);
+             a->m_data[2][1] = 0.1;
+             s.arrayDouble2D_set("double2d", a);
+         },
+         [](DataStore& s) {
+             auto a = s.arrayDouble2D_get("double2d");
+             ASSERT_EQ(a->length1, 3);
+             ASSERT_EQ(a->length2, 2);
+             EXPECT_EQ(a->m_data[2][1], 0.1);
+         }},
+        {"i32",
+         [](DataStore& s) {
+             auto a = std::make_shared<Array_I32_1D>(12);
+             a->m_data[11] = -7;
+             s.arrayI32_1D_set("i32", a);
+         },
+         [](DataStore& s) {
+             auto a = s.arrayI32_1D_get("i32");
+             ASSERT_EQ(a->length, 12u);
+             EXPECT_EQ(a->m_data[11], -7);
+         }},
+        {"bounds",
+         [](DataStore& s) {
+             auto b = std::make_shared<Bounds>();
+             b->update(-0.3);
+             b->update(1e-9);
+             s.bounds_set("bounds", b);
+         },
+         [](DataStore& s) {
+             auto b = s.bounds_get("bounds");
+             EXPECT_TRUE(b->valid);
+             EXPECT_EQ(b->min, -0.3);
+             EXPECT_EQ(b->max, 1e-9);
+         }},
+        {"line",
+         [](DataStore& s) { s.line_set("line", std::make_shared<Line>(1.5, -2, 4.25, 2)); },
+         [](DataStore& s) {
+             auto l = s.line_get("line");
+             EXPECT_EQ(l->x1, 1.5);
+             EXPECT_EQ(l->y1, -2.0);
+             EXPECT_EQ(l->x2, 4.25);
+             EXPECT_EQ(l->y2, 2.0);
+             EXPECT_DOUBLE_EQ(l->length, std::hypot(2.75, 4.0));
+             EXPECT_DOUBLE_EQ(l->angle, std::atan2(4.0, 2.75));
+         }},
+        {"polygon",
+         [](DataStore& s) {
+             auto p = std::make_shared<Polygon>();
+             p->addPoint(0, 0);
+             p->addPoint(10, 0.5);
+             p->addPoint(3, 1e7);
+             s.polygon_set("polygon", p);
+         },
+         [](DataStore& s) {
+             auto p = s.polygon_get("polygon");
+             EXPECT_EQ(p->m_points, (std::vector<std::pair<double, double>>{{0, 0}, {10, 0.5}, {3, 1e7}}));
+         }},
+        {"table",
+         [](DataStore& s) {
+             auto t = std::make_shared<Table>("Station", 3);
+             const int32_t id = t->column_add("StationID", ColumnType::Int64);
+             const int32_t x = t->column_add("Easting", ColumnType::Double);
+             const int32_t name = t->column_add("Name", ColumnType::Text);
+             for (int r = 0; r < 3; ++r) {
+                 t->putInt64(r, id, 1000 + r);
+                 t->putDouble(r, x, 500000.125 + r);
+                 t->putString(r, name, "S" + std::to_string(r));
+             }
+             s.table_set("table", t);
+         },
+         [](DataStore& s) {
+             auto t = s.table_get("table");
+             EXPECT_EQ(t->m_name, "Station");
+             ASSERT_EQ(t->row_count(), 3);
+             ASSERT_EQ(t->column_count(), 3);
+             EXPECT_EQ(t->getInt64(2, 0), 1002);
+             EXPECT_EQ(t->getDouble(1, 1), 500001.125);
+             EXPECT_EQ(t->getString(0, 2), "S0");
+         }},
+        {"trend",
+         [](DataStore& s) {
+             auto trend = std::make_shared<MoveoutTrendData>();
+             auto a = std::make_shared<MoveoutTrendData_Location>();
+             a->m_x = 1000.5;
+             a->m_y = 2000.25;
+             a->m_applyAzimuth = true;
+             a->m_azimuth = 0.5;
+             a->m_magnitude = 3;
+             a->pick_add(300, 150, 100);
+             a->pick_add(100, 50, 10);
+             trend->m_list.push_back(a);
+             trend->m_list.push_back(std::make_shared<MoveoutTrendData_Location>());
+             s.moveoutTrend_set("trend", trend);
+         },
+         [](DataStore& s) {
+             auto trend = s.moveoutTrend_get("trend");
+             ASSERT_EQ(trend->m_list.size(), 2u);
+             EXPECT_EQ(trend->location_count(), 1);
+             EXPECT_EQ(trend->m_selected, trend->m_list[0]);
+             const auto& a = *trend->m_list[0];
+             EXPECT_EQ(a.m_x, 1000.5);
+             EXPECT_EQ(a.m_y, 2000.25);
+             EXPECT_TRUE(a.m_applyAzimuth);
+             EXPECT_EQ(a.m_azimuth, 0.5);
+             EXPECT_EQ(a.m_magnitude, 3.0);
+             EXPECT_EQ(a.m_picks, (std::vector<std::pair<double, double>>{{100, 50}, {300, 150}}));
+         }},
+        {"branch",
+         [](DataStore& s) {
+             auto branch = std::make_shared<Branch>();
+             branch->m_weighting = 0;
+             branch->m_scalar = 2500;
+             auto loc = std::make_shared<BranchLocation>(700000.5, 3500000.25);
+             loc->m_flags->m_data[1] = true;
+             loc->m_minOffset->m_data[1] = 10;
+             loc->m_maxOffset->m_data[1] = 600;
+             loc->m_velocity->m_data[1] = 1800;
+             loc->m_delayTime->m_data[1] = 12.5f;
+             branch->m_list.push_back(loc);
+             s.branch_set("branch", branch);
+         },
+         [](DataStore& s) {
+             Branch branch(s.buffer_get("branch"));
+             EXPECT_EQ(branch.m_weighting, 0);
+             EXPECT_EQ(branch.m_scalar, 2500.0);
+             ASSERT_EQ(branch.m_list.size(), 1u);
+             const auto& loc = *branch.m_list[0];
+             EXPECT_EQ(loc.m_x, 700000.5);
+             EXPECT_EQ(loc.m_y, 3500000.25);
+             EXPECT_TRUE(loc.m_flags->m_data[1]);
+             EXPECT_FALSE(loc.m_flags->m_data[2]);
+             EXPECT_EQ(loc.m_maxOffset->m_data[1], 600.0f);
+             EXPECT_EQ(loc.m_velocity->m_data[1], 1800.0f);
+             EXPECT_EQ(loc.m_delayTime->m_data[1], 12.5f);
+             EXPECT_TRUE(loc.m_used);
+         }},
+        {"doubles", [](DataStore& s) { s.doubles_set("doubles", {1.5, -0.0, 1e-310, 7}); },
+         [](DataStore& s) {
+             const auto v = s.doubles_get("doubles");
+             ASSERT_EQ(v.size(), 4u);
+             EXPECT_EQ(v[0], 1.5);
+             EXPECT_TRUE(std::signbit(v[1]));
+             EXPECT_EQ(v[2], 1e-310);
+             EXPECT_EQ(v[3], 7.0);
+         }},
+    };
+
+    DataStore store;
+    for (const auto& k : kinds) k.store(store);
+    auto reloaded = throughFile(store);
+    const size_t before = ErrorReporter::instance().recordedLines().size();
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.key);
+        ASSERT_TRUE(reloaded->buffer_exists(k.key));
+        // The entry holds exactly the object's record.
+        EXPECT_EQ(entryBytes(*reloaded, k.key), entryBytes(store, k.key));
+        k.check(*reloaded);
+    }
+    EXPECT_EQ(ErrorReporter::instance().recordedLines().size(), before);
+}
+
+TEST(DataStoreObjects, MissingKeysAndMissingObjects)
+{
+    DataStore s;
+    const std::string empty = written(s);
+    const auto reports = reportsDuring([&] {
+        EXPECT_FALSE(s.bounds_get("b")->valid);
+        auto line = s.line_get("l");
+        EXPECT_EQ(std::vector<double>({line->x1, line->y1, line->x2, line->y2}), std::vector<double>({0, 0, 1, 1}));
+        EXPECT_EQ(s.polygon_get("p")->size(), 0);
+        auto t = s.table_get("t");
+        EXPECT_EQ(t->m_name, "NoName");
+        EXPECT_EQ(t->row_count(), 0);
+        EXPECT_EQ(t->column_count(), 0);
+        auto trend = s.moveoutTrend_get("m");
+        EXPECT_TRUE(trend->m_list.empty());
+        EXPECT_EQ(trend->m_radius, 300.0);
+        EXPECT_TRUE(s.doubles_get("d").empty());
+        // Null objects store nothing.
+        s.arrayBool2D_set("x", nullptr);
+        s.arrayDouble1D_set("x", nullptr);
+        s.arrayDouble2D_set("x", nullptr);
+        s.arrayI32_1D_set("x", nullptr);
+        s.bounds_set("x", nullptr);
+        s.line_set("x", nullptr);
+        s.polygon_set("x", nullptr);
+        s.table_set("x", nullptr);
+        s.moveoutTrend_set("x", nullptr);
+        s.branch_set("x", nullptr);
+    });
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(written(s), empty);
+
+    // An array getter leaves its 4-byte zero entry behind.
+    reportsDuring([&] { s.arrayDouble1D_get("a"); });
+    EXPECT_EQ(entryBytes(s, "a"), "00 00 00 00");
+
+    // An empty key is refused by the buffer store.
+    const auto badKey = reportsDuring([&] { s.line_set("", std::make_shared<Line>(0, 0, 1, 1)); });
+    ASSERT_EQ(badKey.size(), 1u);
+    EXPECT_NE(badKey[0].find("MESSAGE bad key"), std::string::npos);
+}
+
+TEST(DataStoreObjects, ListOfDoublesLayoutAndDamage)
+{
+    DataStore s;
+    s.doubles_set("d", {1.5, 2.5});
+    const std::string bytes = "92 13 06 00 02 00 00 00 " + f64(1.5) + " " + f64(2.5);
+    EXPECT_EQ(entryBytes(s, "d"), norm(bytes));
+    // The record carries exactly those 24 bytes for the entry.
+    EXPECT_NE(written(s).find(norm(le32(20097655) + "18 00 00 00 00 00 00 00 " + bytes)), std::string::npos);
+
+    // A wrong magic is reported and the values are read anyway.
+    s.buffer_set("m", bufferOf("00 00 00 00 01 00 00 00 " + f64(4)));
+    std::vector<double> v;
+    auto reports = reportsDuring([&] { v = s.doubles_get("m"); });
+    EXPECT_EQ(v, std::vector<double>{4});
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("MESSAGE Bad magic"), std::string::npos);
+
+    // A count beyond the bytes left gives nothing, with one report.
+    s.buffer_set("c", bufferOf("92 13 06 00 FF FF FF 7F " + f64(4)));
+    reports = reportsDuring([&] { v = s.doubles_get("c"); });
+    EXPECT_TRUE(v.empty());
+    EXPECT_EQ(reports.size(), 1u);
+    // A record too short for its header is not read past its end.
+    s.buffer_set("s", bufferOf("92 13"));
+    const std::string shortBytes = entryBytes(s, "s");
+    reports = reportsDuring([&] { v = s.doubles_get("s"); });
+    EXPECT_TRUE(v.empty());
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(entryBytes(s, "s"), shortBytes);
+}
+
+TEST(DataStoreObjects, RecordLayoutsOfLinesTrendsAndBranches)
+{
+    DataStore s;
+    s.line_set("l", std::make_shared<Line>(1, 2, 3, 4));
+    EXPECT_EQ(entryBytes(s, "l"), norm("E3 A6 08 00 01 00 00 00 " + f64(1) + f64(2) + f64(3) + f64(4)));
+
+    // A line record of another version gives the zero line.
+    s.buffer_set("v", bufferOf("E3 A6 08 00 02 00 00 00 " + f64(1) + f64(2) + f64(3) + f64(4)));
+    EXPECT_EQ(s.line_get("v")->x2, 0.0);
+
+    auto trend = std::make_shared<MoveoutTrendData>();
+    auto loc = std::make_shared<MoveoutTrendData_Location>();
+    loc->m_x = 10;
+    loc->m_y = 20;
+    loc->pick_add(150, 80, 100);
+    trend->m_list.push_back(loc);
+    s.moveoutTrend_set("t", trend);
+    const std::string location1001 = le32(6767532) + le32(1001) + f64(10) + f64(20) + f64(0) + f64(0) + "00 00" +
+                                     le32(1) + f64(150) + f64(80);
+    EXPECT_EQ(entryBytes(s, "t"), norm(le32(5438989) + le32(1000) + le32(1) + location1001));
+
+    // Version 1000 locations have no azimuthal terms; their picks pass
+    // through pick_add, which drops times of 1 or less.
+    s.buffer_set("t0", bufferOf(le32(5438989) + le32(1000) + le32(1) + le32(6767532) + le32(1000) + f64(5) + f64(6) +
+                                le32(2) + f64(200) + f64(1) + f64(400) + f64(90)));
+    auto old = s.moveoutTrend_get("t0");
+    ASSERT_EQ(old->m_list.size(), 1u);
+    EXPECT_EQ(old->m_list[0]->m_x, 5.0);
+    EXPECT_EQ(old->m_list[0]->m_picks, (std::vector<std::pair<double, double>>{{400, 90}}));
+
+    auto branch = std::make_shared<Branch>();
+    auto b = std::make_shared<BranchLocation>(1, 2);
+    b->m_flags->m_data[1] = true;
+    b->m_velocity->m_data[1] = 2000;
+    branch->m_list.push_back(b);
+    s.branch_set("b", branch);
+    const std::string header = "E8 03 00 00 49 C7 0C 00 00 00 00 00 49 C7 0C 00 00 00 00 00 01 00 00 00 00 00 00 00";
+    auto floats8 = [&](float at1) {
+        std::string cells;
+        for (int i = 0; i < 8; ++i) {
+            const float f = i == 1 ? at1 : 0.0f;
+            uint8_t raw[4];
+            std::memcpy(raw, &f, 4);
+            cells += bytesToHex(raw, 4) + " ";
+        }
+        return le32(6533099) + le32(8) + cells + header;
+    };
+    const std::string flags = le32(4440881) + le32(10) + "00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+    EXPECT_EQ(entryBytes(s, "b"), norm(le32(3454309) + le32(1001) + le32(1) + le32(89589798) + le32(1000) + f64(1) +
+                                       f64(2) + flags + floats8(0) + floats8(0) + floats8(2000) + floats8(0) +
+                                       le32(1) + f64(1000)));
+
+    // Version 1000 has no weighting and scalar: the defaults stay. A scalar of
+    // 50 reads as 100, a weighting of 7 as 1.
+    s.buffer_set("b0", bufferOf(le32(3454309) + le32(1000) + le32(0)));
+    Branch b0(s.buffer_get("b0"));
+    EXPECT_EQ(b0.m_weighting, 1);
+    EXPECT_EQ(b0.m_scalar, 1000.0);
+    s.buffer_set("b1", bufferOf(le32(3454309) + le32(1001) + le32(0) + le32(7) + f64(50)));
+    Branch b1(s.buffer_get("b1"));
+    EXPECT_EQ(b1.m_weighting, 1);
+    EXPECT_EQ(b1.m_scalar, 100.0);
+}
+
+TEST(DataStoreObjects, DamagedRecordsStopWithWhatWasRead)
+{
+    DataStore s;
+    // Two trend locations announced, the second one cut off.
+    const std::string loc = le32(6767532) + le32(1000) + f64(5) + f64(6) + le32(1) + f64(200) + f64(90);
+    s.buffer_set("t", bufferOf(le32(5438989) + le32(1000) + le32(2) + loc + le32(6767532) + le32(1000) + f64(1) +
+                               f64(2) + le32(1000000)));
+    std::shared_ptr<MoveoutTrendData> trend;
+    auto reports = reportsDuring([&] { trend = s.moveoutTrend_get("t"); });
+    EXPECT_EQ(trend->m_list.size(), 1u);
+    EXPECT_EQ(reports.size(), 1u);
+
+    // A branch location with a wrong magic ends the reading with one report.
+    s.buffer_set("b", bufferOf(le32(3454309) + le32(1001) + le32(3) + le32(1234) + std::string(200, '0')));
+    std::shared_ptr<Branch> branch;
+    reports = reportsDuring([&] { branch = std::make_shared<Branch>(s.buffer_get("b")); });
+    EXPECT_TRUE(branch->m_list.empty());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("MESSAGE magic"), std::string::npos);
+
+    // A polygon whose count the bytes cannot hold stays empty.
+    s.buffer_set("p", bufferOf(le32(3453455) + le32(1000) + le32(1000) + f64(1) + f64(2)));
+    std::shared_ptr<Polygon> polygon;
+    reports = reportsDuring([&] { polygon = s.polygon_get("p"); });
+    EXPECT_EQ(polygon->size(), 0);
+    EXPECT_EQ(reports.size(), 1u);
 }
