@@ -4,7 +4,9 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/line.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Uphole/upholesurvey.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -167,6 +169,7 @@ constexpr int64_t kFirstScratch = 1000;
 constexpr const char* kStreams = "Streams";
 constexpr const char* kStreamSuffix = ".stream";
 constexpr const char* kSqlCommandsFile = "sql_commands.txt";
+constexpr const char* kLineTempFile = "line.temp";
 constexpr const char* kPickerControlsFile = "picker_controls.ds";
 constexpr const char* kDefaultVersion = "Default";
 // A defaults file of this size or less is taken as absent.
@@ -638,6 +641,30 @@ std::string VelmoraAppData::stream_path_get(const std::string& name)
 std::string VelmoraAppData::sqlCommands_path()
 {
     return velmoraPath() + "/" + kSqlCommandsFile;
+}
+
+std::shared_ptr<Line> VelmoraAppData::lineTemp_load()
+{
+    const std::string path = velmoraPath() + "/" + kLineTempFile;
+    if (!fs().file_exists(path)) fs().line_save(path, std::make_shared<Line>(0.0, 0.0, 1.0, 1.0));
+    return fs().line_read(path);
+}
+
+void VelmoraAppData::lineTemp_save(const std::shared_ptr<Line>& line)
+{
+    fs().line_save(velmoraPath() + "/" + kLineTempFile, line);
+}
+
+std::shared_ptr<UpholeSurvey> VelmoraAppData::uphole_read(const std::string& root, const std::string& survey)
+{
+    const std::string folder = uphole_path_get(root, survey);
+    const std::string data = folder + "/data";
+    if (!folder.empty() && fs().file_exists(data)) {
+        bool ok = false;
+        auto buffer = fs().buffer_read_file(data, &ok);
+        if (ok) return std::make_shared<UpholeSurvey>(buffer);
+    }
+    return std::make_shared<UpholeSurvey>(root, survey);
 }
 
 std::vector<std::string> VelmoraAppData::sqlCommands_load()

@@ -11,6 +11,8 @@
 namespace Tarnwick {
 
 class DataStore;
+class Line;
+class UpholeSurvey;
 
 // ---- Timing ---------------------------------------------------------------
 
@@ -177,6 +179,14 @@ public:
     // saved already.
     void sqlCommand_add(const std::string& command);
     void sqlCommands_clear();
+    // The line segment shared by every window and process of the user, kept
+    // in "line.temp" of the current root. A missing file is first written
+    // with the segment from (0, 0) to (1, 1); a null line saves that segment.
+    std::shared_ptr<Line> lineTemp_load();
+    void lineTemp_save(const std::shared_ptr<Line>& line);
+    // The uphole survey of a root: rebuilt from its "data" file when that
+    // exists, else opened (and created) in its folder.
+    static std::shared_ptr<UpholeSurvey> uphole_read(const std::string& root, const std::string& survey);
     // Picker hot-key settings in the home folder's "picker_controls.ds", one
     // child record per version name.
     std::shared_ptr<DataStore> pickerControls_get(const std::string& version);

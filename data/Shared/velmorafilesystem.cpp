@@ -3,6 +3,8 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/line.h"
+#include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 
@@ -503,6 +505,35 @@ bool VelmoraFileSystem::dataStore_save(const std::string& path, const std::share
     return buffer_save_file(path, buffer, false);
 }
 
+std::shared_ptr<Table> VelmoraFileSystem::table_read(const std::string& path)
+{
+    // The mutex is held by the read only; the table is built after it.
+    const auto buffer = buffer_read_file(path);
+    return std::make_shared<Table>(buffer);
+}
+
+bool VelmoraFileSystem::table_save(const std::string& path, const std::shared_ptr<Table>& table)
+{
+    if (!table) return false;
+    auto buffer = std::make_shared<Buffer>(1000);
+    table->serialize(buffer);
+    return buffer_save_file(path, buffer, false);
+}
+
+std::shared_ptr<Line> VelmoraFileSystem::line_read(const std::string& path)
+{
+    const auto buffer = buffer_read_file(path);
+    return std::make_shared<Line>(buffer);
+}
+
+bool VelmoraFileSystem::line_save(const std::string& path, const std::shared_ptr<Line>& line)
+{
+    const auto written = line ? line : std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
+    auto buffer = std::make_shared<Buffer>(1000);
+    written->serialize(buffer);
+    return buffer_save_file(path, buffer, false);
+}
+
 // ---- text and point files ---------------------------------------------------------
 
 bool VelmoraFileSystem::text_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty)
@@ -871,6 +902,30 @@ void VelmoraFileSystem::stats_add(const std::string& operation, int64_t bytes, i
     stat->calls += 1;
     stat->totalTime += microseconds;
     stat->maxTime = std::max(stat->maxTime, microseconds);
+}
+
+// ---- statistics table ---------------------------------------------------------------
+
+std::shared_ptr<Table> VelmoraFileSystem::map_table()
+{
+    const auto stats = stats_snapshot();
+    auto table = std::make_shared<Table>("Stat", 0);
+    const int32_t function = table->column_add("Function", ColumnType::Text);
+    const int32_t calls = table->column_add("Number calls", ColumnType::Text);
+    const int32_t bytes = table->column_add("Total bytes", ColumnType::Text);
+    const int32_t maxTime = table->column_add("Max time (micro)", ColumnType::Text);
+    const int32_t average = table->column_add("Average time (micro)", ColumnType::Text);
+    std::cout << "VelmoraFileSystem::map_table() " << stats.size() << std::endl;
+    for (const auto& [name, stat] : stats) {
+        const int64_t row = table->row_count();
+        table->set_row_count(row + 1);
+        table->putString(row, function, name);
+        table->putString(row, maxTime, int_to_text_grouped(stat.maxTime));
+        table->putString(row, average, int_to_text_grouped(stat.calls < 1 ? 0 : stat.totalTime / stat.calls));
+        table->putString(row, calls, int_to_text_grouped(stat.calls));
+        table->putString(row, bytes, int_to_text_grouped(stat.bytes));
+    }
+    return table;
 }
 
 }  // namespace Tarnwick

@@ -14,6 +14,8 @@ namespace Tarnwick {
 
 class Buffer;
 class DataStore;
+class Line;
+class Table;
 
 // Input/output statistics of one operation name: bytes moved by the calls
 // that succeeded, the longest call and the total time of all calls (both in
@@ -83,6 +85,15 @@ public:
     // The record's serialised bytes followed by zeros up to the length of the
     // buffer it was written into (at least 1000 bytes).
     bool dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store);
+    // Record files of a table and of a line segment, written and read as the
+    // keyed records above. A missing file gives what the readers make of 4
+    // zero bytes (a table whose reader printed its bad magic, the zero line).
+    // A null table writes nothing; a null line writes the segment from
+    // (0, 0) to (1, 1).
+    std::shared_ptr<Table> table_read(const std::string& path);
+    bool table_save(const std::string& path, const std::shared_ptr<Table>& table);
+    std::shared_ptr<Line> line_read(const std::string& path);
+    bool line_save(const std::string& path, const std::shared_ptr<Line>& line);
 
     // ---- text and point files (UTF-8, one line feed after each line) -------------
     bool text_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty);
@@ -164,6 +175,11 @@ public:
     void stats_clear();
     std::map<std::string, FileStat> stats_snapshot() const;
     void stats_add(const std::string& operation, int64_t bytes, int64_t microseconds);
+    // The statistics as a table "Stat" of five text columns ("Function",
+    // "Number calls", "Total bytes", "Max time (micro)", "Average time
+    // (micro)"), one row per operation in name order, numbers grouped by
+    // thousands. Takes no file mutex.
+    std::shared_ptr<Table> map_table();
 
     std::map<std::string, std::shared_ptr<FileStat>> m_stats;
 

@@ -1,8 +1,11 @@
 #include "data/Shared/velmora.h"
 
 #include "data/Shared/datastore.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/line.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Uphole/upholesurvey.h"
 
 #include "tests/tools/testsupport.h"
 
@@ -571,4 +574,134 @@ TEST(VelmoraAppDataFolders, PickerControlVersions)
     EXPECT_EQ(app().pickerControls_versions(), (List{"Default", "Fast"}));
     EXPECT_EQ(app().pickerControls_get("Default")->value_get("Key", ""), "D");
     QFile::remove(q(file));
+}
+
+// ---- the shared line segment and uphole surveys ----------------------------------------
+
+TEST(VelmoraAppDataFiles, SharedLineSegment)
+{
+    const std::string file = app().velmoraPath() + "/line.temp";
+    QFile::remove(q(file));
+    auto line = app().lineTemp_load();
+    EXPECT_TRUE(exists(file));
+    EXPECT_EQ(std::vector<double>({line->x1, line->y1, line->x2, line->y2}), std::vector<double>({0, 0, 1, 1}));
+
+    app().lineTemp_save(std::make_shared<Tarnwick::Line>(500000.25, 10, -3, 4e6));
+    line = app().lineTemp_load();
+    EXPECT_EQ(std::vector<double>({line->x1, line->y1, line->x2, line->y2}),
+              std::vector<double>({500000.25, 10, -3, 4e6}));
+    app().lineTemp_save(nullptr);
+    EXPECT_EQ(app().lineTemp_load()->x2, 1.0);
+    QFile::remove(q(file));
+}
+
+TEST(VelmoraAppDataFiles, UpholeSurveysFromTheirFolderOrTheirDataFile)
+{
+    using Tarnwick::UpholeSurvey;
+    using Tarnwick::UpholeSurvey_Location;
+    QTemporaryDir dir;
+    const std::string r = dir.path().toStdString();
+    const std::string folder = r + "/UpholeSurveys/South";
+
+    testing::internal::CaptureStdout();
+    auto fresh = VelmoraAppData::uphole_read(r, "South");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fresh->count(), 0);
+    EXPECT_TRUE(isDir(folder));
+    EXPECT_FALSE(exists(folder + "/data"));
+    auto description = fs().dataStore_read(folder + "/Description.file");
+    EXPECT_EQ(description->value_get("Count", ""), "0");
+    EXPECT_TRUE(std::regex_match(description->value_get("Time", ""),
+                                 std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4}")));
+
+    // A depth-time uphole whose first sample at the surface replaces the
+    // origin, and an interval-velocity uphole integrated into times.
+    auto dt = std::make_shared<UpholeSurvey_Location>(1000.5, 2000.25, 3, "UH1", "");
+    dt->time_add(0.05, 12, 11);
+    dt->time_add(5, 20, 19);
+    auto vint = std::make_shared<UpholeSurvey_Location>(7, 8, 0, "UH2", "UpholeType_DepthVint");
+    vint->vint_add(0, 1500);
+    vint->vint_add(10, 1500);
+    vint->vint_add(30, 2000);
+    vint->m_record->tree_get("CompMethod1")->value_set("Range", "42");
+    fresh->m_locations = {dt, vint};
+    fresh->save();
+    EXPECT_EQ(fs().dataStore_read(folder + "/Description.file")->value_get("Count", ""), "2");
+    const auto data = fs().buffer_read_file(folder + "/data");
+    EXPECT_GE(data->length(), 2000u);
+    EXPECT_EQ(Tarnwick::Test::bytesToHex(data->data(), 8), "B3 2A 3A 02 E8 03 00 00");
+
+    auto check = [](const UpholeSurvey& s) {
+        ASSERT_EQ(s.count(), 2);
+        const auto a = s.location_get(0);
+        EXPECT_EQ(a->m_name, "UH1");
+        EXPECT_TRUE(a->m_isDepthTime);
+        EXPECT_EQ(a->m_record->value_get("UpholeType", ""), "UpholeType_DepthTime");
+        EXPECT_EQ(a->m_easting, 1000.5);
+        EXPECT_EQ(a->m_northing, 2000.25);
+        EXPECT_EQ(a->m_depth, (std::vector<double>{0, 5}));
+        EXPECT_EQ(a->m_time_measured, (std::vector<double>{12, 20}));
+        EXPECT_EQ(a->m_time_corrected, (std::vector<double>{11, 19}));
+        EXPECT_EQ(a->input_vint(1), -9999.0);
+        const auto b = s.location_get(1);
+        EXPECT_TRUE(b->m_isDepthVint);
+        EXPECT_EQ(b->m_depth, (std::vector<double>{0, 10, 30}));
+        EXPECT_NEAR(b->time_corrected(1), 6.6667, 1e-4);
+        EXPECT_NEAR(b->time_measured(2), 16.6667, 1e-4);
+        EXPECT_EQ(b->m_input_vint, (std::vector<double>{1500, 1500, 2000}));
+        EXPECT_EQ(b->m_record->tree_get("CompMethod1")->value_get("Range", ""), "42");
+    };
+    testing::internal::CaptureStdout();
+    auto fromData = VelmoraAppData::uphole_read(r, "South");
+    auto fromFolder = std::make_shared<UpholeSurvey>(r, "South");
+    testing::internal::GetCapturedStdout();
+    check(*fromData);
+    check(*fromFolder);
+    EXPECT_EQ(fromFolder->m_path, folder);
+
+    // Built from the data alone: no folder, nothing saved.
+    EXPECT_TRUE(fromData->m_path.empty());
+    fromData->m_locations.clear();
+    fromData->save();
+    EXPECT_EQ(fs().buffer_read_file(folder + "/data")->length(), data->length());
+    testing::internal::CaptureStdout();
+    check(*VelmoraAppData::uphole_read(r, "South"));
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(VelmoraAppDataFiles, DamagedUpholeDataKeepsWhatCanBeTrusted)
+{
+    using Tarnwick::Buffer;
+    using Tarnwick::UpholeSurvey;
+    using Tarnwick::UpholeSurvey_Location;
+    testing::internal::CaptureStdout();
+    auto survey = std::make_shared<UpholeSurvey>(std::make_shared<Buffer>(0));  // reports its bad magic
+    testing::internal::GetCapturedStdout();
+    auto a = std::make_shared<UpholeSurvey_Location>(1, 2, 0, "A", "");
+    a->time_add(5, 3, 3);
+    a->m_depth.push_back(99);  // sample lists no longer of one length
+    auto b = std::make_shared<UpholeSurvey_Location>(3, 4, 0, "B", "");
+    survey->m_locations = {a, b};
+    auto buffer = std::make_shared<Buffer>(100);
+    survey->serialize(buffer);
+    // Cut the buffer inside the second location.
+    auto cut = std::make_shared<Buffer>(buffer->data(), buffer->position() - 40);
+
+    const size_t before = ErrorReporter::instance().recordedLines().size();
+    testing::internal::CaptureStdout();
+    UpholeSurvey read(cut);
+    testing::internal::GetCapturedStdout();
+    const auto lines = ErrorReporter::instance().recordedLines();
+    std::string reports;
+    for (size_t i = before; i < lines.size(); ++i)
+        if (lines[i] != " ") reports += lines[i].substr(lines[i].find("MESSAGE ") + 8) + ";";
+    // The unequal lists, then the cut record (its reader's own report and the
+    // location's).
+    EXPECT_EQ(reports.substr(0, reports.find(';')), "Sample lists of unequal lengths in A") << reports;
+    EXPECT_NE(reports.find("Bad location record;"), std::string::npos) << reports;
+    ASSERT_EQ(read.count(), 1);
+    const auto loc = read.location_get(0);
+    EXPECT_EQ(loc->m_depth, (std::vector<double>{0, 5}));
+    EXPECT_EQ(loc->sample_count(), 2);
+    EXPECT_EQ(loc->depth(2), 0.0);
 }

@@ -3,6 +3,8 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/line.h"
+#include "data/Shared/table.h"
 
 #include "tests/tools/testsupport.h"
 
@@ -735,4 +737,85 @@ TEST_F(VelmoraFileSystemTest, SpeedTestOfOneGigabyte)
     EXPECT_EQ(stats.at("buffer_append").calls, 99);
     EXPECT_EQ(stats.at("buffer_read_fill_buffer").bytes, 100 * 10000000LL);
     EXPECT_TRUE(entries(m_dir).empty());
+}
+
+// ---- table and line record files, statistics table ---------------------------------
+
+TEST_F(VelmoraFileSystemTest, TableAndLineRecordFiles)
+{
+    auto table = std::make_shared<Tarnwick::Table>("Shot", 2);
+    const int32_t col = table->column_add("Elevation", Tarnwick::ColumnType::Float);
+    table->putFloat(1, col, 12.5f);
+    ASSERT_TRUE(fs().table_save(path("shot.table"), table));
+    auto record = std::make_shared<Buffer>(10);
+    table->serialize(record);
+    // The record, then zeros up to the length of the buffer it was written
+    // into (at least 1000 bytes).
+    const auto file = fs().buffer_read_file(path("shot.table"));
+    ASSERT_GE(file->length(), std::max<uint64_t>(1000, record->position()));
+    EXPECT_EQ(bytesToHex(file->data(), record->position()), bytesToHex(record->data(), record->position()));
+    for (uint64_t i = record->position(); i < file->length(); ++i) ASSERT_EQ(file->data()[i], 0) << i;
+    auto read = fs().table_read(path("shot.table"));
+    EXPECT_EQ(read->m_name, "Shot");
+    ASSERT_EQ(read->row_count(), 2);
+    EXPECT_EQ(read->getFloat(1, 0), 12.5f);
+    EXPECT_FALSE(fs().table_save(path("none.table"), nullptr));
+    EXPECT_FALSE(fs().file_exists(path("none.table")));
+
+    // A missing line is written as the segment (0, 0)-(1, 1).
+    ASSERT_TRUE(fs().line_save(path("l.temp"), nullptr));
+    const auto lineFile = fs().buffer_read_file(path("l.temp"));
+    ASSERT_EQ(lineFile->length(), 1000u);
+    EXPECT_EQ(bytesToHex(lineFile->data(), 44),
+              norm("E3 A6 08 00 01 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00"
+                   " 00 00 00 00 00 00 F0 3F  00 00 00 00 00 00 F0 3F  00 00 00 00"));
+    auto line = fs().line_read(path("l.temp"));
+    EXPECT_EQ(line->x2, 1.0);
+    EXPECT_EQ(line->y2, 1.0);
+    EXPECT_DOUBLE_EQ(line->length, std::sqrt(2.0));
+
+    // Missing files: what the readers make of 4 zero bytes.
+    testing::internal::CaptureStdout();
+    auto missingTable = fs().table_read(path("missing.table"));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Table::Table BAD MAGIC!!! "), std::string::npos);
+    EXPECT_EQ(missingTable->row_count(), 0);
+    EXPECT_EQ(fs().line_read(path("missing.temp"))->x2, 0.0);
+}
+
+TEST_F(VelmoraFileSystemTest, StatisticsTable)
+{
+    fs().stats_clear();
+    testing::internal::CaptureStdout();
+    auto empty = fs().map_table();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "VelmoraFileSystem::map_table() 0\n");
+    EXPECT_EQ(empty->m_name, "Stat");
+    EXPECT_EQ(empty->row_count(), 0);
+    ASSERT_EQ(empty->column_count(), 5);
+    const char* names[] = {"Function", "Number calls", "Total bytes", "Max time (micro)", "Average time (micro)"};
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(empty->column_name(c), names[c]);
+        EXPECT_EQ(empty->column_type(c), Tarnwick::ColumnType::Text);
+    }
+
+    fs().stats_add("write", 1234567, 10);
+    fs().stats_add("write", 1, 1500);
+    fs().stats_add("write", 1, 1501);
+    {
+        auto zero = std::make_shared<FileStat>();
+        zero->bytes = 5;
+        std::lock_guard<std::recursive_mutex> guard(fs().mutex());
+        fs().m_stats["a_never_called"] = zero;
+    }
+    testing::internal::CaptureStdout();
+    auto t = fs().map_table();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "VelmoraFileSystem::map_table() 2\n");
+    ASSERT_EQ(t->row_count(), 2);
+    const std::vector<std::string> row0 = {"a_never_called", "0", "5", "0", "0"};
+    const std::vector<std::string> row1 = {"write", "3", "1,234,569", "1,501", "1,003"};
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(t->getString(0, c), row0[c]) << c;
+        EXPECT_EQ(t->getString(1, c), row1[c]) << c;
+    }
+    fs().stats_clear();
 }

@@ -1,0 +1,295 @@
+#include "data/Uphole/upholesurvey.h"
+
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Uphole/upholesurvey";
+
+const char* kTypeDepthTime = "UpholeType_DepthTime";
+const char* kTypeDepthVint = "UpholeType_DepthVint";
+const char* kDescriptionFile = "Description.file";
+
+// Smallest location record: magic, version and an empty keyed record.
+constexpr uint64_t kMinLocationBytes = 8 + 24;
+
+}  // namespace
+
+// ============================================================================
+// UpholeSurvey_Location
+// ============================================================================
+
+UpholeSurvey_Location::UpholeSurvey_Location(double easting, double northing, double offset,
+                                             const std::string& name, const std::string& typeText)
+    : m_easting(easting), m_northing(northing), m_offset(offset), m_name(name),
+      m_record(std::make_shared<DataStore>())
+{
+    resolveType(typeText);
+    m_record->value_set("UpholeType", m_isDepthVint ? kTypeDepthVint : kTypeDepthTime);
+    m_record->value_set_double("Easting", easting);
+    m_record->value_set_double("Northing", northing);
+    m_record->value_set_double("Offset", offset);
+    m_record->value_set("Name", name);
+    if (m_isDepthTime) time_add(0.0, 0.0, 0.0);
+}
+
+UpholeSurvey_Location::UpholeSurvey_Location(const std::shared_ptr<Buffer>& buffer, bool* ok)
+    : m_record(std::make_shared<DataStore>())
+{
+    if (ok) *ok = false;
+    if (!buffer) return;
+    Buffer& b = *buffer;
+    if (b.remaining() < kMinLocationBytes || b.getInt32() != kMagic) {
+        VELMORA_REPORT("Bad magic");
+        return;
+    }
+    if (b.getInt32() != kVersion) {
+        VELMORA_REPORT("Bad version");
+        return;
+    }
+    bool recordOk = false;
+    auto record = std::make_shared<DataStore>(buffer, true, &recordOk);
+    if (!recordOk) {
+        VELMORA_REPORT("Bad location record");
+        return;
+    }
+    m_record = record;
+    resolveType(m_record->value_get("UpholeType", kTypeDepthTime));
+    m_record->value_set("UpholeType", m_isDepthVint ? kTypeDepthVint : kTypeDepthTime);
+    m_easting = m_record->value_get_double("Easting", 0.0);
+    m_northing = m_record->value_get_double("Northing", 0.0);
+    m_offset = m_record->value_get_double("Offset", 0.0);
+    m_name = m_record->value_get("Name", "Error");
+    m_depth = m_record->doubles_get("m_depth");
+    m_time_measured = m_record->doubles_get("m_time_measured");
+    m_time_corrected = m_record->doubles_get("m_time_corrected");
+    m_input_vint = m_record->doubles_get("m_input_vint");
+    // Sample i must exist in every vector; a damaged record keeps the
+    // samples all four describe.
+    const size_t n = std::min({m_depth.size(), m_time_measured.size(), m_time_corrected.size(), m_input_vint.size()});
+    if (n != m_depth.size() || n != m_time_measured.size() || n != m_time_corrected.size() ||
+        n != m_input_vint.size()) {
+        VELMORA_REPORT("Sample lists of unequal lengths in " + m_name);
+        m_depth.resize(n);
+        m_time_measured.resize(n);
+        m_time_corrected.resize(n);
+        m_input_vint.resize(n);
+    }
+    if (ok) *ok = true;
+}
+
+void UpholeSurvey_Location::resolveType(const std::string& typeText)
+{
+    m_isDepthTime = false;
+    m_isDepthVint = false;
+    if (typeText == kTypeDepthVint) m_isDepthVint = true;
+    else m_isDepthTime = true;
+}
+
+void UpholeSurvey_Location::serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) return;
+    buffer->putInt32(kMagic);
+    buffer->putInt32(kVersion);
+    m_record->doubles_set("m_depth", m_depth);
+    m_record->doubles_set("m_time_measured", m_time_measured);
+    m_record->doubles_set("m_time_corrected", m_time_corrected);
+    m_record->doubles_set("m_input_vint", m_input_vint);
+    m_record->serialize(buffer);
+}
+
+void UpholeSurvey_Location::append(double depth, double timeMeasured, double timeCorrected, double vint)
+{
+    m_depth.push_back(depth);
+    m_time_measured.push_back(timeMeasured);
+    m_time_corrected.push_back(timeCorrected);
+    m_input_vint.push_back(vint);
+}
+
+void UpholeSurvey_Location::time_add(double depth, double timeMeasured, double timeCorrected)
+{
+    if (!m_isDepthTime) VELMORA_REPORT("Incorrect uphole type");
+    if (m_depth.size() == 1 && depth < 0.1) {
+        m_depth[0] = 0.0;
+        m_time_measured[0] = timeMeasured;
+        m_time_corrected[0] = timeCorrected;
+        m_input_vint[0] = -9999.0;
+        return;
+    }
+    append(depth, timeMeasured, timeCorrected, -9999.0);
+}
+
+void UpholeSurvey_Location::vint_add(double depth, double vint)
+{
+    if (!m_isDepthVint) VELMORA_REPORT("Incorrect uphole type");
+    if (m_depth.empty()) {
+        append(0.0, 0.0, 0.0, vint);
+        if (depth < 0.1) return;
+        const double t = depth * 1000.0 / vint;
+        append(depth, t, t, vint);
+        return;
+    }
+    const double t = std::fabs(depth - m_depth.back()) * 1000.0 / vint + m_time_measured.back();
+    append(depth, t, t, vint);
+}
+
+double UpholeSurvey_Location::depth(int32_t i) const
+{
+    if (i < 0 || i >= sample_count()) {
+        VELMORA_REPORT("bad index");
+        return 0.0;
+    }
+    return m_depth[static_cast<size_t>(i)];
+}
+
+double UpholeSurvey_Location::time_measured(int32_t i) const
+{
+    if (i < 0 || i >= sample_count()) {
+        VELMORA_REPORT("bad index");
+        return 0.0;
+    }
+    return m_time_measured[static_cast<size_t>(i)];
+}
+
+double UpholeSurvey_Location::time_corrected(int32_t i) const
+{
+    if (i < 0 || i >= sample_count()) {
+        VELMORA_REPORT("bad index");
+        return 0.0;
+    }
+    return m_time_corrected[static_cast<size_t>(i)];
+}
+
+double UpholeSurvey_Location::input_vint(int32_t i) const
+{
+    if (i < 0 || i >= sample_count()) return 0.0;
+    return m_input_vint[static_cast<size_t>(i)];
+}
+
+// ============================================================================
+// UpholeSurvey
+// ============================================================================
+
+UpholeSurvey::UpholeSurvey(const std::string& rootPath, const std::string& name)
+    : m_name(name), m_rootPath(rootPath), m_description(std::make_shared<DataStore>())
+{
+    m_path = VelmoraAppData::uphole_path_get(rootPath, name);
+    // A refused name has no folder: nothing is read or written.
+    if (!m_path.empty()) {
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        m_dataFile = m_path + "/data";
+        m_descriptionFile = m_path + "/" + kDescriptionFile;
+        if (!fs.file_exists(m_descriptionFile)) {
+            auto description = std::make_shared<DataStore>();
+            description->value_set("Time", time_now_string());
+            description->value_set("Count", "0");
+            fs.dataStore_save(m_descriptionFile, description);
+        }
+        if (fs.file_exists(m_dataFile)) {
+            bool ok = false;
+            auto buffer = fs.buffer_read_file(m_dataFile, &ok);
+            if (ok) deserialize(buffer);
+        }
+        m_description = fs.dataStore_read(m_descriptionFile);
+    }
+    std::cout << "UpholeSurvey::UpholeSurvey exit " << std::endl;
+}
+
+UpholeSurvey::UpholeSurvey(const std::shared_ptr<Buffer>& buffer) : m_description(std::make_shared<DataStore>())
+{
+    deserialize(buffer);
+}
+
+void UpholeSurvey::deserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    m_description = std::make_shared<DataStore>();
+    if (!buffer) return;
+    Buffer& b = *buffer;
+    if (b.remaining() < 8 || b.getInt32() != kMagic) {
+        VELMORA_REPORT("Bad magic");
+        return;
+    }
+    if (b.getInt32() != kVersion) {
+        VELMORA_REPORT("bad version");
+        return;
+    }
+    bool ok = false;
+    auto description = std::make_shared<DataStore>(buffer, true, &ok);
+    if (!ok) {
+        VELMORA_REPORT("Bad description record");
+        return;
+    }
+    m_description = description;
+    const uint64_t left = b.remaining();
+    const int32_t length = left >= 8 ? b.getInt32At(b.position() + 4) : -1;
+    if (left < 8 || b.getInt32At(b.position()) != Buffer::kStringMagic || length < 0 ||
+        static_cast<uint64_t>(length) > left - 8) {
+        VELMORA_REPORT("Bad name record");
+        return;
+    }
+    m_name = b.getStdString();
+    const int32_t n = b.remaining() >= 4 ? b.getInt32() : -1;
+    if (n < 0 || static_cast<uint64_t>(n) > b.remaining() / kMinLocationBytes) {
+        VELMORA_REPORT("Bad location count " + std::to_string(n));
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        bool locationOk = false;
+        auto location = std::make_shared<UpholeSurvey_Location>(buffer, &locationOk);
+        // What follows a location that could not be read is not a record.
+        if (!locationOk) return;
+        m_locations.push_back(std::move(location));
+    }
+}
+
+void UpholeSurvey::serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) return;
+    buffer->putInt32(kMagic);
+    buffer->putInt32(kVersion);
+    m_description->serialize(buffer);
+    buffer->putStdString(m_name);
+    buffer->putInt32(static_cast<int32_t>(m_locations.size()));
+    for (const auto& location : m_locations) location->serialize(buffer);
+}
+
+void UpholeSurvey::save()
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (m_path.empty() || !fs.dir_exists(m_path)) return;
+    auto buffer = std::make_shared<Buffer>(2000);
+    serialize(buffer);
+    fs.buffer_save_file(m_dataFile, buffer, false);
+    m_description->value_set_int("Count", count());
+    fs.dataStore_save(m_descriptionFile, m_description);
+}
+
+std::shared_ptr<UpholeSurvey_Location> UpholeSurvey::location_get(int32_t index) const
+{
+    if (m_locations.empty()) {
+        VELMORA_REPORT("No loc");
+        return nullptr;
+    }
+    if (index < 0) {
+        VELMORA_REPORT("Bad index");
+        return m_locations.front();
+    }
+    if (static_cast<size_t>(index) >= m_locations.size()) {
+        VELMORA_REPORT("Bad index");
+        return m_locations.back();
+    }
+    return m_locations[static_cast<size_t>(index)];
+}
+
+}  // namespace Tarnwick

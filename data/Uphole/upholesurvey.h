@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Buffer;
+class DataStore;
+
+// One uphole: depth-time samples (type "UpholeType_DepthTime") or
+// depth-interval-velocity samples ("UpholeType_DepthVint"). The four sample
+// vectors always have the same length; sample i of each describes depth i.
+class UpholeSurvey_Location {
+public:
+    // Any type text other than "UpholeType_DepthVint" makes a depth-time
+    // location, which starts with the origin sample (0, 0, 0, -9999).
+    UpholeSurvey_Location(double easting, double northing, double offset, const std::string& name,
+                          const std::string& typeText);
+    // Reads a location record (magic 2666801, version 1001) at the buffer's
+    // cursor. A wrong magic or version is reported and gives an empty record,
+    // no samples and both type flags false; `ok` (optional) is then false, as
+    // when the record inside could not be read.
+    explicit UpholeSurvey_Location(const std::shared_ptr<Buffer>& buffer, bool* ok = nullptr);
+
+    // Stores the sample vectors into the record, then writes the location
+    // record.
+    void serialize(const std::shared_ptr<Buffer>& buffer);
+
+    // Adds a sample; a location of the other type reports "Incorrect uphole
+    // type" and adds it all the same.
+    void time_add(double depth, double timeMeasured, double timeCorrected);
+    void vint_add(double depth, double vint);
+
+    int32_t sample_count() const { return static_cast<int32_t>(m_depth.size()); }
+    // Outside 0 .. n - 1: "bad index" and 0.
+    double depth(int32_t i) const;
+    double time_measured(int32_t i) const;
+    double time_corrected(int32_t i) const;
+    // Outside 0 .. n - 1: 0, no report.
+    double input_vint(int32_t i) const;
+
+    static constexpr int32_t kMagic = 2666801;
+    static constexpr int32_t kVersion = 1001;
+
+    double m_easting = 0.0;
+    double m_northing = 0.0;
+    double m_offset = 0.0;
+    std::string m_name;
+    bool m_isDepthTime = false;
+    bool m_isDepthVint = false;
+    std::vector<double> m_time_measured;
+    std::vector<double> m_time_corrected;
+    std::vector<double> m_depth;
+    std::vector<double> m_input_vint;
+    std::shared_ptr<DataStore> m_record;
+
+private:
+    void resolveType(const std::string& typeText);
+    void append(double depth, double timeMeasured, double timeCorrected, double vint);
+};
+
+// An uphole survey: a named list of upholes kept in its folder below the data
+// root's "UpholeSurveys" folder, with the files "Description.file" (the
+// description record: "Time", "Count") and "data" (the whole survey). No
+// lock; used from one thread.
+class UpholeSurvey {
+public:
+    // Opens or creates the survey of that root and name: makes its folder and
+    // "Description.file" when missing and reads "data" when it exists. A name
+    // that cannot become a folder gives an empty survey without a folder.
+    UpholeSurvey(const std::string& rootPath, const std::string& name);
+    // A survey built from a "data" buffer alone; it has no folder, so `save`
+    // writes nothing.
+    explicit UpholeSurvey(const std::shared_ptr<Buffer>& buffer);
+
+    // Reads the "data" layout at the buffer's cursor: magic 37366451, version
+    // 1000, the description record, the name, the location count and the
+    // locations. A wrong magic ("Bad magic") or version ("bad version") reads
+    // no location; reading stops, with the locations read so far, at one that
+    // cannot be read.
+    void deserialize(const std::shared_ptr<Buffer>& buffer);
+    void serialize(const std::shared_ptr<Buffer>& buffer);
+    // Writes "data" and "Description.file"; nothing without a folder.
+    void save();
+
+    int32_t count() const { return static_cast<int32_t>(m_locations.size()); }
+    // "No loc" and null without locations; "Bad index" and the first or the
+    // last location for an index outside.
+    std::shared_ptr<UpholeSurvey_Location> location_get(int32_t index) const;
+
+    static constexpr int32_t kMagic = 37366451;
+    static constexpr int32_t kVersion = 1000;
+
+    std::string m_name;
+    std::string m_path;
+    std::string m_rootPath;
+    std::string m_dataFile;
+    std::string m_descriptionFile;
+    std::shared_ptr<DataStore> m_description;
+    std::vector<std::shared_ptr<UpholeSurvey_Location>> m_locations;
+    std::shared_ptr<UpholeSurvey_Location> m_selected;
+};
+
+}  // namespace Tarnwick
