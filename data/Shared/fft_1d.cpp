@@ -427,6 +427,18 @@ inline void across(int w, Op op)
     for (; c < w; ++c) op.template run<float>(c);
 }
 
+struct SwapOp {
+    float* a;
+    float* b;
+    template <typename V>
+    void run(int c) const
+    {
+        const V x = load<V>(a + c), y = load<V>(b + c);
+        store(a + c, y);
+        store(b + c, x);
+    }
+};
+
 struct ScaleOp {
     float* r;
     float* i;
@@ -494,14 +506,8 @@ void transform_column_strip(const Plan& plan, int direction, float* const* re, f
 
     const uint32_t* s = plan.swaps.data();
     for (size_t k = 0; k < plan.swaps.size(); k += 2) {
-        float* a = re[s[k]] + c0;
-        float* b = re[s[k + 1]] + c0;
-        float* ai = im[s[k]] + c0;
-        float* bi = im[s[k + 1]] + c0;
-        for (int j = 0; j < w; ++j) {
-            std::swap(a[j], b[j]);
-            std::swap(ai[j], bi[j]);
-        }
+        across(w, SwapOp{re[s[k]] + c0, re[s[k + 1]] + c0});
+        across(w, SwapOp{im[s[k]] + c0, im[s[k + 1]] + c0});
     }
 
     if (n == 2) {
@@ -587,12 +593,40 @@ void FFT_1D::transform_columns(int direction, int n, float* const* re, float* co
         return;
     }
     if (n == 1 || width == 0) return;
-    // Strips of 64 columns keep the rows of a strip in the second-level cache.
+    // The columns run in strips of 64, each copied into a packed work block
+    // first: the rows of a grid lie a power of two apart, which would map a
+    // strip onto a few cache sets.
     constexpr int kStrip = 64;
+    thread_local std::vector<float> block;
+    thread_local std::vector<float*> rowsRe, rowsIm;
+    block.resize(2 * static_cast<size_t>(n) * kStrip);
+    rowsRe.resize(static_cast<size_t>(n));
+    rowsIm.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        rowsRe[i] = block.data() + static_cast<size_t>(i) * kStrip;
+        rowsIm[i] = block.data() + (static_cast<size_t>(n) + i) * kStrip;
+    }
     with_plan(bits, [&](const Plan& plan) {
-        for (int c = column; c < column + width; c += kStrip)
-            transform_column_strip(plan, direction, re, im, c, std::min(kStrip, column + width - c));
+        for (int c = column; c < column + width; c += kStrip) {
+            const int w = std::min(kStrip, column + width - c);
+            const size_t bytes = static_cast<size_t>(w) * sizeof(float);
+            for (int i = 0; i < n; ++i) {
+                std::memcpy(rowsRe[i], re[i] + c, bytes);
+                std::memcpy(rowsIm[i], im[i] + c, bytes);
+            }
+            transform_column_strip(plan, direction, rowsRe.data(), rowsIm.data(), 0, w);
+            for (int i = 0; i < n; ++i) {
+                std::memcpy(re[i] + c, rowsRe[i], bytes);
+                std::memcpy(im[i] + c, rowsIm[i], bytes);
+            }
+        }
     });
+    // A block of more than 16 MB is not kept for the next call.
+    if (block.size() > (size_t(4) << 20)) {
+        std::vector<float>().swap(block);
+        std::vector<float*>().swap(rowsRe);
+        std::vector<float*>().swap(rowsIm);
+    }
 }
 
 // ============================================================================

@@ -15,6 +15,22 @@ namespace {
 
 const char* kSource = "data/Shared/toeplitz";
 
+// sum over j < i of R[i - j] v[j], in four running sums so that the additions
+// do not wait for each other.
+double reversed_dot(const double* R, uint64_t i, const double* v)
+{
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    uint64_t j = 0;
+    for (; j + 4 <= i; j += 4) {
+        s0 += R[i - j] * v[j];
+        s1 += R[i - j - 1] * v[j + 1];
+        s2 += R[i - j - 2] * v[j + 2];
+        s3 += R[i - j - 3] * v[j + 3];
+    }
+    for (; j < i; ++j) s0 += R[i - j] * v[j];
+    return (s0 + s1) + (s2 + s3);
+}
+
 }  // namespace
 
 Toeplitz::Toeplitz()
@@ -67,16 +83,14 @@ void Toeplitz::levinson_real(const std::shared_ptr<Array_Double_1D>& r, const st
     for (uint64_t i = 1; i < n && !singular; ++i) {
         a[i] = 0.0;
         X[i] = 0.0;
-        double s = 0.0;
-        for (uint64_t j = 0; j < i; ++j) s += R[i - j] * a[j];
+        const double s = reversed_dot(R, i, a);
         const double k = s / E;
         for (uint64_t j = 0; j <= i / 2; ++j) {
             const double u = a[j], v = a[i - j];
             a[j] = u - k * v;
             a[i - j] = v - k * u;
         }
-        double t = 0.0;
-        for (uint64_t l = 0; l < i; ++l) t += R[i - l] * X[l];
+        const double t = reversed_dot(R, i, X);
         E = E - k * s;
         // The prediction error vanishes on a singular system (and is not a
         // number on one that holds such values): the solution would not be.
