@@ -81,6 +81,14 @@ struct Plan {
     const float* sin_table(int direction) const { return direction == -1 ? negativeSines.data() : sines.data(); }
 };
 
+// Reverses the low `bits` bits of i.
+uint32_t reverse_bits(uint32_t i, int bits)
+{
+    uint32_t r = 0;
+    for (int b = 0; b < bits; ++b, i >>= 1) r = (r << 1) | (i & 1u);
+    return r;
+}
+
 std::unique_ptr<Plan> build_plan(int n)
 {
     auto plan = std::make_unique<Plan>();
@@ -88,21 +96,23 @@ std::unique_ptr<Plan> build_plan(int n)
     int bits = 0;
     while ((1 << bits) < n) ++bits;
     plan->swaps.reserve(static_cast<size_t>(n) / 2);
-    for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) {
-        uint32_t j = 0;
-        for (int b = 0; b < bits; ++b)
-            if (i & (1u << b)) j |= 1u << (bits - 1 - b);
+    // A bit-reversed counter, advanced by the reversed increment.
+    for (uint32_t i = 0, j = 0; i < static_cast<uint32_t>(n); ++i) {
         if (j > i) {
             plan->swaps.push_back(i);
             plan->swaps.push_back(j);
         }
+        uint32_t m = static_cast<uint32_t>(n) >> 1;
+        while (m >= 1 && j >= m) {
+            j -= m;
+            m >>= 1;
+        }
+        j += m;
     }
     if (bits >= 6) {
         const int midBits = bits - 6;
         for (uint32_t m = 0; m < (1u << midBits); ++m) {
-            uint32_t r = 0;
-            for (int b = 0; b < midBits; ++b)
-                if (m & (1u << b)) r |= 1u << (midBits - 1 - b);
+            const uint32_t r = reverse_bits(m, midBits);
             if (r >= m) {
                 plan->tilePairs.push_back(m);
                 plan->tilePairs.push_back(r);
@@ -112,14 +122,21 @@ std::unique_ptr<Plan> build_plan(int n)
     plan->cosines.assign(static_cast<size_t>(std::max(n, 2)), 0.0f);
     plan->sines.assign(plan->cosines.size(), 0.0f);
     plan->negativeSines.assign(plan->cosines.size(), 0.0f);
+    // The largest span in double precision; the smaller spans take every
+    // second, fourth, ... of its values (exp(i pi m / h) = exp(i pi m H/h / H)).
     const double pi = 3.14159265358979323846;
-    for (int h = 1; h < n; h *= 2)
+    const int top = n / 2;
+    for (int m = 0; m < top; ++m) {
+        const double angle = pi * m / top;
+        plan->cosines[top + m] = static_cast<float>(std::cos(angle));
+        plan->sines[top + m] = static_cast<float>(std::sin(angle));
+    }
+    for (int h = top / 2; h >= 1; h /= 2)
         for (int m = 0; m < h; ++m) {
-            const double angle = pi * m / h;
-            plan->cosines[h + m] = static_cast<float>(std::cos(angle));
-            plan->sines[h + m] = static_cast<float>(std::sin(angle));
-            plan->negativeSines[h + m] = -plan->sines[h + m];
+            plan->cosines[h + m] = plan->cosines[top + m * (top / h)];
+            plan->sines[h + m] = plan->sines[top + m * (top / h)];
         }
+    for (size_t k = 0; k < plan->sines.size(); ++k) plan->negativeSines[k] = -plan->sines[k];
     return plan;
 }
 
@@ -661,9 +678,10 @@ bool FFT_1D::forward(const float* re, const float* im, uint64_t length)
     if (m_fftSize < len || m_fftSize / 2 >= len) set_size(static_cast<int>(len));
     const auto real = array("Real");
     const auto imag = array("Imag");
-    std::memcpy(real->m_data, re, length * sizeof(float));
+    // memmove: a caller may hand in the object's own arrays.
+    std::memmove(real->m_data, re, length * sizeof(float));
     std::fill(real->m_data + length, real->m_data + m_fftSize, 0.0f);
-    if (im) std::memcpy(imag->m_data, im, length * sizeof(float));
+    if (im) std::memmove(imag->m_data, im, length * sizeof(float));
     std::fill(imag->m_data + (im ? length : 0), imag->m_data + m_fftSize, 0.0f);
     real->minmax_stale = true;
     imag->minmax_stale = true;
@@ -732,7 +750,7 @@ bool FFT_1D::inverse(const std::shared_ptr<Array_Float_1D>& output)
     if (!run_inverse()) return false;
     const float* real = array("Real")->m_data;
     const uint64_t count = std::min(static_cast<uint64_t>(m_mostRecentLength), output->length);
-    std::memcpy(output->m_data, real, count * sizeof(float));
+    std::memmove(output->m_data, real, count * sizeof(float));
     std::fill(output->m_data + count, output->m_data + output->length, 0.0f);
     output->minmax_stale = true;
     return true;

@@ -139,6 +139,25 @@ TEST(FFT1D, KernelMatchesDirectTransform)
             // Inputs of size 1 give bins of size about 1.
             EXPECT_LT(worst, 2e-6 * std::log2(2.0 * n));
         }
+    // A length whose tables are made for the call only: a few bins, and back.
+    const int n = 1 << 21;
+    std::vector<float> re(n), im(n);
+    for (int i = 0; i < n; ++i) {
+        re[i] = value(generator);
+        im[i] = value(generator);
+    }
+    std::vector<float> r = re, q = im;
+    FFT_1D::transform(1, n, r.data(), q.data());
+    for (int k : {0, 1, 777777, n - 1}) {
+        std::complex<double> s(0, 0);
+        for (int j = 0; j < n; ++j)
+            s += std::complex<double>(re[j], im[j]) *
+                 std::polar(1.0, 2 * kPi * static_cast<double>((int64_t(j) * k) % n) / n);
+        s /= std::sqrt(static_cast<double>(n));
+        EXPECT_LT(std::abs(s - std::complex<double>(r[k], q[k])), 1e-4) << k;
+    }
+    FFT_1D::transform(-1, n, r.data(), q.data());
+    for (int i = 0; i < n; i += 997) ASSERT_NEAR(r[i], re[i], 1e-5) << i;
 }
 
 TEST(FFT1D, ColumnKernelMatchesRowKernel)
