@@ -1,0 +1,945 @@
+#include "data/Shared/fft_1d.h"
+
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Shared/fft_1d";
+
+// ============================================================================
+// The kernel: bit-reversal permutation, then the radix-2 butterflies of a
+// decimation in time, two stages at a time (radix 4) where it can. The first
+// two stages (spans 1 and 2, trivial twiddles) are fused and carry the
+// 1/sqrt(n) scaling. Twiddles come from tables made once per size in double
+// precision. Long transforms run the stages of spans below kBlock block by
+// block, so those stages stay in the first-level cache.
+// ============================================================================
+
+// Vectors of 4, 8 and 16 floats; the compiler maps them onto the widest
+// registers the target has and splits them where it has narrower ones.
+typedef float V4 __attribute__((vector_size(16)));
+typedef float V8 __attribute__((vector_size(32)));
+typedef float V16 __attribute__((vector_size(64)));
+
+template <typename V>
+inline V load(const float* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof(V));
+    return v;
+}
+
+template <typename V>
+inline void store(float* p, V v)
+{
+    std::memcpy(p, &v, sizeof(V));
+}
+
+template <>
+inline float load<float>(const float* p)
+{
+    return *p;
+}
+
+template <>
+inline void store<float>(float* p, float v)
+{
+    *p = v;
+}
+
+template <typename V>
+constexpr int lanes()
+{
+    return static_cast<int>(sizeof(V) / sizeof(float));
+}
+
+// Twiddles and permutation of one transform length.
+struct Plan {
+    int n = 0;
+    // Pairs (i, j), i < j, of the bit-reversal permutation.
+    std::vector<uint32_t> swaps;
+    // Index h + m (h a power of two below n, m < h): cos(pi m / h), sin(pi m / h)
+    // and -sin(pi m / h), so that direction -1 reads the conjugates.
+    std::vector<float> cosines;
+    std::vector<float> sines;
+    std::vector<float> negativeSines;
+    // For n >= 64: pairs (m, rev(m)), m <= rev(m), of the middle index bits
+    // of the tiled permutation.
+    std::vector<uint32_t> tilePairs;
+
+    const float* sin_table(int direction) const { return direction == -1 ? negativeSines.data() : sines.data(); }
+};
+
+// Reverses the low `bits` bits of i.
+uint32_t reverse_bits(uint32_t i, int bits)
+{
+    uint32_t r = 0;
+    for (int b = 0; b < bits; ++b, i >>= 1) r = (r << 1) | (i & 1u);
+    return r;
+}
+
+std::unique_ptr<Plan> build_plan(int n)
+{
+    auto plan = std::make_unique<Plan>();
+    plan->n = n;
+    int bits = 0;
+    while ((1 << bits) < n) ++bits;
+    plan->swaps.reserve(static_cast<size_t>(n) / 2);
+    // A bit-reversed counter, advanced by the reversed increment.
+    for (uint32_t i = 0, j = 0; i < static_cast<uint32_t>(n); ++i) {
+        if (j > i) {
+            plan->swaps.push_back(i);
+            plan->swaps.push_back(j);
+        }
+        uint32_t m = static_cast<uint32_t>(n) >> 1;
+        while (m >= 1 && j >= m) {
+            j -= m;
+            m >>= 1;
+        }
+        j += m;
+    }
+    if (bits >= 6) {
+        const int midBits = bits - 6;
+        for (uint32_t m = 0; m < (1u << midBits); ++m) {
+            const uint32_t r = reverse_bits(m, midBits);
+            if (r >= m) {
+                plan->tilePairs.push_back(m);
+                plan->tilePairs.push_back(r);
+            }
+        }
+    }
+    plan->cosines.assign(static_cast<size_t>(std::max(n, 2)), 0.0f);
+    plan->sines.assign(plan->cosines.size(), 0.0f);
+    plan->negativeSines.assign(plan->cosines.size(), 0.0f);
+    // The largest span in double precision; the smaller spans take every
+    // second, fourth, ... of its values (exp(i pi m / h) = exp(i pi m H/h / H)).
+    const double pi = 3.14159265358979323846;
+    const int top = n / 2;
+    for (int m = 0; m < top; ++m) {
+        const double angle = pi * m / top;
+        plan->cosines[top + m] = static_cast<float>(std::cos(angle));
+        plan->sines[top + m] = static_cast<float>(std::sin(angle));
+    }
+    for (int h = top / 2; h >= 1; h /= 2)
+        for (int m = 0; m < h; ++m) {
+            plan->cosines[h + m] = plan->cosines[top + m * (top / h)];
+            plan->sines[h + m] = plan->sines[top + m * (top / h)];
+        }
+    for (size_t k = 0; k < plan->sines.size(); ++k) plan->negativeSines[k] = -plan->sines[k];
+    return plan;
+}
+
+// Plans of lengths up to 2^kMaxCachedBits are made once and kept for the life
+// of the process (never freed, so a thread still transforming while another
+// ends the process finds them intact); longer ones are made per call.
+constexpr int kMaxCachedBits = 20;
+std::mutex g_planMutex;
+std::atomic<const Plan*> g_plans[kMaxCachedBits + 1];
+
+const Plan* cached_plan(int bits)
+{
+    const Plan* p = g_plans[bits].load(std::memory_order_acquire);
+    if (p) return p;
+    std::lock_guard<std::mutex> lock(g_planMutex);
+    p = g_plans[bits].load(std::memory_order_relaxed);
+    if (!p) {
+        p = build_plan(1 << bits).release();
+        g_plans[bits].store(p, std::memory_order_release);
+    }
+    return p;
+}
+
+int log2_exact(int n)
+{
+    if (n < 1 || (n & (n - 1)) != 0) return -1;
+    int bits = 0;
+    while ((1 << bits) < n) ++bits;
+    return bits;
+}
+
+float scale_for(int n)
+{
+    return static_cast<float>(std::sqrt(1.0 / static_cast<double>(n)));
+}
+
+// ---- contiguous kernel -------------------------------------------------------
+
+void bit_reverse(const Plan& plan, float* re, float* im)
+{
+    const uint32_t* s = plan.swaps.data();
+    const size_t count = plan.swaps.size();
+    for (size_t k = 0; k < count; k += 2) {
+        const uint32_t i = s[k];
+        const uint32_t j = s[k + 1];
+        std::swap(re[i], re[j]);
+        std::swap(im[i], im[j]);
+    }
+}
+
+// Spans 1 and 2 over groups of four, with the scaling: the first stages
+// of short transforms. dir is +1 or -1.
+void first_stages(float* re, float* im, int len, float dir, float c)
+{
+    for (int b = 0; b < len; b += 4) {
+        const float a0r = re[b] + re[b + 1], a0i = im[b] + im[b + 1];
+        const float a1r = re[b] - re[b + 1], a1i = im[b] - im[b + 1];
+        const float a2r = re[b + 2] + re[b + 3], a2i = im[b + 2] + im[b + 3];
+        const float a3r = re[b + 2] - re[b + 3], a3i = im[b + 2] - im[b + 3];
+        // (i dir) * a3
+        const float tr = -dir * a3i, ti = dir * a3r;
+        re[b] = c * (a0r + a2r);
+        im[b] = c * (a0i + a2i);
+        re[b + 2] = c * (a0r - a2r);
+        im[b + 2] = c * (a0i - a2i);
+        re[b + 1] = c * (a1r + tr);
+        im[b + 1] = c * (a1i + ti);
+        re[b + 3] = c * (a1r - tr);
+        im[b + 3] = c * (a1i - ti);
+    }
+}
+
+// ---- permutation fused with the first three stages (n >= 64) ------------------
+// Write an index as h (3 bits) | m (bits - 6) | l (3 bits). The bit reversal
+// maps the 8 x 8 tile of a given m onto the tile of rev(m), element (h, l)
+// to (rev(l), rev(h)); and the spans 1, 2 and 4 after it combine, lane by
+// lane, the eight rows h of the source tile (a stride of n/8) into an
+// 8-point transform. So each tile is loaded as eight row vectors, transformed
+// down the rows, transposed and stored as the rows rev(l) of its target tile.
+
+typedef int V8i __attribute__((vector_size(32)));
+
+inline void transpose8(V8* r)
+{
+    const V8i lo2 = {0, 8, 1, 9, 4, 12, 5, 13}, hi2 = {2, 10, 3, 11, 6, 14, 7, 15};
+    const V8i lo4 = {0, 1, 8, 9, 4, 5, 12, 13}, hi4 = {2, 3, 10, 11, 6, 7, 14, 15};
+    const V8i lo8 = {0, 1, 2, 3, 8, 9, 10, 11}, hi8 = {4, 5, 6, 7, 12, 13, 14, 15};
+    const V8 t0 = __builtin_shuffle(r[0], r[1], lo2), t1 = __builtin_shuffle(r[0], r[1], hi2);
+    const V8 t2 = __builtin_shuffle(r[2], r[3], lo2), t3 = __builtin_shuffle(r[2], r[3], hi2);
+    const V8 t4 = __builtin_shuffle(r[4], r[5], lo2), t5 = __builtin_shuffle(r[4], r[5], hi2);
+    const V8 t6 = __builtin_shuffle(r[6], r[7], lo2), t7 = __builtin_shuffle(r[6], r[7], hi2);
+    const V8 u0 = __builtin_shuffle(t0, t2, lo4), u1 = __builtin_shuffle(t0, t2, hi4);
+    const V8 u2 = __builtin_shuffle(t1, t3, lo4), u3 = __builtin_shuffle(t1, t3, hi4);
+    const V8 u4 = __builtin_shuffle(t4, t6, lo4), u5 = __builtin_shuffle(t4, t6, hi4);
+    const V8 u6 = __builtin_shuffle(t5, t7, lo4), u7 = __builtin_shuffle(t5, t7, hi4);
+    r[0] = __builtin_shuffle(u0, u4, lo8);
+    r[4] = __builtin_shuffle(u0, u4, hi8);
+    r[1] = __builtin_shuffle(u1, u5, lo8);
+    r[5] = __builtin_shuffle(u1, u5, hi8);
+    r[2] = __builtin_shuffle(u2, u6, lo8);
+    r[6] = __builtin_shuffle(u2, u6, hi8);
+    r[3] = __builtin_shuffle(u3, u7, lo8);
+    r[7] = __builtin_shuffle(u3, u7, hi8);
+}
+
+// 8-point transforms down the lanes: y_k = c sum_t x_t exp(i dir 2 pi t k / 8).
+inline void dft8(V8* xr, V8* xi, float dir, float c)
+{
+    const float s = 0.70710678118654752f;
+    V8 ar[4], ai[4], br[4], bi[4];
+    for (int t = 0; t < 4; ++t) {
+        ar[t] = xr[t] + xr[t + 4];
+        ai[t] = xi[t] + xi[t + 4];
+        br[t] = xr[t] - xr[t + 4];
+        bi[t] = xi[t] - xi[t + 4];
+    }
+    {  // b_t *= w^t, w = exp(i dir pi / 4)
+        const V8 r1 = br[1], i1 = bi[1];
+        br[1] = s * (r1 - dir * i1);
+        bi[1] = s * (i1 + dir * r1);
+        const V8 r2 = br[2], i2 = bi[2];
+        br[2] = -dir * i2;
+        bi[2] = dir * r2;
+        const V8 r3 = br[3], i3 = bi[3];
+        br[3] = s * (-r3 - dir * i3);
+        bi[3] = s * (dir * r3 - i3);
+    }
+    // 4-point transforms of a (even outputs) and b (odd outputs).
+    auto dft4 = [dir, c](const V8* pr, const V8* pi, V8* yr, V8* yi, int first) {
+        const V8 c0r = pr[0] + pr[2], c0i = pi[0] + pi[2];
+        const V8 c1r = pr[1] + pr[3], c1i = pi[1] + pi[3];
+        const V8 d0r = pr[0] - pr[2], d0i = pi[0] - pi[2];
+        const V8 er = pr[1] - pr[3], ei = pi[1] - pi[3];
+        const V8 d1r = -dir * ei, d1i = dir * er;
+        yr[first] = c * (c0r + c1r);
+        yi[first] = c * (c0i + c1i);
+        yr[first + 2] = c * (d0r + d1r);
+        yi[first + 2] = c * (d0i + d1i);
+        yr[first + 4] = c * (c0r - c1r);
+        yi[first + 4] = c * (c0i - c1i);
+        yr[first + 6] = c * (d0r - d1r);
+        yi[first + 6] = c * (d0i - d1i);
+    };
+    dft4(ar, ai, xr, xi, 0);
+    dft4(br, bi, xr, xi, 1);
+}
+
+constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Loads, transforms and transposes the tile of m.
+inline void tile_load(const float* re, const float* im, int stride, int m, V8* yr, V8* yi, float dir, float c)
+{
+    for (int h = 0; h < 8; ++h) {
+        yr[h] = load<V8>(re + h * stride + 8 * m);
+        yi[h] = load<V8>(im + h * stride + 8 * m);
+    }
+    dft8(yr, yi, dir, c);
+    transpose8(yr);
+    transpose8(yi);
+}
+
+inline void tile_store(float* re, float* im, int stride, int m, const V8* yr, const V8* yi)
+{
+    for (int l = 0; l < 8; ++l) {
+        store(re + kRev3[l] * stride + 8 * m, yr[l]);
+        store(im + kRev3[l] * stride + 8 * m, yi[l]);
+    }
+}
+
+void permute_first_stages(const Plan& plan, float* re, float* im, float dir, float c)
+{
+    const int stride = plan.n / 8;
+    const uint32_t* p = plan.tilePairs.data();
+    for (size_t k = 0; k < plan.tilePairs.size(); k += 2) {
+        const int a = static_cast<int>(p[k]), b = static_cast<int>(p[k + 1]);
+        V8 ar[8], ai[8];
+        tile_load(re, im, stride, a, ar, ai, dir, c);
+        if (a == b) {
+            tile_store(re, im, stride, a, ar, ai);
+            continue;
+        }
+        V8 br[8], bi[8];
+        tile_load(re, im, stride, b, br, bi, dir, c);
+        tile_store(re, im, stride, b, ar, ai);
+        tile_store(re, im, stride, a, br, bi);
+    }
+}
+
+// One radix-2 stage of span h over [0, len).
+template <typename V>
+void radix2_stage(float* re, float* im, int len, int h, const float* wc, const float* ws)
+{
+    constexpr int L = lanes<V>();
+    for (int b = 0; b < len; b += 2 * h)
+        for (int m = 0; m < h; m += L) {
+            float* r0 = re + b + m;
+            float* i0 = im + b + m;
+            float* r1 = r0 + h;
+            float* i1 = i0 + h;
+            const V wr = load<V>(wc + h + m), wi = load<V>(ws + h + m);
+            const V ar = load<V>(r0), ai = load<V>(i0), br = load<V>(r1), bi = load<V>(i1);
+            const V tr = wr * br - wi * bi;
+            const V ti = wr * bi + wi * br;
+            store(r0, ar + tr);
+            store(i0, ai + ti);
+            store(r1, ar - tr);
+            store(i1, ai - ti);
+        }
+}
+
+// Stages of spans h and 2h in one pass over [0, len).
+template <typename V>
+void radix4_stage(float* re, float* im, int len, int h, const float* wc, const float* ws, float dir)
+{
+    constexpr int L = lanes<V>();
+    for (int b = 0; b < len; b += 4 * h)
+        for (int m = 0; m < h; m += L) {
+            float* r0 = re + b + m;
+            float* i0 = im + b + m;
+            const V w1r = load<V>(wc + h + m), w1i = load<V>(ws + h + m);
+            const V w2r = load<V>(wc + 2 * h + m), w2i = load<V>(ws + 2 * h + m);
+            const V x0r = load<V>(r0), x0i = load<V>(i0);
+            const V x1r = load<V>(r0 + h), x1i = load<V>(i0 + h);
+            const V x2r = load<V>(r0 + 2 * h), x2i = load<V>(i0 + 2 * h);
+            const V x3r = load<V>(r0 + 3 * h), x3i = load<V>(i0 + 3 * h);
+            // span h
+            const V t1r = w1r * x1r - w1i * x1i, t1i = w1r * x1i + w1i * x1r;
+            const V t3r = w1r * x3r - w1i * x3i, t3i = w1r * x3i + w1i * x3r;
+            const V a0r = x0r + t1r, a0i = x0i + t1i, a1r = x0r - t1r, a1i = x0i - t1i;
+            const V a2r = x2r + t3r, a2i = x2i + t3i, a3r = x2r - t3r, a3i = x2i - t3i;
+            // span 2h: (0, 2) with w2, (1, 3) with w2 * (i dir)
+            const V ur = w2r * a2r - w2i * a2i, ui = w2r * a2i + w2i * a2r;
+            const V vr = w2r * a3r - w2i * a3i, vi = w2r * a3i + w2i * a3r;
+            const V qr = -dir * vi, qi = dir * vr;
+            store(r0, a0r + ur);
+            store(i0, a0i + ui);
+            store(r0 + 2 * h, a0r - ur);
+            store(i0 + 2 * h, a0i - ui);
+            store(r0 + h, a1r + qr);
+            store(i0 + h, a1i + qi);
+            store(r0 + 3 * h, a1r - qr);
+            store(i0 + 3 * h, a1i - qi);
+        }
+}
+
+void radix2_any(float* re, float* im, int len, int h, const float* wc, const float* ws)
+{
+    if (h >= 16) radix2_stage<V16>(re, im, len, h, wc, ws);
+    else if (h == 8) radix2_stage<V8>(re, im, len, h, wc, ws);
+    else radix2_stage<V4>(re, im, len, h, wc, ws);
+}
+
+void radix4_any(float* re, float* im, int len, int h, const float* wc, const float* ws, float dir)
+{
+    if (h >= 16) radix4_stage<V16>(re, im, len, h, wc, ws, dir);
+    else if (h == 8) radix4_stage<V8>(re, im, len, h, wc, ws, dir);
+    else radix4_stage<V4>(re, im, len, h, wc, ws, dir);
+}
+
+// Stages of spans hFirst, 2 hFirst, ... below hEnd over [0, len); an odd
+// count starts with one radix-2 stage. hFirst >= 4.
+void later_stages(float* re, float* im, int len, int hFirst, int hEnd, const float* wc, const float* ws, float dir)
+{
+    int count = 0;
+    for (int h = hFirst; h < hEnd; h *= 2) ++count;
+    int h = hFirst;
+    if (count % 2) {
+        radix2_any(re, im, len, h, wc, ws);
+        h *= 2;
+    }
+    for (; h < hEnd; h *= 4) radix4_any(re, im, len, h, wc, ws, dir);
+}
+
+constexpr int kBlock = 4096;
+
+void transform_contiguous(const Plan& plan, int direction, float* re, float* im)
+{
+    const int n = plan.n;
+    const float dir = direction == -1 ? -1.0f : 1.0f;
+    const float c = scale_for(n);
+    const float* wc = plan.cosines.data();
+    const float* ws = plan.sin_table(direction);
+    if (n < 64) {
+        bit_reverse(plan, re, im);
+        first_stages(re, im, n, dir, c);
+        later_stages(re, im, n, 4, n, wc, ws, dir);
+        return;
+    }
+    permute_first_stages(plan, re, im, dir, c);
+    const int block = std::min(n, kBlock);
+    for (int b = 0; b < n; b += block) later_stages(re + b, im + b, block, 8, block, wc, ws, dir);
+    if (n > block) later_stages(re, im, n, block, n, wc, ws, dir);
+}
+
+// ---- column kernel -------------------------------------------------------------
+// The same stages with rows as elements: every operation runs across the
+// columns [c0, c0 + w) of the rows involved, with scalar twiddles.
+
+template <typename Op>
+inline void across(int w, Op op)
+{
+    int c = 0;
+    for (; c + 16 <= w; c += 16) op.template run<V16>(c);
+    for (; c + 4 <= w; c += 4) op.template run<V4>(c);
+    for (; c < w; ++c) op.template run<float>(c);
+}
+
+struct SwapOp {
+    float* a;
+    float* b;
+    template <typename V>
+    void run(int c) const
+    {
+        const V x = load<V>(a + c), y = load<V>(b + c);
+        store(a + c, y);
+        store(b + c, x);
+    }
+};
+
+struct ScaleOp {
+    float* r;
+    float* i;
+    float s;
+    template <typename V>
+    void run(int c) const
+    {
+        store(r + c, load<V>(r + c) * s);
+        store(i + c, load<V>(i + c) * s);
+    }
+};
+
+struct Radix2Op {
+    float *r0, *i0, *r1, *i1;
+    float wr, wi;
+    template <typename V>
+    void run(int c) const
+    {
+        const V ar = load<V>(r0 + c), ai = load<V>(i0 + c), br = load<V>(r1 + c), bi = load<V>(i1 + c);
+        const V tr = wr * br - wi * bi;
+        const V ti = wr * bi + wi * br;
+        store(r0 + c, ar + tr);
+        store(i0 + c, ai + ti);
+        store(r1 + c, ar - tr);
+        store(i1 + c, ai - ti);
+    }
+};
+
+struct Radix4Op {
+    float* r[4];
+    float* i[4];
+    float w1r, w1i, w2r, w2i, dir, scale;
+    template <typename V>
+    void run(int c) const
+    {
+        const V x0r = load<V>(r[0] + c), x0i = load<V>(i[0] + c);
+        const V x1r = load<V>(r[1] + c), x1i = load<V>(i[1] + c);
+        const V x2r = load<V>(r[2] + c), x2i = load<V>(i[2] + c);
+        const V x3r = load<V>(r[3] + c), x3i = load<V>(i[3] + c);
+        const V t1r = w1r * x1r - w1i * x1i, t1i = w1r * x1i + w1i * x1r;
+        const V t3r = w1r * x3r - w1i * x3i, t3i = w1r * x3i + w1i * x3r;
+        const V a0r = x0r + t1r, a0i = x0i + t1i, a1r = x0r - t1r, a1i = x0i - t1i;
+        const V a2r = x2r + t3r, a2i = x2i + t3i, a3r = x2r - t3r, a3i = x2i - t3i;
+        const V ur = w2r * a2r - w2i * a2i, ui = w2r * a2i + w2i * a2r;
+        const V vr = w2r * a3r - w2i * a3i, vi = w2r * a3i + w2i * a3r;
+        const V qr = -dir * vi, qi = dir * vr;
+        store(r[0] + c, scale * (a0r + ur));
+        store(i[0] + c, scale * (a0i + ui));
+        store(r[2] + c, scale * (a0r - ur));
+        store(i[2] + c, scale * (a0i - ui));
+        store(r[1] + c, scale * (a1r + qr));
+        store(i[1] + c, scale * (a1i + qi));
+        store(r[3] + c, scale * (a1r - qr));
+        store(i[3] + c, scale * (a1i - qi));
+    }
+};
+
+void transform_column_strip(const Plan& plan, int direction, float* const* re, float* const* im, int c0, int w)
+{
+    const int n = plan.n;
+    const float dir = direction == -1 ? -1.0f : 1.0f;
+    const float c = scale_for(n);
+    const float* wc = plan.cosines.data();
+    const float* ws = plan.sin_table(direction);
+
+    const uint32_t* s = plan.swaps.data();
+    for (size_t k = 0; k < plan.swaps.size(); k += 2) {
+        across(w, SwapOp{re[s[k]] + c0, re[s[k + 1]] + c0});
+        across(w, SwapOp{im[s[k]] + c0, im[s[k + 1]] + c0});
+    }
+
+    if (n == 2) {
+        across(w, Radix2Op{re[0] + c0, im[0] + c0, re[1] + c0, im[1] + c0, 1.0f, 0.0f});
+        across(w, ScaleOp{re[0] + c0, im[0] + c0, c});
+        across(w, ScaleOp{re[1] + c0, im[1] + c0, c});
+        return;
+    }
+    // Spans 1 and 2 with the scaling: the radix-4 pass of h = 1 (twiddles 1).
+    int h = 1;
+    for (; h * 4 <= n; h *= 4) {
+        const float scale = h == 1 ? c : 1.0f;
+        for (int b = 0; b < n; b += 4 * h)
+            for (int m = 0; m < h; ++m) {
+                Radix4Op op;
+                for (int q = 0; q < 4; ++q) {
+                    op.r[q] = re[b + m + q * h] + c0;
+                    op.i[q] = im[b + m + q * h] + c0;
+                }
+                op.w1r = wc[h + m];
+                op.w1i = ws[h + m];
+                op.w2r = wc[2 * h + m];
+                op.w2i = ws[2 * h + m];
+                op.dir = dir;
+                op.scale = scale;
+                across(w, op);
+            }
+    }
+    if (h < n)  // one span left
+        for (int m = 0; m < h; ++m)
+            across(w, Radix2Op{re[m] + c0, im[m] + c0, re[m + h] + c0, im[m + h] + c0, wc[h + m], ws[h + m]});
+}
+
+// Runs `work` with the plan of length n (2^bits).
+template <typename Work>
+void with_plan(int bits, Work work)
+{
+    if (bits <= kMaxCachedBits) {
+        work(*cached_plan(bits));
+        return;
+    }
+    const std::unique_ptr<Plan> plan = build_plan(1 << bits);
+    work(*plan);
+}
+
+// The size rule: 4, doubled while below n (n limited to the largest size).
+int32_t size_for(int64_t n)
+{
+    int64_t size = 4;
+    while (size < n && size < FFT_1D::kMaxSize) size *= 2;
+    return static_cast<int32_t>(size);
+}
+
+}  // namespace
+
+// ============================================================================
+
+void FFT_1D::transform(int direction, int n, float* re, float* im)
+{
+    const int bits = log2_exact(n);
+    if (bits < 0 || !re || !im) {
+        VELMORA_REPORT("FFT_1D::transform needs a power-of-two length and two arrays");
+        return;
+    }
+    if (n == 1) return;
+    if (n == 2) {
+        const float c = scale_for(2);
+        const float r0 = re[0], i0 = im[0];
+        re[0] = c * (r0 + re[1]);
+        im[0] = c * (i0 + im[1]);
+        re[1] = c * (r0 - re[1]);
+        im[1] = c * (i0 - im[1]);
+        return;
+    }
+    with_plan(bits, [&](const Plan& plan) { transform_contiguous(plan, direction, re, im); });
+}
+
+void FFT_1D::transform_columns(int direction, int n, float* const* re, float* const* im, int column, int width)
+{
+    const int bits = log2_exact(n);
+    if (bits < 0 || !re || !im || column < 0 || width < 0) {
+        VELMORA_REPORT("FFT_1D::transform_columns needs a power-of-two length and two grids");
+        return;
+    }
+    if (n == 1 || width == 0) return;
+    // The columns run in strips of 64, each copied into a packed work block
+    // first: the rows of a grid lie a power of two apart, which would map a
+    // strip onto a few cache sets.
+    constexpr int kStrip = 64;
+    thread_local std::vector<float> block;
+    thread_local std::vector<float*> rowsRe, rowsIm;
+    block.resize(2 * static_cast<size_t>(n) * kStrip);
+    rowsRe.resize(static_cast<size_t>(n));
+    rowsIm.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        rowsRe[i] = block.data() + static_cast<size_t>(i) * kStrip;
+        rowsIm[i] = block.data() + (static_cast<size_t>(n) + i) * kStrip;
+    }
+    with_plan(bits, [&](const Plan& plan) {
+        for (int c = column; c < column + width; c += kStrip) {
+            const int w = std::min(kStrip, column + width - c);
+            const size_t bytes = static_cast<size_t>(w) * sizeof(float);
+            for (int i = 0; i < n; ++i) {
+                std::memcpy(rowsRe[i], re[i] + c, bytes);
+                std::memcpy(rowsIm[i], im[i] + c, bytes);
+            }
+            transform_column_strip(plan, direction, rowsRe.data(), rowsIm.data(), 0, w);
+            for (int i = 0; i < n; ++i) {
+                std::memcpy(re[i] + c, rowsRe[i], bytes);
+                std::memcpy(im[i] + c, rowsIm[i], bytes);
+            }
+        }
+    });
+    // A block of more than 16 MB is not kept for the next call.
+    if (block.size() > (size_t(4) << 20)) {
+        std::vector<float>().swap(block);
+        std::vector<float*>().swap(rowsRe);
+        std::vector<float*>().swap(rowsIm);
+    }
+}
+
+// ============================================================================
+
+FFT_1D::FFT_1D() = default;
+FFT_1D::~FFT_1D() = default;
+
+void FFT_1D::set_size(int n)
+{
+    const int32_t size = size_for(n);
+    if (size != m_fftSize) m_arrays.clear();
+    m_fftSize = size;
+}
+
+std::shared_ptr<Array_Float_1D> FFT_1D::array(const std::string& name)
+{
+    auto it = m_arrays.find(name);
+    if (it != m_arrays.end() && it->second && it->second->length == static_cast<uint64_t>(m_fftSize))
+        return it->second;
+    auto a = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(m_fftSize));
+    m_arrays[name] = a;
+    return a;
+}
+
+bool FFT_1D::forward(const float* re, const float* im, uint64_t length)
+{
+    if (length > static_cast<uint64_t>(kMaxSize)) {
+        VELMORA_REPORT("(inputReal->length() > 1073741824)");
+        return false;
+    }
+    const int64_t len = static_cast<int64_t>(length);
+    if (m_fftSize < len || m_fftSize / 2 >= len) set_size(static_cast<int>(len));
+    const auto real = array("Real");
+    const auto imag = array("Imag");
+    // memmove: a caller may hand in the object's own arrays.
+    std::memmove(real->m_data, re, length * sizeof(float));
+    std::fill(real->m_data + length, real->m_data + m_fftSize, 0.0f);
+    if (im) std::memmove(imag->m_data, im, length * sizeof(float));
+    std::fill(imag->m_data + (im ? length : 0), imag->m_data + m_fftSize, 0.0f);
+    real->minmax_stale = true;
+    imag->minmax_stale = true;
+    transform(m_direction, m_fftSize, real->m_data, imag->m_data);
+    m_mostRecentLength = static_cast<int32_t>(len);
+    return true;
+}
+
+bool FFT_1D::compute(const std::shared_ptr<Array_Float_1D>& input, int direction)
+{
+    m_mostRecentLength = -1;
+    m_magPhaseValid = false;
+    m_direction = direction == -1 ? -1 : 1;
+    if (!input) {
+        VELMORA_REPORT("Input arrays null");
+        return false;
+    }
+    if (input->length <= 2) {
+        VELMORA_REPORT("(inputReal->length() <= 2)");
+        return false;
+    }
+    return forward(input->m_data, nullptr, input->length);
+}
+
+bool FFT_1D::compute_complex(const std::shared_ptr<Array_Float_1D>& inputReal,
+                             const std::shared_ptr<Array_Float_1D>& inputImag, int direction)
+{
+    m_mostRecentLength = -1;
+    m_magPhaseValid = false;
+    m_direction = direction == -1 ? -1 : 1;
+    if (!inputReal || !inputImag) {
+        VELMORA_REPORT("Input arrays null");
+        return false;
+    }
+    if (inputReal->length != inputImag->length) {
+        VELMORA_REPORT("inputReal->length() != inputImag->length()");
+        return false;
+    }
+    if (inputReal->length <= 2) {
+        VELMORA_REPORT("(inputReal->length() <= 2)");
+        return false;
+    }
+    return forward(inputReal->m_data, inputImag->m_data, inputReal->length);
+}
+
+bool FFT_1D::run_inverse()
+{
+    if (m_mostRecentLength < 2) {
+        VELMORA_REPORT("m_mostRecentLength < 2");
+        return false;
+    }
+    const auto real = array("Real");
+    const auto imag = array("Imag");
+    transform(m_direction == -1 ? 1 : -1, m_fftSize, real->m_data, imag->m_data);
+    real->minmax_stale = true;
+    imag->minmax_stale = true;
+    return true;
+}
+
+bool FFT_1D::inverse(const std::shared_ptr<Array_Float_1D>& output)
+{
+    if (!output) {
+        VELMORA_REPORT("Input arrays null");
+        return false;
+    }
+    if (!run_inverse()) return false;
+    const float* real = array("Real")->m_data;
+    const uint64_t count = std::min(static_cast<uint64_t>(m_mostRecentLength), output->length);
+    std::memmove(output->m_data, real, count * sizeof(float));
+    std::fill(output->m_data + count, output->m_data + output->length, 0.0f);
+    output->minmax_stale = true;
+    return true;
+}
+
+bool FFT_1D::inverse_in_place()
+{
+    return run_inverse();
+}
+
+bool FFT_1D::compute_magnitude_phase_power()
+{
+    m_magPhaseValid = false;
+    if (m_mostRecentLength < 2) return false;
+    const float* re = array("Real")->m_data;
+    const float* im = array("Imag")->m_data;
+    const auto magnitude = array("Magnitude");
+    const auto phase = array("Phase");
+    const auto power = array("Power");
+    for (int32_t i = 0; i < m_fftSize; ++i) {
+        phase->m_data[i] = std::atan2(im[i], re[i]);
+        power->m_data[i] = im[i] * im[i] + re[i] * re[i];
+        magnitude->m_data[i] = std::sqrt(power->m_data[i]);
+    }
+    magnitude->minmax_stale = phase->minmax_stale = power->minmax_stale = true;
+    m_magPhaseValid = true;
+    return true;
+}
+
+std::shared_ptr<Array_Float_1D> FFT_1D::magnitude()
+{
+    if (!m_magPhaseValid) compute_magnitude_phase_power();
+    if (!m_magPhaseValid) {
+        VELMORA_REPORT("could not compute magphase");
+        return nullptr;
+    }
+    return array("Magnitude");
+}
+
+int FFT_1D::peak_bin()
+{
+    // Without a spectrum there is no peak to find (the magnitudes would be
+    // those of an earlier trace).
+    if (!compute_magnitude_phase_power()) return 0;
+    const float* magnitude = array("Magnitude")->m_data;
+    int best = 0;
+    float bestValue = 0.0f;
+    for (int i = 0; i < m_fftSize / 2; ++i)
+        if (magnitude[i] > bestValue) {
+            bestValue = magnitude[i];
+            best = i;
+        }
+    return best;
+}
+
+void FFT_1D::envelope(const std::shared_ptr<Array_Float_1D>& trace)
+{
+    if (!trace) {
+        VELMORA_REPORT("Input arrays null");
+        return;
+    }
+    float* x = trace->m_data;
+    const uint64_t n = trace->length;
+    for (uint64_t k = 0; k < std::min<uint64_t>(3, n); ++k) x[k] = 0.0f;
+    for (uint64_t k = n > 3 ? n - 3 : 0; k < n; ++k) x[k] = 0.0f;
+    if (!compute(trace, 1)) return;
+    float* re = array("Real")->m_data;
+    float* im = array("Imag")->m_data;
+    const int32_t half = m_fftSize / 2;
+    for (int32_t i = 1; i < half; ++i) {
+        re[i] *= 2.0f;
+        im[i] *= 2.0f;
+    }
+    std::fill(re + half + 1, re + m_fftSize, 0.0f);
+    std::fill(im + half + 1, im + m_fftSize, 0.0f);
+    inverse_in_place();
+    for (uint64_t k = 0; k < n; ++k) x[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+    trace->minmax_stale = true;
+}
+
+void FFT_1D::rotate_phase(float angle, const std::shared_ptr<Array_Float_1D>& trace)
+{
+    if (!trace) {
+        VELMORA_REPORT("input.get() == nullptr");
+        return;
+    }
+    if (trace->length < 4) return;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    if (!compute(trace, 1)) return;
+    float* re = array("Real")->m_data;
+    float* im = array("Imag")->m_data;
+    const int32_t half = m_fftSize / 2;
+    for (int32_t i = 1; i < half; ++i) {
+        const float r = re[i], q = im[i];
+        re[i] = r * c + q * s;
+        im[i] = q * c - r * s;
+    }
+    for (int32_t i = half + 1; i < m_fftSize; ++i) {
+        const float r = re[i], q = im[i];
+        re[i] = r * c - q * s;
+        im[i] = q * c + r * s;
+    }
+    inverse(trace);
+}
+
+void FFT_1D::keep_bin(int k)
+{
+    float* re = array("Real")->m_data;
+    float* im = array("Imag")->m_data;
+    for (int32_t i = 0; i < m_fftSize; ++i)
+        if (i != k) {
+            re[i] = 0.0f;
+            im[i] = 0.0f;
+        }
+}
+
+void FFT_1D::make_cepstra()
+{
+    if (!m_cepstrumComplex) m_cepstrumComplex = std::make_shared<FFT_1D>();
+    if (!m_cepstrumMagnitude) m_cepstrumMagnitude = std::make_shared<FFT_1D>();
+    if (!m_cepstrumPower) m_cepstrumPower = std::make_shared<FFT_1D>();
+}
+
+bool FFT_1D::cepstral_compute(const std::shared_ptr<Array_Float_1D>& input)
+{
+    make_cepstra();
+    if (!compute(input, 1)) {
+        std::cout << "FFT_1D::cepstral_compute forward fail" << std::endl;
+        return false;
+    }
+    if (!compute_magnitude_phase_power()) {
+        std::cout << "FFT_1D::cepstral_compute compute_magnitude_phase_power fail" << std::endl;
+        return false;
+    }
+    std::cout << "FFT_1D::cepstral_compute compute_magnitude_phase_power OK" << std::endl;
+    const float* magnitude = array("Magnitude")->m_data;
+    const float* phase = array("Phase")->m_data;
+    const float* power = array("Power")->m_data;
+    const auto logReal = array("Log_Real");
+    const auto logImag = array("Log_Imag");
+    const auto logPower = array("Log_Power");
+    const float floorLog = std::log(1e-12f);
+    for (int32_t i = 0; i < m_fftSize; ++i) {
+        if (magnitude[i] < 1e-12f) {
+            logReal->m_data[i] = floorLog;
+            logImag->m_data[i] = 0.0f;
+        } else {
+            logReal->m_data[i] = std::log(magnitude[i]);
+            logImag->m_data[i] = phase[i];
+        }
+        logPower->m_data[i] = std::log(std::max(power[i], 1e-20f));
+    }
+    logReal->minmax_stale = logImag->minmax_stale = logPower->minmax_stale = true;
+    m_cepstrumComplex->compute_complex(logReal, logImag, -1);
+    m_cepstrumMagnitude->compute(logReal, -1);
+    m_cepstrumPower->compute(logPower, -1);
+    m_cepstrumComplex->compute_magnitude_phase_power();
+    m_cepstrumMagnitude->compute_magnitude_phase_power();
+    m_cepstrumPower->compute_magnitude_phase_power();
+    if (m_cepstrumComplex->m_fftSize != m_fftSize || m_cepstrumMagnitude->m_fftSize != m_fftSize ||
+        m_cepstrumPower->m_fftSize != m_fftSize)
+        VELMORA_REPORT("bad");
+    return true;
+}
+
+bool FFT_1D::cepstral_backward(const std::shared_ptr<Array_Float_1D>& cepstrumReal,
+                               const std::shared_ptr<Array_Float_1D>& cepstrumImag)
+{
+    make_cepstra();
+    if (!compute_complex(cepstrumReal, cepstrumImag, 1)) {
+        std::cout << "FFT_1D::cepstral_backward fail" << std::endl;
+        return false;
+    }
+    const float* re = array("Real")->m_data;
+    const float* im = array("Imag")->m_data;
+    const auto expReal = array("Exp_Real");
+    const auto expImag = array("Exp_Imag");
+    const auto expPower = array("Exp_Power");
+    for (int32_t i = 0; i < m_fftSize; ++i) {
+        const float a = std::exp(re[i]);
+        expReal->m_data[i] = a * std::cos(im[i]);
+        expImag->m_data[i] = a * std::sin(im[i]);
+        expPower->m_data[i] = expImag->m_data[i] * expImag->m_data[i] + expReal->m_data[i] * expReal->m_data[i];
+    }
+    expReal->minmax_stale = expImag->minmax_stale = expPower->minmax_stale = true;
+    m_cepstrumComplex->compute_complex(expReal, expImag, -1);
+    m_cepstrumComplex->compute_magnitude_phase_power();
+    return true;
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Tarnwick {
+
+class Array_Float_2D;
+
+// Two-dimensional transform of a float grid (first index row, second column),
+// with the conventions of FFT_1D along each axis: each pass carries
+// 1/sqrt(n) and direction +1 is the positive exponent. The grid is padded
+// with zeros to powers of two (at least 4) per axis; the spectrum lives in
+// the named grids "Real" and "Imag" ("Magnitude" on request) of the padded
+// size. Calling order: compute, then low_pass_ellipse / magnitude / writes
+// into "Real" and "Imag", then inverse. One thread uses an object at a time.
+class FFT_2D {
+public:
+    FFT_2D();
+    ~FFT_2D();
+    FFT_2D(const FFT_2D&) = delete;
+    FFT_2D& operator=(const FFT_2D&) = delete;
+
+    // Forward transform; a null grid or one with fewer than 4 rows or
+    // columns leaves the object invalid and transforms nothing.
+    void compute(const std::shared_ptr<Array_Float_2D>& grid, int direction);
+    // Transforms back and writes the real part into a grid of the accepted
+    // size ("Bad inpuits", "Bad lens" otherwise).
+    void inverse(const std::shared_ptr<Array_Float_2D>& grid);
+    // Zeroes the spectrum outside the ellipse of the given fractions of the
+    // Nyquist wavenumbers along rows and columns (row 0 and column 0 stay).
+    void low_pass_ellipse(double rowFraction, double columnFraction);
+    // sqrt(Real^2 + Imag^2) over the padded grid.
+    std::shared_ptr<Array_Float_2D> magnitude();
+    // The object's own grid of that name, made zero-filled when missing.
+    std::shared_ptr<Array_Float_2D> array(const std::string& name);
+    // Accepts a grid size (at least 4 by 4) and derives the padded sizes.
+    void set_size(int rows, int cols);
+    // Transforms "Real"/"Imag" in place, rows first, then columns.
+    void transform(int direction);
+
+    bool valid() const { return m_valid; }
+    int32_t paddedRows() const { return m_paddedRows; }
+    int32_t paddedCols() const { return m_paddedCols; }
+    int32_t rows() const { return m_rows; }
+    int32_t cols() const { return m_cols; }
+
+private:
+    bool m_valid = false;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> m_arrays;
+    int32_t m_paddedRows = 1;
+    int32_t m_paddedCols = 1;
+    int32_t m_rows = 0;
+    int32_t m_cols = 0;
+    int32_t m_direction = 1;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,442 @@
+#include "data/Shared/fft_1d.h"
+
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+// Messages reported since construction.
+class Reports {
+public:
+    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
+    std::vector<std::string> messages() const
+    {
+        const auto all = ErrorReporter::instance().recordedLines();
+        std::vector<std::string> out;
+        for (size_t i = m_start; i < all.size(); ++i)
+            if (all[i] != " ") out.push_back(all[i].substr(all[i].find("  MESSAGE ") + 10));
+        return out;
+    }
+
+private:
+    size_t m_start;
+};
+
+using Strings = std::vector<std::string>;
+
+std::shared_ptr<Array_Float_1D> trace(const std::vector<float>& v)
+{
+    auto a = std::make_shared<Array_Float_1D>(v.size());
+    a->resize(v.size());
+    for (size_t i = 0; i < v.size(); ++i) a->m_data[i] = v[i];
+    return a;
+}
+
+std::vector<float> samples(const Array_Float_1D& a)
+{
+    return std::vector<float>(a.m_data, a.m_data + a.length);
+}
+
+std::vector<float> wave(int n, double periods, double phase, bool sine = false)
+{
+    std::vector<float> v(n);
+    for (int j = 0; j < n; ++j) {
+        const double t = 2 * kPi * periods * j / n + phase;
+        v[j] = static_cast<float>(sine ? std::sin(t) : std::cos(t));
+    }
+    return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Known bins of 16-sample inputs
+// ---------------------------------------------------------------------------
+
+TEST(FFT1D, KnownBinsOfSixteenSamples)
+{
+    struct Case {
+        const char* what;
+        std::vector<float> input;
+        int direction;
+        std::vector<std::pair<int, std::complex<float>>> bins;  // all other bins 0
+    };
+    const std::vector<Case> cases = {
+        {"cosine, 3 periods", wave(16, 3, 0), 1, {{3, {2, 0}}, {13, {2, 0}}}},
+        {"sine, 3 periods", wave(16, 3, 0, true), 1, {{3, {0, 2}}, {13, {0, -2}}}},
+        {"sine, direction -1 conjugates", wave(16, 3, 0, true), -1, {{3, {0, -2}}, {13, {0, 2}}}},
+        {"direction 0 counts as +1", wave(16, 3, 0, true), 0, {{3, {0, 2}}, {13, {0, -2}}}},
+        {"direction 2 counts as +1", wave(16, 3, 0, true), 2, {{3, {0, 2}}, {13, {0, -2}}}},
+        {"constant 1.5", std::vector<float>(16, 1.5f), 1, {{0, {6, 0}}}},
+        {"cosine at Nyquist", wave(16, 8, 0), 1, {{8, {4, 0}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FFT_1D fft;
+        ASSERT_TRUE(fft.compute(trace(c.input), c.direction));
+        ASSERT_EQ(fft.m_fftSize, 16);
+        const auto re = fft.array("Real");
+        const auto im = fft.array("Imag");
+        std::vector<std::complex<float>> expected(16);
+        for (const auto& b : c.bins) expected[b.first] = b.second;
+        for (int k = 0; k < 16; ++k) {
+            EXPECT_NEAR(re->m_data[k], expected[k].real(), 2e-6) << "bin " << k;
+            EXPECT_NEAR(im->m_data[k], expected[k].imag(), 2e-6) << "bin " << k;
+        }
+        const auto back = trace(std::vector<float>(16, 99.0f));
+        ASSERT_TRUE(fft.inverse(back));
+        for (int j = 0; j < 16; ++j) EXPECT_NEAR(back->m_data[j], c.input[j], 2e-6) << "sample " << j;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The kernel against the transform written out, over the lengths where its
+// code paths change (short, tiled permutation, blocked stages), and the
+// column kernel against the row kernel
+// ---------------------------------------------------------------------------
+
+TEST(FFT1D, KernelMatchesDirectTransform)
+{
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int n = 1; n <= 16384; n *= 2)
+        for (int direction : {1, -1}) {
+            SCOPED_TRACE("n " + std::to_string(n) + " direction " + std::to_string(direction));
+            std::vector<float> re(n), im(n);
+            for (int i = 0; i < n; ++i) {
+                re[i] = value(generator);
+                im[i] = value(generator);
+            }
+            std::vector<float> r = re, q = im;
+            FFT_1D::transform(direction, n, r.data(), q.data());
+            // All bins up to 1024 points; a spread of bins beyond.
+            std::vector<int> bins;
+            for (int k = 0; k < n; k += n <= 1024 ? 1 : 61) bins.push_back(k);
+            bins.push_back(n - 1);
+            double worst = 0;
+            for (int k : bins) {
+                std::complex<double> s(0, 0);
+                for (int j = 0; j < n; ++j) {
+                    const double angle = direction * 2 * kPi * static_cast<double>((int64_t(j) * k) % n) / n;
+                    s += std::complex<double>(re[j], im[j]) * std::polar(1.0, angle);
+                }
+                s /= std::sqrt(static_cast<double>(n));
+                worst = std::max(worst, std::abs(s - std::complex<double>(r[k], q[k])));
+            }
+            // Inputs of size 1 give bins of size about 1.
+            EXPECT_LT(worst, 2e-6 * std::log2(2.0 * n));
+        }
+    // A length whose tables are made for the call only: a few bins, and back.
+    const int n = 1 << 21;
+    std::vector<float> re(n), im(n);
+    for (int i = 0; i < n; ++i) {
+        re[i] = value(generator);
+        im[i] = value(generator);
+    }
+    std::vector<float> r = re, q = im;
+    FFT_1D::transform(1, n, r.data(), q.data());
+    for (int k : {0, 1, 777777, n - 1}) {
+        std::complex<double> s(0, 0);
+        for (int j = 0; j < n; ++j)
+            s += std::complex<double>(re[j], im[j]) *
+                 std::polar(1.0, 2 * kPi * static_cast<double>((int64_t(j) * k) % n) / n);
+        s /= std::sqrt(static_cast<double>(n));
+        EXPECT_LT(std::abs(s - std::complex<double>(r[k], q[k])), 1e-4) << k;
+    }
+    FFT_1D::transform(-1, n, r.data(), q.data());
+    for (int i = 0; i < n; i += 997) ASSERT_NEAR(r[i], re[i], 1e-5) << i;
+}
+
+TEST(FFT1D, ColumnKernelMatchesRowKernel)
+{
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int rows : {1, 2, 4, 8, 16, 64, 128}) {
+        SCOPED_TRACE("rows " + std::to_string(rows));
+        const int cols = 83;  // strips of 64 and a tail, vector and scalar lanes
+        std::vector<std::vector<float>> re(rows, std::vector<float>(cols)), im = re;
+        for (auto& row : re)
+            for (auto& v : row) v = value(generator);
+        for (auto& row : im)
+            for (auto& v : row) v = value(generator);
+        auto r = re, q = im;
+        std::vector<float*> pr(rows), pq(rows);
+        for (int i = 0; i < rows; ++i) {
+            pr[i] = r[i].data();
+            pq[i] = q[i].data();
+        }
+        // Columns 5 .. 82 only; columns 0 .. 4 stay as they are.
+        FFT_1D::transform_columns(-1, rows, pr.data(), pq.data(), 5, cols - 5);
+        for (int j = 0; j < cols; ++j) {
+            std::vector<float> cr(rows), cq(rows);
+            for (int i = 0; i < rows; ++i) {
+                cr[i] = re[i][j];
+                cq[i] = im[i][j];
+            }
+            if (j >= 5) FFT_1D::transform(-1, rows, cr.data(), cq.data());
+            for (int i = 0; i < rows; ++i) {
+                ASSERT_NEAR(r[i][j], cr[i], 1e-5) << "row " << i << " column " << j;
+                ASSERT_NEAR(q[i][j], cq[i], 1e-5) << "row " << i << " column " << j;
+            }
+        }
+    }
+}
+
+TEST(FFT1D, KernelRefusesLengthThatIsNoPowerOfTwo)
+{
+    Reports reports;
+    std::vector<float> re(12, 1.0f), im(12, 0.0f);
+    FFT_1D::transform(1, 12, re.data(), im.data());
+    EXPECT_EQ(re, std::vector<float>(12, 1.0f));
+    EXPECT_EQ(reports.messages().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Round trip, Parseval and the size rule on traces
+// ---------------------------------------------------------------------------
+
+TEST(FFT1D, RoundTripAndParsevalAcrossPaddedLengths)
+{
+    struct Case {
+        int length;
+        int size;
+    };
+    std::mt19937 generator(3);
+    std::normal_distribution<float> value(0.0f, 1.0f);
+    FFT_1D fft;  // one object across lengths, as stream items keep it
+    for (const Case c : {Case{3, 4}, Case{5, 8}, Case{16, 16}, Case{1000, 1024}, Case{3000, 4096}, Case{1000, 1024}}) {
+        SCOPED_TRACE("length " + std::to_string(c.length));
+        std::vector<float> x(c.length);
+        for (auto& v : x) v = value(generator);
+        ASSERT_TRUE(fft.compute(trace(x), 1));
+        EXPECT_EQ(fft.m_fftSize, c.size);
+        EXPECT_EQ(fft.m_mostRecentLength, c.length);
+        // Parseval: the transform is unitary, the zero padding adds nothing.
+        double energy = 0, spectrum = 0;
+        for (float v : x) energy += double(v) * v;
+        const auto re = fft.array("Real");
+        const auto im = fft.array("Imag");
+        for (int k = 0; k < c.size; ++k) spectrum += double(re->m_data[k]) * re->m_data[k] + double(im->m_data[k]) * im->m_data[k];
+        EXPECT_NEAR(spectrum, energy, 1e-5 * energy);
+        // The inverse into a longer output zeroes the rest.
+        const auto back = trace(std::vector<float>(c.length + 7, 5.0f));
+        ASSERT_TRUE(fft.inverse(back));
+        for (int j = 0; j < c.length; ++j) ASSERT_NEAR(back->m_data[j], x[j], 2e-5) << j;
+        for (int j = c.length; j < c.length + 7; ++j) EXPECT_EQ(back->m_data[j], 0.0f);
+    }
+}
+
+TEST(FFT1D, SizeRuleAndArrayMap)
+{
+    FFT_1D fft;
+    for (const auto& c : std::vector<std::pair<int, int>>{{3, 4}, {4, 4}, {5, 8}, {1024, 1024}, {1025, 2048}, {-7, 4}}) {
+        fft.set_size(c.first);
+        EXPECT_EQ(fft.m_fftSize, c.second) << c.first;
+    }
+    ASSERT_TRUE(fft.compute(trace(std::vector<float>(3000, 1.0f)), 1));
+    ASSERT_EQ(fft.m_fftSize, 4096);
+    const auto real = fft.array("Real");
+    fft.array("Magnitude");
+    EXPECT_EQ(fft.m_arrays.size(), 3u);
+    // Arrays of the current size are reused between traces.
+    ASSERT_TRUE(fft.compute(trace(std::vector<float>(2100, 1.0f)), 1));
+    EXPECT_EQ(fft.array("Real"), real);
+    // A shorter trace shrinks the transform and drops every array.
+    ASSERT_TRUE(fft.compute(trace(std::vector<float>(1000, 1.0f)), 1));
+    EXPECT_EQ(fft.m_fftSize, 1024);
+    EXPECT_EQ(fft.m_arrays.size(), 2u);
+    EXPECT_NE(fft.array("Real"), real);
+    EXPECT_EQ(real->length, 4096u);  // still valid for whoever holds it
+}
+
+TEST(FFT1D, RefusalsLeaveTheObjectUsable)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(FFT_1D&)> call;
+        Strings messages;
+    };
+    const auto x4 = trace({1, 2, 3, 4});
+    const auto x5 = trace({1, 2, 3, 4, 5});
+    const auto x2 = trace({1, 2});
+    const std::vector<Case> cases = {
+        {"null input", [](FFT_1D& f) { return f.compute(nullptr, 1); }, {"Input arrays null"}},
+        {"two samples", [&](FFT_1D& f) { return f.compute(x2, 1); }, {"(inputReal->length() <= 2)"}},
+        {"complex, one null", [&](FFT_1D& f) { return f.compute_complex(x4, nullptr, 1); }, {"Input arrays null"}},
+        {"complex, lengths differ", [&](FFT_1D& f) { return f.compute_complex(x4, x5, 1); },
+         {"inputReal->length() != inputImag->length()"}},
+        {"complex, two samples", [&](FFT_1D& f) { return f.compute_complex(x2, x2, 1); }, {"(inputReal->length() <= 2)"}},
+        {"inverse before any transform", [&](FFT_1D& f) { return f.inverse(x4); }, {"m_mostRecentLength < 2"}},
+        {"inverse in place before any transform", [](FFT_1D& f) { return f.inverse_in_place(); },
+         {"m_mostRecentLength < 2"}},
+        {"inverse into null", [](FFT_1D& f) { return f.inverse(nullptr); }, {"Input arrays null"}},
+        {"magnitude before any transform", [](FFT_1D& f) { return f.magnitude() != nullptr; },
+         {"could not compute magphase"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FFT_1D fft;
+        Reports reports;
+        EXPECT_FALSE(c.call(fft));
+        EXPECT_EQ(reports.messages(), c.messages);
+        EXPECT_EQ(samples(*x4), (std::vector<float>{1, 2, 3, 4}));
+        // Nothing can be inverted until a forward transform succeeds.
+        EXPECT_EQ(fft.m_mostRecentLength, -1);
+        ASSERT_TRUE(fft.compute(x5, 1));
+        EXPECT_EQ(fft.m_mostRecentLength, 5);
+    }
+    // A failed forward transform invalidates an earlier success.
+    FFT_1D fft;
+    ASSERT_TRUE(fft.compute(x5, 1));
+    Reports reports;
+    EXPECT_FALSE(fft.compute(x2, 1));
+    EXPECT_FALSE(fft.inverse(x4));
+    EXPECT_EQ(reports.messages(), (Strings{"(inputReal->length() <= 2)", "m_mostRecentLength < 2"}));
+}
+
+// ---------------------------------------------------------------------------
+// Spectra and the derived operations
+// ---------------------------------------------------------------------------
+
+TEST(FFT1D, MagnitudePhasePowerAndPeakBin)
+{
+    FFT_1D fft;
+    // amplitude 3 at 5 periods, phase 0.7
+    std::vector<float> x = wave(64, 5, 0.7);
+    for (auto& v : x) v *= 3.0f;
+    ASSERT_TRUE(fft.compute(trace(x), 1));
+    const auto magnitude = fft.magnitude();
+    ASSERT_TRUE(magnitude);
+    EXPECT_TRUE(fft.m_magPhaseValid);
+    EXPECT_NEAR(magnitude->m_data[5], 3.0 * 8 / 2, 1e-4);  // A sqrt(N) / 2
+    // Bin 5 holds the coefficient of exp(-i w t): its phase is -0.7.
+    EXPECT_NEAR(fft.array("Phase")->m_data[5], -0.7, 1e-5);
+    EXPECT_NEAR(fft.array("Power")->m_data[5], 144.0, 1e-2);
+    EXPECT_EQ(fft.peak_bin(), 5);
+
+    // The Nyquist bin is not looked at.
+    std::vector<float> y = wave(64, 32, 0), z = wave(64, 3, 0);
+    for (int i = 0; i < 64; ++i) y[i] = 4.0f * y[i] + 0.5f * z[i];
+    ASSERT_TRUE(fft.compute(trace(y), 1));
+    EXPECT_EQ(fft.peak_bin(), 3);
+    // Ties go to the lower bin (spectrum written by hand, as callers may).
+    const auto re = fft.array("Real");
+    const auto im = fft.array("Imag");
+    re->fill(0.0f);
+    im->fill(0.0f);
+    re->m_data[9] = 1.0f;
+    im->m_data[6] = -1.0f;
+    EXPECT_EQ(fft.peak_bin(), 6);
+    // All zeros give 0.
+    ASSERT_TRUE(fft.compute(trace(std::vector<float>(64, 0.0f)), 1));
+    EXPECT_EQ(fft.peak_bin(), 0);
+}
+
+TEST(FFT1D, EnvelopeOfSinusoidIsItsAmplitude)
+{
+    FFT_1D fft;
+    std::vector<float> x = wave(512, 37, 0.3);
+    for (auto& v : x) v *= 2.5f;
+    const auto t = trace(x);
+    fft.envelope(t);
+    // The end samples are zeroed before the transform; the gap rings and the
+    // ripple dies away from the ends.
+    double sum = 0;
+    for (int k = 64; k < 512 - 64; ++k) {
+        ASSERT_NEAR(t->m_data[k], 2.5f, 0.1f) << k;
+        sum += t->m_data[k];
+    }
+    EXPECT_NEAR(sum / (512 - 128), 2.5, 0.01);
+    for (int k = 200; k < 312; ++k) ASSERT_NEAR(t->m_data[k], 2.5f, 0.03f) << k;
+}
+
+TEST(FFT1D, RotatePhase)
+{
+    FFT_1D fft;
+    const auto t = trace(wave(128, 6, 0));
+    fft.rotate_phase(static_cast<float>(kPi / 2), t);
+    const auto expected = wave(128, 6, 0, true);
+    for (int k = 0; k < 128; ++k) ASSERT_NEAR(t->m_data[k], -expected[k], 2e-5) << k;
+
+    const auto rotated = trace(wave(128, 6, 0));
+    fft.rotate_phase(0.9f, rotated);
+    const auto shifted = wave(128, 6, 0.9);
+    for (int k = 0; k < 128; ++k) ASSERT_NEAR(rotated->m_data[k], shifted[k], 2e-5) << k;
+
+    Reports reports;
+    const auto shortTrace = trace({1, 2, 3});
+    fft.rotate_phase(1.0f, shortTrace);
+    EXPECT_EQ(samples(*shortTrace), (std::vector<float>{1, 2, 3}));
+    fft.rotate_phase(1.0f, nullptr);
+    EXPECT_EQ(reports.messages(), Strings{"input.get() == nullptr"});
+}
+
+TEST(FFT1D, KeepBinIsolatesOneFrequency)
+{
+    FFT_1D fft;
+    const auto a = wave(64, 3, 0), b = wave(64, 7, 0);
+    std::vector<float> x(64);
+    for (int i = 0; i < 64; ++i) x[i] = a[i] + b[i];
+    const auto t = trace(x);
+    ASSERT_TRUE(fft.compute(t, 1));
+    fft.keep_bin(3);
+    ASSERT_TRUE(fft.inverse(t));
+    // The mirror bin goes too, so half of the cosine remains.
+    for (int k = 0; k < 64; ++k) ASSERT_NEAR(t->m_data[k], 0.5f * a[k], 2e-6) << k;
+}
+
+TEST(FFT1D, CepstrumRoundTrip)
+{
+    std::mt19937 generator(5);
+    std::normal_distribution<float> value(0.0f, 1.0f);
+    std::vector<float> x(100);
+    for (auto& v : x) v = value(generator);
+    FFT_1D first;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(first.cepstral_compute(trace(x)));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "FFT_1D::cepstral_compute compute_magnitude_phase_power OK\n");
+    ASSERT_TRUE(first.m_cepstrumComplex && first.m_cepstrumMagnitude && first.m_cepstrumPower);
+    EXPECT_EQ(first.m_cepstrumComplex->m_fftSize, 128);
+    // The log spectra: ln |X| and ln |X|^2.
+    const float m7 = first.array("Magnitude")->m_data[7];
+    EXPECT_NEAR(first.array("Log_Real")->m_data[7], std::log(m7), 1e-5);
+    EXPECT_NEAR(first.array("Log_Power")->m_data[7], 2 * std::log(m7), 1e-5);
+
+    FFT_1D second;
+    ASSERT_TRUE(second.cepstral_backward(first.m_cepstrumComplex->array("Real"), first.m_cepstrumComplex->array("Imag")));
+    const auto rebuilt = second.m_cepstrumComplex->array("Real");
+    for (int k = 0; k < 100; ++k) ASSERT_NEAR(rebuilt->m_data[k], x[k], 2e-4) << k;
+    for (int k = 100; k < 128; ++k) ASSERT_NEAR(rebuilt->m_data[k], 0.0f, 2e-4) << k;
+
+    // A dead trace: every magnitude below the floor.
+    FFT_1D dead;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(dead.cepstral_compute(trace(std::vector<float>(16, 0.0f))));
+    testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(dead.array("Log_Real")->m_data[3], -27.631021, 1e-5);
+    EXPECT_EQ(dead.array("Log_Imag")->m_data[3], 0.0f);
+    EXPECT_NEAR(dead.array("Log_Power")->m_data[3], std::log(1e-20f), 1e-5);
+
+    Reports reports;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(dead.cepstral_compute(trace({1, 2})));
+    EXPECT_FALSE(dead.cepstral_backward(trace({1, 2, 3}), trace({1, 2})));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("\nFFT_1D::cepstral_compute forward fail\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\nFFT_1D::cepstral_backward fail\n"), std::string::npos) << printed;
+    EXPECT_EQ(reports.messages(),
+              (Strings{"(inputReal->length() <= 2)", "inputReal->length() != inputImag->length()"}));
+}

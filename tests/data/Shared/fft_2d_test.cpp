@@ -1,0 +1,186 @@
+#include "data/Shared/fft_2d.h"
+
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+class Reports {
+public:
+    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
+    std::vector<std::string> messages() const
+    {
+        const auto all = ErrorReporter::instance().recordedLines();
+        std::vector<std::string> out;
+        for (size_t i = m_start; i < all.size(); ++i)
+            if (all[i] != " ") out.push_back(all[i].substr(all[i].find("  MESSAGE ") + 10));
+        return out;
+    }
+
+private:
+    size_t m_start;
+};
+
+using Strings = std::vector<std::string>;
+
+std::shared_ptr<Array_Float_2D> randomGrid(int rows, int cols, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    auto g = std::make_shared<Array_Float_2D>(rows, cols);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) g->m_data[i][j] = value(generator);
+    return g;
+}
+
+}  // namespace
+
+TEST(FFT2D, MatchesTheTransformWrittenOut)
+{
+    const int rows = 8, cols = 16;
+    const auto grid = randomGrid(rows, cols, 1);
+    for (int direction : {1, -1}) {
+        FFT_2D fft;
+        fft.compute(grid, direction);
+        ASSERT_TRUE(fft.valid());
+        const auto re = fft.array("Real");
+        const auto im = fft.array("Imag");
+        for (int k = 0; k < rows; ++k)
+            for (int l = 0; l < cols; ++l) {
+                std::complex<double> s(0, 0);
+                for (int i = 0; i < rows; ++i)
+                    for (int j = 0; j < cols; ++j)
+                        s += double(grid->m_data[i][j]) *
+                             std::polar(1.0, direction * 2 * kPi * (double(i * k) / rows + double(j * l) / cols));
+                s /= std::sqrt(double(rows * cols));
+                ASSERT_NEAR(re->m_data[k][l], s.real(), 2e-6) << k << " " << l;
+                ASSERT_NEAR(im->m_data[k][l], s.imag(), 2e-6) << k << " " << l;
+            }
+    }
+}
+
+TEST(FFT2D, ConstantGridHasOneBin)
+{
+    auto grid = std::make_shared<Array_Float_2D>(4, 4);
+    grid->fill(2.5f);
+    FFT_2D fft;
+    fft.compute(grid, 1);
+    const auto re = fft.array("Real");
+    const auto im = fft.array("Imag");
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_NEAR(re->m_data[i][j], i == 0 && j == 0 ? 10.0f : 0.0f, 1e-6);
+            EXPECT_NEAR(im->m_data[i][j], 0.0f, 1e-6);
+        }
+    const auto magnitude = fft.magnitude();
+    EXPECT_NEAR(magnitude->m_data[0][0], 10.0f, 1e-6);
+    EXPECT_EQ(magnitude, fft.array("Magnitude"));
+}
+
+TEST(FFT2D, PaddedRoundTripAndSizes)
+{
+    struct Case {
+        int rows, cols, paddedRows, paddedCols;
+    };
+    FFT_2D fft;  // one object across sizes: the padded sizes follow every grid
+    for (const Case c : {Case{100, 300, 128, 512}, Case{64, 64, 64, 64}, Case{4, 4, 4, 4}, Case{5, 1030, 8, 2048}}) {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols));
+        const auto grid = randomGrid(c.rows, c.cols, c.rows + c.cols);
+        fft.compute(grid, 1);
+        ASSERT_TRUE(fft.valid());
+        EXPECT_EQ(fft.paddedRows(), c.paddedRows);
+        EXPECT_EQ(fft.paddedCols(), c.paddedCols);
+        EXPECT_EQ(fft.array("Real")->length1, c.paddedRows);
+        EXPECT_EQ(fft.array("Real")->length2, c.paddedCols);
+        // Parseval over the padded grid.
+        double energy = 0, spectrum = 0;
+        for (int i = 0; i < c.rows; ++i)
+            for (int j = 0; j < c.cols; ++j) energy += double(grid->m_data[i][j]) * grid->m_data[i][j];
+        const auto magnitude = fft.magnitude();
+        for (int i = 0; i < c.paddedRows; ++i)
+            for (int j = 0; j < c.paddedCols; ++j) spectrum += double(magnitude->m_data[i][j]) * magnitude->m_data[i][j];
+        EXPECT_NEAR(spectrum, energy, 1e-5 * energy);
+
+        auto back = std::make_shared<Array_Float_2D>(c.rows, c.cols);
+        back->fill(9.0f);
+        fft.inverse(back);
+        for (int i = 0; i < c.rows; ++i)
+            for (int j = 0; j < c.cols; ++j) ASSERT_NEAR(back->m_data[i][j], grid->m_data[i][j], 2e-5) << i << " " << j;
+    }
+}
+
+TEST(FFT2D, RefusedGridsAndInverses)
+{
+    FFT_2D fft;
+    fft.compute(randomGrid(16, 16, 3), 1);
+    ASSERT_TRUE(fft.valid());
+    {
+        // A grid of another size than the accepted one.
+        Reports reports;
+        auto other = std::make_shared<Array_Float_2D>(16, 15);
+        other->fill(4.0f);
+        fft.inverse(other);
+        EXPECT_EQ(reports.messages(), Strings{"Bad lens"});
+        EXPECT_EQ(other->m_data[3][3], 4.0f);
+        fft.inverse(nullptr);
+        EXPECT_EQ(reports.messages(), (Strings{"Bad lens", "Bad inpuits"}));
+    }
+    {
+        // Too few rows: invalid, nothing transformed, no report until the inverse.
+        Reports reports;
+        fft.compute(randomGrid(3, 50, 4), 1);
+        EXPECT_FALSE(fft.valid());
+        EXPECT_EQ(fft.paddedRows(), 16);  // earlier sizes kept
+        auto grid = randomGrid(3, 50, 4);
+        fft.inverse(grid);
+        EXPECT_EQ(reports.messages(), Strings{"Bad inpuits"});
+        fft.compute(nullptr, 1);
+        EXPECT_FALSE(fft.valid());
+    }
+}
+
+TEST(FFT2D, LowPassEllipse)
+{
+    struct Cell {
+        int row, col;
+        bool survives;
+    };
+    const std::vector<Cell> cells = {
+        {10, 10, true},  {11, 11, true},  {54, 54, true}, {53, 53, true}, {12, 12, false},
+        {1, 16, false},  {0, 40, true},   {40, 0, true},  {1, 15, true},  {52, 52, false},
+    };
+    auto spectrumOnes = [] {
+        auto fft = std::make_shared<FFT_2D>();
+        fft->compute(randomGrid(64, 64, 5), 1);
+        fft->array("Real")->fill(1.0f);
+        fft->array("Imag")->fill(1.0f);
+        return fft;
+    };
+    const auto fft = spectrumOnes();
+    fft->low_pass_ellipse(0.5, 0.5);
+    for (const auto& c : cells) {
+        EXPECT_EQ(fft->array("Real")->m_data[c.row][c.col] == 1.0f, c.survives) << c.row << " " << c.col;
+        EXPECT_EQ(fft->array("Imag")->m_data[c.row][c.col] == 1.0f, c.survives) << c.row << " " << c.col;
+    }
+    // Fractions above 0.95 act as 0.95, below 0.025 as 0.025.
+    for (const auto& pair : std::vector<std::pair<double, double>>{{2.0, 0.95}, {0.0, 0.025}, {-1.0, 0.025}}) {
+        const auto a = spectrumOnes();
+        const auto b = spectrumOnes();
+        a->low_pass_ellipse(pair.first, 0.3);
+        b->low_pass_ellipse(pair.second, 0.3);
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 64; ++j) ASSERT_EQ(a->array("Real")->m_data[i][j], b->array("Real")->m_data[i][j]);
+    }
+}
