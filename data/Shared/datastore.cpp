@@ -39,11 +39,13 @@ struct DataStore::ReadState {
     bool stop = false;
     bool valid = true;
     bool badKeyReported = false;
+    bool quiet = false;  // input from outside: nothing is reported or printed
 
     void corrupt(const Buffer& buffer, const std::string& what)
     {
-        VELMORA_REPORT("Corrupt record: " + what + " at position " + std::to_string(buffer.position()) +
-                       " of " + std::to_string(buffer.length()));
+        if (!quiet)
+            VELMORA_REPORT("Corrupt record: " + what + " at position " + std::to_string(buffer.position()) +
+                           " of " + std::to_string(buffer.length()));
         stop = true;
         valid = false;
     }
@@ -86,7 +88,7 @@ struct DataStore::ReadState {
     {
         if (!text(buffer, out)) return false;
         usable = !out.empty();
-        if (!usable && !badKeyReported) {
+        if (!usable && !badKeyReported && !quiet) {
             VELMORA_REPORT("bad key");
             badKeyReported = true;
         }
@@ -125,6 +127,19 @@ DataStore::DataStore(const std::shared_ptr<Buffer>& buffer, bool reportMissing, 
     if (ok) *ok = state.valid;
 }
 
+std::shared_ptr<DataStore> DataStore::read_untrusted(const std::shared_ptr<Buffer>& buffer, bool& ok)
+{
+    auto store = std::make_shared<DataStore>();
+    ReadState state;
+    state.quiet = true;
+    if (!buffer)
+        state.valid = false;
+    else
+        store->read(*buffer, 0, state);
+    ok = state.valid;
+    return store;
+}
+
 bool DataStore::read(Buffer& buffer, int depth, ReadState& state)
 {
     m_trees.clear();
@@ -135,8 +150,9 @@ bool DataStore::read(Buffer& buffer, int depth, ReadState& state)
     const int32_t magic = buffer.getInt32();
     const int32_t version = buffer.getInt32();
     if (magic != kMagic || version != kVersion) {
-        std::cout << "DataStore::DataStore BAD MAGIC/VERSION " << " magic " << magic << " version " << version
-                  << " buffer->position() " << buffer.position() << std::endl;
+        if (!state.quiet)
+            std::cout << "DataStore::DataStore BAD MAGIC/VERSION " << " magic " << magic << " version " << version
+                      << " buffer->position() " << buffer.position() << std::endl;
         state.valid = false;
         return true;  // this record stays empty; the reader goes on
     }
@@ -230,6 +246,24 @@ std::shared_ptr<DataStore> DataStore::clone() const
     serialize(buffer);
     buffer->m_position = 0;
     return std::make_shared<DataStore>(buffer, true);
+}
+
+std::shared_ptr<DataStore> DataStore::clone_without_passwords() const
+{
+    auto copy = std::make_shared<DataStore>();
+    for (const auto& entry : m_values)
+        if (!isPasswordKey(entry.first)) copy->m_values.insert(copy->m_values.end(), entry);
+    for (const auto& entry : m_stringLists)
+        if (!isPasswordKey(entry.first)) copy->m_stringLists.insert(copy->m_stringLists.end(), entry);
+    for (const auto& [key, tree] : m_trees)
+        if (tree) copy->m_trees.emplace_hint(copy->m_trees.end(), key, tree->clone_without_passwords());
+    for (const auto& [key, buffer] : m_buffers) {
+        if (!buffer) continue;
+        // The bytes a serialised copy would hold, with the cursor at 0.
+        const uint64_t n = std::min(buffer->position() ? buffer->position() : buffer->length(), buffer->length());
+        copy->m_buffers.emplace_hint(copy->m_buffers.end(), key, std::make_shared<Buffer>(buffer->data(), n));
+    }
+    return copy;
 }
 
 // ---- dumps ------------------------------------------------------------------------

@@ -31,9 +31,18 @@ public:
     // was read before. `ok` (optional) is false when the record was missing,
     // had a bad magic or version, or was cut short that way.
     DataStore(const std::shared_ptr<Buffer>& buffer, bool reportMissing, bool* ok = nullptr);
+    // Reads a record from bytes that came from outside the process (a datagram,
+    // a message file) with the same bounds, but reports and prints nothing, so
+    // that bad input never counts towards the error reporter's limit. `ok` is
+    // false when the record is not whole and sound; callers then drop it.
+    static std::shared_ptr<DataStore> read_untrusted(const std::shared_ptr<Buffer>& buffer, bool& ok);
 
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
     std::shared_ptr<DataStore> clone() const;
+    // A deep copy (children and buffers copied too) without the values and
+    // string lists named "Password" (any letter case) at any level: the form
+    // in which a record is broadcast.
+    std::shared_ptr<DataStore> clone_without_passwords() const;
 
     // Dumps; the value of any key named "Password" (any case) shows as "****".
     void printContents(const std::string& prefix, bool outermost) const;

@@ -49,15 +49,17 @@ std::string written(const DataStore& store)
     return bytesToHex(buffer->data(), buffer->position());
 }
 
-// Reports made while `f` runs (their standard output is swallowed).
+// Reports made while `f` runs; their standard output is swallowed, or kept in
+// `out` when given.
 template <typename F>
-std::vector<std::string> reportsDuring(F&& f)
+std::vector<std::string> reportsDuring(F&& f, std::string* out = nullptr)
 {
     auto& reporter = ErrorReporter::instance();
     const size_t before = reporter.recordedLines().size();
     testing::internal::CaptureStdout();
     f();
-    testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (out) *out = printed;
     const auto lines = reporter.recordedLines();
     std::vector<std::string> reports;
     for (size_t i = before; i < lines.size(); ++i)
@@ -285,7 +287,74 @@ TEST(DataStore, CorruptCountsAndLengthsAreReportedOnceAndEndTheRead)
         EXPECT_FALSE(ok) << c.name;
         EXPECT_LE(buffer->length(), hexToBytes(c.hex).size()) << c.name << ": read past the end";
         EXPECT_EQ(s->value_exists("a"), c.keepsAB) << c.name;
+
+        // Bytes from outside: the same verdict with nothing reported or printed.
+        auto again = bufferOf(c.hex);
+        bool untrustedOk = true;
+        std::string printed;
+        const auto quiet = reportsDuring([&] { DataStore::read_untrusted(again, untrustedOk); }, &printed);
+        EXPECT_EQ(printed, "") << c.name;
+        EXPECT_TRUE(quiet.empty()) << c.name;
+        EXPECT_FALSE(untrustedOk) << c.name;
     }
+}
+
+TEST(DataStore, UntrustedReadsStaySilentOnBadMagicAndEmptyKeys)
+{
+    bool ok = true;
+    std::string printed;
+    const auto reports = reportsDuring(
+        [&] { DataStore::read_untrusted(bufferOf("7D D5 D7 02 E8 03 00 00 00 00 00 00 00 00 00 00"), ok); },
+        &printed);
+    EXPECT_EQ(printed, "");
+    EXPECT_TRUE(reports.empty());
+    EXPECT_FALSE(ok);
+
+    std::shared_ptr<DataStore> s;
+    const auto keyReports = reportsDuring([&] {
+        s = DataStore::read_untrusted(bufferOf(kHeader + " 02 00 00 00 " + text("", 0) + " " + text("61", 1) + " " +
+                                               text("63", 1) + " " + text("64", 1) + " " + kZero + " " + kZero +
+                                               " " + kZero),
+                                      ok);
+    });
+    EXPECT_TRUE(keyReports.empty());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(s->value_get("c", ""), "d");
+    EXPECT_FALSE(s->value_exists(""));
+}
+
+TEST(DataStore, CopiesWithoutPasswordsAreDeepAndPasswordFreeAtEveryLevel)
+{
+    DataStore s;
+    s.value_set("PASSWORD", "x");
+    s.value_set("Passwords", "kept");
+    s.stringList_set("password", {"y"});
+    s.stringList_set("l", {"1", "2"});
+    s.tree_get("c")->value_set("passWord", "z");
+    s.tree_get("c")->tree_get("d")->value_set("Password", "w");
+    s.tree_get("c")->tree_get("d")->value_set("User", "u");
+    auto payload = std::make_shared<Buffer>(16);
+    payload->putInt32(7);
+    s.buffer_set("b", payload);
+
+    auto copy = s.clone_without_passwords();
+    EXPECT_EQ(written(*copy),
+              written([] {
+                  DataStore e;
+                  e.value_set("Passwords", "kept");
+                  e.stringList_set("l", {"1", "2"});
+                  e.tree_get("c")->tree_get("d")->value_set("User", "u");
+                  auto b = std::make_shared<Buffer>(4);
+                  b->putInt32(7);
+                  e.buffer_set("b", b);
+                  return e;
+              }()));
+    // Nothing is shared with the original, which keeps its passwords.
+    s.tree_get("c")->tree_get("d")->value_set("User", "changed");
+    payload->putInt32At(0, 8);
+    EXPECT_EQ(copy->tree_get("c")->tree_get("d")->value_get("User", ""), "u");
+    EXPECT_EQ(copy->buffer_get("b")->getInt32At(0), 7);
+    EXPECT_EQ(s.value_get("PASSWORD", ""), "x");
 }
 
 TEST(DataStore, NestingDeeperThanTheLimitIsRefused)

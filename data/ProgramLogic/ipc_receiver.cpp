@@ -1,0 +1,373 @@
+#include "data/ProgramLogic/ipc_receiver.h"
+
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaType>
+#include <QUdpSocket>
+
+#include <iostream>
+#include <set>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kLockSuffix = "_lock";
+
+int32_t processId()
+{
+#ifdef _WIN32
+    return static_cast<int32_t>(_getpid());
+#else
+    return static_cast<int32_t>(::getpid());
+#endif
+}
+
+void registerMessageTypes()
+{
+    // Under the names the signals are declared with, so that string-based and
+    // queued connections find them.
+    qRegisterMetaType<std::shared_ptr<DataStore>>("std::shared_ptr<DataStore>");
+    qRegisterMetaType<std::shared_ptr<Buffer>>("std::shared_ptr<Buffer>");
+    qRegisterMetaType<std::string>("std::string");
+    qRegisterMetaType<int64_t>("int64_t");
+}
+
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+QString qpath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<int>(path.size())); }
+
+bool endsWith(const std::string& text, const char* suffix)
+{
+    const size_t n = std::char_traits<char>::length(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// The number a message file is named with; false for any other name.
+bool messageStamp(const std::string& name, int64_t& stamp)
+{
+    if (name.empty() || name.size() > 18) return false;
+    int64_t value = 0;
+    for (const char c : name) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    stamp = value;
+    return true;
+}
+
+// The regular files of a folder, unsorted; hidden files (temporary names of
+// writers) and symbolic links are left out.
+QStringList regularFiles(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+}
+
+}  // namespace
+
+// ---- IPC_FileSystemMonitor ----------------------------------------------------------------
+
+IPC_FileSystemMonitor::IPC_FileSystemMonitor(QObject* parent) : QObject(parent) { watch(IPC::dataRoots()); }
+
+IPC_FileSystemMonitor::IPC_FileSystemMonitor(const std::vector<std::string>& dataRoots, QObject* parent)
+    : QObject(parent)
+{
+    watch(dataRoots);
+}
+
+void IPC_FileSystemMonitor::watch(const std::vector<std::string>& dataRoots)
+{
+    registerMessageTypes();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (const auto& root : dataRoots) {
+            if (root.empty() || !QFileInfo(qpath(root)).isDir()) continue;
+            const QString folder = QDir::cleanPath(qpath(IPC::folderOf(root)));
+            if (!QFileInfo(folder).isDir() || m_knownFiles.count(utf8(folder))) continue;
+            // What is there already was sent before this process listened.
+            auto& known = m_knownFiles[utf8(folder)];
+            for (const QString& name : regularFiles(folder)) known[utf8(name)] = true;
+            m_watcher.addPath(folder);
+        }
+    }
+    connect(&m_timer, &QTimer::timeout, this, &IPC_FileSystemMonitor::handleTimer);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &IPC_FileSystemMonitor::handlePathChanged);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &IPC_FileSystemMonitor::handleFileChanged);
+    m_timer.start(5000);
+    std::cout << "IPC_FileSystemMonitor m_timer.start(5000) " << std::endl;
+}
+
+std::vector<std::string> IPC_FileSystemMonitor::watchedFolders() const
+{
+    std::vector<std::string> folders;
+    for (const QString& folder : m_watcher.directories()) folders.push_back(utf8(folder));
+    return folders;
+}
+
+int64_t IPC_FileSystemMonitor::readFailures()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_readFailures;
+}
+
+void IPC_FileSystemMonitor::setClock(std::function<int64_t()> clock)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_clock = std::move(clock);
+}
+
+void IPC_FileSystemMonitor::handlePathChanged(const QString& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const QString folder = QDir::cleanPath(path);
+    auto watched = m_knownFiles.find(utf8(folder));
+    if (watched == m_knownFiles.end()) return;
+    auto& known = watched->second;
+
+    std::set<std::string> present;
+    for (const QString& entry : regularFiles(folder)) {
+        const std::string name = utf8(entry);
+        if (endsWith(name, kLockSuffix)) continue;  // a reader's or writer's lock, not a message
+        present.insert(name);
+        if (known.count(name)) continue;
+        known[name] = true;
+
+        const QString file = folder + "/" + entry;
+        const QFileInfo info(file);
+        if (!info.exists() || m_readFailures >= kMaxReadFailures) continue;
+        if (static_cast<uint64_t>(info.size()) > IPC::kMaxMessageFile) continue;
+        bool ok = false;
+        auto buffer = VelmoraFileSystem::instance().buffer_read_file(utf8(file), &ok);
+        if (!ok) {
+            // A file removed meanwhile (the launcher's clean-up) is no failure.
+            if (QFileInfo::exists(file)) ++m_readFailures;
+            continue;
+        }
+        if (buffer && buffer->length() > 8 && buffer->length() <= IPC::kMaxMessageFile) Q_EMIT message(buffer);
+    }
+    for (auto it = known.begin(); it != known.end();)
+        it = present.count(it->first) ? std::next(it) : known.erase(it);
+}
+
+void IPC_FileSystemMonitor::handleFileChanged(const QString& /*path*/)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+}
+
+void IPC_FileSystemMonitor::handleTimer()
+{
+    if (!m_cleanup) return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int64_t now = m_clock ? m_clock() : IPC::now_ms();
+    for (auto& [folder, known] : m_knownFiles) {
+        const QString dir = qpath(folder);
+        for (const QString& entry : regularFiles(dir)) {
+            const std::string name = utf8(entry);
+            int64_t stamp = 0;
+            bool remove = false;
+            if (messageStamp(name, stamp)) {
+                remove = now - stamp > kMaxAgeMs;
+            } else if (endsWith(name, kLockSuffix) &&
+                       messageStamp(name.substr(0, name.size() - std::char_traits<char>::length(kLockSuffix)),
+                                    stamp)) {
+                // A message file's lock is held for a moment; one left longer
+                // is stale.
+                const int64_t modified = QFileInfo(dir + "/" + entry).lastModified().toMSecsSinceEpoch();
+                remove = now - modified > kMaxAgeMs;
+            }
+            // Any other file is not one of ours and stays.
+            if (!remove) continue;
+            IPC::removeFile(folder + "/" + name);
+            known.erase(name);
+        }
+    }
+}
+
+// ---- IPC_Receiver ---------------------------------------------------------------------------
+
+IPC_Receiver* IPC_Receiver::instance()
+{
+    // Never deleted: the receiver lives until the process ends.
+    static IPC_Receiver* const receiver = new IPC_Receiver();
+    return receiver;
+}
+
+IPC_Receiver::IPC_Receiver(uint16_t port, QObject* parent) : QObject(parent) { build(port, nullptr); }
+
+IPC_Receiver::IPC_Receiver(uint16_t port, const std::vector<std::string>& dataRoots, QObject* parent)
+    : QObject(parent)
+{
+    build(port, &dataRoots);
+}
+
+IPC_Receiver::~IPC_Receiver() = default;
+
+void IPC_Receiver::build(uint16_t port, const std::vector<std::string>* dataRoots)
+{
+    registerMessageTypes();
+    m_pid = processId();
+    m_receiveBuffer = std::make_shared<Buffer>(kReceiveBufferSize);
+
+    m_socket = new QUdpSocket(this);
+    if (!m_socket->bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+        std::cout << "IPC_Receiver::IPC_Receiver() SOCKET BIND ERROR " << " m_pid " << m_pid << " isValid "
+                  << m_socket->isValid() << " error " << static_cast<int>(m_socket->error()) << std::endl;
+    }
+    connect(m_socket, &QUdpSocket::readyRead, this, &IPC_Receiver::processPendingDatagrams);
+    connect(&m_timer, &QTimer::timeout, this, &IPC_Receiver::handleTimer);
+
+    m_monitor = dataRoots ? std::make_unique<IPC_FileSystemMonitor>(*dataRoots, nullptr)
+                          : std::make_unique<IPC_FileSystemMonitor>(nullptr);
+    connect(m_monitor.get(), SIGNAL(message(std::shared_ptr< Buffer >)), this,
+            SLOT(handleFileMonitor(std::shared_ptr< Buffer >)));
+
+    m_timer.start(1000);
+}
+
+void IPC_Receiver::setSender(IPC_Sender* sender) { m_sender = sender; }
+
+void IPC_Receiver::setClock(std::function<int64_t()> clock)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_clock = std::move(clock);
+}
+
+int64_t IPC_Receiver::now() const { return m_clock ? m_clock() : IPC::now_ms(); }
+
+uint16_t IPC_Receiver::boundPort() const { return m_socket->localPort(); }
+
+int64_t IPC_Receiver::lastReceiveTime()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_lastReceiveTime;
+}
+
+int32_t IPC_Receiver::shortDatagramCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_shortDatagrams;
+}
+
+int32_t IPC_Receiver::badDatagramCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_badDatagrams;
+}
+
+uint64_t IPC_Receiver::receiveBufferLength()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_receiveBuffer->length();
+}
+
+void IPC_Receiver::processPendingDatagrams()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    while (m_socket->hasPendingDatagrams()) {
+        m_lastReceiveTime = now();
+        const qint64 size = m_socket->pendingDatagramSize();
+        if (size < 0 || static_cast<uint64_t>(size) > IPC::kMaxDatagram) {
+            m_socket->readDatagram(nullptr, 0);  // dropped unread
+            ++m_shortDatagrams;
+            continue;
+        }
+        if (static_cast<uint64_t>(size) >= m_receiveBuffer->length())
+            m_receiveBuffer = std::make_shared<Buffer>(static_cast<uint64_t>(size) + 1000);
+        const qint64 got = m_socket->readDatagram(reinterpret_cast<char*>(m_receiveBuffer->data()), size);
+        if (size < 8 || got != size) {
+            ++m_shortDatagrams;
+            continue;
+        }
+        // The record is read from the datagram's own bytes, never from what an
+        // earlier, longer datagram left in the receive buffer.
+        if (!dispatch(std::make_shared<Buffer>(m_receiveBuffer->data(), static_cast<uint64_t>(size))))
+            ++m_badDatagrams;
+    }
+}
+
+void IPC_Receiver::handleFileMonitor(std::shared_ptr<Buffer> buffer)
+{
+    if (!buffer || buffer->length() <= 11 || buffer->length() > IPC::kMaxMessageFile) return;
+    dispatch(buffer);
+}
+
+bool IPC_Receiver::dispatch(const std::shared_ptr<Buffer>& bytes)
+{
+    if (bytes->length() < 8 || bytes->getInt32At(0) != DataStore::kMagic ||
+        bytes->getInt32At(4) != DataStore::kVersion)
+        return false;
+    bytes->m_position = 0;
+    bool ok = false;
+    auto ds = DataStore::read_untrusted(bytes, ok);
+    if (!ok) return false;
+    handleDataStore(ds);
+    return true;
+}
+
+void IPC_Receiver::handleDataStore(std::shared_ptr<DataStore> ds)
+{
+    if (!ds) return;
+    const std::string type = ds->value_get(Hdr::Event::Event_Type, "");
+    if (type == IPC::PingTest) {
+        Q_EMIT ipc_ping_test(ds);
+    } else if (type == IPC::Event_Ping) {
+        Q_EMIT ipc_ping(ds->value_get_int64(IPC::PingCount, 0));
+    } else if (type == IPC::Event_MergeCreated) {
+        const std::string merge = ds->value_get(Hdr::Merge_Name, "Error");
+        const std::string path = ds->value_get(Hdr::VelmoraPath, "Error");
+        // Listeners open the merge in that data root: only a known one counts.
+        if (IPC::isKnownDataRoot(path)) Q_EMIT ipc_mergeCreated(merge, path);
+    } else if (type == IPC::Event_DatasetsCreated) {
+        Q_EMIT ipc_datasetsCreated();
+    } else if (type == IPC::Event_Line) {
+        Q_EMIT ipc_line(ds->value_get_double(IPC::X1, -999999), ds->value_get_double(IPC::Y1, -999999),
+                        ds->value_get_double(IPC::X2, -999999), ds->value_get_double(IPC::Y2, -999999));
+    } else if (type == IPC::Event_DXDYCreated) {
+        if (ds->value_exists(Hdr::Merge_Name)) {
+            const std::string merge = ds->value_get(Hdr::Merge_Name, "Error");
+            if (merge != "Error") Q_EMIT ipc_dxdy_created(merge);
+        }
+    } else if (type == IPC::Event_OffsetCreated) {
+        if (ds->value_exists(Hdr::Merge_Name)) {
+            const std::string merge = ds->value_get(Hdr::Merge_Name, "Error");
+            if (merge != "Error") Q_EMIT ipc_offset_created(merge);
+        }
+    } else if (type == IPC::Event_DatabaseMod) {
+        Q_EMIT ipc_databaseMod(ds->tree_get(IPC::ModData));
+    } else if (type == IPC::Event_JobFinished) {
+        std::cout << "IPC_Receiver::handleDataStore() Event_JobFinished" << std::endl;
+        Q_EMIT ipc_jobfinished(ds->tree_get(IPC::JobData));
+    } else if (type == Hdr::Event::Event_JobUpdate) {
+        auto job = ds->tree_get(IPC::JobData);
+        Q_EMIT ipc_jobupdate(job);
+        if (job->value_exists(JobInfo::Status) && job->value_get(JobInfo::Status, "") == JobInfo::MPITestSuccess)
+            Q_EMIT ipc_mpi_test_ok();
+    } else {
+        Q_EMIT ipc_message();
+    }
+}
+
+void IPC_Receiver::handleTimer()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const bool working = now() - m_lastReceiveTime < kSilenceMs;
+    IPC_Sender* sender = m_sender ? m_sender : IPC_Sender::instance();
+    if (sender->m_udpOk && !working) ++m_dropouts;
+    sender->m_udpOk = working;
+}
+
+}  // namespace Tarnwick

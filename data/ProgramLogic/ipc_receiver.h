@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QUdpSocket;
+
+namespace Tarnwick {
+
+class Buffer;
+class DataStore;
+class IPC_Sender;
+
+// Watches the "IPC" folder of every data root of the user's list and hands on
+// each new message file once, as a `message` signal. Files present when a
+// folder is first watched are old messages and are not handed on. Hidden
+// files (a writer's temporary name), lock files and symbolic links are never
+// messages. In the one process whose `m_cleanup` is set (the launcher window)
+// it deletes message files older than five seconds every five seconds.
+//
+// A file that cannot be read while it still exists counts one read failure;
+// after five failures no message file is read any more.
+class IPC_FileSystemMonitor : public QObject {
+    Q_OBJECT
+public:
+    // Watches the data roots of the application data's list.
+    explicit IPC_FileSystemMonitor(QObject* parent = nullptr);
+    // Watches the given data roots (those that exist).
+    IPC_FileSystemMonitor(const std::vector<std::string>& dataRoots, QObject* parent);
+
+    std::vector<std::string> watchedFolders() const;
+    int64_t readFailures();
+    // The clock of the clean-up (milliseconds since the Unix epoch).
+    void setClock(std::function<int64_t()> clock);
+
+    // Set by the launcher window only.
+    bool m_cleanup = false;
+
+    static constexpr int kMaxReadFailures = 5;
+    static constexpr int64_t kMaxAgeMs = 5000;
+
+Q_SIGNALS:
+    void message(std::shared_ptr<Buffer> buffer);
+
+public Q_SLOTS:
+    void handleTimer();
+    void handlePathChanged(const QString& path);
+    void handleFileChanged(const QString& path);
+
+private:
+    void watch(const std::vector<std::string>& dataRoots);
+
+    std::recursive_mutex m_mutex;
+    QTimer m_timer;
+    QFileSystemWatcher m_watcher;
+    // Per watched folder, the names already handed on.
+    std::map<std::string, std::map<std::string, bool>> m_knownFiles;
+    int64_t m_readFailures = 0;
+    std::function<int64_t()> m_clock;
+};
+
+// The process-wide message receiver. It hears every UDP datagram on port
+// 45454 (its own process's included) and every new message file, and re-emits
+// each valid message as one signal; it does not filter, listeners filter by
+// "HostName", "PID" or "Merge_Name". Once a second it judges whether UDP works
+// (a datagram within the last five seconds) and writes the verdict into the
+// sender's `m_udpOk`, which switches the sender's file fallback.
+//
+// Datagrams and message files come from outside: they are read with bounds
+// and a bad one is counted and dropped without a report.
+class IPC_Receiver : public QObject {
+    Q_OBJECT
+public:
+    // The process-wide receiver, built on the first call; make that call from
+    // the main thread, where all its slots then run.
+    static IPC_Receiver* instance();
+
+    // Binds to `port` (0 for a free one) in shared mode; a failure is printed
+    // and leaves the receiver deaf to UDP. `dataRoots` given: the monitor
+    // watches those instead of the application data's list.
+    explicit IPC_Receiver(uint16_t port = 45454, QObject* parent = nullptr);
+    IPC_Receiver(uint16_t port, const std::vector<std::string>& dataRoots, QObject* parent);
+    ~IPC_Receiver() override;
+
+    // The sender whose `m_udpOk` the health check writes (the process-wide one
+    // unless set) and the clock of the health check.
+    void setSender(IPC_Sender* sender);
+    void setClock(std::function<int64_t()> clock);
+
+    uint16_t boundPort() const;
+    int64_t lastReceiveTime();
+    int32_t shortDatagramCount();
+    int32_t badDatagramCount();
+    uint64_t receiveBufferLength();
+    IPC_FileSystemMonitor* fileSystemMonitor() { return m_monitor.get(); }
+
+    // Dispatches one message record to its signal.
+    void handleDataStore(std::shared_ptr<DataStore> ds);
+
+    int32_t m_pid;
+    // Falls of UDP from working to silent.
+    int64_t m_dropouts = 0;
+
+    static constexpr uint64_t kReceiveBufferSize = 20000;
+    static constexpr int64_t kSilenceMs = 5000;
+
+Q_SIGNALS:
+    void ipc_mpi_test_ok();
+    void ipc_ping_test(std::shared_ptr<DataStore> ds);
+    void ipc_ping(int64_t pingCount);
+    void ipc_message();
+    void ipc_jobupdate(std::shared_ptr<DataStore> ds);
+    void ipc_jobfinished(std::shared_ptr<DataStore> ds);
+    void ipc_databaseMod(std::shared_ptr<DataStore> ds);
+    void ipc_mergeGeometryUpdated(const std::string& merge);
+    void ipc_mergeCreated(const std::string& merge, const std::string& path);
+    void ipc_datasetsCreated();
+    void ipc_dxdy_created(const std::string& merge);
+    void ipc_offset_created(const std::string& merge);
+    void ipc_line(double x1, double y1, double x2, double y2);
+
+public Q_SLOTS:
+    void handleTimer();
+    void processPendingDatagrams();
+    void handleFileMonitor(std::shared_ptr<Buffer> buffer);
+
+private:
+    void build(uint16_t port, const std::vector<std::string>* dataRoots);
+    // Checks and reads one message; false (nothing dispatched) when it is not
+    // a whole, sound record.
+    bool dispatch(const std::shared_ptr<Buffer>& bytes);
+    int64_t now() const;
+
+    int64_t m_lastReceiveTime = 0;
+    int32_t m_shortDatagrams = 0;
+    int32_t m_badDatagrams = 0;
+    std::recursive_mutex m_mutex;
+    QUdpSocket* m_socket = nullptr;
+    std::shared_ptr<Buffer> m_receiveBuffer;
+    QTimer m_timer;
+    std::unique_ptr<IPC_FileSystemMonitor> m_monitor;
+    IPC_Sender* m_sender = nullptr;
+    std::function<int64_t()> m_clock;
+};
+
+}  // namespace Tarnwick
