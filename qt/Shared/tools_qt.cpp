@@ -1,7 +1,6 @@
 #include "qt/Shared/tools_qt.h"
 
 #include "data/Shared/datastore.h"
-#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 
 #include <QCoreApplication>
