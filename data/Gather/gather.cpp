@@ -1182,7 +1182,8 @@ void Gather::append(const std::shared_ptr<Gather>& other)
     std::vector<std::pair<int32_t, int32_t>> remap;
     if (!sameNames) {
         const auto entries = otherDictionary->m_entries;
-        for (const auto& e : entries) remap.emplace_back(e->m_index, headerIndexAdd(e->m_table, e->m_column, e->m_valueType));
+        for (const auto& e : entries)
+            remap.emplace_back(e->m_index, headerIndexAdd(e->m_table, e->m_column, e->m_valueType));
     }
     const uint64_t rowLength = static_cast<uint64_t>(std::max(m_dictionary->size(), Trace::kInitialHeaders));
 
