@@ -1,9 +1,97 @@
+// The program entry. One executable plays three roles, chosen by its command
+// line: the launcher (no argument), one tool window (an argument equal to a
+// launch code) and one batch job (the argument "SingleCPU" anywhere after the
+// program path). Tools and jobs are started as processes of their own.
+#include "app/jobclasses.h"
+#include "data/Job/job_launch.h"
+#include "data/ProgramLogic/ipc_receiver.h"
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/ProgramLogic/launchcodetable.h"
+#include "qt/ProgramLogic/mainwindow.h"
+#include "qt/ProgramLogic/programentry.h"
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QLibrary>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr const char* kAppName = "Cardovane++";
+constexpr const char* kOrganisation = "Marlowind";
+constexpr const char* kDomain = "marlowind.com";
+constexpr const char* kSingleCPU = "SingleCPU";
+constexpr const char* kMakerLogo = ":Images/logo_marlowind.png";
+
+// libtorch's optional CUDA library; whether it loads does not matter here.
+void cudaLibrary_load()
+{
+#ifdef _WIN32
+    QLibrary library(QStringLiteral("torch_cuda.dll"));
+#else
+    QLibrary library(QStringLiteral(VELMORA_TORCH_LIBDIR "/libtorch_cuda.so"));
+#endif
+    library.load();
+}
+
+bool jobRole(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && std::strcmp(argv[i], kSingleCPU) == 0) return true;
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication::setApplicationName("Cardovane++");
-    QCoreApplication::setOrganizationName("Marlowind");
-    QCoreApplication app(argc, argv);
-    return 0;
+    using namespace Tarnwick;
+
+    // A batch job needs no display: it runs on a core application.
+    const bool job = jobRole(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (job) app = std::make_unique<QCoreApplication>(argc, argv);
+    else app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(kAppName);
+    QCoreApplication::setOrganizationDomain(kDomain);
+    QCoreApplication::setOrganizationName(kOrganisation);
+
+    cudaLibrary_load();
+
+    VelmoraAppData& appData = VelmoraAppData::instance("", false);
+    std::shared_ptr<DataStore> startupRecord = appData.executionData_Load();
+    if (!startupRecord) startupRecord = std::make_shared<DataStore>();
+
+    if (job) {
+        jobClasses_register();
+        Job_Launch launch;
+        return launch.exitCode();
+    }
+
+    QIcon icon(kMakerLogo);
+    ColorScaleManager::instance().defaultScales();
+    const QString suffix = ProgramEntry::titleSuffix();
+    IPC_Receiver::instance();
+    IPC_Sender* sender = IPC_Sender::instance();
+    sender->m_appName = kAppName;
+
+    if (argc <= 1) {
+        QApplication::setWindowIcon(icon);
+        ProgramEntry::launcher_show(suffix);
+        return app->exec();
+    }
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const ToolWindow tool = ProgramEntry::tool_choose(arguments, startupRecord, sender);
+    if (!tool.widget) return ErrorReporter::kExitCode;
+    ProgramEntry::tool_show(tool, suffix);
+    return app->exec();
 }

@@ -1,5 +1,6 @@
 #include "data/Shared/errorreporter.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,14 +34,46 @@ void ErrorReporter::report(const std::string& message, uint32_t line, const std:
     }
     if (!limitReached) return;
 
+    // A report made by the exit hook itself: the process is ending already.
+    static thread_local bool inExitHook = false;
+    if (inExitHook) return;
+
     // Only the first thread past the limit ends the process; the others wait
     // for the exit instead of running static destructors twice.
-    static std::once_flag exitOnce;
-    std::call_once(exitOnce, [] {
+    static std::atomic<bool> exiting{false};
+    if (!exiting.exchange(true)) {
+        ExitHook hook = nullptr;
+        void* context = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            hook = m_beforeExit;
+            context = m_beforeExitContext;
+        }
+        if (hook) {
+            // The hook may wait on a lock that a thread now parked below holds.
+            try {
+                std::thread([] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kExitHookTimeoutMs));
+                    std::fflush(nullptr);
+                    std::_Exit(kExitCode);
+                }).detach();
+            } catch (...) {
+            }
+            inExitHook = true;
+            hook(context);
+            inExitHook = false;
+        }
         std::fflush(nullptr);
         std::exit(kExitCode);
-    });
+    }
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+void ErrorReporter::setBeforeExit(ExitHook hook, void* context)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_beforeExit = hook;
+    m_beforeExitContext = hook ? context : nullptr;
 }
 
 void ErrorReporter::check(bool condition, const std::string& message, uint32_t line, const std::string& sourceFile)

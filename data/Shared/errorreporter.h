@@ -30,8 +30,18 @@ public:
     // one program can run many tests that report on purpose.
     void resetCount();
 
+    // A function the process runs once, just before the reporter ends it at the
+    // limit (the job launcher sends the job's failed status with it). It runs
+    // on the reporting thread, outside the reporter's lock; reports it makes
+    // itself are printed but do not re-enter it. Should it not return within
+    // kExitHookTimeoutMs, the process ends all the same. A null function
+    // removes the hook.
+    using ExitHook = void (*)(void* context);
+    void setBeforeExit(ExitHook hook, void* context);
+
     static constexpr int64_t kMaxErrors = 100;
     static constexpr int kExitCode = 1;
+    static constexpr int kExitHookTimeoutMs = 5000;
 
 private:
     ErrorReporter() = default;
@@ -42,6 +52,8 @@ private:
     std::string m_errorFilePath;
     std::vector<std::string> m_lines;
     int64_t m_count = 0;
+    ExitHook m_beforeExit = nullptr;
+    void* m_beforeExitContext = nullptr;
 };
 
 }  // namespace Tarnwick

@@ -7,14 +7,18 @@
 
 namespace Tarnwick {
 
+class Array_Double_1D;
 class Buffer;
 
-// A closed outline in map coordinates, given by its vertices in drawing order
-// (closed implicitly from the last vertex back to the first). A plain value
-// object held by shared pointer; no lock.
+// A closed outline in map coordinates (Easting as x, Northing as y), given by
+// its vertices in drawing order; the last vertex joins the first implicitly.
+// Used wherever the system selects shots, stations or midpoints by area.
+//
+// The inside test caches the vertex coordinates and keeps its ray direction
+// and test point in the object, so one polygon is tested from one thread at a
+// time.
 class Polygon {
 public:
-    // An empty polygon (no vertices).
     Polygon() = default;
     // Reads the polygon record at the buffer's cursor: int32 magic 3453455,
     // int32 version 1000, int32 vertex count n, n (x, y) pairs of doubles. A
@@ -27,17 +31,36 @@ public:
     // buffer.
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
 
-    void addPoint(double x, double y);
-    int32_t size() const { return static_cast<int32_t>(m_points.size()); }
-    // x or y of a vertex; an index outside 0 .. n - 1 reports "Bad n" and
-    // gives 0.
-    double getX(int32_t i) const;
-    double getY(int32_t i) const;
-
     static constexpr int32_t kMagic = 3453455;
     static constexpr int32_t kVersion = 1000;
 
+    void addPoint(double x, double y);
+    int32_t pointCount() const { return static_cast<int32_t>(m_points.size()); }
+    // A vertex coordinate; an index outside the vertices reports "Bad n" and
+    // gives 0.
+    double getX(int32_t n) const;
+    double getY(int32_t n) const;
+
+    // Point-in-polygon test by counting the edges that a ray from the point
+    // crosses. Fewer than 3 vertices: false. A point within a millionth of
+    // the polygon's extent of a vertex is inside; a point on or outside the
+    // bounding box (and not at a vertex) is outside.
+    bool isInside(double x, double y);
+
     std::vector<std::pair<double, double>> m_points;
+
+    // Vertex coordinates, built by the first inside test and dropped whenever
+    // the vertices change.
+    std::shared_ptr<Array_Double_1D> m_x;
+    std::shared_ptr<Array_Double_1D> m_y;
+    // Ray direction and test point of the latest inside test.
+    double m_rayCos = 1.0;
+    double m_raySin = 0.0;
+    double m_testX = 0.0;
+    double m_testY = 0.0;
+
+private:
+    void buildCache();
 };
 
 }  // namespace Tarnwick

@@ -3,12 +3,16 @@
 // no test touches the real home folder, settings or data root. A child process
 // started with VELMORA_TEST_HOME (and optionally VELMORA_TEST_CONFIG_HOME)
 // takes those folders instead, so that a test can start the program twice in
-// one prepared home.
+// one prepared home. Built with VELMORA_TEST_GUI, it makes a widgets
+// application on the offscreen platform, for the tests of windows.
 #include "tests/tools/testsupport.h"
 
 #include "data/Shared/errorreporter.h"
 
 #include <QCoreApplication>
+#ifdef VELMORA_TEST_GUI
+#include <QApplication>
+#endif
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -46,6 +50,11 @@ int main(int argc, char** argv)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QCoreApplication::setApplicationName("Cardovane++");
     QCoreApplication::setOrganizationName("Marlowind");
+#ifdef VELMORA_TEST_GUI
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     return RUN_ALL_TESTS();
 }

@@ -715,7 +715,7 @@ TEST(DataStoreObjects, MissingKeysAndMissingObjects)
         EXPECT_FALSE(s.bounds_get("b")->valid);
         auto line = s.line_get("l");
         EXPECT_EQ(std::vector<double>({line->x1, line->y1, line->x2, line->y2}), std::vector<double>({0, 0, 1, 1}));
-        EXPECT_EQ(s.polygon_get("p")->size(), 0);
+        EXPECT_EQ(s.polygon_get("p")->pointCount(), 0);
         auto t = s.table_get("t");
         EXPECT_EQ(t->m_name, "NoName");
         EXPECT_EQ(t->row_count(), 0);
@@ -868,6 +868,6 @@ TEST(DataStoreObjects, DamagedRecordsStopWithWhatWasRead)
     s.buffer_set("p", bufferOf(le32(3453455) + le32(1000) + le32(1000) + f64(1) + f64(2)));
     std::shared_ptr<Polygon> polygon;
     reports = reportsDuring([&] { polygon = s.polygon_get("p"); });
-    EXPECT_EQ(polygon->size(), 0);
+    EXPECT_EQ(polygon->pointCount(), 0);
     EXPECT_EQ(reports.size(), 1u);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <thread>
 
@@ -124,4 +127,56 @@ TEST(ErrorReporterChild, Overflow)
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs only as the child of HundredFirstReportOutputInChild";
     auto& r = ErrorReporter::instance();
     for (uint32_t i = 1; i <= 101; ++i) r.report("report " + std::to_string(i), i, "child");
+}
+
+// The exit hook: it runs once, a report made inside it neither re-enters it
+// nor hangs, and a hook that never returns does not keep the process alive.
+TEST(ErrorReporter, ExitHookRunsOnceBeforeTheExit)
+{
+    struct Case {
+        const char* mode;
+        const char* expected;
+    };
+    const Case cases[] = {{"report", "hook ran\nhook done\n"}, {"block", "hook ran\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const auto child = Tarnwick::Test::runSelf("ErrorReporterChild.ExitHook", {std::string("HOOK_MODE=") + c.mode});
+        ASSERT_FALSE(child.crashed);
+        EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
+        const std::string& out = child.output;
+        const size_t limit = out.find("Too many serious errors, exiting program\n");
+        ASSERT_NE(limit, std::string::npos) << out;
+        const std::string after = out.substr(limit + 41);
+        // Only the hook's own lines (and the report it made) follow the limit.
+        std::string hookLines;
+        for (size_t start = 0; start < after.size();) {
+            const size_t end = after.find('\n', start);
+            const std::string line = after.substr(start, end - start);
+            if (line.rfind("hook ", 0) == 0) hookLines += line + "\n";
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        EXPECT_EQ(hookLines, c.expected) << out;
+        EXPECT_EQ(out.find("not reached"), std::string::npos);
+    }
+}
+
+TEST(ErrorReporterChild, ExitHook)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs only as the child of ExitHookRunsOnceBeforeTheExit";
+    static const std::string mode = std::getenv("HOOK_MODE") ? std::getenv("HOOK_MODE") : "";
+    auto& r = ErrorReporter::instance();
+    r.setBeforeExit(
+        [](void*) {
+            std::printf("hook ran\n");
+            std::fflush(stdout);
+            if (mode == "block")
+                for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+            ErrorReporter::instance().report("from the hook", 7, kSource);
+            std::printf("hook done\n");
+            std::fflush(stdout);
+        },
+        nullptr);
+    for (uint32_t i = 1; i <= 101; ++i) r.report("report " + std::to_string(i), i, "child");
+    std::printf("not reached\n");
 }

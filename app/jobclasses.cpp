@@ -1,0 +1,19 @@
+#include "app/jobclasses.h"
+
+#include "data/Job/job_test_noop.h"
+#include "data/Job/jobclasstable.h"
+
+namespace Tarnwick {
+
+void jobClasses_register()
+{
+    static const bool registered = [] {
+        // The job classes of the program join here as they are built, each
+        // under its class name.
+        jobClass_add<Job_Test_NoOp>(Job_Test_NoOp::kClassName);
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace Tarnwick

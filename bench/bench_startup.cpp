@@ -1,0 +1,116 @@
+// Start-to-exit time of a batch-job process, `velmora SingleCPU` running the
+// no-op job (data root, messages, job files included), against a bare Qt
+// program that makes its core application and exits. Both are started as
+// child processes and waited for. A third program, the bare one linked with
+// libtorch, shows how much of the start is the loading and static set-up of
+// libtorch and its libraries. Prints the ratios after the table.
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace Tarnwick;
+
+namespace {
+
+// A home whose data root holds the no-op job's execution record; messages
+// stay on loopback.
+struct JobHome {
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    JobHome()
+    {
+        const std::string root = home.path().toStdString() + "/VelmoraData";
+        VelmoraFileSystem::instance().dir_create(root);
+        auto record = std::make_shared<DataStore>();
+        record->value_set("ClassName", "Job_Test_NoOp");
+        VelmoraFileSystem::instance().dataStore_save(root + "/execution.data", record);
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+        env.insert("VELMORA_IPC_ADDRESS", "127.255.255.255");
+    }
+};
+
+JobHome& jobHome()
+{
+    static JobHome home;
+    return home;
+}
+
+void runChild(benchmark::State& state, const QString& program, const QStringList& arguments)
+{
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(jobHome().env);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        if (!process.waitForStarted(10000) || !process.waitForFinished(60000) || process.exitCode() != 0) {
+            state.SkipWithError("the child did not run to a normal end");
+            break;
+        }
+    }
+}
+
+void bmVelmoraSingleCPU(benchmark::State& state) { runChild(state, VELMORA_EXECUTABLE, {"SingleCPU"}); }
+void bmBareQt(benchmark::State& state) { runChild(state, BARE_QT_EXECUTABLE, {}); }
+void bmBareQtTorch(benchmark::State& state) { runChild(state, BARE_QT_TORCH_EXECUTABLE, {}); }
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatio(const std::string& ours, const std::string& reference) const
+    {
+        const auto a = m_times.find(ours);
+        const auto b = m_times.find(reference);
+        if (a == m_times.end() || b == m_times.end() || b->second <= 0) return;
+        std::printf("  %s / %s %6.2f\n", ours.c_str(), reference.c_str(), a->second / b->second);
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::RegisterBenchmark("bare Qt program", bmBareQt)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("bare Qt program with libtorch", bmBareQtTorch)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("velmora SingleCPU no-op job", bmVelmoraSingleCPU)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\nRatios of start-to-exit times:\n");
+    reporter.printRatio("velmora SingleCPU no-op job/real_time", "bare Qt program/real_time");
+    reporter.printRatio("velmora SingleCPU no-op job/real_time", "bare Qt program with libtorch/real_time");
+    reporter.printRatio("bare Qt program with libtorch/real_time", "bare Qt program/real_time");
+    return 0;
+}

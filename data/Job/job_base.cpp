@@ -1,0 +1,203 @@
+#include "data/Job/job_base.h"
+
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QCoreApplication>
+#include <QHostInfo>
+
+#include <ctime>
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr const char* kDateFormat = "%m/%d/%y %H:%M";
+constexpr const char* kLocal = "Local";
+constexpr const char* kModified = "Modified";
+constexpr const char* kComments = "Comments";
+// The value of "MergeGeometryModified" at launch: anything but "True" means
+// the merge's geometry is unchanged.
+constexpr const char* kGeometryUnchanged = "ModelName";
+
+std::string now(const char* format) { return local_time_text(format, std::time(nullptr)); }
+
+}  // namespace
+
+Job_Base::Job_Base()
+{
+    m_info[JobInfo::Status] = JobInfo::Running;
+    m_info[JobInfo::HostName] = QHostInfo::localHostName().toStdString();
+    m_info[JobInfo::StartDate] = now(kDateFormat);
+    m_info[JobInfo::Percent] = "0";
+    m_info[JobInfo::ElapsedTime] = "0";
+    m_info[JobInfo::PID] = std::to_string(QCoreApplication::applicationPid());
+    m_info[JobInfo::Type] = kLocal;
+}
+
+Job_Base::~Job_Base()
+{
+    finish();
+    save_log();
+}
+
+void Job_Base::launch(const std::shared_ptr<DataStore>& options)
+{
+    m_options = options ? options : std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    const std::string merge = o.value_exists(Hdr::Merge_Name) ? o.value_get_or_error(Hdr::Merge_Name) : "NA";
+    std::string model;
+    bool modelFound = false;
+    for (const char* key : {Hdr::ModelName_DelayTime, Hdr::ModelName_VNS, Hdr::ModelName_AANS}) {
+        if (!o.value_exists(key)) continue;
+        model = o.value_get_or_error(key);
+        modelFound = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_info[JobInfo::Merge_Name] = merge;
+        m_info[Hdr::MergeGeometryModified] = kGeometryUnchanged;
+        if (modelFound) m_info[JobInfo::ModelName] = model;
+    }
+    update_elapsed();
+    run();
+}
+
+void Job_Base::setCurrent(const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_info[JobInfo::Current] = text;
+        m_info[JobInfo::ElapsedTime] = m_clock.elapsed_text();
+    }
+    sendStatus();
+}
+
+void Job_Base::setPercent(double percent)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_info[JobInfo::Percent] = format_c("%f", percent);
+        m_info[JobInfo::ElapsedTime] = m_clock.elapsed_text();
+    }
+    sendStatus();
+}
+
+void Job_Base::setJobName(const std::string& name)
+{
+    info_set(JobInfo::JobName, name);
+    sendStatus();
+}
+
+void Job_Base::closeRecord()
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_info[JobInfo::Current] = "";
+    m_info[JobInfo::EndDate] = now(kDateFormat);
+    m_info[JobInfo::Percent] = "100";
+    m_info[JobInfo::ElapsedTime] = m_clock.elapsed_text();
+    m_info[JobInfo::Status] = JobInfo::Finished;
+}
+
+void Job_Base::finish()
+{
+    closeRecord();
+    sendStatus();
+}
+
+void Job_Base::sendFailedStatus()
+{
+    info_set(JobInfo::Result, JobInfo::Failed);
+    finish();
+}
+
+std::shared_ptr<DataStore> Job_Base::statusRecord() const
+{
+    std::map<std::string, std::string> info;
+    std::vector<std::string> modified;
+    std::vector<std::string> comments;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        info = m_info;
+        modified = m_modified;
+        comments = m_comments;
+    }
+    auto record = std::make_shared<DataStore>();
+    for (const auto& [key, value] : info)
+        if (!key.empty()) record->value_set(key, value);
+    if (!modified.empty()) record->stringList_set(kModified, modified);
+    record->stringList_set(kComments, comments);
+    return record;
+}
+
+void Job_Base::sendStatus() { IPC_Sender::instance()->send_jobUpdate(statusRecord()); }
+
+void Job_Base::info_set(const std::string& key, const std::string& value)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_info[key] = value;
+}
+
+std::string Job_Base::info_get(const std::string& key) const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    const auto it = m_info.find(key);
+    return it == m_info.end() ? std::string() : it->second;
+}
+
+std::map<std::string, std::string> Job_Base::info() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_info;
+}
+
+void Job_Base::update_elapsed() { info_set(JobInfo::ElapsedTime, m_clock.elapsed_text()); }
+
+void Job_Base::modified_add(const std::string& column)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_modified.push_back(column);
+}
+
+void Job_Base::comment_add(const std::string& comment)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_comments.push_back(comment);
+}
+
+std::vector<std::string> Job_Base::modified() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_modified;
+}
+
+std::vector<std::string> Job_Base::comments() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_comments;
+}
+
+void Job_Base::log_value(const std::string& label, int64_t value, bool save)
+{
+    m_detailsLines.push_back(format_c("%s:    %lld", label.c_str(), static_cast<long long>(value)));
+    if (save) save_log();
+}
+
+void Job_Base::log_time(const std::string& text, bool timeStamp, bool blankLine, bool save)
+{
+    if (blankLine) m_detailsLines.emplace_back(" ");
+    if (timeStamp) m_detailsLines.push_back(time_now_string());
+    m_detailsLines.push_back(text);
+    if (save) save_log();
+}
+
+void Job_Base::save_log()
+{
+    if (m_detailsLines.empty() || m_detailsPath.empty()) return;
+    VelmoraFileSystem::instance().text_save(m_detailsPath, m_detailsLines);
+}
+
+}  // namespace Tarnwick

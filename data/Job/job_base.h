@@ -1,0 +1,106 @@
+#pragma once
+
+#include "data/Shared/velmora.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class DataStore;
+
+// The base of every batch job. A job runs alone in its own process (started
+// with "SingleCPU") on the main thread; while it runs it keeps an information
+// record about itself (status, step, percentage, elapsed time, host, dates)
+// and broadcasts it as an "Event_JobUpdate" message at every progress call,
+// so that the job monitor and the merge windows can follow it. It also
+// collects log lines and the job's lists of changed columns and comments.
+// Destroying a job sends its last status ("Finished", "100").
+//
+// Information keys (JobInfo): "Status", "HostName", "StartDate", "Percent",
+// "ElapsedTime", "PID", "Type" from construction; "Merge_Name", "ModelName",
+// "MergeGeometryModified" from `launch`; "ClassName" from the launcher;
+// "JobName", "Current", "EndDate", "Result" from the job.
+//
+// Threads: the information record and the two lists are guarded, so that the
+// error reporter's exit hook may send the failed status from any thread; the
+// other operations belong to one thread at a time.
+class Job_Base {
+public:
+    Job_Base();
+    // Finishes the record, sends it and saves the details lines.
+    virtual ~Job_Base();
+
+    // The job's whole work.
+    virtual void run() = 0;
+    // A short text naming the job ("Execute flow").
+    virtual std::string title() = 0;
+
+    // Keeps the options (a new empty record when null), fills the merge and
+    // model entries and runs the job. Called once, by the launcher.
+    void launch(const std::shared_ptr<DataStore>& options);
+
+    // ---- progress (each call sends one status message) ------------------------
+    void setCurrent(const std::string& text);
+    // "Percent" := the value with "%f".
+    void setPercent(double percent);
+    void setJobName(const std::string& name);
+    // Closes the record ("Status" "Finished", "Percent" "100", "EndDate", an
+    // empty "Current") and sends it.
+    void finish();
+    void sendStatus();
+
+    // ---- the information record, without sending -----------------------------
+    void info_set(const std::string& key, const std::string& value);
+    // Empty when absent.
+    std::string info_get(const std::string& key) const;
+    std::map<std::string, std::string> info() const;
+    void update_elapsed();
+    // Records "Result" "Failed", closes the record like `finish` and sends it:
+    // the last word of a job whose process ends early.
+    void sendFailedStatus();
+
+    // ---- changed columns and comments (sent as "Modified" and "Comments") -------
+    void modified_add(const std::string& column);
+    void comment_add(const std::string& comment);
+    std::vector<std::string> modified() const;
+    std::vector<std::string> comments() const;
+
+    // ---- details lines ----------------------------------------------------------
+    // "<label>:    <value>".
+    void log_value(const std::string& label, int64_t value, bool save);
+    // Appends a one-blank line (blankLine), the local date and time
+    // (timeStamp) and the text, in that order.
+    void log_time(const std::string& text, bool timeStamp, bool blankLine, bool save);
+    // Writes the details lines to the details file, replacing its contents;
+    // the file is created on the first save. Nothing without lines or path.
+    void save_log();
+
+    // The job's parameters: the execution record given at launch.
+    std::shared_ptr<DataStore> m_options;
+    // Started at construction; every elapsed-time text comes from it.
+    Stopwatch m_clock;
+    // Set by the launcher: the details file (under "JobDetails") and the log
+    // file (under "JobFiles"), which the launcher fills from `m_logLines`.
+    std::string m_detailsPath;
+    std::vector<std::string> m_detailsLines;
+    std::string m_logPath;
+    std::vector<std::string> m_logLines;
+
+private:
+    // The status message: every information entry as a text value, "Modified"
+    // when not empty, "Comments" always.
+    std::shared_ptr<DataStore> statusRecord() const;
+    void closeRecord();
+
+    mutable std::mutex m_stateMutex;
+    std::map<std::string, std::string> m_info;
+    std::vector<std::string> m_comments;
+    std::vector<std::string> m_modified;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,126 @@
+#include "data/Job/job_launch.h"
+
+#include "data/Job/job_base.h"
+#include "data/Job/jobclasstable.h"
+#include "data/ProgramLogic/ipc_receiver.h"
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Job/job_launch";
+constexpr const char* kAppName = "Cardovane++";
+constexpr const char* kNoClass = "ERROR";
+
+// The exit hook of the error reporter while a job runs.
+void sendFailed(void* job) { static_cast<Job_Base*>(job)->sendFailedStatus(); }
+
+// The merge name and data root of the record, when present, must be usable
+// as they stand; otherwise the job is refused.
+bool recordAccepted(DataStore& record)
+{
+    if (record.value_exists(Hdr::Merge_Name)) {
+        const std::string merge = record.value_get(Hdr::Merge_Name, "");
+        if (!path_name_valid(merge)) {
+            VELMORA_REPORT("Job_Launch: refused merge name \"" + merge + "\"");
+            return false;
+        }
+    }
+    if (record.value_exists(Hdr::VelmoraPath)) {
+        const std::string root = record.value_get(Hdr::VelmoraPath, "");
+        if (!IPC::isKnownDataRoot(root)) {
+            VELMORA_REPORT("Job_Launch: refused data root \"" + root + "\", not one of the known data roots");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Job_Launch::Job_Launch()
+{
+    VelmoraAppData& appData = VelmoraAppData::instance();
+    std::shared_ptr<DataStore> record = appData.executionData_Load();
+
+    IPC_Receiver::instance();
+    IPC_Sender* sender = IPC_Sender::instance();
+    sender->m_appName = kAppName;
+
+    const std::string className = record->value_get(JobInfo::ClassName, kNoClass);
+    if (!recordAccepted(*record)) {
+        m_exitCode = ErrorReporter::kExitCode;
+        return;
+    }
+
+    const std::string stamp = local_time_text("%d_%H_%M_%S", std::time(nullptr));
+    const std::string jobFiles = appData.jobFiles_path_get();
+    const std::string name = className + "_" + stamp;
+    const std::string logPath = jobFiles + "/" + name + ".log";
+    const std::string detailsPath = appData.jobDetails_path_get() + "/" + name + ".txt";
+    std::cout << "=========== DETAILS FILE NAME ============== " << detailsPath << std::endl;
+
+    std::unique_ptr<Job_Base> job = JobClassTable::instance().create(className);
+    if (!job) {
+        std::cout << "Job_Launch::Job_Launch() (job == 0) " << std::endl;
+        m_exitCode = ErrorReporter::kExitCode;
+        return;
+    }
+
+    job->info_set(JobInfo::ClassName, className);
+    job->m_logPath = logPath;
+    job->m_detailsPath = detailsPath;
+    ErrorReporter::instance().setBeforeExit(sendFailed, job.get());
+
+    sender->send_jobStarted(record);
+    Stopwatch clock;
+    try {
+        job->launch(record);
+    } catch (const std::exception& e) {
+        VELMORA_REPORT(std::string("Job ended by an exception: ") + e.what());
+        job->info_set(JobInfo::Result, JobInfo::Failed);
+    } catch (...) {
+        VELMORA_REPORT("Job ended by an exception");
+        job->info_set(JobInfo::Result, JobInfo::Failed);
+    }
+    const std::string runTime = clock.elapsed_text();
+
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (record->value_exists(Hdr::Merge_Name) && record->value_exists(Hdr::VelmoraPath)) {
+        const std::string merge = record->value_get(Hdr::Merge_Name, "");
+        const std::string root = record->value_get(Hdr::VelmoraPath, "");
+        const std::string flows = VelmoraAppData::merge_flows_path_get(root, merge);
+        if (!flows.empty()) {
+            std::vector<std::string> lines{"Run time = " + runTime};
+            record->printContents_lines("Job options - ", true, lines);
+            fs.text_save(flows + "/" + className + "_" + timestamp_string() + ".txt", lines);
+        }
+    }
+
+    std::vector<std::string> summary{className, "Single CPU (not MPI)", runTime, " "};
+    record->printContents_lines("", true, summary);
+    fs.text_save(jobFiles + "/" + name + ".txt", summary);
+
+    if (!job->m_logLines.empty()) fs.text_save(job->m_logPath, job->m_logLines);
+    job->save_log();
+
+    sender->send_jobFinished(record);
+    if (job->info_get(JobInfo::Result) == JobInfo::Failed) m_exitCode = ErrorReporter::kExitCode;
+    ErrorReporter::instance().setBeforeExit(nullptr, nullptr);
+    job.reset();
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,32 @@
+#pragma once
+
+namespace Tarnwick {
+
+// The whole life of a batch-job process (started with "SingleCPU") is this
+// constructor: it reads the execution record from "execution.data" in the
+// data root, builds the job named by its "ClassName" through the job class
+// table, announces the start ("Event_JobStarted"), runs the job on the calling
+// thread, writes the summary file ("JobFiles/<month>/<class>_<%d_%H_%M_%S>.txt")
+// and, when the record names a merge and a data root, the merge's flow record
+// ("Flows/<class>_<timestamp>.txt"), announces the end ("Event_JobFinished")
+// and deletes the job, whose last status ("Finished", "100") follows.
+//
+// Refused before any file is touched, with exit code ErrorReporter::kExitCode:
+// a "Merge_Name" that cannot be a folder name and a "VelmoraPath" that is not
+// one of the known data roots. An unknown class name builds nothing and sends
+// nothing, also with that exit code; so does a job that records "Result"
+// "Failed" or ends with an exception. While the job runs, the error
+// reporter's exit hook sends the job's failed status should the reporter end
+// the process.
+class Job_Launch {
+public:
+    Job_Launch();
+
+    // What `main` returns: 0 after a job that did not fail.
+    int exitCode() const { return m_exitCode; }
+
+private:
+    int m_exitCode = 0;
+};
+
+}  // namespace Tarnwick

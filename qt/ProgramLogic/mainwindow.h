@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+
+class QTimer;
+
+namespace Tarnwick {
+
+// The frame of a tool window: the tool's widget is its central widget. A timer
+// ticks each second for the window's whole life; with the fit flag set, the
+// first tick fits the window into the screen's available area and the second
+// prints the largest minimum sizes of its widgets. Later ticks do nothing.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    // Destroys the timer, then the frame.
+    ~MainWindow() override;
+
+    // Gives the window keyboard focus (Qt::OtherFocusReason).
+    virtual void focus_take();
+
+    // Ticks handled so far (stays 0 without the fit flag).
+    int32_t m_ticks = 0;
+    bool m_fit = false;
+
+public Q_SLOTS:
+    void handleTimer();
+
+private:
+    std::unique_ptr<QTimer> m_timer;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,196 @@
+// The program itself, started as a child process on a data root of its own.
+#include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/testsupport.h"
+
+#include "data/ProgramLogic/ipc_receiver.h"
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+// A home folder whose data root is "<home>/VelmoraData", with the execution
+// record a test gives, and the program started in it.
+class ProgramHome {
+public:
+    ProgramHome() : m_root(m_home.path().toStdString() + "/VelmoraData")
+    {
+        VelmoraFileSystem::instance().dir_create(m_root);
+    }
+    const std::string& root() const { return m_root; }
+
+    void record_save(const std::map<std::string, std::string>& values)
+    {
+        auto record = std::make_shared<DataStore>();
+        for (const auto& [k, v] : values) record->value_set(k, v);
+        VelmoraFileSystem::instance().dataStore_save(m_root + "/execution.data", record);
+    }
+    void start(QProcess& process, const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_home.path());
+        env.insert("XDG_CONFIG_HOME", m_home.path() + "/.config");
+        env.insert("VELMORA_IPC_ADDRESS", "127.255.255.255");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(m_home.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(VELMORA_EXECUTABLE, arguments);
+    }
+    // Runs the program to its end; its merged output goes to `output`.
+    int run(const QStringList& arguments, std::string& output)
+    {
+        QProcess process;
+        start(process, arguments);
+        if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) return -1;
+        output = process.readAll().toStdString();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+
+private:
+    QTemporaryDir m_home;
+    std::string m_root;
+};
+
+std::string month() { return VelmoraAppData::month_folder_name(std::time(nullptr)); }
+
+}  // namespace
+
+TEST(Program, SingleCPURunsTheJobBetweenItsMessagesAndExits)
+{
+    ProgramHome home;
+    const std::string token = "e2e-" + std::to_string(QCoreApplication::applicationPid());
+    home.record_save({{"ClassName", "Job_Test_NoOp"}, {"Merge_Name", "North"}, {"VelmoraPath", home.root()},
+                      {"Password", "secret"}, {"Token", token}});
+
+    // The messages as Qt signals of a receiver on the message port, and as
+    // datagrams of a plain socket beside it.
+    IPC_Receiver receiver(IPC::kPort, std::vector<std::string>{}, nullptr);
+    ASSERT_EQ(receiver.boundPort(), IPC::kPort);
+    MessageLog log;
+    std::vector<std::string> signals;
+    std::string childPid = "-";
+    QObject::connect(&receiver, &IPC_Receiver::ipc_message, [&] { signals.push_back("message"); });
+    QObject::connect(&receiver, &IPC_Receiver::ipc_jobupdate, [&](std::shared_ptr<DataStore> ds) {
+        if (ds->value_get("PID", "") == childPid)
+            signals.push_back("update " + ds->value_get("Status", "") + " " + ds->value_get("Percent", ""));
+    });
+    QObject::connect(&receiver, &IPC_Receiver::ipc_jobfinished, [&](std::shared_ptr<DataStore> ds) {
+        if (ds->value_get("Token", "") == token) signals.push_back("finished");
+    });
+
+    QProcess process;
+    home.start(process, {"SingleCPU"});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    childPid = std::to_string(process.processId());
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string output = process.readAll().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << output;
+
+    auto messages = log.fromPid(std::stoll(childPid), 6);
+    std::vector<std::string> events;
+    for (auto& m : messages) events.push_back(eventOf(*m));
+    EXPECT_EQ(events, (std::vector<std::string>{"Event_JobStarted", "Event_JobUpdate", "Event_JobUpdate",
+                                                "Event_JobUpdate", "Event_JobFinished", "Event_JobUpdate"}));
+    ASSERT_EQ(messages.size(), 6u);
+    EXPECT_EQ(messages[0]->value_get("AppName", ""), "Cardovane++");
+    EXPECT_EQ(messages[0]->tree_get("JobData")->value_get("Token", ""), token);
+    EXPECT_FALSE(messages[0]->tree_get("JobData")->value_exists("Password"));
+
+    // The same order through the receiver's signals; the start arrives as a
+    // plain message, which carries no record to tell whose it is.
+    waitUntil([&] { return signals.size() >= 5 && signals.back() == "update Finished 100"; });
+    std::vector<std::string> ours;
+    bool started = false;
+    for (const auto& s : signals) {
+        if (s == "message") started = true;
+        else if (started) ours.push_back(s);
+    }
+    EXPECT_EQ(ours, (std::vector<std::string>{"update Running 0", "update Running 0", "update Running 50.000000",
+                                              "finished", "update Finished 100"}));
+
+    // The summary and the merge's flow record.
+    const std::string jobFiles = home.root() + "/JobFiles/" + month();
+    const auto names = filesIn(jobFiles);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].size(), std::string("Job_Test_NoOp_17_02_18_37.txt").size()) << names[0];
+    const auto summary = linesOf(jobFiles + "/" + names[0]);
+    ASSERT_GE(summary.size(), 4u);
+    EXPECT_EQ(summary[0], "Job_Test_NoOp");
+    EXPECT_EQ(summary[1], "Single CPU (not MPI)");
+    EXPECT_EQ(summary[3], " ");
+    const auto flows = filesIn(home.root() + "/Merges/North/Flows");
+    ASSERT_EQ(flows.size(), 1u);
+    EXPECT_EQ(flows[0].rfind("Job_Test_NoOp_", 0), 0u);
+    for (const auto& path : {jobFiles + "/" + names[0], home.root() + "/Merges/North/Flows/" + flows[0]}) {
+        std::string text;
+        for (const auto& line : linesOf(path)) text += line + "\n";
+        EXPECT_NE(text.find("VALUE: Password = ****"), std::string::npos) << path;
+        EXPECT_EQ(text.find("secret"), std::string::npos) << path;
+    }
+}
+
+TEST(Program, CommandLinesThatEndWithoutAWindow)
+{
+    struct Case {
+        QStringList arguments;
+        std::map<std::string, std::string> record;
+        int exitCode;
+        std::vector<std::string> printed;
+        std::vector<std::string> notPrinted;
+    };
+    const std::string exe = VELMORA_EXECUTABLE;
+    const std::vector<Case> cases = {
+        {{"NoSuchCode"},
+         {},
+         ErrorReporter::kExitCode,
+         {"CardovanePP  n 0 of 2 arg " + exe + "\n", "CardovanePP  n 1 of 2 arg NoSuchCode\n"},
+         {}},
+        {{"SingleCPU"}, {{"ClassName", "NoSuchJob"}}, ErrorReporter::kExitCode, {"(job == 0)"}, {}},
+        {{"SingleCPU"},
+         {{"ClassName", "Job_Test_NoOp"}, {"Merge_Name", "../North"}},
+         ErrorReporter::kExitCode,
+         {"refused merge name"},
+         {"DETAILS FILE NAME"}},
+        // "SingleCPU" anywhere selects the job; the launch code is ignored.
+        {{"LCVelmora", "SingleCPU"}, {{"ClassName", "Job_Test_NoOp"}}, 0, {"DETAILS FILE NAME"}, {"CardovanePP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(" ").toStdString());
+        ProgramHome home;
+        home.record_save(c.record);
+        std::string output;
+        EXPECT_EQ(home.run(c.arguments, output), c.exitCode) << output;
+        for (const auto& text : c.printed) EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+        for (const auto& text : c.notPrinted) EXPECT_EQ(output.find(text), std::string::npos) << text;
+    }
+}
+
+TEST(Program, WithoutArgumentsTheLauncherRunsUntilEnded)
+{
+    ProgramHome home;
+    QProcess process;
+    home.start(process, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    EXPECT_FALSE(process.waitForFinished(1500)) << process.readAll().toStdString();
+    process.kill();
+    process.waitForFinished(10000);
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(home.root() + "/ColorScales/Default_Grey.csv"))
+        << "the window process installs the built-in colour scales";
+}

@@ -1,0 +1,254 @@
+#include "data/Job/job_launch.h"
+
+#include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/testsupport.h"
+
+#include "data/Job/job_base.h"
+#include "data/Job/jobclasstable.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+const char* kSource = "tests/data/Job/job_launch_test";
+constexpr const char* kJob = "Test_LaunchJob";
+
+// What the job does is chosen by its option "Work".
+class LaunchJob : public Job_Base {
+public:
+    void run() override
+    {
+        const std::string work = m_options->value_get("Work", "progress");
+        setJobName(m_options->value_get("Token", "Launch test"));
+        if (work == "progress") {
+            setCurrent("Working");
+            setPercent(50);
+            m_logLines = {"log line"};
+            log_value("Items", 3, false);
+            info_set("Result", "Success");
+        } else if (work == "fail") {
+            info_set("Result", "Failed");
+        } else if (work == "throw") {
+            throw std::runtime_error("out of luck");
+        } else if (work == "errors") {
+            for (int i = 0; i <= ErrorReporter::kMaxErrors; ++i) VELMORA_REPORT("job error");
+        }
+    }
+    std::string title() override { return "Launch test"; }
+};
+
+void registerTestJobs()
+{
+    static const bool once = [] {
+        jobClass_add<LaunchJob>(kJob);
+        return true;
+    }();
+    (void)once;
+}
+
+VelmoraAppData& app() { return VelmoraAppData::instance(); }
+
+class Job_LaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerTestJobs();
+        m_root = app().velmoraPath();
+        for (const char* folder : {"JobFiles", "JobDetails", "Merges"})
+            VelmoraFileSystem::instance().dir_remove(m_root + "/" + folder);
+    }
+    // Runs the launcher on the record; its standard output goes to `m_out`.
+    int launch(const std::map<std::string, std::string>& values)
+    {
+        auto record = std::make_shared<DataStore>();
+        for (const auto& [k, v] : values) record->value_set(k, v);
+        app().executionData_Save(record);
+        testing::internal::CaptureStdout();
+        const int code = Job_Launch().exitCode();
+        m_out = testing::internal::GetCapturedStdout();
+        return code;
+    }
+    std::string jobFiles() { return m_root + "/JobFiles/" + VelmoraAppData::month_folder_name(std::time(nullptr)); }
+
+    std::string m_root;
+    std::string m_out;
+};
+
+bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    return all;
+}
+
+}  // namespace
+
+TEST_F(Job_LaunchTest, RunsTheNamedJobBetweenItsMessagesAndWritesItsFiles)
+{
+    MessageLog log;
+    ASSERT_TRUE(log.bound());
+    const int code = launch({{"ClassName", kJob}, {"Merge_Name", "North"}, {"VelmoraPath", m_root},
+                             {"Password", "secret"}});
+    EXPECT_EQ(code, 0);
+
+    auto messages = log.fromPid(QCoreApplication::applicationPid(), 6);
+    std::vector<std::string> events;
+    for (auto& m : messages) events.push_back(eventOf(*m));
+    EXPECT_EQ(events, (std::vector<std::string>{"Event_JobStarted", "Event_JobUpdate", "Event_JobUpdate",
+                                                "Event_JobUpdate", "Event_JobFinished", "Event_JobUpdate"}));
+    ASSERT_EQ(messages.size(), 6u);
+    auto started = messages[0]->tree_get("JobData");
+    EXPECT_EQ(started->value_get("ClassName", ""), kJob);
+    EXPECT_FALSE(started->value_exists("Password")) << "no password is broadcast";
+    auto last = messages[5]->tree_get("JobData");
+    EXPECT_EQ(last->value_get("Status", ""), "Finished");
+    EXPECT_EQ(last->value_get("Percent", ""), "100");
+    EXPECT_EQ(last->value_get("ClassName", ""), kJob);
+    EXPECT_EQ(last->value_get("Result", ""), "Success");
+
+    // Summary: class, mode, run time, a blank, the record.
+    const auto names = filesIn(jobFiles());
+    ASSERT_EQ(names.size(), 2u) << joined(names);  // the summary and the log
+    const std::string stem = names[0].substr(0, names[0].rfind('.'));
+    EXPECT_EQ(names[0], stem + ".log");
+    EXPECT_EQ(names[1], stem + ".txt");
+    EXPECT_EQ(stem.rfind(std::string(kJob) + "_", 0), 0u);
+    EXPECT_EQ(stem.size(), std::string(kJob).size() + std::string("_17_02_18_37").size());
+    const auto summary = linesOf(jobFiles() + "/" + names[1]);
+    ASSERT_GE(summary.size(), 6u);
+    EXPECT_EQ(summary[0], kJob);
+    EXPECT_EQ(summary[1], "Single CPU (not MPI)");
+    EXPECT_TRUE(string_ends_with(summary[2], " sec")) << summary[2];
+    EXPECT_EQ(summary[3], " ");
+    EXPECT_EQ(summary[4], "DataStore::printContents BEGIN");
+    EXPECT_TRUE(contains(summary, "VALUE: Password = ****"));
+    EXPECT_TRUE(contains(summary, "VALUE: Work = progress")) << "the options the job read";
+    EXPECT_EQ(joined(summary).find("secret"), std::string::npos);
+    EXPECT_EQ(linesOf(jobFiles() + "/" + names[0]), std::vector<std::string>{"log line"});
+    EXPECT_NE(m_out.find("=========== DETAILS FILE NAME ============== " + m_root + "/JobDetails/"), std::string::npos)
+        << m_out;
+    const std::string details = m_root + "/JobDetails/" + VelmoraAppData::month_folder_name(std::time(nullptr)) +
+                                "/" + stem + ".txt";
+    EXPECT_EQ(linesOf(details), std::vector<std::string>{"Items:    3"});
+
+    // The merge's flow record.
+    const std::string flows = m_root + "/Merges/North/Flows";
+    const auto flowNames = filesIn(flows);
+    ASSERT_EQ(flowNames.size(), 1u);
+    EXPECT_EQ(flowNames[0].rfind(std::string(kJob) + "_", 0), 0u);
+    const auto flow = linesOf(flows + "/" + flowNames[0]);
+    ASSERT_GE(flow.size(), 3u);
+    EXPECT_EQ(flow[0].rfind("Run time = ", 0), 0u);
+    EXPECT_EQ(flow[1], "Job options - DataStore::printContents BEGIN");
+    EXPECT_TRUE(contains(flow, "Job options - VALUE: Password = ****"));
+    EXPECT_EQ(joined(flow).find("secret"), std::string::npos);
+}
+
+TEST_F(Job_LaunchTest, AnUnknownClassBuildsNothingSendsNothingAndFails)
+{
+    // Names are compared whole and with their letter case.
+    for (const char* name : {"", "Test_LaunchJob ", "test_launchjob", "Test_Launch"}) {
+        SCOPED_TRACE(name);
+        MessageLog log;
+        std::map<std::string, std::string> values{{"Merge_Name", "North"}, {"VelmoraPath", m_root}};
+        if (*name) values["ClassName"] = name;
+        EXPECT_EQ(launch(values), ErrorReporter::kExitCode);
+        EXPECT_NE(m_out.find("Job_Launch::Job_Launch() (job == 0) \n"), std::string::npos) << m_out;
+        EXPECT_TRUE(filesIn(jobFiles()).empty());
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_root + "/Merges/North"));
+        EXPECT_TRUE(log.fromPid(QCoreApplication::applicationPid(), 1, 300).empty());
+    }
+}
+
+TEST_F(Job_LaunchTest, AMergeNameOrDataRootThatCannotBeUsedIsRefusedBeforeAnyFile)
+{
+    const std::vector<std::map<std::string, std::string>> cases = {
+        {{"Merge_Name", "../North"}, {"VelmoraPath", m_root}},
+        {{"Merge_Name", "a/b"}},
+        {{"Merge_Name", ""}},
+        {{"Merge_Name", "North"}, {"VelmoraPath", m_root + "/Merges"}},
+        {{"VelmoraPath", "/"}},
+    };
+    for (auto values : cases) {
+        values["ClassName"] = kJob;
+        SCOPED_TRACE(values["Merge_Name"] + " " + values["VelmoraPath"]);
+        MessageLog log;
+        EXPECT_EQ(launch(values), ErrorReporter::kExitCode);
+        EXPECT_NE(m_out.find("Job_Launch: refused"), std::string::npos) << m_out;
+        for (const char* folder : {"JobFiles", "JobDetails", "Merges"})
+            EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_root + "/" + folder)) << folder;
+        EXPECT_TRUE(log.fromPid(QCoreApplication::applicationPid(), 1, 300).empty());
+    }
+}
+
+TEST_F(Job_LaunchTest, AFailedJobEndsWithFailureAndStillClosesItsRecord)
+{
+    for (const char* work : {"fail", "throw"}) {
+        SCOPED_TRACE(work);
+        SetUp();
+        MessageLog log;
+        EXPECT_EQ(launch({{"ClassName", kJob}, {"Work", work}}), ErrorReporter::kExitCode);
+        auto messages = log.fromPid(QCoreApplication::applicationPid(), 4);
+        ASSERT_EQ(messages.size(), 4u);
+        EXPECT_EQ(eventOf(*messages[2]), "Event_JobFinished");
+        auto last = messages[3]->tree_get("JobData");
+        EXPECT_EQ(last->value_get("Result", ""), "Failed");
+        EXPECT_EQ(last->value_get("Status", ""), "Finished");
+        EXPECT_EQ(filesIn(jobFiles()).size(), 1u) << "the summary is written";
+    }
+}
+
+TEST_F(Job_LaunchTest, AJobStoppedByTheErrorLimitSendsItsFailedStatus)
+{
+    MessageLog log;
+    const std::string token = "limit-" + std::to_string(QCoreApplication::applicationPid());
+    const auto child = runSelf("Job_LaunchChild.ErrorLimit", {"JOB_TOKEN=" + token});
+    ASSERT_FALSE(child.crashed);
+    EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
+    EXPECT_NE(child.output.find("Too many serious errors, exiting program"), std::string::npos);
+    auto ours = [&](DataStore& r) {
+        return r.tree_exists("JobData") &&
+               (r.tree_get("JobData")->value_get("JobName", "") == token ||
+                r.tree_get("JobData")->value_get("Token", "") == token);
+    };
+    auto messages = log.from(ours, 3);
+    std::vector<std::string> events;
+    for (auto& m : messages) events.push_back(eventOf(*m));
+    EXPECT_EQ(events, (std::vector<std::string>{"Event_JobStarted", "Event_JobUpdate", "Event_JobUpdate"}));
+    ASSERT_EQ(messages.size(), 3u);
+    auto last = messages[2]->tree_get("JobData");
+    EXPECT_EQ(last->value_get("Result", ""), "Failed");
+    EXPECT_EQ(last->value_get("Status", ""), "Finished");
+    EXPECT_EQ(last->value_get("Percent", ""), "100");
+    EXPECT_TRUE(log.from(ours, 4, 300).size() == 3u) << "no finished message follows";
+}
+
+TEST(Job_LaunchChild, ErrorLimit)
+{
+    if (!isChild()) GTEST_SKIP() << "runs only as the child of AJobStoppedByTheErrorLimitSendsItsFailedStatus";
+    registerTestJobs();
+    auto record = std::make_shared<DataStore>();
+    record->value_set("ClassName", kJob);
+    record->value_set("Work", "errors");
+    record->value_set("Token", std::getenv("JOB_TOKEN") ? std::getenv("JOB_TOKEN") : "");
+    app().executionData_Save(record);
+    Job_Launch launch;
+    std::printf("not reached\n");
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+// Helpers of the job tests: a listener that keeps every message broadcast on
+// loopback to the message port, and small file helpers.
+
+#include "tests/data/ProgramLogic/ipc_testsupport.h"
+
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QUdpSocket>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Test {
+
+// Bound to the message port in shared mode, like every process of the
+// system; keeps the sound records, in the order they arrived. Other processes
+// of the machine may broadcast too: filter with `from`.
+class MessageLog {
+public:
+    MessageLog()
+    {
+        m_socket.bind(QHostAddress::AnyIPv4, IPC::kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+    }
+    bool bound() const { return m_socket.state() == QAbstractSocket::BoundState; }
+
+    void read()
+    {
+        while (m_socket.hasPendingDatagrams()) {
+            QByteArray bytes(static_cast<int>(m_socket.pendingDatagramSize()), '\0');
+            m_socket.readDatagram(bytes.data(), bytes.size());
+            if (auto record = recordOf(bytes)) m_records.push_back(record);
+        }
+    }
+    // The messages whose record passes `keep`, after serving events until
+    // `count` of them arrived or `ms` passed.
+    template <class Keep>
+    std::vector<std::shared_ptr<DataStore>> from(Keep keep, size_t count, int ms = 5000)
+    {
+        std::vector<std::shared_ptr<DataStore>> kept;
+        waitUntil(
+            [&] {
+                read();
+                kept.clear();
+                for (const auto& r : m_records)
+                    if (keep(*r)) kept.push_back(r);
+                return kept.size() >= count;
+            },
+            ms);
+        return kept;
+    }
+    // The job messages of one process id (every process also pings).
+    std::vector<std::shared_ptr<DataStore>> fromPid(int64_t pid, size_t count, int ms = 5000)
+    {
+        const std::string text = std::to_string(pid);
+        return from(
+            [&](DataStore& r) {
+                return r.value_get("PID", "") == text && r.value_get("Event_Type", "").rfind("Event_Job", 0) == 0;
+            },
+            count, ms);
+    }
+
+private:
+    QUdpSocket m_socket;
+    std::vector<std::shared_ptr<DataStore>> m_records;
+};
+
+inline std::string eventOf(DataStore& record) { return record.value_get("Event_Type", ""); }
+
+inline std::vector<std::string> linesOf(const std::string& path)
+{
+    std::vector<std::string> lines;
+    VelmoraFileSystem::instance().text_read(path, lines, true);
+    return lines;
+}
+
+// The names of the files in a folder; empty when the folder is missing.
+inline std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    VelmoraFileSystem::instance().file_list(folder, "", names);
+    return names;
+}
+
+}  // namespace Tarnwick::Test
