@@ -1093,31 +1093,63 @@ double Array_Double_1D::mean_std()
 
 void Array_Double_1D::autocorrelation(const std::shared_ptr<Array_Double_1D>& output) const
 {
-    if (!output) return;
+    if (!output || !output->m_data) return;
     // Writing into this array itself must not disturb the lags still to come.
-    std::vector<double> x(m_data, m_data + length);
-    const uint64_t n = length;
-    for (uint64_t i = 0; i < output->length; ++i) {
-        double s = 0.0;
-        for (uint64_t j = 0; i < n && j < n - i; ++j) s += x[j] * x[j + i];
-        output->set(static_cast<int32_t>(i), s);
+    std::vector<double> copy;
+    const double* x = m_data;
+    if (output.get() == this) {
+        copy.assign(m_data, m_data + length);
+        x = copy.data();
     }
+    const uint64_t n = length;
+    const uint64_t lags = output->length;
+    const uint64_t used = std::min(lags, n);
+    double* r = output->m_data;
+    std::fill(r, r + lags, 0.0);
+    // All lags in one sweep over the samples: each lag k still sums
+    // x[j] x[j + k] in increasing j, and the lags are independent sums, so
+    // the inner loop runs in vector registers.
+    for (uint64_t j = 0; j < n; ++j) {
+        const double xj = x[j];
+        const double* ahead = x + j;
+        const uint64_t reach = std::min(used, n - j);
+        for (uint64_t k = 0; k < reach; ++k) r[k] += xj * ahead[k];
+    }
+    output->minmax_stale = true;
 }
 
 void Array_Double_1D::convolve(const std::shared_ptr<Array_Double_1D>& a, const std::shared_ptr<Array_Double_1D>& b)
 {
     if (!a || !b) return;
-    // Copies, so that this array may also be one of the operands.
-    const std::vector<double> av(a->m_data, a->m_data + a->length);
-    const std::vector<double> bv(b->m_data, b->m_data + b->length);
-    resize(bv.size());
-    if (length != bv.size() || av.empty()) return;
-    for (uint64_t i = 0; i < length; ++i) {
-        double s = 0.0;
-        const uint64_t last = std::min<uint64_t>(i, av.size() - 1);
-        for (uint64_t j = 0; j <= last; ++j) s += bv[i - j] * av[j];
-        m_data[i] = s;
+    // Copies of an operand that is this array itself, which the resize may
+    // replace.
+    std::vector<double> aCopy;
+    std::vector<double> bCopy;
+    const double* av = a->m_data;
+    const double* bv = b->m_data;
+    const uint64_t na = a->length;
+    const uint64_t nb = b->length;
+    if (a.get() == this) {
+        aCopy.assign(av, av + na);
+        av = aCopy.data();
     }
+    if (b.get() == this) {
+        bCopy.assign(bv, bv + nb);
+        bv = bCopy.data();
+    }
+    resize(nb);
+    if (length != nb || na == 0) return;
+    std::fill(m_data, m_data + length, 0.0);
+    // One pass per filter tap: every output still sums bv[i - j] av[j] in
+    // increasing j, and the outputs are independent, so the inner loop runs
+    // in vector registers.
+    const uint64_t taps = std::min(na, nb);
+    for (uint64_t j = 0; j < taps; ++j) {
+        const double aj = av[j];
+        const double* from = bv - j;
+        for (uint64_t i = j; i < nb; ++i) m_data[i] += from[i] * aj;
+    }
+    minmax_stale = true;
 }
 
 void Array_Double_1D::serialize(const std::shared_ptr<Buffer>& buffer) const
