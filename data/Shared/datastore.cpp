@@ -507,10 +507,29 @@ std::shared_ptr<Buffer> recordOf(const T& object)
     return buffer;
 }
 
+// The object read from a stored entry at its start; the entry's cursor, which
+// marks the bytes a save writes, is put back afterwards.
+template <typename T>
+std::shared_ptr<T> readKeepingCursor(const std::shared_ptr<Buffer>& stored)
+{
+    const uint64_t cursor = stored->m_position;
+    stored->m_position = 0;
+    auto object = std::make_shared<T>(stored);
+    stored->m_position = cursor;
+    return object;
+}
+
 }  // namespace
+
+std::shared_ptr<Buffer> DataStore::storedBuffer(const std::string& key) const
+{
+    const auto it = m_buffers.find(key);
+    return it == m_buffers.end() ? nullptr : it->second;
+}
 
 std::shared_ptr<Array_Bool_2D> DataStore::arrayBool2D_get(const std::string& key)
 {
+    if (const auto stored = storedBuffer(key)) return readKeepingCursor<Array_Bool_2D>(stored);
     return std::make_shared<Array_Bool_2D>(buffer_get(key));
 }
 
@@ -521,6 +540,7 @@ void DataStore::arrayBool2D_set(const std::string& key, const std::shared_ptr<Ar
 
 std::shared_ptr<Array_Double_1D> DataStore::arrayDouble1D_get(const std::string& key)
 {
+    if (const auto stored = storedBuffer(key)) return readKeepingCursor<Array_Double_1D>(stored);
     return std::make_shared<Array_Double_1D>(buffer_get(key));
 }
 
@@ -531,6 +551,7 @@ void DataStore::arrayDouble1D_set(const std::string& key, const std::shared_ptr<
 
 std::shared_ptr<Array_Double_2D> DataStore::arrayDouble2D_get(const std::string& key)
 {
+    if (const auto stored = storedBuffer(key)) return readKeepingCursor<Array_Double_2D>(stored);
     return std::make_shared<Array_Double_2D>(buffer_get(key));
 }
 
@@ -541,6 +562,7 @@ void DataStore::arrayDouble2D_set(const std::string& key, const std::shared_ptr<
 
 std::shared_ptr<Array_I32_1D> DataStore::arrayI32_1D_get(const std::string& key)
 {
+    if (const auto stored = storedBuffer(key)) return readKeepingCursor<Array_I32_1D>(stored);
     return std::make_shared<Array_I32_1D>(buffer_get(key));
 }
 
@@ -551,8 +573,9 @@ void DataStore::arrayI32_1D_set(const std::string& key, const std::shared_ptr<Ar
 
 std::shared_ptr<Bounds> DataStore::bounds_get(const std::string& key)
 {
-    if (!buffer_exists(key)) return std::make_shared<Bounds>();
-    return std::make_shared<Bounds>(buffer_get(key));
+    const auto stored = storedBuffer(key);
+    if (!stored) return std::make_shared<Bounds>();
+    return readKeepingCursor<Bounds>(stored);
 }
 
 void DataStore::bounds_set(const std::string& key, const std::shared_ptr<Bounds>& bounds)
@@ -562,8 +585,9 @@ void DataStore::bounds_set(const std::string& key, const std::shared_ptr<Bounds>
 
 std::shared_ptr<Line> DataStore::line_get(const std::string& key)
 {
-    if (!buffer_exists(key)) return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
-    return std::make_shared<Line>(buffer_get(key));
+    const auto stored = storedBuffer(key);
+    if (!stored) return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
+    return readKeepingCursor<Line>(stored);
 }
 
 void DataStore::line_set(const std::string& key, const std::shared_ptr<Line>& line)
@@ -573,8 +597,9 @@ void DataStore::line_set(const std::string& key, const std::shared_ptr<Line>& li
 
 std::shared_ptr<Polygon> DataStore::polygon_get(const std::string& key)
 {
-    if (!buffer_exists(key)) return std::make_shared<Polygon>();
-    return std::make_shared<Polygon>(buffer_get(key));
+    const auto stored = storedBuffer(key);
+    if (!stored) return std::make_shared<Polygon>();
+    return readKeepingCursor<Polygon>(stored);
 }
 
 void DataStore::polygon_set(const std::string& key, const std::shared_ptr<Polygon>& polygon)
@@ -584,8 +609,9 @@ void DataStore::polygon_set(const std::string& key, const std::shared_ptr<Polygo
 
 std::shared_ptr<Table> DataStore::table_get(const std::string& key)
 {
-    if (!buffer_exists(key)) return std::make_shared<Table>("NoName", 0);
-    return std::make_shared<Table>(buffer_get(key));
+    const auto stored = storedBuffer(key);
+    if (!stored) return std::make_shared<Table>("NoName", 0);
+    return readKeepingCursor<Table>(stored);
 }
 
 void DataStore::table_set(const std::string& key, const std::shared_ptr<Table>& table)
@@ -595,8 +621,9 @@ void DataStore::table_set(const std::string& key, const std::shared_ptr<Table>& 
 
 std::shared_ptr<MoveoutTrendData> DataStore::moveoutTrend_get(const std::string& key)
 {
-    if (!buffer_exists(key)) return std::make_shared<MoveoutTrendData>();
-    return std::make_shared<MoveoutTrendData>(buffer_get(key));
+    const auto stored = storedBuffer(key);
+    if (!stored) return std::make_shared<MoveoutTrendData>();
+    return readKeepingCursor<MoveoutTrendData>(stored);
 }
 
 void DataStore::moveoutTrend_set(const std::string& key, const std::shared_ptr<MoveoutTrendData>& trend)
@@ -612,9 +639,16 @@ void DataStore::branch_set(const std::string& key, const std::shared_ptr<Branch>
 std::vector<double> DataStore::doubles_get(const std::string& key)
 {
     std::vector<double> values;
-    if (!buffer_exists(key)) return values;
-    auto buffer = buffer_get(key);
-    Buffer& b = *buffer;
+    const auto stored = storedBuffer(key);
+    if (!stored) return values;
+    Buffer& b = *stored;
+    const uint64_t cursor = b.m_position;
+    struct Restore {
+        Buffer& b;
+        uint64_t at;
+        ~Restore() { b.m_position = at; }
+    } restore{b, cursor};
+    b.m_position = 0;
     if (b.remaining() < 8) {
         VELMORA_REPORT("Bad record");
         return values;

@@ -97,7 +97,10 @@ public:
     // ---- stored objects ------------------------------------------------------
     // A stored object is a buffer entry holding exactly the object's own
     // record. Setters given a null object do nothing; an empty key is
-    // reported ("bad key") by buffer_set.
+    // reported ("bad key") by buffer_set. Getters read the entry from its
+    // start and leave its cursor as it was, so reading an entry (even one
+    // that is damaged or of a newer version) never changes what a save of
+    // the record writes for it.
     //
     // The array getters construct the array from `buffer_get`, which stores a
     // 4-byte zero buffer under a missing key; the array reader then reports
@@ -140,6 +143,8 @@ public:
 
 private:
     struct ReadState;
+    // The stored buffer of a key, or null; changes nothing.
+    std::shared_ptr<Buffer> storedBuffer(const std::string& key) const;
     // Returns false when reading must stop (the buffer is corrupt).
     bool read(Buffer& buffer, int depth, ReadState& state);
 

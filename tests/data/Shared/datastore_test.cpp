@@ -786,9 +786,16 @@ TEST(DataStoreObjects, RecordLayoutsOfLinesTrendsAndBranches)
     s.line_set("l", std::make_shared<Line>(1, 2, 3, 4));
     EXPECT_EQ(entryBytes(s, "l"), norm("E3 A6 08 00 01 00 00 00 " + f64(1) + f64(2) + f64(3) + f64(4)));
 
-    // A line record of another version gives the zero line.
-    s.buffer_set("v", bufferOf("E3 A6 08 00 02 00 00 00 " + f64(1) + f64(2) + f64(3) + f64(4)));
+    // A line record of another version gives the zero line, and reading it
+    // does not cut the entry short for the next save.
+    s.buffer_set("v", bufferOf("E3 A6 08 00 02 00 00 00 " + f64(1) + f64(2) + f64(3) + f64(4) + f64(5)));
+    const std::string newer = entryBytes(s, "v");
     EXPECT_EQ(s.line_get("v")->x2, 0.0);
+    EXPECT_EQ(entryBytes(s, "v"), newer);
+    s.buffer_set("w", bufferOf(le32(3453455) + le32(1001) + le32(0)));
+    const std::string newerPolygon = entryBytes(s, "w");
+    reportsDuring([&] { EXPECT_EQ(s.polygon_get("w")->pointCount(), 0); });
+    EXPECT_EQ(entryBytes(s, "w"), newerPolygon);
 
     auto trend = std::make_shared<MoveoutTrendData>();
     auto loc = std::make_shared<MoveoutTrendData_Location>();
