@@ -1,0 +1,365 @@
+#include "data/Shared/arrayinterpolator1d.h"
+
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Shared/arrayinterpolator1d";
+
+// Fixed line numbers under which log readers know these reports.
+constexpr uint32_t kLineNullValues = 93;
+constexpr uint32_t kLineShortValues = 99;
+constexpr uint32_t kLineNullArray = 153;
+constexpr uint32_t kLineNoStorage = 164;
+constexpr uint32_t kLineShortArray = 170;
+constexpr uint32_t kLineIsInf = 249;
+constexpr uint32_t kLineIsNan = 250;
+constexpr uint32_t kLineNotPrepared = 654;
+
+constexpr float kMinStep = 5e-6f;
+constexpr float kFirst = 1e-5f;
+
+void report(const char* message, uint32_t line)
+{
+    ErrorReporter::instance().report(message, line, kSource);
+}
+
+std::shared_ptr<AI_Extrema> extremum(float position, float value, float slope)
+{
+    return std::make_shared<AI_Extrema>(position, value, slope);
+}
+
+}  // namespace
+
+// ============================================================================
+// ArrayInterpolator1D
+// ============================================================================
+
+ArrayInterpolator1D::~ArrayInterpolator1D() = default;
+
+void ArrayInterpolator1D::begin(float start, float step)
+{
+    m_prepared = false;
+    m_max = m_min = m_maxAbs = m_range = 0.0f;
+    m_start = start;
+    // A zero, negative or not-a-number step takes the smallest step.
+    m_step = step >= kMinStep ? step : kMinStep;
+    m_invStep = 1.0f / m_step;
+}
+
+void ArrayInterpolator1D::take(const float* samples, int32_t count)
+{
+    if (count != m_count) {
+        m_values.assign(static_cast<size_t>(count), 0.0f);
+        m_count = count;
+    }
+    float lo = 0.0f;
+    float hi = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        const float v = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+        m_values[i] = v;
+        if (i == 0 || v < lo) lo = v;
+        if (i == 0 || v > hi) hi = v;
+    }
+    m_min = lo;
+    m_max = hi;
+    m_maxAbs = std::max(std::fabs(lo), std::fabs(hi));
+    m_range = hi - lo;
+    m_lastIndex = static_cast<float>(count - 1) - 0.001f;
+    m_prepared = true;
+    prepare();
+}
+
+void ArrayInterpolator1D::set_values(const float* samples, int32_t count, float start, float step)
+{
+    begin(start, step);
+    if (!samples) {
+        report("input == nullptr", kLineNullValues);
+        return;
+    }
+    if (count < 4) {
+        report("len < 4", kLineShortValues);
+        return;
+    }
+    take(samples, count);
+}
+
+void ArrayInterpolator1D::set_array(const std::shared_ptr<Array_Float_1D>& array, float start, float step)
+{
+    begin(start, step);
+    if (!array) {
+        report("array.get() == nullptr", kLineNullArray);
+        return;
+    }
+    if (!array->m_data || array->length == 0) {
+        report("input == 0", kLineNoStorage);
+        return;
+    }
+    if (array->length < 4) {
+        report("len < 4", kLineShortArray);
+        return;
+    }
+    if (array->length > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        VELMORA_REPORT("len too large");
+        return;
+    }
+    take(array->m_data, static_cast<int32_t>(array->length));
+}
+
+void ArrayInterpolator1D::fill_array(const std::shared_ptr<Array_Float_1D>& destination, float x0, float dx)
+{
+    if (!destination) return;
+    destination->fill(0.0f);
+    if (!m_prepared) return;
+    float x = x0;
+    for (uint64_t i = 0; i < destination->length; ++i) {
+        destination->m_data[i] = value(x);
+        x += dx;
+    }
+}
+
+void ArrayInterpolator1D::clearExtrema()
+{
+    m_minima.clear();
+    m_maxima.clear();
+}
+
+// ============================================================================
+// LinearArrayInterpolator1D
+// ============================================================================
+
+float LinearArrayInterpolator1D::value(float x)
+{
+    if (!m_prepared || m_count < 4) return 0.0f;
+    const float t = index_of(x);
+    // At or before the first sample (and for a position that is not a number).
+    if (!(t > kFirst)) return 0.0f;
+    const int32_t n = m_count;
+    if (t >= static_cast<float>(n - 1)) return m_values[n - 1];
+    const int32_t i = static_cast<int32_t>(t);
+    if (i >= n - 2) return m_values[n - 2];
+    const float f = t - static_cast<float>(i);
+    const float v = (1.0f - f) * m_values[i] + f * m_values[i + 1];
+    ErrorReporter& reporter = ErrorReporter::instance();
+    reporter.check(!std::isinf(v), "isinf", kLineIsInf, kSource);
+    reporter.check(!std::isnan(v), "isnan", kLineIsNan, kSource);
+    return v;
+}
+
+void LinearArrayInterpolator1D::computeExtrema(bool)
+{
+    clearExtrema();
+    if (!m_prepared || m_count < 4 || m_range < 1e-4f) return;
+    const std::vector<float>& v = m_values;
+    const int32_t n = m_count;
+    if (v[0] < v[1]) m_minima.push_back(extremum(0.001f, v[0], 0.0f));
+    else if (v[0] > v[1]) m_maxima.push_back(extremum(1e-4f, v[0], 0.0f));
+    const float end = static_cast<float>(n - 1) - 0.001f;
+    if (v[n - 1] < v[n - 2]) m_minima.push_back(extremum(end, v[n - 1], 0.0f));
+    else if (v[n - 1] > v[n - 2]) m_maxima.push_back(extremum(end, v[n - 1], 0.0f));
+    for (int32_t i = 1; i + 1 < n; ++i) {
+        const float a = v[i - 1];
+        const float b = v[i];
+        const float c = v[i + 1];
+        const bool isMax = (a <= b && b > c) || (a < b && b >= c);
+        const bool isMin = (a >= b && b < c) || (a > b && b <= c);
+        if (!isMax && !isMin) continue;
+        const float p = (c - a) / 2.0f;
+        const float q = (c + a) / 2.0f - b;
+        const float w = -p / (2.0f * q);
+        if (!(std::fabs(w) < 1.0f) || !std::isfinite(w)) continue;
+        auto e = extremum(static_cast<float>(i) + w, b + w * p + w * w * q, 0.0f);
+        (isMax ? m_maxima : m_minima).push_back(std::move(e));
+    }
+}
+
+// ============================================================================
+// CubicArrayInterpolator1D
+// ============================================================================
+
+CubicArrayInterpolator1D::~CubicArrayInterpolator1D()
+{
+    m_a.clear();
+    m_b.clear();
+    m_c.clear();
+    m_d.clear();
+    m_coefficientCount = 0;
+}
+
+void CubicArrayInterpolator1D::prepare()
+{
+    if (!m_prepared || m_count < 4) return;
+    const int32_t n = m_count;
+    if (m_coefficientCount != n) {
+        m_a.assign(static_cast<size_t>(n), 0.0f);
+        m_b.assign(static_cast<size_t>(n), 0.0f);
+        m_c.assign(static_cast<size_t>(n), 0.0f);
+        m_d.assign(static_cast<size_t>(n), 0.0f);
+        m_coefficientCount = n;
+    }
+    const std::vector<float>& v = m_values;
+    m_a[0] = v[0];
+    m_b[0] = v[1] - v[0];
+    m_c[0] = m_d[0] = 0.0f;
+    for (int32_t i = n - 2; i < n; ++i) {
+        m_a[i] = v[i];
+        m_b[i] = v[n - 1] - v[n - 2];
+        m_c[i] = m_d[i] = 0.0f;
+    }
+    for (int32_t k = 1; k <= n - 3; ++k) {
+        m_a[k] = v[k];
+        m_c[k] = (v[k + 1] + v[k - 1]) / 2.0f - v[k];
+        m_d[k] = (v[k + 2] - v[k - 1] + 3.0f * (v[k] - v[k + 1])) * 0.16666667f;
+        m_b[k] = (v[k + 1] - v[k - 1]) / 2.0f - m_d[k];
+    }
+}
+
+float CubicArrayInterpolator1D::valueAt(float x) const
+{
+    if (!m_prepared || m_coefficientCount != m_count || m_count < 4) return 0.0f;
+    const float t = index_of(x);
+    if (!(t > kFirst) || t >= m_lastIndex) return 0.0f;
+    const int32_t i = static_cast<int32_t>(t);
+    const float f = t - static_cast<float>(i);
+    const float v = m_a[i] + m_b[i] * f + m_c[i] * f * f + m_d[i] * f * f * f;
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+float CubicArrayInterpolator1D::value(float x)
+{
+    return valueAt(x);
+}
+
+float CubicArrayInterpolator1D::slope(float x) const
+{
+    if (!m_prepared || m_coefficientCount != m_count || m_count < 4) return 0.0f;
+    const int32_t n = m_count;
+    const float t = index_of(x);
+    if (!(t > kFirst)) return m_values[1] - m_values[0];
+    if (t >= m_lastIndex) return m_values[n - 1] - m_values[n - 2];
+    const int32_t i = static_cast<int32_t>(t);
+    const float f = t - static_cast<float>(i);
+    return m_b[i] + 2.0f * m_c[i] * f + 3.0f * m_d[i] * f * f;
+}
+
+float CubicArrayInterpolator1D::curvature(float x) const
+{
+    if (!m_prepared || m_coefficientCount != m_count || m_count < 4) return 0.0f;
+    const float t = index_of(x);
+    if (!(t > kFirst) || t >= m_lastIndex) return 0.0f;
+    const int32_t i = static_cast<int32_t>(t);
+    const float f = t - static_cast<float>(i);
+    return 2.0f * m_c[i] + 6.0f * m_d[i] * f;
+}
+
+void CubicArrayInterpolator1D::computeExtrema(bool verbose)
+{
+    clearExtrema();
+    if (!m_prepared || m_coefficientCount != m_count || m_count < 4) return;
+    const std::vector<float>& v = m_values;
+    const int32_t n = m_count;
+    // Positions are sample indices; the value and slope functions take x.
+    auto valueAtIndex = [this](float p) { return valueAt(index_to_x(p)); };
+    auto slopeAtIndex = [this](float p) { return slope(index_to_x(p)); };
+    float lastMinimum = -9999.0f;
+
+    if (v[0] < v[1]) {
+        m_minima.push_back(extremum(0.001f, v[0], slopeAtIndex(0.001f)));
+        lastMinimum = 0.001f;
+    } else if (v[0] > v[1]) {
+        m_maxima.push_back(extremum(1e-4f, v[0], slopeAtIndex(1e-4f)));
+    }
+    const float end = static_cast<float>(n - 1) - 0.001f;
+    if (v[n - 1] < v[n - 2]) m_minima.push_back(extremum(end, v[n - 1], slopeAtIndex(end)));
+    else if (v[n - 1] > v[n - 2]) m_maxima.push_back(extremum(end, v[n - 1], slopeAtIndex(end)));
+
+    for (int32_t i = 1; i + 1 < n; ++i) {
+        const float A = 3.0f * m_d[i];
+        const float B = 2.0f * m_c[i];
+        const float C = m_b[i];
+        const float D = B * B - 4.0f * A * C;
+        const float den = 2.0f * A;
+        if (verbose) {
+            std::cout << "CAI::computeExtrema() "
+                      << " n " << i << " m_a[n] " << m_a[i] << " m_b[n] " << m_b[i] << " m_c[n] " << m_c[i]
+                      << " m_d[n] " << m_d[i] << std::endl;
+            std::cout << "CAI::computeExtrema() "
+                      << " n " << i << " a " << A << " b " << B << " c " << C << " denom " << den << " temp " << D
+                      << std::endl;
+        }
+        if (std::fabs(den) > 1e-12f && D >= 0.0f) {
+            const float s = std::sqrt(D);
+            for (const float root : {(s - B) / den, (-B - s) / den}) {
+                if (!(root >= 0.0f && root < 1.0f)) continue;
+                const float p = static_cast<float>(i) + root;
+                const float x = index_to_x(p);
+                const float curve = curvature(x);
+                if (curve < 0.0f) {
+                    m_maxima.push_back(extremum(p, valueAt(x), slope(x)));
+                } else if (curve > 0.0f) {
+                    m_minima.push_back(extremum(p, valueAt(x), slope(x)));
+                    lastMinimum = p;
+                }
+            }
+        }
+        const float a = v[i - 1];
+        const float b = v[i];
+        const float c = v[i + 1];
+        const bool ok1 = b < a && b <= c;
+        const bool ok2 = b <= a && b < c;
+        const float q = (c + a - 2.0f * b) / 2.0f;
+        const float p = (c - a) / 2.0f;
+        if ((ok1 || ok2) && q > 0.0f) {
+            const float vertex = static_cast<float>(i) - p / (2.0f * q);
+            if (std::fabs(vertex - lastMinimum) > 0.5f) {
+                m_minima.push_back(extremum(vertex, valueAtIndex(vertex), slopeAtIndex(vertex)));
+                lastMinimum = vertex;
+            }
+        }
+        if (verbose)
+            std::cout << "CAI::computeExtrema() "
+                      << " n " << i << " ok1 " << ok1 << " ok2 " << ok2 << " c " << q << " b" << p << std::endl;
+    }
+}
+
+void CubicArrayInterpolator1D::computeMinima()
+{
+    m_minimaPositions.clear();
+    clearExtrema();
+    if (!m_prepared || m_coefficientCount != m_count || m_count < 4) {
+        report("input not prep", kLineNotPrepared);
+        return;
+    }
+    const std::vector<float>& v = m_values;
+    const int32_t n = m_count;
+    if (v[1] > v[0]) {
+        m_minimaPositions.push_back(0.0f);
+        m_minima.push_back(extremum(0.0f, v[0], slope(index_to_x(0.0f))));
+    }
+    if (v[n - 2] > v[n - 1]) {
+        m_minimaPositions.push_back(m_lastIndex);
+        m_minima.push_back(extremum(m_lastIndex, v[n - 1], slope(index_to_x(m_lastIndex))));
+    }
+    for (int32_t i = 1; i + 1 < n; ++i) {
+        const float a = v[i - 1];
+        const float b = v[i];
+        const float c = v[i + 1];
+        if (!((b < a && b <= c) || (b <= a && b < c))) continue;
+        const float q = (c + a - 2.0f * b) / 2.0f;
+        const float p = (c - a) / 2.0f;
+        if (!(q > 0.0f)) continue;
+        const float u = -p / (2.0f * q);
+        m_minimaPositions.push_back(static_cast<float>(i) + u);
+        m_minima.push_back(extremum(static_cast<float>(i) + u, b + p * u + q * u * u, 0.0f));
+    }
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,184 @@
+#include "data/Shared/arrayinterpolator1d.h"
+
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
+#include "tests/tools/arraysupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::cells;
+using Tarnwick::Test::floats;
+
+namespace {
+
+std::vector<std::string> reportsSince(size_t start)
+{
+    const auto all = ErrorReporter::instance().recordedLines();
+    std::vector<std::string> out;
+    for (size_t i = start; i < all.size(); ++i) {
+        const auto at = all[i].find("LINE ");
+        if (at != std::string::npos) out.push_back(all[i].substr(at));
+    }
+    return out;
+}
+
+struct E {
+    float position, value, slope;
+};
+
+void expectExtrema(const std::vector<std::shared_ptr<AI_Extrema>>& got, const std::vector<E>& want,
+                   const std::string& what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(got[i]->position, want[i].position, 1e-4) << what << " " << i;
+        EXPECT_NEAR(got[i]->value, want[i].value, 1e-4) << what << " " << i;
+        EXPECT_NEAR(got[i]->slope, want[i].slope, 1e-4) << what << " " << i;
+    }
+}
+
+}  // namespace
+
+TEST(ArrayInterpolator1D, ValuesOfBothKinds)
+{
+    // The same answers at x = start + index * step whatever the axis.
+    for (const auto& axis : {std::pair<float, float>{0, 1}, {100, 2}}) {
+        auto x = [&](float index) { return axis.first + index * axis.second; };
+        LinearArrayInterpolator1D linear;
+        linear.set_array(floats({0, 10, 20, 30}), axis.first, axis.second);
+        CubicArrayInterpolator1D cubic;
+        cubic.set_array(floats({0, 10, 20, 30}), axis.first, axis.second);
+        const struct {
+            float index, linear, cubic;
+        } cases[] = {{0, 0, 0},        {0.5f, 5, 5},   {1.5f, 15, 15}, {2.5f, 20, 25}, {2.99f, 20, 29.9f},
+                     {2.9995f, 20, 0}, {3, 30, 0},     {7, 30, 0},     {-1, 0, 0}};
+        for (const auto& c : cases) {
+            EXPECT_NEAR(linear.value(x(c.index)), c.linear, 1e-4) << "linear at " << c.index;
+            EXPECT_NEAR(cubic.value(x(c.index)), c.cubic, 1e-3) << "cubic at " << c.index;
+        }
+        EXPECT_EQ(linear.value(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+        EXPECT_EQ(linear.value(1e30f), 30.0f);
+    }
+
+    LinearArrayInterpolator1D linear;
+    linear.set_values(cells(*floats({0, 10, 20, 30})).data(), 4, 0, 1);
+    auto out = std::make_shared<Array_Float_1D>(4);
+    linear.fill_array(out, 0.5f, 1.0f);
+    EXPECT_EQ(cells(*out), (std::vector<float>{5, 15, 20, 30}));
+
+    // A step of 0 or below is the smallest step.
+    for (float step : {0.0f, -1.0f}) {
+        linear.set_array(floats({0, 10, 20, 30}), 0, step);
+        EXPECT_EQ(linear.m_step, 5e-6f);
+        EXPECT_NEAR(linear.value(5e-6f * 1.5f), 15.0f, 1e-3);
+    }
+}
+
+TEST(ArrayInterpolator1D, BadInputLeavesItUnprepared)
+{
+    auto noStorage = floats({1, 2, 3, 4});
+    noStorage->length = 0;
+    const float samples[3] = {1, 2, 3};
+    const struct {
+        std::function<void(ArrayInterpolator1D&)> call;
+        std::string report;
+    } cases[] = {
+        {[](ArrayInterpolator1D& a) { a.set_values(nullptr, 10, 0, 1); }, "LINE 93  MESSAGE input == nullptr"},
+        {[&](ArrayInterpolator1D& a) { a.set_values(samples, 3, 0, 1); }, "LINE 99  MESSAGE len < 4"},
+        {[](ArrayInterpolator1D& a) { a.set_array(nullptr, 0, 1); }, "LINE 153  MESSAGE array.get() == nullptr"},
+        {[&](ArrayInterpolator1D& a) { a.set_array(noStorage, 0, 1); }, "LINE 164  MESSAGE input == 0"},
+        {[](ArrayInterpolator1D& a) { a.set_array(floats({1, 2, 3}), 0, 1); }, "LINE 170  MESSAGE len < 4"},
+    };
+    for (const auto& c : cases) {
+        CubicArrayInterpolator1D cubic;
+        LinearArrayInterpolator1D linear;
+        for (ArrayInterpolator1D* a : {static_cast<ArrayInterpolator1D*>(&cubic), static_cast<ArrayInterpolator1D*>(&linear)}) {
+            // A good curve first: the failed call must drop it.
+            a->set_array(floats({0, 10, 20, 30}), 0, 1);
+            const size_t start = ErrorReporter::instance().recordedLines().size();
+            c.call(*a);
+            EXPECT_EQ(reportsSince(start), std::vector<std::string>{c.report});
+            EXPECT_FALSE(a->m_prepared);
+            EXPECT_EQ(a->value(1.5f), 0.0f);
+            auto out = floats({7, 7, 7});
+            a->fill_array(out, 0, 1);
+            EXPECT_EQ(cells(*out), (std::vector<float>{0, 0, 0}));
+            a->computeExtrema(false);
+            EXPECT_TRUE(a->m_minima.empty() && a->m_maxima.empty());
+        }
+    }
+    noStorage->length = 4;
+
+    CubicArrayInterpolator1D cubic;
+    const size_t start = ErrorReporter::instance().recordedLines().size();
+    cubic.computeMinima();
+    EXPECT_EQ(reportsSince(start), std::vector<std::string>{"LINE 654  MESSAGE input not prep"});
+}
+
+TEST(ArrayInterpolator1D, CubicExtremaOfAParabolaOnAnyAxis)
+{
+    std::vector<float> v;
+    for (int k = 0; k < 11; ++k) v.push_back(static_cast<float>((k - 5) * (k - 5) + 3));
+    // Index 5 is x = 10 + 5 * 0.5 on the second axis: the value must be that of
+    // the curve at its index, not of x = 5.
+    for (const auto& axis : {std::pair<float, float>{0, 1}, {10, 0.5f}}) {
+        CubicArrayInterpolator1D cubic;
+        cubic.set_values(v.data(), 11, axis.first, axis.second);
+        cubic.computeExtrema(false);
+        expectExtrema(cubic.m_minima, {{5, 3, 0}}, "minima");
+        expectExtrema(cubic.m_maxima, {{1e-4f, 28, -9}, {9.999f, 28, 9}}, "maxima");
+        cubic.computeMinima();
+        expectExtrema(cubic.m_minima, {{5, 3, 0}}, "computeMinima");
+        EXPECT_EQ(cubic.m_minimaPositions, std::vector<float>{5});
+        EXPECT_TRUE(cubic.m_maxima.empty());
+    }
+}
+
+TEST(ArrayInterpolator1D, CubicRootsAreNotRecordedTwice)
+{
+    // sin(0.7 k): a maximum near 2.244, a minimum near 6.732 found by the
+    // cubic roots; the sample test must not add the minimum again.
+    std::vector<float> v;
+    for (int k = 0; k < 12; ++k) v.push_back(std::sin(0.7f * static_cast<float>(k)));
+    CubicArrayInterpolator1D cubic;
+    cubic.set_values(v.data(), 12, 0, 1);
+    cubic.computeExtrema(false);
+    int inner = 0;
+    for (const auto& m : cubic.m_minima) {
+        if (m->position < 1 || m->position > 10) continue;
+        ++inner;
+        EXPECT_NEAR(m->position, 6.732f, 0.05f);
+        EXPECT_NEAR(m->value, -1.0f, 0.01f);
+        EXPECT_NEAR(m->slope, 0.0f, 1e-3f);
+    }
+    EXPECT_EQ(inner, 1);
+    bool sawMaximum = false;
+    for (const auto& m : cubic.m_maxima)
+        if (std::fabs(m->position - 2.244f) < 0.05f) {
+            sawMaximum = true;
+            EXPECT_NEAR(m->slope, 0.0f, 1e-3f);
+        }
+    EXPECT_TRUE(sawMaximum);
+}
+
+TEST(ArrayInterpolator1D, LinearExtrema)
+{
+    LinearArrayInterpolator1D linear;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    linear.set_array(floats({5, 1, nan, 1, 5, 7, 6}), 0, 1);
+    EXPECT_EQ(linear.m_min, 0.0f);
+    linear.computeExtrema(false);
+    expectExtrema(linear.m_minima, {{5.999f, 6, 0}, {2, 0, 0}}, "minima");
+    expectExtrema(linear.m_maxima, {{1e-4f, 5, 0}, {5 + 1 / 6.0f, 7 + 1 / 24.0f, 0}}, "maxima");
+
+    linear.set_array(floats({2, 2, 2, 2, 2}), 0, 1);
+    linear.computeMinima();
+    EXPECT_TRUE(linear.m_minima.empty() && linear.m_maxima.empty());
+}
