@@ -1,6 +1,7 @@
 #include "data/Gather/gather.h"
 
 #include "data/Gather/gather_iterator.h"
+#include "data/Shared/arrayinterpolator1d.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -522,6 +523,19 @@ void Trace::setSamples(int64_t count, const float* values, bool resize)
     if (!m_samples) m_samples = std::make_shared<Array_Float_1D>(n);
     m_samples->set_data(n, values, resize);
     prepareSamples();
+}
+
+std::shared_ptr<ArrayInterpolator1D> Trace::interpolator()
+{
+    if (!m_interpolator) resetInterpolator();
+    return m_interpolator;
+}
+
+void Trace::resetInterpolator()
+{
+    auto linear = std::make_shared<LinearArrayInterpolator1D>();
+    linear->set_array(getSamples(), m_startTime + m_timeShift, m_sampleInterval);
+    m_interpolator = linear;
 }
 
 bool Trace::getFlag(const std::string& name, bool defaultValue)

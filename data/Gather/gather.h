@@ -151,6 +151,11 @@ public:
     void prepareSamples();
     void setSampleArray(const std::shared_ptr<Array_Float_1D>& samples);
     void setSamples(int64_t count, const float* values, bool resize);
+    // The interpolator over the working samples (start time + time shift,
+    // sample interval); a linear one is made and prepared on the first call.
+    // Later changes of samples or times reach it only through resetInterpolator.
+    std::shared_ptr<ArrayInterpolator1D> interpolator();
+    void resetInterpolator();
 
     // ---- flags and named arrays --------------------------------------------------
     // An absent flag is stored with the default first.

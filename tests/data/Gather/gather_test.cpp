@@ -1,5 +1,6 @@
 #include "data/Gather/gather.h"
 
+#include "data/Shared/arrayinterpolator1d.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -820,4 +821,22 @@ TEST(GatherCursor, NearestDisplayedTrace)
     EXPECT_EQ(g->m_stackCursor.m_inline, 13);
     EXPECT_EQ(g->m_stackCursor.m_shotEasting, 1000.25);
     EXPECT_EQ(g->m_stackCursor.m_cmpX, -9999.0);
+}
+
+TEST(TraceInterpolator, FollowsTheWorkingSamplesAndTimesUntilReset)
+{
+    Trace t(6, 0, 100.0f, 2.0f);
+    const float samples[6] = {0, 10, 20, 30, 40, 50};
+    t.setSamples(6, samples, false);
+    t.m_polarity = -1;
+    t.prepareSamples();
+    auto first = t.interpolator();
+    EXPECT_EQ(first, t.interpolator());       // made once
+    EXPECT_FLOAT_EQ(first->value(103.0f), -15.0f);  // polarity applied, x = start + i * dt
+
+    t.m_timeShift = 4.0f;  // not seen until the reset
+    EXPECT_FLOAT_EQ(t.interpolator()->value(103.0f), -15.0f);
+    t.resetInterpolator();
+    EXPECT_NE(first, t.interpolator());
+    EXPECT_FLOAT_EQ(t.interpolator()->value(107.0f), -15.0f);
 }
