@@ -1,5 +1,6 @@
 // Element access and records of the array family, side by side with a plain
 // pointer loop, Eigen and memcpy. Prints the ratios after the runs.
+#include "bench/ratioreporter.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 
@@ -7,11 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 using namespace Tarnwick;
@@ -161,47 +159,17 @@ BENCHMARK(BM_SerializeFloat2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFloat2D)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyGridBytes)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, keeping the time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // One run per benchmark, or the median of repeated runs.
-        for (const auto& r : runs) {
-            if (r.iterations <= 0) continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Iteration || median)
-                m_seconds[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void ratio(const char* what, const std::string& a, const std::string& b) const
-    {
-        const auto ia = m_seconds.find(a);
-        const auto ib = m_seconds.find(b);
-        if (ia == m_seconds.end() || ib == m_seconds.end() || ib->second <= 0) return;
-        std::printf("%-44s %6.2f  (%s / %s)\n", what, ia->second / ib->second, a.c_str(), b.c_str());
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (time / time of the comparison; 1.00 = as fast)\n");
-    reporter.ratio("sum through get(i) vs raw pointer", "BM_SumGet", "BM_SumRawPointer");
-    reporter.ratio("sum through get(i) vs Eigen::ArrayXf::sum", "BM_SumGet", "BM_SumEigenArrayXf");
-    reporter.ratio("8-way sum, get(i) vs raw pointer", "BM_SumGet8", "BM_SumRawPointer8");
-    reporter.ratio("8-way sum through get(i) vs Eigen", "BM_SumGet8", "BM_SumEigenArrayXf");
-    reporter.ratio("serialise 4096x4096 grid vs memcpy", "BM_SerializeFloat2D", "BM_MemcpyGridBytes");
-    reporter.ratio("read 4096x4096 grid vs memcpy", "BM_ReadFloat2D", "BM_MemcpyGridBytes");
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatios(argc, argv,
+                         {
+                             {"sum through get(i) vs raw pointer", "BM_SumGet", "BM_SumRawPointer"},
+                             {"sum through get(i) vs Eigen::ArrayXf::sum", "BM_SumGet", "BM_SumEigenArrayXf"},
+                             {"8-way sum, get(i) vs raw pointer", "BM_SumGet8", "BM_SumRawPointer8"},
+                             {"8-way sum through get(i) vs Eigen", "BM_SumGet8", "BM_SumEigenArrayXf"},
+                             {"serialise 4096x4096 grid vs memcpy", "BM_SerializeFloat2D", "BM_MemcpyGridBytes"},
+                             {"read 4096x4096 grid vs memcpy", "BM_ReadFloat2D", "BM_MemcpyGridBytes"},
+                         });
 }

@@ -1,6 +1,7 @@
 // Typed Buffer access against memcpy of the same bytes, and IBM float
 // conversion against segyio, in one run. Prints the ratios (ours / reference
 // time) after the benchmark table.
+#include "bench/ratioreporter.h"
 #include "data/Shared/buffer.h"
 
 #include <benchmark/benchmark.h>
@@ -8,12 +9,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 using Tarnwick::Buffer;
 
@@ -218,34 +216,13 @@ void compareWithSegyio()
                 kCount);
 }
 
-// Keeps the time of every run so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio(const std::string& ours, const std::string& reference) const
-    {
-        const auto a = m_times.find(ours);
-        const auto b = m_times.find(reference);
-        if (a == m_times.end() || b == m_times.end() || b->second <= 0) return;
-        std::printf("  %-28s / %-22s %6.2f\n", ours.c_str(), reference.c_str(), a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     using benchmark::RegisterBenchmark;
     const auto ms = benchmark::kMillisecond;
+    std::vector<Tarnwick::Ratio> ratios;
     RegisterBenchmark("memcpy/int32", [](benchmark::State& s) { bmMemcpy(s, ints()); })->Unit(ms);
     RegisterBenchmark("memcpy/double", [](benchmark::State& s) { bmMemcpy(s, doubles()); })->Unit(ms);
     for (bool swap : {false, true}) {
@@ -258,28 +235,22 @@ int main(int argc, char** argv)
             ->Unit(ms);
         RegisterBenchmark(("Buffer getDouble" + tag).c_str(), [swap](benchmark::State& s) { bmGetDouble(s, swap); })
             ->Unit(ms);
+        const std::string order = swap ? "swapped bytes" : "native order";
+        ratios.push_back({"putInt32, " + order + ", vs memcpy", "Buffer putInt32" + tag, "memcpy/int32"});
+        ratios.push_back({"getInt32, " + order + ", vs memcpy", "Buffer getInt32" + tag, "memcpy/int32"});
+        ratios.push_back({"putDouble, " + order + ", vs memcpy", "Buffer putDouble" + tag, "memcpy/double"});
+        ratios.push_back({"getDouble, " + order + ", vs memcpy", "Buffer getDouble" + tag, "memcpy/double"});
     }
     RegisterBenchmark("IBM decode/Buffer", bmIbmDecodeOurs)->Unit(ms);
     RegisterBenchmark("IBM decode/segyio", bmIbmDecodeSegyio)->Unit(ms);
     RegisterBenchmark("IBM encode/Buffer", bmIbmEncodeOurs)->Unit(ms);
     RegisterBenchmark("IBM encode/segyio", bmIbmEncodeSegyio)->Unit(ms);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    compareWithSegyio();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nRatios (ours / reference time):\n");
-    for (const char* tag : {"/native", "/swap"}) {
-        const std::string t = tag;
-        reporter.printRatio("Buffer putInt32" + t, "memcpy/int32");
-        reporter.printRatio("Buffer getInt32" + t, "memcpy/int32");
-        reporter.printRatio("Buffer putDouble" + t, "memcpy/double");
-        reporter.printRatio("Buffer getDouble" + t, "memcpy/double");
-    }
-    reporter.printRatio("IBM decode/Buffer", "IBM decode/segyio");
-    reporter.printRatio("IBM encode/Buffer", "IBM encode/segyio");
-    return 0;
+    ratios.push_back({"IBM decode vs segyio", "IBM decode/Buffer", "IBM decode/segyio"});
+    ratios.push_back({"IBM encode vs segyio", "IBM encode/Buffer", "IBM encode/segyio"});
+    const auto compare = [] {
+        compareWithSegyio();
+        return true;
+    };
+    return Tarnwick::runWithRatios(argc, argv, ratios, "Ratios (ours / reference time):", {compare, nullptr});
 }

@@ -3,6 +3,7 @@
 // 4096 points, band-pass filtering of 10^5 traces, the 1024 x 1024 2-D
 // transform and the Levinson recursion against a dense LDLT. Checks that the
 // transforms agree with FFTW before timing and prints the ratios at the end.
+#include "bench/ratioreporter.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/fft_1d.h"
 #include "data/Shared/fft_2d.h"
@@ -18,7 +19,6 @@
 #include <complex>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -373,44 +373,10 @@ double agreementLevinson()
     return (ours - theirs).norm() / theirs.norm();
 }
 
-// Console output as usual, keeping the time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs) {
-            if (r.iterations <= 0) continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Iteration || median)
-                m_seconds[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void ratio(const char* what, const std::string& a, const std::string& b) const
-    {
-        const auto ia = m_seconds.find(a);
-        const auto ib = m_seconds.find(b);
-        if (ia == m_seconds.end() || ib == m_seconds.end() || ib->second <= 0) return;
-        std::printf("%-46s %6.2f  (%s / %s)\n", what, ia->second / ib->second, a.c_str(), b.c_str());
-    }
-    void rate(const char* what, const std::string& a, double items) const
-    {
-        const auto ia = m_seconds.find(a);
-        if (ia == m_seconds.end() || ia->second <= 0) return;
-        std::printf("%-46s %10.0f per second\n", what, items / ia->second);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
-}  // namespace
-
-int main(int argc, char** argv)
+// The transforms agree with FFTW before they are timed; the solver's
+// difference from the dense solution is shown.
+bool checkAgreement()
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
     bool agreed = true;
     std::printf("Agreement (largest difference / largest value; limit 1e-4)\n");
     for (int n : {1024, 4096}) {
@@ -423,20 +389,33 @@ int main(int argc, char** argv)
     std::printf("  2-D FFT, 256 x 256 vs FFTW         %.2e  %s\n", d2, d2 <= 1e-4 ? "ok" : "FAILED");
     const double dl = agreementLevinson();
     std::printf("  Levinson, n = %d vs Eigen LDLT     %.2e\n\n", kOrder, dl);
+    return agreed;
+}
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (time / time of the comparison; 1.00 = as fast)\n");
-    reporter.ratio("1-D FFT forward + inverse, N = 1024, vs FFTW", "BM_FFT1D_Velmora/1024", "BM_FFT1D_FFTW/1024");
-    reporter.ratio("1-D FFT forward + inverse, N = 4096, vs FFTW", "BM_FFT1D_Velmora/4096", "BM_FFT1D_FFTW/4096");
-    reporter.ratio("trace in and out, N = 1024, vs FFTW kernel", "BM_FFT1D_VelmoraTrace/1024", "BM_FFT1D_FFTW/1024");
-    reporter.ratio("trace in and out, N = 4096, vs FFTW kernel", "BM_FFT1D_VelmoraTrace/4096", "BM_FFT1D_FFTW/4096");
-    reporter.ratio("band-pass of 10^5 traces vs FFTW r2c/c2r", "BM_BandPass_Velmora/iterations:3", "BM_BandPass_FFTW/iterations:3");
-    reporter.ratio("2-D FFT 1024 x 1024 forward + inverse vs FFTW", "BM_FFT2D_Velmora", "BM_FFT2D_FFTW");
-    reporter.ratio("2-D grid in and out vs FFTW kernel", "BM_FFT2D_VelmoraGrid", "BM_FFT2D_FFTW");
-    reporter.ratio("Levinson n = 200 vs Eigen LDLT", "BM_Levinson_Velmora", "BM_Levinson_EigenLDLT");
-    reporter.rate("band-pass, 1000-sample traces (Velmora)", "BM_BandPass_Velmora/iterations:3", kTraces);
-    reporter.rate("band-pass, 1000-sample traces (FFTW)", "BM_BandPass_FFTW/iterations:3", kTraces);
-    benchmark::Shutdown();
-    return agreed ? 0 : 1;
+void printRates(const RatioReporter& reporter)
+{
+    const auto rate = [&](const char* what, const std::string& name) {
+        const double seconds = reporter.seconds(name);
+        if (seconds > 0) std::printf("  %-46s %10.0f per second\n", what, kTraces / seconds);
+    };
+    rate("band-pass, 1000-sample traces (Velmora)", "BM_BandPass_Velmora/iterations:3");
+    rate("band-pass, 1000-sample traces (FFTW)", "BM_BandPass_FFTW/iterations:3");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<Ratio> ratios = {
+        {"1-D FFT forward + inverse, N = 1024, vs FFTW", "BM_FFT1D_Velmora/1024", "BM_FFT1D_FFTW/1024"},
+        {"1-D FFT forward + inverse, N = 4096, vs FFTW", "BM_FFT1D_Velmora/4096", "BM_FFT1D_FFTW/4096"},
+        {"trace in and out, N = 1024, vs FFTW kernel", "BM_FFT1D_VelmoraTrace/1024", "BM_FFT1D_FFTW/1024"},
+        {"trace in and out, N = 4096, vs FFTW kernel", "BM_FFT1D_VelmoraTrace/4096", "BM_FFT1D_FFTW/4096"},
+        {"band-pass of 10^5 traces vs FFTW r2c/c2r", "BM_BandPass_Velmora/iterations:3",
+         "BM_BandPass_FFTW/iterations:3"},
+        {"2-D FFT 1024 x 1024 forward + inverse vs FFTW", "BM_FFT2D_Velmora", "BM_FFT2D_FFTW"},
+        {"2-D grid in and out vs FFTW kernel", "BM_FFT2D_VelmoraGrid", "BM_FFT2D_FFTW"},
+        {"Levinson n = 200 vs Eigen LDLT", "BM_Levinson_Velmora", "BM_Levinson_EigenLDLT"},
+    };
+    return runWithRatios(argc, argv, ratios, kRatioTitle, {checkAgreement, printRates});
 }

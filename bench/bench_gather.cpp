@@ -1,6 +1,7 @@
 // Gather copies and records against memcpy of the sample bytes, and the
 // one-header trace sort against std::sort of a plain array. Prints the
 // ratios after the runs.
+#include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
@@ -9,12 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 using namespace Tarnwick;
@@ -139,47 +137,17 @@ BENCHMARK(BM_MemcpySamples)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortHeader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortDoubles)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, keeping the time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs) {
-            if (r.iterations <= 0) continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Iteration || median)
-                m_seconds[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void ratio(const char* what, const std::string& a, const std::string& b) const
-    {
-        const auto ia = m_seconds.find(a);
-        const auto ib = m_seconds.find(b);
-        if (ia == m_seconds.end() || ib == m_seconds.end() || ib->second <= 0) return;
-        std::printf("%-48s %6.2f  (%s / %s)\n", what, ia->second / ib->second, a.c_str(), b.c_str());
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (time / time of the comparison; 1.00 = as fast)\n");
-    reporter.ratio("copy 240 x 2000 x 60 vs memcpy of samples", "BM_GatherCopy/0", "BM_MemcpySamples/0");
-    reporter.ratio("copy 2000 x 1500 x 60 vs memcpy of samples", "BM_GatherCopy/1", "BM_MemcpySamples/1");
-    reporter.ratio("record 240 x 2000 x 60 vs memcpy of samples", "BM_GatherRecordRoundTrip/0", "BM_MemcpySamples/0");
-    reporter.ratio("record 2000 x 1500 x 60 vs memcpy of samples", "BM_GatherRecordRoundTrip/1",
-                   "BM_MemcpySamples/1");
-    reporter.ratio("sortHeader 10^5 traces vs std::sort", "BM_SortHeader", "BM_StdSortDoubles");
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatios(
+        argc, argv,
+        {
+            {"copy 240 x 2000 x 60 vs memcpy of samples", "BM_GatherCopy/0", "BM_MemcpySamples/0"},
+            {"copy 2000 x 1500 x 60 vs memcpy of samples", "BM_GatherCopy/1", "BM_MemcpySamples/1"},
+            {"record 240 x 2000 x 60 vs memcpy of samples", "BM_GatherRecordRoundTrip/0", "BM_MemcpySamples/0"},
+            {"record 2000 x 1500 x 60 vs memcpy of samples", "BM_GatherRecordRoundTrip/1", "BM_MemcpySamples/1"},
+            {"sortHeader 10^5 traces vs std::sort", "BM_SortHeader", "BM_StdSortDoubles"},
+        });
 }

@@ -2,6 +2,7 @@
 // each cell's whole window (the direct form of the same weights), and spiking
 // deconvolution of 10^5 traces of 1000 samples, side by side with the same
 // arithmetic in plain loops on raw arrays. Prints the ratios after the runs.
+#include "bench/ratioreporter.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/spikingdeconvolution.h"
 
@@ -9,10 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 using namespace Tarnwick;
@@ -189,46 +187,15 @@ void BM_SpikingPlainLoops(benchmark::State& state)
 }
 BENCHMARK(BM_SpikingPlainLoops)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Console output as usual, keeping the time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs) {
-            if (r.iterations <= 0) continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Iteration || median)
-                m_seconds[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void ratio(const char* what, const std::string& a, const std::string& b) const
-    {
-        const auto ia = m_seconds.find(a);
-        const auto ib = m_seconds.find(b);
-        if (ia == m_seconds.end() || ib == m_seconds.end() || ib->second <= 0) return;
-        std::printf("%-48s %8.3f  (%s / %s)\n", what, ia->second / ib->second, a.c_str(), b.c_str());
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (time / time of the comparison; below 1 = faster)\n");
-    reporter.ratio("smooth n=2, passes vs direct window loop", "BM_Smooth/2/iterations:2",
-                   "BM_SmoothDirect/2/iterations:1");
-    reporter.ratio("smooth n=5, passes vs direct window loop", "BM_Smooth/5/iterations:2",
-                   "BM_SmoothDirect/5/iterations:1");
-    reporter.ratio("spiking deconvolution vs plain loops", "BM_SpikingDeconvolution/iterations:1",
-                   "BM_SpikingPlainLoops/iterations:1");
-    benchmark::Shutdown();
-    return 0;
+    const std::vector<Ratio> ratios = {
+        {"smooth n=2, passes vs direct window loop", "BM_Smooth/2/iterations:2", "BM_SmoothDirect/2/iterations:1"},
+        {"smooth n=5, passes vs direct window loop", "BM_Smooth/5/iterations:2", "BM_SmoothDirect/5/iterations:1"},
+        {"spiking deconvolution vs plain loops", "BM_SpikingDeconvolution/iterations:1",
+         "BM_SpikingPlainLoops/iterations:1"},
+    };
+    return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)");
 }

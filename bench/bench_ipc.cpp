@@ -3,6 +3,7 @@
 // from the sender's own thread and from a worker thread, and a raw
 // QUdpSocket::writeDatagram of a datagram of the same size, all on loopback.
 // Prints the ratios (ours / raw time) after the benchmark table.
+#include "bench/ratioreporter.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -15,13 +16,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace Tarnwick;
 
@@ -117,28 +115,6 @@ void bmRawWriteDatagram(benchmark::State& state)
     state.counters["bytes"] = bytes.size();
 }
 
-// Keeps the time of every run so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio(const std::string& ours, const std::string& reference) const
-    {
-        const auto a = m_times.find(ours);
-        const auto b = m_times.find(reference);
-        if (a == m_times.end() || b == m_times.end() || b->second <= 0) return;
-        std::printf("  %-34s / %-28s %6.2f\n", ours.c_str(), reference.c_str(), a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -150,15 +126,16 @@ int main(int argc, char** argv)
     RegisterBenchmark("send_jobUpdate/owner thread", bmSendJobUpdate)->Unit(us);
     RegisterBenchmark("send_jobUpdate/worker thread", bmSendJobUpdateFromWorker)->Unit(us);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::printf("Job update datagram: %d bytes\n", static_cast<int>(messageBytes(statusRecord()).size()));
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nRatios (ours / raw socket time):\n");
-    reporter.printRatio("send_jobUpdate/owner thread", "QUdpSocket writeDatagram");
-    reporter.printRatio("send_jobUpdate/worker thread", "QUdpSocket writeDatagram");
-    return 0;
+    const auto printSize = [] {
+        std::printf("Job update datagram: %d bytes\n", static_cast<int>(messageBytes(statusRecord()).size()));
+        return true;
+    };
+    return runWithRatios(argc, argv,
+                         {
+                             {"send_jobUpdate, owner thread, vs raw datagram", "send_jobUpdate/owner thread",
+                              "QUdpSocket writeDatagram"},
+                             {"send_jobUpdate, worker thread, vs raw datagram", "send_jobUpdate/worker thread",
+                              "QUdpSocket writeDatagram"},
+                         },
+                         "Ratios (ours / raw socket time):", {printSize, nullptr});
 }

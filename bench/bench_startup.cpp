@@ -4,6 +4,7 @@
 // child processes and waited for. A third program, the bare one linked with
 // libtorch, shows how much of the start is the loading and static set-up of
 // libtorch and its libraries. Prints the ratios after the table.
+#include "bench/ratioreporter.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -14,13 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace Tarnwick;
 
@@ -70,27 +67,6 @@ void bmVelmoraSingleCPU(benchmark::State& state) { runChild(state, VELMORA_EXECU
 void bmBareQt(benchmark::State& state) { runChild(state, BARE_QT_EXECUTABLE, {}); }
 void bmBareQtTorch(benchmark::State& state) { runChild(state, BARE_QT_TORCH_EXECUTABLE, {}); }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio(const std::string& ours, const std::string& reference) const
-    {
-        const auto a = m_times.find(ours);
-        const auto b = m_times.find(reference);
-        if (a == m_times.end() || b == m_times.end() || b->second <= 0) return;
-        std::printf("  %s / %s %6.2f\n", ours.c_str(), reference.c_str(), a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -103,14 +79,14 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("velmora SingleCPU no-op job", bmVelmoraSingleCPU)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("\nRatios of start-to-exit times:\n");
-    reporter.printRatio("velmora SingleCPU no-op job/real_time", "bare Qt program/real_time");
-    reporter.printRatio("velmora SingleCPU no-op job/real_time", "bare Qt program with libtorch/real_time");
-    reporter.printRatio("bare Qt program with libtorch/real_time", "bare Qt program/real_time");
-    return 0;
+    return runWithRatios(argc, argv,
+                         {
+                             {"velmora SingleCPU vs bare Qt", "velmora SingleCPU no-op job/real_time",
+                              "bare Qt program/real_time"},
+                             {"velmora SingleCPU vs bare Qt with libtorch", "velmora SingleCPU no-op job/real_time",
+                              "bare Qt program with libtorch/real_time"},
+                             {"bare Qt with libtorch vs bare Qt", "bare Qt program with libtorch/real_time",
+                              "bare Qt program/real_time"},
+                         },
+                         "Ratios of start-to-exit times:");
 }

@@ -1,5 +1,6 @@
 // Cell access and records of the in-memory table, side by side with a plain
 // std::vector loop and memcpy. Prints the ratios after the runs.
+#include "bench/ratioreporter.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/table.h"
 
@@ -7,9 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 using namespace Tarnwick;
@@ -175,46 +174,18 @@ BENCHMARK(BM_TableSerialize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyRecordBytes)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, keeping the time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs) {
-            if (r.iterations <= 0) continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Iteration || median)
-                m_seconds[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void ratio(const char* what, const std::string& a, const std::string& b) const
-    {
-        const auto ia = m_seconds.find(a);
-        const auto ib = m_seconds.find(b);
-        if (ia == m_seconds.end() || ib == m_seconds.end() || ib->second <= 0) return;
-        std::printf("%-44s %6.2f  (%s / %s)\n", what, ia->second / ib->second, a.c_str(), b.c_str());
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (time / time of the comparison; 1.00 = as fast)\n");
-    reporter.ratio("putDouble over 10^7 rows vs std::vector", "BM_TablePutDouble", "BM_VectorPutDouble");
-    reporter.ratio("getDouble over 10^7 rows vs std::vector", "BM_TableGetDouble", "BM_VectorGetDouble");
-    reporter.ratio("serialise 10^6 x 20 table vs memcpy", "BM_TableSerialize", "BM_MemcpyRecordBytes");
-    reporter.ratio("rebuild 10^6 x 20 table vs memcpy", "BM_TableRebuild", "BM_MemcpyRecordBytes");
-    std::printf("record bytes: %llu\n", static_cast<unsigned long long>(recordBytes()));
-    benchmark::Shutdown();
-    return 0;
+    const std::vector<Ratio> ratios = {
+        {"putDouble over 10^7 rows vs std::vector", "BM_TablePutDouble", "BM_VectorPutDouble"},
+        {"getDouble over 10^7 rows vs std::vector", "BM_TableGetDouble", "BM_VectorGetDouble"},
+        {"serialise 10^6 x 20 table vs memcpy", "BM_TableSerialize", "BM_MemcpyRecordBytes"},
+        {"rebuild 10^6 x 20 table vs memcpy", "BM_TableRebuild", "BM_MemcpyRecordBytes"},
+    };
+    const auto printRecordBytes = [](const RatioReporter&) {
+        std::printf("record bytes: %llu\n", static_cast<unsigned long long>(recordBytes()));
+    };
+    return runWithRatios(argc, argv, ratios, kRatioTitle, {nullptr, printRecordBytes});
 }

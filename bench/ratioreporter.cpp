@@ -1,0 +1,59 @@
+#include "bench/ratioreporter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace Tarnwick {
+
+const char* const kRatioTitle = "Ratios (time / time of the comparison; 1.00 = as fast)";
+
+RatioReporter::RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const auto& r : runs) {
+        if (r.error_occurred || r.iterations <= 0) continue;
+        const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+        if (r.run_type == Run::RT_Iteration || median)
+            m_seconds[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+double RatioReporter::seconds(const std::string& name) const
+{
+    const auto it = m_seconds.find(name);
+    return it == m_seconds.end() ? -1.0 : it->second;
+}
+
+void RatioReporter::printRatios(const std::string& title, const std::vector<Ratio>& ratios) const
+{
+    std::printf("\n%s\n", title.c_str());
+    int width = 0;
+    for (const auto& r : ratios) width = std::max(width, static_cast<int>(r.label.size()));
+    for (const auto& r : ratios) {
+        const double ours = seconds(r.ours);
+        const double reference = seconds(r.reference);
+        if (ours < 0 || reference <= 0) continue;
+        std::printf("  %-*s %8.3f  (%s / %s)\n", width, r.label.c_str(), ours / reference, r.ours.c_str(),
+                    r.reference.c_str());
+    }
+}
+
+int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, const std::string& title,
+                  const RatioSteps& steps)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const bool checked = !steps.beforeRuns || steps.beforeRuns();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios(title, ratios);
+    if (steps.afterRatios) steps.afterRatios(reporter);
+    benchmark::Shutdown();
+    return checked ? 0 : 1;
+}
+
+}  // namespace Tarnwick
