@@ -1,5 +1,7 @@
 #include "tests/tools/testsupport.h"
 
+#include "data/Shared/errorreporter.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -70,6 +72,34 @@ ChildResult runSelf(const std::string& gtestFilter, const std::vector<std::strin
     result.crashed = child.exitStatus() != QProcess::NormalExit;
     result.exitCode = child.exitCode();
     return result;
+}
+
+Reports::Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
+
+std::vector<std::string> Reports::lines() const
+{
+    const auto all = ErrorReporter::instance().recordedLines();
+    std::vector<std::string> out;
+    for (size_t i = m_start; i < all.size(); ++i)
+        if (all[i] != " ") out.push_back(all[i]);
+    return out;
+}
+
+std::vector<std::string> Reports::located() const
+{
+    std::vector<std::string> out;
+    for (const auto& l : lines()) {
+        const auto at = l.find("LINE ");
+        if (at != std::string::npos) out.push_back(l.substr(at));
+    }
+    return out;
+}
+
+std::vector<std::string> Reports::messages() const
+{
+    std::vector<std::string> out;
+    for (const auto& l : lines()) out.push_back(l.substr(l.find("  MESSAGE ") + 10));
+    return out;
 }
 
 bool isChild() { return std::getenv("VELMORA_TEST_CHILD") != nullptr; }

@@ -14,6 +14,21 @@ const std::string& testHome();
 std::vector<uint8_t> hexToBytes(const std::string& hex);
 std::string bytesToHex(const uint8_t* data, size_t count);
 
+// The reports made through the process-wide ErrorReporter since construction.
+class Reports {
+public:
+    Reports();
+    // Each report's whole line: "FILE <source>  LINE <n>  MESSAGE <text>".
+    std::vector<std::string> lines() const;
+    // Each report from its line number on: "LINE <n>  MESSAGE <text>".
+    std::vector<std::string> located() const;
+    // The text of each report.
+    std::vector<std::string> messages() const;
+
+private:
+    size_t m_start;
+};
+
 // Runs this test program again as a child process with one test filter, with
 // VELMORA_TEST_CHILD=1 and the extra environment entries ("NAME=value"), and
 // waits for it. Child-only tests skip themselves unless VELMORA_TEST_CHILD is

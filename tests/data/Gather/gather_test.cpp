@@ -18,7 +18,9 @@
 #include <thread>
 
 using namespace Tarnwick;
+using Tarnwick::Test::Reports;
 using Tarnwick::Test::cells;
+using Tarnwick::Test::doubles;
 using Tarnwick::Test::floats;
 using Tarnwick::Test::hexToBytes;
 
@@ -81,13 +83,6 @@ std::vector<uint8_t> recordOf(const std::shared_ptr<Gather>& g)
     return bytesOf(b);
 }
 
-std::shared_ptr<Array_Double_1D> doubles(std::vector<double> v)
-{
-    auto a = std::make_shared<Array_Double_1D>(v.size());
-    for (size_t i = 0; i < v.size(); ++i) a->m_data[i] = v[i];
-    return a;
-}
-
 // The fixture built through the interfaces.
 std::shared_ptr<Gather> fixtureGather()
 {
@@ -108,15 +103,6 @@ std::shared_ptr<Gather> fixtureGather()
     g->m_moveoutMarks[4] = true;
     g->m_moveoutMarks[0] = true;
     return g;
-}
-
-std::vector<std::string> reportedSince(size_t before)
-{
-    const auto lines = ErrorReporter::instance().recordedLines();
-    std::vector<std::string> out;
-    for (size_t i = before; i < lines.size(); ++i)
-        if (lines[i] != " ") out.push_back(lines[i]);
-    return out;
 }
 
 // A gather of n traces with the given "Trace" header values.
@@ -254,12 +240,12 @@ TEST(GatherRecord, BadHeadersAndCounts)
         ErrorReporter::instance().resetCount();
         auto bytes = hexToBytes(kGatherHex);
         std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(c.offset));
-        const size_t before = ErrorReporter::instance().recordedLines().size();
+        const Reports since;
         auto g = std::make_shared<Gather>(bufferOf(bytes));
         EXPECT_FALSE(g->record_ok());
         EXPECT_EQ(g->traceCount(), 0);
         EXPECT_EQ(g->m_dictionary->size(), 0);
-        const auto reports = reportedSince(before);
+        const auto reports = since.lines();
         if (c.message) {
             ASSERT_EQ(reports.size(), 1u);
             EXPECT_NE(reports[0].find(std::string("MESSAGE ") + c.message), std::string::npos) << reports[0];
@@ -271,11 +257,11 @@ TEST(GatherRecord, BadHeadersAndCounts)
 
 TEST(GatherRecord, NullBuffers)
 {
-    const size_t before = ErrorReporter::instance().recordedLines().size();
+    const Reports since;
     EXPECT_EQ(std::make_shared<Gather>(std::shared_ptr<Buffer>())->traceCount(), 0);
     EXPECT_EQ(Trace(std::shared_ptr<Buffer>()).m_headers->length, 160u);
     Gather().toBuffer(nullptr);
-    const auto reports = reportedSince(before);
+    const auto reports = since.lines();
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_NE(reports[0].find("MESSAGE 0"), std::string::npos);
     EXPECT_NE(reports[2].find("MESSAGE null"), std::string::npos);
@@ -312,11 +298,11 @@ TEST(Trace, HeaderSlotsGrowAndRound)
     t.setHeader(600, 1.0);
     EXPECT_EQ(t.m_headers->length, 620u);
 
-    const size_t before = ErrorReporter::instance().recordedLines().size();
+    const Reports since;
     EXPECT_EQ(t.getHeader(-1), -999999.0);
     EXPECT_EQ(t.getHeaderIntOr(-1, 7), 7);
     t.setHeader(-1, 5.0);
-    EXPECT_EQ(reportedSince(before).size(), 2u);
+    EXPECT_EQ(since.lines().size(), 2u);
 
     const std::vector<std::pair<double, int64_t>> rounding = {
         {2.5, 3}, {-2.5, -3}, {2.4999, 2}, {-0.4, 0}, {1e30, std::numeric_limits<int64_t>::max()},
@@ -553,22 +539,22 @@ TEST(GatherHeaders, ViewSeismicAndLookups)
     EXPECT_EQ(view->getString(0, 2), "512346");
     EXPECT_EQ(view->getString(1, 2), "0");
 
-    const size_t before = ErrorReporter::instance().recordedLines().size();
+    const Reports since;
     auto seismic = g->seismic_table();
     EXPECT_EQ(seismic->column_names(), (std::vector<std::string>{"Trace 1", "Trace 2"}));
     ASSERT_EQ(seismic->row_count(), 3);
     EXPECT_EQ(seismic->getDouble(2, 0), 3.0);
     EXPECT_EQ(seismic->getDouble(1, 1), 5.0);
     EXPECT_EQ(seismic->getDouble(2, 1), 0.0);  // the short trace reports its bounds
-    EXPECT_EQ(reportedSince(before).size(), 1u);
+    EXPECT_EQ(since.lines().size(), 1u);
 
     EXPECT_EQ(g->getHeader(0, "Shot", "Easting"), 512345.67);
     EXPECT_EQ(g->getHeaderInt64(0, "Shot", "Easting"), 512346);
-    const size_t mark = ErrorReporter::instance().recordedLines().size();
+    const Reports lookups;
     EXPECT_EQ(g->getHeader(0, "Shot", "Missing"), -9999.0);
     EXPECT_EQ(g->getHeader(2, "Shot", "Easting"), -9999.0);
     EXPECT_EQ(g->getHeaderInt64(0, "Shot", "Missing"), -9999);
-    const auto reports = reportedSince(mark);
+    const auto reports = lookups.lines();
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_NE(reports[0].find("MESSAGE Bad header"), std::string::npos);
     EXPECT_NE(reports[1].find("MESSAGE bad index"), std::string::npos);

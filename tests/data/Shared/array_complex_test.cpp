@@ -1,27 +1,16 @@
 #include "data/Shared/array_complex.h"
 
 #include "data/Shared/errorreporter.h"
+#include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
-
-namespace {
-
-std::vector<std::string> reportsSince(size_t start)
-{
-    const auto all = ErrorReporter::instance().recordedLines();
-    std::vector<std::string> out;
-    for (size_t i = start; i < all.size(); ++i)
-        if (all[i] != " ") out.push_back(all[i]);
-    return out;
-}
-
-}  // namespace
+using Tarnwick::Test::Reports;
 
 TEST(ArrayComplex, ConstructionAndBadIndex)
 {
-    const size_t start = ErrorReporter::instance().recordedLines().size();
+    const Reports reports;
     auto g = Array_Complex_2D::create(0, 3);
     ASSERT_EQ(g->length1, 1);
     ASSERT_EQ(g->length2, 3);
@@ -31,7 +20,7 @@ TEST(ArrayComplex, ConstructionAndBadIndex)
     EXPECT_EQ(g->get(0, 2), Array_Complex_2D::Cell(2, -2));
     EXPECT_EQ(g->get(1, 0), Array_Complex_2D::Cell(0, 0));
     g->add_to(0, -1, {5, 5});
-    const auto lines = reportsSince(start);
+    const auto lines = reports.lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find("FILE data/Shared/array_complex "), std::string::npos);
     EXPECT_NE(lines[0].find("MESSAGE length1 < 1"), std::string::npos);

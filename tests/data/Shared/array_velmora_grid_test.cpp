@@ -1,6 +1,7 @@
 #include "data/Shared/array_velmora.h"
 
 #include "data/Shared/errorreporter.h"
+#include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,9 @@
 #include <vector>
 
 using namespace Tarnwick;
+using Tarnwick::Test::Reports;
 
 namespace {
-
-// Messages with their line numbers reported since construction.
-class Reports {
-public:
-    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
-
-    // "LINE <n>  MESSAGE <text>" of each report.
-    std::vector<std::string> lines() const
-    {
-        const auto all = ErrorReporter::instance().recordedLines();
-        std::vector<std::string> out;
-        for (size_t i = m_start; i < all.size(); ++i) {
-            const auto at = all[i].find("LINE ");
-            if (at != std::string::npos) out.push_back(all[i].substr(at));
-        }
-        return out;
-    }
-
-private:
-    size_t m_start;
-};
 
 std::shared_ptr<Array_Float_2D> randomGrid(int32_t l1, int32_t l2, unsigned seed, float lo = -50, float hi = 150)
 {
@@ -178,11 +159,11 @@ TEST(GridSmooth, MaskedWithoutAUsableMaskChangesNothing)
     {
         Reports r;
         g->smooth_masked(2, nullptr);
-        EXPECT_TRUE(r.lines().empty());
+        EXPECT_TRUE(r.located().empty());
     }
     Reports r;
     g->smooth_masked(2, std::make_shared<Array_Bool_2D>(6, 8));
-    EXPECT_EQ(r.lines().size(), 1u);
+    EXPECT_EQ(r.located().size(), 1u);
     for (int32_t i = 0; i < 6; ++i)
         for (int32_t j = 0; j < 7; ++j) ASSERT_EQ(g->m_data[i][j], before->m_data[i][j]);
 }
@@ -251,7 +232,7 @@ TEST(GridSmooth, WeightedRefusesBadCompanionsWithTheirLines)
     for (const auto& c : cases) {
         Reports r;
         c.call();
-        EXPECT_EQ(r.lines(), c.reports) << "case " << index++;
+        EXPECT_EQ(r.located(), c.reports) << "case " << index++;
         for (int32_t i = 0; i < 4; ++i)
             for (int32_t j = 0; j < 5; ++j) ASSERT_EQ(g->m_data[i][j], before->m_data[i][j]);
     }

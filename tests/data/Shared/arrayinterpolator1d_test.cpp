@@ -3,6 +3,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 #include "tests/tools/arraysupport.h"
+#include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,11 @@
 #include <vector>
 
 using namespace Tarnwick;
+using Tarnwick::Test::Reports;
 using Tarnwick::Test::cells;
 using Tarnwick::Test::floats;
 
 namespace {
-
-std::vector<std::string> reportsSince(size_t start)
-{
-    const auto all = ErrorReporter::instance().recordedLines();
-    std::vector<std::string> out;
-    for (size_t i = start; i < all.size(); ++i) {
-        const auto at = all[i].find("LINE ");
-        if (at != std::string::npos) out.push_back(all[i].substr(at));
-    }
-    return out;
-}
 
 struct E {
     float position, value, slope;
@@ -102,9 +93,9 @@ TEST(ArrayInterpolator1D, BadInputLeavesItUnprepared)
         for (ArrayInterpolator1D* a : {static_cast<ArrayInterpolator1D*>(&cubic), static_cast<ArrayInterpolator1D*>(&linear)}) {
             // A good curve first: the failed call must drop it.
             a->set_array(floats({0, 10, 20, 30}), 0, 1);
-            const size_t start = ErrorReporter::instance().recordedLines().size();
+            const Reports reports;
             c.call(*a);
-            EXPECT_EQ(reportsSince(start), std::vector<std::string>{c.report});
+            EXPECT_EQ(reports.located(), std::vector<std::string>{c.report});
             EXPECT_FALSE(a->m_prepared);
             EXPECT_EQ(a->value(1.5f), 0.0f);
             auto out = floats({7, 7, 7});
@@ -117,9 +108,9 @@ TEST(ArrayInterpolator1D, BadInputLeavesItUnprepared)
     noStorage->length = 4;
 
     CubicArrayInterpolator1D cubic;
-    const size_t start = ErrorReporter::instance().recordedLines().size();
+    const Reports reports;
     cubic.computeMinima();
-    EXPECT_EQ(reportsSince(start), std::vector<std::string>{"LINE 654  MESSAGE input not prep"});
+    EXPECT_EQ(reports.located(), std::vector<std::string>{"LINE 654  MESSAGE input not prep"});
 }
 
 TEST(ArrayInterpolator1D, CubicExtremaOfAParabolaOnAnyAxis)

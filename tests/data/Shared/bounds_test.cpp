@@ -2,6 +2,7 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,10 @@
 #include <cstring>
 
 using namespace Tarnwick;
+using Tarnwick::Test::bufferOf;
 using Tarnwick::Test::hexToBytes;
 
 namespace {
-
-std::shared_ptr<Buffer> bufferOf(const std::string& hex)
-{
-    const auto bytes = hexToBytes(hex);
-    return std::make_shared<Buffer>(bytes.data(), bytes.size());
-}
 
 std::shared_ptr<Bounds> range(double lo, double hi)
 {

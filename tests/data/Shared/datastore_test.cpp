@@ -11,6 +11,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 using Tarnwick::Buffer;
 using Tarnwick::DataStore;
 using Tarnwick::ErrorReporter;
+using Tarnwick::Test::bufferOf;
 using Tarnwick::Test::bytesToHex;
 using Tarnwick::Test::hexToBytes;
 
@@ -46,12 +48,6 @@ std::string text(const std::string& hexBytes, int n)
     // A string record of n bytes given as hex.
     static const char* kCounts[] = {"00 00 00 00", "01 00 00 00", "02 00 00 00"};
     return "49 C7 0C 00 " + std::string(kCounts[n]) + " " + hexBytes;
-}
-
-std::shared_ptr<Buffer> bufferOf(const std::string& hex)
-{
-    const auto bytes = hexToBytes(hex);
-    return std::make_shared<Buffer>(bytes.data(), bytes.size());
 }
 
 std::string written(const DataStore& store)

@@ -2,6 +2,8 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
+#include "tests/tools/arraysupport.h"
+#include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,42 +15,15 @@
 #include <vector>
 
 using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::cells;
+using Tarnwick::Test::floats;
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
 
-// Messages reported since construction.
-class Reports {
-public:
-    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
-    std::vector<std::string> messages() const
-    {
-        const auto all = ErrorReporter::instance().recordedLines();
-        std::vector<std::string> out;
-        for (size_t i = m_start; i < all.size(); ++i)
-            if (all[i] != " ") out.push_back(all[i].substr(all[i].find("  MESSAGE ") + 10));
-        return out;
-    }
-
-private:
-    size_t m_start;
-};
-
 using Strings = std::vector<std::string>;
-
-std::shared_ptr<Array_Float_1D> trace(const std::vector<float>& v)
-{
-    auto a = std::make_shared<Array_Float_1D>(v.size());
-    a->resize(v.size());
-    for (size_t i = 0; i < v.size(); ++i) a->m_data[i] = v[i];
-    return a;
-}
-
-std::vector<float> samples(const Array_Float_1D& a)
-{
-    return std::vector<float>(a.m_data, a.m_data + a.length);
-}
 
 std::vector<float> wave(int n, double periods, double phase, bool sine = false)
 {
@@ -86,7 +61,7 @@ TEST(FFT1D, KnownBinsOfSixteenSamples)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FFT_1D fft;
-        ASSERT_TRUE(fft.compute(trace(c.input), c.direction));
+        ASSERT_TRUE(fft.compute(floats(c.input), c.direction));
         ASSERT_EQ(fft.m_fftSize, 16);
         const auto re = fft.array("Real");
         const auto im = fft.array("Imag");
@@ -96,7 +71,7 @@ TEST(FFT1D, KnownBinsOfSixteenSamples)
             EXPECT_NEAR(re->m_data[k], expected[k].real(), 2e-6) << "bin " << k;
             EXPECT_NEAR(im->m_data[k], expected[k].imag(), 2e-6) << "bin " << k;
         }
-        const auto back = trace(std::vector<float>(16, 99.0f));
+        const auto back = floats(std::vector<float>(16, 99.0f));
         ASSERT_TRUE(fft.inverse(back));
         for (int j = 0; j < 16; ++j) EXPECT_NEAR(back->m_data[j], c.input[j], 2e-6) << "sample " << j;
     }
@@ -221,7 +196,7 @@ TEST(FFT1D, RoundTripAndParsevalAcrossPaddedLengths)
         SCOPED_TRACE("length " + std::to_string(c.length));
         std::vector<float> x(c.length);
         for (auto& v : x) v = value(generator);
-        ASSERT_TRUE(fft.compute(trace(x), 1));
+        ASSERT_TRUE(fft.compute(floats(x), 1));
         EXPECT_EQ(fft.m_fftSize, c.size);
         EXPECT_EQ(fft.m_mostRecentLength, c.length);
         // Parseval: the transform is unitary, the zero padding adds nothing.
@@ -232,7 +207,7 @@ TEST(FFT1D, RoundTripAndParsevalAcrossPaddedLengths)
         for (int k = 0; k < c.size; ++k) spectrum += double(re->m_data[k]) * re->m_data[k] + double(im->m_data[k]) * im->m_data[k];
         EXPECT_NEAR(spectrum, energy, 1e-5 * energy);
         // The inverse into a longer output zeroes the rest.
-        const auto back = trace(std::vector<float>(c.length + 7, 5.0f));
+        const auto back = floats(std::vector<float>(c.length + 7, 5.0f));
         ASSERT_TRUE(fft.inverse(back));
         for (int j = 0; j < c.length; ++j) ASSERT_NEAR(back->m_data[j], x[j], 2e-5) << j;
         for (int j = c.length; j < c.length + 7; ++j) EXPECT_EQ(back->m_data[j], 0.0f);
@@ -246,16 +221,16 @@ TEST(FFT1D, SizeRuleAndArrayMap)
         fft.set_size(c.first);
         EXPECT_EQ(fft.m_fftSize, c.second) << c.first;
     }
-    ASSERT_TRUE(fft.compute(trace(std::vector<float>(3000, 1.0f)), 1));
+    ASSERT_TRUE(fft.compute(floats(std::vector<float>(3000, 1.0f)), 1));
     ASSERT_EQ(fft.m_fftSize, 4096);
     const auto real = fft.array("Real");
     fft.array("Magnitude");
     EXPECT_EQ(fft.m_arrays.size(), 3u);
     // Arrays of the current size are reused between traces.
-    ASSERT_TRUE(fft.compute(trace(std::vector<float>(2100, 1.0f)), 1));
+    ASSERT_TRUE(fft.compute(floats(std::vector<float>(2100, 1.0f)), 1));
     EXPECT_EQ(fft.array("Real"), real);
     // A shorter trace shrinks the transform and drops every array.
-    ASSERT_TRUE(fft.compute(trace(std::vector<float>(1000, 1.0f)), 1));
+    ASSERT_TRUE(fft.compute(floats(std::vector<float>(1000, 1.0f)), 1));
     EXPECT_EQ(fft.m_fftSize, 1024);
     EXPECT_EQ(fft.m_arrays.size(), 2u);
     EXPECT_NE(fft.array("Real"), real);
@@ -269,9 +244,9 @@ TEST(FFT1D, RefusalsLeaveTheObjectUsable)
         std::function<bool(FFT_1D&)> call;
         Strings messages;
     };
-    const auto x4 = trace({1, 2, 3, 4});
-    const auto x5 = trace({1, 2, 3, 4, 5});
-    const auto x2 = trace({1, 2});
+    const auto x4 = floats({1, 2, 3, 4});
+    const auto x5 = floats({1, 2, 3, 4, 5});
+    const auto x2 = floats({1, 2});
     const std::vector<Case> cases = {
         {"null input", [](FFT_1D& f) { return f.compute(nullptr, 1); }, {"Input arrays null"}},
         {"two samples", [&](FFT_1D& f) { return f.compute(x2, 1); }, {"(inputReal->length() <= 2)"}},
@@ -292,7 +267,7 @@ TEST(FFT1D, RefusalsLeaveTheObjectUsable)
         Reports reports;
         EXPECT_FALSE(c.call(fft));
         EXPECT_EQ(reports.messages(), c.messages);
-        EXPECT_EQ(samples(*x4), (std::vector<float>{1, 2, 3, 4}));
+        EXPECT_EQ(cells(*x4), (std::vector<float>{1, 2, 3, 4}));
         // Nothing can be inverted until a forward transform succeeds.
         EXPECT_EQ(fft.m_mostRecentLength, -1);
         ASSERT_TRUE(fft.compute(x5, 1));
@@ -317,7 +292,7 @@ TEST(FFT1D, MagnitudePhasePowerAndPeakBin)
     // amplitude 3 at 5 periods, phase 0.7
     std::vector<float> x = wave(64, 5, 0.7);
     for (auto& v : x) v *= 3.0f;
-    ASSERT_TRUE(fft.compute(trace(x), 1));
+    ASSERT_TRUE(fft.compute(floats(x), 1));
     const auto magnitude = fft.magnitude();
     ASSERT_TRUE(magnitude);
     EXPECT_TRUE(fft.m_magPhaseValid);
@@ -330,7 +305,7 @@ TEST(FFT1D, MagnitudePhasePowerAndPeakBin)
     // The Nyquist bin is not looked at.
     std::vector<float> y = wave(64, 32, 0), z = wave(64, 3, 0);
     for (int i = 0; i < 64; ++i) y[i] = 4.0f * y[i] + 0.5f * z[i];
-    ASSERT_TRUE(fft.compute(trace(y), 1));
+    ASSERT_TRUE(fft.compute(floats(y), 1));
     EXPECT_EQ(fft.peak_bin(), 3);
     // Ties go to the lower bin (spectrum written by hand, as callers may).
     const auto re = fft.array("Real");
@@ -341,7 +316,7 @@ TEST(FFT1D, MagnitudePhasePowerAndPeakBin)
     im->m_data[6] = -1.0f;
     EXPECT_EQ(fft.peak_bin(), 6);
     // All zeros give 0.
-    ASSERT_TRUE(fft.compute(trace(std::vector<float>(64, 0.0f)), 1));
+    ASSERT_TRUE(fft.compute(floats(std::vector<float>(64, 0.0f)), 1));
     EXPECT_EQ(fft.peak_bin(), 0);
 }
 
@@ -350,7 +325,7 @@ TEST(FFT1D, EnvelopeOfSinusoidIsItsAmplitude)
     FFT_1D fft;
     std::vector<float> x = wave(512, 37, 0.3);
     for (auto& v : x) v *= 2.5f;
-    const auto t = trace(x);
+    const auto t = floats(x);
     fft.envelope(t);
     // The end samples are zeroed before the transform; the gap rings and the
     // ripple dies away from the ends.
@@ -366,20 +341,20 @@ TEST(FFT1D, EnvelopeOfSinusoidIsItsAmplitude)
 TEST(FFT1D, RotatePhase)
 {
     FFT_1D fft;
-    const auto t = trace(wave(128, 6, 0));
+    const auto t = floats(wave(128, 6, 0));
     fft.rotate_phase(static_cast<float>(kPi / 2), t);
     const auto expected = wave(128, 6, 0, true);
     for (int k = 0; k < 128; ++k) ASSERT_NEAR(t->m_data[k], -expected[k], 2e-5) << k;
 
-    const auto rotated = trace(wave(128, 6, 0));
+    const auto rotated = floats(wave(128, 6, 0));
     fft.rotate_phase(0.9f, rotated);
     const auto shifted = wave(128, 6, 0.9);
     for (int k = 0; k < 128; ++k) ASSERT_NEAR(rotated->m_data[k], shifted[k], 2e-5) << k;
 
     Reports reports;
-    const auto shortTrace = trace({1, 2, 3});
+    const auto shortTrace = floats({1, 2, 3});
     fft.rotate_phase(1.0f, shortTrace);
-    EXPECT_EQ(samples(*shortTrace), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(cells(*shortTrace), (std::vector<float>{1, 2, 3}));
     fft.rotate_phase(1.0f, nullptr);
     EXPECT_EQ(reports.messages(), Strings{"input.get() == nullptr"});
 }
@@ -390,7 +365,7 @@ TEST(FFT1D, KeepBinIsolatesOneFrequency)
     const auto a = wave(64, 3, 0), b = wave(64, 7, 0);
     std::vector<float> x(64);
     for (int i = 0; i < 64; ++i) x[i] = a[i] + b[i];
-    const auto t = trace(x);
+    const auto t = floats(x);
     ASSERT_TRUE(fft.compute(t, 1));
     fft.keep_bin(3);
     ASSERT_TRUE(fft.inverse(t));
@@ -406,7 +381,7 @@ TEST(FFT1D, CepstrumRoundTrip)
     for (auto& v : x) v = value(generator);
     FFT_1D first;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(first.cepstral_compute(trace(x)));
+    ASSERT_TRUE(first.cepstral_compute(floats(x)));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "FFT_1D::cepstral_compute compute_magnitude_phase_power OK\n");
     ASSERT_TRUE(first.m_cepstrumComplex && first.m_cepstrumMagnitude && first.m_cepstrumPower);
     EXPECT_EQ(first.m_cepstrumComplex->m_fftSize, 128);
@@ -424,7 +399,7 @@ TEST(FFT1D, CepstrumRoundTrip)
     // A dead trace: every magnitude below the floor.
     FFT_1D dead;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(dead.cepstral_compute(trace(std::vector<float>(16, 0.0f))));
+    ASSERT_TRUE(dead.cepstral_compute(floats(std::vector<float>(16, 0.0f))));
     testing::internal::GetCapturedStdout();
     EXPECT_NEAR(dead.array("Log_Real")->m_data[3], -27.631021, 1e-5);
     EXPECT_EQ(dead.array("Log_Imag")->m_data[3], 0.0f);
@@ -432,8 +407,8 @@ TEST(FFT1D, CepstrumRoundTrip)
 
     Reports reports;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(dead.cepstral_compute(trace({1, 2})));
-    EXPECT_FALSE(dead.cepstral_backward(trace({1, 2, 3}), trace({1, 2})));
+    EXPECT_FALSE(dead.cepstral_compute(floats({1, 2})));
+    EXPECT_FALSE(dead.cepstral_backward(floats({1, 2, 3}), floats({1, 2})));
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("\nFFT_1D::cepstral_compute forward fail\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("\nFFT_1D::cepstral_backward fail\n"), std::string::npos) << printed;

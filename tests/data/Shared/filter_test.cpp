@@ -3,6 +3,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/fft_1d.h"
+#include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +13,11 @@
 #include <vector>
 
 using namespace Tarnwick;
+using Tarnwick::Test::Reports;
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
-
-class Reports {
-public:
-    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
-    std::vector<std::string> messages() const
-    {
-        const auto all = ErrorReporter::instance().recordedLines();
-        std::vector<std::string> out;
-        for (size_t i = m_start; i < all.size(); ++i)
-            if (all[i] != " ") out.push_back(all[i].substr(all[i].find("  MESSAGE ") + 10));
-        return out;
-    }
-
-private:
-    size_t m_start;
-};
 
 using Strings = std::vector<std::string>;
 

@@ -21,24 +21,9 @@
 #include <vector>
 
 using namespace Tarnwick;
+using Tarnwick::Test::Reports;
 
 namespace {
-
-class Reports {
-public:
-    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
-    std::vector<std::string> messages() const
-    {
-        const auto all = ErrorReporter::instance().recordedLines();
-        std::vector<std::string> out;
-        for (size_t i = m_start; i < all.size(); ++i)
-            if (all[i] != " ") out.push_back(all[i].substr(all[i].find("  MESSAGE ") + 10));
-        return out;
-    }
-
-private:
-    size_t m_start;
-};
 
 using Strings = std::vector<std::string>;
 using Complex = std::complex<double>;

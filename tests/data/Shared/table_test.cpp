@@ -3,6 +3,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -14,40 +15,14 @@
 #include <sstream>
 
 using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::bufferOf;
 using Tarnwick::Test::hexToBytes;
+using Tarnwick::Test::written;
 
 namespace {
 
-// Reports made through the process-wide reporter since construction.
-class Reports {
-public:
-    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
-
-    std::vector<std::string> messages() const
-    {
-        const auto all = ErrorReporter::instance().recordedLines();
-        std::vector<std::string> out;
-        for (size_t i = m_start; i < all.size(); ++i)
-            if (all[i] != " ") out.push_back(all[i].substr(all[i].find("  MESSAGE ") + 10));
-        return out;
-    }
-
-private:
-    size_t m_start;
-};
-
 using Strings = std::vector<std::string>;
-
-std::shared_ptr<Buffer> bufferOf(const std::string& hex)
-{
-    const auto bytes = hexToBytes(hex);
-    return std::make_shared<Buffer>(bytes.data(), bytes.size());
-}
-
-std::vector<uint8_t> written(const Buffer& b)
-{
-    return std::vector<uint8_t>(b.data(), b.data() + b.m_position);
-}
 
 std::string repeat(const std::string& hex, int n)
 {

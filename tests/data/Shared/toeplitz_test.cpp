@@ -2,6 +2,8 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
+#include "tests/tools/arraysupport.h"
+#include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,39 +12,13 @@
 #include <vector>
 
 using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::cells;
+using Tarnwick::Test::doubles;
 
 namespace {
 
-class Reports {
-public:
-    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
-    std::vector<std::string> messages() const
-    {
-        const auto all = ErrorReporter::instance().recordedLines();
-        std::vector<std::string> out;
-        for (size_t i = m_start; i < all.size(); ++i)
-            if (all[i] != " ") out.push_back(all[i].substr(all[i].find("  MESSAGE ") + 10));
-        return out;
-    }
-
-private:
-    size_t m_start;
-};
-
 using Strings = std::vector<std::string>;
-
-std::shared_ptr<Array_Double_1D> values(const std::vector<double>& v)
-{
-    auto a = std::make_shared<Array_Double_1D>(v.size());
-    a->resize(v.size());
-    for (size_t i = 0; i < v.size(); ++i) a->m_data[i] = v[i];
-    return a;
-}
-
-std::vector<double> of(const Array_Double_1D& a)
-{
-    return std::vector<double>(a.m_data, a.m_data + a.length);
-}
 
 }  // namespace
 
@@ -60,22 +36,22 @@ TEST(Toeplitz, SolvesTheExampleSystems)
     Toeplitz toeplitz;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.r.size());
-        const auto r = values(c.r), g = values(c.g), x = values(std::vector<double>(c.r.size(), 9.0));
+        const auto r = doubles(c.r), g = doubles(c.g), x = doubles(std::vector<double>(c.r.size(), 9.0));
         toeplitz.levinson_real(r, g, x, true, false);
         ASSERT_EQ(x->length, c.x.size());
         for (size_t i = 0; i < c.x.size(); ++i) EXPECT_NEAR(x->m_data[i], c.x[i], 1e-14) << i;
         EXPECT_LT(toeplitz.maxError(), 1e-14);
-        EXPECT_EQ(of(*r), c.r);  // inputs not changed
-        EXPECT_EQ(of(*g), c.g);
+        EXPECT_EQ(cells(*r), c.r);  // inputs not changed
+        EXPECT_EQ(cells(*g), c.g);
     }
 }
 
 TEST(Toeplitz, ResidualCheckAndPrint)
 {
     Toeplitz toeplitz;
-    const auto x = values({0, 0});
+    const auto x = doubles({0, 0});
     testing::internal::CaptureStdout();
-    toeplitz.levinson_real(values({2, 1}), values({3, 3}), x, true, true);
+    toeplitz.levinson_real(doubles({2, 1}), doubles({3, 3}), x, true, true);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Toeplitz::levinson_real  n 2 maxError 0 maxG 3 percentError 0\n");
 
@@ -86,8 +62,8 @@ TEST(Toeplitz, ResidualCheckAndPrint)
         r[k] = std::pow(0.9, k);
         g[k] = std::sin(0.1 * k) + 1;
     }
-    const auto big = values(std::vector<double>(n, 0.0));
-    toeplitz.levinson_real(values(r), values(g), big, true, false);
+    const auto big = doubles(std::vector<double>(n, 0.0));
+    toeplitz.levinson_real(doubles(r), doubles(g), big, true, false);
     EXPECT_LT(toeplitz.maxError() / toeplitz.maxG(), 1e-12);
 }
 
@@ -96,12 +72,12 @@ TEST(Toeplitz, RefusedAndSingularSystems)
     Toeplitz toeplitz;
     {
         Reports reports;
-        const auto x = values(std::vector<double>(49, 3.0));
-        toeplitz.levinson_real(values(std::vector<double>(50, 1.0)), values(std::vector<double>(49, 1.0)), x, false,
+        const auto x = doubles(std::vector<double>(49, 3.0));
+        toeplitz.levinson_real(doubles(std::vector<double>(50, 1.0)), doubles(std::vector<double>(49, 1.0)), x, false,
                                false);
-        toeplitz.levinson_real(nullptr, values({1, 2}), x, false, false);
+        toeplitz.levinson_real(nullptr, doubles({1, 2}), x, false, false);
         EXPECT_EQ(reports.messages(), (Strings{"invalid array lengths", "invalid arrays"}));
-        EXPECT_EQ(of(*x), std::vector<double>(49, 3.0));
+        EXPECT_EQ(cells(*x), std::vector<double>(49, 3.0));
     }
     struct Case {
         const char* what;
@@ -116,9 +92,9 @@ TEST(Toeplitz, RefusedAndSingularSystems)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Reports reports;
-        const auto x = values({5, 5, 5});
-        toeplitz.levinson_real(values(c.r), values({1, 2, 3}), x, true, false);
-        EXPECT_EQ(of(*x), (std::vector<double>{0, 0, 0}));
+        const auto x = doubles({5, 5, 5});
+        toeplitz.levinson_real(doubles(c.r), doubles({1, 2, 3}), x, true, false);
+        EXPECT_EQ(cells(*x), (std::vector<double>{0, 0, 0}));
         EXPECT_EQ(reports.messages(), Strings{c.message});
     }
 }
@@ -130,7 +106,7 @@ TEST(Toeplitz, PredictionFilterFollowsTheSize)
         std::vector<double> r(n, 0.0);
         r[0] = 2;
         r[1] = 0.5;
-        toeplitz.levinson_real(values(r), values(std::vector<double>(n, 1.0)), values(std::vector<double>(n, 0.0)),
+        toeplitz.levinson_real(doubles(r), doubles(std::vector<double>(n, 1.0)), doubles(std::vector<double>(n, 0.0)),
                                false, false);
         return toeplitz.m_prediction;
     };
