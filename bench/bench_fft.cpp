@@ -71,6 +71,20 @@ void BM_FFT1D_Velmora(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2);
 }
 
+// The object's own round trip: the samples go in, forward, back out through
+// the inverse into the same array; two transforms per iteration.
+template <typename Transform, typename Samples>
+void timeRoundTrips(benchmark::State& state, const Samples& samples)
+{
+    Transform fft;
+    for (auto _ : state) {
+        fft.compute(samples, 1);
+        fft.inverse(samples);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
 // Through the object: copy of a real trace in, transform, and back out.
 void BM_FFT1D_VelmoraTrace(benchmark::State& state)
 {
@@ -78,13 +92,7 @@ void BM_FFT1D_VelmoraTrace(benchmark::State& state)
     auto trace = std::make_shared<Array_Float_1D>(n);
     const auto values = noise(n, 3);
     std::memcpy(trace->m_data, values.data(), n * sizeof(float));
-    FFT_1D fft;
-    for (auto _ : state) {
-        fft.compute(trace, 1);
-        fft.inverse(trace);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * 2);
+    timeRoundTrips<FFT_1D>(state, trace);
 }
 
 void BM_FFT1D_FFTW(benchmark::State& state)
@@ -203,13 +211,7 @@ void BM_FFT2D_VelmoraGrid(benchmark::State& state)
     auto grid = std::make_shared<Array_Float_2D>(kSide, kSide);
     const auto values = noise(static_cast<size_t>(kSide) * kSide, 5);
     for (int i = 0; i < kSide; ++i) std::memcpy(grid->m_data[i], values.data() + size_t(i) * kSide, kSide * sizeof(float));
-    FFT_2D fft;
-    for (auto _ : state) {
-        fft.compute(grid, 1);
-        fft.inverse(grid);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * 2);
+    timeRoundTrips<FFT_2D>(state, grid);
 }
 
 void BM_FFT2D_FFTW(benchmark::State& state)
