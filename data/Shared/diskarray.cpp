@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -28,6 +29,8 @@ VelmoraFileSystem& fs()
 
 // Growth of a file by many blocks goes in appends of at most this many.
 constexpr int64_t kBlocksPerGrowth = 256;
+// Rows of one column laid out at a time by table_append.
+constexpr int64_t kAppendChunkRows = 1000000;
 
 // Truncation toward zero that stays defined for every float.
 int32_t truncatedInt(double v)
@@ -212,6 +215,52 @@ void DiskArray_Buffer::put_float(int64_t row, float value)
     else
         m_float[m_current] = value;
     m_dirty = true;
+}
+
+bool DiskArray_Buffer::write_run(int64_t firstRow, const void* values, int64_t n)
+{
+    if (!m_ok || firstRow < 0 || n <= 0) return false;
+    const auto* words = static_cast<const uint32_t*>(values);
+    const int64_t held = file_rows();
+    int64_t i = 0;
+    for (; i < n && firstRow + i < held; ++i) {
+        if (!prep_row(firstRow + i)) return false;
+        std::memcpy(m_window->data() + 4 * m_current, words + i, 4);
+        m_dirty = true;
+    }
+    if (i == n) return true;
+    // The window lies inside the file, but in a file shorter than a window it
+    // may reach past the end: saved first, then forgotten.
+    save_buffer_if_dirty();
+    if (m_end_row > held) {
+        m_first_row = -9999;
+        m_end_row = -9999;
+    }
+    const uint32_t missing = [this] {
+        uint32_t w;
+        if (m_element == kElementInt) {
+            const int32_t v = -9999;
+            std::memcpy(&w, &v, 4);
+        } else {
+            const float v = -9999.0f;
+            std::memcpy(&w, &v, 4);
+        }
+        return w;
+    }();
+    const int64_t end = firstRow + n;
+    const int64_t chunkRows = kBlocksPerGrowth * kWindowRows;
+    for (int64_t start = held; start < end; start += chunkRows) {
+        const int64_t rows = std::min(chunkRows, ((end - start + kWindowRows - 1) / kWindowRows) * kWindowRows);
+        auto chunk = std::make_shared<Buffer>(static_cast<uint64_t>(rows * kElementBytes));
+        auto* out = reinterpret_cast<uint32_t*>(chunk->data());
+        std::fill(out, out + rows, missing);
+        const int64_t from = std::max(start, firstRow);
+        const int64_t to = std::min(start + rows, end);
+        if (to > from)
+            std::memcpy(out + (from - start), words + (from - firstRow), static_cast<size_t>(4 * (to - from)));
+        if (!fs().buffer_append(m_file, chunk, static_cast<uint64_t>(rows * kElementBytes))) return false;
+    }
+    return true;
 }
 
 void DiskArray_Buffer::save_buffer_if_dirty()
@@ -532,16 +581,25 @@ void DiskArray_Table::table_append(std::shared_ptr<Table> table)
     const int64_t n = t.row_count();
     for (const auto& c : m_columns)
         c->m_target = t.column_exists(c->m_name) ? t.column_add(c->m_name, c->m_element) : kMissing;
+    // Column by column, in runs: the files grow by whole blocks in a few
+    // appends instead of one per window.
+    std::vector<uint32_t> run(static_cast<size_t>(std::min(n, kAppendChunkRows)));
     for (const auto& cp : m_columns) {
         DiskArray_Buffer& c = *cp;
         const int32_t tc = c.m_target;
-        for (int64_t i = 0; i < n; ++i) {
-            const int64_t row = m_totalRows + i;
-            const auto r = static_cast<uint64_t>(i);
-            if (c.is_int())
-                c.put_int(row, tc < 0 ? kMissing : t.getInt32(r, tc));
-            else
-                c.put_float(row, tc < 0 ? -9999.0f : t.getFloat(r, tc));
+        for (int64_t first = 0; first < n; first += kAppendChunkRows) {
+            const int64_t count = std::min(kAppendChunkRows, n - first);
+            for (int64_t i = 0; i < count; ++i) {
+                const auto r = static_cast<uint64_t>(first + i);
+                if (c.is_int()) {
+                    const int32_t v = tc < 0 ? kMissing : t.getInt32(r, tc);
+                    std::memcpy(&run[static_cast<size_t>(i)], &v, 4);
+                } else {
+                    const float v = tc < 0 ? -9999.0f : t.getFloat(r, tc);
+                    std::memcpy(&run[static_cast<size_t>(i)], &v, 4);
+                }
+            }
+            c.write_run(m_totalRows + first, run.data(), count);
         }
     }
     m_totalRows += n;

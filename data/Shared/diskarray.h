@@ -63,6 +63,11 @@ public:
         m_dirty = true;
     }
     void save_buffer_if_dirty();
+    // Stores n cells from firstRow on (4-byte values of the element type):
+    // rows the file holds through the window, rows past its end appended in
+    // whole blocks (the rest of the last block missing values). False when the
+    // file could not be grown.
+    bool write_run(int64_t firstRow, const void* values, int64_t n);
     // Rows the file holds.
     int64_t file_rows() const;
 

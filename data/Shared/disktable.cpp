@@ -503,6 +503,11 @@ void DiskTable::column_copy_float(const std::string& from, const std::string& to
 bool DiskTable::prepRowCol(int64_t row, int32_t col)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return prep(row, col);
+}
+
+bool DiskTable::prep_moving(int64_t row, int32_t col)
+{
     if (row < 0 || row >= m_totalRows || col < 0 || col >= m_column_count) return false;
     if (!m_window) {
         m_window_dirty = false;
@@ -567,7 +572,7 @@ void DiskTable::invalidate_buffers()
 int16_t DiskTable::getInt16(int64_t row, int32_t col)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!prepRowCol(row, col)) return static_cast<int16_t>(kMissing);
+    if (!prep(row, col)) return static_cast<int16_t>(kMissing);
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(col)];
     const uint8_t* p = cell(row, c);
     if (isInteger(c.m_type)) return low16(loadInteger(p, c.m_type));
@@ -578,7 +583,7 @@ int16_t DiskTable::getInt16(int64_t row, int32_t col)
 int32_t DiskTable::getInt32(int64_t row, int32_t col)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!prepRowCol(row, col)) return kMissing;
+    if (!prep(row, col)) return kMissing;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(col)];
     const uint8_t* p = cell(row, c);
     if (isInteger(c.m_type)) return low32(loadInteger(p, c.m_type));
@@ -589,7 +594,7 @@ int32_t DiskTable::getInt32(int64_t row, int32_t col)
 int64_t DiskTable::getInt64(int64_t row, int32_t col)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!prepRowCol(row, col)) return kMissing;
+    if (!prep(row, col)) return kMissing;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(col)];
     const uint8_t* p = cell(row, c);
     if (isInteger(c.m_type)) return loadInteger(p, c.m_type);
@@ -600,7 +605,7 @@ int64_t DiskTable::getInt64(int64_t row, int32_t col)
 double DiskTable::getDouble(int64_t row, int32_t col)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!prepRowCol(row, col)) return kMissing;
+    if (!prep(row, col)) return kMissing;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(col)];
     const uint8_t* p = cell(row, c);
     if (isInteger(c.m_type)) return static_cast<double>(loadInteger(p, c.m_type));
@@ -611,7 +616,7 @@ double DiskTable::getDouble(int64_t row, int32_t col)
 float DiskTable::getFloat(int64_t row, int32_t col)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!prepRowCol(row, col)) return kMissing;
+    if (!prep(row, col)) return kMissing;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(col)];
     const uint8_t* p = cell(row, c);
     if (c.m_type == DiskType::Float) return loadAs<float>(p);
@@ -633,7 +638,7 @@ void DiskTable::putInt32(int64_t row, int32_t col, int32_t value)
 void DiskTable::putInt64(int64_t row, int32_t col, int64_t value)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!prepRowCol(row, col)) return;
+    if (!prep(row, col)) return;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(col)];
     if (!typeKnown(c.m_type)) {
         VELMORA_REPORT("bad type");
@@ -647,7 +652,7 @@ void DiskTable::putInt64(int64_t row, int32_t col, int64_t value)
 void DiskTable::putDouble(int64_t row, int32_t col, double value)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!prepRowCol(row, col)) return;
+    if (!prep(row, col)) return;
     const DiskTable_Column& c = *m_columns[static_cast<size_t>(col)];
     if (!typeKnown(c.m_type)) {
         VELMORA_REPORT("bad type");

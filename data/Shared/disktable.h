@@ -118,6 +118,15 @@ public:
     int64_t m_append_buffer_rows = 0;
 
 private:
+    // prepRowCol for callers holding the mutex: the window's own rows at once.
+    bool prep(int64_t row, int32_t col)
+    {
+        if (!m_reload && row >= 0 && row >= m_currentBufferRow && row < m_currentBufferRow + m_bufferRows &&
+            row < m_totalRows && col >= 0 && col < m_column_count)
+            return true;
+        return prep_moving(row, col);
+    }
+    bool prep_moving(int64_t row, int32_t col);
     // Reads the "info" record; false (after a report) when it cannot be right.
     bool header_read();
     std::shared_ptr<Buffer> columns_record() const;

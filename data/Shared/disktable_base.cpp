@@ -36,21 +36,31 @@ constexpr int64_t kRandomBlocksPrinted = 19;
 void DiskTable_Lookup::add(int64_t id, int64_t row)
 {
     if (!m_valid) return;
+    if (m_last_first && id == m_last_id && row == *m_last_first + *m_last_count) {
+        ++*m_last_count;
+        return;
+    }
     auto first = m_first_row.find(id);
     if (first == m_first_row.end()) {
-        m_first_row[id] = row;
-        m_count[id] = 1;
+        m_last_id = id;
+        m_last_first = &(m_first_row[id] = row);
+        m_last_count = &(m_count[id] = 1);
         return;
     }
     int64_t& n = m_count[id];
     if (row == first->second + n) {
         ++n;
+        m_last_id = id;
+        m_last_first = &first->second;
+        m_last_count = &n;
         return;
     }
     // The ID's rows are not one run: no lookup can answer for this table.
     m_valid = false;
     m_first_row.clear();
     m_count.clear();
+    m_last_first = nullptr;
+    m_last_count = nullptr;
 }
 
 bool DiskTable_Lookup::contains(int64_t id) const
@@ -95,6 +105,8 @@ void DiskTable_Lookup::load(const std::string& path)
 {
     m_first_row.clear();
     m_count.clear();
+    m_last_first = nullptr;
+    m_last_count = nullptr;
     if (!fs().file_exists(path)) return;
     bool ok = false;
     auto buffer = fs().buffer_read_file(path, &ok);

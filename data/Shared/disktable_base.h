@@ -35,6 +35,21 @@ inline constexpr int32_t Double = 6;
 // ascending ID; zero bytes may follow. No lock: one thread at a time.
 class DiskTable_Lookup {
 public:
+    DiskTable_Lookup() = default;
+    DiskTable_Lookup(const DiskTable_Lookup& other)
+        : m_first_row(other.m_first_row), m_count(other.m_count), m_valid(other.m_valid)
+    {
+    }
+    DiskTable_Lookup& operator=(const DiskTable_Lookup& other)
+    {
+        m_first_row = other.m_first_row;
+        m_count = other.m_count;
+        m_valid = other.m_valid;
+        m_last_first = nullptr;
+        m_last_count = nullptr;
+        return *this;
+    }
+
     void add(int64_t id, int64_t row);
     // In both maps.
     bool contains(int64_t id) const;
@@ -54,6 +69,13 @@ public:
     std::map<int64_t, int64_t> m_first_row;
     std::map<int64_t, int64_t> m_count;
     bool m_valid = true;
+
+private:
+    // The run of the last ID added (rows of one ID usually come together);
+    // the maps change only through add and load.
+    int64_t m_last_id = 0;
+    int64_t* m_last_first = nullptr;
+    int64_t* m_last_count = nullptr;
 };
 
 // The rows of one ID in the order added.

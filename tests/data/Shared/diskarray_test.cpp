@@ -67,6 +67,13 @@ TEST(DiskArray, NewColumnFileHasItsHeaderAndGrowsByBlocksOfMissingValues)
     EXPECT_EQ(fileHex(path + "/Columns/Counter2", 8), "92 D9 09 00 04 00 00 00");
     EXPECT_EQ(fileHex(path + "/Columns/Ids", 8), "92 D9 09 00 01 00 00 00");
 
+    // Rows of a table that lacks the columns: missing values.
+    t.table_append(traceRows(5));
+    EXPECT_EQ(t.m_totalRows, 5);
+    EXPECT_EQ(t.getFloat(4, 0), -9999.0f);
+    EXPECT_EQ(t.getInt32(0, t.column_find("Ids")), -9999);
+    t.flush();
+
     DiskArray_Buffer b(path + "/Columns", "Pick", DiskType::Float);
     EXPECT_FLOAT_EQ(b.get_float(0), -9999.0f);
     EXPECT_EQ(fs().file_size(file), 32 + 40000);
