@@ -1,5 +1,6 @@
 #include "data/Shared/disktable_base.h"
 
+#include "data/Gather/gather.h"
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/Shared/diskarray.h"
 #include "data/Shared/disktable.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Tarnwick;
@@ -220,6 +222,71 @@ TYPED_TEST(DiskTableKinds, SequentialRowListsSkipOutsideRowsAndKilledOnes)
     t->putFloat(7, t->column_find("Pick_User"), 1.25f);
     t->table_refresh(picked, true);
     EXPECT_FLOAT_EQ(picked->getFloat(0, picked->column_index("Pick_User", -1)), 1.25f);
+}
+
+TYPED_TEST(DiskTableKinds, PicksFromTablesAndGathersGoByCounterAndConnection)
+{
+    buildTable<TypeParam>(this->path());
+    auto t = openTable<TypeParam>(this->path());
+    const int32_t pick = t->column_find("Pick_User");
+
+    // Rows of connection 3 only; then every row.
+    auto rows = std::make_shared<Table>("Trace", 3);
+    const int32_t counter = rows->column_add("Counter", ColumnType::Int64);
+    const int32_t connection = rows->column_add("ConnectionID", ColumnType::Int32);
+    const int32_t value = rows->column_add("Pick_User", ColumnType::Float);
+    for (const auto& [r, c, id] :
+         std::vector<std::tuple<uint64_t, int64_t, int32_t>>{{0, 1, 3}, {1, 2, 4}, {2, 3, 3}}) {
+        rows->putInt64(r, counter, c);
+        rows->putInt32(r, connection, id);
+        rows->putFloat(r, value, 100.0f + c);
+    }
+    t->picks_update_from_table(rows, "Pick_User", 3);
+    EXPECT_FLOAT_EQ(t->getFloat(1, pick), 101.0f);
+    EXPECT_FLOAT_EQ(t->getFloat(2, pick), 20.5f);
+    EXPECT_FLOAT_EQ(t->getFloat(3, pick), 103.0f);
+    t->picks_update_from_table(rows, "Pick_User", -1);
+    EXPECT_FLOAT_EQ(t->getFloat(2, pick), 102.0f);
+
+    // A gather of three traces in reverse Counter order; the middle one is
+    // not modified.
+    auto gather = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 4);
+    const int32_t hCounter = gather->headerIndexAdd("Trace", "Counter", 3);
+    const int32_t hConnection = gather->headerIndexAdd("Trace", "ConnectionID", 3);
+    const int32_t hPick = gather->headerIndexAdd("Trace", "Pick_User", 6);
+    for (const auto& [c, id, modified] :
+         std::vector<std::tuple<int64_t, int64_t, bool>>{{8, 3, true}, {7, 3, false}, {6, 5, true}}) {
+        auto trace = gather->newTrace();
+        trace->setHeaderInt64(hCounter, c);
+        trace->setHeaderInt64(hConnection, id);
+        trace->setHeader(hPick, 200.0 + c);
+        trace->setFlag("PickModified", modified);
+    }
+    t->picks_update_from_gather(gather, "Pick_User", 3);
+    EXPECT_FLOAT_EQ(t->getFloat(8, pick), 208.0f);
+    EXPECT_FLOAT_EQ(t->getFloat(7, pick), 70.5f);
+    EXPECT_FLOAT_EQ(t->getFloat(6, pick), 60.5f);
+    t->picks_update_from_gather(gather, "Pick_User", -1);
+    EXPECT_FLOAT_EQ(t->getFloat(6, pick), 206.0f);
+    EXPECT_FLOAT_EQ(t->getFloat(7, pick), 70.5f);
+
+    // Back into the gather: the traces of connection 3, sorted by Counter.
+    t->gather_update(gather, 3);
+    EXPECT_EQ(gather->getTrace(0, false)->getHeaderInt64(hCounter), 6);
+    EXPECT_DOUBLE_EQ(gather->getTrace(0, false)->getHeader(hPick), 206.0);  // connection 5: left alone
+    EXPECT_DOUBLE_EQ(gather->getTrace(1, false)->getHeader(hPick), 70.5);
+    EXPECT_DOUBLE_EQ(gather->getTrace(2, false)->getHeader(hPick), 208.0);
+
+    // Kills of connection 3 only, kept until a flush.
+    t->trace_kill({{3, 0}, {4, 1}, {3, 4}}, true, 3);
+    t->trace_kill({{3, 4}}, false, 3);
+    t->flush();
+    auto reopened = openTable<TypeParam>(this->path());
+    const int32_t killed = reopened->column_find("Killed");
+    EXPECT_EQ(reopened->getInt32(0, killed), 1);
+    EXPECT_EQ(reopened->getInt32(1, killed), 0);
+    EXPECT_EQ(reopened->getInt32(4, killed), 0);
+    EXPECT_FLOAT_EQ(reopened->getFloat(3, reopened->column_find("Pick_User")), 103.0f);
 }
 
 // ---- another process --------------------------------------------------------------
