@@ -5,6 +5,7 @@
 // Files live in one temporary folder, removed at the end. The reads find the
 // files in the page cache, as the plain read does. Prints the ratios after
 // the runs.
+#include "bench/ratioreporter.h"
 #include "data/Shared/diskarray.h"
 #include "data/Shared/disktable.h"
 #include "data/Shared/table.h"
@@ -303,56 +304,33 @@ BENCHMARK_TEMPLATE(BM_ShotScan, DiskArray_Table)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_SqliteInsertAndIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteSelectShot)->Unit(benchmark::kMicrosecond);
 
-// Console output as usual, keeping the time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs) {
-            if (r.iterations <= 0) continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Iteration || median)
-                m_seconds[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void ratio(const char* what, const std::string& a, const std::string& b) const
-    {
-        const auto ia = m_seconds.find(a);
-        const auto ib = m_seconds.find(b);
-        if (ia == m_seconds.end() || ib == m_seconds.end() || ib->second <= 0) return;
-        std::printf("%-52s %8.2f  (%s / %s)\n", what, ia->second / ib->second, a.c_str(), b.c_str());
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     QTemporaryDir dir;
     folder() = dir.path().toStdString();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (time / time of the comparison; 1.00 = as fast)\n");
-    reporter.ratio("append, fixed-width vs plain write", "BM_Append<DiskTable>", "BM_PlainWrite");
-    reporter.ratio("append, column files vs plain write", "BM_Append<DiskArray_Table>", "BM_PlainWrite");
-    reporter.ratio("pass by getters, fixed-width vs plain read", "BM_Pass<DiskTable>", "BM_PlainRead");
-    reporter.ratio("pass by getters, column files vs plain read", "BM_Pass<DiskArray_Table>", "BM_PlainRead");
-    reporter.ratio("one shot, scan vs lookup, fixed-width", "BM_ShotScan<DiskTable>", "BM_ShotLookup<DiskTable>");
-    reporter.ratio("one shot, scan vs lookup, column files", "BM_ShotScan<DiskArray_Table>",
-                   "BM_ShotLookup<DiskArray_Table>");
-    reporter.ratio("SQLite insert + index vs fixed-width append", "BM_SqliteInsertAndIndex", "BM_Append<DiskTable>");
-    reporter.ratio("SQLite insert + index vs column-file append", "BM_SqliteInsertAndIndex",
-                   "BM_Append<DiskArray_Table>");
-    reporter.ratio("SQLite select by shot vs fixed-width lookup", "BM_SqliteSelectShot", "BM_ShotLookup<DiskTable>");
-    reporter.ratio("SQLite select by shot vs column-file lookup", "BM_SqliteSelectShot",
-                   "BM_ShotLookup<DiskArray_Table>");
-    benchmark::Shutdown();
-    return 0;
+    const std::string once = "/iterations:1", thrice = "/iterations:3";
+    return runWithRatios(argc, argv,
+                         {
+                             {"append, fixed-width vs plain write", "BM_Append<DiskTable>" + once, "BM_PlainWrite" + thrice},
+                             {"append, column files vs plain write", "BM_Append<DiskArray_Table>" + once,
+                              "BM_PlainWrite" + thrice},
+                             {"pass by getters, fixed-width vs plain read", "BM_Pass<DiskTable>" + once,
+                              "BM_PlainRead" + thrice},
+                             {"pass by getters, column files vs plain read", "BM_Pass<DiskArray_Table>" + once,
+                              "BM_PlainRead" + thrice},
+                             {"one shot, scan vs lookup, fixed-width", "BM_ShotScan<DiskTable>" + thrice,
+                              "BM_ShotLookup<DiskTable>"},
+                             {"one shot, scan vs lookup, column files", "BM_ShotScan<DiskArray_Table>" + thrice,
+                              "BM_ShotLookup<DiskArray_Table>"},
+                             {"SQLite insert + index vs fixed-width append", "BM_SqliteInsertAndIndex" + once,
+                              "BM_Append<DiskTable>" + once},
+                             {"SQLite insert + index vs column-file append", "BM_SqliteInsertAndIndex" + once,
+                              "BM_Append<DiskArray_Table>" + once},
+                             {"SQLite select by shot vs fixed-width lookup", "BM_SqliteSelectShot",
+                              "BM_ShotLookup<DiskTable>"},
+                             {"SQLite select by shot vs column-file lookup", "BM_SqliteSelectShot",
+                              "BM_ShotLookup<DiskArray_Table>"},
+                         });
 }

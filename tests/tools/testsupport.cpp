@@ -102,6 +102,13 @@ std::vector<std::string> Reports::messages() const
     return out;
 }
 
+bool Reports::any(const std::string& part) const
+{
+    for (const auto& m : messages())
+        if (m.find(part) != std::string::npos) return true;
+    return false;
+}
+
 bool isChild() { return std::getenv("VELMORA_TEST_CHILD") != nullptr; }
 
 }  // namespace Tarnwick::Test

@@ -24,6 +24,8 @@ public:
     std::vector<std::string> located() const;
     // The text of each report.
     std::vector<std::string> messages() const;
+    // Whether some report's text holds `part`.
+    bool any(const std::string& part) const;
 
 private:
     size_t m_start;

@@ -1,7 +1,6 @@
 #pragma once
 
-// Helpers shared by the disk-table tests: a small trace table, reports made
-// since a point, file bytes.
+// Helpers shared by the disk-table tests: a small trace table and file bytes.
 
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
@@ -39,31 +38,6 @@ inline std::shared_ptr<Table> traceRows(int64_t rows = 10, int64_t firstRow = 0)
     }
     return t;
 }
-
-// Reports made through the process-wide reporter since construction.
-class Reports {
-public:
-    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
-    std::vector<std::string> messages() const
-    {
-        const auto all = ErrorReporter::instance().recordedLines();
-        std::vector<std::string> out;
-        for (size_t i = m_start; i < all.size(); ++i) {
-            const auto at = all[i].find("  MESSAGE ");
-            if (at != std::string::npos) out.push_back(all[i].substr(at + 10));
-        }
-        return out;
-    }
-    bool any(const std::string& part) const
-    {
-        for (const auto& m : messages())
-            if (m.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    size_t m_start;
-};
 
 inline std::string fileHex(const std::string& path, qint64 count = -1)
 {
