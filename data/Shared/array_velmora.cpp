@@ -78,6 +78,7 @@ int32_t low32(uint64_t n)
 
 void resetBase(Array_Base& base)
 {
+    base.m_recordOk = false;
     base.name.clear();
     base.attribute = 1;
     base.label.clear();

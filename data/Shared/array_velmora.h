@@ -35,6 +35,12 @@ public:
     // than 1000 ends the process. Returns false (after one report) when the
     // header does not fit in the bytes that remain.
     bool deserialize_base(const std::shared_ptr<Buffer>& buffer);
+
+    // False when the array was built from a record that could not be read
+    // whole (it then holds the shape its reader falls back to); what follows
+    // such a record in the buffer is not part of it.
+    bool record_ok() const { return m_recordOk; }
+    bool m_recordOk = true;
 };
 
 // Interpolation weights of one grid axis, with counters of the positions

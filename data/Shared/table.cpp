@@ -1,9 +1,11 @@
 #include "data/Shared/table.h"
 
+#include "data/Gather/gather.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -858,6 +860,129 @@ void Table::putDoubleByID(int64_t id, const std::string& name, double value)
     const auto it = m_mapID.find(id);
     if (it == m_mapID.end() || !column_exists(name)) return;
     putDouble(static_cast<uint64_t>(it->second), column_add(name, ColumnType::Double), value);
+}
+
+int64_t Table::addRow()
+{
+    m_mapID.clear();
+    return m_rowCount++;
+}
+
+// ============================================================================
+// Geometry into gathers
+// ============================================================================
+
+namespace {
+
+bool isGeometryColumn(const std::string& name)
+{
+    static const char* const kGeometry[] = {Hdr::Easting,     Hdr::Northing,   Hdr::Elevation,
+                                            Hdr::LineNumber,  Hdr::PointNumber, Hdr::PointIndex,
+                                            Hdr::Uphole,      Hdr::Depth,      Hdr::WaterDepth};
+    for (const char* g : kGeometry)
+        if (name == g) return true;
+    return false;
+}
+
+}  // namespace
+
+void Table::updateGather(const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose, bool timing)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() < 1) return;
+    Stopwatch stopwatch;
+    const std::string idName = id_column_name();
+    if (!gather->m_dictionary->exists(m_name, idName)) {
+        if (verbose) std::cout << "Table::updateGather no gather colNameID " << idName << std::endl;
+        return;
+    }
+    if (!column_exists(idName)) {
+        if (verbose) std::cout << "Table::updateGather no table colNameID " << idName << std::endl;
+        return;
+    }
+    const int32_t idHeader = GatherDictionary::findIndex(gather, m_name, idName, 1);
+    if (m_mapID.size() != static_cast<uint64_t>(m_rowCount)) prepMapID();
+    if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather a", true);
+
+    std::vector<std::shared_ptr<Trace>> matched;
+    const int32_t n = gather->traceCount();
+    matched.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const auto trace = gather->getTrace(i, false);
+        trace->m_tempTableRow = -9999;
+        const int64_t id = trace->getHeaderInt64(idHeader);
+        const auto it = m_mapID.find(id);
+        if (it != m_mapID.end()) trace->m_tempTableRow = it->second;
+        if (trace->m_tempTableRow < 0) {
+            std::cout << "Table::updateGather ERROR trace->TempTableRow " << m_name << " " << id << std::endl;
+            continue;
+        }
+        matched.push_back(trace);
+    }
+    if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather b", true);
+
+    for (const auto& column : m_columns) {
+        const int32_t type = column->type();
+        const std::string& name = column->m_name;
+        if (!allColumns && isGeometryColumn(name)) continue;
+        if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather col " + name, true);
+        const int32_t h = GatherDictionary::findIndex(gather, m_name, name, type);
+        IColumn& c = *column;
+        for (const auto& trace : matched) {
+            const auto row = static_cast<uint64_t>(trace->m_tempTableRow);
+            if (type == ColumnType::Int32)
+                trace->setHeaderInt(h, c.getInt32(row));
+            else if (type == ColumnType::Int64)
+                trace->setHeaderInt64(h, c.getInt64(row));
+            else
+                trace->setHeader(h, c.getDouble(row));
+        }
+    }
+    if (timing) {
+        elapsed_print_millisec(stopwatch, "Table::updateGather c", true);
+        std::cout << "Table::updateGather  "
+                  << " total " << 0 << " column_count() " << column_count() << " gather->traceCount() " << n
+                  << std::endl;
+    }
+}
+
+void Table::gather_update_killed(const std::shared_ptr<Gather>& gather)
+{
+    gatherUpdateColumn(gather, Hdr::Killed, true);
+}
+
+void Table::gather_update_polarity(const std::shared_ptr<Gather>& gather)
+{
+    gatherUpdateColumn(gather, Hdr::Polarity, false);
+}
+
+void Table::gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std::string& column, bool asFlag)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() < 1) return;
+    const std::string idName = id_column_name();
+    if (!gather->m_dictionary->exists(m_name, idName) || !column_exists(idName)) return;
+    const int32_t col = column_add(column, ColumnType::Int32);
+    const int32_t idHeader = GatherDictionary::findIndex(gather, m_name, idName, 1);
+    const int32_t target = GatherDictionary::findIndex(gather, m_name, column, 1);
+    bool rebuilt = false;
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const auto trace = gather->getTrace(i, false);
+        trace->m_tempTableRow = -9999;
+        const int64_t id = trace->getHeaderInt64(idHeader);
+        auto it = m_mapID.find(id);
+        if (it == m_mapID.end() && !rebuilt) {
+            // Once per call: a gather of unknown IDs must not rebuild the map
+            // for every trace.
+            prepMapID();
+            rebuilt = true;
+            it = m_mapID.find(id);
+        }
+        if (it == m_mapID.end()) continue;
+        const int32_t value = getInt32(static_cast<uint64_t>(it->second), col);
+        trace->setHeaderInt(target, asFlag ? (value != 0 ? 1 : 0) : value);
+    }
 }
 
 // ============================================================================

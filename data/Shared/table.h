@@ -15,6 +15,7 @@ class Array_I32_1D;
 class Array_I64_1D;
 class Array_Float_1D;
 class Array_Double_1D;
+class Gather;
 
 // Type codes of table columns, as `IColumn::type` answers them and as the
 // table record stores them in front of each column. Int16 and FloatIBM are
@@ -288,6 +289,9 @@ public:
     int32_t column_count() const { return static_cast<int32_t>(m_columns.size()); }
     // Empties the ID map and sets the row count; columns are left alone.
     void set_row_count(int64_t n);
+    // Appends a row (columns grow when it is first written); empties the ID
+    // map. The new row's index.
+    int64_t addRow();
 
     // ---- columns -----------------------------------------------------------
     // Index of the column called `name`, added (empty, filled for every row)
@@ -384,6 +388,21 @@ public:
     // nothing when either is unknown.
     void putDoubleByID(int64_t id, const std::string& name, double value);
 
+    // ---- geometry into gathers -------------------------------------------------
+    // Copies the table's columns into the headers (`m_name`, column) of the
+    // gather's traces, matched by the ID header (`m_name`, `m_name` + "ID").
+    // Without `allColumns` the geometry columns (Easting, Northing, Elevation,
+    // LineNumber, PointNumber, PointIndex, Uphole, Depth, WaterDepth) are left
+    // alone. A trace whose ID the table lacks keeps its headers and is named
+    // on standard output. Locks the table, then the gather around header
+    // additions.
+    void updateGather(const std::shared_ptr<Gather>& gather, bool allColumns, bool verbose, bool timing);
+    // Only (`m_name`, "Killed") (1 for a nonzero cell) or (`m_name`,
+    // "Polarity"); the table column is added as int32 when missing. A trace
+    // whose ID the table lacks is skipped.
+    void gather_update_killed(const std::shared_ptr<Gather>& gather);
+    void gather_update_polarity(const std::shared_ptr<Gather>& gather);
+
     static constexpr int32_t kMagic = 23340077;
     static constexpr int32_t kVersion = 1000;
 
@@ -431,6 +450,7 @@ private:
     void read(const std::shared_ptr<Buffer>& buffer);
     // Reads the ID column into `m_mapID`; tracks the smallest and largest ID.
     void fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID);
+    void gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std::string& column, bool asFlag);
 };
 
 // ============================================================================

@@ -1,0 +1,1389 @@
+#include "data/Gather/gather.h"
+
+#include "data/Gather/gather_iterator.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <set>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Gather/gather";
+
+// Smallest sizes of the nested records, for bounding stored counts by the
+// bytes that remain.
+constexpr uint64_t kStringBytes = 8;
+// Magic, length, no cells, then the common array header (version, two empty
+// strings, attribute, text count).
+constexpr uint64_t kArrayBytes = 8 + 4 + 8 + 8 + 4 + 4;
+constexpr uint64_t kEntryBytes = 12 + 2 * kStringBytes;
+constexpr uint64_t kTraceBytes = 16 + 3 * kArrayBytes + 12;
+constexpr uint64_t kFlagBytes = kStringBytes + 2;
+constexpr uint64_t kNamedArrayBytes = kStringBytes + kArrayBytes;
+constexpr uint64_t kMarkBytes = 4;
+constexpr int32_t kArrayVersion = 1000;
+
+int64_t errorCount()
+{
+    return ErrorReporter::instance().errorCount();
+}
+
+// A deep copy of an array with its descriptive fields, as its record keeps
+// them.
+template <typename A>
+std::shared_ptr<A> copyArray(const std::shared_ptr<A>& a)
+{
+    if (!a) return nullptr;
+    auto c = a->clone();
+    c->name = a->name;
+    c->attribute = a->attribute;
+    c->label = a->label;
+    c->texts = a->texts;
+    return c;
+}
+
+bool isKeyColumn(const std::string& c)
+{
+    return c == Hdr::MarineDX || c == Hdr::MarineDY || c == Hdr::ShotID || c == Hdr::StationID ||
+           c == Hdr::Counter || c == Hdr::Channel || c.compare(0, 6, "Marine") == 0 ||
+           c.compare(0, 4, "Pick") == 0;
+}
+
+const char* kLinkColumn = "TableGatherConn";
+
+}  // namespace
+
+// ============================================================================
+// Bounded reading of the gather records
+// ============================================================================
+
+// Reads the nested gather records from one buffer. Every fixed field and
+// every stored count is checked against the bytes that remain before it is
+// read, so nothing is read past the end; the first problem of a record is
+// reported once, and nested readers that reported their own problem are not
+// reported again.
+struct GatherRecordReader {
+    explicit GatherRecordReader(const std::shared_ptr<Buffer>& buffer) : m_ptr(buffer), m_buffer(*buffer) {}
+
+    bool fail(const char* message, uint32_t line)
+    {
+        if (!m_failed && message) ErrorReporter::instance().report(message, line, kSource);
+        m_failed = true;
+        return false;
+    }
+    // A nested reader failed: report unless it reported since `before`.
+    bool nestedFail(int64_t before, uint32_t line)
+    {
+        return fail(errorCount() > before ? nullptr : "Bad record", line);
+    }
+    bool need(uint64_t bytes, uint32_t line)
+    {
+        return m_buffer.remaining() >= bytes || fail("Bad record length", line);
+    }
+    bool int32(int32_t& v)
+    {
+        if (!need(4, __LINE__)) return false;
+        v = m_buffer.getInt32();
+        return true;
+    }
+    bool int16(int16_t& v)
+    {
+        if (!need(2, __LINE__)) return false;
+        v = m_buffer.getInt16();
+        return true;
+    }
+    bool float32(float& v)
+    {
+        if (!need(4, __LINE__)) return false;
+        v = m_buffer.getFloat();
+        return true;
+    }
+    // A stored count, each item taking at least `itemBytes`.
+    bool count(int32_t& n, uint64_t itemBytes)
+    {
+        if (!int32(n)) return false;
+        if (n < 0 || static_cast<uint64_t>(n) > m_buffer.remaining() / itemBytes) return fail("Bad count", __LINE__);
+        return true;
+    }
+    bool string(std::string& out)
+    {
+        if (!need(kStringBytes, __LINE__)) return false;
+        const uint64_t at = m_buffer.m_position;
+        const int32_t magic = m_buffer.getInt32At(at);
+        const int32_t n = m_buffer.getInt32At(at + 4);
+        if (magic != Buffer::kStringMagic) return fail("Bad string record", __LINE__);
+        if (n < 0 || static_cast<uint64_t>(n) > m_buffer.remaining() - kStringBytes)
+            return fail("Bad record length", __LINE__);
+        out = m_buffer.getStdString();
+        return true;
+    }
+    // A 1-D array record. Its cells and header version are looked at first,
+    // so that a record the array reader would refuse is refused here.
+    template <typename A>
+    bool array(std::shared_ptr<A>& out, uint64_t cellBytes)
+    {
+        if (!need(kArrayBytes, __LINE__)) return false;
+        const uint64_t at = m_buffer.m_position;
+        if (m_buffer.getInt32At(at) != A::kMagic) return fail("Bad array record", __LINE__);
+        const int32_t n = m_buffer.getInt32At(at + 4);
+        const uint64_t cells = n > 0 ? static_cast<uint64_t>(n) : 0;
+        if (cells > (m_buffer.remaining() - kArrayBytes) / cellBytes) return fail("Bad record length", __LINE__);
+        if (m_buffer.getInt32At(at + 8 + cells * cellBytes) != kArrayVersion)
+            return fail("Bad array record", __LINE__);
+        const int64_t before = errorCount();
+        out = std::make_shared<A>(m_ptr);
+        if (!out->record_ok()) return nestedFail(before, __LINE__);
+        return true;
+    }
+
+    std::shared_ptr<Buffer> m_ptr;
+    Buffer& m_buffer;
+    bool m_failed = false;
+    // The record is of another version and was passed over without a report.
+    bool m_skipped = false;
+};
+
+// ============================================================================
+// GatherDictionaryEntry
+// ============================================================================
+
+GatherDictionaryEntry::GatherDictionaryEntry(const std::string& table, const std::string& column, int32_t index,
+                                             int32_t valueType)
+    : m_table(table), m_column(column), m_index(index), m_valueType(valueType)
+{
+}
+
+GatherDictionaryEntry::GatherDictionaryEntry(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) {
+        VELMORA_REPORT("0");
+        m_recordOk = false;
+        return;
+    }
+    GatherRecordReader reader(buffer);
+    if (!read(reader)) {
+        *this = GatherDictionaryEntry();
+        m_recordOk = false;
+    }
+}
+
+bool GatherDictionaryEntry::read(GatherRecordReader& reader)
+{
+    int32_t magic = 0;
+    if (!reader.int32(magic)) return false;
+    if (magic != kMagic) return reader.fail("magic != 74092", __LINE__);
+    return reader.int32(m_index) && reader.int32(m_valueType) && reader.string(m_table) && reader.string(m_column);
+}
+
+void GatherDictionaryEntry::toBuffer(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) {
+        VELMORA_REPORT("null");
+        return;
+    }
+    Buffer& b = *buffer;
+    b.putInt32(kMagic);
+    b.putInt32(m_index);
+    b.putInt32(m_valueType);
+    b.putStdString(m_table);
+    b.putStdString(m_column);
+}
+
+// ============================================================================
+// GatherDictionary
+// ============================================================================
+
+GatherDictionary::GatherDictionary(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) {
+        VELMORA_REPORT("0");
+        m_recordOk = false;
+        return;
+    }
+    GatherRecordReader reader(buffer);
+    if (!read(reader)) {
+        m_entries.clear();
+        m_recordOk = false;
+    }
+}
+
+bool GatherDictionary::read(GatherRecordReader& reader)
+{
+    m_entries.clear();
+    int32_t magic = 0;
+    if (!reader.int32(magic)) return false;
+    if (magic != kMagic) return reader.fail("magic != 643728", __LINE__);
+    int32_t n = 0;
+    if (!reader.count(n, kEntryBytes)) return false;
+    m_entries.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        std::shared_ptr<GatherDictionaryEntry> entry(new GatherDictionaryEntry());
+        if (!entry->read(reader)) return false;
+        // The slot of an entry is its position, whatever the record says.
+        entry->m_index = i;
+        m_entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+int32_t GatherDictionary::mapValueType(int32_t valueType)
+{
+    if (valueType >= 0 && valueType <= 2) return 1;
+    if (valueType == 3) return 3;
+    return 6;
+}
+
+bool GatherDictionary::exists(const std::string& table, const std::string& column) const
+{
+    return index(table, column) != kNoIndex;
+}
+
+int32_t GatherDictionary::index(const std::string& table, const std::string& column) const
+{
+    const size_t n = m_entries.size();
+    for (size_t i = 0; i < n; ++i) {
+        const GatherDictionaryEntry& e = *m_entries[i];
+        if (e.m_column == column && e.m_table == table) return static_cast<int32_t>(i);
+    }
+    return kNoIndex;
+}
+
+int32_t GatherDictionary::addEntry(const std::string& table, const std::string& column, int32_t valueType)
+{
+    const int32_t i = index(table, column);
+    if (i != kNoIndex) return i;
+    const auto position = static_cast<int32_t>(m_entries.size());
+    m_entries.push_back(std::make_shared<GatherDictionaryEntry>(table, column, position, mapValueType(valueType)));
+    return position;
+}
+
+int32_t GatherDictionary::addEntryType(const std::string& table, const std::string& column, int32_t valueType)
+{
+    return m_entries[static_cast<size_t>(addEntry(table, column, valueType))]->m_valueType;
+}
+
+int32_t GatherDictionary::findIndex(const std::shared_ptr<Gather>& gather, const std::string& table,
+                                    const std::string& column, int32_t valueType)
+{
+    if (!gather) return kNoIndex;
+    return gather->headerIndexAdd(table, column, valueType);
+}
+
+std::vector<std::string> GatherDictionary::columnNames(const std::string& table) const
+{
+    std::vector<std::string> names;
+    for (const auto& e : m_entries)
+        if (e->m_table == table) names.push_back(e->m_column);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::shared_ptr<GatherDictionaryEntry>> GatherDictionary::entriesOfTable(const std::string& table) const
+{
+    std::vector<std::shared_ptr<GatherDictionaryEntry>> out;
+    for (const auto& e : m_entries)
+        if (e->m_table == table) out.push_back(e);
+    return out;
+}
+
+std::vector<std::string> GatherDictionary::tableNames() const
+{
+    std::vector<std::string> names;
+    std::set<std::string> met;
+    for (const auto& e : m_entries)
+        if (met.insert(e->m_table).second) names.push_back(e->m_table);
+    return names;
+}
+
+std::vector<std::string> GatherDictionary::pickColumns() const
+{
+    std::vector<std::string> names;
+    for (const auto& e : m_entries)
+        if (e->m_table == Hdr::Trace && e->m_column.compare(0, 5, "Pick_") == 0) names.push_back(e->m_column);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool GatherDictionary::equals(const std::shared_ptr<GatherDictionary>& other) const
+{
+    if (!other || other->m_entries.size() != m_entries.size()) return false;
+    for (size_t k = 0; k < m_entries.size(); ++k) {
+        const GatherDictionaryEntry& a = *m_entries[k];
+        const GatherDictionaryEntry& b = *other->m_entries[k];
+        if (a.m_table != b.m_table || a.m_column != b.m_column) return false;
+    }
+    return true;
+}
+
+std::shared_ptr<GatherDictionary> GatherDictionary::copy() const
+{
+    // The same content as a record round trip: every entry at its position.
+    auto c = std::make_shared<GatherDictionary>();
+    c->m_entries.reserve(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const GatherDictionaryEntry& e = *m_entries[i];
+        c->m_entries.push_back(
+            std::make_shared<GatherDictionaryEntry>(e.m_table, e.m_column, static_cast<int32_t>(i), e.m_valueType));
+    }
+    return c;
+}
+
+void GatherDictionary::toBuffer(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) {
+        VELMORA_REPORT("null");
+        return;
+    }
+    buffer->putInt32(kMagic);
+    buffer->putInt32(static_cast<int32_t>(m_entries.size()));
+    for (const auto& e : m_entries) e->toBuffer(buffer);
+}
+
+// ============================================================================
+// Trace
+// ============================================================================
+
+Trace::Trace(int32_t sampleCount, int32_t headerCount, float startTime, float sampleInterval)
+    : m_samples(std::make_shared<Array_Float_1D>(static_cast<uint64_t>(std::max(sampleCount, 0)))),
+      m_headers(std::make_shared<Array_Double_1D>(static_cast<uint64_t>(std::max(headerCount, kInitialHeaders)))),
+      m_startTime(startTime),
+      m_sampleInterval(sampleInterval)
+{
+}
+
+Trace::Trace(const std::shared_ptr<Buffer>& buffer)
+{
+    makeEmpty();
+    if (!buffer) {
+        VELMORA_REPORT("0");
+        m_recordOk = false;
+        return;
+    }
+    GatherRecordReader reader(buffer);
+    if (!read(reader)) {
+        makeEmpty();
+        m_recordOk = false;
+    }
+}
+
+void Trace::makeEmpty()
+{
+    m_samples.reset();
+    m_workingSamples.reset();
+    m_headers = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
+    m_startTime = 0.0f;
+    m_timeShift = 0.0f;
+    m_sampleInterval = 4.0f;
+    m_polarity = 1;
+    m_arrays.clear();
+    m_flags.clear();
+    m_interpolator.reset();
+}
+
+bool Trace::read(GatherRecordReader& reader)
+{
+    int32_t magic = 0;
+    if (!reader.int32(magic)) return false;
+    if (magic != kMagic) return reader.fail("magic != 123098", __LINE__);
+    if (!reader.float32(m_startTime) || !reader.float32(m_timeShift) || !reader.float32(m_sampleInterval))
+        return false;
+    if (!reader.array(m_samples, sizeof(float)) || !reader.array(m_workingSamples, sizeof(float)) ||
+        !reader.array(m_headers, sizeof(double)))
+        return false;
+    int32_t n = 0;
+    if (!reader.count(n, kFlagBytes)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        std::string name;
+        int16_t value = 0;
+        if (!reader.string(name) || !reader.int16(value)) return false;
+        m_flags[name] = value != 0;
+    }
+    if (!reader.count(n, kNamedArrayBytes)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        std::string name;
+        std::shared_ptr<Array_Float_1D> values;
+        if (!reader.string(name) || !reader.array(values, sizeof(float))) return false;
+        m_arrays[name] = std::move(values);
+    }
+    return reader.int32(m_polarity);
+}
+
+int64_t Trace::nearestInt64(double x)
+{
+    if (std::isnan(x)) return -9999;
+    const double r = x >= 0.0 ? std::floor(x + 0.5) : -std::floor(0.5 - x);
+    if (r >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+    if (r <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(r);
+}
+
+int32_t Trace::nearestInt32(double x)
+{
+    const int64_t r = nearestInt64(x);
+    if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (r < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
+}
+
+double Trace::getHeader(int32_t slot)
+{
+    if (slot < 0) {
+        VELMORA_REPORT("Bad index");
+        return kBadHeader;
+    }
+    if (!m_headers) m_headers = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
+    if (static_cast<uint64_t>(slot) >= m_headers->length)
+        m_headers->extend(static_cast<uint64_t>(slot) + kHeaderGrowth);
+    return m_headers->m_data[slot];
+}
+
+void Trace::setHeader(int32_t slot, double value)
+{
+    if (slot < 0) {
+        VELMORA_REPORT("Bad index");
+        return;
+    }
+    if (!m_headers) m_headers = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
+    if (static_cast<uint64_t>(slot) >= m_headers->length)
+        m_headers->extend(static_cast<uint64_t>(slot) + kHeaderGrowth);
+    m_headers->m_data[slot] = value;
+    m_headers->minmax_stale = true;
+}
+
+double Trace::headerOr(int32_t slot) const
+{
+    if (slot < 0 || !m_headers || static_cast<uint64_t>(slot) >= m_headers->length) return kGrownHeader;
+    return m_headers->m_data[slot];
+}
+
+std::shared_ptr<Array_Float_1D> Trace::getSamples()
+{
+    if (!m_workingSamples) prepareSamples();
+    return m_workingSamples;
+}
+
+void Trace::prepareSamples()
+{
+    if (!m_samples) {
+        m_samples = std::make_shared<Array_Float_1D>(10);
+        m_workingSamples = std::make_shared<Array_Float_1D>(10);
+        return;
+    }
+    if (!m_workingSamples || m_workingSamples->length != m_samples->length) m_workingSamples = m_samples->clone();
+    if (m_polarity != -1) m_polarity = 1;
+    const uint64_t n = m_samples->length;
+    float* w = m_workingSamples->m_data;
+    const float* s = m_samples->m_data;
+    if (m_polarity == 1) {
+        if (w != s && n) std::memcpy(w, s, n * sizeof(float));
+    } else {
+        for (uint64_t k = 0; k < n; ++k) w[k] = -s[k];
+    }
+    m_workingSamples->minmax_stale = true;
+}
+
+void Trace::setSampleArray(const std::shared_ptr<Array_Float_1D>& samples)
+{
+    if (!samples) return;
+    if (m_samples && m_samples->length == samples->length) {
+        if (m_samples != samples && samples->length)
+            std::memcpy(m_samples->m_data, samples->m_data, samples->length * sizeof(float));
+        m_samples->minmax_stale = true;
+    } else {
+        m_samples = samples->clone();
+    }
+    prepareSamples();
+}
+
+void Trace::setSamples(int64_t count, const float* values, bool resize)
+{
+    const uint64_t n = count > 0 ? static_cast<uint64_t>(count) : 0;
+    if (!m_samples) m_samples = std::make_shared<Array_Float_1D>(n);
+    m_samples->set_data(n, values, resize);
+    prepareSamples();
+}
+
+bool Trace::getFlag(const std::string& name, bool defaultValue)
+{
+    return m_flags.emplace(name, defaultValue).first->second;
+}
+
+std::shared_ptr<Array_Float_1D> Trace::array(const std::string& name)
+{
+    const uint64_t n = m_samples ? m_samples->length : 10;
+    std::shared_ptr<Array_Float_1D>& slot = m_arrays[name];
+    if (!slot || slot->length != n) slot = std::make_shared<Array_Float_1D>(n);
+    return slot;
+}
+
+void Trace::setArray(const std::string& name, const std::shared_ptr<Array_Float_1D>& values)
+{
+    if (values) m_arrays[name] = values;
+}
+
+std::shared_ptr<Trace> Trace::copy()
+{
+    // The same content as a record round trip, made without one.
+    if (!m_samples || !m_workingSamples) prepareSamples();
+    std::shared_ptr<Trace> t(new Trace());
+    t->m_samples = copyArray(m_samples);
+    t->m_workingSamples = copyArray(m_workingSamples);
+    t->m_headers = m_headers ? copyArray(m_headers)
+                             : std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
+    t->m_startTime = m_startTime;
+    t->m_timeShift = m_timeShift;
+    t->m_sampleInterval = m_sampleInterval;
+    t->m_flags = m_flags;
+    for (const auto& [name, values] : m_arrays)
+        if (values) t->m_arrays[name] = copyArray(values);
+    t->m_polarity = m_polarity;
+    return t;
+}
+
+void Trace::toBuffer(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) {
+        VELMORA_REPORT("null");
+        return;
+    }
+    if (!m_samples || !m_workingSamples) prepareSamples();
+    if (!m_headers) m_headers = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
+    Buffer& b = *buffer;
+    b.putInt32(kMagic);
+    b.putFloat(m_startTime);
+    b.putFloat(m_timeShift);
+    b.putFloat(m_sampleInterval);
+    m_samples->serialize(buffer);
+    m_workingSamples->serialize(buffer);
+    m_headers->serialize(buffer);
+    b.putInt32(static_cast<int32_t>(m_flags.size()));
+    for (const auto& [name, value] : m_flags) {
+        b.putStdString(name);
+        b.putInt16(value ? 1 : 0);
+    }
+    int32_t arrays = 0;
+    for (const auto& entry : m_arrays)
+        if (entry.second) ++arrays;
+    b.putInt32(arrays);
+    for (const auto& [name, values] : m_arrays) {
+        if (!values) continue;
+        b.putStdString(name);
+        values->serialize(buffer);
+    }
+    b.putInt32(m_polarity);
+}
+
+// ============================================================================
+// Gather: construction, records and the trace list
+// ============================================================================
+
+Gather::Gather() : m_dictionary(std::make_shared<GatherDictionary>()), m_options(std::make_shared<DataStore>()) {}
+
+Gather::Gather(const std::shared_ptr<DataStore>& options, const std::shared_ptr<GatherDictionary>& dictionary,
+               float startTime, float sampleInterval, int32_t samplesPerTrace)
+    : m_dictionary(dictionary ? dictionary : std::make_shared<GatherDictionary>()),
+      m_startTime(startTime),
+      m_sampleInterval(sampleInterval),
+      m_samplesPerTrace(samplesPerTrace),
+      m_options(options ? options : std::make_shared<DataStore>())
+{
+}
+
+Gather::Gather(const std::shared_ptr<Buffer>& buffer) : Gather()
+{
+    if (!buffer) {
+        VELMORA_REPORT("0");
+        m_recordOk = false;
+        return;
+    }
+    GatherRecordReader reader(buffer);
+    if (!read(reader)) {
+        makeEmpty();
+        m_recordOk = false;
+    }
+    m_singleSignSamples = false;
+    m_signedSamples = true;
+}
+
+std::shared_ptr<Gather> Gather::create(const std::shared_ptr<DataStore>& options,
+                                       const std::shared_ptr<GatherDictionary>& dictionary, float startTime,
+                                       float sampleInterval, int32_t samplesPerTrace)
+{
+    return std::make_shared<Gather>(options, dictionary, startTime, sampleInterval, samplesPerTrace);
+}
+
+void Gather::makeEmpty()
+{
+    m_dictionary = std::make_shared<GatherDictionary>();
+    m_traceList.clear();
+    m_traceCount = 0;
+    m_startTime = 0.0f;
+    m_sampleInterval = 4.0f;
+    m_samplesPerTrace = 10;
+    m_moveoutMarks.clear();
+    m_options = std::make_shared<DataStore>();
+}
+
+bool Gather::read(GatherRecordReader& reader)
+{
+    int32_t magic = 0;
+    int32_t version = 0;
+    if (!reader.int32(magic)) return false;
+    if (magic != kMagic) return reader.fail("magic != 5436099", __LINE__);
+    if (!reader.int32(version)) return false;
+    if (version != kVersion) {
+        reader.m_skipped = true;
+        return false;
+    }
+
+    // The options record: its magic and version are looked at here, since
+    // its reader only prints a line for a wrong one.
+    if (!reader.need(8, __LINE__)) return false;
+    const uint64_t at = reader.m_buffer.m_position;
+    if (reader.m_buffer.getInt32At(at) != DataStore::kMagic ||
+        reader.m_buffer.getInt32At(at + 4) != DataStore::kVersion)
+        return reader.fail("Bad options record", __LINE__);
+    const int64_t before = errorCount();
+    bool ok = false;
+    m_options = std::make_shared<DataStore>(reader.m_ptr, true, &ok);
+    if (!ok) return reader.nestedFail(before, __LINE__);
+
+    if (!reader.float32(m_startTime) || !reader.float32(m_sampleInterval) || !reader.int32(m_samplesPerTrace))
+        return false;
+    auto dictionary = std::make_shared<GatherDictionary>();
+    if (!dictionary->read(reader)) return false;
+    m_dictionary = dictionary;
+
+    int32_t n = 0;
+    if (!reader.count(n, kTraceBytes)) return false;
+    m_traceList.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        std::shared_ptr<Trace> trace(new Trace());
+        trace->makeEmpty();
+        if (!trace->read(reader)) return false;
+        m_traceList.push_back(std::move(trace));
+    }
+    m_traceCount = static_cast<int32_t>(m_traceList.size());
+
+    if (!reader.count(n, kMarkBytes)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t code = 0;
+        if (!reader.int32(code)) return false;
+        m_moveoutMarks[code] = true;
+    }
+    return true;
+}
+
+void Gather::toBuffer(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) {
+        VELMORA_REPORT("null");
+        return;
+    }
+    Buffer& b = *buffer;
+    b.putInt32(kMagic);
+    b.putInt32(kVersion);
+    m_options->serialize(buffer);
+    b.putFloat(m_startTime);
+    b.putFloat(m_sampleInterval);
+    b.putInt32(m_samplesPerTrace);
+    m_dictionary->toBuffer(buffer);
+    const int32_t n = traceCount();
+    b.putInt32(n);
+    for (int32_t i = 0; i < n; ++i) getTrace(i, false)->toBuffer(buffer);
+    b.putInt32(static_cast<int32_t>(m_moveoutMarks.size()));
+    for (const auto& mark : m_moveoutMarks) b.putInt32(mark.first);
+}
+
+std::shared_ptr<Gather> Gather::copy()
+{
+    // The content of a record round trip, made without one.
+    auto g = std::make_shared<Gather>(m_options->clone(), m_dictionary->copy(), m_startTime, m_sampleInterval,
+                                      m_samplesPerTrace);
+    const int32_t n = traceCount();
+    g->m_traceList.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) g->m_traceList.push_back(getTrace(i, false)->copy());
+    g->m_traceCount = n;
+    for (const auto& mark : m_moveoutMarks) g->m_moveoutMarks[mark.first] = true;
+    g->m_singleSignSamples = m_singleSignSamples;
+    g->m_signedSamples = m_signedSamples;
+    return g;
+}
+
+std::shared_ptr<Trace> Gather::getTrace(int32_t index, bool fill)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (fill && index >= traceCount())
+        while (traceCount() <= index) newTrace();
+    const int32_t n = traceCount();
+    if (index >= 0 && index < n) return m_traceList[static_cast<size_t>(index)];
+    std::cout << "Gather::getTrace " << index << " " << n << std::endl;
+    VELMORA_REPORT("Bad index");
+    std::cout.flush();
+    std::exit(ErrorReporter::kExitCode);
+}
+
+int32_t Gather::traceCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    int32_t n = m_traceCount;
+    ErrorReporter::instance().check(n >= 0, "m_traceCount >= 0", __LINE__, kSource);
+    const auto size = static_cast<int64_t>(m_traceList.size());
+    if (size < n)
+        std::cout << "Gather::traceCount() error "
+                  << " m_traceCount " << n << " m_traceList.size() " << size << std::endl;
+    n = static_cast<int32_t>(std::clamp<int64_t>(n, 0, size));
+    if (n != m_traceCount) m_traceCount = n;
+    return n;
+}
+
+std::shared_ptr<Trace> Gather::newTrace()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = traceCount();
+    if (static_cast<size_t>(n) >= m_traceList.size())
+        m_traceList.push_back(std::make_shared<Trace>(m_samplesPerTrace, 50, m_startTime, m_sampleInterval));
+    m_traceCount = n + 1;
+    return m_traceList[static_cast<size_t>(n)];
+}
+
+void Gather::clearTraces()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_traceCount = 0;
+    m_traceList.clear();
+}
+
+void Gather::addTrace(const std::shared_ptr<Trace>& trace)
+{
+    if (!trace) return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_traceList.push_back(trace);
+    m_traceCount = static_cast<int32_t>(m_traceList.size());
+}
+
+void Gather::setDictionary(const std::shared_ptr<GatherDictionary>& dictionary)
+{
+    if (!dictionary) return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_dictionary = dictionary;
+}
+
+int32_t Gather::headerIndexAdd(const std::string& table, const std::string& column, int32_t valueType)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_dictionary->addEntry(table, column, valueType);
+}
+
+bool Gather::headerExists(const std::string& table, const std::string& column) const
+{
+    return m_dictionary->exists(table, column);
+}
+
+int32_t Gather::headerIndex(const std::string& table, const std::string& column) const
+{
+    return m_dictionary->index(table, column);
+}
+
+double Gather::getHeader(int32_t i, const std::string& table, const std::string& column)
+{
+    if (i < 0 || i >= traceCount()) {
+        VELMORA_REPORT("bad index");
+        return -9999.0;
+    }
+    const int32_t h = headerIndex(table, column);
+    if (h == kNoIndex) {
+        VELMORA_REPORT("Bad header");
+        return -9999.0;
+    }
+    return getTrace(i, false)->getHeader(h);
+}
+
+int64_t Gather::getHeaderInt64(int32_t i, const std::string& table, const std::string& column)
+{
+    if (i < 0 || i >= traceCount()) {
+        VELMORA_REPORT("bad index");
+        return -9999;
+    }
+    const int32_t h = headerIndex(table, column);
+    if (h == kNoIndex) {
+        VELMORA_REPORT("Bad header " + table + " " + column);
+        return -9999;
+    }
+    return getTrace(i, false)->getHeaderInt64(h);
+}
+
+// ---- flags over the whole list ----------------------------------------------------
+
+void Gather::setFlag(const std::string& name, bool value)
+{
+    for (const auto& t : m_traceList)
+        if (t) t->setFlag(name, value);
+}
+
+void Gather::clearKilledFlags()
+{
+    for (const auto& t : m_traceList) {
+        if (!t) continue;
+        t->setFlag(Hdr::ShotKilled, false);
+        t->setFlag(Hdr::StationKilled, false);
+        t->setFlag(Hdr::TraceKilled, false);
+        t->setFlag(Hdr::Killed, false);
+    }
+}
+
+void Gather::clearPickModified()
+{
+    setFlag(Hdr::PickModified, false);
+}
+
+// ============================================================================
+// Gather: conversions to tables
+// ============================================================================
+
+std::shared_ptr<Table> Gather::header_trace_table(bool keyColumnsOnly, bool verbose)
+{
+    auto table = std::make_shared<Table>(Hdr::Trace, 0);
+    const std::vector<std::string> columns = m_dictionary->columnNames(Hdr::Trace);
+    if (columns.empty()) return table;
+    const int32_t link = headerIndexAdd(Hdr::Temp, kLinkColumn, 1);
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        table->addRow();
+        getTrace(i, false)->setHeaderInt(link, i);
+    }
+    for (const std::string& c : columns) {
+        if (keyColumnsOnly && !isKeyColumn(c)) continue;
+        int32_t type = 6;
+        int32_t h = kNoIndex;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            type = m_dictionary->addEntryType(Hdr::Trace, c, 6);
+            h = m_dictionary->addEntry(Hdr::Trace, c, type);
+        }
+        const int32_t col = table->column_add(c, type);
+        if (verbose) std::cout << "Gather::header_trace_table "
+                               << " col " << c << std::endl;
+        for (int32_t i = 0; i < n; ++i) {
+            const double v = getTrace(i, false)->getHeader(h);
+            if (type < 4)
+                table->putInt64(static_cast<uint64_t>(i), col, Trace::nearestInt64(v));
+            else
+                table->putDouble(static_cast<uint64_t>(i), col, v);
+            if (verbose && i < 6)
+                std::cout << "    "
+                          << " n " << i << " v " << table->getDouble(static_cast<uint64_t>(i), col) << std::endl;
+        }
+    }
+    return table;
+}
+
+std::shared_ptr<Table> Gather::header_id_table(const std::string& name)
+{
+    auto table = std::make_shared<Table>(name, 0);
+    const std::vector<std::string> columns = m_dictionary->columnNames(name);
+    if (columns.empty()) return table;
+    const std::string idName = name + "ID";
+    if (!headerExists(name, idName)) return table;
+    const int32_t idHeader = headerIndexAdd(name, idName, 3);
+
+    std::vector<std::pair<int64_t, int32_t>> rows;  // (row, trace)
+    std::set<int64_t> met;
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t id = getTrace(i, false)->getHeaderInt64(idHeader);
+        if (met.insert(id).second) rows.emplace_back(table->addRow(), i);
+    }
+    for (const std::string& c : columns) {
+        int32_t type = 6;
+        int32_t h = kNoIndex;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            type = m_dictionary->addEntryType(name, c, 6);
+            h = m_dictionary->addEntry(name, c, type);
+        }
+        const int32_t col = table->column_add(c, type);
+        for (const auto& [row, trace] : rows) {
+            const double v = getTrace(trace, false)->getHeader(h);
+            if (type > 3)
+                table->putDouble(static_cast<uint64_t>(row), col, v);
+            else
+                table->putInt64(static_cast<uint64_t>(row), col, Trace::nearestInt64(v));
+        }
+    }
+    return table;
+}
+
+void Gather::header_column_from_table(const std::string& headerTable, const std::string& column,
+                                      const std::shared_ptr<Table>& table)
+{
+    if (!table) return;
+    if (!table->column_exists(column) || !table->column_exists(kLinkColumn) || !headerExists(Hdr::Temp, kLinkColumn))
+        return;
+    const int32_t type = table->column_type_of(column);
+    const bool integer = type < 4;
+    const int32_t h = headerIndexAdd(headerTable, column, type);
+    const int32_t col = table->column_index(column, -1);
+    const int32_t link = headerIndex(Hdr::Temp, kLinkColumn);
+    const int32_t linkCol = table->column_index(kLinkColumn, -1);
+
+    std::map<int32_t, int32_t> traceOf;
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) traceOf[getTrace(i, false)->getHeaderInt(link)] = i;
+    const int64_t rows = table->row_count();
+    for (int64_t r = 0; r < rows; ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        const auto it = traceOf.find(table->getInt32(row, linkCol));
+        if (it == traceOf.end()) continue;
+        const auto trace = getTrace(it->second, false);
+        if (integer)
+            trace->setHeaderInt64(h, table->getInt64(row, col));
+        else
+            trace->setHeader(h, table->getDouble(row, col));
+    }
+}
+
+std::shared_ptr<Table> Gather::header_view_table(int32_t traceIndex)
+{
+    auto table = std::make_shared<Table>("Header", 0);
+    if (traceIndex < 0 || traceIndex >= traceCount()) return table;
+    const int32_t colTable = table->column_add("Table", 7);
+    const int32_t colColumn = table->column_add("Column", 7);
+    const int32_t colValue = table->column_add("Value", 7);
+    const auto trace = getTrace(traceIndex, false);
+    for (const std::string& t : m_dictionary->tableNames()) {
+        for (const std::string& c : m_dictionary->columnNames(t)) {
+            const int32_t h = headerIndexAdd(t, c, 3);
+            const int64_t value = trace->getHeaderInt64(h);
+            const auto row = static_cast<uint64_t>(table->addRow());
+            table->putString(row, colTable, t);
+            table->putString(row, colColumn, c);
+            table->putString(row, colValue, std::to_string(value));
+        }
+    }
+    return table;
+}
+
+std::shared_ptr<Table> Gather::seismic_table()
+{
+    auto table = std::make_shared<Table>(Hdr::Seismic, 0);
+    const int32_t traces = traceCount();
+    if (traces == 0) return table;
+    const uint64_t n = getTrace(0, false)->getSamples()->length;
+    std::vector<std::shared_ptr<Array_Float_1D>> samples;
+    for (int32_t i = 0; i < traces; ++i) {
+        table->column_add("Trace " + std::to_string(i + 1), 6);
+        samples.push_back(getTrace(i, false)->getSamples());
+    }
+    for (uint64_t s = 0; s < n; ++s) {
+        const auto row = static_cast<uint64_t>(table->addRow());
+        for (int32_t i = 0; i < traces; ++i) table->putFloat(row, i, samples[static_cast<size_t>(i)]->get(s));
+    }
+    return table;
+}
+
+// ============================================================================
+// Gather: header utilities
+// ============================================================================
+
+double Gather::headerMaximum(const std::string& table, const std::string& column, double defaultValue)
+{
+    const int32_t n = traceCount();
+    if (n == 0 || !headerExists(table, column)) return defaultValue;
+    const int32_t h = headerIndexAdd(table, column, 6);
+    double result = -1e20;
+    for (int32_t i = 0; i < n; ++i) {
+        const double v = getTrace(i, false)->getHeader(h);
+        if (v > result) result = v;
+    }
+    return result;
+}
+
+bool Gather::headerMinMax(const std::string& table, const std::string& column, double& min, double& max)
+{
+    min = max = 0.0;
+    const int32_t n = traceCount();
+    const int32_t h = headerIndex(table, column);
+    if (n == 0 || h == kNoIndex) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        const double v = getTrace(i, false)->getHeader(h);
+        if (i == 0) {
+            min = max = v;
+        } else {
+            if (v < min) min = v;
+            if (v > max) max = v;
+        }
+    }
+    return true;
+}
+
+bool Gather::headerMinMaxWhere(const std::string& selectorTable, const std::string& selectorColumn,
+                               int32_t selectorValue, const std::string& table, const std::string& column,
+                               double& min, double& max)
+{
+    min = max = 0.0;
+    const int32_t n = traceCount();
+    const int32_t hs = headerIndex(selectorTable, selectorColumn);
+    const int32_t h = headerIndex(table, column);
+    if (n == 0 || hs == kNoIndex || h == kNoIndex) return false;
+    bool first = true;
+    for (int32_t i = 0; i < n; ++i) {
+        const auto trace = getTrace(i, false);
+        if (trace->getHeaderInt(hs) != selectorValue) continue;
+        const double v = trace->getHeader(h);
+        if (first) {
+            min = max = v;
+            first = false;
+        } else {
+            if (v < min) min = v;
+            if (v > max) max = v;
+        }
+    }
+    return true;
+}
+
+bool Gather::header_clip(const std::string& table, const std::string& column, double min, double max,
+                         double replacement, bool verbose)
+{
+    const int32_t n = traceCount();
+    if (n == 0 || !headerExists(table, column)) return false;
+    const int32_t h = headerIndexAdd(table, column, 6);
+    int64_t replaced = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const auto trace = getTrace(i, false);
+        const double v = trace->getHeader(h);
+        if (min > v || max < v) {
+            trace->setHeader(h, replacement);
+            ++replaced;
+        }
+    }
+    if (verbose)
+        std::cout << "Gather::header_clip "
+                  << " table " << table << " column " << column << " traceCount() " << n << " min " << min
+                  << " max " << max << " num " << replaced << std::endl;
+    return replaced > 0;
+}
+
+void Gather::headerSet(const std::string& table, const std::string& column, double value)
+{
+    const int32_t h = headerIndexAdd(table, column, 6);
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) getTrace(i, false)->setHeader(h, value);
+}
+
+void Gather::headerSetSequence(const std::string& table, const std::string& column, int64_t a, int64_t b)
+{
+    const int32_t h = headerIndexAdd(table, column, 3);
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) getTrace(i, false)->setHeaderInt64(h, a + b * i);
+}
+
+std::vector<int32_t> Gather::traceIndicesInRange(const std::string& table, const std::string& column, int64_t low,
+                                                 int64_t high)
+{
+    std::vector<int32_t> out;
+    const int32_t h = headerIndexAdd(table, column, 3);
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t v = getTrace(i, false)->getHeaderInt64(h);
+        if (v >= low && v <= high) out.push_back(i);
+    }
+    return out;
+}
+
+void Gather::printHeaderRange(const std::string& prefix, const std::string& table, const std::string& column)
+{
+    const int32_t h = headerIndex(table, column);
+    double min = 1e20;
+    double max = -1e20;
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const double v = h == kNoIndex ? -9999.0 : getTrace(i, false)->getHeader(h);
+        if (v < min) min = v;
+        if (v > max) max = v;
+    }
+    std::cout << "Gather::printHeaderRange "
+              << " prefix " << prefix << " table " << table << " column " << column << " min " << min << " max "
+              << max << std::endl;
+}
+
+void Gather::printHeaderRanges(const std::string& prefix)
+{
+    const auto entries = m_dictionary->m_entries;
+    for (const auto& e : entries) printHeaderRange(prefix, e->m_table, e->m_column);
+}
+
+bool Gather::hasMarineOffsets()
+{
+    const int32_t n = traceCount();
+    if (n == 0) return false;
+    const bool marine = headerExists(Hdr::Trace, Hdr::MarineDX) && headerExists(Hdr::Trace, Hdr::MarineDY);
+    const int32_t h = headerIndexAdd(Hdr::Trace, Hdr::IsMarineTrace, 1);
+    for (int32_t i = 0; i < n; ++i) getTrace(i, false)->setHeaderInt(h, marine ? 1 : 0);
+    return marine;
+}
+
+// ============================================================================
+// Gather: assembly
+// ============================================================================
+
+void Gather::append(const std::shared_ptr<Gather>& other)
+{
+    if (!other) return;
+    const int32_t n = other->traceCount();
+    if (n <= 0) return;
+    m_sampleInterval = other->m_sampleInterval;
+    m_samplesPerTrace = other->m_samplesPerTrace;
+    m_startTime = other->m_startTime;
+
+    const int32_t c = traceCount();
+    const std::shared_ptr<GatherDictionary> otherDictionary = other->m_dictionary;
+    const bool sameNames = c == 0 || m_dictionary->equals(otherDictionary);
+    if (c == 0) setDictionary(otherDictionary->copy());
+    // Slots of the other gather's headers in this dictionary, by name.
+    std::vector<std::pair<int32_t, int32_t>> remap;
+    if (!sameNames) {
+        const auto entries = otherDictionary->m_entries;
+        for (const auto& e : entries) remap.emplace_back(e->m_index, headerIndexAdd(e->m_table, e->m_column, e->m_valueType));
+    }
+    const uint64_t rowLength = static_cast<uint64_t>(std::max(m_dictionary->size(), Trace::kInitialHeaders));
+
+    for (int32_t i = 0; i < n; ++i) {
+        const auto src = other->getTrace(i, false);
+        const auto dst = newTrace();
+        if (src == dst) continue;
+        dst->m_startTime = src->m_startTime;
+        dst->m_sampleInterval = src->m_sampleInterval;
+        dst->m_timeShift = src->m_timeShift;
+        // A reused spare keeps nothing of its former trace.
+        dst->m_flags.clear();
+        dst->m_arrays.clear();
+        dst->m_interpolator.reset();
+        if (src->m_samples) {
+            if (dst->m_samples && dst->m_samples->length == src->m_samples->length) {
+                std::memcpy(dst->m_samples->m_data, src->m_samples->m_data, src->m_samples->length * sizeof(float));
+                dst->m_samples->minmax_stale = true;
+            } else {
+                dst->m_samples = src->m_samples->clone();
+            }
+        }
+        if (sameNames) {
+            if (src->m_headers) dst->m_headers = src->m_headers->clone();
+        } else {
+            auto row = std::make_shared<Array_Double_1D>(rowLength);
+            row->fill(Trace::kGrownHeader);
+            dst->m_headers = row;
+            for (const auto& [from, to] : remap) dst->setHeader(to, src->headerOr(from));
+        }
+        dst->m_polarity = src->m_polarity;
+        dst->m_workingSamples = src->getSamples()->clone();
+    }
+}
+
+void Gather::copyMoveoutMarks(const std::shared_ptr<Gather>& target) const
+{
+    if (!target) return;
+    for (const auto& mark : m_moveoutMarks)
+        if (mark.first >= 0 && mark.first <= kLastMoveoutCode) target->m_moveoutMarks[mark.first] = true;
+}
+
+void Gather::setInfo(const std::string& name)
+{
+    if (!name.empty()) m_info[name] = name;
+}
+
+// ============================================================================
+// Gather: sorting
+// ============================================================================
+
+namespace {
+
+// Orders that put keys which are not numbers after every number, so the sort
+// always sees a strict weak order.
+inline bool before(double a, double b, bool ascending)
+{
+    if (ascending ? a < b : a > b) return true;
+    return std::isnan(b) && !std::isnan(a);
+}
+inline bool before(int64_t a, int64_t b, bool ascending)
+{
+    return ascending ? a < b : a > b;
+}
+
+template <typename Key>
+struct SortItem {
+    Key primary;
+    Key secondary;
+    int32_t index;
+};
+
+}  // namespace
+
+template <typename Key>
+void Gather::sortByKeys(int32_t h1, int32_t h2, bool twoKeys, bool ascending)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = traceCount();
+    std::vector<SortItem<Key>> items(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        Trace& t = *m_traceList[static_cast<size_t>(i)];
+        SortItem<Key>& item = items[static_cast<size_t>(i)];
+        item.index = i;
+        if constexpr (std::is_same<Key, double>::value) {
+            item.primary = t.getHeader(h1);
+            item.secondary = twoKeys ? t.getHeader(h2) : item.primary;
+            t.m_sortDouble[0] = item.primary;
+            t.m_sortDouble[1] = item.secondary;
+        } else {
+            item.primary = twoKeys ? t.getHeaderInt64(h1) : 0;
+            item.secondary = t.getHeaderInt64(h2);
+            t.m_sortInt64[0] = item.primary;
+            t.m_sortInt64[1] = item.secondary;
+        }
+    }
+    std::sort(items.begin(), items.end(), [ascending](const SortItem<Key>& a, const SortItem<Key>& b) {
+        if (before(a.primary, b.primary, ascending)) return true;
+        if (before(b.primary, a.primary, ascending)) return false;
+        return before(a.secondary, b.secondary, ascending);
+    });
+    std::vector<std::shared_ptr<Trace>> list;
+    list.reserve(m_traceList.size());
+    for (const auto& item : items) list.push_back(std::move(m_traceList[static_cast<size_t>(item.index)]));
+    for (size_t i = static_cast<size_t>(n); i < m_traceList.size(); ++i) list.push_back(std::move(m_traceList[i]));
+    m_traceList.swap(list);
+}
+
+void Gather::sortTwoHeaders(const std::string& table1, const std::string& column1, const std::string& table2,
+                            const std::string& column2, bool ascending)
+{
+    if (!headerExists(table1, column1) || !headerExists(table2, column2)) return;
+    const int32_t h1 = headerIndexAdd(table1, column1, 6);
+    const int32_t h2 = headerIndexAdd(table2, column2, 6);
+    if (traceCount() < 3) return;
+    sortByKeys<double>(h1, h2, true, ascending);
+}
+
+void Gather::sortHeader(const std::string& table, const std::string& column, bool ascending)
+{
+    if (!headerExists(table, column)) return;
+    const int32_t h = headerIndexAdd(table, column, 6);
+    sortByKeys<double>(h, h, false, ascending);
+}
+
+void Gather::sortTwoHeaders_Int64(const std::string& table1, const std::string& column1, const std::string& table2,
+                                  const std::string& column2, bool ascending)
+{
+    if (!headerExists(table1, column1) || !headerExists(table2, column2)) return;
+    const int32_t h1 = headerIndexAdd(table1, column1, 3);
+    const int32_t h2 = headerIndexAdd(table2, column2, 3);
+    sortByKeys<int64_t>(h1, h2, true, ascending);
+}
+
+void Gather::sortHeader_Int64(const std::string& table, const std::string& column, bool ascending)
+{
+    if (!headerExists(table, column)) return;
+    const int32_t h = headerIndexAdd(table, column, 3);
+    sortByKeys<int64_t>(h, h, false, ascending);
+}
+
+// ============================================================================
+// Gather: cursor look-ups
+// ============================================================================
+
+int32_t Gather::nearestDisplayed(double x)
+{
+    int32_t chosen = -9999;
+    double best = 1e30;
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const Trace& t = *getTrace(i, false);
+        if (!t.m_displayed) continue;
+        const double d = std::fabs(t.m_displayPosition - x);
+        if (d < best) {
+            chosen = i;
+            best = d;
+        }
+    }
+    return chosen;
+}
+
+bool Gather::cursorInfo(double x)
+{
+    m_cursor = Cursor();
+    const int32_t i = nearestDisplayed(x);
+    m_cursor.m_traceIndex = i;
+    if (i < 0) return false;
+    const auto trace = getTrace(i, false);
+    const auto copyInt = [&](const char* table, const char* column, int64_t& field) {
+        if (headerExists(table, column)) field = trace->getHeaderInt64(headerIndexAdd(table, column, 3));
+    };
+    copyInt(Hdr::Trace, Hdr::Counter, m_cursor.m_counter);
+    copyInt(Hdr::Trace, Hdr::ConnectionID, m_cursor.m_connectionID);
+    copyInt(Hdr::Station, Hdr::StationID, m_cursor.m_stationID);
+    copyInt(Hdr::Shot, Hdr::ShotID, m_cursor.m_shotID);
+    return true;
+}
+
+bool Gather::cursorInfoStack(double x)
+{
+    m_stackCursor = StackCursor();
+    const int32_t i = nearestDisplayed(x);
+    m_stackCursor.m_traceIndex = i;
+    if (i < 0) return false;
+    const auto trace = getTrace(i, false);
+    const auto copyInt = [&](const char* table, const char* column, int64_t& field) {
+        if (headerExists(table, column)) field = trace->getHeaderInt64(headerIndexAdd(table, column, 3));
+    };
+    const auto copyDouble = [&](const char* table, const char* column, double& field) {
+        if (headerExists(table, column)) field = trace->getHeader(headerIndexAdd(table, column, 3));
+    };
+    StackCursor& c = m_stackCursor;
+    copyDouble(Hdr::Trace, Hdr::CdpX, c.m_cmpX);
+    copyDouble(Hdr::Trace, Hdr::CdpY, c.m_cmpY);
+    copyInt(Hdr::Trace, Hdr::Inline, c.m_inline);
+    copyInt(Hdr::Trace, Hdr::Crossline, c.m_crossline);
+    copyInt(Hdr::Trace, Hdr::Counter, c.m_counter);
+    copyInt(Hdr::Trace, Hdr::ConnectionID, c.m_connectionID);
+    copyInt(Hdr::Station, Hdr::StationID, c.m_stationID);
+    copyInt(Hdr::Shot, Hdr::ShotID, c.m_shotID);
+    copyDouble(Hdr::Shot, Hdr::Easting, c.m_shotEasting);
+    copyDouble(Hdr::Shot, Hdr::Northing, c.m_shotNorthing);
+    copyDouble(Hdr::Station, Hdr::Easting, c.m_stationEasting);
+    copyDouble(Hdr::Station, Hdr::Northing, c.m_stationNorthing);
+    return true;
+}
+
+// ============================================================================
+// Gather: polygon subset
+// ============================================================================
+
+std::shared_ptr<Gather> Gather::subsetPolygon(const std::shared_ptr<Polygon>& polygon, bool shotInside,
+                                              bool stationInside, bool midpointInside)
+{
+    auto all = copy();
+    if (!polygon || polygon->pointCount() < 3) return all;
+    auto subset =
+        Gather::create(m_options->clone(), m_dictionary->copy(), m_startTime, m_sampleInterval, m_samplesPerTrace);
+    Gather_Iterator it(all);
+    it.m_polygon = polygon;
+    it.m_shotInside = shotInside;
+    it.m_stationInside = stationInside;
+    it.m_midpointInside = midpointInside;
+    while (it.next()) subset->addTrace(it.m_trace);
+    return subset;
+}
+
+}  // namespace Tarnwick

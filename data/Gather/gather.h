@@ -1,0 +1,389 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Array_Double_1D;
+class Array_Float_1D;
+class ArrayInterpolator1D;
+class Buffer;
+class DataStore;
+class Gather;
+class Polygon;
+struct GatherRecordReader;
+class Table;
+
+// ============================================================================
+// Header names
+// ============================================================================
+
+// One named header slot of a gather: (table, column) names slot `m_index` of
+// every trace's header row. Tables in use: "Trace", "Shot", "Station", "Temp".
+class GatherDictionaryEntry {
+public:
+    GatherDictionaryEntry(const std::string& table, const std::string& column, int32_t index, int32_t valueType);
+    // Reads an entry record at the buffer's cursor.
+    explicit GatherDictionaryEntry(const std::shared_ptr<Buffer>& buffer);
+
+    // Appends the entry record (magic 74092) at the cursor.
+    void toBuffer(const std::shared_ptr<Buffer>& buffer) const;
+    bool record_ok() const { return m_recordOk; }
+
+    static constexpr int32_t kMagic = 74092;
+
+    std::string m_table;
+    std::string m_column;
+    int32_t m_index = 0;
+    // 1 (int32), 3 (int64) or 6 (double): whether callers round the value.
+    int32_t m_valueType = 6;
+
+private:
+    friend class GatherDictionary;
+    GatherDictionaryEntry() = default;
+    bool read(GatherRecordReader& reader);
+    bool m_recordOk = true;
+};
+
+// The names of the header slots of a gather's traces, in order of creation.
+// Entries are only appended, each with the index of its position, so a slot
+// handed out stays valid. Names compare byte for byte. No lock of its own:
+// additions are made under the owning gather's mutex.
+class GatherDictionary {
+public:
+    GatherDictionary() = default;
+    // Reads a dictionary record at the buffer's cursor. Every entry takes the
+    // index of its position, whatever index its record carries.
+    explicit GatherDictionary(const std::shared_ptr<Buffer>& buffer);
+
+    int32_t size() const { return static_cast<int32_t>(m_entries.size()); }
+    bool exists(const std::string& table, const std::string& column) const;
+    // The entry's position, or -9999.
+    int32_t index(const std::string& table, const std::string& column) const;
+    // The entry's position; a missing entry is appended first with the value
+    // type mapped from `valueType` (0 to 2 give 1, 3 gives 3, others 6).
+    int32_t addEntry(const std::string& table, const std::string& column, int32_t valueType);
+    // As addEntry, returning the entry's value type.
+    int32_t addEntryType(const std::string& table, const std::string& column, int32_t valueType);
+    // addEntry on the gather's dictionary under the gather's mutex.
+    static int32_t findIndex(const std::shared_ptr<Gather>& gather, const std::string& table,
+                             const std::string& column, int32_t valueType);
+    static int32_t mapValueType(int32_t valueType);
+
+    // Column names of one table, sorted byte-wise.
+    std::vector<std::string> columnNames(const std::string& table) const;
+    std::vector<std::shared_ptr<GatherDictionaryEntry>> entriesOfTable(const std::string& table) const;
+    // Distinct table names in order of first occurrence.
+    std::vector<std::string> tableNames() const;
+    // "Trace" columns beginning with "Pick_", sorted byte-wise.
+    std::vector<std::string> pickColumns() const;
+    // Same names in the same order (value types and indices not compared).
+    bool equals(const std::shared_ptr<GatherDictionary>& other) const;
+
+    std::shared_ptr<GatherDictionary> copy() const;
+    // Appends the dictionary record (magic 643728) at the cursor.
+    void toBuffer(const std::shared_ptr<Buffer>& buffer) const;
+    bool record_ok() const { return m_recordOk; }
+
+    static constexpr int32_t kMagic = 643728;
+    static constexpr int32_t kNoIndex = -9999;
+
+    std::vector<std::shared_ptr<GatherDictionaryEntry>> m_entries;
+
+private:
+    friend class Gather;
+    bool read(GatherRecordReader& reader);
+    bool m_recordOk = true;
+};
+
+// ============================================================================
+// Trace
+// ============================================================================
+
+// One trace: stored samples, the working samples (stored samples times the
+// polarity, which stream items and displays read and change), a row of header
+// values named by the gather's dictionary, named flags and named arrays.
+// A trace is changed by one thread at a time.
+class Trace {
+public:
+    // Stored samples: `sampleCount` zeros; header row: max(headerCount, 160)
+    // cells of 0.
+    Trace(int32_t sampleCount, int32_t headerCount, float startTime, float sampleInterval);
+    // Reads a trace record at the buffer's cursor.
+    explicit Trace(const std::shared_ptr<Buffer>& buffer);
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    // ---- headers ---------------------------------------------------------------
+    // A slot at or past the row's end grows the row to slot + 20 cells (new
+    // cells -9999); a negative slot reports "Bad index" and reads -999999.
+    double getHeader(int32_t slot);
+    int32_t getHeaderInt(int32_t slot) { return nearestInt32(getHeader(slot)); }
+    int64_t getHeaderInt64(int32_t slot) { return nearestInt64(getHeader(slot)); }
+    // The default for a negative slot, without a report.
+    int32_t getHeaderIntOr(int32_t slot, int32_t defaultValue)
+    {
+        return slot < 0 ? defaultValue : getHeaderInt(slot);
+    }
+    // A negative slot reports "Bad index" and stores nothing.
+    void setHeader(int32_t slot, double value);
+    void setHeaderInt(int32_t slot, int32_t value) { setHeader(slot, static_cast<double>(value)); }
+    void setHeaderInt64(int32_t slot, int64_t value) { setHeader(slot, static_cast<double>(value)); }
+    // The cell without growing the row: -9999 past its end, for negative slots.
+    double headerOr(int32_t slot) const;
+
+    // Nearest integer, halves away from zero. Not-a-number gives -9999 (no
+    // value); values beyond the type's range give its limit.
+    static int64_t nearestInt64(double x);
+    static int32_t nearestInt32(double x);
+
+    // ---- samples ---------------------------------------------------------------
+    // The working samples, prepared first when missing.
+    std::shared_ptr<Array_Float_1D> getSamples();
+    // Rebuilds the working samples from the stored ones and the polarity
+    // (a polarity other than -1 becomes +1).
+    void prepareSamples();
+    void setSampleArray(const std::shared_ptr<Array_Float_1D>& samples);
+    void setSamples(int64_t count, const float* values, bool resize);
+
+    // ---- flags and named arrays --------------------------------------------------
+    // An absent flag is stored with the default first.
+    bool getFlag(const std::string& name, bool defaultValue);
+    void setFlag(const std::string& name, bool value) { m_flags[name] = value; }
+    bool hasArray(const std::string& name) const { return m_arrays.count(name) != 0; }
+    // The named array, made (or remade) with the stored sample count when
+    // absent or of another length.
+    std::shared_ptr<Array_Float_1D> array(const std::string& name);
+    void setArray(const std::string& name, const std::shared_ptr<Array_Float_1D>& values);
+
+    // ---- copies and records --------------------------------------------------------
+    // A deep copy with the content of the trace record (working samples
+    // prepared first when missing); working fields at their defaults.
+    std::shared_ptr<Trace> copy();
+    // Appends the trace record (magic 123098) at the cursor.
+    void toBuffer(const std::shared_ptr<Buffer>& buffer);
+    bool record_ok() const { return m_recordOk; }
+
+    static constexpr int32_t kMagic = 123098;
+    static constexpr int32_t kInitialHeaders = 160;
+    static constexpr int32_t kHeaderGrowth = 20;
+    static constexpr double kGrownHeader = -9999.0;
+    static constexpr double kBadHeader = -999999.0;
+
+    std::shared_ptr<Array_Float_1D> m_samples;
+    std::shared_ptr<Array_Float_1D> m_workingSamples;
+    std::shared_ptr<Array_Double_1D> m_headers;
+    float m_startTime = 0.0f;
+    float m_timeShift = 0.0f;
+    float m_sampleInterval = 4.0f;
+    int32_t m_polarity = 1;
+    std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrays;
+    std::map<std::string, bool> m_flags;
+    // Made on demand over the working samples.
+    std::shared_ptr<ArrayInterpolator1D> m_interpolator;
+
+    // ---- working fields (not stored) -------------------------------------------------
+    // Sort keys of the latest sort: primary and secondary.
+    int64_t m_sortInt64[2] = {0, 0};
+    double m_sortDouble[2] = {0.0, 0.0};
+    // Horizontal display position and whether the trace is on screen; set by
+    // the gather displays, read by the cursor look-ups.
+    double m_displayPosition = 0.0;
+    bool m_displayed = false;
+    int32_t m_screenColumn = 0;
+    int32_t m_screenWidth = 1;
+    uint8_t m_visible = 1;
+    uint8_t m_highlighted = 0;
+    // Row of the table that last matched the trace by ID; -9999 when none.
+    int64_t m_tempTableRow = 0;
+
+private:
+    friend class Gather;
+    Trace() = default;
+    bool read(GatherRecordReader& reader);
+    void makeEmpty();
+    bool m_recordOk = true;
+};
+
+// ============================================================================
+// Gather
+// ============================================================================
+
+// The unit in which traces travel: the traces of one shot, station, bin or
+// sort group with a dictionary naming their header slots.
+//
+// The first `m_traceCount` entries of `m_traceList` are the traces in use;
+// entries past them are spare trace objects that `newTrace` hands out again.
+//
+// Threads: `m_mutex` (recursive) is held by `getTrace` (and its growth), by
+// every addition to the dictionary and by the operations that rebuild the
+// trace list. Header values, samples and flags are read and written without
+// a lock: one gather is changed by one thread at a time except through the
+// locked operations.
+class Gather {
+public:
+    Gather();
+    // Shares both pointers; a null dictionary (or options record) is replaced
+    // by a new empty one.
+    Gather(const std::shared_ptr<DataStore>& options, const std::shared_ptr<GatherDictionary>& dictionary,
+           float startTime, float sampleInterval, int32_t samplesPerTrace);
+    // Reads a gather record at the buffer's cursor. A record that is not
+    // whole leaves the gather empty (after one report); a record of another
+    // version is skipped silently.
+    explicit Gather(const std::shared_ptr<Buffer>& buffer);
+    Gather(const Gather&) = delete;
+    Gather& operator=(const Gather&) = delete;
+
+    static std::shared_ptr<Gather> create(const std::shared_ptr<DataStore>& options,
+                                          const std::shared_ptr<GatherDictionary>& dictionary, float startTime,
+                                          float sampleInterval, int32_t samplesPerTrace);
+
+    // ---- traces ----------------------------------------------------------------
+    // The trace at `index`, under the mutex. With `fill`, missing slots up to
+    // the index are made first. An index outside the traces in use ends the
+    // process (exit code 1) after a report.
+    std::shared_ptr<Trace> getTrace(int32_t index, bool fill);
+    // The trace count, repaired (and reported) when it lies outside the list.
+    int32_t traceCount();
+    // The next trace slot: a spare (with its old contents) or a new trace.
+    std::shared_ptr<Trace> newTrace();
+    void clearTraces();
+    // Appends a shared trace; every entry of the list then counts as in use.
+    void addTrace(const std::shared_ptr<Trace>& trace);
+    // Copies the other gather's traces behind these, remapping headers by
+    // name when the dictionaries differ.
+    void append(const std::shared_ptr<Gather>& other);
+
+    // ---- dictionary and headers --------------------------------------------------
+    void setDictionary(const std::shared_ptr<GatherDictionary>& dictionary);
+    int32_t headerIndexAdd(const std::string& table, const std::string& column, int32_t valueType);
+    bool headerExists(const std::string& table, const std::string& column) const;
+    int32_t headerIndex(const std::string& table, const std::string& column) const;
+    // The header on trace i; -9999 after a report for a bad index or header.
+    double getHeader(int32_t i, const std::string& table, const std::string& column);
+    int64_t getHeaderInt64(int32_t i, const std::string& table, const std::string& column);
+
+    // ---- conversions to tables -------------------------------------------------------
+    std::shared_ptr<Table> header_trace_table(bool keyColumnsOnly, bool verbose);
+    std::shared_ptr<Table> header_id_table(const std::string& name);
+    void header_column_from_table(const std::string& headerTable, const std::string& column,
+                                  const std::shared_ptr<Table>& table);
+    std::shared_ptr<Table> header_view_table(int32_t traceIndex);
+    std::shared_ptr<Table> seismic_table();
+
+    // ---- header utilities ----------------------------------------------------------------
+    double headerMaximum(const std::string& table, const std::string& column, double defaultValue);
+    bool headerMinMax(const std::string& table, const std::string& column, double& min, double& max);
+    bool headerMinMaxWhere(const std::string& selectorTable, const std::string& selectorColumn,
+                           int32_t selectorValue, const std::string& table, const std::string& column, double& min,
+                           double& max);
+    bool header_clip(const std::string& table, const std::string& column, double min, double max, double replacement,
+                     bool verbose);
+    void headerSet(const std::string& table, const std::string& column, double value);
+    void headerSetSequence(const std::string& table, const std::string& column, int64_t a, int64_t b);
+    std::vector<int32_t> traceIndicesInRange(const std::string& table, const std::string& column, int64_t low,
+                                             int64_t high);
+    void printHeaderRange(const std::string& prefix, const std::string& table, const std::string& column);
+    void printHeaderRanges(const std::string& prefix);
+    bool hasMarineOffsets();
+
+    // ---- flags over the whole list (spares included) ------------------------------------
+    void setFlag(const std::string& name, bool value);
+    void clearKilledFlags();
+    void clearPickModified();
+
+    // ---- sorting ---------------------------------------------------------------------------
+    // Ascending or descending by one or two headers; keys that are not
+    // numbers come after every number. Spares stay at the end of the list.
+    void sortTwoHeaders(const std::string& table1, const std::string& column1, const std::string& table2,
+                        const std::string& column2, bool ascending);
+    void sortHeader(const std::string& table, const std::string& column, bool ascending);
+    void sortTwoHeaders_Int64(const std::string& table1, const std::string& column1, const std::string& table2,
+                              const std::string& column2, bool ascending);
+    void sortHeader_Int64(const std::string& table, const std::string& column, bool ascending);
+
+    // ---- cursor look-ups -----------------------------------------------------------------------
+    bool cursorInfo(double x);
+    bool cursorInfoStack(double x);
+
+    // ---- selection ---------------------------------------------------------------------------------
+    // A new gather of the traces (of a deep copy) whose shot, station or
+    // midpoint lies inside the polygon, as the flags ask.
+    std::shared_ptr<Gather> subsetPolygon(const std::shared_ptr<Polygon>& polygon, bool shotInside,
+                                          bool stationInside, bool midpointInside);
+
+    // ---- marks and info names ------------------------------------------------------------------------
+    void copyMoveoutMarks(const std::shared_ptr<Gather>& target) const;
+    void setInfo(const std::string& name);
+    bool hasInfo(const std::string& name) const { return m_info.count(name) != 0; }
+
+    // ---- copies and records ---------------------------------------------------------------------------
+    // A deep copy with the content of the gather record plus the sample-sign
+    // flags: own dictionary, options and traces; no spares, no info names.
+    std::shared_ptr<Gather> copy();
+    // Appends the gather record (magic 5436099) at the cursor.
+    void toBuffer(const std::shared_ptr<Buffer>& buffer);
+    bool record_ok() const { return m_recordOk; }
+
+    static constexpr int32_t kMagic = 5436099;
+    static constexpr int32_t kVersion = 1000;
+    static constexpr int32_t kNoIndex = -9999;
+    // Codes of the moveout stream items, the keys of `m_moveoutMarks`.
+    static constexpr int32_t kLastMoveoutCode = 7;
+
+    std::shared_ptr<GatherDictionary> m_dictionary;
+    std::vector<std::shared_ptr<Trace>> m_traceList;
+    std::atomic<int32_t> m_traceCount{0};
+    float m_startTime = 0.0f;
+    float m_sampleInterval = 4.0f;
+    int32_t m_samplesPerTrace = 10;
+    std::map<int32_t, bool> m_moveoutMarks;
+    std::map<std::string, std::string> m_info;
+    std::shared_ptr<DataStore> m_options;
+    std::recursive_mutex m_mutex;
+    bool m_singleSignSamples = false;
+    bool m_signedSamples = true;
+
+    // Result of the latest `cursorInfo`.
+    struct Cursor {
+        int64_t m_shotID = -9999;
+        int64_t m_stationID = -9999;
+        int64_t m_connectionID = -9999;
+        int64_t m_counter = -9999;
+        int64_t m_traceIndex = -9999;
+    };
+    // Result of the latest `cursorInfoStack`.
+    struct StackCursor {
+        int64_t m_shotID = -9999;
+        int64_t m_stationID = -9999;
+        int64_t m_connectionID = -9999;
+        int64_t m_counter = -9999;
+        int64_t m_traceIndex = -9999;
+        double m_shotEasting = -9999.0;
+        double m_shotNorthing = -9999.0;
+        double m_stationEasting = -9999.0;
+        double m_stationNorthing = -9999.0;
+        int64_t m_inline = -9999;
+        int64_t m_crossline = -9999;
+        double m_cmpX = -9999.0;
+        double m_cmpY = -9999.0;
+    };
+    Cursor m_cursor;
+    StackCursor m_stackCursor;
+
+private:
+    bool read(GatherRecordReader& reader);
+    void makeEmpty();
+    int32_t nearestDisplayed(double x);
+    template <typename Key>
+    void sortByKeys(int32_t h1, int32_t h2, bool twoKeys, bool ascending);
+    bool m_recordOk = true;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Tarnwick {
+
+class Array_Double_1D;
+
+// A closed outline in map coordinates (Easting as x, Northing as y), given by
+// its vertices in drawing order; the last vertex joins the first implicitly.
+// Used wherever the system selects shots, stations or midpoints by area.
+//
+// The inside test caches the vertex coordinates and keeps its ray direction
+// and test point in the object, so one polygon is tested from one thread at a
+// time.
+class Polygon {
+public:
+    Polygon() = default;
+
+    void addPoint(double x, double y);
+    int32_t pointCount() const { return static_cast<int32_t>(m_points.size()); }
+    // A vertex coordinate; an index outside the vertices reports "Bad n" and
+    // gives 0.
+    double getX(int32_t n) const;
+    double getY(int32_t n) const;
+
+    // Point-in-polygon test by counting the edges that a ray from the point
+    // crosses. Fewer than 3 vertices: false. A point within a millionth of
+    // the polygon's extent of a vertex is inside; a point on or outside the
+    // bounding box (and not at a vertex) is outside.
+    bool isInside(double x, double y);
+
+    std::vector<std::pair<double, double>> m_points;
+
+    // Vertex coordinates, built by the first inside test and dropped whenever
+    // the vertices change.
+    std::shared_ptr<Array_Double_1D> m_x;
+    std::shared_ptr<Array_Double_1D> m_y;
+    // Ray direction and test point of the latest inside test.
+    double m_rayCos = 1.0;
+    double m_raySin = 0.0;
+    double m_testX = 0.0;
+    double m_testY = 0.0;
+
+private:
+    void buildCache();
+};
+
+}  // namespace Tarnwick

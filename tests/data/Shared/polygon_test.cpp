@@ -1,0 +1,62 @@
+#include "data/Shared/polygon.h"
+
+#include "data/Shared/errorreporter.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+
+TEST(Polygon, InsideTest)
+{
+    Polygon two;
+    two.addPoint(0, 0);
+    two.addPoint(10, 10);
+    EXPECT_FALSE(two.isInside(5, 5));
+
+    Polygon square;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
+        square.addPoint(x, y);
+    struct Case {
+        double x, y;
+        bool inside;
+    };
+    for (const auto& c : std::vector<Case>{{5, 5, true},
+                                           {15, 5, false},
+                                           {5, 10, false},
+                                           {0, 0, true},
+                                           {10, 10, true},
+                                           {10 - 1e-9, 5, true},
+                                           {9.9, 0.1, true},
+                                           {-1, 5, false}})
+        EXPECT_EQ(square.isInside(c.x, c.y), c.inside) << c.x << " " << c.y;
+
+    // The vertex (10, 5) lies straight ahead of (5, 5) on the first ray.
+    Polygon triangle;
+    triangle.addPoint(0, 0);
+    triangle.addPoint(10, 5);
+    triangle.addPoint(0, 10);
+    EXPECT_TRUE(triangle.isInside(5, 5));
+    EXPECT_GT(triangle.m_raySin, 0.0);
+    EXPECT_FALSE(triangle.isInside(9, 1));
+
+    // A concave outline: the notch is outside.
+    Polygon u;
+    for (const auto& [x, y] :
+         std::vector<std::pair<double, double>>{{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}})
+        u.addPoint(x, y);
+    EXPECT_FALSE(u.isInside(15, 20));
+    EXPECT_TRUE(u.isInside(5, 20));
+    EXPECT_TRUE(u.isInside(25, 25));
+}
+
+TEST(Polygon, VertexAccess)
+{
+    Polygon p;
+    p.addPoint(1.5, -2);
+    EXPECT_EQ(p.getX(0), 1.5);
+    EXPECT_EQ(p.getY(0), -2.0);
+    const int64_t before = ErrorReporter::instance().errorCount();
+    EXPECT_EQ(p.getX(1), 0.0);
+    EXPECT_EQ(p.getY(-1), 0.0);
+    EXPECT_EQ(ErrorReporter::instance().errorCount(), before + 2);
+}

@@ -1,0 +1,114 @@
+#include "data/Shared/table.h"
+
+#include "data/Gather/gather.h"
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+
+namespace {
+
+// A shot table of IDs 5 and 7 with geometry, a non-geometry double column,
+// an int64 column, a text column and a "Killed" and "Polarity" column.
+std::shared_ptr<Table> shotTable()
+{
+    auto t = std::make_shared<Table>("Shot", 0);
+    const int32_t id = t->column_add("ShotID", 1);
+    const int32_t east = t->column_add("Easting", 6);
+    const int32_t statics = t->column_add("Static", 4);
+    const int32_t big = t->column_add("Big", 3);
+    const int32_t note = t->column_add("Note", 7);
+    const std::vector<std::tuple<int32_t, double, float, int64_t, const char*>> rows = {
+        {5, 1000.5, 1.25f, 5000000000LL, "2.5"}, {7, 2000.5, -3.5f, -7LL, "x"}};
+    for (const auto& [i, e, s, b, n] : rows) {
+        const auto r = static_cast<uint64_t>(t->addRow());
+        t->putInt32(r, id, i);
+        t->putDouble(r, east, e);
+        t->putFloat(r, statics, s);
+        t->putInt64(r, big, b);
+        t->putString(r, note, n);
+    }
+    return t;
+}
+
+std::shared_ptr<Gather> gatherOfShots(const std::vector<int32_t>& ids)
+{
+    auto g = std::make_shared<Gather>();
+    const int32_t h = g->headerIndexAdd("Shot", "ShotID", 1);
+    const int32_t east = g->headerIndexAdd("Shot", "Easting", 6);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        auto t = g->getTrace(static_cast<int32_t>(i), true);
+        t->setHeaderInt(h, ids[i]);
+        t->setHeader(east, -1);
+    }
+    return g;
+}
+
+double header(const std::shared_ptr<Gather>& g, int32_t i, const char* column)
+{
+    return g->getTrace(i, false)->getHeader(g->headerIndex("Shot", column));
+}
+
+}  // namespace
+
+TEST(TableGather, UpdateGatherMatchesByID)
+{
+    auto table = shotTable();
+    auto g = gatherOfShots({5, 7, 99});
+    testing::internal::CaptureStdout();
+    table->updateGather(g, false, false, false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Table::updateGather ERROR trace->TempTableRow Shot 99\n");
+
+    EXPECT_EQ(header(g, 0, "Static"), 1.25);
+    EXPECT_EQ(header(g, 1, "Static"), -3.5);
+    EXPECT_EQ(header(g, 0, "Big"), 5000000000.0);
+    EXPECT_EQ(header(g, 0, "Note"), 2.5);
+    EXPECT_EQ(g->m_dictionary->m_entries[static_cast<size_t>(g->headerIndex("Shot", "Big"))]->m_valueType, 3);
+    EXPECT_EQ(g->m_dictionary->m_entries[static_cast<size_t>(g->headerIndex("Shot", "Note"))]->m_valueType, 6);
+    EXPECT_EQ(header(g, 0, "Easting"), -1.0);  // geometry left alone
+    EXPECT_EQ(g->getTrace(0, false)->m_tempTableRow, 0);
+    EXPECT_EQ(g->getTrace(1, false)->m_tempTableRow, 1);
+    EXPECT_EQ(g->getTrace(2, false)->m_tempTableRow, -9999);
+    EXPECT_EQ(header(g, 2, "Static"), 0.0);  // never written
+
+    table->updateGather(g, true, false, false);
+    EXPECT_EQ(header(g, 1, "Easting"), 2000.5);
+    EXPECT_EQ(header(g, 2, "Easting"), -1.0);
+}
+
+TEST(TableGather, UpdateGatherWithoutIDs)
+{
+    auto table = shotTable();
+    auto g = std::make_shared<Gather>();
+    g->getTrace(0, true);
+    testing::internal::CaptureStdout();
+    table->updateGather(g, true, true, false);
+    table->updateGather(nullptr, true, true, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Table::updateGather no gather colNameID ShotID\n");
+    EXPECT_EQ(g->m_dictionary->size(), 0);
+}
+
+TEST(TableGather, KillsAndPolaritiesSkipUnknownIDs)
+{
+    auto table = shotTable();
+    auto g = gatherOfShots({5, 99, 7});
+    table->gather_update_killed(g);
+    EXPECT_TRUE(table->column_exists("Killed"));
+    EXPECT_EQ(header(g, 0, "Killed"), 0.0);
+    EXPECT_EQ(header(g, 2, "Killed"), 0.0);
+
+    table->putInt32(1, table->column_index("Killed", -1), 3);
+    const int32_t pol = table->column_add("Polarity", 1);
+    table->putInt32(0, pol, 1);
+    table->putInt32(1, pol, -1);
+    const int32_t killed = g->headerIndex("Shot", "Killed");
+    g->getTrace(1, false)->setHeader(killed, 42);
+    table->gather_update_killed(g);
+    table->gather_update_polarity(g);
+    EXPECT_EQ(header(g, 1, "Killed"), 42.0);  // unknown ID: left alone
+    EXPECT_EQ(header(g, 2, "Killed"), 1.0);
+    EXPECT_EQ(header(g, 0, "Polarity"), 1.0);
+    EXPECT_EQ(header(g, 2, "Polarity"), -1.0);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(g->getTrace(i, false)->m_tempTableRow, -9999);
+}
