@@ -55,6 +55,14 @@ std::shared_ptr<A> copyArray(const std::shared_ptr<A>& a)
     return c;
 }
 
+// Bytes of a 1-D array record: magic, length, cells, common header.
+uint64_t arrayRecordBytes(const Array_Base& a, uint64_t cells, uint64_t cellBytes)
+{
+    uint64_t n = 8 + cells * cellBytes + 4 + 2 * kStringBytes + a.name.size() + a.label.size() + 8;
+    for (const auto& t : a.texts) n += kStringBytes + t.size();
+    return n;
+}
+
 bool isKeyColumn(const std::string& c)
 {
     return c == Hdr::MarineDX || c == Hdr::MarineDY || c == Hdr::ShotID || c == Hdr::StationID ||
@@ -553,6 +561,19 @@ std::shared_ptr<Trace> Trace::copy()
     return t;
 }
 
+uint64_t Trace::recordBytes()
+{
+    if (!m_samples || !m_workingSamples) prepareSamples();
+    if (!m_headers) m_headers = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kInitialHeaders));
+    uint64_t n = 16 + arrayRecordBytes(*m_samples, m_samples->length, sizeof(float)) +
+                 arrayRecordBytes(*m_workingSamples, m_workingSamples->length, sizeof(float)) +
+                 arrayRecordBytes(*m_headers, m_headers->length, sizeof(double)) + 12;
+    for (const auto& entry : m_flags) n += kStringBytes + entry.first.size() + 2;
+    for (const auto& [name, values] : m_arrays)
+        if (values) n += kStringBytes + name.size() + arrayRecordBytes(*values, values->length, sizeof(float));
+    return n;
+}
+
 void Trace::toBuffer(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer) {
@@ -702,6 +723,10 @@ void Gather::toBuffer(const std::shared_ptr<Buffer>& buffer)
     b.putInt32(m_samplesPerTrace);
     m_dictionary->toBuffer(buffer);
     const int32_t n = traceCount();
+    // One growth of the buffer for all traces instead of one every few.
+    uint64_t bytes = b.m_position + 8 + 4 * m_moveoutMarks.size();
+    for (int32_t i = 0; i < n; ++i) bytes += getTrace(i, false)->recordBytes();
+    b.ensureSize(bytes);
     b.putInt32(n);
     for (int32_t i = 0; i < n; ++i) getTrace(i, false)->toBuffer(buffer);
     b.putInt32(static_cast<int32_t>(m_moveoutMarks.size()));
@@ -1157,7 +1182,8 @@ void Gather::append(const std::shared_ptr<Gather>& other)
     std::vector<std::pair<int32_t, int32_t>> remap;
     if (!sameNames) {
         const auto entries = otherDictionary->m_entries;
-        for (const auto& e : entries) remap.emplace_back(e->m_index, headerIndexAdd(e->m_table, e->m_column, e->m_valueType));
+        for (const auto& e : entries)
+            remap.emplace_back(e->m_index, headerIndexAdd(e->m_table, e->m_column, e->m_valueType));
     }
     const uint64_t rowLength = static_cast<uint64_t>(std::max(m_dictionary->size(), Trace::kInitialHeaders));
 

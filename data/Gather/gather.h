@@ -168,6 +168,9 @@ public:
     std::shared_ptr<Trace> copy();
     // Appends the trace record (magic 123098) at the cursor.
     void toBuffer(const std::shared_ptr<Buffer>& buffer);
+    // Size of the trace record in bytes (working samples prepared first when
+    // missing).
+    uint64_t recordBytes();
     bool record_ok() const { return m_recordOk; }
 
     static constexpr int32_t kMagic = 123098;

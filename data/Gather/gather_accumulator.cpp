@@ -35,7 +35,9 @@ bool Gather_Accumulator::ready(bool flush)
     const int32_t hLine = g.headerIndex(m_groupTable, Hdr::LineNumber);
     const int32_t hPoint = g.headerIndex(m_groupTable, Hdr::PointNumber);
     const int32_t hIndex = g.headerIndex(m_groupTable, Hdr::PointIndex);
-    const auto key = [&](int32_t k, int32_t h) { return h == Gather::kNoIndex ? -9999 : g.getTrace(k, false)->getHeaderInt(h); };
+    const auto key = [&](int32_t k, int32_t h) {
+        return h == Gather::kNoIndex ? -9999 : g.getTrace(k, false)->getHeaderInt(h);
+    };
     const int32_t line = key(0, hLine);
     const int32_t point = key(0, hPoint);
     const int32_t index = key(0, hIndex);

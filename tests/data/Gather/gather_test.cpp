@@ -144,8 +144,13 @@ std::vector<double> column(const std::shared_ptr<Gather>& g, const std::string& 
 TEST(GatherRecord, WrittenBytesMatchTheLayout)
 {
     const auto expected = hexToBytes(kGatherHex);
-    const auto written = recordOf(fixtureGather());
-    EXPECT_EQ(Tarnwick::Test::bytesToHex(written.data(), written.size()), Tarnwick::Test::bytesToHex(expected.data(), expected.size()));
+    auto b = std::make_shared<Buffer>(16);
+    fixtureGather()->toBuffer(b);
+    const auto written = bytesOf(b);
+    EXPECT_EQ(Tarnwick::Test::bytesToHex(written.data(), written.size()),
+              Tarnwick::Test::bytesToHex(expected.data(), expected.size()));
+    // The buffer grew once, to the size of the record.
+    EXPECT_EQ(b->length(), b->position());
 }
 
 TEST(GatherRecord, ReadBackHoldsEverythingAndWritesTheSameBytes)

@@ -41,9 +41,9 @@ TEST(Polygon, InsideTest)
 
     // A concave outline: the notch is outside.
     Polygon u;
-    for (const auto& [x, y] :
-         std::vector<std::pair<double, double>>{{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}})
-        u.addPoint(x, y);
+    const std::vector<std::pair<double, double>> outline = {{0, 0},   {30, 0},  {30, 30}, {20, 30},
+                                                            {20, 10}, {10, 10}, {10, 30}, {0, 30}};
+    for (const auto& [x, y] : outline) u.addPoint(x, y);
     EXPECT_FALSE(u.isInside(15, 20));
     EXPECT_TRUE(u.isInside(5, 20));
     EXPECT_TRUE(u.isInside(25, 25));

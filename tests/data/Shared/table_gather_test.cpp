@@ -112,3 +112,23 @@ TEST(TableGather, KillsAndPolaritiesSkipUnknownIDs)
     EXPECT_EQ(header(g, 2, "Polarity"), -1.0);
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(g->getTrace(i, false)->m_tempTableRow, -9999);
 }
+
+TEST(TableGather, ShotTableOfAGatherComesBack)
+{
+    auto g = gatherOfShots({5, 7, 5});
+    const int32_t elevation = g->headerIndexAdd("Shot", "Elevation", 6);
+    const int32_t line = g->headerIndexAdd("Shot", "LineNumber", 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        g->getTrace(i, false)->setHeader(elevation, 300.25 + i);
+        g->getTrace(i, false)->setHeaderInt64(line, 1000 + i);
+    }
+    auto table = g->header_id_table("Shot");
+    ASSERT_EQ(table->row_count(), 2);
+
+    auto fresh = gatherOfShots({7, 5});
+    table->updateGather(fresh, true, false, false);
+    EXPECT_EQ(header(fresh, 0, "Elevation"), 301.25);
+    EXPECT_EQ(header(fresh, 1, "Elevation"), 300.25);
+    EXPECT_EQ(header(fresh, 0, "LineNumber"), 1001.0);
+    EXPECT_EQ(header(fresh, 1, "Easting"), -1.0);
+}
