@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 
 namespace {
 const char* kSource = "data/Seismic/segy";
@@ -48,26 +49,67 @@ float bitsToFloat(uint32_t bits)
     return f;
 }
 
-// IBM singles in bulk, with the results of `Buffer::ibmToFloat`: the 24-bit
-// fraction times 16^(e - 64) / 2^24 is exact in double precision, and the one
-// rounding to single precision happens only where the result is not normal.
-// Free of branches, so the compiler can vectorise it.
-void ibmToFloatBlock(const uint8_t* bytes, float* out, int64_t n)
+// One IBM single as the bits of the float `Buffer::ibmToFloat` gives: the
+// 24-bit fraction times 16^(e - 64) / 2^24 is exact in double precision, and
+// the one rounding to single precision happens only where the result is not
+// normal. Zero is +0 whatever the sign bit. Free of branches, so that the
+// compiler can vectorise it.
+inline uint32_t ibmWordBits(uint32_t w)
 {
-    for (int64_t i = 0; i < n; ++i) {
-        const uint32_t w = loadBigEndian32(bytes + 4 * i);
-        const uint32_t fraction = w & 0xFFFFFFu;
-        const uint64_t exponentBits = static_cast<uint64_t>(4 * ((w >> 24) & 0x7Fu) + 743u) << 52;
-        double scale;
-        std::memcpy(&scale, &exponentBits, 8);
-        const float magnitude = static_cast<float>(static_cast<double>(fraction) * scale);
-        uint32_t bits;
-        std::memcpy(&bits, &magnitude, 4);
-        // Zero is +0 whatever the sign bit, as in the single-value decoder.
-        const uint32_t sign = (w & 0x7FFFFFFFu) ? (w & 0x80000000u) : 0u;
-        bits |= sign;
-        std::memcpy(out + i, &bits, 4);
+    const uint32_t fraction = w & 0xFFFFFFu;
+    const uint64_t exponentBits = static_cast<uint64_t>(4 * ((w >> 24) & 0x7Fu) + 743u) << 52;
+    double scale;
+    std::memcpy(&scale, &exponentBits, 8);
+    const float magnitude = static_cast<float>(static_cast<double>(fraction) * scale);
+    uint32_t bits;
+    std::memcpy(&bits, &magnitude, 4);
+    return bits | ((w & 0x7FFFFFFFu) ? (w & 0x80000000u) : 0u);
+}
+
+inline uint32_t ibmBits(const uint8_t* p)
+{
+    return ibmWordBits(loadBigEndian32(p));
+}
+
+inline uint32_t ieeeBits(const uint8_t* p, bool bigEndian)
+{
+    return load32(p, bigEndian);
+}
+
+inline uint32_t int16Bits(const uint8_t* p, bool bigEndian)
+{
+    const float f = static_cast<float>(load16(p, bigEndian));
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// Decodes n samples of `width` bytes into floats and returns the largest
+// magnitude as float bits (above 0x7F800000 when a sample is not a number).
+// Blocks of a fixed length let the compiler vectorise the loop body.
+template <int Width, typename Decode>
+uint32_t decodeBlock(const uint8_t* bytes, float* out, int64_t n, Decode decode)
+{
+    constexpr int kLanes = 16;
+    uint32_t lanes[kLanes] = {};
+    int64_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        uint32_t bits[kLanes];
+        for (int j = 0; j < kLanes; ++j) bits[j] = decode(bytes + Width * (i + j));
+        std::memcpy(out + i, bits, sizeof bits);
+        for (int j = 0; j < kLanes; ++j) {
+            const uint32_t a = bits[j] & 0x7FFFFFFFu;
+            lanes[j] = lanes[j] > a ? lanes[j] : a;
+        }
     }
+    uint32_t largest = 0;
+    for (; i < n; ++i) {
+        const uint32_t b = decode(bytes + Width * i);
+        std::memcpy(out + i, &b, 4);
+        largest = std::max(largest, b & 0x7FFFFFFFu);
+    }
+    for (int j = 0; j < kLanes; ++j) largest = std::max(largest, lanes[j]);
+    return largest;
 }
 
 int64_t saturatingAdd(int64_t a, int64_t b)
@@ -101,6 +143,103 @@ std::string windowName(int32_t first, int32_t width)
 {
     return std::to_string(first + 1) + "-" + std::to_string(first + width);
 }
+
+// Extremes of every byte window of the trace headers in five codings. The
+// windows are computed for all 240 start bytes (those of the wider codings
+// past the header's end read zero padding and are not kept), so that every
+// loop has a fixed length the compiler can vectorise.
+struct RangeScan {
+    static constexpr int kW = 240;
+    int32_t min8[kW], max8[kW], min16[kW], max16[kW], min32[kW], max32[kW];
+    int64_t minIndex[kW], maxIndex[kW];
+    float minIbm[kW], maxIbm[kW], minIeee[kW], maxIeee[kW];
+    bool started = false;
+
+    // `bytes`: one 240-byte trace header; `number`: its 1-based trace number.
+    template <bool Big>
+    void add(const uint8_t* bytes, int64_t number)
+    {
+        uint8_t h[kW + 3] = {};
+        std::memcpy(h, bytes, kW);
+        int32_t v8[kW], v16[kW], v32[kW];
+        uint32_t big[kW];
+        float ibm[kW], ieee[kW];
+        for (int r = 0; r < kW; ++r) {
+            const uint32_t a = h[r], b = h[r + 1], c = h[r + 2], d = h[r + 3];
+            big[r] = (a << 24) | (b << 16) | (c << 8) | d;
+            const uint32_t word = Big ? big[r] : (d << 24) | (c << 16) | (b << 8) | a;
+            v8[r] = static_cast<int8_t>(a);
+            v16[r] = static_cast<int16_t>(Big ? (a << 8) | b : (b << 8) | a);
+            v32[r] = static_cast<int32_t>(word);
+            ieee[r] = bitsToFloat(word);
+        }
+        for (int r = 0; r < kW; ++r) ibm[r] = bitsToFloat(ibmWordBits(big[r]));
+        if (!started) {
+            // The first trace read gives both extremes.
+            std::memcpy(min8, v8, sizeof v8);
+            std::memcpy(max8, v8, sizeof v8);
+            std::memcpy(min16, v16, sizeof v16);
+            std::memcpy(max16, v16, sizeof v16);
+            std::memcpy(min32, v32, sizeof v32);
+            std::memcpy(max32, v32, sizeof v32);
+            std::memcpy(minIbm, ibm, sizeof ibm);
+            std::memcpy(maxIbm, ibm, sizeof ibm);
+            std::memcpy(minIeee, ieee, sizeof ieee);
+            std::memcpy(maxIeee, ieee, sizeof ieee);
+            for (int r = 0; r < kW; ++r) minIndex[r] = maxIndex[r] = number;
+            started = true;
+            return;
+        }
+        // Strict comparisons: the first trace reaching an extreme keeps it.
+        for (int r = 0; r < kW; ++r) {
+            min8[r] = v8[r] < min8[r] ? v8[r] : min8[r];
+            max8[r] = v8[r] > max8[r] ? v8[r] : max8[r];
+            min16[r] = v16[r] < min16[r] ? v16[r] : min16[r];
+            max16[r] = v16[r] > max16[r] ? v16[r] : max16[r];
+        }
+        for (int r = 0; r < kW; ++r) {
+            const bool lower = v32[r] < min32[r];
+            const bool higher = v32[r] > max32[r];
+            min32[r] = lower ? v32[r] : min32[r];
+            minIndex[r] = lower ? number : minIndex[r];
+            max32[r] = higher ? v32[r] : max32[r];
+            maxIndex[r] = higher ? number : maxIndex[r];
+        }
+        for (int r = 0; r < kW; ++r) {
+            minIbm[r] = ibm[r] < minIbm[r] ? ibm[r] : minIbm[r];
+            maxIbm[r] = ibm[r] > maxIbm[r] ? ibm[r] : maxIbm[r];
+            minIeee[r] = ieee[r] < minIeee[r] ? ieee[r] : minIeee[r];
+            maxIeee[r] = ieee[r] > maxIeee[r] ? ieee[r] : maxIeee[r];
+        }
+    }
+
+    template <typename T>
+    static void put(Table& t, int32_t rows, const T* minimum, const T* maximum)
+    {
+        const int32_t cMin = t.column_index("Minimum", -1);
+        const int32_t cMax = t.column_index("Maximum", -1);
+        for (int32_t r = 0; r < rows; ++r) {
+            t.putDouble(static_cast<uint64_t>(r), cMin, static_cast<double>(minimum[r]));
+            t.putDouble(static_cast<uint64_t>(r), cMax, static_cast<double>(maximum[r]));
+        }
+    }
+
+    void store(Segy& segy) const
+    {
+        put(*segy.rangeTableInt8(), kW, min8, max8);
+        put(*segy.rangeTableInt16(), kW - 1, min16, max16);
+        put(*segy.rangeTableInt32(), kW - 3, min32, max32);
+        put(*segy.rangeTableFloatIBM(), kW - 3, minIbm, maxIbm);
+        put(*segy.rangeTableFloatIEEE(), kW - 3, minIeee, maxIeee);
+        Table& t = *segy.rangeTableInt32();
+        const int32_t cMinIndex = t.column_index("Min Index", -1);
+        const int32_t cMaxIndex = t.column_index("Max Index", -1);
+        for (int32_t r = 0; r < kW - 3; ++r) {
+            t.putInt64(static_cast<uint64_t>(r), cMinIndex, minIndex[r]);
+            t.putInt64(static_cast<uint64_t>(r), cMaxIndex, maxIndex[r]);
+        }
+    }
+};
 
 }  // namespace
 
@@ -412,36 +551,42 @@ void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& tra
         m_decodedSamples.resize(static_cast<size_t>(n));
         out = m_decodedSamples.data();
     }
+    const bool big = m_swap;
+    uint32_t largest = 0;
     switch (m_formatCode) {
     case 1:
-        ibmToFloatBlock(bytes, out, n);
+        largest = decodeBlock<4>(bytes, out, n, [](const uint8_t* p) { return ibmBits(p); });
         break;
     case 5:
-        for (int64_t i = 0; i < n; ++i) out[i] = bitsToFloat(load32(bytes + 4 * i, m_swap));
+        largest = decodeBlock<4>(bytes, out, n, [big](const uint8_t* p) { return ieeeBits(p, big); });
         break;
     case 3:
-        for (int64_t i = 0; i < n; ++i) out[i] = static_cast<float>(load16(bytes + 2 * i, m_swap));
+        largest = decodeBlock<2>(bytes, out, n, [big](const uint8_t* p) { return int16Bits(p, big); });
         break;
     default:
         std::fill(out, out + n, 0.0f);
         break;
     }
+    // The extremes count 0 in: max = max(0, samples), min = min(0, samples).
+    // Without a sample that is not a number, max = min exactly when every
+    // sample is 0, and max(max, -min) is the largest magnitude.
     float maxValue = 0.0f;
     float minValue = 0.0f;
-    for (int64_t i = 0; i < n; ++i) {
-        maxValue = std::max(maxValue, out[i]);
-        minValue = std::min(minValue, out[i]);
+    float m = bitsToFloat(largest);
+    if (largest > 0x7F800000u) {
+        for (int64_t i = 0; i < n; ++i) {
+            maxValue = std::max(maxValue, out[i]);
+            minValue = std::min(minValue, out[i]);
+        }
+        m = maxValue == minValue ? 0.0f : std::max(maxValue, -minValue);
     }
-    if (maxValue == minValue) {
+    if (m == 0.0f) {
         if (m_verbose)
             std::cout << " populateTraceData " << " dmin " << minValue << " dmax " << maxValue << std::endl;
-    } else {
+    } else if (m > 0.0f && m < 1e-10f) {
         // Traces of tiny amplitudes are brought to a largest magnitude of 1.
-        const float m = std::max(maxValue, -minValue);
-        if (m > 0.0f && m < 1e-10f) {
-            const float scale = 1.0f / m;
-            for (int64_t i = 0; i < n; ++i) out[i] *= scale;
-        }
+        const float scale = 1.0f / m;
+        for (int64_t i = 0; i < n; ++i) out[i] *= scale;
     }
     if (out == m_decodedSamples.data()) {
         trace->setSamples(n, out, true);
@@ -508,82 +653,26 @@ void Segy::rangetable_create(int64_t maximumTraces)
         return;
     }
     const int64_t n = std::max<int64_t>(0, std::min(m_traceCount, maximumTraces));
-    constexpr int32_t H = kTraceHeaderBytes;
-    int32_t min8[H], max8[H], min16[H - 1], max16[H - 1], min32[H - 3], max32[H - 3];
-    int64_t minIndex[H - 3], maxIndex[H - 3];
-    double minIbm[H - 3], maxIbm[H - 3], minIeee[H - 3], maxIeee[H - 3];
-    uint8_t header[H];
-    const bool big = m_swap;
-    bool haveFirst = false;
-    for (int64_t a = 0; a < n; ++a) {
-        if (a % 10000 == 0) std::cout << "Segy::rangetable_create " << a << " of " << n << std::endl;
-        if (!file.seek(kFirstTraceOffset + a * m_bytesPerTrace)) continue;
-        if (file.read(reinterpret_cast<char*>(header), H) != H) continue;
-        const int64_t number = a + 1;
-        if (!haveFirst) {
-            // The first trace read gives both extremes.
-            for (int32_t r = 0; r < H; ++r) min8[r] = max8[r] = static_cast<int8_t>(header[r]);
-            for (int32_t r = 0; r < H - 1; ++r) min16[r] = max16[r] = load16(header + r, big);
-            for (int32_t r = 0; r < H - 3; ++r) {
-                min32[r] = max32[r] = static_cast<int32_t>(load32(header + r, big));
-                minIndex[r] = maxIndex[r] = number;
-                minIbm[r] = maxIbm[r] = Buffer::ibmToFloat(header + r);
-                minIeee[r] = maxIeee[r] = bitsToFloat(load32(header + r, big));
-            }
-            haveFirst = true;
-            continue;
-        }
-        for (int32_t r = 0; r < H; ++r) {
-            const int32_t v = static_cast<int8_t>(header[r]);
-            min8[r] = std::min(min8[r], v);
-            max8[r] = std::max(max8[r], v);
-        }
-        for (int32_t r = 0; r < H - 1; ++r) {
-            const int32_t v = load16(header + r, big);
-            min16[r] = std::min(min16[r], v);
-            max16[r] = std::max(max16[r], v);
-        }
-        for (int32_t r = 0; r < H - 3; ++r) {
-            const uint32_t bits = load32(header + r, big);
-            const int32_t v = static_cast<int32_t>(bits);
-            if (v < min32[r]) {
-                min32[r] = v;
-                minIndex[r] = number;
-            }
-            if (v > max32[r]) {
-                max32[r] = v;
-                maxIndex[r] = number;
-            }
-            const double ibm = Buffer::ibmToFloat(header + r);
-            if (ibm < minIbm[r]) minIbm[r] = ibm;
-            if (ibm > maxIbm[r]) maxIbm[r] = ibm;
-            const double ieee = bitsToFloat(bits);
-            if (ieee < minIeee[r]) minIeee[r] = ieee;
-            if (ieee > maxIeee[r]) maxIeee[r] = ieee;
+    const int64_t bpt = m_bytesPerTrace;
+    // Small traces are read whole, many to a read, rather than paying two
+    // system calls for every 240 header bytes; large ones header by header.
+    const int64_t perRead = bpt <= kScanWholeTraceBytes ? std::max<int64_t>(1, kScanBlockBytes / bpt) : 1;
+    std::vector<uint8_t> block(static_cast<size_t>((perRead - 1) * bpt + kTraceHeaderBytes));
+    auto scan = std::make_unique<RangeScan>();
+    for (int64_t a = 0; a < n; a += perRead) {
+        const int64_t k = std::min(perRead, n - a);
+        for (int64_t m = (a + 9999) / 10000 * 10000; m < a + k; m += 10000)
+            std::cout << "Segy::rangetable_create " << m << " of " << n << std::endl;
+        if (!file.seek(kFirstTraceOffset + a * bpt)) continue;
+        const qint64 got = file.read(reinterpret_cast<char*>(block.data()), (k - 1) * bpt + kTraceHeaderBytes);
+        // A trace whose header was not read whole is skipped.
+        for (int64_t j = 0; j < k && j * bpt + kTraceHeaderBytes <= got; ++j) {
+            if (m_swap) scan->add<true>(block.data() + j * bpt, a + j + 1);
+            else scan->add<false>(block.data() + j * bpt, a + j + 1);
         }
     }
     file.close();
-    if (!haveFirst) return;
-    auto put = [](Table& t, int32_t rows, const auto* minimum, const auto* maximum) {
-        const int32_t cMin = t.column_index("Minimum", -1);
-        const int32_t cMax = t.column_index("Maximum", -1);
-        for (int32_t r = 0; r < rows; ++r) {
-            t.putDouble(static_cast<uint64_t>(r), cMin, static_cast<double>(minimum[r]));
-            t.putDouble(static_cast<uint64_t>(r), cMax, static_cast<double>(maximum[r]));
-        }
-    };
-    put(*m_rangeTableInt8, H, min8, max8);
-    put(*m_rangeTableInt16, H - 1, min16, max16);
-    put(*m_rangeTableInt32, H - 3, min32, max32);
-    put(*m_rangeTableFloatIBM, H - 3, minIbm, maxIbm);
-    put(*m_rangeTableFloatIEEE, H - 3, minIeee, maxIeee);
-    Table& t = *m_rangeTableInt32;
-    const int32_t cMinIndex = t.column_index("Min Index", -1);
-    const int32_t cMaxIndex = t.column_index("Max Index", -1);
-    for (int32_t r = 0; r < H - 3; ++r) {
-        t.putInt64(static_cast<uint64_t>(r), cMinIndex, minIndex[r]);
-        t.putInt64(static_cast<uint64_t>(r), cMaxIndex, maxIndex[r]);
-    }
+    if (scan->started) scan->store(*this);
 }
 
 std::shared_ptr<Table> Segy::rawHeaderTable(int64_t firstTrace, int64_t traceCount, int32_t typeCode)

@@ -108,6 +108,10 @@ public:
     static constexpr int64_t kBinaryHeaderBytes = 400;
     static constexpr int64_t kFirstTraceOffset = 3600;
     static constexpr int32_t kTraceHeaderBytes = 240;
+    // The header scan reads traces of up to this size whole, in reads of
+    // about `kScanBlockBytes`.
+    static constexpr int64_t kScanWholeTraceBytes = 4096;
+    static constexpr int64_t kScanBlockBytes = 1 << 20;
 
 private:
     bool parseBinaryHeader();

@@ -64,17 +64,20 @@ struct Image {
 
 // Big-endian IBM, 4 ms, 3 samples per trace: 252 bytes per trace, 12 traces.
 // Trace i: sequence number i + 1 at byte 1, shot 1000 * 7 + i at byte 181,
-// samples 1.0, -2.0, 100.0 (trace 0) and zeros elsewhere.
-Image ibmFile()
+// samples 1.0, -2.0, 100.0 (trace 0) and zeros elsewhere. `samples` makes
+// longer traces of the same headers.
+Image ibmFile(int32_t samples = 3)
 {
-    Image img(3600 + 12 * 252);
+    const size_t bpt = 240 + 4 * size_t(samples);
+    Image img(3600 + 12 * bpt);
     img.at(0, "C3 40 F1 40 C3 D3 C9 C5 D5 E3")  // "C 1 CLIENT"
         .at(3216, "0F A0")                     // 4000 µs
-        .at(3220, "00 03")                     // 3 samples
         .at(3224, "00 01");                    // IBM
+    img.bytes[3220] = uint8_t(samples >> 8);
+    img.bytes[3221] = uint8_t(samples);
     for (uint32_t i = 0; i < 12; ++i) {
-        img.be32(3600 + i * 252, i + 1);
-        img.be32(3600 + i * 252 + 180, 7000 + i);
+        img.be32(3600 + i * bpt, i + 1);
+        img.be32(3600 + i * bpt + 180, 7000 + i);
     }
     img.at(3600 + 240, "41 10 00 00 C1 20 00 00 42 64 00 00");
     return img;
@@ -309,6 +312,9 @@ TEST(Segy, IbmSamplesDecodeAsTheSingleValueDecoderDoes)
                 const uint32_t w = sign | (e << 24) | f;
                 for (int k = 3; k >= 0; --k) words.push_back(static_cast<uint8_t>(w >> (8 * k)));
             }
+    // A count that is not a multiple of the decoder's block.
+    for (uint32_t w : {0x80000000u, 0x00000005u, 0xC2640000u, 0x7FFFFFFFu, 0x3F000001u})
+        for (int k = 3; k >= 0; --k) words.push_back(static_cast<uint8_t>(w >> (8 * k)));
     const uint32_t n = static_cast<uint32_t>(words.size() / 4);
     Image img(3600 + 240 + words.size());
     img.at(3224, "00 01");
@@ -418,51 +424,71 @@ TEST(Segy, WritesAChunkBackOnlyWhenItWasReadWhole)
 
 TEST(Segy, RangeTablesListTheExtremesOfEveryWindow)
 {
-    QTemporaryDir dir;
-    Image img = ibmFile();
-    for (int i = 0; i < 12; ++i) img.at(3600 + i * 252 + 200, i == 4 ? "C1 20 00 00" : "41 10 00 00");
-    Segy segy;
-    segy.setFileName(img.save(dir, "a.sgy"));
-    segy.rangetable_create(1000);
+    // Short traces are read many at a time, long ones header by header.
+    for (int32_t samples : {3, 1100}) {
+        SCOPED_TRACE(samples);
+        QTemporaryDir dir;
+        Image img = ibmFile(samples);
+        const size_t bpt = 240 + 4 * size_t(samples);
+        for (size_t i = 0; i < 12; ++i) img.at(3600 + i * bpt + 200, i == 4 ? "C1 20 00 00" : "41 10 00 00");
+        const std::string path = img.save(dir, "a.sgy");
+        Segy segy;
+        segy.setFileName(path);
+        segy.rangetable_create(1000);
 
-    Table& t32 = *segy.rangeTableInt32();
-    ASSERT_EQ(t32.row_count(), 237);
-    const int32_t cMin = t32.column_index("Minimum", -1);
-    const int32_t cMax = t32.column_index("Maximum", -1);
-    const int32_t cMinIndex = t32.column_index("Min Index", -1);
-    const int32_t cMaxIndex = t32.column_index("Max Index", -1);
-    EXPECT_EQ(t32.getString(0, t32.column_index("Bytes", -1)), "1-4");
-    EXPECT_EQ(t32.getString(236, t32.column_index("Bytes", -1)), "237-240");
-    // Bytes 1-4: the sequence numbers 1 ... 12.
-    EXPECT_EQ(t32.getInt32(0, cMin), 1);
-    EXPECT_EQ(t32.getInt64(0, cMinIndex), 1);
-    EXPECT_EQ(t32.getInt32(0, cMax), 12);
-    EXPECT_EQ(t32.getInt64(0, cMaxIndex), 12);
-    // A constant word: equal extremes, both found in trace 1.
-    EXPECT_EQ(t32.getInt32(100, cMin), 0);
-    EXPECT_EQ(t32.getInt32(100, cMax), 0);
-    EXPECT_EQ(t32.getInt64(100, cMaxIndex), 1);
+        Table& t32 = *segy.rangeTableInt32();
+        ASSERT_EQ(t32.row_count(), 237);
+        const int32_t cMin = t32.column_index("Minimum", -1);
+        const int32_t cMax = t32.column_index("Maximum", -1);
+        const int32_t cMinIndex = t32.column_index("Min Index", -1);
+        const int32_t cMaxIndex = t32.column_index("Max Index", -1);
+        EXPECT_EQ(t32.getString(0, t32.column_index("Bytes", -1)), "1-4");
+        EXPECT_EQ(t32.getString(236, t32.column_index("Bytes", -1)), "237-240");
+        // Bytes 1-4: the sequence numbers 1 ... 12.
+        EXPECT_EQ(t32.getInt32(0, cMin), 1);
+        EXPECT_EQ(t32.getInt64(0, cMinIndex), 1);
+        EXPECT_EQ(t32.getInt32(0, cMax), 12);
+        EXPECT_EQ(t32.getInt64(0, cMaxIndex), 12);
+        // A constant word: equal extremes, both found in trace 1.
+        EXPECT_EQ(t32.getInt32(100, cMin), 0);
+        EXPECT_EQ(t32.getInt32(100, cMax), 0);
+        EXPECT_EQ(t32.getInt64(100, cMaxIndex), 1);
+        // Bytes 201-204: the smallest word in trace 5, the largest first in trace 1.
+        EXPECT_EQ(t32.getInt32(200, cMin), int32_t(0xC1200000u));
+        EXPECT_EQ(t32.getInt64(200, cMinIndex), 5);
+        EXPECT_EQ(t32.getInt64(200, cMaxIndex), 1);
 
-    Table& ibm = *segy.rangeTableFloatIBM();
-    EXPECT_EQ(ibm.getDouble(200, ibm.column_index("Minimum", -1)), -2.0);
-    EXPECT_EQ(ibm.getDouble(200, ibm.column_index("Maximum", -1)), 1.0);
-    Table& ieee = *segy.rangeTableFloatIEEE();
-    EXPECT_EQ(ieee.getDouble(200, ieee.column_index("Maximum", -1)), 9.0);  // 41 10 00 00 as IEEE
-    Table& t16 = *segy.rangeTableInt16();
-    ASSERT_EQ(t16.row_count(), 239);
-    EXPECT_EQ(t16.getString(238, t16.column_index("Bytes", -1)), "239-240");
-    EXPECT_EQ(t16.getInt32(200, t16.column_index("Minimum", -1)), -16096);  // C1 20
-    Table& t8 = *segy.rangeTableInt8();
-    ASSERT_EQ(t8.row_count(), 240);
-    EXPECT_EQ(t8.getString(239, t8.column_index("Bytes", -1)), "240-240");
-    EXPECT_EQ(t8.getInt32(200, t8.column_index("Minimum", -1)), -63);
-    EXPECT_EQ(t8.getInt32(200, t8.column_index("Maximum", -1)), 65);
+        Table& ibm = *segy.rangeTableFloatIBM();
+        EXPECT_EQ(ibm.getDouble(200, ibm.column_index("Minimum", -1)), -2.0);
+        EXPECT_EQ(ibm.getDouble(200, ibm.column_index("Maximum", -1)), 1.0);
+        Table& ieee = *segy.rangeTableFloatIEEE();
+        EXPECT_EQ(ieee.getDouble(200, ieee.column_index("Maximum", -1)), 9.0);  // 41 10 00 00 as IEEE
+        EXPECT_EQ(ieee.getDouble(200, ieee.column_index("Minimum", -1)), -10.0);
+        Table& t16 = *segy.rangeTableInt16();
+        ASSERT_EQ(t16.row_count(), 239);
+        EXPECT_EQ(t16.getString(238, t16.column_index("Bytes", -1)), "239-240");
+        EXPECT_EQ(t16.getInt32(200, t16.column_index("Minimum", -1)), -16096);  // C1 20
+        Table& t8 = *segy.rangeTableInt8();
+        ASSERT_EQ(t8.row_count(), 240);
+        EXPECT_EQ(t8.getString(239, t8.column_index("Bytes", -1)), "240-240");
+        EXPECT_EQ(t8.getInt32(200, t8.column_index("Minimum", -1)), -63);
+        EXPECT_EQ(t8.getInt32(200, t8.column_index("Maximum", -1)), 65);
 
-    // Zero traces: names without values.
-    segy.rangetable_create(0);
-    EXPECT_EQ(segy.rangeTableInt32()->getInt32(0, cMax), 0);
-    EXPECT_EQ(segy.rangeTableInt32()->column_count(), 5);
-    EXPECT_EQ(segy.rangeTableFloatIBM()->column_count(), 3);
+        // The maximum cuts the scan; a file shortened after opening loses the
+        // traces whose headers are no longer there.
+        segy.rangetable_create(3);
+        EXPECT_EQ(segy.rangeTableInt32()->getInt32(0, cMax), 3);
+        QFile::resize(QString::fromStdString(path), qint64(3600 + 6 * bpt + 239));
+        segy.rangetable_create(1000);
+        EXPECT_EQ(segy.rangeTableInt32()->getInt32(0, cMax), 6);
+        EXPECT_EQ(segy.rangeTableInt32()->getInt64(0, cMaxIndex), 6);
+
+        // Zero traces: names without values.
+        segy.rangetable_create(0);
+        EXPECT_EQ(segy.rangeTableInt32()->getInt32(0, cMax), 0);
+        EXPECT_EQ(segy.rangeTableInt32()->column_count(), 5);
+        EXPECT_EQ(segy.rangeTableFloatIBM()->column_count(), 3);
+    }
 }
 
 TEST(Segy, RawHeaderTableShowsEveryWindowOfTheChosenTraces)
