@@ -39,7 +39,10 @@ namespace {
 
 constexpr int64_t kTraces = 200000;
 constexpr int32_t kSamples = 1000;
+// Traces per read: a chunk of the size the scans use and a small one whose
+// gather stays in the processor's caches.
 constexpr int64_t kChunk = 10000;
+constexpr int64_t kSmallChunk = 1000;
 constexpr int64_t kEnsemble = 1000;
 constexpr int64_t kScanTraces = 1000000;
 constexpr int32_t kScanSamples = 100;
@@ -175,7 +178,7 @@ struct QuietStdout {
 
 // ---- reading -------------------------------------------------------------------
 
-void bmReadSegy(benchmark::State& state)
+void bmReadSegy(benchmark::State& state, int64_t chunk)
 {
     if (!ready(state)) return;
     const std::string& path = files().volume;
@@ -186,8 +189,8 @@ void bmReadSegy(benchmark::State& state)
         auto dictionary = std::make_shared<SegyDictionary>();
         dictionary->defaultPrestack();
         auto g = std::make_shared<Gather>();
-        for (int64_t first = 0; first < segy.traceCount(); first += kChunk) {
-            const int32_t n = segy.readGather(g, dictionary, true, true, first, kChunk);
+        for (int64_t first = 0; first < segy.traceCount(); first += chunk) {
+            const int32_t n = segy.readGather(g, dictionary, true, true, first, chunk);
             const int32_t easting = g->headerIndex("Shot", "Easting");
             for (int32_t i = 0; i < n; i += 997) {
                 auto t = g->getTrace(i, false);
@@ -423,7 +426,10 @@ int main(int argc, char** argv)
 {
     using benchmark::RegisterBenchmark;
     const auto ms = benchmark::kMillisecond;
-    RegisterBenchmark("read/Segy chunks", bmReadSegy)->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("read/Segy chunks", [](benchmark::State& s) { bmReadSegy(s, kChunk); })
+        ->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("read/Segy small chunks", [](benchmark::State& s) { bmReadSegy(s, kSmallChunk); })
+        ->Unit(ms)->Iterations(3)->UseRealTime();
     RegisterBenchmark("read/segyio", [](benchmark::State& s) { bmReadSegyio(s, false); })
         ->Unit(ms)->Iterations(3)->UseRealTime();
     RegisterBenchmark("read/segyio mmap", [](benchmark::State& s) { bmReadSegyio(s, true); })
@@ -444,6 +450,8 @@ int main(int argc, char** argv)
     reporter.printRatio("read/Segy chunks/iterations:3/real_time", "read/segyio/iterations:3/real_time");
     reporter.printRatio("read/Segy chunks/iterations:3/real_time", "read/segyio mmap/iterations:3/real_time");
     reporter.printRatio("read/Segy chunks/iterations:3/real_time", "read/raw sequential/iterations:3/real_time");
+    reporter.printRatio("read/Segy small chunks/iterations:3/real_time", "read/segyio/iterations:3/real_time");
+    reporter.printRatio("read/Segy small chunks/iterations:3/real_time", "read/raw sequential/iterations:3/real_time");
     reporter.printRatio("write/SegyExporter/iterations:3/real_time", "write/segyio/iterations:3/real_time");
     reporter.printRatio("rangetable/Segy/iterations:3/real_time", "rangetable/segyio/iterations:3/real_time");
     // The temporary folder and its files go with the process.

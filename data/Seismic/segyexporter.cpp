@@ -38,6 +38,46 @@ void putBigEndian32(uint8_t* p, uint32_t v)
     p[3] = static_cast<uint8_t>(v);
 }
 
+// One float as the big-endian IBM word of `Buffer::floatToIbm`, free of
+// branches: 0 below 1e-30 in magnitude and for not-a-number, the largest IBM
+// magnitude for an infinity; otherwise the exponent E with 16^(E-1) <= |x| <
+// 16^E (excess 64) and the 24-bit mantissa shifted right by 4E - k bits,
+// truncated.
+inline uint32_t ibmWord(float x)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    constexpr float kTiny = 1e-30f;
+    uint32_t tiny;
+    std::memcpy(&tiny, &kTiny, 4);
+    const uint32_t sign = bits & 0x80000000u;
+    const uint32_t magnitude = bits & 0x7FFFFFFFu;
+    const uint32_t mantissa = (magnitude & 0x7FFFFFu) | 0x800000u;
+    const int32_t k = static_cast<int32_t>(magnitude >> 23) - 126;
+    const int32_t e = ((k + 259) >> 2) - 64;  // floor((k + 3) / 4); k + 259 is never negative
+    const uint32_t normal =
+        sign | (static_cast<uint32_t>(e + 64) << 24) | (mantissa >> static_cast<uint32_t>(4 * e - k));
+    const uint32_t special = magnitude == 0x7F800000u ? (sign | 0x7FFFFFFFu) : 0u;
+    return magnitude >= 0x7F800000u ? special : (magnitude >= tiny ? normal : 0u);
+}
+
+// n samples as big-endian IBM words; blocks of a fixed length let the
+// compiler vectorise the loop.
+void encodeIbm(const float* samples, uint8_t* out, int64_t n)
+{
+    constexpr int kLanes = 16;
+    int64_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        uint32_t words[kLanes];
+        for (int j = 0; j < kLanes; ++j) words[j] = __builtin_bswap32(ibmWord(samples[i + j]));
+        std::memcpy(out + 4 * i, words, sizeof words);
+    }
+    for (; i < n; ++i) {
+        const uint32_t w = __builtin_bswap32(ibmWord(samples[i]));
+        std::memcpy(out + 4 * i, &w, 4);
+    }
+}
+
 // Places ASCII text at a 1-based line and column of the text header; nothing
 // lands beyond its 3200 bytes.
 void placeText(Buffer& text, int64_t line, int64_t column, const std::string& s)
@@ -155,11 +195,15 @@ void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& source, bool ve
 
     const int64_t spt = m_samplesPerTrace;
     const int64_t bpt = kTraceHeaderBytes + 4 * spt;
-    auto block = std::make_shared<Buffer>(static_cast<uint64_t>(n * bpt));
-    block->m_swap = true;
+    // The block of the last gather is reused; every byte of a trace is
+    // written below, so it is not cleared first.
+    const auto blockBytes = static_cast<uint64_t>(n * bpt);
+    if (!m_block || m_block->length() < blockBytes) m_block = std::make_shared<Buffer>(blockBytes);
+    m_block->m_swap = true;
     const auto traceMicro = static_cast<uint32_t>(static_cast<double>(m_sampleInterval) * 1000.0 + 0.1);
     for (int32_t d = 0; d < n; ++d) {
-        uint8_t* base = block->data() + d * bpt;
+        uint8_t* base = m_block->data() + d * bpt;
+        std::memset(base, 0, kTraceHeaderBytes);
         std::shared_ptr<Trace> trace = g->getTrace(d, false);
         for (const Placed& p : placed) {
             const double v = trace->headerOr(p.slot);
@@ -198,13 +242,14 @@ void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& source, bool ve
             const std::shared_ptr<Array_Float_1D> samples = trace->getSamples();
             const int64_t m = std::min<int64_t>(spt, static_cast<int64_t>(samples->length));
             uint8_t* out = base + kTraceHeaderBytes;
-            // Samples missing from a short trace stay 0.
-            for (int64_t i = 0; i < m; ++i) Buffer::floatToIbm(samples->m_data[i], out + 4 * i);
+            encodeIbm(samples->m_data, out, m);
+            // Samples missing from a short trace are 0.
+            if (m < spt) std::memset(out + 4 * m, 0, static_cast<size_t>(4 * (spt - m)));
         }
     }
 
     Stopwatch write;
-    VelmoraFileSystem::instance().buffer_append(m_path, block, static_cast<uint64_t>(n * bpt));
+    VelmoraFileSystem::instance().buffer_append(m_path, m_block, blockBytes);
     m_writeMs += write.elapsed_millisec();
     m_appendMs += total.elapsed_millisec();
 }

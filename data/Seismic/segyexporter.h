@@ -7,6 +7,7 @@
 
 namespace Tarnwick {
 
+class Buffer;
 class Gather;
 class SegyDictionary;
 
@@ -53,6 +54,8 @@ private:
     std::string m_path;
     int32_t m_samplesPerTrace = 0;
     float m_sampleInterval = 0.0f;
+    // The output block of the last gather, reused by the next.
+    std::shared_ptr<Buffer> m_block;
 };
 
 }  // namespace Tarnwick

@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <limits>
+#include <random>
 
 using namespace Tarnwick;
 using Tarnwick::Test::bytesToHex;
@@ -108,8 +111,15 @@ TEST(SegyExporter, WritesTheFileHeadersAndTracesByteForByte)
     g->getTrace(0, false)->setSamples(3, s0, true);
     g->getTrace(1, false)->setSamples(2, s1, true);
     exporter.appendEnsemble(g, false);
+    // A second, smaller ensemble written from the same block: nothing of the
+    // first is left in it.
+    auto second = layoutGather(3);
+    second->newTrace();
+    setHeader(second, 0, "Shot", "Easting", -1.5);
+    second->getTrace(0, false)->setSamples(2, s1, true);
+    exporter.appendEnsemble(second, false);
 
-    Expected e(3600 + 2 * 252, 0);
+    Expected e(3600 + 3 * 252, 0);
     std::memset(e.bytes.data(), 0x40, 3200);
     e.at(0, "E2 C5 C7 60 E8 40 C6 89 93 85 40 83 99 85 81 A3 85 84 40 82 A8 40 E5 85 93 94 96 99 81 4D E3 D4 5D "
             "40 40 40 40 D4 81 99 93 96 A6 89 95 84")  // line 1
@@ -152,11 +162,42 @@ TEST(SegyExporter, WritesTheFileHeadersAndTracesByteForByte)
         .at(3852 + 28, "00 01")
         .at(3852 + 114, "00 03 0F A0")
         .at(3852 + 240, "40 80 00 00");
+    std::memcpy(e.bytes.data() + 3852 + 252, e.bytes.data() + 3852, 252);
     const auto bytes = fileBytes(path);
     ASSERT_EQ(bytes.size(), e.bytes.size());
     for (size_t i = 0; i < bytes.size(); i += 16) {
         const size_t n = std::min<size_t>(16, bytes.size() - i);
         ASSERT_EQ(hexAt(bytes, i, n), hexAt(e.bytes, i, n)) << "offset " << i;
+    }
+}
+
+TEST(SegyExporter, SamplesAreEncodedAsTheSingleValueEncoderDoes)
+{
+    // Edge values and random bit patterns: zeros, subnormals, values around
+    // 1e-30, every exponent, infinities and not-a-number; a count that is not
+    // a multiple of the encoder's block.
+    std::vector<float> values = {0.0f, -0.0f, 1e-30f, -1e-30f, 9.9999e-31f, 1e-45f, 1.0f, -1.0f, 15.999999f, 16.0f,
+                                 std::numeric_limits<float>::max(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 rng(7);
+    while (values.size() < 4099) {
+        const uint32_t bits = rng();
+        float f;
+        std::memcpy(&f, &bits, 4);
+        values.push_back(f);
+    }
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("out.sgy").toStdString();
+    SegyExporter exporter(std::make_shared<SegyDictionary>(), path, int32_t(values.size()), 4.0f, {});
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, int32_t(values.size()));
+    g->newTrace()->setSamples(int64_t(values.size()), values.data(), true);
+    exporter.appendEnsemble(g, false);
+    const auto bytes = fileBytes(path);
+    ASSERT_EQ(bytes.size(), 3600 + 240 + 4 * values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        uint8_t expected[4];
+        Buffer::floatToIbm(values[i], expected);
+        ASSERT_EQ(hexAt(bytes, 3840 + 4 * i, 4), bytesToHex(expected, 4)) << i << " " << values[i];
     }
 }
 
