@@ -403,6 +403,7 @@ int32_t Segy::readGather(const std::shared_ptr<Gather>& gather, const std::share
     if (first >= m_traceCount || count <= 0) return 0;
     const int64_t n = std::min(count, m_traceCount - first);
     readRun(gather, dictionary, readSamples, apply, first, n);
+    if (m_chunkShort) VELMORA_REPORT("Traces missing from file " + m_path);
     return gather->traceCount();
 }
 
@@ -422,6 +423,7 @@ int32_t Segy::readTraces(const std::shared_ptr<Gather>& gather, const std::share
 
     std::vector<int64_t> sorted = indices;
     std::sort(sorted.begin(), sorted.end());
+    bool missing = false;
     size_t start = 0;
     while (start < sorted.size()) {
         size_t end = start + 1;
@@ -433,10 +435,13 @@ int32_t Segy::readTraces(const std::shared_ptr<Gather>& gather, const std::share
             count = saturatingAdd(count, first);
             first = 0;
         }
-        if (first < m_traceCount && count > 0)
+        if (first < m_traceCount && count > 0) {
             readRun(gather, dictionary, readSamples, apply, first, std::min(count, m_traceCount - first));
+            missing = missing || m_chunkShort;
+        }
         start = end;
     }
+    if (missing) VELMORA_REPORT("Traces missing from file " + m_path);
     return gather->traceCount();
 }
 
@@ -470,9 +475,9 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     m_lastReadMs = clock.elapsed_millisec();
     m_totalReadMs += m_lastReadMs;
     if (!ok || n < count) {
+        // Reported by the caller, once for all its runs.
         std::cout << "Segy::readGather file " << m_path << " first " << first << " count " << count << " read "
                   << (ok ? n : 0) << std::endl;
-        VELMORA_REPORT("Traces missing from file " + m_path);
         m_chunkShort = true;
         if (!ok) return 0;
     }
@@ -711,13 +716,17 @@ std::shared_ptr<Table> Segy::rawHeaderTable(int64_t firstTrace, int64_t traceCou
     const bool real = typeCode == SegyType::FloatIEEE || typeCode == SegyType::FloatIBM;
     const bool big = m_swap;
     uint8_t header[H];
+    bool failed = false;
     // Only traces inside the file are visited, however many are asked for.
     const int64_t begin = std::max<int64_t>(firstTrace, 0);
     const int64_t end = traceCount > 0 ? std::min(m_traceCount, saturatingAdd(firstTrace, traceCount)) : 0;
     for (int64_t f = begin; f < end; ++f) {
         if (!file.seek(kFirstTraceOffset + f * m_bytesPerTrace)) continue;
         if (file.read(reinterpret_cast<char*>(header), H) != H) {
-            VELMORA_REPORT("Failed to read bytes");
+            // Once per table: a file shortened after opening fails for every
+            // trace behind its new end.
+            if (!failed) VELMORA_REPORT("Failed to read bytes");
+            failed = true;
             continue;
         }
         const int32_t c = table->column_add(std::to_string(f + 1), real ? ColumnType::Float : ColumnType::Int32);

@@ -411,6 +411,14 @@ TEST(Segy, WritesAChunkBackOnlyWhenItWasReadWhole)
     // Nothing left of the range: no trace, and still no write.
     EXPECT_EQ(segy.readGather(g, nullptr, true, false, 10, 2), 0);
     EXPECT_FALSE(segy.saveChunk());
+    // Runs and header rows behind the new end are reported once per call.
+    ErrorReporter::instance().resetCount();
+    EXPECT_EQ(segy.readTraces(g, nullptr, false, false, {1, 10, 7, 10, 9, 11}), 3);
+    EXPECT_EQ(headerColumn(g, "Trace", "IndexInFile"), (std::vector<int64_t>{1, 7, 9}));
+    EXPECT_EQ(errors(), 1);
+    auto raw = segy.rawHeaderTable(0, 12, SegyType::Int32);
+    EXPECT_EQ(raw->column_count(), 11);
+    EXPECT_EQ(errors(), 2);
 
     // A chunk of one file is never written into the next one opened.
     segy.readGather(g, nullptr, false, false, 0, 1);
