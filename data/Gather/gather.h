@@ -326,6 +326,19 @@ public:
     std::shared_ptr<Gather> subsetPolygon(const std::shared_ptr<Polygon>& polygon, bool shotInside,
                                           bool stationInside, bool midpointInside);
 
+    // ---- subsets by header value and polarity (gather_subsets.cpp) -------------------
+    // A new gather (copied dictionary and options) of the traces in use whose
+    // header, rounded to the nearest int32, lies in [minimum, maximum]: deep
+    // copies, or the same trace objects without `deep`. Without the header, a
+    // gather without traces.
+    std::shared_ptr<Gather> subset_Int(const std::string& table, const std::string& column, int32_t minimum,
+                                       int32_t maximum, bool deep);
+    // Each trace's polarity becomes -1 when the product of its ("Shot",
+    // "Polarity"), ("Shot", "Polarity_Stack"), ("Station", "Polarity") and
+    // ("Station", "Polarity_Stack") values is -1 (a header the gather lacks
+    // counts +1), else +1; the working samples are rebuilt.
+    void applyPolarity();
+
     // ---- marks and info names ------------------------------------------------------------------------
     void copyMoveoutMarks(const std::shared_ptr<Gather>& target) const;
     void setInfo(const std::string& name);

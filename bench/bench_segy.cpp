@@ -1,0 +1,460 @@
+// SEG-Y reading, writing and header scans against segyio (its C library, in
+// this process) and against a plain sequential read of the same file. The
+// benchmark makes its own files in a temporary folder (about 2.8 GB of free
+// space is needed; it is checked first) and removes them at the end.
+//
+// Files: 200,000 traces of 1,000 big-endian IBM samples (0.85 GB) for reading
+// and writing; 1,000,000 traces of 100 samples (0.64 GB) for the header scan.
+// Both are read from the page cache after the first pass: the figures compare
+// decoding and file access, not the disk.
+#include "data/Gather/gather.h"
+#include "data/Seismic/segy.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyexporter.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <segy.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace Tarnwick;
+
+namespace {
+
+constexpr int64_t kTraces = 200000;
+constexpr int32_t kSamples = 1000;
+// Traces per read: a chunk of the size the scans use and a small one whose
+// gather stays in the processor's caches.
+constexpr int64_t kChunk = 10000;
+constexpr int64_t kSmallChunk = 1000;
+constexpr int64_t kEnsemble = 1000;
+constexpr int64_t kScanTraces = 1000000;
+constexpr int32_t kScanSamples = 100;
+constexpr uint64_t kSpaceNeeded = 2800ull * 1000 * 1000;
+
+void be16(uint8_t* p, int32_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+
+void be32(uint8_t* p, int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    p[0] = uint8_t(u >> 24);
+    p[1] = uint8_t(u >> 16);
+    p[2] = uint8_t(u >> 8);
+    p[3] = uint8_t(u);
+}
+
+// A pre-stack file: shots of 100 traces, headers where the default pre-stack
+// map reads them, samples of a few sine patterns.
+bool makeFile(const std::string& path, int64_t traces, int32_t samples)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::vector<uint8_t> head(3600, 0);
+    std::memset(head.data(), 0x40, 3200);
+    be16(head.data() + 3216, 2000);
+    be16(head.data() + 3220, samples);
+    be16(head.data() + 3224, 1);
+    bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
+    const int64_t bpt = 240 + 4 * int64_t(samples);
+    constexpr int kPatterns = 16;
+    std::vector<uint8_t> patterns(size_t(kPatterns) * samples * 4);
+    for (int p = 0; p < kPatterns; ++p)
+        for (int32_t k = 0; k < samples; ++k)
+            Buffer::floatToIbm(static_cast<float>(std::sin(0.01 * k * (p + 1)) * 1000.0 * (p + 1)),
+                               patterns.data() + (size_t(p) * samples + k) * 4);
+    constexpr int64_t kBlockTraces = 4096;
+    std::vector<uint8_t> block(size_t(kBlockTraces * bpt));
+    for (int64_t start = 0; start < traces && ok; start += kBlockTraces) {
+        const int64_t n = std::min(kBlockTraces, traces - start);
+        std::memset(block.data(), 0, size_t(n * bpt));
+        for (int64_t j = 0; j < n; ++j) {
+            const int64_t i = start + j;
+            uint8_t* t = block.data() + j * bpt;
+            const int32_t shot = int32_t(i / 100);
+            const int32_t station = int32_t(i % 100 + shot / 2);
+            be32(t + 0, int32_t(i + 1));
+            be32(t + 8, shot);
+            be32(t + 40, 12345);
+            be32(t + 44, 23456);
+            be16(t + 68, 1);
+            be16(t + 70, -100);
+            be32(t + 72, 50000000 + 2500 * shot);
+            be32(t + 76, 70000000 + 37 * shot);
+            be32(t + 80, 50000000 + 2500 * station);
+            be32(t + 84, 70000000 + 1000);
+            be16(t + 114, samples);
+            be16(t + 116, 2000);
+            be32(t + 180, 1000 * 7 + shot % 1000);
+            be32(t + 184, 1000 * 9 + station % 1000);
+            std::memcpy(t + 240, patterns.data() + size_t(i % kPatterns) * samples * 4, size_t(samples) * 4);
+        }
+        ok = std::fwrite(block.data(), 1, size_t(n * bpt), f) == size_t(n * bpt);
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+struct Files {
+    std::unique_ptr<QTemporaryDir> dir;
+    std::string volume, scan, outOurs, outSegyio;
+    std::string problem;
+};
+
+Files& files()
+{
+    static Files f = [] {
+        Files out;
+        const std::string base = QDir::tempPath().toStdString();
+        std::error_code ec;
+        const auto space = std::filesystem::space(base, ec);
+        if (ec || space.available < kSpaceNeeded) {
+            out.problem = "not enough free space in " + base + " (" + std::to_string(kSpaceNeeded / 1000000) +
+                          " MB needed)";
+            return out;
+        }
+        out.dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/bench_segy_XXXXXX");
+        if (!out.dir->isValid()) {
+            out.problem = "no temporary folder";
+            return out;
+        }
+        const std::string d = out.dir->path().toStdString();
+        out.volume = d + "/volume.sgy";
+        out.scan = d + "/scan.sgy";
+        out.outOurs = d + "/exported.sgy";
+        out.outSegyio = d + "/segyio.sgy";
+        std::printf("Making %s and %s ...\n", out.volume.c_str(), out.scan.c_str());
+        std::fflush(stdout);
+        if (!makeFile(out.volume, kTraces, kSamples) || !makeFile(out.scan, kScanTraces, kScanSamples))
+            out.problem = "the test files could not be written";
+        return out;
+    }();
+    return f;
+}
+
+bool ready(benchmark::State& state)
+{
+    if (!files().problem.empty()) {
+        state.SkipWithError(files().problem.c_str());
+        return false;
+    }
+    return true;
+}
+
+int64_t fileSize(const std::string& path)
+{
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<int64_t>(n);
+}
+
+// Standard output of the scans' progress lines is dropped while they run.
+struct QuietStdout {
+    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    ~QuietStdout()
+    {
+        std::cout.rdbuf(saved);
+        std::cout.clear();
+    }
+};
+
+// ---- reading -------------------------------------------------------------------
+
+void bmReadSegy(benchmark::State& state, int64_t chunk)
+{
+    if (!ready(state)) return;
+    const std::string& path = files().volume;
+    double sum = 0.0;
+    for (auto _ : state) {
+        Segy segy;
+        segy.setFileName(path);
+        auto dictionary = std::make_shared<SegyDictionary>();
+        dictionary->defaultPrestack();
+        auto g = std::make_shared<Gather>();
+        for (int64_t first = 0; first < segy.traceCount(); first += chunk) {
+            const int32_t n = segy.readGather(g, dictionary, true, true, first, chunk);
+            const int32_t easting = g->headerIndex("Shot", "Easting");
+            for (int32_t i = 0; i < n; i += 997) {
+                auto t = g->getTrace(i, false);
+                sum += t->m_samples->m_data[i % kSamples] + t->getHeader(easting);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
+}
+
+// segyio's usual read: per trace the header and the samples, the header
+// fields of the default map taken out, the samples converted in place.
+void bmReadSegyio(benchmark::State& state, bool mmap)
+{
+    if (!ready(state)) return;
+    const std::string& path = files().volume;
+    const int fields[] = {69, 71, 181, 9, 73, 77, 45, 61, 185, 81, 85, 41, 65};
+    double sum = 0.0;
+    for (auto _ : state) {
+        segy_file* fp = segy_open(path.c_str(), "rb");
+        if (!fp) {
+            state.SkipWithError("segy_open failed");
+            return;
+        }
+        if (mmap) segy_mmap(fp);
+        char bin[SEGY_BINARY_HEADER_SIZE];
+        segy_binheader(fp, bin);
+        const int samples = segy_samples(bin);
+        const int format = segy_format(bin);
+        const long trace0 = segy_trace0(bin);
+        const int bsize = segy_trace_bsize(samples);
+        int traces = 0;
+        segy_traces(fp, &traces, trace0, bsize);
+        std::vector<float> data(size_t(kChunk) * samples);
+        std::vector<int32_t> values(size_t(kChunk) * (sizeof(fields) / sizeof(fields[0])));
+        char header[SEGY_TRACE_HEADER_SIZE];
+        for (int first = 0; first < traces; first += int(kChunk)) {
+            const int n = std::min<int>(int(kChunk), traces - first);
+            for (int j = 0; j < n; ++j) {
+                segy_traceheader(fp, first + j, header, trace0, bsize);
+                int32_t* v = values.data() + size_t(j) * (sizeof(fields) / sizeof(fields[0]));
+                for (int f : fields) segy_get_field(header, f, v++);
+                segy_readtrace(fp, first + j, data.data() + size_t(j) * samples, trace0, bsize);
+            }
+            segy_to_native(format, static_cast<long long>(n) * samples, data.data());
+            for (int j = 0; j < n; j += 997) sum += data[size_t(j) * samples + j % samples] + values[size_t(j) * 13 + 4];
+        }
+        segy_close(fp);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
+}
+
+// The file read front to back in blocks of a chunk's size.
+void bmReadRaw(benchmark::State& state)
+{
+    if (!ready(state)) return;
+    const std::string& path = files().volume;
+    const size_t block = size_t(kChunk) * (240 + 4 * kSamples);
+    std::vector<char> buffer(block);
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) {
+            state.SkipWithError("fopen failed");
+            return;
+        }
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        size_t total = 0;
+        size_t got = 0;
+        while ((got = std::fread(buffer.data(), 1, block, f)) > 0) total += got;
+        std::fclose(f);
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(path));
+}
+
+// ---- writing ---------------------------------------------------------------------
+
+// One ensemble of the volume's first traces, written again and again.
+std::shared_ptr<Gather> ensemble(std::shared_ptr<SegyDictionary>& dictionary)
+{
+    Segy segy;
+    segy.setFileName(files().volume);
+    dictionary = std::make_shared<SegyDictionary>();
+    dictionary->defaultPrestack();
+    auto g = std::make_shared<Gather>();
+    segy.readGather(g, dictionary, true, true, 0, kEnsemble);
+    return g;
+}
+
+void bmWriteExporter(benchmark::State& state)
+{
+    if (!ready(state)) return;
+    std::shared_ptr<SegyDictionary> dictionary;
+    auto g = ensemble(dictionary);
+    for (auto _ : state) {
+        SegyExporter exporter(dictionary, files().outOurs, kSamples, 2.0f, {"Benchmark"});
+        for (int64_t k = 0; k < kTraces / kEnsemble; ++k) exporter.appendEnsemble(g, false);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(files().outOurs));
+    std::remove(files().outOurs.c_str());
+}
+
+// segyio's usual write: per trace the header fields set, the samples
+// converted to IBM in a copy, header and samples written.
+void bmWriteSegyio(benchmark::State& state)
+{
+    if (!ready(state)) return;
+    std::shared_ptr<SegyDictionary> dictionary;
+    auto g = ensemble(dictionary);
+    const int n = g->traceCount();
+    struct Field {
+        int byte;
+        int32_t slot;
+    };
+    std::vector<Field> fields;
+    for (const auto& e : dictionary->entries()) fields.push_back({e->m_byteOffset + 1, g->headerIndex(e->m_table, e->m_column)});
+    const long trace0 = SEGY_TEXT_HEADER_SIZE + SEGY_BINARY_HEADER_SIZE;
+    const int bsize = segy_trace_bsize(kSamples);
+    std::vector<float> samples(kSamples);
+    for (auto _ : state) {
+        segy_file* fp = segy_open(files().outSegyio.c_str(), "w+b");
+        if (!fp) {
+            state.SkipWithError("segy_open failed");
+            return;
+        }
+        std::vector<char> text(SEGY_TEXT_HEADER_SIZE, ' ');
+        segy_write_textheader(fp, 0, text.data());
+        char bin[SEGY_BINARY_HEADER_SIZE] = {};
+        segy_set_bfield(bin, SEGY_BIN_INTERVAL, 2000);
+        segy_set_bfield(bin, SEGY_BIN_SAMPLES, kSamples);
+        segy_set_bfield(bin, SEGY_BIN_FORMAT, 1);
+        segy_write_binheader(fp, bin);
+        int64_t traceNumber = 0;
+        for (int64_t k = 0; k < kTraces / kEnsemble; ++k) {
+            for (int j = 0; j < n; ++j, ++traceNumber) {
+                auto t = g->getTrace(j, false);
+                char header[SEGY_TRACE_HEADER_SIZE] = {};
+                for (const Field& f : fields)
+                    segy_set_field(header, f.byte, int32_t(std::lround(t->headerOr(f.slot))));
+                segy_set_field(header, SEGY_TR_SAMPLE_COUNT, kSamples);
+                segy_set_field(header, SEGY_TR_SAMPLE_INTER, 2000);
+                segy_write_traceheader(fp, int(traceNumber), header, trace0, bsize);
+                std::memcpy(samples.data(), t->getSamples()->m_data, sizeof(float) * kSamples);
+                segy_from_native(1, kSamples, samples.data());
+                segy_writetrace(fp, int(traceNumber), samples.data(), trace0, bsize);
+            }
+        }
+        segy_close(fp);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * fileSize(files().outSegyio));
+    std::remove(files().outSegyio.c_str());
+}
+
+// ---- header scans -------------------------------------------------------------------
+
+void bmRangeTableSegy(benchmark::State& state)
+{
+    if (!ready(state)) return;
+    Segy segy;
+    segy.setFileName(files().scan);
+    for (auto _ : state) {
+        QuietStdout quiet;
+        segy.rangetable_create(kScanTraces);
+        benchmark::DoNotOptimize(segy.rangeTableInt32().get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kScanTraces);
+}
+
+// segyio's header scan: every trace header, every standard field, extremes.
+void bmRangeTableSegyio(benchmark::State& state)
+{
+    if (!ready(state)) return;
+    std::vector<int> fields;
+    char zero[SEGY_TRACE_HEADER_SIZE] = {};
+    for (int b = 1; b <= SEGY_TRACE_HEADER_SIZE; ++b) {
+        int32_t v = 0;
+        if (segy_get_field(zero, b, &v) == SEGY_OK) fields.push_back(b);
+    }
+    for (auto _ : state) {
+        segy_file* fp = segy_open(files().scan.c_str(), "rb");
+        char bin[SEGY_BINARY_HEADER_SIZE];
+        segy_binheader(fp, bin);
+        const long trace0 = segy_trace0(bin);
+        const int bsize = segy_trace_bsize(segy_samples(bin));
+        int traces = 0;
+        segy_traces(fp, &traces, trace0, bsize);
+        std::vector<int32_t> lo(fields.size(), INT32_MAX), hi(fields.size(), INT32_MIN);
+        char header[SEGY_TRACE_HEADER_SIZE];
+        for (int i = 0; i < traces; ++i) {
+            if (segy_traceheader(fp, i, header, trace0, bsize) != SEGY_OK) continue;
+            for (size_t k = 0; k < fields.size(); ++k) {
+                int32_t v = 0;
+                segy_get_field(header, fields[k], &v);
+                lo[k] = std::min(lo[k], v);
+                hi[k] = std::max(hi[k], v);
+            }
+        }
+        segy_close(fp);
+        benchmark::DoNotOptimize(lo.data());
+        benchmark::DoNotOptimize(hi.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kScanTraces);
+}
+
+// Keeps the time of every run so that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatio(const std::string& ours, const std::string& reference) const
+    {
+        const auto a = m_times.find(ours);
+        const auto b = m_times.find(reference);
+        if (a == m_times.end() || b == m_times.end() || b->second <= 0) return;
+        std::printf("  %-40s / %-34s %6.2f\n", ours.c_str(), reference.c_str(), a->second / b->second);
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using benchmark::RegisterBenchmark;
+    const auto ms = benchmark::kMillisecond;
+    RegisterBenchmark("read/Segy chunks", [](benchmark::State& s) { bmReadSegy(s, kChunk); })
+        ->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("read/Segy small chunks", [](benchmark::State& s) { bmReadSegy(s, kSmallChunk); })
+        ->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("read/segyio", [](benchmark::State& s) { bmReadSegyio(s, false); })
+        ->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("read/segyio mmap", [](benchmark::State& s) { bmReadSegyio(s, true); })
+        ->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("read/raw sequential", bmReadRaw)->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("write/SegyExporter", bmWriteExporter)->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("write/segyio", bmWriteSegyio)->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("rangetable/Segy", bmRangeTableSegy)->Unit(ms)->Iterations(3)->UseRealTime();
+    RegisterBenchmark("rangetable/segyio", bmRangeTableSegyio)->Unit(ms)->Iterations(3)->UseRealTime();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nRatios (ours / reference time):\n");
+    reporter.printRatio("read/Segy chunks/iterations:3/real_time", "read/segyio/iterations:3/real_time");
+    reporter.printRatio("read/Segy chunks/iterations:3/real_time", "read/segyio mmap/iterations:3/real_time");
+    reporter.printRatio("read/Segy chunks/iterations:3/real_time", "read/raw sequential/iterations:3/real_time");
+    reporter.printRatio("read/Segy small chunks/iterations:3/real_time", "read/segyio/iterations:3/real_time");
+    reporter.printRatio("read/Segy small chunks/iterations:3/real_time", "read/raw sequential/iterations:3/real_time");
+    reporter.printRatio("write/SegyExporter/iterations:3/real_time", "write/segyio/iterations:3/real_time");
+    reporter.printRatio("rangetable/Segy/iterations:3/real_time", "rangetable/segyio/iterations:3/real_time");
+    // The temporary folder and its files go with the process.
+    files().dir.reset();
+    return 0;
+}

@@ -1,0 +1,51 @@
+#include "data/Gather/gather.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+
+namespace Tarnwick {
+
+std::shared_ptr<Gather> Gather::subset_Int(const std::string& table, const std::string& column, int32_t minimum,
+                                           int32_t maximum, bool deep)
+{
+    auto result = Gather::create(m_options->clone(), m_dictionary->copy(), m_startTime, m_sampleInterval,
+                                 m_samplesPerTrace);
+    if (headerExists(table, column)) {
+        const int32_t slot = headerIndexAdd(table, column, 3);
+        const int32_t n = traceCount();
+        for (int32_t i = 0; i < n; ++i) {
+            std::shared_ptr<Trace> trace = getTrace(i, false);
+            const int32_t value = trace->getHeaderInt(slot);
+            if (value < minimum || value > maximum) continue;
+            result->addTrace(deep ? trace->copy() : trace);
+        }
+    }
+    copyMoveoutMarks(result);
+    result->m_singleSignSamples = m_singleSignSamples;
+    result->m_signedSamples = m_signedSamples;
+    return result;
+}
+
+void Gather::applyPolarity()
+{
+    const int32_t slots[] = {headerIndex(Hdr::Shot, Hdr::Polarity), headerIndex(Hdr::Shot, Hdr::Polarity_Stack),
+                             headerIndex(Hdr::Station, Hdr::Polarity),
+                             headerIndex(Hdr::Station, Hdr::Polarity_Stack)};
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        std::shared_ptr<Trace> trace = getTrace(i, false);
+        // The product is -1 only when all four are +1 or -1 and an odd number
+        // of them is -1; any other value (0, -9999) makes it something else.
+        bool unit = true;
+        int32_t negatives = 0;
+        for (int32_t slot : slots) {
+            const int32_t v = slot >= 0 ? trace->getHeaderInt(slot) : 1;
+            if (v == -1) ++negatives;
+            else if (v != 1) unit = false;
+        }
+        trace->m_polarity = unit && negatives % 2 == 1 ? -1 : 1;
+        trace->prepareSamples();
+    }
+}
+
+}  // namespace Tarnwick

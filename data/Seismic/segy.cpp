@@ -1,0 +1,758 @@
+#include "data/Seismic/segy.h"
+
+#include "data/Gather/gather.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <memory>
+
+namespace {
+const char* kSource = "data/Seismic/segy";
+
+using namespace Tarnwick;
+
+uint32_t loadBigEndian32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+uint32_t load32(const uint8_t* p, bool bigEndian)
+{
+    if (bigEndian) return loadBigEndian32(p);
+    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]);
+}
+
+int16_t load16(const uint8_t* p, bool bigEndian)
+{
+    const uint16_t v = bigEndian ? uint16_t((p[0] << 8) | p[1]) : uint16_t((p[1] << 8) | p[0]);
+    return static_cast<int16_t>(v);
+}
+
+float bitsToFloat(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// One IBM single as the bits of the float `Buffer::ibmToFloat` gives: the
+// 24-bit fraction times 16^(e - 64) / 2^24 is exact in double precision, and
+// the one rounding to single precision happens only where the result is not
+// normal. Zero is +0 whatever the sign bit. Free of branches, so that the
+// compiler can vectorise it.
+inline uint32_t ibmWordBits(uint32_t w)
+{
+    const uint32_t fraction = w & 0xFFFFFFu;
+    const uint64_t exponentBits = static_cast<uint64_t>(4 * ((w >> 24) & 0x7Fu) + 743u) << 52;
+    double scale;
+    std::memcpy(&scale, &exponentBits, 8);
+    const float magnitude = static_cast<float>(static_cast<double>(fraction) * scale);
+    uint32_t bits;
+    std::memcpy(&bits, &magnitude, 4);
+    return bits | ((w & 0x7FFFFFFFu) ? (w & 0x80000000u) : 0u);
+}
+
+inline uint32_t ibmBits(const uint8_t* p)
+{
+    return ibmWordBits(loadBigEndian32(p));
+}
+
+inline uint32_t ieeeBits(const uint8_t* p, bool bigEndian)
+{
+    return load32(p, bigEndian);
+}
+
+inline uint32_t int16Bits(const uint8_t* p, bool bigEndian)
+{
+    const float f = static_cast<float>(load16(p, bigEndian));
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// Decodes n samples of `width` bytes into floats and returns the largest
+// magnitude as float bits (above 0x7F800000 when a sample is not a number).
+// Blocks of a fixed length let the compiler vectorise the loop body.
+template <int Width, typename Decode>
+uint32_t decodeBlock(const uint8_t* bytes, float* out, int64_t n, Decode decode)
+{
+    constexpr int kLanes = 16;
+    uint32_t lanes[kLanes] = {};
+    int64_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        uint32_t bits[kLanes];
+        for (int j = 0; j < kLanes; ++j) bits[j] = decode(bytes + Width * (i + j));
+        std::memcpy(out + i, bits, sizeof bits);
+        for (int j = 0; j < kLanes; ++j) {
+            const uint32_t a = bits[j] & 0x7FFFFFFFu;
+            lanes[j] = lanes[j] > a ? lanes[j] : a;
+        }
+    }
+    uint32_t largest = 0;
+    for (; i < n; ++i) {
+        const uint32_t b = decode(bytes + Width * i);
+        std::memcpy(out + i, &b, 4);
+        largest = std::max(largest, b & 0x7FFFFFFFu);
+    }
+    for (int j = 0; j < kLanes; ++j) largest = std::max(largest, lanes[j]);
+    return largest;
+}
+
+int64_t saturatingAdd(int64_t a, int64_t b)
+{
+    int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return r;
+}
+
+struct BinaryField {
+    const char* name;
+    int32_t offset;
+    int32_t length;
+};
+
+const BinaryField kBinaryFields[] = {
+    {"Job ID", 0, 4},
+    {"Line number", 4, 4},
+    {"Reel number", 8, 4},
+    {"Traces per ensemble", 12, 2},
+    {"Sample interval (micro)", 16, 2},
+    {"Samples per trace", 20, 2},
+    {"Format code", 24, 2},
+    {"Sorting code", 28, 2},
+    {"Units", 54, 2},
+};
+
+// A byte window of the trace header: "first-last", 1-based.
+std::string windowName(int32_t first, int32_t width)
+{
+    return std::to_string(first + 1) + "-" + std::to_string(first + width);
+}
+
+// Extremes of every byte window of the trace headers in five codings. The
+// windows are computed for all 240 start bytes (those of the wider codings
+// past the header's end read zero padding and are not kept), so that every
+// loop has a fixed length the compiler can vectorise.
+struct RangeScan {
+    static constexpr int kW = 240;
+    int32_t min8[kW], max8[kW], min16[kW], max16[kW], min32[kW], max32[kW];
+    int64_t minIndex[kW], maxIndex[kW];
+    float minIbm[kW], maxIbm[kW], minIeee[kW], maxIeee[kW];
+    bool started = false;
+
+    // `bytes`: one 240-byte trace header; `number`: its 1-based trace number.
+    template <bool Big>
+    void add(const uint8_t* bytes, int64_t number)
+    {
+        uint8_t h[kW + 3] = {};
+        std::memcpy(h, bytes, kW);
+        int32_t v8[kW], v16[kW], v32[kW];
+        uint32_t big[kW];
+        float ibm[kW], ieee[kW];
+        for (int r = 0; r < kW; ++r) {
+            const uint32_t a = h[r], b = h[r + 1], c = h[r + 2], d = h[r + 3];
+            big[r] = (a << 24) | (b << 16) | (c << 8) | d;
+            const uint32_t word = Big ? big[r] : (d << 24) | (c << 16) | (b << 8) | a;
+            v8[r] = static_cast<int8_t>(a);
+            v16[r] = static_cast<int16_t>(Big ? (a << 8) | b : (b << 8) | a);
+            v32[r] = static_cast<int32_t>(word);
+            ieee[r] = bitsToFloat(word);
+        }
+        for (int r = 0; r < kW; ++r) ibm[r] = bitsToFloat(ibmWordBits(big[r]));
+        if (!started) {
+            // The first trace read gives both extremes.
+            std::memcpy(min8, v8, sizeof v8);
+            std::memcpy(max8, v8, sizeof v8);
+            std::memcpy(min16, v16, sizeof v16);
+            std::memcpy(max16, v16, sizeof v16);
+            std::memcpy(min32, v32, sizeof v32);
+            std::memcpy(max32, v32, sizeof v32);
+            std::memcpy(minIbm, ibm, sizeof ibm);
+            std::memcpy(maxIbm, ibm, sizeof ibm);
+            std::memcpy(minIeee, ieee, sizeof ieee);
+            std::memcpy(maxIeee, ieee, sizeof ieee);
+            for (int r = 0; r < kW; ++r) minIndex[r] = maxIndex[r] = number;
+            started = true;
+            return;
+        }
+        // Strict comparisons: the first trace reaching an extreme keeps it.
+        for (int r = 0; r < kW; ++r) {
+            min8[r] = v8[r] < min8[r] ? v8[r] : min8[r];
+            max8[r] = v8[r] > max8[r] ? v8[r] : max8[r];
+            min16[r] = v16[r] < min16[r] ? v16[r] : min16[r];
+            max16[r] = v16[r] > max16[r] ? v16[r] : max16[r];
+        }
+        for (int r = 0; r < kW; ++r) {
+            const bool lower = v32[r] < min32[r];
+            const bool higher = v32[r] > max32[r];
+            min32[r] = lower ? v32[r] : min32[r];
+            minIndex[r] = lower ? number : minIndex[r];
+            max32[r] = higher ? v32[r] : max32[r];
+            maxIndex[r] = higher ? number : maxIndex[r];
+        }
+        for (int r = 0; r < kW; ++r) {
+            minIbm[r] = ibm[r] < minIbm[r] ? ibm[r] : minIbm[r];
+            maxIbm[r] = ibm[r] > maxIbm[r] ? ibm[r] : maxIbm[r];
+            minIeee[r] = ieee[r] < minIeee[r] ? ieee[r] : minIeee[r];
+            maxIeee[r] = ieee[r] > maxIeee[r] ? ieee[r] : maxIeee[r];
+        }
+    }
+
+    template <typename T>
+    static void put(Table& t, int32_t rows, const T* minimum, const T* maximum)
+    {
+        const int32_t cMin = t.column_index("Minimum", -1);
+        const int32_t cMax = t.column_index("Maximum", -1);
+        for (int32_t r = 0; r < rows; ++r) {
+            t.putDouble(static_cast<uint64_t>(r), cMin, static_cast<double>(minimum[r]));
+            t.putDouble(static_cast<uint64_t>(r), cMax, static_cast<double>(maximum[r]));
+        }
+    }
+
+    void store(Segy& segy) const
+    {
+        put(*segy.rangeTableInt8(), kW, min8, max8);
+        put(*segy.rangeTableInt16(), kW - 1, min16, max16);
+        put(*segy.rangeTableInt32(), kW - 3, min32, max32);
+        put(*segy.rangeTableFloatIBM(), kW - 3, minIbm, maxIbm);
+        put(*segy.rangeTableFloatIEEE(), kW - 3, minIeee, maxIeee);
+        Table& t = *segy.rangeTableInt32();
+        const int32_t cMinIndex = t.column_index("Min Index", -1);
+        const int32_t cMaxIndex = t.column_index("Max Index", -1);
+        for (int32_t r = 0; r < kW - 3; ++r) {
+            t.putInt64(static_cast<uint64_t>(r), cMinIndex, minIndex[r]);
+            t.putInt64(static_cast<uint64_t>(r), cMaxIndex, maxIndex[r]);
+        }
+    }
+};
+
+}  // namespace
+
+namespace Tarnwick {
+
+Segy::Segy()
+    : m_headerTable(std::make_shared<Table>("Header", 0)),
+      m_textAsRead(std::make_shared<Buffer>(kTextHeaderBytes)),
+      m_textAscii(std::make_shared<Buffer>(kTextHeaderBytes)),
+      m_binaryHeader(std::make_shared<Buffer>(kBinaryHeaderBytes)),
+      m_traceHeader(std::make_shared<Buffer>(kTraceHeaderBytes))
+{
+    m_textAsRead->m_swap = m_textAscii->m_swap = m_binaryHeader->m_swap = m_traceHeader->m_swap = m_swap;
+}
+
+// ============================================================================
+// Opening
+// ============================================================================
+
+void Segy::clear()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_valid = false;
+    m_traceCount = 0;
+    m_binaryHeaderValues.clear();
+    m_headerTable = std::make_shared<Table>("Header", 0);
+    m_status.clear();
+    m_path.clear();
+    m_fileSize = 0;
+    m_samplesPerTrace = 0;
+    m_decodedSamples.clear();
+    m_decodedSamples.shrink_to_fit();
+    // A chunk read from the previous file must never be written into the next.
+    m_chunkLoaded = false;
+    m_chunkShort = false;
+}
+
+void Segy::setStatus(const std::string& text, bool report)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    clear();
+    m_status = text;
+    if (report) VELMORA_REPORT(text);
+}
+
+void Segy::setFileName(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    clear();
+    m_path = path;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.file_exists(path)) return;
+    m_fileSize = fs.file_size(path);
+    if (m_fileSize <= kFirstTraceOffset) {
+        std::cout << "Segy::setFileName ERROR " << path << std::endl;
+        VELMORA_REPORT("File too short");
+        return;
+    }
+    if (!fs.buffer_read_fill_buffer(path, 0, kTextHeaderBytes, m_textAscii) ||
+        !fs.buffer_read_fill_buffer(path, kTextHeaderBytes, kBinaryHeaderBytes, m_binaryHeader)) {
+        setStatus("Failed to read file headers", true);
+        return;
+    }
+    m_textAscii->copyToBuffer(0, kTextHeaderBytes, m_textAsRead, 0);
+    m_textAscii->ebcdicToAscii();
+
+    m_swap = true;
+    if (!parseBinaryHeader()) {
+        m_swap = false;
+        if (!parseBinaryHeader()) {
+            setStatus("Failed to correctly parse header bytes", true);
+            return;
+        }
+    }
+    m_valid = true;
+}
+
+void Segy::addBinaryHeaderValue(const std::string& name, int32_t offset, int32_t length)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_binaryHeaderValues.push_back(std::make_shared<SegyHeaderValue>(name, offset, length, m_binaryHeader));
+}
+
+bool Segy::parseBinaryHeader()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_binaryHeaderValues.clear();
+    m_textAscii->m_swap = m_binaryHeader->m_swap = m_traceHeader->m_swap = m_swap;
+    for (const BinaryField& f : kBinaryFields) addBinaryHeaderValue(f.name, f.offset, f.length);
+
+    Buffer& b = *m_binaryHeader;
+    int32_t samples = b.getInt16At(20);
+    const int32_t format = b.getInt16At(24);
+    float interval = static_cast<float>(b.getInt16At(16)) / 1000.0f;
+    m_unitsCode = b.getInt16At(54);
+    if (interval < 0.0f) interval = static_cast<float>(b.getUInt16At(16)) / 1000.0f;
+    if (format < 1 || format > 9) return false;
+
+    m_formatCode = format;
+    m_sampleInterval = interval;
+    m_bytesPerSample = format == 3 ? 2 : 4;
+    // A 16-bit field: at most 32767 samples, so what is made here is small
+    // whatever the file says.
+    if (samples < 0) samples = 0;
+    m_samplesPerTrace = samples;
+    if (samples > 0) m_decodedSamples.assign(static_cast<size_t>(samples), 0.0f);
+    m_traceDataBytes = m_bytesPerSample * samples;
+    if (m_traceDataBytes > 0) {
+        m_sampleBytes = std::make_shared<Buffer>(static_cast<uint64_t>(m_traceDataBytes));
+        m_sampleBytes->m_swap = m_swap;
+    }
+    m_bytesPerTrace = kTraceHeaderBytes + m_traceDataBytes;
+    // Whole traces only: a short last trace is not counted.
+    m_traceCount = (m_fileSize - kFirstTraceOffset) / m_bytesPerTrace;
+
+    m_headerTable = std::make_shared<Table>("Header", 0);
+    Table& t = *m_headerTable;
+    const int32_t description = t.column_add("Description", ColumnType::Text);
+    const int32_t byte = t.column_add("Byte", ColumnType::Text);
+    const int32_t value = t.column_add("Value", ColumnType::Text);
+    for (const auto& v : m_binaryHeaderValues) {
+        const auto row = static_cast<uint64_t>(t.addRow());
+        t.putString(row, description, v->m_name);
+        t.putString(row, byte, std::to_string(v->m_byteOffset + 1));
+        t.putString(row, value, std::to_string(v->m_value));
+    }
+    return true;
+}
+
+std::vector<std::string> Segy::textHeaderLines(bool asRead)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> lines;
+    if (!m_valid) return lines;
+    const Buffer& b = asRead ? *m_textAsRead : *m_textAscii;
+    for (int i = 0; i < 40; ++i) {
+        const char* line = reinterpret_cast<const char*>(b.data()) + 80 * i;
+        lines.emplace_back(line, strnlen(line, 80));
+    }
+    return lines;
+}
+
+// ============================================================================
+// Reading traces
+// ============================================================================
+
+int32_t Segy::readGather(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& dictionary,
+                         bool readSamples, bool applyDictionary, int64_t first, int64_t count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather) return 0;
+    m_verbose = false;
+    gather->clearTraces();
+    gather->m_startTime = 0.0f;
+    gather->m_sampleInterval = m_sampleInterval;
+    gather->m_samplesPerTrace = m_samplesPerTrace;
+    if (!m_valid || m_path.empty()) return 0;
+    const bool apply = applyDictionary && dictionary;
+    if (apply) dictionary->bindToGather(gather);
+    first = std::max<int64_t>(first, 0);
+    if (first >= m_traceCount || count <= 0) return 0;
+    const int64_t n = std::min(count, m_traceCount - first);
+    readRun(gather, dictionary, readSamples, apply, first, n);
+    if (m_chunkShort) VELMORA_REPORT("Traces missing from file " + m_path);
+    return gather->traceCount();
+}
+
+int32_t Segy::readTraces(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& dictionary,
+                         bool readSamples, bool applyDictionary, const std::vector<int64_t>& indices)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather) return 0;
+    m_verbose = false;
+    gather->clearTraces();
+    gather->m_startTime = 0.0f;
+    gather->m_sampleInterval = m_sampleInterval;
+    gather->m_samplesPerTrace = m_samplesPerTrace;
+    if (!m_valid || m_path.empty() || indices.empty()) return 0;
+    const bool apply = applyDictionary && dictionary;
+    if (apply) dictionary->bindToGather(gather);
+
+    std::vector<int64_t> sorted = indices;
+    std::sort(sorted.begin(), sorted.end());
+    bool missing = false;
+    size_t start = 0;
+    while (start < sorted.size()) {
+        size_t end = start + 1;
+        while (end < sorted.size() && sorted[end - 1] < m_traceCount && sorted[end] == sorted[end - 1] + 1) ++end;
+        // The run's range, limited to the file as a range read limits it.
+        int64_t first = sorted[start];
+        int64_t count = static_cast<int64_t>(end - start);
+        if (first < 0) {
+            count = saturatingAdd(count, first);
+            first = 0;
+        }
+        if (first < m_traceCount && count > 0) {
+            readRun(gather, dictionary, readSamples, apply, first, std::min(count, m_traceCount - first));
+            missing = missing || m_chunkShort;
+        }
+        start = end;
+    }
+    if (missing) VELMORA_REPORT("Traces missing from file " + m_path);
+    return gather->traceCount();
+}
+
+int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& dictionary,
+                      bool readSamples, bool applyDictionary, int64_t first, int64_t count)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const int64_t bpt = m_bytesPerTrace;
+    const int64_t offset = kFirstTraceOffset + first * bpt;
+    m_chunkLoaded = false;
+    m_chunkShort = false;
+
+    // Only the whole traces the file holds now are read: it may have been
+    // shortened since it was opened.
+    auto tracesPresent = [&]() -> int64_t {
+        const int64_t size = fs.file_size(m_path);
+        return size > offset ? std::min(count, (size - offset) / bpt) : 0;
+    };
+    int64_t n = tracesPresent();
+    bool ok = false;
+    Stopwatch clock;
+    for (int attempt = 0; attempt < 2 && n > 0 && !ok; ++attempt) {
+        if (attempt > 0) n = tracesPresent();
+        if (n <= 0) break;
+        const auto length = static_cast<uint64_t>(n * bpt);
+        if (!m_chunk) m_chunk = std::make_shared<Buffer>(length + 1000);
+        else if (m_chunk->length() < length) m_chunk = std::make_shared<Buffer>(length + length / 2);
+        m_chunk->m_swap = m_swap;
+        ok = fs.buffer_read_fill_buffer(m_path, static_cast<uint64_t>(offset), length, m_chunk);
+    }
+    m_lastReadMs = clock.elapsed_millisec();
+    m_totalReadMs += m_lastReadMs;
+    if (!ok || n < count) {
+        // Reported by the caller, once for all its runs.
+        std::cout << "Segy::readGather file " << m_path << " first " << first << " count " << count << " read "
+                  << (ok ? n : 0) << std::endl;
+        m_chunkShort = true;
+        if (!ok) return 0;
+    }
+    m_chunkOffset = offset;
+    m_chunkLength = n * bpt;
+
+    const int32_t traceNumber = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::TraceNumber, 1);
+    const int32_t indexInFile = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::IndexInFile, 1);
+    const bool samples = readSamples && m_sampleBytes && m_samplesPerTrace > 0;
+    const uint8_t* chunk = m_chunk->data();
+    for (int64_t i = 0; i < n; ++i) {
+        const uint8_t* at = chunk + i * bpt;
+        std::shared_ptr<Trace> trace = gather->newTrace();
+        std::memcpy(m_traceHeader->data(), at, kTraceHeaderBytes);
+        if (applyDictionary) dictionary->populateHeaderData(trace, m_traceHeader, false);
+        trace->setHeader(traceNumber, static_cast<double>(i + 1));
+        trace->setHeader(indexInFile, static_cast<double>(first + i));
+        if (samples) decodeSamples(at + kTraceHeaderBytes, trace);
+    }
+    // The sample bytes of the last trace, as a single-trace decode leaves them.
+    if (samples && n > 0)
+        std::memcpy(m_sampleBytes->data(), chunk + (n - 1) * bpt + kTraceHeaderBytes,
+                    static_cast<size_t>(m_traceDataBytes));
+    m_chunkLoaded = true;
+    return static_cast<int32_t>(n);
+}
+
+void Segy::reloadGather(const std::shared_ptr<Gather>& gather, const std::shared_ptr<SegyDictionary>& dictionary)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || !dictionary) return;
+    gather->m_startTime = 0.0f;
+    gather->m_sampleInterval = m_sampleInterval;
+    gather->m_samplesPerTrace = m_samplesPerTrace;
+    dictionary->bindToGather(gather);
+    if (m_samplesPerTrace <= 0) return;
+    if (!gather->headerExists(Hdr::Trace, Hdr::IndexInFile)) {
+        VELMORA_REPORT("exists(Hdr::Trace, Hdr::IndexinFile()) == false");
+        return;
+    }
+    const int32_t slot = gather->headerIndex(Hdr::Trace, Hdr::IndexInFile);
+    QFile file(QString::fromStdString(m_path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        VELMORA_REPORT("fptr == 0");
+        return;
+    }
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        std::shared_ptr<Trace> trace = gather->getTrace(i, false);
+        const int64_t d = trace->getHeaderInt64(slot);
+        if (d < 0 || d >= m_traceCount) continue;
+        if (!file.seek(kFirstTraceOffset + d * m_bytesPerTrace)) continue;
+        const qint64 header = file.read(reinterpret_cast<char*>(m_traceHeader->data()), kTraceHeaderBytes);
+        const qint64 data = file.read(reinterpret_cast<char*>(m_sampleBytes->data()), m_traceDataBytes);
+        if (header != kTraceHeaderBytes || data != m_traceDataBytes) continue;
+        populateTraceData(trace);
+        dictionary->populateHeaderData(trace, m_traceHeader, false);
+    }
+}
+
+void Segy::populateTraceData(const std::shared_ptr<Trace>& trace)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!trace || !m_sampleBytes || m_samplesPerTrace <= 0) return;
+    decodeSamples(m_sampleBytes->data(), trace);
+}
+
+void Segy::decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& trace)
+{
+    const int64_t n = m_samplesPerTrace;
+    // Straight into the trace's stored samples when they have the length.
+    float* out = nullptr;
+    if (trace->m_samples && trace->m_samples->length == static_cast<uint64_t>(n)) {
+        out = trace->m_samples->m_data;
+    } else {
+        m_decodedSamples.resize(static_cast<size_t>(n));
+        out = m_decodedSamples.data();
+    }
+    const bool big = m_swap;
+    uint32_t largest = 0;
+    switch (m_formatCode) {
+    case 1:
+        largest = decodeBlock<4>(bytes, out, n, [](const uint8_t* p) { return ibmBits(p); });
+        break;
+    case 5:
+        largest = decodeBlock<4>(bytes, out, n, [big](const uint8_t* p) { return ieeeBits(p, big); });
+        break;
+    case 3:
+        largest = decodeBlock<2>(bytes, out, n, [big](const uint8_t* p) { return int16Bits(p, big); });
+        break;
+    default:
+        std::fill(out, out + n, 0.0f);
+        break;
+    }
+    // The extremes count 0 in: max = max(0, samples), min = min(0, samples).
+    // Without a sample that is not a number, max = min exactly when every
+    // sample is 0, and max(max, -min) is the largest magnitude.
+    float maxValue = 0.0f;
+    float minValue = 0.0f;
+    float m = bitsToFloat(largest);
+    if (largest > 0x7F800000u) {
+        for (int64_t i = 0; i < n; ++i) {
+            maxValue = std::max(maxValue, out[i]);
+            minValue = std::min(minValue, out[i]);
+        }
+        m = maxValue == minValue ? 0.0f : std::max(maxValue, -minValue);
+    }
+    if (m == 0.0f) {
+        if (m_verbose)
+            std::cout << " populateTraceData " << " dmin " << minValue << " dmax " << maxValue << std::endl;
+    } else if (m > 0.0f && m < 1e-10f) {
+        // Traces of tiny amplitudes are brought to a largest magnitude of 1.
+        const float scale = 1.0f / m;
+        for (int64_t i = 0; i < n; ++i) out[i] *= scale;
+    }
+    if (out == m_decodedSamples.data()) {
+        trace->setSamples(n, out, true);
+    } else {
+        trace->m_samples->minmax_stale = true;
+        trace->prepareSamples();
+    }
+    trace->m_startTime = 0.0f;
+    trace->m_sampleInterval = m_sampleInterval;
+}
+
+bool Segy::saveChunk()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_chunkShort) {
+        VELMORA_REPORT("Chunk not read completely, not saved: " + m_path);
+        return false;
+    }
+    if (!m_chunkLoaded || !m_chunk || m_chunkLength <= 0) return false;
+    return VelmoraFileSystem::instance().buffer_save(m_path, static_cast<uint64_t>(m_chunkOffset),
+                                                     static_cast<uint64_t>(m_chunkLength), m_chunk, false);
+}
+
+// ============================================================================
+// Header scans
+// ============================================================================
+
+void Segy::makeRangeTables()
+{
+    m_rangeTableInt8 = std::make_shared<Table>("RangeTable_Int8", 240);
+    m_rangeTableInt16 = std::make_shared<Table>("RangeTable_Int16", 239);
+    m_rangeTableInt32 = std::make_shared<Table>("RangeTable_Int32", 237);
+    m_rangeTableFloatIBM = std::make_shared<Table>("RangeTable_FloatIBM", 237);
+    m_rangeTableFloatIEEE = std::make_shared<Table>("RangeTable_FloatIEEE", 237);
+    struct Kind {
+        Table* table;
+        int32_t width;
+        int32_t valueType;
+    };
+    const Kind kinds[] = {{m_rangeTableInt8.get(), 1, ColumnType::Int32},
+                          {m_rangeTableInt16.get(), 2, ColumnType::Int32},
+                          {m_rangeTableInt32.get(), 4, ColumnType::Int32},
+                          {m_rangeTableFloatIBM.get(), 4, ColumnType::Double},
+                          {m_rangeTableFloatIEEE.get(), 4, ColumnType::Double}};
+    for (const Kind& k : kinds) {
+        const int32_t c = k.table->column_add("Bytes", ColumnType::Text);
+        for (int32_t r = 0; r + k.width <= kTraceHeaderBytes; ++r)
+            k.table->putString(static_cast<uint64_t>(r), c, windowName(r, k.width));
+    }
+    for (const Kind& k : kinds) k.table->column_add("Minimum", k.valueType);
+    for (const Kind& k : kinds) k.table->column_add("Maximum", k.valueType);
+    m_rangeTableInt32->column_add("Min Index", ColumnType::Int64);
+    m_rangeTableInt32->column_add("Max Index", ColumnType::Int64);
+}
+
+void Segy::rangetable_create(int64_t maximumTraces)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    makeRangeTables();
+    if (!m_valid || m_path.empty()) return;
+    QFile file(QString::fromStdString(m_path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        VELMORA_REPORT("fptr == 0");
+        return;
+    }
+    const int64_t n = std::max<int64_t>(0, std::min(m_traceCount, maximumTraces));
+    const int64_t bpt = m_bytesPerTrace;
+    // Small traces are read whole, many to a read, rather than paying two
+    // system calls for every 240 header bytes; large ones header by header.
+    const int64_t perRead = bpt <= kScanWholeTraceBytes ? std::max<int64_t>(1, kScanBlockBytes / bpt) : 1;
+    std::vector<uint8_t> block(static_cast<size_t>((perRead - 1) * bpt + kTraceHeaderBytes));
+    auto scan = std::make_unique<RangeScan>();
+    for (int64_t a = 0; a < n; a += perRead) {
+        const int64_t k = std::min(perRead, n - a);
+        for (int64_t m = (a + 9999) / 10000 * 10000; m < a + k; m += 10000)
+            std::cout << "Segy::rangetable_create " << m << " of " << n << std::endl;
+        if (!file.seek(kFirstTraceOffset + a * bpt)) continue;
+        const qint64 got = file.read(reinterpret_cast<char*>(block.data()), (k - 1) * bpt + kTraceHeaderBytes);
+        // A trace whose header was not read whole is skipped.
+        for (int64_t j = 0; j < k && j * bpt + kTraceHeaderBytes <= got; ++j) {
+            if (m_swap) scan->add<true>(block.data() + j * bpt, a + j + 1);
+            else scan->add<false>(block.data() + j * bpt, a + j + 1);
+        }
+    }
+    file.close();
+    if (scan->started) scan->store(*this);
+}
+
+std::shared_ptr<Table> Segy::rawHeaderTable(int64_t firstTrace, int64_t traceCount, int32_t typeCode)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    int32_t width = 0;
+    switch (typeCode) {
+    case SegyType::Int32:
+    case SegyType::FloatIEEE:
+    case SegyType::FloatIBM:
+        width = 4;
+        break;
+    case SegyType::Int16:
+        width = 2;
+        break;
+    case SegyType::Int8:
+        width = 1;
+        break;
+    default:
+        break;
+    }
+    if (!m_valid || m_path.empty() || width == 0) return std::make_shared<Table>("Trace", 0);
+
+    constexpr int32_t H = kTraceHeaderBytes;
+    const int32_t rows = H + 1 - width;
+    auto table = std::make_shared<Table>("Trace", rows);
+    const int32_t bytes = table->column_add("Bytes", ColumnType::Text);
+    for (int32_t r = 0; r < rows; ++r)
+        table->putString(static_cast<uint64_t>(r), bytes, width == 1 ? std::to_string(r + 1) : windowName(r, width));
+
+    QFile file(QString::fromStdString(m_path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        VELMORA_REPORT("fptr == 0");
+        return table;
+    }
+    const bool real = typeCode == SegyType::FloatIEEE || typeCode == SegyType::FloatIBM;
+    const bool big = m_swap;
+    uint8_t header[H];
+    bool failed = false;
+    // Only traces inside the file are visited, however many are asked for.
+    const int64_t begin = std::max<int64_t>(firstTrace, 0);
+    const int64_t end = traceCount > 0 ? std::min(m_traceCount, saturatingAdd(firstTrace, traceCount)) : 0;
+    for (int64_t f = begin; f < end; ++f) {
+        if (!file.seek(kFirstTraceOffset + f * m_bytesPerTrace)) continue;
+        if (file.read(reinterpret_cast<char*>(header), H) != H) {
+            // Once per table: a file shortened after opening fails for every
+            // trace behind its new end.
+            if (!failed) VELMORA_REPORT("Failed to read bytes");
+            failed = true;
+            continue;
+        }
+        const int32_t c = table->column_add(std::to_string(f + 1), real ? ColumnType::Float : ColumnType::Int32);
+        for (int32_t r = 0; r < rows; ++r) {
+            const uint8_t* p = header + r;
+            const auto row = static_cast<uint64_t>(r);
+            switch (typeCode) {
+            case SegyType::Int32:
+                table->putInt32(row, c, static_cast<int32_t>(load32(p, big)));
+                break;
+            case SegyType::Int16:
+                table->putInt32(row, c, load16(p, big));
+                break;
+            case SegyType::Int8:
+                table->putInt32(row, c, static_cast<int8_t>(*p));
+                break;
+            case SegyType::FloatIEEE:
+                table->putFloat(row, c, bitsToFloat(load32(p, big)));
+                break;
+            default:
+                table->putFloat(row, c, Buffer::ibmToFloat(p));
+                break;
+            }
+        }
+    }
+    return table;
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Buffer;
+class Gather;
+class Trace;
+
+// Codes of the conversion from a raw header number to a gather value.
+namespace SegyConversion {
+inline constexpr int32_t None = 0;
+inline constexpr int32_t Coordinate = 1;
+inline constexpr int32_t Elevation = 2;
+inline constexpr int32_t Time = 3;
+inline constexpr int32_t Remainder = 4;
+inline constexpr int32_t Divide = 5;
+}  // namespace SegyConversion
+
+// Codes of the azimuth definition of an entry: kept and written back only.
+namespace SegyAzimuth {
+inline constexpr int32_t CwDeg = 0;
+inline constexpr int32_t CwRad = 1;
+inline constexpr int32_t CcwDeg = 2;
+inline constexpr int32_t CcwRad = 3;
+}  // namespace SegyAzimuth
+
+// Value type codes of header and database types (the shared vocabulary of
+// `valueTypeName`).
+namespace SegyType {
+inline constexpr int32_t Bool = 0;
+inline constexpr int32_t Int32 = 1;
+inline constexpr int32_t Int16 = 2;
+inline constexpr int32_t Int64 = 3;
+inline constexpr int32_t FloatIEEE = 4;
+inline constexpr int32_t FloatIBM = 5;
+inline constexpr int32_t Float64 = 6;
+inline constexpr int32_t Int8 = 8;
+}  // namespace SegyType
+
+// One named value of a SEG-Y trace header: which bytes hold it, how they are
+// coded and how the raw number becomes the gather's value.
+class SegyDictionaryEntry {
+public:
+    // An empty entry: valid, default value 0, parsed.
+    SegyDictionaryEntry() = default;
+    // One line of a dictionary file. `parsed()` tells whether it was a data
+    // line that could be taken; a bad data line is reported.
+    explicit SegyDictionaryEntry(const std::string& line);
+    virtual ~SegyDictionaryEntry() = default;
+
+    // The ten fields joined by ", ", byte offset 1-based.
+    std::string toLine() const;
+    bool parsed() const { return m_parsed; }
+
+    // Bytes a header type occupies when decoded or written: 1 (Int8), 2
+    // (Int16), 4 otherwise.
+    static int32_t byteWidth(int32_t headerType);
+    // Whether the entry's bytes lie within a trace header.
+    bool spanValid() const;
+
+    static std::string conversionMethodName(int32_t code);
+    // Exact match; anything else gives None.
+    static int32_t conversionMethodFromName(const std::string& name);
+    static std::string azimuthUnitName(int32_t code);
+    // Exact match; -1 for any other word.
+    static int32_t azimuthUnitFromName(const std::string& name);
+
+    static constexpr int32_t kTraceHeaderBytes = 240;
+
+    std::string m_table;
+    std::string m_column;
+    int32_t m_byteOffset = 0;  // 0-based
+    int32_t m_headerType = SegyType::Int32;
+    int32_t m_databaseType = SegyType::Int32;
+    int32_t m_conversionScalar = 0;
+    int32_t m_conversionMethod = SegyConversion::None;
+    int32_t m_azimuthUnit = SegyAzimuth::CwDeg;
+    bool m_valid = true;
+    double m_defaultValue = 0.0;
+    // Slot of this entry's header in the gather last bound.
+    int32_t m_gatherHeaderIndex = -9999;
+
+private:
+    bool m_parsed = true;
+};
+
+// The header dictionary of a SEG-Y file: which trace-header bytes hold which
+// (table, column) value of the system. Read from and written to ".segy_csv"
+// text files. No lock: one dictionary serves one reading at a time, since
+// binding and decoding write into its entries.
+class SegyDictionary {
+public:
+    SegyDictionary() = default;
+
+    // Empties the entries and appends every good data line of the file; a
+    // file that cannot be read leaves the dictionary empty.
+    void readFile(const std::string& name);
+    // The comment block, then one line per entry. False when not written.
+    bool writeFile(const std::string& name);
+
+    // Updates the entry of (table, column) (letter case ignored), names
+    // included, or appends a new one. A byte span outside the trace header is
+    // reported; such an entry decodes as 0 and is not written.
+    std::shared_ptr<SegyDictionaryEntry> addEntry(const std::string& table, const std::string& column,
+                                                  int32_t byteOffset, int32_t headerType, int32_t databaseType,
+                                                  int32_t conversionScalar, int32_t conversionMethod);
+    void removeEntry(int32_t index);
+    void clear();
+
+    int32_t entryCount() const { return static_cast<int32_t>(m_entries.size()); }
+    const std::string& fileName() const { return m_fileName; }
+    const std::vector<std::shared_ptr<SegyDictionaryEntry>>& entries() const { return m_entries; }
+    // Outside the list: "bad index" and a new entry that is not in the
+    // dictionary.
+    std::shared_ptr<SegyDictionaryEntry> entry(int32_t index) const;
+    // Exact names; null when absent.
+    std::shared_ptr<SegyDictionaryEntry> find(const std::string& table, const std::string& column) const;
+    // Exact names; -9999 when absent.
+    int32_t indexOf(const std::string& table, const std::string& column) const;
+    // Letter case ignored.
+    bool exists(const std::string& table, const std::string& column) const;
+    // Whether bytes [offset, offset + count) overlap an entry (an Int16 entry
+    // spans 2 bytes, every other type 4).
+    bool conflict(int32_t byteOffset, int32_t byteCount) const;
+    bool isStack() const;
+    // The entries a pre-stack sort needs, given the two binning switches.
+    bool coordinateNames(bool binShots, bool binStations) const;
+
+    void defaultPrestack();
+    void defaultStack();
+    static std::vector<std::string> conversionMethodList();
+
+    // Registers every entry as a header of the gather and finds the scalar
+    // entries.
+    void bindToGather(const std::shared_ptr<Gather>& gather);
+    // Decodes one trace header into the trace's header values (the trace
+    // belongs to the gather last bound).
+    void populateHeaderData(const std::shared_ptr<Trace>& trace, const std::shared_ptr<Buffer>& header,
+                            bool verbose);
+    // The SEG-Y scalar rule: s > 0 multiplies, s < 0 divides, 0 is 1.
+    static double scalarValue(const std::shared_ptr<SegyDictionaryEntry>& entry,
+                              const std::shared_ptr<Buffer>& header);
+
+    static constexpr int32_t kNotFound = -9999;
+
+    std::vector<std::shared_ptr<SegyDictionaryEntry>> m_entries;
+    std::shared_ptr<SegyDictionaryEntry> m_coordinateScalar;
+    std::shared_ptr<SegyDictionaryEntry> m_elevationScalar;
+    std::shared_ptr<SegyDictionaryEntry> m_timeScalar;
+    std::string m_fileName;
+};
+
+// One named field of a SEG-Y binary header, read once from the header buffer
+// (in its byte order): 4 bytes, or 2 bytes for every other length.
+class SegyHeaderValue {
+public:
+    SegyHeaderValue(const std::string& name, int32_t byteOffset, int32_t length,
+                    const std::shared_ptr<Buffer>& header);
+    virtual ~SegyHeaderValue() = default;
+
+    std::string m_name;
+    int32_t m_byteOffset = 0;
+    int32_t m_length = 4;
+    int32_t m_value = 0;
+};
+
+}  // namespace Tarnwick

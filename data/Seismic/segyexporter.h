@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Buffer;
+class Gather;
+class SegyDictionary;
+
+// Writes gathers into a new SEG-Y file: an EBCDIC text header naming the
+// system and the header map, a big-endian binary header, then the traces with
+// the header values placed by the dictionary and the samples as 4-byte IBM
+// reals. One exporter per output file; each gather is appended by itself, so
+// nothing needs closing. No lock: one caller writes one file.
+class SegyExporter {
+public:
+    // Creates (or replaces) the file and writes both file headers. Without a
+    // dictionary, with a sample count or interval that the 16-bit header
+    // fields cannot hold, or when the file cannot be created, the problem is
+    // reported and the exporter stays closed.
+    SegyExporter(const std::shared_ptr<SegyDictionary>& dictionary, const std::string& path, int32_t samplesPerTrace,
+                 float sampleInterval, const std::vector<std::string>& extraLines);
+    SegyExporter(const SegyExporter&) = delete;
+    SegyExporter& operator=(const SegyExporter&) = delete;
+
+    // Appends the live traces of one gather (killed shots and stations left
+    // out) with their current polarity.
+    void appendEnsemble(const std::shared_ptr<Gather>& gather, bool verbose);
+
+    bool isOpen() const { return m_open; }
+    const std::string& path() const { return m_path; }
+    int64_t writeMillisec() const { return m_writeMs; }
+    int64_t appendMillisec() const { return m_appendMs; }
+
+    // Largest values of the 16-bit fields: the sample count is read back as a
+    // signed number, the interval in microseconds as an unsigned one.
+    static constexpr int32_t kMaxSamples = 32767;
+    static constexpr int32_t kMaxIntervalMicro = 65535;
+
+    int64_t m_writeMs = 0;
+    int64_t m_appendMs = 0;
+    // Set by the caller before the first gather: positions and heights are
+    // multiplied by `m_conversionFactor` (feet to metres) when written.
+    bool m_convert = false;
+    double m_conversionFactor = 0.3047999902464003;
+
+private:
+    bool m_open = false;
+    std::shared_ptr<SegyDictionary> m_dictionary;
+    std::string m_path;
+    int32_t m_samplesPerTrace = 0;
+    float m_sampleInterval = 0.0f;
+    // The output block of the last gather, reused by the next.
+    std::shared_ptr<Buffer> m_block;
+};
+
+}  // namespace Tarnwick

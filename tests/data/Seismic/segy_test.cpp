@@ -1,0 +1,532 @@
+#include "data/Seismic/segy.h"
+
+#include "data/Gather/gather.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+
+#include "tests/tools/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+
+using namespace Tarnwick;
+using Tarnwick::Test::hexToBytes;
+
+namespace {
+
+int64_t errors()
+{
+    return ErrorReporter::instance().errorCount();
+}
+
+bool reported(const std::string& text)
+{
+    for (const auto& line : ErrorReporter::instance().recordedLines())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A file image: zeros with hand-written bytes placed at absolute offsets.
+struct Image {
+    std::vector<uint8_t> bytes;
+    explicit Image(size_t size) : bytes(size, 0) {}
+    Image& at(size_t offset, const std::string& hex)
+    {
+        const auto b = hexToBytes(hex);
+        std::memcpy(bytes.data() + offset, b.data(), b.size());
+        return *this;
+    }
+    // A 4-byte big-endian integer (the trace sequence numbers of a fixture).
+    Image& be32(size_t offset, uint32_t v)
+    {
+        const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+        std::memcpy(bytes.data() + offset, b, 4);
+        return *this;
+    }
+    std::string save(const QTemporaryDir& dir, const char* name) const
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        return path.toStdString();
+    }
+};
+
+// Big-endian IBM, 4 ms, 3 samples per trace: 252 bytes per trace, 12 traces.
+// Trace i: sequence number i + 1 at byte 1, shot 1000 * 7 + i at byte 181,
+// samples 1.0, -2.0, 100.0 (trace 0) and zeros elsewhere. `samples` makes
+// longer traces of the same headers.
+Image ibmFile(int32_t samples = 3)
+{
+    const size_t bpt = 240 + 4 * size_t(samples);
+    Image img(3600 + 12 * bpt);
+    img.at(0, "C3 40 F1 40 C3 D3 C9 C5 D5 E3")  // "C 1 CLIENT"
+        .at(3216, "0F A0")                     // 4000 µs
+        .at(3224, "00 01");                    // IBM
+    img.bytes[3220] = uint8_t(samples >> 8);
+    img.bytes[3221] = uint8_t(samples);
+    for (uint32_t i = 0; i < 12; ++i) {
+        img.be32(3600 + i * bpt, i + 1);
+        img.be32(3600 + i * bpt + 180, 7000 + i);
+    }
+    img.at(3600 + 240, "41 10 00 00 C1 20 00 00 42 64 00 00");
+    return img;
+}
+
+TEST(Segy, OpensAndWorksOutTheLayout)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        Image image;
+        bool valid;
+        bool swap;
+        int32_t format;
+        float interval;
+        int32_t samples;
+        int32_t bytesPerTrace;
+        int64_t traces;
+    };
+    std::vector<Case> cases = {
+        {"ibm", ibmFile(), true, true, 1, 4.0f, 3, 252, 12},
+        // A little-endian file: its format code reads 256 big-endian.
+        {"little", Image(3600 + 2 * 260 + 100).at(3216, "D0 07").at(3220, "05 00").at(3224, "01 00"), true, false, 1,
+         2.0f, 5, 260, 2},
+        {"one byte over", Image(3601).at(3220, "00 0A").at(3224, "00 05"), true, true, 5, 0.0f, 10, 280, 0},
+        {"unsigned interval", Image(4000).at(3216, "9C 40").at(3224, "00 05"), true, true, 5, 40.0f, 0, 240, 1},
+        {"format 3", Image(3600 + 2240).at(3220, "03 E8").at(3224, "00 03"), true, true, 3, 0.0f, 1000, 2240, 1},
+        {"format 8", Image(3600 + 4240).at(3220, "03 E8").at(3224, "00 08"), true, true, 8, 0.0f, 1000, 4240, 1},
+        {"negative samples", Image(3600 + 480).at(3220, "FF FF").at(3224, "00 01"), true, true, 1, 0.0f, 0, 240, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Segy segy;
+        EXPECT_EQ(segy.status(), "File name not set");
+        segy.setFileName(c.image.save(dir, c.name));
+        ASSERT_EQ(segy.valid(), c.valid);
+        EXPECT_EQ(segy.byteSwap(), c.swap);
+        EXPECT_EQ(segy.formatCode(), c.format);
+        EXPECT_EQ(segy.sampleInterval(), c.interval);
+        EXPECT_EQ(segy.samplesPerTrace(), c.samples);
+        EXPECT_EQ(segy.bytesPerTrace(), c.bytesPerTrace);
+        EXPECT_EQ(segy.traceCount(), c.traces);
+        EXPECT_EQ(segy.fileSize(), static_cast<int64_t>(c.image.bytes.size()));
+    }
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST(Segy, RefusesFilesItCannotRead)
+{
+    QTemporaryDir dir;
+    Segy segy;
+    segy.setFileName(dir.filePath("missing.sgy").toStdString());
+    EXPECT_FALSE(segy.valid());
+    EXPECT_EQ(segy.status(), "");
+    EXPECT_EQ(errors(), 0);
+
+    segy.setFileName(Image(3600).at(3224, "00 01").save(dir, "short.sgy"));
+    EXPECT_FALSE(segy.valid());
+    EXPECT_TRUE(reported("File too short"));
+
+    for (const char* format : {"00 00", "00 0A"}) {
+        ErrorReporter::instance().resetCount();
+        segy.setFileName(Image(4000).at(3224, format).save(dir, "bad.sgy"));
+        EXPECT_FALSE(segy.valid());
+        EXPECT_EQ(segy.status(), "Failed to correctly parse header bytes");
+        EXPECT_EQ(segy.path(), "");
+        EXPECT_TRUE(reported("Failed to correctly parse header bytes"));
+        EXPECT_TRUE(segy.textHeaderLines(false).empty());
+    }
+}
+
+TEST(Segy, ShowsTheTextAndBinaryHeaders)
+{
+    QTemporaryDir dir;
+    Image img = ibmFile();
+    img.at(3200, "00 00 30 39")     // job 12345
+        .at(3228, "00 02")         // sorting code
+        .at(3254, "00 01")         // units
+        .at(80, "C1 C2 C3 C4 C5 C6 C7 C8 C9 00 C1");  // line 2: zero byte in column 10
+    Segy segy;
+    segy.setFileName(img.save(dir, "h.sgy"));
+    ASSERT_TRUE(segy.valid());
+    const auto ascii = segy.textHeaderLines(false);
+    ASSERT_EQ(ascii.size(), 40u);
+    EXPECT_EQ(ascii[0], "C 1 CLIENT");
+    EXPECT_EQ(ascii[1], "ABCDEFGHI");
+    EXPECT_EQ(ascii[2], "");
+    EXPECT_EQ(segy.textHeaderLines(true)[0], std::string("\xC3\x40\xF1\x40\xC3\xD3\xC9\xC5\xD5\xE3"));
+    EXPECT_EQ(segy.unitsCode(), 1);
+
+    Table& t = *segy.headerTable();
+    ASSERT_EQ(t.row_count(), 9);
+    const char* bytes[] = {"1", "5", "9", "13", "17", "21", "25", "29", "55"};
+    const char* values[] = {"12345", "0", "0", "0", "4000", "3", "1", "2", "1"};
+    for (int r = 0; r < 9; ++r) {
+        EXPECT_EQ(t.getString(r, t.column_index("Byte", -1)), bytes[r]);
+        EXPECT_EQ(t.getString(r, t.column_index("Value", -1)), values[r]);
+    }
+    EXPECT_EQ(t.getString(4, t.column_index("Description", -1)), "Sample interval (micro)");
+}
+
+// ---- reading traces ---------------------------------------------------------------
+
+std::vector<int64_t> headerColumn(const std::shared_ptr<Gather>& g, const char* table, const char* column)
+{
+    std::vector<int64_t> out;
+    const int32_t slot = g->headerIndex(table, column);
+    for (int32_t i = 0; i < g->traceCount(); ++i) out.push_back(g->getTrace(i, false)->getHeaderInt64(slot));
+    return out;
+}
+
+TEST(Segy, ReadsRangesOfTracesWithHeadersAndSamples)
+{
+    QTemporaryDir dir;
+    Segy segy;
+    segy.setFileName(ibmFile().save(dir, "a.sgy"));
+    auto d = std::make_shared<SegyDictionary>();
+    d->defaultPrestack();
+    auto g = std::make_shared<Gather>();
+
+    ASSERT_EQ(segy.readGather(g, d, true, true, 0, 2), 2);
+    EXPECT_EQ(g->m_sampleInterval, 4.0f);
+    EXPECT_EQ(g->m_samplesPerTrace, 3);
+    auto t0 = g->getTrace(0, false);
+    auto s = t0->getSamples();
+    ASSERT_EQ(s->length, 3u);
+    EXPECT_EQ(s->m_data[0], 1.0f);
+    EXPECT_EQ(s->m_data[1], -2.0f);
+    EXPECT_EQ(s->m_data[2], 100.0f);
+    EXPECT_EQ(t0->m_sampleInterval, 4.0f);
+    EXPECT_EQ(headerColumn(g, "Shot", "LineNumber"), (std::vector<int64_t>{7, 7}));
+    EXPECT_EQ(headerColumn(g, "Shot", "PointNumber"), (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(segy.chunkOffset(), 3600);
+    EXPECT_EQ(segy.chunkLength(), 504);
+
+    struct Range {
+        int64_t first, count;
+        std::vector<int64_t> indices;
+    };
+    const Range ranges[] = {
+        {-5, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {10, 10, {10, 11}},
+        {3, 0, {}},
+        {12, 5, {}},
+        {4, 3, {4, 5, 6}},
+    };
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.first);
+        EXPECT_EQ(segy.readGather(g, d, false, true, r.first, r.count), static_cast<int32_t>(r.indices.size()));
+        EXPECT_EQ(headerColumn(g, "Trace", "IndexInFile"), r.indices);
+        std::vector<int64_t> numbers;
+        for (size_t i = 0; i < r.indices.size(); ++i) numbers.push_back(static_cast<int64_t>(i) + 1);
+        EXPECT_EQ(headerColumn(g, "Trace", "TraceNumber"), numbers);
+        if (!r.indices.empty()) {
+            EXPECT_EQ(headerColumn(g, "Shot", "PointNumber"), r.indices);  // 7000 + i
+        }
+    }
+
+    // Without the dictionary only the two index headers are added.
+    auto bare = std::make_shared<Gather>();
+    EXPECT_EQ(segy.readGather(bare, nullptr, true, true, 0, 1), 1);
+    EXPECT_EQ(bare->m_dictionary->size(), 2);
+    EXPECT_EQ(segy.readGather(nullptr, d, true, true, 0, 1), 0);
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST(Segy, ReadsListsInRunsOfConsecutiveTraces)
+{
+    QTemporaryDir dir;
+    Segy segy;
+    segy.setFileName(ibmFile().save(dir, "a.sgy"));
+    auto d = std::make_shared<SegyDictionary>();
+    d->defaultPrestack();
+    auto g = std::make_shared<Gather>();
+    ASSERT_EQ(segy.readTraces(g, d, false, true, {7, 3, 4, 5, 9}), 5);
+    EXPECT_EQ(headerColumn(g, "Trace", "IndexInFile"), (std::vector<int64_t>{3, 4, 5, 7, 9}));
+    EXPECT_EQ(headerColumn(g, "Trace", "TraceNumber"), (std::vector<int64_t>{1, 2, 3, 1, 1}));
+    EXPECT_EQ(headerColumn(g, "Shot", "PointNumber"), (std::vector<int64_t>{3, 4, 5, 7, 9}));
+
+    ASSERT_EQ(segy.readTraces(g, d, false, true, {2, 2, -1, 11, 12, 40}), 3);
+    EXPECT_EQ(headerColumn(g, "Trace", "IndexInFile"), (std::vector<int64_t>{2, 2, 11}));
+    EXPECT_EQ(segy.readTraces(g, d, false, true, {}), 0);
+}
+
+TEST(Segy, DecodesEachSampleFormat)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        Image image;
+        std::vector<float> samples;
+    };
+    const std::vector<Case> cases = {
+        {"ieee big", Image(3600 + 248).at(3220, "00 02").at(3224, "00 05").at(3840, "3F 80 00 00 C0 40 00 00"),
+         {1.0f, -3.0f}},
+        {"ieee little", Image(3600 + 248).at(3220, "02 00").at(3224, "05 00").at(3840, "00 00 80 3F 00 00 40 C0"),
+         {1.0f, -3.0f}},
+        {"int16 big", Image(3600 + 244).at(3220, "00 02").at(3224, "00 03").at(3840, "FF FE 01 00"),
+         {-2.0f, 256.0f}},
+        {"int16 little", Image(3600 + 244).at(3220, "02 00").at(3224, "03 00").at(3840, "FE FF 00 01"),
+         {-2.0f, 256.0f}},
+        {"format 2", Image(3600 + 248).at(3220, "00 02").at(3224, "00 02").at(3840, "00 00 00 07 00 00 00 09"),
+         {0.0f, 0.0f}},
+        // Tiny traces are scaled to a largest magnitude of 1; others are kept.
+        {"tiny", Image(3600 + 248).at(3220, "00 02").at(3224, "00 01").at(3840, "38 36 F9 BF B7 57 F5 FF"),
+         {1.0f, -0.1f}},
+        {"small", Image(3600 + 248).at(3220, "00 02").at(3224, "00 01").at(3840, "39 44 B8 2F 00 00 00 00"),
+         {1e-9f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Segy segy;
+        segy.setFileName(c.image.save(dir, c.name));
+        ASSERT_TRUE(segy.valid());
+        auto g = std::make_shared<Gather>();
+        ASSERT_EQ(segy.readGather(g, nullptr, true, false, 0, 1), 1);
+        auto s = g->getTrace(0, false)->getSamples();
+        ASSERT_EQ(s->length, c.samples.size());
+        for (size_t i = 0; i < c.samples.size(); ++i) EXPECT_FLOAT_EQ(s->m_data[i], c.samples[i]) << i;
+    }
+}
+
+TEST(Segy, IbmSamplesDecodeAsTheSingleValueDecoderDoes)
+{
+    // Every exponent with both signs and a spread of fractions, from zero and
+    // subnormal results to the overflow into infinity.
+    const uint32_t fractions[] = {0x000000, 0x000001, 0x00FFFF, 0x100000, 0x7FFFFF, 0x800000, 0xABCDEF, 0xFFFFFF};
+    std::vector<uint8_t> words;
+    for (uint32_t sign : {0u, 0x80000000u})
+        for (uint32_t e = 0; e < 128; ++e)
+            for (uint32_t f : fractions) {
+                const uint32_t w = sign | (e << 24) | f;
+                for (int k = 3; k >= 0; --k) words.push_back(static_cast<uint8_t>(w >> (8 * k)));
+            }
+    // A count that is not a multiple of the decoder's block.
+    for (uint32_t w : {0x80000000u, 0x00000005u, 0xC2640000u, 0x7FFFFFFFu, 0x3F000001u})
+        for (int k = 3; k >= 0; --k) words.push_back(static_cast<uint8_t>(w >> (8 * k)));
+    const uint32_t n = static_cast<uint32_t>(words.size() / 4);
+    Image img(3600 + 240 + words.size());
+    img.at(3224, "00 01");
+    img.bytes[3220] = static_cast<uint8_t>(n >> 8);
+    img.bytes[3221] = static_cast<uint8_t>(n);
+    std::memcpy(img.bytes.data() + 3840, words.data(), words.size());
+    QTemporaryDir dir;
+    Segy segy;
+    segy.setFileName(img.save(dir, "ibm.sgy"));
+    ASSERT_EQ(segy.samplesPerTrace(), static_cast<int32_t>(n));
+    auto g = std::make_shared<Gather>();
+    ASSERT_EQ(segy.readGather(g, nullptr, true, false, 0, 1), 1);
+    const float* s = g->getTrace(0, false)->m_samples->m_data;
+    for (uint32_t i = 0; i < n; ++i) {
+        const float expected = Buffer::ibmToFloat(words.data() + 4 * i);
+        uint32_t a, b;
+        std::memcpy(&a, &s[i], 4);
+        std::memcpy(&b, &expected, 4);
+        ASSERT_EQ(a, b) << i;
+    }
+}
+
+TEST(Segy, ReloadsTracesByTheirIndexInTheFile)
+{
+    QTemporaryDir dir;
+    Segy segy;
+    segy.setFileName(ibmFile().save(dir, "a.sgy"));
+    auto d = std::make_shared<SegyDictionary>();
+    d->defaultPrestack();
+    auto g = std::make_shared<Gather>();
+    ASSERT_EQ(segy.readTraces(g, d, true, true, {0, 5}), 2);
+    const int32_t point = g->headerIndex("Shot", "PointNumber");
+    for (int i = 0; i < 2; ++i) {
+        g->getTrace(i, false)->setHeader(point, -1);
+        g->getTrace(i, false)->getSamples()->fill(9.0f);
+        g->getTrace(i, false)->m_samples->fill(9.0f);
+    }
+    segy.reloadGather(g, d);
+    EXPECT_EQ(headerColumn(g, "Shot", "PointNumber"), (std::vector<int64_t>{0, 5}));
+    EXPECT_EQ(g->getTrace(0, false)->getSamples()->m_data[2], 100.0f);
+    EXPECT_EQ(g->getTrace(1, false)->getSamples()->m_data[2], 0.0f);
+
+    auto other = std::make_shared<Gather>();
+    other->newTrace();
+    segy.reloadGather(other, d);
+    EXPECT_TRUE(reported("exists(Hdr::Trace, Hdr::IndexinFile()) == false"));
+}
+
+// ---- writing a chunk back ----------------------------------------------------------------
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    f.open(QIODevice::ReadOnly);
+    const QByteArray a = f.readAll();
+    return std::vector<uint8_t>(a.begin(), a.end());
+}
+
+TEST(Segy, WritesAChunkBackOnlyWhenItWasReadWhole)
+{
+    QTemporaryDir dir;
+    const std::string path = ibmFile().save(dir, "a.sgy");
+    Segy segy;
+    segy.setFileName(path);
+    EXPECT_FALSE(segy.saveChunk());  // nothing read yet
+    EXPECT_EQ(errors(), 0);
+
+    auto g = std::make_shared<Gather>();
+    ASSERT_EQ(segy.readGather(g, nullptr, false, false, 2, 2), 2);
+    // A pick written into bytes 233-236 of the second trace of the chunk.
+    const auto pick = hexToBytes("00 00 01 F4");
+    std::memcpy(segy.chunk()->data() + 252 + 232, pick.data(), 4);
+    ASSERT_TRUE(segy.saveChunk());
+    const auto bytes = fileBytes(path);
+    ASSERT_EQ(bytes.size(), 3600u + 12 * 252);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 3600 + 3 * 252 + 232, bytes.begin() + 3600 + 3 * 252 + 236),
+              pick);
+    Image expected = ibmFile();
+    expected.at(3600 + 3 * 252 + 232, "00 00 01 F4");
+    EXPECT_EQ(bytes, expected.bytes);
+
+    // The file loses its last trace and a half after opening: only whole
+    // traces are handed out, and that chunk is never written back.
+    QFile::resize(QString::fromStdString(path), 3600 + 10 * 252 + 100);
+    ASSERT_EQ(segy.readGather(g, nullptr, true, false, 8, 4), 2);
+    EXPECT_EQ(headerColumn(g, "Trace", "IndexInFile"), (std::vector<int64_t>{8, 9}));
+    EXPECT_TRUE(reported("Traces missing from file"));
+    ErrorReporter::instance().resetCount();
+    const auto before = fileBytes(path);
+    EXPECT_FALSE(segy.saveChunk());
+    EXPECT_TRUE(reported("Chunk not read completely"));
+    EXPECT_EQ(fileBytes(path), before);
+
+    // Nothing left of the range: no trace, and still no write.
+    EXPECT_EQ(segy.readGather(g, nullptr, true, false, 10, 2), 0);
+    EXPECT_FALSE(segy.saveChunk());
+    // Runs and header rows behind the new end are reported once per call.
+    ErrorReporter::instance().resetCount();
+    EXPECT_EQ(segy.readTraces(g, nullptr, false, false, {1, 10, 7, 10, 9, 11}), 3);
+    EXPECT_EQ(headerColumn(g, "Trace", "IndexInFile"), (std::vector<int64_t>{1, 7, 9}));
+    EXPECT_EQ(errors(), 1);
+    auto raw = segy.rawHeaderTable(0, 12, SegyType::Int32);
+    EXPECT_EQ(raw->column_count(), 11);
+    EXPECT_EQ(errors(), 2);
+
+    // A chunk of one file is never written into the next one opened.
+    segy.readGather(g, nullptr, false, false, 0, 1);
+    const std::string second = ibmFile().save(dir, "b.sgy");
+    segy.setFileName(second);
+    EXPECT_FALSE(segy.saveChunk());
+    EXPECT_EQ(fileBytes(second), ibmFile().bytes);
+}
+
+// ---- header scans -------------------------------------------------------------------------
+
+TEST(Segy, RangeTablesListTheExtremesOfEveryWindow)
+{
+    // Short traces are read many at a time, long ones header by header.
+    for (int32_t samples : {3, 1100}) {
+        SCOPED_TRACE(samples);
+        QTemporaryDir dir;
+        Image img = ibmFile(samples);
+        const size_t bpt = 240 + 4 * size_t(samples);
+        for (size_t i = 0; i < 12; ++i) img.at(3600 + i * bpt + 200, i == 4 ? "C1 20 00 00" : "41 10 00 00");
+        const std::string path = img.save(dir, "a.sgy");
+        Segy segy;
+        segy.setFileName(path);
+        segy.rangetable_create(1000);
+
+        Table& t32 = *segy.rangeTableInt32();
+        ASSERT_EQ(t32.row_count(), 237);
+        const int32_t cMin = t32.column_index("Minimum", -1);
+        const int32_t cMax = t32.column_index("Maximum", -1);
+        const int32_t cMinIndex = t32.column_index("Min Index", -1);
+        const int32_t cMaxIndex = t32.column_index("Max Index", -1);
+        EXPECT_EQ(t32.getString(0, t32.column_index("Bytes", -1)), "1-4");
+        EXPECT_EQ(t32.getString(236, t32.column_index("Bytes", -1)), "237-240");
+        // Bytes 1-4: the sequence numbers 1 ... 12.
+        EXPECT_EQ(t32.getInt32(0, cMin), 1);
+        EXPECT_EQ(t32.getInt64(0, cMinIndex), 1);
+        EXPECT_EQ(t32.getInt32(0, cMax), 12);
+        EXPECT_EQ(t32.getInt64(0, cMaxIndex), 12);
+        // A constant word: equal extremes, both found in trace 1.
+        EXPECT_EQ(t32.getInt32(100, cMin), 0);
+        EXPECT_EQ(t32.getInt32(100, cMax), 0);
+        EXPECT_EQ(t32.getInt64(100, cMaxIndex), 1);
+        // Bytes 201-204: the smallest word in trace 5, the largest first in trace 1.
+        EXPECT_EQ(t32.getInt32(200, cMin), int32_t(0xC1200000u));
+        EXPECT_EQ(t32.getInt64(200, cMinIndex), 5);
+        EXPECT_EQ(t32.getInt64(200, cMaxIndex), 1);
+
+        Table& ibm = *segy.rangeTableFloatIBM();
+        EXPECT_EQ(ibm.getDouble(200, ibm.column_index("Minimum", -1)), -2.0);
+        EXPECT_EQ(ibm.getDouble(200, ibm.column_index("Maximum", -1)), 1.0);
+        Table& ieee = *segy.rangeTableFloatIEEE();
+        EXPECT_EQ(ieee.getDouble(200, ieee.column_index("Maximum", -1)), 9.0);  // 41 10 00 00 as IEEE
+        EXPECT_EQ(ieee.getDouble(200, ieee.column_index("Minimum", -1)), -10.0);
+        Table& t16 = *segy.rangeTableInt16();
+        ASSERT_EQ(t16.row_count(), 239);
+        EXPECT_EQ(t16.getString(238, t16.column_index("Bytes", -1)), "239-240");
+        EXPECT_EQ(t16.getInt32(200, t16.column_index("Minimum", -1)), -16096);  // C1 20
+        Table& t8 = *segy.rangeTableInt8();
+        ASSERT_EQ(t8.row_count(), 240);
+        EXPECT_EQ(t8.getString(239, t8.column_index("Bytes", -1)), "240-240");
+        EXPECT_EQ(t8.getInt32(200, t8.column_index("Minimum", -1)), -63);
+        EXPECT_EQ(t8.getInt32(200, t8.column_index("Maximum", -1)), 65);
+
+        // The maximum cuts the scan; a file shortened after opening loses the
+        // traces whose headers are no longer there.
+        segy.rangetable_create(3);
+        EXPECT_EQ(segy.rangeTableInt32()->getInt32(0, cMax), 3);
+        QFile::resize(QString::fromStdString(path), qint64(3600 + 6 * bpt + 239));
+        segy.rangetable_create(1000);
+        EXPECT_EQ(segy.rangeTableInt32()->getInt32(0, cMax), 6);
+        EXPECT_EQ(segy.rangeTableInt32()->getInt64(0, cMaxIndex), 6);
+
+        // Zero traces: names without values.
+        segy.rangetable_create(0);
+        EXPECT_EQ(segy.rangeTableInt32()->getInt32(0, cMax), 0);
+        EXPECT_EQ(segy.rangeTableInt32()->column_count(), 5);
+        EXPECT_EQ(segy.rangeTableFloatIBM()->column_count(), 3);
+    }
+}
+
+TEST(Segy, RawHeaderTableShowsEveryWindowOfTheChosenTraces)
+{
+    QTemporaryDir dir;
+    Segy segy;
+    segy.setFileName(ibmFile().save(dir, "a.sgy"));
+    auto t = segy.rawHeaderTable(10, 3, SegyType::Int16);
+    EXPECT_EQ(t->m_name, "Trace");
+    ASSERT_EQ(t->row_count(), 239);
+    ASSERT_EQ(t->column_count(), 3);
+    EXPECT_EQ(t->column_name(1), "11");
+    EXPECT_EQ(t->column_name(2), "12");
+    EXPECT_EQ(t->getString(0, 0), "1-2");
+    EXPECT_EQ(t->getInt32(2, 1), 11);     // bytes 3-4 of trace 11
+    EXPECT_EQ(t->getInt32(182, 2), 7011);  // bytes 183-184 of 00 00 1B 63
+
+    auto b = segy.rawHeaderTable(0, 1, SegyType::Int8);
+    ASSERT_EQ(b->row_count(), 240);
+    EXPECT_EQ(b->getString(239, 0), "240");
+    EXPECT_EQ(b->getInt32(3, 1), 1);
+    auto f = segy.rawHeaderTable(0, 1, SegyType::FloatIBM);
+    ASSERT_EQ(f->row_count(), 237);
+    EXPECT_EQ(f->getString(0, 0), "1-4");
+    EXPECT_EQ(f->column_type(1), ColumnType::Float);
+
+    auto none = segy.rawHeaderTable(0, 3, SegyType::Int64);
+    EXPECT_EQ(none->m_name, "Trace");
+    EXPECT_EQ(none->row_count(), 0);
+    EXPECT_EQ(none->column_count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+#include "data/Seismic/segydictionary.h"
+
+#include "data/Gather/gather.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+
+#include "tests/tools/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace Tarnwick;
+using Tarnwick::Test::hexToBytes;
+
+namespace {
+
+int64_t errors()
+{
+    return ErrorReporter::instance().errorCount();
+}
+
+std::string lastError()
+{
+    const auto lines = ErrorReporter::instance().recordedLines();
+    return lines.empty() ? std::string() : lines.back();
+}
+
+std::string readAll(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+// ---- reading data lines --------------------------------------------------------
+
+struct LineCase {
+    const char* line;
+    bool parsed;
+    bool reported;
+};
+
+TEST(SegyDictionaryEntry, DataLinesAreTakenSkippedOrRejected)
+{
+    const LineCase cases[] = {
+        {"123456789", false, false},                                  // 9 characters
+        {"# Shot, Easting, 73, Int32, Float64, None, 0, yes, 0, cwdeg", false, false},
+        {"a,b,1,d,e,f,1,h,1,j", true, false},                        // ten one-letter fields, 19 characters
+        {"Shot,Easting,73,Int32,Float64,None,0,yes,,cwdeg", false, true},  // an empty field: nine remain
+        {"Shot, Easting, 73, Int32, Float64, None, 0, yes, 0, cwdeg, extra", false, true},
+        // byte offsets: the whole span inside the 240-byte header
+        {"Shot, Easting, 0, Int32, Float64, None, 0, yes, 0, cwdeg", false, true},
+        {"Shot, Easting, -4, Int32, Float64, None, 0, yes, 0, cwdeg", false, true},
+        {"Shot, Easting, 237, Int32, Float64, None, 0, yes, 0, cwdeg", true, false},
+        {"Shot, Easting, 238, Int32, Float64, None, 0, yes, 0, cwdeg", false, true},
+        {"Shot, Easting, 239, Int16, Float64, None, 0, yes, 0, cwdeg", true, false},
+        {"Shot, Easting, 240, Int16, Float64, None, 0, yes, 0, cwdeg", false, true},
+        {"Shot, Easting, 240, Int8, Float64, None, 0, yes, 0, cwdeg", true, false},
+        // numbers that do not parse
+        {"Shot, Easting, 7x3, Int32, Float64, None, 0, yes, 0, cwdeg", false, true},
+        {"Shot, Easting, 99999999999, Int32, Float64, None, 0, yes, 0, cwdeg", false, true},
+        {"Shot, Easting, 73, Int32, Float64, None, 1.5, yes, 0, cwdeg", false, true},
+        {"Shot, Easting, 73, Int32, Float64, None, 0, yes, abc, cwdeg", false, true},
+        {"Shot, Easting, 73, Int32, Float64, None, 0, yes, 1e999, cwdeg", false, true},
+        {"Shot, Easting, 73, Int32, Float64, None, 0, yes, nan, cwdeg", false, true},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        ErrorReporter::instance().resetCount();
+        SegyDictionaryEntry e(c.line);
+        EXPECT_EQ(e.parsed(), c.parsed);
+        EXPECT_EQ(errors(), c.reported ? 1 : 0);
+        if (c.reported) {
+            EXPECT_NE(lastError().find(std::string("Bad tokens: ") + c.line), std::string::npos);
+        }
+    }
+}
+
+TEST(SegyDictionaryEntry, FieldsAreTrimmedAndNamesMatchedAsTheFormSays)
+{
+    SegyDictionaryEntry e(" shot ,\teasting , 73 , int32 , float64 , Coordinate , 0 , YES , 0 , cwdeg\r");
+    ASSERT_TRUE(e.parsed());
+    EXPECT_EQ(e.m_table, "shot");
+    EXPECT_EQ(e.m_column, "easting");
+    EXPECT_EQ(e.m_byteOffset, 72);
+    EXPECT_EQ(e.m_headerType, SegyType::Int32);
+    EXPECT_EQ(e.m_databaseType, SegyType::Float64);
+    EXPECT_EQ(e.m_conversionMethod, SegyConversion::Coordinate);
+    EXPECT_TRUE(e.m_valid);
+
+    // Methods match exactly, types ignoring case; the comment block's words
+    // are not the vocabulary. An unknown azimuth word leaves "cwdeg".
+    SegyDictionaryEntry f("Shot, Easting, 73, ibm, float_ibm, coordinate, 0, no, 2.5, north");
+    ASSERT_TRUE(f.parsed());
+    EXPECT_EQ(f.m_headerType, SegyType::Int32);
+    EXPECT_EQ(f.m_databaseType, SegyType::FloatIBM);
+    EXPECT_EQ(f.m_conversionMethod, SegyConversion::None);
+    EXPECT_FALSE(f.m_valid);
+    EXPECT_EQ(f.m_defaultValue, 2.5);
+    EXPECT_EQ(f.m_azimuthUnit, SegyAzimuth::CwDeg);
+    EXPECT_EQ(SegyDictionaryEntry("T, Azimuth, 1, Int32, Int32, None, 0, yes, 0, ccwrad").m_azimuthUnit,
+              SegyAzimuth::CcwRad);
+}
+
+// ---- files -----------------------------------------------------------------------
+
+TEST(SegyDictionary, FileIsWrittenAsTheFormSaysAndRoundTripsByteForByte)
+{
+    QTemporaryDir dir;
+    const std::string first = dir.filePath("first.segy_csv").toStdString();
+    const std::string second = dir.filePath("second.segy_csv").toStdString();
+
+    SegyDictionary d;
+    d.defaultPrestack();
+    auto e = d.addEntry("Trace", "Azimuth", 196, SegyType::FloatIBM, SegyType::FloatIEEE, 7, SegyConversion::Time);
+    e->m_valid = false;
+    e->m_defaultValue = -12.25;
+    e->m_azimuthUnit = SegyAzimuth::CcwDeg;
+    d.addEntry("Trace", "Flag", 239, SegyType::Int8, SegyType::Int16, 0, 99)->m_azimuthUnit = 9;
+    ASSERT_TRUE(d.writeFile(first));
+    EXPECT_EQ(d.fileName(), first);
+
+    const std::string text = readAll(first);
+    const std::string head =
+        "# Hash means comment!\n"
+        "# Column 1: Table name, should be one of (Trace, Shot, Receiver)\n"
+        "# Column 2: Column name, capitalize the first letter\n"
+        "# Column 3: Byte offset, 1-based\n"
+        "# Column 4: Header type, one of (ibm, ieee, int16, int32)\n"
+        "# Column 5: Database type, one of (float, int32)\n"
+        "# Column 6: Conversion method, one of (none, rem, div, elev, coord, time)\n"
+        "# Column 7: Conversion scalar, used IFF method is rem or div\n"
+        "# Column 8: Is value in header valid? One of (yes, no)\n"
+        "# Column 9: Default value, used IFF not valid\n"
+        "# Column 10: Azimuth definition, used IFF (Trace,Azimuth). One of (cwdeg,ccwrad,cwrad,ccwdeg)\n"
+        "# Example on next line....\n"
+        "# Shot, Easting, 73, int32, float, coord, 1, yes, 0, cwdeg   \n"
+        "# Hash means comment!\n"
+        "Scalar, ElevationScalar, 69, Int16, Int16, None, 0, yes, 0.000000, cwdeg\n"
+        "Scalar, CoordinateScalar, 71, Int16, Int16, None, 0, yes, 0.000000, cwdeg\n"
+        "Shot, LineNumber, 181, Int32, Int32, Divide, 1000, yes, 0.000000, cwdeg\n"
+        "Shot, PointNumber, 181, Int32, Int32, Remainder, 1000, yes, 0.000000, cwdeg\n"
+        "Shot, PointIndex, 9, Int32, Int32, None, 0, yes, 0.000000, cwdeg\n"
+        "Shot, Easting, 73, Int32, Float64, Coordinate, 0, yes, 0.000000, cwdeg\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    const std::string tail =
+        "Station, WaterBottom, 65, Int32, Float64, Elevation, 0, yes, 0.000000, cwdeg\n"
+        "Trace, Azimuth, 197, Float_IBM, Float_IEEE, Time, 7, no, -12.250000, ccwdeg\n"
+        "Trace, Flag, 240, Int8, Int16, None, 0, yes, 0.000000, ccwrad\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+
+    SegyDictionary r;
+    r.readFile(first);
+    EXPECT_EQ(r.entryCount(), d.entryCount());
+    ASSERT_TRUE(r.writeFile(second));
+    EXPECT_EQ(readAll(second), text);
+
+    // A file that cannot be read leaves the dictionary empty.
+    r.readFile(dir.filePath("missing.segy_csv").toStdString());
+    EXPECT_EQ(r.entryCount(), 0);
+}
+
+TEST(SegyDictionary, ReadingKeepsGoodLinesAfterBadOnes)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("d.segy_csv").toStdString();
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# comment\n\nShot, Easting, 73, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n"
+                "Shot, Northing, 300, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n"
+                "Station, Easting, 81, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n");
+    }
+    SegyDictionary d;
+    d.readFile(path);
+    ASSERT_EQ(d.entryCount(), 2);
+    EXPECT_EQ(d.entry(1)->m_table, "Station");
+    EXPECT_EQ(errors(), 1);
+}
+
+// ---- entries ---------------------------------------------------------------------------
+
+TEST(SegyDictionary, EntriesAreFoundUpdatedAndChecked)
+{
+    SegyDictionary d;
+    d.defaultPrestack();
+    ASSERT_EQ(d.entryCount(), 15);
+    auto easting = d.find("Shot", "Easting");
+    ASSERT_TRUE(easting);
+    EXPECT_EQ(d.indexOf("Shot", "Easting"), 5);
+    EXPECT_EQ(d.indexOf("shot", "easting"), SegyDictionary::kNotFound);
+    EXPECT_FALSE(d.find("shot", "Easting"));
+    EXPECT_TRUE(d.exists("SHOT", "easting"));
+
+    // The same pair in other letter case updates the entry, names included.
+    auto same = d.addEntry("shot", "EASTING", 100, SegyType::FloatIEEE, SegyType::Float64, 0, SegyConversion::None);
+    EXPECT_EQ(same, easting);
+    EXPECT_EQ(d.entryCount(), 15);
+    EXPECT_EQ(easting->m_table, "shot");
+    EXPECT_EQ(easting->m_byteOffset, 100);
+
+    // conflict: Int16 spans two bytes, every other type four (Int8 too).
+    EXPECT_TRUE(d.conflict(70, 2));   // CoordinateScalar at 70
+    EXPECT_FALSE(d.conflict(20, 2));  // no entry between bytes 12 and 39
+    SegyDictionary small;
+    small.addEntry("Trace", "Byte", 68, SegyType::Int8, SegyType::Int32, 0, SegyConversion::None);
+    EXPECT_TRUE(small.conflict(71, 1));
+    EXPECT_FALSE(small.conflict(72, 1));
+
+    EXPECT_FALSE(d.isStack());
+    SegyDictionary stack;
+    stack.defaultStack();
+    EXPECT_TRUE(stack.isStack());
+
+    ErrorReporter::instance().resetCount();
+    auto detached = d.entry(15);
+    EXPECT_EQ(errors(), 1);
+    EXPECT_EQ(lastError().find("bad index") != std::string::npos, true);
+    EXPECT_EQ(d.entryCount(), 15);
+    EXPECT_NE(detached, d.entry(14));
+
+    d.removeEntry(0);
+    EXPECT_EQ(d.entry(0)->m_column, "CoordinateScalar");
+    d.removeEntry(99);
+    EXPECT_EQ(d.entryCount(), 14);
+}
+
+TEST(SegyDictionary, PrestackPrerequisitesFollowTheBinningSwitches)
+{
+    struct Case {
+        bool binShots, binStations, shotPoint, stationPoint, expected;
+    };
+    const Case cases[] = {
+        {false, false, true, true, true},  {false, false, true, false, false}, {false, false, false, true, false},
+        {false, true, true, false, true},  {false, true, false, true, false},  {true, false, false, true, true},
+        {true, false, true, false, false}, {true, true, true, false, true},    {true, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SegyDictionary d;
+        for (const char* t : {"Shot", "Station"})
+            for (const char* col : {"Easting", "Northing"})
+                d.addEntry(t, col, 72, SegyType::Int32, SegyType::Float64, 0, SegyConversion::Coordinate);
+        if (c.shotPoint) d.addEntry("shot", "pointnumber", 180, 1, 1, 0, 0);
+        if (c.stationPoint) d.addEntry("Station", "PointNumber", 184, 1, 1, 0, 0);
+        EXPECT_EQ(d.coordinateNames(c.binShots, c.binStations), c.expected)
+            << c.binShots << c.binStations << c.shotPoint << c.stationPoint;
+    }
+    SegyDictionary none;
+    EXPECT_FALSE(none.coordinateNames(true, true));
+}
+
+// ---- decoding ------------------------------------------------------------------------------
+
+std::shared_ptr<Buffer> header(const std::string& hexAt, bool bigEndian)
+{
+    auto b = std::make_shared<Buffer>(240);
+    b->m_swap = bigEndian;
+    // "offset:hex bytes;..." placed by hand.
+    size_t at = 0;
+    while (at < hexAt.size()) {
+        const size_t colon = hexAt.find(':', at);
+        const size_t semi = std::min(hexAt.find(';', at), hexAt.size());
+        const uint64_t offset = std::stoull(hexAt.substr(at, colon - at));
+        const auto bytes = hexToBytes(hexAt.substr(colon + 1, semi - colon - 1));
+        std::memcpy(b->data() + offset, bytes.data(), bytes.size());
+        at = semi + 1;
+    }
+    return b;
+}
+
+TEST(SegyDictionary, ScalarRuleMultipliesOrDivides)
+{
+    auto e = std::make_shared<SegyDictionaryEntry>();
+    e->m_byteOffset = 70;
+    e->m_headerType = SegyType::Int16;
+    EXPECT_EQ(SegyDictionary::scalarValue(e, header("70:00 00", true)), 1.0);
+    EXPECT_DOUBLE_EQ(SegyDictionary::scalarValue(e, header("70:FF 9C", true)), 0.01);  // -100
+    EXPECT_EQ(SegyDictionary::scalarValue(e, header("70:00 0A", true)), 10.0);
+    EXPECT_EQ(SegyDictionary::scalarValue(e, header("70:0A 00", false)), 10.0);
+    e->m_headerType = SegyType::Int32;
+    EXPECT_EQ(SegyDictionary::scalarValue(e, header("70:FF FF FF FE", true)), 0.5);
+    e->m_headerType = SegyType::FloatIBM;
+    EXPECT_EQ(SegyDictionary::scalarValue(e, header("70:41 10 00 00", true)), 1.0);
+    EXPECT_EQ(SegyDictionary::scalarValue(nullptr, header("", true)), 1.0);
+    EXPECT_EQ(errors(), 0);
+    EXPECT_EQ(SegyDictionary::scalarValue(e, nullptr), 1.0);
+    EXPECT_EQ(errors(), 1);
+}
+
+TEST(SegyDictionary, TraceHeadersAreDecodedThroughTheEntries)
+{
+    SegyDictionary d;
+    d.defaultPrestack();
+    d.addEntry("Shot", "LineReal", 180, SegyType::Int32, SegyType::Float64, 1000, SegyConversion::Divide);
+    d.addEntry("Trace", "Up", 200, SegyType::FloatIEEE, SegyType::Int32, 0, SegyConversion::None);
+    d.addEntry("Trace", "Down", 204, SegyType::FloatIEEE, SegyType::Int32, 0, SegyConversion::None);
+    d.addEntry("Trace", "Ibm", 208, SegyType::FloatIBM, SegyType::Float64, 4, SegyConversion::Divide);
+    d.addEntry("Trace", "Byte", 212, SegyType::Int8, SegyType::Int32, 0, SegyConversion::None);
+    d.addEntry("Trace", "Short", 213, SegyType::Int16, SegyType::Float64, 0, SegyConversion::None);
+    d.addEntry("Trace", "Kept", 216, SegyType::Int32, SegyType::Int16, 0, SegyConversion::None);
+    d.addEntry("Trace", "Wide", 220, SegyType::Int64, SegyType::Float64, 0, SegyConversion::None);
+
+    auto gather = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 10);
+    d.bindToGather(gather);
+    ASSERT_TRUE(d.m_coordinateScalar);
+    ASSERT_TRUE(d.m_elevationScalar);
+    EXPECT_FALSE(d.m_timeScalar);
+    EXPECT_TRUE(gather->headerExists("Scalar", "CoordinateScalar"));
+    EXPECT_EQ(gather->m_dictionary->m_entries[gather->headerIndex("Shot", "Easting")]->m_valueType, 6);
+
+    // byte 181: -1234567; coordinate scalar -100, elevation scalar 10;
+    // easting 51234567, elevation 25; 2.5 and -2.5 as IEEE; IBM 100.0;
+    // byte -3, short -2; 77 under an Int16 database type (not stored).
+    const std::string big =
+        "180:FF ED 29 79;70:FF 9C;68:00 0A;72:03 0D C7 07;44:00 00 00 19;200:40 20 00 00;204:C0 20 00 00;"
+        "208:42 64 00 00;212:FD;213:FF FE;216:00 00 00 4D;220:00 00 00 05";
+    const std::string little =
+        "180:79 29 ED FF;70:9C FF;68:0A 00;72:07 C7 0D 03;44:19 00 00 00;200:00 00 20 40;204:00 00 20 C0;"
+        "208:42 64 00 00;212:FD;213:FE FF;216:4D 00 00 00;220:05 00 00 00";
+    for (bool bigEndian : {true, false}) {
+        SCOPED_TRACE(bigEndian);
+        auto trace = gather->newTrace();
+        d.populateHeaderData(trace, header(bigEndian ? big : little, bigEndian), false);
+        auto value = [&](const char* t, const char* c) { return trace->getHeader(gather->headerIndex(t, c)); };
+        EXPECT_EQ(value("Shot", "LineNumber"), -1234);
+        EXPECT_EQ(value("Shot", "PointNumber"), -567);
+        EXPECT_DOUBLE_EQ(value("Shot", "LineReal"), -1234.567);
+        EXPECT_DOUBLE_EQ(value("Shot", "Easting"), 512345.67);
+        EXPECT_EQ(value("Shot", "Elevation"), 250.0);
+        EXPECT_EQ(value("Trace", "Up"), 3.0);
+        EXPECT_EQ(value("Trace", "Down"), -3.0);
+        EXPECT_EQ(value("Trace", "Ibm"), 25.0);
+        EXPECT_EQ(value("Trace", "Byte"), -3.0);
+        EXPECT_EQ(value("Trace", "Short"), -2.0);
+        EXPECT_EQ(value("Trace", "Kept"), 0.0);
+        EXPECT_EQ(value("Trace", "Wide"), 0.0);
+        EXPECT_EQ(value("Scalar", "CoordinateScalar"), 0.0);
+    }
+    // Conversion scalars below 1 are raised to 1 in the entries.
+    EXPECT_EQ(d.find("Shot", "Easting")->m_conversionScalar, 1);
+    EXPECT_EQ(errors(), 0);
+}
+
+TEST(SegyDictionary, EntriesOutsideTheHeaderAreReportedAndDecodeAsZero)
+{
+    SegyDictionary d;
+    d.addEntry("Trace", "Past", 238, SegyType::Int32, SegyType::Float64, 0, SegyConversion::None);
+    d.addEntry("Trace", "Before", -4, SegyType::Int16, SegyType::Float64, 0, SegyConversion::None);
+    EXPECT_EQ(errors(), 2);
+    auto gather = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 10);
+    d.bindToGather(gather);
+    auto trace = gather->newTrace();
+    auto b = header("236:01 02 03 04", true);
+    d.populateHeaderData(trace, b, false);
+    EXPECT_EQ(trace->getHeader(gather->headerIndex("Trace", "Past")), 0.0);
+    EXPECT_EQ(trace->getHeader(gather->headerIndex("Trace", "Before")), 0.0);
+    EXPECT_EQ(b->length(), 240u);
+    EXPECT_EQ(errors(), 2);
+}
+
+TEST(SegyHeaderValue, ReadsFourOrTwoBytesInTheBufferOrder)
+{
+    auto b = std::make_shared<Buffer>(400);
+    b->m_swap = true;
+    const auto bytes = hexToBytes("FF FF FF FE 9C 40");
+    std::memcpy(b->data() + 10, bytes.data(), bytes.size());
+    EXPECT_EQ(SegyHeaderValue("a", 10, 4, b).m_value, -2);
+    SegyHeaderValue two("b", 14, 3, b);
+    EXPECT_EQ(two.m_length, 2);
+    EXPECT_EQ(two.m_value, -25536);
+}
+
+}  // namespace
