@@ -7,6 +7,7 @@
 // and writing; 1,000,000 traces of 100 samples (0.64 GB) for the header scan.
 // Both are read from the page cache after the first pass: the figures compare
 // decoding and file access, not the disk.
+#include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
@@ -398,28 +399,6 @@ void bmRangeTableSegyio(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kScanTraces);
 }
 
-// Keeps the time of every run so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio(const std::string& ours, const std::string& reference) const
-    {
-        const auto a = m_times.find(ours);
-        const auto b = m_times.find(reference);
-        if (a == m_times.end() || b == m_times.end() || b->second <= 0) return;
-        std::printf("  %-40s / %-34s %6.2f\n", ours.c_str(), reference.c_str(), a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -440,21 +419,23 @@ int main(int argc, char** argv)
     RegisterBenchmark("rangetable/Segy", bmRangeTableSegy)->Unit(ms)->Iterations(3)->UseRealTime();
     RegisterBenchmark("rangetable/segyio", bmRangeTableSegyio)->Unit(ms)->Iterations(3)->UseRealTime();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nRatios (ours / reference time):\n");
-    reporter.printRatio("read/Segy chunks/iterations:3/real_time", "read/segyio/iterations:3/real_time");
-    reporter.printRatio("read/Segy chunks/iterations:3/real_time", "read/segyio mmap/iterations:3/real_time");
-    reporter.printRatio("read/Segy chunks/iterations:3/real_time", "read/raw sequential/iterations:3/real_time");
-    reporter.printRatio("read/Segy small chunks/iterations:3/real_time", "read/segyio/iterations:3/real_time");
-    reporter.printRatio("read/Segy small chunks/iterations:3/real_time", "read/raw sequential/iterations:3/real_time");
-    reporter.printRatio("write/SegyExporter/iterations:3/real_time", "write/segyio/iterations:3/real_time");
-    reporter.printRatio("rangetable/Segy/iterations:3/real_time", "rangetable/segyio/iterations:3/real_time");
+    const std::string r = "/iterations:3/real_time";
+    const int code = runWithRatios(argc, argv,
+                                   {
+                                       {"read in chunks vs segyio", "read/Segy chunks" + r, "read/segyio" + r},
+                                       {"read in chunks vs segyio (mmap)", "read/Segy chunks" + r,
+                                        "read/segyio mmap" + r},
+                                       {"read in chunks vs raw read", "read/Segy chunks" + r,
+                                        "read/raw sequential" + r},
+                                       {"read in small chunks vs segyio", "read/Segy small chunks" + r,
+                                        "read/segyio" + r},
+                                       {"read in small chunks vs raw read", "read/Segy small chunks" + r,
+                                        "read/raw sequential" + r},
+                                       {"write vs segyio", "write/SegyExporter" + r, "write/segyio" + r},
+                                       {"range table vs segyio scan", "rangetable/Segy" + r,
+                                        "rangetable/segyio" + r},
+                                   });
     // The temporary folder and its files go with the process.
     files().dir.reset();
-    return 0;
+    return code;
 }

@@ -491,13 +491,17 @@ void Trace::prepareSamples()
         m_workingSamples = std::make_shared<Array_Float_1D>(10);
         return;
     }
-    if (!m_workingSamples || m_workingSamples->length != m_samples->length) m_workingSamples = m_samples->clone();
+    bool copied = false;
+    if (!m_workingSamples || m_workingSamples->length != m_samples->length) {
+        m_workingSamples = m_samples->clone();
+        copied = true;
+    }
     if (m_polarity != -1) m_polarity = 1;
     const uint64_t n = m_samples->length;
     float* w = m_workingSamples->m_data;
     const float* s = m_samples->m_data;
     if (m_polarity == 1) {
-        if (w != s && n) std::memcpy(w, s, n * sizeof(float));
+        if (!copied && w != s && n) std::memcpy(w, s, n * sizeof(float));
     } else {
         for (uint64_t k = 0; k < n; ++k) w[k] = -s[k];
     }
