@@ -98,7 +98,9 @@ bool MathTools::sta_lta(const std::shared_ptr<Array_Float_1D>& trace, int forwar
         hi = std::max(hi, x[i]);
     }
     const double amplitude = 0.02 * std::max(-static_cast<double>(lo), static_cast<double>(hi));
-    std::random_device device;
+    // Every call seeds a new generator from the system's random device; the
+    // device itself is opened once per thread.
+    thread_local std::random_device device;
     std::mt19937 generator(device());
     for (int64_t i = 0; i < n; ++i) {
         const uint64_t r1 = generator();
