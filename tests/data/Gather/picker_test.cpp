@@ -322,6 +322,15 @@ TEST(Picker, EnergyOnsetPicks)
     // 50 exactly is skipped; an all-zero trace has no peak and ends cleared.
     EXPECT_FALSE(g->getTrace(0, false)->getFlag("PickModified", false));
     EXPECT_TRUE(g->getTrace(3, false)->getFlag("PickModified", false));
+
+    // The analytic-signal envelope peaks near the triangle's top (200 ms):
+    // half of it is reached before.
+    auto h = gatherOfSamples({v}, 4, 0);
+    setHeaderValues(*h, "Trace", "Pick_User", {120});
+    EXPECT_EQ(picker.makeEnergyOnsetPicks(h, "Pick_User", "Pick_Back1", 0, 250, 0.5, true), 1);
+    const double pick = headerValues(*h, "Trace", "Pick_Back1")[0];
+    EXPECT_GT(pick, 150);
+    EXPECT_LT(pick, 200);
 }
 
 TEST(Picker, PickCleaning)
