@@ -1,0 +1,899 @@
+#include "data/Shared/diskarray.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/streambatchpickdata_file.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <limits>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Shared/diskarray";
+
+VelmoraFileSystem& fs()
+{
+    return VelmoraFileSystem::instance();
+}
+
+// Growth of a file by many blocks goes in appends of at most this many.
+constexpr int64_t kBlocksPerGrowth = 256;
+// Rows of one column laid out at a time by table_append.
+constexpr int64_t kAppendChunkRows = 1000000;
+
+// Truncation toward zero that stays defined for every float.
+int32_t truncatedInt(double v)
+{
+    if (std::isnan(v)) return DiskTable_Base::kMissing;
+    if (v >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483649.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+int32_t low32(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+int16_t low16(int64_t v)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v)));
+}
+
+}  // namespace
+
+bool disk_column_name_valid(const std::string& name)
+{
+    return path_name_valid(name) && name[0] != '.' && !string_ends_with(name, "_lock");
+}
+
+// ============================================================================
+// DiskArray_Buffer
+// ============================================================================
+
+DiskArray_Buffer::DiskArray_Buffer(const std::string& folder, const std::string& name, int32_t type)
+    : m_folder(folder), m_name(name), m_file(folder + "/" + name), m_header(std::make_shared<Buffer>(kHeaderBytes))
+{
+    if (fs().file_exists(m_file)) {
+        if (!fs().buffer_read_fill_buffer(m_file, 0, kHeaderBytes, m_header)) {
+            std::cout << "DiskArray_Buffer READ ERROR  "
+                      << "name " << name << " path " << folder << std::endl;
+            VELMORA_REPORT("unreadable column file, column left out: " + m_file);
+            m_ok = false;
+            return;
+        }
+        int32_t magic = m_header->getInt32At(0);
+        if (magic != kMagic) {
+            auto line = [&]() {
+                std::cout << "DiskArray_Buffer "
+                          << "name " << name << " path " << folder << " dt " << type << " magic " << magic
+                          << " m_header_bytes " << kHeaderBytes << std::endl;
+            };
+            line();
+            m_header->m_swap = true;
+            magic = m_header->getInt32At(0);
+            line();
+        }
+        m_element = m_header->getInt32At(4);
+        if (magic != kMagic || (m_element != kElementInt && m_element != kElementFloat)) {
+            VELMORA_REPORT("not a column file, column left out: " + m_file);
+            m_ok = false;
+            return;
+        }
+        return;
+    }
+    m_element = type == kElementInt ? kElementInt : kElementFloat;
+    m_header->putInt32At(0, kMagic);
+    m_header->putInt32At(4, m_element);
+    m_ok = fs().buffer_save(m_file, 0, kHeaderBytes, m_header, false);
+}
+
+DiskArray_Buffer::~DiskArray_Buffer()
+{
+    save_buffer_if_dirty();
+}
+
+int64_t DiskArray_Buffer::file_rows() const
+{
+    const int64_t size = fs().file_size(m_file);
+    return size > kHeaderBytes ? (size - kHeaderBytes) / kElementBytes : 0;
+}
+
+void DiskArray_Buffer::reset_window()
+{
+    m_window_rows = kWindowRows;
+    const auto bytes = static_cast<uint64_t>(kWindowRows * kElementBytes);
+    if (!m_window || m_window->length() != bytes) m_window = std::make_shared<Buffer>(bytes);
+    m_int = nullptr;
+    m_float = nullptr;
+    if (m_element == kElementInt) {
+        m_int = reinterpret_cast<int32_t*>(m_window->data());
+        std::fill(m_int, m_int + kWindowRows, -9999);
+    } else {
+        m_float = reinterpret_cast<float*>(m_window->data());
+        std::fill(m_float, m_float + kWindowRows, -9999.0f);
+    }
+    m_first_row = -9999;
+    m_end_row = -9999;
+}
+
+bool DiskArray_Buffer::grow_file(int64_t blocks)
+{
+    if (!fs().file_exists(m_file) && !fs().buffer_save(m_file, 0, kHeaderBytes, m_header, false)) return false;
+    reset_window();
+    if (blocks <= 1) return fs().buffer_append(m_file, m_window, static_cast<uint64_t>(kWindowRows * kElementBytes));
+    const int64_t rows = blocks * kWindowRows;
+    auto grown = std::make_shared<Buffer>(static_cast<uint64_t>(rows * kElementBytes));
+    for (int64_t b = 0; b < blocks; ++b)
+        grown->putBytesAt(m_window->data(), static_cast<uint64_t>(b * kWindowRows * kElementBytes),
+                          static_cast<uint64_t>(kWindowRows * kElementBytes));
+    return fs().buffer_append(m_file, grown, static_cast<uint64_t>(rows * kElementBytes));
+}
+
+bool DiskArray_Buffer::prep_row_moving(int64_t row)
+{
+    if (row < 0 || !m_ok) return false;
+    save_buffer_if_dirty();
+
+    int64_t c = file_rows();
+    const int64_t before = c;
+    bool grew = false;
+    while (row >= c || !fs().file_exists(m_file)) {
+        const int64_t needed = std::max<int64_t>(1, (row - c) / kWindowRows + 1);
+        if (!grow_file(std::min(needed, kBlocksPerGrowth))) return false;
+        const int64_t now = file_rows();
+        if (now <= c) return false;  // the file does not grow: give up rather than loop
+        c = now;
+        grew = true;
+    }
+    m_dirty = false;
+    if (m_window_rows < 2) reset_window();
+    if (c < kWindowRows && !m_count_reported) {
+        m_count_reported = true;
+        VELMORA_REPORT("bad count");
+    }
+    int64_t first = row;
+    if (first + kWindowRows > c) first = c - kWindowRows;
+    if (first < 0) {
+        VELMORA_REPORT("bad row");
+        first = 0;
+    }
+    m_window_position = kHeaderBytes + kElementBytes * first;
+    m_window_length = kElementBytes * kWindowRows;
+    // Rows appended just now hold the missing values the window holds.
+    if (!grew || first < before) {
+        const int64_t held = std::min(c, first + kWindowRows) - first;
+        if (held < kWindowRows) reset_window();
+        if (!fs().buffer_read_fill_buffer(m_file, static_cast<uint64_t>(m_window_position),
+                                          static_cast<uint64_t>(held * kElementBytes), m_window)) {
+            m_first_row = -9999;
+            m_end_row = -9999;
+            if (!m_read_reported) {
+                m_read_reported = true;
+                VELMORA_REPORT("read error " + m_file);
+            }
+            return false;
+        }
+    }
+    m_read_reported = false;
+    if (m_element == kElementInt) {
+        m_int = reinterpret_cast<int32_t*>(m_window->data());
+        m_float = nullptr;
+    } else {
+        m_float = reinterpret_cast<float*>(m_window->data());
+        m_int = nullptr;
+    }
+    m_first_row = first;
+    m_end_row = first + kWindowRows;
+    m_current = row - first;
+    m_stale = false;
+    return true;
+}
+
+int32_t DiskArray_Buffer::get_int(int64_t row)
+{
+    if (!prep_row(row)) return -9999;
+    if (m_int) return m_int[m_current];
+    return truncatedInt(static_cast<double>(m_float[m_current]) + 0.5);
+}
+
+void DiskArray_Buffer::put_float(int64_t row, float value)
+{
+    if (!prep_row(row)) return;
+    if (m_int)
+        m_int[m_current] = truncatedInt(value);
+    else
+        m_float[m_current] = value;
+    m_dirty = true;
+}
+
+bool DiskArray_Buffer::write_run(int64_t firstRow, const void* values, int64_t n)
+{
+    if (!m_ok || firstRow < 0 || n <= 0) return false;
+    const auto* words = static_cast<const uint32_t*>(values);
+    const int64_t held = file_rows();
+    int64_t i = 0;
+    for (; i < n && firstRow + i < held; ++i) {
+        if (!prep_row(firstRow + i)) return false;
+        std::memcpy(m_window->data() + 4 * m_current, words + i, 4);
+        m_dirty = true;
+    }
+    if (i == n) return true;
+    // The window lies inside the file, but in a file shorter than a window it
+    // may reach past the end: saved first, then forgotten.
+    save_buffer_if_dirty();
+    if (m_end_row > held) {
+        m_first_row = -9999;
+        m_end_row = -9999;
+    }
+    const uint32_t missing = [this] {
+        uint32_t w;
+        if (m_element == kElementInt) {
+            const int32_t v = -9999;
+            std::memcpy(&w, &v, 4);
+        } else {
+            const float v = -9999.0f;
+            std::memcpy(&w, &v, 4);
+        }
+        return w;
+    }();
+    const int64_t end = firstRow + n;
+    const int64_t chunkRows = kBlocksPerGrowth * kWindowRows;
+    for (int64_t start = held; start < end; start += chunkRows) {
+        const int64_t rows = std::min(chunkRows, ((end - start + kWindowRows - 1) / kWindowRows) * kWindowRows);
+        auto chunk = std::make_shared<Buffer>(static_cast<uint64_t>(rows * kElementBytes));
+        auto* out = reinterpret_cast<uint32_t*>(chunk->data());
+        std::fill(out, out + rows, missing);
+        const int64_t from = std::max(start, firstRow);
+        const int64_t to = std::min(start + rows, end);
+        if (to > from)
+            std::memcpy(out + (from - start), words + (from - firstRow), static_cast<size_t>(4 * (to - from)));
+        if (!fs().buffer_append(m_file, chunk, static_cast<uint64_t>(rows * kElementBytes))) return false;
+    }
+    return true;
+}
+
+void DiskArray_Buffer::save_buffer_if_dirty()
+{
+    if (!m_dirty || !m_window || m_first_row < 0) return;
+    fs().buffer_save(m_file, static_cast<uint64_t>(m_window_position), static_cast<uint64_t>(m_window_length), m_window,
+                     false);
+    ++m_write_count;
+    m_dirty = false;
+}
+
+// ============================================================================
+// DiskArray_Table: opening and closing
+// ============================================================================
+
+DiskArray_Table::DiskArray_Table(const std::string& folder)
+{
+    paths_set(folder);
+    m_columns_path = folder + "/Columns";
+    m_totalRows = 0;
+    m_valid = false;
+    m_constructing = true;
+    if (!fs().dir_exists(folder)) fs().dir_create(folder);
+    if (!fs().dir_exists(m_columns_path)) fs().dir_create(m_columns_path);
+    if (!fs().dir_exists(folder) || !fs().dir_exists(m_columns_path)) {
+        VELMORA_REPORT("Bad path");
+        return;
+    }
+    m_info = std::make_shared<DataStore>();
+    m_info_path = folder + "/store";
+    if (fs().file_exists(m_info_path)) {
+        m_constructing = false;
+        bool ok = false;
+        auto info = fs().dataStore_read(m_info_path, &ok);
+        if (!ok || !info) {
+            // Nothing is written into a table whose header cannot be read.
+            VELMORA_REPORT("unreadable header " + m_info_path);
+            m_info.reset();
+            return;
+        }
+        m_info = info;
+        m_totalRows = m_info->value_get_int64("m_totalRows", 0);
+    }
+    m_valid = true;
+
+    std::vector<std::string> names;
+    fs().file_list(m_columns_path, "", names);
+    for (const auto& name : names)
+        if (!string_ends_with(name, "_lock")) column_open(name, DiskType::Float);
+
+    // Every row the header counts was grown into the column files.
+    int64_t held = 0;
+    for (const auto& c : m_columns) held = std::max(held, c->file_rows());
+    if (m_totalRows < 0 || (!m_columns.empty() && m_totalRows > held)) {
+        VELMORA_REPORT("header counts " + std::to_string(m_totalRows) + " rows, the column files hold " +
+                       std::to_string(held));
+        m_totalRows = std::max<int64_t>(0, std::min(m_totalRows, held));
+    }
+    if (!m_constructing) lookups_open();
+}
+
+DiskArray_Table::~DiskArray_Table()
+{
+    // A header saved by anyone (this object or another process) stays as it
+    // is; a new table gets its first one.
+    if (!fs().file_exists(m_info_path)) fs().dataStore_save(m_info_path, m_info);
+    m_columns.clear();
+}
+
+// ============================================================================
+// Columns
+// ============================================================================
+
+int32_t DiskArray_Table::index_of(const std::string& name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i]->m_name == name) return static_cast<int32_t>(i);
+    return kMissing;
+}
+
+std::shared_ptr<DiskArray_Buffer> DiskArray_Table::column_open(const std::string& name, int32_t type)
+{
+    if (!disk_column_name_valid(name)) {
+        VELMORA_REPORT("bad column name: " + name);
+        return nullptr;
+    }
+    if (std::find(m_refused.begin(), m_refused.end(), name) != m_refused.end()) return nullptr;
+    auto b = std::make_shared<DiskArray_Buffer>(m_columns_path, name, type);
+    if (!b->ok()) {
+        m_refused.push_back(name);
+        return nullptr;
+    }
+    m_columns.push_back(b);
+    note_change();
+    return b;
+}
+
+std::shared_ptr<DiskArray_Buffer> DiskArray_Table::column_buffer(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const int32_t i = index_of(name);
+    if (i >= 0) return m_columns[static_cast<size_t>(i)];
+    if (!m_valid) return nullptr;
+    return column_open(name, DiskType::Float);
+}
+
+void DiskArray_Table::make_sure_all_columns_loaded()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!m_valid) return;
+    std::vector<std::string> names;
+    fs().file_list(m_columns_path, "", names);
+    for (const auto& name : names) {
+        if (string_ends_with(name, "_lock") || index_of(name) >= 0) continue;
+        if (std::find(m_refused.begin(), m_refused.end(), name) != m_refused.end()) continue;
+        std::cout << "make_sure_all_columns_loaded " << name << std::endl;
+        column_open(name, DiskType::Float);
+    }
+}
+
+int64_t DiskArray_Table::write_count()
+{
+    int64_t most = 0;
+    for (const auto& c : m_columns) most = std::max(most, c->m_write_count);
+    return most;
+}
+
+int32_t DiskArray_Table::column_add(const std::string& name, int32_t type)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!m_valid) {
+        VELMORA_REPORT("invalid");
+        return kRefused;
+    }
+    const int32_t i = index_of(name);
+    if (i >= 0) return i;
+    return column_open(name, type) ? static_cast<int32_t>(m_columns.size()) - 1 : kRefused;
+}
+
+int32_t DiskArray_Table::column_index(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const int32_t i = index_of(name);
+    if (i >= 0) return i;
+    return column_buffer(name) ? static_cast<int32_t>(m_columns.size()) - 1 : kMissing;
+}
+
+int32_t DiskArray_Table::column_find(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return index_of(name);
+}
+
+bool DiskArray_Table::column_exists(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return index_of(name) >= 0;
+}
+
+std::vector<std::string> DiskArray_Table::column_names(bool picksOnly)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    std::vector<std::string> names;
+    for (const auto& c : m_columns)
+        if (!picksOnly || c->m_name.compare(0, 4, "Pick") == 0) names.push_back(c->m_name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void DiskArray_Table::column_fill_float(const std::string& name, float value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    auto b = column_buffer(name);
+    if (!b) return;
+    for (int64_t row = 0; row < m_totalRows; ++row) b->put_float(row, value);
+    b->save_buffer_if_dirty();
+    note_change();
+}
+
+void DiskArray_Table::column_fill_int(const std::string& name, int32_t value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const int32_t i = index_of(name);
+    auto b = i >= 0 ? m_columns[static_cast<size_t>(i)] : (m_valid ? column_open(name, DiskType::Int32) : nullptr);
+    if (!b) return;
+    for (int64_t row = 0; row < m_totalRows; ++row) b->put_int(row, value);
+    b->save_buffer_if_dirty();
+    note_change();
+}
+
+void DiskArray_Table::column_copy(const std::string& from, const std::string& to)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    auto source = column_buffer(from);
+    auto target = column_buffer(to);
+    if (!source || !target) return;
+    for (int64_t row = 0; row < m_totalRows; ++row) target->put_float(row, source->get_float(row));
+    target->save_buffer_if_dirty();
+    note_change();
+}
+
+void DiskArray_Table::column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
+                                        bool onlyInvalidTarget)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    auto source = column_buffer(from);
+    auto target = column_buffer(to);
+    if (!source || !target) return;
+    int64_t num = 0;
+    for (int64_t row = 0; row < m_totalRows; ++row) {
+        const bool sourceReadable = source->prep_row(row);
+        const float s = source->get_float(row);
+        const bool targetReadable = target->prep_row(row);
+        const float d = target->get_float(row);
+        bool copy = true;
+        if (onlyPositive && onlyInvalidTarget)
+            copy = s > 0.0f && d < 0.0f;
+        else if (onlyPositive)
+            copy = sourceReadable && s > 0.0f;
+        else if (onlyInvalidTarget)
+            copy = !targetReadable || d < 0.0f;
+        if (!copy) continue;
+        target->put_float(row, s);
+        ++num;
+    }
+    std::cout << "DiskArray_Table::column_copy_float "
+              << " num " << num << " m_totalRows " << m_totalRows << std::endl;
+    target->save_buffer_if_dirty();
+    note_change();
+}
+
+// ============================================================================
+// Cells
+// ============================================================================
+
+int16_t DiskArray_Table::getInt16(int64_t row, int32_t col)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    DiskArray_Buffer* b = column_at(col);
+    if (!b || !row_ok(row)) return static_cast<int16_t>(kMissing);
+    return low16(b->get_int(row));
+}
+
+int32_t DiskArray_Table::getInt32(int64_t row, int32_t col)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    DiskArray_Buffer* b = column_at(col);
+    if (!b || !row_ok(row)) return kMissing;
+    return b->get_int(row);
+}
+
+int64_t DiskArray_Table::getInt64(int64_t row, int32_t col)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    DiskArray_Buffer* b = column_at(col);
+    if (!b || !row_ok(row)) return kMissing;
+    return b->get_int(row);
+}
+
+double DiskArray_Table::getDouble(int64_t row, int32_t col)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    DiskArray_Buffer* b = column_at(col);
+    if (!b || !row_ok(row)) return kMissing;
+    return b->get_float(row);
+}
+
+float DiskArray_Table::getFloat(int64_t row, int32_t col)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    DiskArray_Buffer* b = column_at(col);
+    if (!b || !row_ok(row)) return kMissing;
+    return b->get_float(row);
+}
+
+void DiskArray_Table::putInt16(int64_t row, int32_t col, int16_t value)
+{
+    putInt32(row, col, value);
+}
+
+void DiskArray_Table::putInt32(int64_t row, int32_t col, int32_t value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    DiskArray_Buffer* b = column_at(col);
+    if (!b || !row_ok(row)) return;
+    b->put_int(row, value);
+    note_change();
+}
+
+void DiskArray_Table::putInt64(int64_t row, int32_t col, int64_t value)
+{
+    putInt32(row, col, low32(value));
+}
+
+void DiskArray_Table::putDouble(int64_t row, int32_t col, double value)
+{
+    putFloat(row, col, static_cast<float>(value));
+}
+
+void DiskArray_Table::putFloat(int64_t row, int32_t col, float value)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    DiskArray_Buffer* b = column_at(col);
+    if (!b || !row_ok(row)) return;
+    b->put_float(row, value);
+    note_change();
+}
+
+// ============================================================================
+// Appending, header, buffers
+// ============================================================================
+
+void DiskArray_Table::table_append(std::shared_ptr<Table> table)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!table || table->row_count() <= 0 || !m_valid) return;
+    Table& t = *table;
+    const int64_t n = t.row_count();
+    for (const auto& c : m_columns)
+        c->m_target = t.column_exists(c->m_name) ? t.column_add(c->m_name, c->m_element) : kMissing;
+    // Column by column, in runs: the files grow by whole blocks in a few
+    // appends instead of one per window.
+    std::vector<uint32_t> run(static_cast<size_t>(std::min(n, kAppendChunkRows)));
+    for (const auto& cp : m_columns) {
+        DiskArray_Buffer& c = *cp;
+        const int32_t tc = c.m_target;
+        for (int64_t first = 0; first < n; first += kAppendChunkRows) {
+            const int64_t count = std::min(kAppendChunkRows, n - first);
+            for (int64_t i = 0; i < count; ++i) {
+                const auto r = static_cast<uint64_t>(first + i);
+                if (c.is_int()) {
+                    const int32_t v = tc < 0 ? kMissing : t.getInt32(r, tc);
+                    std::memcpy(&run[static_cast<size_t>(i)], &v, 4);
+                } else {
+                    const float v = tc < 0 ? -9999.0f : t.getFloat(r, tc);
+                    std::memcpy(&run[static_cast<size_t>(i)], &v, 4);
+                }
+            }
+            c.write_run(m_totalRows + first, run.data(), count);
+        }
+    }
+    m_totalRows += n;
+    ++m_append_count;
+    note_change();
+}
+
+void DiskArray_Table::invalidate_buffers()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    for (const auto& c : m_columns) {
+        c->save_buffer_if_dirty();
+        c->m_stale = true;
+    }
+    note_change();
+}
+
+void DiskArray_Table::header_save()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!m_valid) return;
+    m_info = std::make_shared<DataStore>();
+    m_info->value_set_int64("m_totalRows", m_totalRows);
+    fs().dataStore_save(m_info_path, m_info);
+}
+
+void DiskArray_Table::flush()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    for (const auto& c : m_columns) c->save_buffer_if_dirty();
+}
+
+// ============================================================================
+// Table forms
+// ============================================================================
+
+std::shared_ptr<Table> DiskArray_Table::table_new() const
+{
+    return std::make_shared<Table>(Hdr::Trace, 0);
+}
+
+void DiskArray_Table::table(std::shared_ptr<Table> out, const std::vector<int64_t>& rows, bool addCounter,
+                            bool includeKilled)
+{
+    (void)addCounter;  // this kind always writes "Counter"
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!out) {
+        VELMORA_REPORT("Null table");
+        return;
+    }
+    out->m_mapID.clear();
+    out->set_row_count(0);
+
+    std::vector<DiskArray_Buffer*> selected;
+    if (m_table_all_columns) {
+        for (const auto& c : m_columns) selected.push_back(c.get());
+    } else {
+        std::vector<std::string> wanted = m_table_columns;
+        for (const char* marine : {Hdr::MarineDX, Hdr::MarineDY})
+            if (std::find(wanted.begin(), wanted.end(), marine) == wanted.end()) wanted.push_back(marine);
+        for (const auto& c : m_columns)
+            if (std::find(wanted.begin(), wanted.end(), c->m_name) != wanted.end()) selected.push_back(c.get());
+    }
+    for (DiskArray_Buffer* c : selected) c->m_target = out->column_add(c->m_name, c->m_element);
+    const int32_t counter = out->column_add(Hdr::Counter, ColumnType::Int64);
+    const int32_t killedIndex = includeKilled ? kMissing : index_of(Hdr::Killed);
+    DiskArray_Buffer* killed = column_at(killedIndex);
+
+    for (const int64_t row : rows) {
+        if (!row_ok(row)) continue;
+        if (killed && killed->get_int(row) != 0) continue;
+        const auto u = static_cast<uint64_t>(out->addRow());
+        out->putInt64(u, counter, row);
+        for (DiskArray_Buffer* c : selected) {
+            if (c->is_int())
+                out->putInt32(u, c->m_target, c->get_int(row));
+            else
+                out->putFloat(u, c->m_target, c->get_float(row));
+        }
+    }
+    m_table_all_columns = true;
+}
+
+std::shared_ptr<Table> DiskArray_Table::table_rows(const std::vector<int64_t>& rows, bool includeKilled)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    auto t = table_new();
+    table(t, rows, true, includeKilled);
+    return t;
+}
+
+void DiskArray_Table::table_sequential(std::shared_ptr<Table> out, int64_t startRow, int64_t count, int64_t decimation,
+                                       bool addCounter, bool includeKilled)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    table(out, sequential_rows(startRow, count, decimation), addCounter, includeKilled);
+}
+
+std::shared_ptr<Table> DiskArray_Table::table_sequential(int64_t startRow, int64_t count, bool includeKilled,
+                                                         bool verbose)
+{
+    (void)verbose;
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return table_rows(sequential_rows(startRow, count, 1), includeKilled);
+}
+
+std::shared_ptr<Table> DiskArray_Table::table_int64(const std::string& name, int64_t min, int64_t max,
+                                                    bool includeKilled, bool verbose)
+{
+    (void)verbose;
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const bool station = name == Hdr::StationID;
+    if (min == max && (station || name == Hdr::ShotID)) {
+        auto lookup = station ? station_lookup() : shot_lookup();
+        if (lookup->contains(min)) return table_sequential(lookup->first_row(min), lookup->count(min), true, false);
+        std::vector<int64_t> rows;
+        const auto id = static_cast<int32_t>(min);
+        if (station ? lookup_random_station_valid(id, rows) : lookup_random_shot_valid(id, rows))
+            return table_rows(rows, true);
+    }
+    std::vector<int64_t> rows;
+    DiskArray_Buffer* c = column_at(index_of(name));
+    if (c)
+        for (int64_t row = 0; row < m_totalRows; ++row) {
+            const int64_t v = c->get_int(row);
+            if (v >= min && v <= max) rows.push_back(row);
+        }
+    return table_rows(rows, includeKilled);
+}
+
+void DiskArray_Table::table_refresh(std::shared_ptr<Table> table, bool includeKilled)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!table) {
+        VELMORA_REPORT("Null table");
+        return;
+    }
+    if (table->row_count() == 0) return;
+    const int32_t counter = table->column_index(Hdr::Counter, -1);
+    if (counter < 0) {
+        VELMORA_REPORT("Hdr::Counter not present");
+        return;
+    }
+    std::vector<int64_t> rows;
+    rows.reserve(static_cast<size_t>(table->row_count()));
+    for (int64_t r = 0; r < table->row_count(); ++r) rows.push_back(table->getInt64(static_cast<uint64_t>(r), counter));
+    this->table(table, rows, true, includeKilled);
+}
+
+void DiskArray_Table::table_save_column(std::shared_ptr<Table> table, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!table) return;
+    const int32_t counter = table->column_index(Hdr::Counter, -1);
+    const int32_t source = table->column_index(name, -1);
+    DiskArray_Buffer* c = column_at(index_of(name));
+    if (counter < 0 || source < 0 || !c) return;
+    int64_t skipped = 0;
+    for (int64_t r = 0; r < table->row_count(); ++r) {
+        const auto u = static_cast<uint64_t>(r);
+        const int64_t row = table->getInt64(u, counter);
+        if (!row_ok(row)) {
+            ++skipped;
+            continue;
+        }
+        c->put_float(row, static_cast<float>(table->getDouble(u, source)));
+    }
+    if (skipped > 0)
+        VELMORA_REPORT("table_save_column " + name + ": " + std::to_string(skipped) +
+                       " Counters outside the table's rows skipped");
+    c->save_buffer_if_dirty();
+    note_change();
+}
+
+// ============================================================================
+// Picks
+// ============================================================================
+
+void DiskArray_Table::picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName,
+                                              int32_t connectionId)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!table) return;
+    const int32_t pick = table->column_index(pickName, -1);
+    const int32_t counter = table->column_index(Hdr::Counter, -1);
+    const int32_t connection = table->column_index(Hdr::ConnectionID, -1);
+    if (pick < 0 || counter < 0 || (connectionId >= 0 && connection < 0)) return;
+    const int32_t col = index_of(pickName);
+    if (col < 0) return;
+    for (int64_t r = 0; r < table->row_count(); ++r) {
+        const auto u = static_cast<uint64_t>(r);
+        if (connectionId >= 0 && connection >= 0 && table->getInt64(u, connection) != connectionId) continue;
+        putFloat(table->getInt64(u, counter), col, table->getFloat(u, pick));
+    }
+    flush();
+}
+
+void DiskArray_Table::picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
+                                               int32_t connectionId)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!gather || !gather->m_dictionary) return;
+    int32_t counterHeader = 0;
+    int32_t connectionHeader = -1;
+    {
+        std::lock_guard<std::recursive_mutex> gatherGuard(gather->m_mutex);
+        GatherDictionary& d = *gather->m_dictionary;
+        if (!d.exists(Hdr::Trace, pickName) || !d.exists(Hdr::Trace, Hdr::Counter)) return;
+        if (connectionId >= 0 && !d.exists(Hdr::Trace, Hdr::ConnectionID)) return;
+        if (index_of(pickName) < 0) return;
+        counterHeader = d.addEntry(Hdr::Trace, Hdr::Counter, 3);
+        if (connectionId >= 0) connectionHeader = d.addEntry(Hdr::Trace, Hdr::ConnectionID, 3);
+    }
+    const int32_t col = index_of(pickName);
+    const int32_t pickHeader = GatherDictionary::findIndex(gather, Hdr::Trace, pickName, 6);
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        auto trace = gather->getTrace(i, false);
+        if (!trace->getFlag(Hdr::PickModified, false)) continue;
+        if (connectionId >= 0 && trace->getHeaderInt64(connectionHeader) != connectionId) continue;
+        putFloat(trace->getHeaderInt64(counterHeader), col, static_cast<float>(trace->getHeader(pickHeader)));
+    }
+    flush();
+}
+
+void DiskArray_Table::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose,
+                                  const std::string& label)
+{
+    (void)verbose;
+    (void)label;
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!picks || picks->Map.empty()) return;
+    if (index_of(picks->PickName) < 0)
+        std::cout << "DiskArray_Table::merge_picks no column "
+                  << " picks->PickName " << picks->PickName << " picks->Map " << picks->Map.size() << std::endl;
+    auto c = column_buffer(picks->PickName);
+    if (!c) return;
+    // The map is ordered by Counter: the window moves forward only.
+    int64_t skipped = 0;
+    for (const auto& [row, value] : picks->Map) {
+        if (!row_ok(row)) {
+            ++skipped;
+            continue;
+        }
+        c->put_float(row, value);
+    }
+    if (skipped > 0)
+        VELMORA_REPORT("merge_picks " + picks->PickName + ": " + std::to_string(skipped) +
+                       " Counters outside the table's rows skipped");
+    c->save_buffer_if_dirty();
+    note_change();
+}
+
+void DiskArray_Table::gather_update(std::shared_ptr<Gather> gather, int64_t connectionId)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!gather || !gather->m_dictionary || gather->traceCount() < 1) return;
+    int32_t counterHeader = 0;
+    int32_t connectionHeader = 0;
+    int32_t killedHeader = 0;
+    {
+        std::lock_guard<std::recursive_mutex> gatherGuard(gather->m_mutex);
+        GatherDictionary& d = *gather->m_dictionary;
+        if (!d.exists(Hdr::Trace, Hdr::Counter) || !d.exists(Hdr::Trace, Hdr::ConnectionID)) return;
+        counterHeader = d.addEntry(Hdr::Trace, Hdr::Counter, 3);
+        connectionHeader = d.addEntry(Hdr::Trace, Hdr::ConnectionID, 3);
+        killedHeader = d.addEntry(Hdr::Trace, Hdr::Killed, 3);
+    }
+    const int32_t killed = column_index(Hdr::Killed);
+    std::vector<std::pair<int32_t, int32_t>> picks;  // (disk column, header)
+    for (const auto& name : column_names(true)) {
+        std::lock_guard<std::recursive_mutex> gatherGuard(gather->m_mutex);
+        picks.emplace_back(index_of(name), gather->m_dictionary->addEntry(Hdr::Trace, name, 6));
+    }
+    gather->sortHeader_Int64(Hdr::Trace, Hdr::Counter, true);
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        auto trace = gather->getTrace(i, false);
+        if (trace->getHeaderInt64(connectionHeader) != connectionId) continue;
+        const int64_t row = trace->getHeaderInt64(counterHeader);
+        for (const auto& [col, header] : picks) trace->setHeader(header, getFloat(row, col));
+        trace->setHeaderInt(killedHeader, getInt32(row, killed));
+    }
+}
+
+void DiskArray_Table::trace_kill(const std::vector<std::pair<int64_t, int64_t>>& list, bool kill, int64_t connectionId)
+{
+    const int32_t killed = column_index(Hdr::Killed);
+    for (const auto& p : list) {
+        std::cout << "DiskArray_Table::trace_kill "
+                  << " connection_id " << connectionId << " p.first " << p.first << " p.second " << p.second
+                  << std::endl;
+        if (p.first == connectionId) putInt32(p.second, killed, kill ? 1 : 0);
+    }
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "data/Shared/disktable_base.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Buffer;
+
+// Whether a column name may become the name of a column file: it passes
+// `path_name_valid` and neither begins with "." (hidden files are not listed
+// when a table opens) nor ends with "_lock" (the file layer's lock files).
+bool disk_column_name_valid(const std::string& name);
+
+// One column file: a 32-byte header (int32 magic 645522, int32 element code 1
+// for int32 or 4 for float, 24 zero bytes) and 4 bytes per row, little-endian.
+// Files grow by blocks of 10,000 rows of -9999 (-9999.0), and the cells are
+// reached through a window of 10,000 rows. No lock: used through its table.
+class DiskArray_Buffer {
+public:
+    // Opens the file, or creates it (element code 1 for type code 1, else 4).
+    // An existing file that cannot be read or is not a column file leaves the
+    // buffer unusable (`ok` false) after a report; the file is not touched.
+    DiskArray_Buffer(const std::string& folder, const std::string& name, int32_t type);
+    virtual ~DiskArray_Buffer();
+    DiskArray_Buffer(const DiskArray_Buffer&) = delete;
+    DiskArray_Buffer& operator=(const DiskArray_Buffer&) = delete;
+
+    bool ok() const { return m_ok; }
+    bool is_int() const { return m_element == kElementInt; }
+
+    // Makes the window hold the row, growing the file as needed; false for a
+    // negative row or when the file cannot be grown or read.
+    bool prep_row(int64_t row)
+    {
+        if (!m_stale && row >= m_first_row && row < m_end_row) {
+            m_current = row - m_first_row;
+            return true;
+        }
+        return prep_row_moving(row);
+    }
+    // Cells as float or as integer (a float cell v gives the integer part of
+    // v + 0.5); -9999 (-9999.0) when the row cannot be prepared.
+    float get_float(int64_t row)
+    {
+        if (!prep_row(row)) return -9999.0f;
+        return m_int ? static_cast<float>(m_int[m_current]) : m_float[m_current];
+    }
+    int32_t get_int(int64_t row);
+    // An integer cell receives the integer part of a float.
+    void put_float(int64_t row, float value);
+    void put_int(int64_t row, int32_t value)
+    {
+        if (!prep_row(row)) return;
+        if (m_int)
+            m_int[m_current] = value;
+        else
+            m_float[m_current] = static_cast<float>(value);
+        m_dirty = true;
+    }
+    void save_buffer_if_dirty();
+    // Stores n cells from firstRow on (4-byte values of the element type):
+    // rows the file holds through the window, rows past its end appended in
+    // whole blocks (the rest of the last block missing values). False when the
+    // file could not be grown.
+    bool write_run(int64_t firstRow, const void* values, int64_t n);
+    // Rows the file holds.
+    int64_t file_rows() const;
+
+    static constexpr int32_t kMagic = 645522;
+    static constexpr int32_t kElementInt = 1;
+    static constexpr int32_t kElementFloat = 4;
+    static constexpr int64_t kHeaderBytes = 32;
+    static constexpr int64_t kElementBytes = 4;
+    static constexpr int64_t kWindowRows = 10000;
+
+    int32_t m_element = kElementFloat;
+    bool m_stale = false;
+    std::string m_folder;
+    std::string m_name;
+    std::string m_file;
+    int64_t m_write_count = 0;
+    int32_t* m_int = nullptr;
+    float* m_float = nullptr;
+    bool m_dirty = false;
+    int64_t m_first_row = -9999;
+    int64_t m_end_row = -9999;
+    int64_t m_header_bytes = kHeaderBytes;
+    int64_t m_element_bytes = kElementBytes;
+    int64_t m_window_position = 0;
+    int64_t m_window_length = 0;
+    int64_t m_current = 0;
+    int64_t m_window_rows = 0;
+    std::shared_ptr<Buffer> m_header;
+    std::shared_ptr<Buffer> m_window;
+    // Index of the matching column of an in-memory table during a copy.
+    int32_t m_target = -9999;
+
+private:
+    bool prep_row_moving(int64_t row);
+    void reset_window();
+    // Appends `blocks` blocks of 10,000 missing values (the header first when
+    // the file has gone).
+    bool grow_file(int64_t blocks);
+
+    bool m_ok = true;
+    bool m_count_reported = false;
+    bool m_read_reported = false;
+};
+
+// The trace table of one file per column: "store" (the header record holding
+// "m_totalRows"), "Columns/<name>" and the lookup files. Columns are the
+// files of the Columns folder in the order of the folder listing, then those
+// added while open; names compare byte for byte. Columns may be added at any
+// time. Only the rows [0, m_totalRows) are reached by cells and by the
+// operations that write by Counter. Column type codes other than 1 give float
+// files: int64 columns are stored as float.
+class DiskArray_Table : public DiskTable_Base {
+public:
+    explicit DiskArray_Table(const std::string& folder);
+    ~DiskArray_Table() override;
+
+    void make_sure_all_columns_loaded() override;
+    int64_t write_count() override;
+    int32_t column_add(const std::string& name, int32_t type) override;
+    void construction_check() override {}
+    void table_append(std::shared_ptr<Table> table) override;
+    void invalidate_buffers() override;
+    void header_save() override;
+    void flush() override;
+    bool is_array() override { return true; }
+    int32_t column_count() override { return static_cast<int32_t>(m_columns.size()); }
+    int32_t column_index(const std::string& name) override;
+    int32_t column_find(const std::string& name) override;
+    bool column_exists(const std::string& name) override;
+    std::vector<std::string> column_names(bool picksOnly) override;
+    void column_fill_float(const std::string& name, float value) override;
+    void column_fill_int(const std::string& name, int32_t value) override;
+    void column_copy_float(const std::string& from, const std::string& to, bool onlyPositive,
+                           bool onlyInvalidTarget) override;
+    void column_copy(const std::string& from, const std::string& to) override;
+    int16_t getInt16(int64_t row, int32_t col) override;
+    int32_t getInt32(int64_t row, int32_t col) override;
+    int64_t getInt64(int64_t row, int32_t col) override;
+    double getDouble(int64_t row, int32_t col) override;
+    float getFloat(int64_t row, int32_t col) override;
+    void putInt16(int64_t row, int32_t col, int16_t value) override;
+    void putInt32(int64_t row, int32_t col, int32_t value) override;
+    void putInt64(int64_t row, int32_t col, int64_t value) override;
+    void putDouble(int64_t row, int32_t col, double value) override;
+    void putFloat(int64_t row, int32_t col, float value) override;
+    void table_save_column(std::shared_ptr<Table> table, const std::string& name) override;
+    std::shared_ptr<Table> table_int64(const std::string& name, int64_t min, int64_t max, bool includeKilled,
+                                       bool verbose) override;
+    void table_sequential(std::shared_ptr<Table> out, int64_t startRow, int64_t count, int64_t decimation,
+                          bool addCounter, bool includeKilled) override;
+    std::shared_ptr<Table> table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose) override;
+    std::shared_ptr<Table> table_rows(const std::vector<int64_t>& rows, bool includeKilled) override;
+    void table(std::shared_ptr<Table> out, const std::vector<int64_t>& rows, bool addCounter,
+               bool includeKilled) override;
+    void table_refresh(std::shared_ptr<Table> table, bool includeKilled) override;
+    void picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName,
+                                 int32_t connectionId) override;
+    void picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
+                                  int32_t connectionId) override;
+    void merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose, const std::string& label) override;
+    void gather_update(std::shared_ptr<Gather> gather, int64_t connectionId) override;
+    void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& list, bool kill, int64_t connectionId) override;
+
+    // The column of that name, created as a float column when missing; null
+    // when the name is refused or its file is not a column file.
+    std::shared_ptr<DiskArray_Buffer> column_buffer(const std::string& name);
+
+    std::string m_columns_path;
+    std::vector<std::shared_ptr<DiskArray_Buffer>> m_columns;
+    int32_t m_append_count = 0;
+
+private:
+    // Opens or creates the column file; null (after a report) when refused.
+    std::shared_ptr<DiskArray_Buffer> column_open(const std::string& name, int32_t type);
+    DiskArray_Buffer* column_at(int32_t col) const
+    {
+        return col >= 0 && static_cast<size_t>(col) < m_columns.size() ? m_columns[static_cast<size_t>(col)].get()
+                                                                       : nullptr;
+    }
+    bool row_ok(int64_t row) const { return row >= 0 && row < m_totalRows; }
+    int32_t index_of(const std::string& name) const;
+    std::shared_ptr<Table> table_new() const;
+
+    // Names whose files are not column files: never opened again.
+    std::vector<std::string> m_refused;
+};
+
+}  // namespace Tarnwick

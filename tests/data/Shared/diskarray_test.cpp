@@ -1,0 +1,277 @@
+#include "data/Shared/diskarray.h"
+
+#include "data/Gather/streambatchpickdata_file.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Shared/disktable_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::fileBytes;
+using Tarnwick::Test::fileHex;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::traceRows;
+using Tarnwick::Test::writeHex;
+
+namespace {
+
+VelmoraFileSystem& fs()
+{
+    return VelmoraFileSystem::instance();
+}
+
+const std::string kFloatHeader =
+    "92 D9 09 00 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+
+std::string tempPath(const QTemporaryDir& dir, const char* name)
+{
+    return dir.path().toStdString() + "/" + name;
+}
+
+void buildTraces(const std::string& path)
+{
+    DiskArray_Table t(path);
+    t.column_add("ShotID", DiskType::Int32);
+    t.column_add("StationID", DiskType::Int32);
+    t.column_add("Pick_User", DiskType::Float);
+    t.column_add("Killed", DiskType::Int32);
+    t.table_append(traceRows());
+    t.header_save();
+    t.lookup_generate();
+}
+
+TEST(DiskArray, NewColumnFileHasItsHeaderAndGrowsByBlocksOfMissingValues)
+{
+    QTemporaryDir dir;
+    const std::string path = tempPath(dir, "t");
+    DiskArray_Table t(path);
+    EXPECT_EQ(t.m_totalRows, 0);
+    EXPECT_EQ(t.column_count(), 0);
+    EXPECT_EQ(t.column_add("Pick", DiskType::Float), 0);
+    const std::string file = path + "/Columns/Pick";
+    EXPECT_EQ(fileHex(file), kFloatHeader);
+    // An int64 column is a float file; an int32 column an integer file.
+    t.column_add("Counter2", DiskType::Int64);
+    t.column_add("Ids", DiskType::Int32);
+    EXPECT_EQ(fileHex(path + "/Columns/Counter2", 8), "92 D9 09 00 04 00 00 00");
+    EXPECT_EQ(fileHex(path + "/Columns/Ids", 8), "92 D9 09 00 01 00 00 00");
+
+    // Rows of a table that lacks the columns: missing values.
+    t.table_append(traceRows(5));
+    EXPECT_EQ(t.m_totalRows, 5);
+    EXPECT_EQ(t.getFloat(4, 0), -9999.0f);
+    EXPECT_EQ(t.getInt32(0, t.column_find("Ids")), -9999);
+    t.flush();
+
+    DiskArray_Buffer b(path + "/Columns", "Pick", DiskType::Float);
+    EXPECT_FLOAT_EQ(b.get_float(0), -9999.0f);
+    EXPECT_EQ(fs().file_size(file), 32 + 40000);
+    EXPECT_EQ(fileHex(file, 40).substr(96), "00 3C 1C C6 00 3C 1C C6");
+    b.put_float(19999, 1.0f);  // rows 10,000 .. 19,999 grown
+    b.save_buffer_if_dirty();
+    EXPECT_EQ(b.file_rows(), 20000);
+    EXPECT_FLOAT_EQ(b.get_float(25000), -9999.0f);
+    EXPECT_EQ(b.file_rows(), 30000);
+    EXPECT_EQ(b.m_first_row, 20000);
+    EXPECT_EQ(b.m_end_row, 30000);
+    EXPECT_FLOAT_EQ(b.get_float(19999), 1.0f);
+    EXPECT_FLOAT_EQ(b.get_float(15000), -9999.0f);
+}
+
+TEST(DiskArray, CellConversions)
+{
+    QTemporaryDir dir;
+    const std::string folder = tempPath(dir, "c");
+    QDir().mkpath(QString::fromStdString(folder));
+    DiskArray_Buffer f(folder, "F", DiskType::Float);
+    DiskArray_Buffer i(folder, "I", DiskType::Int32);
+    struct Case {
+        float stored;
+        int32_t asInt;
+    };
+    for (const auto& c : std::vector<Case>{{2.5f, 3}, {2.4f, 2}, {-2.7f, -2}, {1e20f, 2147483647}}) {
+        f.put_float(0, c.stored);
+        EXPECT_EQ(f.get_int(0), c.asInt) << c.stored;
+    }
+    i.put_float(0, 7.9f);
+    EXPECT_EQ(i.get_int(0), 7);
+    i.put_float(0, -7.9f);
+    EXPECT_EQ(i.get_int(0), -7);
+
+    DiskArray_Table t(tempPath(dir, "t"));
+    const int32_t col = t.column_add("I", DiskType::Int32);
+    t.table_append(traceRows(1));
+    t.putInt32(0, col, 70000);
+    EXPECT_EQ(t.getInt16(0, col), 4464);
+    t.putInt16(0, col, -1);
+    EXPECT_EQ(t.getInt32(0, col), -1);
+    t.putInt64(0, col, 4294967298LL);
+    EXPECT_EQ(t.getInt64(0, col), 2);
+    // Column indices that no column has answer the missing value.
+    EXPECT_EQ(t.getFloat(0, -9999), -9999.0f);
+    EXPECT_EQ(t.getInt32(0, 5), -9999);
+    t.putFloat(0, 5, 1.0f);
+}
+
+TEST(DiskArray, ColumnNamesThatCannotNameAFileAreRefused)
+{
+    QTemporaryDir dir;
+    const std::string path = tempPath(dir, "t");
+    DiskArray_Table t(path);
+    t.table_append(traceRows(3));
+    for (const std::string& name : {std::string(), std::string("."), std::string(".."), std::string("../x"),
+                                    std::string("a/b"), std::string("a\\b"), std::string("a:b"), std::string("a\nb"),
+                                    std::string("a\0b", 3), std::string(".hidden"), std::string("Pick_lock")}) {
+        Reports reports;
+        EXPECT_EQ(t.column_add(name, DiskType::Float), DiskTable_Base::kRefused) << name;
+        EXPECT_EQ(t.column_index(name), DiskTable_Base::kMissing) << name;
+        t.column_fill_float(name, 1.0f);
+        auto picks = StreamBatchPickData_File::create();
+        picks->PickName = name;
+        picks->add(0, 1.0f);
+        t.merge_picks(picks, false, "");
+        EXPECT_TRUE(reports.any("bad column name")) << name;
+    }
+    EXPECT_EQ(t.column_count(), 0);
+    EXPECT_TRUE(QDir(QString::fromStdString(path + "/Columns"))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_FALSE(fs().file_exists(path + "/x"));
+    // Ordinary names, blanks and letters beyond ASCII included, are kept.
+    EXPECT_EQ(t.column_add("Pick Ü-1", DiskType::Float), 0);
+    EXPECT_TRUE(fs().file_exists(path + "/Columns/Pick Ü-1"));
+}
+
+TEST(DiskArray, ForeignOrUnreadableColumnFilesAreLeftOutAndLeftAlone)
+{
+    QTemporaryDir dir;
+    const std::string path = tempPath(dir, "t");
+    buildTraces(path);
+    const std::string foreign = path + "/Columns/Foreign";
+    const std::string shortFile = path + "/Columns/Short";
+    writeHex(foreign,
+             "01 02 03 04 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    writeHex(shortFile, "92 D9 09 00");
+    writeHex(path + "/Columns/Odd",
+             "92 D9 09 00 07 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    writeHex(path + "/Columns/Pick_User_lock", "31 32");  // a lock left by another process
+    const QByteArray foreignBytes = fileBytes(foreign);
+    Reports reports;
+    {
+        DiskArray_Table t(path);
+        EXPECT_TRUE(t.m_valid);
+        EXPECT_EQ(t.column_names(false), (std::vector<std::string>{"Killed", "Pick_User", "ShotID", "StationID"}));
+        EXPECT_EQ(reports.messages().size(), 3u);
+        EXPECT_TRUE(reports.any("not a column file, column left out: " + foreign));
+        EXPECT_TRUE(reports.any("unreadable column file, column left out: " + shortFile));
+        EXPECT_FLOAT_EQ(t.getFloat(7, t.column_find("Pick_User")), 70.5f);
+        EXPECT_EQ(t.column_add("Foreign", DiskType::Float), DiskTable_Base::kRefused);
+        t.column_fill_float("Foreign", 1.0f);
+        t.make_sure_all_columns_loaded();
+        EXPECT_EQ(t.column_count(), 4);
+    }
+    EXPECT_EQ(fileBytes(foreign), foreignBytes);
+    // A header written in the other byte order is read with it.
+    writeHex(foreign,
+             "00 09 D9 92 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    DiskArray_Table t(path);
+    EXPECT_TRUE(t.column_exists("Foreign"));
+    EXPECT_TRUE(t.m_columns[static_cast<size_t>(t.column_find("Foreign"))]->is_int());
+}
+
+TEST(DiskArray, WritesByCounterStayInsideTheRows)
+{
+    QTemporaryDir dir;
+    const std::string path = tempPath(dir, "t");
+    buildTraces(path);
+    DiskArray_Table t(path);
+    const std::string file = path + "/Columns/Pick_User";
+    const int64_t size = fs().file_size(file);
+    Reports reports;
+
+    auto picks = StreamBatchPickData_File::create();
+    picks->PickName = "Pick_User";
+    for (const int64_t c : {-1LL, 3LL, 10LL, 1000000000000LL}) picks->add(c, 33.0f);
+    t.merge_picks(picks, false, "");
+
+    auto values = std::make_shared<Table>("Trace", 4);
+    const int32_t counter = values->column_add("Counter", ColumnType::Int64);
+    const int32_t pick = values->column_add("Pick_User", ColumnType::Double);
+    for (const auto& [r, c] : std::vector<std::pair<uint64_t, int64_t>>{{0, 5}, {1, 2000000000}, {2, -7}, {3, 10}}) {
+        values->putInt64(r, counter, c);
+        values->putDouble(r, pick, 55.0);
+    }
+    t.table_save_column(values, "Pick_User");
+
+    EXPECT_EQ(fs().file_size(file), size);
+    EXPECT_EQ(reports.messages().size(), 2u);
+    EXPECT_TRUE(reports.any("merge_picks Pick_User: 3 Counters outside"));
+    EXPECT_TRUE(reports.any("table_save_column Pick_User: 3 Counters outside"));
+    const int32_t col = t.column_find("Pick_User");
+    EXPECT_FLOAT_EQ(t.getFloat(3, col), 33.0f);
+    EXPECT_FLOAT_EQ(t.getFloat(5, col), 55.0f);
+    EXPECT_FLOAT_EQ(t.getFloat(4, col), 40.5f);
+    // A pick column that does not exist yet is made.
+    picks->PickName = "Pick_New";
+    t.merge_picks(picks, false, "");
+    EXPECT_FLOAT_EQ(t.getFloat(3, t.column_find("Pick_New")), 33.0f);
+}
+
+TEST(DiskArray, HeadersSavedByOthersAreNotRolledBackAndBadCountsAreBounded)
+{
+    QTemporaryDir dir;
+    const std::string path = tempPath(dir, "t");
+    buildTraces(path);
+    {
+        auto reader = std::make_shared<DiskArray_Table>(path);
+        {
+            DiskArray_Table writer(path);
+            writer.table_append(traceRows(5, 10));
+            writer.header_save();
+        }
+        reader.reset();  // the reader's header still says 10 rows
+    }
+    {
+        DiskArray_Table t(path);
+        EXPECT_EQ(t.m_totalRows, 15);
+        EXPECT_EQ(t.getInt32(14, t.column_find("StationID")), 114);
+    }
+    // A count beyond what the column files hold.
+    auto store = std::make_shared<DataStore>();
+    store->value_set_int64("m_totalRows", 1000000000000LL);
+    fs().dataStore_save(path + "/store", store);
+    Reports reports;
+    DiskArray_Table t(path);
+    EXPECT_EQ(t.m_totalRows, 10000);
+    EXPECT_TRUE(reports.any("header counts 1000000000000 rows"));
+}
+
+TEST(DiskArray, ColumnSelectionServesOneCall)
+{
+    QTemporaryDir dir;
+    const std::string path = tempPath(dir, "t");
+    buildTraces(path);
+    DiskArray_Table t(path);
+    t.column_add("MarineDX", DiskType::Float);
+    t.m_table_all_columns = false;
+    t.m_table_columns = {"StationID", "Missing"};
+    auto out = std::make_shared<Table>("Trace", 0);
+    t.table_sequential(out, 0, 3, 1, false, true);
+    EXPECT_EQ(out->column_names(), (std::vector<std::string>{"Counter", "MarineDX", "StationID"}));
+    EXPECT_EQ(out->row_count(), 3);
+    EXPECT_TRUE(t.m_table_all_columns);
+    t.table_sequential(out, 0, 3, 1, false, true);
+    EXPECT_EQ(t.table_rows({0}, true)->column_count(), 6);
+}
+
+}  // namespace
