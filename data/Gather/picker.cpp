@@ -707,7 +707,9 @@ void Picker::repairOutlierList(const std::vector<std::shared_ptr<Trace>>& traces
         Trace& t = *traces[static_cast<size_t>(k)];
         return static_cast<double>(t.m_startTime + t.m_timeShift) + t.getHeader(column);
     };
-    const auto present = [&traces, column](int64_t k) { return traces[static_cast<size_t>(k)]->getHeader(column) > 0.0; };
+    const auto present = [&traces, column](int64_t k) {
+        return traces[static_cast<size_t>(k)]->getHeader(column) > 0.0;
+    };
     for (int pass = 0; pass < 10; ++pass) {
         int64_t repairs = 0;
         for (int64_t f = 2; f <= m - 3;) {

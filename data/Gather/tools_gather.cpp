@@ -83,7 +83,9 @@ void add_trace_table_headers(std::shared_ptr<Gather> gather, const std::shared_p
 
     for (int32_t c = 0; c < table->column_count(); ++c) {
         const std::string name = table->column_name(c);
-        if (verbose) std::cout << "Tools_Gather::add_trace_table_headers " << " nc " << c << " name " << name << std::endl;
+        if (verbose)
+            std::cout << "Tools_Gather::add_trace_table_headers "
+                      << " nc " << c << " name " << name << std::endl;
         if (gather->headerExists(Hdr::Trace, name)) {
             if (verbose)
                 std::cout << "Tools_Gather::add_trace_table_headers DID NOT ADD HEADER "

@@ -29,7 +29,8 @@ inline std::vector<double> headerValues(Gather& g, const std::string& table, con
 {
     std::vector<double> v;
     const int32_t slot = g.headerIndex(table, column);
-    for (int32_t i = 0; i < g.traceCount(); ++i) v.push_back(slot < 0 ? -99999.0 : g.getTrace(i, false)->getHeader(slot));
+    for (int32_t i = 0; i < g.traceCount(); ++i)
+        v.push_back(slot < 0 ? -99999.0 : g.getTrace(i, false)->getHeader(slot));
     return v;
 }
 

@@ -373,7 +373,8 @@ TEST(Picker, OutlierRepair)
 {
     // A shot gather on one receiver line, points in reverse order.
     auto g = gatherOfSamples(std::vector<std::vector<float>>(6, {0, 0, 0}), 4, 0);
-    for (const char* column : {"LineNumber", "PointNumber", "PointIndex"}) setHeaderValues(*g, "Shot", column, std::vector<double>(6, 1), 3);
+    for (const char* column : {"LineNumber", "PointNumber", "PointIndex"})
+        setHeaderValues(*g, "Shot", column, std::vector<double>(6, 1), 3);
     setHeaderValues(*g, "Station", "LineNumber", std::vector<double>(6, 7), 3);
     setHeaderValues(*g, "Station", "PointNumber", {6, 5, 4, 3, 2, 1}, 3);
     setHeaderValues(*g, "Station", "PointIndex", std::vector<double>(6, 1), 3);

@@ -78,7 +78,8 @@ TEST(StreamAmplitude, TraceByTraceResults)
         EXPECT_EQ(it->process(g), g);
         const auto got = samplesOf(*g, 0);
         ASSERT_EQ(got.size(), c.expected.size());
-        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-4 * (1 + std::fabs(c.expected[i]))) << i;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.expected[i], 1e-4 * (1 + std::fabs(c.expected[i]))) << i;
         // The stored samples stay as they were.
         const auto& stored = *g->getTrace(0, false)->m_samples;
         EXPECT_EQ(std::vector<float>(stored.m_data, stored.m_data + stored.length), c.samples);

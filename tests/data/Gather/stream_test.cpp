@@ -161,6 +161,16 @@ TEST(StreamRecord, WrittenAndReadByteForByte)
     EXPECT_EQ(s.items()[1]->m_options->value_get("Window", ""), "500");
     EXPECT_EQ(s.items()[1]->category(), "Amplitude");
     EXPECT_EQ(s.items()[1]->description(), "AGC - Automatic gain control");
+
+    // The way a job receives it: under "Stream" of its parameter record.
+    auto parameters = std::make_shared<DataStore>();
+    parameters->buffer_set("Stream", b);
+    auto stored = std::make_shared<Buffer>(100);
+    parameters->serialize(stored);
+    stored->m_position = 0;
+    auto received = std::make_shared<DataStore>(stored, true);
+    StreamItemSequence fromJob(std::make_shared<StreamSharedData>(), received->buffer_get("Stream"));
+    EXPECT_EQ(classNames(fromJob), classNames(s));
 }
 
 TEST(StreamRecord, DamagedAndUnknownContent)
