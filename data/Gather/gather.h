@@ -210,6 +210,15 @@ public:
     uint8_t m_highlighted = 0;
     // Row of the table that last matched the trace by ID; -9999 when none.
     int64_t m_tempTableRow = 0;
+    // Whether picking items may pick the trace, and where its shot and
+    // station lie against the merge polygon; set by the polygon test of the
+    // processing stream (StreamItem::setPolyPickOK).
+    bool m_pickAllowed = true;
+    bool m_polygonEvaluated = false;
+    bool m_shotInside = false;
+    bool m_shotOutside = false;
+    bool m_stationInside = false;
+    bool m_stationOutside = false;
 
 private:
     friend class Gather;

@@ -1,11 +1,205 @@
 #include "data/Gather/picker.h"
 
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/fft_1d.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/tools_array.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
+#include <map>
+#include <utility>
 
 namespace Tarnwick {
+
+namespace {
+constexpr int32_t kDouble = 6;
+
+std::shared_ptr<Array_Float_1D> samplesOf(Trace& trace)
+{
+    if (!trace.m_workingSamples) trace.prepareSamples();
+    return trace.m_workingSamples;
+}
+
+// Integer part toward zero, limited to the int32 range (not a number gives 0).
+int32_t truncated32(double x)
+{
+    if (!(x == x)) return 0;
+    if (x >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (x <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(x);
+}
+
+// The time of an event at sample position p of a trace, or no pick when the
+// search found none.
+double eventTime(float position, const Trace& t)
+{
+    if (position == Picker::kNoEvent) return Picker::kNoPick;
+    return static_cast<float>(position * t.m_sampleInterval + t.m_startTime);
+}
+
+void clearPick(Trace& t, int32_t slot)
+{
+    t.setHeader(slot, Picker::kNoPick);
+    t.setFlag(Hdr::PickModified, true);
+}
+
+void setPick(Trace& t, int32_t slot, double pick)
+{
+    t.setHeader(slot, pick);
+    t.setFlag(Hdr::PickModified, true);
+}
+
+// Parabola through (i - 1, a), (i, c), (i + 1, b): vertex shift and value.
+inline void refine(float a, float c, float b, float& shift, float& value)
+{
+    const float f = (b - a) * 0.5f;
+    const float e = (b + a) * 0.5f - c;
+    shift = -f / (2.0f * e);
+    value = e * shift * shift + f * shift + c;
+}
+}  // namespace
+
+// ---- settings and names -------------------------------------------------------
+
+void Picker::setPickColumn(const std::string& table, const std::string& column)
+{
+    m_pickTable = table;
+    m_pickColumn = column;
+}
+
+std::vector<std::string> Picker::pickColumnNames()
+{
+    return {Hdr::Pick_User,      Hdr::Pick_Back1, Hdr::Pick_Back2,        Hdr::Pick_Back3,
+            Hdr::Pick_Threshhold, Hdr::Pick_NN,   Hdr::Pick_NearestTime, Hdr::Pick_Time,
+            Hdr::Pick_AmplitudeOnset};
+}
+
+std::vector<std::string> Picker::snapModeNames()
+{
+    return {Hdr::Peak, Hdr::Trough, Hdr::PlusToMinus, Hdr::MinusToPlus};
+}
+
+int32_t Picker::snapModeFromName(const std::string& name)
+{
+    const auto names = snapModeNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (name == names[i]) return static_cast<int32_t>(i);
+    return kNoSnap;
+}
+
+std::string Picker::snapModeName(int32_t mode)
+{
+    switch (mode) {
+        case kTrough: return Hdr::Trough;
+        case kPlusToMinus: return Hdr::PlusToMinus;
+        case kMinusToPlus: return Hdr::MinusToPlus;
+        case kNoSnap: return Hdr::NoSnap;
+        default: return Hdr::Peak;
+    }
+}
+
+// ---- event searches ------------------------------------------------------------
+
+float Picker::nearestPeak(const float* v, int64_t n, float x, bool allowNonPositive)
+{
+    m_lastEventAmplitude = 0.0f;
+    float best = 10000000.0f;
+    float result = kNoEvent;
+    if (!v) return result;
+    for (int64_t i = 1; i + 1 < n; ++i) {
+        const float a = v[i - 1];
+        const float c = v[i];
+        const float b = v[i + 1];
+        if (!((c >= a && c > b) || (c > a && c >= b))) continue;
+        if (!allowNonPositive && !(c > 0.0f)) continue;
+        float g, amplitude;
+        refine(a, c, b, g, amplitude);
+        const float p = static_cast<float>(i) + g;
+        if (std::fabs(x - p) < best) {
+            best = std::fabs(x - p);
+            result = p;
+            m_lastEventAmplitude = amplitude;
+        }
+    }
+    return result;
+}
+
+float Picker::nearestTrough(const float* v, int64_t n, float x, bool allowNonPositive)
+{
+    m_lastEventAmplitude = 0.0f;
+    float best = 10000000.0f;
+    float result = kNoEvent;
+    if (!v) return result;
+    for (int64_t i = 1; i + 1 < n; ++i) {
+        const float a = v[i - 1];
+        const float c = v[i];
+        const float b = v[i + 1];
+        if (!((c <= a && c < b) || (c < a && c <= b))) continue;
+        if (!allowNonPositive && !(c < 0.0f)) continue;
+        float g, amplitude;
+        refine(a, c, b, g, amplitude);
+        const float p = static_cast<float>(i) + g;
+        if (std::fabs(x - p) < best) {
+            best = std::fabs(x - p);
+            result = p;
+            m_lastEventAmplitude = amplitude;
+        }
+    }
+    return result;
+}
+
+float Picker::nearestPeak(const std::shared_ptr<Array_Float_1D>& samples, float x, bool allowNonPositive)
+{
+    if (!samples) return 0.0f;
+    return nearestPeak(samples->m_data, static_cast<int64_t>(samples->length), x, allowNonPositive);
+}
+
+float Picker::nearestTrough(const std::shared_ptr<Array_Float_1D>& samples, float x, bool allowNonPositive)
+{
+    if (!samples) return 0.0f;
+    return nearestTrough(samples->m_data, static_cast<int64_t>(samples->length), x, allowNonPositive);
+}
+
+float Picker::nearestPlusToMinus(const float* v, int64_t n, float x)
+{
+    double best = 10000000.0;
+    float result = kNoEvent;
+    if (!v || n - 1 <= 1) return result;
+    for (int64_t i = 1; i + 1 < n; ++i) {
+        const double d = v[i - 1];
+        const double f = v[i];
+        if (!(d >= 0.0 && f < 0.0)) continue;
+        const double p = static_cast<double>(i) - f / (f - d);
+        if (std::fabs(x - p) < best) {
+            best = std::fabs(x - p);
+            result = static_cast<float>(p);
+        }
+    }
+    return result;
+}
+
+float Picker::nearestMinusToPlus(const float* v, int64_t n, float x)
+{
+    double best = 10000000.0;
+    float result = kNoEvent;
+    if (!v || n - 1 <= 1) return result;
+    for (int64_t i = 1; i + 1 < n; ++i) {
+        const double d = v[i - 1];
+        const double f = v[i];
+        if (!(d <= 0.0 && f > 0.0)) continue;
+        const double p = static_cast<double>(i) - f / (f - d);
+        if (std::fabs(x - p) < best) {
+            best = std::fabs(x - p);
+            result = static_cast<float>(p);
+        }
+    }
+    return result;
+}
 
 std::vector<float> Picker::getListOfPeaks(const std::shared_ptr<Array_Float_1D>& samples)
 {
@@ -38,6 +232,549 @@ std::vector<float> Picker::getListOfPeaks(const std::shared_ptr<Array_Float_1D>&
         m_peakAmplitudes.push_back(amplitude);
     }
     return m_peakPositions;
+}
+
+// ---- one trace --------------------------------------------------------------------
+
+double Picker::snapPick(const std::shared_ptr<Trace>& trace, int32_t mode, double time, int32_t column)
+{
+    if (!trace) return kNoPick;
+    Trace& t = *trace;
+    t.setFlag(Hdr::PickModified, true);
+    float p = static_cast<float>((time - t.m_timeShift - t.m_startTime) / t.m_sampleInterval);
+    const auto x = samplesOf(t);
+    const float* v = x ? x->m_data : nullptr;
+    const int64_t n = x ? static_cast<int64_t>(x->length) : 0;
+    switch (mode) {
+        case kPeak: p = nearestPeak(v, n, p, false); break;
+        case kTrough: p = nearestTrough(v, n, p, false); break;
+        case kPlusToMinus: p = nearestPlusToMinus(v, n, p); break;
+        case kMinusToPlus: p = nearestMinusToPlus(v, n, p); break;
+        default: break;
+    }
+    const double pick = mode >= kPeak && mode <= kMinusToPlus
+                            ? eventTime(p, t)
+                            : static_cast<double>(static_cast<float>(t.m_sampleInterval * p) + t.m_startTime);
+    t.setHeader(column, pick);
+    return pick;
+}
+
+// ---- interactive operations ---------------------------------------------------------
+
+int32_t Picker::pickSlot(const std::shared_ptr<Gather>& gather)
+{
+    return gather->headerIndexAdd(m_pickTable, m_pickColumn, kDouble);
+}
+
+bool Picker::snapAllPicks(const std::shared_ptr<Gather>& gather, double time, int32_t mode)
+{
+    if (!gather || gather->traceCount() == 0) return false;
+    const int32_t slot = pickSlot(gather);
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        auto t = gather->getTrace(i, false);
+        if (t->m_displayed || m_allTraces) snapPick(t, mode, time, slot);
+    }
+    return true;
+}
+
+int32_t Picker::trackPicks(const std::shared_ptr<Gather>& gather, int32_t first, int32_t step, double time,
+                           int32_t mode)
+{
+    const int32_t slot = pickSlot(gather);
+    int32_t count = 0;
+    for (int32_t i = first; i >= 0 && i < gather->traceCount(); i += step) {
+        auto t = gather->getTrace(i, false);
+        if (!t->m_visible || t->getFlag(Hdr::DeadTrace, false)) continue;
+        const double pick = snapPick(t, mode, time, slot);
+        ++count;
+        // A trace without the event keeps the search where it was.
+        if (pick != kNoPick) time = t->m_timeShift + pick;
+    }
+    return count;
+}
+
+int32_t Picker::trackPicksLeft(const std::shared_ptr<Gather>& gather, double x, double time, int32_t mode)
+{
+    const int32_t k = nearestTraceLeft(gather, x);
+    if (k < 0) return 0;
+    return trackPicks(gather, k, -1, time, mode);
+}
+
+int32_t Picker::trackPicksRight(const std::shared_ptr<Gather>& gather, double x, double time, int32_t mode)
+{
+    const int32_t k = nearestTraceRight(gather, x);
+    if (k < 0) return 0;
+    return trackPicks(gather, k, 1, time, mode);
+}
+
+bool Picker::snapNearestTrace(const std::shared_ptr<Gather>& gather, double x, double time, int32_t mode)
+{
+    const int32_t k = nearestTrace(gather, x, true);
+    if (k < 0) return false;
+    auto t = gather->getTrace(k, false);
+    if (!t->getFlag(Hdr::DeadTrace, false)) snapPick(t, mode, time, pickSlot(gather));
+    return true;
+}
+
+int32_t Picker::setPicks(const std::shared_ptr<Gather>& gather, double x, double value, bool left)
+{
+    if (!gather || gather->traceCount() == 0) return 0;
+    const int32_t slot = pickSlot(gather);
+    int32_t count = 0;
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        auto t = gather->getTrace(i, false);
+        if (!t->m_visible) continue;
+        if (left ? !(t->m_displayPosition < x) : !(t->m_displayPosition > x)) continue;
+        setPick(*t, slot, value);
+        ++count;
+    }
+    return count;
+}
+
+int32_t Picker::setPicksLeft(const std::shared_ptr<Gather>& gather, double x, double value)
+{
+    return setPicks(gather, x, value, true);
+}
+
+int32_t Picker::setPicksRight(const std::shared_ptr<Gather>& gather, double x, double value)
+{
+    return setPicks(gather, x, value, false);
+}
+
+bool Picker::setPickNearestTrace(const std::shared_ptr<Gather>& gather, double x, double value)
+{
+    const int32_t k = nearestTrace(gather, x, true);
+    if (k < 0) return false;
+    setPick(*gather->getTrace(k, false), pickSlot(gather), value);
+    return true;
+}
+
+int32_t Picker::nearestTrace(const std::shared_ptr<Gather>& gather, double x, bool displayedOnly)
+{
+    if (!gather) return kNoTrace;
+    double best = 1e30;
+    int32_t found = kNoTrace;
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        const auto t = gather->getTrace(i, false);
+        if (displayedOnly && !t->m_displayed) continue;
+        const double d = std::fabs(t->m_displayPosition - x);
+        if (d < best) {
+            best = d;
+            found = i;
+        }
+    }
+    return found;
+}
+
+int32_t Picker::nearestTraceRight(const std::shared_ptr<Gather>& gather, double x)
+{
+    if (!gather) return kNoTrace;
+    double best = 1e30;
+    int32_t found = kNoTrace;
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        const auto t = gather->getTrace(i, false);
+        if (!t->m_visible || !(t->m_displayPosition > x)) continue;
+        const double d = t->m_displayPosition - x;
+        if (d < best) {
+            best = d;
+            found = i;
+        }
+    }
+    return found;
+}
+
+int32_t Picker::nearestTraceLeft(const std::shared_ptr<Gather>& gather, double x)
+{
+    if (!gather) return kNoTrace;
+    double best = 1e30;
+    int32_t found = kNoTrace;
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        const auto t = gather->getTrace(i, false);
+        if (!t->m_visible || !(t->m_displayPosition < x)) continue;
+        const double d = x - t->m_displayPosition;
+        if (d < best) {
+            best = d;
+            found = i;
+        }
+    }
+    return found;
+}
+
+// ---- automatic pick makers ----------------------------------------------------------------
+
+int32_t Picker::makeAmplitudeOnsetPicks(const std::shared_ptr<Gather>& gather, const std::string& column,
+                                        double fraction)
+{
+    if (!gather) return 0;
+    const int32_t slot = gather->headerIndexAdd(Hdr::Trace, column, kDouble);
+    const double f = std::clamp(fraction, 0.01, 0.99);
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        if (!t.m_pickAllowed) continue;
+        const auto x = samplesOf(t);
+        const float* v = x ? x->m_data : nullptr;
+        const int64_t n = x ? static_cast<int64_t>(x->length) : 0;
+        float best = 0.0f;
+        int64_t peak = -9999;
+        for (int64_t k = 1; k + 1 < n; ++k)
+            if (v[k] > best && v[k] >= v[k - 1] && v[k] > v[k + 1]) {
+                best = v[k];
+                peak = k;
+            }
+        int64_t onset = -9999;
+        double pick = kNoPick;
+        if (peak > 0) {
+            const double threshold = best * f;
+            for (onset = 0; onset < n && !(v[onset] >= threshold); ++onset) {
+            }
+            pick = static_cast<double>(onset) * t.m_sampleInterval + t.m_startTime;
+            if (onset >= 1 && v[onset - 1] < v[onset])
+                pick = (static_cast<double>(onset - 1) + (threshold - v[onset - 1]) / (v[onset] - v[onset - 1])) *
+                           t.m_sampleInterval +
+                       t.m_startTime;
+            setPick(t, slot, pick);
+        }
+        if (m_verbose && m_treatedCount < 100)
+            std::cout << "Picker::makeAmplitudeOnsetPicks"
+                      << " max " << best << " fracsmple " << onset << " peakSample " << peak << " fraction " << f
+                      << " pick " << pick << std::endl;
+        ++m_treatedCount;
+    }
+    return 0;
+}
+
+int32_t Picker::makeEnergyOnsetPicks(const std::shared_ptr<Gather>& gather, const std::string& reference,
+                                     const std::string& output, double windowStart, double windowEnd,
+                                     double fraction, bool hilbert)
+{
+    if (!gather) return 0;
+    const int32_t hRef = gather->headerIndexAdd(Hdr::Trace, reference, kDouble);
+    const int32_t hOut = gather->headerIndexAdd(Hdr::Trace, output, kDouble);
+    const double f = std::clamp(fraction, 0.01, 0.99);
+    Tools_Array tools;
+    FFT_1D fft;
+    int32_t count = 0;
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        if (!t.m_pickAllowed) continue;
+        const double r = t.getHeader(hRef);
+        if (!(r > 50.0)) continue;
+        ++count;
+        clearPick(t, hOut);
+        const auto x = samplesOf(t);
+        if (!x) continue;
+        std::shared_ptr<Array_Float_1D> e;
+        if (hilbert) {
+            e = x->clone();
+            fft.envelope(e);
+        } else {
+            e = tools.envelope(x, true);
+        }
+        const int64_t length = static_cast<int64_t>(e->length);
+        const double dt = t.m_sampleInterval;
+        const int64_t end = std::min<int64_t>(truncated32((r + windowEnd) / dt), length - 1);
+        const int64_t start = std::max<int64_t>(truncated32((r + windowStart) / dt), 0);
+        float best = 0.0f;
+        bool found = false;
+        for (int64_t k = start + 1; k <= end - 1; ++k) {
+            const float c = e->get(static_cast<uint64_t>(k));
+            if (c > best && c >= e->get(static_cast<uint64_t>(k - 1)) && c > e->get(static_cast<uint64_t>(k + 1))) {
+                best = c;
+                found = true;
+            }
+        }
+        if (!found || start > end) continue;
+        const double threshold = best * f;
+        for (int64_t k = start; k <= end; ++k)
+            if (e->get(static_cast<uint64_t>(k)) >= threshold) {
+                t.setHeader(hOut, static_cast<float>(k * t.m_sampleInterval));
+                break;
+            }
+    }
+    return count;
+}
+
+int32_t Picker::makeNearestTimePicks(const std::shared_ptr<Gather>& gather, const std::string& table,
+                                     const std::string& column, float time, int32_t mode, bool visibleOnly,
+                                     bool toleranceTest, float tolerance)
+{
+    if (!gather) return 0;
+    const int32_t slot = gather->headerIndexAdd(table, column, kDouble);
+    int32_t count = 0;
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        if (!t.m_pickAllowed || (visibleOnly && !t.m_visible)) continue;
+        const float current = static_cast<float>(t.getHeader(slot));
+        const float h = time - (t.m_timeShift + t.m_startTime);
+        float x = h / t.m_sampleInterval;
+        const auto samples = samplesOf(t);
+        const float start = static_cast<float>(truncated32(x));
+        double pick;
+        if (mode == kTrough || mode == kPeak) {
+            x = mode == kTrough ? nearestTrough(samples, start, false) : nearestPeak(samples, start, false);
+            pick = eventTime(x, t);
+        } else {
+            pick = static_cast<float>(x * t.m_sampleInterval + t.m_startTime);
+        }
+        if (!toleranceTest || std::fabs(h - current) > tolerance) {
+            setPick(t, slot, pick);
+            ++count;
+        }
+    }
+    return count;
+}
+
+int32_t Picker::makeNearestTimePicks(const std::shared_ptr<Gather>& gather, const std::string& column, float time,
+                                     int32_t mode, bool visibleOnly, bool toleranceTest, float tolerance)
+{
+    return makeNearestTimePicks(gather, Hdr::Trace, column, time, mode, visibleOnly, toleranceTest, tolerance);
+}
+
+void Picker::makeThresholdPicks(const std::shared_ptr<Gather>& gather, const std::string& table,
+                                const std::string& column, float fraction, int32_t mode)
+{
+    if (!gather) return;
+    const int32_t slot = gather->headerIndexAdd(table, column, kDouble);
+    const float f = std::clamp(fraction, 0.01f, 0.99f);
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        if (!t.m_pickAllowed) continue;
+        clearPick(t, slot);
+        const auto samples = samplesOf(t);
+        const float* v = samples ? samples->m_data : nullptr;
+        const int64_t n = samples ? static_cast<int64_t>(samples->length) : 0;
+        if (n <= 2 || (mode != kPeak && mode != kTrough)) continue;
+        const bool peaks = mode == kPeak;
+        const auto isEvent = [v, peaks](int64_t j) {
+            const float a = v[j - 1], c = v[j], b = v[j + 1];
+            return peaks ? (a < c && c >= b) || (a <= c && c > b) : (a > c && c <= b) || (a >= c && c < b);
+        };
+        int64_t strongest = 0;
+        float extreme = peaks ? 1e-15f : -1e-15f;
+        for (int64_t j = 1; j + 1 < n; ++j)
+            if (isEvent(j) && (peaks ? v[j] > extreme : v[j] < extreme)) {
+                extreme = v[j];
+                strongest = j;
+            }
+        if (strongest <= 0) continue;
+        const float threshold = v[strongest] * f;
+        for (int64_t k = 1; k <= strongest; ++k) {
+            if (!isEvent(k) || !(peaks ? v[k] >= threshold : v[k] <= threshold)) continue;
+            const float x = peaks ? nearestPeak(v, n, static_cast<float>(k), false)
+                                  : nearestTrough(v, n, static_cast<float>(k), false);
+            t.setHeader(slot, eventTime(x, t));
+            break;
+        }
+    }
+}
+
+void Picker::makeThresholdPicks(const std::shared_ptr<Gather>& gather, const std::string& column, float fraction,
+                                int32_t mode)
+{
+    makeThresholdPicks(gather, Hdr::Trace, column, fraction, mode);
+}
+
+int32_t Picker::snapToEvent(const std::shared_ptr<Gather>& gather, const std::string& source,
+                            const std::string& target, int32_t mode, double shift)
+{
+    if (!gather) return 0;
+    const int32_t hA = gather->headerIndexAdd(Hdr::Trace, source, kDouble);
+    const int32_t hB = gather->headerIndexAdd(Hdr::Trace, target, kDouble);
+    gather->headerIndexAdd(Hdr::Trace, Hdr::Counter, 3);
+    int32_t count = 0;
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        const double p = t.getHeader(hA);
+        if (!(p > 0.0)) continue;
+        clearPick(t, hB);
+        float x = static_cast<float>(p + shift) / t.m_sampleInterval;
+        const auto samples = samplesOf(t);
+        const float start = static_cast<float>(truncated32(x));
+        double pick;
+        if (mode == kTrough || mode == kPeak) {
+            x = mode == kTrough ? nearestTrough(samples, start, false) : nearestPeak(samples, start, false);
+            pick = eventTime(x, t);
+        } else {
+            pick = static_cast<float>(x * t.m_sampleInterval + t.m_startTime);
+        }
+        t.setHeader(hB, pick);
+        ++count;
+    }
+    return count;
+}
+
+// ---- pick cleaning ---------------------------------------------------------------------------
+
+void Picker::killPicksByAmplitudeRatio(const std::shared_ptr<Gather>& gather, const std::string& column,
+                                       double shortWindow, double longWindow, double minimumRatio)
+{
+    if (!gather) return;
+    const int32_t slot = gather->headerIndexAdd(Hdr::Trace, column, kDouble);
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        const auto x = samplesOf(t);
+        const double p = t.getHeader(slot);
+        if (p <= longWindow) {
+            clearPick(t, slot);
+            continue;
+        }
+        const double dt = t.m_sampleInterval;
+        const int32_t k = truncated32((p - t.m_startTime) / dt);
+        const double a = x ? x->mean_abs_before(k, truncated32(shortWindow / dt + 0.5)) : 0.0;
+        const double b = x ? x->mean_abs_before(k, truncated32(longWindow / dt + 0.5)) : 0.0;
+        if (b > 1e-10 && a / b < minimumRatio) clearPick(t, slot);
+    }
+}
+
+void Picker::killPicksByVelocity(const std::shared_ptr<Gather>& gather, const std::string& column, double minimum,
+                                 double maximum)
+{
+    if (!gather || !gather->headerExists(Hdr::Trace, Hdr::Offset)) return;
+    const int32_t slot = gather->headerIndexAdd(Hdr::Trace, column, kDouble);
+    const int32_t hOffset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, kDouble);
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        double p = t.getHeader(slot);
+        const double offset = t.getHeader(hOffset);
+        if (p <= 1.0) {
+            p = kNoPick;
+        } else {
+            const double velocity = offset * 1000.0 / p;
+            if (velocity < minimum || velocity > maximum) p = kNoPick;
+        }
+        setPick(t, slot, p);
+    }
+}
+
+void Picker::killPicksOutsideTime(const std::shared_ptr<Gather>& gather, const std::string& column, double limit)
+{
+    if (!gather) return;
+    const int32_t slot = gather->headerIndexAdd(Hdr::Trace, column, kDouble);
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        const float offset = t.m_startTime + t.m_timeShift;
+        if (std::fabs(t.getHeader(slot) + offset) > limit) clearPick(t, slot);
+    }
+}
+
+int32_t Picker::killPicksFromTime(const std::shared_ptr<Gather>& gather, const std::string& column, float time,
+                                  float tolerance)
+{
+    if (!gather) return 0;
+    const int32_t slot = gather->headerIndexAdd(Hdr::Trace, column, kDouble);
+    int32_t count = 0;
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        const float p = static_cast<float>(t.getHeader(slot));
+        if (std::fabs(time - (t.m_timeShift + t.m_startTime) - p) > tolerance) {
+            clearPick(t, slot);
+            ++count;
+        }
+    }
+    return count;
+}
+
+void Picker::repairOutliers(const std::shared_ptr<Gather>& gather, const std::string& column, int32_t mode,
+                            double tolerance)
+{
+    if (!gather || !gather->headerExists(Hdr::Trace, Hdr::Offset)) return;
+    const int32_t slot = gather->headerIndexAdd(Hdr::Trace, column, kDouble);
+    std::string side;
+    if (Tools_Gather::confirmPointSame(gather, Hdr::Shot, false)) side = Hdr::Station;
+    if (Tools_Gather::confirmPointSame(gather, Hdr::Station, false)) side = Hdr::Shot;
+    if (side.empty()) {
+        std::vector<std::shared_ptr<Trace>> traces;
+        for (int32_t i = 0; i < gather->traceCount(); ++i) traces.push_back(gather->getTrace(i, false));
+        if (traces.size() >= 6) repairOutlierList(traces, slot, mode, tolerance);
+        return;
+    }
+    const auto lines = Tools_Gather::header_distinct_values(gather, side, Hdr::LineNumber);
+    if (lines.empty()) return;
+    gather->sortTwoHeaders_Int64(side, Hdr::LineNumber, side, Hdr::PointNumber, true);
+    std::vector<std::shared_ptr<Trace>> traces;
+    for (const int64_t line : lines) {
+        Tools_Gather::traces_with_value(gather, traces, side, Hdr::LineNumber, line);
+        if (traces.size() >= 6) repairOutlierList(traces, slot, mode, tolerance);
+    }
+}
+
+void Picker::repairOutlierList(const std::vector<std::shared_ptr<Trace>>& traces, int32_t column, int32_t mode,
+                               double tolerance)
+{
+    const int64_t m = static_cast<int64_t>(traces.size());
+    if (m < 5) return;
+    const auto tau = [&traces, column](int64_t k) {
+        Trace& t = *traces[static_cast<size_t>(k)];
+        return static_cast<double>(t.m_startTime + t.m_timeShift) + t.getHeader(column);
+    };
+    const auto present = [&traces, column](int64_t k) {
+        return traces[static_cast<size_t>(k)]->getHeader(column) > 0.0;
+    };
+    for (int pass = 0; pass < 10; ++pass) {
+        int64_t repairs = 0;
+        for (int64_t f = 2; f <= m - 3;) {
+            if (present(f - 2) && present(f + 2)) {
+                const double before = tau(f - 2);
+                const double after = tau(f + 2);
+                const double here = tau(f);
+                if (std::fabs(before - here) > tolerance && std::fabs(after - here) > tolerance) {
+                    const auto& t = traces[static_cast<size_t>(f)];
+                    snapPick(t, mode, (before + after) / 2.0, column);
+                    t->setFlag(Hdr::PickModified, true);
+                    ++repairs;
+                    f += 3;
+                    continue;
+                }
+            }
+            ++f;
+        }
+        if (repairs == 0) break;
+    }
+}
+
+// ---- PickModData ---------------------------------------------------------------------------------
+
+PickModData::PickModData(const std::shared_ptr<Gather>& gather, const std::string& name) : m_pickName(name)
+{
+    if (!gather || !gather->headerExists(Hdr::Trace, name)) return;
+    const int32_t hPick = gather->headerIndex(Hdr::Trace, name);
+    const int32_t hShot = gather->headerIndex(Hdr::Trace, Hdr::ShotID);
+    const int32_t hStation = gather->headerIndex(Hdr::Trace, Hdr::StationID);
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        if (!t.getFlag(Hdr::PickModified, false)) continue;
+        add(hShot < 0 ? -9999 : t.getHeaderInt64(hShot), hStation < 0 ? -9999 : t.getHeaderInt64(hStation),
+            hPick < 0 ? Picker::kNoPick : t.getHeader(hPick));
+    }
+}
+
+void PickModData::add(int64_t shotID, int64_t stationID, double pick)
+{
+    m_shotIDs.push_back(shotID);
+    m_stationIDs.push_back(stationID);
+    m_picks.push_back(pick);
+}
+
+int32_t PickModData::apply(const std::shared_ptr<Gather>& gather) const
+{
+    if (!gather || !gather->headerExists(Hdr::Trace, m_pickName)) return 0;
+    std::map<std::pair<int64_t, int64_t>, int64_t> micros;
+    for (size_t r = 0; r < m_picks.size(); ++r)
+        micros[{m_shotIDs[r], m_stationIDs[r]}] = static_cast<int64_t>(m_picks[r] * 1000.0);
+    const int32_t hPick = gather->headerIndex(Hdr::Trace, m_pickName);
+    const int32_t hShot = gather->headerIndex(Hdr::Trace, Hdr::ShotID);
+    const int32_t hStation = gather->headerIndex(Hdr::Trace, Hdr::StationID);
+    int32_t count = 0;
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        const int64_t shot = hShot < 0 ? -9999 : t.getHeaderInt64(hShot);
+        const int64_t station = hStation < 0 ? -9999 : t.getHeaderInt64(hStation);
+        const auto found = micros.find({shot, station});
+        if (found == micros.end()) continue;
+        t.setHeader(hPick, static_cast<double>(found->second) * 0.001);
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace Tarnwick

@@ -4,17 +4,23 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick {
 
 // The picks of one dataset connection waiting to be written into its trace
-// table: the pick column, the smallest and largest Counter added and the pick
+// table: the pick column, the smallest and largest Counter added, the pick
 // time (milliseconds) of every Counter, a later pick of a Counter replacing
-// the earlier one. One thread fills a collection; a disk table's
-// `merge_picks` then reads it.
+// the earlier one, and every (Counter, pick) in the order added, repeats
+// included. One thread fills a collection; a disk table's `merge_picks` then
+// reads it.
 class StreamBatchPickData_File {
 public:
-    static std::shared_ptr<StreamBatchPickData_File> create() { return std::make_shared<StreamBatchPickData_File>(); }
+    static std::shared_ptr<StreamBatchPickData_File> create()
+    {
+        return std::make_shared<StreamBatchPickData_File>();
+    }
 
     void add(int64_t counter, float pick)
     {
@@ -25,6 +31,7 @@ public:
         if (counter < m_counterMin) m_counterMin = counter;
         if (counter > m_counterMax) m_counterMax = counter;
         Map[counter] = pick;
+        m_arrivals.emplace_back(counter, pick);
     }
 
     // The pick column.
@@ -34,6 +41,8 @@ public:
     int64_t m_counterMax = 0;
     // Counter (the row of the trace table) to pick time.
     std::map<int64_t, float> Map;
+    // (Counter, pick) in the order added.
+    std::vector<std::pair<int64_t, float>> m_arrivals;
 };
 
 }  // namespace Tarnwick

@@ -202,6 +202,8 @@ inline constexpr const char* Residual = "Residual";
 inline constexpr const char* PredictedDelayTime = "PredictedDelayTime";
 inline constexpr const char* PickerShotPolygonRequirement = "PickerShotPolygonRequirement";
 inline constexpr const char* PickerStationPolygonRequirement = "PickerStationPolygonRequirement";
+inline constexpr const char* PolyPickOK = "PolyPickOK";
+inline constexpr const char* WindowQC = "WindowQC";
 inline constexpr const char* AnalysisPickShift = "AnalysisPickShift";
 
 // ---- Samples, times and trace lengths
@@ -224,6 +226,9 @@ inline constexpr const char* ArrayLengthI = "ArrayLengthI";
 inline constexpr const char* ArrayLengthC = "ArrayLengthC";
 inline constexpr const char* ArrayLengthZ = "ArrayLengthZ";
 inline constexpr const char* WindowedNoise = "WindowedNoise";
+inline constexpr const char* Data_RMS = "Data_RMS";
+inline constexpr const char* Data_Min = "Data_Min";
+inline constexpr const char* Data_Max = "Data_Max";
 inline constexpr const char* TraceStretch = "TraceStretch";
 
 // ---- Dataset storage, connections and data sources

@@ -1,0 +1,358 @@
+#include "data/Gather/stream.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/gather_iterator.h"
+#include "data/Gather/picker.h"
+#include "data/Gather/stream_amplitude.h"
+#include "data/Gather/streambatchpickdata_file.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/tools_math.h"
+
+#include <iostream>
+#include <set>
+
+namespace Tarnwick {
+
+namespace {
+const char* kSource = "data/Gather/stream";
+
+int64_t microsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// ---- the class-name factory -----------------------------------------------------
+// One compiled-in table of constructors. Item classes of other subsystems
+// join the table as they are built; a name missing from it is skipped by the
+// stream reader.
+using Maker = std::shared_ptr<StreamItem> (*)(const std::shared_ptr<StreamSharedData>&,
+                                              const std::shared_ptr<DataStore>&);
+
+template <typename Item>
+std::shared_ptr<StreamItem> make(const std::shared_ptr<StreamSharedData>& shared,
+                                 const std::shared_ptr<DataStore>& options)
+{
+    return std::make_shared<Item>(shared, options);
+}
+
+struct FactoryEntry {
+    const char* name;
+    Maker maker;
+};
+
+const FactoryEntry kFactory[] = {
+    {"Stream_AGC", make<Stream_AGC>},
+    {"Stream_AmpSquared", make<Stream_AmpSquared>},
+    {"Stream_AmplitudeRange", make<Stream_AmplitudeRange>},
+    {"Stream_Center_Window", make<Stream_Center_Window>},
+    {"Stream_EdgeDetector", make<Stream_EdgeDetector>},
+    {"Stream_FlipPolarity", make<Stream_FlipPolarity>},
+    {"Stream_Gaussian_Taper", make<Stream_Gaussian_Taper>},
+    {"Stream_NLAMP", make<Stream_NLAMP>},
+    {"Stream_RMS", make<Stream_RMS>},
+    {"Stream_STA_LTA", make<Stream_STA_LTA>},
+};
+}  // namespace
+
+// ============================================================================
+// StreamBatchPickData
+// ============================================================================
+
+void StreamBatchPickData::add(int64_t connectionID, int64_t counter, float pick)
+{
+    std::shared_ptr<StreamBatchPickData_File>& entry = m_entries[connectionID];
+    if (!entry) {
+        entry = StreamBatchPickData_File::create();
+        entry->PickName = m_name;
+    }
+    entry->add(counter, pick);
+}
+
+// ============================================================================
+// StreamItem
+// ============================================================================
+
+StreamItem::StreamItem(const std::shared_ptr<StreamSharedData>& shared, const std::shared_ptr<DataStore>& options,
+                       const std::string& className, const std::string& category, const std::string& description)
+    : m_options(options),
+      m_shared(shared),
+      m_mathTools(std::make_shared<MathTools>()),
+      m_picker(std::make_shared<Picker>()),
+      m_category(category),
+      m_className(className),
+      m_description(description),
+      m_sectionClock(std::chrono::steady_clock::now())
+{
+}
+
+StreamItem::~StreamItem() = default;
+
+std::shared_ptr<Model_DT> StreamItem::dtModel()
+{
+    return {};
+}
+
+std::shared_ptr<AANS_Model> StreamItem::aansModel()
+{
+    return {};
+}
+
+std::shared_ptr<TomoVNS> StreamItem::vnsModel()
+{
+    return {};
+}
+
+std::vector<std::string> StreamItem::requiredColumns()
+{
+    return m_requiredColumns;
+}
+
+bool StreamItem::needsSerialRun()
+{
+    return false;
+}
+
+void StreamItem::reset() {}
+
+void StreamItem::picksWritten(std::vector<std::string>&, std::vector<std::string>&) {}
+
+void StreamItem::print_junk() {}
+
+std::map<std::string, bool>& StreamItem::writtenPickColumns()
+{
+    if (!m_shared) m_shared = std::make_shared<StreamSharedData>();
+    return m_shared->m_writtenPickColumns;
+}
+
+void StreamItem::setPolyPickOK(const std::shared_ptr<Gather>& gather)
+{
+    if (!gather || gather->traceCount() == 0) return;
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        t.m_pickAllowed = true;
+        t.m_polygonEvaluated = t.m_shotInside = t.m_shotOutside = t.m_stationInside = t.m_stationOutside = false;
+    }
+    const std::shared_ptr<StreamMergeAccess> merge = m_shared ? m_shared->m_merge : nullptr;
+    if (!merge || !merge->polygon_valid()) return;
+    const std::shared_ptr<Polygon> polygon = merge->polygon();
+    if (!polygon) return;
+    const int32_t shotRule = m_options ? m_options->value_get_int(Hdr::PickerShotPolygonRequirement, 0) : 0;
+    const int32_t stationRule = m_options ? m_options->value_get_int(Hdr::PickerStationPolygonRequirement, 0) : 0;
+    const int32_t slot = gather->headerIndexAdd(Hdr::Trace, Hdr::PolyPickOK, 1);
+    Gather_Iterator it(gather);
+    while (it.next()) {
+        Trace& t = *it.m_trace;
+        t.m_polygonEvaluated = true;
+        const bool shotIn = polygon->isInside(it.m_shotEasting, it.m_shotNorthing);
+        t.m_shotInside = shotIn;
+        t.m_shotOutside = !shotIn;
+        const bool stationIn = polygon->isInside(it.m_stationEasting, it.m_stationNorthing);
+        t.m_stationInside = stationIn;
+        t.m_stationOutside = !stationIn;
+        bool allowed = shotRule == 1 ? shotIn : shotRule == 2 ? !shotIn : true;
+        if (stationRule == 1) allowed = allowed && stationIn;
+        if (stationRule == 2) allowed = allowed && !stationIn;
+        t.m_pickAllowed = allowed;
+        t.setHeaderInt(slot, allowed ? 1 : 0);
+    }
+}
+
+void StreamItem::collectPicks(const std::shared_ptr<Gather>& gather, const std::string& column)
+{
+    m_pickName = column;
+    if (!gather || gather->traceCount() == 0 || !gather->headerExists(Hdr::Trace, column)) return;
+    if (!gather->headerExists(Hdr::Trace, Hdr::Counter)) return;
+    const bool hasConnection = gather->headerExists(Hdr::Trace, Hdr::ConnectionID);
+    const int32_t hCounter = gather->headerIndexAdd(Hdr::Trace, Hdr::Counter, 3);
+    const int32_t hConnection = hasConnection ? gather->headerIndexAdd(Hdr::Trace, Hdr::ConnectionID, 3) : -1;
+    const int32_t hPick = gather->headerIndexAdd(Hdr::Trace, column, 6);
+    if (!m_batchPicks) m_batchPicks = StreamBatchPickData::create(column);
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        if (!t.getFlag(Hdr::PickModified, false)) continue;
+        const int64_t connection = hasConnection ? t.getHeaderInt64(hConnection) : 1;
+        m_batchPicks->add(connection, t.getHeaderInt64(hCounter), static_cast<float>(t.getHeader(hPick)));
+    }
+}
+
+void StreamItem::flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge)
+{
+    if (!m_batchPicks || m_batchPicks->empty()) return;
+    if (merge) merge->trace_modifications_apply(m_batchPicks);
+    if (m_shared && m_shared->m_merge) m_shared->m_merge->trace_modifications_apply(m_batchPicks);
+    m_batchPicks->m_entries.clear();
+}
+
+void StreamItem::flushPicksToProject()
+{
+    if (!m_batchPicks || m_batchPicks->empty()) return;
+    if (m_shared && m_shared->m_project) m_shared->m_project->batch_picks_write(m_batchPicks);
+    m_batchPicks->m_entries.clear();
+}
+
+void StreamItem::addTiming(const std::string& label)
+{
+    const auto now = std::chrono::steady_clock::now();
+    m_sectionTimes[label] += std::chrono::duration_cast<std::chrono::microseconds>(now - m_sectionClock).count();
+    m_sectionClock = now;
+}
+
+// ============================================================================
+// StreamItemSequence
+// ============================================================================
+
+StreamItemSequence::StreamItemSequence(const std::shared_ptr<StreamSharedData>& shared,
+                                       const std::shared_ptr<Buffer>& buffer)
+    : m_shared(shared)
+{
+    if (!buffer) return;
+    read(*buffer);
+}
+
+void StreamItemSequence::read(Buffer& b)
+{
+    const int32_t magic = b.getInt32();
+    const int32_t version = b.getInt32();
+    const int32_t count = b.getInt32();
+    if (magic != kMagic) {
+        VELMORA_REPORT("BAD MAGIC");
+        m_recordOk = false;
+        return;
+    }
+    if (version != kVersion) {
+        VELMORA_REPORT("BAD VERSION");
+        m_recordOk = false;
+        return;
+    }
+    // Each item is checked against the bytes left before it is read, so a
+    // count larger than the content ends the reading at the first item that
+    // is not there, with one report.
+    const auto bad = [this, count](int32_t item, const std::string& what) {
+        VELMORA_REPORT("Stream record damaged at item " + std::to_string(item + 1) + " of " +
+                       std::to_string(count) + ": " + what);
+        m_recordOk = false;
+    };
+    for (int32_t k = 0; k < count; ++k) {
+        const uint64_t at = b.position();
+        if (b.remaining() < 8 || b.getInt32At(at) != Buffer::kStringMagic) return bad(k, "no class name");
+        const int32_t length = b.getInt32At(at + 4);
+        if (length < 0 || static_cast<uint64_t>(length) > b.remaining() - 8) return bad(k, "bad class name length");
+        const std::string className = b.getStdString();
+        const uint64_t optionsAt = b.position();
+        if (b.remaining() < 8 || b.getInt32At(optionsAt) != DataStore::kMagic ||
+            b.getInt32At(optionsAt + 4) != DataStore::kVersion)
+            return bad(k, "no options record for " + className);
+        bool ok = false;
+        // The reader of outside input reports nothing itself: one report here.
+        std::shared_ptr<Buffer> view(std::shared_ptr<Buffer>(), &b);
+        auto options = DataStore::read_untrusted(view, ok);
+        if (!ok) return bad(k, "bad options record for " + className);
+        auto item = makeItem(className, m_shared, options);
+        if (!item) {
+            std::cout << "StreamItemSequence::StreamItemSequence skipped item "
+                      << " class " << className << std::endl;
+            continue;
+        }
+        m_items.push_back(std::move(item));
+    }
+}
+
+std::shared_ptr<StreamItem> StreamItemSequence::makeItem(const std::string& className,
+                                                         const std::shared_ptr<StreamSharedData>& shared,
+                                                         const std::shared_ptr<DataStore>& options)
+{
+    for (const FactoryEntry& entry : kFactory)
+        if (className == entry.name) return entry.maker(shared, options);
+    return nullptr;
+}
+
+std::vector<std::string> StreamItemSequence::factoryNames()
+{
+    std::vector<std::string> names;
+    for (const FactoryEntry& entry : kFactory) names.emplace_back(entry.name);
+    return names;
+}
+
+void StreamItemSequence::writeRecord(const std::shared_ptr<Buffer>& buffer,
+                                     const std::vector<std::pair<std::string, std::shared_ptr<DataStore>>>& items)
+{
+    if (!buffer) {
+        VELMORA_REPORT("Bad buffer");
+        return;
+    }
+    buffer->putInt32(kMagic);
+    buffer->putInt32(kVersion);
+    buffer->putInt32(static_cast<int32_t>(items.size()));
+    for (const auto& [className, options] : items) {
+        buffer->putStdString(className);
+        (options ? options : std::make_shared<DataStore>())->serialize(buffer);
+    }
+    buffer->m_position = 0;
+}
+
+std::shared_ptr<Gather> StreamItemSequence::process(std::shared_ptr<Gather> gather)
+{
+    for (const auto& item : m_items) {
+        item->m_picksWritten = false;
+        item->m_batchRun = m_batchRun;
+    }
+    if (!gather) return std::make_shared<Gather>();
+    gather->m_moveoutMarks.clear();
+    gather->m_info.clear();
+    if (m_items.empty()) return gather;
+    auto lap = std::chrono::steady_clock::now();
+    for (const auto& item : m_items) {
+        const auto start = std::chrono::steady_clock::now();
+        gather = item->process(gather);
+        item->m_lastRunMicros = microsSince(start);
+        if (m_batchRun) {
+            item->m_totalRunMicros += microsSince(lap);
+            lap = std::chrono::steady_clock::now();
+        }
+    }
+    return gather;
+}
+
+std::vector<std::string> StreamItemSequence::requiredColumns()
+{
+    std::vector<std::string> columns;
+    std::set<std::string> taken;
+    for (const auto& item : m_items)
+        for (const std::string& name : item->requiredColumns())
+            if (!name.empty() && taken.insert(name).second) columns.push_back(name);
+    return columns;
+}
+
+bool StreamItemSequence::hasItems() const
+{
+    for (const auto& item : m_items)
+        if (item) return true;
+    return false;
+}
+
+bool StreamItemSequence::reset()
+{
+    for (const auto& item : m_items) {
+        item->reset();
+        if (item->m_usesGpu) return true;
+    }
+    return false;
+}
+
+void StreamItemSequence::flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& item : m_items) item->flushPicksToMerge(merge);
+}
+
+void StreamItemSequence::flushPicksToProject()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& item : m_items) item->flushPicksToProject();
+}
+
+}  // namespace Tarnwick

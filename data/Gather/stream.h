@@ -1,0 +1,246 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Tarnwick {
+
+class AANS_Model;
+class Buffer;
+class DataStore;
+class Gather;
+class Line;
+class MathTools;
+class Model_DT;
+class MoveoutTrendData;
+class Picker;
+class Polygon;
+class StreamBatchPickData_File;
+class TomoVNS;
+
+// ============================================================================
+// Batch picks
+// ============================================================================
+
+// The modified picks a batch run collects for one pick column, by dataset
+// connection (header (Trace, ConnectionID)) and trace Counter, until they are
+// handed to the merge or the project that writes them.
+class StreamBatchPickData {
+public:
+    explicit StreamBatchPickData(const std::string& name) : m_name(name) {}
+    static std::shared_ptr<StreamBatchPickData> create(const std::string& name)
+    {
+        return std::make_shared<StreamBatchPickData>(name);
+    }
+
+    // Into the connection's entry (made, named like the record, when new).
+    void add(int64_t connectionID, int64_t counter, float pick);
+    const std::string& name() const { return m_name; }
+    bool empty() const { return m_entries.empty(); }
+
+    std::string m_name;
+    std::map<int64_t, std::shared_ptr<StreamBatchPickData_File>> m_entries;
+};
+
+// ============================================================================
+// What a stream uses of the merge and of a sibling project
+// ============================================================================
+
+// The open merge as the stream sees it: the pick polygon and the writer of
+// collected picks. The merge implements it.
+class StreamMergeAccess {
+public:
+    virtual ~StreamMergeAccess() = default;
+    // The merge polygon (loaded on first use).
+    virtual std::shared_ptr<Polygon> polygon() = 0;
+    // True when the merge polygon has at least 3 points.
+    virtual bool polygon_valid() = 0;
+    // Hands every connection of the merge its entry of the record for writing
+    // into its trace table, then empties the record's entries. A null record
+    // does nothing.
+    virtual void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks) = 0;
+};
+
+// A sibling refraction project that gathers come from in its own flow.
+class StreamProjectAccess {
+public:
+    virtual ~StreamProjectAccess() = default;
+    // Writes the picks of the record's entry for connection 1 into the
+    // project's trace table; the record is not emptied.
+    virtual void batch_picks_write(const std::shared_ptr<StreamBatchPickData>& picks) = 0;
+};
+
+// ============================================================================
+// Context shared by the items of one sequence
+// ============================================================================
+
+// Filled by the window or flow worker that owns the stream, read by its
+// items. One per sequence: batch flows give every worker its own.
+class StreamSharedData {
+public:
+    StreamSharedData() = default;
+
+    // Set by the DX/DY flow to the guide line of the gathers being processed.
+    bool m_projectionLineValid = false;
+    std::shared_ptr<Line> m_projectionLine;
+    // The merge the gathers come from (may be empty).
+    std::shared_ptr<StreamMergeAccess> m_merge;
+    // The sibling project of the project flow (may be empty).
+    std::shared_ptr<StreamProjectAccess> m_project;
+    // A trend given directly, for items that find none in the merge or project.
+    std::shared_ptr<MoveoutTrendData> m_moveoutTrend;
+    // Every pick column a picking item has written since this was made.
+    std::map<std::string, bool> m_writtenPickColumns;
+};
+
+// ============================================================================
+// Stream items
+// ============================================================================
+
+// One processing step of a stream. Items read their options afresh at every
+// `process` from their options record; a clone shares the record. An item
+// serves one thread at a time and takes no locks.
+class StreamItem {
+public:
+    StreamItem(const std::shared_ptr<StreamSharedData>& shared, const std::shared_ptr<DataStore>& options,
+               const std::string& className, const std::string& category, const std::string& description);
+    virtual ~StreamItem();
+    StreamItem(const StreamItem&) = delete;
+    StreamItem& operator=(const StreamItem&) = delete;
+
+    // The models the moveout items hold; empty for every other item.
+    virtual std::shared_ptr<Model_DT> dtModel();
+    virtual std::shared_ptr<AANS_Model> aansModel();
+    virtual std::shared_ptr<TomoVNS> vnsModel();
+    // A new item of the same class with the same context and options record.
+    virtual std::shared_ptr<StreamItem> clone() = 0;
+    // The "Trace" columns the item reads.
+    virtual std::vector<std::string> requiredColumns();
+    virtual bool needsSerialRun();
+    virtual void reset();
+    // Applies the item; returns the gather for the next item (usually the
+    // same one, changed in place). An empty pointer gives a new, empty gather.
+    virtual std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather) = 0;
+    // Appends display lines describing the parameters.
+    virtual void parameterSummary(std::vector<std::string>& lines) = 0;
+    // Picking items append their pick column and description.
+    virtual void picksWritten(std::vector<std::string>& columns, std::vector<std::string>& descriptions);
+    virtual void print_junk();
+
+    // Decides for every trace whether picking items may pick it, from the
+    // merge polygon and the options "PickerShotPolygonRequirement" and
+    // "PickerStationPolygonRequirement" (0 unused, 1 inside, 2 outside).
+    void setPolyPickOK(const std::shared_ptr<Gather>& gather);
+    // Copies the gather's traces flagged "PickModified" into m_batchPicks by
+    // (ConnectionID, Counter); connection 1 when the gather has no
+    // ConnectionID, nothing without Counter.
+    void collectPicks(const std::shared_ptr<Gather>& gather, const std::string& column);
+    // Hands m_batchPicks to the target merge and to the merge of the context,
+    // then empties it (picks with neither target are dropped).
+    void flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge);
+    // Hands m_batchPicks to the project of the context, then empties it.
+    void flushPicksToProject();
+    // Adds the microseconds since the last mark to m_sectionTimes[label].
+    void addTiming(const std::string& label);
+
+    const std::string& className() const { return m_className; }
+    const std::string& category() const { return m_category; }
+    const std::string& description() const { return m_description; }
+    const std::string& pickName() const { return m_pickName; }
+    bool picksWrittenFlag() const { return m_picksWritten; }
+    int64_t lastRunMicros() const { return m_lastRunMicros; }
+    std::map<std::string, bool>& writtenPickColumns();
+
+    std::shared_ptr<DataStore> m_options;
+    std::shared_ptr<StreamSharedData> m_shared;
+    std::shared_ptr<MathTools> m_mathTools;
+    std::shared_ptr<Picker> m_picker;
+    std::string m_category;
+    std::string m_className;
+    std::string m_description;
+    bool m_batchRun = false;
+    std::string m_pickName = "NotUsed";
+    bool m_picksWritten = false;
+    bool m_usesGpu = false;
+    std::vector<std::string> m_requiredColumns;
+    std::shared_ptr<StreamBatchPickData> m_batchPicks;
+    std::chrono::steady_clock::time_point m_sectionClock;
+    std::map<std::string, int64_t> m_sectionTimes;
+    int64_t m_lastRunMicros = 0;
+    int64_t m_totalRunMicros = 0;
+};
+
+// ============================================================================
+// Sequence
+// ============================================================================
+
+// The ordered items of a processing stream, built from a stream record:
+//   int32 3343366, int32 1000, int32 count, then per item its class name as
+//   a string record and its options as a DataStore record.
+// Windows and jobs write the record with `writeRecord`. A sequence serves
+// one thread at a time; the flushes hold its mutex.
+class StreamItemSequence {
+public:
+    // Reads a stream record at the buffer's cursor. An empty buffer pointer
+    // gives an empty sequence. A wrong magic or version is reported and gives
+    // an empty sequence. An item whose class the factory does not know is
+    // skipped with one line on standard output. A record that ends inside an
+    // item is reported once; the items before it stay and record_ok() is
+    // false.
+    StreamItemSequence(const std::shared_ptr<StreamSharedData>& shared, const std::shared_ptr<Buffer>& buffer);
+
+    // Runs the items over the gather in order, timing each.
+    std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather);
+    // The columns the items read, each once, in order of first appearance.
+    std::vector<std::string> requiredColumns();
+    bool hasItems() const;
+    // Resets the items in order; true at the first item that uses a GPU (the
+    // items after it are not reset).
+    bool reset();
+    void flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge);
+    void flushPicksToProject();
+
+    const std::vector<std::shared_ptr<StreamItem>>& items() const { return m_items; }
+    // Appends an item its owner made itself (an editor panel, a test).
+    void appendItem(const std::shared_ptr<StreamItem>& item)
+    {
+        if (item) m_items.push_back(item);
+    }
+    void setBatchRun(bool on) { m_batchRun = on; }
+    bool batchRun() const { return m_batchRun; }
+    // False when the record was damaged (wrong magic or version, or cut
+    // short inside an item).
+    bool record_ok() const { return m_recordOk; }
+
+    // Writes a stream record of the given (class name, options) items at the
+    // buffer's cursor, then sets the cursor to 0.
+    static void writeRecord(const std::shared_ptr<Buffer>& buffer,
+                            const std::vector<std::pair<std::string, std::shared_ptr<DataStore>>>& items);
+    // The item of that class name (exact, case-sensitive) with the context
+    // and options; null for a name the factory does not know.
+    static std::shared_ptr<StreamItem> makeItem(const std::string& className,
+                                                const std::shared_ptr<StreamSharedData>& shared,
+                                                const std::shared_ptr<DataStore>& options);
+    // The class names the factory makes, in table order.
+    static std::vector<std::string> factoryNames();
+
+    static constexpr int32_t kMagic = 3343366;
+    static constexpr int32_t kVersion = 1000;
+
+private:
+    void read(Buffer& buffer);
+
+    std::recursive_mutex m_mutex;
+    std::shared_ptr<StreamSharedData> m_shared;
+    std::vector<std::shared_ptr<StreamItem>> m_items;
+    bool m_batchRun = false;
+    bool m_recordOk = true;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,298 @@
+#include "data/Gather/tools_gather.h"
+
+#include "data/Gather/gather.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <set>
+
+namespace Tarnwick {
+
+namespace {
+const char* kSource = "data/Gather/tools_gather";
+
+constexpr int32_t kInt32 = 1;
+constexpr int32_t kInt64 = 3;
+constexpr int32_t kDouble = 6;
+
+// The working samples of a trace, prepared first when missing.
+std::shared_ptr<Array_Float_1D> samplesOf(Trace& trace)
+{
+    if (!trace.m_workingSamples) trace.prepareSamples();
+    return trace.m_workingSamples;
+}
+
+// Integer part toward zero of a double, limited to the int64 range (a value
+// that is not a number gives 0).
+int64_t truncated(double x)
+{
+    if (!(x == x)) return 0;
+    if (x >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    if (x <= -9.2e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(x);
+}
+
+template <typename Visit>
+void eachTrace(Gather& gather, Visit visit)
+{
+    for (int32_t i = 0; i < gather.traceCount(); ++i) visit(i, *gather.getTrace(i, false));
+}
+}  // namespace
+
+namespace Tools_Gather {
+
+void add_trace_table_headers(std::shared_ptr<Gather> gather, const std::shared_ptr<Table>& table,
+                             const std::string& id, bool verbose)
+{
+    if (!gather || !table) return;
+    if (!gather->headerExists(Hdr::Trace, id)) {
+        std::cout << "Tools_Gather::add_trace_table_headers no gather header " << id << std::endl;
+        return;
+    }
+    if (!table->column_exists(id)) {
+        std::cout << "Tools_Gather::add_trace_table_headers no table column " << id << std::endl;
+        return;
+    }
+    const int32_t idColumn = table->column_add(id, kInt64);
+    const int64_t rows = table->row_count();
+    std::map<int64_t, int64_t> rowOf;
+    for (int64_t r = 0; r < rows; ++r) rowOf[table->getInt64(static_cast<uint64_t>(r), idColumn)] = r;
+
+    const int32_t idSlot = gather->headerIndexAdd(Hdr::Trace, id, kInt64);
+    int64_t badIds = 0;
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        if (!rowOf.count(t.getHeaderInt64(idSlot))) ++badIds;
+    });
+    if (verbose && badIds > 0) {
+        const int32_t traces = gather->traceCount();
+        std::cout << "Tools_Gather::add_trace_table_headers ERROR "
+                  << " num_bad_id " << badIds << " table->row_count() " << rows << " gather->traceCount() "
+                  << traces << std::endl;
+        for (int32_t r = 0; r < 10 && r < gather->traceCount() && r < rows; ++r)
+            std::cout << "Tools_Gather::add_trace_table_headers TABLE "
+                      << " r " << r << " idg " << gather->getTrace(r, false)->getHeaderInt64(idSlot) << " idt "
+                      << table->getInt64(static_cast<uint64_t>(r), idColumn) << std::endl;
+    }
+
+    for (int32_t c = 0; c < table->column_count(); ++c) {
+        const std::string name = table->column_name(c);
+        if (verbose)
+            std::cout << "Tools_Gather::add_trace_table_headers "
+                      << " nc " << c << " name " << name << std::endl;
+        if (gather->headerExists(Hdr::Trace, name)) {
+            if (verbose)
+                std::cout << "Tools_Gather::add_trace_table_headers DID NOT ADD HEADER "
+                          << " nc " << c << " name " << name << std::endl;
+            continue;
+        }
+        const int32_t type = table->column_type(c);
+        const bool integer = type == 1 || type == 2 || type == 3;
+        const int32_t slot = gather->headerIndexAdd(Hdr::Trace, name, type);
+        if (verbose)
+            std::cout << "Tools_Gather::add_trace_table_headers "
+                      << " nc " << c << " name " << name << " hdr_index " << slot << std::endl;
+        int64_t absent = 0;
+        eachTrace(*gather, [&](int32_t, Trace& t) {
+            const int64_t traceId = t.getHeaderInt64(idSlot);
+            const auto found = rowOf.find(traceId);
+            if (found == rowOf.end()) {
+                if (verbose && absent < 9)
+                    std::cout << "Tools_Gather::add_trace_table_headers BAD ID "
+                              << " id " << traceId << std::endl;
+                ++absent;
+                return;
+            }
+            const auto row = static_cast<uint64_t>(found->second);
+            if (integer)
+                t.setHeaderInt64(slot, table->getInt64(row, c));
+            else
+                t.setHeader(slot, table->getDouble(row, c));
+        });
+        if (verbose && absent > 0)
+            std::cout << "Tools_Gather::add_trace_table_headers BAD ID COUNT "
+                      << " nc " << c << " name " << name << " num_bad_id " << absent << std::endl;
+    }
+}
+
+void add_trace_table_headers_choose_id(std::shared_ptr<Gather> gather, const std::shared_ptr<Table>& table,
+                                       const std::string& first, const std::string& second, bool verbose)
+{
+    if (!gather || !table) return;
+    const bool useFirst = gather->headerExists(Hdr::Trace, first) && table->column_exists(first);
+    add_trace_table_headers(gather, table, useFirst ? first : second, verbose);
+}
+
+void compute_data_stats(std::shared_ptr<Gather> gather)
+{
+    if (!gather || gather->traceCount() == 0) return;
+    const int32_t hRms = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_RMS, kDouble);
+    const int32_t hMin = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_Min, kDouble);
+    const int32_t hMax = gather->headerIndexAdd(Hdr::Trace, Hdr::Data_Max, kDouble);
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const auto x = samplesOf(t);
+        const uint64_t n = x ? x->length : 0;
+        double sum = 1e-40;
+        float lo = std::numeric_limits<float>::infinity();
+        float hi = -std::numeric_limits<float>::infinity();
+        for (uint64_t i = 0; i < n; ++i) {
+            const float v = x->m_data[i];
+            sum += static_cast<double>(v * v);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        t.setHeader(hRms, n ? std::sqrt(sum / static_cast<double>(n)) : 0.0);
+        t.setHeader(hMin, lo);
+        t.setHeader(hMax, hi);
+    });
+}
+
+void window_qc(std::shared_ptr<Gather> gather, int32_t w)
+{
+    if (!gather) return;
+    set_header_value(gather, Hdr::Trace, Hdr::WindowQC, 0.0);
+    const int32_t hPick = gather->headerIndex(Hdr::Trace, Hdr::Pick_User);
+    const int32_t hQc = gather->headerIndexAdd(Hdr::Trace, Hdr::WindowQC, kDouble);
+    if (hPick < 0) return;
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const double pick = t.getHeader(hPick);
+        if (!(pick >= 1.0)) return;
+        const auto x = samplesOf(t);
+        const int64_t n = x ? static_cast<int64_t>(x->length) : 0;
+        const float offset = t.m_timeShift + t.m_startTime;
+        int64_t e = truncated((pick - offset) / t.m_sampleInterval + 0.5);
+        e = std::min(std::max<int64_t>(e, 0), n - 1);
+        const int64_t k = std::max<int64_t>(e - w, 0);
+        const int64_t j = std::min<int64_t>(e + w, n - 1);
+        double u = 1e-25;
+        double v = 1e-20;
+        for (int64_t i = k; i <= e; ++i) u += std::fabs(x->get(static_cast<uint64_t>(i)));
+        for (int64_t i = k; i <= j; ++i) v += std::fabs(x->get(static_cast<uint64_t>(i)));
+        const double q = 1.0 - u / v;
+        t.setHeader(hQc, q * q);
+    });
+}
+
+bool confirmHeaderSame_Int64(std::shared_ptr<Gather> gather, const std::string& table, const std::string& column,
+                             bool verbose)
+{
+    if (!gather) return false;
+    if (gather->traceCount() == 0) return true;
+    if (!gather->headerExists(table, column)) return false;
+    const int32_t slot = gather->headerIndexAdd(table, column, kInt64);
+    const int64_t reference = gather->getTrace(0, false)->getHeaderInt64(slot);
+    for (int32_t i = 1; i < gather->traceCount(); ++i) {
+        const int64_t v = gather->getTrace(i, false)->getHeaderInt64(slot);
+        if (v == reference) continue;
+        if (verbose) {
+            std::cout << "Tools_Gather::confirmHeaderSame_Int64 "
+                      << " table " << table << " column " << column << " val " << reference << " v " << v << " n "
+                      << i << " gather->traceCount() " << gather->traceCount() << std::endl;
+            VELMORA_REPORT("Headers dont match");
+        }
+        return false;
+    }
+    return true;
+}
+
+bool confirmPointSame(std::shared_ptr<Gather> gather, const std::string& table, bool verbose)
+{
+    return confirmHeaderSame_Int64(gather, table, Hdr::LineNumber, verbose) &&
+           confirmHeaderSame_Int64(gather, table, Hdr::PointNumber, verbose) &&
+           confirmHeaderSame_Int64(gather, table, Hdr::PointIndex, verbose);
+}
+
+void set_header_value(std::shared_ptr<Gather> gather, const std::string& table, const std::string& column,
+                      double value)
+{
+    if (!gather) return;
+    const int32_t slot = gather->headerIndexAdd(table, column, kDouble);
+    eachTrace(*gather, [&](int32_t, Trace& t) { t.setHeader(slot, value); });
+}
+
+void set_header_value_int64(std::shared_ptr<Gather> gather, const std::string& table, const std::string& column,
+                            int64_t value)
+{
+    if (!gather) return;
+    const int32_t slot = gather->headerIndexAdd(table, column, kInt64);
+    eachTrace(*gather, [&](int32_t, Trace& t) { t.setHeaderInt64(slot, value); });
+}
+
+void set_header_value_int(std::shared_ptr<Gather> gather, const std::string& table, const std::string& column,
+                          int32_t value)
+{
+    if (!gather) return;
+    const int32_t slot = gather->headerIndexAdd(table, column, kInt32);
+    eachTrace(*gather, [&](int32_t, Trace& t) { t.setHeaderInt(slot, value); });
+}
+
+void add_to_header(std::shared_ptr<Gather> gather, double amount, const std::string& column)
+{
+    if (!gather) return;
+    const int32_t slot = gather->headerIndexAdd(Hdr::Trace, column, kDouble);
+    eachTrace(*gather, [&](int32_t, Trace& t) { t.setHeader(slot, t.getHeader(slot) + amount); });
+}
+
+void copy_header_int64(std::shared_ptr<Gather> gather, const std::string& sourceTable,
+                       const std::string& sourceColumn, const std::string& targetTable,
+                       const std::string& targetColumn)
+{
+    if (!gather || !gather->headerExists(sourceTable, sourceColumn)) return;
+    const int32_t from = GatherDictionary::findIndex(gather, sourceTable, sourceColumn, kInt64);
+    const int32_t to = GatherDictionary::findIndex(gather, targetTable, targetColumn, kInt64);
+    eachTrace(*gather, [&](int32_t, Trace& t) { t.setHeaderInt64(to, t.getHeaderInt64(from)); });
+}
+
+double header_difference(std::shared_ptr<Gather> gather, const std::string& a, const std::string& b,
+                         const std::string& c)
+{
+    if (!gather || gather->traceCount() == 0) return 0.0;
+    if (!gather->headerExists(Hdr::Trace, a) || !gather->headerExists(Hdr::Trace, b)) return 0.0;
+    const int32_t ha = gather->headerIndexAdd(Hdr::Trace, a, kDouble);
+    const int32_t hb = gather->headerIndexAdd(Hdr::Trace, b, kDouble);
+    const int32_t hc = gather->headerIndexAdd(Hdr::Trace, c, kDouble);
+    double sum = 0.0;
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const double d = t.getHeader(ha) - t.getHeader(hb);
+        t.setHeader(hc, d);
+        sum += std::fabs(d);
+    });
+    return sum / static_cast<double>(gather->traceCount());
+}
+
+std::vector<int64_t> header_distinct_values(std::shared_ptr<Gather> gather, const std::string& table,
+                                            const std::string& column)
+{
+    std::vector<int64_t> values;
+    if (!gather || !gather->headerExists(table, column)) return values;
+    const int32_t slot = gather->headerIndexAdd(table, column, kInt64);
+    std::set<int64_t> seen;
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const int64_t v = t.getHeaderInt64(slot);
+        if (seen.insert(v).second) values.push_back(v);
+    });
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+void traces_with_value(std::shared_ptr<Gather> gather, std::vector<std::shared_ptr<Trace>>& traces,
+                       const std::string& table, const std::string& column, int64_t value)
+{
+    traces.clear();
+    if (!gather || gather->traceCount() == 0 || !gather->headerExists(table, column)) return;
+    const int32_t slot = gather->headerIndexAdd(table, column, kInt64);
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        auto t = gather->getTrace(i, false);
+        if (t->getHeaderInt64(slot) == value) traces.push_back(t);
+    }
+}
+
+}  // namespace Tools_Gather
+
+}  // namespace Tarnwick
