@@ -3,6 +3,7 @@
 // directly, and the trace kernels of the amplitude and picking items (AGC,
 // STA/LTA, RMS balance, amplitude-onset picks) in samples per second against
 // one streaming pass over the same samples. Prints the ratios after the runs.
+#include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/picker.h"
 #include "data/Gather/stream.h"
@@ -156,59 +157,30 @@ BENCHMARK(BM_RMS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AmplitudeOnset)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StreamingPass)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs) {
-            if (r.iterations <= 0) continue;
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Iteration || median)
-                m_seconds[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double seconds(const std::string& name) const
-    {
-        const auto it = m_seconds.find(name);
-        return it == m_seconds.end() ? 0.0 : it->second;
-    }
-
-    void ratio(const char* what, const std::string& a, const std::string& b) const
-    {
-        const double sa = seconds(a);
-        const double sb = seconds(b);
-        if (sa <= 0 || sb <= 0) return;
-        std::printf("%-52s %7.2f  (%s / %s)\n", what, sa / sb, a.c_str(), b.c_str());
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (time / time of the comparison; 1.00 = as fast)\n");
-    reporter.ratio("10 items on 240 x 2000: sequence vs direct calls", "BM_SequenceTenItems/0", "BM_DirectTenItems/0");
-    reporter.ratio("10 items on 1 x 16: sequence vs direct calls", "BM_SequenceTenItems/1", "BM_DirectTenItems/1");
-    for (const char* shape : {"/0", "/1"}) {
-        const double perItem = (reporter.seconds(std::string("BM_SequenceTenItems") + shape) -
-                                reporter.seconds(std::string("BM_DirectTenItems") + shape)) /
-                               kItems * 1e9;
-        std::printf("%-52s %7.0f ns per item and gather\n",
-                    shape[1] == '0' ? "dispatch overhead, 240 x 2000" : "dispatch overhead, 1 x 16", perItem);
-    }
-    reporter.ratio("AGC vs one streaming pass", "BM_AGC", "BM_StreamingPass");
-    reporter.ratio("STA/LTA vs one streaming pass", "BM_STA_LTA", "BM_StreamingPass");
-    reporter.ratio("RMS balance vs one streaming pass", "BM_RMS", "BM_StreamingPass");
-    reporter.ratio("amplitude-onset picks vs one streaming pass", "BM_AmplitudeOnset", "BM_StreamingPass");
-    benchmark::Shutdown();
-    return 0;
+    RatioSteps steps;
+    steps.afterRatios = [](const RatioReporter& reporter) {
+        for (const char* shape : {"/0", "/1"}) {
+            const double perItem = (reporter.seconds(std::string("BM_SequenceTenItems") + shape) -
+                                    reporter.seconds(std::string("BM_DirectTenItems") + shape)) /
+                                   kItems * 1e9;
+            std::printf("  %-44s %7.0f ns per item and gather\n",
+                        shape[1] == '0' ? "dispatch overhead, 240 x 2000" : "dispatch overhead, 1 x 16", perItem);
+        }
+    };
+    return runWithRatios(argc, argv,
+                         {
+                             {"10 items on 240 x 2000: sequence vs direct calls", "BM_SequenceTenItems/0",
+                              "BM_DirectTenItems/0"},
+                             {"10 items on 1 x 16: sequence vs direct calls", "BM_SequenceTenItems/1",
+                              "BM_DirectTenItems/1"},
+                             {"AGC vs one streaming pass", "BM_AGC", "BM_StreamingPass"},
+                             {"STA/LTA vs one streaming pass", "BM_STA_LTA", "BM_StreamingPass"},
+                             {"RMS balance vs one streaming pass", "BM_RMS", "BM_StreamingPass"},
+                             {"amplitude-onset picks vs one streaming pass", "BM_AmplitudeOnset", "BM_StreamingPass"},
+                         },
+                         kRatioTitle, steps);
 }

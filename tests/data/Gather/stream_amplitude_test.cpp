@@ -182,7 +182,9 @@ TEST(StreamAmplitude, MissingOptionsAndEmptyGathers)
         EXPECT_EQ(it->process(none), none);
         it->process(none);  // reported once: the empty record stays
         EXPECT_EQ(reporter.errorCount() - before, c.message ? 1 : 0);
-        if (c.message) EXPECT_NE(reporter.recordedLines().back().find(c.message), std::string::npos);
+        if (c.message) {
+            EXPECT_NE(reporter.recordedLines().back().find(c.message), std::string::npos);
+        }
         EXPECT_TRUE(it->m_options);
     }
     std::vector<std::string> lines;
