@@ -23,6 +23,9 @@ constexpr float kQuantum = 30000.0f;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+// Trace samples and the indices of entries are copied as blocks of bytes.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are little-endian");
+
 }  // namespace
 
 // ============================================================================
@@ -71,10 +74,10 @@ void Partial3D_Float::free_table()
     m_pData = nullptr;
 }
 
-float* Partial3D_Float::make_trace(int32_t index1, int32_t index2)
+float* Partial3D_Float::make_trace(int32_t index1, int32_t index2, bool zero)
 {
     float*& t = m_pData[index1][index2];
-    if (!t) t = new float[static_cast<size_t>(m_length3)]();
+    if (!t) t = zero ? new float[static_cast<size_t>(m_length3)]() : new float[static_cast<size_t>(m_length3)];
     return t;
 }
 
@@ -85,7 +88,7 @@ std::shared_ptr<Partial3D_Float> Partial3D_Float::clone()
     const size_t bytes = sizeof(float) * static_cast<size_t>(m_length3);
     for (int32_t i1 = 0; i1 < m_length1; ++i1)
         for (int32_t i2 = 0; i2 < m_length2; ++i2)
-            if (const float* t = trace(i1, i2)) std::memcpy(copy->make_trace(i1, i2), t, bytes);
+            if (const float* t = trace(i1, i2)) std::memcpy(copy->make_trace(i1, i2, false), t, bytes);
     return copy;
 }
 
@@ -162,7 +165,7 @@ void Partial3D_Float::read(const std::shared_ptr<Buffer>& buffer)
             ++outside;
             continue;
         }
-        float* t = make_trace(i1, i2);
+        float* t = make_trace(i1, i2, false);
         if (version == kVersion) {
             b.getBytes(t, 4 * samples);
         } else if (version == kVersionFloats) {
@@ -193,21 +196,26 @@ void Partial3D_Float::serialize(const std::shared_ptr<Buffer>& buffer)
     const LittleEndianScope littleEndian(b);
     const int32_t count = trace_count();
     const uint64_t bytes = sizeof(float) * static_cast<uint64_t>(m_length3);
-    b.ensureSize(b.position() + kHeaderBytes + static_cast<uint64_t>(count) * (8 + bytes));
+    const uint64_t total = kHeaderBytes + static_cast<uint64_t>(count) * (8 + bytes);
+    b.ensureSize(b.position() + total);
     b.putInt32(kMagic);
     b.putInt32(kVersion);
     b.putInt32(m_length1);
     b.putInt32(m_length2);
     b.putInt32(m_length3);
     b.putInt32(count);
+    // The entries go straight into the room made above.
+    uint8_t* at = b.data() + b.position();
     for (int32_t i1 = 0; i1 < m_length1; ++i1)
         for (int32_t i2 = 0; i2 < m_length2; ++i2) {
             const float* t = trace(i1, i2);
             if (!t) continue;
-            b.putInt32(i1);
-            b.putInt32(i2);
-            b.putBytes(t, bytes);
+            std::memcpy(at, &i1, 4);
+            std::memcpy(at + 4, &i2, 4);
+            std::memcpy(at + 8, t, bytes);
+            at += 8 + bytes;
         }
+    b.m_position += total - kHeaderBytes;
 }
 
 // ============================================================================
@@ -238,7 +246,7 @@ void Partial3D_Float::set_trace(int32_t index1, int32_t index2, const float* sam
         return;
     }
     if (!samples) return;
-    std::memcpy(make_trace(index1, index2), samples, sizeof(float) * static_cast<size_t>(m_length3));
+    std::memcpy(make_trace(index1, index2, false), samples, sizeof(float) * static_cast<size_t>(m_length3));
 }
 
 bool Partial3D_Float::get_trace(int32_t index1, int32_t index2, float* out)

@@ -121,8 +121,9 @@ public:
 
 private:
     float* trace(int32_t index1, int32_t index2) const { return m_pData[index1][index2]; }
-    // The trace of a cell inside the grid, created with zeros when absent.
-    float* make_trace(int32_t index1, int32_t index2);
+    // The trace of a cell inside the grid, created (with zeros unless the
+    // caller fills it whole at once) when absent.
+    float* make_trace(int32_t index1, int32_t index2, bool zero = true);
     void allocate_table();
     void free_table();
     void read(const std::shared_ptr<Buffer>& buffer);

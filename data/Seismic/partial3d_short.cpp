@@ -18,6 +18,9 @@ const char* kSource = "data/Seismic/partial3d_short";
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+// Trace samples and the indices of entries are copied as blocks of bytes.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records are little-endian");
+
 // The low 16 bits of v truncated toward zero (0 for a value beyond 64 bits).
 inline int16_t lowBits16(float v)
 {
@@ -263,25 +266,56 @@ void Partial3D_Short::set_trace(int32_t index1, int32_t index2, const float* sam
     // A sample that is not a finite number would spoil the scale of the whole
     // trace: it is stored as 0.
     float* s = m_scratch->m_data;
-    for (int32_t k = 0; k < n; ++k) s[k] = std::isfinite(samples[k]) ? samples[k] : 0.0f;
-    float lo = s[0];
-    float hi = s[0];
-    for (int32_t k = 1; k < n; ++k) {
-        lo = std::min(lo, s[k]);
-        hi = std::max(hi, s[k]);
+    for (int32_t k = 0; k < n; ++k) {
+        uint32_t bits;
+        std::memcpy(&bits, samples + k, 4);
+        s[k] = (bits & 0x7F800000u) == 0x7F800000u ? 0.0f : samples[k];
     }
-    const float range = hi - lo;
+    // The range in four lanes, so that the comparisons do not wait on each other.
+    float lo0 = s[0], lo1 = s[0], lo2 = s[0], lo3 = s[0];
+    float hi0 = s[0], hi1 = s[0], hi2 = s[0], hi3 = s[0];
+    int32_t k = 0;
+    for (; k + 3 < n; k += 4) {
+        lo0 = std::min(lo0, s[k]);
+        lo1 = std::min(lo1, s[k + 1]);
+        lo2 = std::min(lo2, s[k + 2]);
+        lo3 = std::min(lo3, s[k + 3]);
+        hi0 = std::max(hi0, s[k]);
+        hi1 = std::max(hi1, s[k + 1]);
+        hi2 = std::max(hi2, s[k + 2]);
+        hi3 = std::max(hi3, s[k + 3]);
+    }
+    for (; k < n; ++k) {
+        lo0 = std::min(lo0, s[k]);
+        hi0 = std::max(hi0, s[k]);
+    }
+    const float lowest = std::min(std::min(lo0, lo1), std::min(lo2, lo3));
+    const float highest = std::max(std::max(hi0, hi1), std::max(hi2, hi3));
+    const float range = highest - lowest;
     const float scale = range / 65400.0f;
-    const float offset = hi - 32700.0f * scale;
-    float factor = 0.0f;
-    float intercept = lo;
-    if (range > 1e-5f) {
-        factor = 65400.0f / range;
-        intercept = 32700.0f - factor * hi;
-    }
+    const float offset = highest - 32700.0f * scale;
     int16_t*& t = m_pData[index1][index2];
     if (!t) t = new int16_t[static_cast<size_t>(n)];
-    for (int32_t k = 0; k < n; ++k) t[k] = lowBits16(factor * s[k] + intercept);
+    if (range > 1e-5f) {
+        const float factor = 65400.0f / range;
+        const float intercept = 32700.0f - factor * highest;
+        // factor x sample + intercept lies within the quantum limits (up to
+        // rounding), so it converts to an integer directly.
+        const auto quantum = [&](int32_t i) {
+            return static_cast<int16_t>(static_cast<int32_t>(factor * s[i] + intercept));
+        };
+        int32_t i = 0;
+        for (; i + 3 < n; i += 4) {
+            t[i] = quantum(i);
+            t[i + 1] = quantum(i + 1);
+            t[i + 2] = quantum(i + 2);
+            t[i + 3] = quantum(i + 3);
+        }
+        for (; i < n; ++i) t[i] = quantum(i);
+    } else {
+        // Every quantum is the minimum truncated (0 x sample + minimum).
+        std::fill(t, t + n, lowBits16(lowest));
+    }
     m_scaleRows[index1][index2] = scale;
     m_offsetRows[index1][index2] = offset;
     m_mask->m_data[index1][index2] = true;

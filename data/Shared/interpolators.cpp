@@ -193,6 +193,13 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::compute(int32_t maxRadiu
     float* const* weight = m_weight->m_data;
     float* const* result = m_result->m_data;
 
+    // The sources of a pass as flat grids: the factor each contributes by
+    // (its weight, or 1 unweighted; 0 for a cell that is no source) and its
+    // value (0 for no source). A source is an active cell holding data.
+    const size_t cells = static_cast<size_t>(nx) * static_cast<size_t>(ny);
+    std::vector<float> sourceFactor(cells, 0.0f);
+    std::vector<float> sourceValue(cells, 0.0f);
+
     bool anySeed = false;
     float minWeight = 0.0f;
     {
@@ -203,6 +210,9 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::compute(int32_t maxRadiu
                 result[i][j] = sum[i][j] / weight[i][j];
                 minWeight = anySeed ? std::min(minWeight, weight[i][j]) : weight[i][j];
                 anySeed = true;
+                const size_t c = static_cast<size_t>(i) * ny + j;
+                sourceFactor[c] = weighted ? weight[i][j] : 1.0f;
+                sourceValue[c] = result[i][j];
             }
     }
     minWeight = std::max(minWeight, 0.001f);
@@ -218,7 +228,9 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::compute(int32_t maxRadiu
                     result[i][j] = coarse->m_data[std::min(cx, i / kCoarseFactor)][std::min(cy, j / kCoarseFactor)];
     };
 
-    std::vector<float> weightOf;
+    std::vector<float> weightU;
+    std::vector<float> weightV;
+    std::vector<size_t> filled;
     int32_t n = 2;
     for (int32_t p = 1;; ++p) {
         if (p > kPassesBeforeCoarse && coarse) {
@@ -227,17 +239,23 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::compute(int32_t maxRadiu
         }
         n = std::min(radiusLimit, n + 1);
         const int32_t reachU = n * ratio;
-        // (n / (d + 1))^2 for every distance the window can have.
-        weightOf.assign(static_cast<size_t>(std::max(reachU, n)) + 1, 0.0f);
-        for (size_t d = 0; d < weightOf.size(); ++d) {
-            const float r = static_cast<float>(n) / static_cast<float>(d + 1);
-            weightOf[d] = r * r;
-        }
+        // (n / (|d| + 1))^2 for every offset d of the window, stored from -reach.
+        const auto weightsOf = [n](std::vector<float>& table, int32_t reach) {
+            table.assign(static_cast<size_t>(2 * reach + 1), 0.0f);
+            for (int32_t d = -reach; d <= reach; ++d) {
+                const float r = static_cast<float>(n) / static_cast<float>(std::abs(d) + 1);
+                table[static_cast<size_t>(d + reach)] = r * r;
+            }
+        };
+        weightsOf(weightU, reachU);
+        weightsOf(weightV, n);
         m_pass->copy_from(m_data);
         bool* const* data = m_data->m_data;
         bool* const* pass = m_pass->m_data;
+        const float* factor = sourceFactor.data();
+        const float* value = sourceValue.data();
         bool changed = false;
-        int64_t filled = 0;
+        filled.clear();
         for (int32_t i = 0; i < nx; ++i) {
             const bool* dataRow = data[i];
             const bool* activeRow = active[i];
@@ -249,33 +267,53 @@ std::shared_ptr<Array_Float_2D> Interpolator_EmptyGrid::compute(int32_t maxRadiu
                 const int32_t u1 = std::min(nx - 1, i + reachU);
                 const int32_t v0 = std::max(0, j - n);
                 const int32_t v1 = std::min(ny - 1, j + n);
-                float s = 0.0f;
-                float w = 0.0f;
+                // wv[v] is the weight of column v for this cell.
+                const float* wv = weightV.data() + (n - j);
+                // Four lanes of sums keep the additions from waiting on
+                // each other; cells that are no source add zero.
+                float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+                float w0 = 0.0f, w1 = 0.0f, w2 = 0.0f, w3 = 0.0f;
                 for (int32_t u = u0; u <= u1; ++u) {
-                    const float wu = weightOf[static_cast<size_t>(std::abs(u - i))];
-                    const bool* d = data[u];
-                    const bool* a = active[u];
-                    const float* r = result[u];
-                    const float* g = weight[u];
-                    for (int32_t v = v0; v <= v1; ++v) {
-                        if (!d[v] || !a[v]) continue;
-                        float c = wu * weightOf[static_cast<size_t>(std::abs(v - j))];
-                        if (weighted) c *= g[v];
-                        s += c * r[v];
-                        w += c;
+                    const float wu = weightU[static_cast<size_t>(u - i + reachU)];
+                    const float* f = factor + static_cast<size_t>(u) * ny;
+                    const float* r = value + static_cast<size_t>(u) * ny;
+                    int32_t v = v0;
+                    for (; v + 3 <= v1; v += 4) {
+                        const float c0 = wu * wv[v] * f[v];
+                        const float c1 = wu * wv[v + 1] * f[v + 1];
+                        const float c2 = wu * wv[v + 2] * f[v + 2];
+                        const float c3 = wu * wv[v + 3] * f[v + 3];
+                        s0 += c0 * r[v];
+                        s1 += c1 * r[v + 1];
+                        s2 += c2 * r[v + 2];
+                        s3 += c3 * r[v + 3];
+                        w0 += c0;
+                        w1 += c1;
+                        w2 += c2;
+                        w3 += c3;
+                    }
+                    for (; v <= v1; ++v) {
+                        const float c = wu * wv[v] * f[v];
+                        s0 += c * r[v];
+                        w0 += c;
                     }
                 }
                 pass[i][j] = true;
-                result[i][j] = s / w;
+                result[i][j] = ((s0 + s1) + (s2 + s3)) / ((w0 + w1) + (w2 + w3));
                 weight[i][j] = fillWeight;
-                ++filled;
+                filled.push_back(static_cast<size_t>(i) * ny + j);
             }
         }
         std::swap(m_data, m_pass);
+        // Cells filled in this pass are sources from the next one on.
+        for (const size_t c : filled) {
+            sourceFactor[c] = weighted ? fillWeight : 1.0f;
+            sourceValue[c] = result[c / ny][c % ny];
+        }
         if (!changed) break;
         // Cells cut off from every value (by the active mask) never fill: the
         // passes left would change nothing, so go straight to the end.
-        if (filled == 0) {
+        if (filled.empty()) {
             if (coarse) fillFromCoarse();
             break;
         }

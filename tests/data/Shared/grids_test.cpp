@@ -376,3 +376,66 @@ TEST(ModelGrid, FillFromGeometry)
     EXPECT_EQ(fresh->length1, 6);
     EXPECT_FLOAT_EQ(fresh->m_data[5][3], out->m_data[5][3]);
 }
+
+// A survey turned by 20 degrees: the grid is fitted to the live shots and
+// stations, a plane of elevations is gridded onto its nodes, points are
+// located in it, and the grid survives its record file.
+TEST(ModelGrid, FitFillLocateSave)
+{
+    const double a = 20.0 * kPi / 180.0;
+    const auto turn = [a](double u, double v) {
+        return std::make_pair(u * std::cos(a) - v * std::sin(a), u * std::sin(a) + v * std::cos(a));
+    };
+    const auto plane = [](double x, double y) { return static_cast<float>(100.0 + 0.01 * x - 0.02 * y); };
+    std::vector<std::pair<double, double>> shotXY, stationXY;
+    std::vector<float> shotZ, stationZ;
+    for (int i = 0; i <= 20; ++i)
+        for (int j = 0; j <= 10; ++j) {
+            const auto p = turn(i * 100.0, j * 100.0);
+            auto& xy = (i + j) % 2 ? shotXY : stationXY;
+            auto& z = (i + j) % 2 ? shotZ : stationZ;
+            xy.push_back(p);
+            z.push_back(plane(p.first, p.second));
+        }
+    // A killed station far away would stretch the grid.
+    stationXY.push_back({50000, 50000});
+    stationZ.push_back(0.0f);
+    auto shots = positions(shotXY, {}, shotZ);
+    auto stations = positions(stationXY, {static_cast<int>(stationXY.size()) - 1}, stationZ);
+
+    ModelGrid grid;
+    grid.autofit({shots, stations}, 50.0);
+    EXPECT_NEAR(grid.m_angle, a, 0.01);
+    EXPECT_NEAR(grid.m_nodeCountX, 2200 / 50 + 1, 2);
+    EXPECT_NEAR(grid.m_nodeCountY, 1200 / 50 + 1, 2);
+
+    std::shared_ptr<Array_Float_2D> elevation;
+    grid.fill_from_geometry(elevation, "Value", shots, stations);
+    grid.m_mapArrayFloat2D["Elevation"] = elevation;
+    grid.array_bool(Hdr::RayPath_Coverage, true);
+    // Nodes holding a position carry its value; every node lies near the plane.
+    const auto [x, y] = turn(1000.0, 500.0);
+    ASSERT_TRUE(grid.to_grid(x, y));
+    EXPECT_NEAR(elevation->m_data[grid.location().rx][grid.location().ry], plane(x, y), 1.0f);
+    ASSERT_TRUE(grid.locate(x, y));
+    const ModelGridLocation& l = grid.location();
+    float bilinear = 0.0f;
+    for (int c = 0; c < 4; ++c)
+        bilinear += l.weight_x[c] * l.weight_y[c] * elevation->m_data[l.node_ix[c]][l.node_iy[c]];
+    EXPECT_NEAR(bilinear, plane(x, y), 1.0f);
+    const int32_t ix0 = l.ix0;
+    EXPECT_FALSE(grid.locate(50000, 50000));
+
+    const std::string path = Tarnwick::Test::testHome() + "/fitted.grid";
+    testing::internal::CaptureStdout();
+    grid.save(path);
+    testing::internal::GetCapturedStdout();
+    ModelGrid back;
+    back.load_file(path);
+    EXPECT_EQ(back.m_angle, grid.m_angle);
+    EXPECT_EQ(back.m_originX, grid.m_originX);
+    EXPECT_EQ(back.m_nodeCountY, grid.m_nodeCountY);
+    EXPECT_EQ(back.m_mapArrayFloat2D.at("Elevation")->m_data[3][4], elevation->m_data[3][4]);
+    ASSERT_TRUE(back.locate(x, y));
+    EXPECT_EQ(back.location().ix0, ix0);
+}
