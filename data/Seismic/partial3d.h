@@ -1,0 +1,142 @@
+#pragma once
+
+#include "data/Seismic/partial3d_base.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Tarnwick {
+
+class Array_Bool_1D;
+class Array_Float_1D;
+class Array_I32_2D;
+class Bounds;
+
+// The float sparse trace volume: each present trace is one block of length3
+// floats; an absent trace costs one null pointer. Traces come into being when
+// something is first stored into their cell and live as long as the volume.
+//
+// Record (little-endian, at the buffer's cursor): int32 magic 288651, int32
+// version (1001 written; 1000, 1001 and 1002 read), int32 length1, length2,
+// length3, int32 N, then N entries of int32 index1, int32 index2 and the
+// samples: length3 floats (1000, 1001), or float minimum, float maximum and
+// length3 int16 quanta from -30000 (minimum) to 30000 (maximum) (1002).
+class Partial3D_Float : public Partial3D_Base {
+public:
+    // Each length below 1 becomes 1.
+    Partial3D_Float(int32_t length1, int32_t length2, int32_t length3);
+    static std::shared_ptr<Partial3D_Float> create(int32_t length1, int32_t length2, int32_t length3);
+    // Reads one record at the buffer's cursor. A refused record (null buffer,
+    // bad magic or version, lengths out of bounds, entries beyond the bytes
+    // left) leaves a 1 x 1 x 1 volume without traces and `record_ok` false;
+    // all but the null buffer are reported once.
+    explicit Partial3D_Float(const std::shared_ptr<Buffer>& buffer);
+    ~Partial3D_Float() override;
+
+    // An independent copy of lengths and traces; its caches start empty.
+    std::shared_ptr<Partial3D_Float> clone();
+    bool record_ok() const { return m_recordOk; }
+
+    int64_t memory_bytes() override;
+    int32_t trace_count() override;
+    void serialize(const std::shared_ptr<Buffer>& buffer) override;
+    void set_trace(int32_t index1, int32_t index2, const float* samples) override;
+    // Zeroes out first; false for an absent trace or a cell outside.
+    bool get_trace(int32_t index1, int32_t index2, float* out) override;
+    bool get_trace_double(int32_t index1, int32_t index2, double* out) override;
+    void set_trace_double(int32_t index1, int32_t index2, const double* samples) override;
+    bool has_trace(int32_t index1, int32_t index2) override;
+    float value(int32_t index1, int32_t index2, int32_t index3) override;
+    void extractPlane1(int32_t index1, const std::shared_ptr<Array_Float_2D>& plane,
+                       const std::shared_ptr<Array_Bool_1D>& valid, float fill) override;
+    void extractPlane2(int32_t index2, const std::shared_ptr<Array_Float_2D>& plane,
+                       const std::shared_ptr<Array_Bool_1D>& valid, float fill) override;
+    void extractPlane3(int32_t index3, const std::shared_ptr<Array_Float_2D>& plane,
+                       const std::shared_ptr<Array_Bool_2D>& valid, float fill) override;
+
+    // ---- element access --------------------------------------------------------
+    // Stores one sample of a present trace.
+    void set_value(int32_t index1, int32_t index2, int32_t index3, float v);
+    // Linear between samples at a fractional index3; the end samples outside
+    // 0 .. length3 - 1, the first for a t that is not a number.
+    float value_at(int32_t index1, int32_t index2, double t);
+    // The stored trace itself, created with zeros when absent; for a cell
+    // outside the grid (reported) the scratch trace.
+    float* trace_pointer(int32_t index1, int32_t index2);
+    // Adds length3 values into the trace, created with zeros when absent.
+    void trace_add(int32_t index1, int32_t index2, const float* values);
+
+    // ---- whole-volume operations (present traces only) ------------------------
+    void fill(float x);
+    // Sample k = k (b - a) / (length3 - 1) + a; a one-sample trace takes a.
+    void fill_linear(float a, float b);
+    // max(a, min(b, x)): with a > b every sample ends as a.
+    void clip(float a, float b);
+    // min(b, max(a, x)): with a > b every sample ends as b.
+    void clip_min_first(float a, float b);
+    // x > 1e-5 becomes 1000 / x; others stay.
+    void reciprocal_1000();
+    // Samples of the masked index3 set to the profile in every present trace;
+    // nothing for null arrays or arrays of another length.
+    void set_profile(const std::shared_ptr<Array_Float_1D>& profile, const std::shared_ptr<Array_Bool_1D>& mask);
+
+    // The other volume must have the same lengths, else nothing happens.
+    // Cells present in both take the other's samples.
+    void copy_from(const std::shared_ptr<Partial3D_Base>& other);
+    // Every cell present in the other, created here when absent.
+    void copy_traces_from(const std::shared_ptr<Partial3D_Base>& other);
+    // Cells present in both: sample + x other.
+    void add_scaled(const std::shared_ptr<Partial3D_Base>& other, float x);
+    // (1 - c) this + c other with c the weight clamped to [0, 1]. A cell
+    // missing in other or weights is reported ("input noy valid") and stops
+    // the blend there.
+    void blend(const std::shared_ptr<Partial3D_Base>& other, const std::shared_ptr<Partial3D_Base>& weights);
+
+    // Range of the samples, scanned once on the first call and cached for the
+    // life of the volume (later writes do not change it); 0 without traces.
+    // Samples that are not numbers are passed over.
+    float min_value();
+    float max_value();
+    // A new range over all samples (not valid without traces).
+    std::shared_ptr<Bounds> bounds();
+    void printRanges(const std::string& name);
+    // Mean over present traces of each trace's mean square.
+    double mean_power();
+    // Replaces samples that are infinite or not a number; prints their count.
+    void checkForCrap(const std::string& name, float replacement);
+
+    // Exponential lateral smoothing: weights exp(-0.69 d / max(a, 1)) over a
+    // window of half-width 2a + 2 (a below 0 counts as 0).
+    void smooth(int a);
+    // Count-weighted lateral smoothing over a window of half-width a; weights
+    // (a / (a + |dj|)) (a / (a + |di|)) count, 1 for the centre. A null counts
+    // grid runs `smooth` (a).
+    void smooth_weighted(int a, const std::shared_ptr<Array_I32_2D>& counts);
+
+    static constexpr int32_t kMagic = 288651;
+    static constexpr int32_t kVersionFloats = 1000;
+    static constexpr int32_t kVersion = 1001;
+    static constexpr int32_t kVersionQuantised = 1002;
+
+private:
+    float* trace(int32_t index1, int32_t index2) const { return m_pData[index1][index2]; }
+    // The trace of a cell inside the grid, created (with zeros unless the
+    // caller fills it whole at once) when absent.
+    float* make_trace(int32_t index1, int32_t index2, bool zero = true);
+    void allocate_table();
+    void free_table();
+    void read(const std::shared_ptr<Buffer>& buffer);
+    void refuse(const char* message);
+    void scan_range();
+
+    // m_pData[index1][index2]: length3 floats, or null.
+    float*** m_pData = nullptr;
+    std::shared_ptr<Array_Float_1D> m_scratch;
+    float m_rangeMin = 0.0f;
+    float m_rangeMax = 0.0f;
+    bool m_rangeValid = false;
+    bool m_recordOk = true;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace Tarnwick {
+
+class Array_Bool_1D;
+class Array_Bool_2D;
+class Array_Float_1D;
+class Array_Float_2D;
+class Buffer;
+
+// A sparse trace volume: a length1 x length2 grid of cells, each holding one
+// trace of length3 samples or nothing. index1 selects the row, index2 the
+// column, index3 the sample; what the axes mean is the owner's.
+//
+// Every public operation of a locked volume holds its recursive mutex for its
+// whole duration; an operation that reads another volume holds its own lock
+// first. Pointers handed out by `trace_buffer` (and the float volume's
+// `trace_pointer`) are outside the lock's protection.
+class Partial3D_Base {
+public:
+    Partial3D_Base(int32_t length1, int32_t length2, int32_t length3);
+    virtual ~Partial3D_Base();
+    Partial3D_Base(const Partial3D_Base&) = delete;
+    Partial3D_Base& operator=(const Partial3D_Base&) = delete;
+
+    int32_t length1() const { return m_length1; }
+    int32_t length2() const { return m_length2; }
+    int32_t length3() const { return m_length3; }
+    bool inside(int32_t index1, int32_t index2) const
+    {
+        return index1 >= 0 && index1 < m_length1 && index2 >= 0 && index2 < m_length2;
+    }
+    std::recursive_mutex& mutex() { return m_mutex; }
+
+    virtual int64_t memory_bytes() = 0;
+    virtual int32_t trace_count() = 0;
+    // Writes the volume's record at the buffer's cursor; nothing for a null
+    // buffer.
+    virtual void serialize(const std::shared_ptr<Buffer>& buffer) = 0;
+    virtual void set_trace(int32_t index1, int32_t index2, const float* samples) = 0;
+    virtual bool get_trace(int32_t index1, int32_t index2, float* out) = 0;
+    virtual bool get_trace_double(int32_t index1, int32_t index2, double* out) = 0;
+    virtual void set_trace_double(int32_t index1, int32_t index2, const double* samples) = 0;
+    virtual bool has_trace(int32_t index1, int32_t index2) = 0;
+    virtual float value(int32_t index1, int32_t index2, int32_t index3) = 0;
+    // Planes of fixed index1 (length2 x length3, valid per index2), fixed
+    // index2 (length1 x length3, valid per index1) and fixed index3 (length1 x
+    // length2). The plane is first filled with `fill` and `valid` cleared;
+    // cells holding a trace then get its samples and their valid flag. A 1-D
+    // valid array made for a short axis has its minimum length of 10 cells.
+    virtual void extractPlane1(int32_t index1, const std::shared_ptr<Array_Float_2D>& plane,
+                               const std::shared_ptr<Array_Bool_1D>& valid, float fill) = 0;
+    virtual void extractPlane2(int32_t index2, const std::shared_ptr<Array_Float_2D>& plane,
+                               const std::shared_ptr<Array_Bool_1D>& valid, float fill) = 0;
+    virtual void extractPlane3(int32_t index3, const std::shared_ptr<Array_Float_2D>& plane,
+                               const std::shared_ptr<Array_Bool_2D>& valid, float fill) = 0;
+    // A new array of length3 samples filled by `get_trace`.
+    virtual std::shared_ptr<Array_Float_1D> trace_array(int32_t index1, int32_t index2);
+    // The keyed working copy of a trace (created per key on first use and kept
+    // for the life of the volume), refilled by `get_trace`; null for a cell
+    // outside the grid. Changes reach the volume through `trace_buffer_store`.
+    virtual float* trace_buffer(int32_t key, int32_t index1, int32_t index2);
+    virtual void trace_buffer_store(int32_t key, int32_t index1, int32_t index2);
+
+    // Fills the cached layer and its mask with the plane of one index3; false
+    // (nothing changed) for an index3 outside the volume.
+    bool load_layer(int32_t index3);
+    const std::shared_ptr<Array_Float_2D>& layer() const { return m_layer; }
+    const std::shared_ptr<Array_Bool_2D>& layer_mask() const { return m_layerMask; }
+
+    // The index message of every operation given a cell outside the grid.
+    static constexpr const char* kIndexMessage =
+        "index1 < 0 || index1 >= m_length1 || index2 < 0 || index2 >= m_length2";
+    static constexpr const char* kNoTraceMessage = "(m_pData[index1][index2] == 0)";
+    // Shapes that records may give: a volume table of more cells, or a trace
+    // of more samples, cannot come from a sound record.
+    static constexpr int64_t kMaxCells = int64_t(1) << 28;
+    static constexpr int64_t kMaxSamples = int64_t(1) << 24;
+
+protected:
+    // What went wrong in a plane extraction, for the caller to report.
+    enum class PlaneFault { None, NullArray, IndexOutside, Lengths };
+    // The shared pattern of the three extractions: `axis` 1, 2 or 3; valid1
+    // for axes 1 and 2, valid2 for axis 3. Traces are read through
+    // `has_trace` and `get_trace` (axes 1 and 2) or `value` (axis 3).
+    PlaneFault extract_plane(int axis, int32_t index, Array_Float_2D* plane, Array_Bool_1D* valid1,
+                             Array_Bool_2D* valid2, float fill, const char** message);
+    // Sets the lengths (each at least 1); volumes whose record was refused
+    // take 1 x 1 x 1.
+    void reset_lengths(int32_t length1, int32_t length2, int32_t length3);
+    // Lengths read from a record: each at least 1, and within the limits.
+    static bool shape_ok(int32_t length1, int32_t length2, int32_t length3);
+    // Whether `count` entries of `entryBytes` each fit in the bytes left.
+    static bool entries_fit(int32_t count, uint64_t entryBytes, uint64_t remaining);
+    // Whether a 1-D array made for `wanted` cells has the length it got: the
+    // same, or the array's minimum length when `wanted` is below it.
+    static bool length_matches(uint64_t length, int32_t wanted, uint64_t minimum)
+    {
+        return length == static_cast<uint64_t>(wanted) || (static_cast<uint64_t>(wanted) < minimum && length == minimum);
+    }
+
+    // Records are little-endian whatever the buffer's byte-swap flag says.
+    class LittleEndianScope {
+    public:
+        explicit LittleEndianScope(Buffer& buffer);
+        ~LittleEndianScope();
+        LittleEndianScope(const LittleEndianScope&) = delete;
+        LittleEndianScope& operator=(const LittleEndianScope&) = delete;
+
+    private:
+        Buffer& m_buffer;
+        bool m_swap;
+    };
+
+    std::recursive_mutex m_mutex;
+    int32_t m_length1 = 1;
+    int32_t m_length2 = 1;
+    int32_t m_length3 = 1;
+    std::shared_ptr<Array_Float_2D> m_layer;
+    std::shared_ptr<Array_Bool_2D> m_layerMask;
+    std::map<int32_t, std::shared_ptr<Array_Float_1D>> m_traceBuffers;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,458 @@
+#include "data/Shared/grids.h"
+
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Shared/grids";
+
+// Bytes of the common header (magic to node count Y) and of the inline and
+// crossline numbers of version 1001.
+constexpr uint64_t kHeaderBytes = 48;
+constexpr uint64_t kNumbersBytes = 8;
+
+// The angle search of the fit: a centre of pi/4, steps of a third of it, four
+// passes of seven angles, each pass around the best angle with 0.4 of the step.
+constexpr double kSearchCentre = 0.78539815;
+constexpr double kSearchStep = 0.26179938333333336;
+constexpr int kSearchPasses = 4;
+constexpr double kSearchShrink = 0.4;
+
+bool nodeCountsFit(double countX, double countY)
+{
+    if (!(countX >= 1.0) || !(countY >= 1.0)) return false;
+    if (countX > 2147483647.0 || countY > 2147483647.0) return false;
+    return countX * countY <= static_cast<double>(ModelGrid::kMaxNodes);
+}
+
+}  // namespace
+
+ModelGrid::ModelGrid()
+{
+    update_derived();
+}
+
+ModelGrid::ModelGrid(const std::shared_ptr<Buffer>& buffer)
+{
+    m_inlineAtOrigin = 0;
+    m_crosslineAtOrigin = 0;
+    update_derived();
+    deserialize(buffer);
+}
+
+// ---- geometry ------------------------------------------------------------------
+
+void ModelGrid::update_derived()
+{
+    m_cos = std::cos(m_angle);
+    m_sin = std::sin(m_angle);
+    m_nodeSpacingH = std::max(kMinSpacing, m_nodeSpacingH);  // also for a spacing that is not a number
+    m_spacingCos = m_nodeSpacingH * m_cos;
+    m_spacingSin = m_nodeSpacingH * m_sin;
+    m_cosOverSpacing = m_cos / m_nodeSpacingH;
+    m_sinOverSpacing = m_sin / m_nodeSpacingH;
+}
+
+void ModelGrid::setup(double originX, double originY, double spacing, double angle, int32_t nodeCountX,
+                      int32_t nodeCountY)
+{
+    m_originX = originX;
+    m_originY = originY;
+    m_nodeSpacingH = spacing;
+    m_angle = angle;
+    m_nodeCountX = nodeCountX;
+    m_nodeCountY = nodeCountY;
+    update_derived();
+}
+
+bool ModelGrid::live_ranges(const std::vector<std::shared_ptr<Table>>& tables, double angle, double spacing,
+                            double& minU, double& maxU, double& minV, double& maxV)
+{
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const double margin = 2.0 * spacing;
+    bool any = false;
+    for (const auto& table : tables) {
+        if (!table) continue;
+        const int32_t colX = table->column_add(Hdr::Easting, ColumnType::Double);
+        const int32_t colY = table->column_add(Hdr::Northing, ColumnType::Double);
+        const int32_t colKilled = table->column_add(Hdr::Killed, ColumnType::Double);
+        const int64_t rows = table->row_count();
+        for (int64_t row = 0; row < rows; ++row) {
+            if (table->getInt32(row, colKilled) != 0) continue;
+            const double x = table->getDouble(row, colX);
+            const double y = table->getDouble(row, colY);
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            const double u = c * x + s * y;
+            const double v = c * y - s * x;
+            if (!any) {
+                minU = u - margin;
+                maxU = u + margin;
+                minV = v - margin;
+                maxV = v + margin;
+                any = true;
+                continue;
+            }
+            minU = std::min(minU, u - margin);
+            maxU = std::max(maxU, u + margin);
+            minV = std::min(minV, v - margin);
+            maxV = std::max(maxV, v + margin);
+        }
+    }
+    return any;
+}
+
+bool ModelGrid::place(double spacing, double angle, double minU, double maxU, double minV, double maxV)
+{
+    const double countX = std::trunc((maxU - minU) / spacing) + 1.0;
+    const double countY = std::trunc((maxV - minV) / spacing) + 1.0;
+    if (!nodeCountsFit(countX, countY)) {
+        VELMORA_REPORT("grid too large for the spacing");
+        return false;
+    }
+    const double c = std::cos(angle);
+    const double sn = std::sin(angle);
+    m_nodeSpacingH = spacing;
+    m_angle = angle;
+    m_originX = c * minU - sn * minV;
+    m_originY = sn * minU + c * minV;
+    m_nodeCountX = static_cast<int32_t>(countX);
+    m_nodeCountY = static_cast<int32_t>(countY);
+    update_derived();
+    return true;
+}
+
+bool ModelGrid::fit_search(const std::vector<std::shared_ptr<Table>>& tables, double spacing)
+{
+    // A spacing below the minimum would give margins and node counts of
+    // nothing; the fit works with the spacing the grid will keep.
+    spacing = std::max(kMinSpacing, spacing);
+    double bestArea = 1e40;
+    double bestAngle = 0.0;
+    double best[4] = {0, 0, 0, 0};
+    bool found = false;
+    double centre = kSearchCentre;
+    double step = kSearchStep;
+    for (int pass = 0; pass < kSearchPasses; ++pass) {
+        for (int i = -3; i <= 3; ++i) {
+            const double a = centre + i * step;
+            double r[4];
+            if (!live_ranges(tables, a, spacing, r[0], r[1], r[2], r[3])) {
+                VELMORA_REPORT("no live positions to fit");
+                return false;
+            }
+            const double area = (r[1] - r[0]) * 1e-6 * (r[3] - r[2]);
+            if (bestArea > area) {
+                bestArea = area;
+                bestAngle = a;
+                std::copy(r, r + 4, best);
+                found = true;
+            }
+        }
+        centre = bestAngle;
+        step *= kSearchShrink;
+    }
+    if (!found) {
+        VELMORA_REPORT("no grid area found");
+        return false;
+    }
+    return place(spacing, bestAngle, best[0], best[1], best[2], best[3]);
+}
+
+void ModelGrid::fit_to_geometry(const std::vector<std::shared_ptr<Table>>& tables)
+{
+    fit_search(tables, m_nodeSpacingH);
+}
+
+void ModelGrid::autofit(const std::vector<std::shared_ptr<Table>>& tables, double spacing)
+{
+    fit_search(tables, spacing);
+}
+
+void ModelGrid::fit_with_angle(const std::vector<std::shared_ptr<Table>>& tables, double angle, double spacing)
+{
+    spacing = std::max(kMinSpacing, spacing);
+    double r[4];
+    if (!live_ranges(tables, angle, spacing, r[0], r[1], r[2], r[3])) {
+        VELMORA_REPORT("no live positions to fit");
+        return;
+    }
+    place(spacing, angle, r[0], r[1], r[2], r[3]);
+}
+
+bool ModelGrid::to_grid(double x, double y)
+{
+    ModelGridLocation& l = m_location;
+    l.x = x;
+    l.y = y;
+    fractional(x, y, l.fx, l.fy);
+    l.rx = truncate_index(l.fx + 0.5);
+    l.ry = truncate_index(l.fy + 0.5);
+    l.inside = l.fx > 0.0 && l.rx < m_nodeCountX && l.fy > 0.0 && l.ry < m_nodeCountY;
+    return l.inside;
+}
+
+bool ModelGrid::locate(double x, double y)
+{
+    ModelGridLocation& l = m_location;
+    l.inside = false;
+    l.covered = false;
+    l.outside = false;
+    l.x = x;
+    l.y = y;
+    fractional(x, y, l.fx, l.fy);
+    if (l.fx < 0.0 || l.fy < 0.0) {
+        l.outside = true;
+        return false;
+    }
+    l.ix0 = truncate_index(l.fx);
+    l.iy0 = truncate_index(l.fy);
+    l.ix1 = l.ix0 + 1;
+    l.iy1 = l.iy0 + 1;
+    l.dx = static_cast<float>(l.fx - l.ix0);
+    l.dy = static_cast<float>(l.fy - l.iy0);
+    l.one_minus_dx = 1.0f - l.dx;
+    l.one_minus_dy = 1.0f - l.dy;
+    const int32_t ix[4] = {l.ix0, l.ix0, l.ix1, l.ix1};
+    const int32_t iy[4] = {l.iy0, l.iy1, l.iy0, l.iy1};
+    const float wx[4] = {l.one_minus_dx, l.one_minus_dx, l.dx, l.dx};
+    const float wy[4] = {l.one_minus_dy, l.dy, l.one_minus_dy, l.dy};
+    l.inside = true;
+    l.covered = true;
+    if (!m_coverage) m_coverage = array_bool(Hdr::RayPath_Coverage, false);
+    const Array_Bool_2D& cover = *m_coverage;
+    for (int c = 0; c < 4; ++c) {
+        l.node_ix[c] = ix[c];
+        l.node_iy[c] = iy[c];
+        l.weight_x[c] = wx[c];
+        l.weight_y[c] = wy[c];
+        const bool in = ix[c] >= 0 && ix[c] < m_nodeCountX && iy[c] >= 0 && iy[c] < m_nodeCountY;
+        l.node_inside[c] = in;
+        l.inside = l.inside && in;
+        const double ex = x - nodeX(ix[c], iy[c]);
+        const double ey = y - nodeY(ix[c], iy[c]);
+        l.delta_x[c] = ex;
+        l.delta_y[c] = ey;
+        l.distance[c] = std::sqrt(ex * ex + ey * ey);
+        l.node_covered[c] = cover.get(ix[c], iy[c]);  // false outside the array
+        l.covered = l.covered && l.node_covered[c];
+    }
+    return l.inside && l.covered;
+}
+
+// ---- named arrays -----------------------------------------------------------------
+
+std::shared_ptr<Array_Bool_2D> ModelGrid::array_bool(const std::string& name, bool fill)
+{
+    auto& slot = m_mapArrayBool2D[name];
+    if (!slot) {
+        slot = std::make_shared<Array_Bool_2D>(m_nodeCountX, m_nodeCountY);
+        slot->fill(fill);
+    }
+    return slot;
+}
+
+std::shared_ptr<Array_Float_2D> ModelGrid::array_float(const std::string& name, float fill)
+{
+    auto& slot = m_mapArrayFloat2D[name];
+    if (!slot) {
+        slot = std::make_shared<Array_Float_2D>(m_nodeCountX, m_nodeCountY);
+        slot->fill(fill);
+    }
+    return slot;
+}
+
+void ModelGrid::set_array_bool(const std::string& name, const std::shared_ptr<Array_Bool_2D>& array)
+{
+    if (name.empty() || !array) return;
+    m_mapArrayBool2D[name] = array;
+}
+
+std::shared_ptr<Array_Float_2D> ModelGrid::fill_from_geometry(std::shared_ptr<Array_Float_2D>& output,
+                                                              const std::string& column,
+                                                              const std::shared_ptr<Table>& shots,
+                                                              const std::shared_ptr<Table>& stations)
+{
+    Interpolator_EmptyGrid interpolator(m_nodeCountX, m_nodeCountY, true);
+    for (const auto& table : {shots, stations}) {
+        if (!table) continue;
+        const int32_t colX = table->column_index(Hdr::Easting, -1);
+        const int32_t colY = table->column_index(Hdr::Northing, -1);
+        const int32_t colValue = table->column_index(column, -1);
+        if (colX < 0 || colY < 0 || colValue < 0) continue;
+        const int32_t colKilled = table->column_index(Hdr::Killed, -1);
+        const int64_t rows = table->row_count();
+        for (int64_t row = 0; row < rows; ++row) {
+            if (colKilled >= 0 && table->getInt32(row, colKilled) != 0) continue;
+            double fx = 0.0;
+            double fy = 0.0;
+            fractional(table->getDouble(row, colX), table->getDouble(row, colY), fx, fy);
+            interpolator.add(truncate_index(fx + 0.5), truncate_index(fy + 0.5), table->getFloat(row, colValue), 1.0f);
+        }
+    }
+    const auto grid = interpolator.compute(5, false);
+    if (output && output->length1 == grid->length1 && output->length2 == grid->length2) output->copy_from(grid);
+    else output = grid;
+    return output;
+}
+
+void ModelGrid::checkGeometryTable(const std::shared_ptr<Table>& table)
+{
+    if (!table) return;
+    const GeometryTable view(table);
+    int64_t bad = 0;
+    for (int32_t row = 0; row < view.m_rowCount; ++row) {
+        if (view.killed(row)) continue;
+        to_grid(view.easting(row), view.northing(row));
+        const ModelGridLocation& l = m_location;
+        if (l.rx < 0 || l.rx >= m_nodeCountX || l.ry < 0 || l.ry >= m_nodeCountY) ++bad;
+    }
+    if (bad > 0) std::cout << "ModelGrid::checkGeometryTable numBad " << bad << std::endl;
+}
+
+int64_t ModelGrid::memory_size() const
+{
+    const int64_t arrays = static_cast<int64_t>(m_mapArrayBool2D.size()) +
+                           4 * static_cast<int64_t>(m_mapArrayFloat2D.size()) + 1;
+    return arrays * m_nodeCountX * m_nodeCountY + 1000;
+}
+
+// ---- records and files ------------------------------------------------------------
+
+void ModelGrid::serialize_header(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) return;
+    Buffer& b = *buffer;
+    b.putInt32(kMagic);
+    b.putInt32(kVersionHeader);
+    b.putDouble(m_originX);
+    b.putDouble(m_originY);
+    b.putDouble(m_nodeSpacingH);
+    b.putDouble(m_angle);
+    b.putInt32(m_nodeCountX);
+    b.putInt32(m_nodeCountY);
+}
+
+void ModelGrid::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) return;
+    Buffer& b = *buffer;
+    b.putInt32(kMagic);
+    b.putInt32(kVersion);
+    b.putDouble(m_originX);
+    b.putDouble(m_originY);
+    b.putDouble(m_nodeSpacingH);
+    b.putDouble(m_angle);
+    b.putInt32(m_nodeCountX);
+    b.putInt32(m_nodeCountY);
+    b.putInt32(m_inlineAtOrigin);
+    b.putInt32(m_crosslineAtOrigin);
+    Buffer::putMapArrayBool2D(m_mapArrayBool2D, buffer);
+    Buffer::putMapArrayFloat2D(m_mapArrayFloat2D, buffer);
+}
+
+bool ModelGrid::deserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) return false;
+    Buffer& b = *buffer;
+    if (b.remaining() < 8) {
+        VELMORA_REPORT("grid record cut short");
+        return false;
+    }
+    const uint64_t start = b.position();
+    const int32_t magic = b.getInt32();
+    const int32_t version = b.getInt32();
+    if (magic != kMagic) {
+        VELMORA_REPORT("Bad magic");
+        b.m_position = start;
+        return false;
+    }
+    if (version != kVersion && version != kVersionNoNumbers && version != kVersionHeader) {
+        VELMORA_REPORT("bad version");
+        b.m_position = start;
+        return false;
+    }
+    const uint64_t need = kHeaderBytes - 8 + (version == kVersion ? kNumbersBytes : 0);
+    if (b.remaining() < need) {
+        VELMORA_REPORT("grid record cut short");
+        b.m_position = start;
+        return false;
+    }
+    const double originX = b.getDouble();
+    const double originY = b.getDouble();
+    const double spacing = b.getDouble();
+    const double angle = b.getDouble();
+    const int32_t countX = b.getInt32();
+    const int32_t countY = b.getInt32();
+    int32_t inlineAtOrigin = m_inlineAtOrigin;
+    int32_t crosslineAtOrigin = m_crosslineAtOrigin;
+    if (version == kVersion) {
+        inlineAtOrigin = b.getInt32();
+        crosslineAtOrigin = b.getInt32();
+    }
+    if (!nodeCountsFit(countX, countY)) {
+        VELMORA_REPORT("bad node counts " + std::to_string(countX) + " x " + std::to_string(countY));
+        b.m_position = start;
+        return false;
+    }
+    m_originX = originX;
+    m_originY = originY;
+    m_nodeSpacingH = spacing;
+    m_angle = angle;
+    m_nodeCountX = countX;
+    m_nodeCountY = countY;
+    m_inlineAtOrigin = inlineAtOrigin;
+    m_crosslineAtOrigin = crosslineAtOrigin;
+    update_derived();
+    if (version == kVersionHeader) return true;
+    // The map readers report their own faults and then leave the maps as they were.
+    if (!Buffer::getMapArrayBool2D(m_mapArrayBool2D, buffer)) return false;
+    return Buffer::getMapArrayFloat2D(m_mapArrayFloat2D, buffer);
+}
+
+void ModelGrid::save(const std::string& path) const
+{
+    auto buffer = std::make_shared<Buffer>(100);
+    serialize(buffer);
+    VelmoraFileSystem::instance().buffer_save_file(path, buffer, true);
+    std::cout << "ModelGrid::save dataFile " << path << std::endl;
+}
+
+void ModelGrid::load_file(const std::string& path)
+{
+    VelmoraFileSystem& files = VelmoraFileSystem::instance();
+    if (files.file_exists(path)) {
+        bool ok = false;
+        const auto buffer = files.buffer_read_file(path, &ok);
+        if (ok) deserialize(buffer);
+    }
+    update_derived();
+}
+
+bool ModelGrid::save_csv(const std::string& path) const
+{
+    const int32_t i0 = m_inlineAtOrigin;
+    const int32_t c0 = m_crosslineAtOrigin;
+    const int32_t lastX = m_nodeCountX - 1;
+    const int32_t lastY = m_nodeCountY - 1;
+    const int32_t corners[4][2] = {{0, 0}, {0, lastY}, {lastX, 0}, {lastX, lastY}};
+    std::vector<std::string> lines;
+    for (const auto& c : corners)
+        lines.push_back(format_c("%d,%d,%0.2lf,%0.2lf", i0 + c[0], c0 + c[1], nodeX(c[0], c[1]), nodeY(c[0], c[1])));
+    return VelmoraFileSystem::instance().text_save(path, lines);
+}
+
+}  // namespace Tarnwick

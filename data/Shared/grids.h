@@ -1,0 +1,208 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Array_Bool_2D;
+class Array_Float_2D;
+class Buffer;
+class Table;
+
+// trunc(v), toward zero, limited to +-2^30 (a value that is not a number gives
+// -2^30), so that index arithmetic on the result stays defined for any input.
+inline int32_t truncate_index(double v)
+{
+    constexpr double kLimit = 1073741824.0;
+    if (!(v > -kLimit)) return -1073741824;
+    if (v >= kLimit) return 1073741824;
+    return static_cast<int32_t>(v);
+}
+
+// The result of the latest `ModelGrid::to_grid` or `ModelGrid::locate`. The
+// four corner entries are, in order, the nodes (ix0, iy0), (ix0, iy0 + 1),
+// (ix0 + 1, iy0) and (ix0 + 1, iy0 + 1) of the cell that holds the point.
+struct ModelGridLocation {
+    bool inside = false;
+    bool covered = false;
+    double x = 0.0;
+    double y = 0.0;
+    bool outside = false;
+    // Fractional node indices along the inline and crossline axes.
+    double fx = 0.0;
+    double fy = 0.0;
+    // Rounded node indices (`to_grid`): trunc(f + 0.5).
+    int32_t rx = 0;
+    int32_t ry = 0;
+    // Base node of the cell and the node after it (`locate`).
+    int32_t ix0 = 0;
+    int32_t iy0 = 0;
+    int32_t ix1 = 0;
+    int32_t iy1 = 0;
+    float dx = 0.0f;
+    float dy = 0.0f;
+    float one_minus_dx = 0.0f;
+    float one_minus_dy = 0.0f;
+    bool node_inside[4] = {false, false, false, false};
+    int32_t node_ix[4] = {0, 0, 0, 0};
+    int32_t node_iy[4] = {0, 0, 0, 0};
+    // Bilinear weights of each corner along the inline and crossline axes.
+    float weight_x[4] = {0, 0, 0, 0};
+    float weight_y[4] = {0, 0, 0, 0};
+    // Point minus node position, and their distance.
+    double delta_x[4] = {0, 0, 0, 0};
+    double delta_y[4] = {0, 0, 0, 0};
+    double distance[4] = {0, 0, 0, 0};
+    bool node_covered[4] = {false, false, false, false};
+};
+
+// The horizontal node lattice of a merge and of every refraction model: a
+// rectangle of m_nodeCountX x m_nodeCountY nodes spaced m_nodeSpacingH apart,
+// turned counter-clockwise by m_angle (radians from east) about node (0, 0).
+// The inline axis points along (cos a, sin a), the crossline axis along
+// (-sin a, cos a). Node (ix, iy) carries inline m_inlineAtOrigin + ix and
+// crossline m_crosslineAtOrigin + iy.
+//
+// Besides its geometry a grid owns named bool and float arrays of one value per
+// node ([ix][iy]), created on first request; changing the geometry leaves them
+// at their old size.
+//
+// No lock: `to_grid`, `locate` and `checkGeometryTable` write the location
+// record inside the object, so one grid serves one thread at a time. Threads
+// that locate points each take their own copy (a version-8888 record, or the
+// copy constructor, which shares the arrays by pointer).
+class ModelGrid {
+public:
+    ModelGrid();
+    // Reads a grid record at the buffer's cursor (inline and crossline at
+    // origin 0 unless the record carries them).
+    explicit ModelGrid(const std::shared_ptr<Buffer>& buffer);
+
+    // ---- geometry ------------------------------------------------------------
+    // Spacing raised to 0.5 when smaller; arrays stay as they are.
+    void setup(double originX, double originY, double spacing, double angle, int32_t nodeCountX, int32_t nodeCountY);
+    // The smallest-area rectangle over the live ("Killed" = 0) "Easting" /
+    // "Northing" positions of the tables, with a margin of two spacings, found
+    // by a search over angles between 0 and pi/2. A list without live rows
+    // leaves the grid as it was (reported), spacing included.
+    void fit_to_geometry(const std::vector<std::shared_ptr<Table>>& tables);
+    void autofit(const std::vector<std::shared_ptr<Table>>& tables, double spacing);
+    // The same fit for one given angle.
+    void fit_with_angle(const std::vector<std::shared_ptr<Table>>& tables, double angle, double spacing);
+    // Recomputes cos, sin and their products with the spacing (raised to 0.5
+    // first when smaller).
+    void update_derived();
+
+    // World position of a (fractional) node.
+    double nodeX(double ix, double iy) const { return m_originX + ix * m_spacingCos - iy * m_spacingSin; }
+    double nodeY(double ix, double iy) const { return m_originY + ix * m_spacingSin + iy * m_spacingCos; }
+    // Fractional node indices of a world point.
+    void fractional(double x, double y, double& fx, double& fy) const
+    {
+        const double ex = x - m_originX;
+        const double ey = y - m_originY;
+        fx = ex * m_cosOverSpacing + ey * m_sinOverSpacing;
+        fy = ey * m_cosOverSpacing - ex * m_sinOverSpacing;
+    }
+
+    // Nearest node: fills x, y, fx, fy, rx, ry and `inside` (fx > 0, rx below
+    // the node count, the same along y) of the location record.
+    bool to_grid(double x, double y);
+    // The cell around the point: true when all four surrounding nodes lie in
+    // the grid and are set in "RayPath_Coverage" (fetched, created all false
+    // when missing, by the first call and kept).
+    bool locate(double x, double y);
+
+    // ---- named arrays ---------------------------------------------------------
+    // The named array, created m_nodeCountX x m_nodeCountY with the fill value
+    // when missing. The pointer shares the stored array.
+    std::shared_ptr<Array_Bool_2D> array_bool(const std::string& name, bool fill);
+    std::shared_ptr<Array_Float_2D> array_float(const std::string& name, float fill);
+    // Replaces the array of that name; nothing for an empty name or a null
+    // array. No size check.
+    void set_array_bool(const std::string& name, const std::shared_ptr<Array_Bool_2D>& array);
+
+    // The column of the live rows of both tables, placed at their nearest
+    // nodes and spread over the grid by the empty-grid interpolator (radius 5,
+    // unweighted). An output of the grid's node counts is filled in place;
+    // otherwise it is replaced by a new grid. Returns the filled grid.
+    std::shared_ptr<Array_Float_2D> fill_from_geometry(std::shared_ptr<Array_Float_2D>& output,
+                                                       const std::string& column,
+                                                       const std::shared_ptr<Table>& shots,
+                                                       const std::shared_ptr<Table>& stations);
+    // Prints how many live rows fall outside the grid's nodes (when any).
+    void checkGeometryTable(const std::shared_ptr<Table>& table);
+
+    int64_t memory_size() const;
+
+    // ---- records and files ----------------------------------------------------
+    // Version 1001: header, inline and crossline at origin, both array maps.
+    void serialize(const std::shared_ptr<Buffer>& buffer) const;
+    // Version 8888: the 48-byte header only.
+    void serialize_header(const std::shared_ptr<Buffer>& buffer) const;
+    // Reads versions 1000, 1001 and 8888. A bad magic or version, or a header
+    // cut short, is reported and leaves the grid as it was. False when the
+    // record was not read whole.
+    bool deserialize(const std::shared_ptr<Buffer>& buffer);
+    void save(const std::string& path) const;
+    // A missing file leaves the geometry as it was.
+    void load_file(const std::string& path);
+    // Four lines "inline,crossline,X,Y" for the corner nodes.
+    bool save_csv(const std::string& path) const;
+
+    // ---- accessors ------------------------------------------------------------
+    double originX() const { return m_originX; }
+    double originY() const { return m_originY; }
+    double nodeSpacingH() const { return m_nodeSpacingH; }
+    int32_t inlineAtOrigin() const { return m_inlineAtOrigin; }
+    int32_t crosslineAtOrigin() const { return m_crosslineAtOrigin; }
+    double angle() const { return m_angle; }
+    double cosAngle() const { return m_cos; }
+    double sinAngle() const { return m_sin; }
+    int32_t nodeCountX() const { return m_nodeCountX; }
+    int32_t nodeCountY() const { return m_nodeCountY; }
+    const ModelGridLocation& location() const { return m_location; }
+
+    static constexpr int32_t kMagic = 19364777;
+    static constexpr int32_t kVersion = 1001;
+    static constexpr int32_t kVersionNoNumbers = 1000;
+    static constexpr int32_t kVersionHeader = 8888;
+    static constexpr double kMinSpacing = 0.5;
+    // Grids of more nodes than this are refused by the readers and fits.
+    static constexpr int64_t kMaxNodes = int64_t(1) << 31;
+
+    double m_originX = 0.0;
+    double m_originY = 0.0;
+    double m_nodeSpacingH = 100.0;
+    int32_t m_inlineAtOrigin = 1000;
+    int32_t m_crosslineAtOrigin = 1000;
+    double m_angle = 0.0;
+    double m_cos = 1.0;
+    double m_sin = 0.0;
+    double m_spacingCos = 100.0;
+    double m_spacingSin = 0.0;
+    double m_cosOverSpacing = 0.01;
+    double m_sinOverSpacing = 0.0;
+    int32_t m_nodeCountY = 2;
+    int32_t m_nodeCountX = 2;
+    ModelGridLocation m_location;
+    std::map<std::string, std::shared_ptr<Array_Bool_2D>> m_mapArrayBool2D;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> m_mapArrayFloat2D;
+    std::shared_ptr<Array_Bool_2D> m_coverage;
+
+private:
+    // Grows the inline (u) and crossline (v) ranges of the tables' live
+    // positions for one angle; false when no live row was found.
+    static bool live_ranges(const std::vector<std::shared_ptr<Table>>& tables, double angle, double spacing,
+                            double& minU, double& maxU, double& minV, double& maxV);
+    // The angle search of the fits; the grid changes only when it succeeds.
+    bool fit_search(const std::vector<std::shared_ptr<Table>>& tables, double spacing);
+    // Places the grid over the ranges (the last step of every fit).
+    bool place(double spacing, double angle, double minU, double maxU, double minV, double maxV);
+};
+
+}  // namespace Tarnwick

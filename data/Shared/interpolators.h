@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Tarnwick {
+
+class Array_Bool_2D;
+class Array_Double_2D;
+class Array_Float_2D;
+class ModelGrid;
+class Polygon;
+class Table;
+
+// Turns scattered, weighted values into a full regular grid: values are added
+// at cells (or at table points binned with MinX, MinY and Size), then
+// `compute` fills every empty active cell from the cells holding data, ring by
+// ring with a window that widens by one cell per pass. A coarse level of 1/20
+// the size in each direction receives every value too; after 100 passes the
+// cells still empty take its values, which bounds the work on sparse data.
+//
+// Cell (i, j) lies at (MinX + i Size, MinY + j Size): i runs along Easting.
+// Each user holds its own instance; an instance takes no lock.
+class Interpolator_EmptyGrid {
+public:
+    // nx and ny are raised to 2 when smaller; every caller asks for the coarse
+    // level.
+    Interpolator_EmptyGrid(int32_t nx, int32_t ny, bool withCoarseLevel);
+    static std::shared_ptr<Interpolator_EmptyGrid> create(int32_t nx, int32_t ny, bool withCoarseLevel = true);
+
+    // Adds value with weight max(weight, 0.01) at cell (i, j) of this level and
+    // at (i div 20, j div 20) of the coarse level; cells outside are dropped.
+    void add(int32_t i, int32_t j, float value, float weight);
+    // Every live row of the table at its binned "Easting"/"Northing" cell with
+    // weight 1; usage 1 keeps rows inside the polygon, 2 rows outside it. Does
+    // nothing when a column (or "Killed") is missing; prints a count line.
+    void addTable(const std::shared_ptr<Table>& table, const std::string& column,
+                  const std::shared_ptr<Polygon>& polygon, int32_t usage);
+    // As addTable without polygon or print, binned with its own origin and size.
+    void add_points(const std::shared_ptr<Table>& table, const std::string& column, double x0, double y0,
+                    double cellSize);
+    // Every row (killed ones too) at its nearest model-grid node when the grid
+    // reports it inside (`ModelGrid::to_grid`). A null grid or table adds nothing.
+    void add_model_grid_nodes(const std::shared_ptr<Table>& table, const std::shared_ptr<ModelGrid>& grid,
+                              const std::string& column);
+    // The same; a missing column gives defaultValue, and each value is raised
+    // to low, then lowered to high.
+    void add_model_grid_nodes_clamped(const std::shared_ptr<Table>& table, const std::shared_ptr<ModelGrid>& grid,
+                                      const std::string& column, float defaultValue, float low, float high);
+    // Empties the added values (both levels); the result grid, SeedMask and
+    // the active mask stay.
+    void clear();
+    // Fills the grid; a new copy of the result grid. With nothing added, a
+    // zero grid and no change.
+    std::shared_ptr<Array_Float_2D> compute(int32_t maxRadius, bool weighted);
+    std::shared_ptr<Array_Float_2D> compute_model_grid(const std::shared_ptr<ModelGrid>& grid, const std::string& column,
+                                                       const std::shared_ptr<Table>& shots,
+                                                       const std::shared_ptr<Table>& stations, int32_t maxRadius);
+    // A copy of a mask of exactly nx x ny cells becomes the active mask.
+    void set_mask(const std::shared_ptr<Array_Bool_2D>& mask);
+    // Weight-weighted box mean of the result over a half-width window.
+    std::shared_ptr<Array_Float_2D> smooth(int32_t halfWidth);
+    // The result grid into `column` of the live rows, binned with the given
+    // origin and size; the column is added (double) when missing.
+    void sample_to_table(const std::shared_ptr<Table>& table, const std::string& column, double x0, double y0,
+                         double cellSize);
+    void sample_to_table_polygon(const std::shared_ptr<Table>& table, const std::string& column,
+                                 const std::shared_ptr<Polygon>& polygon, int32_t usage);
+
+    // Thread bodies; the starter holds the instance, sets the job fields, adds
+    // the values before the start and reads the output after joining.
+    // compute(FillRadius, FillWeighted), output in the result grid.
+    static void run_fill_job(Interpolator_EmptyGrid* self);
+    // compute(SmoothJobRadius, SmoothJobWeighted), then smooth when
+    // SmoothJobHalfWidth >= 1, into SmoothJobResult.
+    static void run_fill_smooth_job(Interpolator_EmptyGrid* self);
+
+    int32_t nx() const { return m_nx; }
+    int32_t ny() const { return m_ny; }
+    int64_t num_added() const { return m_added; }
+    const std::shared_ptr<Array_Float_2D>& result() const { return m_result; }
+    const std::shared_ptr<Array_Float_2D>& weights() const { return m_weight; }
+    const std::shared_ptr<Array_Bool_2D>& data_mask() const { return m_data; }
+    const std::shared_ptr<Interpolator_EmptyGrid>& coarse() const { return m_coarse; }
+
+    static constexpr int32_t kCoarseFactor = 20;
+    static constexpr int32_t kPassesBeforeCoarse = 100;
+
+    int32_t RatioX = 1;
+    double MinX = 0.0;
+    double MinY = 0.0;
+    double Size = 100.0;
+    std::shared_ptr<Array_Bool_2D> SeedMask;
+    int32_t FillRadius = 10;
+    bool FillWeighted = true;
+    int32_t SmoothJobRadius = 40;
+    bool SmoothJobWeighted = false;
+    int32_t SmoothJobHalfWidth = 5;
+    std::shared_ptr<Array_Float_2D> SmoothJobResult;
+
+private:
+    // The cell of a position, or false when it falls outside the grid.
+    bool bin(double x, double y, double x0, double y0, double cellSize, int32_t& i, int32_t& j) const;
+    void addRows(const std::shared_ptr<Table>& table, const std::string& column, const std::shared_ptr<Polygon>& polygon,
+                 int32_t usage, double x0, double y0, double cellSize, bool print);
+
+    int32_t m_nx = 2;
+    int32_t m_ny = 2;
+    int64_t m_added = 0;
+    std::shared_ptr<Array_Bool_2D> m_data;
+    std::shared_ptr<Array_Bool_2D> m_pass;
+    std::shared_ptr<Array_Float_2D> m_sum;
+    std::shared_ptr<Array_Float_2D> m_weight;
+    std::shared_ptr<Array_Float_2D> m_result;
+    std::shared_ptr<Array_Bool_2D> m_active;
+    std::shared_ptr<Interpolator_EmptyGrid> m_coarse;
+};
+
+// The double-precision twin used by the gravity grids: one level, no active
+// mask, no table operations; a sum over unsquared window weights.
+class Interpolator_EmptyGrid_Double {
+public:
+    // nx and ny are raised to 10 when smaller.
+    Interpolator_EmptyGrid_Double(int32_t nx, int32_t ny);
+
+    // Weight max(weight, 1e-6); cells outside are dropped.
+    void add(int32_t i, int32_t j, double value, double weight);
+    std::shared_ptr<Array_Double_2D> compute(int32_t maxRadius, bool weighted);
+    // compute, then smoothing of the output in place.
+    std::shared_ptr<Array_Double_2D> compute_smoothed(int32_t smoothHalfWidth, int32_t maxRadius, bool weighted);
+
+    int32_t nx() const { return m_nx; }
+    int32_t ny() const { return m_ny; }
+    int64_t num_added() const { return m_added; }
+    bool computed() const { return m_computed; }
+
+    std::shared_ptr<Array_Bool_2D> SeedMask;
+
+private:
+    int32_t m_nx = 10;
+    int32_t m_ny = 10;
+    int64_t m_added = 0;
+    std::shared_ptr<Array_Bool_2D> m_data;
+    std::shared_ptr<Array_Bool_2D> m_pass;
+    std::shared_ptr<Array_Double_2D> m_sum;
+    std::shared_ptr<Array_Double_2D> m_weight;
+    std::shared_ptr<Array_Double_2D> m_result;
+    bool m_computed = false;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,441 @@
+#include "data/Shared/grids.h"
+
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+// Messages reported since construction.
+class Reports {
+public:
+    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
+    std::vector<std::string> messages() const
+    {
+        const auto all = ErrorReporter::instance().recordedLines();
+        std::vector<std::string> out;
+        for (size_t i = m_start; i < all.size(); ++i) {
+            const auto at = all[i].find("MESSAGE ");
+            if (at != std::string::npos) out.push_back(all[i].substr(at + 8));
+        }
+        return out;
+    }
+
+private:
+    size_t m_start;
+};
+
+std::shared_ptr<Buffer> bufferOf(const std::string& hex)
+{
+    const auto bytes = Tarnwick::Test::hexToBytes(hex);
+    return std::make_shared<Buffer>(bytes.data(), bytes.size());
+}
+
+// A shot or station table of positions; `killed` rows get Killed = 1.
+std::shared_ptr<Table> positions(const std::vector<std::pair<double, double>>& xy, const std::vector<int>& killed = {},
+                                 const std::vector<float>& values = {})
+{
+    auto t = std::make_shared<Table>("Shot", static_cast<int64_t>(xy.size()));
+    const int32_t cx = t->column_add(Hdr::Easting, ColumnType::Double);
+    const int32_t cy = t->column_add(Hdr::Northing, ColumnType::Double);
+    const int32_t ck = t->column_add(Hdr::Killed, ColumnType::Int32);
+    const int32_t cv = values.empty() ? -1 : t->column_add("Value", ColumnType::Float);
+    for (size_t r = 0; r < xy.size(); ++r) {
+        t->putDouble(r, cx, xy[r].first);
+        t->putDouble(r, cy, xy[r].second);
+        t->putInt32(r, ck, 0);
+        if (cv >= 0) t->putFloat(r, cv, values[r]);
+    }
+    for (int r : killed) t->putInt32(r, ck, 1);
+    return t;
+}
+
+// The rectangle of the fit example turned by `angle` about the origin.
+std::vector<std::pair<double, double>> rectangle(double w, double h, double angle)
+{
+    std::vector<std::pair<double, double>> out;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {w, 0}, {0, h}, {w, h}})
+        out.emplace_back(x * std::cos(angle) - y * std::sin(angle), x * std::sin(angle) + y * std::cos(angle));
+    return out;
+}
+
+const double kPi = std::acos(-1.0);
+
+}  // namespace
+
+// The version-1001 record of a default grid, byte by byte.
+TEST(ModelGrid, DefaultRecordBytes)
+{
+    const std::string expected =
+        "a9 7b 27 01  e9 03 00 00"                        // magic 19364777, version 1001
+        "00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00"  // origin (0, 0)
+        "00 00 00 00 00 00 59 40  00 00 00 00 00 00 00 00"  // spacing 100, angle 0
+        "02 00 00 00  02 00 00 00"                        // 2 x 2 nodes
+        "e8 03 00 00  e8 03 00 00"                        // inline and crossline 1000
+        "a6 95 8e 00  e8 03 00 00  00 00 00 00"           // bool arrays: none
+        "85 83 70 00  e8 03 00 00  00 00 00 00";          // float arrays: none
+    ModelGrid grid;
+    auto buffer = std::make_shared<Buffer>(10);
+    grid.serialize(buffer);
+    ASSERT_EQ(buffer->position(), 80u);
+    EXPECT_EQ(Tarnwick::Test::bytesToHex(buffer->data(), 80), Tarnwick::Test::bytesToHex(Tarnwick::Test::hexToBytes(expected).data(), 80));
+
+    auto header = std::make_shared<Buffer>(10);
+    grid.serialize_header(header);
+    ASSERT_EQ(header->position(), 48u);
+    EXPECT_EQ(Tarnwick::Test::bytesToHex(header->data(), 8), "A9 7B 27 01 B8 22 00 00");  // version 8888
+}
+
+TEST(ModelGrid, ReadsRecords)
+{
+    // Header of origin (10, -20), spacing 25, angle 0.5, 3 x 4 nodes.
+    const std::string header =
+        "00 00 00 00 00 00 24 40  00 00 00 00 00 00 34 c0"
+        "00 00 00 00 00 00 39 40  00 00 00 00 00 00 e0 3f"
+        "03 00 00 00  04 00 00 00";
+    // One float array "A" of 1 x 2 cells (1.5, -2) with an empty common header.
+    const std::string floatMap =
+        "85 83 70 00  e8 03 00 00  01 00 00 00"
+        "49 c7 0c 00  01 00 00 00  41"  // string record "A"
+        "f2 f4 52 00  01 00 00 00  02 00 00 00  00 00 c0 3f  00 00 00 c0"
+        "e8 03 00 00  49 c7 0c 00  00 00 00 00  49 c7 0c 00  00 00 00 00  01 00 00 00  00 00 00 00";
+    const std::string noBools = "a6 95 8e 00  e8 03 00 00  00 00 00 00";
+
+    struct Case {
+        const char* name;
+        std::string hex;
+        bool ok;
+        int32_t inlineAtOrigin;  // -1: as before the read
+        bool hasArray;
+        const char* report;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {"header only", "a9 7b 27 01 b8 22 00 00" + header, true, 0, false, ""},
+        {"version 1000", "a9 7b 27 01 e8 03 00 00" + header + noBools + floatMap, true, 0, true, ""},
+        {"version 1001", "a9 7b 27 01 e9 03 00 00" + header + "07 00 00 00 09 00 00 00" + noBools + floatMap, true, 7,
+         true, ""},
+        {"bad magic", "a8 7b 27 01 b8 22 00 00" + header, false, -1, false, "Bad magic"},
+        {"bad version", "a9 7b 27 01 b9 22 00 00" + header, false, -1, false, "bad version"},
+        {"cut short", "a9 7b 27 01 b8 22 00 00 00 00 00 00", false, -1, false, "grid record cut short"},
+        {"no nodes", "a9 7b 27 01 b8 22 00 00" + header.substr(0, header.size() - 24) + "00 00 00 00 04 00 00 00",
+         false, -1, false, "bad node counts 0 x 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelGrid grid;
+        grid.m_inlineAtOrigin = -5;
+        const Reports reports;
+        EXPECT_EQ(grid.deserialize(bufferOf(c.hex)), c.ok);
+        const auto messages = reports.messages();
+        if (*c.report) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], c.report);
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        if (!c.ok) {
+            EXPECT_EQ(grid.m_originX, 0.0);
+            EXPECT_EQ(grid.m_nodeCountX, 2);
+            EXPECT_EQ(grid.m_inlineAtOrigin, -5);
+            continue;
+        }
+        EXPECT_EQ(grid.m_originX, 10.0);
+        EXPECT_EQ(grid.m_originY, -20.0);
+        EXPECT_EQ(grid.m_nodeSpacingH, 25.0);
+        EXPECT_EQ(grid.m_angle, 0.5);
+        EXPECT_EQ(grid.m_nodeCountX, 3);
+        EXPECT_EQ(grid.m_nodeCountY, 4);
+        EXPECT_DOUBLE_EQ(grid.m_spacingCos, 25.0 * std::cos(0.5));
+        // A grid made from a record starts at inline 0 unless the record says.
+        ModelGrid fresh(bufferOf(c.hex));
+        EXPECT_EQ(fresh.m_inlineAtOrigin, c.inlineAtOrigin);
+        EXPECT_EQ(fresh.m_crosslineAtOrigin, c.inlineAtOrigin == 7 ? 9 : 0);
+        ASSERT_EQ(fresh.m_mapArrayFloat2D.count("A"), c.hasArray ? 1u : 0u);
+        if (c.hasArray) {
+            const auto& a = *fresh.m_mapArrayFloat2D.at("A");
+            EXPECT_EQ(a.length1, 1);
+            EXPECT_EQ(a.length2, 2);
+            EXPECT_EQ(a.m_data[0][1], -2.0f);
+        }
+    }
+}
+
+TEST(ModelGrid, CornerFileAndRecordFile)
+{
+    ModelGrid grid;
+    grid.setup(1000.0, 2000.0, 10.0, kPi / 2, 3, 2);
+    grid.m_inlineAtOrigin = 100;
+    grid.m_crosslineAtOrigin = -4;
+    const std::string csv = Tarnwick::Test::testHome() + "/grid_corners.csv";
+    ASSERT_TRUE(grid.save_csv(csv));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(csv, lines, true));
+    // The inline axis points north: node (ix, iy) at (1000 - 10 iy, 2000 + 10 ix).
+    EXPECT_EQ(lines, (std::vector<std::string>{"100,-4,1000.00,2000.00", "100,-3,990.00,2000.00",
+                                               "102,-4,1000.00,2020.00", "102,-3,990.00,2020.00"}));
+
+    grid.array_float(Hdr::Fold, 2.5f)->m_data[2][1] = 7.0f;
+    grid.array_bool(Hdr::RayPath_Coverage, true);
+    const std::string path = Tarnwick::Test::testHome() + "/grid.record";
+    testing::internal::CaptureStdout();
+    grid.save(path);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ModelGrid::save dataFile " + path + "\n");
+    ModelGrid back;
+    back.load_file(path);
+    EXPECT_EQ(back.m_originX, 1000.0);
+    EXPECT_EQ(back.m_nodeCountX, 3);
+    EXPECT_EQ(back.m_inlineAtOrigin, 100);
+    ASSERT_EQ(back.m_mapArrayFloat2D.count(Hdr::Fold), 1u);
+    EXPECT_EQ(back.m_mapArrayFloat2D.at(Hdr::Fold)->m_data[2][1], 7.0f);
+    EXPECT_EQ(back.m_mapArrayFloat2D.at(Hdr::Fold)->m_data[0][0], 2.5f);
+    EXPECT_TRUE(back.m_mapArrayBool2D.at(Hdr::RayPath_Coverage)->m_data[1][1]);
+
+    // A missing file leaves the grid alone and reports nothing.
+    const Reports reports;
+    back.load_file(Tarnwick::Test::testHome() + "/missing.record");
+    EXPECT_EQ(back.m_originX, 1000.0);
+    EXPECT_TRUE(reports.messages().empty());
+}
+
+// Grids made by setup or by a fit, each probed at one point.
+TEST(ModelGrid, GeometryCases)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ModelGrid&)> make;
+        double angle, originX, originY;
+        int32_t countX, countY;
+        double px, py;          // probe point
+        bool toGrid;            // to_grid inside
+        int32_t rx, ry;
+        bool outside;           // locate's outside flag
+    };
+    const auto fit = [](std::vector<std::pair<double, double>> xy, double spacing, std::vector<int> killed = {}) {
+        return [=](ModelGrid& g) { g.autofit({positions(xy, killed)}, spacing); };
+    };
+    const std::vector<Case> cases = {
+        {"default at the first node", [](ModelGrid&) {}, 0, 0, 0, 2, 2, 0, 0, false, 0, 0, false},
+        {"default between nodes", [](ModelGrid&) {}, 0, 0, 0, 2, 2, 50, 50, true, 1, 1, false},
+        {"default past the last node", [](ModelGrid&) {}, 0, 0, 0, 2, 2, 150, 50, false, 2, 1, false},
+        {"just before the first node", [](ModelGrid&) {}, 0, 0, 0, 2, 2, -40, 10, false, 0, 0, true},
+        {"inline axis north", [](ModelGrid& g) { g.setup(500, 600, 10, kPi / 2, 4, 3); }, kPi / 2, 500, 600, 4, 3,
+         490, 630, true, 3, 1, false},
+        {"30 degrees", [](ModelGrid& g) { g.setup(0, 0, 10, kPi / 6, 5, 5); }, kPi / 6, 0, 0, 5, 5,
+         20 * std::cos(kPi / 6) - 30 * std::sin(kPi / 6), 20 * std::sin(kPi / 6) + 30 * std::cos(kPi / 6), true, 2, 3,
+         false},
+        {"spacing raised", [](ModelGrid& g) { g.setup(0, 0, 0.2, 0, 10, 10); }, 0, 0, 0, 10, 10, 1.0, 1.0, true, 2, 2,
+         false},
+        {"fit of a wide rectangle", fit(rectangle(1000, 500, 0), 10), 0, -20, -20, 105, 55, 0, 0, true, 2, 2, false},
+        {"fit of a tall rectangle", fit(rectangle(500, 1000, 0), 10), 0, -20, -20, 55, 105, 480, 990, true, 50, 101,
+         false},
+        {"killed rows do not count", fit({{0, 0}, {1000, 0}, {0, 500}, {1000, 500}, {5000, 5000}}, 10, {4}), 0, -20,
+         -20, 105, 55, 1020, 520, true, 104, 54, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelGrid g;
+        c.make(g);
+        EXPECT_NEAR(g.m_angle, c.angle, 1e-12);
+        EXPECT_NEAR(g.m_originX, c.originX, 1e-9);
+        EXPECT_NEAR(g.m_originY, c.originY, 1e-9);
+        EXPECT_EQ(g.m_nodeCountX, c.countX);
+        EXPECT_EQ(g.m_nodeCountY, c.countY);
+        EXPECT_GE(g.m_nodeSpacingH, 0.5);
+        EXPECT_EQ(g.to_grid(c.px, c.py), c.toGrid);
+        EXPECT_EQ(g.location().rx, c.rx);
+        EXPECT_EQ(g.location().ry, c.ry);
+        g.locate(c.px, c.py);
+        EXPECT_EQ(g.location().outside, c.outside);
+        // Node positions and fractional indices are inverse to each other.
+        double fx = 0, fy = 0;
+        g.fractional(g.nodeX(1.25, 2.5), g.nodeY(1.25, 2.5), fx, fy);
+        EXPECT_NEAR(fx, 1.25, 1e-9);
+        EXPECT_NEAR(fy, 2.5, 1e-9);
+    }
+
+    // A rectangle turned by 30 degrees: the search finds the turn (to its
+    // resolution) and covers every corner.
+    ModelGrid turned;
+    const auto corners = rectangle(1000, 500, kPi / 6);
+    turned.autofit({positions(corners)}, 10);
+    EXPECT_NEAR(turned.m_angle, kPi / 6, 0.01);
+    for (const auto& [x, y] : corners) EXPECT_TRUE(turned.to_grid(x, y)) << x << " " << y;
+    EXPECT_LE(turned.m_nodeCountX * turned.m_nodeCountY, 115 * 65);
+
+    // With no live row the grid stays as it was, with one report.
+    ModelGrid none;
+    none.setup(1, 2, 30, 0.1, 7, 8);
+    const Reports reports;
+    none.fit_to_geometry({positions({{0, 0}, {100, 100}}, {0, 1}), nullptr});
+    none.fit_with_angle({}, 0.3, 10);
+    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"no live positions to fit", "no live positions to fit"}));
+    EXPECT_EQ(none.m_originX, 1.0);
+    EXPECT_EQ(none.m_angle, 0.1);
+    EXPECT_EQ(none.m_nodeCountX, 7);
+}
+
+TEST(ModelGrid, LocateNeedsCoverage)
+{
+    ModelGrid g;
+    g.setup(0, 0, 10, 0, 4, 3);
+    // No coverage array: one all-false array is made, and nothing is located.
+    EXPECT_FALSE(g.locate(15, 12));
+    ASSERT_EQ(g.m_mapArrayBool2D.count(Hdr::RayPath_Coverage), 1u);
+    EXPECT_TRUE(g.location().inside);
+    EXPECT_FALSE(g.location().covered);
+
+    g.m_coverage->fill(true);
+    ASSERT_TRUE(g.locate(15, 12));
+    const ModelGridLocation& l = g.location();
+    EXPECT_EQ(l.ix0, 1);
+    EXPECT_EQ(l.iy0, 1);
+    EXPECT_FLOAT_EQ(l.dx, 0.5f);
+    EXPECT_FLOAT_EQ(l.dy, 0.2f);
+    const int32_t ix[4] = {1, 1, 2, 2};
+    const int32_t iy[4] = {1, 2, 1, 2};
+    const float wx[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    const float wy[4] = {0.8f, 0.2f, 0.8f, 0.2f};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(l.node_ix[c], ix[c]);
+        EXPECT_EQ(l.node_iy[c], iy[c]);
+        EXPECT_FLOAT_EQ(l.weight_x[c], wx[c]);
+        EXPECT_FLOAT_EQ(l.weight_y[c], wy[c]);
+        EXPECT_NEAR(l.distance[c], std::hypot(15 - 10.0 * ix[c], 12 - 10.0 * iy[c]), 1e-9);
+    }
+    // The last cell's far corners lie outside the grid; one uncovered node
+    // is enough to refuse a point.
+    EXPECT_FALSE(g.locate(35, 5));
+    EXPECT_FALSE(g.location().inside);
+    g.m_coverage->m_data[0][0] = false;
+    EXPECT_FALSE(g.locate(5, 5));
+    EXPECT_TRUE(g.location().inside);
+    // Not a number stays away from every node.
+    EXPECT_FALSE(g.locate(std::nan(""), 5));
+    EXPECT_FALSE(g.to_grid(5, std::nan("")));
+}
+
+TEST(ModelGrid, ArraysAndSizes)
+{
+    ModelGrid g;
+    g.setup(0, 0, 10, 0, 100, 50);
+    const auto cover = g.array_bool(Hdr::RayPath_Coverage, true);
+    EXPECT_EQ(cover->length1, 100);
+    EXPECT_EQ(cover->length2, 50);
+    EXPECT_EQ(g.array_bool(Hdr::RayPath_Coverage, false), cover);  // the stored array, not a new one
+    g.array_float(Hdr::Fold, 0);
+    g.array_float(Hdr::RayPath_MinOffset, 0);
+    EXPECT_EQ(g.memory_size(), 51000);
+    g.set_array_bool("", cover);
+    g.set_array_bool("x", nullptr);
+    EXPECT_EQ(g.m_mapArrayBool2D.size(), 1u);
+
+    // A fraction of -0.4 is outside for locate but node 0 for the table check.
+    g.m_coverage = cover;
+    auto rows = positions({{-4, 5}, {5000, 5}, {-400, 5}}, {2});
+    testing::internal::CaptureStdout();
+    g.checkGeometryTable(rows);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ModelGrid::checkGeometryTable numBad 1\n");
+    EXPECT_FALSE(g.locate(-4, 5));
+    EXPECT_TRUE(g.location().outside);
+}
+
+TEST(ModelGrid, FillFromGeometry)
+{
+    ModelGrid g;
+    g.setup(0, 0, 10, 0, 6, 4);
+    // Live shots at nodes (1, 1) and (4, 2); a killed station would pull (0, 0).
+    auto shots = positions({{10, 10}, {41, 19}}, {}, {10.0f, 40.0f});
+    auto stations = positions({{0, 0}}, {0}, {1000.0f});
+    std::shared_ptr<Array_Float_2D> out = g.array_float("Elevation", 0);
+    const auto kept = out;
+    g.fill_from_geometry(out, "Value", shots, stations);
+    EXPECT_EQ(out, kept);  // filled in place
+    EXPECT_FLOAT_EQ(out->m_data[1][1], 10.0f);
+    EXPECT_FLOAT_EQ(out->m_data[4][2], 40.0f);
+    for (int32_t i = 0; i < 6; ++i)
+        for (int32_t j = 0; j < 4; ++j) {
+            EXPECT_GE(out->m_data[i][j], 10.0f);
+            EXPECT_LE(out->m_data[i][j], 40.0f);
+        }
+    std::shared_ptr<Array_Float_2D> fresh;
+    g.fill_from_geometry(fresh, "Value", shots, nullptr);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->length1, 6);
+    EXPECT_FLOAT_EQ(fresh->m_data[5][3], out->m_data[5][3]);
+}
+
+// A survey turned by 20 degrees: the grid is fitted to the live shots and
+// stations, a plane of elevations is gridded onto its nodes, points are
+// located in it, and the grid survives its record file.
+TEST(ModelGrid, FitFillLocateSave)
+{
+    const double a = 20.0 * kPi / 180.0;
+    const auto turn = [a](double u, double v) {
+        return std::make_pair(u * std::cos(a) - v * std::sin(a), u * std::sin(a) + v * std::cos(a));
+    };
+    const auto plane = [](double x, double y) { return static_cast<float>(100.0 + 0.01 * x - 0.02 * y); };
+    std::vector<std::pair<double, double>> shotXY, stationXY;
+    std::vector<float> shotZ, stationZ;
+    for (int i = 0; i <= 20; ++i)
+        for (int j = 0; j <= 10; ++j) {
+            const auto p = turn(i * 100.0, j * 100.0);
+            auto& xy = (i + j) % 2 ? shotXY : stationXY;
+            auto& z = (i + j) % 2 ? shotZ : stationZ;
+            xy.push_back(p);
+            z.push_back(plane(p.first, p.second));
+        }
+    // A killed station far away would stretch the grid.
+    stationXY.push_back({50000, 50000});
+    stationZ.push_back(0.0f);
+    auto shots = positions(shotXY, {}, shotZ);
+    auto stations = positions(stationXY, {static_cast<int>(stationXY.size()) - 1}, stationZ);
+
+    ModelGrid grid;
+    grid.autofit({shots, stations}, 50.0);
+    EXPECT_NEAR(grid.m_angle, a, 0.01);
+    EXPECT_NEAR(grid.m_nodeCountX, 2200 / 50 + 1, 2);
+    EXPECT_NEAR(grid.m_nodeCountY, 1200 / 50 + 1, 2);
+
+    std::shared_ptr<Array_Float_2D> elevation;
+    grid.fill_from_geometry(elevation, "Value", shots, stations);
+    grid.m_mapArrayFloat2D["Elevation"] = elevation;
+    grid.array_bool(Hdr::RayPath_Coverage, true);
+    // Nodes holding a position carry its value; every node lies near the plane.
+    const auto [x, y] = turn(1000.0, 500.0);
+    ASSERT_TRUE(grid.to_grid(x, y));
+    EXPECT_NEAR(elevation->m_data[grid.location().rx][grid.location().ry], plane(x, y), 1.0f);
+    ASSERT_TRUE(grid.locate(x, y));
+    const ModelGridLocation& l = grid.location();
+    float bilinear = 0.0f;
+    for (int c = 0; c < 4; ++c)
+        bilinear += l.weight_x[c] * l.weight_y[c] * elevation->m_data[l.node_ix[c]][l.node_iy[c]];
+    EXPECT_NEAR(bilinear, plane(x, y), 1.0f);
+    const int32_t ix0 = l.ix0;
+    EXPECT_FALSE(grid.locate(50000, 50000));
+
+    const std::string path = Tarnwick::Test::testHome() + "/fitted.grid";
+    testing::internal::CaptureStdout();
+    grid.save(path);
+    testing::internal::GetCapturedStdout();
+    ModelGrid back;
+    back.load_file(path);
+    EXPECT_EQ(back.m_angle, grid.m_angle);
+    EXPECT_EQ(back.m_originX, grid.m_originX);
+    EXPECT_EQ(back.m_nodeCountY, grid.m_nodeCountY);
+    EXPECT_EQ(back.m_mapArrayFloat2D.at("Elevation")->m_data[3][4], elevation->m_data[3][4]);
+    ASSERT_TRUE(back.locate(x, y));
+    EXPECT_EQ(back.location().ix0, ix0);
+}

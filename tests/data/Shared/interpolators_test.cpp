@@ -1,0 +1,273 @@
+#include "data/Shared/interpolators.h"
+
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+std::shared_ptr<Table> points(const std::vector<std::vector<double>>& rows, bool withKilled = true)
+{
+    // rows: Easting, Northing, Value[, Killed]
+    auto t = std::make_shared<Table>("Station", static_cast<int64_t>(rows.size()));
+    const int32_t cx = t->column_add(Hdr::Easting, ColumnType::Double);
+    const int32_t cy = t->column_add(Hdr::Northing, ColumnType::Double);
+    const int32_t cv = t->column_add("Value", ColumnType::Double);
+    const int32_t ck = withKilled ? t->column_add(Hdr::Killed, ColumnType::Int32) : -1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        t->putDouble(r, cx, rows[r][0]);
+        t->putDouble(r, cy, rows[r][1]);
+        t->putDouble(r, cv, rows[r][2]);
+        if (ck >= 0) t->putInt32(r, ck, rows[r].size() > 3 ? static_cast<int32_t>(rows[r][3]) : 0);
+    }
+    return t;
+}
+
+}  // namespace
+
+TEST(Interpolator_EmptyGrid, FillsRingByRing)
+{
+    // The first pass (radius 3) fills the cells next to the two values; the
+    // middle cell has no neighbour with data then and waits a pass.
+    Interpolator_EmptyGrid g(5, 2, true);
+    g.add(0, 0, 0.0f, 1.0f);
+    g.add(4, 0, 10.0f, 1.0f);
+    const auto out = g.compute(3, false);
+    EXPECT_FLOAT_EQ(out->m_data[1][0], 2.0f);
+    EXPECT_FLOAT_EQ(out->m_data[3][0], 8.0f);
+    // Pass 1 also fills (0, 1), (1, 1), (3, 1), (4, 1); (2, 0) is filled in
+    // pass 2 from those and the seeds: symmetric, so exactly 5.
+    EXPECT_FLOAT_EQ(out->m_data[2][0], 5.0f);
+    EXPECT_FLOAT_EQ(out->m_data[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(out->m_data[4][0], 10.0f);
+    // Filled cells carry a tenth of the smallest seed weight.
+    EXPECT_FLOAT_EQ(g.weights()->m_data[1][0], 0.1f);
+    EXPECT_TRUE(g.SeedMask->m_data[0][0]);
+    EXPECT_FALSE(g.SeedMask->m_data[1][0]);
+    EXPECT_TRUE(g.data_mask()->m_data[2][1]);
+
+    // One value spreads everywhere.
+    Interpolator_EmptyGrid one(50, 50, true);
+    one.add(0, 0, 3.5f, 1.0f);
+    const auto all = one.compute(10, true);
+    for (int32_t i = 0; i < 50; ++i)
+        for (int32_t j = 0; j < 50; ++j) ASSERT_NEAR(all->m_data[i][j], 3.5f, 1e-5) << i << " " << j;
+}
+
+TEST(Interpolator_EmptyGrid, AddingAndSizes)
+{
+    Interpolator_EmptyGrid g(1, 1, true);
+    EXPECT_EQ(g.nx(), 2);
+    EXPECT_EQ(g.ny(), 2);
+    // Nothing added: a zero grid, and the result grid stays as it was.
+    g.result()->m_data[1][1] = 9.0f;
+    const auto zero = g.compute(5, false);
+    EXPECT_EQ(zero->m_data[1][1], 0.0f);
+    EXPECT_EQ(g.result()->m_data[1][1], 9.0f);
+
+    // Weight 0 counts as 0.01; two values at one cell give their weighted mean.
+    g.add(0, 0, 10.0f, 0.0f);
+    g.add(0, 0, 20.0f, 0.03f);
+    g.add(5, 0, 1.0f, 1.0f);  // outside: dropped
+    EXPECT_EQ(g.num_added(), 2);
+    EXPECT_EQ(g.coarse()->num_added(), 2);
+    EXPECT_FLOAT_EQ(g.compute(3, false)->m_data[0][0], 17.5f);
+    g.clear();
+    EXPECT_EQ(g.num_added(), 0);
+    EXPECT_EQ(g.coarse()->num_added(), 0);
+    EXPECT_FALSE(g.data_mask()->m_data[0][0]);
+
+    Interpolator_EmptyGrid_Double d(3, 30);
+    EXPECT_EQ(d.nx(), 10);
+    EXPECT_EQ(d.ny(), 30);
+}
+
+TEST(Interpolator_EmptyGrid, TablesInAndOut)
+{
+    Interpolator_EmptyGrid g(10, 10, true);
+    g.MinX = 1000;
+    g.MinY = 0;
+    g.Size = 10;
+    // -0.9 cells lands in cell 0, -1.6 is dropped, a killed row is skipped,
+    // and the polygon keeps only what lies inside it.
+    auto t = points({{991, 0, 1}, {984, 0, 2}, {1050, 50, 3, 1}, {1030, 30, 4}, {1090, 90, 5}});
+    auto square = std::make_shared<Polygon>();
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{980, -5}, {1040, -5}, {1040, 40}, {980, 40}})
+        square->addPoint(x, y);
+    testing::internal::CaptureStdout();
+    g.addTable(t, "Value", square, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Interpolator_EmptyGrid::addTable  num1 4 num2 5 polygon_usage 1\n");
+    EXPECT_EQ(g.num_added(), 2);  // (991, 0) and (1030, 30)
+    EXPECT_TRUE(g.data_mask()->m_data[0][0]);
+    EXPECT_TRUE(g.data_mask()->m_data[3][3]);
+
+    // A table without "Killed" adds nothing and prints nothing.
+    testing::internal::CaptureStdout();
+    g.addTable(points({{1000, 0, 7}}, false), "Value", nullptr, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(g.num_added(), 2);
+
+    g.compute(10, false);
+    auto out = points({{1030, 30, -5}, {1000, 0, 0, 1}, {2000, 0, -3}, {1080, 80, -1}});
+    g.sample_to_table(out, "Filled", 1000, 0, 10);
+    const int32_t col = out->column_index("Filled", -1);
+    ASSERT_GE(col, 0);
+    EXPECT_FLOAT_EQ(out->getDouble(0, col), 4.0);
+    EXPECT_EQ(out->getDouble(1, col), 0.0);  // killed: left alone
+    EXPECT_EQ(out->getDouble(2, col), 0.0);  // outside the grid: left alone
+    // The polygon form writes only into an existing column.
+    g.sample_to_table_polygon(out, "Missing", nullptr, 0);
+    EXPECT_FALSE(out->column_exists("Missing"));
+    g.sample_to_table_polygon(out, "Value", square, 2);
+    const int32_t value = out->column_index("Value", -1);
+    EXPECT_EQ(out->getDouble(0, value), -5.0);  // inside the square: skipped
+    EXPECT_EQ(out->getDouble(2, value), -3.0);  // outside the grid: skipped
+    EXPECT_GT(out->getDouble(3, value), 1.0);
+    EXPECT_EQ(out->getDouble(3, value), out->getDouble(3, col));
+}
+
+TEST(Interpolator_EmptyGrid, ModelGridNodes)
+{
+    auto grid = std::make_shared<ModelGrid>();
+    grid->setup(0, 0, 10, 0, 5, 5);
+    // Killed rows count; points on the first node row are not inside.
+    auto t = points({{20, 20, 6, 1}, {0, 0, 100}, {30, 10, 2}});
+    Interpolator_EmptyGrid g(5, 5, true);
+    const auto out = g.compute_model_grid(grid, "Value", t, nullptr, 4);
+    EXPECT_EQ(g.num_added(), 2);
+    EXPECT_FLOAT_EQ(out->m_data[2][2], 6.0f);
+    EXPECT_FLOAT_EQ(out->m_data[3][1], 2.0f);
+
+    g.clear();
+    g.add_model_grid_nodes_clamped(t, grid, "Missing", 50.0f, 0.0f, 10.0f);
+    g.add_model_grid_nodes_clamped(t, grid, "Value", 0.0f, 3.0f, 5.0f);
+    EXPECT_EQ(g.num_added(), 4);
+    const auto clamped = g.compute(4, false);
+    EXPECT_FLOAT_EQ(clamped->m_data[2][2], 7.5f);  // 10 and 5
+    EXPECT_FLOAT_EQ(clamped->m_data[3][1], 6.5f);  // 10 and 3
+}
+
+TEST(Interpolator_EmptyGrid, ActiveMaskAndCoarseLevel)
+{
+    // Column 10 of a 40 x 40 grid is inactive and cuts the right part off
+    // from the only value: that part takes the coarse level's value.
+    auto mask = std::make_shared<Array_Bool_2D>(40, 40);
+    mask->fill(true);
+    for (int32_t j = 0; j < 40; ++j) mask->m_data[10][j] = false;
+    Interpolator_EmptyGrid g(40, 40, true);
+    g.set_mask(mask);
+    g.set_mask(std::make_shared<Array_Bool_2D>(3, 3));  // wrong size: ignored
+    g.add(2, 2, 4.0f, 1.0f);
+    g.add(10, 5, 50.0f, 1.0f);  // inactive: reaches the coarse level only
+    const auto out = g.compute(5, false);
+    EXPECT_FLOAT_EQ(out->m_data[0][39], 4.0f);
+    EXPECT_EQ(out->m_data[10][7], 0.0f);  // inactive cells are never written
+    // Coarse cell (0, 0) holds the mean of both values.
+    EXPECT_FLOAT_EQ(out->m_data[30][30], g.coarse()->result()->m_data[1][1]);
+    EXPECT_GT(out->m_data[30][30], 4.0f);
+    EXPECT_FALSE(g.data_mask()->m_data[30][30]);
+
+    // Without a coarse level the cut-off part stays empty, and compute ends.
+    Interpolator_EmptyGrid single(40, 40, false);
+    single.set_mask(mask);
+    single.add(2, 2, 4.0f, 1.0f);
+    const auto alone = single.compute(5, false);
+    EXPECT_FLOAT_EQ(alone->m_data[9][39], 4.0f);
+    EXPECT_EQ(alone->m_data[30][30], 0.0f);
+
+    // Smoothing skips inactive cells.
+    EXPECT_EQ(g.smooth(3)->m_data[10][7], 0.0f);
+}
+
+TEST(Interpolator_EmptyGrid, FillJobs)
+{
+    const auto make = [] {
+        auto g = Interpolator_EmptyGrid::create(12, 9);
+        g->add(1, 1, 2.0f, 1.0f);
+        g->add(10, 7, 9.0f, 3.0f);
+        g->SmoothJobRadius = 4;
+        g->SmoothJobWeighted = true;
+        return g;
+    };
+    const auto expected = make()->compute(4, true);
+    const auto rough = make();
+    rough->SmoothJobHalfWidth = 0;
+    Interpolator_EmptyGrid::run_fill_smooth_job(rough.get());
+    ASSERT_TRUE(rough->SmoothJobResult);
+    EXPECT_EQ(rough->SmoothJobResult->m_data[5][5], expected->m_data[5][5]);
+    const auto smooth = make();
+    smooth->SmoothJobHalfWidth = 2;
+    Interpolator_EmptyGrid::run_fill_smooth_job(smooth.get());
+    const auto reference = make();
+    reference->compute(4, true);
+    EXPECT_EQ(smooth->SmoothJobResult->m_data[5][5], reference->smooth(2)->m_data[5][5]);
+    const auto plain = make();
+    plain->FillRadius = 4;
+    Interpolator_EmptyGrid::run_fill_job(plain.get());
+    EXPECT_EQ(plain->result()->m_data[5][5], expected->m_data[5][5]);
+
+    Interpolator_EmptyGrid fresh(4, 4, true);
+    Interpolator_EmptyGrid::run_fill_smooth_job(&fresh);
+    ASSERT_TRUE(fresh.SmoothJobResult);
+    EXPECT_EQ(fresh.SmoothJobResult->m_data[2][2], 0.0f);
+}
+
+TEST(Interpolator_EmptyGrid, SmoothIsTheWeightedWindowMean)
+{
+    Interpolator_EmptyGrid g(6, 3, true);
+    g.add(0, 0, 1.0f, 2.0f);
+    g.add(5, 2, 7.0f, 1.0f);
+    g.compute(4, false);
+    const auto& r = *g.result();
+    const auto& w = *g.weights();
+    const auto s = g.smooth(1);
+    for (int32_t i = 0; i < 6; ++i)
+        for (int32_t j = 0; j < 3; ++j) {
+            double sp = 0, sw = 0;
+            for (int32_t u = std::max(0, i - 1); u <= std::min(5, i + 1); ++u)
+                for (int32_t v = std::max(0, j - 1); v <= std::min(2, j + 1); ++v) {
+                    sp += double(w.m_data[u][v]) * r.m_data[u][v];
+                    sw += w.m_data[u][v];
+                }
+            EXPECT_FLOAT_EQ(s->m_data[i][j], float(sp / (1e-20 + sw))) << i << " " << j;
+        }
+}
+
+TEST(Interpolator_EmptyGrid_Double, FillsAndSmooths)
+{
+    Interpolator_EmptyGrid_Double d(10, 10);
+    EXPECT_FALSE(d.computed());
+    d.add(0, 0, 2.0, 1.0);
+    d.add(9, 9, 8.0, 1.0);
+    d.add(5, 5, 100.0, 0.0);  // weight 1e-6: kept
+    auto out = d.compute(6, false);
+    EXPECT_TRUE(d.computed());
+    EXPECT_DOUBLE_EQ(out->m_data[0][0], 2.0);
+    EXPECT_DOUBLE_EQ(out->m_data[5][5], 100.0);
+    EXPECT_GT(out->m_data[4][4], 2.0);
+    // First pass (radius 1): (1, 0) sees only (0, 0).
+    EXPECT_NEAR(out->m_data[1][0], 2.0, 1e-6);
+
+    Interpolator_EmptyGrid_Double f(10, 10);
+    f.add(0, 0, 5.0, 1.0);
+    EXPECT_NEAR(f.compute(3, true)->m_data[9][9], 5.0, 1e-5);
+    Interpolator_EmptyGrid_Double s(10, 10);
+    s.add(0, 0, 5.0, 1.0);
+    const auto smoothed = s.compute_smoothed(2, 3, true);
+    EXPECT_NEAR(smoothed->m_data[4][4], 5.0, 1e-5);
+    Interpolator_EmptyGrid_Double u(10, 10);
+    u.add(0, 0, 5.0, 1.0);
+    EXPECT_NEAR(u.compute_smoothed(2, 3, false)->m_data[9][9], 5.0, 1e-5);
+}
