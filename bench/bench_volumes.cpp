@@ -4,6 +4,7 @@
 // memcpy of the same bytes (into memory in use, and into fresh memory); quantising into and decoding from a 16-bit volume,
 // side by side with storing and reading the same traces in a float volume.
 // Prints the ratios after the runs.
+#include "bench/ratioreporter.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/partial3d_short.h"
 #include "data/Shared/array_velmora.h"
@@ -292,49 +293,24 @@ void BM_Read(benchmark::State& state)
 BENCHMARK_TEMPLATE(BM_Read, Partial3D_Short)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_TEMPLATE(BM_Read, Partial3D_Float)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Console output as usual, keeping the time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& r : runs)
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration)
-                m_seconds[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void ratio(const char* what, const std::string& a, const std::string& b) const
-    {
-        const auto ia = m_seconds.find(a);
-        const auto ib = m_seconds.find(b);
-        if (ia == m_seconds.end() || ib == m_seconds.end() || ib->second <= 0) return;
-        std::printf("%-48s %8.3f  (%s / %s)\n", what, ia->second / ib->second, a.c_str(), b.c_str());
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (time / time of the comparison; below 1 = faster)\n");
-    reporter.ratio("empty-grid fill vs plain passes", "BM_EmptyGrid/iterations:3", "BM_EmptyGridPlain/iterations:1");
-    reporter.ratio("float volume record write vs memcpy", "BM_VolumeWrite/iterations:5", "BM_Memcpy/iterations:5");
-    reporter.ratio("float volume record read vs memcpy", "BM_VolumeRead/iterations:5", "BM_Memcpy/iterations:5");
-    reporter.ratio("float volume clone vs memcpy", "BM_VolumeClone/iterations:5", "BM_Memcpy/iterations:5");
-    reporter.ratio("float volume record read vs memcpy, fresh memory", "BM_VolumeRead/iterations:5",
-                   "BM_MemcpyFresh/iterations:5");
-    reporter.ratio("float volume clone vs memcpy, fresh memory", "BM_VolumeClone/iterations:5",
-                   "BM_MemcpyFresh/iterations:5");
-    reporter.ratio("16-bit quantise vs float store", "BM_Store<Partial3D_Short>/iterations:5",
-                   "BM_Store<Partial3D_Float>/iterations:5");
-    reporter.ratio("16-bit decode vs float read", "BM_Read<Partial3D_Short>/iterations:5",
-                   "BM_Read<Partial3D_Float>/iterations:5");
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatios(
+        argc, argv,
+        {
+            {"empty-grid fill vs plain passes", "BM_EmptyGrid/iterations:3", "BM_EmptyGridPlain/iterations:1"},
+            {"float volume record write vs memcpy", "BM_VolumeWrite/iterations:5", "BM_Memcpy/iterations:5"},
+            {"float volume record read vs memcpy", "BM_VolumeRead/iterations:5", "BM_Memcpy/iterations:5"},
+            {"float volume clone vs memcpy", "BM_VolumeClone/iterations:5", "BM_Memcpy/iterations:5"},
+            {"float volume record read vs memcpy, fresh memory", "BM_VolumeRead/iterations:5",
+             "BM_MemcpyFresh/iterations:5"},
+            {"float volume clone vs memcpy, fresh memory", "BM_VolumeClone/iterations:5",
+             "BM_MemcpyFresh/iterations:5"},
+            {"16-bit quantise vs float store", "BM_Store<Partial3D_Short>/iterations:5",
+             "BM_Store<Partial3D_Float>/iterations:5"},
+            {"16-bit decode vs float read", "BM_Read<Partial3D_Short>/iterations:5",
+             "BM_Read<Partial3D_Float>/iterations:5"},
+        });
 }
