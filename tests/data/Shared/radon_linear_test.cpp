@@ -20,7 +20,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-struct TraceSpec {
+struct TraceShape {
     double offset;
     int32_t samples;
     float interval;
@@ -28,18 +28,18 @@ struct TraceSpec {
 
 // A gather of the given traces; sample j of a trace at offset x holds
 // signal(x, j * interval).
-std::shared_ptr<Gather> makeGather(const std::vector<TraceSpec>& traces,
+std::shared_ptr<Gather> makeGather(const std::vector<TraceShape>& traces,
                                    const std::function<float(double, double)>& signal, bool withOffset = true)
 {
     auto g = Gather::create(std::make_shared<DataStore>(), nullptr, 0.0f, 1.0f, 10);
     const int32_t offset = withOffset ? g->headerIndexAdd("Trace", "Offset", 6) : -1;
     const int32_t other = g->headerIndexAdd("Trace", "Counter", 3);
-    for (const auto& spec : traces) {
-        auto trace = std::make_shared<Trace>(spec.samples, 160, 0.0f, spec.interval);
-        if (offset >= 0) trace->setHeader(offset, spec.offset);
+    for (const auto& shape : traces) {
+        auto trace = std::make_shared<Trace>(shape.samples, 160, 0.0f, shape.interval);
+        if (offset >= 0) trace->setHeader(offset, shape.offset);
         trace->setHeader(other, 1.0);
-        for (int32_t j = 0; j < spec.samples; ++j)
-            trace->m_samples->m_data[j] = signal(spec.offset, j * static_cast<double>(spec.interval));
+        for (int32_t j = 0; j < shape.samples; ++j)
+            trace->m_samples->m_data[j] = signal(shape.offset, j * static_cast<double>(shape.interval));
         trace->prepareSamples();
         g->addTrace(trace);
     }
@@ -57,9 +57,9 @@ float eventSignal(double x, double t)
     return static_cast<float>(std::exp(-d * d / (2.0 * 4.0 * 4.0)));
 }
 
-std::vector<TraceSpec> spread(int32_t count, int32_t samples = 700, float interval = 1.0f)
+std::vector<TraceShape> spread(int32_t count, int32_t samples = 700, float interval = 1.0f)
 {
-    std::vector<TraceSpec> traces;
+    std::vector<TraceShape> traces;
     for (int32_t k = 0; k < count; ++k) traces.push_back({10.0 * k, samples, interval});
     return traces;
 }
@@ -164,7 +164,7 @@ TEST(Radon_Linear, VelocityBandsAndEqualVelocities)
 
 TEST(Radon_Linear, TracesOfDifferentLengthsAreRebuiltAtTheirOwnSampling)
 {
-    const std::vector<TraceSpec> traces = {{0.0, 200, 1.0f}, {20.0, 60, 4.0f}, {40.0, 130, 2.0f}};
+    const std::vector<TraceShape> traces = {{0.0, 200, 1.0f}, {20.0, 60, 4.0f}, {40.0, 130, 2.0f}};
     Radon_Linear radon;
     radon.set_gather(makeGather(traces, eventSignal));
     radon.forward(0.0, 150.0, 151, 300.0, 500.0, 21);
@@ -263,7 +263,7 @@ TEST(Radon_Linear, DegenerateAxesAreReportedOnceWithoutNotANumber)
 
 TEST(Radon_Linear, ShortTracesAreReportedOncePerGather)
 {
-    std::vector<TraceSpec> traces = spread(150, 3);
+    std::vector<TraceShape> traces = spread(150, 3);
     traces.push_back({2000.0, 40, 1.0f});
     Reports reports;
     Radon_Linear radon;
