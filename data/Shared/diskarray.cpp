@@ -636,11 +636,6 @@ void DiskArray_Table::flush()
 // Table forms
 // ============================================================================
 
-std::shared_ptr<Table> DiskArray_Table::table_new() const
-{
-    return std::make_shared<Table>(Hdr::Trace, 0);
-}
-
 void DiskArray_Table::table(std::shared_ptr<Table> out, const std::vector<int64_t>& rows, bool addCounter,
                             bool includeKilled)
 {
@@ -683,21 +678,6 @@ void DiskArray_Table::table(std::shared_ptr<Table> out, const std::vector<int64_
     m_table_all_columns = true;
 }
 
-std::shared_ptr<Table> DiskArray_Table::table_rows(const std::vector<int64_t>& rows, bool includeKilled)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    auto t = table_new();
-    table(t, rows, true, includeKilled);
-    return t;
-}
-
-void DiskArray_Table::table_sequential(std::shared_ptr<Table> out, int64_t startRow, int64_t count, int64_t decimation,
-                                       bool addCounter, bool includeKilled)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    table(out, sequential_rows(startRow, count, decimation), addCounter, includeKilled);
-}
-
 std::shared_ptr<Table> DiskArray_Table::table_sequential(int64_t startRow, int64_t count, bool includeKilled,
                                                          bool verbose)
 {
@@ -730,25 +710,6 @@ std::shared_ptr<Table> DiskArray_Table::table_int64(const std::string& name, int
     return table_rows(rows, includeKilled);
 }
 
-void DiskArray_Table::table_refresh(std::shared_ptr<Table> table, bool includeKilled)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!table) {
-        VELMORA_REPORT("Null table");
-        return;
-    }
-    if (table->row_count() == 0) return;
-    const int32_t counter = table->column_index(Hdr::Counter, -1);
-    if (counter < 0) {
-        VELMORA_REPORT("Hdr::Counter not present");
-        return;
-    }
-    std::vector<int64_t> rows;
-    rows.reserve(static_cast<size_t>(table->row_count()));
-    for (int64_t r = 0; r < table->row_count(); ++r) rows.push_back(table->getInt64(static_cast<uint64_t>(r), counter));
-    this->table(table, rows, true, includeKilled);
-}
-
 void DiskArray_Table::table_save_column(std::shared_ptr<Table> table, const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
@@ -778,25 +739,6 @@ void DiskArray_Table::table_save_column(std::shared_ptr<Table> table, const std:
 // Picks
 // ============================================================================
 
-void DiskArray_Table::picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName,
-                                              int32_t connectionId)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!table) return;
-    const int32_t pick = table->column_index(pickName, -1);
-    const int32_t counter = table->column_index(Hdr::Counter, -1);
-    const int32_t connection = table->column_index(Hdr::ConnectionID, -1);
-    if (pick < 0 || counter < 0 || (connectionId >= 0 && connection < 0)) return;
-    const int32_t col = index_of(pickName);
-    if (col < 0) return;
-    for (int64_t r = 0; r < table->row_count(); ++r) {
-        const auto u = static_cast<uint64_t>(r);
-        if (connectionId >= 0 && connection >= 0 && table->getInt64(u, connection) != connectionId) continue;
-        putFloat(table->getInt64(u, counter), col, table->getFloat(u, pick));
-    }
-    flush();
-}
-
 void DiskArray_Table::picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                                int32_t connectionId)
 {
@@ -814,15 +756,7 @@ void DiskArray_Table::picks_update_from_gather(std::shared_ptr<Gather> gather, c
         if (connectionId >= 0) connectionHeader = d.addEntry(Hdr::Trace, Hdr::ConnectionID, 3);
     }
     const int32_t col = index_of(pickName);
-    const int32_t pickHeader = GatherDictionary::findIndex(gather, Hdr::Trace, pickName, 6);
-    const int32_t n = gather->traceCount();
-    for (int32_t i = 0; i < n; ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (!trace->getFlag(Hdr::PickModified, false)) continue;
-        if (connectionId >= 0 && trace->getHeaderInt64(connectionHeader) != connectionId) continue;
-        putFloat(trace->getHeaderInt64(counterHeader), col, static_cast<float>(trace->getHeader(pickHeader)));
-    }
-    flush();
+    picks_write_modified(gather, pickName, col, counterHeader, connectionHeader, connectionId);
 }
 
 void DiskArray_Table::merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose,

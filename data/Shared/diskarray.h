@@ -156,15 +156,10 @@ public:
     void table_save_column(std::shared_ptr<Table> table, const std::string& name) override;
     std::shared_ptr<Table> table_int64(const std::string& name, int64_t min, int64_t max, bool includeKilled,
                                        bool verbose) override;
-    void table_sequential(std::shared_ptr<Table> out, int64_t startRow, int64_t count, int64_t decimation,
-                          bool addCounter, bool includeKilled) override;
+    using DiskTable_Base::table_sequential;
     std::shared_ptr<Table> table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose) override;
-    std::shared_ptr<Table> table_rows(const std::vector<int64_t>& rows, bool includeKilled) override;
     void table(std::shared_ptr<Table> out, const std::vector<int64_t>& rows, bool addCounter,
                bool includeKilled) override;
-    void table_refresh(std::shared_ptr<Table> table, bool includeKilled) override;
-    void picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName,
-                                 int32_t connectionId) override;
     void picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                   int32_t connectionId) override;
     void merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose, const std::string& label) override;
@@ -189,7 +184,6 @@ private:
     }
     bool row_ok(int64_t row) const { return row >= 0 && row < m_totalRows; }
     int32_t index_of(const std::string& name) const;
-    std::shared_ptr<Table> table_new() const;
 
     // Names whose files are not column files: never opened again.
     std::vector<std::string> m_refused;

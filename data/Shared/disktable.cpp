@@ -721,11 +721,6 @@ void DiskTable::table_append(std::shared_ptr<Table> table)
 // Table forms
 // ============================================================================
 
-std::shared_ptr<Table> DiskTable::table_new() const
-{
-    return std::make_shared<Table>(Hdr::Trace, 0);
-}
-
 int32_t DiskTable::killed_column() const
 {
     auto it = m_column_map.find(Hdr::Killed);
@@ -781,21 +776,6 @@ void DiskTable::table(std::shared_ptr<Table> out, const std::vector<int64_t>& ro
         if (counter >= 0) out->putInt64(static_cast<uint64_t>(r), counter, row);
         row_copy(*out, row, r);
     }
-}
-
-std::shared_ptr<Table> DiskTable::table_rows(const std::vector<int64_t>& rows, bool includeKilled)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    auto t = table_new();
-    table(t, rows, true, includeKilled);
-    return t;
-}
-
-void DiskTable::table_sequential(std::shared_ptr<Table> out, int64_t startRow, int64_t count, int64_t decimation,
-                                 bool addCounter, bool includeKilled)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    table(out, sequential_rows(startRow, count, decimation), addCounter, includeKilled);
 }
 
 std::shared_ptr<Table> DiskTable::table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose)
@@ -891,25 +871,6 @@ std::shared_ptr<Table> DiskTable::table_int64(const std::string& name, int64_t m
     return t;
 }
 
-void DiskTable::table_refresh(std::shared_ptr<Table> table, bool includeKilled)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!table) {
-        VELMORA_REPORT("Null table");
-        return;
-    }
-    if (table->row_count() == 0) return;
-    const int32_t counter = table->column_index(Hdr::Counter, -1);
-    if (counter < 0) {
-        VELMORA_REPORT("Hdr::Counter not present");
-        return;
-    }
-    std::vector<int64_t> rows;
-    rows.reserve(static_cast<size_t>(table->row_count()));
-    for (int64_t r = 0; r < table->row_count(); ++r) rows.push_back(table->getInt64(static_cast<uint64_t>(r), counter));
-    this->table(table, rows, true, includeKilled);
-}
-
 void DiskTable::table_save_column(std::shared_ptr<Table> table, const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
@@ -936,24 +897,6 @@ void DiskTable::table_save_column(std::shared_ptr<Table> table, const std::strin
 // Picks
 // ============================================================================
 
-void DiskTable::picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName, int32_t connectionId)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!table) return;
-    const int32_t pick = table->column_index(pickName, -1);
-    const int32_t counter = table->column_index(Hdr::Counter, -1);
-    const int32_t connection = table->column_index(Hdr::ConnectionID, -1);
-    if (pick < 0 || counter < 0 || (connection < 0 && connectionId >= 0)) return;
-    const int32_t col = column_find(pickName);
-    if (col < 0) return;
-    for (int64_t r = 0; r < table->row_count(); ++r) {
-        const auto u = static_cast<uint64_t>(r);
-        if (connectionId >= 0 && table->getInt64(u, connection) != connectionId) continue;
-        putFloat(table->getInt64(u, counter), col, table->getFloat(u, pick));
-    }
-    flush();
-}
-
 void DiskTable::picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                          int32_t connectionId)
 {
@@ -974,15 +917,7 @@ void DiskTable::picks_update_from_gather(std::shared_ptr<Gather> gather, const s
         counterHeader = gather->m_dictionary->addEntry(Hdr::Trace, Hdr::Counter, 3);
         if (connectionId >= 0) connectionHeader = gather->m_dictionary->addEntry(Hdr::Trace, Hdr::ConnectionID, 3);
     }
-    const int32_t pickHeader = GatherDictionary::findIndex(gather, Hdr::Trace, pickName, 6);
-    const int32_t n = gather->traceCount();
-    for (int32_t i = 0; i < n; ++i) {
-        auto trace = gather->getTrace(i, false);
-        if (!trace->getFlag(Hdr::PickModified, false)) continue;
-        if (connectionId >= 0 && trace->getHeaderInt64(connectionHeader) != connectionId) continue;
-        putFloat(trace->getHeaderInt64(counterHeader), col, static_cast<float>(trace->getHeader(pickHeader)));
-    }
-    flush();
+    picks_write_modified(gather, pickName, col, counterHeader, connectionHeader, connectionId);
 }
 
 void DiskTable::gather_update(std::shared_ptr<Gather> gather, int64_t connectionId)

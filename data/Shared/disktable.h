@@ -76,15 +76,10 @@ public:
     void table_save_column(std::shared_ptr<Table> table, const std::string& name) override;
     std::shared_ptr<Table> table_int64(const std::string& name, int64_t min, int64_t max, bool includeKilled,
                                        bool verbose) override;
-    void table_sequential(std::shared_ptr<Table> out, int64_t startRow, int64_t count, int64_t decimation,
-                          bool addCounter, bool includeKilled) override;
+    using DiskTable_Base::table_sequential;
     std::shared_ptr<Table> table_sequential(int64_t startRow, int64_t count, bool includeKilled, bool verbose) override;
-    std::shared_ptr<Table> table_rows(const std::vector<int64_t>& rows, bool includeKilled) override;
     void table(std::shared_ptr<Table> out, const std::vector<int64_t>& rows, bool addCounter,
                bool includeKilled) override;
-    void table_refresh(std::shared_ptr<Table> table, bool includeKilled) override;
-    void picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName,
-                                 int32_t connectionId) override;
     void picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                   int32_t connectionId) override;
     void merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose, const std::string& label) override;
@@ -136,7 +131,6 @@ private:
     void targets_set(Table& out);
     // Copies disk row `row` into row `r` of out, by the targets.
     void row_copy(Table& out, int64_t row, int64_t r);
-    std::shared_ptr<Table> table_new() const;
     int32_t killed_column() const;
     // Whether the folder may be removed by a temporary table.
     bool scratch_owned() const;

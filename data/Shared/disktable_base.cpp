@@ -1,8 +1,10 @@
 #include "data/Shared/disktable_base.h"
 
+#include "data/Gather/gather.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -447,6 +449,83 @@ std::vector<int64_t> DiskTable_Base::sequential_rows(int64_t startRow, int64_t c
         g += decimation;
     }
     return rows;
+}
+
+// ============================================================================
+// DiskTable_Base: table forms and picks common to both kinds
+// ============================================================================
+
+std::shared_ptr<Table> DiskTable_Base::table_new()
+{
+    return std::make_shared<Table>(Hdr::Trace, 0);
+}
+
+std::shared_ptr<Table> DiskTable_Base::table_rows(const std::vector<int64_t>& rows, bool includeKilled)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    auto t = table_new();
+    table(t, rows, true, includeKilled);
+    return t;
+}
+
+void DiskTable_Base::table_sequential(std::shared_ptr<Table> out, int64_t startRow, int64_t count, int64_t decimation,
+                                      bool addCounter, bool includeKilled)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    table(out, sequential_rows(startRow, count, decimation), addCounter, includeKilled);
+}
+
+void DiskTable_Base::table_refresh(std::shared_ptr<Table> table, bool includeKilled)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!table) {
+        VELMORA_REPORT("Null table");
+        return;
+    }
+    if (table->row_count() == 0) return;
+    const int32_t counter = table->column_index(Hdr::Counter, -1);
+    if (counter < 0) {
+        VELMORA_REPORT("Hdr::Counter not present");
+        return;
+    }
+    std::vector<int64_t> rows;
+    rows.reserve(static_cast<size_t>(table->row_count()));
+    for (int64_t r = 0; r < table->row_count(); ++r) rows.push_back(table->getInt64(static_cast<uint64_t>(r), counter));
+    this->table(table, rows, true, includeKilled);
+}
+
+void DiskTable_Base::picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName,
+                                             int32_t connectionId)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!table) return;
+    const int32_t pick = table->column_index(pickName, -1);
+    const int32_t counter = table->column_index(Hdr::Counter, -1);
+    const int32_t connection = table->column_index(Hdr::ConnectionID, -1);
+    if (pick < 0 || counter < 0 || (connection < 0 && connectionId >= 0)) return;
+    const int32_t col = column_find(pickName);
+    if (col < 0) return;
+    for (int64_t r = 0; r < table->row_count(); ++r) {
+        const auto u = static_cast<uint64_t>(r);
+        if (connectionId >= 0 && table->getInt64(u, connection) != connectionId) continue;
+        putFloat(table->getInt64(u, counter), col, table->getFloat(u, pick));
+    }
+    flush();
+}
+
+void DiskTable_Base::picks_write_modified(const std::shared_ptr<Gather>& gather, const std::string& pickName,
+                                          int32_t col, int32_t counterHeader, int32_t connectionHeader,
+                                          int32_t connectionId)
+{
+    const int32_t pickHeader = GatherDictionary::findIndex(gather, Hdr::Trace, pickName, 6);
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        auto trace = gather->getTrace(i, false);
+        if (!trace->getFlag(Hdr::PickModified, false)) continue;
+        if (connectionId >= 0 && trace->getHeaderInt64(connectionHeader) != connectionId) continue;
+        putFloat(trace->getHeaderInt64(counterHeader), col, static_cast<float>(trace->getHeader(pickHeader)));
+    }
+    flush();
 }
 
 }  // namespace Tarnwick

@@ -174,17 +174,22 @@ public:
     // lookups.
     virtual std::shared_ptr<Table> table_int64(const std::string& name, int64_t min, int64_t max, bool includeKilled,
                                                bool verbose) = 0;
+    // The rows of sequential_rows through `table`.
     virtual void table_sequential(std::shared_ptr<Table> out, int64_t startRow, int64_t count, int64_t decimation,
-                                  bool addCounter, bool includeKilled) = 0;
+                                  bool addCounter, bool includeKilled);
     virtual std::shared_ptr<Table> table_sequential(int64_t startRow, int64_t count, bool includeKilled,
                                                     bool verbose) = 0;
-    virtual std::shared_ptr<Table> table_rows(const std::vector<int64_t>& rows, bool includeKilled) = 0;
+    // The listed rows through `table` into a new table, with "Counter".
+    virtual std::shared_ptr<Table> table_rows(const std::vector<int64_t>& rows, bool includeKilled);
     // Empties out and fills it with the listed rows inside the table.
     virtual void table(std::shared_ptr<Table> out, const std::vector<int64_t>& rows, bool addCounter,
                        bool includeKilled) = 0;
-    virtual void table_refresh(std::shared_ptr<Table> table, bool includeKilled) = 0;
+    // Fills the table again from the disk rows its "Counter" column names.
+    virtual void table_refresh(std::shared_ptr<Table> table, bool includeKilled);
+    // The pick column of the table into the disk rows of its "Counter" (only
+    // rows of the connection when connectionId >= 0), then flush.
     virtual void picks_update_from_table(std::shared_ptr<Table> table, const std::string& pickName,
-                                         int32_t connectionId) = 0;
+                                         int32_t connectionId);
     virtual void picks_update_from_gather(std::shared_ptr<Gather> gather, const std::string& pickName,
                                           int32_t connectionId) = 0;
     virtual void merge_picks(std::shared_ptr<StreamBatchPickData_File> picks, bool verbose,
@@ -258,6 +263,14 @@ protected:
     // Rows startRow, startRow + decimation, ... (at most count, only those
     // inside the table, stopping when the next reaches the end).
     std::vector<int64_t> sequential_rows(int64_t startRow, int64_t count, int64_t decimation) const;
+    // An empty "Trace" table for the table forms.
+    static std::shared_ptr<Table> table_new();
+    // The pick of every trace marked "PickModified" (of the connection when
+    // connectionId >= 0) into column col at the row its Counter header names,
+    // then flush. The caller holds the table's mutex and has added the
+    // headers.
+    void picks_write_modified(const std::shared_ptr<Gather>& gather, const std::string& pickName, int32_t col,
+                              int32_t counterHeader, int32_t connectionHeader, int32_t connectionId);
 
     std::recursive_mutex m_mutex;
 
