@@ -105,7 +105,7 @@ std::string Picker::snapModeName(int32_t mode)
 
 // ---- event searches ------------------------------------------------------------
 
-float Picker::nearestPeak(const float* v, int64_t n, float x, bool allowNonPositive)
+float Picker::nearestExtremum(const float* v, int64_t n, float x, bool allowNonPositive, float sign)
 {
     m_lastEventAmplitude = 0.0f;
     float best = 10000000.0f;
@@ -115,8 +115,12 @@ float Picker::nearestPeak(const float* v, int64_t n, float x, bool allowNonPosit
         const float a = v[i - 1];
         const float c = v[i];
         const float b = v[i + 1];
-        if (!((c >= a && c > b) || (c > a && c >= b))) continue;
-        if (!allowNonPositive && !(c > 0.0f)) continue;
+        // A trough is a peak of the negated samples.
+        const float sa = sign * a;
+        const float sc = sign * c;
+        const float sb = sign * b;
+        if (!((sc >= sa && sc > sb) || (sc > sa && sc >= sb))) continue;
+        if (!allowNonPositive && !(sc > 0.0f)) continue;
         float g, amplitude;
         refine(a, c, b, g, amplitude);
         const float p = static_cast<float>(i) + g;
@@ -129,28 +133,14 @@ float Picker::nearestPeak(const float* v, int64_t n, float x, bool allowNonPosit
     return result;
 }
 
+float Picker::nearestPeak(const float* v, int64_t n, float x, bool allowNonPositive)
+{
+    return nearestExtremum(v, n, x, allowNonPositive, 1.0f);
+}
+
 float Picker::nearestTrough(const float* v, int64_t n, float x, bool allowNonPositive)
 {
-    m_lastEventAmplitude = 0.0f;
-    float best = 10000000.0f;
-    float result = kNoEvent;
-    if (!v) return result;
-    for (int64_t i = 1; i + 1 < n; ++i) {
-        const float a = v[i - 1];
-        const float c = v[i];
-        const float b = v[i + 1];
-        if (!((c <= a && c < b) || (c < a && c <= b))) continue;
-        if (!allowNonPositive && !(c < 0.0f)) continue;
-        float g, amplitude;
-        refine(a, c, b, g, amplitude);
-        const float p = static_cast<float>(i) + g;
-        if (std::fabs(x - p) < best) {
-            best = std::fabs(x - p);
-            result = p;
-            m_lastEventAmplitude = amplitude;
-        }
-    }
-    return result;
+    return nearestExtremum(v, n, x, allowNonPositive, -1.0f);
 }
 
 float Picker::nearestPeak(const std::shared_ptr<Array_Float_1D>& samples, float x, bool allowNonPositive)
@@ -165,15 +155,18 @@ float Picker::nearestTrough(const std::shared_ptr<Array_Float_1D>& samples, floa
     return nearestTrough(samples->m_data, static_cast<int64_t>(samples->length), x, allowNonPositive);
 }
 
-float Picker::nearestPlusToMinus(const float* v, int64_t n, float x)
+namespace {
+
+// The zero crossing nearest x at which sign x sample goes from >= 0 to < 0.
+float nearestCrossing(const float* v, int64_t n, float x, double sign)
 {
     double best = 10000000.0;
-    float result = kNoEvent;
+    float result = Picker::kNoEvent;
     if (!v || n - 1 <= 1) return result;
     for (int64_t i = 1; i + 1 < n; ++i) {
         const double d = v[i - 1];
         const double f = v[i];
-        if (!(d >= 0.0 && f < 0.0)) continue;
+        if (!(sign * d >= 0.0 && sign * f < 0.0)) continue;
         const double p = static_cast<double>(i) - f / (f - d);
         if (std::fabs(x - p) < best) {
             best = std::fabs(x - p);
@@ -183,22 +176,16 @@ float Picker::nearestPlusToMinus(const float* v, int64_t n, float x)
     return result;
 }
 
+}  // namespace
+
+float Picker::nearestPlusToMinus(const float* v, int64_t n, float x)
+{
+    return nearestCrossing(v, n, x, 1.0);
+}
+
 float Picker::nearestMinusToPlus(const float* v, int64_t n, float x)
 {
-    double best = 10000000.0;
-    float result = kNoEvent;
-    if (!v || n - 1 <= 1) return result;
-    for (int64_t i = 1; i + 1 < n; ++i) {
-        const double d = v[i - 1];
-        const double f = v[i];
-        if (!(d <= 0.0 && f > 0.0)) continue;
-        const double p = static_cast<double>(i) - f / (f - d);
-        if (std::fabs(x - p) < best) {
-            best = std::fabs(x - p);
-            result = static_cast<float>(p);
-        }
-    }
-    return result;
+    return nearestCrossing(v, n, x, -1.0);
 }
 
 std::vector<float> Picker::getListOfPeaks(const std::shared_ptr<Array_Float_1D>& samples)
@@ -349,55 +336,48 @@ bool Picker::setPickNearestTrace(const std::shared_ptr<Gather>& gather, double x
     return true;
 }
 
-int32_t Picker::nearestTrace(const std::shared_ptr<Gather>& gather, double x, bool displayedOnly)
+namespace {
+
+// The trace of least distance from x; `distance` gives a negative value (or
+// not a number) for a trace that is passed over.
+template <typename Distance>
+int32_t nearestTraceBy(const std::shared_ptr<Gather>& gather, Distance distance)
 {
-    if (!gather) return kNoTrace;
+    if (!gather) return Picker::kNoTrace;
     double best = 1e30;
-    int32_t found = kNoTrace;
+    int32_t found = Picker::kNoTrace;
     for (int32_t i = 0; i < gather->traceCount(); ++i) {
-        const auto t = gather->getTrace(i, false);
-        if (displayedOnly && !t->m_displayed) continue;
-        const double d = std::fabs(t->m_displayPosition - x);
+        const double d = distance(*gather->getTrace(i, false));
+        if (!(d >= 0.0)) continue;
         if (d < best) {
             best = d;
             found = i;
         }
     }
     return found;
+}
+
+}  // namespace
+
+int32_t Picker::nearestTrace(const std::shared_ptr<Gather>& gather, double x, bool displayedOnly)
+{
+    return nearestTraceBy(gather, [&](const Trace& t) {
+        return displayedOnly && !t.m_displayed ? -1.0 : std::fabs(t.m_displayPosition - x);
+    });
 }
 
 int32_t Picker::nearestTraceRight(const std::shared_ptr<Gather>& gather, double x)
 {
-    if (!gather) return kNoTrace;
-    double best = 1e30;
-    int32_t found = kNoTrace;
-    for (int32_t i = 0; i < gather->traceCount(); ++i) {
-        const auto t = gather->getTrace(i, false);
-        if (!t->m_visible || !(t->m_displayPosition > x)) continue;
-        const double d = t->m_displayPosition - x;
-        if (d < best) {
-            best = d;
-            found = i;
-        }
-    }
-    return found;
+    return nearestTraceBy(gather, [&](const Trace& t) {
+        return t.m_visible && t.m_displayPosition > x ? t.m_displayPosition - x : -1.0;
+    });
 }
 
 int32_t Picker::nearestTraceLeft(const std::shared_ptr<Gather>& gather, double x)
 {
-    if (!gather) return kNoTrace;
-    double best = 1e30;
-    int32_t found = kNoTrace;
-    for (int32_t i = 0; i < gather->traceCount(); ++i) {
-        const auto t = gather->getTrace(i, false);
-        if (!t->m_visible || !(t->m_displayPosition < x)) continue;
-        const double d = x - t->m_displayPosition;
-        if (d < best) {
-            best = d;
-            found = i;
-        }
-    }
-    return found;
+    return nearestTraceBy(gather, [&](const Trace& t) {
+        return t.m_visible && t.m_displayPosition < x ? x - t.m_displayPosition : -1.0;
+    });
 }
 
 // ---- automatic pick makers ----------------------------------------------------------------
@@ -494,6 +474,24 @@ int32_t Picker::makeEnergyOnsetPicks(const std::shared_ptr<Gather>& gather, cons
     return count;
 }
 
+namespace {
+
+// The pick for sample position x of a trace: the nearest trough or peak to
+// its whole part in those modes, else x itself.
+double pickNear(Picker& picker, Trace& t, float x, int32_t mode)
+{
+    // The working samples are prepared in every mode.
+    const auto samples = samplesOf(t);
+    if (mode != Picker::kTrough && mode != Picker::kPeak)
+        return static_cast<float>(x * t.m_sampleInterval + t.m_startTime);
+    const float start = static_cast<float>(truncated32(x));
+    return eventTime(mode == Picker::kTrough ? picker.nearestTrough(samples, start, false)
+                                             : picker.nearestPeak(samples, start, false),
+                     t);
+}
+
+}  // namespace
+
 int32_t Picker::makeNearestTimePicks(const std::shared_ptr<Gather>& gather, const std::string& table,
                                      const std::string& column, float time, int32_t mode, bool visibleOnly,
                                      bool toleranceTest, float tolerance)
@@ -506,16 +504,8 @@ int32_t Picker::makeNearestTimePicks(const std::shared_ptr<Gather>& gather, cons
         if (!t.m_pickAllowed || (visibleOnly && !t.m_visible)) continue;
         const float current = static_cast<float>(t.getHeader(slot));
         const float h = time - (t.m_timeShift + t.m_startTime);
-        float x = h / t.m_sampleInterval;
-        const auto samples = samplesOf(t);
-        const float start = static_cast<float>(truncated32(x));
-        double pick;
-        if (mode == kTrough || mode == kPeak) {
-            x = mode == kTrough ? nearestTrough(samples, start, false) : nearestPeak(samples, start, false);
-            pick = eventTime(x, t);
-        } else {
-            pick = static_cast<float>(x * t.m_sampleInterval + t.m_startTime);
-        }
+        const float x = h / t.m_sampleInterval;
+        const double pick = pickNear(*this, t, x, mode);
         if (!toleranceTest || std::fabs(h - current) > tolerance) {
             setPick(t, slot, pick);
             ++count;
@@ -587,16 +577,8 @@ int32_t Picker::snapToEvent(const std::shared_ptr<Gather>& gather, const std::st
         const double p = t.getHeader(hA);
         if (!(p > 0.0)) continue;
         clearPick(t, hB);
-        float x = static_cast<float>(p + shift) / t.m_sampleInterval;
-        const auto samples = samplesOf(t);
-        const float start = static_cast<float>(truncated32(x));
-        double pick;
-        if (mode == kTrough || mode == kPeak) {
-            x = mode == kTrough ? nearestTrough(samples, start, false) : nearestPeak(samples, start, false);
-            pick = eventTime(x, t);
-        } else {
-            pick = static_cast<float>(x * t.m_sampleInterval + t.m_startTime);
-        }
+        const float x = static_cast<float>(p + shift) / t.m_sampleInterval;
+        const double pick = pickNear(*this, t, x, mode);
         t.setHeader(hB, pick);
         ++count;
     }

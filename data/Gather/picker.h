@@ -170,6 +170,8 @@ public:
     int64_t m_badPeakCount = 0;
 
 private:
+    // The nearest peak (sign 1) or trough (sign -1) search.
+    float nearestExtremum(const float* v, int64_t n, float x, bool allowNonPositive, float sign);
     int32_t pickSlot(const std::shared_ptr<Gather>& gather);
     int32_t trackPicks(const std::shared_ptr<Gather>& gather, int32_t first, int32_t step, double time,
                        int32_t mode);

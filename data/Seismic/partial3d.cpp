@@ -55,23 +55,13 @@ Partial3D_Float::~Partial3D_Float()
 
 void Partial3D_Float::allocate_table()
 {
-    const auto n1 = static_cast<size_t>(m_length1);
-    const auto n2 = static_cast<size_t>(m_length2);
-    float** cells = new float*[n1 * n2]();
-    m_pData = new float**[n1];
-    for (size_t i = 0; i < n1; ++i) m_pData[i] = cells + i * n2;
+    m_pData = TraceTable::allocate<float>(m_length1, m_length2);
     m_scratch = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(m_length3));
 }
 
 void Partial3D_Float::free_table()
 {
-    if (!m_pData) return;
-    float** cells = m_pData[0];
-    const size_t n = static_cast<size_t>(m_length1) * static_cast<size_t>(m_length2);
-    for (size_t c = 0; c < n; ++c) delete[] cells[c];
-    delete[] cells;
-    delete[] m_pData;
-    m_pData = nullptr;
+    TraceTable::release(m_pData, m_length1, m_length2);
 }
 
 float* Partial3D_Float::make_trace(int32_t index1, int32_t index2, bool zero)
@@ -113,32 +103,19 @@ void Partial3D_Float::read(const std::shared_ptr<Buffer>& buffer)
     }
     Buffer& b = *buffer;
     const LittleEndianScope littleEndian(b);
-    if (b.remaining() < 8) {
-        refuse("volume record cut short");
-        return;
-    }
-    const int32_t magic = b.getInt32();
-    const int32_t version = b.getInt32();
-    if (magic != kMagic) {
-        refuse("Bad magic");
+    int32_t version = 0;
+    if (const char* fault = read_opening(b, kMagic, version)) {
+        refuse(fault);
         return;
     }
     if (version != kVersionFloats && version != kVersion && version != kVersionQuantised) {
         refuse("version");
         return;
     }
-    if (b.remaining() < kHeaderBytes - 8) {
-        refuse("volume record cut short");
-        return;
-    }
-    const int32_t length1 = b.getInt32();
-    const int32_t length2 = b.getInt32();
-    const int32_t length3 = b.getInt32();
-    const int32_t count = b.getInt32();
-    if (!shape_ok(length1, length2, length3)) {
-        refuse(("bad volume lengths " + std::to_string(length1) + " x " + std::to_string(length2) + " x " +
-                std::to_string(length3))
-                   .c_str());
+    int32_t length1 = 0, length2 = 0, length3 = 0, count = 0;
+    const std::string fault = read_shape(b, length1, length2, length3, count);
+    if (!fault.empty()) {
+        refuse(fault.c_str());
         return;
     }
     const uint64_t samples = static_cast<uint64_t>(length3);
@@ -231,11 +208,7 @@ int64_t Partial3D_Float::memory_bytes()
 int32_t Partial3D_Float::trace_count()
 {
     Lock lock(m_mutex);
-    int32_t n = 0;
-    const float* const* cells = m_pData[0];
-    const size_t total = static_cast<size_t>(m_length1) * static_cast<size_t>(m_length2);
-    for (size_t c = 0; c < total; ++c) n += cells[c] != nullptr;
-    return n;
+    return TraceTable::count(m_pData, m_length1, m_length2);
 }
 
 void Partial3D_Float::set_trace(int32_t index1, int32_t index2, const float* samples)

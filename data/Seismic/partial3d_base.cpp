@@ -5,6 +5,7 @@
 #include "data/Shared/errorreporter.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace Tarnwick {
@@ -43,6 +44,27 @@ bool Partial3D_Base::shape_ok(int32_t length1, int32_t length2, int32_t length3)
 {
     if (length1 < 1 || length2 < 1 || length3 < 1) return false;
     return static_cast<int64_t>(length1) * length2 <= kMaxCells && length3 <= kMaxSamples;
+}
+
+const char* Partial3D_Base::read_opening(Buffer& buffer, int32_t magic, int32_t& version)
+{
+    if (buffer.remaining() < 8) return "volume record cut short";
+    const int32_t found = buffer.getInt32();
+    version = buffer.getInt32();
+    return found == magic ? nullptr : "Bad magic";
+}
+
+std::string Partial3D_Base::read_shape(Buffer& buffer, int32_t& length1, int32_t& length2, int32_t& length3,
+                                       int32_t& count)
+{
+    if (buffer.remaining() < 16) return "volume record cut short";
+    length1 = buffer.getInt32();
+    length2 = buffer.getInt32();
+    length3 = buffer.getInt32();
+    count = buffer.getInt32();
+    if (shape_ok(length1, length2, length3)) return std::string();
+    return "bad volume lengths " + std::to_string(length1) + " x " + std::to_string(length2) + " x " +
+           std::to_string(length3);
 }
 
 bool Partial3D_Base::entries_fit(int32_t count, uint64_t entryBytes, uint64_t remaining)

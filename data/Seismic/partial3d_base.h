@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace Tarnwick {
 
@@ -12,6 +14,46 @@ class Array_Bool_2D;
 class Array_Float_1D;
 class Array_Float_2D;
 class Buffer;
+
+// The trace table of the sparse volumes: table[index1][index2] points at a
+// cell's trace or is null. The cells are one block, rows point into it.
+namespace TraceTable {
+
+template <typename T>
+T*** allocate(int32_t length1, int32_t length2)
+{
+    const auto n1 = static_cast<size_t>(length1);
+    const auto n2 = static_cast<size_t>(length2);
+    T** cells = new T*[n1 * n2]();
+    T*** table = new T**[n1];
+    for (size_t i = 0; i < n1; ++i) table[i] = cells + i * n2;
+    return table;
+}
+
+// Frees the traces and the table, and nulls it; nothing for a null table.
+template <typename T>
+void release(T***& table, int32_t length1, int32_t length2)
+{
+    if (!table) return;
+    T** cells = table[0];
+    const size_t n = static_cast<size_t>(length1) * static_cast<size_t>(length2);
+    for (size_t c = 0; c < n; ++c) delete[] cells[c];
+    delete[] cells;
+    delete[] table;
+    table = nullptr;
+}
+
+template <typename T>
+int32_t count(T*** table, int32_t length1, int32_t length2)
+{
+    int32_t n = 0;
+    const T* const* cells = table[0];
+    const size_t total = static_cast<size_t>(length1) * static_cast<size_t>(length2);
+    for (size_t c = 0; c < total; ++c) n += cells[c] != nullptr;
+    return n;
+}
+
+}  // namespace TraceTable
 
 // A sparse trace volume: a length1 x length2 grid of cells, each holding one
 // trace of length3 samples or nothing. index1 selects the row, index2 the
@@ -95,6 +137,13 @@ protected:
     void reset_lengths(int32_t length1, int32_t length2, int32_t length3);
     // Lengths read from a record: each at least 1, and within the limits.
     static bool shape_ok(int32_t length1, int32_t length2, int32_t length3);
+    // Reads a record's int32 magic and version at the cursor: the fault to
+    // report, or null (with `version` set) when the magic is `magic`.
+    static const char* read_opening(Buffer& buffer, int32_t magic, int32_t& version);
+    // Reads the int32 lengths and trace count before a record's entries: the
+    // fault to report, or empty when the lengths pass `shape_ok`.
+    static std::string read_shape(Buffer& buffer, int32_t& length1, int32_t& length2, int32_t& length3,
+                                  int32_t& count);
     // Whether `count` entries of `entryBytes` each fit in the bytes left.
     static bool entries_fit(int32_t count, uint64_t entryBytes, uint64_t remaining);
     // Whether a 1-D array made for `wanted` cells has the length it got: the

@@ -1,5 +1,6 @@
 #include "data/Seismic/partial3d_int32.h"
 
+#include "data/Seismic/partial3d_base.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 
@@ -17,21 +18,13 @@ const char* kSource = "data/Seismic/partial3d_int32";
 Partial3D_Int32::Partial3D_Int32(int32_t length1, int32_t length2, int32_t length3)
     : m_length1(std::max(1, length1)), m_length2(std::max(1, length2)), m_length3(std::max(1, length3))
 {
-    const auto n1 = static_cast<size_t>(m_length1);
-    const auto n2 = static_cast<size_t>(m_length2);
-    int32_t** cells = new int32_t*[n1 * n2]();
-    m_pData = new int32_t**[n1];
-    for (size_t i = 0; i < n1; ++i) m_pData[i] = cells + i * n2;
+    m_pData = TraceTable::allocate<int32_t>(m_length1, m_length2);
     m_scratch = std::make_shared<Array_I32_1D>(static_cast<uint64_t>(m_length3));
 }
 
 Partial3D_Int32::~Partial3D_Int32()
 {
-    int32_t** cells = m_pData[0];
-    const size_t n = static_cast<size_t>(m_length1) * static_cast<size_t>(m_length2);
-    for (size_t c = 0; c < n; ++c) delete[] cells[c];
-    delete[] cells;
-    delete[] m_pData;
+    TraceTable::release(m_pData, m_length1, m_length2);
 }
 
 void Partial3D_Int32::set_trace(int32_t index1, int32_t index2, const int32_t* values)
@@ -54,11 +47,7 @@ void Partial3D_Int32::fill_trace(int32_t index1, int32_t index2, int32_t v)
 
 int32_t Partial3D_Int32::trace_count() const
 {
-    int32_t n = 0;
-    const int32_t* const* cells = m_pData[0];
-    const size_t total = static_cast<size_t>(m_length1) * static_cast<size_t>(m_length2);
-    for (size_t c = 0; c < total; ++c) n += cells[c] != nullptr;
-    return n;
+    return TraceTable::count(m_pData, m_length1, m_length2);
 }
 
 }  // namespace Tarnwick

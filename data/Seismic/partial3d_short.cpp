@@ -63,11 +63,7 @@ Partial3D_Short::~Partial3D_Short()
 
 void Partial3D_Short::allocate_table()
 {
-    const auto n1 = static_cast<size_t>(m_length1);
-    const auto n2 = static_cast<size_t>(m_length2);
-    int16_t** cells = new int16_t*[n1 * n2]();
-    m_pData = new int16_t**[n1];
-    for (size_t i = 0; i < n1; ++i) m_pData[i] = cells + i * n2;
+    m_pData = TraceTable::allocate<int16_t>(m_length1, m_length2);
     m_mask = std::make_shared<Array_Bool_2D>(m_length1, m_length2);
     m_scaleRows = m_scale->m_data;
     m_offsetRows = m_offset->m_data;
@@ -76,13 +72,7 @@ void Partial3D_Short::allocate_table()
 
 void Partial3D_Short::free_table()
 {
-    if (!m_pData) return;
-    int16_t** cells = m_pData[0];
-    const size_t n = static_cast<size_t>(m_length1) * static_cast<size_t>(m_length2);
-    for (size_t c = 0; c < n; ++c) delete[] cells[c];
-    delete[] cells;
-    delete[] m_pData;
-    m_pData = nullptr;
+    TraceTable::release(m_pData, m_length1, m_length2);
 }
 
 float Partial3D_Short::scale(int32_t index1, int32_t index2) const
@@ -123,14 +113,9 @@ void Partial3D_Short::read(const std::shared_ptr<Buffer>& buffer)
     }
     Buffer& b = *buffer;
     const LittleEndianScope littleEndian(b);
-    if (b.remaining() < 8) {
-        refuse("volume record cut short");
-        return;
-    }
-    const int32_t magic = b.getInt32();
-    const int32_t version = b.getInt32();
-    if (magic != kMagic) {
-        refuse("Bad magic");
+    int32_t version = 0;
+    if (const char* fault = read_opening(b, kMagic, version)) {
+        refuse(fault);
         return;
     }
     if (version != kVersionWithGrids && version != kVersion) {
@@ -156,18 +141,10 @@ void Partial3D_Short::read(const std::shared_ptr<Buffer>& buffer)
         refuse(nullptr);
         return;
     }
-    if (b.remaining() < 16) {
-        refuse("volume record cut short");
-        return;
-    }
-    const int32_t length1 = b.getInt32();
-    const int32_t length2 = b.getInt32();
-    const int32_t length3 = b.getInt32();
-    const int32_t count = b.getInt32();
-    if (!shape_ok(length1, length2, length3)) {
-        refuse(("bad volume lengths " + std::to_string(length1) + " x " + std::to_string(length2) + " x " +
-                std::to_string(length3))
-                   .c_str());
+    int32_t length1 = 0, length2 = 0, length3 = 0, count = 0;
+    const std::string fault = read_shape(b, length1, length2, length3, count);
+    if (!fault.empty()) {
+        refuse(fault.c_str());
         return;
     }
     if (scales->length1 != length1 || scales->length2 != length2 || offsets->length1 != length1 ||
@@ -247,11 +224,7 @@ int64_t Partial3D_Short::memory_bytes()
 int32_t Partial3D_Short::trace_count()
 {
     Lock lock(m_mutex);
-    int32_t n = 0;
-    const int16_t* const* cells = m_pData[0];
-    const size_t total = static_cast<size_t>(m_length1) * static_cast<size_t>(m_length2);
-    for (size_t c = 0; c < total; ++c) n += cells[c] != nullptr;
-    return n;
+    return TraceTable::count(m_pData, m_length1, m_length2);
 }
 
 void Partial3D_Short::set_trace(int32_t index1, int32_t index2, const float* samples)

@@ -5,6 +5,8 @@
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "tests/data/Seismic/partial3dsupport.h"
+#include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -17,40 +19,11 @@ using namespace Tarnwick;
 
 namespace {
 
-const std::string kIndex = "index1 < 0 || index1 >= m_length1 || index2 < 0 || index2 >= m_length2";
+using Test::bufferOf;
+using Test::kIndex;
+using Test::Reports;
+using Test::traceOf;
 const std::string kAbsent = "(m_pData[index1][index2] == 0)";
-
-// Messages reported since construction.
-class Reports {
-public:
-    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
-    std::vector<std::string> messages() const
-    {
-        const auto all = ErrorReporter::instance().recordedLines();
-        std::vector<std::string> out;
-        for (size_t i = m_start; i < all.size(); ++i) {
-            const auto at = all[i].find("MESSAGE ");
-            if (at != std::string::npos) out.push_back(all[i].substr(at + 8));
-        }
-        return out;
-    }
-
-private:
-    size_t m_start;
-};
-
-std::shared_ptr<Buffer> bufferOf(const std::string& hex)
-{
-    const auto bytes = Tarnwick::Test::hexToBytes(hex);
-    return std::make_shared<Buffer>(bytes.data(), bytes.size());
-}
-
-std::vector<float> traceOf(Partial3D_Base& v, int32_t i1, int32_t i2)
-{
-    std::vector<float> out(static_cast<size_t>(v.length3()), -1.0f);
-    v.get_trace(i1, i2, out.data());
-    return out;
-}
 
 // A 3 x 4 x 2 volume with traces at (2, 1) and (0, 3).
 std::shared_ptr<Partial3D_Float> small()
