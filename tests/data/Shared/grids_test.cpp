@@ -6,6 +6,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +17,10 @@
 #include <vector>
 
 using namespace Tarnwick;
+using Tarnwick::Test::bufferOf;
+using Tarnwick::Test::Reports;
 
 namespace {
-
-// Messages reported since construction.
-class Reports {
-public:
-    Reports() : m_start(ErrorReporter::instance().recordedLines().size()) {}
-    std::vector<std::string> messages() const
-    {
-        const auto all = ErrorReporter::instance().recordedLines();
-        std::vector<std::string> out;
-        for (size_t i = m_start; i < all.size(); ++i) {
-            const auto at = all[i].find("MESSAGE ");
-            if (at != std::string::npos) out.push_back(all[i].substr(at + 8));
-        }
-        return out;
-    }
-
-private:
-    size_t m_start;
-};
-
-std::shared_ptr<Buffer> bufferOf(const std::string& hex)
-{
-    const auto bytes = Tarnwick::Test::hexToBytes(hex);
-    return std::make_shared<Buffer>(bytes.data(), bytes.size());
-}
 
 // A shot or station table of positions; `killed` rows get Killed = 1.
 std::shared_ptr<Table> positions(const std::vector<std::pair<double, double>>& xy, const std::vector<int>& killed = {},
