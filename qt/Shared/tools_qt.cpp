@@ -64,7 +64,8 @@ bool Tools_Qt::launchTool(const std::string& launchCode, const std::shared_ptr<D
     std::lock_guard<std::mutex> lock(launchMutex());
     if (record) {
         record->printContents("", true);
-        VelmoraAppData::instance().executionData_Save(record);
+        // A child started after a failed save would read an earlier record.
+        if (!VelmoraAppData::instance().executionData_Save(record)) return false;
     }
     qDebug() << QString::fromStdString(launchCode);
     return startDetached(QString::fromStdString(launchCode));
@@ -76,7 +77,8 @@ bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record)
     std::lock_guard<std::mutex> lock(launchMutex());
     const char* user = std::getenv("USER");
     record->value_set(kUser, user ? user : "");
-    VelmoraAppData::instance().executionData_Save(record);
+    // A child started after a failed save would run an earlier job again.
+    if (!VelmoraAppData::instance().executionData_Save(record)) return false;
     return startDetached(QString::fromLatin1(kSingleCPU));
 }
 

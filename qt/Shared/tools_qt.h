@@ -25,7 +25,8 @@ void dumpWidgetSizes(bool print, QWidget* widget, const std::string& prefix, int
 // started detached, in the current folder, with exactly one argument. The
 // save and the start of one launch are never interleaved with those of
 // another launch of this process. Both return at once; true when the process
-// started.
+// started. A record that cannot be saved starts nothing (false): the child
+// would read an earlier launch's record.
 //
 // The tool of a launch code; a given record is printed (passwords hidden) and
 // saved first, without one the file stays as it is.

@@ -146,3 +146,22 @@ TEST(Tools_Qt, LaunchSingleCPUStoresTheUserAndStartsTheJob)
     EXPECT_TRUE(standIn.take(500).empty());
     EXPECT_EQ(saved()->value_get("ClassName", ""), "Kept");
 }
+
+TEST(Tools_Qt, LaunchesStartNothingWhenTheRecordCannotBeSaved)
+{
+    // A child started after a failed save would read the previous launch's
+    // record and run that job (or open that tool) again.
+    StandIn standIn;
+    VelmoraAppData::instance().executionData_Save(recordOf({{"ClassName", "Earlier"}}));
+    const QString file = QString::fromStdString(VelmoraAppData::instance().velmoraPath() + "/execution.data");
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file + "/blocked"));  // a folder in the file's place: the save fails
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Tools_Qt::launchSingleCPU(recordOf({{"ClassName", "GeometrySort"}})));
+    EXPECT_FALSE(Tools_Qt::launchTool("LCSegyPicker", recordOf({{"Merge_Name", "North"}})));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(standIn.take(500).empty());
+
+    ASSERT_TRUE(QDir(file).removeRecursively());
+}
