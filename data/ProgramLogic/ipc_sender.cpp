@@ -7,6 +7,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHostInfo>
 #include <QThread>
 #include <QThreadStorage>
@@ -234,7 +235,11 @@ bool QtFSM_Sender::send(std::shared_ptr<Buffer> buffer)
     }
     const std::string dir = folder();
     if (dir.empty()) return false;
-    const std::string path = dir + "/" + std::to_string(nextStamp());
+    // Other processes name their files by their own clocks: a name already
+    // taken is passed over, so that no other message is replaced.
+    std::string path;
+    do path = dir + "/" + std::to_string(nextStamp());
+    while (QFileInfo::exists(QString::fromStdString(path)));
     return VelmoraFileSystem::instance().buffer_save(path, 0, count, buffer, true);
 }
 

@@ -137,8 +137,9 @@ protected:
 // The file transport: each message becomes one file in the current data
 // root's "IPC" folder, named by its millisecond time stamp. Within a process no
 // name is used twice (a second message in the same millisecond takes the next
-// number). The file is written under a hidden name and renamed into place, so
-// a watcher never reads a part.
+// number), and a name that another process's file already holds is passed
+// over. The file is written under a hidden name and renamed into place, so a
+// watcher never reads a part.
 class QtFSM_Sender : public IPC_Sender {
     Q_OBJECT
 public:

@@ -371,3 +371,30 @@ TEST(IPC_Sender, TheProcessWideSenderAndReceiverMeetOnPort45454)
     receiver->handleTimer();
     EXPECT_TRUE(sender->m_udpOk);
 }
+
+TEST(QtFSM_Sender, AMessageFileOfAnotherProcessIsNeverReplaced)
+{
+    // Another process names its files by its own clock: one of its messages
+    // may already stand under the stamp this process takes next.
+    QTemporaryDir dir;
+    const int64_t taken = QtFSM_Sender::nextStamp();
+    const int kOthers = 500;
+    for (int64_t stamp = taken + 1; stamp <= taken + kOthers; ++stamp) {
+        QFile file(dir.path() + "/" + QString::number(stamp));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("other");
+    }
+    QtFSM_Sender files;
+    files.setFolderForTest(dir.path().toStdString());
+    files.send_pingTest(7);
+
+    const QStringList names = messageFiles(dir.path().toStdString());
+    ASSERT_EQ(names.size(), kOthers + 1);
+    int others = 0;
+    for (const QString& name : names) {
+        QFile file(dir.path() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        if (file.readAll() == "other") ++others;
+    }
+    EXPECT_EQ(others, kOthers);
+}
