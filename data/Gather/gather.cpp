@@ -1364,20 +1364,36 @@ int32_t Gather::nearestDisplayed(double x)
     return chosen;
 }
 
+namespace {
+
+// Copies a header of the trace under the cursor into a cursor field, when
+// the gather has that header.
+struct CursorHeaders {
+    Gather& gather;
+    Trace& trace;
+    void operator()(const char* table, const char* column, int64_t& field) const
+    {
+        if (gather.headerExists(table, column)) field = trace.getHeaderInt64(gather.headerIndexAdd(table, column, 3));
+    }
+    void operator()(const char* table, const char* column, double& field) const
+    {
+        if (gather.headerExists(table, column)) field = trace.getHeader(gather.headerIndexAdd(table, column, 3));
+    }
+};
+
+}  // namespace
+
 bool Gather::cursorInfo(double x)
 {
     m_cursor = Cursor();
     const int32_t i = nearestDisplayed(x);
     m_cursor.m_traceIndex = i;
     if (i < 0) return false;
-    const auto trace = getTrace(i, false);
-    const auto copyInt = [&](const char* table, const char* column, int64_t& field) {
-        if (headerExists(table, column)) field = trace->getHeaderInt64(headerIndexAdd(table, column, 3));
-    };
-    copyInt(Hdr::Trace, Hdr::Counter, m_cursor.m_counter);
-    copyInt(Hdr::Trace, Hdr::ConnectionID, m_cursor.m_connectionID);
-    copyInt(Hdr::Station, Hdr::StationID, m_cursor.m_stationID);
-    copyInt(Hdr::Shot, Hdr::ShotID, m_cursor.m_shotID);
+    const CursorHeaders copy{*this, *getTrace(i, false)};
+    copy(Hdr::Trace, Hdr::Counter, m_cursor.m_counter);
+    copy(Hdr::Trace, Hdr::ConnectionID, m_cursor.m_connectionID);
+    copy(Hdr::Station, Hdr::StationID, m_cursor.m_stationID);
+    copy(Hdr::Shot, Hdr::ShotID, m_cursor.m_shotID);
     return true;
 }
 
@@ -1387,26 +1403,20 @@ bool Gather::cursorInfoStack(double x)
     const int32_t i = nearestDisplayed(x);
     m_stackCursor.m_traceIndex = i;
     if (i < 0) return false;
-    const auto trace = getTrace(i, false);
-    const auto copyInt = [&](const char* table, const char* column, int64_t& field) {
-        if (headerExists(table, column)) field = trace->getHeaderInt64(headerIndexAdd(table, column, 3));
-    };
-    const auto copyDouble = [&](const char* table, const char* column, double& field) {
-        if (headerExists(table, column)) field = trace->getHeader(headerIndexAdd(table, column, 3));
-    };
+    const CursorHeaders copy{*this, *getTrace(i, false)};
     StackCursor& c = m_stackCursor;
-    copyDouble(Hdr::Trace, Hdr::CdpX, c.m_cmpX);
-    copyDouble(Hdr::Trace, Hdr::CdpY, c.m_cmpY);
-    copyInt(Hdr::Trace, Hdr::Inline, c.m_inline);
-    copyInt(Hdr::Trace, Hdr::Crossline, c.m_crossline);
-    copyInt(Hdr::Trace, Hdr::Counter, c.m_counter);
-    copyInt(Hdr::Trace, Hdr::ConnectionID, c.m_connectionID);
-    copyInt(Hdr::Station, Hdr::StationID, c.m_stationID);
-    copyInt(Hdr::Shot, Hdr::ShotID, c.m_shotID);
-    copyDouble(Hdr::Shot, Hdr::Easting, c.m_shotEasting);
-    copyDouble(Hdr::Shot, Hdr::Northing, c.m_shotNorthing);
-    copyDouble(Hdr::Station, Hdr::Easting, c.m_stationEasting);
-    copyDouble(Hdr::Station, Hdr::Northing, c.m_stationNorthing);
+    copy(Hdr::Trace, Hdr::CdpX, c.m_cmpX);
+    copy(Hdr::Trace, Hdr::CdpY, c.m_cmpY);
+    copy(Hdr::Trace, Hdr::Inline, c.m_inline);
+    copy(Hdr::Trace, Hdr::Crossline, c.m_crossline);
+    copy(Hdr::Trace, Hdr::Counter, c.m_counter);
+    copy(Hdr::Trace, Hdr::ConnectionID, c.m_connectionID);
+    copy(Hdr::Station, Hdr::StationID, c.m_stationID);
+    copy(Hdr::Shot, Hdr::ShotID, c.m_shotID);
+    copy(Hdr::Shot, Hdr::Easting, c.m_shotEasting);
+    copy(Hdr::Shot, Hdr::Northing, c.m_shotNorthing);
+    copy(Hdr::Station, Hdr::Easting, c.m_stationEasting);
+    copy(Hdr::Station, Hdr::Northing, c.m_stationNorthing);
     return true;
 }
 
