@@ -19,7 +19,9 @@
 #include <QIcon>
 #include <QLibrary>
 
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -41,6 +43,17 @@ void cudaLibrary_load()
     library.load();
 }
 
+// The window roles need a display; without one Qt aborts the process, so
+// the missing display is named first and the process ends with a failure.
+bool displayAvailable()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
 bool jobRole(int argc, char* argv[])
 {
     for (int i = 1; i < argc; ++i)
@@ -56,6 +69,13 @@ int main(int argc, char* argv[])
 
     // A batch job needs no display: it runs on a core application.
     const bool job = jobRole(argc, argv);
+    if (!job && !displayAvailable()) {
+        std::cerr << "velmora: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset): the launcher and "
+                     "tool windows need one; batch jobs (velmora SingleCPU) run without one, or use "
+                     "xvfb-run scripts/run for a virtual screen"
+                  << std::endl;
+        return ErrorReporter::kExitCode;
+    }
     std::unique_ptr<QCoreApplication> app;
     if (job) app = std::make_unique<QCoreApplication>(argc, argv);
     else app = std::make_unique<QApplication>(argc, argv);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,24 +41,31 @@ public:
         for (const auto& [k, v] : values) record->value_set(k, v);
         VelmoraFileSystem::instance().dataStore_save(m_root + "/execution.data", record);
     }
-    void start(QProcess& process, const QStringList& arguments)
+    // Starts `program` (the velmora executable unless another is named, such
+    // as the README's run command) on the offscreen platform, or with no
+    // display at all.
+    void start(QProcess& process, const QStringList& arguments, bool display = true,
+               const QString& program = VELMORA_EXECUTABLE)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", m_home.path());
         env.insert("XDG_CONFIG_HOME", m_home.path() + "/.config");
         env.insert("VELMORA_IPC_ADDRESS", "127.255.255.255");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VELMORA_BUILD_DIR", VELMORA_BUILD_DIR);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        if (display) env.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_home.path());
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(VELMORA_EXECUTABLE, arguments);
+        process.start(program, arguments);
     }
     // Runs the program to its end; its merged output goes to `output`.
-    int run(const QStringList& arguments, std::string& output)
+    int run(const QStringList& arguments, std::string& output, bool display = true,
+            const QString& program = VELMORA_EXECUTABLE)
     {
         QProcess process;
-        start(process, arguments);
-        if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) return -1;
+        start(process, arguments, display, program);
+        if (!process.waitForStarted(10000) || !process.waitForFinished(240000)) return -1;
         output = process.readAll().toStdString();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     }
@@ -193,4 +201,68 @@ TEST(Program, WithoutArgumentsTheLauncherRunsUntilEnded)
     process.waitForFinished(10000);
     EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(home.root() + "/ColorScales/Default_Grey.csv"))
         << "the window process installs the built-in colour scales";
+}
+
+TEST(Program, WindowRolesWithoutADisplayEndWithOneLine)
+{
+    const std::string line = "velmora: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset)";
+    for (const QStringList& arguments : {QStringList{}, QStringList{"LCVelmora"}}) {
+        SCOPED_TRACE(arguments.join(" ").toStdString());
+        ProgramHome home;
+        std::string output;
+        EXPECT_EQ(home.run(arguments, output, false), ErrorReporter::kExitCode) << output;
+        EXPECT_EQ(output.find(line), 0u) << output;
+        EXPECT_NE(output.find("xvfb-run scripts/run"), std::string::npos) << output;
+    }
+    ProgramHome home;
+    home.record_save({{"ClassName", "Job_Test_NoOp"}});
+    std::string output;
+    EXPECT_EQ(home.run({"SingleCPU"}, output, false), 0) << output;
+}
+
+// The README's run command, as a newcomer types it.
+const QString kRunCommand = QStringLiteral(VELMORA_SOURCE_DIR "/scripts/run");
+
+TEST(ReadmeRunCommand, RunsTheNoOpJob)
+{
+    ProgramHome home;
+    home.record_save({{"ClassName", "Job_Test_NoOp"}});
+    MessageLog log;
+    QProcess process;
+    home.start(process, {"SingleCPU"}, false, kRunCommand);
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // The script ends by replacing itself with the program: one process id.
+    const int64_t pid = process.processId();
+    ASSERT_TRUE(process.waitForFinished(240000));
+    const std::string output = process.readAll().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << output;
+    // The job's last update tells how it ended.
+    std::string status, result;
+    for (const auto& m : log.fromPid(pid, 6)) {
+        if (eventOf(*m) != "Event_JobUpdate") continue;
+        const auto job = m->tree_get("JobData");
+        status = job->value_get("Status", "");
+        result = job->value_get("Result", "");
+    }
+    EXPECT_EQ(status, "Finished") << output;
+    EXPECT_EQ(result, "Success") << output;
+}
+
+TEST(ReadmeRunCommand, StartsTheLauncher)
+{
+    ProgramHome home;
+    QProcess process;
+    home.start(process, {}, true, kRunCommand);
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // Setting up and building take their time; the launcher then stays up.
+    const std::string colourScale = home.root() + "/ColorScales/Default_Grey.csv";
+    waitUntil([&] { return VelmoraFileSystem::instance().file_exists(colourScale) ||
+                           process.state() == QProcess::NotRunning; },
+              240000);
+    EXPECT_FALSE(process.waitForFinished(3000)) << process.readAll().toStdString();
+    EXPECT_EQ(process.state(), QProcess::Running);
+    // Ended by its process id.
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    EXPECT_TRUE(process.waitForFinished(10000));
 }
