@@ -66,19 +66,26 @@ Job_Launch::Job_Launch()
         return;
     }
 
-    const std::string stamp = local_time_text("%d_%H_%M_%S", std::time(nullptr));
-    const std::string jobFiles = appData.jobFiles_path_get();
-    const std::string name = className + "_" + stamp;
-    const std::string logPath = jobFiles + "/" + name + ".log";
-    const std::string detailsPath = appData.jobDetails_path_get() + "/" + name + ".txt";
-    std::cout << "=========== DETAILS FILE NAME ============== " << detailsPath << std::endl;
-
     std::unique_ptr<Job_Base> job = JobClassTable::instance().create(className);
     if (!job) {
         std::cout << "Job_Launch::Job_Launch() (job == 0) " << std::endl;
         m_exitCode = ErrorReporter::kExitCode;
         return;
     }
+
+    // The summary's name is taken first, exclusively: jobs of one class that
+    // start in the same second get "_1", "_2", ... and their log and details
+    // files follow the summary's name.
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string stamp = local_time_text("%d_%H_%M_%S", std::time(nullptr));
+    const std::string jobFiles = appData.jobFiles_path_get();
+    std::string name = className + "_" + stamp;
+    const std::string summaryPath = fs.file_create_unique(jobFiles + "/" + name, ".txt");
+    if (!summaryPath.empty())
+        name = summaryPath.substr(jobFiles.size() + 1, summaryPath.size() - jobFiles.size() - 1 - 4);
+    const std::string logPath = jobFiles + "/" + name + ".log";
+    const std::string detailsPath = appData.jobDetails_path_get() + "/" + name + ".txt";
+    std::cout << "=========== DETAILS FILE NAME ============== " << detailsPath << std::endl;
 
     job->info_set(JobInfo::ClassName, className);
     job->m_logPath = logPath;
@@ -98,7 +105,6 @@ Job_Launch::Job_Launch()
     }
     const std::string runTime = clock.elapsed_text();
 
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (record->value_exists(Hdr::Merge_Name) && record->value_exists(Hdr::VelmoraPath)) {
         const std::string merge = record->value_get(Hdr::Merge_Name, "");
         const std::string root = record->value_get(Hdr::VelmoraPath, "");
@@ -106,7 +112,8 @@ Job_Launch::Job_Launch()
         if (!flows.empty()) {
             std::vector<std::string> lines{"Run time = " + runTime};
             record->printContents_lines("Job options - ", true, lines);
-            fs.text_save(flows + "/" + className + "_" + timestamp_string() + ".txt", lines);
+            const std::string flow = fs.file_create_unique(flows + "/" + className + "_" + timestamp_string(), ".txt");
+            if (!flow.empty()) fs.text_save(flow, lines);
         }
     }
 

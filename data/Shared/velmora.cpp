@@ -8,6 +8,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Uphole/upholesurvey.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -16,6 +17,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -395,7 +398,53 @@ void VelmoraAppData::pathList_set(const std::vector<std::string>& list)
 
 std::shared_ptr<DataStore> VelmoraAppData::executionData_Load()
 {
-    return fs().dataStore_read(velmoraPath() + "/" + kExecutionFile);
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (m_launchRecord) return m_launchRecord;
+    const char* given = std::getenv(kExecutionFileVariable);
+    if (!given || !*given) return fs().dataStore_read(velmoraPath() + "/" + kExecutionFile);
+
+    // The name is read once: children of this process get names of their own.
+    const std::string name = given;
+    qunsetenv(kExecutionFileVariable);
+    if (!executionData_launchName_valid(name)) {
+        VELMORA_REPORT("Refused execution record name \"" + name + "\"");
+        m_launchRecord = std::make_shared<DataStore>();
+        return m_launchRecord;
+    }
+    const std::string path = velmoraPath() + "/" + name;
+    bool ok = fs().file_exists(path);
+    if (ok) m_launchRecord = fs().dataStore_read(path, &ok);
+    if (!ok) VELMORA_REPORT("Cannot read the execution record " + path);
+    if (!ok || !m_launchRecord) m_launchRecord = std::make_shared<DataStore>();
+    fs().file_remove(path);
+    return m_launchRecord;
+}
+
+bool VelmoraAppData::executionData_launchName_valid(const std::string& name)
+{
+    static const std::string prefix = "execution_";
+    static const std::string suffix = ".data";
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < name.size() - suffix.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])) && name[i] != '_') return false;
+    return true;
+}
+
+std::string VelmoraAppData::executionData_SaveForLaunch(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) return std::string();
+    // Process id, a count within the process and the time: unique among the
+    // launches of every process sharing the data root.
+    static std::atomic<int64_t> count{0};
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    const std::string name = "execution_" + std::to_string(QCoreApplication::applicationPid()) + "_" +
+                             std::to_string(++count) + "_" + std::to_string(ms) + ".data";
+    if (!fs().dataStore_save(velmoraPath() + "/" + name, store)) return std::string();
+    return name;
 }
 
 bool VelmoraAppData::executionData_Save(const std::shared_ptr<DataStore>& store)

@@ -109,11 +109,23 @@ public:
     // The list of data roots, always holding the current one.
     std::vector<std::string> pathList_get();
     void pathList_set(const std::vector<std::string>& list);
-    // The record of "execution.data" in the data root; never absent.
+    // The record this process was started with; never absent. A process
+    // started by a launch of the system is told its own record file through
+    // the environment variable `kExecutionFileVariable` (a name
+    // "execution_<unique>.data" in the data root): that file is read once,
+    // removed, and its record kept for later calls. Without the variable the
+    // record is "execution.data" in the data root, as for jobs started by hand.
     std::shared_ptr<DataStore> executionData_Load();
     // Replaces "execution.data" with the record; an absent record writes
     // nothing. True when the file was written.
     bool executionData_Save(const std::shared_ptr<DataStore>& store);
+    // Saves the record, whole, as a new "execution_<unique>.data" in the data
+    // root for one child process; answers the file's name (empty when nothing
+    // was written). Launches close together thus never share a record.
+    std::string executionData_SaveForLaunch(const std::shared_ptr<DataStore>& store);
+    static constexpr const char* kExecutionFileVariable = "VELMORA_EXECUTION_FILE";
+    // Whether a name is one `executionData_SaveForLaunch` makes.
+    static bool executionData_launchName_valid(const std::string& name);
     bool suggestions_get();
     void suggestions_set(bool on);
 
@@ -213,6 +225,8 @@ public:
 
 private:
     VelmoraAppData(const std::string& path, bool mpiFlag);
+    // The record of a launch's own file, once read (guarded by `m_mutex`).
+    std::shared_ptr<DataStore> m_launchRecord;
     VelmoraAppData(const VelmoraAppData&) = delete;
     VelmoraAppData& operator=(const VelmoraAppData&) = delete;
 

@@ -608,6 +608,21 @@ void VelmoraFileSystem::file_remove(const std::string& path)
     QFile::remove(qpath(path));
 }
 
+std::string VelmoraFileSystem::file_create_unique(const std::string& stem, const std::string& extension)
+{
+    constexpr int kTries = 10000;
+    if (stem.empty()) return std::string();
+    for (int n = 0; n < kTries; ++n) {
+        const std::string path = n == 0 ? stem + extension : stem + "_" + std::to_string(n) + extension;
+        QFile file(qpath(path));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
+        // Taken (by a file, a folder or a link); anything else will not get better.
+        if (!QFileInfo(qpath(path)).exists() && !QFileInfo(qpath(path)).isSymLink()) break;
+    }
+    VELMORA_REPORT("Cannot create a new file " + stem + extension);
+    return std::string();
+}
+
 void VelmoraFileSystem::file_list(const std::string& folder, const std::string& suffix,
                                   std::vector<std::string>& names)
 {

@@ -109,6 +109,11 @@ public:
     int64_t file_size(const std::string& path);
     // Removes one file (not a folder); a failure is silent.
     void file_remove(const std::string& path);
+    // Creates a new empty file "<stem><extension>", or, when that name is
+    // taken, the first free "<stem>_1<extension>", "<stem>_2<extension>", ...
+    // Each creation is exclusive, so two processes never take one name.
+    // Answers the path created; empty (with a report) when none could be.
+    std::string file_create_unique(const std::string& stem, const std::string& extension);
     // Names (no folder part) of the plain, not hidden files whose names end
     // with `suffix` (case-sensitive; empty lists all), sorted by bytes. `names`
     // is cleared first and stays empty when the folder is missing.

@@ -2,11 +2,13 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QWidget>
 
 #include <cstdio>
@@ -33,10 +35,25 @@ QString& programOverride()
     return program;
 }
 
-bool startDetached(const QString& argument)
+// Starts the program with one argument and no shell. A child given a record
+// file of its own is told its name through the environment; otherwise the
+// name this process may have inherited is not passed on.
+bool startDetached(const QString& argument, const std::string& recordFile)
 {
-    const QString program = programOverride().isEmpty() ? QCoreApplication::applicationFilePath() : programOverride();
-    return QProcess::startDetached(program, QStringList{argument}, QDir::currentPath());
+    QProcess process;
+    process.setProgram(programOverride().isEmpty() ? QCoreApplication::applicationFilePath() : programOverride());
+    process.setArguments(QStringList{argument});
+    process.setWorkingDirectory(QDir::currentPath());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QString::fromLatin1(VelmoraAppData::kExecutionFileVariable));
+    if (!recordFile.empty())
+        env.insert(QString::fromLatin1(VelmoraAppData::kExecutionFileVariable), QString::fromStdString(recordFile));
+    process.setProcessEnvironment(env);
+    if (process.startDetached()) return true;
+    // Nobody will read it.
+    if (!recordFile.empty())
+        VelmoraFileSystem::instance().file_remove(VelmoraAppData::instance().velmoraPath() + "/" + recordFile);
+    return false;
 }
 
 }  // namespace
@@ -62,13 +79,15 @@ void Tools_Qt::dumpWidgetSizes(bool print, QWidget* widget, const std::string& p
 bool Tools_Qt::launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>& record)
 {
     std::lock_guard<std::mutex> lock(launchMutex());
+    std::string recordFile;
     if (record) {
         record->printContents("", true);
         // A child started after a failed save would read an earlier record.
-        if (!VelmoraAppData::instance().executionData_Save(record)) return false;
+        recordFile = VelmoraAppData::instance().executionData_SaveForLaunch(record);
+        if (recordFile.empty()) return false;
     }
     qDebug() << QString::fromStdString(launchCode);
-    return startDetached(QString::fromStdString(launchCode));
+    return startDetached(QString::fromStdString(launchCode), recordFile);
 }
 
 bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record)
@@ -78,8 +97,9 @@ bool Tools_Qt::launchSingleCPU(const std::shared_ptr<DataStore>& record)
     const char* user = std::getenv("USER");
     record->value_set(kUser, user ? user : "");
     // A child started after a failed save would run an earlier job again.
-    if (!VelmoraAppData::instance().executionData_Save(record)) return false;
-    return startDetached(QString::fromLatin1(kSingleCPU));
+    const std::string recordFile = VelmoraAppData::instance().executionData_SaveForLaunch(record);
+    if (recordFile.empty()) return false;
+    return startDetached(QString::fromLatin1(kSingleCPU), recordFile);
 }
 
 void Tools_Qt::launchProgram_set(const QString& program)

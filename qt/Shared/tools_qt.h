@@ -20,16 +20,16 @@ namespace Tools_Qt {
 void dumpWidgetSizes(bool print, QWidget* widget, const std::string& prefix, int& largestMinWidth,
                      int& largestMinHeight);
 
-// Tools and jobs run in processes of their own: the record travels through
-// "execution.data" in the data root, and the program's own executable is
-// started detached, in the current folder, with exactly one argument. The
-// save and the start of one launch are never interleaved with those of
-// another launch of this process. Both return at once; true when the process
-// started. A record that cannot be saved starts nothing (false): the child
-// would read an earlier launch's record.
+// Tools and jobs run in processes of their own: the program's own executable
+// is started detached, in the current folder, with exactly one argument. The
+// record of each launch travels in a file of its own in the data root
+// (`VelmoraAppData::executionData_SaveForLaunch`), named to the child in its
+// environment, so that launches close together, from one process or several,
+// never hand a child another launch's record. Both return at once; true when
+// the process started. A record that cannot be saved starts nothing (false).
 //
 // The tool of a launch code; a given record is printed (passwords hidden) and
-// saved first, without one the file stays as it is.
+// saved first; without one the child reads "execution.data" as it stands.
 bool launchTool(const std::string& launchCode, const std::shared_ptr<DataStore>& record);
 // A batch job ("SingleCPU"): the record gets "User" (the environment's USER,
 // empty when unset) and is saved. A null record starts nothing.

@@ -203,6 +203,31 @@ TEST(Program, WithoutArgumentsTheLauncherRunsUntilEnded)
         << "the window process installs the built-in colour scales";
 }
 
+TEST(Program, JobsOfOneClassInOneSecondKeepTheirOwnFiles)
+{
+    // Three processes at once: in the same second their summaries and flow
+    // records would share names.
+    ProgramHome home;
+    home.record_save({{"ClassName", "Job_Test_NoOp"}, {"Merge_Name", "North"}, {"VelmoraPath", home.root()}});
+    std::vector<std::unique_ptr<QProcess>> jobs;
+    for (int i = 0; i < 3; ++i) {
+        jobs.push_back(std::make_unique<QProcess>());
+        home.start(*jobs.back(), {"SingleCPU"});
+    }
+    for (auto& job : jobs) {
+        ASSERT_TRUE(job->waitForFinished(60000));
+        EXPECT_EQ(job->exitCode(), 0) << job->readAll().toStdString();
+    }
+    const std::string jobFiles = home.root() + "/JobFiles/" + month();
+    std::vector<std::string> summaries;
+    for (const auto& name : filesIn(jobFiles)) {
+        EXPECT_EQ(linesOf(jobFiles + "/" + name).at(0), "Job_Test_NoOp") << name;
+        summaries.push_back(name);
+    }
+    EXPECT_EQ(summaries.size(), 3u);
+    EXPECT_EQ(filesIn(home.root() + "/Merges/North/Flows").size(), 3u);
+}
+
 TEST(Program, WindowRolesWithoutADisplayEndWithOneLine)
 {
     const std::string line = "velmora: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset)";

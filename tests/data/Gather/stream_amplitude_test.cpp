@@ -4,7 +4,6 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
-#include "data/Shared/tools_math.h"
 
 #include "tests/data/Gather/gather_testing.h"
 
@@ -65,6 +64,30 @@ TEST(StreamAmplitude, TraceByTraceResults)
         // Window 100 ms at 25 ms is 4 samples: too short to act.
         {"short gain window", "Stream_AGC", {{"Window", "100"}}, {1, 5, 1, 5, 1, 5, 1, 5, 1, 5, 1, 5}, 25, 0,
          {1, 5, 1, 5, 1, 5, 1, 5, 1, 5, 1, 5}},
+        // Window 100 ms at 10 ms: 10 samples, centred windows i - 5 .. i + 5 of
+        // 11 samples at most; each sample times (Smax / Nmax) / (S_i / N_i),
+        // Smax = 28 and Nmax = 11. Sample 0: N = 6, S = 6.
+        {"gain control", "Stream_AGC", {{"Window", "100"}}, {1, -1, 1, -1, 1, -1, 4, -4, 4, -4, 4, -4}, 10, 0,
+         {2.636364f, -1.845454f, 1.506494f, -1.318182f, 1.198347f, -1.115385f, 4, -3.766234f, 3.515152f,
+          -3.244755f, 2.952727f, -2.636364f}},
+        // Window 20 ms at 4 ms: h = 2, sums of |x| over k - 1 .. k + 2, peak 16.
+        // q = 0.5: gain 3 - 2m from m = 0.5 up, 24m^2 - 32m^3 below. Sample 0:
+        // m = 3/16, gain 0.6328125; sample 12: m = 13/16, gain 1.375.
+        {"nonlinear gain", "Stream_NLAMP", {{"m_slider_window", "20"}, {"m_slider_percent", "50"}},
+         {1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 4, -4, 4, -4, 4, -4, 4, -4, 4, -4, 4, -4}, 4, 0,
+         {0.6328125f, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1.914062f, -1.75f, 5.5f, -4, 4, -4, 4, -4, 4, -4, 4, -4, 6,
+          -8}},
+        // Window 3, gap 1: sample i times (E[i+1] + E[i+2] + E[i+3]) /
+        // (E[i-1] + E[i-2] + E[i-3]) within [0.01, 10], E the envelope with
+        // its ends at 0 (which also zeroes the trace's ends); a second pass
+        // starts from the first one's result.
+        {"edge detector", "Stream_EdgeDetector", {{"m_lewindow", "3"}},
+         {0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 2, -2, 2, -2, 2, -2, 2, -2}, 4, 0,
+         {0, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 2, -20, 2.999924f, -2, 1.333367f, -2, 2, 0}},
+        {"edge detector, two passes", "Stream_EdgeDetector", {{"m_lewindow", "3"}, {"m_leniter", "2"}},
+         {0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 2, -2, 2, -2, 2, -2, 2, -2}, 4, 0,
+         {0, -0.4368488f, 0.5631512f, -1.307443f, 5.631512f, -4.368488f, 5.631512f, -4.368488f, 13.62771f,
+          -36.99404f, 2.072899f, -0.6360596f, 0.2066554f, -1.936849f, 2.063151f, 0}},
         {"short traces escape the nonlinear gain", "Stream_NLAMP", {}, std::vector<float>(20, 2.0f), 4, 0,
          std::vector<float>(20, 2.0f)},
         {"silence escapes it too", "Stream_NLAMP", {}, std::vector<float>(50, 0.0f), 4, 0,
@@ -86,29 +109,8 @@ TEST(StreamAmplitude, TraceByTraceResults)
     }
 }
 
-TEST(StreamAmplitude, GainItemsUseTheirKernels)
+TEST(StreamAmplitude, NonlinearGainOfAConstantMagnitude)
 {
-    std::vector<float> v(400);
-    for (size_t i = 0; i < v.size(); ++i) v[i] = std::sin(0.3f * i) * (1.0f + 0.05f * static_cast<float>(i));
-    // AGC: 400 ms at 4 ms is a window of 100 samples.
-    auto g = gatherOfSamples({v}, 4, 0);
-    item("Stream_AGC", options({}))->process(g);
-    auto x = std::make_shared<Array_Float_1D>(v.size());
-    x->set_data(v.size(), v.data(), true);
-    MathTools tools;
-    tools.agc(x, 100);
-    EXPECT_EQ(samplesOf(*g, 0), std::vector<float>(x->m_data, x->m_data + x->length));
-
-    // Nonlinear gain: percent 0 acts as a fraction of 0.01, 100 as 0.99.
-    for (const auto& [percent, fraction] : std::vector<std::pair<const char*, double>>{{"0", 0.01}, {"100", 0.99}}) {
-        auto n = gatherOfSamples({v}, 4, 0);
-        item("Stream_NLAMP", options({{"m_slider_percent", percent}, {"m_slider_window", "40"}}))->process(n);
-        Stream_NLAMP direct(std::make_shared<StreamSharedData>(), options({}));
-        auto y = std::make_shared<Array_Float_1D>(v.size());
-        y->set_data(v.size(), v.data(), true);
-        direct.applyGain(y, fraction, 10);
-        EXPECT_EQ(samplesOf(*n, 0), std::vector<float>(y->m_data, y->m_data + y->length)) << percent;
-    }
     // A constant-magnitude trace keeps its amplitude where the whole window
     // lies inside it, and is raised towards the ends.
     std::vector<float> flat(100);

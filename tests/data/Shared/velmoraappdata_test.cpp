@@ -120,7 +120,11 @@ TEST(VelmoraAppDataChild, Starts)
 
     const std::string action = env("VELMORA_TEST_ACTION");
     if (action == "load-execution") {
-        std::cout << "JOB=" << data.executionData_Load()->value_get("Job", "none") << std::endl;
+        // Twice: a launch's own record is kept once read.
+        for (int i = 0; i < 2; ++i) {
+            const std::string job = data.executionData_Load()->value_get("Job", "none");
+            std::cout << "JOB=" << job << std::endl;
+        }
     } else if (action == "scratch") {
         // Both children spin on the go file, so that they start together.
         const std::string go = env("VELMORA_TEST_GO");
@@ -271,7 +275,46 @@ TEST(VelmoraAppData, ExecutionDataSavedHereIsReadByTheNextProcess)
     const auto child = start(home, home + "/.config", {"VELMORA_TEST_ACTION=load-execution"});
     ASSERT_EQ(child.exitCode, 0) << child.output;
     EXPECT_EQ(printed(child.output, "ROOT"), List{root});
-    EXPECT_EQ(printed(child.output, "JOB"), List{"Stack"});
+    EXPECT_EQ(printed(child.output, "JOB"), (List{"Stack", "Stack"}));
+}
+
+TEST(VelmoraAppData, ALaunchRecordIsReadOnceByItsChildAndRemoved)
+{
+    const std::string root = app().velmoraPath();
+    auto hand = std::make_shared<DataStore>();
+    hand->value_set("Job", "ByHand");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(app().executionData_Save(hand));
+    testing::internal::GetCapturedStdout();
+    auto record = std::make_shared<DataStore>();
+    record->value_set("Job", "Launched");
+    const std::string name = app().executionData_SaveForLaunch(record);
+    EXPECT_TRUE(VelmoraAppData::executionData_launchName_valid(name)) << name;
+    EXPECT_NE(app().executionData_SaveForLaunch(record), name);
+
+    const std::string home = Tarnwick::Test::testHome();
+    struct Case {
+        std::string given;
+        List jobs;
+        bool reported;  // a refused name or a missing file
+    };
+    const std::vector<Case> cases = {
+        {name, {"Launched", "Launched"}, false},
+        {name, {"none", "none"}, true},  // removed by the first child
+        {"../execution.data", {"none", "none"}, true},
+        {"execution_1_2_3.data/../execution.data", {"none", "none"}, true},
+        {"execution.data", {"none", "none"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const auto child = start(home, home + "/.config",
+                                 {"VELMORA_TEST_ACTION=load-execution", "VELMORA_EXECUTION_FILE=" + c.given});
+        ASSERT_EQ(child.exitCode, 0) << child.output;
+        EXPECT_EQ(printed(child.output, "JOB"), c.jobs) << child.output;
+        EXPECT_EQ(child.output.find("MESSAGE") != std::string::npos, c.reported) << child.output;
+    }
+    EXPECT_FALSE(exists(root + "/" + name));
+    EXPECT_EQ(fs().dataStore_read(root + "/execution.data")->value_get("Job", ""), "ByHand");
 }
 
 TEST(VelmoraAppData, DefaultsRootAndListOfRoots)

@@ -29,6 +29,7 @@ using Tarnwick::Buffer;
 using Tarnwick::DataStore;
 using Tarnwick::FileStat;
 using Tarnwick::VelmoraFileSystem;
+using Tarnwick::Test::Reports;
 using Tarnwick::Test::bytesToHex;
 using Tarnwick::Test::hexToBytes;
 using Tarnwick::Test::isChild;
@@ -391,18 +392,22 @@ TEST(VelmoraFileSystemChild, Appends)
 
 // ---- a folder where no lock file can be made ----------------------------------------
 
-TEST_F(VelmoraFileSystemTest, ReadOnlyFolderIsReadWithoutWaiting)
+namespace {
+
+// A file in a folder the process may not write: read at once, and a save
+// fails on the lock without waiting for it.
+void readOnlyFolderCase(const std::string& folder)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    const std::string p = path("data");
+    const std::string p = folder + "/data";
     writeBytes(p, "01 02 03 04 05");
-    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString q = QString::fromStdString(folder);
+    QFile::setPermissions(q, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     bool ok = false;
     testing::internal::CaptureStdout();
     auto b = fs().buffer_read_file(p, &ok);
     const bool saved = fs().buffer_save(p, 0, 1, bufferOf("FF"), false);
     const std::string printed = testing::internal::GetCapturedStdout();
-    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(q, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(ok);
     EXPECT_EQ(bytesToHex(b->data(), b->length()), "01 02 03 04 05");
     EXPECT_FALSE(saved);
@@ -410,7 +415,52 @@ TEST_F(VelmoraFileSystemTest, ReadOnlyFolderIsReadWithoutWaiting)
     EXPECT_EQ(countOf(printed, "Failed to obtain lock on file "), 1) << printed;
 }
 
+constexpr uid_t kNobody = 65534;
+
+}  // namespace
+
+TEST_F(VelmoraFileSystemTest, ReadOnlyFolderIsReadWithoutWaiting)
+{
+    if (geteuid() != 0) {
+        readOnlyFolderCase(m_dir.path().toStdString());
+        return;
+    }
+    // Permissions do not bind root: the case runs in a child that gives up
+    // root for an ordinary user, in a folder of that user's.
+    QTemporaryDir dir(QDir::tempPath() + "/velmora_readonly_XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    const auto child = runSelf("VelmoraFileSystemChild.ReadOnlyFolderAsAnOrdinaryUser", {"VELMORA_TEST_PATH=" + folder});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+TEST(VelmoraFileSystemChild, ReadOnlyFolderAsAnOrdinaryUser)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    ASSERT_EQ(::setgid(kNobody), 0);
+    ASSERT_EQ(::setuid(kNobody), 0);
+    ASSERT_NE(geteuid(), 0u);
+    readOnlyFolderCase(childPath());
+}
+
 // ---- files, folders and trees ----------------------------------------------------------
+
+TEST_F(VelmoraFileSystemTest, CreateUniqueTakesTheFirstFreeName)
+{
+    const std::string stem = path("Job_11_08_00_00");
+    EXPECT_EQ(fs().file_create_unique(stem, ".txt"), stem + ".txt");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stem + "_1.txt")));  // a folder takes a name too
+    EXPECT_EQ(fs().file_create_unique(stem, ".txt"), stem + "_2.txt");
+    EXPECT_EQ(fs().file_create_unique(stem, ".log"), stem + ".log");
+    EXPECT_EQ(fs().file_size(stem + "_2.txt"), 0);
+
+    Reports reports;
+    EXPECT_EQ(fs().file_create_unique(path("missing/Job"), ".txt"), "");
+    EXPECT_EQ(reports.messages().size(), 1u);
+}
+
 
 namespace {
 

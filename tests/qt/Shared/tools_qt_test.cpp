@@ -1,5 +1,7 @@
 #include "qt/Shared/tools_qt.h"
 
+#include "tests/data/Job/job_testsupport.h"
+
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,7 +61,8 @@ TEST(Tools_Qt, DumpWidgetSizesWalksTheTreeDepthFirst)
 namespace {
 
 // A stand-in for the executable that writes its argument count, its
-// arguments and its working folder into a file of its own.
+// arguments, its working folder and the name of its record file into a file
+// of its own.
 class StandIn {
 public:
     StandIn()
@@ -67,7 +71,7 @@ public:
         QFile file(m_script);
         file.open(QIODevice::WriteOnly);
         const QString out = m_dir.filePath("args");
-        file.write(("#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; pwd; } > '" + out +
+        file.write(("#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; pwd; echo \"$VELMORA_EXECUTION_FILE\"; } > '" + out +
                     ".tmp' && mv '" + out + ".tmp' '" + out + "'\n")
                        .toUtf8());
         file.close();
@@ -100,27 +104,44 @@ std::shared_ptr<DataStore> recordOf(const std::vector<std::pair<std::string, std
     return record;
 }
 
-std::shared_ptr<DataStore> saved() { return VelmoraAppData::instance().executionData_Load(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+
+// The record a launch left for its child, which the stand-in named last.
+std::shared_ptr<DataStore> recordFor(const std::vector<std::string>& standInLines)
+{
+    if (standInLines.empty()) return nullptr;
+    const std::string& name = standInLines.back();
+    EXPECT_TRUE(VelmoraAppData::executionData_launchName_valid(name)) << name;
+    // The stand-in leaves it; the program removes it once read.
+    auto record = VelmoraFileSystem::instance().dataStore_read(root() + "/" + name);
+    VelmoraFileSystem::instance().file_remove(root() + "/" + name);
+    return record;
+}
+
+std::string cwd() { return QDir::currentPath().toStdString(); }
 
 }  // namespace
 
 TEST(Tools_Qt, LaunchToolSavesTheRecordAndStartsOneArgumentWithoutAShell)
 {
     StandIn standIn;
-    const std::string cwd = QDir::currentPath().toStdString();
     testing::internal::CaptureStdout();
     EXPECT_TRUE(Tools_Qt::launchTool("LCSegyPicker", recordOf({{"Merge_Name", "North"}, {"Password", "secret"}})));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(standIn.take(), (std::vector<std::string>{"1", "LCSegyPicker", cwd}));
+    const auto lines = standIn.take();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              (std::vector<std::string>{"1", "LCSegyPicker", cwd()}));
     EXPECT_NE(out.find("VALUE: Password = ****"), std::string::npos) << out;
     EXPECT_EQ(out.find("secret"), std::string::npos);
-    EXPECT_EQ(saved()->value_get("Merge_Name", ""), "North");
+    EXPECT_EQ(recordFor(lines)->value_get("Merge_Name", ""), "North");
 
-    // No record: the file stays. A code that a shell would split or run is
-    // one argument.
+    // No record: no file, and a name this process inherited is not passed
+    // on. A code that a shell would split or run is one argument.
+    setenv(VelmoraAppData::kExecutionFileVariable, "execution_1_1_1.data", 1);
     EXPECT_TRUE(Tools_Qt::launchTool("LC one; touch x", nullptr));
-    EXPECT_EQ(standIn.take(), (std::vector<std::string>{"1", "LC one; touch x", cwd}));
-    EXPECT_EQ(saved()->value_get("Merge_Name", ""), "North");
+    unsetenv(VelmoraAppData::kExecutionFileVariable);
+    EXPECT_EQ(standIn.take(), (std::vector<std::string>{"1", "LC one; touch x", cwd(), ""}));
 }
 
 TEST(Tools_Qt, LaunchSingleCPUStoresTheUserAndStartsTheJob)
@@ -133,29 +154,27 @@ TEST(Tools_Qt, LaunchSingleCPUStoresTheUserAndStartsTheJob)
         if (*value) setenv("USER", value, 1);
         else unsetenv("USER");
         EXPECT_TRUE(Tools_Qt::launchSingleCPU(recordOf({{"ClassName", "GeometrySort"}, {"User", "someone else"}})));
-        EXPECT_EQ(standIn.take(), (std::vector<std::string>{"1", "SingleCPU", QDir::currentPath().toStdString()}));
-        auto record = saved();
+        const auto lines = standIn.take();
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+                  (std::vector<std::string>{"1", "SingleCPU", cwd()}));
+        auto record = recordFor(lines);
         EXPECT_EQ(record->value_get("User", "?"), value);
         EXPECT_EQ(record->value_get("ClassName", ""), "GeometrySort");
     }
     if (before) setenv("USER", user.c_str(), 1);
 
-    // A null record neither writes the file nor starts a process.
-    VelmoraAppData::instance().executionData_Save(recordOf({{"ClassName", "Kept"}}));
+    // A null record neither writes a file nor starts a process.
     EXPECT_FALSE(Tools_Qt::launchSingleCPU(nullptr));
     EXPECT_TRUE(standIn.take(500).empty());
-    EXPECT_EQ(saved()->value_get("ClassName", ""), "Kept");
 }
 
 TEST(Tools_Qt, LaunchesStartNothingWhenTheRecordCannotBeSaved)
 {
-    // A child started after a failed save would read the previous launch's
-    // record and run that job (or open that tool) again.
+    // A child started after a failed save would read no record, or another's.
     StandIn standIn;
-    VelmoraAppData::instance().executionData_Save(recordOf({{"ClassName", "Earlier"}}));
-    const QString file = QString::fromStdString(VelmoraAppData::instance().velmoraPath() + "/execution.data");
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QDir().mkpath(file + "/blocked"));  // a folder in the file's place: the save fails
+    const QString folder = QString::fromStdString(root());
+    ASSERT_TRUE(QDir().rename(folder, folder + ".away"));  // the data root is gone: the save fails
 
     testing::internal::CaptureStdout();
     EXPECT_FALSE(Tools_Qt::launchSingleCPU(recordOf({{"ClassName", "GeometrySort"}})));
@@ -163,5 +182,32 @@ TEST(Tools_Qt, LaunchesStartNothingWhenTheRecordCannotBeSaved)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(standIn.take(500).empty());
 
-    ASSERT_TRUE(QDir(file).removeRecursively());
+    ASSERT_TRUE(QDir().rename(folder + ".away", folder));
+}
+
+TEST(Tools_Qt, JobsLaunchedTogetherEachRunTheirOwnRecord)
+{
+    // The real program, launched three times without a pause: every child
+    // reads its own record, and removes it.
+    Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
+    Tarnwick::Test::MessageLog log;
+    ASSERT_TRUE(log.bound());
+    const std::string tag = "together-" + std::to_string(QCoreApplication::applicationPid()) + "-";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Tools_Qt::launchSingleCPU(recordOf({{"ClassName", "Job_Test_NoOp"}, {"Token", tag + std::to_string(i)}})));
+    Tools_Qt::launchProgram_set(QString());
+
+    std::set<std::string> finished;
+    for (const auto& m : log.from(
+             [&](DataStore& r) {
+                 return Tarnwick::Test::eventOf(r) == "Event_JobFinished" &&
+                        r.tree_get("JobData")->value_get("Token", "").rfind(tag, 0) == 0;
+             },
+             3, 30000))
+        finished.insert(m->tree_get("JobData")->value_get("Token", ""));
+    EXPECT_EQ(finished, (std::set<std::string>{tag + "0", tag + "1", tag + "2"}));
+
+    std::vector<std::string> left;
+    VelmoraFileSystem::instance().file_list(root(), ".data", left);
+    for (const auto& name : left) EXPECT_FALSE(VelmoraAppData::executionData_launchName_valid(name)) << name;
 }
