@@ -636,9 +636,10 @@ void DataStore::branch_set(const std::string& key, const std::shared_ptr<Branch>
     if (branch) buffer_set(key, recordOf(*branch));
 }
 
-std::vector<double> DataStore::doubles_get(const std::string& key)
+std::vector<double> DataStore::doubles_get(const std::string& key, bool* sound)
 {
     std::vector<double> values;
+    if (sound) *sound = true;
     const auto stored = storedBuffer(key);
     if (!stored) return values;
     Buffer& b = *stored;
@@ -648,15 +649,21 @@ std::vector<double> DataStore::doubles_get(const std::string& key)
         uint64_t at;
         ~Restore() { b.m_position = at; }
     } restore{b, cursor};
+    const auto fault = [&](const std::string& what) {
+        if (sound)
+            *sound = false;
+        else
+            VELMORA_REPORT(what);
+    };
     b.m_position = 0;
     if (b.remaining() < 8) {
-        VELMORA_REPORT("Bad record");
+        fault("Bad record");
         return values;
     }
-    if (b.getInt32() != kDoublesMagic) VELMORA_REPORT("Bad magic");
+    if (b.getInt32() != kDoublesMagic) fault("Bad magic");
     const int32_t n = b.getInt32();
     if (n < 0 || static_cast<uint64_t>(n) > b.remaining() / 8) {
-        VELMORA_REPORT("Bad count " + std::to_string(n));
+        fault("Bad count " + std::to_string(n));
         return values;
     }
     values.reserve(static_cast<size_t>(n));

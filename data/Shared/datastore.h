@@ -130,8 +130,10 @@ public:
     // A list of doubles: int32 398226, int32 count, the values (no version).
     // A missing key gives an empty list. A wrong magic is reported and the
     // values are read anyway; a count that the bytes left cannot hold is
-    // reported and gives an empty list.
-    std::vector<double> doubles_get(const std::string& key);
+    // reported and gives an empty list. Given `sound`, neither is reported:
+    // it is set to whether the list was whole, for a caller that reports the
+    // lists of many records at once.
+    std::vector<double> doubles_get(const std::string& key, bool* sound = nullptr);
     void doubles_set(const std::string& key, const std::vector<double>& values);
 
     static constexpr int32_t kDoublesMagic = 398226;

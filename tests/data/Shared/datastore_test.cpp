@@ -774,6 +774,16 @@ TEST(DataStoreObjects, ListOfDoublesLayoutAndDamage)
     EXPECT_TRUE(v.empty());
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(entryBytes(s, "s"), shortBytes);
+
+    // Asked whether the list is sound, the reader reports nothing and says so.
+    for (const char* key : {"d", "m", "c", "s", "absent"}) {
+        SCOPED_TRACE(key);
+        bool sound = false;
+        reports = reportsDuring([&] { v = s.doubles_get(key, &sound); });
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(sound, key == std::string("d") || key == std::string("absent"));
+    }
+    EXPECT_EQ(v, std::vector<double>{});
 }
 
 TEST(DataStoreObjects, RecordLayoutsOfLinesTrendsAndBranches)
