@@ -221,7 +221,15 @@ void DataStore::serialize(const std::shared_ptr<Buffer>& buffer) const
         VELMORA_REPORT("buffer = 0");
         return;
     }
-    Buffer& b = *buffer;
+    bool cut = false;
+    write(*buffer, 0, cut);
+    if (cut)
+        VELMORA_REPORT("Child records nested deeper than " + std::to_string(kMaxDepth) +
+                       " levels are not written");
+}
+
+void DataStore::write(Buffer& b, int depth, bool& cut) const
+{
     b.putInt32(kMagic);
     b.putInt32(kVersion);
     b.putInt32(static_cast<int32_t>(m_values.size()));
@@ -235,10 +243,18 @@ void DataStore::serialize(const std::shared_ptr<Buffer>& buffer) const
         b.putInt32(static_cast<int32_t>(list.size()));
         for (const auto& item : list) b.putStdString(item);
     }
-    b.putInt32(static_cast<int32_t>(m_trees.size()));
-    for (const auto& [key, tree] : m_trees) {
-        b.putStdString(key);
-        tree->serialize(buffer);
+    // A reader refuses children deeper than kMaxDepth, and everything after
+    // them: they are left out here, so that what is written can be read (a
+    // record that holds itself ends here too).
+    if (depth >= kMaxDepth && !m_trees.empty()) {
+        cut = true;
+        b.putInt32(0);
+    } else {
+        b.putInt32(static_cast<int32_t>(m_trees.size()));
+        for (const auto& [key, tree] : m_trees) {
+            b.putStdString(key);
+            tree->write(b, depth + 1, cut);
+        }
     }
     b.putInt32(static_cast<int32_t>(m_buffers.size()));
     for (const auto& [key, nested] : m_buffers) {

@@ -47,6 +47,8 @@ public:
     // false when the record is not whole and sound; callers then drop it.
     static std::shared_ptr<DataStore> read_untrusted(const std::shared_ptr<Buffer>& buffer, bool& ok);
 
+    // Appends the record at the buffer's cursor. Child records deeper than a
+    // reader accepts (kMaxDepth) are left out, with one report.
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
     std::shared_ptr<DataStore> clone() const;
     // A deep copy (children and buffers copied too) without the values and
@@ -149,6 +151,9 @@ private:
     std::shared_ptr<Buffer> storedBuffer(const std::string& key) const;
     // Returns false when reading must stop (the buffer is corrupt).
     bool read(Buffer& buffer, int depth, ReadState& state);
+    // Writes the record at `depth` below the outermost one; sets `cut` when
+    // children had to be left out.
+    void write(Buffer& buffer, int depth, bool& cut) const;
 
     std::map<std::string, std::shared_ptr<DataStore>> m_trees;
     std::map<std::string, std::shared_ptr<Buffer>> m_buffers;
