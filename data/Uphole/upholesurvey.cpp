@@ -271,7 +271,7 @@ void UpholeSurvey::deserialize(const std::shared_ptr<Buffer>& buffer)
     }
     if (damagedLocations > 0)
         VELMORA_REPORT("Damaged sample lists in " + std::to_string(damagedLocations) + " of " + std::to_string(n) +
-                       " locations of survey " + m_name);
+                       " locations of survey \"" + m_name + "\"");
 }
 
 void UpholeSurvey::serialize(const std::shared_ptr<Buffer>& buffer)

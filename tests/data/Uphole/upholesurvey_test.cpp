@@ -111,7 +111,7 @@ TEST(UpholeSurveyRecord, DamagedSampleListsAreReportedOncePerSurvey)
     Reports reports;
     UpholeSurvey survey(b);
     EXPECT_EQ(reports.messages(), Strings{"Damaged sample lists in " + std::to_string(n) + " of " +
-                                          std::to_string(n) + " locations of survey Many"});
+                                          std::to_string(n) + " locations of survey \"Many\""});
     ASSERT_EQ(survey.count(), n);
     for (int32_t i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
