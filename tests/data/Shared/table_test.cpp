@@ -783,21 +783,24 @@ TEST(TableID, RepeatedIDsOfAStoredTableAreRefusedOnce)
         std::string hex;
         int64_t rows;
         int64_t repeated;
+        Strings readReports;
     };
     const std::string idColumn = "03 00 00 00  61 89 6E 03 E9 03 00 00  49 C7 0C 00 06 00 00 00 53 68 6F 74 49 44";
     const Case cases[] = {
-        {"20 rows, an ID column of no cell", std::string(kShotHead) + " 14 00 00 00 00 00 00 00  01 00 00 00 " +
+        // Said to hold five columns: the record ends after the first.
+        {"20 rows, an ID column of no cell", std::string(kShotHead) + " 14 00 00 00 00 00 00 00  05 00 00 00 " +
                                                  idColumn + " 00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00",
-         20, -999999},
+         20, -999999, {"bad record"}},
         {"two rows of ID 5", std::string(kShotHead) + " 02 00 00 00 00 00 00 00  01 00 00 00 " + idColumn +
                                  " 02 00 00 00 00 00 00 00  02 00 00 00 00 00 00 00"
                                  "  05 00 00 00 00 00 00 00  05 00 00 00 00 00 00 00",
-         2, 5},
+         2, 5, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Reports reports;
         Table t(bufferOf(c.hex));
+        ASSERT_EQ(reports.messages(), c.readReports);
         ASSERT_EQ(t.row_count(), c.rows);
         const int32_t e = t.column_add(Hdr::Easting, ColumnType::Double);
         testing::internal::CaptureStdout();
@@ -806,9 +809,10 @@ TEST(TableID, RepeatedIDsOfAStoredTableAreRefusedOnce)
             t.putDoubleByID(123456, Hdr::Easting, 1.0);
         }
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(reports.messages(),
-                  Strings{"Repeated IDs in Shot: " + std::to_string(c.rows) +
-                          " rows hold 1 distinct IDs; no row is looked up by ID"});
+        Strings expected = c.readReports;
+        expected.push_back("Repeated IDs in Shot: " + std::to_string(c.rows) +
+                           " rows hold 1 distinct IDs; no row is looked up by ID");
+        EXPECT_EQ(reports.messages(), expected);
         EXPECT_NE(out.find("Table::prepMapID()  r 0 id " + std::to_string(c.repeated) + "\n"), std::string::npos)
             << out;
         for (int64_t r = 0; r < c.rows; ++r) EXPECT_EQ(t.getDouble(r, e), 0.0) << "row " << r;
@@ -818,7 +822,7 @@ TEST(TableID, RepeatedIDsOfAStoredTableAreRefusedOnce)
         EXPECT_TRUE(t.prepMapID());
         t.putDoubleByID(101, Hdr::Easting, 2.5);
         EXPECT_EQ(t.getDouble(1, e), 2.5);
-        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_EQ(reports.messages(), expected);
     }
 }
 
