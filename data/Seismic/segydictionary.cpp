@@ -202,10 +202,12 @@ void SegyDictionary::readFile(const std::string& name)
             m_entries.push_back(std::move(e));
         }
     }
-    if (rejected == 1) VELMORA_REPORT("Bad tokens: " + *firstRejected);
-    else if (rejected > 1)
+    if (rejected == 1) {
+        VELMORA_REPORT("Bad tokens: " + *firstRejected);
+    } else if (rejected > 1) {
         VELMORA_REPORT("Bad tokens in " + std::to_string(rejected) + " lines of " + name + ", the first: " +
                        *firstRejected);
+    }
 }
 
 bool SegyDictionary::writeFile(const std::string& name)
