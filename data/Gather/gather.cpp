@@ -702,6 +702,10 @@ bool Gather::read(GatherRecordReader& reader)
 
     if (!reader.float32(m_startTime) || !reader.float32(m_sampleInterval) || !reader.int32(m_samplesPerTrace))
         return false;
+    // Every new trace gets this many samples: a stored count beyond what a
+    // SEG-Y header can say is no gather this program wrote.
+    if (m_samplesPerTrace < 0 || m_samplesPerTrace > kMaxSamplesPerTrace)
+        return reader.fail("Bad samples per trace", __LINE__);
     auto dictionary = std::make_shared<GatherDictionary>();
     if (!dictionary->read(reader)) return false;
     m_dictionary = dictionary;

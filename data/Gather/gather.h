@@ -251,8 +251,9 @@ public:
     Gather(const std::shared_ptr<DataStore>& options, const std::shared_ptr<GatherDictionary>& dictionary,
            float startTime, float sampleInterval, int32_t samplesPerTrace);
     // Reads a gather record at the buffer's cursor. A record that is not
-    // whole leaves the gather empty (after one report); a record of another
-    // version is skipped silently.
+    // whole, or whose samples per trace lie outside 0 .. kMaxSamplesPerTrace,
+    // leaves the gather empty (after one report); a record of another version
+    // is skipped silently.
     explicit Gather(const std::shared_ptr<Buffer>& buffer);
     Gather(const Gather&) = delete;
     Gather& operator=(const Gather&) = delete;
@@ -364,6 +365,9 @@ public:
     static constexpr int32_t kMagic = 5436099;
     static constexpr int32_t kVersion = 1000;
     static constexpr int32_t kNoIndex = -9999;
+    // The most samples per trace a gather record may hold: the 16-bit limit
+    // of SEG-Y, which every gather passes through.
+    static constexpr int32_t kMaxSamplesPerTrace = 32767;
     // Codes of the moveout stream items, the keys of `m_moveoutMarks`.
     static constexpr int32_t kLastMoveoutCode = 7;
 

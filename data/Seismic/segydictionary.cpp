@@ -137,7 +137,7 @@ int32_t SegyDictionaryEntry::azimuthUnitFromName(const std::string& name)
     return -1;
 }
 
-SegyDictionaryEntry::SegyDictionaryEntry(const std::string& line)
+SegyDictionaryEntry::SegyDictionaryEntry(const std::string& line, bool reportBadLine)
 {
     m_parsed = false;
     if (line.size() < 10 || line[0] == '#') return;
@@ -154,8 +154,9 @@ SegyDictionaryEntry::SegyDictionaryEntry(const std::string& line)
         good = offset >= 1 && static_cast<int64_t>(offset) - 1 + byteWidth(m_headerType) <= kTraceHeaderBytes;
     }
     if (!good) {
-        VELMORA_REPORT("Bad tokens: " + line);
+        if (reportBadLine) VELMORA_REPORT("Bad tokens: " + line);
         m_headerType = SegyType::Int32;
+        m_rejected = true;
         return;
     }
     m_table = fields[0];
@@ -189,9 +190,23 @@ void SegyDictionary::readFile(const std::string& name)
     m_entries.clear();
     std::vector<std::string> lines;
     if (!VelmoraFileSystem::instance().text_read(name, lines, false)) return;
+    // A damaged file may hold a bad line for every line: one report for all.
+    int64_t rejected = 0;
+    const std::string* firstRejected = nullptr;
     for (const std::string& line : lines) {
-        auto e = std::make_shared<SegyDictionaryEntry>(line);
-        if (e->parsed()) m_entries.push_back(std::move(e));
+        auto e = std::make_shared<SegyDictionaryEntry>(line, false);
+        if (e->rejected()) {
+            if (!firstRejected) firstRejected = &line;
+            ++rejected;
+        } else if (e->parsed()) {
+            m_entries.push_back(std::move(e));
+        }
+    }
+    if (rejected == 1) {
+        VELMORA_REPORT("Bad tokens: " + *firstRejected);
+    } else if (rejected > 1) {
+        VELMORA_REPORT("Bad tokens in " + std::to_string(rejected) + " lines of " + name + ", the first: " +
+                       *firstRejected);
     }
 }
 

@@ -49,13 +49,16 @@ public:
     // An empty entry: valid, default value 0, parsed.
     SegyDictionaryEntry() = default;
     // One line of a dictionary file. `parsed()` tells whether it was a data
-    // line that could be taken; a bad data line is reported.
-    explicit SegyDictionaryEntry(const std::string& line);
+    // line that could be taken, `rejected()` whether it was a bad data line;
+    // a bad data line is reported unless `reportBadLine` is false (a reader
+    // of many lines reports them together).
+    explicit SegyDictionaryEntry(const std::string& line, bool reportBadLine = true);
     virtual ~SegyDictionaryEntry() = default;
 
     // The ten fields joined by ", ", byte offset 1-based.
     std::string toLine() const;
     bool parsed() const { return m_parsed; }
+    bool rejected() const { return m_rejected; }
 
     // Bytes a header type occupies when decoded or written: 1 (Int8), 2
     // (Int16), 4 otherwise.
@@ -87,6 +90,7 @@ public:
 
 private:
     bool m_parsed = true;
+    bool m_rejected = false;
 };
 
 // The header dictionary of a SEG-Y file: which trace-header bytes hold which
@@ -98,7 +102,9 @@ public:
     SegyDictionary() = default;
 
     // Empties the entries and appends every good data line of the file; a
-    // file that cannot be read leaves the dictionary empty.
+    // file that cannot be read leaves the dictionary empty. Bad data lines
+    // are skipped and reported once for the file, with their count and the
+    // first of them.
     void readFile(const std::string& name);
     // The comment block, then one line per entry. False when not written.
     bool writeFile(const std::string& name);

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 namespace Tarnwick {
@@ -414,16 +412,6 @@ void Buffer::getIntPairVector(std::vector<std::pair<int32_t, int32_t>>& pairs)
     }
 }
 
-namespace {
-
-[[noreturn]] void endOnBadMapMagic()
-{
-    std::fflush(nullptr);
-    std::exit(ErrorReporter::kExitCode);
-}
-
-}  // namespace
-
 void Buffer::putIntMap(const std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer) {
@@ -439,29 +427,32 @@ void Buffer::putIntMap(const std::map<int32_t, int32_t>& map, const std::shared_
     }
 }
 
-void Buffer::getIntMap(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer)
+bool Buffer::getIntMap(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer) {
         VELMORA_REPORT("Bad buffer");
-        return;
+        return false;
     }
+    // A map from a file may be damaged: the record is refused, the process
+    // goes on.
     if (buffer->getInt32() != kIntMapMagic) {
         VELMORA_REPORT("Bad magic");
-        endOnBadMapMagic();
+        return false;
     }
     if (buffer->getInt32() != kVersion) {
         VELMORA_REPORT("Bad version");
-        return;
+        return false;
     }
     const int32_t n = buffer->getInt32();
     if (n < 0 || static_cast<uint64_t>(n) > buffer->remaining() / 8) {
         VELMORA_REPORT("Bad count " + std::to_string(n));
-        return;
+        return false;
     }
     for (int32_t i = 0; i < n; ++i) {
         const int32_t k = buffer->getInt32();
         map[k] = buffer->getInt32();
     }
+    return true;
 }
 
 void Buffer::putInt64Map(const std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer)
@@ -479,30 +470,32 @@ void Buffer::putInt64Map(const std::map<int64_t, int64_t>& map, const std::share
     }
 }
 
-void Buffer::getInt64Map(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer)
+bool Buffer::getInt64Map(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer)
 {
-    map.clear();
     if (!buffer) {
+        map.clear();
         VELMORA_REPORT("Bad buffer");
-        return;
+        return false;
     }
     if (buffer->getInt32() != kInt64MapMagic) {
         VELMORA_REPORT("Bad magic");
-        endOnBadMapMagic();
+        return false;
     }
     if (buffer->getInt32() != kVersion) {
         VELMORA_REPORT("Bad version");
-        return;
+        return false;
     }
     const int64_t n = buffer->getInt64();
     if (n < 0 || static_cast<uint64_t>(n) > buffer->remaining() / 16) {
         VELMORA_REPORT("Bad count " + std::to_string(n));
-        return;
+        return false;
     }
+    map.clear();
     for (int64_t i = 0; i < n; ++i) {
         const int64_t k = buffer->getInt64();
         map[k] = buffer->getInt64();
     }
+    return true;
 }
 
 // ---- maps of named grids ----------------------------------------------------

@@ -155,10 +155,17 @@ public:
     void putIntPairVector(const std::vector<std::pair<int32_t, int32_t>>& pairs);
     void getIntPairVector(std::vector<std::pair<int32_t, int32_t>>& pairs);
 
+    // Integer maps: int32 magic, int32 version 1000, the count (int32, or
+    // int64 for the 64-bit map), then the pairs in key order. The readers
+    // return true when the whole record was read: `getIntMap` then stores each
+    // pair over the entry of its key and keeps the others, `getInt64Map`
+    // replaces the whole map. A fault in the record (wrong magic or version,
+    // a count beyond the bytes left) is reported once and leaves the map
+    // unchanged; a missing buffer is reported, and empties the 64-bit map.
     static void putIntMap(const std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer);
-    static void getIntMap(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer);
+    static bool getIntMap(std::map<int32_t, int32_t>& map, const std::shared_ptr<Buffer>& buffer);
     static void putInt64Map(const std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
-    static void getInt64Map(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
+    static bool getInt64Map(std::map<int64_t, int64_t>& map, const std::shared_ptr<Buffer>& buffer);
 
     // Maps of named grids: int32 magic (kind), int32 version 1000, int32
     // count, then per entry in name order the name (string record) and the

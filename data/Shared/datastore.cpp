@@ -221,7 +221,15 @@ void DataStore::serialize(const std::shared_ptr<Buffer>& buffer) const
         VELMORA_REPORT("buffer = 0");
         return;
     }
-    Buffer& b = *buffer;
+    bool cut = false;
+    write(*buffer, 0, cut);
+    if (cut)
+        VELMORA_REPORT("Child records nested deeper than " + std::to_string(kMaxDepth) +
+                       " levels are not written");
+}
+
+void DataStore::write(Buffer& b, int depth, bool& cut) const
+{
     b.putInt32(kMagic);
     b.putInt32(kVersion);
     b.putInt32(static_cast<int32_t>(m_values.size()));
@@ -235,10 +243,18 @@ void DataStore::serialize(const std::shared_ptr<Buffer>& buffer) const
         b.putInt32(static_cast<int32_t>(list.size()));
         for (const auto& item : list) b.putStdString(item);
     }
-    b.putInt32(static_cast<int32_t>(m_trees.size()));
-    for (const auto& [key, tree] : m_trees) {
-        b.putStdString(key);
-        tree->serialize(buffer);
+    // A reader refuses children deeper than kMaxDepth, and everything after
+    // them: they are left out here, so that what is written can be read (a
+    // record that holds itself ends here too).
+    if (depth >= kMaxDepth && !m_trees.empty()) {
+        cut = true;
+        b.putInt32(0);
+    } else {
+        b.putInt32(static_cast<int32_t>(m_trees.size()));
+        for (const auto& [key, tree] : m_trees) {
+            b.putStdString(key);
+            tree->write(b, depth + 1, cut);
+        }
     }
     b.putInt32(static_cast<int32_t>(m_buffers.size()));
     for (const auto& [key, nested] : m_buffers) {
@@ -636,9 +652,10 @@ void DataStore::branch_set(const std::string& key, const std::shared_ptr<Branch>
     if (branch) buffer_set(key, recordOf(*branch));
 }
 
-std::vector<double> DataStore::doubles_get(const std::string& key)
+std::vector<double> DataStore::doubles_get(const std::string& key, bool* sound)
 {
     std::vector<double> values;
+    if (sound) *sound = true;
     const auto stored = storedBuffer(key);
     if (!stored) return values;
     Buffer& b = *stored;
@@ -648,15 +665,21 @@ std::vector<double> DataStore::doubles_get(const std::string& key)
         uint64_t at;
         ~Restore() { b.m_position = at; }
     } restore{b, cursor};
+    const auto fault = [&](const std::string& what) {
+        if (sound)
+            *sound = false;
+        else
+            VELMORA_REPORT(what);
+    };
     b.m_position = 0;
     if (b.remaining() < 8) {
-        VELMORA_REPORT("Bad record");
+        fault("Bad record");
         return values;
     }
-    if (b.getInt32() != kDoublesMagic) VELMORA_REPORT("Bad magic");
+    if (b.getInt32() != kDoublesMagic) fault("Bad magic");
     const int32_t n = b.getInt32();
     if (n < 0 || static_cast<uint64_t>(n) > b.remaining() / 8) {
-        VELMORA_REPORT("Bad count " + std::to_string(n));
+        fault("Bad count " + std::to_string(n));
         return values;
     }
     values.reserve(static_cast<size_t>(n));

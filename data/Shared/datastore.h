@@ -47,6 +47,8 @@ public:
     // false when the record is not whole and sound; callers then drop it.
     static std::shared_ptr<DataStore> read_untrusted(const std::shared_ptr<Buffer>& buffer, bool& ok);
 
+    // Appends the record at the buffer's cursor. Child records deeper than a
+    // reader accepts (kMaxDepth) are left out, with one report.
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
     std::shared_ptr<DataStore> clone() const;
     // A deep copy (children and buffers copied too) without the values and
@@ -130,8 +132,10 @@ public:
     // A list of doubles: int32 398226, int32 count, the values (no version).
     // A missing key gives an empty list. A wrong magic is reported and the
     // values are read anyway; a count that the bytes left cannot hold is
-    // reported and gives an empty list.
-    std::vector<double> doubles_get(const std::string& key);
+    // reported and gives an empty list. Given `sound`, neither is reported:
+    // it is set to whether the list was whole, for a caller that reports the
+    // lists of many records at once.
+    std::vector<double> doubles_get(const std::string& key, bool* sound = nullptr);
     void doubles_set(const std::string& key, const std::vector<double>& values);
 
     static constexpr int32_t kDoublesMagic = 398226;
@@ -147,6 +151,9 @@ private:
     std::shared_ptr<Buffer> storedBuffer(const std::string& key) const;
     // Returns false when reading must stop (the buffer is corrupt).
     bool read(Buffer& buffer, int depth, ReadState& state);
+    // Writes the record at `depth` below the outermost one; sets `cut` when
+    // children had to be left out.
+    void write(Buffer& buffer, int depth, bool& cut) const;
 
     std::map<std::string, std::shared_ptr<DataStore>> m_trees;
     std::map<std::string, std::shared_ptr<Buffer>> m_buffers;

@@ -509,10 +509,13 @@ void Table::read(const std::shared_ptr<Buffer>& buffer)
     // Records carry no lengths: after a column that could not be read, or an
     // unknown type code, the bytes that follow are no column, so reading ends
     // there with the one report. The columns read so far are kept.
-    for (int32_t i = 0; i < columns; ++i) {
+    const uint64_t columnsStart = b.m_position;
+    bool whole = true;
+    for (int32_t i = 0; i < columns && whole; ++i) {
         if (b.remaining() < kMinColumnBytes) {
             VELMORA_REPORT("bad record");
-            return;
+            whole = false;
+            break;
         }
         const int32_t type = b.getInt32();
         std::shared_ptr<IColumn> column;
@@ -534,10 +537,26 @@ void Table::read(const std::shared_ptr<Buffer>& buffer)
             break;
         default:
             VELMORA_REPORT("Bad data type");
-            return;
+            break;
+        }
+        if (!column) {
+            whole = false;
+            break;
         }
         m_columns.push_back(column);
-        if (!column->record_ok()) return;
+        whole = column->record_ok();
+    }
+
+    // Rows that a column does not hold read the missing value, so the row
+    // count may pass the cells of the columns; it may not pass the bytes of
+    // their records. A larger count is no table this program wrote, and every
+    // loop over the rows (new columns, geometry views, the ID map) would run
+    // and allocate far beyond the record. Refused whole, with one report.
+    if (static_cast<uint64_t>(rows) > b.m_position - columnsStart) {
+        if (whole) VELMORA_REPORT("bad row count " + std::to_string(rows));
+        m_name = "Error";
+        m_rowCount = 0;
+        m_columns.clear();
     }
 }
 
@@ -562,6 +581,7 @@ void Table::serialize(const std::shared_ptr<Buffer>& buffer) const
 void Table::set_row_count(int64_t n)
 {
     m_mapID.clear();
+    m_mapIDRefused = false;
     if (n < 0) {
         VELMORA_REPORT("bad row count");
         n = 0;
@@ -790,6 +810,7 @@ void Table::putString(uint64_t row, const std::string& name, const std::string& 
 
 void Table::fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID)
 {
+    m_mapIDRefused = false;
     const auto rows = static_cast<uint64_t>(m_rowCount);
     for (uint64_t r = 0; r < rows; ++r) {
         const int64_t id = getInt64(r, idCol);
@@ -799,29 +820,55 @@ void Table::fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID)
     }
 }
 
-bool Table::prepMapID()
+void Table::printRepeatedIDs(int32_t idCol)
 {
-    m_mapID.clear();
-    const std::string idName = id_column_name();
-    const int32_t idCol = column_index(idName, -1);
-    if (idCol < 0) {
-        std::cout << "Table::prepMapID() ERROR " << m_name << "  " << idName << std::endl;
-        return false;
-    }
-    fillMapID(idCol, nullptr, nullptr);
-    if (m_mapID.size() == static_cast<uint64_t>(m_rowCount)) return true;
-
-    // Two rows share an ID: no lookup by ID can be right, so the process ends
-    // after naming the table and its first rows.
     std::cout << "Table::prepMapID() ERROR " << " m_mapID.size() " << m_mapID.size() << " row_count() "
-              << m_rowCount << " colName " << idName << std::endl;
+              << m_rowCount << " colName " << id_column_name() << std::endl;
     const int64_t shown = std::min<int64_t>(10, m_rowCount);
     for (int64_t r = 0; r < shown; ++r)
         std::cout << "Table::prepMapID() " << " r " << r << " id " << getInt64(static_cast<uint64_t>(r), idCol)
                   << std::endl;
+}
+
+int32_t Table::rebuildMapID()
+{
+    m_mapID.clear();
+    const int32_t idCol = column_index(id_column_name(), -1);
+    if (idCol < 0) {
+        std::cout << "Table::prepMapID() ERROR " << m_name << "  " << id_column_name() << std::endl;
+        return -1;
+    }
+    fillMapID(idCol, nullptr, nullptr);
+    return idCol;
+}
+
+bool Table::prepMapID()
+{
+    const int32_t idCol = rebuildMapID();
+    if (idCol < 0) return false;
+    if (m_mapID.size() == static_cast<uint64_t>(m_rowCount)) return true;
+
+    // Two rows of a table the program built share an ID: no lookup by ID can
+    // be right, so the process ends after naming the table and its first rows.
+    printRepeatedIDs(idCol);
     VELMORA_REPORT("mismatch");
     std::cout.flush();
     std::exit(ErrorReporter::kExitCode);
+}
+
+bool Table::prepMapIDForLookup()
+{
+    if (m_mapIDRefused) return false;
+    const int32_t idCol = rebuildMapID();
+    if (idCol < 0) return false;
+    if (m_mapID.size() == static_cast<uint64_t>(m_rowCount)) return true;
+
+    printRepeatedIDs(idCol);
+    VELMORA_REPORT("Repeated IDs in " + m_name + ": " + std::to_string(m_rowCount) + " rows hold " +
+                   std::to_string(m_mapID.size()) + " distinct IDs; no row is looked up by ID");
+    m_mapID.clear();
+    m_mapIDRefused = true;
+    return false;
 }
 
 bool Table::prepMapIDWithCheck(int64_t id)
@@ -856,7 +903,7 @@ int64_t Table::getRow(int64_t id)
 
 void Table::putDoubleByID(int64_t id, const std::string& name, double value)
 {
-    if (m_mapID.find(id) == m_mapID.end()) prepMapID();
+    if (m_mapID.find(id) == m_mapID.end()) prepMapIDForLookup();
     const auto it = m_mapID.find(id);
     if (it == m_mapID.end() || !column_exists(name)) return;
     putDouble(static_cast<uint64_t>(it->second), column_add(name, ColumnType::Double), value);
@@ -865,6 +912,7 @@ void Table::putDoubleByID(int64_t id, const std::string& name, double value)
 int64_t Table::addRow()
 {
     m_mapID.clear();
+    m_mapIDRefused = false;
     return m_rowCount++;
 }
 
@@ -901,7 +949,7 @@ void Table::updateGather(const std::shared_ptr<Gather>& gather, bool allColumns,
         return;
     }
     const int32_t idHeader = GatherDictionary::findIndex(gather, m_name, idName, 1);
-    if (m_mapID.size() != static_cast<uint64_t>(m_rowCount)) prepMapID();
+    if (m_mapID.size() != static_cast<uint64_t>(m_rowCount)) prepMapIDForLookup();
     if (timing) elapsed_print_millisec(stopwatch, "Table::updateGather a", true);
 
     std::vector<std::shared_ptr<Trace>> matched;
@@ -975,7 +1023,7 @@ void Table::gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std:
         if (it == m_mapID.end() && !rebuilt) {
             // Once per call: a gather of unknown IDs must not rebuild the map
             // for every trace.
-            prepMapID();
+            prepMapIDForLookup();
             rebuilt = true;
             it = m_mapID.find(id);
         }

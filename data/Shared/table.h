@@ -277,7 +277,10 @@ private:
 class Table {
 public:
     Table(const std::string& name, int64_t rows);
-    // Reads a table record at the buffer's cursor.
+    // Reads a table record at the buffer's cursor. A fault is reported once;
+    // a bad header, or a row count larger than the bytes of the column
+    // records, leaves the table "Error" of 0 rows without columns, and a
+    // column that cannot be read ends the reading with the columns before it.
     explicit Table(const std::shared_ptr<Buffer>& buffer);
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
@@ -374,8 +377,11 @@ public:
     // ---- record IDs ----------------------------------------------------------
     // The name of the ID column: `m_name` + "ID".
     std::string id_column_name() const { return m_name + "ID"; }
-    // Rebuilds `m_mapID` from the ID column. Repeated IDs cannot be right: the
-    // process ends (non-zero) after naming them. False without the column.
+    // Rebuilds `m_mapID` from the ID column; false without the column. For
+    // callers that built or checked the table themselves: repeated IDs there
+    // cannot be right, and the process ends (non-zero) after naming them.
+    // The look-ups below rebuild the map without ending the process, since
+    // their table may have come from a file.
     bool prepMapID();
     // Rebuilds `m_mapID` and says on standard output when `id` is not among
     // the IDs; true when every row has its own ID. Never ends the process.
@@ -385,7 +391,7 @@ public:
     // `m_mapID` first.
     int64_t getRow(int64_t id);
     // putDouble into the row of record `id`, in the existing column `name`;
-    // nothing when either is unknown.
+    // nothing when either is unknown, or when the table's IDs repeat.
     void putDoubleByID(int64_t id, const std::string& name, double value);
 
     // ---- geometry into gathers -------------------------------------------------
@@ -450,6 +456,21 @@ private:
     void read(const std::shared_ptr<Buffer>& buffer);
     // Reads the ID column into `m_mapID`; tracks the smallest and largest ID.
     void fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID);
+    // Empties `m_mapID` and fills it from the ID column: that column's index,
+    // or -1 (said on standard output) without it.
+    int32_t rebuildMapID();
+    // The rebuild of the look-ups by ID (putDoubleByID, updateGather, the
+    // gather updates), whose table may come from a file: a stored ID column
+    // with fewer cells than rows reads -999999 in every missing cell, so its
+    // IDs repeat. Repeated IDs are named on standard output as prepMapID
+    // names them, reported once, and leave the map empty (false); the refusal
+    // then stands, without another report or rebuild, until the row count
+    // changes or the map is rebuilt by prepMapID or prepMapIDWithCheck.
+    bool prepMapIDForLookup();
+    // Standard output lines naming the table's repeated IDs.
+    void printRepeatedIDs(int32_t idCol);
+    // Set by a refused look-up rebuild.
+    bool m_mapIDRefused = false;
     void gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std::string& column, bool asFlag);
 };
 

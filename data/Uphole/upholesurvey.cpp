@@ -44,7 +44,8 @@ UpholeSurvey_Location::UpholeSurvey_Location(double easting, double northing, do
     if (m_isDepthTime) time_add(0.0, 0.0, 0.0);
 }
 
-UpholeSurvey_Location::UpholeSurvey_Location(const std::shared_ptr<Buffer>& buffer, bool* ok)
+UpholeSurvey_Location::UpholeSurvey_Location(const std::shared_ptr<Buffer>& buffer, bool* ok,
+                                             bool* damaged)
     : m_record(std::make_shared<DataStore>())
 {
     if (ok) *ok = false;
@@ -71,21 +72,33 @@ UpholeSurvey_Location::UpholeSurvey_Location(const std::shared_ptr<Buffer>& buff
     m_northing = m_record->value_get_double("Northing", 0.0);
     m_offset = m_record->value_get_double("Offset", 0.0);
     m_name = m_record->value_get("Name", "Error");
-    m_depth = m_record->doubles_get("m_depth");
-    m_time_measured = m_record->doubles_get("m_time_measured");
-    m_time_corrected = m_record->doubles_get("m_time_corrected");
-    m_input_vint = m_record->doubles_get("m_input_vint");
+    // One report for all four lists, however many of them are damaged.
+    int32_t unsound = 0;
+    const auto samples = [&](const char* key) {
+        bool sound = true;
+        std::vector<double> values = m_record->doubles_get(key, &sound);
+        if (!sound) ++unsound;
+        return values;
+    };
+    m_depth = samples("m_depth");
+    m_time_measured = samples("m_time_measured");
+    m_time_corrected = samples("m_time_corrected");
+    m_input_vint = samples("m_input_vint");
     // Sample i must exist in every vector; a damaged record keeps the
     // samples all four describe.
     const size_t n = std::min({m_depth.size(), m_time_measured.size(), m_time_corrected.size(), m_input_vint.size()});
-    if (n != m_depth.size() || n != m_time_measured.size() || n != m_time_corrected.size() ||
-        n != m_input_vint.size()) {
-        VELMORA_REPORT("Sample lists of unequal lengths in " + m_name);
+    const bool unequal = n != m_depth.size() || n != m_time_measured.size() || n != m_time_corrected.size() ||
+                         n != m_input_vint.size();
+    if (unequal) {
         m_depth.resize(n);
         m_time_measured.resize(n);
         m_time_corrected.resize(n);
         m_input_vint.resize(n);
     }
+    if (damaged) *damaged = unsound > 0 || unequal;
+    if (!damaged && (unsound > 0 || unequal))
+        VELMORA_REPORT("Damaged sample lists in " + m_name + ": " + std::to_string(unsound) + " of 4 not whole, " +
+                       std::to_string(n) + " samples kept");
     if (ok) *ok = true;
 }
 
@@ -244,13 +257,21 @@ void UpholeSurvey::deserialize(const std::shared_ptr<Buffer>& buffer)
         VELMORA_REPORT("Bad location count " + std::to_string(n));
         return;
     }
+    // Damaged sample lists are reported once for the survey, so that a
+    // survey of many damaged locations does not reach the reporter's limit.
+    int32_t damagedLocations = 0;
     for (int32_t i = 0; i < n; ++i) {
         bool locationOk = false;
-        auto location = std::make_shared<UpholeSurvey_Location>(buffer, &locationOk);
+        bool damaged = false;
+        auto location = std::make_shared<UpholeSurvey_Location>(buffer, &locationOk, &damaged);
+        if (damaged) ++damagedLocations;
         // What follows a location that could not be read is not a record.
-        if (!locationOk) return;
+        if (!locationOk) break;
         m_locations.push_back(std::move(location));
     }
+    if (damagedLocations > 0)
+        VELMORA_REPORT("Damaged sample lists in " + std::to_string(damagedLocations) + " of " + std::to_string(n) +
+                       " locations of survey \"" + m_name + "\"");
 }
 
 void UpholeSurvey::serialize(const std::shared_ptr<Buffer>& buffer)

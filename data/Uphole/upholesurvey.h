@@ -22,8 +22,13 @@ public:
     // Reads a location record (magic 2666801, version 1001) at the buffer's
     // cursor. A wrong magic or version is reported and gives an empty record,
     // no samples and both type flags false; `ok` (optional) is then false, as
-    // when the record inside could not be read.
-    explicit UpholeSurvey_Location(const std::shared_ptr<Buffer>& buffer, bool* ok = nullptr);
+    // when the record inside could not be read. Damaged sample lists (a wrong
+    // magic, whose values are read all the same, a count beyond the bytes, or
+    // lists of unequal lengths, cut to the samples all four describe) are
+    // reported once for the location; given `damaged`, they are not reported
+    // but flagged there, for a reader of many locations.
+    explicit UpholeSurvey_Location(const std::shared_ptr<Buffer>& buffer, bool* ok = nullptr,
+                                   bool* damaged = nullptr);
 
     // Stores the sample vectors into the record, then writes the location
     // record.
@@ -80,7 +85,8 @@ public:
     // 1000, the description record, the name, the location count and the
     // locations. A wrong magic ("Bad magic") or version ("bad version") reads
     // no location; reading stops, with the locations read so far, at one that
-    // cannot be read.
+    // cannot be read. Damaged sample lists of the locations are reported once
+    // for the survey, with the number of locations that hold them.
     void deserialize(const std::shared_ptr<Buffer>& buffer);
     void serialize(const std::shared_ptr<Buffer>& buffer);
     // Writes "data" and "Description.file"; nothing without a folder.

@@ -234,6 +234,8 @@ TEST(GatherRecord, BadHeadersAndCounts)
         {"trace magic", traceCount + 4, {0x00}, "magic != 123098"},
         {"huge flag count", flagCount, {0x00, 0x00, 0x00, 0x40}, "Bad count"},
         {"sample count past the end", traceCount + 4 + 16 + 4, {0x00, 0x00, 0x00, 0x01}, "Bad record length"},
+        {"samples per trace past SEG-Y's limit", 40, {0x00, 0x80, 0x00, 0x00}, "Bad samples per trace"},
+        {"negative samples per trace", 40, {0xFF, 0xFF, 0xFF, 0xFF}, "Bad samples per trace"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,6 +255,27 @@ TEST(GatherRecord, BadHeadersAndCounts)
             EXPECT_TRUE(reports.empty());
         }
     }
+}
+
+// 60 bytes that once asked every new trace for 2^30 samples (4 GiB).
+TEST(GatherRecord, SamplesPerTraceStayWithinSegyLimit)
+{
+    auto bytes = hexToBytes("C3 F2 52 00 E8 03 00 00  7D D5 D7 01 E8 03 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                            "00 00 00 00  00 00 00 00 00 00 80 40  00 00 00 40  90 D2 09 00 00 00 00 00 "
+                            "00 00 00 00  00 00 00 00");
+    const Reports since;
+    auto refused = std::make_shared<Gather>(bufferOf(bytes));
+    EXPECT_FALSE(refused->record_ok());
+    EXPECT_EQ(since.messages(), std::vector<std::string>{"Bad samples per trace"});
+    EXPECT_EQ(refused->newTrace()->m_samples->length, 10u);
+
+    bytes[40] = 0xFF;  // 32767, the largest count a SEG-Y header holds
+    bytes[41] = 0x7F;
+    bytes[43] = 0x00;
+    auto largest = std::make_shared<Gather>(bufferOf(bytes));
+    EXPECT_TRUE(largest->record_ok());
+    EXPECT_EQ(largest->newTrace()->m_samples->length, 32767u);
+    EXPECT_EQ(since.messages().size(), 1u);
 }
 
 TEST(GatherRecord, NullBuffers)

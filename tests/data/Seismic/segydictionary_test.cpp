@@ -185,6 +185,30 @@ TEST(SegyDictionary, ReadingKeepsGoodLinesAfterBadOnes)
     EXPECT_EQ(errors(), 1);
 }
 
+// A damaged file with more bad lines than the error reporter's limit: one
+// report for the file, and the good lines are kept.
+TEST(SegyDictionary, BadLinesAreReportedOncePerFile)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("damaged.segy_csv").toStdString();
+    const char* const bad[] = {"Trace, Bad,eg", "Shot, Easting, 7x3, Int32, Float64, None, 0, yes, 0, cwdeg",
+                               "Shot, Easting, 238, Int32, Float64, None, 0, yes, 0, cwdeg"};
+    const int32_t badLines = ErrorReporter::kMaxErrors + 1;
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Shot, Easting, 73, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n");
+        for (int32_t i = 0; i < badLines; ++i) f.write((std::string(bad[i % 3]) + "\n").c_str());
+        f.write("Station, Easting, 81, Int32, Float64, Coordinate, 0, yes, 0, cwdeg\n");
+    }
+    const Tarnwick::Test::Reports reports;
+    SegyDictionary d;
+    d.readFile(path);
+    EXPECT_EQ(d.entryCount(), 2);
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Bad tokens in " + std::to_string(badLines) + " lines of " +
+                                                           path + ", the first: Trace, Bad,eg"});
+}
+
 // ---- entries ---------------------------------------------------------------------------
 
 TEST(SegyDictionary, EntriesAreFoundUpdatedAndChecked)

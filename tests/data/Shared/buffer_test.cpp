@@ -274,25 +274,50 @@ TEST(Buffer, IntegerMaps)
               "FB C4 24 2B E8 03 00 00 01 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 FE FF FF FF FF FF FF FF");
     b->m_position = 0;
     std::map<int32_t, int32_t> m{{7, 7}, {5, 0}};
-    Buffer::getIntMap(m, b);
+    EXPECT_TRUE(Buffer::getIntMap(m, b));
     EXPECT_EQ(m, (std::map<int32_t, int32_t>{{-1, 10}, {5, 50}, {7, 7}}));  // entries not named stay
     std::map<int64_t, int64_t> m64{{9, 9}};
-    Buffer::getInt64Map(m64, b);
+    EXPECT_TRUE(Buffer::getInt64Map(m64, b));
     EXPECT_EQ(m64, (std::map<int64_t, int64_t>{{1, -2}}));  // emptied first
 
-    EXPECT_EQ(reportsDuring([&] { Buffer::getInt64Map(m64, nullptr); }), 1);
+    EXPECT_EQ(reportsDuring([&] { EXPECT_FALSE(Buffer::getInt64Map(m64, nullptr)); }), 1);
     EXPECT_TRUE(m64.empty());
-    auto badVersion = fromHex("3B 52 6E 00 E9 03 00 00 01 00 00 00");
-    EXPECT_EQ(reportsDuring([&] { Buffer::getIntMap(m, badVersion); }), 1);
 }
 
-TEST(BufferDeathTest, IntegerMapWithBadMagicEndsTheProcess)
+// A damaged map record from a file is refused with one report; the map keeps
+// what it held and the process goes on.
+TEST(Buffer, DamagedIntegerMapsAreRefused)
 {
-    auto bad = fromHex("00 00 00 00 E8 03 00 00 00 00 00 00");
-    std::map<int32_t, int32_t> m;
-    EXPECT_EXIT(Buffer::getIntMap(m, bad), testing::ExitedWithCode(ErrorReporter::kExitCode), "");
-    std::map<int64_t, int64_t> m64;
-    EXPECT_EXIT(Buffer::getInt64Map(m64, bad), testing::ExitedWithCode(ErrorReporter::kExitCode), "");
+    struct Case {
+        const char* label;
+        bool wide;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"int map, empty record (zeros)", false, "00 00 00 00 00 00 00 00 00 00 00 00"},
+        {"int map, magic of the 64-bit map", false, "FB C4 24 2B E8 03 00 00 00 00 00 00"},
+        {"int map, version 1001", false, "3B 52 6E 00 E9 03 00 00 01 00 00 00 01 00 00 00 02 00 00 00"},
+        {"int map, count beyond the bytes", false, "3B 52 6E 00 E8 03 00 00 02 00 00 00 01 00 00 00 02 00 00 00"},
+        {"int map, negative count", false, "3B 52 6E 00 E8 03 00 00 FF FF FF FF"},
+        {"int64 map, empty record (zeros)", true, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+        {"int64 map, magic of the 32-bit map", true, "3B 52 6E 00 E8 03 00 00 00 00 00 00 00 00 00 00"},
+        {"int64 map, version 999", true, "FB C4 24 2B E7 03 00 00 00 00 00 00 00 00 00 00"},
+        {"int64 map, count beyond the bytes", true,
+         "FB C4 24 2B E8 03 00 00 02 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto b = fromHex(c.hex);
+        std::map<int32_t, int32_t> m{{3, 4}};
+        std::map<int64_t, int64_t> m64{{5, 6}};
+        bool read = true;
+        const int64_t reports =
+            reportsDuring([&] { read = c.wide ? Buffer::getInt64Map(m64, b) : Buffer::getIntMap(m, b); });
+        EXPECT_FALSE(read);
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(m, (std::map<int32_t, int32_t>{{3, 4}}));
+        EXPECT_EQ(m64, (std::map<int64_t, int64_t>{{5, 6}}));
+    }
 }
 
 TEST(Buffer, IbmFloats)

@@ -395,6 +395,50 @@ TEST(DataStore, NestingDeeperThanTheLimitIsRefused)
     EXPECT_EQ(depthOf(*tooDeep), DataStore::kMaxDepth);
 }
 
+// What is written can be read: children deeper than a reader accepts are
+// left out with one report, and the record keeps everything else.
+TEST(DataStore, WritingStopsAtTheDepthAReaderAccepts)
+{
+    for (const int levels : {DataStore::kMaxDepth, DataStore::kMaxDepth + 1, DataStore::kMaxDepth + 5}) {
+        SCOPED_TRACE(levels);
+        auto top = std::make_shared<DataStore>();
+        DataStore* p = top.get();
+        for (int i = 0; i < levels; ++i) {
+            p->value_set("level", std::to_string(i));
+            p = p->tree_get("c").get();
+        }
+        p->value_set("level", std::to_string(levels));
+        top->value_set("after", "kept");
+
+        auto b = std::make_shared<Buffer>(100);
+        const auto reports = reportsDuring([&] { top->serialize(b); });
+        const bool cut = levels > DataStore::kMaxDepth;
+        ASSERT_EQ(reports.size(), cut ? 1u : 0u);
+        if (cut) EXPECT_NE(reports[0].find("nested deeper than 64 levels are not written"), std::string::npos);
+
+        b->m_position = 0;
+        bool ok = false;
+        const auto back = reportsDuring([&] {
+            DataStore read(b, true, &ok);
+            int depth = 0;
+            DataStore* q = &read;
+            for (; q->tree_exists("c"); q = q->tree_get("c").get()) ++depth;
+            EXPECT_EQ(depth, DataStore::kMaxDepth);
+            EXPECT_EQ(q->value_get("level", ""), std::to_string(DataStore::kMaxDepth));
+            EXPECT_EQ(read.value_get("after", ""), "kept");
+        });
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(back.empty());
+    }
+
+    // A record that holds itself is written to the same depth, not forever.
+    auto self = std::make_shared<DataStore>();
+    self->tree_set("self", self);
+    auto b = std::make_shared<Buffer>(100);
+    EXPECT_EQ(reportsDuring([&] { self->serialize(b); }).size(), 1u);
+    self->tree_set("self", std::make_shared<DataStore>());
+}
+
 TEST(DataStore, EmptyKeysInStoredRecordsAreSkippedWithOneReport)
 {
     auto buffer = bufferOf(kHeader + " 03 00 00 00 " + text("", 0) + " " + text("61", 1) + " " + text("", 0) + " " +
@@ -774,6 +818,16 @@ TEST(DataStoreObjects, ListOfDoublesLayoutAndDamage)
     EXPECT_TRUE(v.empty());
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(entryBytes(s, "s"), shortBytes);
+
+    // Asked whether the list is sound, the reader reports nothing and says so.
+    for (const char* key : {"d", "m", "c", "s", "absent"}) {
+        SCOPED_TRACE(key);
+        bool sound = false;
+        reports = reportsDuring([&] { v = s.doubles_get(key, &sound); });
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(sound, key == std::string("d") || key == std::string("absent"));
+    }
+    EXPECT_EQ(v, std::vector<double>{});
 }
 
 TEST(DataStoreObjects, RecordLayoutsOfLinesTrendsAndBranches)

@@ -1,6 +1,7 @@
 #include "data/Shared/table.h"
 
 #include "data/Gather/gather.h"
+#include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,27 @@ TEST(TableGather, UpdateGatherMatchesByID)
     table->updateGather(g, true, false, false);
     EXPECT_EQ(header(g, 1, "Easting"), 2000.5);
     EXPECT_EQ(header(g, 2, "Easting"), -1.0);
+}
+
+// The gather updates look rows up by ID in tables that may come from files:
+// repeated IDs there are reported once for all three updates, and no header
+// is written.
+TEST(TableGather, RepeatedIDsAreReportedOnceAndWriteNothing)
+{
+    auto table = shotTable();
+    table->putInt32(1, table->column_index("ShotID", -1), 5);
+    auto g = gatherOfShots({5, 7});
+    Tarnwick::Test::Reports reports;
+    testing::internal::CaptureStdout();
+    table->updateGather(g, true, false, false);
+    table->gather_update_killed(g);
+    table->gather_update_polarity(g);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reports.messages(),
+              std::vector<std::string>{"Repeated IDs in Shot: 2 rows hold 1 distinct IDs; no row is looked up by ID"});
+    EXPECT_EQ(header(g, 0, "Easting"), -1.0);
+    EXPECT_EQ(g->getTrace(0, false)->m_tempTableRow, -9999);
+    EXPECT_EQ(header(g, 1, "Static"), 0.0);  // never written
 }
 
 TEST(TableGather, UpdateGatherWithoutIDs)

@@ -530,6 +530,21 @@ TEST(TableRecord, BadRecords)
                                                 " 06 00 00 00 9C 48 2B 0D E9 03 00 00 " + kNameX +
                                                 " 01 00 00 00 00 00 00 00 FF FF 00 00 00 00 00 00 " + goodColumn,
          {"bad record"}, "", "Shot", 3, 2},
+        // The row count is bounded by the bytes of the column records (33
+        // for goodColumn): rows a column lacks read missing, rows no byte
+        // holds are refused.
+        {"2^40 rows and no column",
+         "2D 24 64 01 E8 03 00 00  49 C7 0C 00 00 00 00 00  00 00 00 00 00 01 00 00  00 00 00 00",
+         {"bad row count 1099511627776"}, "", "Error", 0, 0},
+        {"rows at the bytes of the columns",
+         std::string(kShotHead) + " 21 00 00 00 00 00 00 00  01 00 00 00 " + goodColumn,
+         {}, "", "Shot", 33, 1},
+        {"rows past the bytes of the columns", std::string(kShotHead) + " 22 00 00 00 00 00 00 00  01 00 00 00 " +
+                                                   goodColumn,
+         {"bad row count 34"}, "", "Error", 0, 0},
+        {"rows past the bytes and a bad column", std::string(kShotHead) + " FF FF 00 00 00 00 00 00  02 00 00 00 " +
+                                                     goodColumn + " 09 00 00 00 " + goodColumn,
+         {"Bad data type"}, "", "Error", 0, 0},
     };
     for (const auto& c : cases) {
         Reports reports;
@@ -757,8 +772,62 @@ TEST(TableID, DuplicatesAreCountedByTheCheckingRebuild)
     EXPECT_EQ(t->m_mapID.at(10), 2) << "the later row wins";
 }
 
-// Repeated IDs cannot be right: the process names them and ends, never with
-// the exit code of success.
+// A table read from a file can hold repeated IDs: a stored ID column with
+// fewer cells than rows reads -999999 in each missing cell, or the cells hold
+// the same ID. Look-ups by ID then write nothing, and the table reports it
+// once however often it is asked, until its IDs are rebuilt.
+TEST(TableID, RepeatedIDsOfAStoredTableAreRefusedOnce)
+{
+    struct Case {
+        const char* label;
+        std::string hex;
+        int64_t rows;
+        int64_t repeated;
+        Strings readReports;
+    };
+    const std::string idColumn = "03 00 00 00  61 89 6E 03 E9 03 00 00  49 C7 0C 00 06 00 00 00 53 68 6F 74 49 44";
+    const Case cases[] = {
+        // Said to hold five columns: the record ends after the first.
+        {"20 rows, an ID column of no cell", std::string(kShotHead) + " 14 00 00 00 00 00 00 00  05 00 00 00 " +
+                                                 idColumn + " 00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00",
+         20, -999999, {"bad record"}},
+        {"two rows of ID 5", std::string(kShotHead) + " 02 00 00 00 00 00 00 00  01 00 00 00 " + idColumn +
+                                 " 02 00 00 00 00 00 00 00  02 00 00 00 00 00 00 00"
+                                 "  05 00 00 00 00 00 00 00  05 00 00 00 00 00 00 00",
+         2, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Reports reports;
+        Table t(bufferOf(c.hex));
+        ASSERT_EQ(reports.messages(), c.readReports);
+        ASSERT_EQ(t.row_count(), c.rows);
+        const int32_t e = t.column_add(Hdr::Easting, ColumnType::Double);
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 2 * ErrorReporter::kMaxErrors; ++i) {
+            t.putDoubleByID(c.repeated, Hdr::Easting, 1.0);
+            t.putDoubleByID(123456, Hdr::Easting, 1.0);
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        Strings expected = c.readReports;
+        expected.push_back("Repeated IDs in Shot: " + std::to_string(c.rows) +
+                           " rows hold 1 distinct IDs; no row is looked up by ID");
+        EXPECT_EQ(reports.messages(), expected);
+        EXPECT_NE(out.find("Table::prepMapID()  r 0 id " + std::to_string(c.repeated) + "\n"), std::string::npos)
+            << out;
+        for (int64_t r = 0; r < c.rows; ++r) EXPECT_EQ(t.getDouble(r, e), 0.0) << "row " << r;
+
+        // Mended IDs and an explicit rebuild lift the refusal.
+        for (int64_t r = 0; r < c.rows; ++r) t.putInt64(r, 0, 100 + r);
+        EXPECT_TRUE(t.prepMapID());
+        t.putDoubleByID(101, Hdr::Easting, 2.5);
+        EXPECT_EQ(t.getDouble(1, e), 2.5);
+        EXPECT_EQ(reports.messages(), expected);
+    }
+}
+
+// Repeated IDs in a table the program built and asks to map cannot be right:
+// the process names them and ends, never with the exit code of success.
 TEST(TableID, DuplicatesEndTheProcess)
 {
     const auto child = Tarnwick::Test::runSelf("TableIDChild.Duplicates");

@@ -738,10 +738,11 @@ TEST(VelmoraAppDataFiles, DamagedUpholeDataKeepsWhatCanBeTrusted)
     std::string reports;
     for (size_t i = before; i < lines.size(); ++i)
         if (lines[i] != " ") reports += lines[i].substr(lines[i].find("MESSAGE ") + 8) + ";";
-    // The unequal lists, then the cut record (its reader's own report and the
-    // location's).
-    EXPECT_EQ(reports.substr(0, reports.find(';')), "Sample lists of unequal lengths in A") << reports;
+    // The cut record (its reader's own report and the location's), then the
+    // unequal lists, reported once for the survey.
     EXPECT_NE(reports.find("Bad location record;"), std::string::npos) << reports;
+    EXPECT_NE(reports.find("Damaged sample lists in 1 of 2 locations of survey \"\";"), std::string::npos)
+        << reports;
     ASSERT_EQ(read.count(), 1);
     const auto loc = read.location_get(0);
     EXPECT_EQ(loc->m_depth, (std::vector<double>{0, 5}));
