@@ -395,11 +395,13 @@ bool Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
     }
     const int32_t version = b.getInt32();
     if (version != kVersion) {
+        // A damaged record, not a fault of the program: the array reader
+        // refuses it and the process goes on.
         std::cout << "       Array_Base::deserialize_base "
                   << " version " << version << " pos " << position << " buffer->length() " << b.length()
                   << std::endl;
         VELMORA_REPORT("Unrecognized version");
-        endProcess();
+        return false;
     }
     std::string n;
     std::string l;
@@ -480,7 +482,10 @@ Array_Bool_1D::Array_Bool_1D(uint64_t n)
 Array_Bool_1D::Array_Bool_1D(const std::shared_ptr<Buffer>& buffer)
 {
     const std::shared_ptr<Buffer> keep = buffer;
-    if (!read1D(*this, keep, kMagic, m_data, length, kMinLength, false, false)) allocate(kMinLength);
+    if (!read1D(*this, keep, kMagic, m_data, length, kMinLength, false, false)) {
+        resetBase(*this);
+        allocate(kMinLength);
+    }
 }
 
 Array_Bool_1D::~Array_Bool_1D()

@@ -31,9 +31,9 @@ public:
 
     // Writes the common header at the buffer's cursor.
     void serialize_base(const std::shared_ptr<Buffer>& buffer) const;
-    // Reads the common header at the buffer's cursor. A header version other
-    // than 1000 ends the process. Returns false (after one report) when the
-    // header does not fit in the bytes that remain.
+    // Reads the common header at the buffer's cursor. Returns false (after one
+    // report) when its version is not 1000 or it does not fit in the bytes
+    // that remain; the array reader then takes its failure shape.
     bool deserialize_base(const std::shared_ptr<Buffer>& buffer);
 
     // False when the array was built from a record that could not be read
