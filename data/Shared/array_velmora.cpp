@@ -279,11 +279,14 @@ bool read2D(Array_Base& base, const std::shared_ptr<Buffer>& buffer, int32_t mag
     }
     const bool noRowCells = silentLengths && !old && s2 < 1;
     constexpr uint64_t width = std::is_same<T, bool>::value ? 2 : sizeof(T);
+    // The grid made must fit in the bytes left even when its rows are stored
+    // without cells, so that a few bytes never ask for a huge grid.
     uint64_t total = 0;
-    if (!fitsProduct(b, {static_cast<uint64_t>(n1), noRowCells ? 0u : static_cast<uint64_t>(n2)}, width, total)) {
+    if (!fitsProduct(b, {static_cast<uint64_t>(n1), static_cast<uint64_t>(n2)}, width, total)) {
         VELMORA_REPORT("Bad record length");
         return false;
     }
+    if (noRowCells) total = 0;
     freeRows(data);
     data = allocRows<T>(n1, n2, total != cellCount<T>(n1, n2));
     length1 = n1;

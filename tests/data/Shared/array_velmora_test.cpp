@@ -608,6 +608,12 @@ TEST(ArrayRecords, BadRecordsTakeTheFailureShape)
              return std::vector<int64_t>{a.length1, a.length2};
          },
          {22, 22}, {"Bad record length"}},
+        {"float grid, rows stored without cells, more than the bytes left",
+         [header] {
+             Array_Float_2D a(bufferOf("F2 F4 52 00 FF FF FF 7F 00 00 00 00" + header));
+             return std::vector<int64_t>{a.length1, a.length2};
+         },
+         {22, 22}, {"Bad record length"}},
         {"double grid, cells beyond the record",
          [] {
              Array_Double_2D a(bufferOf("69 38 7A 00 10 00 00 00 10 00 00 00 00 00 00 00"));
