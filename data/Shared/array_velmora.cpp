@@ -1698,11 +1698,11 @@ Array_Float_3D::Array_Float_3D(int32_t l1, int32_t l2, int32_t l3)
 Array_Float_3D::Array_Float_3D(const std::shared_ptr<Buffer>& buffer)
 {
     const std::shared_ptr<Buffer> keep = buffer;
-    length1 = length2 = length3 = -9999;
+    length1 = length2 = length3 = kNoCells;
     auto fail = [this] {
         resetBase(*this);
         release();
-        length1 = length2 = length3 = -9999;
+        length1 = length2 = length3 = kNoCells;
     };
     if (!keep) {
         VELMORA_REPORT("null");
@@ -1719,6 +1719,12 @@ Array_Float_3D::Array_Float_3D(const std::shared_ptr<Buffer>& buffer)
     int32_t n1 = b.getInt32();
     int32_t n2 = b.getInt32();
     int32_t n3 = b.getInt32();
+    if (n1 == kNoCells && n2 == kNoCells && n3 == kNoCells) {
+        // The record of a volume without cells (the failure shape) holds
+        // the header only and reads back as the same shape.
+        if (!deserialize_base(keep)) fail();
+        return;
+    }
     reportShortLengths(n1, n2, n3);
     uint64_t total = 0;
     if (!fitsProduct(b, {static_cast<uint64_t>(n1), static_cast<uint64_t>(n2), static_cast<uint64_t>(n3)},
@@ -1768,10 +1774,18 @@ void Array_Float_3D::resize(int32_t l1, int32_t l2, int32_t l3)
 
 std::shared_ptr<Array_Float_3D> Array_Float_3D::clone() const
 {
-    auto buffer = std::make_shared<Buffer>(1000);
-    serialize(buffer);
-    buffer->m_position = 0;
-    return std::make_shared<Array_Float_3D>(buffer);
+    const bool cells = m_data && length1 > 0 && length2 > 0 && length3 > 0;
+    auto c = cells ? std::make_shared<Array_Float_3D>(length1, length2, length3)
+                   : std::make_shared<Array_Float_3D>(1, 1, 1);
+    static_cast<Array_Base&>(*c) = *this;
+    c->m_recordOk = true;  // made here, not read from a record
+    if (cells) {
+        std::memcpy(c->m_data[0][0], m_data[0][0], cellCount<float>(length1, length2, length3) * sizeof(float));
+    } else {
+        c->release();
+        c->length1 = c->length2 = c->length3 = kNoCells;
+    }
+    return c;
 }
 
 void Array_Float_3D::copy_from(const std::shared_ptr<Array_Float_3D>& source)

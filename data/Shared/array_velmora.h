@@ -694,6 +694,10 @@ private:
 class Array_Float_3D : public Array_Base {
 public:
     static constexpr int32_t kMagic = 110099;
+    // The three lengths of a volume without cells: what a refused record
+    // leaves. Such a volume writes these lengths and no cells, and that
+    // record reads back as the same shape; its clone is the same shape too.
+    static constexpr int32_t kNoCells = -9999;
 
     Array_Float_3D(int32_t length1, int32_t length2, int32_t length3);
     explicit Array_Float_3D(const std::shared_ptr<Buffer>& buffer);

@@ -667,15 +667,50 @@ TEST(ArrayRecords, BadRecordsTakeTheFailureShape)
     }
 }
 
-TEST(ArrayRecords, VolumeFromNullBufferWritesItsBadLengths)
+// A volume refused by its reader has no cells and lengths -9999; it writes
+// them with no cells, that record reads back as the same shape without a
+// report, and its clone is the same shape too.
+TEST(ArrayRecords, RefusedVolumeKeepsItsShapeThroughRecordsAndClones)
 {
-    Array_Float_3D v{std::shared_ptr<Buffer>()};
+    auto shape = [](const Array_Float_3D& v) {
+        return std::vector<int64_t>{v.length1, v.length2, v.length3, v.m_data == nullptr};
+    };
+    const std::vector<int64_t> noCells{-9999, -9999, -9999, true};
+    const auto empty = std::make_shared<Buffer>(0);  // the reproducer: a volume read from no bytes
     Reports r;
+    Array_Float_3D v{empty};
+    EXPECT_EQ(shape(v), noCells);
+    EXPECT_FALSE(v.record_ok());
+    EXPECT_EQ(r.messages().size(), 1u);
     EXPECT_EQ(v.get(0, 0, 0), -999999.0f);
-    EXPECT_EQ(r.messages(), Strings{"Bad index"});
+    EXPECT_EQ(r.messages().back(), "Bad index");
+
+    const Reports quiet;
     auto b = std::make_shared<Buffer>(8);
     v.serialize(b);
-    EXPECT_EQ(written(*b), hexToBytes(std::string("13 AE 01 00 F1 D8 FF FF F1 D8 FF FF F1 D8 FF FF") + kDefaultHeader));
+    v.serialize(b);
+    const std::string one = std::string("13 AE 01 00 F1 D8 FF FF F1 D8 FF FF F1 D8 FF FF ") + kDefaultHeader;
+    EXPECT_EQ(written(*b), hexToBytes(one + one));
+    b->m_position = 0;
+    Array_Float_3D back(b);
+    EXPECT_EQ(shape(back), noCells);
+    EXPECT_TRUE(back.record_ok());
+    EXPECT_EQ(b->m_position, hexToBytes(one).size());  // the next record starts there
+    const auto c = v.clone();
+    EXPECT_EQ(shape(*c), noCells);
+    EXPECT_EQ(quiet.messages(), Strings{});
+
+    // A sound volume clones its cells and header fields.
+    Array_Float_3D sound(2, 1, 3);
+    sound.name = "vel";
+    sound.texts = {"a"};
+    sound.set(1, 0, 2, 4.5f);
+    const auto sc = sound.clone();
+    EXPECT_EQ(shape(*sc), (std::vector<int64_t>{2, 1, 3, false}));
+    EXPECT_EQ(sc->get(1, 0, 2), 4.5f);
+    EXPECT_EQ(sc->name, "vel");
+    EXPECT_EQ(sc->texts, Strings{"a"});
+    EXPECT_NE(sc->m_data, sound.m_data);
 }
 
 TEST(ArrayRecords, WriterWithoutBufferReports)
