@@ -52,7 +52,9 @@ BranchLocation::BranchLocation(const std::shared_ptr<Buffer>& buffer, bool* ok)
         VELMORA_REPORT("Bad flags record");
         return;
     }
+    // The array readers report their own faults.
     auto flags = std::make_shared<Array_Bool_1D>(buffer);
+    if (!flags->record_ok()) return;
     std::shared_ptr<Array_Float_1D> values[4];
     for (auto& v : values) {
         if (!arrayAhead(b, Array_Float_1D::kMagic)) {
@@ -60,6 +62,7 @@ BranchLocation::BranchLocation(const std::shared_ptr<Buffer>& buffer, bool* ok)
             return;
         }
         v = std::make_shared<Array_Float_1D>(buffer);
+        if (!v->record_ok()) return;
     }
     m_x = x;
     m_y = y;

@@ -48,25 +48,23 @@ Partial3D_Float::Partial3D_Float(const std::shared_ptr<Buffer>& buffer) : Partia
     read(buffer);
 }
 
-Partial3D_Float::~Partial3D_Float()
-{
-    free_table();
-}
+Partial3D_Float::~Partial3D_Float() = default;
 
 void Partial3D_Float::allocate_table()
 {
-    m_pData = TraceTable::allocate<float>(m_length1, m_length2);
-    m_scratch = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(m_length3));
+    m_traces.reset(m_length1, m_length2);
+    m_scratch.reset();
 }
 
-void Partial3D_Float::free_table()
+float* Partial3D_Float::scratch()
 {
-    TraceTable::release(m_pData, m_length1, m_length2);
+    if (!m_scratch) m_scratch = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(m_length3));
+    return m_scratch->m_data;
 }
 
 float* Partial3D_Float::make_trace(int32_t index1, int32_t index2, bool zero)
 {
-    float*& t = m_pData[index1][index2];
+    float*& t = m_traces.slot(index1, index2);
     if (!t) t = zero ? new float[static_cast<size_t>(m_length3)]() : new float[static_cast<size_t>(m_length3)];
     return t;
 }
@@ -76,9 +74,8 @@ std::shared_ptr<Partial3D_Float> Partial3D_Float::clone()
     Lock lock(m_mutex);
     auto copy = std::make_shared<Partial3D_Float>(m_length1, m_length2, m_length3);
     const size_t bytes = sizeof(float) * static_cast<size_t>(m_length3);
-    for (int32_t i1 = 0; i1 < m_length1; ++i1)
-        for (int32_t i2 = 0; i2 < m_length2; ++i2)
-            if (const float* t = trace(i1, i2)) std::memcpy(copy->make_trace(i1, i2, false), t, bytes);
+    m_traces.for_each(
+        [&](int32_t i1, int32_t i2, const float* t) { std::memcpy(copy->make_trace(i1, i2, false), t, bytes); });
     return copy;
 }
 
@@ -89,7 +86,6 @@ std::shared_ptr<Partial3D_Float> Partial3D_Float::clone()
 void Partial3D_Float::refuse(const char* message)
 {
     if (message) VELMORA_REPORT(message);
-    free_table();
     reset_lengths(1, 1, 1);
     allocate_table();
     m_recordOk = false;
@@ -128,7 +124,6 @@ void Partial3D_Float::read(const std::shared_ptr<Buffer>& buffer)
         refuse("volume record cut short");
         return;
     }
-    free_table();
     reset_lengths(length1, length2, length3);
     allocate_table();
 
@@ -183,15 +178,12 @@ void Partial3D_Float::serialize(const std::shared_ptr<Buffer>& buffer)
     b.putInt32(count);
     // The entries go straight into the room made above.
     uint8_t* at = b.data() + b.position();
-    for (int32_t i1 = 0; i1 < m_length1; ++i1)
-        for (int32_t i2 = 0; i2 < m_length2; ++i2) {
-            const float* t = trace(i1, i2);
-            if (!t) continue;
-            std::memcpy(at, &i1, 4);
-            std::memcpy(at + 4, &i2, 4);
-            std::memcpy(at + 8, t, bytes);
-            at += 8 + bytes;
-        }
+    m_traces.for_each([&](int32_t i1, int32_t i2, const float* t) {
+        std::memcpy(at, &i1, 4);
+        std::memcpy(at + 4, &i2, 4);
+        std::memcpy(at + 8, t, bytes);
+        at += 8 + bytes;
+    });
     b.m_position += total - kHeaderBytes;
 }
 
@@ -208,7 +200,7 @@ int64_t Partial3D_Float::memory_bytes()
 int32_t Partial3D_Float::trace_count()
 {
     Lock lock(m_mutex);
-    return TraceTable::count(m_pData, m_length1, m_length2);
+    return m_traces.count();
 }
 
 void Partial3D_Float::set_trace(int32_t index1, int32_t index2, const float* samples)
@@ -353,7 +345,7 @@ float* Partial3D_Float::trace_pointer(int32_t index1, int32_t index2)
     Lock lock(m_mutex);
     if (!inside(index1, index2)) {
         VELMORA_REPORT(kIndexMessage);
-        return m_scratch->m_data;
+        return scratch();
     }
     return make_trace(index1, index2);
 }
@@ -376,15 +368,6 @@ void Partial3D_Float::trace_add(int32_t index1, int32_t index2, const float* val
 
 namespace {
 
-// Calls f(index1, index2, trace) for every present trace, in row-major order.
-template <typename F>
-void forEachTrace(float*** table, int32_t length1, int32_t length2, F&& f)
-{
-    for (int32_t i1 = 0; i1 < length1; ++i1)
-        for (int32_t i2 = 0; i2 < length2; ++i2)
-            if (float* t = table[i1][i2]) f(i1, i2, t);
-}
-
 bool sameShape(Partial3D_Base& a, Partial3D_Base& b)
 {
     return a.length1() == b.length1() && a.length2() == b.length2() && a.length3() == b.length3();
@@ -395,14 +378,14 @@ bool sameShape(Partial3D_Base& a, Partial3D_Base& b)
 void Partial3D_Float::fill(float x)
 {
     Lock lock(m_mutex);
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t, int32_t, float* t) { std::fill(t, t + m_length3, x); });
+    m_traces.for_each([&](int32_t, int32_t, float* t) { std::fill(t, t + m_length3, x); });
 }
 
 void Partial3D_Float::fill_linear(float a, float b)
 {
     Lock lock(m_mutex);
     const int32_t n = m_length3;
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t, int32_t, float* t) {
+    m_traces.for_each([&](int32_t, int32_t, float* t) {
         if (n == 1) {
             t[0] = a;
             return;
@@ -414,7 +397,7 @@ void Partial3D_Float::fill_linear(float a, float b)
 void Partial3D_Float::clip(float a, float b)
 {
     Lock lock(m_mutex);
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t, int32_t, float* t) {
+    m_traces.for_each([&](int32_t, int32_t, float* t) {
         for (int32_t k = 0; k < m_length3; ++k) t[k] = std::max(a, std::min(b, t[k]));
     });
 }
@@ -422,7 +405,7 @@ void Partial3D_Float::clip(float a, float b)
 void Partial3D_Float::clip_min_first(float a, float b)
 {
     Lock lock(m_mutex);
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t, int32_t, float* t) {
+    m_traces.for_each([&](int32_t, int32_t, float* t) {
         for (int32_t k = 0; k < m_length3; ++k) t[k] = std::min(b, std::max(a, t[k]));
     });
 }
@@ -430,7 +413,7 @@ void Partial3D_Float::clip_min_first(float a, float b)
 void Partial3D_Float::reciprocal_1000()
 {
     Lock lock(m_mutex);
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t, int32_t, float* t) {
+    m_traces.for_each([&](int32_t, int32_t, float* t) {
         for (int32_t k = 0; k < m_length3; ++k)
             if (t[k] > 1e-5f) t[k] = 1000.0f / t[k];
     });
@@ -444,7 +427,7 @@ void Partial3D_Float::set_profile(const std::shared_ptr<Array_Float_1D>& profile
     if (!length_matches(profile->length, m_length3, Array_Float_1D::kMinLength) ||
         !length_matches(mask->length, m_length3, Array_Bool_1D::kMinLength))
         return;
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t, int32_t, float* t) {
+    m_traces.for_each([&](int32_t, int32_t, float* t) {
         for (int32_t k = 0; k < m_length3; ++k)
             if (mask->m_data[k]) t[k] = profile->m_data[k];
     });
@@ -454,7 +437,7 @@ void Partial3D_Float::copy_from(const std::shared_ptr<Partial3D_Base>& other)
 {
     Lock lock(m_mutex);
     if (!other || other.get() == this || !sameShape(*this, *other)) return;
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t i1, int32_t i2, float* t) {
+    m_traces.for_each([&](int32_t i1, int32_t i2, float* t) {
         if (other->has_trace(i1, i2)) other->get_trace(i1, i2, t);
     });
 }
@@ -472,8 +455,8 @@ void Partial3D_Float::add_scaled(const std::shared_ptr<Partial3D_Base>& other, f
 {
     Lock lock(m_mutex);
     if (!other || !sameShape(*this, *other)) return;
-    float* s = m_scratch->m_data;
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t i1, int32_t i2, float* t) {
+    float* s = scratch();
+    m_traces.for_each([&](int32_t i1, int32_t i2, float* t) {
         if (!other->has_trace(i1, i2)) return;
         other->get_trace(i1, i2, s);
         for (int32_t k = 0; k < m_length3; ++k) t[k] = t[k] + x * s[k];
@@ -487,29 +470,29 @@ void Partial3D_Float::blend(const std::shared_ptr<Partial3D_Base>& other,
     if (!other || !weights || !sameShape(*this, *other) || !sameShape(*this, *weights)) return;
     std::vector<float> o(static_cast<size_t>(m_length3));
     std::vector<float> w(static_cast<size_t>(m_length3));
-    for (int32_t i1 = 0; i1 < m_length1; ++i1)
-        for (int32_t i2 = 0; i2 < m_length2; ++i2) {
-            float* t = m_pData[i1][i2];
-            if (!t) continue;
-            if (!other->has_trace(i1, i2) || !weights->has_trace(i1, i2)) {
-                VELMORA_REPORT("input noy valid");
-                return;
-            }
-            // Sample k depends on sample k alone, so whole traces may be read
-            // first, also when other or weights is this volume.
-            other->get_trace(i1, i2, o.data());
-            weights->get_trace(i1, i2, w.data());
-            for (int32_t k = 0; k < m_length3; ++k) {
-                const float c = std::min(1.0f, std::max(0.0f, w[k]));
-                t[k] = (1.0f - c) * t[k] + c * o[k];
-            }
+    bool stopped = false;
+    m_traces.for_each([&](int32_t i1, int32_t i2, float* t) {
+        if (stopped) return;
+        if (!other->has_trace(i1, i2) || !weights->has_trace(i1, i2)) {
+            VELMORA_REPORT("input noy valid");
+            stopped = true;
+            return;
         }
+        // Sample k depends on sample k alone, so whole traces may be read
+        // first, also when other or weights is this volume.
+        other->get_trace(i1, i2, o.data());
+        weights->get_trace(i1, i2, w.data());
+        for (int32_t k = 0; k < m_length3; ++k) {
+            const float c = std::min(1.0f, std::max(0.0f, w[k]));
+            t[k] = (1.0f - c) * t[k] + c * o[k];
+        }
+    });
 }
 
 void Partial3D_Float::scan_range()
 {
     bool first = true;
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t, int32_t, float* t) {
+    m_traces.for_each([&](int32_t, int32_t, float* t) {
         for (int32_t k = 0; k < m_length3; ++k) {
             const float v = t[k];
             if (std::isnan(v)) continue;
@@ -543,7 +526,7 @@ std::shared_ptr<Bounds> Partial3D_Float::bounds()
 {
     Lock lock(m_mutex);
     auto out = std::make_shared<Bounds>();
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t, int32_t, float* t) {
+    m_traces.for_each([&](int32_t, int32_t, float* t) {
         for (int32_t k = 0; k < m_length3; ++k) out->update(t[k]);
     });
     return out;
@@ -554,7 +537,7 @@ void Partial3D_Float::printRanges(const std::string& name)
     Lock lock(m_mutex);
     float lo = 1e38f;
     float hi = -1e38f;
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t, int32_t, float* t) {
+    m_traces.for_each([&](int32_t, int32_t, float* t) {
         for (int32_t k = 0; k < m_length3; ++k) {
             lo = std::min(lo, t[k]);
             hi = std::max(hi, t[k]);
@@ -568,7 +551,7 @@ double Partial3D_Float::mean_power()
     Lock lock(m_mutex);
     double total = 0.0;
     int64_t traces = 0;
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t, int32_t, float* t) {
+    m_traces.for_each([&](int32_t, int32_t, float* t) {
         double s = 0.0;
         for (int32_t k = 0; k < m_length3; ++k) s += static_cast<double>(t[k]) * t[k];
         total += s / m_length3;
@@ -581,7 +564,7 @@ void Partial3D_Float::checkForCrap(const std::string& name, float replacement)
 {
     Lock lock(m_mutex);
     int64_t bad = 0;
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t, int32_t, float* t) {
+    m_traces.for_each([&](int32_t, int32_t, float* t) {
         for (int32_t k = 0; k < m_length3; ++k)
             if (!std::isfinite(t[k])) {
                 t[k] = replacement;
@@ -604,13 +587,13 @@ void Partial3D_Float::smooth(int a)
     for (int32_t d = 0; d <= h; ++d) w[d] = static_cast<float>(std::exp(-0.69 * d / scale));
     const int32_t n = m_length3;
     std::vector<float> acc(static_cast<size_t>(n));
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t i, int32_t j, float* t) {
+    m_traces.for_each([&](int32_t i, int32_t j, float* t) {
         std::fill(acc.begin(), acc.end(), 0.0f);
         float sum = 1e-10f;
         for (int32_t l = std::max(0, i - h); l <= std::min(m_length1 - 1, i + h); ++l) {
             const float wl = w[static_cast<size_t>(std::abs(l - i))];
             for (int32_t k = std::max(0, j - h); k <= std::min(m_length2 - 1, j + h); ++k) {
-                const float* s = snapshot->m_pData[l][k];
+                const float* s = snapshot->trace(l, k);
                 if (!s) continue;
                 const float u = w[static_cast<size_t>(std::abs(k - j))] * wl;
                 for (int32_t m = 0; m < n; ++m) acc[m] += u * s[m];
@@ -637,13 +620,13 @@ void Partial3D_Float::smooth_weighted(int a, const std::shared_ptr<Array_I32_2D>
     const auto near = [fa](int32_t d) { return d == 0 ? 1.0f : fa / (fa + static_cast<float>(d)); };
     const int32_t n = m_length3;
     std::vector<float> acc(static_cast<size_t>(n));
-    forEachTrace(m_pData, m_length1, m_length2, [&](int32_t i, int32_t j, float* t) {
+    m_traces.for_each([&](int32_t i, int32_t j, float* t) {
         std::fill(acc.begin(), acc.end(), 0.0f);
         double sum = 0.0;
         for (int32_t k = std::max(0, i - a); k <= std::min(m_length1 - 1, i + a); ++k) {
             if (k >= counts->length1) continue;
             for (int32_t m = std::max(0, j - a); m <= std::min(m_length2 - 1, j + a); ++m) {
-                const float* s = snapshot->m_pData[k][m];
+                const float* s = snapshot->trace(k, m);
                 if (!s || m >= counts->length2) continue;
                 const int32_t c = counts->m_data[k][m];
                 if (c <= 0) continue;

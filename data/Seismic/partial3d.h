@@ -14,8 +14,9 @@ class Array_I32_2D;
 class Bounds;
 
 // The float sparse trace volume: each present trace is one block of length3
-// floats; an absent trace costs one null pointer. Traces come into being when
-// something is first stored into their cell and live as long as the volume.
+// floats; an absent trace costs at most one null pointer (see TraceTable).
+// Traces come into being when something is first stored into their cell and
+// live as long as the volume.
 //
 // Record (little-endian, at the buffer's cursor): int32 magic 288651, int32
 // version (1001 written; 1000, 1001 and 1002 read), int32 length1, length2,
@@ -120,18 +121,20 @@ public:
     static constexpr int32_t kVersionQuantised = 1002;
 
 private:
-    float* trace(int32_t index1, int32_t index2) const { return m_pData[index1][index2]; }
+    float* trace(int32_t index1, int32_t index2) const { return m_traces.get(index1, index2); }
     // The trace of a cell inside the grid, created (with zeros unless the
     // caller fills it whole at once) when absent.
     float* make_trace(int32_t index1, int32_t index2, bool zero = true);
+    // An empty table of the current lengths.
     void allocate_table();
-    void free_table();
+    // length3 floats for work outside the table, made on first use.
+    float* scratch();
     void read(const std::shared_ptr<Buffer>& buffer);
     void refuse(const char* message);
     void scan_range();
 
-    // m_pData[index1][index2]: length3 floats, or null.
-    float*** m_pData = nullptr;
+    // Per cell length3 floats, or null.
+    TraceTable<float> m_traces;
     std::shared_ptr<Array_Float_1D> m_scratch;
     float m_rangeMin = 0.0f;
     float m_rangeMax = 0.0f;

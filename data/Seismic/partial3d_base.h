@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -15,45 +17,92 @@ class Array_Float_1D;
 class Array_Float_2D;
 class Buffer;
 
-// The trace table of the sparse volumes: table[index1][index2] points at a
-// cell's trace or is null. The cells are one block, rows point into it.
-namespace TraceTable {
-
+// The trace table of the sparse volumes: for each cell of a length1 x length2
+// grid the cell's trace (length3 values the volume allocates) or null. The
+// cell pointers are kept in chunks of kChunkCells consecutive cells in
+// row-major order, and a chunk is made only when a trace is first stored in
+// one of its cells: a grid of many cells and few traces, such as a record of
+// large lengths and no entries, costs one pointer per kChunkCells cells. The
+// table owns the traces and frees them with delete[].
 template <typename T>
-T*** allocate(int32_t length1, int32_t length2)
-{
-    const auto n1 = static_cast<size_t>(length1);
-    const auto n2 = static_cast<size_t>(length2);
-    T** cells = new T*[n1 * n2]();
-    T*** table = new T**[n1];
-    for (size_t i = 0; i < n1; ++i) table[i] = cells + i * n2;
-    return table;
-}
+class TraceTable {
+public:
+    static constexpr int kChunkShift = 12;
+    static constexpr uint64_t kChunkCells = uint64_t(1) << kChunkShift;
 
-// Frees the traces and the table, and nulls it; nothing for a null table.
-template <typename T>
-void release(T***& table, int32_t length1, int32_t length2)
-{
-    if (!table) return;
-    T** cells = table[0];
-    const size_t n = static_cast<size_t>(length1) * static_cast<size_t>(length2);
-    for (size_t c = 0; c < n; ++c) delete[] cells[c];
-    delete[] cells;
-    delete[] table;
-    table = nullptr;
-}
+    TraceTable() { reset(1, 1); }
+    ~TraceTable() { clear(); }
+    TraceTable(const TraceTable&) = delete;
+    TraceTable& operator=(const TraceTable&) = delete;
 
-template <typename T>
-int32_t count(T*** table, int32_t length1, int32_t length2)
-{
-    int32_t n = 0;
-    const T* const* cells = table[0];
-    const size_t total = static_cast<size_t>(length1) * static_cast<size_t>(length2);
-    for (size_t c = 0; c < total; ++c) n += cells[c] != nullptr;
-    return n;
-}
+    // Frees every trace and makes an empty table of length1 x length2 cells
+    // (each at least 1).
+    void reset(int32_t length1, int32_t length2)
+    {
+        clear();
+        m_length2 = static_cast<uint64_t>(std::max(1, length2));
+        m_cells = static_cast<uint64_t>(std::max(1, length1)) * m_length2;
+        m_chunks.assign(static_cast<size_t>((m_cells + kChunkCells - 1) >> kChunkShift), nullptr);
+    }
 
-}  // namespace TraceTable
+    // The trace of a cell inside the grid, or null.
+    T* get(int32_t index1, int32_t index2) const
+    {
+        const uint64_t c = cell(index1, index2);
+        T* const* chunk = m_chunks[static_cast<size_t>(c >> kChunkShift)];
+        return chunk ? chunk[c & (kChunkCells - 1)] : nullptr;
+    }
+    // The pointer of a cell inside the grid, to store a new trace in.
+    T*& slot(int32_t index1, int32_t index2)
+    {
+        const uint64_t c = cell(index1, index2);
+        T**& chunk = m_chunks[static_cast<size_t>(c >> kChunkShift)];
+        if (!chunk) chunk = new T*[kChunkCells]();
+        return chunk[c & (kChunkCells - 1)];
+    }
+
+    // Calls f(index1, index2, trace) for every trace, in row-major order.
+    template <typename F>
+    void for_each(F&& f) const
+    {
+        for (size_t k = 0; k < m_chunks.size(); ++k) {
+            T* const* chunk = m_chunks[k];
+            if (!chunk) continue;
+            const uint64_t first = static_cast<uint64_t>(k) << kChunkShift;
+            const uint64_t n = std::min(kChunkCells, m_cells - first);
+            for (uint64_t q = 0; q < n; ++q)
+                if (T* t = chunk[q])
+                    f(static_cast<int32_t>((first + q) / m_length2), static_cast<int32_t>((first + q) % m_length2), t);
+        }
+    }
+    int32_t count() const
+    {
+        int32_t n = 0;
+        for (T* const* chunk : m_chunks)
+            if (chunk)
+                for (uint64_t q = 0; q < kChunkCells; ++q) n += chunk[q] != nullptr;
+        return n;
+    }
+
+private:
+    uint64_t cell(int32_t index1, int32_t index2) const
+    {
+        return static_cast<uint64_t>(index1) * m_length2 + static_cast<uint64_t>(index2);
+    }
+    void clear()
+    {
+        for (T** chunk : m_chunks) {
+            if (!chunk) continue;
+            for (uint64_t q = 0; q < kChunkCells; ++q) delete[] chunk[q];
+            delete[] chunk;
+        }
+        m_chunks.clear();
+    }
+
+    std::vector<T**> m_chunks;
+    uint64_t m_length2 = 1;
+    uint64_t m_cells = 1;
+};
 
 // A sparse trace volume: a length1 x length2 grid of cells, each holding one
 // trace of length3 samples or nothing. index1 selects the row, index2 the

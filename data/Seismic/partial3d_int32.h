@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Seismic/partial3d_base.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -31,11 +33,11 @@ public:
     void set_trace(int32_t index1, int32_t index2, const int32_t* values);
     // Every value of the trace set to v (the trace created when absent).
     void fill_trace(int32_t index1, int32_t index2, int32_t v);
-    bool has_trace(int32_t index1, int32_t index2) const { return inside(index1, index2) && m_pData[index1][index2]; }
+    bool has_trace(int32_t index1, int32_t index2) const { return inside(index1, index2) && m_traces.get(index1, index2); }
     // The stored trace, or null for an absent trace or a cell outside.
     const int32_t* trace(int32_t index1, int32_t index2) const
     {
-        return inside(index1, index2) ? m_pData[index1][index2] : nullptr;
+        return inside(index1, index2) ? m_traces.get(index1, index2) : nullptr;
     }
     int32_t trace_count() const;
 
@@ -43,7 +45,7 @@ public:
         "index1 < 0 || index1 >= m_length1 || index2 < 0 || index2 >= m_length2";
 
 private:
-    int32_t*** m_pData = nullptr;
+    TraceTable<int32_t> m_traces;
     int32_t m_length1 = 1;
     int32_t m_length2 = 1;
     int32_t m_length3 = 1;

@@ -56,23 +56,21 @@ Partial3D_Short::Partial3D_Short(const std::shared_ptr<Buffer>& buffer) : Partia
     read(buffer);
 }
 
-Partial3D_Short::~Partial3D_Short()
-{
-    free_table();
-}
+Partial3D_Short::~Partial3D_Short() = default;
 
 void Partial3D_Short::allocate_table()
 {
-    m_pData = TraceTable::allocate<int16_t>(m_length1, m_length2);
+    m_traces.reset(m_length1, m_length2);
     m_mask = std::make_shared<Array_Bool_2D>(m_length1, m_length2);
     m_scaleRows = m_scale->m_data;
     m_offsetRows = m_offset->m_data;
-    m_scratch = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(m_length3));
+    m_scratch.reset();
 }
 
-void Partial3D_Short::free_table()
+float* Partial3D_Short::scratch()
 {
-    TraceTable::release(m_pData, m_length1, m_length2);
+    if (!m_scratch) m_scratch = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(m_length3));
+    return m_scratch->m_data;
 }
 
 float Partial3D_Short::scale(int32_t index1, int32_t index2) const
@@ -97,7 +95,6 @@ const int16_t* Partial3D_Short::quanta(int32_t index1, int32_t index2) const
 void Partial3D_Short::refuse(const char* message)
 {
     if (message) VELMORA_REPORT(message);
-    free_table();
     reset_lengths(1, 1, 1);
     m_scale = std::make_shared<Array_Float_2D>(1, 1);
     m_offset = std::make_shared<Array_Float_2D>(1, 1);
@@ -161,7 +158,6 @@ void Partial3D_Short::read(const std::shared_ptr<Buffer>& buffer)
         refuse("volume record cut short");
         return;
     }
-    free_table();
     reset_lengths(length1, length2, length3);
     m_scale = std::move(scales);
     m_offset = std::move(offsets);
@@ -175,7 +171,7 @@ void Partial3D_Short::read(const std::shared_ptr<Buffer>& buffer)
             ++outside;
             continue;
         }
-        int16_t*& t = m_pData[i1][i2];
+        int16_t*& t = m_traces.slot(i1, i2);
         if (!t) t = new int16_t[static_cast<size_t>(m_length3)];
         b.getBytes(t, bytes);
         m_mask->m_data[i1][i2] = true;
@@ -201,14 +197,11 @@ void Partial3D_Short::serialize(const std::shared_ptr<Buffer>& buffer)
     b.putInt32(m_length2);
     b.putInt32(m_length3);
     b.putInt32(count);
-    for (int32_t i1 = 0; i1 < m_length1; ++i1)
-        for (int32_t i2 = 0; i2 < m_length2; ++i2) {
-            const int16_t* t = trace(i1, i2);
-            if (!t) continue;
-            b.putInt32(i1);
-            b.putInt32(i2);
-            b.putBytes(t, bytes);
-        }
+    m_traces.for_each([&](int32_t i1, int32_t i2, const int16_t* t) {
+        b.putInt32(i1);
+        b.putInt32(i2);
+        b.putBytes(t, bytes);
+    });
 }
 
 // ============================================================================
@@ -224,7 +217,7 @@ int64_t Partial3D_Short::memory_bytes()
 int32_t Partial3D_Short::trace_count()
 {
     Lock lock(m_mutex);
-    return TraceTable::count(m_pData, m_length1, m_length2);
+    return m_traces.count();
 }
 
 void Partial3D_Short::set_trace(int32_t index1, int32_t index2, const float* samples)
@@ -238,7 +231,7 @@ void Partial3D_Short::set_trace(int32_t index1, int32_t index2, const float* sam
     const int32_t n = m_length3;
     // A sample that is not a finite number would spoil the scale of the whole
     // trace: it is stored as 0.
-    float* s = m_scratch->m_data;
+    float* s = scratch();
     for (int32_t k = 0; k < n; ++k) {
         uint32_t bits;
         std::memcpy(&bits, samples + k, 4);
@@ -267,7 +260,7 @@ void Partial3D_Short::set_trace(int32_t index1, int32_t index2, const float* sam
     const float range = highest - lowest;
     const float scale = range / 65400.0f;
     const float offset = highest - 32700.0f * scale;
-    int16_t*& t = m_pData[index1][index2];
+    int16_t*& t = m_traces.slot(index1, index2);
     if (!t) t = new int16_t[static_cast<size_t>(n)];
     if (range > 1e-5f) {
         const float factor = 65400.0f / range;
@@ -323,7 +316,7 @@ void Partial3D_Short::set_trace_double(int32_t index1, int32_t index2, const dou
 {
     Lock lock(m_mutex);
     if (!samples) return;
-    float* s = m_scratch->m_data;
+    float* s = scratch();
     for (int32_t k = 0; k < m_length3; ++k) s[k] = static_cast<float>(samples[k]);
     set_trace(index1, index2, s);
 }
@@ -439,19 +432,17 @@ void Partial3D_Short::print(const std::string& name)
     int64_t bad = 0;
     double lo = 1e50;
     double hi = -1e50;
-    for (int32_t i1 = 0; i1 < m_length1; ++i1)
-        for (int32_t i2 = 0; i2 < m_length2; ++i2) {
-            if (!trace(i1, i2)) continue;
-            for (int32_t k = 0; k < m_length3; ++k) {
-                const float v = decode(i1, i2, k);
-                if (!std::isfinite(v)) {
-                    ++bad;
-                    continue;
-                }
-                lo = std::min(lo, static_cast<double>(v));
-                hi = std::max(hi, static_cast<double>(v));
+    m_traces.for_each([&](int32_t i1, int32_t i2, const int16_t*) {
+        for (int32_t k = 0; k < m_length3; ++k) {
+            const float v = decode(i1, i2, k);
+            if (!std::isfinite(v)) {
+                ++bad;
+                continue;
             }
+            lo = std::min(lo, static_cast<double>(v));
+            hi = std::max(hi, static_cast<double>(v));
         }
+    });
     std::cout << " Partial3D_Short::print " << " " << name << " num_nan " << bad << " minv " << lo << " maxv " << hi
               << std::endl;
 }

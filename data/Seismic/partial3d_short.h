@@ -77,20 +77,23 @@ public:
     static constexpr float kMissing = -9999.0f;
 
 private:
-    int16_t* trace(int32_t index1, int32_t index2) const { return m_pData[index1][index2]; }
+    int16_t* trace(int32_t index1, int32_t index2) const { return m_traces.get(index1, index2); }
     float decode(int32_t index1, int32_t index2, int32_t k) const
     {
-        return static_cast<float>(m_pData[index1][index2][k]) * m_scaleRows[index1][index2] +
+        return static_cast<float>(trace(index1, index2)[k]) * m_scaleRows[index1][index2] +
                m_offsetRows[index1][index2];
     }
+    // An empty table and mask of the current lengths, over the scale and
+    // offset grids.
     void allocate_table();
-    void free_table();
+    // length3 floats of working space, made on first use.
+    float* scratch();
     void read(const std::shared_ptr<Buffer>& buffer);
     void refuse(const char* message);
 
     const int16_t m_quantumLow = -32700;
     const int16_t m_quantumHigh = 32700;
-    int16_t*** m_pData = nullptr;
+    TraceTable<int16_t> m_traces;
     std::shared_ptr<Array_Float_2D> m_scale;
     std::shared_ptr<Array_Float_2D> m_offset;
     std::shared_ptr<Array_Bool_2D> m_mask;

@@ -279,11 +279,14 @@ bool read2D(Array_Base& base, const std::shared_ptr<Buffer>& buffer, int32_t mag
     }
     const bool noRowCells = silentLengths && !old && s2 < 1;
     constexpr uint64_t width = std::is_same<T, bool>::value ? 2 : sizeof(T);
+    // The grid made must fit in the bytes left even when its rows are stored
+    // without cells, so that a few bytes never ask for a huge grid.
     uint64_t total = 0;
-    if (!fitsProduct(b, {static_cast<uint64_t>(n1), noRowCells ? 0u : static_cast<uint64_t>(n2)}, width, total)) {
+    if (!fitsProduct(b, {static_cast<uint64_t>(n1), static_cast<uint64_t>(n2)}, width, total)) {
         VELMORA_REPORT("Bad record length");
         return false;
     }
+    if (noRowCells) total = 0;
     freeRows(data);
     data = allocRows<T>(n1, n2, total != cellCount<T>(n1, n2));
     length1 = n1;
@@ -395,11 +398,13 @@ bool Array_Base::deserialize_base(const std::shared_ptr<Buffer>& buffer)
     }
     const int32_t version = b.getInt32();
     if (version != kVersion) {
+        // A damaged record, not a fault of the program: the array reader
+        // refuses it and the process goes on.
         std::cout << "       Array_Base::deserialize_base "
                   << " version " << version << " pos " << position << " buffer->length() " << b.length()
                   << std::endl;
         VELMORA_REPORT("Unrecognized version");
-        endProcess();
+        return false;
     }
     std::string n;
     std::string l;
@@ -480,7 +485,10 @@ Array_Bool_1D::Array_Bool_1D(uint64_t n)
 Array_Bool_1D::Array_Bool_1D(const std::shared_ptr<Buffer>& buffer)
 {
     const std::shared_ptr<Buffer> keep = buffer;
-    if (!read1D(*this, keep, kMagic, m_data, length, kMinLength, false, false)) allocate(kMinLength);
+    if (!read1D(*this, keep, kMagic, m_data, length, kMinLength, false, false)) {
+        resetBase(*this);
+        allocate(kMinLength);
+    }
 }
 
 Array_Bool_1D::~Array_Bool_1D()
@@ -1690,11 +1698,11 @@ Array_Float_3D::Array_Float_3D(int32_t l1, int32_t l2, int32_t l3)
 Array_Float_3D::Array_Float_3D(const std::shared_ptr<Buffer>& buffer)
 {
     const std::shared_ptr<Buffer> keep = buffer;
-    length1 = length2 = length3 = -9999;
+    length1 = length2 = length3 = kNoCells;
     auto fail = [this] {
         resetBase(*this);
         release();
-        length1 = length2 = length3 = -9999;
+        length1 = length2 = length3 = kNoCells;
     };
     if (!keep) {
         VELMORA_REPORT("null");
@@ -1711,6 +1719,12 @@ Array_Float_3D::Array_Float_3D(const std::shared_ptr<Buffer>& buffer)
     int32_t n1 = b.getInt32();
     int32_t n2 = b.getInt32();
     int32_t n3 = b.getInt32();
+    if (n1 == kNoCells && n2 == kNoCells && n3 == kNoCells) {
+        // The record of a volume without cells (the failure shape) holds
+        // the header only and reads back as the same shape.
+        if (!deserialize_base(keep)) fail();
+        return;
+    }
     reportShortLengths(n1, n2, n3);
     uint64_t total = 0;
     if (!fitsProduct(b, {static_cast<uint64_t>(n1), static_cast<uint64_t>(n2), static_cast<uint64_t>(n3)},
@@ -1760,10 +1774,18 @@ void Array_Float_3D::resize(int32_t l1, int32_t l2, int32_t l3)
 
 std::shared_ptr<Array_Float_3D> Array_Float_3D::clone() const
 {
-    auto buffer = std::make_shared<Buffer>(1000);
-    serialize(buffer);
-    buffer->m_position = 0;
-    return std::make_shared<Array_Float_3D>(buffer);
+    const bool cells = m_data && length1 > 0 && length2 > 0 && length3 > 0;
+    auto c = cells ? std::make_shared<Array_Float_3D>(length1, length2, length3)
+                   : std::make_shared<Array_Float_3D>(1, 1, 1);
+    static_cast<Array_Base&>(*c) = *this;
+    c->m_recordOk = true;  // made here, not read from a record
+    if (cells) {
+        std::memcpy(c->m_data[0][0], m_data[0][0], cellCount<float>(length1, length2, length3) * sizeof(float));
+    } else {
+        c->release();
+        c->length1 = c->length2 = c->length3 = kNoCells;
+    }
+    return c;
 }
 
 void Array_Float_3D::copy_from(const std::shared_ptr<Array_Float_3D>& source)

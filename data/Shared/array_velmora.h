@@ -31,9 +31,9 @@ public:
 
     // Writes the common header at the buffer's cursor.
     void serialize_base(const std::shared_ptr<Buffer>& buffer) const;
-    // Reads the common header at the buffer's cursor. A header version other
-    // than 1000 ends the process. Returns false (after one report) when the
-    // header does not fit in the bytes that remain.
+    // Reads the common header at the buffer's cursor. Returns false (after one
+    // report) when its version is not 1000 or it does not fit in the bytes
+    // that remain; the array reader then takes its failure shape.
     bool deserialize_base(const std::shared_ptr<Buffer>& buffer);
 
     // False when the array was built from a record that could not be read
@@ -694,6 +694,10 @@ private:
 class Array_Float_3D : public Array_Base {
 public:
     static constexpr int32_t kMagic = 110099;
+    // The three lengths of a volume without cells: what a refused record
+    // leaves. Such a volume writes these lengths and no cells, and that
+    // record reads back as the same shape; its clone is the same shape too.
+    static constexpr int32_t kNoCells = -9999;
 
     Array_Float_3D(int32_t length1, int32_t length2, int32_t length3);
     explicit Array_Float_3D(const std::shared_ptr<Buffer>& buffer);

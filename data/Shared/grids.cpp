@@ -372,25 +372,21 @@ bool ModelGrid::deserialize(const std::shared_ptr<Buffer>& buffer)
         VELMORA_REPORT("grid record cut short");
         return false;
     }
+    // Everything is read into locals first: a record refused at any point
+    // leaves the grid and the cursor as they were.
     const uint64_t start = b.position();
+    auto refuse = [&b, start](const std::string& message) {
+        if (!message.empty()) VELMORA_REPORT(message);
+        b.m_position = start;
+        return false;
+    };
     const int32_t magic = b.getInt32();
     const int32_t version = b.getInt32();
-    if (magic != kMagic) {
-        VELMORA_REPORT("Bad magic");
-        b.m_position = start;
-        return false;
-    }
-    if (version != kVersion && version != kVersionNoNumbers && version != kVersionHeader) {
-        VELMORA_REPORT("bad version");
-        b.m_position = start;
-        return false;
-    }
+    if (magic != kMagic) return refuse("Bad magic");
+    if (version != kVersion && version != kVersionNoNumbers && version != kVersionHeader)
+        return refuse("bad version");
     const uint64_t need = kHeaderBytes - 8 + (version == kVersion ? kNumbersBytes : 0);
-    if (b.remaining() < need) {
-        VELMORA_REPORT("grid record cut short");
-        b.m_position = start;
-        return false;
-    }
+    if (b.remaining() < need) return refuse("grid record cut short");
     const double originX = b.getDouble();
     const double originY = b.getDouble();
     const double spacing = b.getDouble();
@@ -403,11 +399,34 @@ bool ModelGrid::deserialize(const std::shared_ptr<Buffer>& buffer)
         inlineAtOrigin = b.getInt32();
         crosslineAtOrigin = b.getInt32();
     }
-    if (!nodeCountsFit(countX, countY)) {
-        VELMORA_REPORT("bad node counts " + std::to_string(countX) + " x " + std::to_string(countY));
-        b.m_position = start;
-        return false;
+    const std::string counts = std::to_string(countX) + " x " + std::to_string(countY);
+    if (!nodeCountsFit(countX, countY)) return refuse("bad node counts " + counts);
+
+    std::map<std::string, std::shared_ptr<Array_Bool_2D>> bools;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> floats;
+    if (version != kVersionHeader) {
+        // The map readers report their own faults.
+        if (!Buffer::getMapArrayBool2D(bools, buffer) || !Buffer::getMapArrayFloat2D(floats, buffer))
+            return refuse(std::string());
     }
+    // Stored arrays hold one cell per node, so their cells, read from the
+    // record's bytes, vouch for the node counts; without arrays the counts
+    // must stay within what a record can plausibly describe.
+    auto disagree = [countX, countY](const auto& map, std::string& message) {
+        for (const auto& [name, array] : map)
+            if (array->length1 != countX || array->length2 != countY) {
+                message = "array " + name + " of " + std::to_string(array->length1) + " x " +
+                          std::to_string(array->length2) + " cells for " + std::to_string(countX) + " x " +
+                          std::to_string(countY) + " nodes";
+                return true;
+            }
+        return false;
+    };
+    std::string message;
+    if (disagree(bools, message) || disagree(floats, message)) return refuse(message);
+    if (bools.empty() && floats.empty() && static_cast<int64_t>(countX) * countY > kMaxRecordNodes)
+        return refuse("bad node counts " + counts);
+
     m_originX = originX;
     m_originY = originY;
     m_nodeSpacingH = spacing;
@@ -417,10 +436,9 @@ bool ModelGrid::deserialize(const std::shared_ptr<Buffer>& buffer)
     m_inlineAtOrigin = inlineAtOrigin;
     m_crosslineAtOrigin = crosslineAtOrigin;
     update_derived();
-    if (version == kVersionHeader) return true;
-    // The map readers report their own faults and then leave the maps as they were.
-    if (!Buffer::getMapArrayBool2D(m_mapArrayBool2D, buffer)) return false;
-    return Buffer::getMapArrayFloat2D(m_mapArrayFloat2D, buffer);
+    for (auto& entry : bools) m_mapArrayBool2D[entry.first] = std::move(entry.second);
+    for (auto& entry : floats) m_mapArrayFloat2D[entry.first] = std::move(entry.second);
+    return true;
 }
 
 void ModelGrid::save(const std::string& path) const

@@ -144,9 +144,13 @@ public:
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
     // Version 8888: the 48-byte header only.
     void serialize_header(const std::shared_ptr<Buffer>& buffer) const;
-    // Reads versions 1000, 1001 and 8888. A bad magic or version, or a header
-    // cut short, is reported and leaves the grid as it was. False when the
-    // record was not read whole.
+    // Reads versions 1000, 1001 and 8888. A refused record is reported once
+    // and leaves the grid and the cursor as they were; false then. Refused:
+    // a bad magic or version, a header cut short, node counts beyond
+    // kMaxNodes, an array map that cannot be read whole, a stored array whose
+    // lengths are not the node counts, and more than kMaxRecordNodes nodes in
+    // a record without arrays. The arrays read replace those of the same
+    // names; the others stay.
     bool deserialize(const std::shared_ptr<Buffer>& buffer);
     void save(const std::string& path) const;
     // A missing file leaves the geometry as it was.
@@ -174,6 +178,10 @@ public:
     static constexpr double kMinSpacing = 0.5;
     // Grids of more nodes than this are refused by the readers and fits.
     static constexpr int64_t kMaxNodes = int64_t(1) << 31;
+    // The most nodes a record without arrays may give (an 8192 x 8192 grid):
+    // nothing in such a record vouches for its counts, and every array asked
+    // of the grid afterwards has one cell per node.
+    static constexpr int64_t kMaxRecordNodes = int64_t(1) << 26;
 
     double m_originX = 0.0;
     double m_originY = 0.0;

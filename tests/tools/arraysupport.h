@@ -3,6 +3,7 @@
 #include "data/Shared/array_velmora.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tarnwick::Test {
@@ -35,6 +36,31 @@ inline std::shared_ptr<Array_Double_1D> doubles(const std::vector<double>& v)
 inline std::vector<double> cells(const Array_Double_1D& a)
 {
     return std::vector<double>(a.m_data, a.m_data + a.length);
+}
+
+// Common array headers (the fields after an array's cells) damaged as stored
+// files show them, each with the one report its reader makes. Every one is at
+// least as long as the smallest sound header, so that the readers around the
+// array take it for a whole record and only the header check refuses it.
+struct HeaderCorruption {
+    const char* what;
+    std::string hex;
+    const char* report;
+};
+
+inline const std::vector<HeaderCorruption>& headerCorruptions()
+{
+    static const std::vector<HeaderCorruption> table = {
+        {"version 1001", "E9 03 00 00  49 C7 0C 00 00 00 00 00  49 C7 0C 00 00 00 00 00  01 00 00 00  00 00 00 00",
+         "Unrecognized version"},
+        {"zeroed", "00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00  00 00 00 00",
+         "Unrecognized version"},
+        {"name with a bad string magic",
+         "E8 03 00 00  48 C7 0C 00 00 00 00 00  49 C7 0C 00 00 00 00 00  01 00 00 00  00 00 00 00", "Bad header"},
+        {"text count beyond the bytes",
+         "E8 03 00 00  49 C7 0C 00 00 00 00 00  49 C7 0C 00 00 00 00 00  01 00 00 00  05 00 00 00", "Bad header"},
+    };
+    return table;
 }
 
 }  // namespace Tarnwick::Test

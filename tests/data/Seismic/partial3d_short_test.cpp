@@ -4,6 +4,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "tests/data/Seismic/partial3dsupport.h"
+#include "tests/tools/arraysupport.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
@@ -92,7 +93,7 @@ TEST(Partial3D_Short, ReadsRecords)
         std::vector<std::string> reports;
         bool ok;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"version 1002", magic + "ea 03 00 00" + kScales + kOffsets + kShape + kEntry, {}, true},
         {"version 1001 with two grids first",
          magic + "e9 03 00 00" + grid12("00 00 80 3f 00 00 80 3f") + grid12("00 00 00 40 00 00 00 40") + kScales +
@@ -108,6 +109,12 @@ TEST(Partial3D_Short, ReadsRecords)
          {"volume record cut short"}, false},
         {"no shape", magic + "ea 03 00 00" + kScales + kOffsets, {"volume record cut short"}, false},
     };
+    // A damaged common header of the offset grid refuses the whole volume.
+    for (const auto& corruption : Tarnwick::Test::headerCorruptions())
+        cases.push_back({corruption.what,
+                         magic + "ea 03 00 00" + kScales + "f2 f4 52 00  01 00 00 00  02 00 00 00  00 00 00 00 00 00 a0 40" +
+                             corruption.hex + kShape + kEntry,
+                         {corruption.report}, false});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Reports reports;

@@ -11,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Tarnwick;
@@ -56,6 +61,24 @@ TEST(Partial3D_Float, RecordBytes)
     auto empty = std::make_shared<Buffer>(4);
     Partial3D_Float(5, 6, 7).serialize(empty);
     EXPECT_EQ(empty->position(), 24u);
+
+    // Rows of 5000 cells span chunks of the trace table: the entries still
+    // come in row-major order with their own indices.
+    Partial3D_Float wide(3, 5000, 1);
+    for (const auto& [i1, i2, v] : std::vector<std::tuple<int32_t, int32_t, float>>{
+             {2, 4999, 4.0f}, {0, 4096, 2.0f}, {1, 0, 3.0f}, {0, 4095, 1.0f}})
+        wide.set_trace(i1, i2, &v);
+    const std::string entries =
+        "8b 67 04 00  e9 03 00 00  03 00 00 00  88 13 00 00  01 00 00 00  04 00 00 00"
+        "00 00 00 00  ff 0f 00 00  00 00 80 3f"   // (0, 4095): 1
+        "00 00 00 00  00 10 00 00  00 00 00 40"   // (0, 4096): 2
+        "01 00 00 00  00 00 00 00  00 00 40 40"   // (1, 0): 3
+        "02 00 00 00  87 13 00 00  00 00 80 40";  // (2, 4999): 4
+    auto record = std::make_shared<Buffer>(4);
+    wide.serialize(record);
+    ASSERT_EQ(record->position(), 72u);
+    EXPECT_EQ(Tarnwick::Test::bytesToHex(record->data(), 72),
+              Tarnwick::Test::bytesToHex(Tarnwick::Test::hexToBytes(entries).data(), 72));
 }
 
 TEST(Partial3D_Float, ReadsRecords)
@@ -136,6 +159,61 @@ TEST(Partial3D_Float, ReadsRecords)
     EXPECT_EQ(buffer->position(), 60u);
     EXPECT_EQ(traceOf(back, 0, 3), (std::vector<float>{3.0f, -1.5f}));
     EXPECT_EQ(back.trace_count(), 2);
+}
+
+// Records of large lengths and few entries, run under an address-space limit
+// that leaves room for a few MiB: the trace table grows with the traces
+// stored, not with the cells, and no trace-long work space is made before it
+// is needed.
+TEST(Partial3D_FloatChild, LargeLengthsWithoutEntries)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs only as a child process";
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    uint64_t vmKb = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) vmKb = std::stoull(line.substr(7));
+    ASSERT_GT(vmKb, 0u);
+    const rlim_t limit = (vmKb + 48 * 1024) * 1024;
+    const rlimit rl{limit, limit};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &rl), 0);
+
+    // 16384 x 16384 cells of one sample and no entry, 24 bytes.
+    Partial3D_Float wide(bufferOf("8b 67 04 00 e9 03 00 00 00 40 00 00 00 40 00 00 01 00 00 00 00 00 00 00"));
+    const float a = 1.5f;
+    const float b = -2.0f;
+    wide.set_trace(16383, 16383, &a);
+    wide.set_trace(0, 0, &b);
+    auto record = std::make_shared<Buffer>(8);
+    wide.serialize(record);
+    record->m_position = 0;
+    Partial3D_Float back(record);
+    const auto copy = back.clone();
+    std::printf("wide: ok %d, %d x %d, traces %d, last %g, first %g, record %llu bytes\n", int(back.record_ok()),
+                back.length1(), back.length2(), copy->trace_count(), copy->value(16383, 16383, 0),
+                copy->value(0, 0, 0), static_cast<unsigned long long>(record->position()));
+
+    // One cell of 2^24 samples and no entry.
+    Partial3D_Float deep(bufferOf("8b 67 04 00 e9 03 00 00 01 00 00 00 01 00 00 00 00 00 00 01 00 00 00 00"));
+    const std::string grid11 = "f2 f4 52 00 01 00 00 00 01 00 00 00 00 00 00 00 e8 03 00 00 49 c7 0c 00 00 00 00 00"
+                               "49 c7 0c 00 00 00 00 00 01 00 00 00 00 00 00 00";
+    Partial3D_Short deepShort(bufferOf("1a 9e 0d 00 ea 03 00 00" + grid11 + grid11 +
+                                       "01 00 00 00 01 00 00 00 00 00 00 01 00 00 00 00"));
+    std::printf("deep: ok %d %d, samples %d %d, traces %d %d\n", int(deep.record_ok()), int(deepShort.record_ok()),
+                deep.length3(), deepShort.length3(), deep.trace_count(), deepShort.trace_count());
+}
+
+TEST(Partial3D_Float, LargeLengthsWithoutEntries)
+{
+    if (Tarnwick::Test::isChild()) GTEST_SKIP();
+    const auto child = Tarnwick::Test::runSelf("Partial3D_FloatChild.LargeLengthsWithoutEntries");
+    ASSERT_FALSE(child.crashed) << child.output;
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("wide: ok 1, 16384 x 16384, traces 2, last 1.5, first -2, record 48 bytes\n"),
+              std::string::npos)
+        << child.output;
+    EXPECT_NE(child.output.find("deep: ok 1 1, samples 16777216 16777216, traces 0 0\n"), std::string::npos)
+        << child.output;
 }
 
 TEST(Partial3D_Float, TraceAccess)

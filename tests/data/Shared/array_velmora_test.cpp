@@ -1,7 +1,9 @@
 #include "data/Shared/array_velmora.h"
 
+#include "data/DelayTime/branch.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <thread>
 
 using namespace Tarnwick;
@@ -605,6 +608,12 @@ TEST(ArrayRecords, BadRecordsTakeTheFailureShape)
              return std::vector<int64_t>{a.length1, a.length2};
          },
          {22, 22}, {"Bad record length"}},
+        {"float grid, rows stored without cells, more than the bytes left",
+         [header] {
+             Array_Float_2D a(bufferOf("F2 F4 52 00 FF FF FF 7F 00 00 00 00" + header));
+             return std::vector<int64_t>{a.length1, a.length2};
+         },
+         {22, 22}, {"Bad record length"}},
         {"double grid, cells beyond the record",
          [] {
              Array_Double_2D a(bufferOf("69 38 7A 00 10 00 00 00 10 00 00 00 00 00 00 00"));
@@ -658,15 +667,50 @@ TEST(ArrayRecords, BadRecordsTakeTheFailureShape)
     }
 }
 
-TEST(ArrayRecords, VolumeFromNullBufferWritesItsBadLengths)
+// A volume refused by its reader has no cells and lengths -9999; it writes
+// them with no cells, that record reads back as the same shape without a
+// report, and its clone is the same shape too.
+TEST(ArrayRecords, RefusedVolumeKeepsItsShapeThroughRecordsAndClones)
 {
-    Array_Float_3D v{std::shared_ptr<Buffer>()};
+    auto shape = [](const Array_Float_3D& v) {
+        return std::vector<int64_t>{v.length1, v.length2, v.length3, v.m_data == nullptr};
+    };
+    const std::vector<int64_t> noCells{-9999, -9999, -9999, true};
+    const auto empty = std::make_shared<Buffer>(0);  // the reproducer: a volume read from no bytes
     Reports r;
+    Array_Float_3D v{empty};
+    EXPECT_EQ(shape(v), noCells);
+    EXPECT_FALSE(v.record_ok());
+    EXPECT_EQ(r.messages().size(), 1u);
     EXPECT_EQ(v.get(0, 0, 0), -999999.0f);
-    EXPECT_EQ(r.messages(), Strings{"Bad index"});
+    EXPECT_EQ(r.messages().back(), "Bad index");
+
+    const Reports quiet;
     auto b = std::make_shared<Buffer>(8);
     v.serialize(b);
-    EXPECT_EQ(written(*b), hexToBytes(std::string("13 AE 01 00 F1 D8 FF FF F1 D8 FF FF F1 D8 FF FF") + kDefaultHeader));
+    v.serialize(b);
+    const std::string one = std::string("13 AE 01 00 F1 D8 FF FF F1 D8 FF FF F1 D8 FF FF ") + kDefaultHeader;
+    EXPECT_EQ(written(*b), hexToBytes(one + one));
+    b->m_position = 0;
+    Array_Float_3D back(b);
+    EXPECT_EQ(shape(back), noCells);
+    EXPECT_TRUE(back.record_ok());
+    EXPECT_EQ(b->m_position, hexToBytes(one).size());  // the next record starts there
+    const auto c = v.clone();
+    EXPECT_EQ(shape(*c), noCells);
+    EXPECT_EQ(quiet.messages(), Strings{});
+
+    // A sound volume clones its cells and header fields.
+    Array_Float_3D sound(2, 1, 3);
+    sound.name = "vel";
+    sound.texts = {"a"};
+    sound.set(1, 0, 2, 4.5f);
+    const auto sc = sound.clone();
+    EXPECT_EQ(shape(*sc), (std::vector<int64_t>{2, 1, 3, false}));
+    EXPECT_EQ(sc->get(1, 0, 2), 4.5f);
+    EXPECT_EQ(sc->name, "vel");
+    EXPECT_EQ(sc->texts, Strings{"a"});
+    EXPECT_NE(sc->m_data, sound.m_data);
 }
 
 TEST(ArrayRecords, WriterWithoutBufferReports)
@@ -678,24 +722,93 @@ TEST(ArrayRecords, WriterWithoutBufferReports)
     EXPECT_EQ(r.messages(), (Strings{"null", "null", "buffer = 0"}));
 }
 
-TEST(ArrayRecords, HeaderVersionOtherThan1000EndsTheProcessWithFailure)
+// A damaged common header is bad input wherever the array record lies: one
+// report, the array's failure shape with record_ok() false, and a refused
+// record for whatever reader holds the array. The process goes on.
+TEST(ArrayRecords, DamagedHeadersAreRefusedWhereverTheArrayIsRead)
 {
-    const auto child = Tarnwick::Test::runSelf("ArrayRecordsChild.HeaderVersion1001");
-    ASSERT_FALSE(child.crashed);
-    EXPECT_EQ(child.exitCode, ErrorReporter::kExitCode);
-    EXPECT_NE(child.output.find("       Array_Base::deserialize_base  version 1001 pos 16 buffer->length() 44\n"),
-              std::string::npos)
-        << child.output;
-    EXPECT_NE(child.output.find("MESSAGE: Unrecognized version"), std::string::npos);
-    EXPECT_EQ(child.output.find("not reached"), std::string::npos);
-}
-
-TEST(ArrayRecordsChild, HeaderVersion1001)
-{
-    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs only as a child process";
-    Array_Float_1D a(bufferOf("EB AF 63 00 02 00 00 00 00 00 80 3F 00 00 00 C0 E9 03 00 00"
-                              "49 C7 0C 00 00 00 00 00 49 C7 0C 00 00 00 00 00 01 00 00 00 00 00 00 00"));
-    std::printf("not reached\n");
+    using Shape = std::vector<int64_t>;
+    using Read = std::function<Shape(const std::shared_ptr<Buffer>&)>;
+    auto grid2D = [](const auto& a) { return Shape{a.length1, a.length2, a.record_ok()}; };
+    auto vector1D = [](const auto& a) { return Shape{int64_t(a.length), a.record_ok()}; };
+    // A map holding one grid "kept" before the read; the result and the map size.
+    auto gridMap = [](auto get, auto keep) {
+        return [get, keep](const std::shared_ptr<Buffer>& b) {
+            std::map<std::string, decltype(keep)> map{{"kept", keep}};
+            const bool ok = get(map, b);
+            return Shape{ok, int64_t(map.size())};
+        };
+    };
+    const std::string name = "49 C7 0C 00 01 00 00 00 61 ";  // "a"
+    const std::string floatValue = std::string("EB AF 63 00 01 00 00 00 00 00 80 3F ") + kDefaultHeader + " ";
+    const struct {
+        const char* reader;
+        std::string before;  // the bytes of the record up to the header
+        Read read;
+        Shape shape;
+    } readers[] = {
+        {"Array_I32_1D", "AF 20 1F 00 01 00 00 00 05 00 00 00",
+         [&](const auto& b) { return vector1D(Array_I32_1D(b)); }, {10, false}},
+        {"Array_I64_1D", "7E 1A 0F 00 01 00 00 00 00 00 00 00 05 00 00 00 00 00 00 00",
+         [&](const auto& b) { return vector1D(Array_I64_1D(b)); }, {10, false}},
+        {"Array_Float_1D", "EB AF 63 00 01 00 00 00 00 00 80 3F",
+         [&](const auto& b) { return vector1D(Array_Float_1D(b)); }, {10, false}},
+        {"Array_Double_1D", "79 72 0B 00 01 00 00 00 00 00 00 00 00 00 F0 3F",
+         [&](const auto& b) { return vector1D(Array_Double_1D(b)); }, {10, false}},
+        {"Array_Bool_2D", "2D 4C 08 00 01 00 00 00 01 00 00 00 01 00",
+         [&](const auto& b) { return grid2D(Array_Bool_2D(b)); }, {11, 11, false}},
+        {"Array_I32_2D", "99 F8 0B 00 01 00 00 00 01 00 00 00 05 00 00 00",
+         [&](const auto& b) { return grid2D(Array_I32_2D(b)); }, {11, 11, false}},
+        {"Array_Float_2D", "F2 F4 52 00 01 00 00 00 01 00 00 00 00 00 80 3F",
+         [&](const auto& b) { return grid2D(Array_Float_2D(b)); }, {22, 22, false}},
+        {"Array_Double_2D", "69 38 7A 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00 F0 3F",
+         [&](const auto& b) { return grid2D(Array_Double_2D(b)); }, {22, 22, false}},
+        {"Array_Float_3D", "13 AE 01 00 01 00 00 00 01 00 00 00 01 00 00 00 00 00 80 3F",
+         [&](const auto& b) {
+             Array_Float_3D a(b);
+             return Shape{a.length1, a.length2, a.length3, a.m_data == nullptr, a.record_ok()};
+         },
+         {-9999, -9999, -9999, true, false}},
+        {"bool grid map", "A6 95 8E 00 E8 03 00 00 01 00 00 00 " + name + "2D 4C 08 00 01 00 00 00 01 00 00 00 01 00",
+         gridMap(Buffer::getMapArrayBool2D, std::make_shared<Array_Bool_2D>(1, 1)), {false, 1}},
+        {"int32 grid map", "38 34 03 00 E8 03 00 00 01 00 00 00 " + name + "99 F8 0B 00 01 00 00 00 01 00 00 00 05 00 00 00",
+         gridMap(Buffer::getMapArrayI32_2D, std::make_shared<Array_I32_2D>(1, 1)), {false, 1}},
+        {"float grid map", "85 83 70 00 E8 03 00 00 01 00 00 00 " + name + "F2 F4 52 00 01 00 00 00 01 00 00 00 00 00 80 3F",
+         gridMap(Buffer::getMapArrayFloat2D, std::make_shared<Array_Float_2D>(1, 1)), {false, 1}},
+        {"model grid (version 1000, 1 x 1 nodes)",
+         "A9 7B 27 01 E8 03 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 00 00 59 40"
+         "00 00 00 00 00 00 00 00  01 00 00 00 01 00 00 00  A6 95 8E 00 E8 03 00 00 00 00 00 00 "
+         "85 83 70 00 E8 03 00 00 01 00 00 00 " + name + "F2 F4 52 00 01 00 00 00 01 00 00 00 00 00 80 3F",
+         [](const auto& b) {
+             ModelGrid grid;
+             const bool ok = grid.deserialize(b);
+             return Shape{ok, grid.nodeCountX(), int64_t(grid.m_mapArrayFloat2D.size())};
+         },
+         {false, 2, 0}},
+        {"delay-time branch location (last value array)",
+         "26 08 57 05 E8 03 00 00 00 00 00 00 00 00 24 40 00 00 00 00 00 00 34 40  31 C3 43 00 01 00 00 00 01 00 " +
+             floatValue + floatValue + floatValue + "EB AF 63 00 01 00 00 00 00 00 80 3F",
+         [](const auto& b) {
+             bool ok = true;
+             BranchLocation location(b, &ok);
+             return Shape{ok, int64_t(location.m_x)};
+         },
+         {false, 0}},
+    };
+    for (const auto& corruption : Tarnwick::Test::headerCorruptions())
+        for (const auto& r : readers) {
+            SCOPED_TRACE(std::string(r.reader) + ", header " + corruption.what);
+            Reports reports;
+            EXPECT_EQ(r.read(bufferOf(r.before + " " + corruption.hex)), r.shape);
+            EXPECT_EQ(reports.messages(), Strings{corruption.report});
+        }
+    // The sound header reads in every one of them.
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.reader);
+        Reports reports;
+        EXPECT_NE(r.read(bufferOf(r.before + " " + kDefaultHeader)), r.shape);
+        EXPECT_EQ(reports.messages(), Strings{});
+    }
 }
 
 // ---------------------------------------------------------------------------

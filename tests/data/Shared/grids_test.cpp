@@ -79,11 +79,14 @@ TEST(ModelGrid, DefaultRecordBytes)
 
 TEST(ModelGrid, ReadsRecords)
 {
-    // Header of origin (10, -20), spacing 25, angle 0.5, 3 x 4 nodes.
-    const std::string header =
-        "00 00 00 00 00 00 24 40  00 00 00 00 00 00 34 c0"
-        "00 00 00 00 00 00 39 40  00 00 00 00 00 00 e0 3f"
-        "03 00 00 00  04 00 00 00";
+    // Header of origin (10, -20), spacing 25, angle 0.5, 1 x 2 nodes (or
+    // other node counts).
+    const auto headerWith = [](const std::string& counts) {
+        return "00 00 00 00 00 00 24 40  00 00 00 00 00 00 34 c0"
+               "00 00 00 00 00 00 39 40  00 00 00 00 00 00 e0 3f" +
+               counts;
+    };
+    const std::string header = headerWith("01 00 00 00  02 00 00 00");
     // One float array "A" of 1 x 2 cells (1.5, -2) with an empty common header.
     const std::string floatMap =
         "85 83 70 00  e8 03 00 00  01 00 00 00"
@@ -91,6 +94,13 @@ TEST(ModelGrid, ReadsRecords)
         "f2 f4 52 00  01 00 00 00  02 00 00 00  00 00 c0 3f  00 00 00 c0"
         "e8 03 00 00  49 c7 0c 00  00 00 00 00  49 c7 0c 00  00 00 00 00  01 00 00 00  00 00 00 00";
     const std::string noBools = "a6 95 8e 00  e8 03 00 00  00 00 00 00";
+    const std::string noFloats = "85 83 70 00  e8 03 00 00  00 00 00 00";
+    // One bool array "B" of 1 x 2 cells (true, false).
+    const std::string boolMap =
+        "a6 95 8e 00  e8 03 00 00  01 00 00 00"
+        "49 c7 0c 00  01 00 00 00  42"  // string record "B"
+        "2d 4c 08 00  01 00 00 00  02 00 00 00  01 00 00 00"
+        "e8 03 00 00  49 c7 0c 00  00 00 00 00  49 c7 0c 00  00 00 00 00  01 00 00 00  00 00 00 00";
 
     struct Case {
         const char* name;
@@ -108,15 +118,31 @@ TEST(ModelGrid, ReadsRecords)
         {"bad magic", "a8 7b 27 01 b8 22 00 00" + header, false, -1, false, "Bad magic"},
         {"bad version", "a9 7b 27 01 b9 22 00 00" + header, false, -1, false, "bad version"},
         {"cut short", "a9 7b 27 01 b8 22 00 00 00 00 00 00", false, -1, false, "grid record cut short"},
-        {"no nodes", "a9 7b 27 01 b8 22 00 00" + header.substr(0, header.size() - 24) + "00 00 00 00 04 00 00 00",
-         false, -1, false, "bad node counts 0 x 4"},
+        {"no nodes", "a9 7b 27 01 b8 22 00 00" + headerWith("00 00 00 00 04 00 00 00"), false, -1, false,
+         "bad node counts 0 x 4"},
+        // One flipped bit in a node count: the stored array no longer fits it.
+        {"node count beyond its arrays", "a9 7b 27 01 e8 03 00 00" + headerWith("01 00 00 00 02 00 00 10") + noBools +
+         floatMap, false, -1, false, "array A of 1 x 2 cells for 1 x 268435458 nodes"},
+        {"arrays larger than the node counts", "a9 7b 27 01 e8 03 00 00" + headerWith("01 00 00 00 01 00 00 00") +
+         boolMap + noFloats, false, -1, false, "array B of 1 x 2 cells for 1 x 1 nodes"},
+        // 46340 x 46340 nodes in 48 bytes: nothing holds them.
+        {"header only, more nodes than a record may give",
+         "a9 7b 27 01 b8 22 00 00" + headerWith("04 b5 00 00  04 b5 00 00"), false, -1, false,
+         "bad node counts 46340 x 46340"},
+        {"no arrays, more nodes than a record may give",
+         "a9 7b 27 01 e8 03 00 00" + headerWith("01 00 00 00  01 00 00 04") + noBools + noFloats, false, -1, false,
+         "bad node counts 1 x 67108865"},
+        // The bool map was read whole; the float map after it is refused.
+        {"second map refused", "a9 7b 27 01 e8 03 00 00" + header + boolMap + "86 83 70 00 e8 03 00 00 00 00 00 00",
+         false, -1, false, "Bad magic"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ModelGrid grid;
         grid.m_inlineAtOrigin = -5;
         const Reports reports;
-        EXPECT_EQ(grid.deserialize(bufferOf(c.hex)), c.ok);
+        const auto buffer = bufferOf(c.hex);
+        EXPECT_EQ(grid.deserialize(buffer), c.ok);
         const auto messages = reports.messages();
         if (*c.report) {
             ASSERT_EQ(messages.size(), 1u);
@@ -127,15 +153,19 @@ TEST(ModelGrid, ReadsRecords)
         if (!c.ok) {
             EXPECT_EQ(grid.m_originX, 0.0);
             EXPECT_EQ(grid.m_nodeCountX, 2);
+            EXPECT_EQ(grid.m_nodeCountY, 2);
             EXPECT_EQ(grid.m_inlineAtOrigin, -5);
+            EXPECT_TRUE(grid.m_mapArrayBool2D.empty());
+            EXPECT_TRUE(grid.m_mapArrayFloat2D.empty());
+            EXPECT_EQ(buffer->position(), 0u);
             continue;
         }
         EXPECT_EQ(grid.m_originX, 10.0);
         EXPECT_EQ(grid.m_originY, -20.0);
         EXPECT_EQ(grid.m_nodeSpacingH, 25.0);
         EXPECT_EQ(grid.m_angle, 0.5);
-        EXPECT_EQ(grid.m_nodeCountX, 3);
-        EXPECT_EQ(grid.m_nodeCountY, 4);
+        EXPECT_EQ(grid.m_nodeCountX, 1);
+        EXPECT_EQ(grid.m_nodeCountY, 2);
         EXPECT_DOUBLE_EQ(grid.m_spacingCos, 25.0 * std::cos(0.5));
         // A grid made from a record starts at inline 0 unless the record says.
         ModelGrid fresh(bufferOf(c.hex));
