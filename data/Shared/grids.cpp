@@ -10,6 +10,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 #include <iostream>
 
@@ -360,8 +361,20 @@ void ModelGrid::serialize(const std::shared_ptr<Buffer>& buffer) const
     b.putInt32(m_nodeCountY);
     b.putInt32(m_inlineAtOrigin);
     b.putInt32(m_crosslineAtOrigin);
-    Buffer::putMapArrayBool2D(m_mapArrayBool2D, buffer);
-    Buffer::putMapArrayFloat2D(m_mapArrayFloat2D, buffer);
+    std::string leftOut;
+    auto fitting = [&](const auto& map) {
+        std::remove_const_t<std::remove_reference_t<decltype(map)>> kept;
+        for (const auto& [name, array] : map) {
+            if (array && array->length1 == m_nodeCountX && array->length2 == m_nodeCountY) kept[name] = array;
+            else leftOut += (leftOut.empty() ? "" : ", ") + name;
+        }
+        return kept;
+    };
+    Buffer::putMapArrayBool2D(fitting(m_mapArrayBool2D), buffer);
+    Buffer::putMapArrayFloat2D(fitting(m_mapArrayFloat2D), buffer);
+    if (!leftOut.empty())
+        VELMORA_REPORT("grid arrays not written, their size is not the grid's " + std::to_string(m_nodeCountX) + " x " +
+                       std::to_string(m_nodeCountY) + " nodes: " + leftOut);
 }
 
 bool ModelGrid::deserialize(const std::shared_ptr<Buffer>& buffer)

@@ -141,6 +141,10 @@ public:
 
     // ---- records and files ----------------------------------------------------
     // Version 1001: header, inline and crossline at origin, both array maps.
+    // Arrays left at another size by a change of geometry are not written
+    // (one report names them): the reader refuses a record whose arrays
+    // disagree with its node counts, and the rest of the grid must stay
+    // readable.
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
     // Version 8888: the 48-byte header only.
     void serialize_header(const std::shared_ptr<Buffer>& buffer) const;
@@ -178,10 +182,10 @@ public:
     static constexpr double kMinSpacing = 0.5;
     // Grids of more nodes than this are refused by the readers and fits.
     static constexpr int64_t kMaxNodes = int64_t(1) << 31;
-    // The most nodes a record without arrays may give (an 8192 x 8192 grid):
-    // nothing in such a record vouches for its counts, and every array asked
-    // of the grid afterwards has one cell per node.
-    static constexpr int64_t kMaxRecordNodes = int64_t(1) << 26;
+    // The most nodes a record without arrays may give (a 16384 x 16384 grid,
+    // 1 GiB a float array): nothing in such a record vouches for its counts,
+    // and every array asked of the grid afterwards has one cell per node.
+    static constexpr int64_t kMaxRecordNodes = int64_t(1) << 28;
 
     double m_originX = 0.0;
     double m_originY = 0.0;

@@ -130,8 +130,8 @@ TEST(ModelGrid, ReadsRecords)
          "a9 7b 27 01 b8 22 00 00" + headerWith("04 b5 00 00  04 b5 00 00"), false, -1, false,
          "bad node counts 46340 x 46340"},
         {"no arrays, more nodes than a record may give",
-         "a9 7b 27 01 e8 03 00 00" + headerWith("01 00 00 00  01 00 00 04") + noBools + noFloats, false, -1, false,
-         "bad node counts 1 x 67108865"},
+         "a9 7b 27 01 e8 03 00 00" + headerWith("01 00 00 00  01 00 00 10") + noBools + noFloats, false, -1, false,
+         "bad node counts 1 x 268435457"},
         // The bool map was read whole; the float map after it is refused.
         {"second map refused", "a9 7b 27 01 e8 03 00 00" + header + boolMap + "86 83 70 00 e8 03 00 00 00 00 00 00",
          false, -1, false, "Bad magic"},
@@ -358,6 +358,28 @@ TEST(ModelGrid, ArraysAndSizes)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ModelGrid::checkGeometryTable numBad 1\n");
     EXPECT_FALSE(g.locate(-4, 5));
     EXPECT_TRUE(g.location().outside);
+}
+
+TEST(ModelGrid, ArraysLeftAtAnOldSizeAreNotWrittenSoTheRecordStaysReadable)
+{
+    // A change of geometry keeps the arrays at their old size; the record
+    // written afterwards must still read back.
+    ModelGrid g;
+    g.setup(0, 0, 10, 0, 4, 3);
+    g.array_float(Hdr::Fold, 2.0f);
+    g.setup(0, 0, 10, 0, 5, 3);
+    g.array_bool(Hdr::RayPath_Coverage, true);
+    Reports reports;
+    auto buffer = std::make_shared<Buffer>(100);
+    g.serialize(buffer);
+    EXPECT_EQ(reports.messages(),
+              std::vector<std::string>{"grid arrays not written, their size is not the grid's 5 x 3 nodes: Fold"});
+    buffer->m_position = 0;
+    ModelGrid back;
+    EXPECT_TRUE(back.deserialize(buffer));
+    EXPECT_EQ(back.nodeCountX(), 5);
+    EXPECT_EQ(back.m_mapArrayBool2D.count(Hdr::RayPath_Coverage), 1u);
+    EXPECT_EQ(back.m_mapArrayFloat2D.count(Hdr::Fold), 0u);
 }
 
 TEST(ModelGrid, FillFromGeometry)
