@@ -3,9 +3,12 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace Tarnwick {
 
@@ -159,6 +162,82 @@ bool Polygon::isInside(double x, double y)
         if (crosses(vx[i], vy[i], vx[i + 1], vy[i + 1])) ++count;
     if (crosses(vx[0], vy[0], vx[n - 1], vy[n - 1])) ++count;
     return (count % 2) == 1;
+}
+
+void Polygon::clear()
+{
+    m_points.clear();
+    m_x.reset();
+    m_y.reset();
+}
+
+void Polygon::readPT(const std::string& path)
+{
+    clear();
+    const auto buffer = VelmoraFileSystem::instance().buffer_read_file(path);
+    if (!buffer || buffer->length() <= 11) return;
+    Buffer& b = *buffer;
+    b.m_swap = false;
+    if (b.getInt32At(0) != kMagicPT) {
+        b.m_swap = true;
+        if (b.getInt32At(0) != kMagicPT) return;
+    }
+    const int32_t n = b.getInt32At(8);
+    if (n < kMinPointsPT || n > kMaxPointsPT) return;
+    // A file cut short would read zeros as vertices: it is refused whole.
+    if (b.length() < 12 + 16 * static_cast<uint64_t>(n)) return;
+    b.m_position = 12;
+    m_points.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = b.getDouble();
+        const double y = b.getDouble();
+        m_points.emplace_back(x, y);
+    }
+}
+
+// ---- polygon text file --------------------------------------------------------
+
+namespace {
+
+// The whole token as a finite decimal number (C locale).
+bool parseCoordinate(const std::string& token, double& value)
+{
+    if (token.empty()) return false;
+    const char* end = nullptr;
+    value = strtod_c(token.c_str(), &end);
+    return end == token.c_str() + token.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+void Polygon::readCSV(const std::string& path)
+{
+    clear();
+    std::vector<std::string> lines;
+    if (!VelmoraFileSystem::instance().text_read(path, lines, false)) return;
+    if (lines.size() < 3) return;
+    std::vector<std::string> tokens;
+    for (const auto& line : lines) {
+        tokens.clear();
+        string_split_keep_empty(line, tokens);
+        double x = 0.0;
+        double y = 0.0;
+        if (tokens.size() != 2 || !parseCoordinate(tokens[0], x) || !parseCoordinate(tokens[1], y)) {
+            std::cout << "Polygon::readCSV BAD TOKENS line " << line << std::endl;
+            continue;
+        }
+        m_points.emplace_back(x, y);
+    }
+}
+
+bool Polygon::saveCSV(const std::string& path) const
+{
+    std::vector<std::string> lines;
+    lines.reserve(m_points.size());
+    for (const auto& [x, y] : m_points) lines.push_back(format_c("%f,%f", x, y));
+    if (VelmoraFileSystem::instance().text_save(path, lines)) return true;
+    VELMORA_REPORT("Failed to save " + path);
+    return false;
 }
 
 }  // namespace Tarnwick
