@@ -125,26 +125,33 @@ bool Polygon::isInside(double x, double y)
     const double ymin = m_y->min_value;
     const double ymax = m_y->max_value;
     const double extent = std::max(xmax - xmin, ymax - ymin);
+    const double tolerance = extent * 1e-7;
 
+    // One pass over the vertices finds the nearest one and whether one lies
+    // on the first ray (angle 0: cosine 1, sine 0).
+    const auto blocks = [&](int32_t i, double c, double s) {
+        const double p = (vy[i] - y) * s + (vx[i] - x) * c;
+        return (p > 0.0) & (std::fabs(vx[i] - (x + p * c)) + std::fabs(vy[i] - (y + p * s)) < tolerance);
+    };
     double nearest = 1e300;
-    for (int32_t i = 0; i < n; ++i) nearest = std::min(nearest, std::fabs(x - vx[i]) + std::fabs(y - vy[i]));
+    bool blocked = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const double m = std::fabs(x - vx[i]) + std::fabs(y - vy[i]);
+        nearest = m < nearest ? m : nearest;
+        blocked |= blocks(i, 1.0, 0.0);
+    }
     if (nearest < extent * 1e-6) return true;
     if (y >= ymax || y <= ymin || x >= xmax || x <= xmin) return false;
 
     // A ray that passes no vertex, so that every crossing is a clean one.
-    const double tolerance = extent * 1e-7;
     double c = 1.0;
     double s = 0.0;
-    for (int64_t k = 0; k < kRayTries; ++k) {
+    for (int64_t k = 1; blocked && k < kRayTries; ++k) {
         const double theta = static_cast<double>(k) * kRayStep;
         c = std::cos(theta);
         s = std::sin(theta);
-        bool blocked = false;
-        for (int32_t i = 0; i < n && !blocked; ++i) {
-            const double p = (vy[i] - y) * s + (vx[i] - x) * c;
-            if (p > 0.0 && std::fabs(vx[i] - (x + p * c)) + std::fabs(vy[i] - (y + p * s)) < tolerance) blocked = true;
-        }
-        if (!blocked) break;
+        blocked = false;
+        for (int32_t i = 0; i < n && !blocked; ++i) blocked = blocks(i, c, s);
     }
     m_rayCos = c;
     m_raySin = s;
@@ -157,10 +164,14 @@ bool Polygon::isInside(double x, double y)
         if (std::fabs(c) > 0.01) return (x1 + q * (x2 - x1) - x) / c > 0.0;
         return (y1 + q * (y2 - y1) - y) / s > 0.0;
     };
+    // On the ray of angle 0 an edge wholly above or wholly below the point
+    // has q <= 0 or q >= 1: it is passed over without the division.
+    const bool level = (s == 0.0 && c == 1.0);
+    const auto skip = [&](double y1, double y2) { return level && ((y1 > y && y2 > y) || (y1 < y && y2 < y)); };
     int32_t count = 0;
     for (int32_t i = 0; i + 1 < n; ++i)
-        if (crosses(vx[i], vy[i], vx[i + 1], vy[i + 1])) ++count;
-    if (crosses(vx[0], vy[0], vx[n - 1], vy[n - 1])) ++count;
+        if (!skip(vy[i], vy[i + 1]) && crosses(vx[i], vy[i], vx[i + 1], vy[i + 1])) ++count;
+    if (!skip(vy[0], vy[n - 1]) && crosses(vx[0], vy[0], vx[n - 1], vy[n - 1])) ++count;
     return (count % 2) == 1;
 }
 
