@@ -91,6 +91,8 @@ inline constexpr const char* Northing_Initial = "Northing_Initial";
 inline constexpr const char* Elevation_Initial = "Elevation_Initial";
 inline constexpr const char* DistanceMoved = "DistanceMoved";
 inline constexpr const char* DirectionMoved = "DirectionMoved";
+// Position of a trace's midpoint along a profile line (0 and 1 at its ends).
+inline constexpr const char* Projection = "Projection";
 inline constexpr const char* Latitude = "Latitude";
 inline constexpr const char* Longitude = "Longitude";
 inline constexpr const char* Depth = "Depth";

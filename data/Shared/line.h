@@ -6,11 +6,14 @@
 namespace Tarnwick {
 
 class Buffer;
+class Gather;
 
 // A straight segment between two map points (Easting as x, Northing as y),
 // with its length and direction angle atan2(y2 - y1, x2 - x1) in radians,
-// both recomputed whenever the end points are set or read. A plain value
-// object held by shared pointer; no lock.
+// both recomputed whenever the end points are set or read (the moves keep
+// them). A plain value object held by shared pointer; no lock. Profile lines
+// of the map windows are lines: the arrow keys move them sideways (`offset`)
+// and along themselves (`shift`).
 class Line {
 public:
     Line(double x1, double y1, double x2, double y2);
@@ -25,6 +28,34 @@ public:
 
     void set(double x1, double y1, double x2, double y2);
 
+    // The point s map units from the first end point towards the second. The
+    // divisor is length + 0.001, so a zero-length line stays finite and s =
+    // length stops just short of the second end point.
+    double x_at(double s) const;
+    double y_at(double s) const;
+
+    // Distance from the point to the segment; `t` (the foot point's position,
+    // 0 at the first end point, 1 at the second) is clamped to 0..1. A line
+    // shorter than 0.1 measures from its first end point with t = 0. Both
+    // results are also kept in `t` and `m_distance`.
+    double distance(double px, double py);
+    // As `distance`, to the infinite line through both end points: `t` is not
+    // clamped.
+    double distance_to_line(double px, double py);
+
+    // Moves both end points along the line by f times its length.
+    void shift(double f);
+    // Moves both end points sideways by s; positive s moves the line to the
+    // left of its direction.
+    void offset(double s);
+
+    // A new gather of deep copies of the traces whose midpoint lies closer
+    // than `maxDistance` to the infinite line (with `segmentOnly`, also with
+    // its foot point between the end points), sorted by their position along
+    // the line. Every trace of the input gets that position (unclamped t) in
+    // its double header ("Trace", "Projection"). Null for a null gather.
+    std::shared_ptr<Gather> projection(const std::shared_ptr<Gather>& gather, double maxDistance, bool segmentOnly);
+
     static constexpr int32_t kMagic = 567011;
     static constexpr int32_t kVersion = 1;
 
@@ -34,9 +65,14 @@ public:
     double y2 = 0.0;
     double length = 0.0;
     double angle = 0.0;
+    // Result of the latest distance computation: the foot point's position
+    // along the line and the distance itself.
+    double t = 0.0;
+    double m_distance = 0.0;
 
 private:
     void derive();
+    double measure(double px, double py, bool clamp);
 };
 
 }  // namespace Tarnwick

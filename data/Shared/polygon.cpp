@@ -3,9 +3,12 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace Tarnwick {
 
@@ -122,26 +125,33 @@ bool Polygon::isInside(double x, double y)
     const double ymin = m_y->min_value;
     const double ymax = m_y->max_value;
     const double extent = std::max(xmax - xmin, ymax - ymin);
+    const double tolerance = extent * 1e-7;
 
+    // One pass over the vertices finds the nearest one and whether one lies
+    // on the first ray (angle 0: cosine 1, sine 0).
+    const auto blocks = [&](int32_t i, double c, double s) {
+        const double p = (vy[i] - y) * s + (vx[i] - x) * c;
+        return (p > 0.0) & (std::fabs(vx[i] - (x + p * c)) + std::fabs(vy[i] - (y + p * s)) < tolerance);
+    };
     double nearest = 1e300;
-    for (int32_t i = 0; i < n; ++i) nearest = std::min(nearest, std::fabs(x - vx[i]) + std::fabs(y - vy[i]));
+    bool blocked = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const double m = std::fabs(x - vx[i]) + std::fabs(y - vy[i]);
+        nearest = m < nearest ? m : nearest;
+        blocked |= blocks(i, 1.0, 0.0);
+    }
     if (nearest < extent * 1e-6) return true;
     if (y >= ymax || y <= ymin || x >= xmax || x <= xmin) return false;
 
     // A ray that passes no vertex, so that every crossing is a clean one.
-    const double tolerance = extent * 1e-7;
     double c = 1.0;
     double s = 0.0;
-    for (int64_t k = 0; k < kRayTries; ++k) {
+    for (int64_t k = 1; blocked && k < kRayTries; ++k) {
         const double theta = static_cast<double>(k) * kRayStep;
         c = std::cos(theta);
         s = std::sin(theta);
-        bool blocked = false;
-        for (int32_t i = 0; i < n && !blocked; ++i) {
-            const double p = (vy[i] - y) * s + (vx[i] - x) * c;
-            if (p > 0.0 && std::fabs(vx[i] - (x + p * c)) + std::fabs(vy[i] - (y + p * s)) < tolerance) blocked = true;
-        }
-        if (!blocked) break;
+        blocked = false;
+        for (int32_t i = 0; i < n && !blocked; ++i) blocked = blocks(i, c, s);
     }
     m_rayCos = c;
     m_raySin = s;
@@ -154,11 +164,91 @@ bool Polygon::isInside(double x, double y)
         if (std::fabs(c) > 0.01) return (x1 + q * (x2 - x1) - x) / c > 0.0;
         return (y1 + q * (y2 - y1) - y) / s > 0.0;
     };
+    // On the ray of angle 0 an edge wholly above or wholly below the point
+    // has q <= 0 or q >= 1: it is passed over without the division.
+    const bool level = (s == 0.0 && c == 1.0);
+    const auto skip = [&](double y1, double y2) { return level && ((y1 > y && y2 > y) || (y1 < y && y2 < y)); };
     int32_t count = 0;
     for (int32_t i = 0; i + 1 < n; ++i)
-        if (crosses(vx[i], vy[i], vx[i + 1], vy[i + 1])) ++count;
-    if (crosses(vx[0], vy[0], vx[n - 1], vy[n - 1])) ++count;
+        if (!skip(vy[i], vy[i + 1]) && crosses(vx[i], vy[i], vx[i + 1], vy[i + 1])) ++count;
+    if (!skip(vy[0], vy[n - 1]) && crosses(vx[0], vy[0], vx[n - 1], vy[n - 1])) ++count;
     return (count % 2) == 1;
+}
+
+void Polygon::clear()
+{
+    m_points.clear();
+    m_x.reset();
+    m_y.reset();
+}
+
+void Polygon::readPT(const std::string& path)
+{
+    clear();
+    const auto buffer = VelmoraFileSystem::instance().buffer_read_file(path);
+    if (!buffer || buffer->length() <= 11) return;
+    Buffer& b = *buffer;
+    b.m_swap = false;
+    if (b.getInt32At(0) != kMagicPT) {
+        b.m_swap = true;
+        if (b.getInt32At(0) != kMagicPT) return;
+    }
+    const int32_t n = b.getInt32At(8);
+    if (n < kMinPointsPT || n > kMaxPointsPT) return;
+    // A file cut short would read zeros as vertices: it is refused whole.
+    if (b.length() < 12 + 16 * static_cast<uint64_t>(n)) return;
+    b.m_position = 12;
+    m_points.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = b.getDouble();
+        const double y = b.getDouble();
+        m_points.emplace_back(x, y);
+    }
+}
+
+// ---- polygon text file --------------------------------------------------------
+
+namespace {
+
+// The whole token as a finite decimal number (C locale).
+bool parseCoordinate(const std::string& token, double& value)
+{
+    if (token.empty()) return false;
+    const char* end = nullptr;
+    value = strtod_c(token.c_str(), &end);
+    return end == token.c_str() + token.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+void Polygon::readCSV(const std::string& path)
+{
+    clear();
+    std::vector<std::string> lines;
+    if (!VelmoraFileSystem::instance().text_read(path, lines, false)) return;
+    if (lines.size() < 3) return;
+    std::vector<std::string> tokens;
+    for (const auto& line : lines) {
+        tokens.clear();
+        string_split_keep_empty(line, tokens);
+        double x = 0.0;
+        double y = 0.0;
+        if (tokens.size() != 2 || !parseCoordinate(tokens[0], x) || !parseCoordinate(tokens[1], y)) {
+            std::cout << "Polygon::readCSV BAD TOKENS line " << line << std::endl;
+            continue;
+        }
+        m_points.emplace_back(x, y);
+    }
+}
+
+bool Polygon::saveCSV(const std::string& path) const
+{
+    std::vector<std::string> lines;
+    lines.reserve(m_points.size());
+    for (const auto& [x, y] : m_points) lines.push_back(format_c("%f,%f", x, y));
+    if (VelmoraFileSystem::instance().text_save(path, lines)) return true;
+    VELMORA_REPORT("Failed to save " + path);
+    return false;
 }
 
 }  // namespace Tarnwick

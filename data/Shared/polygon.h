@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,26 @@ public:
     // bounding box (and not at a vertex) is outside.
     bool isInside(double x, double y);
 
+    // Replaces the vertices with those of a polygon text file (a merge's
+    // "polygon.csv"): one "x,y" vertex per line. A missing file, or one of
+    // fewer than 3 non-empty lines, leaves the polygon empty. A line that is
+    // not two numbers is printed ("Polygon::readCSV BAD TOKENS line ") and
+    // skipped.
+    void readCSV(const std::string& path);
+    // Writes the polygon text file, each vertex as "%f,%f". False (after a
+    // report) when the file could not be written.
+    bool saveCSV(const std::string& path) const;
+    // Replaces the vertices with those of the sibling product's binary
+    // polygon file ("polygon.pt", either byte order): int32 magic 941854, one
+    // ignored int32, int32 count n (2 to 200), n (x, y) pairs of doubles. A
+    // file that is missing, too short for its count, of another magic or of
+    // another count leaves the polygon empty, silently.
+    void readPT(const std::string& path);
+
+    static constexpr int32_t kMagicPT = 941854;
+    static constexpr int32_t kMinPointsPT = 2;
+    static constexpr int32_t kMaxPointsPT = 200;
+
     std::vector<std::pair<double, double>> m_points;
 
     // Vertex coordinates, built by the first inside test and dropped whenever
@@ -61,6 +82,8 @@ public:
 
 private:
     void buildCache();
+    // Drops the vertices and the coordinate caches.
+    void clear();
 };
 
 }  // namespace Tarnwick

@@ -1,9 +1,12 @@
 #include "data/Shared/table.h"
 
 #include "data/Gather/gather.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/math.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 
@@ -1236,6 +1239,785 @@ bool GeometryTable::create_line_numbers(const std::shared_ptr<Table>& table)
         t.putInt32(static_cast<uint64_t>(points[i].row), col, line);
     }
     return true;
+}
+
+// ============================================================================
+// Table: column arrays
+// ============================================================================
+
+namespace {
+
+// Fills the cached array of `name` (a new one of the row count unless `reuse`
+// finds one of that length) from the column, added with `type` when missing.
+template <typename A, typename Read>
+std::shared_ptr<A> fillColumnArray(Table& t, std::map<std::string, std::shared_ptr<A>>& cache,
+                                   const std::string& name, int32_t type, bool reuse, Read read)
+{
+    const auto rows = static_cast<uint64_t>(t.m_rowCount);
+    std::shared_ptr<A>& slot = cache[name];
+    if (!reuse || !slot || slot->length != rows) slot = std::make_shared<A>(rows);
+    const int32_t col = t.column_add(name, type);
+    for (uint64_t r = 0; r < rows; ++r) slot->m_data[r] = read(r, col);
+    slot->minmax_stale = true;
+    return slot;
+}
+
+}  // namespace
+
+void Table::notePadded(const std::shared_ptr<const void>& array, uint64_t length, uint64_t rows)
+{
+    if (length <= rows) return;
+    m_paddedArrays.erase(std::remove_if(m_paddedArrays.begin(), m_paddedArrays.end(),
+                                        [](const PaddedArray& p) { return p.array.expired(); }),
+                         m_paddedArrays.end());
+    m_paddedArrays.push_back({array, rows});
+}
+
+uint64_t Table::writeLength(const std::shared_ptr<const void>& array, uint64_t length) const
+{
+    for (const auto& p : m_paddedArrays) {
+        const auto held = p.array.lock();
+        if (held && held.get() == array.get()) return std::min(length, p.rows);
+    }
+    return length;
+}
+
+std::shared_ptr<Array_Float_1D> Table::column_array_float(const std::string& name)
+{
+    auto a = fillColumnArray(*this, m_arrayCacheFloat, name, ColumnType::Float, true,
+                             [this](uint64_t r, int32_t c) { return getFloat(r, c); });
+    notePadded(a, a->length, static_cast<uint64_t>(m_rowCount));
+    return a;
+}
+
+std::shared_ptr<Array_Double_1D> Table::column_array_double(const std::string& name)
+{
+    auto a = fillColumnArray(*this, m_arrayCacheDouble, name, ColumnType::Double, true,
+                             [this](uint64_t r, int32_t c) { return getDouble(r, c); });
+    notePadded(a, a->length, static_cast<uint64_t>(m_rowCount));
+    return a;
+}
+
+std::shared_ptr<Array_I32_1D> Table::column_array_int32(const std::string& name)
+{
+    auto a = fillColumnArray(*this, m_arrayCacheInt32, name, ColumnType::Int32, false,
+                             [this](uint64_t r, int32_t c) { return getInt32(r, c); });
+    notePadded(a, a->length, static_cast<uint64_t>(m_rowCount));
+    return a;
+}
+
+std::shared_ptr<Array_I64_1D> Table::column_array_int64(const std::string& name)
+{
+    auto a = fillColumnArray(*this, m_arrayCacheInt64, name, ColumnType::Int64, true,
+                             [this](uint64_t r, int32_t c) { return getInt64(r, c); });
+    notePadded(a, a->length, static_cast<uint64_t>(m_rowCount));
+    return a;
+}
+
+void Table::column_from_array_float(const std::string& name, const std::shared_ptr<Array_Float_1D>& array)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!array) return;
+    const uint64_t n = writeLength(array, array->length);
+    if (n > static_cast<uint64_t>(m_rowCount)) m_rowCount = static_cast<int64_t>(n);
+    const int32_t col = column_add(name, ColumnType::Float);
+    for (uint64_t i = 0; i < n; ++i) putFloat(i, col, array->m_data[i]);
+}
+
+void Table::column_from_array_double(const std::string& name, const std::shared_ptr<Array_Double_1D>& array)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!array) return;
+    const uint64_t n = writeLength(array, array->length);
+    if (n > static_cast<uint64_t>(m_rowCount)) m_rowCount = static_cast<int64_t>(n);
+    const int32_t col = column_add(name, ColumnType::Double);
+    for (uint64_t i = 0; i < n; ++i) putDouble(i, col, array->m_data[i]);
+}
+
+void Table::column_from_array_int32(const std::string& name, const std::shared_ptr<Array_I32_1D>& array)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!array) return;
+    const uint64_t n = writeLength(array, array->length);
+    if (n > static_cast<uint64_t>(m_rowCount)) m_rowCount = static_cast<int64_t>(n);
+    const int32_t col = column_add(name, ColumnType::Int32);
+    for (uint64_t i = 0; i < n; ++i) putInt32(i, col, array->m_data[i]);
+}
+
+void Table::column_from_array_int64(const std::string& name, const std::shared_ptr<Array_I64_1D>& array)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!array) return;
+    const uint64_t n = writeLength(array, array->length);
+    if (n > static_cast<uint64_t>(m_rowCount)) m_rowCount = static_cast<int64_t>(n);
+    const int32_t col = column_add(name, ColumnType::Int64);
+    for (uint64_t i = 0; i < n; ++i) putInt64(i, col, array->m_data[i]);
+}
+
+std::shared_ptr<Array_I32_1D> Table::column_sorted_by(const std::string& valueColumn, const std::string& keyColumn)
+{
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    auto out = std::make_shared<Array_I32_1D>(rows);
+    const int32_t v = column_add(valueColumn, ColumnType::Int32);
+    const int32_t k = column_add(keyColumn, ColumnType::Int32);
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    pairs.reserve(static_cast<size_t>(rows));
+    for (uint64_t r = 0; r < rows; ++r) pairs.emplace_back(getInt32(r, k), getInt32(r, v));
+    std::sort(pairs.begin(), pairs.end());
+    for (uint64_t j = 0; j < rows; ++j) out->m_data[j] = pairs[j].second;
+    return out;
+}
+
+// ============================================================================
+// Table: geometry searches and ranges
+// ============================================================================
+
+void Table::closestSearch(double x, double y, const Array_Bool_1D* mask)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_closestFound = false;
+    m_closestID = 0;
+    m_closestRow = 0;
+    double best = 1e40;
+    m_closestDistance = best;
+    const int32_t colE = column_index(Hdr::Easting, -1);
+    const int32_t colN = column_index(Hdr::Northing, -1);
+    if (colE < 0 || colN < 0 || m_rowCount <= 0) return;
+    const int32_t colLine = column_add(Hdr::LineNumber, ColumnType::Int64);
+    const int32_t colPoint = column_add(Hdr::PointNumber, ColumnType::Int64);
+    const int32_t colID = column_index(id_column_name(), -1);
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) {
+        if (mask && !mask->m_data[r]) continue;
+        const double e = getDouble(r, colE);
+        const double n = getDouble(r, colN);
+        const double d2 = (y - n) * (y - n) + (x - e) * (x - e);
+        if (!(d2 < best)) continue;
+        best = d2;
+        m_closestFound = true;
+        m_closestRow = static_cast<int64_t>(r);
+        m_closestPointNumber = getInt64(r, colPoint);
+        m_closestLineNumber = getInt64(r, colLine);
+        m_closestEasting = e;
+        m_closestNorthing = n;
+        if (colID >= 0) m_closestID = getInt32(r, colID);
+    }
+    m_closestDistance = std::sqrt(best);
+}
+
+void Table::closest_row(double x, double y)
+{
+    closestSearch(x, y, nullptr);
+}
+
+void Table::closest_row_masked(double x, double y, const std::shared_ptr<Array_Bool_1D>& mask)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!mask || mask->length < static_cast<uint64_t>(m_rowCount)) {
+        closest_row(x, y);
+        return;
+    }
+    closestSearch(x, y, mask.get());
+}
+
+std::shared_ptr<ClosestElementList> Table::closest_elements(int64_t id, int32_t maxCount, double maxDistance)
+{
+    auto list = std::make_shared<ClosestElementList>();
+    list->m_referenceID = id;
+    list->m_maxCount = maxCount;
+    list->m_maxDistance = maxDistance;
+    const int32_t colID = column_index(id_column_name(), -1);
+    const int32_t colE = column_index(Hdr::Easting, -1);
+    const int32_t colN = column_index(Hdr::Northing, -1);
+    if (colID < 0 || colE < 0 || colN < 0 || maxCount <= 0) return list;
+    if (m_mapID.size() != static_cast<uint64_t>(m_rowCount)) prepMapID();
+    if (m_mapID.find(id) == m_mapID.end()) return list;
+    const auto ref = static_cast<uint64_t>(getRow(id));
+    const double e0 = getDouble(ref, colE);
+    const double n0 = getDouble(ref, colN);
+    auto& elements = list->m_elements;
+    elements.reserve(static_cast<size_t>(std::min<int64_t>(maxCount, m_rowCount)));
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) {
+        const int64_t rowID = getInt64(r, colID);
+        const double dn = n0 - getDouble(r, colN);
+        const double de = e0 - getDouble(r, colE);
+        const double d = std::sqrt(dn * dn + de * de);
+        if (rowID == id || d > maxDistance) continue;
+        if (elements.size() < static_cast<size_t>(maxCount)) {
+            elements.emplace_back(rowID, d);
+            continue;
+        }
+        size_t worst = 0;
+        for (size_t i = 1; i < elements.size(); ++i)
+            if (elements[i].second > elements[worst].second) worst = i;
+        if (d < elements[worst].second) elements[worst] = {rowID, d};
+    }
+    return list;
+}
+
+void Table::search_line_point(int32_t line, int32_t point, std::vector<int32_t>& ids, std::vector<std::string>& labels)
+{
+    ids.clear();
+    labels.clear();
+    const int32_t colID = column_index(id_column_name(), -1);
+    const int32_t colLine = column_index(Hdr::LineNumber, -1);
+    const int32_t colPoint = column_index(Hdr::PointNumber, -1);
+    if (colID < 0 || colLine < 0 || colPoint < 0) return;
+    const int32_t colIndex = column_add(Hdr::PointIndex, ColumnType::Int32);
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    const auto label = [&](uint64_t r, const char* kind) {
+        ids.push_back(getInt32(r, colID));
+        labels.push_back(format_c("%d (%s) %d %d %d", getInt32(r, colID), kind, getInt32(r, colLine),
+                                  getInt32(r, colPoint), getInt32(r, colIndex)));
+    };
+    for (uint64_t r = 0; r < rows; ++r)
+        if (getInt32(r, colLine) == line && getInt32(r, colPoint) == point) label(r, "exact");
+    for (uint64_t r = 0; r < rows; ++r) {
+        const int64_t l = getInt32(r, colLine);
+        const int64_t p = getInt32(r, colPoint);
+        if (l == line && p == point) continue;
+        if (std::llabs(int64_t{line} - l) < 10 && std::llabs(int64_t{point} - p) < 10) label(r, "close");
+    }
+}
+
+std::vector<int64_t> Table::rows_with_value(int64_t value, const std::string& name)
+{
+    std::vector<int64_t> out;
+    const int32_t col = column_index(name, -1);
+    if (col < 0) {
+        VELMORA_REPORT("No column");
+        return out;
+    }
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r)
+        if (getInt64(r, col) == value) out.push_back(static_cast<int64_t>(r));
+    return out;
+}
+
+std::vector<int64_t> Table::unique_values(const std::string& name)
+{
+    std::vector<int64_t> out;
+    const int32_t col = column_index(name, -1);
+    if (col < 0) {
+        VELMORA_REPORT("No column");
+        return out;
+    }
+    std::set<int64_t> seen;
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) seen.insert(getInt64(r, col));
+    out.assign(seen.begin(), seen.end());
+    return out;
+}
+
+void Table::column_update_bounds(const std::shared_ptr<Table>& table, const std::shared_ptr<Bounds>& bounds,
+                                 const std::string& name)
+{
+    if (!table || !bounds) return;
+    const int32_t col = table->column_index(name, -1);
+    if (col < 0) return;
+    const auto rows = static_cast<uint64_t>(table->m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) bounds->update(table->getDouble(r, col));
+}
+
+void Table::range_print(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b, const std::string& name,
+                        const std::string& label)
+{
+    auto bounds = std::make_shared<Bounds>();
+    column_update_bounds(a, bounds, name);
+    column_update_bounds(b, bounds, name);
+    std::cout << "Table::range_print " << " " << label << " column " << name << " min " << bounds->min << " max "
+              << bounds->max << std::endl;
+}
+
+void Table::geometry_bounds(const std::shared_ptr<Table>& table, const std::shared_ptr<Bounds>& x,
+                            const std::shared_ptr<Bounds>& y)
+{
+    if (!table || !x || !y) return;
+    const auto view = GeometryTable::create(table);
+    // A missing coordinate column is one report for the call, not one per row.
+    bool reported = false;
+    for (int32_t r = 0; r < view->m_rowCount; ++r) {
+        if (view->killed(r)) continue;
+        x->update(view->easting(r));
+        if (view->m_colNorthing >= 0) {
+            y->update(view->northing(r));
+            continue;
+        }
+        if (!reported) VELMORA_REPORT("invalid");
+        reported = true;
+        y->update(GeometryTable::kInvalid);
+    }
+}
+
+namespace {
+
+// The coordinates and values of one table's rows, read once for a profile.
+struct ProfilePoints {
+    std::vector<double> easting;
+    std::vector<double> northing;
+    std::vector<double> value;
+};
+
+bool profilePoints(const std::shared_ptr<Table>& table, const std::string& name, ProfilePoints& out)
+{
+    if (!table || !table->column_exists(name)) return false;
+    const auto view = GeometryTable::create(table);
+    Table& t = *table;
+    const int32_t col = t.column_add(name, ColumnType::Double);
+    // A missing Northing is one report for the profile, not one per row and
+    // sample.
+    if (view->m_colNorthing < 0 && view->m_rowCount > 0) VELMORA_REPORT("invalid");
+    for (int32_t r = 0; r < view->m_rowCount; ++r) {
+        out.easting.push_back(view->easting(r));
+        out.northing.push_back(view->m_colNorthing >= 0 ? view->northing(r) : GeometryTable::kInvalid);
+        out.value.push_back(t.getDouble(static_cast<uint64_t>(r), col));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Array_Double_1D> Table::column_profile(double x1, double y1, double x2, double y2, int32_t n,
+                                                       double f, const std::string& name,
+                                                       const std::shared_ptr<Table>& a,
+                                                       const std::shared_ptr<Table>& b)
+{
+    ProfilePoints pa;
+    ProfilePoints pb;
+    const bool hasA = profilePoints(a, name, pa);
+    const bool hasB = profilePoints(b, name, pb);
+    if (!hasA && !hasB) return nullptr;
+    const int32_t count = std::min(100000, std::max(10, n));
+    auto out = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(count));
+    const double m = f * f * f * f;
+    // 1 / (1 + (d / f)^4); a zero radius gives a point exactly at the sample
+    // its full weight instead of 0 / 0.
+    const auto weightOf = [m](double d2) {
+        const double denominator = d2 * d2 + m;
+        return denominator > 0.0 ? m / denominator : 1.0;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        const double u = x1 + (x2 - x1) * i / (count - 1);
+        const double v = y1 + (y2 - y1) * i / (count - 1);
+        double sum = 0.0;
+        double weight = 1e-60;
+        for (size_t j = 0; j < pa.value.size(); ++j) {
+            const double d2 = (pa.northing[j] - v) * (pa.northing[j] - v) + (pa.easting[j] - u) * (pa.easting[j] - u);
+            const double w = weightOf(d2);
+            sum += w * pa.value[j];
+            weight += w;
+        }
+        for (size_t j = 0; j < pb.value.size(); ++j) {
+            const double d2 = (pb.northing[j] - v) * (pb.northing[j] - v) + (pb.easting[j] - u) * (pb.easting[j] - u);
+            const double w = std::max(weightOf(d2), 1e-20);
+            sum += w * pb.value[j];
+            weight += w;
+        }
+        out->m_data[i] = sum / weight;
+    }
+    out->minmax_stale = true;
+    return out;
+}
+
+// ============================================================================
+// Table: whole columns
+// ============================================================================
+
+namespace {
+
+// Truncation toward zero into int32; beyond the range saturates, NaN gives 0.
+int32_t truncInt32(double v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+bool inList(const std::string& name, std::initializer_list<const char*> list)
+{
+    for (const char* item : list)
+        if (name == item) return true;
+    return false;
+}
+
+}  // namespace
+
+void Table::column_set_double(const std::string& name, double value)
+{
+    const int32_t c = column_add(name, ColumnType::Double);
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) putDouble(r, c, value);
+}
+
+void Table::column_set_float(const std::string& name, float value)
+{
+    const int32_t c = column_add(name, ColumnType::Float);
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) putFloat(r, c, value);
+}
+
+void Table::column_shift(const std::string& name, double delta)
+{
+    const int32_t c = column_add(name, ColumnType::Double);
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) putDouble(r, c, getDouble(r, c) + delta);
+}
+
+void Table::column_shift_int64(const std::string& name, int64_t delta)
+{
+    const int32_t c = column_add(name, ColumnType::Int64);
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) putInt64(r, c, getInt64(r, c) + delta);
+}
+
+void Table::column_combine(const std::string& a, const std::string& b, double factor, const std::string& c)
+{
+    const int32_t ia = column_add(a, ColumnType::Double);
+    const int32_t ib = column_add(b, ColumnType::Double);
+    const int32_t ic = column_add(c, ColumnType::Double);
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) putDouble(r, ic, getDouble(r, ia) + factor * getDouble(r, ib));
+}
+
+void Table::column_accumulate(const std::string& name, const std::shared_ptr<Table>& other)
+{
+    if (!other) return;
+    const int32_t mine = column_index(name, -1);
+    const int32_t theirs = other->column_index(name, -1);
+    if (mine < 0 || theirs < 0) return;
+    // Rows the other table lacks would add its missing value (-999999) to
+    // this table's cells, with a report per row: they are left alone instead.
+    const auto rows = static_cast<uint64_t>(std::min(m_rowCount, other->m_rowCount));
+    if (other->m_rowCount < m_rowCount) VELMORA_REPORT("bad row");
+    for (uint64_t r = 0; r < rows; ++r) addDouble(r, mine, other->getDouble(r, theirs));
+}
+
+void Table::column_replace_outside(const std::string& name, double low, double high, double value)
+{
+    const int32_t c = column_index(name, -1);
+    if (c < 0) return;
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) {
+        const double v = getDouble(r, c);
+        if (v < low || v > high) putDouble(r, c, value);
+    }
+}
+
+void Table::column_copy_typed(const std::string& from, const std::string& to)
+{
+    const int32_t type = column_type_of(from);
+    if (type == ColumnType::Int64) {
+        column_copy_int64(from, to);
+        return;
+    }
+    if (type == ColumnType::Int32) {
+        const int32_t f = column_add(from, ColumnType::Int32);
+        const int32_t t = column_add(to, ColumnType::Int32);
+        const auto rows = static_cast<uint64_t>(m_rowCount);
+        for (uint64_t r = 0; r < rows; ++r) putInt32(r, t, getInt32(r, f));
+        return;
+    }
+    column_copy(from, to);
+}
+
+void Table::column_copy_by_id(const std::string& name, const std::shared_ptr<Table>& other)
+{
+    if (!other || !other->column_exists(name)) return;
+    if (!other->prepMapID()) {
+        VELMORA_REPORT("Unable to prep map");
+        return;
+    }
+    const int32_t idCol = column_add(id_column_name(), ColumnType::Int64);
+    const int32_t target = column_add(name, ColumnType::Double);
+    const int32_t source = other->column_index(name, -1);
+    const int32_t type = other->column_type(source);
+    const bool whole = type == ColumnType::Int32 || type == ColumnType::Int64;
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) {
+        const auto it = other->m_mapID.find(getInt64(r, idCol));
+        if (it == other->m_mapID.end()) {
+            putDouble(r, target, -9999.0);
+            continue;
+        }
+        const auto row = static_cast<uint64_t>(it->second);
+        if (whole)
+            putInt64(r, target, other->getInt64(row, source));
+        else
+            putDouble(r, target, other->getDouble(row, source));
+    }
+}
+
+void Table::id_column_copy(const std::shared_ptr<Table>& other)
+{
+    const std::string idName = id_column_name();
+    if (!other || !other->column_exists(idName)) return;
+    const int32_t mine = column_add(idName, ColumnType::Int64);
+    const int32_t theirs = other->column_add(idName, ColumnType::Int64);
+    // Rows the other table lacks keep their IDs (writing its missing value
+    // would give many rows one ID).
+    if (other->m_rowCount < m_rowCount) VELMORA_REPORT("bad row");
+    const auto rows = static_cast<uint64_t>(std::min(m_rowCount, other->m_rowCount));
+    for (uint64_t r = 0; r < rows; ++r) putInt64(r, mine, other->getInt64(r, theirs));
+    // The IDs changed wholesale: the map is rebuilt on its next use.
+    m_mapID.clear();
+}
+
+bool Table::column_rename(const std::string& from, const std::string& to)
+{
+    const int32_t c = column_index(from, -1);
+    if (c < 0) return false;
+    m_columns[static_cast<size_t>(c)]->m_name = to;
+    return true;
+}
+
+std::vector<std::string> Table::convert_double_to_float()
+{
+    std::vector<std::shared_ptr<IColumn>> taken;
+    for (size_t i = m_columns.size(); i-- > 0;) {
+        const auto& c = m_columns[i];
+        if (c->type() != ColumnType::Double) continue;
+        if (inList(c->m_name, {Hdr::Easting, Hdr::Easting_Initial, Hdr::Northing, Hdr::Northing_Initial,
+                               Hdr::Elevation, Hdr::Elevation_Initial}))
+            continue;
+        taken.push_back(c);
+        m_columns.erase(m_columns.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    std::vector<std::string> names;
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (const auto& old : taken) {
+        const int32_t c = column_add(old->m_name, ColumnType::Float);
+        for (uint64_t r = 0; r < rows; ++r) putFloat(r, c, static_cast<float>(old->getDouble(r)));
+        names.push_back(old->m_name);
+    }
+    return names;
+}
+
+std::vector<std::string> Table::convert_initial_fields_to_int()
+{
+    std::vector<std::shared_ptr<IColumn>> taken;
+    for (size_t i = m_columns.size(); i-- > 0;) {
+        const auto& c = m_columns[i];
+        if (c->type() != ColumnType::Double) continue;
+        if (!inList(c->m_name, {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial})) continue;
+        taken.push_back(c);
+        m_columns.erase(m_columns.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    std::vector<std::string> names;
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (const auto& old : taken) {
+        const int32_t c = column_add(old->m_name, ColumnType::Int32);
+        for (uint64_t r = 0; r < rows; ++r) putInt32(r, c, truncInt32(old->getDouble(r) + 0.5));
+        names.push_back(old->m_name);
+    }
+    return names;
+}
+
+void Table::kill_listed(const std::string& name, const std::set<int32_t>& values)
+{
+    const int32_t c = column_index(name, -1);
+    const int32_t killed = column_index(Hdr::Killed, -1);
+    if (c < 0 || killed < 0) return;
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r)
+        if (values.count(getInt32(r, c))) putInt32(r, killed, 1);
+}
+
+// ============================================================================
+// Table: column statistics
+// ============================================================================
+
+double Table::column_mean(const std::string& name, bool skipKilled)
+{
+    const int32_t c = column_index(name, -1);
+    if (c < 0) {
+        std::cout << "Table::column_range ERROR no column " << name << std::endl;
+        return 0.0;
+    }
+    const int32_t killed = skipKilled ? column_index(Hdr::Killed, -1) : -1;
+    double sum = 0.0;
+    double count = 0.0;
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) {
+        if (killed >= 0 && getInt32(r, killed) != 0) continue;
+        sum += getDouble(r, c);
+        count += 1.0;
+    }
+    return sum / (1e-20 + count);
+}
+
+void Table::column_range_int64(const std::string& name, int64_t& minimum, int64_t& maximum)
+{
+    minimum = std::numeric_limits<int64_t>::max();
+    maximum = std::numeric_limits<int64_t>::min();
+    const int32_t c = column_index(name, -1);
+    if (c < 0) return;
+    const int32_t killed = column_index(Hdr::Killed, -1);
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) {
+        if (killed >= 0 && getInt32(r, killed) != 0) continue;
+        const int64_t v = getInt64(r, c);
+        minimum = std::min(minimum, v);
+        maximum = std::max(maximum, v);
+    }
+}
+
+void Table::column_mean_robust(const std::string& name, const std::shared_ptr<Table>& a,
+                               const std::shared_ptr<Table>& b, float& mean, bool weighted, float& deviation)
+{
+    mean = 0.0f;
+    deviation = 1.0f;
+    for (int pass = 0; pass < 3; ++pass) {
+        double S = 0.0;
+        double D = 0.0;
+        double W = 1e-10;
+        double N = 1e-10;
+        for (const auto& table : {a, b}) {
+            if (!table) continue;
+            Table& t = *table;
+            const int32_t c = t.column_add(name, ColumnType::Double);
+            const int32_t killed = t.column_add(Hdr::Killed, ColumnType::Int32);
+            const auto rows = static_cast<uint64_t>(t.m_rowCount);
+            for (uint64_t r = 0; r < rows; ++r) {
+                if (t.getInt32(r, killed) != 0) continue;
+                const auto f = static_cast<float>(t.getDouble(r, c));
+                const float d = std::fabs(f - mean);
+                const float w = (weighted && pass > 0) ? static_cast<float>(1.0 / (d * d + 1.0)) : 1.0f;
+                S += f * w;
+                D += d;
+                W += w;
+                N += 1.0;
+            }
+        }
+        mean = static_cast<float>(S / W);
+        deviation = static_cast<float>(D / N);
+    }
+}
+
+void Table::column_printrange(const std::string& name)
+{
+    const int32_t c = column_index(name, -1);
+    if (c < 0) {
+        std::cout << "Table::column_printrange ERROR no column " << name << std::endl;
+        return;
+    }
+    double lo = 1e40;
+    double hi = -1e40;
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) {
+        const double v = getDouble(r, c);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    // Without rows the starting values stand for no range at all.
+    if (rows == 0) lo = hi = 0.0;
+    std::cout << format_c("Table::column_printrange %24s  %12s  %d   %d", name.c_str(),
+                          valueTypeName(column_type(c)).c_str(), truncInt32(lo), truncInt32(hi))
+              << std::endl;
+}
+
+namespace {
+
+bool isKeyColumn(const std::string& name)
+{
+    return inList(name, {Hdr::ShotID, Hdr::StationID, Hdr::LineNumber, Hdr::PointNumber, Hdr::PointIndex});
+}
+
+std::vector<std::string> namesUnion(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b, bool values)
+{
+    std::vector<std::string> out;
+    if (!a || !b) return out;
+    for (const auto* t : {a.get(), b.get()})
+        for (const auto& c : t->m_columns) {
+            if (values && isKeyColumn(c->m_name)) continue;
+            if (std::find(out.begin(), out.end(), c->m_name) == out.end()) out.push_back(c->m_name);
+        }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> Table::column_names_common(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b)
+{
+    if (!a || !b) return {};
+    return string_list_common_sorted(a->column_names(), b->column_names(), std::string());
+}
+
+std::vector<std::string> Table::column_names_union(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b)
+{
+    return namesUnion(a, b, false);
+}
+
+std::vector<std::string> Table::value_column_names_union(const std::shared_ptr<Table>& a,
+                                                         const std::shared_ptr<Table>& b)
+{
+    return namesUnion(a, b, true);
+}
+
+void Table::generate_fake()
+{
+    const int32_t colE = column_index(Hdr::Easting, -1);
+    const int32_t colN = column_index(Hdr::Northing, -1);
+    const int32_t colLine = column_index(Hdr::LineNumber, -1);
+    const int32_t colPoint = column_index(Hdr::PointNumber, -1);
+    if (colE < 0 || colN < 0 || colLine < 0 || colPoint < 0 || m_rowCount < 100) return;
+    const int32_t fakeE = column_add(Hdr::Easting_Fake, ColumnType::Double);
+    const int32_t fakeN = column_add(Hdr::Northing_Fake, ColumnType::Double);
+
+    // The rows of each line, lines ascending, rows in table order.
+    std::map<int64_t, std::vector<uint64_t>> lines;
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) lines[getInt64(r, colLine)].push_back(r);
+
+    for (const auto& entry : lines) {
+        const std::vector<uint64_t>& members = entry.second;
+        for (const uint64_t r : members) {
+            putDouble(r, fakeE, getDouble(r, colE));
+            putDouble(r, fakeN, getDouble(r, colN));
+        }
+        if (members.size() <= 3) continue;
+        LinearFit fitE;
+        LinearFit fitN;
+        Bounds points;
+        for (const uint64_t r : members) {
+            const auto p = static_cast<double>(getInt64(r, colPoint));
+            fitE.add(p, static_cast<double>(getInt64(r, colE)), 1.0);
+            fitN.add(p, static_cast<double>(getInt64(r, colN)), 1.0);
+            points.update(p);
+        }
+        // Point numbers that are all equal define no line: the line keeps its
+        // own coordinates.
+        if (!fitE.compute(10) || !fitN.compute(10)) continue;
+        const double last = static_cast<double>(members.size() - 1);
+        for (size_t u = 0; u < members.size(); ++u) {
+            const double B = points.min + static_cast<double>(u) * (points.max - points.min) / last;
+            putDouble(members[u], fakeE, fitE.m_b * B + fitE.m_a);
+            putDouble(members[u], fakeN, fitN.m_b * B + fitN.m_a);
+        }
+    }
+}
+
+// ============================================================================
+// Table: value range of a column
+// ============================================================================
+
+std::shared_ptr<Bounds> Table::column_range(const std::string& name, bool skipKilled)
+{
+    auto bounds = std::make_shared<Bounds>();
+    const int32_t c = column_index(name, -1);
+    if (c < 0) {
+        std::cout << "Table::column_range ERROR no column " << name << std::endl;
+        return bounds;
+    }
+    const int32_t killed = skipKilled ? column_index(Hdr::Killed, -1) : -1;
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) {
+        if (killed >= 0 && getInt32(r, killed) != 0) continue;
+        bounds->update(getDouble(r, c));
+    }
+    return bounds;
 }
 
 }  // namespace Tarnwick

@@ -4,17 +4,21 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
 
 class Buffer;
+class Array_Bool_1D;
 class Array_I32_1D;
 class Array_I64_1D;
 class Array_Float_1D;
 class Array_Double_1D;
+class Bounds;
 class Gather;
 
 // Type codes of table columns, as `IColumn::type` answers them and as the
@@ -260,6 +264,16 @@ private:
 // Table
 // ============================================================================
 
+// The nearest rows of a table to one of its rows (`Table::closest_elements`):
+// at most `m_maxCount` (ID, distance) pairs within `m_maxDistance`, in no
+// particular order.
+struct ClosestElementList {
+    int64_t m_referenceID = 0;
+    int32_t m_maxCount = 0;
+    double m_maxDistance = 0.0;
+    std::vector<std::pair<int64_t, double>> m_elements;
+};
+
 // The in-memory table: a name, a row count and an ordered list of named typed
 // columns, with a map from record ID to row. Columns are found by name
 // ignoring letter case (the first match wins); the ID column is the table's
@@ -321,6 +335,143 @@ public:
     void column_copy_int64(const std::string& from, const std::string& to);
     void column_multiply(const std::string& from, const std::string& to, double factor);
     void column_set_int32(const std::string& name, int32_t value);
+
+    // ---- whole columns -------------------------------------------------------
+    // None of these locks the table. A missing column is added (double unless
+    // said otherwise) where the operation writes it.
+    void column_set_double(const std::string& name, double value);
+    void column_set_float(const std::string& name, float value);
+    // Every cell becomes its value plus delta (double; int64 in the second).
+    void column_shift(const std::string& name, double delta);
+    void column_shift_int64(const std::string& name, int64_t delta);
+    // c = a + factor * b in every row.
+    void column_combine(const std::string& a, const std::string& b, double factor, const std::string& c);
+    // Adds the other table's column to this table's, row by row; nothing when
+    // either lacks the column. Rows the other table does not have are left as
+    // they are (one "bad row" report for the call).
+    void column_accumulate(const std::string& name, const std::shared_ptr<Table>& other);
+    // Cells below low or above high become value; nothing for a missing
+    // column.
+    void column_replace_outside(const std::string& name, double low, double high, double value);
+    // By the source's type: int64 and int32 are copied as such, the rest as
+    // double.
+    void column_copy_typed(const std::string& from, const std::string& to);
+    // The other table's column, matched row by row through the record IDs;
+    // -9999 where the other table has no row of the ID. Whole numbers stay
+    // whole for an integer source.
+    void column_copy_by_id(const std::string& name, const std::shared_ptr<Table>& other);
+    // Row i of the ID column takes row i of the other table's ID column (both
+    // int64); rows the other table does not have keep their IDs (one "bad row"
+    // report).
+    void id_column_copy(const std::shared_ptr<Table>& other);
+    // Renames the first column called `from` (letter case ignored).
+    bool column_rename(const std::string& from, const std::string& to);
+    // Double columns other than the coordinates become float columns, moved to
+    // the end of the table; the names converted, last column first.
+    std::vector<std::string> convert_double_to_float();
+    // Double "Easting_Initial", "Northing_Initial" and "Elevation_Initial"
+    // become int32 columns at the end (value + 0.5, truncated toward zero).
+    std::vector<std::string> convert_initial_fields_to_int();
+    // Killed = 1 in the rows whose int32 `name` cell is one of the values;
+    // nothing unless both columns exist.
+    void kill_listed(const std::string& name, const std::set<int32_t>& values);
+
+    // ---- column statistics ------------------------------------------------------
+    // Rows whose "Killed" is not 0 are not counted with `skipKilled` (when the
+    // table has the column). A missing column prints a line and gives 0.
+    double column_mean(const std::string& name, bool skipKilled);
+    // The smallest and largest int64 cell of the rows not killed; the limits
+    // of int64 (max, min) when the column is missing or no row counts.
+    void column_range_int64(const std::string& name, int64_t& minimum, int64_t& maximum);
+    // Robust mean and mean absolute deviation of the column over the rows not
+    // killed of both tables (three passes, weights 1 / (d^2 + 1) from the
+    // second on when `weighted`). Missing columns (and "Killed") are added.
+    static void column_mean_robust(const std::string& name, const std::shared_ptr<Table>& a,
+                                   const std::shared_ptr<Table>& b, float& mean, bool weighted, float& deviation);
+    // Prints the column's type and the truncated minimum and maximum of its
+    // cells (0 and 0 for a table without rows).
+    void column_printrange(const std::string& name);
+    // Exact names, sorted by byte value: the second table's names that the
+    // first also has; all names of both; all names of both except the key
+    // columns (ShotID, StationID, LineNumber, PointNumber, PointIndex). Empty
+    // when a table is null.
+    static std::vector<std::string> column_names_common(const std::shared_ptr<Table>& a,
+                                                        const std::shared_ptr<Table>& b);
+    static std::vector<std::string> column_names_union(const std::shared_ptr<Table>& a,
+                                                       const std::shared_ptr<Table>& b);
+    static std::vector<std::string> value_column_names_union(const std::shared_ptr<Table>& a,
+                                                             const std::shared_ptr<Table>& b);
+    // "Easting_Fake" and "Northing_Fake": each line of more than 3 rows gets
+    // evenly spaced positions, from its smallest to its largest point number,
+    // on the straight lines fitted to Easting and Northing against the point
+    // number (coordinates read as whole numbers); shorter lines, and lines
+    // whose point numbers are all equal, keep their own coordinates. Only
+    // tables of 100 rows or more that have Easting, Northing, LineNumber and
+    // PointNumber.
+    void generate_fake();
+    // A new range over the double cells of the column (rows counted as in
+    // column_mean); not valid, after a printed line, for a missing column.
+    std::shared_ptr<Bounds> column_range(const std::string& name, bool skipKilled);
+
+    // ---- column arrays -------------------------------------------------------
+    // The column (added with the kind's type when missing) as an array of the
+    // row count (at least the array's minimum length, the rest 0). The float,
+    // double and int64 arrays are kept per exact name and refilled while the
+    // row count stays; the int32 array is new on every call, and also kept.
+    std::shared_ptr<Array_Float_1D> column_array_float(const std::string& name);
+    std::shared_ptr<Array_Double_1D> column_array_double(const std::string& name);
+    std::shared_ptr<Array_I32_1D> column_array_int32(const std::string& name);
+    std::shared_ptr<Array_I64_1D> column_array_int64(const std::string& name);
+    // Writes the array into the column (added when missing), under the
+    // table's mutex. An array longer than the table raises the row count; an
+    // array this table handed out is written for the rows it was made for
+    // only, so the zeros that pad it to its minimum length add no rows.
+    void column_from_array_float(const std::string& name, const std::shared_ptr<Array_Float_1D>& array);
+    void column_from_array_double(const std::string& name, const std::shared_ptr<Array_Double_1D>& array);
+    void column_from_array_int32(const std::string& name, const std::shared_ptr<Array_I32_1D>& array);
+    void column_from_array_int64(const std::string& name, const std::shared_ptr<Array_I64_1D>& array);
+    // The int32 values of one column ordered by another (ties by value).
+    std::shared_ptr<Array_I32_1D> column_sorted_by(const std::string& valueColumn, const std::string& keyColumn);
+
+    // ---- geometry searches and ranges ------------------------------------------
+    // The row nearest to (x, y) into the closest-row result (`m_closest*`);
+    // ties keep the earlier row. Nothing is found without Easting, Northing or
+    // rows. Adds LineNumber and PointNumber (int64) when missing. Locks.
+    void closest_row(double x, double y);
+    // As closest_row over the rows whose mask flag is set; a mask shorter than
+    // the table (or none) searches every row.
+    void closest_row_masked(double x, double y, const std::shared_ptr<Array_Bool_1D>& mask);
+    // The (at most) `maxCount` rows nearest to the row of record `id`, within
+    // `maxDistance`, that row itself left out.
+    std::shared_ptr<ClosestElementList> closest_elements(int64_t id, int32_t maxCount, double maxDistance);
+    // IDs and labels of the rows of this line and point ("(exact)") and then
+    // of those within 9 lines and 9 points ("(close)").
+    void search_line_point(int32_t line, int32_t point, std::vector<int32_t>& ids, std::vector<std::string>& labels);
+    // Ascending rows whose int64 cell is the value; ascending distinct int64
+    // cells. Empty, after "No column", for a missing column.
+    std::vector<int64_t> rows_with_value(int64_t value, const std::string& name);
+    std::vector<int64_t> unique_values(const std::string& name);
+    // Widens the bounds by every cell of the column; nothing when something
+    // is missing.
+    static void column_update_bounds(const std::shared_ptr<Table>& table, const std::shared_ptr<Bounds>& bounds,
+                                     const std::string& name);
+    // Prints the joint range of the column over both tables (0 and 0 when
+    // neither has a cell).
+    static void range_print(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b, const std::string& name,
+                            const std::string& label);
+    // Widens the bounds by the coordinates of the rows not killed; a missing
+    // coordinate contributes -9999 (one "invalid" report for a missing
+    // Northing).
+    static void geometry_bounds(const std::shared_ptr<Table>& table, const std::shared_ptr<Bounds>& x,
+                                const std::shared_ptr<Bounds>& y);
+    // The column along the segment, sampled at n points (10 to 100000), each
+    // sample the mean of both tables' cells weighted by 1 / (1 + (d / f)^4);
+    // rows of the second table weigh at least 1e-20. Null when neither table
+    // has the column.
+    static std::shared_ptr<Array_Double_1D> column_profile(double x1, double y1, double x2, double y2, int32_t n,
+                                                           double f, const std::string& name,
+                                                           const std::shared_ptr<Table>& a,
+                                                           const std::shared_ptr<Table>& b);
 
     // ---- cells ---------------------------------------------------------------
     double getDouble(uint64_t row, int32_t col)
@@ -439,6 +590,19 @@ public:
     std::map<std::string, std::shared_ptr<Array_Double_1D>> m_arrayCacheDouble;
 
 private:
+    // Arrays handed out longer than the rows they were made for (the
+    // minimum lengths), with those rows; expired entries are dropped.
+    struct PaddedArray {
+        std::weak_ptr<const void> array;
+        uint64_t rows = 0;
+    };
+    std::vector<PaddedArray> m_paddedArrays;
+    void notePadded(const std::shared_ptr<const void>& array, uint64_t length, uint64_t rows);
+    // How many elements of the array to write back: its length, or the rows
+    // it was made for when this table handed it out padded.
+    uint64_t writeLength(const std::shared_ptr<const void>& array, uint64_t length) const;
+    void closestSearch(double x, double y, const Array_Bool_1D* mask);
+
     bool cellOk(uint64_t row, int32_t col)
     {
         if (__builtin_expect(static_cast<uint32_t>(col) >= m_columns.size(), 0)) {

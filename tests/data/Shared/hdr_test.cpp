@@ -93,6 +93,7 @@ const Row kRows[] = {
     ROW(Hdr, Elevation_Initial, "Elevation_Initial"),
     ROW(Hdr, DistanceMoved, "DistanceMoved"),
     ROW(Hdr, DirectionMoved, "DirectionMoved"),
+    ROW(Hdr, Projection, "Projection"),
     ROW(Hdr, Latitude, "Latitude"),
     ROW(Hdr, Longitude, "Longitude"),
     ROW(Hdr, Depth, "Depth"),
