@@ -3,9 +3,14 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -159,6 +164,50 @@ bool Polygon::isInside(double x, double y)
         if (crosses(vx[i], vy[i], vx[i + 1], vy[i + 1])) ++count;
     if (crosses(vx[0], vy[0], vx[n - 1], vy[n - 1])) ++count;
     return (count % 2) == 1;
+}
+
+namespace {
+
+// A token that is one number and nothing else (C locale): "12.5" or " -3 "
+// (tokens come trimmed), not "12abc", "" or "nan".
+bool numberToken(const std::string& token, double& value)
+{
+    if (token.empty()) return false;
+    const char* end = nullptr;
+    bool rangeError = false;
+    value = strtod_c(token.c_str(), &end, &rangeError);
+    return end == token.c_str() + token.size() && !rangeError && std::isfinite(value);
+}
+
+}  // namespace
+
+void Polygon::readCSV(const std::string& path)
+{
+    m_points.clear();
+    m_x.reset();
+    m_y.reset();
+    std::vector<std::string> lines;
+    if (!VelmoraFileSystem::instance().text_read(path, lines, false)) return;
+    if (lines.size() < 3) return;
+    for (const std::string& line : lines) {
+        std::vector<std::string> tokens;
+        string_split(line, tokens);
+        double x = 0.0;
+        double y = 0.0;
+        if (tokens.size() != 2 || !numberToken(tokens[0], x) || !numberToken(tokens[1], y)) {
+            std::cout << "Polygon::readCSV BAD TOKENS line " << line << std::endl;
+            continue;
+        }
+        addPoint(x, y);
+    }
+}
+
+bool Polygon::saveCSV(const std::string& path) const
+{
+    std::vector<std::string> lines;
+    lines.reserve(m_points.size());
+    for (const auto& [x, y] : m_points) lines.push_back(format_c("%f,%f", x, y));
+    return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
 }  // namespace Tarnwick

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,15 @@ public:
     // the polygon's extent of a vertex is inside; a point on or outside the
     // bounding box (and not at a vertex) is outside.
     bool isInside(double x, double y);
+
+    // The polygon text file: one vertex per line, "%f,%f" (x, y; C locale).
+    // The reader replaces the vertices with the file's: a missing file or one
+    // of fewer than 3 non-empty lines leaves the polygon empty. Lines are cut
+    // at commas (empty tokens dropped); a line that does not give exactly two
+    // tokens, or whose tokens are not finite numbers, is printed after
+    // "Polygon::readCSV BAD TOKENS line " and skipped.
+    void readCSV(const std::string& path);
+    bool saveCSV(const std::string& path) const;
 
     std::vector<std::pair<double, double>> m_points;
 

@@ -15,6 +15,7 @@ class Array_I32_1D;
 class Array_I64_1D;
 class Array_Float_1D;
 class Array_Double_1D;
+class Bounds;
 class Gather;
 
 // Type codes of table columns, as `IColumn::type` answers them and as the
@@ -402,6 +403,51 @@ public:
     // whose ID the table lacks is skipped.
     void gather_update_killed(const std::shared_ptr<Gather>& gather);
     void gather_update_polarity(const std::shared_ptr<Gather>& gather);
+
+    // ---- column operations (table_columns.cpp) -----------------------------
+    // Every cell of the column set to the value; the column is added with
+    // that type when missing. No lock.
+    void column_set_double(const std::string& name, double value);
+    void column_set_float(const std::string& name, float value);
+    // The range of the column's values over every row (rows whose "Killed"
+    // is not 0 left out with `skipKilled` when the table has "Killed"). A
+    // missing column prints "Table::column_range ERROR no column " and the
+    // name, and gives an empty (not valid) range.
+    std::shared_ptr<Bounds> column_range(const std::string& name, bool skipKilled);
+    // Double columns re-added at the end as float columns (every double
+    // column but the six coordinate columns "Easting", "Easting_Initial",
+    // "Northing", "Northing_Initial", "Elevation", "Elevation_Initial"), the
+    // last column first; the names converted, in that order.
+    std::vector<std::string> convert_double_to_float();
+    // The same for the double columns "Easting_Initial", "Northing_Initial"
+    // and "Elevation_Initial", re-added as int32 holding trunc(value + 0.5).
+    std::vector<std::string> convert_initial_fields_to_int();
+    // Adds every column to the maps once, with its bytes (by the column
+    // object and by name).
+    void column_memory_add(std::map<std::shared_ptr<IColumn>, int64_t>& byColumn,
+                           std::map<std::string, int64_t>& byName) const;
+    // Comma-separated text: the column names, then one line per row of the
+    // cells' texts; with a column "InsideGrid" only rows above 0.5 there.
+    // False when the file cannot be written.
+    static bool exportCSV(const std::shared_ptr<Table>& table, const std::string& path);
+
+    // ---- column arrays (table_columns.cpp) --------------------------------
+    // The column (added with the array's type when missing) as an array of
+    // the row count (at least the array kind's minimum length, the extra
+    // elements 0). The float, double and int64 arrays are kept in the
+    // table's caches and refilled while the row count stays; the int32
+    // array is new on every call (and cached too).
+    std::shared_ptr<Array_Float_1D> column_array_float(const std::string& name);
+    std::shared_ptr<Array_Double_1D> column_array_double(const std::string& name);
+    std::shared_ptr<Array_I32_1D> column_array_int32(const std::string& name);
+    std::shared_ptr<Array_I64_1D> column_array_int64(const std::string& name);
+    // Writes the whole array into the column (added when missing), raising
+    // the row count to the array's length when that is larger. Under the
+    // table's mutex; nothing for a null array.
+    void column_from_array_float(const std::string& name, const std::shared_ptr<Array_Float_1D>& array);
+    void column_from_array_double(const std::string& name, const std::shared_ptr<Array_Double_1D>& array);
+    void column_from_array_int32(const std::string& name, const std::shared_ptr<Array_I32_1D>& array);
+    void column_from_array_int64(const std::string& name, const std::shared_ptr<Array_I64_1D>& array);
 
     static constexpr int32_t kMagic = 23340077;
     static constexpr int32_t kVersion = 1000;

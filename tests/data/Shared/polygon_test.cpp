@@ -2,6 +2,9 @@
 
 #include "data/Shared/errorreporter.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
@@ -59,4 +62,56 @@ TEST(Polygon, VertexAccess)
     EXPECT_EQ(p.getX(1), 0.0);
     EXPECT_EQ(p.getY(-1), 0.0);
     EXPECT_EQ(ErrorReporter::instance().errorCount(), before + 2);
+}
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+void writeAll(const std::string& path, const std::string& text)
+{
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+}  // namespace
+
+TEST(Polygon, TextFile)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/polygon.csv";
+    Polygon p;
+    p.addPoint(1.5, -2);
+    p.addPoint(10, 0);
+    ASSERT_TRUE(p.saveCSV(path));
+    EXPECT_EQ(readAll(path), "1.500000,-2.000000\n10.000000,0.000000\n");
+
+    // Two lines are no polygon: nothing is read.
+    Polygon two;
+    two.readCSV(path);
+    EXPECT_EQ(two.pointCount(), 0);
+
+    // Lines of a wrong token count, or of tokens that are not numbers, are
+    // named and skipped; blanks around tokens do not matter.
+    writeAll(path, " 1 , 2 \r\n3,4\n\n5,6,7\nabc,4\n8,1e999\n9,10\n");
+    Polygon q;
+    q.addPoint(99, 99);
+    testing::internal::CaptureStdout();
+    q.readCSV(path);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Polygon::readCSV BAD TOKENS line 5,6,7\n"
+              "Polygon::readCSV BAD TOKENS line abc,4\n"
+              "Polygon::readCSV BAD TOKENS line 8,1e999\n");
+    EXPECT_EQ(q.m_points, (std::vector<std::pair<double, double>>{{1, 2}, {3, 4}, {9, 10}}));
+
+    Polygon missing;
+    missing.addPoint(1, 1);
+    missing.readCSV(dir.path().toStdString() + "/none.csv");
+    EXPECT_EQ(missing.pointCount(), 0);
 }
