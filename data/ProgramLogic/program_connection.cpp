@@ -522,6 +522,11 @@ void Dataset_Base::apply_time_shift(const std::shared_ptr<Gather>& gather)
     if (!gather || gather->traceCount() == 0) return;
     const int32_t connectionSlot = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::ConnectionID, 1);
     DataStore& record = *connection_data_store();
+    // Read without storing the defaults: the record is saved back as it is.
+    const auto flag = [&](const char* key) { return record.value_exists(key) && record.value_get_bool(key, false); };
+    const auto number = [&](const char* key) {
+        return record.value_exists(key) ? record.value_get_double(key, 0.0) : 0.0;
+    };
     const int32_t n = gather->traceCount();
     std::shared_ptr<Array_Float_1D> work;
     const auto workFor = [&](uint64_t length) {
@@ -535,9 +540,9 @@ void Dataset_Base::apply_time_shift(const std::shared_ptr<Gather>& gather)
                trace->m_samples->length >= 4;
     };
 
-    if (record.value_get_bool(Hdr::ApplyTimeShift, false)) {
+    if (flag(Hdr::ApplyTimeShift)) {
         const int32_t shiftSlot = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::TimeShift, 6);
-        const double shift = record.value_get_double(Hdr::TimeShift, 0.0);
+        const double shift = number(Hdr::TimeShift);
         if (std::fabs(shift) > kSmallest && std::isfinite(shift)) {
             CubicArrayInterpolator1D interpolator;
             for (int32_t i = 0; i < n; ++i) {
@@ -553,9 +558,9 @@ void Dataset_Base::apply_time_shift(const std::shared_ptr<Gather>& gather)
         }
     }
 
-    if (record.value_get_bool(Hdr::ApplyPhaseRotation, false)) {
+    if (flag(Hdr::ApplyPhaseRotation)) {
         const int32_t rotationSlot = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::PhaseRotation, 6);
-        const double angle = record.value_get_double(Hdr::PhaseRotation, 0.0);
+        const double angle = number(Hdr::PhaseRotation);
         if (std::fabs(angle) > kSmallest && std::isfinite(angle)) {
             FFT_1D fft;
             for (int32_t i = 0; i < n; ++i) {

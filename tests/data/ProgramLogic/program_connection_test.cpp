@@ -398,6 +398,7 @@ TEST(DatasetBase, TimeShiftMovesOnlyThisConnectionsTraces)
     auto g = mixedGather(8, 4.0f);
     off.apply_time_shift(g);
     EXPECT_EQ(stored(*g, 0), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_FALSE(off.connection_data_store()->value_exists(Hdr::ApplyTimeShift)) << "the record is not changed";
 }
 
 TEST(DatasetBase, PhaseRotationTurnsEveryFrequency)
