@@ -213,6 +213,11 @@ Program_Merge::~Program_Merge()
 
 Program_Merge_Registry& Program_Merge_Registry::instance()
 {
+    // The merges of the registry save their files when the process ends: the
+    // file layer and the error reporter are made first, so that they are
+    // destroyed after it.
+    VelmoraFileSystem::instance();
+    ErrorReporter::instance();
     static Program_Merge_Registry registry;
     return registry;
 }
