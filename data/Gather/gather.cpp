@@ -1138,6 +1138,28 @@ void Gather::headerSetSequence(const std::string& table, const std::string& colu
     for (int32_t i = 0; i < n; ++i) getTrace(i, false)->setHeaderInt64(h, a + b * i);
 }
 
+void Gather::headerCopy(const std::string& fromTable, const std::string& fromColumn, const std::string& toTable,
+                        const std::string& toColumn)
+{
+    if (!headerExists(fromTable, fromColumn)) return;
+    const int32_t from = headerIndexAdd(fromTable, fromColumn, 6);
+    const int32_t to = headerIndexAdd(toTable, toColumn, 6);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& trace : m_traceList)
+        if (trace) trace->setHeader(to, trace->getHeader(from));
+}
+
+void Gather::headerCopy_Int64(const std::string& fromTable, const std::string& fromColumn,
+                              const std::string& toTable, const std::string& toColumn)
+{
+    if (!headerExists(fromTable, fromColumn)) return;
+    const int32_t from = headerIndexAdd(fromTable, fromColumn, 3);
+    const int32_t to = headerIndexAdd(toTable, toColumn, 3);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& trace : m_traceList)
+        if (trace) trace->setHeaderInt64(to, trace->getHeaderInt64(from));
+}
+
 std::vector<int32_t> Gather::traceIndicesInRange(const std::string& table, const std::string& column, int64_t low,
                                                  int64_t high)
 {

@@ -305,6 +305,13 @@ public:
                      bool verbose);
     void headerSet(const std::string& table, const std::string& column, double value);
     void headerSetSequence(const std::string& table, const std::string& column, int64_t a, int64_t b);
+    // Copies the header to the target name (created when missing) on every
+    // entry of the trace list, spares included: the double value, or its
+    // nearest int64 with a 64-bit target. Nothing without the source header.
+    void headerCopy(const std::string& fromTable, const std::string& fromColumn, const std::string& toTable,
+                    const std::string& toColumn);
+    void headerCopy_Int64(const std::string& fromTable, const std::string& fromColumn, const std::string& toTable,
+                          const std::string& toColumn);
     std::vector<int32_t> traceIndicesInRange(const std::string& table, const std::string& column, int64_t low,
                                              int64_t high);
     void printHeaderRange(const std::string& prefix, const std::string& table, const std::string& column);

@@ -3,6 +3,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -61,13 +62,14 @@ void ArrayInterpolator1D::take(const float* samples, int32_t count)
         m_values.assign(static_cast<size_t>(count), 0.0f);
         m_count = count;
     }
-    float lo = 0.0f;
-    float hi = 0.0f;
-    for (int32_t i = 0; i < count; ++i) {
-        const float v = std::isfinite(samples[i]) ? samples[i] : 0.0f;
-        m_values[i] = v;
-        if (i == 0 || v < lo) lo = v;
-        if (i == 0 || v > hi) hi = v;
+    // Branch-free, so that the copy, the clean-up and the range vectorise.
+    float* out = m_values.data();
+    for (int32_t i = 0; i < count; ++i) out[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+    float lo = out[0];
+    float hi = out[0];
+    for (int32_t i = 1; i < count; ++i) {
+        lo = std::min(lo, out[i]);
+        hi = std::max(hi, out[i]);
     }
     m_min = lo;
     m_max = hi;
@@ -119,9 +121,14 @@ void ArrayInterpolator1D::fill_array(const std::shared_ptr<Array_Float_1D>& dest
     if (!destination) return;
     destination->fill(0.0f);
     if (!m_prepared) return;
+    fill_values(destination->m_data, destination->length, x0, dx);
+}
+
+void ArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, float dx)
+{
     float x = x0;
-    for (uint64_t i = 0; i < destination->length; ++i) {
-        destination->m_data[i] = value(x);
+    for (uint64_t i = 0; i < n; ++i) {
+        out[i] = value(x);
         x += dx;
     }
 }
@@ -205,20 +212,25 @@ void CubicArrayInterpolator1D::prepare()
         m_d.assign(static_cast<size_t>(n), 0.0f);
         m_coefficientCount = n;
     }
-    const std::vector<float>& v = m_values;
-    m_a[0] = v[0];
-    m_b[0] = v[1] - v[0];
-    m_c[0] = m_d[0] = 0.0f;
+    // The arrays do not overlap; saying so lets the loop vectorise.
+    const float* __restrict v = m_values.data();
+    float* __restrict a = m_a.data();
+    float* __restrict b = m_b.data();
+    float* __restrict c = m_c.data();
+    float* __restrict d = m_d.data();
+    a[0] = v[0];
+    b[0] = v[1] - v[0];
+    c[0] = d[0] = 0.0f;
     for (int32_t i = n - 2; i < n; ++i) {
-        m_a[i] = v[i];
-        m_b[i] = v[n - 1] - v[n - 2];
-        m_c[i] = m_d[i] = 0.0f;
+        a[i] = v[i];
+        b[i] = v[n - 1] - v[n - 2];
+        c[i] = d[i] = 0.0f;
     }
     for (int32_t k = 1; k <= n - 3; ++k) {
-        m_a[k] = v[k];
-        m_c[k] = (v[k + 1] + v[k - 1]) / 2.0f - v[k];
-        m_d[k] = (v[k + 2] - v[k - 1] + 3.0f * (v[k] - v[k + 1])) * 0.16666667f;
-        m_b[k] = (v[k + 1] - v[k - 1]) / 2.0f - m_d[k];
+        a[k] = v[k];
+        c[k] = (v[k + 1] + v[k - 1]) / 2.0f - v[k];
+        d[k] = (v[k + 2] - v[k - 1] + 3.0f * (v[k] - v[k + 1])) * 0.16666667f;
+        b[k] = (v[k + 1] - v[k - 1]) / 2.0f - d[k];
     }
 }
 
@@ -236,6 +248,40 @@ float CubicArrayInterpolator1D::valueAt(float x) const
 float CubicArrayInterpolator1D::value(float x)
 {
     return valueAt(x);
+}
+
+void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, float dx)
+{
+    if (!m_prepared || m_coefficientCount != m_count || m_count < 4) {
+        std::fill(out, out + n, 0.0f);
+        return;
+    }
+    // The positions first (accumulated in single precision, as the one-by-one
+    // form does), then the values of `valueAt`, which do not depend on each
+    // other.
+    float x = x0;
+    for (uint64_t i = 0; i < n; ++i) {
+        out[i] = x;
+        x += dx;
+    }
+    const float* a = m_a.data();
+    const float* b = m_b.data();
+    const float* c = m_c.data();
+    const float* d = m_d.data();
+    const float start = m_start;
+    const float invStep = m_invStep;
+    const float lastIndex = m_lastIndex;
+    for (uint64_t i = 0; i < n; ++i) {
+        const float t = (out[i] - start) * invStep;
+        if (!(t > kFirst) || t >= lastIndex) {
+            out[i] = 0.0f;
+            continue;
+        }
+        const int32_t k = static_cast<int32_t>(t);
+        const float f = t - static_cast<float>(k);
+        const float v = a[k] + b[k] * f + c[k] * f * f + d[k] * f * f * f;
+        out[i] = std::isfinite(v) ? v : 0.0f;
+    }
 }
 
 float CubicArrayInterpolator1D::slope(float x) const

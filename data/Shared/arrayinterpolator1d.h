@@ -48,6 +48,9 @@ public:
     // Destination sample i becomes value(x0 + i dx) (x accumulated in single
     // precision); all 0 while not prepared.
     void fill_array(const std::shared_ptr<Array_Float_1D>& destination, float x0, float dx);
+    // The same into n floats of a prepared interpolator; a kind may evaluate
+    // its values in one pass.
+    virtual void fill_values(float* out, uint64_t n, float x0, float dx);
 
     // The x of a fractional sample index.
     float index_to_x(float index) const { return m_start + index * m_step; }
@@ -99,6 +102,7 @@ public:
     void prepare() override;
     ~CubicArrayInterpolator1D() override;
     float value(float x) override;
+    void fill_values(float* out, uint64_t n, float x0, float dx) override;
     void computeExtrema(bool verbose) override;
     // The end minima and the parabola-refined sample minima only; fills
     // `m_minimaPositions` too. Reports an unprepared interpolator.

@@ -11,6 +11,7 @@ namespace Tarnwick {
 class Array_Bool_2D;
 class Array_Float_2D;
 class Buffer;
+class Grid3D;
 class Table;
 
 // trunc(v), toward zero, limited to +-2^30 (a value that is not a number gives
@@ -138,6 +139,12 @@ public:
     void checkGeometryTable(const std::shared_ptr<Table>& table);
 
     int64_t memory_size() const;
+
+    // The inline/crossline grid of the node lattice (fitted to the four
+    // corner nodes, so inline index ix and crossline index iy address node
+    // (ix, iy)) with copies of the named arrays; "RayPath_Coverage" is also
+    // stored as "Valid". Defined with Grid3D (grid3d.cpp).
+    std::shared_ptr<Grid3D> grid3d();
 
     // ---- records and files ----------------------------------------------------
     // Version 1001: header, inline and crossline at origin, both array maps.

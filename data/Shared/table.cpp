@@ -9,6 +9,7 @@
 #include "data/Shared/math.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -2018,6 +2019,43 @@ std::shared_ptr<Bounds> Table::column_range(const std::string& name, bool skipKi
         bounds->update(getDouble(r, c));
     }
     return bounds;
+}
+
+// ---- memory figures and text export ------------------------------------------------
+
+void Table::column_memory_add(std::map<std::shared_ptr<IColumn>, int64_t>& byColumn,
+                              std::map<std::string, int64_t>& byName) const
+{
+    for (const auto& column : m_columns) {
+        if (byColumn.count(column)) continue;
+        const auto bytes = static_cast<int64_t>(column->memory_bytes());
+        byColumn[column] = bytes;
+        byName[column->m_name] += bytes;
+    }
+}
+
+bool Table::exportCSV(const std::shared_ptr<Table>& table, const std::string& path)
+{
+    if (!table) return false;
+    std::vector<std::string> lines;
+    std::string header;
+    for (int32_t c = 0; c < table->column_count(); ++c) {
+        if (c) header += ",";
+        header += table->column_name(c);
+    }
+    lines.push_back(header);
+    const int32_t inside = table->column_index("InsideGrid", -1);
+    const auto rows = static_cast<uint64_t>(table->row_count());
+    for (uint64_t r = 0; r < rows; ++r) {
+        if (inside >= 0 && !(table->getDouble(r, inside) > 0.5)) continue;
+        std::string line;
+        for (int32_t c = 0; c < table->column_count(); ++c) {
+            if (c) line += ",";
+            line += table->getString(r, c);
+        }
+        lines.push_back(line);
+    }
+    return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
 }  // namespace Tarnwick

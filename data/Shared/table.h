@@ -560,6 +560,16 @@ public:
     void gather_update_killed(const std::shared_ptr<Gather>& gather);
     void gather_update_polarity(const std::shared_ptr<Gather>& gather);
 
+    // ---- memory figures and text export --------------------------------------
+    // Adds every column to the maps once, with its bytes (by the column
+    // object and by name).
+    void column_memory_add(std::map<std::shared_ptr<IColumn>, int64_t>& byColumn,
+                           std::map<std::string, int64_t>& byName) const;
+    // Comma-separated text: the column names, then one line per row of the
+    // cells' texts; with a column "InsideGrid" only rows above 0.5 there.
+    // False when the file cannot be written.
+    static bool exportCSV(const std::shared_ptr<Table>& table, const std::string& path);
+
     static constexpr int32_t kMagic = 23340077;
     static constexpr int32_t kVersion = 1000;
 

@@ -1,0 +1,276 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Tarnwick {
+
+class Buffer;
+class CrudeRayCoverage;
+class DataStore;
+class DeltaX_DeltaY_Sort_Manager;
+class DeltaX_DeltaY_Sort_Map;
+class Gather;
+class Map_Cascade_3;
+class StreamBatchPickData_File;
+class Table;
+
+// ============================================================================
+// Connection ID mapping
+// ============================================================================
+
+// The mapping between one dataset's own shot (or station) IDs, the child IDs,
+// and the IDs of the merge's table of the same kind, the parent IDs. Points
+// are matched by (LineNumber + line shift, PointNumber, PointIndex).
+//
+// Built in one of two modes: lookup-only (a dataset of an opened merge: child
+// points without a parent point stay unmapped) or merge-building (a child
+// point without a match becomes a new parent row with the next parent ID, and
+// matched points whose coordinates differ by more than 10 units are listed in
+// the "Conflicts" table). Merge-building changes the parent table, so the
+// tables of one merge are built one after the other.
+//
+// Stored record: int32 magic 9299534, int32 version 1000, the name (string
+// record), int64 next parent ID, int64 line shift, int16 lookup-only flag,
+// then the child-to-row, parent-to-child and child-to-parent maps as int-map
+// records (int32 7230011, int32 1000, int32 count, count (key, value) pairs).
+//
+// The gather and table conversions lock `m_mutex` (the gather's own mutex
+// inside it); lookups and the record do not. The maps do not change after
+// building or reading.
+class Program_Connection_Table {
+public:
+    // An empty table, to be filled by `deserialize`.
+    Program_Connection_Table();
+    Program_Connection_Table(bool lookupOnly, const std::shared_ptr<Table>& parent,
+                             const std::shared_ptr<Table>& child);
+    Program_Connection_Table(bool lookupOnly, const std::shared_ptr<Table>& parent,
+                             const std::shared_ptr<Table>& child, int32_t lineShift);
+
+    // ---- ID lookups (no lock) ------------------------------------------------
+    bool parentExists(int32_t parentID) const { return m_parentToChild.count(parentID) != 0; }
+    bool childExists(int32_t childID) const { return m_childToParent.count(childID) != 0; }
+    // -9999 after a "Bad parent ID" report when the ID is not mapped.
+    int32_t convertID_ParentToChild(int32_t parentID) const;
+    int32_t childToParent(int32_t childID) const;
+
+    // ---- conversions (lock) ---------------------------------------------------
+    // Rewrites the gather's ("Trace", name + "ID") headers through the map
+    // and copies them to (name, name + "ID"). A missing header or IDs the map
+    // lacks are reported; the other traces are converted all the same.
+    void convertGatherIDs_ChildToParent(const std::shared_ptr<Gather>& gather);
+    void convertGatherIDs_ParentToChild(const std::shared_ptr<Gather>& gather);
+    // Rewrites the table's ID column from child to parent IDs. An ID the map
+    // lacks cannot be given a merge ID: after at most 10 detail lines and a
+    // summary line the process ends with ErrorReporter::kExitCode. False for
+    // a null table or one without the ID column (nothing changed).
+    bool convertID_ChildToParent(const std::shared_ptr<Table>& table);
+
+    // Verifies the maps against both tables; reports ("program_connection")
+    // the first failing row only. True when every child row is sound.
+    bool checkStuff(const std::shared_ptr<Table>& child, const std::shared_ptr<Table>& parent);
+
+    // ---- record ----------------------------------------------------------------
+    void serialize(const std::shared_ptr<Buffer>& buffer) const;
+    // Reads the record at the buffer's cursor. A wrong magic ("bad magic") or
+    // version ("bad version"), or a record that is not whole and sound ("bad
+    // record": an int-map record of another magic or version, a count or
+    // length beyond the bytes left, a line shift outside int32), is reported
+    // once and leaves the table as it was. True when the record was read.
+    bool deserialize(const std::shared_ptr<Buffer>& buffer);
+
+    static constexpr int32_t kMagic = 9299534;
+    static constexpr int32_t kVersion = 1000;
+    static constexpr int32_t kNoID = -9999;
+    // Coordinates of one point in two datasets may differ by this much.
+    static constexpr double kConflictDistance = 10.0;
+
+    std::recursive_mutex m_mutex;
+    bool m_lookupOnly = true;
+    int64_t m_nextParentID = 1000;
+    std::string m_name;
+    int32_t m_lineShift = 0;
+    std::shared_ptr<Map_Cascade_3> m_pointLookup;
+    std::map<int32_t, int32_t> m_childToRow;
+    std::map<int32_t, int32_t> m_parentToChild;
+    std::map<int32_t, int32_t> m_childToParent;
+    std::shared_ptr<Table> m_conflicts;
+
+private:
+    void build(bool lookupOnly, const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child);
+    void parent_lookup_prep(const std::shared_ptr<Table>& parent);
+    void match_by_line_point(const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child);
+    void build_by_line_point(const std::shared_ptr<Table>& parent, const std::shared_ptr<Table>& child);
+    void convertGather(const std::shared_ptr<Gather>& gather, const std::map<int32_t, int32_t>& map);
+};
+
+// ============================================================================
+// Dataset interface
+// ============================================================================
+
+// One shot of an XY pick import: its position key, its child shot ID and the
+// picks by child station ID (values under 0.5 stored as -9999 by the importer).
+struct xyconn {
+    int32_t m_keyX = 0;
+    int32_t m_keyY = 0;
+    int32_t m_shotID = 0;
+    std::map<int32_t, float> m_picks;
+};
+
+// The data source of one connection of a merge: a folder of binary trace
+// tables and gathers, an SQLite file or a Cardovane project. It speaks in
+// its own shot and station IDs (child IDs); callers name shots and stations
+// by merge IDs (parent IDs), which `ShotConn` and `StationConn` translate.
+//
+// The merge runs some operations on all its datasets at once: it writes the
+// operation's parameters into the members below, runs the matching operation
+// on one thread per dataset, joins, and reads the results back.
+//
+// Every dataset owns `m_mutex`; the trace-table operations of the kinds and
+// `gather_thread` lock it, the getters of name, storage, path and trace count
+// do not.
+class Dataset_Base {
+public:
+    Dataset_Base(const std::shared_ptr<Table>& mergeShotTable, const std::shared_ptr<Table>& mergeStationTable,
+                 const std::shared_ptr<DataStore>& connection);
+    virtual ~Dataset_Base();
+    Dataset_Base(const Dataset_Base&) = delete;
+    Dataset_Base& operator=(const Dataset_Base&) = delete;
+
+    // ---- the interface of the kinds, in this order -------------------------------
+    virtual void clear_temporary() {}
+    virtual std::string name() = 0;
+    virtual std::string storage() = 0;
+    virtual std::string path() = 0;
+    virtual void data_store_save() = 0;
+    virtual int64_t trace_count() = 0;
+    virtual bool trace_column_exists(const std::string& name) = 0;
+    virtual std::vector<std::string> pick_column_names() = 0;
+    virtual std::vector<std::string> trace_column_names() = 0;
+    virtual void merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) = 0;
+    virtual void trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) = 0;
+    virtual void picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) = 0;
+    virtual void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) = 0;
+    virtual void trace_column_fill(const std::string& name, int32_t value) = 0;
+    virtual void trace_column_copy(const std::string& source, const std::string& target) = 0;
+    // Reads `TraceTable_StartIndex` .. `TraceTable_EndIndex` into `m_traceTable`.
+    virtual void traces_by_counter_range() = 0;
+    virtual void trace_table_set_flag() = 0;
+    virtual bool trace_table_is_array() = 0;
+    // Adds the float column `m_traceColumnName`.
+    virtual void trace_column_add() = 0;
+    // Copies `m_copySource` into `m_copyTarget` under the two conditions.
+    virtual void picks_copy_where() = 0;
+    virtual bool has_station_gathers() = 0;
+    virtual bool has_shot_gathers() = 0;
+    virtual std::shared_ptr<CrudeRayCoverage> coverage() = 0;
+    virtual bool has_coverage() = 0;
+    virtual void gather_cache_clear() = 0;
+    virtual void lookup_shot_load() {}
+    virtual void lookup_station_load() {}
+    virtual void lookup_random_shot_load() {}
+    virtual void lookup_random_station_load() {}
+    virtual void threaded_load() = 0;
+    virtual std::vector<std::string> dxdy_check_map() = 0;
+    virtual std::shared_ptr<Gather> dxdy_gather(double x, double y, const std::string& sortName) = 0;
+    virtual std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string& sortName) = 0;
+    virtual void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& sortName) = 0;
+    // The gather of a child ID, every trace with ("Trace", "ConnectionID");
+    // with `toParent` its "ShotID" and "StationID" headers in merge IDs.
+    virtual std::shared_ptr<Gather> gather(int64_t childID, bool toParent, const std::string& kind) = 0;
+    virtual void gather_by_counters(const std::shared_ptr<Gather>& gather) = 0;
+    virtual void gather_append_prep(const std::string& kind) = 0;
+    virtual void gather_append_finish(const std::string& kind) = 0;
+    virtual void gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather) = 0;
+    virtual void pickImport_XY_flush() = 0;
+
+    // ---- shared by every kind ----------------------------------------------------
+    // The connection record, an empty one made and kept when none is held.
+    std::shared_ptr<DataStore> connection_data_store();
+    int32_t connection_id() const { return m_connection_id; }
+    // The shot or station gather of a merge ID; an empty gather (never null)
+    // when the connection table does not know the ID, and also when the
+    // dataset holds no connection tables (its load failed). Does not lock.
+    std::shared_ptr<Gather> gather_using_parent_id(int32_t parentID, bool toParent, const std::string& kind);
+    // The body of the merge's parallel gather: `m_gatherResult` from
+    // `m_gatherParentID` and `m_gatherKind`, `m_gatherChildID` -999 when
+    // nothing was read. Locks.
+    void gather_thread();
+    // The connection's time shift ("ApplyTimeShift", "TimeShift" in ms) and
+    // phase rotation ("ApplyPhaseRotation", "PhaseRotation" in radians) of
+    // the gather's traces of this connection; a value of 0.01 or less in
+    // size changes nothing. Locks the gather only while it resolves headers.
+    void apply_time_shift(const std::shared_ptr<Gather>& gather);
+    // Fills the XY pick import maps from the merge tables. Does not lock.
+    void pickImport_XY_prepMaps(double binSize, const std::shared_ptr<Table>& shotTable,
+                                const std::shared_ptr<Table>& stationTable);
+
+    // ---- state -----------------------------------------------------------------------
+    int32_t m_connection_id = -9999;
+    std::string m_connectionFile;
+    std::shared_ptr<DataStore> m_information;
+    std::shared_ptr<DataStore> m_connection;
+    std::shared_ptr<Table> m_mergeShotTable;
+    std::shared_ptr<Table> m_mergeStationTable;
+    std::recursive_mutex m_mutex;
+    bool m_picksOnly = false;
+    std::string m_sortOrder = "error";
+    float m_sampleInterval = 4.0f;
+    bool m_loaded = false;
+    int64_t m_traceCount = 0;
+    int64_t m_lineShiftShot = 0;
+    int64_t m_lineShiftStation = 0;
+    std::shared_ptr<Program_Connection_Table> ShotConn;
+    std::shared_ptr<Program_Connection_Table> StationConn;
+
+    // ---- parameters and results of the merge's parallel operations ---------------------
+    // traces_by_counter_range
+    bool m_traceAllColumns = true;
+    std::vector<std::string> m_traceColumns;
+    int64_t TraceTable_StartIndex = 0;
+    int64_t TraceTable_EndIndex = -1;
+    int32_t m_traceDecimation = 1;
+    std::shared_ptr<Table> m_traceTable;
+    // trace_column_add
+    std::string m_traceColumnName;
+    // picks_copy_where
+    bool m_copyOnlySourcePositive = false;
+    bool m_copyOnlyTargetNegative = false;
+    std::string m_copySource;
+    std::string m_copyTarget;
+    // coverage
+    bool m_coverageFlag = false;
+    double m_coverageCellSize = 50.0;
+    std::shared_ptr<CrudeRayCoverage> m_coverage;
+    // dxdy_gather
+    std::string m_dxdySortName;
+    double m_dxdyX = 0.0;
+    double m_dxdyY = 0.0;
+    std::shared_ptr<Gather> m_dxdyGather;
+    // gather by parent ID (gather_thread)
+    int32_t m_gatherParentID = 0;
+    std::string m_gatherKind;
+    bool m_gatherHeaderColumns = false;
+    bool m_gatherAllColumns = false;
+    std::vector<std::string> m_gatherColumns;
+    int32_t m_gatherChildID = -999;
+    std::shared_ptr<Gather> m_gatherResult;
+
+    // ---- XY pick import ------------------------------------------------------------------
+    double m_pickImportBinSize = 1.0;
+    std::string PickImport_XY_PickName;
+    std::map<std::pair<int32_t, int32_t>, int32_t> PickImport_XY_ShotMap;
+    std::map<std::pair<int32_t, int32_t>, int32_t> PickImport_XY_StationMap;
+    std::map<int32_t, std::shared_ptr<xyconn>> m_pickImportShots;
+
+    static constexpr int32_t kGatherRunning = -999;
+    // Shifts and rotations this small are no shift or rotation.
+    static constexpr double kSmallest = 0.01;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,678 @@
+// The merge object: construction and lifetime, the registry of open merges,
+// paths, the shot and station tables with their load-time upgrade, the
+// datasets by index, units, the model grid, and the geometry conversions.
+// The side files are in program_merge_sidefiles.cpp.
+#include "data/ProgramLogic/program_merge.h"
+
+#include "data/Gather/picker.h"
+#include "data/ProgramLogic/program_connection.h"
+#include "data/Refraction/moveouttrend_azimuth.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grid3d.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/line.h"
+#include "data/Shared/location.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/ProgramLogic/program_merge";
+
+constexpr const char* kModelFile = "Model";
+constexpr const char* kGridCsvFile = "grid.csv";
+constexpr const char* kPickModHistoryFile = "PickModHistory.tbl";
+constexpr const char* kBackup = "_BACKUP";
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+// The value of a key, or the default, without storing the default in the
+// record (the description is saved back by every merge object).
+std::string valueOr(DataStore& store, const std::string& key, const std::string& defaultValue)
+{
+    return store.value_exists(key) ? store.value_get(key, defaultValue) : defaultValue;
+}
+
+// The display name of a connection's "DatasetMethod".
+std::string storageName(const std::string& method)
+{
+    if (method == Hdr::DatasetMethod_Cardovane) return "Cardovane";
+    if (method == Hdr::DatasetMethod_Hybrid) return "Hybrid";
+    if (method == Hdr::DatasetMethod_PSQL) return "PostgreSQL";
+    if (method == Hdr::DatasetMethod_KRV || method == Hdr::DatasetMethod_Seismic) return "Binary";
+    if (method == Hdr::DatasetMethod_HDF5) return "HDF5";
+    if (method == Hdr::DatasetMethod_SQLite) return "Sqlite";
+    if (method == Hdr::DatasetMethod_Echos) return "Echos";
+    return "Hybrid";
+}
+
+// The name with control characters written as \xNN, for trace lines.
+std::string printable(const std::string& name)
+{
+    std::string out;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) out += format_c("\\x%02X", static_cast<unsigned>(u));
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+// ============================================================================
+// Construction and lifetime
+// ============================================================================
+
+bool Program_Merge::setup(const std::string& name, const std::string& projectPath)
+{
+    m_connectors = std::make_shared<Table>("Connectors", 0);
+    m_modelGrid = std::make_shared<ModelGrid>();
+    m_rangeX = std::make_shared<Bounds>();
+    m_rangeY = std::make_shared<Bounds>();
+    m_moveoutTrend = std::make_shared<MoveoutTrendData>();
+    m_moveoutTrendAzimuth = std::make_shared<MoveoutTrend_Azimuth>();
+    m_description = std::make_shared<DataStore>();
+    m_mergeName = name;
+    m_projectPath = projectPath;
+
+    // Only a single path component names a merge folder; anything else would
+    // reach outside "Merges".
+    if (!path_name_valid(name)) {
+        VELMORA_REPORT("Cannot create merge");
+        std::cout << "Program_Merge::Program_Merge() refused merge name \"" << printable(name) << "\"" << std::endl;
+        return false;
+    }
+    m_mergePath = VelmoraAppData::merge_path_get(projectPath, name);
+    if (m_mergePath.empty()) {
+        VELMORA_REPORT("Cannot create merge");
+        return false;
+    }
+    m_shotTableFiles = std::make_shared<TableFileManager>(path_ShotTable(), Hdr::Shot);
+    m_stationTableFiles = std::make_shared<TableFileManager>(path_StationTable(), Hdr::Station);
+    return true;
+}
+
+void Program_Merge::line_set()
+{
+    if (m_standalone) m_line = std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
+    else m_line = VelmoraAppData::instance().lineTemp_load();
+}
+
+std::string Program_Merge::file(const char* name) const
+{
+    return valid() ? m_mergePath + "/" + name : std::string();
+}
+
+Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath, bool standalone,
+                             int32_t standaloneIndex)
+    : m_standalone(standalone), m_standaloneIndex(standaloneIndex)
+{
+    if (!setup(name, projectPath)) {
+        line_set();
+        return;
+    }
+    shot_table_load();
+    station_table_load();
+    if (fs().file_exists(file(kModelFile))) {
+        m_modelGrid->load_file(file(kModelFile));
+        grid_csv_save();
+    }
+    if (fs().file_exists(path_description())) m_description = fs().dataStore_read(path_description());
+    m_rangeX = m_description->bounds_get(Hdr::RangeX);
+    m_rangeY = m_description->bounds_get(Hdr::RangeY);
+    m_datasetMethod = valueOr(*m_description, Hdr::DatasetMethod, Hdr::DatasetMethod_Standard);
+
+    connections_load();
+    bool allStation = true;
+    for (const auto& dataset : m_connections) {
+        if (!dataset) continue;
+        if (dataset->trace_column_exists(Hdr::MarineDX) || dataset->trace_column_exists(Hdr::MarineDY)) m_marine = true;
+        if (!dataset->m_loaded || dataset->m_sortOrder != Hdr::Station) allStation = false;
+    }
+    m_order = allStation ? Hdr::Station : Hdr::Shot;
+
+    moveoutTrend_load();
+    line_set();
+    m_orderOther = m_order == Hdr::Station ? Hdr::Shot : Hdr::Station;
+    locations_load();
+    history_text();
+    upgrade_on_open();
+    pickModHistory_load();
+}
+
+Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath,
+                             const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable)
+{
+    m_datasetMethod = Hdr::DatasetMethod_Geometry;
+    if (!setup(name, projectPath)) {
+        line_set();
+        return;
+    }
+    if (shotTable) m_shotTableFiles->table_save(shotTable, true);
+    if (stationTable) m_stationTableFiles->table_save(stationTable, true);
+    std::cout << "Program_Merge::Program_Merge() 1 " << std::endl;
+    modelGrid_fit();
+    std::cout << "Program_Merge::Program_Merge() 2 " << std::endl;
+
+    DataStore& d = *m_description;
+    d.value_set(Hdr::Time, time_now_string());
+    d.value_set(Hdr::DatasetMethod, Hdr::DatasetMethod_Geometry);
+    d.value_set_int64(Hdr::TraceCount, 0);
+    d.value_set_int64(Hdr::ShotCount, shotTable ? shotTable->row_count() : 0);
+    d.value_set_int64(Hdr::StationCount, stationTable ? stationTable->row_count() : 0);
+    d.value_set(Hdr::Units, Hdr::Meters);
+    d.value_set(Hdr::DataSource, Hdr::Geometry);
+    d.value_set(Hdr::Order, Hdr::Shot);
+    modelGrid_save();
+    line_set();
+    pickModHistory_load();
+
+    fs().copy_recursive(path_ShotTable(), m_mergePath + "/ShotTable" + kBackup, true);
+    fs().copy_recursive(path_StationTable(), m_mergePath + "/StationTable" + kBackup, true);
+}
+
+Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath,
+                             const std::string& datasetMethod, bool /*flag*/)
+{
+    m_datasetMethod = datasetMethod;
+    if (!setup(name, projectPath)) {
+        line_set();
+        return;
+    }
+    std::cout << "Program_Merge::Program_Merge() " << " name " << name << " datasetMethod " << datasetMethod
+              << " projectPath " << projectPath << " m_mergePath " << m_mergePath << std::endl;
+    std::cout << "Program_Merge::Program_Merge() " << path_description() << std::endl;
+    m_description->value_set(Hdr::Time, time_now_string());
+    m_description->value_set(Hdr::DatasetMethod, datasetMethod);
+    modelGrid_save();
+    line_set();
+    pickModHistory_load();
+}
+
+Program_Merge::~Program_Merge()
+{
+    std::cout << "Program_Merge::~Program_Merge() " << m_mergeName << std::endl;
+    modelGrid_save();
+}
+
+Program_Merge_Registry& Program_Merge_Registry::instance()
+{
+    // The merges of the registry save their files when the process ends: the
+    // file layer and the error reporter are made first, so that they are
+    // destroyed after it.
+    VelmoraFileSystem::instance();
+    ErrorReporter::instance();
+    static Program_Merge_Registry registry;
+    return registry;
+}
+
+std::shared_ptr<Program_Merge> Program_Merge::open_shared(const std::string& name, const std::string& projectPath)
+{
+    Program_Merge_Registry& registry = Program_Merge_Registry::instance();
+    std::lock_guard<std::recursive_mutex> lock(registry.m_mutex);
+    for (const auto& merge : registry.m_merges)
+        if (merge->m_mergeName == name && merge->m_projectPath == projectPath) return merge;
+    auto merge = std::make_shared<Program_Merge>(name, projectPath, false, -9999);
+    // A refused name opens nothing that later requests could share.
+    if (merge->valid()) registry.m_merges.push_back(merge);
+    return merge;
+}
+
+// ============================================================================
+// Paths
+// ============================================================================
+
+std::string Program_Merge::path_description() const
+{
+    return file(Hdr::DescriptionFile);
+}
+
+std::string Program_Merge::path(const std::string& name, const std::string& refusal)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid()) return std::string();
+    if (!path_name_valid(name)) {
+        VELMORA_REPORT(refusal);
+        std::cout << "Program_Merge::path refused folder name \"" << printable(name) << "\"" << std::endl;
+        return std::string();
+    }
+    const std::string folder = m_mergePath + "/" + name;
+    fs().dir_create(folder);
+    return folder;
+}
+
+std::string Program_Merge::path_streamFile(const std::string& stream, const std::string& refusal)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid()) return std::string();
+    if (!path_name_valid(stream)) {
+        VELMORA_REPORT(refusal);
+        std::cout << "Program_Merge::path_streamFile refused stream name \"" << printable(stream) << "\""
+                  << std::endl;
+        return std::string();
+    }
+    const std::string streams = path_Streams();
+    return streams.empty() ? std::string() : streams + "/" + stream + ".stream";
+}
+
+std::string Program_Merge::path_TempDisk()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_standalone) return VelmoraAppData::instance().scratch_path_create();
+    const std::string dataRoot = VelmoraAppData::instance().velmoraPath();
+    const std::string root = fs().dir_exists(dataRoot) ? dataRoot : m_projectPath;
+    std::cout << "Program_Merge::path_TempDisk() " << " path_VelmoraData " << dataRoot << " parent " << root
+              << std::endl;
+    const std::string scratch = root + "/ScratchDisk";
+    fs().dir_create(scratch);
+    for (int64_t n = static_cast<int64_t>(m_standaloneIndex) * 100 + 10000;; ++n) {
+        const std::string candidate = scratch + "/temp_" + std::to_string(n);
+        if (fs().file_exists(candidate)) continue;
+        // The test and the creation are one step: no two callers share one.
+        if (fs().dir_create_new(candidate)) return candidate;
+        if (!fs().file_exists(candidate)) return candidate;  // nothing can be made here
+    }
+}
+
+// ============================================================================
+// Tables
+// ============================================================================
+
+void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                               const char* tableName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    table.reset();
+    if (!files) {
+        table = std::make_shared<Table>(tableName, 0);
+        return;
+    }
+    // A folder with no stored columns holds no table yet: the merge starts
+    // with an empty one, without rows, and stores it.
+    if (!files->column_names().empty()) table = files->table_load();
+    else {
+        table = std::make_shared<Table>(tableName, 0);
+        files->table_save(table, true);
+    }
+    Table& t = *table;
+    if (!t.column_exists(Hdr::Easting_Initial) || !t.column_exists(Hdr::Northing_Initial) ||
+        !t.column_exists(Hdr::Elevation_Initial)) {
+        t.column_copy(Hdr::Easting, Hdr::Easting_Initial);
+        t.column_copy(Hdr::Northing, Hdr::Northing_Initial);
+        t.column_copy(Hdr::Elevation, Hdr::Elevation_Initial);
+        t.column_set_float(Hdr::DistanceMoved, 0.0f);
+        t.column_set_float(Hdr::DirectionMoved, 0.0f);
+        for (const char* column : {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial,
+                                   Hdr::DistanceMoved, Hdr::DirectionMoved})
+            files->column_save(table, column, true);
+    }
+    for (const char* column : {Hdr::WaterDepth, Hdr::Depth}) {
+        if (t.column_exists(column)) continue;
+        t.column_set_double(column, 0.0);
+        files->column_save(table, column, true);
+    }
+}
+
+std::shared_ptr<Table> Program_Merge::table_get(std::shared_ptr<Table>& table,
+                                                const std::shared_ptr<TableFileManager>& files,
+                                                const char* tableName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!table) table_load(table, files, tableName);
+    return table;
+}
+
+std::shared_ptr<Table> Program_Merge::shot_table()
+{
+    return table_get(m_shotTempTable, m_shotTableFiles, Hdr::Shot);
+}
+
+std::shared_ptr<Table> Program_Merge::station_table()
+{
+    return table_get(m_stationTempTable, m_stationTableFiles, Hdr::Station);
+}
+
+void Program_Merge::shot_table_load()
+{
+    table_load(m_shotTempTable, m_shotTableFiles, Hdr::Shot);
+}
+
+void Program_Merge::station_table_load()
+{
+    table_load(m_stationTempTable, m_stationTableFiles, Hdr::Station);
+}
+
+std::shared_ptr<Table> Program_Merge::order_table()
+{
+    return m_order == Hdr::Station ? station_table() : shot_table();
+}
+
+void Program_Merge::geometry_save(const std::string& column)
+{
+    if (!valid()) return;
+    const auto shots = shot_table();
+    const auto stations = station_table();
+    m_shotTableFiles->column_save(shots, column, true);
+    m_stationTableFiles->column_save(stations, column, true);
+}
+
+void Program_Merge::upgrade_on_open()
+{
+    std::shared_ptr<Table> shots;
+    std::shared_ptr<Table> stations;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        shots = shot_table();
+        stations = station_table();
+    }
+    const auto lacksMoves = [](Table& t) {
+        return !t.column_exists(Hdr::DistanceMoved) || !t.column_exists(Hdr::DirectionMoved);
+    };
+    if (lacksMoves(*shots) || lacksMoves(*stations)) geometry_compute_moves();
+
+    const auto elevation = shots->column_range(Hdr::Elevation, false);
+    const auto datum = [&](const char* column, double value) {
+        if (shots->column_exists(column)) return;
+        shots->column_set_double(column, value);
+        stations->column_set_double(column, value);
+        m_shotTableFiles->column_save(shots, column, true);
+        m_stationTableFiles->column_save(stations, column, true);
+    };
+    datum(Hdr::Datum_Intermediate, elevation->min - 500.0);
+    datum(Hdr::Datum_Final, elevation->max + 10.0);
+}
+
+void Program_Merge::geometry_compute_moves()
+{
+    if (!valid()) return;
+    const std::shared_ptr<Table> tables[2] = {shot_table(), station_table()};
+    for (const auto& table : tables) {
+        const int32_t distanceCol = table->column_add(Hdr::DistanceMoved, ColumnType::Float);
+        const int32_t directionCol = table->column_add(Hdr::DirectionMoved, ColumnType::Float);
+        const GeometryTable view(table);
+        for (int32_t r = 0; r < view.m_rowCount; ++r) {
+            const double distance = view.distance_moved(r);
+            if (distance > 1.0) table->putDouble(static_cast<uint64_t>(r), distanceCol, distance);
+            table->putDouble(static_cast<uint64_t>(r), directionCol, view.direction_moved(r));
+        }
+    }
+    for (const char* column : {Hdr::DistanceMoved, Hdr::DirectionMoved}) m_shotTableFiles->column_save(tables[0], column, true);
+    for (const char* column : {Hdr::DistanceMoved, Hdr::DirectionMoved})
+        m_stationTableFiles->column_save(tables[1], column, true);
+}
+
+namespace {
+
+// Converts the columns of a loaded table and, with `save`, stores each
+// converted column again under its new type.
+template <typename Convert>
+void convertLoaded(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files, bool save,
+                   const char* label, Convert convert)
+{
+    if (!table) return;
+    const std::vector<std::string> names = convert(*table);
+    if (!save || !files) return;
+    for (const std::string& name : names) {
+        files->column_remove(name, true);
+        files->column_save(table, name, true);
+        std::cout << label << " col " << name << std::endl;
+    }
+}
+
+}  // namespace
+
+void Program_Merge::geometry_convert_double_to_float(bool save)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto convert = [](Table& t) { return t.convert_double_to_float(); };
+    convertLoaded(m_shotTempTable, m_shotTableFiles, save, "geometry_convert_double_to_float m_shotTempTable ",
+                  convert);
+    convertLoaded(m_stationTempTable, m_stationTableFiles, save,
+                  "geometry_convert_double_to_float m_stationTempTable ", convert);
+}
+
+void Program_Merge::geometry_convert_initial_fields_to_int(bool save)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto convert = [](Table& t) { return t.convert_initial_fields_to_int(); };
+    convertLoaded(m_shotTempTable, m_shotTableFiles, save, "geometry_convert_initial_fields_to_int m_shotTempTable ",
+                  convert);
+    convertLoaded(m_stationTempTable, m_stationTableFiles, save,
+                  "geometry_convert_initial_fields_to_int m_stationTempTable ", convert);
+}
+
+// ============================================================================
+// Datasets
+// ============================================================================
+
+int Program_Merge::connection_count()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return static_cast<int>(m_connections.size());
+}
+
+std::shared_ptr<Dataset_Base> Program_Merge::connection(int index)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (index < 0 || index >= static_cast<int>(m_connections.size())) {
+        VELMORA_REPORT("bad index");
+        return nullptr;
+    }
+    return m_connections[static_cast<size_t>(index)];
+}
+
+void Program_Merge::connections_load()
+{
+    // The datasets themselves join here with their kinds; this builds the
+    // summary of the connections the merge holds.
+    shot_table();
+    station_table();
+    m_hasGathers = false;
+
+    m_connectors = std::make_shared<Table>("Connectors", 0);
+    Table& c = *m_connectors;
+    const int32_t colID = c.column_add("ID", ColumnType::Text);
+    const int32_t colName = c.column_add("Name", ColumnType::Text);
+    const int32_t colStorage = c.column_add("Storage", ColumnType::Text);
+    const int32_t colOrder = c.column_add("Sort order", ColumnType::Text);
+    const int32_t colShotGathers = c.column_add("Shot gathers?", ColumnType::Text);
+    const int32_t colStationGathers = c.column_add("Station gathers?", ColumnType::Text);
+    const int32_t colShots = c.column_add("Shot count", ColumnType::Text);
+    const int32_t colStations = c.column_add("Station count", ColumnType::Text);
+    const int32_t colTraces = c.column_add("Trace count", ColumnType::Text);
+    for (const auto& dataset : m_connections) {
+        if (!dataset) continue;
+        const auto row = static_cast<uint64_t>(c.addRow());
+        const bool shotGathers = dataset->has_shot_gathers();
+        const bool stationGathers = dataset->has_station_gathers();
+        if (shotGathers || stationGathers) m_hasGathers = true;
+        c.putString(row, colID, int_to_text_grouped(dataset->connection_id()));
+        c.putString(row, colName, dataset->name());
+        c.putString(row, colStorage,
+                    storageName(valueOr(*dataset->connection_data_store(), Hdr::DatasetMethod, "Error")));
+        c.putString(row, colOrder, dataset->m_sortOrder);
+        c.putString(row, colShotGathers, shotGathers ? "Yes" : "No");
+        c.putString(row, colStationGathers, stationGathers ? "Yes" : "No");
+        c.putString(row, colShots,
+                    int_to_text_grouped(dataset->ShotConn ? static_cast<int64_t>(dataset->ShotConn->m_childToRow.size())
+                                                          : 0));
+        c.putString(row, colStations, int_to_text_grouped(dataset->StationConn ? static_cast<int64_t>(
+                                                                                    dataset->StationConn->m_childToRow.size())
+                                                                              : 0));
+        c.putString(row, colTraces, int_to_text_grouped(dataset->trace_count()));
+    }
+}
+
+// ============================================================================
+// Units and model grid
+// ============================================================================
+
+bool Program_Merge::isFeet()
+{
+    return valueOr(*m_description, Hdr::Units, Hdr::Feet) == Hdr::Feet;
+}
+
+double Program_Merge::default_spacing()
+{
+    return valueOr(*m_description, Hdr::Units, Hdr::Feet) == Hdr::Meters ? 25.0 : 100.0;
+}
+
+std::shared_ptr<ModelGrid> Program_Merge::model_grid()
+{
+    if (static_cast<int64_t>(m_modelGrid->nodeCountX()) * m_modelGrid->nodeCountY() < 10) modelGrid_fit();
+    return m_modelGrid;
+}
+
+std::shared_ptr<Grid3D> Program_Merge::model_grid3d()
+{
+    if (!m_grid3d) {
+        const auto grid = model_grid();
+        if (grid) m_grid3d = grid->grid3d();
+    }
+    return m_grid3d;
+}
+
+void Program_Merge::modelGrid_fit()
+{
+    const auto shots = shot_table();
+    if (!shots) return;
+    std::shared_ptr<Table> stations;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        stations = station_table();
+    }
+    if (!stations) return;
+    m_grid3d.reset();
+    m_modelGrid->fit_to_geometry({shots, stations});
+    grid_save();
+}
+
+void Program_Merge::grid_save()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid()) return;
+    m_modelGrid->save(file(kModelFile));
+    m_modelGrid->save_csv(file(kGridCsvFile));
+    std::cout << " Program_Merge::grid_save " << " nodeSpacingH " << m_modelGrid->nodeSpacingH() << " nodeCountX "
+              << m_modelGrid->nodeCountX() << " nodeCountY " << m_modelGrid->nodeCountY() << " angle "
+              << m_modelGrid->angle() << std::endl;
+}
+
+void Program_Merge::modelGrid_save()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid()) return;
+    m_modelGrid->save(file(kModelFile));
+    fs().dataStore_save(path_description(), m_description);
+}
+
+void Program_Merge::grid_csv_save()
+{
+    if (!valid()) return;
+    m_modelGrid->save_csv(file(kGridCsvFile));
+}
+
+void Program_Merge::geometry_smooth_and_short_wavelength(const std::string& input, const std::string& smoothed,
+                                                         const std::string& shortWavelength, double radius,
+                                                         double shift)
+{
+    if (!valid()) return;
+    const auto grid = model_grid();
+    const std::shared_ptr<Table> tables[2] = {shot_table(), station_table()};
+    std::shared_ptr<Array_Float_2D> values;
+    grid->fill_from_geometry(values, input, tables[0], tables[1]);
+    const double h = grid->nodeSpacingH();
+    const int n = static_cast<int>(std::clamp(radius / h, 0.0, 1e6)) + 1;
+    values->smooth_masked(n, grid->array_bool(Hdr::RayPath_Coverage, false));
+
+    const int32_t nx = grid->nodeCountX();
+    const int32_t ny = grid->nodeCountY();
+    const double c = grid->cosAngle();
+    const double s = grid->sinAngle();
+    for (const auto& table : tables) {
+        Table& t = *table;
+        const int32_t colE = t.column_add(Hdr::Easting, ColumnType::Double);
+        const int32_t colN = t.column_add(Hdr::Northing, ColumnType::Double);
+        const int32_t colIn = t.column_add(input, ColumnType::Double);
+        const int32_t colSmooth = t.column_add(smoothed, ColumnType::Double);
+        const int32_t colShort = t.column_add(shortWavelength, ColumnType::Double);
+        for (int64_t r = 0; r < t.row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const double dx = t.getDouble(row, colE) - grid->originX();
+            const double dy = t.getDouble(row, colN) - grid->originY();
+            const int32_t i = std::clamp(truncate_index(dy * s / h + dx * c / h + 0.5), 0, std::max(nx - 1, 0));
+            const int32_t j = std::clamp(truncate_index(dy * c / h - dx * s / h + 0.5), 0, std::max(ny - 1, 0));
+            const double value = values->get(i, j);
+            t.putDouble(row, colSmooth, value + shift);
+            t.putDouble(row, colShort, t.getDouble(row, colIn) - value);
+        }
+    }
+    for (const std::string* column : {&smoothed, &shortWavelength}) {
+        m_shotTableFiles->column_save(tables[0], *column, true);
+        m_stationTableFiles->column_save(tables[1], *column, true);
+    }
+    Q_EMIT signal_database_modified();
+}
+
+// ============================================================================
+// Models, memory and the pick-modification history
+// ============================================================================
+
+std::vector<std::pair<std::string, std::string>> Program_Merge::models_list()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (auto it = m_modelsVNS.begin(); it != m_modelsVNS.end();)
+        it = it->second.use_count() <= 1 ? m_modelsVNS.erase(it) : std::next(it);
+    std::vector<std::pair<std::string, std::string>> list;
+    for (const auto& entry : m_modelsVNS) list.emplace_back("VNS", entry.first);
+    for (const auto& entry : m_modelsAANS) list.emplace_back("AANS", entry.first);
+    for (const auto& entry : m_modelsDelayTime) list.emplace_back("DelayTime", entry.first);
+    return list;
+}
+
+void Program_Merge::memory_share_and_account(const std::string& /*label*/)
+{
+    m_columnMemoryShot.clear();
+    m_columnMemoryShotByName.clear();
+    m_columnMemoryStation.clear();
+    m_columnMemoryStationByName.clear();
+    // The models' tables share the merge's columns and join these sums once
+    // the model registries open models.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    shot_table()->column_memory_add(m_columnMemoryShot, m_columnMemoryShotByName);
+    station_table()->column_memory_add(m_columnMemoryStation, m_columnMemoryStationByName);
+}
+
+void Program_Merge::models_memory_update()
+{
+    // Sums over the model registries, which hold no model until the model
+    // registries open them.
+    for (int64_t* counters : {m_memoryVNS, m_memoryAANS, m_memoryDelayTime}) counters[0] = counters[1] = counters[2] = 0;
+}
+
+std::shared_ptr<Table> Program_Merge::pickModHistory_load()
+{
+    const std::string path = file(kPickModHistoryFile);
+    m_pickModHistory = !path.empty() && fs().file_exists(path) ? fs().table_read(path)
+                                                               : std::make_shared<Table>("PickModHistory", 0);
+    for (const char* column : {"Name", "Action", "File"}) m_pickModHistory->column_add(column, ColumnType::Text);
+    return m_pickModHistory;
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,279 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Tarnwick {
+
+class AANS_Model;
+class Bounds;
+class DataStore;
+class Dataset_Base;
+class Grid3D;
+class IColumn;
+class Line;
+class Location;
+class Model_DT;
+class ModelGrid;
+class MoveoutTrend_Azimuth;
+class MoveoutTrendData;
+class PickModData;
+class Polygon;
+class Table;
+class TableFileManager;
+class TomoVNS;
+
+// The open merge: the in-memory object of one merge folder
+// "<data root>/Merges/<name>" and the signal hub through which the windows of
+// one process that show the merge keep in step. It creates the folder of a new
+// merge, opens an existing one (description, shot and station tables brought
+// up to the current columns, model grid, side files, dataset connections),
+// and rewrites "Model" and "Description.file" whenever it is destroyed.
+//
+// The merge name must be a single path component (`path_name_valid`): a
+// merge of any other name reports "Cannot create merge", creates nothing and
+// stays not `valid()`; its operations then read and write nothing. Folder
+// and stream names given to `path` and `path_streamFile` obey the same rule.
+//
+// Jobs make their own object for a run; windows share one per merge and data
+// root through `open_shared`. `m_mutex` is recursive: the operations marked
+// "locked" take it, and the signals they emit may call back into the merge
+// on the same thread. Signals stay inside the process.
+class Program_Merge : public QObject {
+    Q_OBJECT
+
+public:
+    // Creates a new geometry-only merge from the two tables (saved into
+    // "ShotTable" and "StationTable", with "_BACKUP" copies).
+    Program_Merge(const std::string& name, const std::string& projectPath, const std::shared_ptr<Table>& shotTable,
+                  const std::shared_ptr<Table>& stationTable);
+    // Creates the merge over a freshly built dataset (the merge builder).
+    Program_Merge(const std::string& name, const std::string& projectPath, const std::string& datasetMethod,
+                  bool flag);
+    Program_Merge(const std::string& name, const std::string& projectPath, const char* datasetMethod, bool flag)
+        : Program_Merge(name, projectPath, std::string(datasetMethod), flag)
+    {
+    }
+    // Opens an existing merge (its folder is created when missing). Every
+    // caller of the system passes false and -9999.
+    Program_Merge(const std::string& name, const std::string& projectPath, bool standalone, int32_t standaloneIndex);
+    ~Program_Merge() override;
+
+    // The registry's merge of that name and data root, opened on first request.
+    static std::shared_ptr<Program_Merge> open_shared(const std::string& name, const std::string& projectPath);
+
+    // ---- identity and description -------------------------------------------------
+    bool valid() const { return !m_mergePath.empty(); }
+    std::string mergeName() const { return m_mergeName; }
+    std::string projectPath() const { return m_projectPath; }
+    std::shared_ptr<DataStore> dataStore() const { return m_description; }
+    // The merge folder + "/Description.file"; takes no lock, creates nothing.
+    std::string path_description() const;
+
+    // ---- paths (locked; each folder created when missing) ----------------------------------
+    // The merge folder + "/" + name. A name that is not a single path
+    // component is reported with `refusal` and gives an empty path.
+    std::string path(const std::string& name, const std::string& refusal = "Cannot create merge");
+    std::string path_ShotTable() { return path("ShotTable"); }
+    std::string path_StationTable() { return path("StationTable"); }
+    std::string path_DatasetConnections() { return path("DatasetConnections"); }
+    std::string path_SeismicDatasetConnections() { return path("Seismic_DatasetConnections"); }
+    std::string path_DelayTime() { return path("DelayTime"); }
+    std::string path_VNS() { return path("VNS"); }
+    std::string path_SWI() { return path("SWI"); }
+    std::string path_Velocity() { return path("Velocity"); }
+    std::string path_Stacks() { return path("Stacks"); }
+    std::string path_SortCMP() { return path("SortCMP"); }
+    std::string path_OffsetSorts() { return path("OffsetSorts"); }
+    std::string path_StaticsExport() { return path("StaticsExport"); }
+    std::string path_Streams() { return path("Streams"); }
+    std::string path_ProfileCollections() { return path("ProfileCollections"); }
+    std::string path_ScreenCaps() { return path("ScreenCaps"); }
+    // path_Streams() + "/" + stream + ".stream"; empty for a refused name.
+    std::string path_streamFile(const std::string& stream, const std::string& refusal = "Cannot create merge");
+    // A new, empty scratch folder under the data root's "ScratchDisk".
+    std::string path_TempDisk();
+
+    // ---- tables (locked) -------------------------------------------------------------------
+    std::shared_ptr<Table> shot_table();
+    std::shared_ptr<Table> station_table();
+    void shot_table_load();
+    void station_table_load();
+    // The station table when the order is "Station", else the shot table.
+    std::shared_ptr<Table> order_table();
+    // Saves the column of both tables.
+    void geometry_save(const std::string& column);
+
+    // ---- datasets ------------------------------------------------------------------------
+    int connection_count();
+    // Null after a "bad index" report outside 0 .. count - 1.
+    std::shared_ptr<Dataset_Base> connection(int index);
+    // Reads the connection records into datasets and builds "Connectors".
+    void connections_load();
+
+    // ---- units and model grid --------------------------------------------------------------
+    bool isFeet();
+    double default_spacing();
+    // Refitted first when it has fewer than 10 nodes.
+    std::shared_ptr<ModelGrid> model_grid();
+    std::shared_ptr<Grid3D> model_grid3d();
+    void modelGrid_fit();
+    void grid_save();
+    void modelGrid_save();
+    void grid_csv_save();
+    void geometry_smooth_and_short_wavelength(const std::string& input, const std::string& smoothed,
+                                              const std::string& shortWavelength, double radius, double shift);
+
+    // ---- geometry ----------------------------------------------------------------------------
+    // "DistanceMoved" (where the move exceeds 1) and "DirectionMoved" of every
+    // row of both tables, from the current and initial coordinates; saved.
+    void geometry_compute_moves();
+    void geometry_convert_double_to_float(bool save);
+    void geometry_convert_initial_fields_to_int(bool save);
+
+    // ---- models and memory --------------------------------------------------------------------
+    std::vector<std::pair<std::string, std::string>> models_list();
+    void memory_share_and_account(const std::string& label);
+    void models_memory_update();
+
+    // ---- pick-modification history -------------------------------------------------------------
+    std::shared_ptr<Table> pickModHistory_load();
+
+    // ---- side files ---------------------------------------------------------------------------
+    std::shared_ptr<Polygon> polygon();
+    void polygon_load();
+    void polygon_set(const std::shared_ptr<Polygon>& polygon);
+    bool polygon_valid();
+    void polygon_from_geometry();
+    int location_count() const { return static_cast<int>(m_locations.size()); }
+    std::shared_ptr<Location> location(int index);
+    std::shared_ptr<Location> location_nearest(double x, double y);
+    void locations_load();
+    void locations_save();
+    void locations_import_csv(const std::string& file);
+    void locations_clear();
+    void moveoutTrend_load();
+    void moveoutTrend_save();
+    std::vector<std::string> notes_text();
+    void notes_add(const std::string& text);
+    void notes_save();
+    void history_append(const std::string& text, bool withTime, bool withBlank, bool save);
+    std::vector<std::string> history_text();
+    void history_save();
+
+    // Emits `ipc_polygon_changed` with the merge name.
+    void notify_polygon_changed();
+
+    // ---- state -------------------------------------------------------------------------------
+    std::recursive_mutex m_mutex;
+    bool m_standalone = false;
+    int32_t m_standaloneIndex = -9999;
+    bool m_marine = false;
+    std::string m_mergePath;
+    std::string m_projectPath;
+    std::string m_mergeName;
+    std::string m_order;
+    std::string m_orderOther;
+    std::string m_datasetMethod;
+    std::shared_ptr<Table> m_shotTempTable;
+    std::shared_ptr<Table> m_stationTempTable;
+    std::shared_ptr<TableFileManager> m_shotTableFiles;
+    std::shared_ptr<TableFileManager> m_stationTableFiles;
+    std::shared_ptr<DataStore> m_description;
+    std::shared_ptr<ModelGrid> m_modelGrid;
+    std::shared_ptr<Grid3D> m_grid3d;
+    // Models already opened, by name (filled by the model registries).
+    std::map<std::string, std::shared_ptr<AANS_Model>> m_modelsAANS;
+    std::map<std::string, std::shared_ptr<TomoVNS>> m_modelsVNS;
+    std::map<std::string, std::shared_ptr<Model_DT>> m_modelsDelayTime;
+    std::shared_ptr<Bounds> m_rangeX;
+    std::shared_ptr<Bounds> m_rangeY;
+    std::vector<std::shared_ptr<Dataset_Base>> m_connections;
+    std::shared_ptr<Table> m_connectors;
+    std::shared_ptr<MoveoutTrendData> m_moveoutTrend;
+    std::shared_ptr<MoveoutTrend_Azimuth> m_moveoutTrendAzimuth;
+    std::shared_ptr<Line> m_line;
+    std::shared_ptr<Polygon> m_polygon;
+    bool m_hasGathers = false;
+    std::shared_ptr<Table> m_pickModHistory;
+    std::vector<std::string> m_history;
+    std::vector<std::string> m_notes;
+    std::vector<std::shared_ptr<Location>> m_locations;
+    std::map<std::shared_ptr<IColumn>, int64_t> m_columnMemoryShot;
+    std::map<std::string, int64_t> m_columnMemoryShotByName;
+    std::map<std::shared_ptr<IColumn>, int64_t> m_columnMemoryStation;
+    std::map<std::string, int64_t> m_columnMemoryStationByName;
+    // Base bytes, model bytes, total.
+    int64_t m_memoryVNS[3] = {0, 0, 0};
+    int64_t m_memoryAANS[3] = {0, 0, 0};
+    int64_t m_memoryDelayTime[3] = {0, 0, 0};
+
+Q_SIGNALS:
+    void signal_notes_changed();
+    void signal_history_changed();
+    void signal_trace_column_added();
+    void signal_locations_changed();
+    void shot_station_lookup_modified();
+    void signal_grid_modified();
+    void signal_trend_modified();
+    void signal_datums_modified();
+    void signal_pick_event();
+    void signal_geometry_corrections_updated();
+    void signal_navigation();
+    void signal_paint_basemaps();
+    void signal_polarity_flipped();
+    void signal_station_polarity_flipped(int64_t id);
+    void signal_shot_polarity_flipped(int64_t id);
+    void signal_shot_moved(int64_t id);
+    void signal_station_moved(int64_t id);
+    void signal_shot_killed(int64_t id, bool killed);
+    void signal_station_killed(int64_t id, bool killed);
+    void signal_shots_killed(std::vector<int64_t> list, bool killed);
+    void signal_stations_killed(std::vector<int64_t> list, bool killed);
+    void signal_traces_killed(std::vector<std::pair<int64_t, int64_t>> list, bool killed);
+    void signal_database_modified();
+    void signal_picks_modified(std::shared_ptr<PickModData> pmd);
+    void ipc_mergeCoordsUpdates();
+    void ipc_picksModified(std::string merge, std::shared_ptr<PickModData> pmd);
+    void ipc_polygon_changed(std::string merge);
+    void ipc_line(double x1, double y1, double x2, double y2);
+    void ipc_selectShot(std::string merge, int64_t id);
+    void ipc_selectStation(std::string merge, int64_t id);
+    void ipc_selectLocation(std::string merge, double x, double y);
+    void ipc_selectTrace(std::string merge, int64_t shot_id, int64_t station_id);
+
+private:
+    // Steps shared by the constructors: names and paths, and the two table
+    // managers; false (after the report) for a refused name.
+    bool setup(const std::string& name, const std::string& projectPath);
+    void table_load(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                    const char* tableName);
+    std::shared_ptr<Table> table_get(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                                     const char* tableName);
+    void line_set();
+    // A file directly in the merge folder; empty for a merge that is not valid.
+    std::string file(const char* name) const;
+    void upgrade_on_open();
+};
+
+// The process-wide list of open merges behind `Program_Merge::open_shared`,
+// in order of opening. Entries stay until the process ends.
+class Program_Merge_Registry {
+public:
+    static Program_Merge_Registry& instance();
+
+    std::recursive_mutex m_mutex;
+    std::vector<std::shared_ptr<Program_Merge>> m_merges;
+
+private:
+    Program_Merge_Registry() = default;
+};
+
+}  // namespace Tarnwick

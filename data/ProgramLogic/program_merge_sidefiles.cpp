@@ -1,0 +1,262 @@
+// The side files of a merge, directly in its folder: the work-area polygon
+// ("polygon.csv"), the profile locations ("locations"), the two moveout
+// trends ("MoveoutTrend", "MoveoutTrend_Azimuth"), the notes ("Notes.txt")
+// and the pick history ("History.txt").
+#include "data/ProgramLogic/program_merge.h"
+
+#include "data/Refraction/moveouttrend_azimuth.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/location.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/polygon_outline.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <cmath>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/ProgramLogic/program_merge";
+
+constexpr const char* kPolygonFile = "polygon.csv";
+constexpr const char* kLocationsFile = "locations";
+constexpr const char* kTrendFile = "MoveoutTrend";
+constexpr const char* kTrendAzimuthFile = "MoveoutTrend_Azimuth";
+constexpr const char* kNotesFile = "Notes.txt";
+constexpr const char* kHistoryFile = "History.txt";
+constexpr const char* kHistoryTitle = "Pick history";
+// Lines that look empty hold one blank: the text reader drops empty lines.
+constexpr const char* kBlankLine = " ";
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+// The leading number of a token (0 when there is none, or it is not finite).
+double leadingNumber(const std::string& token)
+{
+    const double v = strtod_c(token.c_str());
+    return std::isfinite(v) ? v : 0.0;
+}
+
+// The first line of a history file names it, whether or not an editor put a
+// UTF-8 byte-order mark before it or a carriage return after it.
+bool isHistoryTitle(std::string line)
+{
+    static const std::string kBom = "\xEF\xBB\xBF";
+    if (line.compare(0, kBom.size(), kBom) == 0) line.erase(0, kBom.size());
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    return line == kHistoryTitle;
+}
+
+}  // namespace
+
+// ============================================================================
+// Polygon
+// ============================================================================
+
+std::shared_ptr<Polygon> Program_Merge::polygon()
+{
+    if (!m_polygon) polygon_load();
+    return m_polygon;
+}
+
+void Program_Merge::polygon_load()
+{
+    auto polygon = std::make_shared<Polygon>();
+    const std::string path = file(kPolygonFile);
+    if (!path.empty() && fs().file_exists(path)) polygon->readCSV(path);
+    m_polygon = polygon;
+}
+
+void Program_Merge::polygon_set(const std::shared_ptr<Polygon>& polygon)
+{
+    m_polygon = polygon ? polygon : std::make_shared<Polygon>();
+    if (valid()) m_polygon->saveCSV(file(kPolygonFile));
+}
+
+bool Program_Merge::polygon_valid()
+{
+    return polygon()->pointCount() >= 3;
+}
+
+void Program_Merge::polygon_from_geometry()
+{
+    Polygon_Outline outline(10.0);
+    const auto result = outline.compute({shot_table(), station_table()});
+    if (result->pointCount() < 3) return;
+    m_polygon = result;
+    if (valid()) m_polygon->saveCSV(file(kPolygonFile));
+}
+
+void Program_Merge::notify_polygon_changed()
+{
+    Q_EMIT ipc_polygon_changed(m_mergeName);
+}
+
+// ============================================================================
+// Locations
+// ============================================================================
+
+std::shared_ptr<Location> Program_Merge::location(int index)
+{
+    if (index < 0 || index >= location_count()) {
+        VELMORA_REPORT("bad index");
+        return std::make_shared<Location>();
+    }
+    return m_locations[static_cast<size_t>(index)];
+}
+
+std::shared_ptr<Location> Program_Merge::location_nearest(double x, double y)
+{
+    std::shared_ptr<Location> nearest;
+    double best = 1e60;
+    for (const auto& location : m_locations) {
+        if (!location) continue;
+        const double d = (location->m_x - x) * (location->m_x - x) + (location->m_y - y) * (location->m_y - y);
+        if (d < best) {
+            best = d;
+            nearest = location;
+        }
+    }
+    return nearest;
+}
+
+void Program_Merge::locations_load()
+{
+    m_locations.clear();
+    if (valid()) Location::locations_read(file(kLocationsFile), m_locations);
+}
+
+void Program_Merge::locations_save()
+{
+    if (valid()) Location::locations_save(file(kLocationsFile), m_locations);
+}
+
+void Program_Merge::locations_import_csv(const std::string& path)
+{
+    m_locations.clear();
+    std::vector<std::string> lines;
+    fs().text_read(path, lines, false);
+    std::shared_ptr<Location> current;
+    for (const std::string& line : lines) {
+        std::vector<std::string> tokens;
+        string_split(line, tokens);
+        if (tokens.size() == 4) {
+            current = std::make_shared<Location>();
+            current->m_name = tokens[0];
+            current->m_x = leadingNumber(tokens[1]);
+            current->m_y = leadingNumber(tokens[2]);
+            current->m_z = leadingNumber(tokens[3]);
+            m_locations.push_back(current);
+        } else if (tokens.size() == 2 && current) {
+            current->m_pairs.emplace_back(leadingNumber(tokens[0]), leadingNumber(tokens[1]));
+        }
+    }
+    locations_save();
+    Q_EMIT signal_locations_changed();
+}
+
+void Program_Merge::locations_clear()
+{
+    m_locations.clear();
+    locations_save();
+}
+
+// ============================================================================
+// Moveout trends
+// ============================================================================
+
+void Program_Merge::moveoutTrend_load()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto read = [](const std::string& path) -> std::shared_ptr<Buffer> {
+        if (path.empty() || !fs().file_exists(path)) return nullptr;
+        bool ok = false;
+        auto buffer = fs().buffer_read_file(path, &ok);
+        return ok ? buffer : nullptr;
+    };
+    if (const auto buffer = read(file(kTrendFile))) m_moveoutTrend = std::make_shared<MoveoutTrendData>(buffer);
+    if (const auto buffer = read(file(kTrendAzimuthFile)))
+        m_moveoutTrendAzimuth = std::make_shared<MoveoutTrend_Azimuth>(buffer);
+}
+
+void Program_Merge::moveoutTrend_save()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (valid()) {
+        auto trend = std::make_shared<Buffer>(1000);
+        m_moveoutTrend->serialize(trend);
+        fs().buffer_save_file(file(kTrendFile), trend, true);
+        auto azimuth = std::make_shared<Buffer>(1000);
+        m_moveoutTrendAzimuth->serialize(azimuth);
+        fs().buffer_save_file(file(kTrendAzimuthFile), azimuth, true);
+    }
+    Q_EMIT signal_trend_modified();
+}
+
+// ============================================================================
+// Notes and history
+// ============================================================================
+
+std::vector<std::string> Program_Merge::notes_text()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_notes.clear();
+    if (valid() && fs().dir_exists(m_mergePath)) fs().text_read(file(kNotesFile), m_notes, false);
+    return m_notes;
+}
+
+void Program_Merge::notes_add(const std::string& text)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    notes_text();
+    m_notes.insert(m_notes.begin(), kBlankLine);
+    m_notes.insert(m_notes.begin(), text);
+    m_notes.insert(m_notes.begin(), time_now_string());
+    notes_save();
+}
+
+void Program_Merge::notes_save()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (valid() && fs().dir_exists(m_mergePath)) fs().text_save(file(kNotesFile), m_notes);
+    Q_EMIT signal_notes_changed();
+}
+
+void Program_Merge::history_append(const std::string& text, bool withTime, bool withBlank, bool save)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // A merge that has not read its history yet (a new one) reads or starts
+    // it first, so that a save keeps the file's lines and its title.
+    if (m_history.empty()) history_text();
+    if (withBlank) m_history.push_back(kBlankLine);
+    if (withTime) m_history.push_back(time_now_string());
+    m_history.push_back(text);
+    if (save) history_save();
+}
+
+std::vector<std::string> Program_Merge::history_text()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_history.clear();
+    if (valid() && fs().dir_exists(m_mergePath)) fs().text_read(file(kHistoryFile), m_history, false);
+    if (!m_history.empty() && !isHistoryTitle(m_history.front())) m_history.clear();
+    if (m_history.empty()) {
+        m_history = {kHistoryTitle, "This does NOT list processing flow modifications", kBlankLine};
+        history_save();
+    }
+    return m_history;
+}
+
+void Program_Merge::history_save()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (valid() && fs().dir_exists(m_mergePath)) fs().text_save(file(kHistoryFile), m_history);
+    Q_EMIT signal_history_changed();
+}
+
+}  // namespace Tarnwick

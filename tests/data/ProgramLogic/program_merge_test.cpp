@@ -1,0 +1,505 @@
+#include "data/ProgramLogic/program_merge.h"
+
+#include "data/Gather/picker.h"
+#include "data/Refraction/moveouttrend_azimuth.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grid3d.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/location.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+bool exists(const std::string& path) { return QFileInfo::exists(q(path)); }
+
+std::string readText(const std::string& path)
+{
+    QFile f(q(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    QFile f(q(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path;
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+Lines textLines(const std::string& path)
+{
+    Lines lines;
+    VelmoraFileSystem::instance().text_read(path, lines, false);
+    return lines;
+}
+
+// The files of a folder with their contents.
+std::map<std::string, std::string> folderContents(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const QString& name : QDir(q(folder)).entryList(QDir::Files))
+        files[name.toStdString()] = readText(folder + "/" + name.toStdString());
+    return files;
+}
+
+std::vector<double> column(Table& t, const std::string& name)
+{
+    std::vector<double> v;
+    const int32_t c = t.column_index(name, -1);
+    for (int64_t r = 0; r < t.row_count(); ++r) v.push_back(c < 0 ? -1e99 : t.getDouble(static_cast<uint64_t>(r), c));
+    return v;
+}
+
+std::shared_ptr<Table> geometry(const char* name, const std::vector<double>& eastings,
+                                const std::vector<double>& elevations, double northing)
+{
+    auto t = std::make_shared<Table>(name, static_cast<int64_t>(eastings.size()));
+    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
+    const int32_t e = t->column_add(Hdr::Easting, ColumnType::Double);
+    const int32_t n = t->column_add(Hdr::Northing, ColumnType::Double);
+    const int32_t z = t->column_add(Hdr::Elevation, ColumnType::Double);
+    t->column_add(Hdr::Killed, ColumnType::Int32);
+    for (size_t r = 0; r < eastings.size(); ++r) {
+        t->putInt32(r, id, static_cast<int32_t>((std::string(name) == Hdr::Shot ? 1000 : 2000) + r));
+        t->putDouble(r, e, eastings[r]);
+        t->putDouble(r, n, northing);
+        t->putDouble(r, z, elevations[r]);
+    }
+    return t;
+}
+
+// Three shots (elevations 100 to 250) and four stations.
+std::shared_ptr<Table> shots() { return geometry(Hdr::Shot, {1000, 1100, 1200}, {100, 250, 175}, 2000); }
+std::shared_ptr<Table> stations()
+{
+    return geometry(Hdr::Station, {1000, 1100, 1200, 1300}, {90, 95, 110, 120}, 2100);
+}
+
+class MergeTest : public ::testing::Test {
+protected:
+    std::string root() const { return m_root.path().toStdString(); }
+    std::string folder(const std::string& name = "Line1") const { return root() + "/Merges/" + name; }
+    std::shared_ptr<Program_Merge> create(const std::string& name = "Line1")
+    {
+        return std::make_shared<Program_Merge>(name, root(), shots(), stations());
+    }
+    std::shared_ptr<Program_Merge> open(const std::string& name = "Line1")
+    {
+        return std::make_shared<Program_Merge>(name, root(), false, -9999);
+    }
+
+    QTemporaryDir m_root;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Folder and lifecycle
+// ---------------------------------------------------------------------------
+
+TEST_F(MergeTest, GeometryMergeWritesItsFolder)
+{
+    auto merge = create();
+    ASSERT_TRUE(merge->valid());
+    DataStore& d = *merge->dataStore();
+    const std::vector<std::pair<const char*, const char*>> values = {
+        {"Units", "Meters"},       {"Order", "Shot"},    {"DataSource", "Geometry"},
+        {"DatasetMethod", "DatasetMethod_Geometry"}, {"ShotCount", "3"}, {"StationCount", "4"},
+        {"TraceCount", "0"}};
+    for (const auto& [key, value] : values) EXPECT_EQ(d.value_get(key, "<none>"), value) << key;
+    EXPECT_FALSE(d.value_get("Time", "").empty());
+    merge.reset();
+
+    const std::string f = folder();
+    for (const char* entry : {"Description.file", "Model", "grid.csv", "ShotTable", "StationTable",
+                              "ShotTable_BACKUP", "StationTable_BACKUP"})
+        EXPECT_TRUE(exists(f + "/" + entry)) << entry;
+    EXPECT_EQ(textLines(f + "/grid.csv").size(), 4u);
+    EXPECT_EQ(folderContents(f + "/ShotTable_BACKUP"), folderContents(f + "/ShotTable"));
+    EXPECT_EQ(folderContents(f + "/StationTable_BACKUP"), folderContents(f + "/StationTable"));
+    EXPECT_EQ(DataStore(VelmoraFileSystem::instance().buffer_read_file(f + "/Description.file"), false)
+                  .value_get("Units", "<none>"),
+              "Meters");
+}
+
+TEST_F(MergeTest, ReopeningGivesTheUpgradedTablesAndWritesTheHistory)
+{
+    create();
+    auto merge = open();
+    ASSERT_TRUE(merge->valid());
+    auto s = merge->shot_table();
+    auto r = merge->station_table();
+    ASSERT_EQ(s->row_count(), 3) << "three shots, whatever the stored arrays' minimum length";
+    ASSERT_EQ(r->row_count(), 4);
+    EXPECT_EQ(column(*s, Hdr::Datum_Intermediate), (std::vector<double>{-400, -400, -400}));
+    EXPECT_EQ(column(*r, Hdr::Datum_Intermediate), (std::vector<double>{-400, -400, -400, -400}));
+    EXPECT_EQ(column(*s, Hdr::Datum_Final), (std::vector<double>{260, 260, 260}));
+    EXPECT_EQ(column(*r, Hdr::Datum_Final), (std::vector<double>{260, 260, 260, 260}));
+    EXPECT_EQ(column(*s, Hdr::Easting_Initial), column(*s, Hdr::Easting));
+    EXPECT_EQ(column(*r, Hdr::WaterDepth), (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_EQ(column(*s, Hdr::DistanceMoved), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(merge->m_order, "Station") << "no connections";
+    EXPECT_EQ(merge->m_orderOther, "Shot");
+    EXPECT_FALSE(merge->isFeet());
+    EXPECT_EQ(merge->default_spacing(), 25.0);
+    EXPECT_EQ(merge->m_connectors->column_count(), 9);
+    EXPECT_EQ(merge->m_connectors->row_count(), 0);
+    EXPECT_EQ(textLines(folder() + "/History.txt"),
+              (Lines{"Pick history", "This does NOT list processing flow modifications", " "}));
+
+    // A later opening keeps the datums.
+    s->putDouble(0, s->column_index(Hdr::Elevation, -1), 0.0);
+    merge->geometry_save(Hdr::Elevation);
+    merge.reset();
+    EXPECT_EQ(column(*open()->shot_table(), Hdr::Datum_Intermediate), (std::vector<double>{-400, -400, -400}));
+}
+
+TEST_F(MergeTest, RegistrySharesOneObjectPerNameAndDataRoot)
+{
+    create();
+    const auto a = Program_Merge::open_shared("Line1", root());
+    EXPECT_EQ(Program_Merge::open_shared("Line1", root()), a);
+    QTemporaryDir other;
+    const auto b = Program_Merge::open_shared("Line1", other.path().toStdString());
+    EXPECT_NE(b, a);
+    EXPECT_EQ(b->projectPath(), other.path().toStdString());
+}
+
+TEST_F(MergeTest, DestructionRewritesDescriptionAndModel)
+{
+    create();
+    QFile::remove(q(folder() + "/Description.file"));
+    QFile::remove(q(folder() + "/Model"));
+    open().reset();
+    EXPECT_TRUE(exists(folder() + "/Description.file"));
+    EXPECT_TRUE(exists(folder() + "/Model"));
+}
+
+// A name that becomes a path component must be a single one.
+TEST_F(MergeTest, RefusedNamesCreateNothing)
+{
+    for (const std::string& name : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
+                                    std::string("../up"), std::string("a\\b"), std::string("c:d"),
+                                    std::string("tab\tname"), std::string("nul\0x", 5)}) {
+        Reports reports;
+        EXPECT_FALSE(create(name)->valid());
+        EXPECT_FALSE(open(name)->valid());
+        EXPECT_FALSE(Program_Merge::open_shared(name, root())->valid());
+        EXPECT_TRUE(reports.any("Cannot create merge"));
+        EXPECT_TRUE(QDir(q(root())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty()) << name;
+    }
+
+    auto merge = create();
+    Reports reports;
+    EXPECT_EQ(merge->path("../Escape"), "");
+    EXPECT_EQ(merge->path_streamFile("../Escape", "Cannot save stream"), "");
+    EXPECT_EQ(reports.messages(), (Lines{"Cannot create merge", "Cannot save stream"}));
+    EXPECT_FALSE(exists(root() + "/Merges/Escape"));
+    EXPECT_FALSE(exists(root() + "/Merges/Line1/Streams"));
+    EXPECT_EQ(merge->path_streamFile("Flow1"), folder() + "/Streams/Flow1.stream");
+    EXPECT_TRUE(exists(folder() + "/Streams"));
+    EXPECT_EQ(merge->path("PVO"), folder() + "/PVO");
+}
+
+TEST_F(MergeTest, FolderWithoutTablesStartsEmptyAndInFeet)
+{
+    auto merge = open("Empty");
+    ASSERT_TRUE(merge->valid());
+    EXPECT_EQ(merge->shot_table()->row_count(), 0);
+    EXPECT_TRUE(merge->shot_table()->column_exists(Hdr::Easting_Initial));
+    EXPECT_TRUE(merge->isFeet());
+    EXPECT_EQ(merge->default_spacing(), 100.0);
+    EXPECT_FALSE(merge->dataStore()->value_exists("Units")) << "reading the units stores nothing";
+
+    Reports reports;
+    EXPECT_EQ(merge->connection(-1), nullptr);
+    EXPECT_EQ(merge->connection(0), nullptr);
+    EXPECT_EQ(reports.messages(), (Lines{"bad index", "bad index"}));
+}
+
+// ---------------------------------------------------------------------------
+// Paths, model grid and geometry
+// ---------------------------------------------------------------------------
+
+TEST_F(MergeTest, ScratchFolders)
+{
+    auto standalone = std::make_shared<Program_Merge>("Line1", root(), true, -9999);
+    const std::string first = standalone->path_TempDisk();
+    EXPECT_EQ(QFileInfo(q(first)).fileName().toStdString(), "temp_-989900");
+    EXPECT_NE(standalone->path_TempDisk(), first);
+    const std::string normal = create()->path_TempDisk();
+    EXPECT_TRUE(QFileInfo(q(normal)).isDir());
+    EXPECT_EQ(QFileInfo(q(normal)).dir().dirName().toStdString(), "ScratchDisk");
+}
+
+TEST_F(MergeTest, ModelGridFilesAndRefit)
+{
+    auto merge = create();
+    ModelGrid& g = *merge->m_modelGrid;
+    g.setup(1000, 2000, 50, 0, 11, 21);
+    g.m_inlineAtOrigin = 1;
+    g.m_crosslineAtOrigin = 1;
+    merge->grid_save();
+    EXPECT_EQ(readText(folder() + "/grid.csv"),
+              "1,1,1000.00,2000.00\n1,21,1000.00,3000.00\n11,1,1500.00,2000.00\n11,21,1500.00,3000.00\n");
+    EXPECT_TRUE(merge->model_grid3d());
+
+    g.setup(1000, 2000, 50, 0, 2, 5);
+    EXPECT_EQ(merge->model_grid()->nodeCountX(), 2) << "10 nodes are enough";
+    g.setup(1000, 2000, 50, 0, 3, 3);
+    EXPECT_GT(static_cast<int64_t>(merge->model_grid()->nodeCountX()) * merge->model_grid()->nodeCountY(), 9);
+}
+
+TEST_F(MergeTest, MovesAreRecomputedAndMissingMoveColumnsComeBack)
+{
+    auto merge = create();
+    auto s = merge->shot_table();
+    const int32_t e = s->column_index(Hdr::Easting, -1);
+    s->putDouble(1, e, 1105);
+    merge->geometry_compute_moves();
+    EXPECT_NEAR(column(*s, Hdr::DistanceMoved)[1], 5, 1e-6);
+    EXPECT_EQ(column(*s, Hdr::DirectionMoved)[1], 0);
+    s->putDouble(1, e, 1100);
+    s->putDouble(2, s->column_index(Hdr::Northing, -1), 2003);
+    merge->geometry_compute_moves();
+    EXPECT_NEAR(column(*s, Hdr::DistanceMoved)[1], 5, 1e-6) << "a move back within 1 keeps its distance";
+    EXPECT_NEAR(column(*s, Hdr::DirectionMoved)[2], M_PI / 2, 1e-6);
+
+    merge->geometry_save(Hdr::Northing);
+    TableFileManager(folder() + "/StationTable", "Station").column_remove(Hdr::DirectionMoved, true);
+    merge.reset();
+    auto reopened = open();
+    EXPECT_TRUE(reopened->station_table()->column_exists(Hdr::DirectionMoved));
+    EXPECT_NEAR(column(*reopened->shot_table(), Hdr::DirectionMoved)[2], M_PI / 2, 1e-6);
+}
+
+TEST_F(MergeTest, ConversionsAndSmoothingAreStored)
+{
+    create();
+    auto merge = open();
+    merge->geometry_convert_double_to_float(true);
+    merge->geometry_convert_initial_fields_to_int(true);
+    QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
+    merge->geometry_smooth_and_short_wavelength(Hdr::Datum_Final, "Smooth", "Short", 10, 5);
+    EXPECT_EQ(modified.count(), 1);
+    merge.reset();
+
+    auto reopened = open();
+    auto s = reopened->shot_table();
+    EXPECT_EQ(s->column_type_of(Hdr::WaterDepth), ColumnType::Float);
+    EXPECT_EQ(s->column_type_of(Hdr::Easting), ColumnType::Double);
+    EXPECT_EQ(s->column_type_of(Hdr::Easting_Initial), ColumnType::Int32);
+    // A constant column is its own smoothed value.
+    for (double v : column(*s, "Smooth")) EXPECT_NEAR(v, 265, 1e-3);
+    for (double v : column(*reopened->station_table(), "Short")) EXPECT_NEAR(v, 0, 1e-3);
+}
+
+// ---------------------------------------------------------------------------
+// Signals
+// ---------------------------------------------------------------------------
+
+// Windows connect by these text signatures.
+TEST_F(MergeTest, CarriesTheThirtyTwoSignals)
+{
+    const std::vector<const char*> signatures = {
+        "signal_notes_changed()", "signal_history_changed()", "signal_trace_column_added()",
+        "signal_locations_changed()", "shot_station_lookup_modified()", "signal_grid_modified()",
+        "signal_trend_modified()", "signal_datums_modified()", "signal_pick_event()",
+        "signal_geometry_corrections_updated()", "signal_navigation()", "signal_paint_basemaps()",
+        "signal_polarity_flipped()", "signal_station_polarity_flipped(int64_t)", "signal_shot_polarity_flipped(int64_t)",
+        "signal_shot_moved(int64_t)", "signal_station_moved(int64_t)", "signal_shot_killed(int64_t,bool)",
+        "signal_station_killed(int64_t,bool)", "signal_shots_killed(std::vector<int64_t>,bool)",
+        "signal_stations_killed(std::vector<int64_t>,bool)",
+        "signal_traces_killed(std::vector<std::pair<int64_t,int64_t>>,bool)", "signal_database_modified()",
+        "signal_picks_modified(std::shared_ptr<PickModData>)", "ipc_mergeCoordsUpdates()",
+        "ipc_picksModified(std::string,std::shared_ptr<PickModData>)", "ipc_polygon_changed(std::string)",
+        "ipc_line(double,double,double,double)", "ipc_selectShot(std::string,int64_t)",
+        "ipc_selectStation(std::string,int64_t)", "ipc_selectLocation(std::string,double,double)",
+        "ipc_selectTrace(std::string,int64_t,int64_t)"};
+    const QMetaObject& meta = Program_Merge::staticMetaObject;
+    int declared = 0;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        if (meta.method(i).methodType() == QMetaMethod::Signal) ++declared;
+    EXPECT_EQ(declared, 32);
+    for (const char* signature : signatures)
+        EXPECT_GE(meta.indexOfSignal(QMetaObject::normalizedSignature(signature).constData()), 0) << signature;
+}
+
+TEST_F(MergeTest, SideFileOperationsEmitTheirSignals)
+{
+    auto merge = create();
+    QSignalSpy notes(merge.get(), &Program_Merge::signal_notes_changed);
+    QSignalSpy history(merge.get(), &Program_Merge::signal_history_changed);
+    QSignalSpy locations(merge.get(), &Program_Merge::signal_locations_changed);
+    QSignalSpy trend(merge.get(), &Program_Merge::signal_trend_modified);
+    QSignalSpy polygon(merge.get(), &Program_Merge::ipc_polygon_changed);
+
+    // A slot may call back into the merge while it emits.
+    Lines seen;
+    QObject::connect(merge.get(), &Program_Merge::signal_notes_changed, [&] { seen = merge->notes_text(); });
+    merge->notes_add("checked the picks");
+    EXPECT_EQ(notes.count(), 1);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1], "checked the picks");
+
+    merge->history_append("an entry", false, false, true);
+    EXPECT_GE(history.count(), 1);
+    const QString csv = q(root() + "/locations.csv");
+    writeText(csv.toStdString(), "P1,1000,2000,50\n");
+    merge->locations_import_csv(csv.toStdString());
+    EXPECT_EQ(locations.count(), 1);
+    merge->moveoutTrend_save();
+    EXPECT_EQ(trend.count(), 1);
+    merge->notify_polygon_changed();
+    ASSERT_EQ(polygon.count(), 1);
+    EXPECT_EQ(polygon.at(0).at(0).value<std::string>(), "Line1");
+}
+
+// ---------------------------------------------------------------------------
+// Side files
+// ---------------------------------------------------------------------------
+
+TEST_F(MergeTest, PolygonFile)
+{
+    auto merge = create();
+    const std::string file = folder() + "/polygon.csv";
+    writeText(file, "0,0\n10,0\n");
+    merge->polygon_load();
+    EXPECT_FALSE(merge->polygon_valid());
+
+    auto square = std::make_shared<Polygon>();
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
+        square->addPoint(x, y);
+    merge->polygon_set(square);
+    EXPECT_EQ(open()->polygon()->pointCount(), 4);
+
+    merge->polygon_set(nullptr);
+    EXPECT_EQ(readText(file), "");
+    EXPECT_FALSE(merge->polygon_valid());
+
+    merge->polygon_from_geometry();
+    EXPECT_GE(merge->polygon()->pointCount(), 3);
+    EXPECT_TRUE(merge->polygon()->isInside(1100, 2050));
+    EXPECT_EQ(open()->polygon()->pointCount(), merge->polygon()->pointCount());
+}
+
+TEST_F(MergeTest, LocationsImportAndReload)
+{
+    auto merge = create();
+    const std::string csv = root() + "/profiles.csv";
+    writeText(csv, "5,1600\nP1,1000,2000,50\n0,1500\n10,1800\nP2,1100,2100,55\nnot,a,line\n");
+    merge->locations_import_csv(csv);
+    auto reopened = open();
+    ASSERT_EQ(reopened->location_count(), 2);
+    EXPECT_EQ(reopened->location(0)->m_name, "P1");
+    EXPECT_EQ(reopened->location(0)->m_pairs, (std::vector<std::pair<double, double>>{{0, 1500}, {10, 1800}}));
+    EXPECT_TRUE(reopened->location(1)->m_pairs.empty());
+    EXPECT_EQ(reopened->location(1)->m_z, 55);
+
+    // Equally near: the first in the list.
+    EXPECT_EQ(reopened->location_nearest(1050, 2050)->m_name, "P1");
+    EXPECT_EQ(reopened->location_nearest(1100, 2101)->m_name, "P2");
+    Reports reports;
+    EXPECT_EQ(reopened->location(2)->m_name, "");
+    EXPECT_EQ(reports.messages(), Lines{"bad index"});
+
+    reopened->locations_clear();
+    EXPECT_EQ(open()->location_count(), 0);
+    EXPECT_EQ(open()->location_nearest(0, 0), nullptr);
+}
+
+TEST_F(MergeTest, MoveoutTrendsRoundTrip)
+{
+    auto merge = create();
+    auto location = std::make_shared<MoveoutTrendData_Location>();
+    location->m_x = 1000;
+    location->pick_add(300, 150, 10);
+    merge->m_moveoutTrend->m_list.push_back(location);
+    merge->m_moveoutTrendAzimuth->add(1000, 2000, 100)->entry_add(400, 0.3, 180);
+    merge->moveoutTrend_save();
+
+    auto reopened = open();
+    ASSERT_EQ(reopened->m_moveoutTrend->m_list.size(), 1u);
+    EXPECT_EQ(reopened->m_moveoutTrend->m_list[0]->m_picks, (std::vector<std::pair<double, double>>{{300, 150}}));
+    ASSERT_EQ(reopened->m_moveoutTrendAzimuth->location_count(), 1);
+    EXPECT_EQ(reopened->m_moveoutTrendAzimuth->location_get(0)->m_entries[0]->m_time, 180);
+}
+
+TEST_F(MergeTest, NotesNewestFirst)
+{
+    auto merge = create();
+    merge->notes_add("first");
+    merge->notes_add("second");
+    const Lines notes = open()->notes_text();
+    ASSERT_EQ(notes.size(), 6u);
+    EXPECT_EQ(notes[1], "second");
+    EXPECT_EQ(notes[2], " ");
+    EXPECT_EQ(notes[4], "first");
+    EXPECT_EQ(notes[0].size(), std::string("Thu Dec 17 02:18:37 2026").size());
+}
+
+TEST_F(MergeTest, HistoryEntriesFollowTheHeader)
+{
+    // A new merge that has not read its history keeps the title on its first
+    // save, so the next opening does not take the file for a foreign one.
+    auto merge = create();
+    merge->history_append("picks saved", true, true, false);
+    merge->history_append("2 shots", false, false, false);
+    merge->history_append("done", false, false, true);
+    merge.reset();
+    const Lines lines = open()->history_text();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4),
+              (Lines{"Pick history", "This does NOT list processing flow modifications", " ", " "}));
+    EXPECT_EQ(lines[4].size(), std::string("Thu Dec 17 02:18:37 2026").size()) << "the time stamp";
+    EXPECT_EQ(Lines(lines.begin() + 5, lines.end()), (Lines{"picks saved", "2 shots", "done"}));
+}
+
+TEST_F(MergeTest, HistoryFileIsRecognisedByItsTitleOnly)
+{
+    create();
+    const std::string file = folder() + "/History.txt";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "Pick history\nold entry\n", true},
+        {"byte-order mark", "\xEF\xBB\xBFPick history\nold entry\n", true},
+        {"carriage returns", "Pick history\r\nold entry\r\n", true},
+        {"foreign", "Shopping list\nold entry\n", false},
+    };
+    for (const Case& c : cases) {
+        writeText(file, c.text);
+        open();
+        const Lines lines = textLines(file);
+        ASSERT_FALSE(lines.empty()) << c.name;
+        if (c.kept) EXPECT_EQ(lines.back(), "old entry") << c.name;
+        else EXPECT_EQ(lines, (Lines{"Pick history", "This does NOT list processing flow modifications", " "}));
+    }
+}
