@@ -55,6 +55,7 @@ void Cardovane_Lookup::clear()
 {
     m_entries.clear();
     m_ranges.clear();
+    m_index.clear();
     m_last = nullptr;
 }
 
@@ -62,12 +63,16 @@ void Cardovane_Lookup::add(int64_t id, int64_t row)
 {
     Cardovane_LookupEntry* entry = m_last;
     if (!entry || entry->m_key != id) {
-        auto& slot = m_entries[id];
-        if (!slot) {
-            slot = std::make_shared<Cardovane_LookupEntry>();
-            slot->m_key = id;
+        Cardovane_LookupEntry*& indexed = m_index[id];
+        if (!indexed) {
+            auto& slot = m_entries[id];
+            if (!slot) {
+                slot = std::make_shared<Cardovane_LookupEntry>();
+                slot->m_key = id;
+            }
+            indexed = slot.get();
         }
-        entry = slot.get();
+        entry = indexed;
         m_last = entry;
     }
     if (entry->m_count == 0) {
@@ -103,6 +108,7 @@ bool Cardovane_Lookup::save()
         m_ranges[id] = {first, count};
     }
     m_entries.clear();
+    m_index.clear();
     m_last = nullptr;
     return VelmoraFileSystem::instance().buffer_save_file(m_path, buffer, true);
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace Tarnwick {
@@ -65,6 +66,8 @@ private:
     void read();
     // The entry of the latest `add`: rows of one ID mostly come together.
     Cardovane_LookupEntry* m_last = nullptr;
+    // The entries again, by hash, for the adds.
+    std::unordered_map<int64_t, Cardovane_LookupEntry*> m_index;
 };
 
 }  // namespace Tarnwick

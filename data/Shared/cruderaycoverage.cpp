@@ -201,12 +201,21 @@ void CrudeRayCoverage::add_ray(double sx, double sy, double rx, double ry)
     const int64_t n = std::min(truncated(h / m_binSize), kMaxRaySteps) + 10;
     const double step = 1.0 / static_cast<double>(n);
     const double inverse = 1.0 / m_binSize;
+    // Consecutive samples mostly share a cell: each run is counted at once.
+    int64_t runRow = -1;
+    int64_t runCount = 0;
     for (int64_t i = -2; i <= n + 2; ++i) {
         const double x = sx + static_cast<double>(i) * dx * step;
         const double y = sy + static_cast<double>(i) * dy * step;
         const int64_t row = cellOf(truncated(x * inverse + 0.5), truncated(y * inverse + 0.5));
-        widen(row, h, h, 1);
+        if (row != runRow) {
+            if (runCount > 0) widen(runRow, h, h, runCount);
+            runRow = row;
+            runCount = 0;
+        }
+        ++runCount;
     }
+    if (runCount > 0) widen(runRow, h, h, runCount);
 }
 
 void CrudeRayCoverage::merge(const std::shared_ptr<CrudeRayCoverage>& other)

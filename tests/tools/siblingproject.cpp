@@ -198,13 +198,15 @@ void SiblingProject::writeGeometry() const
     std::vector<std::string> shot = {"ShotID,Easting,Northing,Elevation,Polarity"};
     for (int32_t k = 0; k < shots; ++k) {
         if (noShots.count(1000 + k)) continue;
-        shot.push_back(std::to_string(1000 + k) + "," + whole(shotX(k)) + "," + whole(shotY(k)) +
+        const auto [x, y] = shotPosition ? shotPosition(k) : std::make_pair(shotX(k), shotY(k));
+        shot.push_back(std::to_string(1000 + k) + "," + whole(x) + "," + whole(y) +
                        ",110," + (k % 2 == 0 ? "1" : "-1"));
     }
     std::vector<std::string> receiver = {"ReceiverID,Easting,Northing,Elevation"};
     for (int32_t s = 0; s < stations; ++s) {
         if (noStations.count(5000 + s)) continue;
-        receiver.push_back(std::to_string(5000 + s) + "," + whole(stationX(s)) + "," + whole(stationY(s)) + ",100");
+        const auto [x, y] = stationPosition ? stationPosition(s) : std::make_pair(stationX(s), stationY(s));
+        receiver.push_back(std::to_string(5000 + s) + "," + whole(x) + "," + whole(y) + ",100");
     }
     writeLines(versionFolder() + "/CSV/SHOT.csv", shot);
     writeLines(versionFolder() + "/CSV/RECEIVER.csv", receiver);

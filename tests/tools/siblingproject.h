@@ -51,6 +51,10 @@ public:
     std::vector<Column> columns = {{"ShotID", "int"},       {"ReceiverID", "int"}, {"IndexInFile", "int"},
                                    {"FBP_User", "int"},     {"FBP_PickT", "float"}, {"Static", "float"}};
     int64_t rowSize = 0;
+    // Positions of shot k (ID 1000 + k) and station s (ID 5000 + s), written
+    // as whole numbers; empty for the layout above.
+    std::function<std::pair<double, double>(int32_t)> shotPosition;
+    std::function<std::pair<double, double>(int32_t)> stationPosition;
     // The geometry files leave out these IDs.
     std::vector<int32_t> shotsLeftOut;
     std::vector<int32_t> stationsLeftOut;
