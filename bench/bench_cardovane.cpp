@@ -122,7 +122,8 @@ int main(int argc, char** argv)
     };
     steps.afterRatios = [](const RatioReporter& reporter) {
         // 10^8 traces a minute is 1.667 * 10^6 traces a second.
-        for (const char* run : {"BM_RayCoverage/1/iterations:1/real_time", "BM_RayCoverage/16/iterations:1/real_time"}) {
+        for (const char* run :
+             {"BM_RayCoverage/1/iterations:1/real_time", "BM_RayCoverage/16/iterations:1/real_time"}) {
             const double seconds = reporter.seconds(run);
             if (seconds <= 0) continue;
             const double perMinute = kRows / seconds * 60.0;

@@ -46,7 +46,8 @@ std::vector<double> headers(Gather& g, const std::string& table, const std::stri
 {
     std::vector<double> out;
     const int32_t slot = g.headerIndex(table, column);
-    for (int32_t i = 0; i < g.traceCount(); ++i) out.push_back(slot < 0 ? -99999.0 : g.getTrace(i, false)->getHeader(slot));
+    for (int32_t i = 0; i < g.traceCount(); ++i)
+        out.push_back(slot < 0 ? -99999.0 : g.getTrace(i, false)->getHeader(slot));
     return out;
 }
 
@@ -149,6 +150,18 @@ TEST_F(SiblingProjectTest, OpeningCachesGeometryAndLookupsInTheSideFolder)
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("generate_sort_information()"), std::string::npos);
     EXPECT_EQ(project->m_shotTable->row_count(), 1);
+    project.reset();
+
+    // A data.store that cannot be read leaves an empty store: the project
+    // opens and makes its lookups again.
+    ASSERT_TRUE(Tarnwick::Test::writeBytes(p.sideFolder() + "/data.store", {1, 2, 3, 4, 5, 6, 7, 8}));
+    testing::internal::CaptureStdout();
+    project = open(p);
+    out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(project->valid());
+    EXPECT_NE(out.find("generate_sort_information() ShotLookup->save()"), std::string::npos);
+    EXPECT_EQ(project->order(), "Shot");
+    EXPECT_EQ(project->gather_shot(1003, false)->traceCount(), 50);
 }
 
 TEST_F(SiblingProjectTest, GathersByShotStationAndRows)

@@ -36,7 +36,8 @@ const std::string kLocationA =
     "01 40 3F 06 00 00 03 E8 40 8F 40 00 00 00 00 00 40 9F 40 00 00 00 00 00 00 00 00 02 "
     "42 A0 00 00 43 16 00 00 43 96 00 00 44 61 00 00";
 // A location at (5, 6) without picks.
-const std::string kLocationEmpty = "01 40 3F 06 00 00 03 E8 40 14 00 00 00 00 00 00 40 18 00 00 00 00 00 00 00 00 00 00";
+const std::string kLocationEmpty =
+    "01 40 3F 06 00 00 03 E8 40 14 00 00 00 00 00 00 40 18 00 00 00 00 00 00 00 00 00 00";
 
 }  // namespace
 

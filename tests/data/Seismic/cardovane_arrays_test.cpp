@@ -104,7 +104,8 @@ TEST(CardovaneArrays, RecordsThatAreRefused)
          }) {
         Reports reports;
         const auto b = bigEndian(c.hex);
-        const bool null = c.kind == 1 ? !readArray_Float(b) : c.kind == 2 ? !readArray_Float2D(b) : !readArray_Float3D(b);
+        const bool null =
+            c.kind == 1 ? !readArray_Float(b) : c.kind == 2 ? !readArray_Float2D(b) : !readArray_Float3D(b);
         EXPECT_TRUE(null) << c.what;
         EXPECT_EQ(reports.lines().size(), c.reported ? 1u : 0u) << c.what;
     }

@@ -98,7 +98,8 @@ TEST(CrudeRayCoverage, MergeCountsCellsNotSamples)
     coarse.merge(fine);
     coarse.merge(nullptr);
     coarse.merge(std::make_shared<CrudeRayCoverage>(100.0));
-    EXPECT_EQ(cellsOf(coarse), (std::map<std::pair<int64_t, int64_t>, Cell>{{{0, 0}, {2, 60, 60}}, {{1, 0}, {2, 60, 60}}}));
+    EXPECT_EQ(cellsOf(coarse),
+              (std::map<std::pair<int64_t, int64_t>, Cell>{{{0, 0}, {2, 60, 60}}, {{1, 0}, {2, 60, 60}}}));
 }
 
 TEST(CrudeRayCoverage, RecordRoundTrip)
