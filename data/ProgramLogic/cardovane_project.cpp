@@ -244,7 +244,7 @@ void Cardovane_Project::readDescription()
     m_traceCsvPath = m_projectFolder + "/TraceTable/Trace.csv";
     m_traceDataPath = m_projectFolder + "/TraceTable/Trace.data";
     m_description.clear();
-    files.text_read(m_traceCsvPath, m_description, false);
+    files.text_read(m_traceCsvPath, m_description, true);
     for (const auto& line : m_description) {
         const auto f = fields(line);
         if (f.size() != 4) continue;
