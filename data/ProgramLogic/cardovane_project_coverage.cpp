@@ -205,15 +205,24 @@ std::shared_ptr<CrudeRayCoverage> Cardovane_Project::ray_coverage_compute(double
     };
 
     MissingIDs missing;
+    size_t worker = 0;
+    // Rows of one shot mostly come together.
+    int32_t lastShot = 0;
+    auto lastShotAt = shots.end();
     for (int64_t j = 0; j < rows; ++j) {
         const int32_t shot = value_int(j, m_offsetShotID);
         const int32_t station = value_int(j, m_offsetReceiverID);
-        const auto s = shots.find(shot);
+        if (j == 0 || shot != lastShot) {
+            lastShot = shot;
+            lastShotAt = shots.find(shot);
+        }
         const auto r = stations.find(station);
-        if (s == shots.end() || r == stations.end()) missing.add(s == shots.end() ? shot : station);
+        if (lastShotAt == shots.end() || r == stations.end())
+            missing.add(lastShotAt == shots.end() ? shot : station);
         else
-            builders[static_cast<size_t>(j % workers)].append(s->second.first, s->second.second, r->second.first,
-                                                              r->second.second);
+            builders[worker].append(lastShotAt->second.first, lastShotAt->second.second, r->second.first,
+                                    r->second.second);
+        if (++worker == builders.size()) worker = 0;
         if (j > 0 && j % kCoverageBatchRows == 0) {
             flushAll();
             if (dialog) m_progress->progress_step(j / kCoverageBatchRows);

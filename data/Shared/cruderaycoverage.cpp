@@ -133,6 +133,10 @@ void CrudeRayCoverage::findColumns()
     m_colCount = t.column_add("Count", ColumnType::Int64);
     m_colMinOffset = t.column_add("MinOffset", ColumnType::Double);
     m_colMaxOffset = t.column_add("MaxOffset", ColumnType::Double);
+    m_recent.assign(kRecentCells, RecentCell());
+    m_minCells = dynamic_cast<Column_Double*>(t.column_at(m_colMinOffset).get());
+    m_maxCells = dynamic_cast<Column_Double*>(t.column_at(m_colMaxOffset).get());
+    m_countCells = dynamic_cast<Column_Int64*>(t.column_at(m_colCount).get());
     m_easting = t.column_at(m_colEasting).get();
     m_northing = t.column_at(m_colNorthing).get();
     m_indexX = t.column_at(m_colIndexX).get();
@@ -161,21 +165,29 @@ int64_t CrudeRayCoverage::cellOf(int64_t indexX, int64_t indexY)
     const double cy = static_cast<double>(indexY) * m_binSize;
     m_rangeX->update(cx);
     m_rangeY->update(cy);
+    RecentCell& recent =
+        m_recent[static_cast<size_t>((static_cast<uint64_t>(indexX) * 0x9E3779B1u) ^ static_cast<uint64_t>(indexY)) &
+                 (kRecentCells - 1)];
     int64_t row;
-    const auto it = m_cellIndex.find({indexX, indexY});
-    if (it != m_cellIndex.end()) {
-        row = it->second;
+    if (recent.row >= 0 && recent.x == indexX && recent.y == indexY) {
+        row = recent.row;
     } else {
-        row = m_table->addRow();
-        const auto r = static_cast<uint64_t>(row);
-        m_easting->setDouble(r, cx);
-        m_northing->setDouble(r, cy);
-        m_minOffset->setDouble(r, 1e10);
-        m_maxOffset->setDouble(r, 0.0);
-        m_indexX->setInt64(r, indexX);
-        m_indexY->setInt64(r, indexY);
-        m_count->setInt64(r, 0);
-        m_cellIndex.emplace(std::make_pair(indexX, indexY), row);
+        const auto it = m_cellIndex.find({indexX, indexY});
+        if (it != m_cellIndex.end()) {
+            row = it->second;
+        } else {
+            row = m_table->addRow();
+            const auto r = static_cast<uint64_t>(row);
+            m_easting->setDouble(r, cx);
+            m_northing->setDouble(r, cy);
+            m_minOffset->setDouble(r, 1e10);
+            m_maxOffset->setDouble(r, 0.0);
+            m_indexX->setInt64(r, indexX);
+            m_indexY->setInt64(r, indexY);
+            m_count->setInt64(r, 0);
+            m_cellIndex.emplace(std::make_pair(indexX, indexY), row);
+        }
+        recent = {indexX, indexY, row};
     }
     m_lastX = indexX;
     m_lastY = indexY;
@@ -186,6 +198,16 @@ int64_t CrudeRayCoverage::cellOf(int64_t indexX, int64_t indexY)
 void CrudeRayCoverage::widen(int64_t row, double minOffset, double maxOffset, int64_t count)
 {
     const auto r = static_cast<uint64_t>(row);
+    // The columns as this class makes them: their cells directly.
+    if (m_minCells && m_maxCells && m_countCells && r < m_minCells->capacity() && r < m_maxCells->capacity() &&
+        r < m_countCells->capacity()) {
+        double& low = m_minCells->cells()[r];
+        double& high = m_maxCells->cells()[r];
+        if (minOffset < low) low = minOffset;
+        if (maxOffset > high) high = maxOffset;
+        m_countCells->cells()[r] += count;
+        return;
+    }
     if (minOffset < m_minOffset->getDouble(r)) m_minOffset->setDouble(r, minOffset);
     if (maxOffset > m_maxOffset->getDouble(r)) m_maxOffset->setDouble(r, maxOffset);
     m_count->setInt64(r, m_count->getInt64(r) + count);

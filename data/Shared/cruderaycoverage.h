@@ -10,6 +10,8 @@ namespace Tarnwick {
 
 class Bounds;
 class Buffer;
+class Column_Double;
+class Column_Int64;
 class IColumn;
 class Table;
 
@@ -109,10 +111,22 @@ private:
     IColumn* m_count = nullptr;
     IColumn* m_minOffset = nullptr;
     IColumn* m_maxOffset = nullptr;
+    // The same columns when they are of the kinds this class makes.
+    Column_Double* m_minCells = nullptr;
+    Column_Double* m_maxCells = nullptr;
+    Column_Int64* m_countCells = nullptr;
     // The cell of the latest lookup: consecutive samples mostly share one.
     int64_t m_lastX = 0;
     int64_t m_lastY = 0;
     int64_t m_lastRow = -1;
+    // Cells found lately, by a hash of their indices, in front of the index.
+    struct RecentCell {
+        int64_t x = 0;
+        int64_t y = 0;
+        int64_t row = -1;
+    };
+    static constexpr size_t kRecentCells = 1024;
+    std::vector<RecentCell> m_recent;
 };
 
 // Rays buffered for one worker thread: they are appended on the thread that

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -70,6 +71,40 @@ TEST(CrudeRayCoverage, RaySamplesFallIntoCells)
     z.add_ray(std::numeric_limits<double>::quiet_NaN(), 0, 1, 1);
     z.add_ray(0, 0, std::numeric_limits<double>::infinity(), 1);
     EXPECT_EQ(z.cellCount(), 1);
+}
+
+TEST(CrudeRayCoverage, ManyRaysAgreeWithTheSamplingRule)
+{
+    // Rays across a few thousand cells (of both signs), against the rule
+    // itself counted in a plain map.
+    CrudeRayCoverage c(30.0);
+    std::map<std::pair<int64_t, int64_t>, Cell> expected;
+    uint64_t state = 12345;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 40) / 16777216.0;
+    };
+    for (int ray = 0; ray < 400; ++ray) {
+        const double sx = next() * 6000 - 3000, sy = next() * 6000 - 3000;
+        const double rx = next() * 6000 - 3000, ry = next() * 6000 - 3000;
+        c.add_ray(sx, sy, rx, ry);
+        const double dx = rx - sx, dy = ry - sy, h = std::sqrt(dx * dx + dy * dy);
+        const int64_t n = static_cast<int64_t>(h / 30.0) + 10;
+        for (int64_t i = -2; i <= n + 2; ++i) {
+            const double x = sx + static_cast<double>(i) * dx * (1.0 / n);
+            const double y = sy + static_cast<double>(i) * dy * (1.0 / n);
+            auto& cell = expected.try_emplace({static_cast<int64_t>(x * (1.0 / 30.0) + 0.5),
+                                               static_cast<int64_t>(y * (1.0 / 30.0) + 0.5)},
+                                              Cell{0, 1e10, 0})
+                             .first->second;
+            cell.count += 1;
+            cell.minOffset = std::min(cell.minOffset, h);
+            cell.maxOffset = std::max(cell.maxOffset, h);
+        }
+    }
+    ASSERT_GT(expected.size(), 3000u);
+    EXPECT_EQ(cellsOf(c), expected);
+    EXPECT_EQ(c.cellCount(), static_cast<int64_t>(expected.size()));
 }
 
 TEST(CrudeRayCoverage, MergeCountsCellsNotSamples)
