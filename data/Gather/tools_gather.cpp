@@ -293,6 +293,58 @@ void traces_with_value(std::shared_ptr<Gather> gather, std::vector<std::shared_p
     }
 }
 
+// ---- trace geometry ---------------------------------------------------------------
+
+void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose)
+{
+    if (!gather || gather->traceCount() == 0) return;
+    const int32_t marineX = gather->headerIndex(Hdr::Trace, "MarineDX");
+    const int32_t marineY = gather->headerIndex(Hdr::Trace, "MarineDY");
+    if (!gather->headerExists(Hdr::Shot, Hdr::Easting) || !gather->headerExists(Hdr::Shot, Hdr::Northing) ||
+        !gather->headerExists(Hdr::Station, Hdr::Easting) || !gather->headerExists(Hdr::Station, Hdr::Northing)) {
+        if (verbose) std::cout << "Tools_Gather::computeOffsetAndAzimuth NO COORDS" << std::endl;
+        return;
+    }
+    const int32_t sx = gather->headerIndexAdd(Hdr::Shot, Hdr::Easting, kDouble);
+    const int32_t sy = gather->headerIndexAdd(Hdr::Shot, Hdr::Northing, kDouble);
+    const int32_t se = gather->headerIndexAdd(Hdr::Shot, Hdr::Elevation, kDouble);
+    const int32_t rx = gather->headerIndexAdd(Hdr::Station, Hdr::Easting, kDouble);
+    const int32_t ry = gather->headerIndexAdd(Hdr::Station, Hdr::Northing, kDouble);
+    const int32_t re = gather->headerIndexAdd(Hdr::Station, Hdr::Elevation, kDouble);
+    const int32_t offset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, kDouble);
+    const int32_t distance = gather->headerIndexAdd(Hdr::Trace, Hdr::Distance, kDouble);
+    const int32_t azimuth = gather->headerIndexAdd(Hdr::Trace, Hdr::Azimuth, kDouble);
+    const int32_t cdpX = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpX, kDouble);
+    const int32_t cdpY = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpY, kDouble);
+    const int32_t sd = gather->headerIndex(Hdr::Shot, Hdr::Depth);
+    const int32_t rd = gather->headerIndex(Hdr::Station, Hdr::Depth);
+    const bool marine = marineX >= 0 && marineY >= 0;
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const double shotX = t.getHeader(sx);
+        const double shotY = t.getHeader(sy);
+        const double shotDepth = sd >= 0 ? t.getHeader(sd) : 0.0;
+        const double stationDepth = rd >= 0 ? t.getHeader(rd) : 0.0;
+        double stationX = t.getHeader(rx);
+        double stationY = t.getHeader(ry);
+        double dx = stationX - shotX;
+        double dy = stationY - shotY;
+        if (marine) {
+            dx = t.getHeader(marineX);
+            dy = t.getHeader(marineY);
+            stationX = shotX + dx;
+            stationY = shotY + dy;
+            t.setHeader(rx, stationX);
+            t.setHeader(ry, stationY);
+        }
+        t.setHeader(cdpX, (stationX + shotX) * 0.5);
+        t.setHeader(cdpY, (stationY + shotY) * 0.5);
+        const double dz = (t.getHeader(re) - stationDepth) - (t.getHeader(se) - shotDepth);
+        t.setHeader(distance, std::sqrt(dz * dz + dx * dx + dy * dy + 0.0001));
+        t.setHeader(offset, std::sqrt(dx * dx + dy * dy + 0.0001));
+        t.setHeader(azimuth, std::atan2(dy, dx));
+    });
+}
+
 }  // namespace Tools_Gather
 
 }  // namespace Tarnwick

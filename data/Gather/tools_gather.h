@@ -74,6 +74,19 @@ std::vector<int64_t> header_distinct_values(std::shared_ptr<Gather> gather, cons
 void traces_with_value(std::shared_ptr<Gather> gather, std::vector<std::shared_ptr<Trace>>& traces,
                        const std::string& table, const std::string& column, int64_t value);
 
+
+// ---- trace geometry ------------------------------------------------------------------
+// ("Trace", "Offset"), "Distance" (buried shot to buried receiver, through
+// the elevations less the depths), "Azimuth" (atan2 of the northing and
+// easting differences) and the midpoint "CdpX", "CdpY" of every trace, from
+// the shot and station positions. When the gather has ("Trace", "MarineDX")
+// and ("Trace", "MarineDY"), the receiver is placed at the shot plus those
+// and its station position overwritten. 0.0001 under the roots makes a
+// coincident shot and receiver 0.01 apart. Without the four coordinate
+// headers nothing changes ("Tools_Gather::computeOffsetAndAzimuth NO COORDS"
+// on standard output when verbose).
+void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose);
+
 }  // namespace Tools_Gather
 
 }  // namespace Tarnwick

@@ -2,8 +2,10 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace Tarnwick {
 
@@ -169,6 +171,81 @@ int32_t MoveoutTrendData::location_count() const
     for (const auto& location : m_list)
         if (location && !location->m_picks.empty()) ++n;
     return n;
+}
+
+}  // namespace Tarnwick
+
+// ============================================================================
+// The sibling product's trend file
+// ============================================================================
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr int32_t kSiblingTrendMagic = 34534511;
+constexpr int32_t kSiblingLocationMagic = 20987654;
+constexpr int32_t kSiblingVersion = 1000;
+// Location magic and version, X, Y and the pick count.
+constexpr uint64_t kSiblingLocationBytes = 4 + 4 + 8 + 8 + 4;
+
+}  // namespace
+
+void MoveoutTrendData::read_cardovane(const std::string& path)
+{
+    m_list.clear();
+    m_selected.reset();
+    VelmoraFileSystem& files = VelmoraFileSystem::instance();
+    if (!files.file_exists(path)) return;
+    const auto buffer = files.buffer_read_file(path);
+    if (!buffer) return;
+    Buffer& b = *buffer;
+    b.m_position = 0;
+    b.m_swap = true;
+    if (b.remaining() < 12 || b.getInt32() != kSiblingTrendMagic || b.getInt32() != kSiblingVersion) return;
+    const int32_t count = b.getInt32();
+    if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / 8) {
+        VELMORA_REPORT("Bad location count " + std::to_string(count) + " in " + path);
+        return;
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        if (b.remaining() < 8) {
+            VELMORA_REPORT("Trend file cut short in " + path);
+            return;
+        }
+        if (b.getInt32() != kSiblingLocationMagic) return;
+        if (b.getInt32() != kSiblingVersion) continue;
+        if (b.remaining() < kSiblingLocationBytes - 8) {
+            VELMORA_REPORT("Trend file cut short in " + path);
+            return;
+        }
+        auto location = std::make_shared<MoveoutTrendData_Location>();
+        location->m_x = b.getDouble();
+        location->m_y = b.getDouble();
+        const int32_t picks = b.getInt32();
+        if (picks < 0 || static_cast<uint64_t>(picks) > b.remaining() / 8) {
+            VELMORA_REPORT("Bad pick count " + std::to_string(picks) + " in " + path);
+            return;
+        }
+        for (int32_t i = 0; i < picks; ++i) {
+            const float time = b.getFloat();
+            const float offset = b.getFloat();
+            location->pick_add(offset, time, 100.0);
+        }
+        m_list.push_back(location);
+        m_selected = location;
+    }
+}
+
+void MoveoutTrendData::clear_empty()
+{
+    m_meanSpacing = -9999.0;
+    for (size_t i = m_list.size(); i-- > 0;) {
+        if (m_list[i] && !m_list[i]->m_picks.empty()) continue;
+        std::cout << "MoveoutTrendData::clear_empty() "
+                  << " n " << i << " m_list.size() " << m_list.size() << std::endl;
+        m_list.erase(m_list.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }
 
 }  // namespace Tarnwick

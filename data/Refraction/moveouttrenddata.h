@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,25 @@ public:
     double m_nodeSpacing = 20.0;
     double m_maxDepth = 2000.0;
     double m_meanSpacing = -9999.0;
+
+    // ---- the sibling product's trend file --------------------------------------
+    // Replaces the locations with those of a sibling project's
+    // "MoveoutTrend.data" (big-endian: int32 magic 34534511, int32 version
+    // 1000, int32 count; per location int32 magic 20987654, int32 version
+    // 1000, X and Y as doubles, int32 pick count and the picks as float
+    // time, float offset), each pick added with a window of 100; the last
+    // location read is selected. A missing file leaves the trend empty; a
+    // wrong trend or location magic stops the reading with what was read
+    // (silently). A location header of another version has no body read:
+    // the next location header is read right after it. A location or pick
+    // count beyond the bytes left is reported once and stops the reading
+    // likewise.
+    void read_cardovane(const std::string& path);
+    // The same file, under the name its project reader knows it by.
+    void read_sibling(const std::string& path) { read_cardovane(path); }
+    // Removes the locations that hold no pick (said on standard output, last
+    // first); the selection stays.
+    void clear_empty();
 };
 
 }  // namespace Tarnwick

@@ -11,6 +11,7 @@ namespace Tarnwick {
 class Array_Bool_2D;
 class Array_Float_2D;
 class Buffer;
+class CrudeRayCoverage;
 class Grid3D;
 class Table;
 
@@ -137,6 +138,13 @@ public:
                                                        const std::shared_ptr<Table>& stations);
     // Prints how many live rows fall outside the grid's nodes (when any).
     void checkGeometryTable(const std::shared_ptr<Table>& table);
+    // Spreads a ray coverage over the nodes (cruderaycoverage.cpp): every
+    // node within trunc(bin size / spacing) + 2 nodes of a cell's nearest node
+    // is set in "RayPath_Coverage", its "Fold" grows by the cell's count and
+    // "RayPath_MinOffset" / "RayPath_MaxOffset" take the cell's offsets where
+    // they are smaller / larger (arrays made when missing: false, 0). Nothing
+    // for a coverage without cells.
+    void crude_cover_append(const std::shared_ptr<CrudeRayCoverage>& coverage);
 
     int64_t memory_size() const;
 

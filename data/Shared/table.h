@@ -260,6 +260,10 @@ private:
     std::vector<std::string> m_strings;
 };
 
+// Renames the column to its header name when its lower-case name is one of
+// the aliases of Table::normalize_column_names.
+void normalize_column_name(IColumn& column);
+
 // ============================================================================
 // Table
 // ============================================================================
@@ -296,6 +300,17 @@ public:
     // records, leaves the table "Error" of 0 rows without columns, and a
     // column that cannot be read ends the reading with the columns before it.
     explicit Table(const std::shared_ptr<Buffer>& buffer);
+    // A table built from text lines whose first line names the columns
+    // (table_text.cpp). Lines are cut at commas, or with `spaceSeparated` at
+    // runs of blanks; tokens are trimmed. Column types come from the lower-case
+    // names: without `textColumns` the ID, line, point and point-index names
+    // are int64 and every other column double; with it Easting, Northing and
+    // Elevation are double and every other column text. Each later line with a
+    // token that is not empty becomes a row; an empty cell reads "-9999",
+    // numbers that do not parse -9999, and integers are clamped to +-2e9,
+    // reals to +-1e20. Two header names equal but for letter case leave the
+    // table with its columns and no rows (said on standard output).
+    Table(const std::string& name, const std::vector<std::string>& lines, bool spaceSeparated, bool textColumns);
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
@@ -525,6 +540,11 @@ public:
         c.setDouble(row, c.getDouble(row) + value);
     }
 
+    // Renames every column whose lower-case name is one of the usual other
+    // spellings of a header name ("receiverid" and "stationid" to StationID,
+    // "upholetime" to Uphole, "easting" to Easting and the like).
+    void normalize_column_names();
+
     // ---- record IDs ----------------------------------------------------------
     // The name of the ID column: `m_name` + "ID".
     std::string id_column_name() const { return m_name + "ID"; }
@@ -537,6 +557,14 @@ public:
     // Rebuilds `m_mapID` and says on standard output when `id` is not among
     // the IDs; true when every row has its own ID. Never ends the process.
     bool prepMapIDWithCheck(int64_t id);
+    // The rebuild of the look-ups by ID (putDoubleByID, updateGather, the
+    // gather updates) and of tables read from outside: a stored ID column
+    // with fewer cells than rows reads -999999 in every missing cell, so its
+    // IDs repeat. Repeated IDs are named on standard output as prepMapID
+    // names them, reported once, and leave the map empty (false); the refusal
+    // then stands, without another report or rebuild, until the row count
+    // changes or the map is rebuilt by prepMapID or prepMapIDWithCheck.
+    bool prepMapIDForLookup();
     // The row of record `id`, rebuilding the map on a miss; 0 after a "Bad ID"
     // report when the ID is unknown. Callers that can meet an unknown ID test
     // `m_mapID` first.
@@ -633,14 +661,6 @@ private:
     // Empties `m_mapID` and fills it from the ID column: that column's index,
     // or -1 (said on standard output) without it.
     int32_t rebuildMapID();
-    // The rebuild of the look-ups by ID (putDoubleByID, updateGather, the
-    // gather updates), whose table may come from a file: a stored ID column
-    // with fewer cells than rows reads -999999 in every missing cell, so its
-    // IDs repeat. Repeated IDs are named on standard output as prepMapID
-    // names them, reported once, and leave the map empty (false); the refusal
-    // then stands, without another report or rebuild, until the row count
-    // changes or the map is rebuilt by prepMapID or prepMapIDWithCheck.
-    bool prepMapIDForLookup();
     // Standard output lines naming the table's repeated IDs.
     void printRepeatedIDs(int32_t idCol);
     // Set by a refused look-up rebuild.

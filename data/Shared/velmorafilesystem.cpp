@@ -327,6 +327,54 @@ bool VelmoraFileSystem::buffer_save(const std::string& path, uint64_t position, 
     return stat.succeeded(save(path, position, count, *buffer, mode), std::min(count, buffer->length()));
 }
 
+bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t position,
+                                           const std::shared_ptr<Buffer>& buffer,
+                                           const std::vector<std::pair<uint64_t, uint64_t>>& ranges)
+{
+    StatScope stat(*this, "buffer_save");
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!buffer) return false;
+    uint64_t total = 0;
+    for (const auto& [offset, count] : ranges) {
+        if (offset > buffer->length() || count > buffer->length() - offset) {
+            VELMORA_REPORT("Range outside the buffer for " + path);
+            return false;
+        }
+        total += count;
+    }
+    if (ranges.empty()) return stat.succeeded(true, 0);
+    if (!QFileInfo::exists(qpath(path))) {
+        VELMORA_REPORT("Failed to open file " + path);
+        return false;
+    }
+    QLockFile lock(lockPathOf(path));
+    lock.setStaleLockTime(kSaveStaleLockMs);
+    if (!obtainLock(lock, path, "buffer_save")) {
+        VELMORA_REPORT("Failed to obtain lock on file " + path);
+        return false;
+    }
+    QFile file(qpath(path));
+    bool ok = file.open(QIODevice::ReadWrite);
+    if (!ok) VELMORA_REPORT("Failed to open file " + path);
+    for (size_t i = 0; ok && i < ranges.size(); ++i) {
+        const auto [offset, count] = ranges[i];
+        const auto at = static_cast<qint64>(position + offset);
+        if (!file.seek(at) || file.pos() != at) {
+            VELMORA_REPORT("Failed to seek position");
+            ok = false;
+            break;
+        }
+        ok = writeAll(file, buffer->data() + offset, count);
+        if (!ok) VELMORA_REPORT("num_written != (qint64)count");
+    }
+    if (file.isOpen()) {
+        ok = file.flush() && ok;
+        file.close();
+    }
+    lock.unlock();
+    return stat.succeeded(ok, total);
+}
+
 bool VelmoraFileSystem::buffer_save_file(const std::string& path, const std::shared_ptr<Buffer>& buffer,
                                          bool usedOnly)
 {

@@ -69,6 +69,14 @@ public:
     // bytes before and after the written range stay.
     bool buffer_save(const std::string& path, uint64_t position, uint64_t count,
                      const std::shared_ptr<Buffer>& buffer, bool truncate);
+    // Writes ranges of the buffer into an existing file, in place, in one open
+    // under the file's lock: the `count` bytes at buffer offset `offset` go to
+    // file position `position` + `offset`, for each (offset, count) range;
+    // the bytes between the ranges stay as they are in the file. False (after
+    // a report) when the file is missing, a range lies outside the buffer, or
+    // a write fails.
+    bool buffer_save_ranges(const std::string& path, uint64_t position, const std::shared_ptr<Buffer>& buffer,
+                            const std::vector<std::pair<uint64_t, uint64_t>>& ranges);
     // Replaces the file by the buffer's bytes: up to its cursor when `usedOnly`
     // is set, else its whole array.
     bool buffer_save_file(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);

@@ -147,3 +147,61 @@ TEST(Tools_Gather, HeaderArithmeticAndLists)
     Tools_Gather::set_header_value_int64(g, "Temp", "Big", int64_t{1} << 40);
     EXPECT_EQ(headerValues(*g, "Temp", "Big")[3], static_cast<double>(int64_t{1} << 40));
 }
+
+TEST(Tools_Gather, OffsetAzimuthAndMidpoint)
+{
+    struct Case {
+        const char* what;
+        double sx, sy, se, sd, rx, ry, re, rd;
+        double offset, distance, azimuth, cdpX, cdpY;
+    };
+    const double horizontal = std::sqrt(250000.0001);
+    for (const Case& c : std::vector<Case>{
+             {"surface", 0, 0, 100, 0, 300, 400, 100, 0, horizontal, horizontal, std::atan2(400.0, 300.0), 150, 200},
+             {"buried shot below the receiver", 5, 5, 100, 10, 5, 5, 100, 0, 0.01, std::sqrt(100.0001), 0.0, 5, 5},
+             {"west and south", 0, 0, 0, 0, -3, -4, 0, 0, std::sqrt(25.0001), std::sqrt(25.0001),
+              std::atan2(-4.0, -3.0), -1.5, -2},
+         }) {
+        auto g = gatherOfSamples({{0, 0}});
+        setHeaderValues(*g, "Shot", "Easting", {c.sx});
+        setHeaderValues(*g, "Shot", "Northing", {c.sy});
+        setHeaderValues(*g, "Shot", "Elevation", {c.se});
+        setHeaderValues(*g, "Shot", "Depth", {c.sd});
+        setHeaderValues(*g, "Station", "Easting", {c.rx});
+        setHeaderValues(*g, "Station", "Northing", {c.ry});
+        setHeaderValues(*g, "Station", "Elevation", {c.re});
+        setHeaderValues(*g, "Station", "Depth", {c.rd});
+        Tools_Gather::computeOffsetAndAzimuth(g, false);
+        EXPECT_DOUBLE_EQ(headerValues(*g, "Trace", "Offset")[0], c.offset) << c.what;
+        EXPECT_DOUBLE_EQ(headerValues(*g, "Trace", "Distance")[0], c.distance) << c.what;
+        EXPECT_DOUBLE_EQ(headerValues(*g, "Trace", "Azimuth")[0], c.azimuth) << c.what;
+        EXPECT_DOUBLE_EQ(headerValues(*g, "Trace", "CdpX")[0], c.cdpX) << c.what;
+        EXPECT_DOUBLE_EQ(headerValues(*g, "Trace", "CdpY")[0], c.cdpY) << c.what;
+    }
+}
+
+TEST(Tools_Gather, OffsetsFromMarineOffsetsAndWithoutCoordinates)
+{
+    // Marine offsets place the receiver, whatever its stored position.
+    auto g = gatherOfSamples({{0, 0}, {0, 0}});
+    setHeaderValues(*g, "Shot", "Easting", {100, 200});
+    setHeaderValues(*g, "Shot", "Northing", {10, 20});
+    setHeaderValues(*g, "Station", "Easting", {9999, -5});
+    setHeaderValues(*g, "Station", "Northing", {9999, -5});
+    setHeaderValues(*g, "Trace", "MarineDX", {50, 50});
+    setHeaderValues(*g, "Trace", "MarineDY", {-20, -20});
+    Tools_Gather::computeOffsetAndAzimuth(g, false);
+    EXPECT_EQ(headerValues(*g, "Station", "Easting"), (std::vector<double>{150, 250}));
+    EXPECT_EQ(headerValues(*g, "Station", "Northing"), (std::vector<double>{-10, 0}));
+    EXPECT_DOUBLE_EQ(headerValues(*g, "Trace", "Offset")[1], std::sqrt(2900.0001));
+
+    // Without a station position nothing is written; verbose says so.
+    auto h = gatherOfSamples({{0, 0}});
+    setHeaderValues(*h, "Shot", "Easting", {1});
+    setHeaderValues(*h, "Shot", "Northing", {1});
+    testing::internal::CaptureStdout();
+    Tools_Gather::computeOffsetAndAzimuth(h, true);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Tools_Gather::computeOffsetAndAzimuth NO COORDS"),
+              std::string::npos);
+    EXPECT_FALSE(h->headerExists("Trace", "Offset"));
+}

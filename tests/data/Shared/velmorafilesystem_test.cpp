@@ -182,6 +182,26 @@ TEST_F(VelmoraFileSystemTest, WholeFileSavesReplaceAndRangedSavesPatch)
     EXPECT_FALSE(fs().buffer_save_file(path("no/such/folder/x"), bufferOf("01"), true));
 }
 
+TEST_F(VelmoraFileSystemTest, RangesOfABufferSavedInPlace)
+{
+    const std::string p = path("cells.bin");
+    writeBytes(p, "01 02 03 04 05 06 07 08 09 0A");
+    // Buffer bytes 0-1 and 4 go to file positions 2-3 and 6; the rest stays.
+    const auto buffer = bufferOf("AA BB CC DD EE");
+    EXPECT_TRUE(fs().buffer_save_ranges(p, 2, buffer, {{0, 2}, {4, 1}}));
+    EXPECT_EQ(fileBytes(p), "01 02 AA BB 05 06 EE 08 09 0A");
+    EXPECT_TRUE(fs().buffer_save_ranges(p, 0, buffer, {}));
+
+    // A range past the buffer, or a missing file, writes nothing.
+    Reports reports;
+    EXPECT_FALSE(fs().buffer_save_ranges(p, 0, buffer, {{0, 1}, {4, 2}}));
+    EXPECT_FALSE(fs().buffer_save_ranges(path("missing.bin"), 0, buffer, {{0, 1}}));
+    EXPECT_FALSE(fs().buffer_save_ranges(p, 0, nullptr, {{0, 1}}));
+    EXPECT_EQ(reports.lines().size(), 2u);
+    EXPECT_EQ(fileBytes(p), "01 02 AA BB 05 06 EE 08 09 0A");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("missing.bin"))));
+}
+
 TEST_F(VelmoraFileSystemTest, NewFileAtAPositionIsReportedAndKeepsTheGapZero)
 {
     const std::string p = path("new.bin");
