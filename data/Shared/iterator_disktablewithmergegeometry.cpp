@@ -171,30 +171,44 @@ void Iterator_DiskTableWithMergeGeometry::checkStuff()
         marineDY = w.getDouble(r, m_colMarineDY);
     }
 
-    if (!ShotConnection->childExists(childShotID)) {
-        // The dataset and its connection disagree: nothing this walk writes
-        // could be trusted to reach the right shot.
-        std::cout << "Iterator_DiskTableWithMergeGeometry::checkStuff() err "
-                  << "ShotConnection->childExists(childShotID) == false) " << childShotID << std::endl;
-        std::cout << "Iterator_DiskTableWithMergeGeometry::checkStuff() err " << " Row " << Row << " childShotID "
-                  << childShotID << " ColShotID " << ColShotID << " MemoryTableRow " << MemoryTableRow
-                  << " Dataset->TraceTable_StartIndex " << Dataset->TraceTable_StartIndex << std::endl;
-        flush();
-        std::cout.flush();
-        std::exit(ErrorReporter::kExitCode);
-    }
-    ShotID = ShotConnection->childToParent(childShotID);
-    if (!m_stationConnection->childExists(childStationID)) {
-        // Reported once a walk; such traces are skipped.
-        if (!m_badStationReported) m_stationConnection->childToParent(childStationID);
-        m_badStationReported = true;
-        return;
-    }
-    StationID = m_stationConnection->childToParent(childStationID);
-
     const TomoInversion_Tables& g = *m_geometry;
-    m_shotRow = g.shot_row(ShotID);
-    m_stationRow = g.station_row(StationID);
+    // Traces come in runs of one shot (or station): the join of the last
+    // one is kept. The maps do not change during a walk.
+    if (!m_shotJoin.valid || m_shotJoin.child != childShotID) {
+        if (!ShotConnection->childExists(childShotID)) {
+            // The dataset and its connection disagree: nothing this walk
+            // writes could be trusted to reach the right shot.
+            std::cout << "Iterator_DiskTableWithMergeGeometry::checkStuff() err "
+                      << "ShotConnection->childExists(childShotID) == false) " << childShotID << std::endl;
+            std::cout << "Iterator_DiskTableWithMergeGeometry::checkStuff() err " << " Row " << Row
+                      << " childShotID " << childShotID << " ColShotID " << ColShotID << " MemoryTableRow "
+                      << MemoryTableRow << " Dataset->TraceTable_StartIndex " << Dataset->TraceTable_StartIndex
+                      << std::endl;
+            flush();
+            std::cout.flush();
+            std::exit(ErrorReporter::kExitCode);
+        }
+        m_shotJoin.child = childShotID;
+        m_shotJoin.parent = ShotConnection->childToParent(childShotID);
+        m_shotJoin.row = g.shot_row(m_shotJoin.parent);
+        m_shotJoin.valid = true;
+    }
+    if (!m_stationJoin.valid || m_stationJoin.child != childStationID) {
+        if (!m_stationConnection->childExists(childStationID)) {
+            // Reported once a walk; such traces are skipped.
+            if (!m_badStationReported) m_stationConnection->childToParent(childStationID);
+            m_badStationReported = true;
+            return;
+        }
+        m_stationJoin.child = childStationID;
+        m_stationJoin.parent = m_stationConnection->childToParent(childStationID);
+        m_stationJoin.row = g.station_row(m_stationJoin.parent);
+        m_stationJoin.valid = true;
+    }
+    ShotID = m_shotJoin.parent;
+    StationID = m_stationJoin.parent;
+    m_shotRow = m_shotJoin.row;
+    m_stationRow = m_stationJoin.row;
     if (m_shotRow < 0 || m_shotRow >= g.m_shotCount || m_stationRow < 0 || m_stationRow >= g.m_stationCount) return;
 
     Pick = kNoValue;

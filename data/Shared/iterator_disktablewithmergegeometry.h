@@ -169,6 +169,15 @@ public:
 private:
     // False when `col` is not a column of the window (reported once a walk).
     bool windowColumn(int32_t col);
+    // The merge ID and geometry row of the last child ID met on each side.
+    struct Join {
+        bool valid = false;
+        int32_t child = 0;
+        int32_t parent = 0;
+        int32_t row = 0;
+    };
+    Join m_shotJoin;
+    Join m_stationJoin;
     // Said once a walk, since they recur trace after trace.
     bool m_badStationReported = false;
     bool m_badColumnReported = false;
