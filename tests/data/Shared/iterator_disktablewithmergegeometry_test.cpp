@@ -450,6 +450,20 @@ TEST(IteratorDiskTableWithMergeGeometry, ChangedColumnsReachTheDiskTableWhenTheW
     EXPECT_EQ(survey.stored(Hdr::Pick_User, 0), -1.5f);
 }
 
+TEST(IteratorDiskTableWithMergeGeometry, AWindowThatCannotBeReadEndsTheWalk)
+{
+    Survey survey(std::vector<Trace>(5, Trace{1, 100}));
+    auto it = survey.iterator(2);
+    ASSERT_TRUE(it->next());
+    it->putFloat(it->Window->column_index(Hdr::Pick_User, -1), 3.5);
+    // The table loses its rows behind the walk's back: the next window
+    // comes back empty.
+    survey.dataset->m_traces->m_totalRows = 2;
+    ASSERT_TRUE(it->next());
+    EXPECT_FALSE(it->next());
+    EXPECT_EQ(survey.stored(Hdr::Pick_User, 0), 3.5f) << "the first window was written back before";
+}
+
 // The real window size over a table of a little more than one window: every
 // trace is joined, windows start at 0 and 1,000,000, the changed values of
 // both reach the disk, and each trace carries its refractor branch.
