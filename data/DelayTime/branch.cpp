@@ -5,6 +5,7 @@
 #include "data/Shared/errorreporter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Tarnwick {
 
@@ -14,6 +15,18 @@ const char* kSource = "data/DelayTime/branch";
 
 // Bytes of the fixed part of a location record.
 constexpr uint64_t kMinLocationBytes = 4 + 4 + 8 + 8;
+
+// The location defines a window for refractor n. A location read from a
+// record whose value arrays stop short of n defines none for it.
+bool flags(const BranchLocation* location, int32_t n)
+{
+    if (!location || !location->m_flags || !location->m_flags->get(n)) return false;
+    const auto holds = [n](const std::shared_ptr<Array_Float_1D>& a) {
+        return a && static_cast<uint64_t>(n) < a->length;
+    };
+    return holds(location->m_minOffset) && holds(location->m_maxOffset) && holds(location->m_velocity) &&
+           holds(location->m_delayTime);
+}
 
 // An array record of the given magic starts at the cursor.
 bool arrayAhead(Buffer& b, int32_t magic)
@@ -151,6 +164,64 @@ void Branch::serialize(const std::shared_ptr<Buffer>& buffer) const
     }
     b.putInt32(m_weighting);
     b.putDouble(m_scalar);
+}
+
+// ============================================================================
+// Branch: interpolation and refractor of an offset
+// ============================================================================
+
+bool Branch::interpolate(int32_t n, double x, double y)
+{
+    m_found = false;
+    if (n < 1 || n > kMaxRefractors) return false;
+    m_lastX = x;
+    m_lastY = y;
+    double weights = 1e-30;
+    double minOffset = 0.0;
+    double maxOffset = 0.0;
+    double velocity = 0.0;
+    double delayTime = 0.0;
+    const auto u = static_cast<uint64_t>(n);
+    for (const auto& location : m_list) {
+        if (!flags(location.get(), n) || !location->m_used) continue;
+        const double dx = x - location->m_x;
+        const double dy = y - location->m_y;
+        const double d = std::sqrt(dx * dx + 1e-20 + dy * dy);
+        const double w = m_scalar / (d + m_scalar);
+        const double w2 = w * w;
+        const double weight = std::max(m_weighting == 0 ? w2 : w2 * w2, 1e-12);
+        minOffset += weight * location->m_minOffset->m_data[u];
+        maxOffset += weight * location->m_maxOffset->m_data[u];
+        velocity += weight * location->m_velocity->m_data[u];
+        delayTime += weight * location->m_delayTime->m_data[u];
+        weights += weight;
+        m_found = true;
+    }
+    m_minOffset = minOffset / weights;
+    m_maxOffset = maxOffset / weights;
+    m_velocity = velocity / weights;
+    m_delayTime = delayTime / weights;
+    return m_found;
+}
+
+int32_t Branch::branch_find(double x, double y, double offset)
+{
+    const int32_t count = refractor_count();
+    for (int32_t n = 1; n <= count; ++n)
+        if (interpolate(n, x, y) && m_minOffset <= offset && offset <= m_maxOffset) return n;
+    return 0;
+}
+
+int32_t Branch::refractor_count() const
+{
+    int32_t count = 0;
+    for (int32_t n = 1; n <= kMaxRefractors; ++n) {
+        const bool flagged = std::any_of(m_list.begin(), m_list.end(),
+                                         [n](const std::shared_ptr<BranchLocation>& l) { return flags(l.get(), n); });
+        if (!flagged) break;
+        count = n;
+    }
+    return count;
 }
 
 }  // namespace Tarnwick

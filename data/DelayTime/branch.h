@@ -58,6 +58,22 @@ public:
     // Appends the branch record, version 1001.
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
 
+    // Inverse-distance interpolation of refractor n's window, velocity and
+    // delay time at (x, y) over the used locations that flag n, every one of
+    // them however far away, into the interpolation results. False when none
+    // contributed (the results are then 0); for n outside 1 .. 7 also false,
+    // and the previous results stay.
+    bool interpolate(int32_t n, double x, double y);
+    // The first refractor 1 .. refractor_count() whose interpolated window at
+    // (x, y) holds the offset (both ends included); 0 when none does. Callers
+    // pass the midpoint between shot and receiver.
+    int32_t branch_find(double x, double y, double offset);
+    // The largest n (0 .. 7) such that each of the refractors 1 .. n is
+    // flagged by some location, used or not.
+    int32_t refractor_count() const;
+
+    static constexpr int32_t kMaxRefractors = 7;
+
     static constexpr int32_t kMagic = 3454309;
     static constexpr int32_t kVersion = 1001;
 

@@ -263,6 +263,16 @@ bool DiskArray_Buffer::write_run(int64_t firstRow, const void* values, int64_t n
     return true;
 }
 
+bool DiskArray_Buffer::read_run(int64_t firstRow, int64_t n, const std::shared_ptr<Buffer>& into)
+{
+    if (!m_ok || firstRow < 0 || n <= 0 || !into || into->length() < static_cast<uint64_t>(n * kElementBytes))
+        return false;
+    if (firstRow + n > file_rows()) return false;
+    save_buffer_if_dirty();
+    return fs().buffer_read_fill_buffer(m_file, static_cast<uint64_t>(kHeaderBytes + kElementBytes * firstRow),
+                                        static_cast<uint64_t>(n * kElementBytes), into);
+}
+
 void DiskArray_Buffer::save_buffer_if_dirty()
 {
     if (!m_dirty || !m_window || m_first_row < 0) return;
@@ -663,6 +673,16 @@ void DiskArray_Table::table(std::shared_ptr<Table> out, const std::vector<int64_
     const int32_t killedIndex = includeKilled ? kMissing : index_of(Hdr::Killed);
     DiskArray_Buffer* killed = column_at(killedIndex);
 
+    // A run of consecutive rows (the sequential forms) is read from each
+    // column file in long pieces rather than window by window.
+    const bool run = !rows.empty() && row_ok(rows.front()) && row_ok(rows.back()) &&
+                     rows.back() - rows.front() + 1 == static_cast<int64_t>(rows.size()) &&
+                     std::is_sorted(rows.begin(), rows.end());
+    if (run) {
+        table_run(*out, rows.front(), static_cast<int64_t>(rows.size()), selected, killed, counter);
+        m_table_all_columns = true;
+        return;
+    }
     for (const int64_t row : rows) {
         if (!row_ok(row)) continue;
         if (killed && killed->get_int(row) != 0) continue;
@@ -676,6 +696,64 @@ void DiskArray_Table::table(std::shared_ptr<Table> out, const std::vector<int64_
         }
     }
     m_table_all_columns = true;
+}
+
+void DiskArray_Table::table_run(Table& out, int64_t first, int64_t count,
+                                const std::vector<DiskArray_Buffer*>& selected, DiskArray_Buffer* killed,
+                                int32_t counter)
+{
+    constexpr int64_t kPieceRows = 25 * DiskArray_Buffer::kWindowRows;
+    const auto pieceBytes = static_cast<uint64_t>(std::min(count, kPieceRows) * DiskArray_Buffer::kElementBytes);
+    // One piece per column; a column whose file cannot give it whole (a
+    // column added after the rows) is read cell by cell.
+    // Room for every row at once, rather than growth by quarters.
+    for (int32_t col = 0; col < out.column_count(); ++col) {
+        IColumn* c = out.column_at(col).get();
+        const auto rows = static_cast<uint64_t>(out.row_count() + count);
+        if (auto* i = dynamic_cast<Column_Int32*>(c)) i->reserve(rows);
+        else if (auto* f = dynamic_cast<Column_Float*>(c)) f->reserve(rows);
+        else if (auto* l = dynamic_cast<Column_Int64*>(c)) l->reserve(rows);
+        else if (auto* d = dynamic_cast<Column_Double*>(c)) d->reserve(rows);
+    }
+    std::vector<std::shared_ptr<Buffer>> pieces(selected.size());
+    for (auto& p : pieces) p = std::make_shared<Buffer>(pieceBytes);
+    auto killedPiece = std::make_shared<Buffer>(pieceBytes);
+    std::vector<char> whole(selected.size());
+    for (int64_t start = first; start < first + count; start += kPieceRows) {
+        const int64_t n = std::min(kPieceRows, first + count - start);
+        for (size_t c = 0; c < selected.size(); ++c) whole[c] = selected[c]->read_run(start, n, pieces[c]);
+        const bool killedWhole = killed && killed->read_run(start, n, killedPiece);
+        const auto* killedCells = reinterpret_cast<const uint8_t*>(killedPiece->data());
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t row = start + i;
+            if (killed) {
+                int32_t k = 0;
+                if (killedWhole && killed->is_int()) std::memcpy(&k, killedCells + 4 * i, 4);
+                else k = killed->get_int(row);
+                if (k != 0) continue;
+            }
+            const auto u = static_cast<uint64_t>(out.addRow());
+            out.putInt64(u, counter, row);
+            for (size_t c = 0; c < selected.size(); ++c) {
+                DiskArray_Buffer& b = *selected[c];
+                if (!whole[c]) {
+                    if (b.is_int()) out.putInt32(u, b.m_target, b.get_int(row));
+                    else out.putFloat(u, b.m_target, b.get_float(row));
+                    continue;
+                }
+                const uint8_t* cell = reinterpret_cast<const uint8_t*>(pieces[c]->data()) + 4 * i;
+                if (b.is_int()) {
+                    int32_t v;
+                    std::memcpy(&v, cell, 4);
+                    out.putInt32(u, b.m_target, v);
+                } else {
+                    float v;
+                    std::memcpy(&v, cell, 4);
+                    out.putFloat(u, b.m_target, v);
+                }
+            }
+        }
+    }
 }
 
 std::shared_ptr<Table> DiskArray_Table::table_sequential(int64_t startRow, int64_t count, bool includeKilled,

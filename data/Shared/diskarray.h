@@ -70,6 +70,10 @@ public:
     bool write_run(int64_t firstRow, const void* values, int64_t n);
     // Rows the file holds.
     int64_t file_rows() const;
+    // n cells from firstRow on straight from the file, in one read, into the
+    // buffer (4-byte values of the element type; a changed window is saved
+    // first). False when the file does not hold them all or cannot be read.
+    bool read_run(int64_t firstRow, int64_t n, const std::shared_ptr<Buffer>& into);
 
     static constexpr int32_t kMagic = 645522;
     static constexpr int32_t kElementInt = 1;
@@ -183,6 +187,10 @@ private:
                                                                        : nullptr;
     }
     bool row_ok(int64_t row) const { return row >= 0 && row < m_totalRows; }
+    // The table form of the consecutive rows first .. first + count - 1, all
+    // inside the table.
+    void table_run(Table& out, int64_t first, int64_t count, const std::vector<DiskArray_Buffer*>& selected,
+                   DiskArray_Buffer* killed, int32_t counter);
     int32_t index_of(const std::string& name) const;
 
     // Names whose files are not column files: never opened again.

@@ -35,26 +35,25 @@ bool Iterator_GeometryTable::next()
     const GeometryTable& g = *m_geometry;
     // The view reports every read of a missing key or elevation column; a
     // table without them is ordinary here, so those read -9999 silently.
-    const auto intOr = [&](int32_t col, int32_t (GeometryTable::*get)(int32_t) const) {
-        return col >= 0 ? (g.*get)(Row) : GeometryTable::kInvalidInt;
-    };
-    m_id = intOr(g.m_colID, &GeometryTable::id);
-    m_lineNumber = intOr(g.m_colLineNumber, &GeometryTable::line_number);
-    m_pointNumber = intOr(g.m_colPointNumber, &GeometryTable::point_number);
-    m_pointIndex = intOr(g.m_colPointIndex, &GeometryTable::point_index);
+    m_id = g.int_or_invalid(Row, g.m_colID);
+    m_lineNumber = g.int_or_invalid(Row, g.m_colLineNumber);
+    m_pointNumber = g.int_or_invalid(Row, g.m_colPointNumber);
+    m_pointIndex = g.int_or_invalid(Row, g.m_colPointIndex);
     m_easting = g.easting(Row);
     m_northing = g.northing(Row);
-    m_elevation = g.m_colElevation >= 0 ? g.elevation(Row) : GeometryTable::kInvalid;
+    m_elevation = g.double_or_invalid(Row, g.m_colElevation);
     m_depth = g.depth(Row);
     m_uphole = g.uphole(Row);
     m_waterDepth = g.water_depth(Row);
     if (m_grid) {
         const ModelGrid& grid = *m_grid;
-        const double dx = m_easting - grid.originX();
-        const double dy = m_northing - grid.originY();
-        const double s = grid.nodeSpacingH();
-        m_nodeI = truncate_index((dx * grid.cosAngle() + dy * grid.sinAngle()) / s + 0.5);
-        m_nodeJ = truncate_index((dy * grid.cosAngle() - dx * grid.sinAngle()) / s + 0.5);
+        double fx = 0.0;
+        double fy = 0.0;
+        grid.fractional(m_easting, m_northing, fx, fy);
+        // Truncation toward zero, as the grid's own nearest node: a point up
+        // to 1.5 spacings before the origin still lands on node 0.
+        m_nodeI = truncate_index(fx + 0.5);
+        m_nodeJ = truncate_index(fy + 0.5);
         m_insideGrid =
             m_nodeI >= 0 && m_nodeI < grid.nodeCountX() && m_nodeJ >= 0 && m_nodeJ < grid.nodeCountY();
     }

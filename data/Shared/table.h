@@ -698,6 +698,14 @@ public:
     int32_t line_number(int32_t row) const;
     int32_t point_number(int32_t row) const;
     int32_t point_index(int32_t row) const;
+    // A cell as the getters read it, but -9999 without a report for a missing
+    // column or a row outside the view: for loops over many rows, where a
+    // table without the column is ordinary.
+    int32_t int_or_invalid(int32_t row, int32_t col) const
+    {
+        return valid(row, col) ? m_table->getInt32(static_cast<uint64_t>(row), col) : kInvalidInt;
+    }
+    double double_or_invalid(int32_t row, int32_t col) const { return doubleOr(row, col, kInvalid); }
     // Distance from the initial position ("Easting_Initial",
     // "Northing_Initial"); 0 without them.
     double distance_moved(int32_t row) const;

@@ -213,6 +213,18 @@ TEST(ConnectionTable, DamagedRecordsLeaveTheTableAsItWas)
 // Conversions
 // ---------------------------------------------------------------------------
 
+TEST(ConnectionTable, ChildIDLookups)
+{
+    const auto t = recordTable();
+    EXPECT_TRUE(t->childExists(6));
+    EXPECT_FALSE(t->childExists(1000)) << "a merge ID is no child ID";
+    Reports reports;
+    EXPECT_EQ(t->childToParent(6), 1001);
+    EXPECT_TRUE(reports.messages().empty());
+    EXPECT_EQ(t->childToParent(7), -9999);
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Bad parent ID"});
+}
+
 TEST(ConnectionTable, GatherConversionKeepsUnknownIDsAndReportsThemOnce)
 {
     auto shots = recordTable();

@@ -275,3 +275,34 @@ TEST(DiskArray, ColumnSelectionServesOneCall)
 }
 
 }  // namespace
+
+// Consecutive rows are read from the column files in long pieces: they must
+// see cells not yet saved, and a column whose file is shorter than the table
+// (added after the rows) still gives its missing values.
+TEST(DiskArray, SequentialRunsSeeUnsavedCellsAndShortColumns)
+{
+    QTemporaryDir dir;
+    const std::string path = tempPath(dir, "t");
+    buildTraces(path);
+    DiskArray_Table t(path);
+    t.putFloat(8, t.column_find("Pick_User"), 7.25f);
+    t.putInt32(2, t.column_find("Killed"), 1);
+    const int32_t added = t.column_add("Static", DiskType::Float);
+    ASSERT_GE(added, 0);
+    EXPECT_EQ(t.m_columns[static_cast<size_t>(added)]->file_rows(), 0);
+
+    auto out = std::make_shared<Table>("Trace", 0);
+    t.table_sequential(out, 0, 10, 1, true, false);
+    std::vector<int64_t> counters;
+    std::vector<float> picks;
+    std::vector<float> statics;
+    for (int64_t r = 0; r < out->row_count(); ++r) {
+        const auto u = static_cast<uint64_t>(r);
+        counters.push_back(out->getInt64(u, out->column_index("Counter", -1)));
+        picks.push_back(out->getFloat(u, out->column_index("Pick_User", -1)));
+        statics.push_back(out->getFloat(u, out->column_index("Static", -1)));
+    }
+    EXPECT_EQ(counters, (std::vector<int64_t>{0, 1, 3, 5, 6, 7, 8, 9})) << "rows 2 and 4 killed";
+    EXPECT_EQ(picks, (std::vector<float>{0.5f, 10.5f, 30.5f, 50.5f, 60.5f, 70.5f, 7.25f, 90.5f}));
+    EXPECT_EQ(statics, std::vector<float>(8, -9999.0f));
+}

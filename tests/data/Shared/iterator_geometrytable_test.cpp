@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace Tarnwick;
@@ -78,4 +79,13 @@ TEST(IteratorGeometryTable, GridNodesRoundHalfUp)
         EXPECT_EQ(it.m_nodeJ, 0);
         EXPECT_EQ(it.m_insideGrid, c.inside) << c.easting;
     }
+
+    // A grid turned a quarter turn: its X axis points north.
+    grid->setup(100, 0, 10, M_PI / 2, 5, 5);
+    Iterator_GeometryTable turned(stations({86}, {0}), grid);
+    turned.m_table->putDouble(0, turned.m_geometry->m_colNorthing, 14);
+    ASSERT_TRUE(turned.next());
+    EXPECT_EQ(turned.m_nodeI, 1);
+    EXPECT_EQ(turned.m_nodeJ, 1);
+    EXPECT_TRUE(turned.m_insideGrid);
 }
