@@ -455,13 +455,23 @@ std::shared_ptr<DataStore> DataStore::tree_get(const std::string& key)
 
 bool DataStore::tree_exists(const std::string& key) const { return m_trees.count(key) != 0; }
 
-std::vector<std::string> DataStore::tree_keys() const
+namespace {
+
+template <typename Map>
+std::vector<std::string> keysOf(const Map& map)
 {
     std::vector<std::string> keys;
-    keys.reserve(m_trees.size());
-    for (const auto& entry : m_trees) keys.push_back(entry.first);
+    keys.reserve(map.size());
+    for (const auto& entry : map) keys.push_back(entry.first);
     return keys;
 }
+
+}  // namespace
+
+std::vector<std::string> DataStore::tree_keys() const { return keysOf(m_trees); }
+std::vector<std::string> DataStore::value_keys() const { return keysOf(m_values); }
+std::vector<std::string> DataStore::stringList_keys() const { return keysOf(m_stringLists); }
+std::vector<std::string> DataStore::buffer_keys() const { return keysOf(m_buffers); }
 
 // ---- buffers ----------------------------------------------------------------------------
 

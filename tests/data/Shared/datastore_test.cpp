@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -170,6 +169,11 @@ TEST(DataStore, ChildrenAndBuffersAreSharedNotCopied)
     EXPECT_EQ(s.tree_keys(), std::vector<std::string>{"c"});
 
     auto b = s.buffer_get("b");
+    s.value_set("v", "1");
+    s.stringList_set("l", {"x"});
+    EXPECT_EQ(s.buffer_keys(), std::vector<std::string>{"b"});
+    EXPECT_EQ(s.value_keys(), std::vector<std::string>{"v"});
+    EXPECT_EQ(s.stringList_keys(), std::vector<std::string>{"l"});
     EXPECT_EQ(b->length(), 4u);
     EXPECT_TRUE(s.buffer_exists("b"));
     b->m_position = 3;
