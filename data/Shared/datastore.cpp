@@ -517,16 +517,13 @@ std::shared_ptr<Buffer> recordOf(const T& object)
     return buffer;
 }
 
-// The object read from a stored entry at its start; the entry's cursor, which
-// marks the bytes a save writes, is put back afterwards.
+// The object read from a copy of a stored entry, from its start. A reader
+// moves the cursor (which marks the bytes a save writes) and grows a buffer
+// it reads past; the entry itself stays as it was.
 template <typename T>
-std::shared_ptr<T> readKeepingCursor(const std::shared_ptr<Buffer>& stored)
+std::shared_ptr<T> readCopyOf(const std::shared_ptr<Buffer>& stored)
 {
-    const uint64_t cursor = stored->m_position;
-    stored->m_position = 0;
-    auto object = std::make_shared<T>(stored);
-    stored->m_position = cursor;
-    return object;
+    return std::make_shared<T>(stored->clone(false));
 }
 
 }  // namespace
@@ -539,7 +536,7 @@ std::shared_ptr<Buffer> DataStore::storedBuffer(const std::string& key) const
 
 std::shared_ptr<Array_Bool_2D> DataStore::arrayBool2D_get(const std::string& key)
 {
-    if (const auto stored = storedBuffer(key)) return readKeepingCursor<Array_Bool_2D>(stored);
+    if (const auto stored = storedBuffer(key)) return readCopyOf<Array_Bool_2D>(stored);
     return std::make_shared<Array_Bool_2D>(buffer_get(key));
 }
 
@@ -550,7 +547,7 @@ void DataStore::arrayBool2D_set(const std::string& key, const std::shared_ptr<Ar
 
 std::shared_ptr<Array_Double_1D> DataStore::arrayDouble1D_get(const std::string& key)
 {
-    if (const auto stored = storedBuffer(key)) return readKeepingCursor<Array_Double_1D>(stored);
+    if (const auto stored = storedBuffer(key)) return readCopyOf<Array_Double_1D>(stored);
     return std::make_shared<Array_Double_1D>(buffer_get(key));
 }
 
@@ -561,7 +558,7 @@ void DataStore::arrayDouble1D_set(const std::string& key, const std::shared_ptr<
 
 std::shared_ptr<Array_Double_2D> DataStore::arrayDouble2D_get(const std::string& key)
 {
-    if (const auto stored = storedBuffer(key)) return readKeepingCursor<Array_Double_2D>(stored);
+    if (const auto stored = storedBuffer(key)) return readCopyOf<Array_Double_2D>(stored);
     return std::make_shared<Array_Double_2D>(buffer_get(key));
 }
 
@@ -572,7 +569,7 @@ void DataStore::arrayDouble2D_set(const std::string& key, const std::shared_ptr<
 
 std::shared_ptr<Array_I32_1D> DataStore::arrayI32_1D_get(const std::string& key)
 {
-    if (const auto stored = storedBuffer(key)) return readKeepingCursor<Array_I32_1D>(stored);
+    if (const auto stored = storedBuffer(key)) return readCopyOf<Array_I32_1D>(stored);
     return std::make_shared<Array_I32_1D>(buffer_get(key));
 }
 
@@ -585,7 +582,7 @@ std::shared_ptr<Bounds> DataStore::bounds_get(const std::string& key)
 {
     const auto stored = storedBuffer(key);
     if (!stored) return std::make_shared<Bounds>();
-    return readKeepingCursor<Bounds>(stored);
+    return readCopyOf<Bounds>(stored);
 }
 
 void DataStore::bounds_set(const std::string& key, const std::shared_ptr<Bounds>& bounds)
@@ -597,7 +594,7 @@ std::shared_ptr<Line> DataStore::line_get(const std::string& key)
 {
     const auto stored = storedBuffer(key);
     if (!stored) return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
-    return readKeepingCursor<Line>(stored);
+    return readCopyOf<Line>(stored);
 }
 
 void DataStore::line_set(const std::string& key, const std::shared_ptr<Line>& line)
@@ -609,7 +606,7 @@ std::shared_ptr<Polygon> DataStore::polygon_get(const std::string& key)
 {
     const auto stored = storedBuffer(key);
     if (!stored) return std::make_shared<Polygon>();
-    return readKeepingCursor<Polygon>(stored);
+    return readCopyOf<Polygon>(stored);
 }
 
 void DataStore::polygon_set(const std::string& key, const std::shared_ptr<Polygon>& polygon)
@@ -621,7 +618,7 @@ std::shared_ptr<Table> DataStore::table_get(const std::string& key)
 {
     const auto stored = storedBuffer(key);
     if (!stored) return std::make_shared<Table>("NoName", 0);
-    return readKeepingCursor<Table>(stored);
+    return readCopyOf<Table>(stored);
 }
 
 void DataStore::table_set(const std::string& key, const std::shared_ptr<Table>& table)
@@ -633,7 +630,7 @@ std::shared_ptr<MoveoutTrendData> DataStore::moveoutTrend_get(const std::string&
 {
     const auto stored = storedBuffer(key);
     if (!stored) return std::make_shared<MoveoutTrendData>();
-    return readKeepingCursor<MoveoutTrendData>(stored);
+    return readCopyOf<MoveoutTrendData>(stored);
 }
 
 void DataStore::moveoutTrend_set(const std::string& key, const std::shared_ptr<MoveoutTrendData>& trend)
