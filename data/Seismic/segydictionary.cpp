@@ -143,6 +143,10 @@ SegyDictionaryEntry::SegyDictionaryEntry(const std::string& line, bool reportBad
     if (line.size() < 10 || line[0] == '#') return;
     std::vector<std::string> fields;
     string_split(line, fields);
+    // A first field that begins with "#" (after blanks, or after empty fields
+    // that are dropped) would be written back as a comment line: such a line
+    // is a comment already, so that no save loses an entry it read.
+    if (!fields.empty() && !fields[0].empty() && fields[0][0] == '#') return;
     int32_t offset = 0;
     int32_t scalar = 0;
     double defaultValue = 0.0;

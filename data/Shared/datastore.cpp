@@ -471,13 +471,23 @@ std::shared_ptr<DataStore> DataStore::tree_get(const std::string& key)
 
 bool DataStore::tree_exists(const std::string& key) const { return m_trees.count(key) != 0; }
 
-std::vector<std::string> DataStore::tree_keys() const
+namespace {
+
+template <typename Map>
+std::vector<std::string> keysOf(const Map& map)
 {
     std::vector<std::string> keys;
-    keys.reserve(m_trees.size());
-    for (const auto& entry : m_trees) keys.push_back(entry.first);
+    keys.reserve(map.size());
+    for (const auto& entry : map) keys.push_back(entry.first);
     return keys;
 }
+
+}  // namespace
+
+std::vector<std::string> DataStore::tree_keys() const { return keysOf(m_trees); }
+std::vector<std::string> DataStore::value_keys() const { return keysOf(m_values); }
+std::vector<std::string> DataStore::stringList_keys() const { return keysOf(m_stringLists); }
+std::vector<std::string> DataStore::buffer_keys() const { return keysOf(m_buffers); }
 
 // ---- buffers ----------------------------------------------------------------------------
 
@@ -523,16 +533,13 @@ std::shared_ptr<Buffer> recordOf(const T& object)
     return buffer;
 }
 
-// The object read from a stored entry at its start; the entry's cursor, which
-// marks the bytes a save writes, is put back afterwards.
+// The object read from a copy of a stored entry, from its start. A reader
+// moves the cursor (which marks the bytes a save writes) and grows a buffer
+// it reads past; the entry itself stays as it was.
 template <typename T>
-std::shared_ptr<T> readKeepingCursor(const std::shared_ptr<Buffer>& stored)
+std::shared_ptr<T> readCopyOf(const std::shared_ptr<Buffer>& stored)
 {
-    const uint64_t cursor = stored->m_position;
-    stored->m_position = 0;
-    auto object = std::make_shared<T>(stored);
-    stored->m_position = cursor;
-    return object;
+    return std::make_shared<T>(stored->clone(false));
 }
 
 }  // namespace
@@ -545,7 +552,7 @@ std::shared_ptr<Buffer> DataStore::storedBuffer(const std::string& key) const
 
 std::shared_ptr<Array_Bool_2D> DataStore::arrayBool2D_get(const std::string& key)
 {
-    if (const auto stored = storedBuffer(key)) return readKeepingCursor<Array_Bool_2D>(stored);
+    if (const auto stored = storedBuffer(key)) return readCopyOf<Array_Bool_2D>(stored);
     return std::make_shared<Array_Bool_2D>(buffer_get(key));
 }
 
@@ -556,7 +563,7 @@ void DataStore::arrayBool2D_set(const std::string& key, const std::shared_ptr<Ar
 
 std::shared_ptr<Array_Double_1D> DataStore::arrayDouble1D_get(const std::string& key)
 {
-    if (const auto stored = storedBuffer(key)) return readKeepingCursor<Array_Double_1D>(stored);
+    if (const auto stored = storedBuffer(key)) return readCopyOf<Array_Double_1D>(stored);
     return std::make_shared<Array_Double_1D>(buffer_get(key));
 }
 
@@ -567,7 +574,7 @@ void DataStore::arrayDouble1D_set(const std::string& key, const std::shared_ptr<
 
 std::shared_ptr<Array_Double_2D> DataStore::arrayDouble2D_get(const std::string& key)
 {
-    if (const auto stored = storedBuffer(key)) return readKeepingCursor<Array_Double_2D>(stored);
+    if (const auto stored = storedBuffer(key)) return readCopyOf<Array_Double_2D>(stored);
     return std::make_shared<Array_Double_2D>(buffer_get(key));
 }
 
@@ -578,7 +585,7 @@ void DataStore::arrayDouble2D_set(const std::string& key, const std::shared_ptr<
 
 std::shared_ptr<Array_I32_1D> DataStore::arrayI32_1D_get(const std::string& key)
 {
-    if (const auto stored = storedBuffer(key)) return readKeepingCursor<Array_I32_1D>(stored);
+    if (const auto stored = storedBuffer(key)) return readCopyOf<Array_I32_1D>(stored);
     return std::make_shared<Array_I32_1D>(buffer_get(key));
 }
 
@@ -591,7 +598,7 @@ std::shared_ptr<Bounds> DataStore::bounds_get(const std::string& key)
 {
     const auto stored = storedBuffer(key);
     if (!stored) return std::make_shared<Bounds>();
-    return readKeepingCursor<Bounds>(stored);
+    return readCopyOf<Bounds>(stored);
 }
 
 void DataStore::bounds_set(const std::string& key, const std::shared_ptr<Bounds>& bounds)
@@ -603,7 +610,7 @@ std::shared_ptr<Line> DataStore::line_get(const std::string& key)
 {
     const auto stored = storedBuffer(key);
     if (!stored) return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
-    return readKeepingCursor<Line>(stored);
+    return readCopyOf<Line>(stored);
 }
 
 void DataStore::line_set(const std::string& key, const std::shared_ptr<Line>& line)
@@ -615,7 +622,7 @@ std::shared_ptr<Polygon> DataStore::polygon_get(const std::string& key)
 {
     const auto stored = storedBuffer(key);
     if (!stored) return std::make_shared<Polygon>();
-    return readKeepingCursor<Polygon>(stored);
+    return readCopyOf<Polygon>(stored);
 }
 
 void DataStore::polygon_set(const std::string& key, const std::shared_ptr<Polygon>& polygon)
@@ -627,7 +634,7 @@ std::shared_ptr<Table> DataStore::table_get(const std::string& key)
 {
     const auto stored = storedBuffer(key);
     if (!stored) return std::make_shared<Table>("NoName", 0);
-    return readKeepingCursor<Table>(stored);
+    return readCopyOf<Table>(stored);
 }
 
 void DataStore::table_set(const std::string& key, const std::shared_ptr<Table>& table)
@@ -639,7 +646,7 @@ std::shared_ptr<MoveoutTrendData> DataStore::moveoutTrend_get(const std::string&
 {
     const auto stored = storedBuffer(key);
     if (!stored) return std::make_shared<MoveoutTrendData>();
-    return readKeepingCursor<MoveoutTrendData>(stored);
+    return readCopyOf<MoveoutTrendData>(stored);
 }
 
 void DataStore::moveoutTrend_set(const std::string& key, const std::shared_ptr<MoveoutTrendData>& trend)

@@ -76,11 +76,14 @@ public:
     int32_t value_get_int_clamped(const std::string& key, int32_t defaultValue, int32_t minimum, int32_t maximum);
     double value_get_double_clamped(const std::string& key, double defaultValue, double minimum, double maximum);
     bool value_exists(const std::string& key) const;
+    // The keys of each section, in key order.
+    std::vector<std::string> value_keys() const;
 
     // ---- string lists ----------------------------------------------------------
     void stringList_set(const std::string& key, const std::vector<std::string>& list);
     std::vector<std::string> stringList_get(const std::string& key);
     bool stringList_exists(const std::string& key) const;
+    std::vector<std::string> stringList_keys() const;
 
     // ---- child records -----------------------------------------------------------
     void tree_set(const std::string& key, const std::shared_ptr<DataStore>& tree);
@@ -94,6 +97,7 @@ public:
     // new 4-byte buffer.
     std::shared_ptr<Buffer> buffer_get(const std::string& key);
     bool buffer_exists(const std::string& key) const;
+    std::vector<std::string> buffer_keys() const;
     void buffer_remove(const std::string& key);
 
     // ---- stored objects ------------------------------------------------------

@@ -99,6 +99,12 @@ void ErrorReporter::resetCount()
     m_count = 0;
 }
 
+void ErrorReporter::forgetLines()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lines.clear();
+}
+
 void ErrorReporter::setErrorFilePath(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -29,6 +29,10 @@ public:
     // Starts the count again; test programs call it before each test so that
     // one program can run many tests that report on purpose.
     void resetCount();
+    // Empties the in-memory copy of the reported lines, which otherwise grows
+    // with every report; for programs that run millions of readings in one
+    // process (the fuzz targets).
+    void forgetLines();
 
     // A function the process runs once, just before the reporter ends it at the
     // limit (the job launcher sends the job's failed status with it). It runs

@@ -217,29 +217,34 @@ void first_stages(float* re, float* im, int len, float dir, float c)
 // 8-point transform. So each tile is loaded as eight row vectors, transformed
 // down the rows, transposed and stored as the rows rev(l) of its target tile.
 
-typedef int V8i __attribute__((vector_size(32)));
+// Lanes picked from two vectors by constant lane numbers (0-7 the first, 8-15
+// the second), in the one form GCC (from 12) and clang both know; both compile
+// it to unpack and permute instructions.
+inline V8 lo2(V8 a, V8 b) { return __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13); }
+inline V8 hi2(V8 a, V8 b) { return __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15); }
+inline V8 lo4(V8 a, V8 b) { return __builtin_shufflevector(a, b, 0, 1, 8, 9, 4, 5, 12, 13); }
+inline V8 hi4(V8 a, V8 b) { return __builtin_shufflevector(a, b, 2, 3, 10, 11, 6, 7, 14, 15); }
+inline V8 lo8(V8 a, V8 b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11); }
+inline V8 hi8(V8 a, V8 b) { return __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15); }
 
 inline void transpose8(V8* r)
 {
-    const V8i lo2 = {0, 8, 1, 9, 4, 12, 5, 13}, hi2 = {2, 10, 3, 11, 6, 14, 7, 15};
-    const V8i lo4 = {0, 1, 8, 9, 4, 5, 12, 13}, hi4 = {2, 3, 10, 11, 6, 7, 14, 15};
-    const V8i lo8 = {0, 1, 2, 3, 8, 9, 10, 11}, hi8 = {4, 5, 6, 7, 12, 13, 14, 15};
-    const V8 t0 = __builtin_shuffle(r[0], r[1], lo2), t1 = __builtin_shuffle(r[0], r[1], hi2);
-    const V8 t2 = __builtin_shuffle(r[2], r[3], lo2), t3 = __builtin_shuffle(r[2], r[3], hi2);
-    const V8 t4 = __builtin_shuffle(r[4], r[5], lo2), t5 = __builtin_shuffle(r[4], r[5], hi2);
-    const V8 t6 = __builtin_shuffle(r[6], r[7], lo2), t7 = __builtin_shuffle(r[6], r[7], hi2);
-    const V8 u0 = __builtin_shuffle(t0, t2, lo4), u1 = __builtin_shuffle(t0, t2, hi4);
-    const V8 u2 = __builtin_shuffle(t1, t3, lo4), u3 = __builtin_shuffle(t1, t3, hi4);
-    const V8 u4 = __builtin_shuffle(t4, t6, lo4), u5 = __builtin_shuffle(t4, t6, hi4);
-    const V8 u6 = __builtin_shuffle(t5, t7, lo4), u7 = __builtin_shuffle(t5, t7, hi4);
-    r[0] = __builtin_shuffle(u0, u4, lo8);
-    r[4] = __builtin_shuffle(u0, u4, hi8);
-    r[1] = __builtin_shuffle(u1, u5, lo8);
-    r[5] = __builtin_shuffle(u1, u5, hi8);
-    r[2] = __builtin_shuffle(u2, u6, lo8);
-    r[6] = __builtin_shuffle(u2, u6, hi8);
-    r[3] = __builtin_shuffle(u3, u7, lo8);
-    r[7] = __builtin_shuffle(u3, u7, hi8);
+    const V8 t0 = lo2(r[0], r[1]), t1 = hi2(r[0], r[1]);
+    const V8 t2 = lo2(r[2], r[3]), t3 = hi2(r[2], r[3]);
+    const V8 t4 = lo2(r[4], r[5]), t5 = hi2(r[4], r[5]);
+    const V8 t6 = lo2(r[6], r[7]), t7 = hi2(r[6], r[7]);
+    const V8 u0 = lo4(t0, t2), u1 = hi4(t0, t2);
+    const V8 u2 = lo4(t1, t3), u3 = hi4(t1, t3);
+    const V8 u4 = lo4(t4, t6), u5 = hi4(t4, t6);
+    const V8 u6 = lo4(t5, t7), u7 = hi4(t5, t7);
+    r[0] = lo8(u0, u4);
+    r[4] = hi8(u0, u4);
+    r[1] = lo8(u1, u5);
+    r[5] = hi8(u1, u5);
+    r[2] = lo8(u2, u6);
+    r[6] = hi8(u2, u6);
+    r[3] = lo8(u3, u7);
+    r[7] = hi8(u3, u7);
 }
 
 // 8-point transforms down the lanes: y_k = c sum_t x_t exp(i dir 2 pi t k / 8).

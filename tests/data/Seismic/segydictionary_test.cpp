@@ -51,6 +51,9 @@ TEST(SegyDictionaryEntry, DataLinesAreTakenSkippedOrRejected)
     const LineCase cases[] = {
         {"123456789", false, false},                                  // 9 characters
         {"# Shot, Easting, 73, Int32, Float64, None, 0, yes, 0, cwdeg", false, false},
+        // a first field beginning with "#" would be saved as a comment: it is one
+        {" \t#Shot, Easting, 73, Int32, Float64, None, 0, yes, 0, cwdeg", false, false},
+        {", #Shot, Easting, 73, Int32, Float64, None, 0, yes, 0, cwdeg", false, false},
         {"a,b,1,d,e,f,1,h,1,j", true, false},                        // ten one-letter fields, 19 characters
         {"Shot,Easting,73,Int32,Float64,None,0,yes,,cwdeg", false, true},  // an empty field: nine remain
         {"Shot, Easting, 73, Int32, Float64, None, 0, yes, 0, cwdeg, extra", false, true},

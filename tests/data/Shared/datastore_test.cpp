@@ -170,6 +170,11 @@ TEST(DataStore, ChildrenAndBuffersAreSharedNotCopied)
     EXPECT_EQ(s.tree_keys(), std::vector<std::string>{"c"});
 
     auto b = s.buffer_get("b");
+    s.value_set("v", "1");
+    s.stringList_set("l", {"x"});
+    EXPECT_EQ(s.buffer_keys(), std::vector<std::string>{"b"});
+    EXPECT_EQ(s.value_keys(), std::vector<std::string>{"v"});
+    EXPECT_EQ(s.stringList_keys(), std::vector<std::string>{"l"});
     EXPECT_EQ(b->length(), 4u);
     EXPECT_TRUE(s.buffer_exists("b"));
     b->m_position = 3;
@@ -787,6 +792,34 @@ TEST(DataStoreObjects, MissingKeysAndMissingObjects)
     const auto badKey = reportsDuring([&] { s.line_set("", std::make_shared<Line>(0, 0, 1, 1)); });
     ASSERT_EQ(badKey.size(), 1u);
     EXPECT_NE(badKey[0].find("MESSAGE bad key"), std::string::npos);
+}
+
+TEST(DataStoreObjects, ReadingAShortEntryLeavesWhatASaveWrites)
+{
+    // Readers grow a buffer they read past (the bytes there read as zeros):
+    // the stored entry itself must not grow.
+    const std::pair<const char*, std::function<void(DataStore&)>> getters[] = {
+        {"arrayBool2D", [](DataStore& s) { s.arrayBool2D_get("e"); }},
+        {"arrayDouble1D", [](DataStore& s) { s.arrayDouble1D_get("e"); }},
+        {"arrayDouble2D", [](DataStore& s) { s.arrayDouble2D_get("e"); }},
+        {"arrayI32_1D", [](DataStore& s) { s.arrayI32_1D_get("e"); }},
+        {"bounds", [](DataStore& s) { s.bounds_get("e"); }},
+        {"line", [](DataStore& s) { s.line_get("e"); }},
+        {"polygon", [](DataStore& s) { s.polygon_get("e"); }},
+        {"table", [](DataStore& s) { s.table_get("e"); }},
+        {"moveoutTrend", [](DataStore& s) { s.moveoutTrend_get("e"); }},
+        {"doubles", [](DataStore& s) { s.doubles_get("e"); }},
+    };
+    for (const std::string& entry : {le32(1), le32(3453455) + le32(1000), le32(23340077) + le32(1000) + "ab"}) {
+        for (const auto& [name, get] : getters) {
+            SCOPED_TRACE(name);
+            DataStore s;
+            s.buffer_set("e", bufferOf(entry));
+            const std::string before = written(s);
+            reportsDuring([&] { get(s); });
+            EXPECT_EQ(written(s), before);
+        }
+    }
 }
 
 TEST(DataStoreObjects, ListOfDoublesLayoutAndDamage)

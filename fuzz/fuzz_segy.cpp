@@ -1,0 +1,51 @@
+// SEG-Y files; no selector byte: the input is the whole file, written to a
+// temporary path and opened by the reader. An open file's text header is
+// read both ways, its first traces are read into a gather through the
+// default pre-stack dictionary (a run, then listed indices), and its headers
+// are scanned as the import does.
+#include "fuzz/fuzzsupport.h"
+
+#include "data/Gather/gather.h"
+#include "data/Seismic/segy.h"
+#include "data/Seismic/segydictionary.h"
+
+#include <algorithm>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Fuzz;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    initialize(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = scratchFolder() + "/input.sgy";
+    writeFile(path, data, size);
+
+    beginOperation();
+    Segy segy;
+    segy.setFileName(path);
+    if (!segy.valid()) return 0;
+
+    beginOperation();
+    segy.textHeaderLines(true);
+    segy.textHeaderLines(false);
+
+    beginOperation();
+    auto dictionary = std::make_shared<SegyDictionary>();
+    dictionary->defaultPrestack();
+    auto gather = std::make_shared<Gather>();
+    const int64_t traces = segy.traceCount();
+    segy.readGather(gather, dictionary, true, true, 0, std::min<int64_t>(traces, 8));
+
+    beginOperation();
+    segy.readTraces(gather, dictionary, true, true, {traces - 1, 0, 0, traces / 2});
+
+    beginOperation();
+    segy.rangetable_create(8);
+    segy.rawHeaderTable(0, 4, SegyType::Int16);
+    return 0;
+}

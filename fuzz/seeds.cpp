@@ -1,0 +1,480 @@
+// Writes the seed inputs of every fuzz target with the project's own writers:
+// fuzz_seeds <folder> makes <folder>/<target>/<name> for each target, each
+// input in the layout its target reads (selector byte first where the target
+// has one; see fuzz/README.md). Made afresh by scripts/fuzz, so the seeds
+// follow the writers as they change.
+#include "fuzz/fuzzsupport.h"
+
+#include "data/DelayTime/branch.h"
+#include "data/Gather/gather.h"
+#include "data/Gather/stream.h"
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Seismic/partial3d_short.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyexporter.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/line.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Uphole/upholesurvey.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Fuzz;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Writer = std::function<void(const std::shared_ptr<Buffer>&)>;
+
+std::string g_out;
+int g_count = 0;
+
+void put(const std::string& target, const std::string& name, const Bytes& bytes)
+{
+    const std::string folder = g_out + "/" + target;
+    QDir().mkpath(QString::fromStdString(folder));
+    writeFile(folder + "/" + name, bytes.data(), bytes.size());
+    ++g_count;
+}
+
+// An input of a target with a selector byte: the byte, then the record.
+void put(const std::string& target, const std::string& name, uint8_t selector, const Writer& write)
+{
+    Bytes bytes{selector};
+    const Bytes record = written(write);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    put(target, name, bytes);
+}
+
+Bytes fileBytes(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray a = f.readAll();
+    return Bytes(a.begin(), a.end());
+}
+
+void describe(Array_Base& a, const char* name)
+{
+    a.name = name;
+    a.label = "label";
+    a.attribute = 3;
+    a.texts = {"first text", "second"};
+}
+
+template <typename A, typename... Lengths>
+std::shared_ptr<A> filled(const char* name, Lengths... lengths)
+{
+    auto a = std::make_shared<A>(lengths...);
+    describe(*a, name);
+    return a;
+}
+
+// ---- arrays ------------------------------------------------------------------------
+
+void arrays()
+{
+    const auto one = [](uint8_t selector, const char* name, const auto& array) {
+        put("arrays", name, selector, [&](const std::shared_ptr<Buffer>& b) { array->serialize(b); });
+    };
+    auto b1 = filled<Array_Bool_1D>("b1", uint64_t(12));
+    for (int i = 0; i < 12; i += 3) b1->set(i, true);
+    one(0, "bool1d", b1);
+    auto i1 = filled<Array_I32_1D>("i1", uint64_t(11));
+    for (int i = 0; i < 11; ++i) i1->m_data[i] = i * i - 7;
+    one(1, "i32_1d", i1);
+    auto l1 = filled<Array_I64_1D>("l1", uint64_t(10));
+    for (int i = 0; i < 10; ++i) l1->m_data[i] = (int64_t(1) << 40) * i - 3;
+    one(2, "i64_1d", l1);
+    auto f1 = filled<Array_Float_1D>("f1", uint64_t(16));
+    for (int i = 0; i < 16; ++i) f1->m_data[i] = std::sin(0.3f * i);
+    one(3, "float1d", f1);
+    auto d1 = filled<Array_Double_1D>("d1", uint64_t(10));
+    for (int i = 0; i < 10; ++i) d1->m_data[i] = 1.0 / (i + 1);
+    one(4, "double1d", d1);
+    auto b2 = filled<Array_Bool_2D>("b2", 3, 4);
+    b2->set(1, 2, true);
+    one(5, "bool2d", b2);
+    auto i2 = filled<Array_I32_2D>("i2", 2, 5);
+    i2->set(1, 4, -12);
+    one(6, "i32_2d", i2);
+    auto f2 = filled<Array_Float_2D>("f2", 4, 3);
+    f2->set(3, 2, 2.5f);
+    one(7, "float2d", f2);
+    auto d2 = filled<Array_Double_2D>("d2", 3, 3);
+    d2->set(0, 1, -1e300);
+    one(8, "double2d", d2);
+    auto f3 = filled<Array_Float_3D>("f3", 2, 3, 4);
+    f3->set(1, 2, 3, 7.0f);
+    one(9, "float3d", f3);
+    one(9, "float3d_one_cell", filled<Array_Float_3D>("", 1, 1, 1));
+}
+
+// ---- buffer records ----------------------------------------------------------------------
+
+void bufferRecords()
+{
+    put("buffer", "string", 0, [](const std::shared_ptr<Buffer>& b) { b->putStdString("Velmora record text"); });
+    put("buffer", "string_swapped", 0x10, [](const std::shared_ptr<Buffer>& b) {
+        b->m_swap = true;
+        b->putStdString("big-endian");
+    });
+    put("buffer", "nested", 1, [](const std::shared_ptr<Buffer>& b) {
+        auto inner = std::make_shared<Buffer>(uint64_t(16));
+        inner->putInt32(12345);
+        inner->putStdString("inner");
+        b->putBuffer(inner);
+    });
+    put("buffer", "points", 2,
+        [](const std::shared_ptr<Buffer>& b) { b->putPointVector({{1.5, -2.0}, {1e6, 3e-7}, {0, 0}}); });
+    put("buffer", "pairs", 3, [](const std::shared_ptr<Buffer>& b) { b->putIntPairVector({{1, 2}, {-3, 40000}}); });
+    put("buffer", "intmap", 4,
+        [](const std::shared_ptr<Buffer>& b) { Buffer::putIntMap({{1, 10}, {-5, 7}, {1000, -1}}, b); });
+    put("buffer", "int64map", 5,
+        [](const std::shared_ptr<Buffer>& b) { Buffer::putInt64Map({{int64_t(1) << 40, 3}, {-2, 9}}, b); });
+    put("buffer", "intmap_swapped", 0x14, [](const std::shared_ptr<Buffer>& b) {
+        b->m_swap = true;
+        Buffer::putIntMap({{2, 20}}, b);
+    });
+    put("buffer", "boolmap", 6, [](const std::shared_ptr<Buffer>& b) {
+        Buffer::putMapArrayBool2D(
+            {{"Coverage", filled<Array_Bool_2D>("c", 2, 2)}, {"Mask", filled<Array_Bool_2D>("m", 1, 3)}}, b);
+    });
+    put("buffer", "floatmap", 7, [](const std::shared_ptr<Buffer>& b) {
+        Buffer::putMapArrayFloat2D({{"Fold", filled<Array_Float_2D>("f", 3, 2)}}, b);
+    });
+    put("buffer", "i32map", 8, [](const std::shared_ptr<Buffer>& b) {
+        Buffer::putMapArrayI32_2D({{"Counts", filled<Array_I32_2D>("n", 2, 3)}}, b);
+    });
+    put("buffer", "ebcdic_ibm", 9, [](const std::shared_ptr<Buffer>& b) {
+        b->putBytes("C 1 CLIENT VELMORA", 18);
+        b->m_position = 0;
+        b->asciiToEbcdic();
+        b->m_position = 20;
+        for (float x : {1.0f, -118.625f, 1e-20f, 3e37f, 0.0f}) {
+            b->ensureSize(b->m_position + 4);
+            Buffer::floatToIbm(x, b->data() + b->m_position);
+            b->m_position += 4;
+        }
+    });
+    // A run: selector bytes between the records.
+    put("buffer", "run", 10, [](const std::shared_ptr<Buffer>& b) {
+        b->putBytes("\x00", 1);
+        b->putStdString("first");
+        b->putBytes("\x04", 1);
+        Buffer::putIntMap({{3, 4}}, b);
+        b->putBytes("\x02", 1);
+        b->putPointVector({{1, 2}});
+    });
+}
+
+// ---- keyed records --------------------------------------------------------------------------
+
+std::shared_ptr<Table> shotTable()
+{
+    auto t = std::make_shared<Table>("Shot", 3);
+    t->column_add("ShotID", ColumnType::Int64);
+    t->column_add("Easting", ColumnType::Double);
+    t->column_add("Northing", ColumnType::Float);
+    t->column_add("LineNumber", ColumnType::Int32);
+    t->column_add("Comment", ColumnType::Text);
+    for (int r = 0; r < 3; ++r) {
+        t->putInt64(r, 0, 100 + r);
+        t->putDouble(r, 1, 500000.5 + 25 * r);
+        t->putFloat(r, 2, 7000.25f - r);
+        t->putInt32(r, 3, 12);
+        t->putString(r, 4, r ? "live" : "first shot");
+    }
+    return t;
+}
+
+std::shared_ptr<MoveoutTrendData> trend()
+{
+    auto t = std::make_shared<MoveoutTrendData>();
+    auto location = std::make_shared<MoveoutTrendData_Location>();
+    location->m_x = 1000;
+    location->m_y = 2000;
+    location->pick_add(100, 40, 5);
+    location->pick_add(400, 120, 5);
+    t->m_list.push_back(location);
+    return t;
+}
+
+std::shared_ptr<DataStore> keyedRecord()
+{
+    auto ds = std::make_shared<DataStore>();
+    ds->value_set("ClassName", "Job_Test_NoOp");
+    ds->value_set_int("Threads", 4);
+    ds->value_set_double("Radius", 300.5);
+    ds->value_set_bool("Verbose", true);
+    ds->value_set("Password", "secret");
+    ds->stringList_set("Datasets", {"Shots_A", "Shots_B"});
+    auto child = std::make_shared<DataStore>();
+    child->value_set("Merge_Name", "North");
+    child->value_set("password", "also secret");
+    auto grandchild = std::make_shared<DataStore>();
+    grandchild->value_set_int64("Counter", int64_t(1) << 40);
+    child->tree_set("Inner", grandchild);
+    ds->tree_set("Options", child);
+    auto b2 = filled<Array_Bool_2D>("mask", 2, 3);
+    ds->arrayBool2D_set("Mask", b2);
+    ds->arrayDouble1D_set("Weights", filled<Array_Double_1D>("w", uint64_t(10)));
+    ds->arrayDouble2D_set("Area", filled<Array_Double_2D>("a", 2, 2));
+    ds->arrayI32_1D_set("Indices", filled<Array_I32_1D>("i", uint64_t(10)));
+    auto bounds = std::make_shared<Bounds>();
+    bounds->update(-3);
+    bounds->update(8);
+    ds->bounds_set("Range", bounds);
+    ds->line_set("Guide", std::make_shared<Line>(0, 0, 100, 50));
+    auto polygon = std::make_shared<Polygon>();
+    polygon->addPoint(0, 0);
+    polygon->addPoint(10, 0);
+    polygon->addPoint(5, 8);
+    ds->polygon_set("Area_Polygon", polygon);
+    ds->table_set("Shots", shotTable());
+    ds->moveoutTrend_set("Trend", trend());
+    ds->doubles_set("Offsets", {1.0, 2.5, -7.0});
+    return ds;
+}
+
+void keyedRecords()
+{
+    put("datastore", "record", written([](const std::shared_ptr<Buffer>& b) { keyedRecord()->serialize(b); }));
+    put("datastore", "empty", written([](const std::shared_ptr<Buffer>& b) { DataStore().serialize(b); }));
+}
+
+// ---- tables --------------------------------------------------------------------------------
+
+void tables()
+{
+    auto table = shotTable();
+    put("tables", "table", 0, [&](const std::shared_ptr<Buffer>& b) { table->serialize(b); });
+    put("tables", "empty_table", 0, [](const std::shared_ptr<Buffer>& b) { Table("Station", 0).serialize(b); });
+    // The columns alone, in the order of the selector: Double, Float, Int32,
+    // Int64, Text.
+    const std::pair<uint8_t, int32_t> columns[] = {{1, 1}, {2, 2}, {3, 3}, {4, 0}, {5, 4}};
+    for (const auto& column : columns) {
+        const auto stored = table->column_at(column.second);
+        put("tables", "column_" + std::to_string(column.first), column.first,
+            [&](const std::shared_ptr<Buffer>& b) { stored->serialize(b); });
+    }
+}
+
+// ---- gathers -------------------------------------------------------------------------------
+
+std::shared_ptr<Gather> smallGather(int32_t traces, int32_t samples)
+{
+    auto options = std::make_shared<DataStore>();
+    options->value_set("Sort", "Shot");
+    auto g = Gather::create(options, nullptr, 0.0f, 2.0f, samples);
+    const int32_t shot = g->headerIndexAdd("Shot", "ShotID", 3);
+    const int32_t easting = g->headerIndexAdd("Shot", "Easting", 6);
+    const int32_t offset = g->headerIndexAdd("Trace", "Offset", 6);
+    std::vector<float> values(static_cast<size_t>(samples));
+    for (int32_t t = 0; t < traces; ++t) {
+        auto trace = g->newTrace();
+        for (int32_t k = 0; k < samples; ++k) values[size_t(k)] = std::sin(0.2f * float(k * (t + 1)));
+        trace->setSamples(samples, values.data(), true);
+        trace->setHeader(shot, 100 + t / 2);
+        trace->setHeader(easting, 500000.5 + 10 * t);
+        trace->setHeader(offset, 25.0 * t - 50);
+    }
+    return g;
+}
+
+void gathers()
+{
+    auto g = smallGather(3, 20);
+    put("gathers", "gather", 0, [&](const std::shared_ptr<Buffer>& b) { g->toBuffer(b); });
+    put("gathers", "trace", 1, [&](const std::shared_ptr<Buffer>& b) { g->getTrace(1, false)->toBuffer(b); });
+    put("gathers", "dictionary", 2, [&](const std::shared_ptr<Buffer>& b) { g->m_dictionary->toBuffer(b); });
+    put("gathers", "entry", 3,
+        [&](const std::shared_ptr<Buffer>& b) { GatherDictionaryEntry("Trace", "Offset", 2, 6).toBuffer(b); });
+}
+
+// ---- SEG-Y files and dictionaries -------------------------------------------------------------
+
+void segy()
+{
+    const std::string scratch = scratchFolder();
+    auto dictionary = std::make_shared<SegyDictionary>();
+    dictionary->defaultPrestack();
+    const std::pair<int32_t, int32_t> shapes[] = {{4, 25}, {1, 1}};
+    for (const auto& [traces, samples] : shapes) {
+        const std::string path = scratch + "/seed.sgy";
+        {
+            SegyExporter exporter(dictionary, path, samples, 2.0f, {"written for the fuzz seeds"});
+            exporter.appendEnsemble(smallGather(traces, samples), false);
+        }
+        put("segy", "file_" + std::to_string(traces) + "x" + std::to_string(samples), fileBytes(path));
+    }
+
+    dictionary->writeFile(scratch + "/prestack.segy_csv");
+    put("segydict", "prestack", fileBytes(scratch + "/prestack.segy_csv"));
+    SegyDictionary stack;
+    stack.defaultStack();
+    stack.writeFile(scratch + "/stack.segy_csv");
+    put("segydict", "stack", fileBytes(scratch + "/stack.segy_csv"));
+}
+
+// ---- model grids and sparse volumes -------------------------------------------------------------
+
+void grids()
+{
+    ModelGrid grid;
+    grid.setup(500000.0, 7000000.0, 25.0, 0.3, 4, 3);
+    grid.array_bool("RayPath_Coverage", false)->set(1, 1, true);
+    grid.array_float("Fold", 2.0f);
+    put("modelgrid", "grid", written([&](const std::shared_ptr<Buffer>& b) { grid.serialize(b); }));
+    put("modelgrid", "header", written([&](const std::shared_ptr<Buffer>& b) { grid.serialize_header(b); }));
+
+    auto volume = Partial3D_Float::create(3, 4, 5);
+    const float trace[5] = {1, 2, 3, 4, 5};
+    volume->set_trace(0, 1, trace);
+    volume->set_trace(2, 3, trace);
+    put("partial3d", "float", 0, [&](const std::shared_ptr<Buffer>& b) { volume->serialize(b); });
+    Partial3D_Short compact(2, 2, 5);
+    compact.set_trace(1, 0, trace);
+    put("partial3d", "short", 1, [&](const std::shared_ptr<Buffer>& b) { compact.serialize(b); });
+}
+
+// ---- stream records ------------------------------------------------------------------------------
+
+void streams()
+{
+    // Each item runs once over a small gather first, so that its options
+    // record holds every option it reads.
+    auto shared = std::make_shared<StreamSharedData>();
+    std::vector<std::pair<std::string, std::shared_ptr<DataStore>>> all;
+    for (const std::string& name : StreamItemSequence::factoryNames()) {
+        auto options = std::make_shared<DataStore>();
+        auto item = StreamItemSequence::makeItem(name, shared, options);
+        if (!item) continue;
+        beginOperation();
+        item->process(smallGather(2, 50));
+        all.emplace_back(name, options);
+        auto buffer = std::make_shared<Buffer>(uint64_t(64));
+        StreamItemSequence::writeRecord(buffer, {{name, options}});
+        put("stream", name, Bytes(buffer->data(), buffer->data() + buffer->length()));
+    }
+    auto buffer = std::make_shared<Buffer>(uint64_t(64));
+    StreamItemSequence::writeRecord(buffer, all);
+    put("stream", "all_items", Bytes(buffer->data(), buffer->data() + buffer->length()));
+}
+
+// ---- smaller stored objects -------------------------------------------------------------------------
+
+void records()
+{
+    // In the order of the selector: Bounds, Line, Polygon, MoveoutTrendData,
+    // MoveoutTrendData_Location, Branch, BranchLocation, UpholeSurvey,
+    // UpholeSurvey_Location.
+    auto bounds = std::make_shared<Bounds>();
+    bounds->update(1.5);
+    bounds->update(-4);
+    put("records", "bounds", 0, [&](const std::shared_ptr<Buffer>& b) { bounds->serialize(b); });
+    put("records", "line", 1, [](const std::shared_ptr<Buffer>& b) { Line(1, 2, 300, -40).serialize(b); });
+    put("records", "polygon", 2, [](const std::shared_ptr<Buffer>& b) {
+        Polygon p;
+        p.addPoint(0, 0);
+        p.addPoint(1, 0);
+        p.addPoint(1, 1);
+        p.addPoint(0, 1);
+        p.serialize(b);
+    });
+    auto t = trend();
+    put("records", "trend", 3, [&](const std::shared_ptr<Buffer>& b) { t->serialize(b); });
+    put("records", "trend_location", 4, [&](const std::shared_ptr<Buffer>& b) { t->m_list[0]->serialize(b); });
+    Branch branch;
+    auto location = std::make_shared<BranchLocation>(100.0, 200.0);
+    location->m_flags->set(1, true);
+    location->m_velocity->set(1, 1800.0f);
+    branch.m_list.push_back(location);
+    put("records", "branch", 5, [&](const std::shared_ptr<Buffer>& b) { branch.serialize(b); });
+    put("records", "branch_location", 6, [&](const std::shared_ptr<Buffer>& b) { location->serialize(b); });
+    UpholeSurvey survey(std::shared_ptr<Buffer>{});
+    survey.m_name = "Upholes";
+    survey.m_description->value_set("Time", "2024-01-01");
+    auto timed = std::make_shared<UpholeSurvey_Location>(500000, 7000000, 2, "U1", "UpholeType_DepthTime");
+    timed->time_add(5, 12, 11);
+    timed->time_add(10, 20, 19);
+    auto vint = std::make_shared<UpholeSurvey_Location>(500100, 7000100, 0, "U2", "UpholeType_DepthVint");
+    vint->vint_add(3, 800);
+    survey.m_locations = {timed, vint};
+    put("records", "uphole_survey", 7, [&](const std::shared_ptr<Buffer>& b) { survey.serialize(b); });
+    put("records", "uphole_location", 8, [&](const std::shared_ptr<Buffer>& b) { timed->serialize(b); });
+}
+
+// ---- messages -----------------------------------------------------------------------------------------
+
+void messages()
+{
+    const std::string folder = scratchFolder() + "/messages";
+    QDir().mkpath(QString::fromStdString(folder));
+    QtFSM_Sender sender;
+    sender.setFolderForTest(folder);
+    sender.m_appName = "Cardovane++";
+    auto job = std::make_shared<DataStore>();
+    job->value_set("ClassName", "Job_Test_NoOp");
+    job->value_set("Password", "not broadcast");
+    job->value_set(JobInfo::Status, JobInfo::MPITestSuccess);
+    sender.send_jobStarted(job);
+    sender.send_jobUpdate(job);
+    sender.send_jobFinished(job);
+    sender.send_mergeCreated("North", scratchFolder());
+    sender.send_dxdyCreated("North");
+    sender.send_offsetCreated("North");
+    sender.send_line("North", 1, 2, 3, 4);
+    sender.send_ping("Job_Test_NoOp");
+    sender.send_pingTest(3);
+    int n = 0;
+    for (const QString& name : QDir(QString::fromStdString(folder)).entryList(QDir::Files)) {
+        if (name.endsWith("_lock")) continue;
+        const Bytes message = fileBytes(folder + "/" + name.toStdString());
+        for (uint8_t way : {0, 1}) {
+            Bytes bytes{way};
+            bytes.insert(bytes.end(), message.begin(), message.end());
+            put("messages", std::string(way ? "file_" : "datagram_") + std::to_string(n), bytes);
+        }
+        ++n;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    g_out = argv[1];
+    initialize(&argc, &argv);
+    arrays();
+    bufferRecords();
+    keyedRecords();
+    tables();
+    gathers();
+    segy();
+    grids();
+    streams();
+    records();
+    messages();
+    std::printf("fuzz_seeds: %d inputs in %s\n", g_count, g_out.c_str());
+    return 0;
+}
