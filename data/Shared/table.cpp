@@ -513,7 +513,6 @@ void Table::read(const std::shared_ptr<Buffer>& buffer)
     // Records carry no lengths: after a column that could not be read, or an
     // unknown type code, the bytes that follow are no column, so reading ends
     // there with the one report. The columns read so far are kept.
-    const uint64_t columnsStart = b.m_position;
     bool whole = true;
     for (int32_t i = 0; i < columns && whole; ++i) {
         if (b.remaining() < kMinColumnBytes) {
@@ -552,11 +551,16 @@ void Table::read(const std::shared_ptr<Buffer>& buffer)
     }
 
     // Rows that a column does not hold read the missing value, so the row
-    // count may pass the cells of the columns; it may not pass the bytes of
-    // their records. A larger count is no table this program wrote, and every
-    // loop over the rows (new columns, geometry views, the ID map) would run
-    // and allocate far beyond the record. Refused whole, with one report.
-    if (static_cast<uint64_t>(rows) > b.m_position - columnsStart) {
+    // count may pass the cells of the columns, but not by more than
+    // kRowsBeyondCells: a larger count is no table this program wrote, and
+    // every loop over the rows (new columns, geometry views, the ID map)
+    // would run and allocate far beyond the record. Refused whole, with one
+    // report. The bound rests on what a record written from the table keeps
+    // (its row count and its columns' cells), so such a record reads back
+    // alike.
+    uint64_t cells = 0;
+    for (const auto& column : m_columns) cells += column->row_count();
+    if (static_cast<uint64_t>(rows) > cells + kRowsBeyondCells) {
         if (whole) VELMORA_REPORT("bad row count " + std::to_string(rows));
         m_name = "Error";
         m_rowCount = 0;

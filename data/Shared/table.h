@@ -598,6 +598,8 @@ public:
     // False when the file cannot be written.
     static bool exportCSV(const std::shared_ptr<Table>& table, const std::string& path);
 
+    // How far a stored row count may pass the cells its columns hold.
+    static constexpr uint64_t kRowsBeyondCells = uint64_t(1) << 20;
     static constexpr int32_t kMagic = 23340077;
     static constexpr int32_t kVersion = 1000;
 

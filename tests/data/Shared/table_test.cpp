@@ -530,21 +530,22 @@ TEST(TableRecord, BadRecords)
                                                 " 06 00 00 00 9C 48 2B 0D E9 03 00 00 " + kNameX +
                                                 " 01 00 00 00 00 00 00 00 FF FF 00 00 00 00 00 00 " + goodColumn,
          {"bad record"}, "", "Shot", 3, 2},
-        // The row count is bounded by the bytes of the column records (33
-        // for goodColumn): rows a column lacks read missing, rows no byte
-        // holds are refused.
+        // The row count may pass the cells of the columns by 2^20 rows at
+        // most: rows a column lacks read missing, rows far beyond are refused.
         {"2^40 rows and no column",
          "2D 24 64 01 E8 03 00 00  49 C7 0C 00 00 00 00 00  00 00 00 00 00 01 00 00  00 00 00 00",
          {"bad row count 1099511627776"}, "", "Error", 0, 0},
-        {"rows at the bytes of the columns",
-         std::string(kShotHead) + " 21 00 00 00 00 00 00 00  01 00 00 00 " + goodColumn,
-         {}, "", "Shot", 33, 1},
-        {"rows past the bytes of the columns", std::string(kShotHead) + " 22 00 00 00 00 00 00 00  01 00 00 00 " +
-                                                   goodColumn,
-         {"bad row count 34"}, "", "Error", 0, 0},
-        {"rows past the bytes and a bad column", std::string(kShotHead) + " FF FF 00 00 00 00 00 00  02 00 00 00 " +
+        {"rows at the bound", std::string(kShotHead) + " 01 00 10 00 00 00 00 00  01 00 00 00 " + goodColumn, {}, "",
+         "Shot", 1048577, 1},
+        {"rows past the bound", std::string(kShotHead) + " 02 00 10 00 00 00 00 00  01 00 00 00 " + goodColumn,
+         {"bad row count 1048578"}, "", "Error", 0, 0},
+        {"rows past the bound and a bad column", std::string(kShotHead) + " FF FF FF 00 00 00 00 00  02 00 00 00 " +
                                                      goodColumn + " 09 00 00 00 " + goodColumn,
          {"Bad data type"}, "", "Error", 0, 0},
+        // A column that could not be read holds no cells; the rows stay.
+        {"rows held only by an unknown type code", std::string(kShotHead) + " 02 00 00 00 00 00 00 00  01 00 00 00 " +
+                                                       " 03 00 4D 00 00 61 89 6E 03 E9 03 00 00 49 C7 0C 00 06 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+         {"Bad data type"}, "", "Shot", 2, 0},
     };
     for (const auto& c : cases) {
         Reports reports;
