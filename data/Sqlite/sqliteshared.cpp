@@ -46,16 +46,47 @@ bool busyOrLocked(int rc)
     return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
 }
 
-// The double nearest to the shortest decimal text that reads back as the
-// float: 0.1f is stored as 0.1, not as 0.100000001490116.
-double floatAsDecimal(float value)
+double decimalText(float value)
 {
-    if (!std::isfinite(value)) return value;
     char text[32];
     const auto written = std::to_chars(text, text + sizeof text, value);
     double result = value;
     if (written.ec == std::errc()) std::from_chars(text, written.ptr, result);
     return result;
+}
+
+// The double of the float's shortest decimal text (std::to_chars): 0.1f is
+// stored as 0.1, not as 0.100000001490116, and the float reads back
+// unchanged. Below 2^24 that text holds the fewest significant digits that
+// give the float back, nearest to it (six or more, trailing zeros aside), and
+// those digits times or over an exact power of ten give its double in one
+// correctly rounded operation. Larger floats, all whole numbers that the text
+// may write out digit for digit, and the tiniest ones go through the text.
+double floatAsDecimal(float value)
+{
+    if (!std::isfinite(value) || value == 0.0f) return value;
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double exact = value;
+    if (std::fabs(value) >= 16777216.0f) return decimalText(value);
+    // The decade of |value| from its binary exponent (at most one too low),
+    // then checked against the next power of ten.
+    int binary = 0;
+    std::frexp(exact, &binary);
+    int decade = static_cast<int>(std::floor((binary - 1) * 0.30102999566398120));
+    const int next = decade + 1;
+    const double magnitude = std::fabs(exact);
+    if (next >= 0 && next <= 22 ? magnitude >= kPowers[next]
+                                : next < 0 && next >= -22 && magnitude * kPowers[-next] >= 1.0)
+        decade = next;
+    for (int digits = 6; digits <= 9; ++digits) {
+        const int k = digits - 1 - decade;
+        if (k > 22 || k < -22) break;
+        const double candidate = k >= 0 ? std::nearbyint(exact * kPowers[k]) / kPowers[k]
+                                        : std::nearbyint(exact / kPowers[-k]) * kPowers[-k];
+        if (static_cast<float>(candidate) == value) return candidate;
+    }
+    return decimalText(value);
 }
 
 bool containsNoCase(const std::vector<std::string>& names, const std::string& name)
@@ -181,7 +212,10 @@ int SqliteShared::busy_handler(void*, int count)
 sqlite3* SqliteShared::open(const std::string& fileName, const std::string& failureLine)
 {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open(fileName.c_str(), &db);
+    // Each connection is used by one thread under the mutex, so SQLite's own
+    // per-call locking is left out.
+    const int rc =
+        sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         if (!failureLine.empty()) std::cout << failureLine << std::endl;
         VELMORA_REPORT("Cannot open database: " + std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
@@ -278,9 +312,9 @@ int SqliteShared::stepRetried(sqlite3_stmt* statement, int32_t retries)
     }
 }
 
+template <typename Bind, typename Failure>
 bool SqliteShared::runRows(const std::string& fileName, const TransactionForm& form, const std::string& sql,
-                           int64_t rows, const std::function<bool(sqlite3_stmt*, int64_t)>& bind,
-                           const std::function<void(int64_t, const std::string&)>& onFailure)
+                           int64_t rows, const Bind& bind, const Failure& onFailure)
 {
     sqlite3* db = open(fileName);
     if (!db) return false;
@@ -617,30 +651,37 @@ bool SqliteShared::appendTable(const std::string& fileName, const std::shared_pt
     sql += ");";
 
     const int32_t killed = table->column_index(Hdr::Killed, -9999);
+    // Cells are read through the columns: the rows lie within the table.
+    std::vector<IColumn*> cells;
     std::vector<int32_t> types;
-    for (int32_t c = 0; c < columnCount; ++c) types.push_back(table->column_type(c));
+    for (int32_t c = 0; c < columnCount; ++c) {
+        cells.push_back(table->column_at(c).get());
+        types.push_back(table->column_type(c));
+    }
+    IColumn* killedCells = killed >= 0 ? cells[static_cast<size_t>(killed)] : nullptr;
     Table& t = *table;
 
     const auto bind = [&](sqlite3_stmt* statement, int64_t r) {
         const auto row = static_cast<uint64_t>(r);
-        if (!includeKilled && killed >= 0 && t.getInt32(row, killed) != 0) return false;
+        if (!includeKilled && killedCells && killedCells->getInt32(row) != 0) return false;
         for (int32_t c = 0; c < columnCount; ++c) {
             const int p = c + 1;
+            IColumn& cell = *cells[static_cast<size_t>(c)];
             switch (types[static_cast<size_t>(c)]) {
             case ColumnType::Int32:
             case ColumnType::Int64:
-                sqlite3_bind_int64(statement, p, t.getInt64(row, c));
+                sqlite3_bind_int64(statement, p, cell.getInt64(row));
                 break;
             case ColumnType::Float:
-                sqlite3_bind_double(statement, p, floatAsDecimal(t.getFloat(row, c)));
+                sqlite3_bind_double(statement, p, floatAsDecimal(cell.getFloat(row)));
                 break;
             case ColumnType::Text: {
-                const std::string text = t.getString(row, c);
+                const std::string text = cell.getString(row);
                 sqlite3_bind_text(statement, p, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
                 break;
             }
             default:
-                sqlite3_bind_double(statement, p, t.getDouble(row, c));
+                sqlite3_bind_double(statement, p, cell.getDouble(row));
                 break;
             }
         }

@@ -266,13 +266,14 @@ private:
     // `retries` times.
     static int stepRetried(sqlite3_stmt* statement, int32_t retries);
 
-    // One statement run once per row in one transaction of the form. `bind`
-    // binds row r and answers false to leave the row out; `onFailure` reports
+    // One statement run once per row in one transaction of the form.
+    // `bind(statement, r)` binds row r and answers false to leave the row
+    // out; `onFailure(r, message)` reports
     // a statement that did not prepare (row -1) or a row that failed, with
     // SQLite's message. Nothing stays on failure.
+    template <typename Bind, typename Failure>
     bool runRows(const std::string& fileName, const TransactionForm& form, const std::string& sql, int64_t rows,
-                 const std::function<bool(sqlite3_stmt*, int64_t)>& bind,
-                 const std::function<void(int64_t, const std::string&)>& onFailure);
+                 const Bind& bind, const Failure& onFailure);
 
     // ---- BLOB steps ----
     static TransactionForm blobForm(const std::string& fileName);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -99,6 +100,34 @@ TEST_F(SqliteSharedTest, CreatedTableShowsItsSchemaAndExactValuesInTheSqliteProg
         EXPECT_EQ(back->getDouble(r, 1), eastings[r]);
         EXPECT_EQ(back->getString(r, 2), names[r]);
         EXPECT_EQ(static_cast<float>(back->getDouble(r, 3)), picks[r]);
+    }
+}
+
+// Every float arrives as the double of its shortest decimal text, whatever
+// its size, and reads back as the same float.
+TEST_F(SqliteSharedTest, FloatCellsAreStoredAsTheirShortestDecimal)
+{
+    const std::vector<float> values = {0.1f,     -0.3f,         123.456f,       1.0f / 3.0f,  16777216.0f,
+                                       9.99999f, 999999.94f,    1e-7f,          1e-30f,       1.17549435e-38f,
+                                       1e-45f,   3.40282347e38f, -2.5e25f,      12345678.0f,  0.000123456789f,
+                                       -0.0f,    1e10f,         4.2949673e9f};
+    auto t = std::make_shared<Table>("Value", static_cast<int64_t>(values.size()));
+    const int32_t id = t->column_add("ValueID", ColumnType::Int64);
+    const int32_t v = t->column_add("V", ColumnType::Float);
+    for (size_t i = 0; i < values.size(); ++i) {
+        t->putInt64(i, id, static_cast<int64_t>(i));
+        t->putFloat(i, v, values[i]);
+    }
+    const auto file = path("f.db");
+    ASSERT_TRUE(m_sql.createTable(file, t, true));
+    for (size_t i = 0; i < values.size(); ++i) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, values[i]).ptr;
+        double shortest = 0;
+        std::from_chars(text, end, shortest);
+        const double stored = queryDouble(file, "SELECT V FROM Value WHERE ValueID = " + std::to_string(i));
+        EXPECT_EQ(stored, shortest) << std::string(text, end);
+        EXPECT_EQ(static_cast<float>(stored), values[i]) << std::string(text, end);
     }
 }
 
