@@ -6,6 +6,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/table.h"
 
+#include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Sqlite/sqlite_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -196,6 +197,11 @@ TEST_F(SqliteLockTest, WritesThatStayBusyGiveUpWithAReportAndKeepTheStoredData)
 {
     m_sql.m_busyRetries = 1;
     auto picks = picksOf(9.0f);
+    auto gather = Tarnwick::Test::gatherOfSamples({{0.f}});
+    Tarnwick::Test::setHeaderValues(*gather, "Trace", "Counter", {2}, 3);
+    Tarnwick::Test::setHeaderValues(*gather, "Trace", "ConnectionID", {1}, 3);
+    Tarnwick::Test::setHeaderValues(*gather, "Trace", "Pick_User", {7.5});
+    gather->getTrace(0, false)->setFlag("PickModified", true);
     LockHolder holder(m_file, "shared", 60000, folder());
     ASSERT_TRUE(holder.held());
     Reports reports;
@@ -203,16 +209,19 @@ TEST_F(SqliteLockTest, WritesThatStayBusyGiveUpWithAReportAndKeepTheStoredData)
     const bool blob = m_sql.buffer_id_write(m_file, "Gathers", 7, word(42));
     const bool list = m_sql.runStatement(m_file, "UPDATE Trace SET Pick_User = 3");
     const bool update = m_sql.updateTraceFromPicks(m_file, picks);
+    const bool fromGather = m_sql.updateTraceFromGather(m_file, gather, "Pick_User", 1);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(blob);
     EXPECT_FALSE(list);
     EXPECT_FALSE(update);
+    EXPECT_FALSE(fromGather);
+    const std::string ended = "Failed to execute query END TRANSACTION error = database is locked";
     EXPECT_EQ(reports.messages(), Rows({"Failed sqlite3_finalize = database is locked",
-                                        "Failed to execute query error = database is locked",
-                                        "Failed to execute query END TRANSACTION error = database is locked"}));
+                                        "Failed to execute query error = database is locked", ended, ended}));
     EXPECT_NE(out.find("attempt: 99\n"), std::string::npos);
-    // The picks wait for the next write.
+    // The picks and the trace's flag wait for the next write.
     EXPECT_EQ(picks->m_arrivals.size(), 1u);
+    EXPECT_TRUE(gather->getTrace(0, false)->getFlag("PickModified", false));
     holder.release();
     EXPECT_EQ(holder.finish().exitCode, 0) << holder.finish().output;
 
@@ -221,6 +230,9 @@ TEST_F(SqliteLockTest, WritesThatStayBusyGiveUpWithAReportAndKeepTheStoredData)
     m_sql.m_busyRetries = m_retries;
     EXPECT_TRUE(m_sql.updateTraceFromPicks(m_file, picks));
     EXPECT_TRUE(picks->m_arrivals.empty());
+    EXPECT_TRUE(m_sql.updateTraceFromGather(m_file, gather, "Pick_User", 1));
+    EXPECT_FALSE(gather->getTrace(0, false)->getFlag("PickModified", true));
+    EXPECT_EQ(queryRows(m_file, "SELECT Pick_User FROM Trace ORDER BY Counter"), Rows({"1.0", "9.0", "7.5"}));
 }
 
 }  // namespace
