@@ -268,9 +268,9 @@ private:
 
     // One statement run once per row in one transaction of the form.
     // `bind(statement, r)` binds row r and answers false to leave the row
-    // out; `onFailure(r, message)` reports
-    // a statement that did not prepare (row -1) or a row that failed, with
-    // SQLite's message. Nothing stays on failure.
+    // out; `onFailure(r, message)` reports a statement that did not prepare
+    // (row -1) or a row that failed, with SQLite's message. Nothing stays on
+    // failure. Defined and used in the source file only.
     template <typename Bind, typename Failure>
     bool runRows(const std::string& fileName, const TransactionForm& form, const std::string& sql, int64_t rows,
                  const Bind& bind, const Failure& onFailure);
@@ -298,7 +298,8 @@ private:
                  std::vector<std::shared_ptr<Buffer>>& buffers);
 
     std::recursive_mutex m_mutex;
-    // (file, table) pairs whose creation by an ID read was reported already.
+    // (file, table) pairs an ID read found without their table: reported
+    // and made once.
     std::set<std::pair<std::string, std::string>> m_creatingReported;
 };
 
