@@ -13,8 +13,8 @@ namespace Tarnwick {
 // table: the pick column, the smallest and largest Counter added, the pick
 // time (milliseconds) of every Counter, a later pick of a Counter replacing
 // the earlier one, and every (Counter, pick) in the order added, repeats
-// included. One thread fills a collection; a disk table's `merge_picks` then
-// reads it.
+// included. One thread fills a collection; a disk table's `merge_picks` or
+// `SqliteShared::updateTraceFromPicks` then reads it.
 class StreamBatchPickData_File {
 public:
     static std::shared_ptr<StreamBatchPickData_File> create()
@@ -32,6 +32,15 @@ public:
         if (counter > m_counterMax) m_counterMax = counter;
         Map[counter] = pick;
         m_arrivals.emplace_back(counter, pick);
+    }
+
+    // Forgets every pick (once they are written), keeping the column.
+    void clear()
+    {
+        Map.clear();
+        m_arrivals.clear();
+        m_counterMin = 0;
+        m_counterMax = 0;
     }
 
     // The pick column.

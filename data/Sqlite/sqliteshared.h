@@ -1,0 +1,306 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Tarnwick {
+
+class Buffer;
+class DataStore;
+class Gather;
+class Grid3D;
+class StreamBatchPickData_File;
+class Table;
+
+// The one way the processes of the system reach SQLite database files: the
+// trace, shot and station databases of datasets, the databases the builders
+// write, the plane stores of sparse volumes and the database tools.
+//
+// No connection is kept: every operation names the file, opens it, does its
+// work and closes it before it returns, so that the windows and the batch jobs
+// can work on one file in turn. Every operation holds the process-wide
+// recursive mutex for its whole run, so one process runs one database
+// operation at a time, whatever the file.
+//
+// Transactions: statement lists (and so every CREATE, ALTER, DELETE and UPDATE
+// list) run in a deferred "BEGIN TRANSACTION" ... "COMMIT;"; row appends, the
+// Trace column update and BLOB writes in "BEGIN IMMEDIATE TRANSACTION" ...
+// "END TRANSACTION". A failure inside a transaction closes the connection,
+// which rolls everything of it back. Between processes the busy handler
+// (10 ms sleeps, at most 100 a statement) absorbs short waits; the begin, the
+// row steps and the end of a transaction are retried on top of it, at most
+// `m_busyRetries` times, and then fail with a report.
+//
+// Names: table and column names are written into statements as they stand
+// when they are plain identifiers ([A-Za-z_][A-Za-z0-9_]*, not an SQL
+// keyword), which every name the system makes is; any other name is quoted
+// (`sql_name`), so a name never becomes part of a statement's text. Values are
+// bound, never composed into the text.
+//
+// Failures go to the error reporter with this file as source and often to
+// standard output; no operation throws.
+class SqliteShared {
+public:
+    static SqliteShared& instance();
+    virtual ~SqliteShared();
+    SqliteShared(const SqliteShared&) = delete;
+    SqliteShared& operator=(const SqliteShared&) = delete;
+
+    // ---- statements ------------------------------------------------------------
+    // Every text in list order in one deferred transaction (a text may hold
+    // several statements). True when all ran and the transaction committed;
+    // on any failure nothing of the list stays. An empty list commits an empty
+    // transaction. Creates a missing file.
+    bool runUpdates(const std::string& fileName, const std::vector<std::string>& statements);
+    bool runStatement(const std::string& fileName, const std::string& statement);
+
+    // ---- reads (a missing file gives the empty result and is not created) -----------
+    // The rows of the query in a new table of that name. The first row decides
+    // each column's kind: TEXT a text column, FLOAT a double column, INTEGER,
+    // BLOB and NULL an int64 column; later rows are converted to it (NULL
+    // gives 0, or the empty text in a text column). A query without rows
+    // gives a table without columns. Never null.
+    std::shared_ptr<Table> extractData(const std::string& fileName, const std::string& resultName,
+                                       const std::string& query);
+    // Table names in name order.
+    std::vector<std::string> tables(const std::string& fileName);
+    // Letter case ignored.
+    bool tableExists(const std::string& fileName, const std::string& tableName);
+    // Sorted by byte value (not in table order); with a filter only the names
+    // whose lower-case form begins with the lower-case filter.
+    std::vector<std::string> columns(const std::string& fileName, const std::string& tableName,
+                                     const std::string& filter = std::string());
+    // The second table's columns that the first also has (exact names), sorted.
+    std::vector<std::string> columns_common(const std::string& fileName, const std::string& first,
+                                            const std::string& second);
+    // Letter case ignored; false for an empty name.
+    bool columnExists(const std::string& fileName, const std::string& tableName, const std::string& columnName);
+    // 0 for a missing file or table.
+    int64_t rowCount(const std::string& fileName, const std::string& tableName);
+
+    // ---- tables from in-memory tables -----------------------------------------------
+    // Creates the database table of the table's name (the column name + "ID",
+    // when present, first as INTEGER PRIMARY KEY ASC) and appends the rows.
+    // When the database has that table already, only appends, killed rows
+    // included. True when the rows are stored.
+    bool createTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
+    // Appends the rows (without `includeKilled`, the rows whose "Killed" is
+    // not 0 are left out) in one immediate transaction; columns the database
+    // table lacks are added first. Values are bound as the column holds them:
+    // integers as 64-bit integers, doubles exactly, floats as the shortest
+    // decimal that gives the float back, text as text. A failing row leaves
+    // none of the rows. False, after a report, when the database table is
+    // missing.
+    bool appendTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
+
+    // ---- columns and indexes ----------------------------------------------------------
+    // Adds the column declared by the type code (1, 2, 3: INTEGER DEFAULT
+    // -999999; 4, 6 and unknown codes: REAL DEFAULT -999999; 7: TEXT), unless
+    // the file is missing or the column exists.
+    void addColumn(const std::string& fileName, const std::string& tableName, const std::string& columnName,
+                   int32_t typeCode);
+    // As addColumn with a REAL or INTEGER column of the given default.
+    void addColumn_double(const std::string& fileName, const std::string& tableName, const std::string& columnName,
+                          double defaultValue);
+    void addColumn_int(const std::string& fileName, const std::string& tableName, const std::string& columnName,
+                       int64_t defaultValue);
+    // Index "IDX_<table>_<column>"; a second index of that name fails with a
+    // report and changes nothing.
+    void createIndex(const std::string& fileName, const std::string& tableName, const std::string& columnName);
+    // Writes the table's value column (read as double, bound exactly) into
+    // the database table's rows of equal ID, all rows in one transaction. The
+    // database column is added (REAL DEFAULT -999999) when missing. Nothing
+    // unless the table has both columns and the database table the ID column.
+    bool updateColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
+                      const std::string& databaseTable, const std::string& valueColumn, const std::string& idColumn);
+
+    // ---- the Trace column updates (keyed by "Counter") ---------------------------------
+    // The traces of the gather flagged "PickModified" whose ConnectionID is
+    // the given one; their flags are cleared once the values are stored.
+    bool updateTraceFromGather(const std::string& fileName, const std::shared_ptr<Gather>& gather,
+                               const std::string& column, int32_t connectionID);
+    // The record's picks into its pick column; once they are stored the
+    // record is emptied, so the same picks are not written twice. A write
+    // that fails keeps them.
+    bool updateTraceFromPicks(const std::string& fileName, const std::shared_ptr<StreamBatchPickData_File>& picks);
+    // The table's column by its "Counter", the rows of the connection only
+    // (every row for a negative ID or a table without "ConnectionID").
+    bool updateTraceFromTable(const std::string& fileName, const std::shared_ptr<Table>& table,
+                              const std::string& column, int32_t connectionID);
+    // Writes the pending update (`m_updateColumn` and the three lists) in one
+    // immediate transaction, the values bound as doubles or as 64-bit
+    // integers. True when stored, or when there is nothing to store (the file
+    // is not opened then).
+    bool runUpdate(const std::string& fileName, bool asDoubles);
+
+    // SQLite's busy callback: sleeps 10 ms and asks for another try until
+    // `count` (the earlier calls for this lock) reaches 100. From the fifth
+    // call on it prints "attempt: <count>".
+    static int busy_handler(void* unused, int count);
+
+    // ---- BLOB tables --------------------------------------------------------------------
+    // Serialised buffers, one per row under a 64-bit ID, a text label or a
+    // pair of IDs. A read never returns null: nothing found gives an empty
+    // result (a buffer of 10 zeroed bytes) with `found` false. Reads of a
+    // missing table create it. A write replaces the key's row (the ID-pair
+    // bulk append does not delete first) in one immediate transaction, so a
+    // write that fails keeps the old row. The stored bytes are those before
+    // the buffer's cursor; a buffer larger than SQLite's length limit is
+    // refused with a report.
+    enum class BlobKey { ID, Label, IDPair };
+    // Nothing when the table exists (letter case ignored), whatever its
+    // columns.
+    void buffer_table_create(const std::string& fileName, const std::string& tableName, BlobKey key);
+
+    std::shared_ptr<Buffer> buffer_id_read(const std::string& fileName, const std::string& tableName, int64_t id,
+                                           bool& found);
+    bool buffer_id_write(const std::string& fileName, const std::string& tableName, int64_t id,
+                         const std::shared_ptr<Buffer>& buffer);
+    // Labels match ignoring ASCII letter case; "%", "_" and "\" match only
+    // themselves. A label is stored with a terminating NUL.
+    std::shared_ptr<Buffer> buffer_label_read(const std::string& fileName, const std::string& tableName,
+                                              const std::string& label, bool& found);
+    bool buffer_label_write(const std::string& fileName, const std::string& tableName, const std::string& label,
+                            const std::shared_ptr<Buffer>& buffer);
+    std::shared_ptr<Buffer> buffer_twoint_read_one(const std::string& fileName, const std::string& tableName,
+                                                   int64_t id1, int64_t id2, bool& found);
+    // The rows of the rectangle (bounds included) in order of ID1, then ID2.
+    void buffer_twoint_read(const std::string& fileName, const std::string& tableName, int64_t id1Low,
+                            int64_t id1High, int64_t id2Low, int64_t id2High,
+                            std::vector<std::shared_ptr<Buffer>>& buffers, bool print);
+    bool buffer_twoint_write(const std::string& fileName, const std::string& tableName, int64_t id1, int64_t id2,
+                             const std::shared_ptr<Buffer>& buffer);
+    // Appends every (ID1, ID2, buffer) in one transaction; all or none of the
+    // rows stay. Nothing is deleted first, so a pair stored already gets a
+    // second row.
+    bool buffer_twoint_append(const std::string& fileName, const std::string& tableName,
+                              const std::vector<int64_t>& id1, const std::vector<int64_t>& id2,
+                              const std::vector<std::shared_ptr<Buffer>>& buffers);
+
+    // Typed payloads under a label. The reads clear `found` when the payload
+    // does not begin with its magic.
+    std::shared_ptr<Grid3D> buffer_label_read_grid3d(const std::string& fileName, const std::string& tableName,
+                                                     const std::string& label, bool& found);
+    // Nothing for a grid that is not valid.
+    bool buffer_label_write_grid3d(const std::string& fileName, const std::string& tableName,
+                                   const std::string& label, const std::shared_ptr<Grid3D>& grid);
+    std::shared_ptr<DataStore> buffer_label_read_datastore(const std::string& fileName,
+                                                           const std::string& tableName, const std::string& label,
+                                                           bool& found);
+    bool buffer_label_write_datastore(const std::string& fileName, const std::string& tableName,
+                                      const std::string& label, const std::shared_ptr<DataStore>& store);
+    // Record: int32 9000, int64 count, count x (int32, int32).
+    void buffer_label_read_list(const std::string& fileName, const std::string& tableName, const std::string& label,
+                                std::vector<std::pair<int32_t, int32_t>>& list);
+    bool buffer_label_write_list(const std::string& fileName, const std::string& tableName,
+                                 const std::string& label, const std::vector<std::pair<int32_t, int32_t>>& list);
+
+    // Column 0 of the query's first row as a buffer; the list form one buffer
+    // per row. For queries the caller composed itself.
+    std::shared_ptr<Buffer> buffer_common_read(const std::string& fileName, const std::string& query, bool& found);
+    void buffer_common_read(const std::string& fileName, const std::string& query,
+                            std::vector<std::shared_ptr<Buffer>>& buffers);
+
+    // ---- names ----------------------------------------------------------------------------
+    // The name as it may stand in a statement: unchanged when it is a plain
+    // identifier and no keyword, else in double quotes with inner double
+    // quotes doubled.
+    static std::string sql_name(const std::string& name);
+    // The text as a LIKE pattern (with ESCAPE '\') that matches only itself.
+    static std::string like_escaped(const std::string& text);
+
+    static constexpr int32_t kListMagic = 9000;
+    static constexpr int kBusySleepMs = 10;
+    static constexpr int kBusyCallLimit = 100;
+
+    // The pending Trace update: column, and per entry the value as integer and
+    // as double and the Counter of the row. Refilled by each Trace update.
+    std::string m_updateColumn;
+    std::vector<int64_t> m_updateInt64;
+    std::vector<double> m_updateDouble;
+    std::vector<int64_t> m_updateCounter;
+
+    // How often a busy begin, row step or end of a transaction is tried
+    // again (each try waits up to a second in the busy handler).
+    int32_t m_busyRetries = 500;
+
+private:
+    SqliteShared();
+
+    // How a transaction begins and ends: the begin and its pause between
+    // busy retries, the line printed when the begin stays busy, the end and
+    // the report that precedes the message of an end that failed.
+    struct TransactionForm {
+        const char* begin;
+        int pauseMs;
+        std::string busyLine;
+        const char* end;
+        const char* endFailure;
+    };
+    static TransactionForm deferredForm();
+    static TransactionForm immediateForm(const std::string& busyLine, int pauseMs);
+
+    // sqlite3_open with the busy handler and the connection settings. On
+    // failure `failureLine` (when given) goes to standard output, then
+    // "Cannot open database: " with SQLite's message to the reporter; null.
+    sqlite3* open(const std::string& fileName, const std::string& failureLine = std::string());
+    static void close(sqlite3* db);
+    static std::string errorText(sqlite3* db);
+    // The begin of the form with its retries; false when it stays busy (the
+    // form's line printed) or fails (reported).
+    bool begin(sqlite3* db, const TransactionForm& form);
+    // The end of the form, retried while busy; SQLite's message on failure.
+    bool end(sqlite3* db, const TransactionForm& form, std::string& message);
+    // sqlite3_exec, tried again after 1 ms while busy, at most `retries` times.
+    static int execRetried(sqlite3* db, const std::string& sql, int32_t retries, std::string& message);
+    // sqlite3_step, tried again after 1 ms while busy or locked, at most
+    // `retries` times.
+    static int stepRetried(sqlite3_stmt* statement, int32_t retries);
+
+    // One statement run once per row in one transaction of the form.
+    // `bind(statement, r)` binds row r and answers false to leave the row
+    // out; `onFailure(r, message)` reports a statement that did not prepare
+    // (row -1) or a row that failed, with SQLite's message. Nothing stays on
+    // failure. Defined and used in the source file only.
+    template <typename Bind, typename Failure>
+    bool runRows(const std::string& fileName, const TransactionForm& form, const std::string& sql, int64_t rows,
+                 const Bind& bind, const Failure& onFailure);
+
+    // ---- BLOB steps ----
+    static TransactionForm blobForm(const std::string& fileName);
+    // The file opened in an immediate transaction, or null.
+    sqlite3* openForWrite(const std::string& fileName);
+    // Steps the insert, finalizes it and ends the transaction; on failure
+    // reports "Failed sqlite3_finalize = " and closes, so nothing stays.
+    bool finishWrite(sqlite3* db, sqlite3_stmt* statement);
+    // Deletes the key's rows and inserts the buffer under it in one
+    // transaction. The binders bind the key from parameter 1 on; the insert's
+    // answers the parameter of the data.
+    bool writeKeyed(const std::string& fileName, const std::string& deleteSql,
+                    const std::function<void(sqlite3_stmt*)>& bindDelete, const std::string& insertSql,
+                    const std::function<int(sqlite3_stmt*)>& bindInsert, const std::shared_ptr<Buffer>& buffer);
+    // False, after a report, when the buffer's bytes cannot be stored whole.
+    static bool blobStorable(sqlite3* db, const Buffer& buffer);
+    static void bindBlob(sqlite3_stmt* statement, int parameter, const Buffer& buffer);
+    // Column 0 of the first row, or of every row, of the bound query.
+    std::shared_ptr<Buffer> readOne(const std::string& fileName, const std::string& sql,
+                                    const std::function<void(sqlite3_stmt*)>& bind, bool& found);
+    void readAll(const std::string& fileName, const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
+                 std::vector<std::shared_ptr<Buffer>>& buffers);
+
+    std::recursive_mutex m_mutex;
+    // (file, table) pairs an ID read found without their table: reported
+    // and made once.
+    std::set<std::pair<std::string, std::string>> m_creatingReported;
+};
+
+}  // namespace Tarnwick
