@@ -369,6 +369,33 @@ public:
     void toBuffer(const std::shared_ptr<Buffer>& buffer);
     bool record_ok() const { return m_recordOk; }
 
+    // ---- prestack gather blob ------------------------------------------------
+    // The compact form in which datasets store a gather: a 20-byte header
+    // (int32 magic 82827736, int32 version, int32 trace count N, int32 samples
+    // per trace S, float sample interval), then N records of float start time,
+    // float A, float B, int32 ShotID, int32 StationID, [int64 Counter in
+    // versions 1001 and 2001], S int16 codes. Versions 2000/2001 map [B, A]
+    // onto [-32000, 32000]; 1000/1001 map [-M, M] with M = max(|A|, |B|).
+    //
+    // Appends the blob of the gather at the buffer's cursor (which ends behind
+    // it) and returns the bytes written; 0 when nothing was written (null
+    // buffer, no traces, a plane name shorter than two characters, a missing or
+    // negative trace-0 ID of the plane). Non-finite samples are stored as 0;
+    // samples that a trace shorter than trace 0 lacks are stored as code 0.
+    static int64_t prestack_gather_write(const std::shared_ptr<Gather>& gather, const std::shared_ptr<Buffer>& buffer,
+                                         const std::string& idTable);
+    // The gather of the blob at the buffer's cursor; the cursor ends behind
+    // the last record read. A wrong magic or version, negative counts or a blob
+    // longer than the bytes left give a gather without traces and one line.
+    static std::shared_ptr<Gather> prestack_gather_extract(const std::shared_ptr<Buffer>& buffer);
+    // Both rewind the buffer: the byte length of one trace record, and the
+    // position of record 0 (20); 0 for a null buffer or a bad header.
+    static int64_t prestack_gather_size(const std::shared_ptr<Buffer>& buffer);
+    static int64_t prestack_gather_samples(const std::shared_ptr<Buffer>& buffer);
+
+    static constexpr int32_t kBlobMagic = 82827736;
+    static constexpr int64_t kBlobHeaderBytes = 20;
+
     static constexpr int32_t kMagic = 5436099;
     static constexpr int32_t kVersion = 1000;
     static constexpr int32_t kNoIndex = -9999;

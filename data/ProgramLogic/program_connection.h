@@ -219,6 +219,7 @@ public:
     std::shared_ptr<Table> m_mergeStationTable;
     std::recursive_mutex m_mutex;
     bool m_picksOnly = false;
+    bool m_verbose = false;
     std::string m_sortOrder = "error";
     float m_sampleInterval = 4.0f;
     bool m_loaded = false;

@@ -1,0 +1,304 @@
+// Prestack gather blobs and binary datasets against the plain operations
+// beneath them: the blob codec against a float-to-int16 loop and memcpy, shot
+// gathers from a 1000-shot folder (in the page cache) against raw pread of
+// the same byte ranges, and the XY pick flush against a sequential write of
+// the same bytes.
+
+#include "bench/ratioreporter.h"
+
+#include "data/Gather/gather.h"
+#include "data/ProgramLogic/dataset_binary_seismic.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/diskarray.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+struct Size {
+    int32_t traces, samples;
+};
+const Size kSizes[] = {{240, 2000}, {2000, 1500}};
+
+std::string& folder()
+{
+    static std::string f;
+    return f;
+}
+
+std::shared_ptr<Gather> makeGather(int32_t traces, int32_t samples, int32_t shot)
+{
+    auto g = std::make_shared<Gather>();
+    const int32_t s = g->headerIndexAdd("Trace", "ShotID", 3);
+    const int32_t r = g->headerIndexAdd("Trace", "StationID", 3);
+    const int32_t c = g->headerIndexAdd("Trace", "Counter", 3);
+    std::vector<float> x(static_cast<size_t>(samples));
+    for (int32_t i = 0; i < traces; ++i) {
+        for (int32_t k = 0; k < samples; ++k) x[static_cast<size_t>(k)] = std::sin(0.01f * float(k * (i + 1)));
+        auto t = g->getTrace(i, true);
+        t->setSamples(samples, x.data(), true);
+        t->setHeaderInt64(s, shot);
+        t->setHeaderInt64(r, 1000 + i);
+        t->setHeaderInt64(c, int64_t(shot) * traces + i);
+    }
+    return g;
+}
+
+void BM_BlobEncode(benchmark::State& state)
+{
+    const Size z = kSizes[state.range(0)];
+    auto g = makeGather(z.traces, z.samples, 1);
+    auto b = std::make_shared<Buffer>(1 << 20);
+    for (auto _ : state) {
+        b->m_position = 0;
+        benchmark::DoNotOptimize(Gather::prestack_gather_write(g, b, "Shot"));
+    }
+}
+
+void BM_BlobDecode(benchmark::State& state)
+{
+    const Size z = kSizes[state.range(0)];
+    auto b = std::make_shared<Buffer>(1 << 20);
+    Gather::prestack_gather_write(makeGather(z.traces, z.samples, 1), b, "Shot");
+    for (auto _ : state) {
+        b->m_position = 0;
+        benchmark::DoNotOptimize(Gather::prestack_gather_extract(b));
+    }
+}
+
+// The codec's arithmetic alone: range, scale and truncate each sample.
+void BM_PlainInt16Loop(benchmark::State& state)
+{
+    const Size z = kSizes[state.range(0)];
+    const size_t n = size_t(z.traces) * size_t(z.samples);
+    std::vector<float> x(n);
+    for (size_t i = 0; i < n; ++i) x[i] = std::sin(0.001f * float(i));
+    std::vector<int16_t> y(n);
+    for (auto _ : state) {
+        for (int32_t t = 0; t < z.traces; ++t) {
+            const float* a = x.data() + size_t(t) * size_t(z.samples);
+            int16_t* o = y.data() + size_t(t) * size_t(z.samples);
+            float lo = a[0], hi = a[0];
+            for (int32_t k = 0; k < z.samples; ++k) {
+                lo = std::min(lo, a[k]);
+                hi = std::max(hi, a[k]);
+            }
+            const float f = 64000.0f / (hi - lo), g = 32000.0f - f * hi;
+            for (int32_t k = 0; k < z.samples; ++k) o[k] = static_cast<int16_t>(f * a[k] + g);
+        }
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+
+void BM_MemcpyFloats(benchmark::State& state)
+{
+    const Size z = kSizes[state.range(0)];
+    const size_t n = size_t(z.traces) * size_t(z.samples);
+    std::vector<float> x(n, 1.0f), y(n);
+    for (auto _ : state) {
+        std::memcpy(y.data(), x.data(), n * sizeof(float));
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+
+// ---- a 1000-shot folder ------------------------------------------------------------
+
+constexpr int32_t kShots = 1000, kTraces = 48, kSamples = 500;
+std::map<int64_t, int64_t> g_offsets, g_counts;
+
+std::shared_ptr<Table> geometry(const char* name, int32_t count)
+{
+    auto t = std::make_shared<Table>(name, count);
+    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
+    const int32_t line = t->column_add("LineNumber", ColumnType::Int32);
+    const int32_t point = t->column_add("PointNumber", ColumnType::Int32);
+    const int32_t index = t->column_add("PointIndex", ColumnType::Int32);
+    for (int32_t r = 0; r < count; ++r) {
+        t->putInt32(uint64_t(r), id, 1000 + r);
+        t->putInt32(uint64_t(r), line, 1);
+        t->putInt32(uint64_t(r), point, r);
+        t->putInt32(uint64_t(r), index, 1);
+    }
+    t->prepMapID();
+    return t;
+}
+
+void buildFolder(const std::string& f)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.dir_create(f);
+    DiskArray_Table t(f + "/DiskTable");
+    t.column_add("ShotID", DiskType::Int32);
+    t.column_add("StationID", DiskType::Int32);
+    t.column_add("Pick_User", DiskType::Float);
+    auto rows = std::make_shared<Table>("Trace", int64_t(kShots) * kTraces);
+    const int32_t s = rows->column_add("ShotID", ColumnType::Int32);
+    const int32_t r = rows->column_add("StationID", ColumnType::Int32);
+    for (int64_t i = 0; i < int64_t(kShots) * kTraces; ++i) {
+        rows->putInt32(uint64_t(i), s, int32_t(1000 + i / kTraces));
+        rows->putInt32(uint64_t(i), r, int32_t(1000 + i % kTraces));
+    }
+    t.table_append(rows);
+    t.header_save();
+    t.lookup_generate();
+    auto all = std::make_shared<Buffer>(1 << 20);
+    for (int32_t shot = 0; shot < kShots; ++shot) {
+        const uint64_t at = all->position();
+        Gather::prestack_gather_write(makeGather(kTraces, kSamples, 1000 + shot), all, "Shot");
+        g_offsets[1000 + shot] = int64_t(at);
+        g_counts[1000 + shot] = int64_t(all->position() - at);
+    }
+    fs.buffer_save_file(f + "/ShotGathers.data", all, true);
+    auto ob = std::make_shared<Buffer>(16), cb = std::make_shared<Buffer>(16);
+    Buffer::putInt64Map(g_offsets, ob);
+    Buffer::putInt64Map(g_counts, cb);
+    fs.buffer_save_file(f + "/ShotGathers.lookup_offset", ob, true);
+    fs.buffer_save_file(f + "/ShotGathers.lookup_count", cb, true);
+    fs.table_save(f + "/shot.bin", geometry("Shot", kShots));
+    fs.table_save(f + "/station.bin", geometry("Station", kTraces));
+}
+
+std::shared_ptr<Dataset_Binary_Seismic> openFolder()
+{
+    static std::shared_ptr<Dataset_Binary_Seismic> d;
+    if (!d) {
+        buildFolder(folder() + "/Seismic");
+        auto c = std::make_shared<DataStore>();
+        c->value_set("Path", folder() + "/Seismic");
+        c->value_set("Order", "Shot");
+        d = std::make_shared<Dataset_Binary_Seismic>(geometry("Shot", kShots), geometry("Station", kTraces), c);
+        d->threaded_load();
+    }
+    return d;
+}
+
+void BM_DatasetShotGather(benchmark::State& state)
+{
+    auto d = openFolder();
+    int64_t shot = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(d->gather_using_child_id(1000 + (shot++ % kShots), false, "Shot"));
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PreadSameRanges(benchmark::State& state)
+{
+    openFolder();
+    const int fd = ::open((folder() + "/Seismic/ShotGathers.data").c_str(), O_RDONLY);
+    std::vector<uint8_t> buf(1 << 20);
+    int64_t shot = 0;
+    for (auto _ : state) {
+        const int64_t id = 1000 + (shot++ % kShots);
+        benchmark::DoNotOptimize(::pread(fd, buf.data(), size_t(g_counts[id]), off_t(g_offsets[id])));
+    }
+    ::close(fd);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// ---- XY flush over 10^7 rows ------------------------------------------------------
+
+constexpr int64_t kFlushRows = 10000000;
+
+std::shared_ptr<Dataset_Binary_Seismic> flushDataset()
+{
+    static std::shared_ptr<Dataset_Binary_Seismic> d;
+    if (d) return d;
+    const std::string f = folder() + "/Flush";
+    VelmoraFileSystem::instance().dir_create(f);
+    {
+        DiskArray_Table t(f + "/DiskTable");
+        t.column_add("ShotID", DiskType::Int32);
+        t.column_add("StationID", DiskType::Int32);
+        t.column_add("Pick_XY", DiskType::Float);
+        const int64_t chunk = 1000000;
+        for (int64_t at = 0; at < kFlushRows; at += chunk) {
+            auto rows = std::make_shared<Table>("Trace", chunk);
+            const int32_t s = rows->column_add("ShotID", ColumnType::Int32);
+            const int32_t r = rows->column_add("StationID", ColumnType::Int32);
+            for (int64_t i = 0; i < chunk; ++i) {
+                rows->putInt32(uint64_t(i), s, int32_t(1000 + (at + i) / 1000));
+                rows->putInt32(uint64_t(i), r, int32_t(1000 + (at + i) % 1000));
+            }
+            t.table_append(rows);
+        }
+        t.header_save();
+    }
+    VelmoraFileSystem::instance().table_save(f + "/shot.bin", geometry("Shot", 10));
+    VelmoraFileSystem::instance().table_save(f + "/station.bin", geometry("Station", 10));
+    auto c = std::make_shared<DataStore>();
+    c->value_set("Path", f);
+    d = std::make_shared<Dataset_Binary_Seismic>(geometry("Shot", 10), geometry("Station", 10), c);
+    d->threaded_load();
+    d->PickImport_XY_PickName = "Pick_XY";
+    for (int32_t shot = 1000; shot < 1000 + 10000; shot += 7) {
+        auto x = std::make_shared<xyconn>();
+        x->m_shotID = shot;
+        for (int32_t st = 1000; st < 2000; st += 3) x->m_picks[st] = float(st - 1000);
+        d->m_pickImportShots[shot] = x;
+    }
+    return d;
+}
+
+void BM_XYFlush(benchmark::State& state)
+{
+    auto d = flushDataset();
+    for (auto _ : state) d->pickImport_XY_flush();
+}
+
+void BM_SequentialWrite(benchmark::State& state)
+{
+    const std::string f = folder() + "/plain.bin";
+    std::vector<float> x(size_t(kFlushRows), 1.0f);
+    for (auto _ : state) {
+        const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        benchmark::DoNotOptimize(::write(fd, x.data(), x.size() * sizeof(float)));
+        ::close(fd);
+    }
+}
+
+BENCHMARK(BM_BlobEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlobDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainInt16Loop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyFloats)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatasetShotGather)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreadSameRanges)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XYFlush)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SequentialWrite)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    folder() = dir.path().toStdString();
+    const std::string twice = "/iterations:2";
+    return runWithRatios(argc, argv,
+                         {
+                             {"encode 240 x 2000 vs plain int16 loop", "BM_BlobEncode/0", "BM_PlainInt16Loop/0"},
+                             {"encode 2000 x 1500 vs plain int16 loop", "BM_BlobEncode/1", "BM_PlainInt16Loop/1"},
+                             {"encode 240 x 2000 vs memcpy", "BM_BlobEncode/0", "BM_MemcpyFloats/0"},
+                             {"encode 2000 x 1500 vs memcpy", "BM_BlobEncode/1", "BM_MemcpyFloats/1"},
+                             {"decode 240 x 2000 vs plain int16 loop", "BM_BlobDecode/0", "BM_PlainInt16Loop/0"},
+                             {"decode 2000 x 1500 vs plain int16 loop", "BM_BlobDecode/1", "BM_PlainInt16Loop/1"},
+                             {"decode 240 x 2000 vs memcpy", "BM_BlobDecode/0", "BM_MemcpyFloats/0"},
+                             {"decode 2000 x 1500 vs memcpy", "BM_BlobDecode/1", "BM_MemcpyFloats/1"},
+                             {"shot gather from folder vs pread of its blob", "BM_DatasetShotGather",
+                              "BM_PreadSameRanges"},
+                             {"XY flush 10^7 rows vs sequential write", "BM_XYFlush" + twice,
+                              "BM_SequentialWrite" + twice},
+                         });
+}

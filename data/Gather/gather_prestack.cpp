@@ -1,0 +1,227 @@
+// The prestack gather blob: 16-bit samples with one linear scale per trace.
+
+#include "data/Gather/gather.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+
+#include <cmath>
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr int32_t kTypeInt64 = 3;
+
+bool knownVersion(int32_t v) { return v == 1000 || v == 1001 || v == 2000 || v == 2001; }
+bool hasCounter(int32_t v) { return v == 1001 || v == 2001; }
+int64_t recordBytes(int32_t version, int64_t samples) { return (hasCounter(version) ? 28 : 20) + 2 * samples; }
+
+// Copies ("Trace", idName) into (table, idName) on every trace object,
+// spare ones included.
+void copyIdHeader(Gather& g, const std::string& table, const std::string& idName)
+{
+    if (!g.headerExists("Trace", idName)) return;
+    int32_t from, to;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
+        from = g.headerIndexAdd("Trace", idName, kTypeInt64);
+        to = g.headerIndexAdd(table, idName, kTypeInt64);
+    }
+    for (auto& t : g.m_traceList)
+        if (t) t->setHeaderInt64(to, t->getHeaderInt64(from));
+}
+
+}  // namespace
+
+int64_t Gather::prestack_gather_write(const std::shared_ptr<Gather>& gather, const std::shared_ptr<Buffer>& buffer,
+                                      const std::string& idTable)
+{
+    if (!buffer || !gather) return 0;
+    Gather& g = *gather;
+    const int32_t n = g.traceCount();
+    if (n <= 0 || idTable.size() < 2) return 0;
+    const std::string idName = idTable + "ID";
+
+    copyIdHeader(g, "Shot", "ShotID");
+    copyIdHeader(g, "Station", "StationID");
+
+    const std::shared_ptr<Trace> first = g.getTrace(0, false);
+    const auto firstSamples = first->getSamples();
+    const int64_t S = static_cast<int64_t>(firstSamples->length);
+    const float dt = first->m_sampleInterval;
+
+    const int32_t idIndex = g.headerIndex("Trace", idName);
+    const int32_t id = idIndex < 0 ? -9999 : first->getHeaderInt(idIndex);
+    if (id < 0) {
+        std::cout << "SqliteShared::gather_table_append index_id " << idIndex << "\n";
+        std::cout << "SqliteShared::gather_table_append id " << id << "\n";
+        return 0;
+    }
+
+    int32_t shotSlot, stationSlot;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
+        shotSlot = g.headerIndexAdd("Shot", "ShotID", kTypeInt64);
+        stationSlot = g.headerIndexAdd("Station", "StationID", kTypeInt64);
+    }
+    const int32_t counterSlot = g.headerIndex("Trace", "Counter");
+    const int32_t version = counterSlot >= 0 ? 2001 : 2000;
+    const int64_t R = recordBytes(version, S);
+
+    const uint64_t start = buffer->position();
+    buffer->ensureSize(start + static_cast<uint64_t>(kBlobHeaderBytes + R * n));
+    buffer->putInt32(kBlobMagic);
+    buffer->putInt32(version);
+    buffer->putInt32(n);
+    buffer->putInt32(static_cast<int32_t>(S));
+    buffer->putFloat(dt);
+
+    std::vector<int16_t> codes(static_cast<size_t>(S));
+    for (int32_t i = 0; i < n; ++i) {
+        const std::shared_ptr<Trace> t = g.getTrace(i, false);
+        const auto x = t->getSamples();
+        const int64_t have = std::min<int64_t>(S, static_cast<int64_t>(x->length));
+        const float* v = x->m_data;
+        // Range of the finite samples; non-finite ones count as 0.
+        float A = 0.0f, B = 0.0f;
+        bool any = false;
+        for (int64_t k = 0; k < have; ++k) {
+            const float s = std::isfinite(v[k]) ? v[k] : 0.0f;
+            if (!any) {
+                A = B = s;
+                any = true;
+            } else {
+                A = std::max(A, s);
+                B = std::min(B, s);
+            }
+        }
+        if (have < S) {  // missing samples are coded 0, which must decode inside [B, A]
+            A = std::max(A, 0.0f);
+            B = std::min(B, 0.0f);
+        }
+        if (static_cast<double>(A) - static_cast<double>(B) < 0.000001) {
+            B = static_cast<float>(static_cast<double>(B) - 0.0000001);
+            A = static_cast<float>(static_cast<double>(A) + 0.0000001);
+        }
+        const float F = 64000.0f / (A - B);
+        const float G = 32000.0f - F * A;
+        const bool usable = std::isfinite(F) && std::isfinite(G);
+
+        buffer->putFloat(t->m_startTime + t->m_timeShift);
+        buffer->putFloat(A);
+        buffer->putFloat(B);
+        buffer->putInt32(t->getHeaderInt(shotSlot));
+        buffer->putInt32(t->getHeaderInt(stationSlot));
+        if (version == 2001) buffer->putInt64(t->getHeaderInt64(counterSlot));
+        for (int64_t k = 0; k < S; ++k) {
+            int16_t c = 0;
+            if (usable) {
+                const float s = k < have && std::isfinite(v[k]) ? v[k] : 0.0f;
+                c = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(std::trunc(F * s + G))));
+            }
+            codes[static_cast<size_t>(k)] = c;
+        }
+        if (S > 0) buffer->putBytes(codes.data(), static_cast<uint64_t>(S) * 2);
+    }
+    return static_cast<int64_t>(buffer->position() - start);
+}
+
+std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Buffer>& buffer)
+{
+    auto g = std::make_shared<Gather>();
+    if (!buffer) return g;
+    const uint64_t start = buffer->position();
+    const int32_t magic = buffer->getInt32();
+    const int32_t version = buffer->getInt32();
+    if (magic != kBlobMagic) {
+        std::cout << "Gather::prestack_gather_extract bad magic" << magic << " version " << version
+                  << "  buffer->position() " << buffer->position() << "\n";
+        return g;
+    }
+    const int32_t n = buffer->getInt32();
+    const int32_t S = buffer->getInt32();
+    const float dt = buffer->getFloat();
+    g->m_sampleInterval = dt;
+    g->m_samplesPerTrace = S;
+    int32_t shotSlot, stationSlot, counterSlot = -1;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g->m_mutex);
+        shotSlot = g->headerIndexAdd("Trace", "ShotID", kTypeInt64);
+        stationSlot = g->headerIndexAdd("Trace", "StationID", kTypeInt64);
+        if (hasCounter(version)) counterSlot = g->headerIndexAdd("Trace", "Counter", kTypeInt64);
+    }
+    if (!knownVersion(version)) {
+        std::cout << "Gather::prestack_gather_extract bad version\n";
+        return g;
+    }
+    const int64_t R = recordBytes(version, S);
+    const uint64_t left = buffer->length() > start + kBlobHeaderBytes ? buffer->length() - start - kBlobHeaderBytes : 0;
+    if (n < 0 || S < 0 || static_cast<uint64_t>(n) * static_cast<uint64_t>(R) > left) {
+        std::cout << "Gather::prestack_gather_extract bad blob  traces " << n << " samples " << S << " bytes left "
+                  << left << "\n";
+        return g;
+    }
+
+    std::vector<int16_t> codes(static_cast<size_t>(S));
+    const bool newScale = version >= 2000;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::shared_ptr<Trace> t = g->newTrace();
+        const float t0 = buffer->getFloat();
+        const float A = buffer->getFloat();
+        const float B = buffer->getFloat();
+        const int32_t shot = buffer->getInt32();
+        const int32_t station = buffer->getInt32();
+        if (counterSlot >= 0) t->setHeaderInt64(counterSlot, buffer->getInt64());
+        t->m_startTime = t0;
+        t->m_timeShift = 0.0f;
+        t->m_sampleInterval = dt;
+        t->setHeaderInt64(shotSlot, shot);
+        t->setHeaderInt64(stationSlot, station);
+        if (S > 0) buffer->getBytes(codes.data(), static_cast<uint64_t>(S) * 2);
+        auto x = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(S));
+        float* out = x->m_data;
+        if (newScale) {
+            const float K = static_cast<float>((static_cast<double>(A - B)) / 64000.0);
+            const float J = static_cast<float>(static_cast<double>(A) - static_cast<double>(K) * 32000.0);
+            for (int32_t k = 0; k < S; ++k) out[k] = static_cast<float>(codes[static_cast<size_t>(k)]) * K + J;
+        } else {
+            const float L = std::max({std::fabs(A), std::fabs(B), 0.000001f}) / 32000.0f;
+            for (int32_t k = 0; k < S; ++k) out[k] = static_cast<float>(codes[static_cast<size_t>(k)]) * L;
+        }
+        t->setSampleArray(x);
+    }
+    copyIdHeader(*g, "Shot", "ShotID");
+    copyIdHeader(*g, "Station", "StationID");
+    return g;
+}
+
+namespace {
+
+// The record length R and the cursor after the header, both 0 for a bad header.
+std::pair<int64_t, int64_t> blobHeader(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) return {0, 0};
+    buffer->m_position = 0;
+    const int32_t magic = buffer->getInt32();
+    const int32_t version = buffer->getInt32();
+    if (magic != Gather::kBlobMagic) {
+        std::cout << "Gather::prestack_gather_extract bad magic\n";
+        return {0, 0};
+    }
+    if (!knownVersion(version)) return {0, 0};
+    buffer->getInt32();
+    const int32_t S = buffer->getInt32();
+    buffer->getFloat();
+    return {recordBytes(version, S), static_cast<int64_t>(buffer->position())};
+}
+
+}  // namespace
+
+int64_t Gather::prestack_gather_size(const std::shared_ptr<Buffer>& buffer) { return blobHeader(buffer).first; }
+
+int64_t Gather::prestack_gather_samples(const std::shared_ptr<Buffer>& buffer) { return blobHeader(buffer).second; }
+
+}  // namespace Tarnwick

@@ -1,0 +1,317 @@
+#include "data/ProgramLogic/dataset_binary_seismic.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/disktable_base.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+constexpr const char* kSource = "data/ProgramLogic/dataset_binary_seismic";
+constexpr const char* kWho = "Dataset_Binary_Seismic::gather_using_child_id ";
+}  // namespace
+
+Dataset_Binary_Seismic::Dataset_Binary_Seismic(const std::shared_ptr<Table>& mergeShotTable,
+                                               const std::shared_ptr<Table>& mergeStationTable,
+                                               const std::shared_ptr<DataStore>& connection)
+    : Dataset_DiskTraceTable_Base(nullptr, nullptr, nullptr)
+{
+    // Our own copy of the connection record, through its serialised form.
+    auto copy = std::make_shared<DataStore>();
+    if (connection) {
+        auto b = std::make_shared<Buffer>(1000);
+        connection->serialize(b);
+        b->m_position = 0;
+        copy = std::make_shared<DataStore>(b, true);
+    }
+    m_connection = copy;
+    if (!copy->buffer_exists("ShotConn") || !copy->buffer_exists("StationConn")) {
+        m_mergeShotTable = mergeShotTable;
+        m_mergeStationTable = mergeStationTable;
+    }
+    m_sampleInterval = static_cast<float>(copy->value_get_double("SampleInterval", 4.0));
+}
+
+Dataset_Binary_Seismic::~Dataset_Binary_Seismic() = default;
+
+// ---- load ---------------------------------------------------------------------------
+
+void Dataset_Binary_Seismic::threaded_load()
+{
+    auto& c = *connection_data_store();
+    m_lineShiftShot = c.value_get_int64("LineShiftShot", 0);
+    m_lineShiftStation = c.value_get_int64("LineShiftStation", 0);
+    const bool exists = threaded_load_common();
+    m_work_buffer = std::make_shared<Buffer>(kWorkBufferBytes);
+    m_sortOrder = c.value_get("Order", "");
+    const std::string base = m_path + "/";
+    m_shot_data_path = base + "ShotGathers.data";
+    m_shot_offset_path = base + "ShotGathers.lookup_offset";
+    m_shot_count_path = base + "ShotGathers.lookup_count";
+    m_station_data_path = base + "StationGathers.data";
+    m_station_offset_path = base + "StationGathers.lookup_offset";
+    m_station_count_path = base + "StationGathers.lookup_count";
+    if (!exists) {
+        VELMORA_REPORT("dataset path does not exist");
+        return;
+    }
+    gather_cache_clear();
+    threaded_load_tables(true, "Dataset_Binary_Seismic");
+}
+
+bool Dataset_Binary_Seismic::lookup_read(const std::string& offsetPath, const std::string& countPath,
+                                         std::map<int64_t, int64_t>& offsets, std::map<int64_t, int64_t>& counts)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    auto ob = fs.buffer_read_file(offsetPath);
+    auto cb = fs.buffer_read_file(countPath);
+    bool ok = ob && cb;
+    if (ok) {
+        ob->m_position = 0;
+        cb->m_position = 0;
+        ok = Buffer::getInt64Map(counts, cb) && Buffer::getInt64Map(offsets, ob);
+    }
+    if (!ok) {
+        VELMORA_REPORT("unreadable gather lookup " + offsetPath);
+        offsets.clear();
+        counts.clear();
+    }
+    return ok;
+}
+
+void Dataset_Binary_Seismic::gather_cache_clear()
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    m_shot_lookup_offset.clear();
+    m_shot_lookup_count.clear();
+    m_station_lookup_offset.clear();
+    m_station_lookup_count.clear();
+    if (m_path.empty()) return;
+    if (fs.file_exists(m_station_data_path) && fs.file_exists(m_station_offset_path) &&
+        fs.file_exists(m_station_count_path))
+        lookup_read(m_station_offset_path, m_station_count_path, m_station_lookup_offset, m_station_lookup_count);
+    if (fs.file_exists(m_shot_data_path) && fs.file_exists(m_shot_offset_path) && fs.file_exists(m_shot_count_path))
+        lookup_read(m_shot_offset_path, m_shot_count_path, m_shot_lookup_offset, m_shot_lookup_count);
+}
+
+bool Dataset_Binary_Seismic::has_shot_gathers()
+{
+    // An unreadable lookup leaves the plane without gathers.
+    return !m_shot_offset_path.empty() && VelmoraFileSystem::instance().file_exists(m_shot_data_path) &&
+           !m_shot_lookup_count.empty();
+}
+
+bool Dataset_Binary_Seismic::has_station_gathers()
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    return !m_station_offset_path.empty() && fs.file_exists(m_station_data_path) &&
+           fs.file_exists(m_station_offset_path) && fs.file_exists(m_station_count_path) &&
+           !m_station_lookup_count.empty();
+}
+
+void Dataset_Binary_Seismic::plane_files_remove(const std::string& data, const std::string& offset,
+                                                const std::string& count)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    for (const auto* p : {&data, &offset, &count})
+        if (!p->empty() && fs.file_exists(*p)) fs.file_remove(*p);
+}
+
+void Dataset_Binary_Seismic::clear_temporary()
+{
+    plane_files_remove(m_station_data_path, m_station_offset_path, m_station_count_path);
+    m_station_lookup_offset.clear();
+    m_station_lookup_count.clear();
+}
+
+// ---- gathers ------------------------------------------------------------------------
+
+std::shared_ptr<Gather> Dataset_Binary_Seismic::blob_gather(const std::string& dataPath, int64_t offset, int64_t size)
+{
+    if (offset < 0 || size <= 0) return std::make_shared<Gather>();
+    m_work_buffer->ensureSize(static_cast<uint64_t>(size) + kWorkBufferSpare);
+    m_work_buffer->m_position = 0;
+    if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(dataPath, static_cast<uint64_t>(offset),
+                                                               static_cast<uint64_t>(size), m_work_buffer))
+        return std::make_shared<Gather>();
+    m_work_buffer->m_position = 0;
+    return Gather::prestack_gather_extract(m_work_buffer);
+}
+
+std::shared_ptr<Gather> Dataset_Binary_Seismic::gather_using_child_id(int64_t childID, bool toParent,
+                                                                      const std::string& kind)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto g = std::make_shared<Gather>();
+    if (!m_loaded || !m_trace_table) return g;
+    if (m_trace_table->column_exists("MarineDX") && !m_traceAllColumns)
+        for (const char* n : {Hdr::ShotID, Hdr::StationID, "MarineDX", "MarineDY"})
+            if (std::find(m_traceColumns.begin(), m_traceColumns.end(), n) == m_traceColumns.end())
+                m_traceColumns.push_back(n);
+
+    const bool station = kind == Hdr::Station && has_station_gathers();
+    const bool shot = !station && kind == Hdr::Shot && has_shot_gathers();
+    if (!station && !shot) return g;
+    auto& counts = station ? m_station_lookup_count : m_shot_lookup_count;
+    auto& offsets = station ? m_station_lookup_offset : m_shot_lookup_offset;
+    const bool known = counts.count(childID) && offsets.count(childID);
+    if (!known) {
+        if (station) {
+            std::cout << kWho << "ERROR " << " child_id " << childID << " plane " << kind << " is_station_order() "
+                      << is_station_order() << " plane " << kind << "\n"
+                      << kWho << " m_station_lookup_count.count(child_id) " << counts.count(childID)
+                      << " m_station_lookup_offset.count(child_id) " << offsets.count(childID) << "\n"
+                      << kWho << " m_station_lookup_count " << counts.size() << " m_station_lookup_offset "
+                      << offsets.size() << std::endl;
+        }
+        return g;
+    }
+    g = blob_gather(station ? m_station_data_path : m_shot_data_path, offsets[childID], counts[childID]);
+
+    m_trace_table->make_sure_all_columns_loaded();
+    m_trace_table->m_table_all_columns = m_traceAllColumns;
+    if (!m_traceAllColumns) m_trace_table->m_table_columns = m_traceColumns;
+    auto rows = m_trace_table->table_int64(station ? Hdr::StationID : Hdr::ShotID, childID, childID, true, m_verbose);
+    if (rows)
+        Tools_Gather::add_trace_table_headers_choose_id(g, rows, Hdr::Counter, station ? Hdr::ShotID : Hdr::StationID, m_verbose);
+
+    g->headerSetSequence(Hdr::Trace, Hdr::ConnectionID, m_connection_id, 0);
+    if (toParent) {
+        if (ShotConn) ShotConn->convertGatherIDs_ChildToParent(g);
+        if (StationConn) StationConn->convertGatherIDs_ChildToParent(g);
+    }
+    ++m_gathers_served;
+    return g;
+}
+
+// ---- appending a plane ------------------------------------------------------------------
+
+void Dataset_Binary_Seismic::gather_append_prep(const std::string& kind)
+{
+    m_shot_append = false;
+    m_station_append = false;
+    m_shot_append_offset = 0;
+    if (kind == Hdr::Station) {
+        if (has_station_gathers()) return;
+        m_station_append = true;
+        m_station_lookup_offset.clear();
+        m_station_lookup_count.clear();
+        std::cout << "Dataset_Binary_Seismic::gather_append_prep clear" << std::endl;
+        m_append_buffer = std::make_shared<Buffer>(0);
+        plane_files_remove(m_station_data_path, m_station_offset_path, m_station_count_path);
+    } else if (kind == Hdr::Shot) {
+        if (has_shot_gathers()) return;
+        m_shot_append = true;
+        m_shot_lookup_offset.clear();
+        m_shot_lookup_count.clear();
+        m_append_buffer = std::make_shared<Buffer>(0);
+        plane_files_remove(m_shot_data_path, m_shot_offset_path, m_shot_count_path);
+    }
+}
+
+void Dataset_Binary_Seismic::gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& blob)
+{
+    if (!blob) return;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const uint64_t length = blob->position();
+    if (kind == Hdr::Shot && m_shot_append && m_append_buffer) {
+        m_append_buffer->putBytes(blob->data(), length);
+        m_shot_lookup_offset[id] = m_shot_append_offset;
+        m_shot_lookup_count[id] = static_cast<int64_t>(length);
+        m_shot_append_offset += static_cast<int64_t>(length);
+        if (m_append_buffer->position() > kAppendFlushBytes) {
+            fs.buffer_append(m_shot_data_path, m_append_buffer, m_append_buffer->position());
+            m_append_buffer->m_position = 0;
+        }
+    } else if (kind == Hdr::Station && m_station_append) {
+        blob->m_position = 0;
+        const auto g = Gather::prestack_gather_extract(blob);
+        const uint64_t end = blob->position();
+        if (end != length || g->traceCount() <= 0) {
+            std::cout << "Dataset_Binary_Seismic::gather_append" << " LOGIC ERROR " << id << " curr_pos " << length
+                      << " new_pos " << end << " diff " << static_cast<int64_t>(length) - static_cast<int64_t>(end)
+                      << " g " << g->traceCount() << std::endl;
+            // The series is abandoned: no file of the plane is finished, so
+            // the plane stays unavailable instead of pointing at a bad blob.
+            VELMORA_REPORT("gather_append: blob does not decode to its own length, append series aborted");
+            m_station_append = false;
+            m_station_lookup_offset.clear();
+            m_station_lookup_count.clear();
+            plane_files_remove(m_station_data_path, m_station_offset_path, m_station_count_path);
+            blob->m_position = length;
+            return;
+        }
+        blob->m_position = length;
+        const int64_t size = fs.file_exists(m_station_data_path) ? fs.file_size(m_station_data_path) : 0;
+        m_station_lookup_offset[id] = size;
+        m_station_lookup_count[id] = static_cast<int64_t>(length);
+        fs.buffer_append(m_station_data_path, blob, length);
+    }
+}
+
+void Dataset_Binary_Seismic::gather_append_finish(const std::string& kind)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const auto finish = [&](const std::string& data, const std::string& offsetPath, const std::string& countPath,
+                            const std::map<int64_t, int64_t>& offsets, const std::map<int64_t, int64_t>& counts) {
+        if (m_append_buffer && m_append_buffer->position() > 0)
+            fs.buffer_append(data, m_append_buffer, m_append_buffer->position());
+        auto ob = std::make_shared<Buffer>(16);
+        Buffer::putInt64Map(offsets, ob);
+        fs.buffer_save_file(offsetPath, ob, true);
+        auto cb = std::make_shared<Buffer>(16);
+        Buffer::putInt64Map(counts, cb);
+        fs.buffer_save_file(countPath, cb, true);
+    };
+    if (kind == Hdr::Shot && m_shot_append)
+        finish(m_shot_data_path, m_shot_offset_path, m_shot_count_path, m_shot_lookup_offset, m_shot_lookup_count);
+    else if (kind == Hdr::Station && m_station_append)
+        finish(m_station_data_path, m_station_offset_path, m_station_count_path, m_station_lookup_offset,
+               m_station_lookup_count);
+    m_append_buffer.reset();
+    m_shot_append = false;
+    m_station_append = false;
+    m_shot_append_offset = 0;
+}
+
+// ---- DX/DY sorts --------------------------------------------------------------------------
+
+std::vector<std::string> Dataset_Binary_Seismic::dxdy_check_map()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> out;
+    if (m_path.empty()) return out;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string folder = m_path + "/DX_DY_Sorts";
+    if (!fs.dir_exists(folder)) return out;
+    std::vector<std::string> names;
+    fs.dir_list(folder, names);
+    for (const auto& n : names)
+        if (fs.file_exists(folder + "/" + n + "/lookup")) out.push_back(n);
+    return out;
+}
+
+std::shared_ptr<Gather> Dataset_Binary_Seismic::dxdy_gather(double, double, const std::string&)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return std::make_shared<Gather>();
+}
+
+std::shared_ptr<DeltaX_DeltaY_Sort_Map> Dataset_Binary_Seismic::dxdy_info(const std::string&)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return nullptr;
+}
+
+void Dataset_Binary_Seismic::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>&, const std::string&) {}
+
+}  // namespace Tarnwick

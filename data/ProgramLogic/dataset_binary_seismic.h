@@ -1,0 +1,81 @@
+#pragma once
+
+#include "data/ProgramLogic/dataset_disktracetable_base.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Buffer;
+
+// The connection of a merge over a binary dataset folder with seismic: the
+// gathers of one plane are prestack gather blobs back to back in
+// "<Plane>Gathers.data", found through the ID-to-offset and ID-to-size
+// records "<Plane>Gathers.lookup_offset" and ".lookup_count"; the trace
+// headers come from the trace table by Counter. The other plane can be
+// appended later (the station plane is temporary).
+//
+// A lookup file that cannot be read (bad magic or version, cut short) is
+// reported and leaves that plane without gathers; the dataset stays usable.
+class Dataset_Binary_Seismic : public Dataset_DiskTraceTable_Base {
+public:
+    Dataset_Binary_Seismic(const std::shared_ptr<Table>& mergeShotTable, const std::shared_ptr<Table>& mergeStationTable,
+                           const std::shared_ptr<DataStore>& connection);
+    ~Dataset_Binary_Seismic() override;
+
+    void clear_temporary() override;
+    bool has_station_gathers() override;
+    bool has_shot_gathers() override;
+    std::shared_ptr<CrudeRayCoverage> coverage() override { return m_coverage; }
+    bool has_coverage() override { return m_coverage != nullptr; }
+    void gather_cache_clear() override;
+    void threaded_load() override;
+    std::vector<std::string> dxdy_check_map() override;
+    std::shared_ptr<Gather> dxdy_gather(double x, double y, const std::string& sortName) override;
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string& sortName) override;
+    void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& sortName) override;
+    std::shared_ptr<Gather> gather(int64_t childID, bool toParent, const std::string& kind) override
+    {
+        return gather_using_child_id(childID, toParent, kind);
+    }
+    void gather_append_prep(const std::string& kind) override;
+    void gather_append_finish(const std::string& kind) override;
+    // A blob that does not decode to its own length is reported with its
+    // " LOGIC ERROR " line; the append series is then aborted (nothing more
+    // is written until the next `gather_append_prep`).
+    void gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather) override;
+
+    std::shared_ptr<Gather> gather_using_child_id(int64_t childID, bool toParent, const std::string& kind);
+    bool is_station_order() { return m_loaded && m_sortOrder == "Station"; }
+
+    std::shared_ptr<Buffer> m_work_buffer;
+    std::string m_shot_data_path, m_shot_offset_path, m_shot_count_path;
+    std::string m_station_data_path, m_station_offset_path, m_station_count_path;
+    std::map<int64_t, int64_t> m_shot_lookup_offset;
+    std::map<int64_t, int64_t> m_shot_lookup_count;
+    std::map<int64_t, int64_t> m_station_lookup_offset;
+    std::map<int64_t, int64_t> m_station_lookup_count;
+    int64_t m_gathers_served = 0;
+    std::shared_ptr<Buffer> m_append_buffer;
+    int64_t m_shot_append_offset = 0;
+    bool m_shot_append = false;
+    bool m_station_append = false;
+
+    static constexpr uint64_t kWorkBufferBytes = 300000;
+    static constexpr uint64_t kWorkBufferSpare = 20000;
+    static constexpr uint64_t kAppendFlushBytes = 200000000;
+
+private:
+    // Both lookup files of a plane into the maps; false (both maps empty,
+    // reported) when either record is unreadable.
+    bool lookup_read(const std::string& offsetPath, const std::string& countPath, std::map<int64_t, int64_t>& offsets,
+                     std::map<int64_t, int64_t>& counts);
+    std::shared_ptr<Gather> blob_gather(const std::string& dataPath, int64_t offset, int64_t size);
+    void plane_files_remove(const std::string& data, const std::string& offset, const std::string& count);
+};
+
+}  // namespace Tarnwick

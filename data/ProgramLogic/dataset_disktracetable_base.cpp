@@ -1,0 +1,330 @@
+#include "data/ProgramLogic/dataset_disktracetable_base.h"
+
+#include "data/Shared/buffer.h"
+#include "data/Shared/cruderaycoverage.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/diskarray.h"
+#include "data/Shared/disktable.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+constexpr const char* kSource = "data/ProgramLogic/dataset_disktracetable_base";
+constexpr const char* kConnectionSource = "data/ProgramLogic/program_connection";
+}  // namespace
+
+Dataset_DiskTraceTable_Base::Dataset_DiskTraceTable_Base(const std::shared_ptr<Table>& mergeShotTable,
+                                                         const std::shared_ptr<Table>& mergeStationTable,
+                                                         const std::shared_ptr<DataStore>& connection)
+    : Dataset_Base(mergeShotTable, mergeStationTable, connection)
+{
+}
+
+Dataset_DiskTraceTable_Base::~Dataset_DiskTraceTable_Base() = default;
+
+// ---- finding the folder ------------------------------------------------------------
+
+bool Dataset_DiskTraceTable_Base::threaded_load_common()
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    auto& c = *connection_data_store();
+    m_connection_id = c.value_get_int(Hdr::ConnectionID, kDefaultConnectionID);
+    m_path = c.value_get("Path", "");
+    m_merge_velmoradata_path = c.value_get("MergeVelmoraPath", "");
+
+    // "." and ".." say nothing about where a moved dataset lives; they are
+    // dropped so that they never become part of a searched path.
+    std::vector<std::string> parts;
+    string_split_nonempty(m_path, parts, '/');
+    m_path_components.clear();
+    for (const auto& p : parts)
+        if (p != "." && p != "..") m_path_components.push_back(p);
+    m_path_component_count = static_cast<int32_t>(m_path_components.size());
+    const bool searchable = m_path_component_count >= 2;
+    if (searchable) {
+        m_name = m_path_components[m_path_components.size() - 1];
+        m_storage = m_path_components[m_path_components.size() - 2];
+    } else {
+        // Too short to split into storage and name: the path is the name and
+        // nothing is searched.
+        m_name = m_path;
+        m_storage.clear();
+    }
+
+    if (!fs.dir_exists(m_path) && searchable && path_name_valid(m_name) && path_name_valid(m_storage)) {
+        const std::string tail = "/" + m_storage + "/" + m_name;
+        if (!m_merge_velmoradata_path.empty() && fs.dir_exists(m_merge_velmoradata_path + tail))
+            m_path = m_merge_velmoradata_path + tail;
+        if (!fs.dir_exists(m_path))
+            for (const auto& root : VelmoraAppData::instance().pathList_get())
+                if (fs.dir_exists(root + tail)) m_path = root + tail;
+    }
+
+    const bool exists = !m_path.empty() && fs.dir_exists(m_path);
+    m_information.reset();
+    if (exists && fs.file_exists(m_path + "/information")) m_information = fs.dataStore_read(m_path + "/information");
+    if (!exists)
+        std::cout << "DatasetBase_Connection::threaded_load ERROR!!!!!!!!!!!!!!! " << " m_connection_id "
+                  << m_connection_id << " m_path " << m_path << " m_merge_velmoradata_path "
+                  << m_merge_velmoradata_path << std::endl;
+    return exists;
+}
+
+bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, const char* who)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    auto& c = *connection_data_store();
+
+    if (c.buffer_exists("ShotConn") && c.buffer_exists("StationConn")) {
+        auto shot = std::make_shared<Program_Connection_Table>();
+        auto station = std::make_shared<Program_Connection_Table>();
+        auto sb = c.buffer_get("ShotConn");
+        auto tb = c.buffer_get("StationConn");
+        if (sb) sb->m_position = 0;
+        if (tb) tb->m_position = 0;
+        if (!sb || !tb || !shot->deserialize(sb) || !station->deserialize(tb)) {
+            VELMORA_REPORT("bad connection tables");
+            return false;
+        }
+        ShotConn = shot;
+        StationConn = station;
+    } else {
+        std::shared_ptr<Table> shots, stations;
+        if (fs.file_exists(m_path + "/shot.bin")) shots = fs.table_read(m_path + "/shot.bin");
+        if (fs.file_exists(m_path + "/station.bin")) stations = fs.table_read(m_path + "/station.bin");
+        if (!shots || !stations || !m_mergeShotTable || !m_mergeStationTable) {
+            VELMORA_REPORT("no shot or station tables");
+            return false;
+        }
+        shots->prepMapID();
+        stations->prepMapID();
+        StationConn = std::make_shared<Program_Connection_Table>(true, m_mergeStationTable, stations,
+                                                                 static_cast<int32_t>(m_lineShiftStation));
+        ShotConn = std::make_shared<Program_Connection_Table>(true, m_mergeShotTable, shots,
+                                                              static_cast<int32_t>(m_lineShiftShot));
+        auto sb = std::make_shared<Buffer>(1000);
+        ShotConn->serialize(sb);
+        auto tb = std::make_shared<Buffer>(1000);
+        StationConn->serialize(tb);
+        c.buffer_set("ShotConn", sb);
+        c.buffer_set("StationConn", tb);
+        const std::string file = c.value_get("DataStoreFileName", "");
+        if (!file.empty()) fs.dataStore_save(file, connection_data_store());
+    }
+
+    if (fs.dir_exists(m_path + "/DiskTable"))
+        m_trace_table = std::make_shared<DiskArray_Table>(m_path + "/DiskTable");
+    else
+        m_trace_table = std::make_shared<DiskTable>(m_path + "/TraceTable", false);
+    if (!m_trace_table->column_exists("Killed")) m_trace_table->column_fill_int("Killed", 0);
+    m_traceCount = m_trace_table->m_totalRows;
+    if (loadRandomLookups) {
+        std::cout << who << "::threaded load() load random" << std::endl;
+        m_trace_table->load_random_shot_lookup();
+        m_trace_table->load_random_station_lookup();
+    }
+
+    m_coverage.reset();
+    if (fs.file_exists(m_path + "/coverage.buffer")) {
+        auto b = fs.buffer_read_file(m_path + "/coverage.buffer");
+        if (b) {
+            b->m_position = 0;
+            m_coverage = std::make_shared<CrudeRayCoverage>(b);
+        }
+    }
+    if (!m_coverage) m_coverage = std::make_shared<CrudeRayCoverage>(kDefaultCoverageCell);
+
+    m_mergeShotTable.reset();
+    m_mergeStationTable.reset();
+    m_loaded = true;
+    return true;
+}
+
+// ---- record and counts ------------------------------------------------------------
+
+void Dataset_DiskTraceTable_Base::data_store_save()
+{
+    if (!m_information || m_path.empty()) return;
+    VelmoraFileSystem::instance().dataStore_save(m_path + "/information", m_information);
+}
+
+int64_t Dataset_DiskTraceTable_Base::trace_count() { return m_trace_table ? m_trace_table->m_totalRows : 0; }
+
+bool Dataset_DiskTraceTable_Base::trace_column_exists(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_trace_table && m_trace_table->column_exists(name);
+}
+
+std::vector<std::string> Dataset_DiskTraceTable_Base::pick_column_names()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded || !m_trace_table) return {};
+    return m_trace_table->column_names(true);
+}
+
+std::vector<std::string> Dataset_DiskTraceTable_Base::trace_column_names()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_loaded || !m_trace_table) return {};
+    return m_trace_table->column_names(false);
+}
+
+// ---- forwarders ------------------------------------------------------------------------
+
+void Dataset_DiskTraceTable_Base::merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (picks && m_trace_table) m_trace_table->merge_picks(picks, false, std::to_string(m_connection_id));
+}
+
+void Dataset_DiskTraceTable_Base::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_trace_table && table) m_trace_table->picks_update_from_table(table, column, m_connection_id);
+}
+
+void Dataset_DiskTraceTable_Base::picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_trace_table && gather) m_trace_table->picks_update_from_gather(gather, pickColumn, m_connection_id);
+}
+
+void Dataset_DiskTraceTable_Base::trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_trace_table) return;
+    const std::vector<std::pair<int64_t, int64_t>> copy = traces;
+    m_trace_table->trace_kill(copy, kill, m_connection_id);
+}
+
+void Dataset_DiskTraceTable_Base::trace_column_fill(const std::string& name, int32_t value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_trace_table) m_trace_table->column_fill_int(name, value);
+}
+
+void Dataset_DiskTraceTable_Base::trace_column_copy(const std::string& source, const std::string& target)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_trace_table) m_trace_table->column_copy(source, target);
+}
+
+void Dataset_DiskTraceTable_Base::traces_by_counter_range()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_trace_table) ErrorReporter::instance().report("m_trace_table ins null", __LINE__, kConnectionSource);
+    m_traceTable = std::make_shared<Table>(Hdr::Trace, 0);
+    if (!m_loaded || !m_trace_table) return;
+    m_trace_table->m_table_columns.clear();
+    if (m_traceAllColumns || m_traceColumns.size() < 2) {
+        m_trace_table->m_table_all_columns = true;
+    } else {
+        m_trace_table->m_table_all_columns = false;
+        m_trace_table->m_table_columns = m_traceColumns;
+    }
+    const int64_t count = TraceTable_EndIndex - TraceTable_StartIndex + 1;
+    m_trace_table->table_sequential(m_traceTable, TraceTable_StartIndex, count, m_traceDecimation, true, true);
+    m_traceTable->column_set_int32(Hdr::ConnectionID, m_connection_id);
+}
+
+void Dataset_DiskTraceTable_Base::trace_table_set_flag()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_trace_table) m_trace_table->invalidate_buffers();
+}
+
+bool Dataset_DiskTraceTable_Base::trace_table_is_array()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_trace_table && m_trace_table->is_array();
+}
+
+void Dataset_DiskTraceTable_Base::trace_column_add()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_trace_table) m_trace_table->column_fill_float(m_traceColumnName, -9999.0f);
+}
+
+void Dataset_DiskTraceTable_Base::picks_copy_where()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_trace_table)
+        m_trace_table->column_copy_float(m_copySource, m_copyTarget, m_copyOnlySourcePositive,
+                                         m_copyOnlyTargetNegative);
+}
+
+void Dataset_DiskTraceTable_Base::lookup_shot_load()
+{
+    if (m_trace_table) m_trace_table->shot_lookup();
+}
+
+void Dataset_DiskTraceTable_Base::lookup_station_load()
+{
+    if (m_trace_table) m_trace_table->station_lookup();
+}
+
+void Dataset_DiskTraceTable_Base::lookup_random_shot_load()
+{
+    if (m_trace_table) m_trace_table->load_random_shot_lookup();
+}
+
+void Dataset_DiskTraceTable_Base::lookup_random_station_load()
+{
+    if (m_trace_table) m_trace_table->load_random_station_lookup();
+}
+
+void Dataset_DiskTraceTable_Base::gather_by_counters(const std::shared_ptr<Gather>& gather)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (gather && m_trace_table) m_trace_table->gather_update(gather, m_connection_id);
+}
+
+// ---- XY pick import -------------------------------------------------------------------
+
+void Dataset_DiskTraceTable_Base::pickImport_XY_flush()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::cout << "Dataset_DiskTraceTable_Base::pickImport_XY_flush " << std::endl;
+    if (!m_trace_table) return;
+    DiskTable_Base& t = *m_trace_table;
+    const int32_t colsid = t.column_index(Hdr::ShotID);
+    const int32_t colrid = t.column_index(Hdr::StationID);
+    const int32_t colp = t.column_index(PickImport_XY_PickName);
+    const int64_t rows = t.m_totalRows;
+    std::cout << "Dataset_DiskTraceTable_Base::pickImport_XY_flush " << " colsid " << colsid << " colrid " << colrid
+              << " colp " << colp << " PickImport_XY_PickName " << PickImport_XY_PickName << " row_count " << rows
+              << std::endl;
+    if (colsid < 0 || colrid < 0 || colp < 0) return;
+    // The whole pick column is rewritten: rows the import did not reach get 0.
+    const xyconn* last = nullptr;
+    int32_t lastShot = 0;
+    for (int64_t row = 0; row < rows; ++row) {
+        if (row % kXYProgressRows == 0) std::cout << "pickImport_XY_flush " << row << std::endl;
+        const int32_t shot = t.getInt32(row, colsid);
+        const int32_t station = t.getInt32(row, colrid);
+        if (!last || shot != lastShot) {
+            const auto it = m_pickImportShots.find(shot);
+            last = it != m_pickImportShots.end() && it->second ? it->second.get() : nullptr;
+            lastShot = shot;
+            if (!last) lastShot = shot;
+        }
+        float value = 0.0f;
+        if (last) {
+            const auto p = last->m_picks.find(station);
+            if (p != last->m_picks.end()) value = p->second;
+        }
+        t.putFloat(row, colp, value);
+    }
+    t.flush();
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "data/ProgramLogic/program_connection.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class DiskTable_Base;
+
+// The common base of the binary dataset kinds: their trace headers live in a
+// disk trace table ("DiskTable", a column-per-file table, or the older
+// fixed-width "TraceTable") inside the dataset folder. This class finds the
+// folder when it has moved, reads its "information" record and serves every
+// trace-table operation of `Dataset_Base` by forwarding to the trace table
+// under the dataset's mutex, adding the connection ID where the table needs
+// it. A dataset whose load failed holds no trace table: the forwarders then
+// do nothing and answer false, 0 or an empty list.
+class Dataset_DiskTraceTable_Base : public Dataset_Base {
+public:
+    Dataset_DiskTraceTable_Base(const std::shared_ptr<Table>& mergeShotTable,
+                                const std::shared_ptr<Table>& mergeStationTable,
+                                const std::shared_ptr<DataStore>& connection);
+    ~Dataset_DiskTraceTable_Base() override;
+
+    std::string name() override { return m_name; }
+    std::string storage() override { return m_storage; }
+    std::string path() override { return m_path; }
+    void data_store_save() override;
+    int64_t trace_count() override;
+    bool trace_column_exists(const std::string& name) override;
+    std::vector<std::string> pick_column_names() override;
+    std::vector<std::string> trace_column_names() override;
+    void merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
+    void trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
+    void picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) override;
+    void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) override;
+    void trace_column_fill(const std::string& name, int32_t value) override;
+    void trace_column_copy(const std::string& source, const std::string& target) override;
+    void traces_by_counter_range() override;
+    void trace_table_set_flag() override;
+    bool trace_table_is_array() override;
+    void trace_column_add() override;
+    void picks_copy_where() override;
+    void lookup_shot_load() override;
+    void lookup_station_load() override;
+    void lookup_random_shot_load() override;
+    void lookup_random_station_load() override;
+    void gather_by_counters(const std::shared_ptr<Gather>& gather) override;
+    void pickImport_XY_flush() override;
+
+    // First step of the kinds' loads: connection ID, "Path" and
+    // "MergeVelmoraPath" from the connection record; a folder that has moved
+    // is looked for under the merge's data root and then under every data
+    // root of the list (storage and name components; the last root holding it
+    // wins); the information record is read. The record's "Path" is not
+    // changed. True when the folder exists. Does not lock.
+    bool threaded_load_common();
+    // The rest of the kinds' common load once the folder exists: connection
+    // tables (from "ShotConn"/"StationConn" or built from "shot.bin" and
+    // "station.bin"), the trace table, its "Killed" column, the trace count,
+    // the coverage; then the merge tables are dropped and the dataset is
+    // loaded. False (and reported) when the connection tables cannot be made.
+    bool threaded_load_tables(bool loadRandomLookups, const char* who);
+
+    std::shared_ptr<DiskTable_Base> m_trace_table;
+    std::vector<std::string> m_path_components;
+    int32_t m_path_component_count = 0;
+    std::string m_merge_velmoradata_path;
+    std::string m_name;
+    std::string m_storage;
+    std::string m_path;
+
+    static constexpr int32_t kDefaultConnectionID = 1000;
+    static constexpr double kDefaultCoverageCell = 25.0;
+    static constexpr int64_t kXYProgressRows = 10000000;
+};
+
+}  // namespace Tarnwick

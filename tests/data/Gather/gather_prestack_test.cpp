@@ -1,0 +1,191 @@
+#include "data/Gather/gather.h"
+#include "data/Shared/buffer.h"
+#include "tests/data/Gather/gather_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+std::shared_ptr<Gather> twoTraces(bool counter)
+{
+    auto g = gatherOfSamples({{1, 2, 3, 5}, {0, 0, 0, 0}}, 2.0f, 10.0f);
+    setHeaderValues(*g, "Trace", "ShotID", {1001, 1001}, 3);
+    setHeaderValues(*g, "Trace", "StationID", {2001, 2002}, 3);
+    if (counter) setHeaderValues(*g, "Trace", "Counter", {7, 8}, 3);
+    return g;
+}
+
+std::shared_ptr<Buffer> bytesOf(const std::vector<uint8_t>& b) { return std::make_shared<Buffer>(b.data(), b.size()); }
+
+template <typename T>
+void put(std::vector<uint8_t>& out, T v)
+{
+    uint8_t b[sizeof(T)];
+    std::memcpy(b, &v, sizeof(T));
+    out.insert(out.end(), b, b + sizeof(T));
+}
+
+}  // namespace
+
+TEST(PrestackBlob, LayoutOfTwoTraces)
+{
+    for (bool counter : {false, true}) {
+        auto buf = std::make_shared<Buffer>(16);
+        const int64_t n = Gather::prestack_gather_write(twoTraces(counter), buf, "Shot");
+        ASSERT_EQ(n, counter ? 92 : 76);
+        EXPECT_EQ(buf->position(), static_cast<uint64_t>(n));
+        // Header and first record by hand (version 2000 / 2001).
+        std::vector<uint8_t> want;
+        put<int32_t>(want, 82827736);
+        put<int32_t>(want, counter ? 2001 : 2000);
+        put<int32_t>(want, 2);
+        put<int32_t>(want, 4);
+        put<float>(want, 2.0f);
+        put<float>(want, 10.0f);
+        put<float>(want, 5.0f);
+        put<float>(want, 1.0f);
+        put<int32_t>(want, 1001);
+        put<int32_t>(want, 2001);
+        if (counter) put<int64_t>(want, 7);
+        ASSERT_EQ(0, std::memcmp(buf->data(), want.data(), want.size()));
+        const uint8_t* codes = buf->data() + want.size();
+        const int16_t expect[4] = {-32000, -16000, 0, 32000};
+        for (int k = 0; k < 4; ++k) {
+            int16_t c;
+            std::memcpy(&c, codes + 2 * k, 2);
+            EXPECT_NEAR(c, expect[k], 1) << k;
+        }
+        EXPECT_EQ(Gather::prestack_gather_size(buf), counter ? 36 : 28);
+        EXPECT_EQ(Gather::prestack_gather_samples(buf), 20);
+    }
+}
+
+TEST(PrestackBlob, RoundTripRestoresSamplesAndHeaders)
+{
+    auto buf = std::make_shared<Buffer>(16);
+    ASSERT_GT(Gather::prestack_gather_write(twoTraces(true), buf, "Shot"), 0);
+    buf->m_position = 0;
+    auto g = Gather::prestack_gather_extract(buf);
+    ASSERT_EQ(g->traceCount(), 2);
+    EXPECT_EQ(buf->position(), 92u);
+    const auto s = samplesOf(*g, 0);
+    const float expect[4] = {1, 2, 3, 5};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(s[k], expect[k], 4.0 / 64000 + 1e-6);
+    for (float z : samplesOf(*g, 1)) EXPECT_NEAR(z, 0.0f, 1e-6);
+    EXPECT_EQ(headerValues(*g, "Trace", "Counter"), (std::vector<double>{7, 8}));
+    EXPECT_EQ(headerValues(*g, "Station", "StationID"), (std::vector<double>{2001, 2002}));
+    EXPECT_EQ(headerValues(*g, "Shot", "ShotID"), (std::vector<double>{1001, 1001}));
+    EXPECT_FLOAT_EQ(g->getTrace(0, false)->m_startTime, 10.0f);
+    EXPECT_FLOAT_EQ(g->m_sampleInterval, 2.0f);
+}
+
+TEST(PrestackBlob, WriterRefusesMissingOrNegativeIdAndTreatsBadSamples)
+{
+    auto g = twoTraces(false);
+    auto buf = std::make_shared<Buffer>(16);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Gather::prestack_gather_write(g, buf, "Line"), 0);  // no ("Trace", "LineID")
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("index_id -9999"), std::string::npos);
+    EXPECT_NE(out.find("id -9999"), std::string::npos);
+    EXPECT_EQ(buf->position(), 0u);
+    EXPECT_EQ(Gather::prestack_gather_write(g, buf, "S"), 0);
+    EXPECT_EQ(Gather::prestack_gather_write(std::make_shared<Gather>(), buf, "Shot"), 0);
+
+    // Non-finite samples become 0; a short trace's missing samples code 0.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto bad = gatherOfSamples({{1, nan, 3, INFINITY}, {4, 8}});
+    setHeaderValues(*bad, "Trace", "ShotID", {5, 5}, 3);
+    setHeaderValues(*bad, "Trace", "StationID", {6, 7}, 3);
+    ASSERT_EQ(Gather::prestack_gather_write(bad, buf, "Shot"), 20 + 2 * 28);
+    buf->m_position = 0;
+    auto back = Gather::prestack_gather_extract(buf);
+    ASSERT_EQ(back->traceCount(), 2);
+    const auto a = samplesOf(*back, 0);
+    const auto b = samplesOf(*back, 1);
+    const float ea[4] = {1, 0, 3, 0}, eb[4] = {4, 8, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(a[k], ea[k], 1e-3) << k;
+        EXPECT_NEAR(b[k], eb[k], 1e-3) << k;
+    }
+}
+
+TEST(PrestackBlob, OldVersionScaleDecodes)
+{
+    std::vector<uint8_t> v;
+    put<int32_t>(v, 82827736);
+    put<int32_t>(v, 1000);
+    put<int32_t>(v, 1);
+    put<int32_t>(v, 2);
+    put<float>(v, 4.0f);
+    put<float>(v, 0.0f);
+    put<float>(v, -2.0f);
+    put<float>(v, 1.0f);
+    put<int32_t>(v, 3);
+    put<int32_t>(v, 4);
+    put<int16_t>(v, 32000);
+    put<int16_t>(v, -16000);
+    auto g = Gather::prestack_gather_extract(bytesOf(v));
+    ASSERT_EQ(g->traceCount(), 1);
+    const auto s = samplesOf(*g, 0);
+    EXPECT_FLOAT_EQ(s[0], 2.0f);
+    EXPECT_FLOAT_EQ(s[1], -1.0f);
+}
+
+TEST(PrestackBlob, ReaderRefusesBadHeaders)
+{
+    struct Case {
+        const char* what;
+        int32_t magic, version, traces, samples;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"magic", 1234, 2000, 1, 2, "bad magic"},
+        {"version 1999", 82827736, 1999, 1, 2, "bad version"},
+        {"negative traces", 82827736, 2000, -1, 2, "bad blob"},
+        {"negative samples", 82827736, 2000, 1, -5, "bad blob"},
+        {"longer than the buffer", 82827736, 2000, 1000000, 1000, "bad blob"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> v;
+        put<int32_t>(v, c.magic);
+        put<int32_t>(v, c.version);
+        put<int32_t>(v, c.traces);
+        put<int32_t>(v, c.samples);
+        put<float>(v, 4.0f);
+        v.resize(v.size() + 64, 0);
+        testing::internal::CaptureStdout();
+        auto g = Gather::prestack_gather_extract(bytesOf(v));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(g->traceCount(), 0) << c.what;
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.what << ": " << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.what;
+        if (c.magic != 82827736 || c.version == 1999) {
+            EXPECT_EQ(Gather::prestack_gather_size(bytesOf(v)), 0) << c.what;
+        }
+    }
+    EXPECT_EQ(Gather::prestack_gather_extract(nullptr)->traceCount(), 0);
+    EXPECT_EQ(Gather::prestack_gather_size(nullptr), 0);
+}
+
+TEST(PrestackBlob, SizeOfVersion2001With1000Samples)
+{
+    std::vector<uint8_t> v;
+    put<int32_t>(v, 82827736);
+    put<int32_t>(v, 2001);
+    put<int32_t>(v, 3);
+    put<int32_t>(v, 1000);
+    put<float>(v, 4.0f);
+    auto b = bytesOf(v);
+    b->m_position = 11;
+    EXPECT_EQ(Gather::prestack_gather_size(b), 2028);
+    EXPECT_EQ(Gather::prestack_gather_samples(b), 20);
+}

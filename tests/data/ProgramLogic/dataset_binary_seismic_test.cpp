@@ -1,0 +1,266 @@
+#include "data/ProgramLogic/dataset_binary_seismic.h"
+
+#include "data/Shared/velmora.h"
+
+#include "tests/data/Gather/gather_testing.h"
+#include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+class BinarySeismic : public ::testing::Test {
+protected:
+    std::string root() const { return m_root.path().toStdString(); }
+    std::string folder() const { return root() + "/Datasets/Line7"; }
+    std::shared_ptr<Dataset_Binary_Seismic> open(const std::string& path, const char* order = "Shot")
+    {
+        auto d = std::make_shared<Dataset_Binary_Seismic>(pointTable("Shot", 1000, 2), pointTable("Station", 2000, 3),
+                                                          connectionRecord(path, root() + "/conn.ds", order));
+        d->threaded_load();
+        return d;
+    }
+    QTemporaryDir m_root;
+};
+
+}  // namespace
+
+TEST_F(BinarySeismic, ServesShotGathersThroughTheMerge)
+{
+    VelmoraFileSystem::instance().dir_create(root() + "/Datasets");
+    writeDatasetFolder(folder());
+    auto d = open(folder());
+    ASSERT_TRUE(d->m_loaded);
+    EXPECT_EQ(d->name(), "Line7");
+    EXPECT_EQ(d->storage(), "Datasets");
+    EXPECT_EQ(d->trace_count(), 6);
+    EXPECT_TRUE(d->has_shot_gathers());
+    EXPECT_FALSE(d->has_station_gathers());
+    EXPECT_TRUE(d->trace_column_exists("Killed"));  // added at the first load
+    // The connection tables are kept in the saved connection record.
+    auto saved = VelmoraFileSystem::instance().dataStore_read(root() + "/conn.ds");
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->buffer_exists("ShotConn") && saved->buffer_exists("StationConn"));
+
+    // The merge's call by merge ID reaches the dataset's own gather.
+    auto g = d->gather_using_parent_id(1001, true, "Shot");
+    ASSERT_EQ(g->traceCount(), 3);
+    EXPECT_EQ(headerValues(*g, "Trace", "ShotID"), (std::vector<double>{1001, 1001, 1001}));
+    EXPECT_EQ(headerValues(*g, "Trace", "StationID"), (std::vector<double>{2000, 2001, 2002}));
+    EXPECT_EQ(headerValues(*g, "Trace", "Counter"), (std::vector<double>{3, 4, 5}));
+    EXPECT_EQ(headerValues(*g, "Trace", "Pick_User"), (std::vector<double>{103, 104, 105}));
+    EXPECT_EQ(headerValues(*g, "Trace", "ConnectionID"), (std::vector<double>{7, 7, 7}));
+    const auto s = samplesOf(*g, 1);
+    EXPECT_NEAR(s[0], 4.0f, 1e-3);
+    EXPECT_NEAR(s[3], 7.0f, 1e-3);
+    EXPECT_EQ(d->m_gathers_served, 1);
+
+    // Child ID without lookup entries, the other plane, a lower-case word.
+    for (auto [id, plane] : {std::pair<int64_t, const char*>{12, "Shot"}, {20, "Station"}, {10, "shot"}})
+        EXPECT_EQ(d->gather_using_child_id(id, false, plane)->traceCount(), 0) << id << plane;
+
+    // A second open uses the stored connection tables, without the merge tables.
+    auto again = std::make_shared<Dataset_Binary_Seismic>(nullptr, nullptr, saved);
+    again->threaded_load();
+    EXPECT_TRUE(again->m_loaded);
+    EXPECT_EQ(again->gather_using_child_id(10, true, "Shot")->traceCount(), 3);
+}
+
+TEST_F(BinarySeismic, MovedDatasetIsFoundAgain)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    QTemporaryDir a, b;
+    const std::string ra = a.path().toStdString(), rb = b.path().toStdString();
+    for (const auto& r : {ra, rb}) {
+        fs.dir_create(r + "/Datasets");
+        writeDatasetFolder(r + "/Datasets/Line7", false);
+    }
+    const auto saveList = VelmoraAppData::instance().pathList_get();
+    VelmoraAppData::instance().pathList_set({ra, rb});
+    struct Case {
+        const char* what;
+        std::string path, mergeRoot, expect;
+    };
+    const std::vector<Case> cases = {
+        {"merge root", "/gone/OldRoot/Datasets/Line7", ra, ra + "/Datasets/Line7"},
+        {"last data root of the list", "/gone/OldRoot/Datasets/Line7", "/gone/too", rb + "/Datasets/Line7"},
+        {"dot components dropped", "/gone/Datasets/./Line7/..", ra, ra + "/Datasets/Line7"},
+        {"one component: no search", "Line7", ra, "Line7"},
+    };
+    for (const Case& c : cases) {
+        auto conn = connectionRecord(c.path, "");
+        conn->value_set("MergeVelmoraPath", c.mergeRoot);
+        Dataset_Binary_Seismic d(pointTable("Shot", 1000, 2), pointTable("Station", 2000, 3), conn);
+        d.threaded_load_common();
+        EXPECT_EQ(d.path(), c.expect) << c.what;
+        EXPECT_EQ(conn->value_get("Path", ""), c.path) << c.what;
+    }
+    VelmoraAppData::instance().pathList_set(saveList);
+}
+
+TEST_F(BinarySeismic, MissingFolderStaysUnloadedAndNeutral)
+{
+    Reports reports;
+    auto d = open(root() + "/Datasets/Nowhere");
+    EXPECT_TRUE(reports.any("dataset path does not exist"));
+    EXPECT_FALSE(d->m_loaded);
+    EXPECT_EQ(d->trace_count(), 0);
+    EXPECT_TRUE(d->trace_column_names().empty());
+    EXPECT_FALSE(d->trace_table_is_array());
+    d->trace_column_fill("Pick_User", 1);
+    d->trace_column_add();
+    d->picks_copy_where();
+    d->trace_table_set_flag();
+    d->pickImport_XY_flush();
+    d->traces_by_counter_range();
+    EXPECT_TRUE(reports.any("m_trace_table ins null"));
+    ASSERT_TRUE(d->m_traceTable);
+    EXPECT_EQ(d->m_traceTable->row_count(), 0);
+    EXPECT_EQ(d->gather_using_parent_id(1000, true, "Shot")->traceCount(), 0);
+    EXPECT_FALSE(d->has_shot_gathers());
+}
+
+TEST_F(BinarySeismic, BadLookupRecordLeavesOnlyThatPlaneUnavailable)
+{
+    writeDatasetFolder(folder());
+    // A lookup with a wrong magic, written by hand.
+    auto bad = std::make_shared<Buffer>(16);
+    bad->putInt32(12345);
+    bad->putInt32(1000);
+    bad->putInt64(0);
+    VelmoraFileSystem::instance().buffer_save_file(folder() + "/ShotGathers.lookup_count", bad, true);
+    Reports reports;
+    auto d = open(folder());
+    EXPECT_TRUE(d->m_loaded);
+    EXPECT_FALSE(d->has_shot_gathers());
+    EXPECT_FALSE(reports.messages().empty());
+    EXPECT_EQ(d->gather_using_child_id(10, false, "Shot")->traceCount(), 0);
+    EXPECT_EQ(d->trace_count(), 6);
+}
+
+TEST_F(BinarySeismic, StationPlaneAppendedAndRemoved)
+{
+    writeDatasetFolder(folder());
+    auto d = open(folder());
+    d->gather_append_prep("Station");
+    std::vector<int64_t> sizes;
+    for (int32_t st = 0; st < 3; ++st) {
+        auto b = blobOf({st, st + 3}, "Station");
+        sizes.push_back(static_cast<int64_t>(b->position()));
+        d->gather_append(20 + st, "Station", b);
+        d->gather_append(20 + st, "Shot", b);  // the plane not being appended: nothing
+    }
+    d->gather_append_finish("Station");
+    EXPECT_EQ(d->m_station_lookup_offset, (std::map<int64_t, int64_t>{{20, 0}, {21, sizes[0]}, {22, 2 * sizes[0]}}));
+    EXPECT_EQ(VelmoraFileSystem::instance().file_size(folder() + "/StationGathers.data"), 3 * sizes[0]);
+    ASSERT_TRUE(d->has_station_gathers());
+    d->gather_cache_clear();  // read back from the files
+    auto g = d->gather_using_child_id(21, false, "Station");
+    ASSERT_EQ(g->traceCount(), 2);
+    EXPECT_EQ(headerValues(*g, "Trace", "Pick_User"), (std::vector<double>{101, 104}));
+    EXPECT_EQ(d->m_shot_lookup_count.size(), 2u);
+
+    // A plane whose files exist is left alone by a new series.
+    d->gather_append_prep("Station");
+    EXPECT_FALSE(d->m_station_append);
+
+    d->clear_temporary();
+    EXPECT_FALSE(d->has_station_gathers());
+    EXPECT_TRUE(d->has_shot_gathers());
+}
+
+TEST_F(BinarySeismic, BlobNotDecodingToItsLengthAbortsTheSeries)
+{
+    writeDatasetFolder(folder());
+    auto d = open(folder());
+    d->gather_append_prep("Station");
+    d->gather_append(20, "Station", blobOf({0}, "Station"));
+    auto bad = blobOf({1, 4}, "Station");
+    bad->m_position += 6;  // claims more bytes than the blob holds
+    Reports reports;
+    testing::internal::CaptureStdout();
+    d->gather_append(21, "Station", bad);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Dataset_Binary_Seismic::gather_append LOGIC ERROR 21"), std::string::npos) << out;
+    EXPECT_FALSE(reports.messages().empty());
+    d->gather_append(22, "Station", blobOf({2}, "Station"));
+    d->gather_append_finish("Station");
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(folder() + "/StationGathers.data"));
+    EXPECT_FALSE(d->has_station_gathers());
+}
+
+TEST_F(BinarySeismic, ShotPlaneAppendCollectsInMemory)
+{
+    writeDatasetFolder(folder(), false);
+    auto d = open(folder());
+    EXPECT_FALSE(d->has_shot_gathers());
+    d->gather_append_prep("Shot");
+    auto a = blobOf({0, 1, 2}, "Shot");
+    auto b = blobOf({3}, "Shot");
+    d->gather_append(10, "Shot", a);
+    d->gather_append(11, "Shot", b);
+    const int64_t la = static_cast<int64_t>(a->position()), lb = static_cast<int64_t>(b->position());
+    d->gather_append_finish("Shot");
+    EXPECT_EQ(d->m_shot_lookup_offset, (std::map<int64_t, int64_t>{{10, 0}, {11, la}}));
+    EXPECT_EQ(d->m_shot_lookup_count, (std::map<int64_t, int64_t>{{10, la}, {11, lb}}));
+    EXPECT_EQ(VelmoraFileSystem::instance().file_size(folder() + "/ShotGathers.data"), la + lb);
+    EXPECT_EQ(d->gather_using_child_id(11, false, "Shot")->traceCount(), 1);
+}
+
+TEST_F(BinarySeismic, CounterRangeReadsTheTraceTable)
+{
+    writeDatasetFolder(folder());
+    auto d = open(folder());
+    struct Case {
+        bool all;
+        std::vector<std::string> names;
+        std::vector<std::string> expect;  // columns besides Counter and ConnectionID, in any order
+    };
+    const std::vector<Case> cases = {
+        {false, {"Pick_User"}, {"Killed", "Pick_User", "ShotID", "StationID"}},
+        {false, {"Pick_User", "ShotID"}, {"Pick_User", "ShotID"}},
+        {true, {"Pick_User", "ShotID"}, {"Killed", "Pick_User", "ShotID", "StationID"}},
+    };
+    for (const Case& c : cases) {
+        d->m_traceAllColumns = c.all;
+        d->m_traceColumns = c.names;
+        d->TraceTable_StartIndex = 2;
+        d->TraceTable_EndIndex = 4;
+        d->traces_by_counter_range();
+        Table& t = *d->m_traceTable;
+        ASSERT_EQ(t.row_count(), 3);
+        std::vector<std::string> cols;
+        for (const auto& n : t.column_names())
+            if (n != "Counter" && n != "ConnectionID") cols.push_back(n);
+        std::sort(cols.begin(), cols.end());
+        EXPECT_EQ(cols, c.expect);
+        EXPECT_EQ(t.getInt64(0, t.column_index("Counter", -1)), 2);
+        EXPECT_EQ(t.getInt64(2, t.column_index("ConnectionID", -1)), 7);
+    }
+}
+
+TEST_F(BinarySeismic, XYFlushRewritesTheWholePickColumn)
+{
+    writeDatasetFolder(folder());
+    auto d = open(folder());
+    d->trace_column_fill("Pick_XY", 0);
+    d->m_traceColumnName = "Pick_XY";
+    d->trace_column_add();
+    auto shot = std::make_shared<xyconn>();
+    shot->m_shotID = 10;
+    shot->m_picks = {{21, 55.5f}, {22, -9999.0f}};
+    d->m_pickImportShots[10] = shot;
+    d->PickImport_XY_PickName = "Pick_User";
+    d->pickImport_XY_flush();
+    std::vector<float> picks;
+    const int32_t col = d->m_trace_table->column_index("Pick_User");
+    for (int64_t r = 0; r < 6; ++r) picks.push_back(d->m_trace_table->getFloat(r, col));
+    // Rows the import did not reach hold 0, also those that had a pick before.
+    EXPECT_EQ(picks, (std::vector<float>{0.0f, 55.5f, -9999.0f, 0.0f, 0.0f, 0.0f}));
+}
