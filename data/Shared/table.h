@@ -346,6 +346,20 @@ public:
     bool column_drop(const std::string& name);
     // Case-sensitive prefix; always true.
     bool column_drop_prefix(const std::string& prefix);
+    // A new table of the same name and row count holding this table's column
+    // objects themselves (a change of a cell through either table is seen by
+    // both; adding or dropping a column is not). Locks this table.
+    std::shared_ptr<Table> share_columns();
+    // When both tables have the same row count and the same record IDs row by
+    // row, every column of the source takes the place of this table's column
+    // of that name (the object is then shared) or is appended; this table's
+    // own columns stay. A mismatch prints "Table::replace_model_columns ERROR
+    // =======> " with the label and the counts and changes nothing. False
+    // then, or for a null source. Locks both tables.
+    bool replace_model_columns(const std::string& label, const std::shared_ptr<Table>& source);
+    // Empties the keyed column-array caches (`m_arrayCache*`), so that the
+    // next column_array_* call reads the columns afresh.
+    void caches_clear();
     void column_copy(const std::string& from, const std::string& to);
     void column_copy_int64(const std::string& from, const std::string& to);
     void column_multiply(const std::string& from, const std::string& to, double factor);
