@@ -1,0 +1,266 @@
+#include "data/Refraction/model_base.h"
+
+#include "data/Refraction/anisotropynode.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/location.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/buffersupport.h"
+#include "tests/tools/testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::hexToBytes;
+using Tarnwick::Test::written;
+
+namespace {
+
+// The least concrete model kind.
+class TestModel final : public Model_Base {
+public:
+    using Model_Base::Model_Base;
+    bool vertical_profile(const std::string&, double, double, double, double&,
+                          const std::shared_ptr<Array_Double_1D>&) override
+    {
+        return false;
+    }
+    bool vertical_cross_section_depth(double, double, double, double, double, double,
+                                      const std::shared_ptr<Array_Float_2D>&, const std::shared_ptr<Array_Float_1D>&,
+                                      const std::shared_ptr<Array_Bool_1D>&) override
+    {
+        return false;
+    }
+    bool vertical_cross_section_elevation(double, double, double, double, double, double, double,
+                                          const std::shared_ptr<Array_Float_2D>&,
+                                          const std::shared_ptr<Array_Bool_2D>&,
+                                          const std::shared_ptr<Array_Float_1D>&,
+                                          const std::shared_ptr<Array_Bool_1D>&,
+                                          const std::shared_ptr<Array_Double_1D>&) override
+    {
+        return false;
+    }
+    int64_t memory_size() const override { return 0; }
+};
+
+// A rotated 12 x 8 model grid (spacing 50, 0.3 rad) with a merge of 7 shots
+// and 12 stations placed near nodes, some killed, with "Statics" columns.
+struct Merge {
+    std::shared_ptr<ModelGrid> grid = std::make_shared<ModelGrid>();
+    std::shared_ptr<Table> shots;
+    std::shared_ptr<Table> stations;
+
+    Merge()
+    {
+        grid->setup(1000.0, 2000.0, 50.0, 0.3, 12, 8);
+        auto cover = grid->array_bool("RayPath_Coverage", false);
+        for (int32_t i = 0; i < 12; ++i)
+            for (int32_t j = 0; j < 8; ++j) cover->m_data[i][j] = true;
+        shots = makeTable("Shot", 7, 0);
+        stations = makeTable("Station", 12, 3);
+    }
+
+    std::shared_ptr<Table> makeTable(const std::string& name, int32_t n, int32_t shift)
+    {
+        auto t = std::make_shared<Table>(name, n);
+        const int32_t id = t->column_add(name + "ID", ColumnType::Int64);
+        const int32_t e = t->column_add("Easting", ColumnType::Double);
+        const int32_t no = t->column_add("Northing", ColumnType::Double);
+        const int32_t el = t->column_add("Elevation", ColumnType::Double);
+        const int32_t wd = t->column_add("WaterDepth", ColumnType::Double);
+        const int32_t k = t->column_add("Killed", ColumnType::Int32);
+        const int32_t s = t->column_add("Statics", ColumnType::Double);
+        const int32_t sr = t->column_add("Statics_RepVel", ColumnType::Double);
+        const int32_t v = t->column_add("Velocity", ColumnType::Double);
+        for (int32_t r = 0; r < n; ++r) {
+            const double fi = 1.0 + (r + shift) % 10;
+            const double fj = 1.0 + (r * 3 + shift) % 6;
+            t->putInt64(r, id, 100 + r);
+            t->putDouble(r, e, grid->nodeX(fi, fj));
+            t->putDouble(r, no, grid->nodeY(fi, fj));
+            t->putDouble(r, el, 300.0 + 2.0 * r);
+            t->putDouble(r, wd, 0.0);
+            t->putInt32(r, k, r % 4 == 3 ? 1 : 0);
+            t->putDouble(r, s, 5.0);
+            t->putDouble(r, sr, 6.0);
+            t->putDouble(r, v, 2000.0 + 10.0 * r);
+        }
+        return t;
+    }
+};
+
+std::set<std::string> entries(const QString& folder)
+{
+    std::set<std::string> out;
+    for (const auto& e : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        out.insert(e.toStdString());
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& path)
+{
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+}  // namespace
+
+// ============================================================================
+// Model base: folder, reopening, memory-only models
+// ============================================================================
+
+TEST(ModelBase, NewModelFolderHoldsItsEntriesAndReopensTheSame)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/M1";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    Merge merge;
+    testing::internal::CaptureStdout();
+    TestModel model(folder, "M1", merge.shots, merge.stations, merge.grid);
+    model.histogram_add(3.5);
+    model.errorOffset_setup(500, 100);
+    model.errorOffset_add(250, -2.0);
+    model.grid_get("Extra")->fill(7.0f);
+    model.save();
+    testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(entries(QString::fromStdString(folder)),
+              (std::set<std::string>{"Description.file", "ModelGrid", "grids.data", "History.txt",
+                                     "error_histogram.csv", "error_offset.bin", "error_offset.csv", "ShotTable",
+                                     "StationTable"}));
+    EXPECT_EQ(lines(folder + "/error_histogram.csv").size(), 50u);
+    for (const auto& [sub, name] : std::vector<std::pair<std::string, std::string>>{{"/ShotTable", "Shot"},
+                                                                                   {"/StationTable", "Station"}}) {
+        const auto stored = TableFileManager::column_names_of(folder + sub, name);
+        EXPECT_NE(std::find(stored.begin(), stored.end(), "Velocity"), stored.end()) << name;
+        for (const auto& c : stored) EXPECT_NE(c.rfind("Statics", 0), 0u) << name << " stores " << c;
+    }
+    // The model's tables in memory keep "Statics"; the stored ones do not.
+    EXPECT_TRUE(model.table_shot()->column_exists("Statics"));
+    EXPECT_TRUE(model.table_station()->column_exists("Statics_RepVel"));
+    EXPECT_EQ(model.dataStore()->value_get("Name", ""), "M1");
+    EXPECT_FALSE(model.dataStore()->value_get("Time", "").empty());
+
+    testing::internal::CaptureStdout();
+    TestModel back(folder, merge.shots, merge.stations);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(back.modelName(), "M1");
+    ASSERT_TRUE(back.table_shot() && back.table_station());
+    EXPECT_EQ(back.table_shot()->row_count(), 7);
+    EXPECT_EQ(back.table_station()->row_count(), 12);
+    // Joined in again from the merge.
+    EXPECT_TRUE(back.table_shot()->column_exists("Statics"));
+    EXPECT_EQ(back.grid()->nodeCountX(), 12);
+    EXPECT_NEAR(back.grid()->angle(), 0.3, 1e-12);
+    EXPECT_EQ(back.grid_get("Extra")->get(3, 3), 7.0f);
+    const auto a = model.grid_get("Elevation");
+    const auto b = back.grid_get("Elevation");
+    for (int32_t i = 0; i < 12; ++i)
+        for (int32_t j = 0; j < 8; ++j) ASSERT_EQ(a->get(i, j), b->get(i, j));
+    EXPECT_EQ(back.histogram()->get(3), 1);
+    EXPECT_EQ(back.m_errorBinCount, 6);
+    EXPECT_EQ(back.m_errorCount[2], 1);
+    EXPECT_DOUBLE_EQ(back.m_errorAbsSum[2], 2.0);
+    ASSERT_FALSE(back.history().empty());
+    EXPECT_EQ(back.history().back(), "Initial model created");
+    EXPECT_FALSE(back.grid_exists("WaterBottom"));  // no water deeper than 0.1
+}
+
+TEST(ModelBase, MemoryOnlyModelWritesNothing)
+{
+    QTemporaryDir dir;
+    Merge merge;
+    testing::internal::CaptureStdout();
+    TestModel model("", "Mem", merge.shots, merge.stations, merge.grid);
+    model.save();
+    model.geom_assignColumn("Velocity", 1.0);
+    model.history_add("x", false, false, true);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(model.folderExists());
+    EXPECT_FALSE(QDir("/ShotTable").exists());
+    EXPECT_FALSE(QDir("/StationTable").exists());
+    // A path that is not a folder opens as an empty model.
+    TestModel none(dir.path().toStdString() + "/missing", merge.shots, merge.stations);
+    EXPECT_FALSE(none.grid());
+    EXPECT_FALSE(none.table_shot());
+    EXPECT_FALSE(none.table_station());
+}
+
+TEST(ModelBase, DescriptionValuesAndMissingName)
+{
+    struct Case {
+        const char* value;
+        double expected;
+    };
+    for (const Case& c : std::vector<Case>{{"12000", 9000}, {"500", 800}, {nullptr, 1500}, {"1480", 1480}}) {
+        TestModel m;
+        m.m_description = std::make_shared<DataStore>();
+        if (c.value) m.m_description->value_set("WaterVelocity", c.value);
+        EXPECT_DOUBLE_EQ(m.waterVelocity(), c.expected) << (c.value ? c.value : "absent");
+    }
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    auto d = std::make_shared<DataStore>();
+    d->value_set("Other", "1");
+    VelmoraFileSystem::instance().dataStore_save(folder + "/Description.file", d);
+    testing::internal::CaptureStdout();
+    TestModel m(folder, nullptr, nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m.modelName(), "ERROR");
+    EXPECT_FALSE(m.vtiInUse());
+}
+
+TEST(ModelBase, PathSubAcceptsOnlySingleComponentNames)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    TestModel m;
+    m.m_folder = folder;
+    m.m_folderExists = true;
+    for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "c:d", std::string("x\x01", 2)}) {
+        Reports reports;
+        EXPECT_EQ(m.path_sub(bad), "") << bad;
+        EXPECT_EQ(reports.messages().size(), 1u) << bad;
+    }
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{});
+    EXPECT_EQ(m.path_ShotStationStacks(), folder + "/ShotStationStacks");
+    EXPECT_TRUE(m.path_subExists("ShotStationStacks"));
+}
+
+TEST(ModelBase, LocationsMemoryAndCoverage)
+{
+    Merge merge;
+    testing::internal::CaptureStdout();
+    TestModel m("", "M", merge.shots, merge.stations, merge.grid);
+    testing::internal::GetCapturedStdout();
+    Reports reports;
+    EXPECT_TRUE(m.location_get(0));
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"bad index"});
+    m.location_add(nullptr);
+    m.location_add(std::make_shared<Location>());
+    EXPECT_EQ(m.location_count(), 1);
+    // 96 covered nodes of 50 x 50.
+    EXPECT_DOUBLE_EQ(m.coverage_count(), 96.0 * 2500.0 / 27878400.0);
+    m.errorOffset_setup(1000, 100);  // 11 bins
+    const int64_t grids = static_cast<int64_t>(m.m_grids.size());
+    EXPECT_EQ(m.memory_base(), merge.grid->memory_size() + 3 * 11 * 8 + 4 * 96 * grids);
+}
