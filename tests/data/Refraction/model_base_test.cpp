@@ -264,3 +264,130 @@ TEST(ModelBase, LocationsMemoryAndCoverage)
     const int64_t grids = static_cast<int64_t>(m.m_grids.size());
     EXPECT_EQ(m.memory_base(), merge.grid->memory_size() + 3 * 11 * 8 + 4 * 96 * grids);
 }
+
+// ============================================================================
+// History and error statistics
+// ============================================================================
+
+TEST(ModelBaseErrors, HistogramBinsAndFileLines)
+{
+    TestModel m;
+    for (double e : {-3.7, 120.0, 0.2, 49.0, 48.99}) m.histogram_add(e);
+    EXPECT_EQ(m.histogram()->get(3), 1);
+    EXPECT_EQ(m.histogram()->get(0), 1);
+    EXPECT_EQ(m.histogram()->get(48), 1);
+    EXPECT_EQ(m.histogram()->get(49), 2);
+    EXPECT_EQ(m.histogram_total(false, ""), 5);
+
+    QTemporaryDir dir;
+    m.m_folder = dir.path().toStdString();
+    m.m_folderExists = true;
+    VelmoraFileSystem::instance().text_save(m.m_folder + "/error_histogram.csv",
+                                            {"7,15,3", "60,4", "7,-2", "x,4", "7,15", "2,9"});
+    m.histogram_load();
+    EXPECT_EQ(m.histogram()->get(7), 15);
+    EXPECT_EQ(m.histogram()->get(2), 9);
+    EXPECT_EQ(m.histogram_total(false, ""), 24);  // earlier bins cleared
+}
+
+TEST(ModelBaseErrors, OffsetBinsSetupAddAndCsv)
+{
+    TestModel m;
+    ASSERT_TRUE(m.errorOffset_setup(5000, 100));
+    EXPECT_EQ(m.m_errorBinCount, 51);
+    m.errorOffset_add(5099, 1.5);
+    m.errorOffset_add(5100, 1.0);
+    m.errorOffset_add(-50, 1.0);  // truncates to bin 0
+    m.errorOffset_add(-150, 1.0);
+    EXPECT_EQ(m.m_errorCount[50], 1);
+    EXPECT_EQ(m.m_errorCount[0], 1);
+    int64_t total = 0;
+    for (auto c : m.m_errorCount) total += c;
+    EXPECT_EQ(total, 2);
+
+    for (double width : {0.0, -5.0, std::nan("")}) {
+        Reports reports;
+        EXPECT_FALSE(m.errorOffset_setup(1000, width)) << width;
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_EQ(m.m_errorBinCount, 51);
+    }
+
+    QTemporaryDir dir;
+    m.m_folder = dir.path().toStdString();
+    m.m_folderExists = true;
+    m.errorOffset_save();
+    const auto csv = lines(m.m_folder + "/error_offset.csv");
+    ASSERT_EQ(csv.size(), 52u);
+    EXPECT_EQ(csv[0], "51,5000.000000,100.000000");
+    EXPECT_EQ(csv[1], "    0         1    100.0000      1.0000      1.0000");
+    EXPECT_EQ(csv[2], "    1         0    200.0000      0.0000      0.0000");
+}
+
+TEST(ModelBaseErrors, OffsetRecordBytesAndDamagedRecords)
+{
+    TestModel m;
+    m.errorOffset_setup(100, 100);  // 2 bins
+    m.errorOffset_add(150, -2.0);
+    auto b = std::make_shared<Buffer>(10);
+    m.errorOffset_serialize(b);
+    const std::string head = "FA 5E 03 00 01 00 00 00 02 00 00 00 "  // 220922, 1, 2 bins
+                             "00 00 00 00 00 00 59 40 00 00 00 00 00 00 59 40 ";  // 100, 100
+    const std::string bin0 = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ";
+    const std::string bin1 = "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 C0 00 00 00 00 00 00 00 40";
+    EXPECT_EQ(written(*b), hexToBytes(head + bin0 + bin1));
+
+    struct Case {
+        const char* name;
+        std::string hex;
+        const char* report;
+    };
+    const std::vector<Case> cases = {
+        {"magic", "FB 5E 03 00 01 00 00 00", "magic"},
+        {"version", "FA 5E 03 00 02 00 00 00", "Bad version"},
+        {"cut in the header", "FA 5E 03 00 01 00 00 00 02 00 00 00", "cut short"},
+        {"cut in the bins", head + bin0, "bad bin count"},
+        {"huge count", "FA 5E 03 00 01 00 00 00 FF FF FF 7F " + head.substr(36), "bad bin count"},
+    };
+    for (const Case& c : cases) {
+        TestModel t;
+        t.errorOffset_setup(1900, 100);  // 20 bins
+        const auto bytes = hexToBytes(c.hex);
+        auto in = std::make_shared<Buffer>(bytes.data(), bytes.size());
+        Reports reports;
+        EXPECT_FALSE(t.errorOffset_unserialize(in)) << c.name;
+        ASSERT_EQ(reports.messages().size(), 1u) << c.name;
+        EXPECT_NE(reports.messages()[0].find(c.report), std::string::npos) << c.name << reports.messages()[0];
+        EXPECT_EQ(t.m_errorBinCount, 20) << c.name;
+        EXPECT_EQ(t.m_errorCount.size(), 20u) << c.name;
+    }
+    // A whole record replaces the bins, whatever their count was.
+    TestModel t;
+    t.errorOffset_setup(1900, 100);
+    b->m_position = 0;
+    ASSERT_TRUE(t.errorOffset_unserialize(b));
+    EXPECT_EQ(t.m_errorCount.size(), 2u);
+    EXPECT_DOUBLE_EQ(t.m_errorSum[1], -2.0);
+}
+
+TEST(ModelBaseErrors, AppendClearAndHistory)
+{
+    TestModel a;
+    TestModel b;
+    a.errorOffset_setup(900, 100);   // 10 bins
+    b.errorOffset_setup(1900, 100);  // 20 bins
+    b.errorOffset_add(50, 1.0);
+    b.errorOffset_add(1500, 1.0);
+    a.errorOffset_append(b);
+    EXPECT_EQ(a.m_errorCount[0], 1);
+    b.errorOffset_clear();
+    EXPECT_EQ(b.m_errorCount[15], 0);
+    a.histogram_append(nullptr);
+    b.histogram_add(2);
+    a.histogram_append(b.histogram());
+    EXPECT_EQ(a.histogram()->get(2), 1);
+
+    a.history_add("x", true, true, false);
+    ASSERT_EQ(a.history().size(), 3u);
+    EXPECT_EQ(a.history()[0], " ");
+    EXPECT_EQ(a.history()[2], "x");
+}
