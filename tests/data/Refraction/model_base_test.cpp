@@ -391,3 +391,152 @@ TEST(ModelBaseErrors, AppendClearAndHistory)
     EXPECT_EQ(a.history()[0], " ");
     EXPECT_EQ(a.history()[2], "x");
 }
+
+// ============================================================================
+// Geometry tables
+// ============================================================================
+
+namespace {
+std::unique_ptr<TestModel> memoryModel(Merge& merge)
+{
+    testing::internal::CaptureStdout();
+    auto m = std::make_unique<TestModel>("", "M", merge.shots, merge.stations, merge.grid);
+    testing::internal::GetCapturedStdout();
+    return m;
+}
+std::vector<double> column(const std::shared_ptr<Table>& t, const std::string& name)
+{
+    std::vector<double> out;
+    const int32_t c = t->column_index(name, -1);
+    for (int64_t r = 0; r < t->row_count(); ++r) out.push_back(t->getDouble(r, c));
+    return out;
+}
+}  // namespace
+
+TEST(ModelBaseGeometry, CompressionKeepsConstantColumnsAndRefusesBadFactors)
+{
+    Merge merge;
+    auto m = memoryModel(merge);
+    m->geom_assignColumn("C", 42.0);
+    m->geom_compressNonlinear("C", 2.0);
+    for (double v : column(m->table_shot(), "C")) EXPECT_EQ(v, 42.0);
+
+    // Factor 0: each deviation e becomes sign(e) sqrt(|e|), in units of d.
+    m->geom_copyColumn("Velocity", "V0");
+    const double mean = m->geom_columnAverage("V0", -999999, 999999);
+    double d = 0.0;
+    int n = 0;
+    for (const auto& t : {m->table_shot(), m->table_station()})
+        for (int64_t r = 0; r < t->row_count(); ++r)
+            if (t->getInt32(r, t->column_index("Killed", -1)) == 0) {
+                d += std::fabs(t->getDouble(r, t->column_index("V0", -1)) - mean);
+                ++n;
+            }
+    d /= n;
+    const auto before = column(m->table_station(), "V0");
+    m->geom_compressNonlinear("V0", 0.0);
+    const auto after = column(m->table_station(), "V0");
+    for (size_t r = 0; r < before.size(); ++r) {
+        const double e = (before[r] - mean) / d;
+        EXPECT_NEAR(after[r], mean + d * (e > 0 ? 1 : -1) * std::sqrt(std::fabs(e)), 1e-9) << r;
+    }
+
+    for (double factor : {0.0, -1.0}) {
+        Reports reports;
+        EXPECT_FALSE(m->geom_compressLinear("Velocity", factor));
+        EXPECT_EQ(reports.messages().size(), 1u);
+    }
+    EXPECT_EQ(column(m->table_shot(), "Velocity")[1], 2010.0);
+    ASSERT_TRUE(m->geom_compressLinear("Velocity", 2.0));
+    const double mv = m->geom_columnAverage("Velocity", -999999, 999999);
+    EXPECT_NEAR(m->geom_columnAverage("Velocity", -999999, 999999), mv, 1e-9);
+}
+
+TEST(ModelBaseGeometry, ReplacementVelocitySkipsZeroDenominators)
+{
+    Merge merge;
+    auto m = memoryModel(merge);
+    EXPECT_EQ(m->geom_replacementVelocity(0.0), -9999.0);  // no columns
+    m->geom_assignColumn("Datum_Final", 100.0);
+    m->geom_assignColumn("Datum_Intermediate", 80.0);
+    m->geom_assignColumn("Time_Intermediate", 0.0);
+    EXPECT_EQ(m->geom_replacementVelocity(0.0), -9999.0);
+    // One live shot row with a time: 1000 * 20 / 10.
+    m->table_shot()->putDouble(0, m->table_shot()->column_index("Time_Intermediate", -1), 10.0);
+    EXPECT_NEAR(m->geom_replacementVelocity(0.0), 2000.0, 1e-6);
+    testing::internal::CaptureStdout();
+    m->geom_assignColumn("S", 0.0);
+    const double v = m->geom_effectiveReplacementVelocity("S");
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::isfinite(v));
+    EXPECT_NEAR(v, 2000.0 / 1.001, 1e-6);
+    EXPECT_EQ(m->history().back(), "Effective replacement velocity = " + std::to_string(v).substr(0, 11));
+}
+
+TEST(ModelBaseGeometry, SelectionEditsAndTie)
+{
+    Merge merge;
+    auto m = memoryModel(merge);
+    auto all = std::make_shared<Polygon>();
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {5000, 0}, {5000, 5000}, {0, 5000}})
+        all->addPoint(x, y);
+    const auto before = column(m->table_shot(), "Velocity");
+    m->geom_setSelected("Velocity", all, 2, "", 0, 0, 0, 1.0);
+    EXPECT_EQ(column(m->table_shot(), "Velocity"), before);
+    EXPECT_TRUE(m->m_selectedShots.empty());
+    for (double e : column(m->table_station(), "Editable")) EXPECT_EQ(e, 0.0);
+
+    // A column only the station table has: no shot row is selected.
+    m->table_station()->column_set_double("OnlyStations", 1.0);
+    m->select_polygon(nullptr, 0);
+    m->select_range("OnlyStations", 1, 0.0, 2.0);
+    m->select_combine();
+    EXPECT_TRUE(m->m_selectedShots.empty());
+    EXPECT_EQ(m->m_selectedStations.size(), 12u);
+
+    m->geom_assignColumn("P", 2000.0);
+    m->table_shot()->putDouble(0, m->table_shot()->column_index("P", -1), 3000.0);
+    m->table_shot()->putDouble(3, m->table_shot()->column_index("P", -1), 1000.0);  // killed row
+    const double mean = m->geom_columnAverage("P", -999999, 999999);
+    m->geom_clipPercentSelected("P", nullptr, 0, "", 0, 0, 0, 10.0);
+    EXPECT_DOUBLE_EQ(column(m->table_shot(), "P")[0], 1.1 * mean);
+    EXPECT_DOUBLE_EQ(column(m->table_shot(), "P")[3], 0.9 * mean);
+
+    // The tie shifts killed rows too; the averages use live rows only.
+    m->geom_assignColumn("T", 10.0);
+    m->table_shot()->putDouble(3, m->table_shot()->column_index("T", -1), 100.0);
+    testing::internal::CaptureStdout();
+    m->geom_tieColumns(4.0, "T", -1e9, 1e9);
+    testing::internal::GetCapturedStdout();
+    EXPECT_DOUBLE_EQ(column(m->table_shot(), "T")[0], 4.0);
+    EXPECT_DOUBLE_EQ(column(m->table_shot(), "T")[3], 94.0);
+}
+
+TEST(ModelBaseGeometry, ProfileAndColumnsSavedByTheStores)
+{
+    Merge merge;
+    auto m = memoryModel(merge);
+    EXPECT_FALSE(m->profile_column("Velocity", false));
+    EXPECT_DOUBLE_EQ(m->profile_setLine(0, 0, 4900, 0, 10), 100.0);
+    EXPECT_DOUBLE_EQ(m->profile_column("Easting", false)->m_data[49], 4900.0);
+    const auto far = m->profile_column("Velocity", true);  // rows lie far from the line
+    for (int k = 0; k < 50; ++k) EXPECT_TRUE(std::isfinite(far->m_data[k]));
+
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    testing::internal::CaptureStdout();
+    TestModel f(folder, "F", merge.shots, merge.stations, merge.grid);
+    f.geom_assignColumn("Solution", 7.0);
+    f.geom_setValueByID(102, "Station", "Solution", 9.0);
+    f.geom_setValueByID(102, "Other", "Solution", 11.0);
+    f.geom_setValueByID(999, "Shot", "Solution", 11.0);
+    TestModel back(folder, merge.shots, merge.stations);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(column(back.table_shot(), "Solution"), std::vector<double>(7, 7.0));
+    auto st = column(back.table_station(), "Solution");
+    EXPECT_EQ(st[2], 9.0);
+    EXPECT_EQ(st[0], 7.0);
+    // The merge's own column objects are shared by the model's tables.
+    EXPECT_EQ(back.table_shot()->column("Velocity"), merge.shots->column("Velocity"));
+    EXPECT_FALSE(merge.shots->column_exists("Solution"));
+}
