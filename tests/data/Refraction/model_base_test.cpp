@@ -540,3 +540,173 @@ TEST(ModelBaseGeometry, ProfileAndColumnsSavedByTheStores)
     EXPECT_EQ(back.table_shot()->column("Velocity"), merge.shots->column("Velocity"));
     EXPECT_FALSE(merge.shots->column_exists("Solution"));
 }
+
+// ============================================================================
+// Named grids
+// ============================================================================
+
+TEST(ModelBaseGrids, GetValueAndClampedCopies)
+{
+    Merge merge;
+    auto m = memoryModel(merge);
+    auto g = m->grid_get("New");
+    EXPECT_EQ(g->length1, 12);
+    EXPECT_EQ(g->length2, 8);
+    EXPECT_EQ(m->grid_get("New"), g);
+    for (int32_t i = 0; i < 12; ++i)
+        for (int32_t j = 0; j < 8; ++j) g->m_data[i][j] = static_cast<float>(i * 10 + j);
+
+    // Rows 1.5 and 0.4 node spacings before the origin along the inline axis.
+    auto t = std::make_shared<Table>("Shot", 2);
+    const int32_t e = t->column_add("Easting", ColumnType::Double);
+    const int32_t n = t->column_add("Northing", ColumnType::Double);
+    t->putDouble(0, e, merge.grid->nodeX(-1.5, 2.0));
+    t->putDouble(0, n, merge.grid->nodeY(-1.5, 2.0));
+    t->putDouble(1, e, merge.grid->nodeX(-0.4, 2.0));
+    t->putDouble(1, n, merge.grid->nodeY(-0.4, 2.0));
+    g->clamp_count = 0;
+    ASSERT_TRUE(m->grid_CopyToTable("New", 0.0f, t, false));
+    EXPECT_EQ(column(t, "New"), (std::vector<double>{2.0, 2.0}));
+    EXPECT_EQ(g->clamp_count.load(), 1);
+    EXPECT_EQ(m->grid_value("New", merge.grid->nodeX(-1.5, 2.0), merge.grid->nodeY(-1.5, 2.0)), 2.0f);
+    EXPECT_EQ(g->clamp_count.load(), 1);
+    EXPECT_EQ(m->grid_value("New", merge.grid->nodeX(4.2, 5.4), merge.grid->nodeY(4.2, 5.4)), 45.0f);
+}
+
+TEST(ModelBaseGrids, CopyToTableWritesNothingWhenANodeHasNoValue)
+{
+    Merge merge;
+    auto m = memoryModel(merge);
+    auto g = m->grid_get("Velocity");
+    g->fill(1234.0f);
+    // The node of the last live station has never been filled.
+    int32_t i = 0;
+    int32_t j = 0;
+    auto st = m->table_station();
+    m->node_of(st->getDouble(10, st->column_index("Easting", -1)), st->getDouble(10, st->column_index("Northing", -1)),
+               i, j);
+    g->m_data[i][j] = -9999.0f;
+    const auto before = column(st, "Velocity");
+    Reports reports;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(m->grid_CopyToTable("Velocity", 0.0f, st, true));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_EQ(column(st, "Velocity"), before);
+    // The shot table has no such node: its live rows take the grid, killed ones keep theirs.
+    ASSERT_TRUE(m->grid_CopyToTable("Velocity", 0.0f, m->table_shot(), false));
+    const auto shots = column(m->table_shot(), "Velocity");
+    EXPECT_EQ(shots[0], 1234.0);
+    EXPECT_EQ(shots[3], 2030.0);
+}
+
+TEST(ModelBaseGrids, GridsFileBytesOrderAndDamage)
+{
+    QTemporaryDir dir;
+    TestModel m;
+    m.m_folder = dir.path().toStdString();
+    m.m_folderExists = true;
+    auto b = std::make_shared<Array_Float_2D>(2, 2);
+    b->fill(2.0f);
+    m.grid_set("B", b);
+    m.grid_set("A", std::make_shared<Array_Float_2D>(2, 2));
+    auto out = std::make_shared<Buffer>(10);
+    m.grids_serialize(out);
+    // Magic 678022, 2 grids, then "A" first: string record 837449, length 1, 'A'.
+    const auto bytes = written(*out);
+    const auto head = hexToBytes("86 58 0A 00 02 00 00 00 49 C7 0C 00 01 00 00 00 41");
+    ASSERT_GE(bytes.size(), head.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + head.size()), head);
+    m.grids_save();
+    m.m_grids.clear();
+    EXPECT_EQ(m.grid_names(), (std::vector<std::string>{"A", "B"}));
+
+    // Cut after the first grid, and a count beyond the bytes: one report each,
+    // the grids before the fault kept, nothing allocated from the count.
+    const size_t firstEnd = head.size() + (bytes.size() - head.size() - 13) / 2;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        size_t kept;
+    };
+    std::vector<uint8_t> huge = bytes;
+    huge[4] = 0xFF;
+    huge[5] = 0xFF;
+    huge[6] = 0xFF;
+    huge[7] = 0x7F;
+    const std::vector<Case> cases = {
+        {"cut in the second grid", std::vector<uint8_t>(bytes.begin(), bytes.end() - 6), 1},
+        {"cut in the second name", std::vector<uint8_t>(bytes.begin(), bytes.begin() + firstEnd + 10), 1},
+        {"huge count", huge, 0},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(m.m_folder + "/grids.data", std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.data.data()), static_cast<std::streamsize>(c.data.size()));
+        Reports reports;
+        m.grids_load();
+        EXPECT_EQ(reports.messages().size(), 1u) << c.name;
+        EXPECT_EQ(m.m_grids.size(), c.kept) << c.name;
+    }
+}
+
+TEST(ModelBaseGrids, BuildersFromTablesPolygonsAndFiles)
+{
+    Merge merge;
+    auto m = memoryModel(merge);
+    testing::internal::CaptureStdout();
+    m->table_shot()->column_set_double("OnlyShots", 1.0);
+    EXPECT_FALSE(m->grid_CreateFromTables_array("OnlyShots", -1e9f, 1e9f));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Model_Base::grid_CreateFromTables_array !col_ok"), std::string::npos);
+    EXPECT_FALSE(m->grid_exists("OnlyShots"));
+
+    ASSERT_TRUE(m->grid_CreateFromTables("Velocity", 0.0f, 1e6f, 0));
+    const auto v = m->grid_get("Velocity");
+    v->update_min_max();
+    EXPECT_GE(v->min(), 2000.0f);
+    EXPECT_LE(v->max(), 2110.0f);
+
+    auto fold = m->grid_get("Fold");
+    for (int32_t i = 0; i < 12; ++i)
+        for (int32_t j = 0; j < 8; ++j) fold->m_data[i][j] = static_cast<float>(i % 11);
+    auto limit = std::make_shared<Model_Base_GridInterp>();
+    limit->m_name = "Fold";
+    limit->m_minimum = 5.0f;
+    limit->m_maximum = 1e9f;
+    auto missing = std::make_shared<Model_Base_GridInterp>();
+    missing->m_name = "NoSuchGrid";
+    ASSERT_TRUE(m->grid_CreateFromPolygons("Level", {limit, missing}));
+    const auto level = m->grid_get("Level");
+    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(level->get(i, 3), (i % 11) < 5 ? 1.0f : 0.0f) << i;
+    EXPECT_FALSE(m->grid_CreateFromPolygons("Level2", {missing}));
+
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/e.csv";
+    VelmoraFileSystem::instance().text_save(path, {"X,Y,Z"});
+    m->grid_CreateFromFile(path, "FromFile");
+    EXPECT_FALSE(m->grid_exists("FromFile"));
+    VelmoraFileSystem::instance().text_save(
+        path, {"X,Y,Z", std::to_string(merge.grid->nodeX(3, 3)) + "," + std::to_string(merge.grid->nodeY(3, 3)) + ",25",
+               "1,2", "a,b,c"});
+    m->grid_CreateFromFile(path, "FromFile");
+    EXPECT_EQ(m->m_fileGridMaximum, 25.0);
+    EXPECT_EQ(m->m_fileGridMinimum, 25.0);
+    EXPECT_EQ(m->grid_get("FromFile")->get(3, 3), 25.0f);
+}
+
+TEST(ModelBaseGrids, SmoothAndShortWavelength)
+{
+    Merge merge;
+    auto m = memoryModel(merge);
+    testing::internal::CaptureStdout();
+    m->grid_smoothAndShortWavelength("Velocity", "Smooth", "Short", 100.0, 10.0);
+    testing::internal::GetCapturedStdout();
+    const auto input = column(m->table_station(), "Velocity");
+    const auto smooth = column(m->table_station(), "Smooth");
+    const auto shortW = column(m->table_station(), "Short");
+    for (size_t r = 0; r < input.size(); ++r) {
+        if (r % 4 == 3) continue;  // killed rows are not written
+        EXPECT_NEAR(shortW[r], input[r] - (smooth[r] - 10.0), 1e-3) << r;
+    }
+    EXPECT_EQ(m->grid_get("Smooth"), m->grid_get("Temp"));
+}
