@@ -710,3 +710,109 @@ TEST(ModelBaseGrids, SmoothAndShortWavelength)
     }
     EXPECT_EQ(m->grid_get("Smooth"), m->grid_get("Temp"));
 }
+
+// ============================================================================
+// Anisotropy
+// ============================================================================
+
+namespace {
+void fillBins(AnisotropyNode& n, int32_t bins, double magnitude, double theta)
+{
+    for (int32_t b = 0; b < bins; ++b) {
+        n.m_binFlag->m_data[b] = true;
+        n.m_binCount->m_data[b] = 2.0;
+        n.m_binSum->m_data[b] = 2.0 * (1.0 + magnitude * 0.01 * std::cos(2.0 * (b * 3.1415926 / 90 - theta)));
+    }
+}
+}  // namespace
+
+TEST(ModelBaseAnisotropy, NodeFits)
+{
+    struct Case {
+        const char* name;
+        int32_t bins;
+        double magnitude;
+        double theta;
+        bool valid;
+        float fitMagnitude;
+        float fitAzimuth;
+        double weight;
+    };
+    const double m15 = 15 * 10.0 / 29;
+    const std::vector<Case> cases = {
+        {"same ratio everywhere", 90, 0.0, 0.0, true, 0.0f, 0.0f, 1.0},
+        {"cos pattern", 90, m15, 3.1415926 / 2, true, static_cast<float>(m15), static_cast<float>(45 * 3.1415926 / 90),
+         1.0},
+        {"one bin", 1, 0.0, 0.0, false, 0.0f, 0.0f, 0.0},
+        {"28 bins", 28, 0.0, 0.0, true, 0.0f, 0.0f, (28.0 / 90) * (28.0 / 90)},
+    };
+    for (const Case& c : cases) {
+        AnisotropyNode n;
+        fillBins(n, c.bins, c.magnitude, c.theta);
+        EXPECT_EQ(n.fit(10.0), c.valid) << c.name;
+        EXPECT_NEAR(n.m_magnitude, c.fitMagnitude, 1e-5) << c.name;
+        EXPECT_NEAR(n.m_azimuth, c.fitAzimuth, 1e-5) << c.name;
+        EXPECT_NEAR(n.m_weight, c.weight, 1e-12) << c.name;
+    }
+    EXPECT_EQ(AnisotropyNode::bin_of(-0.01), 89);
+    EXPECT_EQ(AnisotropyNode::bin_of(3.1415926 / 2), 45);
+}
+
+TEST(ModelBaseAnisotropy, UpdateOnManyLayersGivesTheSameFits)
+{
+    Merge merge;
+    auto a = memoryModel(merge);
+    auto b = memoryModel(merge);
+    for (int32_t level = 0; level < 40; ++level)
+        for (int32_t i = 0; i < 3; ++i) {
+            fillBins(*a->anisotropy_layer(level)->node(i, level), 30 + level, 0.1 * level, 0.05 * i);
+            fillBins(*b->anisotropy_layer(level)->node(i, level), 30 + level, 0.1 * level, 0.05 * i);
+        }
+    a->anisotropy_update();
+    for (auto& kv : b->m_anisotropyLayers) kv.second->update(10.0);  // one after the other
+    for (int32_t level = 0; level < 40; ++level) {
+        const auto& la = *a->anisotropy_layer(level);
+        const auto& lb = *b->anisotropy_layer(level);
+        EXPECT_EQ(la.m_validCount, 3);
+        EXPECT_EQ(la.m_meanTotalCount, lb.m_meanTotalCount);
+        for (const auto& kv : la.m_nodes) {
+            EXPECT_EQ(kv.second->m_magnitude, lb.m_nodes.at(kv.first)->m_magnitude);
+            EXPECT_EQ(kv.second->m_azimuth, lb.m_nodes.at(kv.first)->m_azimuth);
+        }
+    }
+    // Merging adds the bins into the same lattice points.
+    auto c = memoryModel(merge);
+    c->anisotropy_merge(*a);
+    c->anisotropy_merge(*a);
+    EXPECT_EQ(c->anisotropy_layer(5)->node(1, 5)->m_binCount->m_data[0], 4.0);
+}
+
+TEST(ModelBaseAnisotropy, InterpolationNeedsHundredPlacedNodes)
+{
+    Merge merge;
+    merge.grid->setup(0.0, 0.0, 10.0, 0.0, 60, 60);
+    auto m = memoryModel(merge);
+    auto az = std::make_shared<Array_Float_2D>(60, 60);
+    auto pc = std::make_shared<Array_Float_2D>(60, 60);
+    EXPECT_FALSE(m->anisotropy_interpolate(4, 5, az, pc));  // no layer: nothing created
+    EXPECT_EQ(m->m_anisotropyLayers.count(4), 0u);
+    auto layer = m->anisotropy_layer(4);  // spacing 50: nodes every 5 cells
+    for (int32_t i = 0; i < 12; ++i)
+        for (int32_t j = 0; j < 12; ++j) fillBins(*layer->node(i, j), 90, 150.0 / 29, 3.1415926 / 2);
+    layer->update(10.0);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(m->anisotropy_interpolate(4, 5, az, pc));
+    testing::internal::GetCapturedStdout();
+    // The filled cells around a node carry faded magnitudes into its smoothing.
+    EXPECT_LE(pc->get(30, 30), 1.5f * 150.0f / 29 + 1e-4f);
+    EXPECT_GT(pc->get(30, 30), 0.9f * 1.5f * 150.0f / 29);
+    EXPECT_NEAR(az->get(30, 30), 3.1415926 / 2, 0.02);
+
+    // Fewer than 100 placed nodes: zero grids.
+    auto few = m->anisotropy_layer(5);
+    for (int32_t i = 0; i < 9; ++i)
+        for (int32_t j = 0; j < 11; ++j) fillBins(*few->node(i, j), 90, 5.0, 0.0);
+    few->update(10.0);
+    EXPECT_FALSE(m->anisotropy_interpolate(5, 5, az, pc));
+    EXPECT_EQ(pc->get(10, 10), 0.0f);
+}
