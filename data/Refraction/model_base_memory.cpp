@@ -74,9 +74,9 @@ bool Model_Base::unserialize(const std::shared_ptr<Buffer>& buffer)
         stations = std::make_shared<Table>("Station", 0);
     } else {
         shots = std::make_shared<Table>(buffer);
-        if (shots->m_name == "Error" && shots->row_count() == 0) return false;
+        if (!shots->record_ok()) return false;
         stations = std::make_shared<Table>(buffer);
-        if (stations->m_name == "Error" && stations->row_count() == 0) return false;
+        if (!stations->record_ok()) return false;
     }
     auto grid = std::make_shared<ModelGrid>();
     if (!grid->deserialize(buffer)) return false;

@@ -470,6 +470,7 @@ Table::Table(const std::string& name, int64_t rows) : m_name(name)
 
 Table::Table(const std::shared_ptr<Buffer>& buffer) : m_name("Error")
 {
+    m_recordOk = false;
     read(buffer);
 }
 
@@ -561,7 +562,9 @@ void Table::read(const std::shared_ptr<Buffer>& buffer)
         m_name = "Error";
         m_rowCount = 0;
         m_columns.clear();
+        return;
     }
+    m_recordOk = whole;
 }
 
 void Table::serialize(const std::shared_ptr<Buffer>& buffer) const

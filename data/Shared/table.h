@@ -316,6 +316,9 @@ public:
 
     // Appends the table record at the buffer's cursor.
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
+    // False for a table built from a record that could not be read whole
+    // (what follows such a record in the buffer is not part of it).
+    bool record_ok() const { return m_recordOk; }
 
     int64_t row_count() const { return m_rowCount; }
     int32_t column_count() const { return static_cast<int32_t>(m_columns.size()); }
@@ -679,6 +682,7 @@ private:
     void printRepeatedIDs(int32_t idCol);
     // Set by a refused look-up rebuild.
     bool m_mapIDRefused = false;
+    bool m_recordOk = true;
     void gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std::string& column, bool asFlag);
 };
 

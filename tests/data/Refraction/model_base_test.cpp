@@ -816,3 +816,124 @@ TEST(ModelBaseAnisotropy, InterpolationNeedsHundredPlacedNodes)
     EXPECT_FALSE(m->anisotropy_interpolate(5, 5, az, pc));
     EXPECT_EQ(pc->get(10, 10), 0.0f);
 }
+
+// ============================================================================
+// Memory form
+// ============================================================================
+
+namespace {
+std::unique_ptr<TestModel> filledModel(Merge& merge)
+{
+    auto m = memoryModel(merge);
+    m->histogram_add(4.0);
+    m->histogram_add(4.5);
+    m->errorOffset_setup(300, 100);
+    m->errorOffset_add(120, 3.0);
+    m->grid_get("Custom")->fill(3.0f);
+    return m;
+}
+}  // namespace
+
+TEST(ModelBaseMemory, RoundTripsWithAndWithoutTables)
+{
+    Merge merge;
+    auto m = filledModel(merge);
+    for (bool withTables : {true, false}) {
+        auto b = std::make_shared<Buffer>(100);
+        m->serialize(b, withTables);
+        EXPECT_EQ(std::vector<uint8_t>(b->data(), b->data() + 8),
+                  hexToBytes(withTables ? "9E AF 70 00 02 00 00 00" : "9E AF 70 00 03 00 00 00"));
+        b->m_position = 0;
+        TestModel back;
+        ASSERT_TRUE(back.unserialize(b));
+        EXPECT_EQ(back.modelName(), "M");
+        EXPECT_EQ(back.histogram()->get(4), 2);
+        EXPECT_EQ(back.m_errorBinCount, 4);
+        EXPECT_EQ(back.m_errorCount[1], 1);
+        EXPECT_EQ(back.grid()->nodeCountY(), 8);
+        std::vector<std::string> names;
+        for (const auto& kv : back.m_grids) names.push_back(kv.first);
+        std::vector<std::string> expected;
+        for (const auto& kv : m->m_grids) expected.push_back(kv.first);
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(back.grid_get("Custom")->get(11, 7), 3.0f);
+        EXPECT_NE(back.grid_get("Custom"), m->grid_get("Custom"));
+        ASSERT_TRUE(back.table_shot() && back.table_station());
+        EXPECT_EQ(back.table_shot()->m_name, "Shot");
+        EXPECT_EQ(back.table_station()->m_name, "Station");
+        if (withTables) {
+            EXPECT_EQ(back.table_station()->row_count(), 12);
+            EXPECT_EQ(column(back.table_shot(), "Velocity"), column(m->table_shot(), "Velocity"));
+            EXPECT_NE(back.table_shot()->column("Velocity"), m->table_shot()->column("Velocity"));
+        } else {
+            EXPECT_EQ(back.table_shot()->row_count(), 0);
+            EXPECT_EQ(back.table_shot()->column_count(), 0);
+        }
+    }
+}
+
+TEST(ModelBaseMemory, DamagedFormsLeaveTheModelAsItWas)
+{
+    Merge merge;
+    auto m = filledModel(merge);
+    auto whole = std::make_shared<Buffer>(100);
+    m->serialize(whole, true);
+    const std::vector<uint8_t> bytes = written(*whole);
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+    };
+    std::vector<uint8_t> badMagic = bytes;
+    badMagic[0] ^= 1;
+    std::vector<uint8_t> badVersion = bytes;
+    badVersion[4] = 7;
+    std::vector<Case> cases = {{"magic", badMagic}, {"version", badVersion}};
+    // Cut at many places, from inside the header to the last byte.
+    for (size_t cut : {size_t(6), size_t(40), bytes.size() / 3, bytes.size() / 2, bytes.size() - 200,
+                       bytes.size() - 30, bytes.size() - 1})
+        cases.push_back({"cut", std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut))});
+    for (const Case& c : cases) {
+        auto target = filledModel(merge);
+        target->m_description->value_set("Name", "Kept");
+        target->m_name = "Kept";
+        target->grid_get("Custom")->fill(9.0f);
+        const auto shots = target->table_shot();
+        auto in = std::make_shared<Buffer>(c.data.data(), c.data.size());
+        Reports reports;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(target->unserialize(in)) << c.name << " " << c.data.size();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reports.messages().size(), 1u) << c.name << " " << c.data.size() << " of " << bytes.size() << ": "
+                                                 << ::testing::PrintToString(reports.messages());
+        EXPECT_EQ(target->modelName(), "Kept") << c.name;
+        EXPECT_EQ(target->table_shot(), shots) << c.name;
+        EXPECT_EQ(target->grid_get("Custom")->get(0, 0), 9.0f) << c.name;
+        EXPECT_EQ(target->histogram()->get(4), 2) << c.name;
+    }
+}
+
+TEST(ModelBaseMemory, VersionOneKeepsTheStatistics)
+{
+    Merge merge;
+    auto m = filledModel(merge);
+    auto b = std::make_shared<Buffer>(100);
+    m->serialize(b, true);
+    // A version-1 form is the version-2 form without its last two records.
+    const auto hist = std::make_shared<Buffer>(10);
+    m->histogram()->serialize(hist);
+    const auto offs = std::make_shared<Buffer>(10);
+    m->errorOffset_serialize(offs);
+    std::vector<uint8_t> v1 = written(*b);
+    v1.resize(v1.size() - hist->position() - offs->position());
+    v1[4] = 1;
+    TestModel back;
+    back.histogram_add(1.0);
+    back.errorOffset_setup(900, 100);
+    auto in = std::make_shared<Buffer>(v1.data(), v1.size());
+    ASSERT_TRUE(back.unserialize(in));
+    EXPECT_EQ(back.modelName(), "M");
+    EXPECT_EQ(back.histogram()->get(1), 1);
+    EXPECT_EQ(back.m_errorBinCount, 10);
+    EXPECT_EQ(back.table_station()->row_count(), 12);
+}
