@@ -219,6 +219,9 @@ public:
                                         float maximum);
     bool grid_CreateFromPoints(const std::string& column, const std::shared_ptr<Polygon>& polygon);
     bool grid_CreateFromTables_use_outside_polygon(const std::string& column, const std::shared_ptr<Polygon>& polygon);
+    // On the Grid3D's inline x crossline nodes; not stored.
+    std::shared_ptr<Array_Float_2D> grid_CreateOnGrid3D(const std::shared_ptr<Grid3D>& grid3d,
+                                                        const std::string& column, float minimum, float maximum);
     void grid_CreateFromFile(const std::string& path, const std::string& name);
     bool grid_CreateFromPolygons(const std::string& name,
                                  const std::vector<std::shared_ptr<Model_Base_GridInterp>>& limits);

@@ -6,6 +6,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/grid3d.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/polygon.h"
@@ -299,6 +300,40 @@ bool Model_Base::grid_CreateFromTables_use_outside_polygon(const std::string& co
                                                            const std::shared_ptr<Polygon>& polygon)
 {
     return polygonGrid(*this, column, polygon, false, true);
+}
+
+std::shared_ptr<Array_Float_2D> Model_Base::grid_CreateOnGrid3D(const std::shared_ptr<Grid3D>& grid3d,
+                                                                const std::string& column, float minimum,
+                                                                float maximum)
+{
+    if (!grid3d || !geom_hasColumn(column)) return nullptr;
+    const int32_t ni = grid3d->inlineCount();
+    const int32_t nc = grid3d->crosslineCount();
+    if (ni < 1 || nc < 1) return nullptr;
+    auto interp = Interpolator_EmptyGrid::create(ni, nc, true);
+    int64_t added = 0;
+    for (const auto& t : {m_stationTable, m_shotTable}) {
+        const int32_t c = t->column_index(column, -1);
+        const int32_t ce = t->column_index("Easting", -1);
+        const int32_t cn = t->column_index("Northing", -1);
+        if (ce < 0 || cn < 0) continue;
+        const int32_t k = t->column_index("Killed", -1);
+        for (int64_t r = 0; r < t->row_count(); ++r) {
+            if (!isLive(*t, k, r)) continue;
+            const auto row = static_cast<uint64_t>(r);
+            const double v = t->getDouble(row, c);
+            if (!(v >= minimum && v <= maximum)) continue;
+            const double x = t->getDouble(row, ce);
+            const double y = t->getDouble(row, cn);
+            const int32_t i = truncate_index(grid3d->inline_of(x, y) + 0.5) - grid3d->m_minInline;
+            const int32_t j = truncate_index(grid3d->crossline_of(x, y) + 0.5) - grid3d->m_minCrossline;
+            if (i < 0 || i >= ni || j < 0 || j >= nc) continue;
+            interp->add(i, j, static_cast<float>(v), 1.0f);
+            ++added;
+        }
+    }
+    if (added == 0) return nullptr;
+    return interp->compute(5, true);
 }
 
 void Model_Base::grid_CreateFromFile(const std::string& path, const std::string& name)

@@ -4,6 +4,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/grid3d.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/location.h"
 #include "data/Shared/polygon.h"
@@ -936,4 +937,19 @@ TEST(ModelBaseMemory, VersionOneKeepsTheStatistics)
     EXPECT_EQ(back.histogram()->get(1), 1);
     EXPECT_EQ(back.m_errorBinCount, 10);
     EXPECT_EQ(back.table_station()->row_count(), 12);
+}
+
+TEST(ModelBaseGrids, GridOnGrid3DUsesItsOwnNodes)
+{
+    Merge merge;
+    auto m = memoryModel(merge);
+    const auto g3 = merge.grid->grid3d();  // node (i, j) is inline min + i, crossline min + j
+    m->geom_assignColumn("Flat", 25.0);
+    const auto g = m->grid_CreateOnGrid3D(g3, "Flat", -1e20f, 1e20f);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->length1, g3->inlineCount());
+    EXPECT_EQ(g->length2, g3->crosslineCount());
+    EXPECT_NEAR(g->get(0, 0), 25.0f, 1e-4);
+    EXPECT_FALSE(m->grid_exists("Flat"));
+    EXPECT_FALSE(m->grid_CreateOnGrid3D(g3, "Flat", 100.0f, 200.0f));
 }
