@@ -7,6 +7,7 @@
 #include "data/Shared/table.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -537,6 +538,73 @@ std::shared_ptr<Array_Double_2D> Interpolator_EmptyGrid_Double::compute_smoothed
             out->m_data[i][j] = sp / (1e-10 + sw);
         }
     return out;
+}
+
+}  // namespace Tarnwick
+
+namespace Tarnwick {
+
+Interpolator2D::Interpolator2D(double binSize, double radius)
+    : m_binSize(binSize >= 0.001 ? binSize : 1.0), m_radius(radius)
+{
+}
+
+void Interpolator2D::add(double x, double y, double value)
+{
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(value)) return;
+    const auto key = std::make_pair(static_cast<int64_t>(std::floor(x / m_binSize)),
+                                    static_cast<int64_t>(std::floor(y / m_binSize)));
+    Bin& b = m_bins[key];
+    b.sum += value;
+    b.x += x;
+    b.y += y;
+    ++b.count;
+    ++m_count;
+}
+
+void Interpolator2D::add_table(const std::shared_ptr<Table>& table, const std::string& column)
+{
+    if (!table) return;
+    const int32_t ce = table->column_index("Easting", -1);
+    const int32_t cn = table->column_index("Northing", -1);
+    const int32_t cv = table->column_index(column, -1);
+    if (ce < 0 || cn < 0 || cv < 0) return;
+    const int32_t ck = table->column_index("Killed", -1);
+    for (int64_t r = 0; r < table->row_count(); ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        if (ck >= 0 && table->getInt32(row, ck) != 0) continue;
+        add(table->getDouble(row, ce), table->getDouble(row, cn), table->getDouble(row, cv));
+    }
+}
+
+double Interpolator2D::value(double x, double y, double radius) const
+{
+    const double r = radius > 0.0 ? radius : m_radius;
+    if (!(r > 0.0) || m_bins.empty()) return -9999.0;
+    const int64_t span = static_cast<int64_t>(std::ceil(r / m_binSize)) + 1;
+    const int64_t bx = static_cast<int64_t>(std::floor(x / m_binSize));
+    const int64_t by = static_cast<int64_t>(std::floor(y / m_binSize));
+    double sum = 0.0;
+    double weights = 0.0;
+    for (auto it = m_bins.lower_bound({bx - span, INT64_MIN}); it != m_bins.end() && it->first.first <= bx + span;
+         ++it) {
+        if (it->first.second < by - span || it->first.second > by + span) continue;
+        const Bin& b = it->second;
+        const double cx = b.x / static_cast<double>(b.count);
+        const double cy = b.y / static_cast<double>(b.count);
+        const double d2 = (cx - x) * (cx - x) + (cy - y) * (cy - y);
+        if (d2 > r * r) continue;
+        const double w = 1.0 / (d2 + 1e-6 * m_binSize * m_binSize);
+        sum += w * b.sum / static_cast<double>(b.count);
+        weights += w;
+    }
+    return weights > 0.0 ? sum / weights : -9999.0;
+}
+
+Interpolator_SparseGeom::Interpolator_SparseGeom(double radius, const std::shared_ptr<Table>& shots,
+                                                 const std::shared_ptr<Table>& stations)
+    : m_radius(radius), m_shots(shots), m_stations(stations)
+{
 }
 
 }  // namespace Tarnwick

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Tarnwick {
 
@@ -115,6 +117,50 @@ private:
     std::shared_ptr<Array_Float_2D> m_result;
     std::shared_ptr<Array_Bool_2D> m_active;
     std::shared_ptr<Interpolator_EmptyGrid> m_coarse;
+};
+
+// Scattered values binned on a square lattice of `binSize` for look-ups by
+// world position: each bin keeps the sum and count of the values whose
+// (Easting, Northing) fall into it. No lock.
+class Interpolator2D {
+public:
+    // A bin size below 0.001 is raised to 1.
+    Interpolator2D(double binSize, double radius);
+
+    // The live rows ("Killed" 0, or every row without the column) of the
+    // table; nothing when "Easting", "Northing" or the column is missing.
+    void add_table(const std::shared_ptr<Table>& table, const std::string& column);
+    void add(double x, double y, double value);
+    // The inverse-distance-squared mean of the bin means whose centres lie
+    // within the radius (the constructor's radius when not above 0);
+    // -9999 when none does.
+    double value(double x, double y, double radius) const;
+    int64_t count() const { return m_count; }
+
+    double m_binSize = 1.0;
+    double m_radius = 0.0;
+
+private:
+    struct Bin {
+        double sum = 0.0;
+        double x = 0.0;
+        double y = 0.0;
+        int64_t count = 0;
+    };
+    std::map<std::pair<int64_t, int64_t>, Bin> m_bins;
+    int64_t m_count = 0;
+};
+
+// The interpolation over a model's shot and station geometry within a search
+// radius. Holds the two tables; the look-ups are added by their users.
+class Interpolator_SparseGeom {
+public:
+    Interpolator_SparseGeom(double radius, const std::shared_ptr<Table>& shots,
+                            const std::shared_ptr<Table>& stations);
+
+    double m_radius = 0.0;
+    std::shared_ptr<Table> m_shots;
+    std::shared_ptr<Table> m_stations;
 };
 
 // The double-precision twin used by the gravity grids: one level, no active

@@ -470,6 +470,7 @@ Table::Table(const std::string& name, int64_t rows) : m_name(name)
 
 Table::Table(const std::shared_ptr<Buffer>& buffer) : m_name("Error")
 {
+    m_recordOk = false;
     read(buffer);
 }
 
@@ -565,7 +566,9 @@ void Table::read(const std::shared_ptr<Buffer>& buffer)
         m_name = "Error";
         m_rowCount = 0;
         m_columns.clear();
+        return;
     }
+    m_recordOk = whole;
 }
 
 void Table::serialize(const std::shared_ptr<Buffer>& buffer) const
@@ -2060,6 +2063,56 @@ bool Table::exportCSV(const std::shared_ptr<Table>& table, const std::string& pa
         lines.push_back(line);
     }
     return VelmoraFileSystem::instance().text_save(path, lines);
+}
+
+}  // namespace Tarnwick
+
+namespace Tarnwick {
+
+std::shared_ptr<Table> Table::share_columns()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto copy = std::make_shared<Table>(m_name, m_rowCount);
+    copy->m_columns = m_columns;
+    return copy;
+}
+
+bool Table::replace_model_columns(const std::string& label, const std::shared_ptr<Table>& source)
+{
+    if (!source) return false;
+    if (source.get() == this) return true;
+    std::scoped_lock lock(m_mutex, source->m_mutex);
+    bool same = m_rowCount == source->m_rowCount;
+    const int32_t idHere = column_index(id_column_name(), -1);
+    const int32_t idThere = source->column_index(source->id_column_name(), -1);
+    if (same && (idHere < 0) != (idThere < 0)) same = false;
+    if (same && idHere >= 0) {
+        IColumn& a = *m_columns[static_cast<uint32_t>(idHere)];
+        IColumn& b = *source->m_columns[static_cast<uint32_t>(idThere)];
+        for (int64_t row = 0; row < m_rowCount && same; ++row)
+            same = a.getInt64(static_cast<uint64_t>(row)) == b.getInt64(static_cast<uint64_t>(row));
+    }
+    if (!same) {
+        std::cout << "Table::replace_model_columns ERROR =======> " << label << " rows " << m_rowCount << " source rows "
+                  << source->m_rowCount << std::endl;
+        return false;
+    }
+    for (const auto& column : source->m_columns) {
+        const int32_t i = column_index(column->m_name, -1);
+        if (i >= 0)
+            m_columns[static_cast<uint32_t>(i)] = column;
+        else
+            m_columns.push_back(column);
+    }
+    return true;
+}
+
+void Table::caches_clear()
+{
+    m_arrayCacheInt32.clear();
+    m_arrayCacheInt64.clear();
+    m_arrayCacheFloat.clear();
+    m_arrayCacheDouble.clear();
 }
 
 }  // namespace Tarnwick

@@ -316,6 +316,9 @@ public:
 
     // Appends the table record at the buffer's cursor.
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
+    // False for a table built from a record that could not be read whole
+    // (what follows such a record in the buffer is not part of it).
+    bool record_ok() const { return m_recordOk; }
 
     int64_t row_count() const { return m_rowCount; }
     int32_t column_count() const { return static_cast<int32_t>(m_columns.size()); }
@@ -346,6 +349,20 @@ public:
     bool column_drop(const std::string& name);
     // Case-sensitive prefix; always true.
     bool column_drop_prefix(const std::string& prefix);
+    // A new table of the same name and row count holding this table's column
+    // objects themselves (a change of a cell through either table is seen by
+    // both; adding or dropping a column is not). Locks this table.
+    std::shared_ptr<Table> share_columns();
+    // When both tables have the same row count and the same record IDs row by
+    // row, every column of the source takes the place of this table's column
+    // of that name (the object is then shared) or is appended; this table's
+    // own columns stay. A mismatch prints "Table::replace_model_columns ERROR
+    // =======> " with the label and the counts and changes nothing. False
+    // then, or for a null source. Locks both tables.
+    bool replace_model_columns(const std::string& label, const std::shared_ptr<Table>& source);
+    // Empties the keyed column-array caches (`m_arrayCache*`), so that the
+    // next column_array_* call reads the columns afresh.
+    void caches_clear();
     void column_copy(const std::string& from, const std::string& to);
     void column_copy_int64(const std::string& from, const std::string& to);
     void column_multiply(const std::string& from, const std::string& to, double factor);
@@ -667,6 +684,7 @@ private:
     void printRepeatedIDs(int32_t idCol);
     // Set by a refused look-up rebuild.
     bool m_mapIDRefused = false;
+    bool m_recordOk = true;
     void gatherUpdateColumn(const std::shared_ptr<Gather>& gather, const std::string& column, bool asFlag);
 };
 

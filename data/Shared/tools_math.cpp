@@ -1,12 +1,16 @@
 #include "data/Shared/tools_math.h"
 
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/math.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iostream>
 #include <random>
+#include <tuple>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -194,6 +198,154 @@ bool MathTools::plane_solve()
     m_c1 = solved ? x->get(1, 0) : 0.0;
     m_c2 = solved ? x->get(2, 0) : 0.0;
     return true;
+}
+
+}  // namespace Tarnwick
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kToolsSource = "velmora_data/Shared/tools_math";
+
+// Axial weighted mean of (direction, magnitude, weight) samples.
+struct AxialMean {
+    std::vector<float> t;
+    std::vector<float> m;
+    std::vector<double> w;
+    void clear()
+    {
+        t.clear();
+        m.clear();
+        w.clear();
+    }
+    bool compute(float& direction, float& magnitude) const
+    {
+        if (t.empty()) return false;
+        double ws = 0.0;
+        for (double x : w) ws += x;
+        if (!(ws > 0.0)) return false;
+        // sum w sin^2(a - t_i) = (W - sum w cos 2(a - t_i)) / 2: the best a
+        // maximises C cos 2a + S sin 2a; searched in 1-degree steps.
+        double c = 0.0;
+        double s = 0.0;
+        for (size_t k = 0; k < t.size(); ++k) {
+            c += w[k] * std::cos(2.0 * t[k]);
+            s += w[k] * std::sin(2.0 * t[k]);
+        }
+        double best = -1e300;
+        double a = 0.0;
+        for (int d = 0; d < 180; ++d) {
+            const double th = d * 3.14159265358979 / 180.0;
+            const double v = c * std::cos(2 * th) + s * std::sin(2 * th);
+            if (v > best) {
+                best = v;
+                a = th;
+            }
+        }
+        double msum = 0.0;
+        for (size_t k = 0; k < t.size(); ++k) msum += w[k] * std::max(0.0, m[k] * std::cos(2.0 * (a - t[k])));
+        direction = static_cast<float>(a);
+        magnitude = static_cast<float>(std::max(0.0, msum / ws));
+        return true;
+    }
+};
+
+}  // namespace
+
+AnisotropySmoother_Grid::AnisotropySmoother_Grid(int32_t nx, int32_t ny)
+    : m_nx(std::max(1, nx)), m_ny(std::max(1, ny)),
+      m_azimuth(std::make_shared<Array_Float_2D>(m_nx, m_ny)),
+      m_magnitude(std::make_shared<Array_Float_2D>(m_nx, m_ny)),
+      m_weight(std::make_shared<Array_Float_2D>(m_nx, m_ny)),
+      m_set(std::make_shared<Array_Bool_2D>(m_nx, m_ny))
+{
+}
+
+void AnisotropySmoother_Grid::set(int32_t row, int32_t column, float azimuth, float magnitude, float weight)
+{
+    if (row < 0 || row >= m_nx || column < 0 || column >= m_ny) {
+        ErrorReporter::instance().report("Bad index", __LINE__, kToolsSource);
+        return;
+    }
+    m_azimuth->m_data[row][column] = azimuth;
+    m_magnitude->m_data[row][column] = magnitude;
+    m_weight->m_data[row][column] = weight;
+    m_set->m_data[row][column] = true;
+}
+
+void AnisotropySmoother_Grid::interpolate()
+{
+    int32_t low = m_ny;
+    int32_t high = -1;
+    int64_t unset = 0;
+    for (int32_t i = 0; i < m_nx; ++i)
+        for (int32_t j = 0; j < m_ny; ++j) {
+            if (m_set->m_data[i][j]) {
+                low = std::min(low, j);
+                high = std::max(high, j);
+            } else {
+                ++unset;
+            }
+        }
+    std::cout << "AnisotropySmoother_Grid::interpolate " << low << " " << high << std::endl;
+    if (high < 0) return;
+    AxialMean mean;
+    double fade = 1.0;
+    for (int32_t h = 1; h <= 7 && unset > 0; ++h) {
+        std::vector<std::tuple<int32_t, int32_t, float, float>> filled;
+        for (int32_t i = 0; i < m_nx; ++i)
+            for (int32_t j = 0; j < m_ny; ++j) {
+                if (m_set->m_data[i][j]) continue;
+                mean.clear();
+                for (int32_t a = std::max(0, i - h); a <= std::min(m_nx - 1, i + h); ++a)
+                    for (int32_t b = std::max(0, j - h); b <= std::min(m_ny - 1, j + h); ++b) {
+                        if (!m_set->m_data[a][b]) continue;
+                        const double d2 = double(a - i) * (a - i) + double(b - j) * (b - j);
+                        mean.t.push_back(m_azimuth->m_data[a][b]);
+                        mean.m.push_back(static_cast<float>(m_magnitude->m_data[a][b] * fade));
+                        mean.w.push_back(std::max(0.01f, m_weight->m_data[a][b]) / (d2 + 1.0));
+                    }
+                float t = 0.0f;
+                float m = 0.0f;
+                if (mean.compute(t, m)) filled.emplace_back(i, j, t, m);
+            }
+        for (const auto& f : filled) {
+            const int32_t i = std::get<0>(f);
+            const int32_t j = std::get<1>(f);
+            m_azimuth->m_data[i][j] = std::get<2>(f);
+            m_magnitude->m_data[i][j] = std::get<3>(f);
+            m_weight->m_data[i][j] = 0.01f;
+            m_set->m_data[i][j] = true;
+            --unset;
+        }
+        fade *= 0.95;
+    }
+}
+
+void AnisotropySmoother_Grid::smooth(int32_t width)
+{
+    if (width < 1) return;
+    auto az = m_azimuth->clone();
+    auto mg = m_magnitude->clone();
+    AxialMean mean;
+    for (int32_t i = 0; i < m_nx; ++i)
+        for (int32_t j = 0; j < m_ny; ++j) {
+            mean.clear();
+            for (int32_t a = std::max(0, i - width); a <= std::min(m_nx - 1, i + width); ++a)
+                for (int32_t b = std::max(0, j - width); b <= std::min(m_ny - 1, j + width); ++b) {
+                    const double d2 = double(a - i) * (a - i) + double(b - j) * (b - j);
+                    mean.t.push_back(az->m_data[a][b]);
+                    mean.m.push_back(mg->m_data[a][b]);
+                    mean.w.push_back(1.0 / (d2 + 1.0));
+                }
+            float t = 0.0f;
+            float m = 0.0f;
+            if (mean.compute(t, m)) {
+                m_azimuth->m_data[i][j] = t;
+                m_magnitude->m_data[i][j] = m;
+            }
+        }
 }
 
 }  // namespace Tarnwick

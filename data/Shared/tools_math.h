@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace Tarnwick {
 
+class Array_Bool_2D;
 class Array_Float_1D;
+class Array_Float_2D;
 
 // Trace utilities with reusable work arrays (automatic gain control and the
 // short-over-long energy ratio), and the least-squares plane fit
@@ -68,6 +71,34 @@ public:
     std::shared_ptr<Array_Float_1D> m_energyForward;
     std::shared_ptr<Array_Float_1D> m_ratio;
     std::shared_ptr<Array_Float_1D> m_noisyCopy;
+};
+
+// Smoothing and hole filling of axial (direction, magnitude) fields such as
+// azimuthal anisotropy: each cell holds a direction in [0, pi), a magnitude
+// and a weight. Means are axial: the direction t in 1-degree steps that
+// minimises sum w sin^2(t - t_i) / sum w, with the magnitude
+// max(0, sum w max(0, m_i cos 2(t - t_i)) / sum w). One thread at a time.
+class AnisotropySmoother_Grid {
+public:
+    AnisotropySmoother_Grid(int32_t nx, int32_t ny);
+
+    // Cell (row, column) takes the values and counts as set; a cell outside
+    // reports "Bad index".
+    void set(int32_t row, int32_t column, float azimuth, float magnitude, float weight);
+    // Fills every unset cell from the set cells around it, in passes whose
+    // half-width grows from 1 to 7; each further pass scales the neighbours'
+    // magnitudes by another 0.95. Weights max(0.01, w) / (di^2 + dj^2 + 1).
+    void interpolate();
+    // Every cell becomes the axial mean of the square of half-width `width`
+    // around it, weights 1 / (di^2 + dj^2 + 1).
+    void smooth(int32_t width);
+
+    int32_t m_nx = 1;
+    int32_t m_ny = 1;
+    std::shared_ptr<Array_Float_2D> m_azimuth;
+    std::shared_ptr<Array_Float_2D> m_magnitude;
+    std::shared_ptr<Array_Float_2D> m_weight;
+    std::shared_ptr<Array_Bool_2D> m_set;
 };
 
 }  // namespace Tarnwick

@@ -1,0 +1,521 @@
+#include "data/Refraction/model_base.h"
+
+#include "data/Refraction/anisotropynode.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/location.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+const char* kSource = "data/Refraction/model_base";
+}  // namespace
+
+// ============================================================================
+// Construction
+// ============================================================================
+
+void Model_Base::initialValues()
+{
+    m_histogram = std::make_shared<Array_I64_1D>(kHistogramBins);
+    m_errorCount.clear();
+    m_errorSum.clear();
+    m_errorAbsSum.clear();
+    m_errorMaxOffset = 0.0;
+    m_errorBinWidth = 100.0;
+    m_errorBinCount = 0;
+    m_profileSpacing = 1.0;
+}
+
+Model_Base::Model_Base() { initialValues(); }
+
+Model_Base::~Model_Base() = default;
+
+void Model_Base::makeStores(bool createFolders)
+{
+    // A memory-only model gets no stores: a store makes its folder, and the
+    // folder of a model that has none must not appear.
+    if (!createFolders) return;
+    m_shotStore = std::make_shared<TableFileManager>(path_shotTable(), "Shot");
+    m_stationStore = std::make_shared<TableFileManager>(path_stationTable(), "Station");
+}
+
+Model_Base::Model_Base(const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
+                       const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid)
+{
+    initialValues();
+    m_folder = folder;
+    m_folderExists = VelmoraFileSystem::instance().dir_exists(folder);
+
+    m_description = std::make_shared<DataStore>();
+    m_description->value_set("Time", time_now_string());
+    m_description->value_set("Name", name);
+    m_name = name;
+
+    makeStores(m_folderExists);
+
+    m_mergeShotTable = mergeShots;
+    m_mergeStationTable = mergeStations;
+    m_grid = grid ? grid : std::make_shared<ModelGrid>();
+    if (mergeShots) m_shotTable = mergeShots->share_columns();
+    if (mergeStations) m_stationTable = mergeStations->share_columns();
+    for (const auto& t : tables()) t->prepMapIDForLookup();
+
+    for (const char* g : {"Fold", "RayPath_MaxOffset", "RayPath_MinOffset"}) m_grids[g] = m_grid->array_float(g, 0.0f);
+
+    const auto coverage = m_grid->array_bool("RayPath_Coverage", false);
+    {
+        auto interp = newInterpolator(true);
+        for (const auto& t : tables()) interp->add_model_grid_nodes(t, m_grid, "Elevation");
+        auto elevation = interp->compute(9, true);
+        elevation->smooth_masked(1, coverage);
+        m_grids["Elevation"] = elevation;
+    }
+    {
+        grid_get("WaterDepth")->fill(0.0f);
+        auto interp = newInterpolator(true);
+        for (const auto& t : tables()) interp->add_model_grid_nodes_clamped(t, m_grid, "WaterDepth", 0.0f, 0.0f, 10000.0f);
+        auto depth = interp->compute(5, true);
+        depth->update_min_max();
+        m_grids["WaterDepth"] = depth;
+        if (depth->max() > 0.1f) {
+            auto bottom = m_grids["Elevation"]->clone();
+            bottom->add(depth, -1.0f);
+            m_grids["WaterBottom"] = bottom;
+        }
+    }
+
+    for (const auto& t : tables()) t->column_drop_prefix("Statics");
+    if (m_folderExists) {
+        if (m_shotTable) m_shotStore->table_save(m_shotTable, false);
+        if (m_stationTable) m_stationStore->table_save(m_stationTable, false);
+    }
+    if (m_shotTable) m_shotTable->replace_model_columns("Model_Base::Model_Base C", mergeShots);
+    if (m_stationTable) m_stationTable->replace_model_columns("Model_Base::Model_Base C", mergeStations);
+    geom_sparseUpdate();
+    history_add("Initial model created", true, false, false);
+}
+
+Model_Base::Model_Base(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
+                       const std::shared_ptr<Table>& mergeStations)
+{
+    initialValues();
+    m_folder = folder;
+    m_folderExists = VelmoraFileSystem::instance().dir_exists(folder);
+    m_mergeShotTable = mergeShots;
+    m_mergeStationTable = mergeStations;
+    if (!m_folderExists) return;
+    makeStores(true);
+    reload();
+    if (m_shotTable && mergeShots) m_shotTable->replace_model_columns("Model_Base::Model_Base A", mergeShots);
+    if (m_stationTable && mergeStations)
+        m_stationTable->replace_model_columns("Model_Base::Model_Base A", mergeStations);
+    for (const auto& t : tables()) m_grid->checkGeometryTable(t);
+    geom_sparseUpdate();
+}
+
+std::vector<std::shared_ptr<Table>> Model_Base::tables() const
+{
+    std::vector<std::shared_ptr<Table>> out;
+    if (m_shotTable) out.push_back(m_shotTable);
+    if (m_stationTable) out.push_back(m_stationTable);
+    return out;
+}
+
+std::shared_ptr<Interpolator_EmptyGrid> Model_Base::newInterpolator(bool coverage)
+{
+    auto interp = Interpolator_EmptyGrid::create(m_grid->nodeCountX(), m_grid->nodeCountY(), true);
+    if (coverage) interp->set_mask(m_grid->array_bool("RayPath_Coverage", false));
+    return interp;
+}
+
+// ============================================================================
+// Persistence
+// ============================================================================
+
+void Model_Base::reload()
+{
+    auto& fs = VelmoraFileSystem::instance();
+    m_description = fs.dataStore_read(path_description());
+    m_name = m_description->value_get("Name", "ERROR");
+    geom_reload();
+    for (const auto& t : tables()) t->prepMapIDForLookup();
+    grids_load();
+    history_load();
+    if (!m_grid) m_grid = std::make_shared<ModelGrid>();
+    m_grid->load_file(m_folder + "/ModelGrid");
+    histogram_load();
+    errorOffset_load();
+}
+
+void Model_Base::save()
+{
+    if (!m_folderExists) return;
+    description_save();
+    history_save();
+    grids_save();
+    if (m_grid) m_grid->save(m_folder + "/ModelGrid");
+    histogram_save();
+    errorOffset_save();
+}
+
+void Model_Base::description_save()
+{
+    if (!m_folderExists || !m_description) return;
+    VelmoraFileSystem::instance().dataStore_save(path_description(), m_description);
+}
+
+void Model_Base::data_store_update_finished(const std::string& information, const std::string& pick, double error)
+{
+    if (!m_description) m_description = std::make_shared<DataStore>();
+    auto last = m_description->tree_get("LastExecution");
+    const std::string when = local_time_text("%B %d %Y, %H:%M", std::time(nullptr));
+    last->value_set("Information", information);
+    last->value_set("LastUpdate", when);
+    last->value_set("Pick", pick);
+    last->value_set_double("Error", error);
+    description_save();
+    std::cout << "data_store_update_finished " << " info " << information << " pick " << pick << " error " << error
+              << " d " << when << std::endl;
+}
+
+bool Model_Base::vtiInUse() const
+{
+    if (!m_description) return false;
+    return m_description->tree_get("VTI")->value_get_bool("VTI_In_Use", false);
+}
+
+double Model_Base::waterVelocity() const
+{
+    if (!m_description) return 1500.0;
+    return m_description->value_get_double_clamped("WaterVelocity", 1500.0, 800.0, 9000.0);
+}
+
+// ============================================================================
+// Paths
+// ============================================================================
+
+std::string Model_Base::path_sub(const std::string& name)
+{
+    if (!path_name_valid(name)) {
+        VELMORA_REPORT("Model_Base::path_sub bad name " + name);
+        return std::string();
+    }
+    const std::string path = m_folder + "/" + name;
+    auto& fs = VelmoraFileSystem::instance();
+    if (m_folderExists && !fs.dir_exists(path)) fs.dir_create(path);
+    return path;
+}
+
+bool Model_Base::path_subExists(const std::string& name)
+{
+    if (!path_name_valid(name)) return false;
+    return VelmoraFileSystem::instance().dir_exists(m_folder + "/" + name);
+}
+
+std::string Model_Base::path_description() const { return m_folder + "/Description.file"; }
+std::string Model_Base::path_shotTable() { return path_sub("ShotTable"); }
+std::string Model_Base::path_stationTable() { return path_sub("StationTable"); }
+std::string Model_Base::path_ShotStationStacks() { return path_sub("ShotStationStacks"); }
+
+// ============================================================================
+// Sparse geometry, locations, memory, coverage
+// ============================================================================
+
+void Model_Base::geom_sparseUpdate()
+{
+    const double spacing = m_grid ? m_grid->nodeSpacingH() : 100.0;
+    m_sparse = std::make_shared<Interpolator_SparseGeom>(5.0 * spacing, m_shotTable, m_stationTable);
+}
+
+void Model_Base::location_add(const std::shared_ptr<Location>& location)
+{
+    if (location) m_locations.push_back(location);
+}
+
+std::shared_ptr<Location> Model_Base::location_get(int32_t index) const
+{
+    if (index < 0 || index >= location_count()) {
+        VELMORA_REPORT("bad index");
+        return std::make_shared<Location>();
+    }
+    return m_locations[static_cast<size_t>(index)];
+}
+
+int64_t Model_Base::memory_base() const
+{
+    int64_t bytes = m_grid ? m_grid->memory_size() : 0;
+    bytes += 8 * static_cast<int64_t>(m_errorCount.size() + m_errorSum.size() + m_errorAbsSum.size());
+    const int64_t nodes = m_grid ? int64_t(m_grid->nodeCountX()) * m_grid->nodeCountY() : 0;
+    bytes += 4 * nodes * static_cast<int64_t>(m_grids.size());
+    return bytes;
+}
+
+double Model_Base::coverage_count()
+{
+    if (!m_grid) return 0.0;
+    const auto coverage = m_grid->array_bool("RayPath_Coverage", false);
+    int64_t set = 0;
+    for (int32_t i = 0; i < coverage->length1; ++i)
+        for (int32_t j = 0; j < coverage->length2; ++j)
+            if (coverage->m_data[i][j]) ++set;
+    const double h = m_grid->nodeSpacingH();
+    return static_cast<double>(set) * h * h / 27878400.0;
+}
+
+// ============================================================================
+// History
+// ============================================================================
+
+void Model_Base::history_add(const std::string& line, bool dated, bool blankFirst, bool save)
+{
+    if (blankFirst) m_history.push_back(" ");
+    if (dated) m_history.push_back(time_now_string());
+    m_history.push_back(line);
+    if (save) history_save();
+}
+
+std::vector<std::string> Model_Base::history_load()
+{
+    m_history.clear();
+    if (m_folderExists) VelmoraFileSystem::instance().text_read(m_folder + "/History.txt", m_history, true);
+    return m_history;
+}
+
+void Model_Base::history_save()
+{
+    if (!m_folderExists) return;
+    VelmoraFileSystem::instance().text_save(m_folder + "/History.txt", m_history);
+}
+
+// ============================================================================
+// Error histogram
+// ============================================================================
+
+void Model_Base::histogram_add(double error)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const double a = std::fabs(error);
+    int64_t bin = a < kHistogramBins ? static_cast<int64_t>(a) : kHistogramBins - 1;
+    if (!(a == a)) bin = kHistogramBins - 1;
+    m_histogram->set(bin, m_histogram->get(bin) + 1);
+    m_histogram->minmax_stale = true;
+}
+
+void Model_Base::histogram_append(const std::shared_ptr<Array_I64_1D>& other)
+{
+    if (!other) {
+        std::cout << "Model_Base::histogram_append h.get() == nullptr " << std::endl;
+        return;
+    }
+    const uint64_t n = std::min(other->length, m_histogram->length);
+    for (uint64_t i = 0; i < n; ++i) m_histogram->m_data[i] += other->m_data[i];
+    m_histogram->minmax_stale = true;
+}
+
+int64_t Model_Base::histogram_total(bool print, const std::string& prefix)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    int64_t total = 0;
+    for (uint64_t i = 0; i < m_histogram->length; ++i) total += m_histogram->m_data[i];
+    if (print)
+        std::cout << "Model_Base::histogram_append " << " prefix " << prefix << " total " << total << std::endl;
+    return total;
+}
+
+void Model_Base::histogram_load()
+{
+    m_histogram->fill(0);
+    if (!m_folderExists) return;
+    std::vector<std::string> lines;
+    VelmoraFileSystem::instance().text_read(m_folder + "/error_histogram.csv", lines, false);
+    for (const auto& line : lines) {
+        std::vector<std::string> fields;
+        string_split(line, fields);
+        if (fields.size() != 2) continue;
+        const char* end = nullptr;
+        const int64_t bin = strtoll_c(fields[0].c_str(), &end);
+        if (end == fields[0].c_str() || *end) continue;
+        const int64_t count = strtoll_c(fields[1].c_str(), &end);
+        if (end == fields[1].c_str() || *end) continue;
+        if (bin >= 0 && bin < kHistogramBins && count >= 0) m_histogram->set(bin, count);
+    }
+    m_histogram->minmax_stale = true;
+}
+
+void Model_Base::histogram_save()
+{
+    if (!m_folderExists) return;
+    std::vector<std::string> lines;
+    for (int32_t k = 0; k < kHistogramBins; ++k)
+        lines.push_back(std::to_string(k) + "," + std::to_string(m_histogram->get(k)));
+    VelmoraFileSystem::instance().text_save(m_folder + "/error_histogram.csv", lines);
+}
+
+// ============================================================================
+// Error statistics by offset
+// ============================================================================
+
+bool Model_Base::errorOffset_setup(double maximumOffset, double binWidth)
+{
+    // A width of 0 would make the bin count infinite (and every offset divide
+    // by zero); a count beyond what memory can hold is refused as well.
+    if (!(binWidth > 0.0) || !std::isfinite(maximumOffset) || maximumOffset < 0.0 ||
+        maximumOffset / binWidth > 1e8) {
+        VELMORA_REPORT("Model_Base::errorOffset_setup bad bin width or maximum offset");
+        return false;
+    }
+    m_errorMaxOffset = maximumOffset;
+    m_errorBinWidth = binWidth;
+    m_errorBinCount = static_cast<int32_t>(maximumOffset / binWidth) + 1;
+    m_errorCount.assign(static_cast<size_t>(m_errorBinCount), 0);
+    m_errorSum.assign(static_cast<size_t>(m_errorBinCount), 0.0);
+    m_errorAbsSum.assign(static_cast<size_t>(m_errorBinCount), 0.0);
+    return true;
+}
+
+void Model_Base::errorOffset_add(double offset, double error)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!(m_errorBinWidth > 0.0)) return;
+    const double f = offset / m_errorBinWidth;
+    if (!(f > -1.0) || f >= static_cast<double>(m_errorBinCount)) return;
+    const int64_t k = static_cast<int64_t>(f);
+    if (k < 0 || k >= m_errorBinCount) return;
+    m_errorCount[static_cast<size_t>(k)] += 1;
+    m_errorSum[static_cast<size_t>(k)] += error;
+    m_errorAbsSum[static_cast<size_t>(k)] += std::fabs(error);
+}
+
+void Model_Base::errorOffset_append(const Model_Base& other)
+{
+    const size_t n = static_cast<size_t>(std::max(0, std::min(m_errorBinCount, other.m_errorBinCount)));
+    for (size_t k = 0; k < n; ++k) {
+        if (k < other.m_errorCount.size() && k < m_errorCount.size()) m_errorCount[k] += other.m_errorCount[k];
+        if (k < other.m_errorSum.size() && k < m_errorSum.size()) m_errorSum[k] += other.m_errorSum[k];
+        if (k < other.m_errorAbsSum.size() && k < m_errorAbsSum.size()) m_errorAbsSum[k] += other.m_errorAbsSum[k];
+    }
+}
+
+void Model_Base::errorOffset_clear()
+{
+    std::fill(m_errorCount.begin(), m_errorCount.end(), 0);
+    std::fill(m_errorSum.begin(), m_errorSum.end(), 0.0);
+    std::fill(m_errorAbsSum.begin(), m_errorAbsSum.end(), 0.0);
+}
+
+void Model_Base::errorOffset_serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) return;
+    buffer->putInt32(kErrorOffsetMagic);
+    buffer->putInt32(kErrorOffsetVersion);
+    buffer->putInt32(m_errorBinCount);
+    buffer->putDouble(m_errorMaxOffset);
+    buffer->putDouble(m_errorBinWidth);
+    for (size_t k = 0; k < static_cast<size_t>(m_errorBinCount); ++k) {
+        buffer->putInt64(k < m_errorCount.size() ? m_errorCount[k] : 0);
+        buffer->putDouble(k < m_errorSum.size() ? m_errorSum[k] : 0.0);
+        buffer->putDouble(k < m_errorAbsSum.size() ? m_errorAbsSum[k] : 0.0);
+    }
+}
+
+bool Model_Base::errorOffset_read(const std::shared_ptr<Buffer>& buffer, ErrorOffsetBins& bins)
+{
+    if (!buffer) return false;
+    if (buffer->remaining() < 8) {
+        VELMORA_REPORT("Model_Base::errorOffset_unserialize record cut short");
+        buffer->m_position = buffer->length();
+        return false;
+    }
+    const int32_t magic = buffer->getInt32();
+    const int32_t version = buffer->getInt32();
+    if (magic != kErrorOffsetMagic) {
+        VELMORA_REPORT("magic");
+        return false;
+    }
+    if (version != kErrorOffsetVersion) {
+        VELMORA_REPORT("Bad version");
+        return false;
+    }
+    if (buffer->remaining() < 20) {
+        VELMORA_REPORT("Model_Base::errorOffset_unserialize record cut short");
+        buffer->m_position = buffer->length();
+        return false;
+    }
+    const int32_t n = buffer->getInt32();
+    bins.maximum = buffer->getDouble();
+    bins.width = buffer->getDouble();
+    constexpr uint64_t kBinBytes = 24;
+    if (n < 0 || static_cast<uint64_t>(n) > buffer->remaining() / kBinBytes) {
+        VELMORA_REPORT("Model_Base::errorOffset_unserialize bad bin count " + std::to_string(n));
+        buffer->m_position = buffer->length();
+        return false;
+    }
+    bins.count = n;
+    bins.counts.resize(static_cast<size_t>(n));
+    bins.sums.resize(static_cast<size_t>(n));
+    bins.absSums.resize(static_cast<size_t>(n));
+    for (size_t k = 0; k < static_cast<size_t>(n); ++k) {
+        bins.counts[k] = buffer->getInt64();
+        bins.sums[k] = buffer->getDouble();
+        bins.absSums[k] = buffer->getDouble();
+    }
+    return true;
+}
+
+bool Model_Base::errorOffset_unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    ErrorOffsetBins bins;
+    if (!errorOffset_read(buffer, bins)) return false;
+    m_errorBinCount = bins.count;
+    m_errorMaxOffset = bins.maximum;
+    m_errorBinWidth = bins.width;
+    m_errorCount.swap(bins.counts);
+    m_errorSum.swap(bins.sums);
+    m_errorAbsSum.swap(bins.absSums);
+    return true;
+}
+
+void Model_Base::errorOffset_load()
+{
+    if (!m_folderExists) return;
+    auto& fs = VelmoraFileSystem::instance();
+    const std::string path = m_folder + "/error_offset.bin";
+    if (!fs.file_exists(path)) return;
+    auto buffer = fs.buffer_read_file(path);
+    if (buffer) errorOffset_unserialize(buffer);
+}
+
+void Model_Base::errorOffset_save()
+{
+    if (!m_folderExists) return;
+    auto& fs = VelmoraFileSystem::instance();
+    auto buffer = std::make_shared<Buffer>(1000);
+    errorOffset_serialize(buffer);
+    fs.buffer_save_file(m_folder + "/error_offset.bin", buffer, true);
+    std::vector<std::string> lines;
+    lines.push_back(format_c("%d,%f,%f", m_errorBinCount, m_errorMaxOffset, m_errorBinWidth));
+    for (size_t k = 0; k < static_cast<size_t>(m_errorBinCount); ++k) {
+        const int64_t c = k < m_errorCount.size() ? m_errorCount[k] : 0;
+        const double mean = c >= 1 ? m_errorSum[k] / static_cast<double>(c) : 0.0;
+        const double meanAbs = c >= 1 ? m_errorAbsSum[k] / static_cast<double>(c) : 0.0;
+        lines.push_back(format_c("%5d%10lld%12.4f%12.4f%12.4f", static_cast<int>(k), static_cast<long long>(c),
+                                 static_cast<double>(k + 1) * m_errorBinWidth, meanAbs, mean));
+    }
+    fs.text_save(m_folder + "/error_offset.csv", lines);
+}
+
+}  // namespace Tarnwick

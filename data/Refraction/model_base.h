@@ -1,0 +1,339 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class AnisotropyNode_Layer;
+class Array_Bool_1D;
+class Array_Bool_2D;
+class Array_Double_1D;
+class Array_Float_1D;
+class Array_Float_2D;
+class Array_I64_1D;
+class Bounds;
+class Buffer;
+class DataStore;
+class Gather;
+class Grid3D;
+class Interpolator2D;
+class Interpolator_EmptyGrid;
+class Interpolator_SparseGeom;
+class Location;
+class ModelGrid;
+class Polygon;
+class Table;
+class TableFileManager;
+
+// A limit on another grid of the model, for Model_Base::grid_CreateFromPolygons:
+// nodes of that grid below the minimum or above the maximum violate it.
+struct Model_Base_GridInterp {
+    std::string m_name;
+    std::shared_ptr<Array_Float_2D> m_grid;
+    float m_minimum = 0.0f;
+    float m_maximum = 0.0f;
+};
+
+// What every refraction model of a merge shares: its folder, the description
+// record, the model grid, private shot and station tables (the merge's column
+// objects shared, the model's solution columns its own), named 2-D grids over
+// the model grid, a history, the error histogram and the error statistics by
+// offset, the anisotropy layers and the working state of the geometry edits.
+//
+// Folder: "Description.file", "ModelGrid", "grids.data", "History.txt",
+// "error_histogram.csv", "error_offset.bin", "error_offset.csv", and the
+// "ShotTable" and "StationTable" folders of the two table stores. A model
+// whose folder did not exist when it was built is memory-only: nothing of it
+// is ever written.
+//
+// Locking: the recursive `m_mutex` is taken only by grid_get, grid_exists,
+// histogram_add, histogram_total, errorOffset_add and the two table reloads
+// of geom_reload; everything else belongs to the thread that owns the model.
+//
+// The model kinds derive from this class and are destroyed through their own
+// type: the destructor is protected and not virtual, so slot 0 of the table
+// of virtual operations stays vertical_profile.
+class Model_Base {
+public:
+    // Creating: builds a new model from the merge geometry (the folder, when
+    // it exists, receives the two tables without their "Statics" columns).
+    Model_Base(const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
+               const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid);
+    // Opening: reads an existing model folder; a path that is not a folder
+    // leaves the model without tables, model grid or description.
+    Model_Base(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
+               const std::shared_ptr<Table>& mergeStations);
+    // Empty: initial values only (for models read from their memory form).
+    Model_Base();
+    Model_Base(const Model_Base&) = delete;
+    Model_Base& operator=(const Model_Base&) = delete;
+
+    // ---- virtual operations, in slot order -----------------------------------
+    virtual bool vertical_profile(const std::string& name, double x, double y, double step, double& surface,
+                                  const std::shared_ptr<Array_Double_1D>& values) = 0;
+    virtual bool vertical_cross_section_depth(double unused, double x0, double y0, double x1, double y1, double dz,
+                                              const std::shared_ptr<Array_Float_2D>& section,
+                                              const std::shared_ptr<Array_Float_1D>& columnValues,
+                                              const std::shared_ptr<Array_Bool_1D>& columnFlags) = 0;
+    virtual bool vertical_cross_section_elevation(double unused, double x0, double y0, double x1, double y1,
+                                                  double top, double bottom,
+                                                  const std::shared_ptr<Array_Float_2D>& section,
+                                                  const std::shared_ptr<Array_Bool_2D>& belowSurface,
+                                                  const std::shared_ptr<Array_Float_1D>& columnValues,
+                                                  const std::shared_ptr<Array_Bool_1D>& columnFlags,
+                                                  const std::shared_ptr<Array_Double_1D>& surface) = 0;
+    virtual int64_t memory_size() const = 0;
+
+    // ---- persistence ---------------------------------------------------------
+    void reload();
+    void save();
+    void description_save();
+    void data_store_update_finished(const std::string& information, const std::string& pick, double error);
+
+    // ---- accessors -----------------------------------------------------------
+    std::string modelName() const { return m_name; }
+    std::shared_ptr<ModelGrid> grid() const { return m_grid; }
+    std::shared_ptr<Table> table_shot() const { return m_shotTable; }
+    std::shared_ptr<Table> table_station() const { return m_stationTable; }
+    std::shared_ptr<DataStore> dataStore() const { return m_description; }
+    bool vtiInUse() const;
+    double waterVelocity() const;
+    bool folderExists() const { return m_folderExists; }
+    const std::string& folder() const { return m_folder; }
+
+    // ---- paths ----------------------------------------------------------------
+    // The folder, "/" and the name, created when missing. A name that is not
+    // a single path component (`path_name_valid`) is refused with a report:
+    // the result is then empty and nothing is created.
+    std::string path_sub(const std::string& name);
+    bool path_subExists(const std::string& name);
+    std::string path_description() const;
+    std::string path_shotTable();
+    std::string path_stationTable();
+    std::string path_ShotStationStacks();
+
+    // ---- sparse geometry, locations, memory, coverage -------------------------
+    void geom_sparseUpdate();
+    void location_add(const std::shared_ptr<Location>& location);
+    int32_t location_count() const { return static_cast<int32_t>(m_locations.size()); }
+    std::shared_ptr<Location> location_get(int32_t index) const;
+    void location_clear() { m_locations.clear(); }
+    int64_t memory_base() const;
+    double coverage_count();
+
+    // ---- history and error statistics -----------------------------------------
+    void history_add(const std::string& line, bool dated, bool blankFirst, bool save);
+    std::vector<std::string> history_load();
+    void history_save();
+    const std::vector<std::string>& history() const { return m_history; }
+
+    void histogram_add(double error);
+    void histogram_append(const std::shared_ptr<Array_I64_1D>& other);
+    int64_t histogram_total(bool print, const std::string& prefix);
+    void histogram_load();
+    void histogram_save();
+    std::shared_ptr<Array_I64_1D> histogram() const { return m_histogram; }
+
+    // A width not above 0 (or not a number) is refused with a report and
+    // leaves the bins as they were; false then.
+    bool errorOffset_setup(double maximumOffset, double binWidth);
+    void errorOffset_add(double offset, double error);
+    void errorOffset_append(const Model_Base& other);
+    void errorOffset_clear();
+    void errorOffset_serialize(const std::shared_ptr<Buffer>& buffer) const;
+    // A record cut short (or a bin count larger than the bytes left) is
+    // reported once and leaves the bins as they were; false then.
+    bool errorOffset_unserialize(const std::shared_ptr<Buffer>& buffer);
+    void errorOffset_load();
+    void errorOffset_save();
+
+    // ---- geometry tables and row selection -----------------------------------
+    void geom_reload();
+    void geom_replaceModelColumns(const std::string& label);
+    void geom_refresh();
+    bool geom_hasColumn(const std::string& name) const;
+    std::vector<std::string> geom_columnNames() const;
+    std::vector<std::string> geometry_column_names() const;
+    void geom_saveColumn(const std::string& name);
+    void geom_addColumn(const std::string& name);
+    void geom_copyColumn(const std::string& source, const std::string& target);
+    void geom_setColumn(const std::string& name, double value);
+    void geom_assignColumn(const std::string& name, double value);
+    void geom_clearCaches();
+    void geom_setValueByID(int64_t id, const std::string& tableName, const std::string& column, double value);
+    void gather_update(const std::shared_ptr<Gather>& gather, int32_t flag);
+    std::shared_ptr<Interpolator2D> geom_interpolator(const std::string& column);
+
+    std::shared_ptr<Bounds> geom_columnRange(const std::string& name);
+    void geom_columnRange_print(const std::string& name);
+    double geom_columnAverage(const std::string& name, double low, double high);
+    void geom_tieColumns(double targetMean, const std::string& name, double low, double high);
+    // A factor not above 0 is refused with a report; nothing changes.
+    bool geom_compressLinear(const std::string& name, double factor);
+    // A column whose mean absolute deviation is below 1e-12 is left as it is.
+    void geom_compressNonlinear(const std::string& name, double factor);
+    // Rows whose denominator is 0 are skipped; -9999 when no row qualifies.
+    double geom_replacementVelocity(double timeShift);
+    double geom_effectiveReplacementVelocity(const std::string& staticsColumn);
+
+    void select_polygon(const std::shared_ptr<Polygon>& polygon, int32_t polygonType);
+    void select_range(const std::string& column, int32_t rangeType, double low, double high);
+    void select_combine();
+    void geom_setSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon, int32_t polygonType,
+                          const std::string& rangeColumn, int32_t rangeType, double low, double high, double value);
+    void geom_clipSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon, int32_t polygonType,
+                           const std::string& rangeColumn, int32_t rangeType, double low, double high,
+                           double minimum, double maximum);
+    void geom_clipPercentSelected(const std::string& column, const std::shared_ptr<Polygon>& polygon,
+                                  int32_t polygonType, const std::string& rangeColumn, int32_t rangeType, double low,
+                                  double high, double percent);
+    void geom_resetColumn(const std::string& column, double value);
+
+    double profile_setLine(double x1, double y1, double x2, double y2, int32_t count);
+    std::shared_ptr<Array_Double_1D> profile_column(const std::string& name, bool recompute);
+
+    // ---- named grids -----------------------------------------------------------
+    std::shared_ptr<Array_Float_2D> grid_get(const std::string& name);
+    void grid_set(const std::string& name, const std::shared_ptr<Array_Float_2D>& grid);
+    bool grid_exists(const std::string& name);
+    void grid_remove(const std::string& name);
+    std::vector<std::string> grid_names();
+    void grids_load();
+    void grids_save();
+    // The whole "grids.data" content; the reader stops at the first record
+    // that the bytes cannot hold (one report) keeping the grids before it.
+    void grids_serialize(const std::shared_ptr<Buffer>& buffer) const;
+    bool grids_unserialize(const std::shared_ptr<Buffer>& buffer);
+    float grid_value(const std::string& name, double x, double y);
+
+    std::shared_ptr<Array_Float_2D> grid_CreateFromTables_array(const std::string& column, float minimum,
+                                                                float maximum);
+    bool grid_CreateFromTables(const std::string& column, float minimum, float maximum, int32_t smoothing);
+    bool grid_CreateFromTables_weighted(const std::string& column, const std::string& weightColumn, float minimum,
+                                        float maximum);
+    bool grid_CreateFromPoints(const std::string& column, const std::shared_ptr<Polygon>& polygon);
+    bool grid_CreateFromTables_use_outside_polygon(const std::string& column, const std::shared_ptr<Polygon>& polygon);
+    // On the Grid3D's inline x crossline nodes; not stored.
+    std::shared_ptr<Array_Float_2D> grid_CreateOnGrid3D(const std::shared_ptr<Grid3D>& grid3d,
+                                                        const std::string& column, float minimum, float maximum);
+    void grid_CreateFromFile(const std::string& path, const std::string& name);
+    bool grid_CreateFromPolygons(const std::string& name,
+                                 const std::vector<std::shared_ptr<Model_Base_GridInterp>>& limits);
+
+    // Checks every row's grid value first: one below -999 writes nothing,
+    // saves nothing and is reported once; false then.
+    bool grid_CopyToTable(const std::string& name, float defaultValue, const std::shared_ptr<Table>& table,
+                          bool save);
+    void grid_CopyToTableOutsideRange(const std::string& name, float defaultValue, float minimum, float maximum,
+                                      const std::shared_ptr<Table>& table, bool save);
+    void grid_CopyToSelected(const std::string& name, const std::shared_ptr<Array_Float_2D>& grid, bool save,
+                             const std::shared_ptr<Polygon>& polygon, int32_t polygonType,
+                             const std::string& rangeColumn, int32_t rangeType, double low, double high);
+    void grid_CreateFromPointsInPolygon(const std::string& name, float defaultValue, bool save,
+                                        const std::shared_ptr<Polygon>& polygon, int32_t polygonType,
+                                        const std::string& rangeColumn, int32_t rangeType, double low, double high);
+    bool grid_fillOutsideRange(const std::string& column, float minimum, float maximum);
+
+    void grid_smooth(const std::string& column, double radius);
+    void grid_smoothApply(const std::string& column, const std::shared_ptr<Polygon>& polygon, int32_t type,
+                          double radius);
+    void grid_outlier(const std::string& input, const std::string& output, double radius);
+    void grid_smoothAndShortWavelength(const std::string& input, const std::string& smoothed,
+                                       const std::string& shortWavelength, double radius, double shift);
+
+    // Node (i, j) of a map position: the half added to the rotated,
+    // spacing-scaled coordinates, then truncated (not limited to the grid).
+    void node_of(double x, double y, int32_t& i, int32_t& j) const;
+
+    // ---- anisotropy layers -----------------------------------------------------
+    std::shared_ptr<AnisotropyNode_Layer> anisotropy_layer(int32_t level);
+    void anisotropy_merge(Model_Base& other);
+    void anisotropy_update();
+    bool anisotropy_interpolate(int32_t level, int32_t width, const std::shared_ptr<Array_Float_2D>& azimuth,
+                                const std::shared_ptr<Array_Float_2D>& percent);
+
+    // ---- memory form -----------------------------------------------------------
+    void serialize(const std::shared_ptr<Buffer>& buffer, bool withTables) const;
+    // A form cut short is reported once; what was read before the fault is
+    // kept only when it is whole (see model_base_memory.cpp).
+    bool unserialize(const std::shared_ptr<Buffer>& buffer);
+
+    static constexpr int32_t kHistogramBins = 50;
+    static constexpr int32_t kGridsMagic = 678022;
+    static constexpr int32_t kErrorOffsetMagic = 220922;
+    static constexpr int32_t kErrorOffsetVersion = 1;
+    static constexpr int32_t kMemoryMagic = 7384990;
+
+    // ---- members -------------------------------------------------------------
+    std::recursive_mutex m_mutex;
+    std::string m_folder;
+    std::string m_name;
+    std::string m_kind;
+    bool m_folderExists = false;
+    std::shared_ptr<Array_I64_1D> m_histogram;
+    std::vector<int64_t> m_errorCount;
+    std::vector<double> m_errorSum;
+    std::vector<double> m_errorAbsSum;
+    double m_errorMaxOffset = 0.0;
+    double m_errorBinWidth = 100.0;
+    int32_t m_errorBinCount = 0;
+    std::shared_ptr<ModelGrid> m_grid;
+    std::map<int32_t, std::shared_ptr<AnisotropyNode_Layer>> m_anisotropyLayers;
+    std::vector<std::shared_ptr<Location>> m_locations;
+    std::shared_ptr<DataStore> m_description;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> m_grids;
+    double m_fileGridMaximum = 0.0;
+    double m_fileGridMinimum = 0.0;
+    std::vector<std::string> m_history;
+    std::shared_ptr<Table> m_mergeShotTable;
+    std::shared_ptr<Table> m_mergeStationTable;
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+    std::shared_ptr<TableFileManager> m_shotStore;
+    std::shared_ptr<TableFileManager> m_stationStore;
+    std::shared_ptr<Interpolator_SparseGeom> m_sparse;
+    std::vector<int32_t> m_selectedShots;
+    std::vector<int32_t> m_selectedStations;
+    std::set<int32_t> m_polygonShots;
+    std::set<int32_t> m_polygonStations;
+    std::set<int32_t> m_rangeShots;
+    std::set<int32_t> m_rangeStations;
+    std::map<std::string, std::shared_ptr<Array_Double_1D>> m_profile;
+    int32_t m_profileDefined = 0;
+    double m_profileSpacing = 1.0;
+    int32_t m_profilePoints = 0;
+    double m_profileLength = 0.0;
+
+protected:
+    ~Model_Base();
+
+private:
+    struct ErrorOffsetBins {
+        int32_t count = 0;
+        double maximum = 0.0;
+        double width = 100.0;
+        std::vector<int64_t> counts;
+        std::vector<double> sums;
+        std::vector<double> absSums;
+    };
+    // The bounded readers behind the file and memory forms; nothing is
+    // stored unless they return true.
+    static bool errorOffset_read(const std::shared_ptr<Buffer>& buffer, ErrorOffsetBins& bins);
+    static bool grids_read_entries(const std::shared_ptr<Buffer>& buffer,
+                                   std::map<std::string, std::shared_ptr<Array_Float_2D>>& grids);
+    void initialValues();
+    void makeStores(bool createFolders);
+    // Both tables, shot table first, skipping a missing one.
+    std::vector<std::shared_ptr<Table>> tables() const;
+    // An interpolator of the model grid's node counts.
+    std::shared_ptr<Interpolator_EmptyGrid> newInterpolator(bool coverage);
+    void storeColumn(const std::shared_ptr<Table>& table, const std::string& name);
+};
+
+}  // namespace Tarnwick
