@@ -196,11 +196,16 @@ TEST(Program, WithoutArgumentsTheLauncherRunsUntilEnded)
     QProcess process;
     home.start(process, {});
     ASSERT_TRUE(process.waitForStarted(10000));
+    // A loaded machine may take a while to start it; once up, it stays up.
+    const std::string colourScale = home.root() + "/ColorScales/Default_Grey.csv";
+    waitUntil([&] { return VelmoraFileSystem::instance().file_exists(colourScale) ||
+                           process.state() == QProcess::NotRunning; },
+              60000);
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(colourScale))
+        << "the window process installs the built-in colour scales";
     EXPECT_FALSE(process.waitForFinished(1500)) << process.readAll().toStdString();
     process.kill();
     process.waitForFinished(10000);
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(home.root() + "/ColorScales/Default_Grey.csv"))
-        << "the window process installs the built-in colour scales";
 }
 
 TEST(Program, JobsOfOneClassInOneSecondKeepTheirOwnFiles)
