@@ -2,6 +2,8 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
+#include "data/Seismic/deltax_deltay_sort.h"
+#include "data/Seismic/dxdy_sort.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/disktable_base.h"
@@ -300,18 +302,77 @@ std::vector<std::string> Dataset_Binary_Seismic::dxdy_check_map()
     return out;
 }
 
-std::shared_ptr<Gather> Dataset_Binary_Seismic::dxdy_gather(double, double, const std::string&)
+std::string Dataset_Binary_Seismic::dxdy_sort_path(int32_t binSize, int32_t maxOffset)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return std::make_shared<Gather>();
+    if (m_path.empty()) return {};
+    const std::string folder = m_path + "/DX_DY_Sorts";
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.dir_exists(folder)) fs.dir_create(folder);
+    return folder + "/" + DXDY_Sort::sort_name(binSize, maxOffset);
 }
 
-std::shared_ptr<DeltaX_DeltaY_Sort_Map> Dataset_Binary_Seismic::dxdy_info(const std::string&)
+bool Dataset_Binary_Seismic::dxdy_sort_open(const std::string& sortName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return nullptr;
+    if (m_dxdy_sorts.count(sortName)) return true;
+    if (m_path.empty()) return false;
+    if (!DXDY_Sort::sort_name_valid(sortName, dxdy_check_map())) {
+        VELMORA_REPORT("refused DX/DY sort name \"" + sortName + "\"");
+        return false;
+    }
+    const std::string folder = m_path + "/DX_DY_Sorts/" + sortName;
+    if (!VelmoraFileSystem::instance().dir_exists(folder)) return false;
+    auto sort = std::make_shared<DXDY_Sort>(folder, false);
+    if (!sort->m_ok) return false;  // reported; a later open tries again
+    m_dxdy_sorts[sortName] = sort;
+    return true;
 }
 
-void Dataset_Binary_Seismic::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>&, const std::string&) {}
+std::shared_ptr<Gather> Dataset_Binary_Seismic::dxdy_gather(double x, double y, const std::string& sortName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!dxdy_sort_open(sortName)) return std::make_shared<Gather>();
+    auto g = m_dxdy_sorts[sortName]->gather(x, y);
+    if (g->traceCount() == 0) return g;
+    g->headerSetSequence(Hdr::Trace, Hdr::ConnectionID, m_connection_id, 0);
+    if (ShotConn) ShotConn->convertGatherIDs_ChildToParent(g);
+    if (StationConn) StationConn->convertGatherIDs_ChildToParent(g);
+    gather_by_counters(g);
+    return g;
+}
+
+std::shared_ptr<DeltaX_DeltaY_Sort_Map> Dataset_Binary_Seismic::dxdy_info(const std::string& sortName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!dxdy_sort_open(sortName)) return nullptr;
+    return m_dxdy_sorts[sortName]->m_foldMap;
+}
+
+void Dataset_Binary_Seismic::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string&)
+{
+    if (!sort) {
+        VELMORA_REPORT("dxdy_create: no sort");
+        return;
+    }
+    const std::string path = dxdy_sort_path(sort->BinSize, sort->MaxOffset);
+    std::cout << "Dataset_Binary_Seismic::dxdy_create  " << " pathdxdy " << path << std::endl;
+    if (path.empty() || sort->BinSize < 1) {
+        std::cout << "Dataset_Binary_Seismic::dxdy_create ERROR " << " pathdxdy " << path << std::endl;
+        VELMORA_REPORT("dxdy_create: no dataset folder or a bin size below 1");
+        return;
+    }
+    {
+        // An open sort of that name describes the files about to be replaced.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_dxdy_sorts.erase(DXDY_Sort::sort_name(sort->BinSize, sort->MaxOffset));
+    }
+    DXDY_Sort out(path, true);
+    if (!out.m_ok) {
+        std::cout << "Dataset_Binary_Seismic::dxdy_create ERROR " << " pathdxdy " << path << std::endl;
+        return;
+    }
+    out.write_from(sort, "Dataset_Binary_Seismic::dxdy_create");
+}
 
 }  // namespace Tarnwick

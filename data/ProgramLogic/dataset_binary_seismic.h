@@ -11,6 +11,7 @@
 namespace Tarnwick {
 
 class Buffer;
+class DXDY_Sort;
 
 // The connection of a merge over a binary dataset folder with seismic: the
 // gathers of one plane are prestack gather blobs back to back in
@@ -50,6 +51,15 @@ public:
     void gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather) override;
 
     std::shared_ptr<Gather> gather_using_child_id(int64_t childID, bool toParent, const std::string& kind);
+
+    // The folder of the sort (BinSize, MaxOffset) in "DX_DY_Sorts", which is
+    // created when missing; empty for a dataset without a folder.
+    std::string dxdy_sort_path(int32_t binSize, int32_t maxOffset);
+    // True when the sort is open or its folder could be opened now. Only
+    // names of the form the sorts are written under, or that
+    // `dxdy_check_map` lists, are joined into a path; others are refused
+    // with a report.
+    bool dxdy_sort_open(const std::string& sortName);
     bool is_station_order() { return m_loaded && m_sortOrder == "Station"; }
 
     std::shared_ptr<Buffer> m_work_buffer;
@@ -64,6 +74,8 @@ public:
     int64_t m_shot_append_offset = 0;
     bool m_shot_append = false;
     bool m_station_append = false;
+    // DX/DY sorts opened so far, by name; kept for the life of the dataset.
+    std::map<std::string, std::shared_ptr<DXDY_Sort>> m_dxdy_sorts;
 
     static constexpr uint64_t kWorkBufferBytes = 300000;
     static constexpr uint64_t kWorkBufferSpare = 20000;

@@ -1,9 +1,12 @@
 #include "data/ProgramLogic/dataset_binary_seismic.h"
 
+#include "data/Seismic/deltax_deltay_sort.h"
+
 #include "data/Shared/velmora.h"
 
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/data/Seismic/dxdy_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QTemporaryDir>
@@ -263,4 +266,85 @@ TEST_F(BinarySeismic, XYFlushRewritesTheWholePickColumn)
     for (int64_t r = 0; r < 6; ++r) picks.push_back(d->m_trace_table->getFloat(r, col));
     // Rows the import did not reach hold 0, also those that had a pick before.
     EXPECT_EQ(picks, (std::vector<float>{0.0f, 55.5f, -9999.0f, 0.0f, 0.0f, 0.0f}));
+}
+
+// ---- DX/DY sorts ----------------------------------------------------------------
+
+namespace {
+
+std::vector<float> sortSamples(float first)
+{
+    std::vector<float> s(10, 0.0f);
+    s[0] = first;
+    return s;
+}
+
+}  // namespace
+
+TEST_F(BinarySeismic, DxdySortIsStoredAndServedAsMergeGathers)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.dir_create(root() + "/Datasets");
+    writeDatasetFolder(folder());
+    auto d = open(folder());
+    ASSERT_TRUE(d->m_loaded);
+    EXPECT_TRUE(d->dxdy_check_map().empty());
+
+    // Rows 1 and 4 fall into cell (-2, 0), row 2 into (0, 0).
+    auto sort = sortOf(root() + "/scratch", 25, 3000,
+                       {sortGather({{1, 10, 21, -37.5, 12.4, sortSamples(2)},
+                                    {4, 11, 21, -40.0, 0.0, sortSamples(-5)},
+                                    {2, 10, 22, 10.0, 0.0, sortSamples(1)}})});
+    d->dxdy_create(sort, "ignored");
+    EXPECT_TRUE(fs.file_exists(folder() + "/DX_DY_Sorts/binsize_25____offset_3000/lookup"));
+    EXPECT_EQ(d->dxdy_check_map(), (std::vector<std::string>{"binsize_25____offset_3000"}));
+
+    auto g = d->dxdy_gather(-37.5, 12.4, "binsize_25____offset_3000");
+    ASSERT_EQ(g->traceCount(), 2);
+    EXPECT_EQ(headerValues(*g, "Trace", "Counter"), (std::vector<double>{1, 4}));
+    EXPECT_EQ(headerValues(*g, "Trace", "ShotID"), (std::vector<double>{1000, 1001}));  // merge IDs
+    EXPECT_EQ(headerValues(*g, "Trace", "StationID"), (std::vector<double>{2001, 2001}));
+    EXPECT_EQ(headerValues(*g, "Trace", "ConnectionID"), (std::vector<double>{7, 7}));
+    EXPECT_EQ(headerValues(*g, "Trace", "Pick_User"), (std::vector<double>{101, 104}));  // from the trace table
+    EXPECT_NEAR(samplesOf(*g, 1)[0], -5.0f, 1e-3);
+
+    auto info = d->dxdy_info("binsize_25____offset_3000");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->m_binSize, 25);
+    EXPECT_EQ(info->m_fold, (std::map<std::pair<int32_t, int32_t>, int64_t>{{{-2, 0}, 2}, {{0, 0}, 1}}));
+
+    // Rebuilding the sort replaces its files; the open sort must not serve
+    // the old lookup over the new files.
+    auto again = sortOf(root() + "/scratch2", 25, 3000, {sortGather({{5, 11, 22, -37.5, 0.0, sortSamples(3)}})});
+    d->dxdy_create(again, "ignored");
+    auto g2 = d->dxdy_gather(-37.5, 12.4, "binsize_25____offset_3000");
+    ASSERT_EQ(g2->traceCount(), 1);
+    EXPECT_EQ(headerValues(*g2, "Trace", "Counter"), (std::vector<double>{5}));
+}
+
+TEST_F(BinarySeismic, DxdySortNamesBecomePathsOnlyAsSortFolders)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.dir_create(root() + "/Datasets");
+    writeDatasetFolder(folder());
+    auto d = open(folder());
+    d->dxdy_create(sortOf(root() + "/scratch", 25, 3000, {sortGather({{1, 10, 21, 0.0, 0.0, sortSamples(2)}})}),
+                   "");
+    // A sort folder outside the dataset that a crafted name would reach.
+    fs.dir_create(root() + "/Datasets/Outside");
+    fs.copy_recursive(folder() + "/DX_DY_Sorts/binsize_25____offset_3000", root() + "/Datasets/Outside/s", false);
+    // A finished folder of another name is served because it is listed.
+    fs.copy_recursive(folder() + "/DX_DY_Sorts/binsize_25____offset_3000", folder() + "/DX_DY_Sorts/renamed", false);
+
+    for (const char* name : {"../../Outside/s", "..", "", "binsize_25____offset_3000/../renamed", "missing"}) {
+        EXPECT_EQ(d->dxdy_gather(0.0, 0.0, name)->traceCount(), 0) << name;
+        EXPECT_EQ(d->dxdy_info(name), nullptr) << name;
+    }
+    EXPECT_EQ(d->dxdy_gather(0.0, 0.0, "renamed")->traceCount(), 1);
+    EXPECT_EQ(d->dxdy_gather(0.0, 0.0, "binsize_25____offset_3000")->traceCount(), 1);
+    // A sort created after a failed open is found by the next one.
+    EXPECT_EQ(d->dxdy_info("binsize_50____offset_1000"), nullptr);
+    d->dxdy_create(sortOf(root() + "/scratch2", 50, 1000, {sortGather({{1, 10, 21, 0.0, 0.0, sortSamples(2)}})}),
+                   "");
+    EXPECT_NE(d->dxdy_info("binsize_50____offset_1000"), nullptr);
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Tarnwick {
+
+class Buffer;
+class DataStore;
+class DeltaX_DeltaY_Sort_Manager;
+class DeltaX_DeltaY_Sort_Map;
+class Gather;
+
+// One finished DX/DY sort folder, "binsize_<BinSize>____offset_<MaxOffset>"
+// inside a dataset's "DX_DY_Sorts" folder:
+//   "description"  record: BinSize, MaxOffset, MinIndexX, MaxIndexX,
+//                  MinIndexY, MaxIndexY, SamplesPerTrace, SampleInterval
+//   "fold_map"     the sort's `DeltaX_DeltaY_Sort_Map` record
+//   "data_plus_<x>", "data_zero", "data_minus_<-x>"
+//                  the cells of column x back to back, ascending by y; a cell
+//                  is int64 x, int64 y, int64 trace count c, then c times
+//                  int64 Counter, int64 ShotID, int64 StationID, float64
+//                  scale and SamplesPerTrace int16 codes (sample = code /
+//                  scale): 24 + c (32 + 2 SamplesPerTrace) bytes
+//   "lookup"       int32 magic 7272334, int32 version 1000, int32 count k,
+//                  k times int32 x, int32 y, int64 cell length, int64 cell
+//                  offset in its column's file, ascending by (x, y)
+// "lookup" is written last: a folder without it is not a finished sort.
+//
+// No lock of its own: the datasets call it under their mutex.
+class DXDY_Sort {
+public:
+    // With `create` the folder is removed when present and made anew and the
+    // description starts empty (`m_ok` false when the folder cannot be made);
+    // otherwise the folder is opened for reading.
+    DXDY_Sort(const std::string& folder, bool create);
+
+    // The gather of the cell holding (dx, dy); empty when the sort has no
+    // such cell or cannot be read.
+    std::shared_ptr<Gather> gather(double dx, double dy);
+    // The gather of one cell record at the buffer's cursor, with the int64
+    // headers ("Trace", "Counter"), ("Trace", "ShotID"), ("Trace",
+    // "StationID"). A record cut short gives the traces that are whole.
+    std::shared_ptr<Gather> readCell(const std::shared_ptr<Buffer>& buffer);
+
+    // Writes the sort of a finished builder into this (created) folder:
+    // description, fold map, one data file per column that has traces, and
+    // the lookup. Progress and error lines begin with `who` (the dataset's
+    // "Class::dxdy_create"). Problems of single traces are reported once per
+    // cell with their count.
+    void write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& who);
+
+    // "binsize_%d____offset_%d".
+    static std::string sort_name(int32_t binSize, int32_t maxOffset);
+    // Whether a sort name may be joined into a path: a single path component
+    // that is either of the form `sort_name` writes or one of `listed`.
+    static bool sort_name_valid(const std::string& name, const std::vector<std::string>& listed);
+    // "data_plus_<x>", "data_zero" or "data_minus_<-x>".
+    static std::string data_file_name(int32_t indexX);
+
+    std::shared_ptr<DataStore> m_description;
+    int32_t BinSize = -9999;
+    int32_t MaxOffset = 100;
+    int32_t SamplesPerTrace = 100;
+    float SampleInterval = 100.0f;
+    int32_t m_lastIndexX = 0;
+    int32_t m_lastIndexY = 0;
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> m_foldMap;
+    std::string m_folder;
+    std::string m_lookupPath;
+    std::string m_foldMapPath;
+    std::string m_descriptionPath;
+    std::map<int32_t, std::string> m_dataPaths;
+    std::map<std::pair<int32_t, int32_t>, int64_t> m_cellOffset;
+    std::map<std::pair<int32_t, int32_t>, int64_t> m_cellLength;
+    bool m_ok = false;
+
+    static constexpr int32_t kLookupMagic = 7272334;
+    static constexpr int32_t kLookupVersion = 1000;
+    static constexpr int32_t kCellHeaderBytes = 24;
+    static constexpr int32_t kTraceHeaderBytes = 32;
+
+private:
+    void open();
+};
+
+}  // namespace Tarnwick

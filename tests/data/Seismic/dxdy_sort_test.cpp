@@ -1,0 +1,227 @@
+#include "data/Seismic/dxdy_sort.h"
+
+#include "data/Seismic/deltax_deltay_sort.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Seismic/dxdy_testing.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const int64_t n = fs.file_size(path);
+    auto b = fs.buffer_read_file(path);
+    return std::vector<uint8_t>(b->data(), b->data() + n);
+}
+
+std::vector<float> tenSamples(std::initializer_list<float> head)
+{
+    std::vector<float> s(head);
+    s.resize(10, 0.0f);
+    return s;
+}
+
+// Five traces, bin size 25, shot at the origin: cells (-2, 0) twice,
+// (-2, 2), (0, -1) and (3, 1).
+std::vector<SortTrace> fiveTraces()
+{
+    return {{0, 10, 20, -37.5, 12.4, tenSamples({1, -2})},
+            {1, 10, 21, -50.0, 0.0, tenSamples({4})},
+            {2, 10, 22, 0.0, -30.0, tenSamples({0, 16, -8})},
+            {3, 11, 20, 75.0, 30.0, tenSamples({5})},
+            {4, 11, 21, -45.0, 40.0, tenSamples({-3})}};
+}
+
+class DxdySort : public ::testing::Test {
+protected:
+    std::string dir() const { return m_root.path().toStdString(); }
+    std::shared_ptr<DeltaX_DeltaY_Sort_Manager> builder()
+    {
+        return sortOf(dir() + "/scratch", 25, 3000, {sortGather(fiveTraces())});
+    }
+    std::string written()
+    {
+        const std::string folder = dir() + "/" + DXDY_Sort::sort_name(25, 3000);
+        DXDY_Sort out(folder, true);
+        EXPECT_TRUE(out.m_ok);
+        out.write_from(builder(), "Test::dxdy_create");
+        return folder;
+    }
+    QTemporaryDir m_root;
+};
+
+}  // namespace
+
+TEST(DxdyCell, RoundsHalvesAwayFromZero)
+{
+    struct Case {
+        double value;
+        int32_t binSize;
+        int32_t cell;
+    } cases[] = {{37.5, 25, 2}, {-37.5, 25, -2}, {-12.4, 25, 0}, {12.4, 25, 0}, {12.5, 25, 1},
+                 {-12.5, 25, -1}, {3.0, 0, 3},  // a bin size below 1 counts as 1
+                 {1e300, 25, 2147483647}, {std::nan(""), 25, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DeltaX_DeltaY_Sort_Map::cell(c.value, c.binSize), c.cell) << c.value << " / " << c.binSize;
+    EXPECT_EQ(DeltaX_DeltaY_Sort_Map(0).m_binSize, 1);
+}
+
+TEST_F(DxdySort, FolderIsWrittenByteForByte)
+{
+    const std::string folder = written();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    EXPECT_EQ(DXDY_Sort::sort_name(25, 3000), "binsize_25____offset_3000");
+    std::vector<std::string> files;
+    fs.file_list(folder, "", files);
+    EXPECT_EQ(files, (std::vector<std::string>{"data_minus_2", "data_plus_3", "data_zero", "description", "fold_map",
+                                               "lookup"}));
+
+    // Column -2 holds a cell of 2 traces (24 + 2 x 52 bytes) and one of 1.
+    const std::vector<uint8_t> lookup = {
+        0x8e, 0xf7, 0x6e, 0x00, 0xe8, 0x03, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00,
+        0xfe, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x00, 0, 0, 0, 0, 0, 0, 0,
+        0xfe, 0xff, 0xff, 0xff, 0x02, 0x00, 0x00, 0x00, 0x4c, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0,
+        0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x4c, 0, 0, 0, 0, 0, 0, 0, 0x00, 0, 0, 0, 0, 0, 0, 0,
+        0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x4c, 0, 0, 0, 0, 0, 0, 0, 0x00, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(fileBytes(folder + "/lookup"), lookup);
+
+    // Cell (0, -1): counter 2, shot 10, station 22, peak 16 gives scale 2000.
+    const std::vector<uint8_t> zero = {
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x0a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x16, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x9f, 0x40, 0x00, 0x00, 0x00, 0x7d, 0x80, 0xc1, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(fileBytes(folder + "/data_zero"), zero);
+    EXPECT_EQ(fs.file_size(folder + "/data_minus_2"), 128 + 76);
+
+    // Fold map: magic, version, bin size 25.0, 4 cells; first cell (-2, 0) fold 2.
+    const auto fold = fileBytes(folder + "/fold_map");
+    const std::vector<uint8_t> foldHead = {0x39, 0xb0, 0x0b, 0x00, 0xe8, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                           0x00, 0x00, 0x39, 0x40, 0x04, 0x00, 0x00, 0x00, 0xfe, 0xff, 0xff, 0xff,
+                                           0x00, 0x00, 0x00, 0x00, 0x02, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(fold.size(), 20u + 4u * 16u);
+    EXPECT_EQ(std::vector<uint8_t>(fold.begin(), fold.begin() + 36), foldHead);
+
+    auto d = fs.dataStore_read(folder + "/description");
+    EXPECT_EQ(d->value_get("BinSize", ""), "25");
+    EXPECT_EQ(d->value_get("MaxOffset", ""), "3000");
+    EXPECT_EQ(d->value_get("MinIndexX", ""), "-2");
+    EXPECT_EQ(d->value_get("MaxIndexX", ""), "3");
+    EXPECT_EQ(d->value_get("MinIndexY", ""), "-1");
+    EXPECT_EQ(d->value_get("MaxIndexY", ""), "2");
+    EXPECT_EQ(d->value_get("SamplesPerTrace", ""), "10");
+    EXPECT_EQ(d->value_get("SampleInterval", ""), "2.000000");
+}
+
+TEST_F(DxdySort, CellsReadBackAsGathers)
+{
+    DXDY_Sort sort(written(), false);
+    ASSERT_TRUE(sort.m_ok);
+    auto g = sort.gather(-37.5, 12.4);  // cell (-2, 0) in data_minus_2
+    ASSERT_EQ(g->traceCount(), 2);
+    EXPECT_EQ(headerValues(*g, "Trace", "Counter"), (std::vector<double>{0, 1}));
+    EXPECT_EQ(headerValues(*g, "Trace", "StationID"), (std::vector<double>{20, 21}));
+    EXPECT_FLOAT_EQ(g->m_sampleInterval, 2.0f);
+    auto s = samplesOf(*g, 0);
+    ASSERT_EQ(s.size(), 10u);
+    EXPECT_NEAR(s[0], 1.0f, 1e-3);
+    EXPECT_NEAR(s[1], -2.0f, 1e-3);
+
+    auto second = sort.gather(-45.0, 40.0);  // the second cell of the column, at offset 128
+    ASSERT_EQ(second->traceCount(), 1);
+    EXPECT_EQ(headerValues(*second, "Trace", "Counter"), (std::vector<double>{4}));
+    EXPECT_NEAR(samplesOf(*second, 0)[0], -3.0f, 1e-3);
+    EXPECT_EQ(sort.gather(1.0, -30.0)->traceCount(), 1);
+    EXPECT_EQ(sort.gather(500.0, 500.0)->traceCount(), 0);  // no such cell
+    EXPECT_EQ(sort.m_foldMap->m_fold.at({-2, 0}), 2);
+}
+
+TEST_F(DxdySort, DamagedLookupsGiveNoCells)
+{
+    const std::string folder = written();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const auto good = fileBytes(folder + "/lookup");
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> version = good, count = good, cut(good.begin(), good.begin() + 20);
+    version[4] = 0xe9;  // version 1001
+    count[8] = 0xff;    // 255 cells in the space of 4
+    for (const Case& c : {Case{"other version", version}, Case{"count beyond the file", count},
+                          Case{"cut short", cut}}) {
+        fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(c.bytes.data(), c.bytes.size()), false);
+        DXDY_Sort sort(folder, false);
+        EXPECT_EQ(sort.gather(-37.5, 12.4)->traceCount(), 0) << c.name;
+    }
+    // A lookup pointing past its data file gives an empty gather, not garbage.
+    auto far = good;
+    far[28] = 0xff;  // offset of cell (-2, 0) becomes 255
+    fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(far.data(), far.size()), false);
+    DXDY_Sort sort(folder, false);
+    EXPECT_EQ(sort.gather(-37.5, 12.4)->traceCount(), 0);
+}
+
+TEST_F(DxdySort, MisplacedTracesAreReportedOncePerCell)
+{
+    // Three traces filed under column 0 that claim column 5.
+    const std::string scratch = dir() + "/scratch";
+    VelmoraFileSystem::instance().dir_create(scratch);
+    auto m = std::make_shared<DeltaX_DeltaY_Sort_Manager>("test", scratch, 25, 3000, true);
+    m->MinIndexX = m->MaxIndexX = 0;
+    m->MinIndexY = m->MaxIndexY = 0;
+    m->SamplesPerTrace = 10;
+    DeltaX_DeltaY_Sort_GatherIndexX column(scratch, 0, DeltaX_DeltaY_Sort_Trace::recordBytes(10));
+    auto samples = gatherOfSamples({tenSamples({1})})->getTrace(0, false)->getSamples();
+    for (int i = 0; i < 3; ++i) column.addTrace(i, 10, 20, 5, 0, samples);
+    column.flush(0);
+
+    const int64_t before = ErrorReporter::instance().errorCount();
+    DXDY_Sort out(dir() + "/out", true);
+    out.write_from(m, "Test::dxdy_create");
+    EXPECT_EQ(ErrorReporter::instance().errorCount() - before, 1);
+    const auto lines = ErrorReporter::instance().recordedLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("bad x: 3"), std::string::npos) << lines.back();
+    EXPECT_EQ(DXDY_Sort(dir() + "/out", false).gather(0, 0)->traceCount(), 3);  // written all the same
+}
+
+TEST_F(DxdySort, BuilderLeavesOutTracesOfAnotherLength)
+{
+    auto first = sortGather({{0, 10, 20, 0, 0, tenSamples({1})}});
+    auto longer = sortGather({{1, 10, 21, 0, 0, std::vector<float>(20, 1.0f)}, {2, 10, 22, 0, 0, tenSamples({2})}});
+    auto m = sortOf(dir() + "/scratch", 25, 3000, {first, longer});
+    EXPECT_EQ(m->SamplesPerTrace, 10);
+    EXPECT_EQ(m->m_foldMap->m_fold.at({0, 0}), 2);
+    auto column = m->gatherIndexX(0);
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->m_traces.size(), 2u);
+    EXPECT_EQ(m->gatherIndexX(1), nullptr);  // no trace, no file
+}
+
+TEST(DxdySortName, OnlySingleComponentsOfTheWrittenFormOrListed)
+{
+    struct Case {
+        const char* name;
+        bool valid;
+    } cases[] = {{"binsize_25____offset_3000", true}, {"binsize_-5____offset_0", true},
+                 {"custom", true},  // listed below
+                 {"other", false}, {"", false}, {"..", false}, {"binsize_25____offset_3000/..", false},
+                 {"../binsize_25____offset_3000", false}, {"binsize_25____offset_3000x", false},
+                 {"binsize_025____offset_3000", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DXDY_Sort::sort_name_valid(c.name, {"custom", "../listed"}), c.valid) << c.name;
+    EXPECT_FALSE(DXDY_Sort::sort_name_valid("../listed", {"../listed"}));
+}
