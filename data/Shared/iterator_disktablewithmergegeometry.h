@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/tracegeometry.h"
+
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -31,7 +33,7 @@ class TomoInversion_Tables;
 // dataset's column selection and row range: one such iterator per dataset at
 // a time, and nothing else reads that dataset's trace table meanwhile. One
 // owner, one thread; one walk.
-class Iterator_DiskTableWithMergeGeometry {
+class Iterator_DiskTableWithMergeGeometry : public TraceGeometry {
 public:
     // Every filter off, no branch set. Ready when the dataset has traces, its
     // connection tables and the columns "ShotID" and "StationID", and the
@@ -123,6 +125,7 @@ public:
     std::shared_ptr<Branch> m_branch;
 
     // ---- the current trace -------------------------------------------------------
+    // Its shot and station geometry are the TraceGeometry members.
     int32_t BranchNumber = kNoValue;
     bool m_killed = false;
     // Read only the join columns and the pick column (set by the caller).
@@ -132,31 +135,7 @@ public:
     // Merge IDs.
     int32_t ShotID = 0;
     int32_t StationID = 0;
-    // Rows of the merge's shot and station tables.
-    int32_t m_shotRow = 0;
-    int32_t m_stationRow = 0;
-    int32_t m_shotLineNumber = 0;
-    int32_t m_shotPointNumber = 0;
-    int32_t m_shotPointIndex = 0;
-    double m_shotEasting = 0.0;
-    double m_shotNorthing = 0.0;
-    double m_shotElevation = 0.0;
-    double m_shotDepth = 0.0;
     double m_shotUpdateTime = 0.0;
-    int32_t m_stationLineNumber = 0;
-    int32_t m_stationPointNumber = 0;
-    int32_t m_stationPointIndex = 0;
-    double m_stationEasting = 0.0;
-    double m_stationNorthing = 0.0;
-    double m_stationElevation = 0.0;
-    double m_stationDepth = 0.0;
-    double m_midpointX = 0.0;
-    double m_midpointY = 0.0;
-    // Station minus shot.
-    double m_dx = 0.0;
-    double m_dy = 0.0;
-    // Radians from the easting axis.
-    double m_azimuth = 0.0;
     double Offset = 0.0;
     bool TraceValid = false;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/tracegeometry.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,7 +20,7 @@ class Table;
 // have geometry and are not skipped as killed. After every `next` that
 // answers true the caller reads the current trace from the members. One
 // owner, one thread; one walk per `prep`.
-class Iterator_TraceTable {
+class Iterator_TraceTable : public TraceGeometry {
 public:
     // Keeps the tables and runs `prep` with the pick column "Pick_User".
     Iterator_TraceTable(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable,
@@ -70,37 +72,15 @@ public:
     std::shared_ptr<GeometryTable> m_stationGeometry;
 
     // ---- the current trace -------------------------------------------------
+    // Its shot and station geometry are the TraceGeometry members.
     bool m_traceKilled = false;
     double m_pick = -9999.0;
     int32_t m_branch = -9999;
     bool m_shotKilled = false;
     int32_t m_shotID = 0;
-    int32_t m_shotRow = 0;
-    int32_t m_shotLineNumber = 0;
-    int32_t m_shotPointNumber = 0;
-    int32_t m_shotPointIndex = 0;
-    double m_shotEasting = 0.0;
-    double m_shotNorthing = 0.0;
-    double m_shotElevation = 0.0;
-    double m_shotDepth = 0.0;
     double m_shotUphole = 0.0;
     bool m_stationKilled = false;
     int32_t m_stationID = 0;
-    int32_t m_stationRow = 0;
-    int32_t m_stationLineNumber = 0;
-    int32_t m_stationPointNumber = 0;
-    int32_t m_stationPointIndex = 0;
-    double m_stationEasting = 0.0;
-    double m_stationNorthing = 0.0;
-    double m_stationElevation = 0.0;
-    double m_stationDepth = 0.0;
-    double m_midpointX = 0.0;
-    double m_midpointY = 0.0;
-    // Station minus shot.
-    double m_dx = 0.0;
-    double m_dy = 0.0;
-    // Radians from the easting axis.
-    double m_azimuth = 0.0;
     double m_offset = 0.0;
     bool TraceValid = false;
 

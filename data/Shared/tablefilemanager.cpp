@@ -34,6 +34,16 @@ bool columnNameAccepted(const std::string& name)
     return false;
 }
 
+// Makes the array stored in the buffer the table's column `name`; its length.
+template <typename A>
+int64_t columnFromBuffer(Table& table, const std::string& name, const std::shared_ptr<Buffer>& buffer,
+                         void (Table::*take)(const std::string&, const std::shared_ptr<A>&))
+{
+    auto array = std::make_shared<A>(buffer);
+    (table.*take)(name, array);
+    return static_cast<int64_t>(array->length);
+}
+
 // Reads one column file into the table; the length of the array read, or -1
 // when nothing was added (missing or empty file, a type without a file form).
 int64_t loadColumnFile(const std::shared_ptr<Table>& table, const std::string& name, int32_t type,
@@ -45,26 +55,14 @@ int64_t loadColumnFile(const std::shared_ptr<Table>& table, const std::string& n
     if (!ok) return -1;
     buffer->m_position = 0;
     switch (type) {
-    case ColumnType::Int64: {
-        auto a = std::make_shared<Array_I64_1D>(buffer);
-        table->column_from_array_int64(name, a);
-        return static_cast<int64_t>(a->length);
-    }
-    case ColumnType::Int32: {
-        auto a = std::make_shared<Array_I32_1D>(buffer);
-        table->column_from_array_int32(name, a);
-        return static_cast<int64_t>(a->length);
-    }
-    case ColumnType::Float: {
-        auto a = std::make_shared<Array_Float_1D>(buffer);
-        table->column_from_array_float(name, a);
-        return static_cast<int64_t>(a->length);
-    }
-    case ColumnType::Double: {
-        auto a = std::make_shared<Array_Double_1D>(buffer);
-        table->column_from_array_double(name, a);
-        return static_cast<int64_t>(a->length);
-    }
+    case ColumnType::Int64:
+        return columnFromBuffer(*table, name, buffer, &Table::column_from_array_int64);
+    case ColumnType::Int32:
+        return columnFromBuffer(*table, name, buffer, &Table::column_from_array_int32);
+    case ColumnType::Float:
+        return columnFromBuffer(*table, name, buffer, &Table::column_from_array_float);
+    case ColumnType::Double:
+        return columnFromBuffer(*table, name, buffer, &Table::column_from_array_double);
     default:
         return -1;
     }

@@ -1093,6 +1093,17 @@ bool SqliteShared::finishWrite(sqlite3* db, sqlite3_stmt* statement)
     return false;
 }
 
+sqlite3_stmt* SqliteShared::prepareInsert(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) == SQLITE_OK && insert) return insert;
+    const std::string message = errorText(db);
+    sqlite3_finalize(insert);
+    close(db);
+    VELMORA_REPORT("Cannot prepare statement: " + message);
+    return nullptr;
+}
+
 bool SqliteShared::blobStorable(sqlite3* db, const Buffer& buffer)
 {
     const uint64_t bytes = buffer.position();
@@ -1148,14 +1159,8 @@ bool SqliteShared::writeKeyed(const std::string& fileName, const std::string& de
     }
     sqlite3_finalize(removal);
 
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(db, insertSql.c_str(), -1, &insert, nullptr) != SQLITE_OK || !insert) {
-        const std::string message = errorText(db);
-        sqlite3_finalize(insert);
-        close(db);
-        VELMORA_REPORT("Cannot prepare statement: " + message);
-        return false;
-    }
+    sqlite3_stmt* insert = prepareInsert(db, insertSql);
+    if (!insert) return false;
     bindBlob(insert, bindInsert(insert), *buffer);
     return finishWrite(db, insert);
 }
@@ -1248,14 +1253,8 @@ bool SqliteShared::buffer_twoint_append(const std::string& fileName, const std::
             return false;
         }
     const std::string sql = "INSERT INTO " + sql_name(tableName) + " (ID1,ID2, Data) VALUES (?,?,?);";
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK || !insert) {
-        const std::string message = errorText(db);
-        sqlite3_finalize(insert);
-        close(db);
-        VELMORA_REPORT("Cannot prepare statement: " + message);
-        return false;
-    }
+    sqlite3_stmt* insert = prepareInsert(db, sql);
+    if (!insert) return false;
     for (size_t i = 0; i < id1.size(); ++i) {
         sqlite3_bind_int64(insert, 1, id1[i]);
         sqlite3_bind_int64(insert, 2, id2[i]);

@@ -282,6 +282,9 @@ private:
     // Steps the insert, finalizes it and ends the transaction; on failure
     // reports "Failed sqlite3_finalize = " and closes, so nothing stays.
     bool finishWrite(sqlite3* db, sqlite3_stmt* statement);
+    // The prepared insert of an open write; null after reporting "Cannot
+    // prepare statement: " and closing the file, so nothing stays.
+    static sqlite3_stmt* prepareInsert(sqlite3* db, const std::string& sql);
     // Deletes the key's rows and inserts the buffer under it in one
     // transaction. The binders bind the key from parameter 1 on; the insert's
     // answers the parameter of the data.

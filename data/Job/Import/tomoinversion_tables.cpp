@@ -4,14 +4,31 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 
+#include <string>
+
 namespace Tarnwick {
 
 namespace {
 
-template <typename A>
-auto elements(const std::shared_ptr<A>& array) -> decltype(array->m_data)
+std::shared_ptr<Array_Double_1D> columnArray(Table& t, const std::string& name, const double*)
 {
-    return array ? array->m_data : nullptr;
+    return t.column_array_double(name);
+}
+std::shared_ptr<Array_Float_1D> columnArray(Table& t, const std::string& name, const float*)
+{
+    return t.column_array_float(name);
+}
+std::shared_ptr<Array_I32_1D> columnArray(Table& t, const std::string& name, const int32_t*)
+{
+    return t.column_array_int32(name);
+}
+
+// The column's array, added when the table lacks it, and its elements.
+template <typename A, typename T>
+void take(Table& t, const std::string& name, std::shared_ptr<A>& array, const T*& data)
+{
+    array = columnArray(t, name, data);
+    data = array ? array->m_data : nullptr;
 }
 
 // Index by ID over the first `count` cells; the last row of an ID wins.
@@ -30,48 +47,29 @@ TomoInversion_Tables::TomoInversion_Tables(const std::shared_ptr<Table>& shotTab
 {
     if (Table* t = stationTable.get()) {
         m_stationCount = t->row_count();
-        m_stationEastingArray = t->column_array_double(Hdr::Easting);
-        m_stationNorthingArray = t->column_array_double(Hdr::Northing);
-        m_stationElevationArray = t->column_array_float(Hdr::Elevation);
-        m_stationDepthArray = t->column_array_float(Hdr::Depth);
-        m_stationWaterDepthArray = t->column_array_float(Hdr::WaterDepth);
-        m_stationLineNumberArray = t->column_array_int32(Hdr::LineNumber);
-        m_stationPointNumberArray = t->column_array_int32(Hdr::PointNumber);
-        m_stationPointIndexArray = t->column_array_int32(Hdr::PointIndex);
-        m_stationIDArray = t->column_array_int32(Hdr::StationID);
-        m_stationEasting = elements(m_stationEastingArray);
-        m_stationNorthing = elements(m_stationNorthingArray);
-        m_stationElevation = elements(m_stationElevationArray);
-        m_stationDepth = elements(m_stationDepthArray);
-        m_stationWaterDepth = elements(m_stationWaterDepthArray);
-        m_stationLineNumber = elements(m_stationLineNumberArray);
-        m_stationPointNumber = elements(m_stationPointNumberArray);
-        m_stationPointIndex = elements(m_stationPointIndexArray);
-        m_stationID = elements(m_stationIDArray);
+        take(*t, Hdr::Easting, m_stationEastingArray, m_stationEasting);
+        take(*t, Hdr::Northing, m_stationNorthingArray, m_stationNorthing);
+        take(*t, Hdr::Elevation, m_stationElevationArray, m_stationElevation);
+        take(*t, Hdr::Depth, m_stationDepthArray, m_stationDepth);
+        take(*t, Hdr::WaterDepth, m_stationWaterDepthArray, m_stationWaterDepth);
+        take(*t, Hdr::LineNumber, m_stationLineNumberArray, m_stationLineNumber);
+        take(*t, Hdr::PointNumber, m_stationPointNumberArray, m_stationPointNumber);
+        take(*t, Hdr::PointIndex, m_stationPointIndexArray, m_stationPointIndex);
+        take(*t, Hdr::StationID, m_stationIDArray, m_stationID);
         fillRows(m_stationRow, m_stationID, m_stationCount);
     }
     if (Table* t = shotTable.get()) {
         m_shotCount = t->row_count();
-        m_shotEastingArray = t->column_array_double(Hdr::Easting);
-        m_shotNorthingArray = t->column_array_double(Hdr::Northing);
-        m_shotElevationArray = t->column_array_float(Hdr::Elevation);
-        m_shotDepthArray = t->column_array_float(Hdr::Depth);
-        m_shotUpdateTimeArray = t->column_array_float(Hdr::UpdateTime);
-        m_shotWaterDepthArray = t->column_array_float(Hdr::WaterDepth);
-        m_shotLineNumberArray = t->column_array_int32(Hdr::LineNumber);
-        m_shotPointNumberArray = t->column_array_int32(Hdr::PointNumber);
-        m_shotPointIndexArray = t->column_array_int32(Hdr::PointIndex);
-        m_shotIDArray = t->column_array_int32(Hdr::ShotID);
-        m_shotEasting = elements(m_shotEastingArray);
-        m_shotNorthing = elements(m_shotNorthingArray);
-        m_shotElevation = elements(m_shotElevationArray);
-        m_shotDepth = elements(m_shotDepthArray);
-        m_shotUpdateTime = elements(m_shotUpdateTimeArray);
-        m_shotWaterDepth = elements(m_shotWaterDepthArray);
-        m_shotLineNumber = elements(m_shotLineNumberArray);
-        m_shotPointNumber = elements(m_shotPointNumberArray);
-        m_shotPointIndex = elements(m_shotPointIndexArray);
-        m_shotID = elements(m_shotIDArray);
+        take(*t, Hdr::Easting, m_shotEastingArray, m_shotEasting);
+        take(*t, Hdr::Northing, m_shotNorthingArray, m_shotNorthing);
+        take(*t, Hdr::Elevation, m_shotElevationArray, m_shotElevation);
+        take(*t, Hdr::Depth, m_shotDepthArray, m_shotDepth);
+        take(*t, Hdr::UpdateTime, m_shotUpdateTimeArray, m_shotUpdateTime);
+        take(*t, Hdr::WaterDepth, m_shotWaterDepthArray, m_shotWaterDepth);
+        take(*t, Hdr::LineNumber, m_shotLineNumberArray, m_shotLineNumber);
+        take(*t, Hdr::PointNumber, m_shotPointNumberArray, m_shotPointNumber);
+        take(*t, Hdr::PointIndex, m_shotPointIndexArray, m_shotPointIndex);
+        take(*t, Hdr::ShotID, m_shotIDArray, m_shotID);
         fillRows(m_shotRow, m_shotID, m_shotCount);
     }
 }

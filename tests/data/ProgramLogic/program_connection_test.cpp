@@ -8,6 +8,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "tests/data/Gather/gather_testing.h"
+#include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
@@ -294,10 +295,10 @@ namespace {
 
 // A dataset whose shot gathers are two traces of the child ID with given
 // samples, and which counts its destructions.
-class FakeDataset : public Dataset_Base {
+class FakeDataset : public Tarnwick::Test::EmptyDataset {
 public:
     FakeDataset(const std::shared_ptr<DataStore>& connection, int* destroyed = nullptr)
-        : Dataset_Base(nullptr, nullptr, connection), m_destroyed(destroyed)
+        : EmptyDataset(connection), m_destroyed(destroyed)
     {
     }
     ~FakeDataset() override
@@ -307,33 +308,7 @@ public:
 
     std::string name() override { return "fake"; }
     std::string storage() override { return "fake"; }
-    std::string path() override { return ""; }
-    void data_store_save() override {}
-    int64_t trace_count() override { return 0; }
-    bool trace_column_exists(const std::string&) override { return false; }
-    std::vector<std::string> pick_column_names() override { return {}; }
-    std::vector<std::string> trace_column_names() override { return {}; }
-    void merge_picks(const std::shared_ptr<StreamBatchPickData_File>&) override {}
-    void trace_column_update(const std::shared_ptr<Table>&, const std::string&) override {}
-    void picks_update(const std::shared_ptr<Gather>&, const std::string&) override {}
-    void trace_kill(const std::vector<std::pair<int64_t, int64_t>>&, bool) override {}
-    void trace_column_fill(const std::string&, int32_t) override {}
-    void trace_column_copy(const std::string&, const std::string&) override {}
-    void traces_by_counter_range() override {}
-    void trace_table_set_flag() override {}
-    bool trace_table_is_array() override { return false; }
-    void trace_column_add() override {}
-    void picks_copy_where() override {}
-    bool has_station_gathers() override { return false; }
     bool has_shot_gathers() override { return true; }
-    std::shared_ptr<CrudeRayCoverage> coverage() override { return nullptr; }
-    bool has_coverage() override { return false; }
-    void gather_cache_clear() override {}
-    void threaded_load() override {}
-    std::vector<std::string> dxdy_check_map() override { return {}; }
-    std::shared_ptr<Gather> dxdy_gather(double, double, const std::string&) override { return nullptr; }
-    std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string&) override { return nullptr; }
-    void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>&, const std::string&) override {}
     std::shared_ptr<Gather> gather(int64_t childID, bool toParent, const std::string& kind) override
     {
         auto g = Tarnwick::Test::gatherOfSamples({{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}});
@@ -342,11 +317,6 @@ public:
         if (toParent && kind == Hdr::Shot) ShotConn->convertGatherIDs_ChildToParent(g);
         return kind == Hdr::Station ? std::make_shared<Gather>() : g;
     }
-    void gather_by_counters(const std::shared_ptr<Gather>&) override {}
-    void gather_append_prep(const std::string&) override {}
-    void gather_append_finish(const std::string&) override {}
-    void gather_append(int32_t, const std::string&, const std::shared_ptr<Buffer>&) override {}
-    void pickImport_XY_flush() override {}
 
     int* m_destroyed;
 };

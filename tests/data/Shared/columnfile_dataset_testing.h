@@ -6,6 +6,7 @@
 // use it too.
 
 #include "data/ProgramLogic/program_connection.h"
+#include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "data/Shared/diskarray.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
@@ -19,10 +20,10 @@
 
 namespace Tarnwick::Test {
 
-class ColumnFileDataset : public Dataset_Base {
+class ColumnFileDataset : public EmptyDataset {
 public:
     explicit ColumnFileDataset(std::shared_ptr<DiskArray_Table> traces, int32_t connectionId = 1000)
-        : Dataset_Base(nullptr, nullptr, nullptr), m_traces(std::move(traces))
+        : EmptyDataset(nullptr), m_traces(std::move(traces))
     {
         m_connection_id = connectionId;
         m_loaded = true;
@@ -42,7 +43,6 @@ public:
     std::string name() override { return "columnfile"; }
     std::string storage() override { return "Datasets"; }
     std::string path() override { return m_traces ? m_traces->m_path : std::string(); }
-    void data_store_save() override {}
     int64_t trace_count() override { return m_traces ? m_traces->m_totalRows : 0; }
     bool trace_column_exists(const std::string& name) override
     {
@@ -57,17 +57,12 @@ public:
     {
         return m_traces ? m_traces->column_names(false) : std::vector<std::string>{};
     }
-    void merge_picks(const std::shared_ptr<StreamBatchPickData_File>&) override {}
     void trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         ++m_columnUpdates[column];
         if (m_traces) m_traces->picks_update_from_table(table, column, m_connection_id);
     }
-    void picks_update(const std::shared_ptr<Gather>&, const std::string&) override {}
-    void trace_kill(const std::vector<std::pair<int64_t, int64_t>>&, bool) override {}
-    void trace_column_fill(const std::string&, int32_t) override {}
-    void trace_column_copy(const std::string&, const std::string&) override {}
     // Disk rows TraceTable_StartIndex .. TraceTable_EndIndex, killed ones
     // too, with the dataset's column selection, into a new "Trace" table.
     void traces_by_counter_range() override
@@ -83,26 +78,7 @@ public:
         m_traceTable->column_set_int32(Hdr::ConnectionID, m_connection_id);
         ++m_rangeReads;
     }
-    void trace_table_set_flag() override {}
     bool trace_table_is_array() override { return true; }
-    void trace_column_add() override {}
-    void picks_copy_where() override {}
-    bool has_station_gathers() override { return false; }
-    bool has_shot_gathers() override { return false; }
-    std::shared_ptr<CrudeRayCoverage> coverage() override { return nullptr; }
-    bool has_coverage() override { return false; }
-    void gather_cache_clear() override {}
-    void threaded_load() override {}
-    std::vector<std::string> dxdy_check_map() override { return {}; }
-    std::shared_ptr<Gather> dxdy_gather(double, double, const std::string&) override { return nullptr; }
-    std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string&) override { return nullptr; }
-    void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>&, const std::string&) override {}
-    std::shared_ptr<Gather> gather(int64_t, bool, const std::string&) override { return nullptr; }
-    void gather_by_counters(const std::shared_ptr<Gather>&) override {}
-    void gather_append_prep(const std::string&) override {}
-    void gather_append_finish(const std::string&) override {}
-    void gather_append(int32_t, const std::string&, const std::shared_ptr<Buffer>&) override {}
-    void pickImport_XY_flush() override {}
 
     std::shared_ptr<DiskArray_Table> m_traces;
     // Write-backs by column name, and range reads, for the tests.
