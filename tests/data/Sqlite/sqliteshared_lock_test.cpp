@@ -57,6 +57,9 @@ TEST(SqliteLockChild, HoldsTheDatabase)
     const QString release = QString::fromStdString(env("VELMORA_TEST_RELEASE"));
     while (Clock::now() < until && !(!release.isEmpty() && QFile::exists(release)))
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Made before the lock goes: a write that met the lock ends after it.
+    QFile letGo(QString::fromStdString(env("VELMORA_TEST_READY") + "_letgo"));
+    if (letGo.open(QIODevice::WriteOnly)) letGo.close();
     EXPECT_EQ(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 }
@@ -91,6 +94,8 @@ public:
         return m_child;
     }
     bool held() const { return m_held; }
+    // Whether the child has begun to let go of its lock.
+    bool lettingGo() const { return QFile::exists(QString::fromStdString(m_ready + "_letgo")); }
 
 private:
     static inline int s_count = 0;
@@ -176,14 +181,12 @@ TEST_F(SqliteLockTest, WritesSucceedWhileAnotherProcessHoldsAnImmediateTransacti
     for (const auto& c : cases) {
         LockHolder holder(m_file, "immediate", 500, folder());
         ASSERT_TRUE(holder.held()) << c.name;
-        const auto start = Clock::now();
         testing::internal::CaptureStdout();
         const bool ok = c.write(m_sql, m_file);
         testing::internal::GetCapturedStdout();
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         EXPECT_TRUE(ok) << c.name;
         // It did meet the lock: the write could only go on once the child let go.
-        EXPECT_GE(waited, 300) << c.name;
+        EXPECT_TRUE(holder.lettingGo()) << c.name;
         EXPECT_EQ(holder.finish().exitCode, 0) << c.name << holder.finish().output;
         EXPECT_EQ(queryRows(m_file, c.query), c.after) << c.name;
     }
