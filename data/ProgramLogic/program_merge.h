@@ -117,6 +117,19 @@ public:
     std::shared_ptr<Dataset_Base> connection(int index);
     // Reads the connection records into datasets and builds "Connectors".
     void connections_load();
+    // A new dataset of the kind over the connection record (not loaded yet).
+    std::shared_ptr<Dataset_Base> dataset_create_picks(const std::shared_ptr<Table>& shots,
+                                                       const std::shared_ptr<Table>& stations,
+                                                       const std::shared_ptr<DataStore>& record);
+    std::shared_ptr<Dataset_Base> dataset_create_seismic(const std::shared_ptr<Table>& shots,
+                                                         const std::shared_ptr<Table>& stations,
+                                                         const std::shared_ptr<DataStore>& record);
+    std::shared_ptr<Dataset_Base> dataset_create_cardovane(const std::shared_ptr<Table>& shots,
+                                                           const std::shared_ptr<Table>& stations,
+                                                           const std::shared_ptr<DataStore>& record);
+    std::shared_ptr<Dataset_Base> dataset_create_sqlite(const std::shared_ptr<Table>& shots,
+                                                        const std::shared_ptr<Table>& stations,
+                                                        const std::shared_ptr<DataStore>& record);
 
     // ---- units and model grid --------------------------------------------------------------
     bool isFeet();
