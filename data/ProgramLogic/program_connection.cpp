@@ -1,7 +1,6 @@
 #include "data/ProgramLogic/program_connection.h"
 
 #include "data/Gather/gather.h"
-#include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/arrayinterpolator1d.h"
 #include "data/Shared/buffer.h"
@@ -14,6 +13,7 @@
 #include "data/Shared/map_cascade.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "data/ProgramLogic/program_merge.h"
 
 #include "data/Gather/gather.h"
+#include "data/Gather/stream.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -9,6 +10,7 @@
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -110,4 +112,96 @@ TEST_F(MergeConnectionsTest, NoRecordsGiveNoConnectionsAndAnEmptySummary)
     EXPECT_EQ(merge->m_connectors->row_count(), 0);
     EXPECT_FALSE(merge->m_hasGathers);
     EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(mergeFolder() + "/KRV_DatasetConnections"));
+}
+
+// ---------------------------------------------------------------------------
+// Gathers and picks across connections
+// ---------------------------------------------------------------------------
+
+TEST_F(MergeConnectionsTest, ShotGatherComesFromBothDatasetsAndAPickSurvivesReopening)
+{
+    addConnection("DatasetConnections", 1000, Hdr::DatasetMethod_Seismic);
+    addConnection("DatasetConnections", 1001, Hdr::DatasetMethod_Seismic);
+    {
+        auto merge = open();
+        ASSERT_EQ(merge->connection_count(), 2);
+        auto g = std::make_shared<Gather>();
+        std::vector<std::string> names;
+        merge->gather(g, 1000, "Shot", true, names, true);
+        ASSERT_EQ(g->traceCount(), 6) << "three traces from each dataset";
+        EXPECT_EQ(g->m_options->value_get("Plane", ""), "Shot");
+        std::vector<int64_t> connections;
+        for (int32_t i = 0; i < 6; ++i) connections.push_back(g->getHeaderInt64(i, "Trace", "ConnectionID"));
+        EXPECT_EQ(connections, (std::vector<int64_t>{1000, 1000, 1000, 1001, 1001, 1001}));
+        EXPECT_TRUE(g->headerExists("Trace", "Offset"));
+        EXPECT_EQ(g->getHeader(0, "Shot", "ShotID"), 1000);
+
+        // The last trace (dataset 1001, counter 2) gets a new pick.
+        const int32_t pick = g->headerIndex("Trace", "Pick_User");
+        ASSERT_GE(pick, 0);
+        auto t = g->getTrace(5, false);
+        t->setHeader(pick, 321.5);
+        t->setFlag("PickModified", true);
+        QSignalSpy spy(merge.get(), &Program_Merge::signal_picks_modified);
+        merge->gather_picks_save(g, "Pick_User", true);
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_FALSE(t->getFlag("PickModified", true));
+    }
+    // Another process opens the merge and finds the pick.
+    const auto child = Tarnwick::Test::runSelf("MergeConnectionsChild.ReadsThePickSavedByItsParent",
+                                               {"MERGE_ROOT=" + root()});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+TEST(MergeConnectionsChild, ReadsThePickSavedByItsParent)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string root = qgetenv("MERGE_ROOT").toStdString();
+    Program_Merge merge("Line1", root, false, -9999);
+    ASSERT_EQ(merge.connection_count(), 2);
+    auto g = std::make_shared<Gather>();
+    std::vector<std::string> names;
+    merge.gather(g, 1000, "Shot", true, names, true);
+    ASSERT_EQ(g->traceCount(), 6);
+    EXPECT_FLOAT_EQ(g->getHeader(5, "Trace", "Pick_User"), 321.5f);
+    EXPECT_FLOAT_EQ(g->getHeader(2, "Trace", "Pick_User"), 102.0f) << "the other dataset's trace is unchanged";
+}
+
+TEST_F(MergeConnectionsTest, UnknownIDsKillsColumnsAndHistory)
+{
+    addConnection("DatasetConnections", 1000, Hdr::DatasetMethod_Seismic);
+    addConnection("DatasetConnections", 1001, Hdr::DatasetMethod_KRV);
+    auto merge = open();
+    ASSERT_EQ(merge->connection_count(), 2);
+
+    for (const auto& [id, plane] : std::vector<std::pair<int64_t, std::string>>{{4711, "Shot"}, {1000, "shot"}}) {
+        auto g = std::make_shared<Gather>();
+        std::vector<std::string> names;
+        merge->gather(g, id, plane, true, names, true);
+        EXPECT_EQ(g->traceCount(), 0) << plane << id;
+        EXPECT_EQ(g->m_options->value_get("Plane", ""), "Error");
+        EXPECT_EQ(g->m_options->value_get_int64("ID", 0), -9999);
+    }
+
+    QSignalSpy killed(merge.get(), &Program_Merge::signal_traces_killed);
+    merge->traces_kill({}, true);
+    EXPECT_EQ(killed.count(), 0) << "an empty list emits nothing";
+    merge->traces_kill({{1001, 4}}, true);
+    ASSERT_EQ(killed.count(), 1);
+    merge->trace_column_add("Pick_A");
+    EXPECT_EQ(merge->pick_column_names(), (std::vector<std::string>{"Pick_A", "Pick_User"}));
+
+    // History: appended rows reach the file.
+    merge->pickModHistory_append("Pick_A", "Picked", "June_01_2026_10_00_00.txt");
+    auto history = VelmoraFileSystem::instance().table_read(mergeFolder() + "/PickModHistory.tbl");
+    ASSERT_EQ(history->row_count(), 1);
+    EXPECT_EQ(history->getString(0, history->column_index("Name", -1)), "Pick_A");
+    EXPECT_EQ(merge->pickModHistory_load()->row_count(), 1);
+
+    auto batch = StreamBatchPickData::create("Pick_A");
+    batch->add(1000, 0, 55.0f);
+    batch->add(9999, 0, 55.0f);
+    merge->trace_modifications_apply(batch);
+    EXPECT_TRUE(batch->m_entries.empty()) << "also the entry no connection has";
 }
