@@ -317,6 +317,11 @@ public:
     void printHeaderRange(const std::string& prefix, const std::string& table, const std::string& column);
     void printHeaderRanges(const std::string& prefix);
     bool hasMarineOffsets();
+    // Marine traces (("Trace", "IsMarineTrace") nearest 1) get their receiver
+    // at the shot plus ("Trace", "MarineDX"/"MarineDY"); the other traces get
+    // those two from their positions. Nothing without traces, without the
+    // shot and station Easting/Northing or without the three marine headers.
+    void applyMarineOffsets();
 
     // ---- flags over the whole list (spares included) ------------------------------------
     void setFlag(const std::string& name, bool value);

@@ -3,6 +3,8 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 
+#include <cmath>
+
 namespace Tarnwick {
 
 std::shared_ptr<Gather> Gather::subset_Int(const std::string& table, const std::string& column, int32_t minimum,
@@ -45,6 +47,39 @@ void Gather::applyPolarity()
         }
         trace->m_polarity = unit && negatives % 2 == 1 ? -1 : 1;
         trace->prepareSamples();
+    }
+}
+
+}  // namespace Tarnwick
+
+namespace Tarnwick {
+
+void Gather::applyMarineOffsets()
+{
+    if (traceCount() == 0) return;
+    for (const char* t : {"Shot", "Station"})
+        for (const char* c : {"Easting", "Northing"})
+            if (!headerExists(t, c)) return;
+    if (!headerExists("Trace", "MarineDX") || !headerExists("Trace", "MarineDY") ||
+        !headerExists("Trace", "IsMarineTrace"))
+        return;
+    const int32_t se = headerIndexAdd("Shot", "Easting", 6);
+    const int32_t sn = headerIndexAdd("Shot", "Northing", 6);
+    const int32_t re = headerIndexAdd("Station", "Easting", 6);
+    const int32_t rn = headerIndexAdd("Station", "Northing", 6);
+    const int32_t dx = headerIndexAdd("Trace", "MarineDX", 6);
+    const int32_t dy = headerIndexAdd("Trace", "MarineDY", 6);
+    const int32_t marine = headerIndexAdd("Trace", "IsMarineTrace", 1);
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const auto t = m_traceList[static_cast<size_t>(i)];
+        if (std::llround(t->getHeader(marine)) == 1) {
+            t->setHeader(re, t->getHeader(se) + t->getHeader(dx));
+            t->setHeader(rn, t->getHeader(sn) + t->getHeader(dy));
+        } else {
+            t->setHeader(dx, t->getHeader(re) - t->getHeader(se));
+            t->setHeader(dy, t->getHeader(rn) - t->getHeader(sn));
+        }
     }
 }
 

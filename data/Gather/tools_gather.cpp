@@ -1,6 +1,7 @@
 #include "data/Gather/tools_gather.h"
 
 #include "data/Gather/gather.h"
+#include "data/Shared/polygon.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -343,6 +344,39 @@ void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose)
         t.setHeader(offset, std::sqrt(dx * dx + dy * dy + 0.0001));
         t.setHeader(azimuth, std::atan2(dy, dx));
     });
+}
+
+void computeOffsetAndAzimuth_all(std::shared_ptr<Gather> gather, bool verbose)
+{
+    if (gather) computeOffsetAndAzimuth(gather, verbose);
+}
+
+void polygon_select(std::shared_ptr<Gather> gather, const std::shared_ptr<Polygon>& polygon)
+{
+    if (!gather) return;
+    const int32_t shotFlag = gather->headerIndexAdd("Shot", "Polygon", 1);
+    const int32_t stationFlag = gather->headerIndexAdd("Station", "Polygon", 1);
+    const int32_t traceFlag = gather->headerIndexAdd("Trace", "Polygon", 1);
+    gather->headerSetSequence("Shot", "Polygon", 0, 0);
+    gather->headerSetSequence("Station", "Polygon", 0, 0);
+    gather->headerSetSequence("Trace", "Polygon", 0, 0);
+    if (!polygon || polygon->pointCount() < 3) return;
+    for (const char* t : {"Shot", "Station"})
+        for (const char* c : {"Easting", "Northing"})
+            if (!gather->headerExists(t, c)) return;
+    const int32_t se = gather->headerIndex("Shot", "Easting");
+    const int32_t sn = gather->headerIndex("Shot", "Northing");
+    const int32_t re = gather->headerIndex("Station", "Easting");
+    const int32_t rn = gather->headerIndex("Station", "Northing");
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const auto t = gather->m_traceList[static_cast<size_t>(i)];
+        const double x1 = t->getHeader(se), y1 = t->getHeader(sn);
+        const double x2 = t->getHeader(re), y2 = t->getHeader(rn);
+        t->setHeaderInt(shotFlag, polygon->isInside(x1, y1) ? 1 : 0);
+        t->setHeaderInt(stationFlag, polygon->isInside(x2, y2) ? 1 : 0);
+        t->setHeaderInt(traceFlag, polygon->isInside(0.5 * (x1 + x2), 0.5 * (y1 + y2)) ? 1 : 0);
+    }
 }
 
 }  // namespace Tools_Gather

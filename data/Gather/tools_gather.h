@@ -8,6 +8,7 @@
 namespace Tarnwick {
 
 class Gather;
+class Polygon;
 class Table;
 class Trace;
 
@@ -86,6 +87,12 @@ void traces_with_value(std::shared_ptr<Gather> gather, std::vector<std::shared_p
 // headers nothing changes ("Tools_Gather::computeOffsetAndAzimuth NO COORDS"
 // on standard output when verbose).
 void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose);
+// computeOffsetAndAzimuth of a gather that is not null.
+void computeOffsetAndAzimuth_all(std::shared_ptr<Gather> gather, bool verbose);
+// ("Shot", "Polygon"), ("Station", "Polygon") and ("Trace", "Polygon") (int32,
+// added when missing): 1 where the shot, the station or their midpoint lies
+// inside the polygon, else 0; all 0 for a polygon of fewer than 3 vertices.
+void polygon_select(std::shared_ptr<Gather> gather, const std::shared_ptr<Polygon>& polygon);
 
 }  // namespace Tools_Gather
 

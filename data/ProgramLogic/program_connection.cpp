@@ -13,6 +13,7 @@
 #include "data/Shared/map_cascade.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -481,6 +482,14 @@ std::shared_ptr<DataStore> Dataset_Base::connection_data_store()
 {
     if (!m_connection) m_connection = std::make_shared<DataStore>();
     return m_connection;
+}
+
+void Dataset_Base::connection_save()
+{
+    if (!m_connection || m_connectionFile.empty()) return;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.file_exists(m_connectionFile)) return;
+    fs.dataStore_save(m_connectionFile, m_connection);
 }
 
 std::shared_ptr<Gather> Dataset_Base::gather_using_parent_id(int32_t parentID, bool toParent, const std::string& kind)

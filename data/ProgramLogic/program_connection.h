@@ -193,6 +193,9 @@ public:
     // The connection record, an empty one made and kept when none is held.
     std::shared_ptr<DataStore> connection_data_store();
     int32_t connection_id() const { return m_connection_id; }
+    // Writes the connection record to `m_connectionFile` when that file
+    // exists and a record is held (the connection editor, after each change).
+    void connection_save();
     // The shot or station gather of a merge ID; an empty gather (never null)
     // when the connection table does not know the ID, and also when the
     // dataset holds no connection tables (its load failed). Does not lock.

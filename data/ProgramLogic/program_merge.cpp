@@ -24,7 +24,13 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include "data/ProgramLogic/dataset_binary_picks.h"
+#include "data/ProgramLogic/dataset_binary_seismic.h"
+
 #include <algorithm>
+#include <chrono>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <iostream>
 
@@ -479,11 +485,60 @@ std::shared_ptr<Dataset_Base> Program_Merge::connection(int index)
 
 void Program_Merge::connections_load()
 {
-    // The datasets themselves join here with their kinds; this builds the
-    // summary of the connections the merge holds.
-    shot_table();
-    station_table();
+    const auto shots = shot_table();
+    const auto stations = station_table();
     m_hasGathers = false;
+    VelmoraFileSystem& files = fs();
+
+    // One folder of records: every file whose name ends in "connection", in
+    // name order, becomes a dataset (of the kind `forced` when given, else of
+    // its "DatasetMethod") that loads on a thread of its own.
+    const auto loadFolder = [&](const std::string& folder, const char* forced, int pauseMs) {
+        std::vector<std::string> names;
+        files.file_list(folder, "connection", names);
+        std::vector<std::thread> threads;
+        for (const std::string& name : names) {
+            const std::string file = folder + "/" + name;
+            auto record = files.dataStore_read(file);
+            record->value_set("MergeVelmoraPath", m_projectPath);
+            record->value_set("DataStoreFileName", file);
+            const std::string method = forced ? std::string(forced) : valueOr(*record, Hdr::DatasetMethod, "");
+            std::shared_ptr<Dataset_Base> dataset;
+            if (method == Hdr::DatasetMethod_Cardovane)
+                dataset = dataset_create_cardovane(shots, stations, record);
+            else if (method == Hdr::DatasetMethod_SQLite)
+                dataset = dataset_create_sqlite(shots, stations, record);
+            else if (method == Hdr::DatasetMethod_KRV)
+                dataset = dataset_create_picks(shots, stations, record);
+            else if (method == Hdr::DatasetMethod_Seismic)
+                dataset = dataset_create_seismic(shots, stations, record);
+            if (!dataset) continue;
+            // Every dataset knows its file, also those of the older folders,
+            // so that an edited time shift or phase rotation can be saved.
+            dataset->m_connectionFile = file;
+            m_connections.push_back(dataset);
+            try {
+                threads.emplace_back([dataset] { dataset->threaded_load(); });
+            } catch (const std::system_error&) {
+                ErrorReporter::instance().report("Cannot start a load thread; loading on this thread", __LINE__,
+                                                 "data/ProgramLogic/program_merge");
+                dataset->threaded_load();
+            }
+            if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+        for (auto& t : threads) t.join();
+    };
+
+    if (valid()) {
+        loadFolder(m_mergePath + "/DatasetConnections", nullptr, 0);
+        if (m_connections.empty() && files.dir_exists(m_mergePath + "/Seismic_DatasetConnections"))
+            loadFolder(m_mergePath + "/Seismic_DatasetConnections", Hdr::DatasetMethod_Seismic, 0);
+        if (m_connections.empty()) {
+            const std::string oldest = m_mergePath + "/KRV_DatasetConnections";
+            files.dir_create(oldest);
+            if (files.dir_exists(oldest)) loadFolder(oldest, Hdr::DatasetMethod_KRV, 20);
+        }
+    }
 
     m_connectors = std::make_shared<Table>("Connectors", 0);
     Table& c = *m_connectors;
@@ -673,6 +728,40 @@ std::shared_ptr<Table> Program_Merge::pickModHistory_load()
                                                                : std::make_shared<Table>("PickModHistory", 0);
     for (const char* column : {"Name", "Action", "File"}) m_pickModHistory->column_add(column, ColumnType::Text);
     return m_pickModHistory;
+}
+
+}  // namespace Tarnwick
+
+namespace Tarnwick {
+
+std::shared_ptr<Dataset_Base> Program_Merge::dataset_create_picks(const std::shared_ptr<Table>& shots,
+                                                                  const std::shared_ptr<Table>& stations,
+                                                                  const std::shared_ptr<DataStore>& record)
+{
+    return std::make_shared<Dataset_Binary_Picks>(shots, stations, record);
+}
+
+std::shared_ptr<Dataset_Base> Program_Merge::dataset_create_seismic(const std::shared_ptr<Table>& shots,
+                                                                    const std::shared_ptr<Table>& stations,
+                                                                    const std::shared_ptr<DataStore>& record)
+{
+    return std::make_shared<Dataset_Binary_Seismic>(shots, stations, record);
+}
+
+// The Cardovane-project and SQLite kinds come with their own classes; until
+// then their records make no dataset (and no row in "Connectors").
+std::shared_ptr<Dataset_Base> Program_Merge::dataset_create_cardovane(const std::shared_ptr<Table>&,
+                                                                      const std::shared_ptr<Table>&,
+                                                                      const std::shared_ptr<DataStore>&)
+{
+    return nullptr;
+}
+
+std::shared_ptr<Dataset_Base> Program_Merge::dataset_create_sqlite(const std::shared_ptr<Table>&,
+                                                                   const std::shared_ptr<Table>&,
+                                                                   const std::shared_ptr<DataStore>&)
+{
+    return nullptr;
 }
 
 }  // namespace Tarnwick

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "data/Gather/stream.h"
+
 #include <QObject>
+
+#include <chrono>
 
 #include <cstdint>
 #include <map>
@@ -16,6 +20,7 @@ class AANS_Model;
 class Bounds;
 class DataStore;
 class Dataset_Base;
+class Gather;
 class Grid3D;
 class IColumn;
 class Line;
@@ -46,7 +51,7 @@ class TomoVNS;
 // root through `open_shared`. `m_mutex` is recursive: the operations marked
 // "locked" take it, and the signals they emit may call back into the merge
 // on the same thread. Signals stay inside the process.
-class Program_Merge : public QObject {
+class Program_Merge : public QObject, public StreamMergeAccess {
     Q_OBJECT
 
 public:
@@ -117,6 +122,19 @@ public:
     std::shared_ptr<Dataset_Base> connection(int index);
     // Reads the connection records into datasets and builds "Connectors".
     void connections_load();
+    // A new dataset of the kind over the connection record (not loaded yet).
+    std::shared_ptr<Dataset_Base> dataset_create_picks(const std::shared_ptr<Table>& shots,
+                                                       const std::shared_ptr<Table>& stations,
+                                                       const std::shared_ptr<DataStore>& record);
+    std::shared_ptr<Dataset_Base> dataset_create_seismic(const std::shared_ptr<Table>& shots,
+                                                         const std::shared_ptr<Table>& stations,
+                                                         const std::shared_ptr<DataStore>& record);
+    std::shared_ptr<Dataset_Base> dataset_create_cardovane(const std::shared_ptr<Table>& shots,
+                                                           const std::shared_ptr<Table>& stations,
+                                                           const std::shared_ptr<DataStore>& record);
+    std::shared_ptr<Dataset_Base> dataset_create_sqlite(const std::shared_ptr<Table>& shots,
+                                                        const std::shared_ptr<Table>& stations,
+                                                        const std::shared_ptr<DataStore>& record);
 
     // ---- units and model grid --------------------------------------------------------------
     bool isFeet();
@@ -143,14 +161,49 @@ public:
     void memory_share_and_account(const std::string& label);
     void models_memory_update();
 
+    // ---- gathers across connections (locked) ----------------------------------------------------
+    // Fills `gather` with the traces of every connection that holds the merge
+    // shot or station ID, completed from the merge tables. Options "Plane"
+    // and "ID" stay "Error" and -9999 when no connection holds the ID.
+    void gather(const std::shared_ptr<Gather>& gather, int64_t id, const std::string& plane, bool polarity,
+                std::vector<std::string>& headerNames, bool keepNames);
+    // Every connection's time shift and phase rotation; takes no lock.
+    void gather_connection_shifts(const std::shared_ptr<Gather>& gather);
+    void gather_killed_update(const std::shared_ptr<Gather>& gather);
+    void gather_polarity_update(const std::shared_ptr<Gather>& gather);
+    // True unless some connection has none (true without connections).
+    bool has_shot_gathers();
+    bool has_station_gathers();
+    // Walks the rows of the order table; the caller reads `m_iterator_gather`.
+    bool gather_iterator_start(bool flag);
+    bool gather_iterator_next();
+
+    // ---- trace-table and pick operations across connections (locked) ------------------------------
+    // Writes the gather's PickModified picks into every connection and clears
+    // the flags; with `notify` also into the cached array-forming gathers,
+    // then emits `signal_picks_modified`. Nothing without Counter or the pick
+    // header.
+    void gather_picks_save(const std::shared_ptr<Gather>& gather, const std::string& pickColumn, bool notify);
+    void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks) override;
+    void trace_column_add(const std::string& name);
+    void trace_column_fill(const std::string& name, int32_t value);
+    void trace_column_copy_float(const std::string& source, const std::string& target, bool onlySourcePositive,
+                                 bool onlyTargetNegative);
+    // (connection ID, counter) pairs; an empty list changes and emits nothing.
+    void traces_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool killed);
+    void gather_unkill_traces(const std::shared_ptr<Gather>& gather);
+    std::vector<std::string> pick_column_names();
+
     // ---- pick-modification history -------------------------------------------------------------
     std::shared_ptr<Table> pickModHistory_load();
+    // One row, then "PickModHistory.tbl" is rewritten; nothing before a load.
+    void pickModHistory_append(const std::string& name, const std::string& action, const std::string& file);
 
     // ---- side files ---------------------------------------------------------------------------
-    std::shared_ptr<Polygon> polygon();
+    std::shared_ptr<Polygon> polygon() override;
     void polygon_load();
     void polygon_set(const std::shared_ptr<Polygon>& polygon);
-    bool polygon_valid();
+    bool polygon_valid() override;
     void polygon_from_geometry();
     int location_count() const { return static_cast<int>(m_locations.size()); }
     std::shared_ptr<Location> location(int index);
@@ -203,6 +256,21 @@ public:
     std::shared_ptr<Polygon> m_polygon;
     bool m_hasGathers = false;
     std::shared_ptr<Table> m_pickModHistory;
+    std::chrono::steady_clock::time_point m_pick_timer;
+    int64_t m_picks_save_us = 0;
+    bool m_gather_postprocess = true;
+    std::map<int64_t, std::shared_ptr<Gather>> m_daf_prior_map;
+    std::shared_ptr<Gather> m_iterator_gather;
+    std::string m_iterator_plane;
+    int32_t m_iterator_index = -1;
+    std::shared_ptr<Table> m_iterator_table;
+    int32_t m_iterator_column = -1;
+    double m_iterator_percent = 0.0;
+    std::chrono::steady_clock::time_point m_gather_timer;
+    int64_t m_gather_ms_total = 0;
+    int64_t m_gather_ms_threads = 0;
+    int64_t m_gather_ms_merge = 0;
+    int64_t m_gather_ms_post = 0;
     std::vector<std::string> m_history;
     std::vector<std::string> m_notes;
     std::vector<std::shared_ptr<Location>> m_locations;

@@ -1,0 +1,198 @@
+// Gathers of a merge assembled from all its connections.
+
+#include "data/ProgramLogic/program_merge.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/program_connection.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+namespace Tarnwick {
+
+namespace {
+
+int64_t msSince(std::chrono::steady_clock::time_point& start, bool restart)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    if (restart) start = now;
+    return ms;
+}
+
+// Runs `work` on a thread of its own, or on this thread (after a report)
+// when no thread can be started.
+void startOrRun(std::vector<std::thread>& threads, const std::function<void()>& work)
+{
+    try {
+        threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        ErrorReporter::instance().report("Cannot start a thread; working on this thread", __LINE__,
+                                         "data/ProgramLogic/program_merge_gathers");
+        work();
+    }
+}
+
+}  // namespace
+
+void Program_Merge::gather(const std::shared_ptr<Gather>& gather, int64_t id, const std::string& plane,
+                           bool polarity, std::vector<std::string>& headerNames, bool keepNames)
+{
+    if (!gather) return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_marine && !keepNames)
+        for (const char* name : {"MarineDX", "MarineDY", "ShotID", "StationID", "Killed"})
+            if (std::find(headerNames.begin(), headerNames.end(), name) == headerNames.end())
+                headerNames.emplace_back(name);
+    DataStore& options = *gather->m_options;
+    options.value_set("Plane", "Error");
+    options.value_set_int64("ID", -9999);
+    m_gather_ms_total = m_gather_ms_threads = m_gather_ms_merge = m_gather_ms_post = 0;
+    m_gather_timer = std::chrono::steady_clock::now();
+    auto total = m_gather_timer;
+
+    std::vector<std::thread> threads;
+    std::vector<std::shared_ptr<Dataset_Base>> asked;
+    const bool shot = plane == Hdr::Shot;
+    const bool station = plane == Hdr::Station;
+    for (const auto& dataset : m_connections) {
+        // A dataset whose load failed has no connection tables: it holds nothing.
+        if (!dataset) continue;
+        dataset->m_gatherResult = std::make_shared<Gather>();
+        dataset->m_gatherParentID = static_cast<int32_t>(id);
+        dataset->m_gatherKind = plane;
+        dataset->m_gatherHeaderColumns = true;
+        dataset->m_gatherAllColumns = true;
+        const auto& conn = shot ? dataset->ShotConn : dataset->StationConn;
+        if ((!shot && !station) || !conn || !conn->parentExists(static_cast<int32_t>(id))) continue;
+        dataset->trace_table_set_flag();
+        asked.push_back(dataset);
+        startOrRun(threads, [dataset] { dataset->gather_thread(); });
+        options.value_set("Plane", plane);
+        options.value_set_int64("ID", id);
+    }
+    if (asked.empty()) {
+        gather->clearTraces();
+        return;
+    }
+    for (auto& t : threads) t.join();
+    m_gather_ms_threads = msSince(m_gather_timer, true);
+
+    bool marine = false;
+    for (const auto& dataset : asked) {
+        const auto part = dataset->m_gatherResult;
+        if (!part || part->traceCount() == 0) continue;
+        if (part->hasMarineOffsets()) marine = true;
+        gather->append(part);
+    }
+    gather_connection_shifts(gather);
+    if (marine) gather->applyMarineOffsets();
+    m_gather_ms_merge = msSince(m_gather_timer, true);
+
+    if (!m_shotTempTable) shot_table_load();
+    if (!m_stationTempTable) station_table_load();
+    if (m_shotTempTable) m_shotTempTable->updateGather(gather, true, false, false);
+    if (m_stationTempTable) m_stationTempTable->updateGather(gather, true, false, false);
+    if (marine) gather->applyMarineOffsets();
+    gather->clearKilledFlags();
+    gather->clearPickModified();
+    if (m_gather_postprocess) {
+        Tools_Gather::computeOffsetAndAzimuth_all(gather, false);
+        if (!m_polygon) polygon_load();
+        Tools_Gather::polygon_select(gather, m_polygon);
+    }
+    if (polarity) gather_polarity_update(gather);
+    m_gather_ms_post = msSince(m_gather_timer, false);
+    m_gather_ms_total = msSince(total, false);
+}
+
+void Program_Merge::gather_connection_shifts(const std::shared_ptr<Gather>& gather)
+{
+    if (!gather || gather->traceCount() == 0) return;
+    Tools_Gather::set_header_value(gather, "Trace", "TimeShift", 0.0);
+    Tools_Gather::set_header_value(gather, "Trace", "PhaseRotation", 0.0);
+    for (const auto& dataset : m_connections)
+        if (dataset) dataset->apply_time_shift(gather);
+}
+
+void Program_Merge::gather_killed_update(const std::shared_ptr<Gather>& gather)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() == 0) return;
+    if (auto t = shot_table()) t->gather_update_killed(gather);
+    if (auto t = station_table()) t->gather_update_killed(gather);
+}
+
+void Program_Merge::gather_polarity_update(const std::shared_ptr<Gather>& gather)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() == 0) return;
+    if (auto t = shot_table()) t->gather_update_polarity(gather);
+    if (auto t = station_table()) t->gather_update_polarity(gather);
+    gather->applyPolarity();
+}
+
+bool Program_Merge::has_shot_gathers()
+{
+    bool answer = true;
+    for (int i = 0; answer && i < connection_count(); ++i) {
+        const auto dataset = connection(i);
+        if (dataset) answer = dataset->has_shot_gathers();
+    }
+    return answer;
+}
+
+bool Program_Merge::has_station_gathers()
+{
+    bool answer = true;
+    for (int i = 0; answer && i < connection_count(); ++i) {
+        const auto dataset = connection(i);
+        if (dataset) answer = dataset->has_station_gathers();
+    }
+    return answer;
+}
+
+bool Program_Merge::gather_iterator_start(bool /*flag*/)
+{
+    m_iterator_gather = std::make_shared<Gather>();
+    m_iterator_index = -1;
+    m_iterator_percent = 0.0;
+    const bool station = m_order == Hdr::Station;
+    m_iterator_plane = station ? Hdr::Station : Hdr::Shot;
+    m_iterator_table = station ? station_table() : shot_table();
+    m_iterator_column = m_iterator_table
+                            ? m_iterator_table->column_add(station ? "StationID" : "ShotID", ColumnType::Int32)
+                            : -1;
+    return true;
+}
+
+bool Program_Merge::gather_iterator_next()
+{
+    if (!m_iterator_gather) m_iterator_gather = std::make_shared<Gather>();
+    m_iterator_gather->clearTraces();
+    if (!m_iterator_table) return false;
+    ++m_iterator_index;
+    const int64_t rows = m_iterator_table->row_count();
+    m_iterator_percent = rows > 0 ? m_iterator_index * 100.0 / static_cast<double>(rows) : 100.0;
+    if (m_iterator_index >= rows) return false;
+    const int64_t id = m_iterator_table->getInt64(static_cast<uint64_t>(m_iterator_index), m_iterator_column);
+    std::vector<std::string> names;
+    gather(m_iterator_gather, id, m_iterator_plane, true, names, true);
+    if (m_iterator_index % 100 == 0)
+        std::cout << "Program_Merge::gather_iterator_next() " << " m_iterator_plane " << m_iterator_plane
+                  << " m_iterator_index " << m_iterator_index << " m_iterator_percent " << m_iterator_percent
+                  << std::endl;
+    return true;
+}
+
+}  // namespace Tarnwick

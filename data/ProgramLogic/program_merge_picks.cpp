@@ -1,0 +1,172 @@
+// Trace-table and pick operations of a merge across its connections.
+
+#include "data/ProgramLogic/program_merge.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/picker.h"
+#include "data/Gather/stream.h"
+#include "data/Gather/streambatchpickdata_file.h"
+#include "data/ProgramLogic/program_connection.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <system_error>
+#include <thread>
+
+namespace Tarnwick {
+
+namespace {
+
+// One thread per connection on `work`, joined in start order.
+void onEveryConnection(const std::vector<std::shared_ptr<Dataset_Base>>& connections,
+                       const std::function<void(Dataset_Base&)>& prepare, const std::function<void(Dataset_Base&)>& work)
+{
+    std::vector<std::thread> threads;
+    for (const auto& dataset : connections) {
+        if (!dataset) continue;
+        prepare(*dataset);
+        try {
+            threads.emplace_back([dataset, &work] { work(*dataset); });
+        } catch (const std::system_error&) {
+            ErrorReporter::instance().report("Cannot start a thread; working on this thread", __LINE__,
+                                             "data/ProgramLogic/program_merge_picks");
+            work(*dataset);
+        }
+    }
+    for (auto& t : threads) t.join();
+}
+
+}  // namespace
+
+void Program_Merge::gather_picks_save(const std::shared_ptr<Gather>& gather, const std::string& pickColumn,
+                                      bool notify)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() == 0 || !gather->m_dictionary->exists("Trace", "Counter") ||
+        !gather->m_dictionary->exists("Trace", pickColumn))
+        return;
+    m_pick_timer = std::chrono::steady_clock::now();
+    std::shared_ptr<PickModData> pmd;
+    if (notify) pmd = std::make_shared<PickModData>(gather, pickColumn);
+    for (const auto& dataset : m_connections)
+        if (dataset) dataset->picks_update(gather, pickColumn);
+    const auto now = std::chrono::steady_clock::now();
+    m_picks_save_us = std::chrono::duration_cast<std::chrono::microseconds>(now - m_pick_timer).count();
+    m_pick_timer = now;
+    gather->setFlag("PickModified", false);
+    if (!notify) return;
+    for (const auto& cached : m_daf_prior_map)
+        if (cached.second) pmd->apply(cached.second);
+    Q_EMIT signal_picks_modified(pmd);
+}
+
+void Program_Merge::trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!picks) return;
+    for (const auto& dataset : m_connections) {
+        if (!dataset) continue;
+        auto& entry = picks->m_entries[dataset->m_connection_id];
+        if (!entry) entry = StreamBatchPickData_File::create();
+        dataset->merge_picks(entry);
+    }
+    picks->m_entries.clear();
+}
+
+void Program_Merge::trace_column_add(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    onEveryConnection(
+        m_connections, [&](Dataset_Base& d) { d.m_traceColumnName = name; },
+        [](Dataset_Base& d) { d.trace_column_add(); });
+    Q_EMIT signal_trace_column_added();
+}
+
+void Program_Merge::trace_column_fill(const std::string& name, int32_t value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    onEveryConnection(
+        m_connections, [&](Dataset_Base& d) { d.m_traceColumnName = name; },
+        [name, value](Dataset_Base& d) { d.trace_column_fill(name, value); });
+    Q_EMIT signal_trace_column_added();
+}
+
+void Program_Merge::trace_column_copy_float(const std::string& source, const std::string& target,
+                                            bool onlySourcePositive, bool onlyTargetNegative)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    Stopwatch watch;
+    onEveryConnection(
+        m_connections,
+        [&](Dataset_Base& d) {
+            d.m_copyOnlySourcePositive = onlySourcePositive;
+            d.m_copyOnlyTargetNegative = onlyTargetNegative;
+            d.m_copySource = source;
+            d.m_copyTarget = target;
+        },
+        [](Dataset_Base& d) { d.picks_copy_where(); });
+    elapsed_print_millisec(watch, "Program_Merge::trace_column_copy_float ");
+    Q_EMIT signal_trace_column_added();
+}
+
+void Program_Merge::traces_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool killed)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (traces.empty()) return;
+    for (const auto& dataset : m_connections)
+        if (dataset) dataset->trace_kill(traces, killed);
+    Q_EMIT signal_traces_killed(traces, killed);
+}
+
+void Program_Merge::gather_unkill_traces(const std::shared_ptr<Gather>& gather)
+{
+    if (!gather) return;
+    const auto& dict = *gather->m_dictionary;
+    if (!dict.exists("Trace", "ConnectionID") || !dict.exists("Trace", "Counter") || !dict.exists("Trace", "Killed"))
+        return;
+    const int32_t conn = gather->headerIndex("Trace", "ConnectionID");
+    const int32_t counter = gather->headerIndex("Trace", "Counter");
+    const int32_t killed = gather->headerIndex("Trace", "Killed");
+    std::vector<std::pair<int64_t, int64_t>> pairs;
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const auto t = gather->m_traceList[static_cast<size_t>(i)];
+        if (std::llround(t->getHeader(killed)) != 0)
+            pairs.emplace_back(std::llround(t->getHeader(conn)), std::llround(t->getHeader(counter)));
+    }
+    if (!pairs.empty()) traces_kill(pairs, false);
+}
+
+std::vector<std::string> Program_Merge::pick_column_names()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> names;
+    for (const auto& dataset : m_connections) {
+        if (!dataset) continue;
+        for (const std::string& name : dataset->pick_column_names())
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void Program_Merge::pickModHistory_append(const std::string& name, const std::string& action,
+                                          const std::string& file)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_pickModHistory || !valid()) return;
+    Table& t = *m_pickModHistory;
+    const auto row = static_cast<uint64_t>(t.addRow());
+    t.putString(row, t.column_index("Name", -1), name);
+    t.putString(row, t.column_index("Action", -1), action);
+    t.putString(row, t.column_index("File", -1), file);
+    VelmoraFileSystem::instance().table_save(m_mergePath + "/PickModHistory.tbl", m_pickModHistory);
+}
+
+}  // namespace Tarnwick

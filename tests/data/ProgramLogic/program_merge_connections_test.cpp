@@ -1,0 +1,207 @@
+#include "data/ProgramLogic/program_merge.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/stream.h"
+#include "data/ProgramLogic/program_connection.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+// A merge over the shots 1000, 1001 and stations 2000..2002 of the test
+// dataset folders, with connection records written into its folders.
+class MergeConnectionsTest : public ::testing::Test {
+protected:
+    std::string root() const { return m_root.path().toStdString(); }
+    std::string mergeFolder() const { return root() + "/Merges/Line1"; }
+    void SetUp() override
+    {
+        auto shots = Tarnwick::Test::pointTable("Shot", 1000, 2);
+        auto stations = Tarnwick::Test::pointTable("Station", 2000, 3);
+        Program_Merge created("Line1", root(), shots, stations);
+        ASSERT_TRUE(created.valid());
+    }
+    // A dataset folder and its record in `folder` ("" for no "DatasetMethod").
+    std::string addConnection(const std::string& folder, int id, const std::string& method,
+                              bool shotGathers = true)
+    {
+        const std::string data = root() + "/data" + std::to_string(id);
+        Tarnwick::Test::writeDatasetFolder(data, shotGathers);
+        auto c = std::make_shared<DataStore>();
+        c->value_set("Path", data);
+        if (id != 0) c->value_set("ConnectionID", std::to_string(id));
+        c->value_set("Order", "Shot");
+        if (!method.empty()) c->value_set("DatasetMethod", method);
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        fs.dir_create(mergeFolder() + "/" + folder);
+        const std::string file = mergeFolder() + "/" + folder + "/id_" + std::to_string(id) + ".connection";
+        fs.dataStore_save(file, c);
+        return file;
+    }
+    std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("Line1", root(), false, -9999); }
+    static std::vector<std::string> columnText(Table& t, const char* column)
+    {
+        std::vector<std::string> v;
+        const int32_t c = t.column_index(column, -1);
+        for (int64_t r = 0; r < t.row_count(); ++r) v.push_back(t.getString(static_cast<uint64_t>(r), c));
+        return v;
+    }
+
+    QTemporaryDir m_root;
+};
+
+}  // namespace
+
+TEST_F(MergeConnectionsTest, RecordsLoadInNameOrderAndFillConnectors)
+{
+    addConnection("DatasetConnections", 1001, Hdr::DatasetMethod_KRV);
+    addConnection("DatasetConnections", 1000, Hdr::DatasetMethod_Seismic);
+    addConnection("DatasetConnections", 1002, "DatasetMethod_HDF5");
+    auto merge = open();
+    ASSERT_EQ(merge->connection_count(), 2) << "a record of another kind makes no dataset";
+    EXPECT_EQ(merge->connection(0)->connection_id(), 1000);
+    EXPECT_EQ(merge->connection(1)->connection_id(), 1001);
+    Table& c = *merge->m_connectors;
+    EXPECT_EQ(columnText(c, "ID"), (std::vector<std::string>{"1,000", "1,001"}));
+    EXPECT_EQ(columnText(c, "Storage"), (std::vector<std::string>{"Binary", "Binary"}));
+    EXPECT_EQ(columnText(c, "Shot count"), (std::vector<std::string>{"2", "2"}));
+    EXPECT_EQ(columnText(c, "Station count"), (std::vector<std::string>{"3", "3"}));
+    EXPECT_EQ(columnText(c, "Trace count"), (std::vector<std::string>{"6", "6"}));
+    EXPECT_EQ(columnText(c, "Shot gathers?"), (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_TRUE(merge->m_hasGathers);
+}
+
+TEST_F(MergeConnectionsTest, OlderFoldersAreReadOnlyWhenTheNewerGiveNothing)
+{
+    // Only a record without "DatasetMethod" in the current folder: no dataset
+    // there, so the older folder is read, whatever its records say.
+    addConnection("DatasetConnections", 1005, "");
+    const std::string older = addConnection("Seismic_DatasetConnections", 0, "");
+    auto merge = open();
+    ASSERT_EQ(merge->connection_count(), 1);
+    auto dataset = merge->connection(0);
+    EXPECT_EQ(dataset->connection_id(), 1000) << "no ConnectionID";
+    EXPECT_EQ(merge->m_connectors->getString(0, 0), "1,000");
+    EXPECT_EQ(dataset->trace_count(), 6);
+
+    // The dataset of the older folder knows its file, so an edit is saved.
+    EXPECT_EQ(dataset->m_connectionFile, older);
+    dataset->connection_data_store()->value_set("TimeShift", "12.5");
+    dataset->connection_save();
+    EXPECT_EQ(VelmoraFileSystem::instance().dataStore_read(older)->value_get("TimeShift", ""), "12.5");
+}
+
+TEST_F(MergeConnectionsTest, NoRecordsGiveNoConnectionsAndAnEmptySummary)
+{
+    auto merge = open();
+    EXPECT_EQ(merge->connection_count(), 0);
+    EXPECT_EQ(merge->m_connectors->row_count(), 0);
+    EXPECT_FALSE(merge->m_hasGathers);
+    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(mergeFolder() + "/KRV_DatasetConnections"));
+}
+
+// ---------------------------------------------------------------------------
+// Gathers and picks across connections
+// ---------------------------------------------------------------------------
+
+TEST_F(MergeConnectionsTest, ShotGatherComesFromBothDatasetsAndAPickSurvivesReopening)
+{
+    addConnection("DatasetConnections", 1000, Hdr::DatasetMethod_Seismic);
+    addConnection("DatasetConnections", 1001, Hdr::DatasetMethod_Seismic);
+    {
+        auto merge = open();
+        ASSERT_EQ(merge->connection_count(), 2);
+        auto g = std::make_shared<Gather>();
+        std::vector<std::string> names;
+        merge->gather(g, 1000, "Shot", true, names, true);
+        ASSERT_EQ(g->traceCount(), 6) << "three traces from each dataset";
+        EXPECT_EQ(g->m_options->value_get("Plane", ""), "Shot");
+        std::vector<int64_t> connections;
+        for (int32_t i = 0; i < 6; ++i) connections.push_back(g->getHeaderInt64(i, "Trace", "ConnectionID"));
+        EXPECT_EQ(connections, (std::vector<int64_t>{1000, 1000, 1000, 1001, 1001, 1001}));
+        EXPECT_TRUE(g->headerExists("Trace", "Offset"));
+        EXPECT_EQ(g->getHeader(0, "Shot", "ShotID"), 1000);
+
+        // The last trace (dataset 1001, counter 2) gets a new pick.
+        const int32_t pick = g->headerIndex("Trace", "Pick_User");
+        ASSERT_GE(pick, 0);
+        auto t = g->getTrace(5, false);
+        t->setHeader(pick, 321.5);
+        t->setFlag("PickModified", true);
+        QSignalSpy spy(merge.get(), &Program_Merge::signal_picks_modified);
+        merge->gather_picks_save(g, "Pick_User", true);
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_FALSE(t->getFlag("PickModified", true));
+    }
+    // Another process opens the merge and finds the pick.
+    const auto child = Tarnwick::Test::runSelf("MergeConnectionsChild.ReadsThePickSavedByItsParent",
+                                               {"MERGE_ROOT=" + root()});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+TEST(MergeConnectionsChild, ReadsThePickSavedByItsParent)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string root = qgetenv("MERGE_ROOT").toStdString();
+    Program_Merge merge("Line1", root, false, -9999);
+    ASSERT_EQ(merge.connection_count(), 2);
+    auto g = std::make_shared<Gather>();
+    std::vector<std::string> names;
+    merge.gather(g, 1000, "Shot", true, names, true);
+    ASSERT_EQ(g->traceCount(), 6);
+    EXPECT_FLOAT_EQ(g->getHeader(5, "Trace", "Pick_User"), 321.5f);
+    EXPECT_FLOAT_EQ(g->getHeader(2, "Trace", "Pick_User"), 102.0f) << "the other dataset's trace is unchanged";
+}
+
+TEST_F(MergeConnectionsTest, UnknownIDsKillsColumnsAndHistory)
+{
+    addConnection("DatasetConnections", 1000, Hdr::DatasetMethod_Seismic);
+    addConnection("DatasetConnections", 1001, Hdr::DatasetMethod_KRV);
+    auto merge = open();
+    ASSERT_EQ(merge->connection_count(), 2);
+
+    for (const auto& [id, plane] : std::vector<std::pair<int64_t, std::string>>{{4711, "Shot"}, {1000, "shot"}}) {
+        auto g = std::make_shared<Gather>();
+        std::vector<std::string> names;
+        merge->gather(g, id, plane, true, names, true);
+        EXPECT_EQ(g->traceCount(), 0) << plane << id;
+        EXPECT_EQ(g->m_options->value_get("Plane", ""), "Error");
+        EXPECT_EQ(g->m_options->value_get_int64("ID", 0), -9999);
+    }
+
+    QSignalSpy killed(merge.get(), &Program_Merge::signal_traces_killed);
+    merge->traces_kill({}, true);
+    EXPECT_EQ(killed.count(), 0) << "an empty list emits nothing";
+    merge->traces_kill({{1001, 4}}, true);
+    ASSERT_EQ(killed.count(), 1);
+    merge->trace_column_add("Pick_A");
+    EXPECT_EQ(merge->pick_column_names(), (std::vector<std::string>{"Pick_A", "Pick_User"}));
+
+    // History: appended rows reach the file.
+    merge->pickModHistory_append("Pick_A", "Picked", "June_01_2026_10_00_00.txt");
+    auto history = VelmoraFileSystem::instance().table_read(mergeFolder() + "/PickModHistory.tbl");
+    ASSERT_EQ(history->row_count(), 1);
+    EXPECT_EQ(history->getString(0, history->column_index("Name", -1)), "Pick_A");
+    EXPECT_EQ(merge->pickModHistory_load()->row_count(), 1);
+
+    auto batch = StreamBatchPickData::create("Pick_A");
+    batch->add(1000, 0, 55.0f);
+    batch->add(9999, 0, 55.0f);
+    merge->trace_modifications_apply(batch);
+    EXPECT_TRUE(batch->m_entries.empty()) << "also the entry no connection has";
+}
