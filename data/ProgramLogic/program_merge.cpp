@@ -26,6 +26,7 @@
 
 #include "data/ProgramLogic/dataset_binary_picks.h"
 #include "data/ProgramLogic/dataset_binary_seismic.h"
+#include "data/ProgramLogic/dataset_cardovane.h"
 
 #include <algorithm>
 #include <chrono>
@@ -748,14 +749,15 @@ std::shared_ptr<Dataset_Base> Program_Merge::dataset_create_seismic(const std::s
     return std::make_shared<Dataset_Binary_Seismic>(shots, stations, record);
 }
 
-// The Cardovane-project and SQLite kinds come with their own classes; until
-// then their records make no dataset (and no row in "Connectors").
-std::shared_ptr<Dataset_Base> Program_Merge::dataset_create_cardovane(const std::shared_ptr<Table>&,
-                                                                      const std::shared_ptr<Table>&,
-                                                                      const std::shared_ptr<DataStore>&)
+std::shared_ptr<Dataset_Base> Program_Merge::dataset_create_cardovane(const std::shared_ptr<Table>& shots,
+                                                                      const std::shared_ptr<Table>& stations,
+                                                                      const std::shared_ptr<DataStore>& record)
 {
-    return nullptr;
+    return std::make_shared<Dataset_Cardovane>(shots, stations, record);
 }
+
+// The SQLite kind comes with its own class; until then its records make no
+// dataset (and no row in "Connectors").
 
 std::shared_ptr<Dataset_Base> Program_Merge::dataset_create_sqlite(const std::shared_ptr<Table>&,
                                                                    const std::shared_ptr<Table>&,
