@@ -23,9 +23,80 @@ constexpr const char* kSource = "data/Seismic/dxdy_sort";
 constexpr int32_t kTypeInt64 = 3;
 }  // namespace
 
+// ---- one sort ------------------------------------------------------------------------------
+
+DXDY_Sort_Base::DXDY_Sort_Base()
+    : m_description(std::make_shared<DataStore>()), m_foldMap(std::make_shared<DeltaX_DeltaY_Sort_Map>())
+{
+}
+
+DXDY_Sort_Base::~DXDY_Sort_Base() = default;
+
+void DXDY_Sort_Base::description_use(const std::shared_ptr<DataStore>& description)
+{
+    m_description = description ? description : std::make_shared<DataStore>();
+    BinSize = m_description->value_get_int("BinSize", -9999);
+    MaxOffset = m_description->value_get_int("MaxOffset", 100);
+    SamplesPerTrace = m_description->value_get_int("SamplesPerTrace", 100);
+    SampleInterval = static_cast<float>(m_description->value_get_double("SampleInterval", 100.0));
+}
+
+std::shared_ptr<DataStore> DXDY_Sort_Base::description_of(const DeltaX_DeltaY_Sort_Manager& s)
+{
+    auto d = std::make_shared<DataStore>();
+    d->value_set_int("BinSize", s.BinSize);
+    d->value_set_int("MaxOffset", s.MaxOffset);
+    d->value_set_int("MinIndexX", s.MinIndexX);
+    d->value_set_int("MaxIndexX", s.MaxIndexX);
+    d->value_set_int("MinIndexY", s.MinIndexY);
+    d->value_set_int("MaxIndexY", s.MaxIndexY);
+    d->value_set_int("SamplesPerTrace", s.SamplesPerTrace);
+    d->value_set_double("SampleInterval", static_cast<double>(s.SampleInterval));
+    return d;
+}
+
+bool DXDY_Sort_Base::description_usable() const
+{
+    // The cell rule divides by the bin size and every cell length depends on
+    // the sample count.
+    return BinSize >= 1 && SamplesPerTrace >= 0 && SamplesPerTrace <= Gather::kMaxSamplesPerTrace;
+}
+
+void DXDY_Sort_Base::cell_write(const std::shared_ptr<Buffer>& work, const DeltaX_DeltaY_Sort_GatherIndexX& slice,
+                                size_t i, int32_t x, int32_t samplesPerTrace, int64_t& badX, int64_t& badY)
+{
+    const int32_t S = std::max(samplesPerTrace, 0);
+    const auto& traces = slice.m_traces;
+    const int32_t y = slice.m_cellIndexY[i];
+    const int64_t first = std::max(slice.m_cellFirst[i], 0);
+    const int64_t count = std::clamp<int64_t>(slice.m_cellCount[i], 0, static_cast<int64_t>(traces.size()) - first);
+    work->m_position = 0;
+    work->putInt64(x);
+    work->putInt64(y);
+    work->putInt64(count);
+    for (int64_t j = 0; j < count; ++j) {
+        const DeltaX_DeltaY_Sort_Trace& t = *traces[static_cast<size_t>(first + j)];
+        if (t.m_indexY != y) ++badY;
+        if (t.m_indexX != x) ++badX;
+        work->putInt64(t.m_counter);
+        work->putInt64(t.m_shotID);
+        work->putInt64(t.m_stationID);
+        work->putDouble(static_cast<double>(t.m_scale));
+        const int32_t have = t.sampleCount();
+        for (int32_t k = 0; k < S; ++k) work->putInt16(k < have ? t.m_samples->get(k) : 0);
+    }
+}
+
+void DXDY_Sort_Base::cell_problems_report(int64_t badX, int64_t badY, const std::string& where)
+{
+    if (badY > 0) VELMORA_REPORT("bad y: " + std::to_string(badY) + " traces stored in another cell of " + where);
+    if (badX > 0) VELMORA_REPORT("bad x: " + std::to_string(badX) + " traces stored in another cell of " + where);
+}
+
+// ---- the sort folder ---------------------------------------------------------------------------
+
 DXDY_Sort::DXDY_Sort(const std::string& folder, bool create)
-    : m_description(std::make_shared<DataStore>()), m_foldMap(std::make_shared<DeltaX_DeltaY_Sort_Map>()),
-      m_folder(folder), m_lookupPath(folder + "/lookup"), m_foldMapPath(folder + "/fold_map"),
+    : m_folder(folder), m_lookupPath(folder + "/lookup"), m_foldMapPath(folder + "/fold_map"),
       m_descriptionPath(folder + "/description")
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -68,15 +139,9 @@ void DXDY_Sort::open()
         VELMORA_REPORT("not a finished DX/DY sort: " + m_folder);
         return;
     }
-    m_description = fs.dataStore_read(m_descriptionPath);
-    BinSize = m_description->value_get_int("BinSize", -9999);
-    MaxOffset = m_description->value_get_int("MaxOffset", 100);
-    SamplesPerTrace = m_description->value_get_int("SamplesPerTrace", 100);
-    SampleInterval = static_cast<float>(m_description->value_get_double("SampleInterval", 100.0));
+    description_use(fs.dataStore_read(m_descriptionPath));
     m_foldMap = DeltaX_DeltaY_Sort_Map::read(m_foldMapPath);
-    if (BinSize < 1 || SamplesPerTrace < 0 || SamplesPerTrace > Gather::kMaxSamplesPerTrace) {
-        // The cell rule divides by the bin size and every cell length
-        // depends on the sample count: no cell can be found or framed.
+    if (!description_usable()) {
         VELMORA_REPORT("bad description " + m_descriptionPath);
         return;
     }
@@ -126,10 +191,10 @@ std::shared_ptr<Gather> DXDY_Sort::gather(double dx, double dy)
         return std::make_shared<Gather>();
     }
     b->m_position = 0;
-    return readCell(b);
+    return gather_from_cell(b);
 }
 
-std::shared_ptr<Gather> DXDY_Sort::readCell(const std::shared_ptr<Buffer>& buffer)
+std::shared_ptr<Gather> DXDY_Sort_Base::gather_from_cell(const std::shared_ptr<Buffer>& buffer)
 {
     auto g = std::make_shared<Gather>();
     const int32_t counter = g->headerIndexAdd(Hdr::Trace, Hdr::Counter, kTypeInt64);
@@ -180,15 +245,7 @@ void DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
         return;
     }
     const DeltaX_DeltaY_Sort_Manager& s = *sort;
-    m_description = std::make_shared<DataStore>();
-    m_description->value_set_int("BinSize", s.BinSize);
-    m_description->value_set_int("MaxOffset", s.MaxOffset);
-    m_description->value_set_int("MinIndexX", s.MinIndexX);
-    m_description->value_set_int("MaxIndexX", s.MaxIndexX);
-    m_description->value_set_int("MinIndexY", s.MinIndexY);
-    m_description->value_set_int("MaxIndexY", s.MaxIndexY);
-    m_description->value_set_int("SamplesPerTrace", s.SamplesPerTrace);
-    m_description->value_set_double("SampleInterval", static_cast<double>(s.SampleInterval));
+    m_description = description_of(s);
     bool written = fs.dataStore_save(m_descriptionPath, m_description);
 
     auto work = std::make_shared<Buffer>(10000);
@@ -198,6 +255,7 @@ void DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
 
     const int32_t S = std::max(s.SamplesPerTrace, 0);
     std::map<std::pair<int32_t, int32_t>, int64_t> sizes, offsets;
+    int64_t badX = 0, badY = 0;
     for (int64_t xx = s.MinIndexX; written && xx <= s.MaxIndexX; ++xx) {
         const auto x = static_cast<int32_t>(xx);
         const auto slice = sort->gatherIndexX(x);
@@ -206,37 +264,11 @@ void DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
         const std::string path = m_folder + "/" + name;
         std::cout << who << " " << "  " << x << "  " << name << std::endl;
         int64_t offset = 0;
-        const auto& traces = slice->m_traces;
         const size_t cells = std::min({slice->m_cellIndexY.size(), slice->m_cellFirst.size(),
                                        slice->m_cellCount.size()});
         for (size_t i = 0; written && i < cells; ++i) {
             const int32_t y = slice->m_cellIndexY[i];
-            const int64_t first = std::max(slice->m_cellFirst[i], 0);
-            const int64_t count =
-                std::clamp<int64_t>(slice->m_cellCount[i], 0, static_cast<int64_t>(traces.size()) - first);
-            work->m_position = 0;
-            work->putInt64(x);
-            work->putInt64(y);
-            work->putInt64(count);
-            int64_t badX = 0, badY = 0;
-            for (int64_t j = 0; j < count; ++j) {
-                const DeltaX_DeltaY_Sort_Trace& t = *traces[static_cast<size_t>(first + j)];
-                if (t.m_indexY != y) ++badY;
-                if (t.m_indexX != x) ++badX;
-                work->putInt64(t.m_counter);
-                work->putInt64(t.m_shotID);
-                work->putInt64(t.m_stationID);
-                work->putDouble(static_cast<double>(t.m_scale));
-                const int32_t have = t.sampleCount();
-                for (int32_t k = 0; k < S; ++k) work->putInt16(k < have ? t.m_samples->get(k) : 0);
-            }
-            // One report per cell, however many of its traces are affected.
-            if (badY > 0)
-                VELMORA_REPORT("bad y: " + std::to_string(badY) + " traces of cell (" + std::to_string(x) + ", " +
-                               std::to_string(y) + ")");
-            if (badX > 0)
-                VELMORA_REPORT("bad x: " + std::to_string(badX) + " traces of cell (" + std::to_string(x) + ", " +
-                               std::to_string(y) + ")");
+            cell_write(work, *slice, i, x, S, badX, badY);
             const int64_t block = static_cast<int64_t>(work->position());
             sizes[{x, y}] = block;
             if (offset > 0) {
@@ -250,6 +282,8 @@ void DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
             offset += block;
         }
     }
+    // One report for the whole sort, however many traces are affected.
+    cell_problems_report(badX, badY, m_folder);
     if (sizes.size() != offsets.size()) VELMORA_REPORT("error");
     if (!written) {
         // Without its lookup the folder is not listed as a sort.

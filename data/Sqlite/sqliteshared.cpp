@@ -916,6 +916,13 @@ bool SqliteShared::runUpdate(const std::string& fileName, bool asDoubles)
 // BLOB tables
 // ============================================================================
 
+int64_t SqliteShared::gather_table_append(const std::shared_ptr<Gather>& gather, const std::shared_ptr<Buffer>& buffer,
+                                          const std::string& idTable)
+{
+    if (!gather || !buffer) return 0;
+    return Gather::prestack_gather_write(gather, buffer, idTable);
+}
+
 void SqliteShared::buffer_table_create(const std::string& fileName, const std::string& tableName, BlobKey key)
 {
     Guard guard(m_mutex);

@@ -147,6 +147,17 @@ public:
     // call on it prints "attempt: <count>".
     static int busy_handler(void* unused, int count);
 
+    // ---- gather blobs ------------------------------------------------------------------
+    // Appends the gather at the buffer's cursor as one prestack gather blob
+    // (`Gather::prestack_gather_write`), keyed for the table kind `idTable`
+    // ("Shot" or "Station"): what the gather tables of the SQLite datasets
+    // and the gather files of the binary datasets store. The bytes written;
+    // 0 and nothing written for a null buffer, an empty gather, a name
+    // shorter than two characters or a missing or negative trace-0 ID. No
+    // database is touched.
+    int64_t gather_table_append(const std::shared_ptr<Gather>& gather, const std::shared_ptr<Buffer>& buffer,
+                                const std::string& idTable);
+
     // ---- BLOB tables --------------------------------------------------------------------
     // Serialised buffers, one per row under a 64-bit ID, a text label or a
     // pair of IDs. A read never returns null: nothing found gives an empty

@@ -5,6 +5,10 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include "data/Gather/gather.h"
+
+#include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Sqlite/sqlite_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -295,3 +299,41 @@ TEST_F(SqliteBlobTest, ATableThatCannotBeMadeIsReportedOnce)
 }
 
 }  // namespace
+
+// Gathers appended one after the other lie back to back in the buffer, and a
+// blob stored in a gather table comes back as the gather it was made from.
+TEST_F(SqliteBlobTest, GatherBlobsAppendAtTheCursorAndReadBackFromTheirTable)
+{
+    auto buffer = std::make_shared<Buffer>(16);
+    const int64_t first = m_sql.gather_table_append(Tarnwick::Test::blobGather({0, 1, 2}), buffer, "Shot");
+    const int64_t second = m_sql.gather_table_append(Tarnwick::Test::blobGather({3, 4}), buffer, "Shot");
+    EXPECT_EQ(first, 20 + 3 * (28 + 8));
+    EXPECT_EQ(second, 20 + 2 * (28 + 8));
+    EXPECT_EQ(static_cast<int64_t>(buffer->position()), first + second);
+
+    // Nothing at all for what cannot make a blob.
+    struct Case {
+        std::shared_ptr<Gather> gather;
+        std::string name;
+    } nothing[] = {{std::make_shared<Gather>(), "Shot"}, {Tarnwick::Test::blobGather({0}), "S"},
+                   {Tarnwick::Test::gatherOfSamples({{1, 2}}), "Station"}};
+    for (const auto& c : nothing) {
+        EXPECT_EQ(m_sql.gather_table_append(c.gather, buffer, c.name), 0) << c.name;
+        EXPECT_EQ(static_cast<int64_t>(buffer->position()), first + second) << c.name;
+    }
+    EXPECT_EQ(m_sql.gather_table_append(Tarnwick::Test::blobGather({0}), nullptr, "Shot"), 0);
+
+    auto blob = std::make_shared<Buffer>(16);
+    m_sql.gather_table_append(Tarnwick::Test::blobGather({3, 4}), blob, "Shot");
+    m_sql.buffer_table_create(m_file, "ShotGather", SqliteShared::BlobKey::ID);
+    ASSERT_TRUE(m_sql.buffer_id_write(m_file, "ShotGather", 11, blob));
+    bool found = false;
+    auto back = m_sql.buffer_id_read(m_file, "ShotGather", 11, found);
+    ASSERT_TRUE(found);
+    back->m_position = 0;
+    const auto g = Gather::prestack_gather_extract(back);
+    ASSERT_EQ(g->traceCount(), 2);
+    EXPECT_EQ(g->getTrace(1, false)->getHeaderInt64(g->headerIndex("Trace", "Counter")), 4);
+    EXPECT_EQ(g->getTrace(0, false)->getHeaderInt64(g->headerIndex("Trace", "StationID")), 20);
+    EXPECT_NEAR(g->getTrace(1, false)->getSamples()->get(3), 7.0f, 1e-3);
+}

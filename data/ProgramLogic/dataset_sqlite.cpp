@@ -1,0 +1,438 @@
+#include "data/ProgramLogic/dataset_sqlite.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/Seismic/deltax_deltay_sort.h"
+#include "data/Seismic/dxdy_sort.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/cruderaycoverage.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Sqlite/sqliteshared.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+constexpr const char* kSource = "data/ProgramLogic/dataset_sqlite";
+constexpr const char* kBufferTable = "Buffer";
+constexpr const char* kDxdyInfo = "DXDY_INFO";
+constexpr const char* kDxdyMaps = "DXDY_MAPS";
+constexpr const char* kDxdyPrefix = "DXDY_";
+constexpr size_t kSortNameLimit = 1000;
+
+std::string q(const std::string& name) { return SqliteShared::sql_name(name); }
+}  // namespace
+
+Dataset_Sqlite::Dataset_Sqlite(const std::shared_ptr<Table>& mergeShotTable,
+                               const std::shared_ptr<Table>& mergeStationTable,
+                               const std::shared_ptr<DataStore>& connection)
+    : Dataset_Base(mergeShotTable, mergeStationTable, nullptr),
+      m_shotTable(std::make_shared<Table>("Shot", 0)), m_stationTable(std::make_shared<Table>("Station", 0))
+{
+    // Our own copy of the connection record, through its serialised form.
+    auto copy = std::make_shared<DataStore>();
+    if (connection) {
+        auto b = std::make_shared<Buffer>(1000);
+        connection->serialize(b);
+        b->m_position = 0;
+        copy = std::make_shared<DataStore>(b, true);
+    }
+    m_connection = copy;
+    m_sampleInterval = static_cast<float>(copy->value_get_double("SampleInterval", 4.0));
+    // The headers of a gather come from "Trace": the blobs hold only IDs.
+    m_gatherHeaderColumns = true;
+}
+
+Dataset_Sqlite::~Dataset_Sqlite() = default;
+
+bool Dataset_Sqlite::file_present(const char* who)
+{
+    if (!m_path.empty() && VelmoraFileSystem::instance().file_exists(m_path)) return true;
+    VELMORA_REPORT(std::string(who) + ": dataset path does not exist: " + m_path);
+    return false;
+}
+
+// ---- load ------------------------------------------------------------------------------------
+
+void Dataset_Sqlite::threaded_load()
+{
+    SqliteShared& sql = SqliteShared::instance();
+    auto& c = *connection_data_store();
+    m_lineShiftShot = c.value_get_int64("LineShiftShot", 0);
+    m_lineShiftStation = c.value_get_int64("LineShiftStation", 0);
+    m_connection_id = c.value_get_int(Hdr::ConnectionID, kDefaultConnectionID);
+    m_path = c.value_get("Path", "");
+    m_path_components.clear();
+    string_split_nonempty(m_path, m_path_components, '/');
+    m_name = m_path_components.empty() ? m_path : m_path_components.back();
+    m_storage = m_path_components.size() >= 2 ? m_path_components[m_path_components.size() - 2] : std::string();
+    m_sortOrder = c.value_get("Order", "");
+
+    if (m_path.empty() || !VelmoraFileSystem::instance().file_exists(m_path)) {
+        VELMORA_REPORT("dataset path does not exist: " + m_path);
+        return;
+    }
+    bool found = false;
+    auto info = sql.buffer_label_read(m_path, kBufferTable, "Information", found);
+    if (found) {
+        info->m_position = 0;
+        m_information = std::make_shared<DataStore>(info, true);
+    }
+
+    m_shotTable = sql.extractData(m_path, "Shot", "Select * from Shot");
+    m_stationTable = sql.extractData(m_path, "Station", "Select * from Station");
+    m_shotTable->prepMapID();
+    m_stationTable->prepMapID();
+    StationConn = std::make_shared<Program_Connection_Table>(true, m_mergeStationTable, m_stationTable,
+                                                             static_cast<int32_t>(m_lineShiftStation));
+    ShotConn = std::make_shared<Program_Connection_Table>(true, m_mergeShotTable, m_shotTable,
+                                                          static_cast<int32_t>(m_lineShiftShot));
+
+    auto cover = sql.buffer_label_read(m_path, kBufferTable, "Coverage", found);
+    if (found) {
+        cover->m_position = 0;
+        m_coverage = std::make_shared<CrudeRayCoverage>(cover);
+    }
+    m_mergeShotTable.reset();
+    m_mergeStationTable.reset();
+    m_loaded = true;
+}
+
+void Dataset_Sqlite::data_store_save()
+{
+    if (!m_information || !file_present("Dataset_Sqlite::data_store_save")) return;
+    auto b = std::make_shared<Buffer>(1000);
+    m_information->serialize(b);
+    SqliteShared::instance().buffer_label_write(m_path, kBufferTable, "Information", b);
+}
+
+// ---- trace table -------------------------------------------------------------------------------
+
+int64_t Dataset_Sqlite::trace_count() { return SqliteShared::instance().rowCount(m_path, "Trace"); }
+
+bool Dataset_Sqlite::trace_column_exists(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return SqliteShared::instance().columnExists(m_path, "Trace", name);
+}
+
+std::vector<std::string> Dataset_Sqlite::trace_column_names()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return SqliteShared::instance().columns(m_path, "Trace");
+}
+
+std::vector<std::string> Dataset_Sqlite::pick_column_names()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> out;
+    for (const auto& n : trace_column_names())
+        if (n.compare(0, 4, "Pick") == 0) out.push_back(n);
+    return out;
+}
+
+void Dataset_Sqlite::merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!file_present("Dataset_Sqlite::merge_picks")) return;
+    SqliteShared::instance().updateTraceFromPicks(m_path, picks);
+}
+
+void Dataset_Sqlite::trace_column_update(const std::shared_ptr<Table>& table, const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!file_present("Dataset_Sqlite::trace_column_update")) return;
+    SqliteShared::instance().updateTraceFromTable(m_path, table, column, m_connection_id);
+}
+
+void Dataset_Sqlite::picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!file_present("Dataset_Sqlite::picks_update")) return;
+    SqliteShared::instance().updateTraceFromGather(m_path, gather, pickColumn, m_connection_id);
+}
+
+void Dataset_Sqlite::trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!file_present("Dataset_Sqlite::trace_kill")) return;
+    SqliteShared& sql = SqliteShared::instance();
+    sql.addColumn_int(m_path, "Trace", "Killed", 0);
+    // One transaction for the whole list: a file that refuses the update
+    // fails once, not once per trace, and keeps every row as it was.
+    const std::string head = std::string("update trace set killed = ") + (kill ? "1" : "0") + " where counter = ";
+    std::vector<std::string> statements;
+    for (const auto& [connection, counter] : traces)
+        if (connection == m_connection_id) statements.push_back(head + std::to_string(counter));
+    if (!statements.empty()) sql.runUpdates(m_path, statements);
+}
+
+void Dataset_Sqlite::trace_column_fill(const std::string& name, int32_t value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!file_present("Dataset_Sqlite::trace_column_fill")) return;
+    SqliteShared::instance().runStatement(m_path, "update trace set " + q(name) + " = " + std::to_string(value));
+}
+
+void Dataset_Sqlite::trace_column_copy(const std::string& source, const std::string& target)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!file_present("Dataset_Sqlite::trace_column_copy")) return;
+    SqliteShared::instance().runStatement(m_path, "update trace set " + q(target) + " = " + q(source));
+}
+
+void Dataset_Sqlite::traces_by_counter_range()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::string columns = "select *";
+    if (!m_traceAllColumns && !m_traceColumns.empty()) {
+        columns = "Select ";
+        for (size_t i = 0; i < m_traceColumns.size(); ++i) columns += (i ? "," : "") + q(m_traceColumns[i]);
+    }
+    const std::string query = columns + " from trace where counter >= " + std::to_string(TraceTable_StartIndex) +
+                              "  and counter <= " + std::to_string(TraceTable_EndIndex);
+    m_traceTable = SqliteShared::instance().extractData(m_path, "Trace", query);
+    m_traceTable->column_set_int32(Hdr::ConnectionID, m_connection_id);
+}
+
+void Dataset_Sqlite::trace_column_add()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_traceColumnName.size() <= 2 || !file_present("Dataset_Sqlite::trace_column_add")) return;
+    SqliteShared::instance().addColumn(m_path, "Trace", m_traceColumnName, kNewColumnType);
+}
+
+void Dataset_Sqlite::picks_copy_where()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!file_present("Dataset_Sqlite::picks_copy_where")) return;
+    const std::string S = q(m_copySource), T = q(m_copyTarget);
+    std::string statement = "update trace set " + T + " = " + S;
+    if (m_copyOnlySourcePositive && m_copyOnlyTargetNegative)
+        statement += " where (" + S + " > 0) and (" + T + " < 0)";
+    else if (m_copyOnlySourcePositive)
+        statement += " where (" + S + " > 0)";
+    else if (m_copyOnlyTargetNegative)
+        statement += " where (" + T + " < 0)";
+    SqliteShared::instance().runStatement(m_path, statement);
+}
+
+void Dataset_Sqlite::pickImport_XY_flush()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::cout << "Dataset_Sqlite::pickImport_XY_flush " << std::endl;
+}
+
+// ---- gathers -------------------------------------------------------------------------------------
+
+bool Dataset_Sqlite::has_station_gathers() { return SqliteShared::instance().tableExists(m_path, "StationGather"); }
+
+bool Dataset_Sqlite::has_shot_gathers() { return SqliteShared::instance().tableExists(m_path, "ShotGather"); }
+
+std::shared_ptr<Gather> Dataset_Sqlite::gather(int64_t childID, bool toParent, const std::string& kind)
+{
+    SqliteShared& sql = SqliteShared::instance();
+    if (sql.columnExists(m_path, "Trace", "MarineDX")) m_gatherHeaderColumns = true;
+    std::string table, idColumn, secondKey;
+    if (kind == "Shot" && has_shot_gathers()) {
+        table = "ShotGather";
+        idColumn = "ShotID";
+        secondKey = "StationID";
+    } else if (kind == "Station" && has_station_gathers()) {
+        table = "StationGather";
+        idColumn = "StationID";
+        secondKey = "ShotID";
+    } else {
+        return std::make_shared<Gather>();
+    }
+    bool found = false;
+    auto blob = sql.buffer_id_read(m_path, table, childID, found);
+    if (!found) return std::make_shared<Gather>();  // no gather of that ID
+    blob->m_position = 0;
+    auto g = Gather::prestack_gather_extract(blob);
+    if (m_gatherHeaderColumns) {
+        auto rows = sql.extractData(m_path, "Trace",
+                                    "SELECT * FROM Trace WHERE " + idColumn + " = " + std::to_string(childID));
+        Tools_Gather::add_trace_table_headers_choose_id(g, rows, "Counter", secondKey, false);
+    }
+    g->headerSetSequence(Hdr::Trace, Hdr::ConnectionID, m_connection_id, 0);
+    if (toParent) {
+        if (ShotConn) ShotConn->convertGatherIDs_ChildToParent(g);
+        if (StationConn) StationConn->convertGatherIDs_ChildToParent(g);
+    }
+    return g;
+}
+
+void Dataset_Sqlite::gather_by_counters(const std::shared_ptr<Gather>& gather)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() == 0 || !gather->headerExists(Hdr::Trace, Hdr::Counter)) return;
+    const int32_t slot = gather->headerIndex(Hdr::Trace, Hdr::Counter);
+    std::vector<int64_t> counters;
+    for (int32_t i = 0; i < gather->traceCount(); ++i) counters.push_back(gather->getTrace(i, false)->getHeaderInt64(slot));
+    std::sort(counters.begin(), counters.end());
+    std::string query = " SELECT * FROM Trace WHERE Counter IN (";
+    for (size_t i = 0; i < counters.size(); ++i) query += (i ? "," : "") + std::to_string(counters[i]);
+    query += ");";
+    auto rows = SqliteShared::instance().extractData(m_path, "Trace", query);
+    Tools_Gather::add_trace_table_headers(gather, rows, "Counter", false);
+}
+
+void Dataset_Sqlite::gather_append_prep(const std::string& kind)
+{
+    m_shot_append = false;
+    m_station_append = false;
+    if (kind != "Shot" && kind != "Station") return;
+    if (!file_present("Dataset_Sqlite::gather_append_prep")) return;
+    if (kind == "Shot" ? has_shot_gathers() : has_station_gathers()) return;
+    SqliteShared::instance().buffer_table_create(m_path, kind + "Gather", SqliteShared::BlobKey::ID);
+    (kind == "Shot" ? m_shot_append : m_station_append) = true;
+}
+
+void Dataset_Sqlite::gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather)
+{
+    const bool open = (kind == "Shot" && m_shot_append) || (kind == "Station" && m_station_append);
+    if (!open || !gather) return;
+    SqliteShared::instance().buffer_id_write(m_path, kind + "Gather", id, gather);
+}
+
+void Dataset_Sqlite::gather_append_finish(const std::string& kind)
+{
+    const bool open = (kind == "Shot" && m_shot_append) || (kind == "Station" && m_station_append);
+    if (open) SqliteShared::instance().createIndex(m_path, kind + "Gather", "ID");
+    m_shot_append = false;
+    m_station_append = false;
+}
+
+// ---- DX/DY sorts -------------------------------------------------------------------------------------
+
+int32_t Dataset_Sqlite::dxdy_cell(double value, int32_t binSize)
+{
+    return DeltaX_DeltaY_Sort_Map::cell(value, binSize);
+}
+
+std::vector<std::string> Dataset_Sqlite::dxdy_check_map()
+{
+    std::vector<std::string> out;
+    for (const auto& t : SqliteShared::instance().tables(m_path)) {
+        if (t == kDxdyInfo || t == kDxdyMaps || t.compare(0, 5, kDxdyPrefix) != 0) continue;
+        out.push_back(t.substr(5, kSortNameLimit));
+    }
+    return out;
+}
+
+bool Dataset_Sqlite::dxdy_sort_load(const std::string& sortName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    SqliteShared& sql = SqliteShared::instance();
+    if (!sql.tableExists(m_path, kDxdyInfo) || !sql.tableExists(m_path, kDxdyMaps)) return false;
+    if (m_dxdy_sorts.count(sortName)) return true;
+    if (!sql.tableExists(m_path, kDxdyPrefix + sortName)) return false;
+    bool found = false;
+    auto info = sql.buffer_label_read(m_path, kDxdyInfo, sortName, found);
+    if (!found) return false;
+    auto map = sql.buffer_label_read(m_path, kDxdyMaps, sortName, found);
+    if (!found) return false;
+    auto sort = std::make_shared<DXDY_Sort_Base>();
+    info->m_position = 0;
+    sort->description_use(std::make_shared<DataStore>(info, true));
+    map->m_position = 0;
+    sort->m_foldMap->fromBuffer(map);
+    if (!sort->description_usable()) {
+        VELMORA_REPORT("bad DX/DY sort description of " + sortName + " in " + m_path);
+        return false;
+    }
+    m_dxdy_sorts[sortName] = sort;
+    return true;
+}
+
+std::shared_ptr<Gather> Dataset_Sqlite::dxdy_gather(double x, double y, const std::string& sortName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!dxdy_sort_load(sortName)) {
+        std::cout << "Dataset_Sqlite::dxdy_gather dxdy_check_map ERROR " << std::endl;
+        return std::make_shared<Gather>();
+    }
+    const std::string table = kDxdyPrefix + sortName;
+    SqliteShared& sql = SqliteShared::instance();
+    if (!sql.tableExists(m_path, table)) {
+        std::cout << "Dataset_Sqlite::dxdy_gather dxdy_check_map hasTable error " << table << std::endl;
+        return std::make_shared<Gather>();
+    }
+    DXDY_Sort_Base& sort = *m_dxdy_sorts[sortName];
+    sort.m_lastIndexX = dxdy_cell(x, sort.BinSize);
+    sort.m_lastIndexY = dxdy_cell(y, sort.BinSize);
+    bool found = false;
+    auto cell = sql.buffer_twoint_read_one(m_path, table, sort.m_lastIndexX, sort.m_lastIndexY, found);
+    if (!found) return std::make_shared<Gather>();
+    cell->m_position = 0;
+    auto g = sort.gather_from_cell(cell);
+    if (g->traceCount() == 0) return g;
+    g->headerSetSequence(Hdr::Trace, Hdr::ConnectionID, m_connection_id, 0);
+    if (ShotConn) ShotConn->convertGatherIDs_ChildToParent(g);
+    if (StationConn) StationConn->convertGatherIDs_ChildToParent(g);
+    gather_by_counters(g);
+    return g;
+}
+
+std::shared_ptr<DeltaX_DeltaY_Sort_Map> Dataset_Sqlite::dxdy_info(const std::string& sortName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!dxdy_sort_load(sortName)) return nullptr;
+    return m_dxdy_sorts[sortName]->m_foldMap;
+}
+
+void Dataset_Sqlite::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& sortName)
+{
+    if (!sort) {
+        VELMORA_REPORT("dxdy_create: no sort");
+        return;
+    }
+    if (!file_present("Dataset_Sqlite::dxdy_create")) return;
+    SqliteShared& sql = SqliteShared::instance();
+    const std::string table = kDxdyPrefix + sortName;
+    sql.runStatement(m_path, "DROP TABLE IF EXISTS " + q(table));
+    sql.buffer_table_create(m_path, table, SqliteShared::BlobKey::IDPair);
+    sql.buffer_table_create(m_path, kDxdyInfo, SqliteShared::BlobKey::Label);
+    sql.buffer_table_create(m_path, kDxdyMaps, SqliteShared::BlobKey::Label);
+
+    const DeltaX_DeltaY_Sort_Manager& s = *sort;
+    auto description = DXDY_Sort_Base::description_of(s);
+    description->value_set("Name", sortName);
+    description->value_set("Table", table);
+    auto work = std::make_shared<Buffer>(10000);
+    description->serialize(work);
+    sql.buffer_label_write(m_path, kDxdyInfo, sortName, work);
+    work->m_position = 0;
+    if (s.m_foldMap) s.m_foldMap->toBuffer(work);
+    else DeltaX_DeltaY_Sort_Map(s.BinSize).toBuffer(work);
+    sql.buffer_label_write(m_path, kDxdyMaps, sortName, work);
+
+    bool stored = true;
+    int64_t badX = 0, badY = 0;
+    for (int64_t xx = s.MinIndexX; stored && xx <= s.MaxIndexX; ++xx) {
+        const auto x = static_cast<int32_t>(xx);
+        const auto slice = sort->gatherIndexX(x);
+        if (!slice) continue;
+        std::cout << "Dataset_Sqlite::dxdy_create " << "  " << x << std::endl;
+        const size_t cells =
+            std::min({slice->m_cellIndexY.size(), slice->m_cellFirst.size(), slice->m_cellCount.size()});
+        for (size_t i = 0; stored && i < cells; ++i) {
+            DXDY_Sort_Base::cell_write(work, *slice, i, x, s.SamplesPerTrace, badX, badY);
+            stored = sql.buffer_twoint_write(m_path, table, x, slice->m_cellIndexY[i], work);
+        }
+    }
+    // Problems of single traces and cells: one report each for the whole sort.
+    DXDY_Sort_Base::cell_problems_report(badX, badY, m_path + " " + table);
+    // The file refused a cell (reported there): the rest would fail the same way.
+    if (!stored) VELMORA_REPORT("dxdy_create: the sort is incomplete in " + m_path + " " + table);
+}
+
+}  // namespace Tarnwick

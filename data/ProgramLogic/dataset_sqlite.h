@@ -1,0 +1,98 @@
+#pragma once
+
+#include "data/ProgramLogic/program_connection.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class DXDY_Sort_Base;
+
+// The connection of a merge over one SQLite database file: the trace headers
+// in "Trace" (keyed by "Counter"), the dataset's geometry in "Shot" and
+// "Station", the information record and the coverage under the labels
+// "Information" and "Coverage" of "Buffer", prestack gather blobs by child ID
+// in "ShotGather" and "StationGather", and the DX/DY sorts in "DXDY_INFO",
+// "DXDY_MAPS" and one "DXDY_<sort name>" cell table per sort.
+//
+// No connection is kept: every access is one call of `SqliteShared`. What is
+// needed often (geometry, connection tables, information, coverage) is read
+// once at load; the trace table stays in the file.
+//
+// A dataset whose file does not exist is missing: its load reports it, and
+// every write does nothing after a report, so that a missing file is never
+// silently made into an empty database.
+class Dataset_Sqlite : public Dataset_Base {
+public:
+    Dataset_Sqlite(const std::shared_ptr<Table>& mergeShotTable, const std::shared_ptr<Table>& mergeStationTable,
+                   const std::shared_ptr<DataStore>& connection);
+    ~Dataset_Sqlite() override;
+
+    std::string name() override { return m_name; }
+    std::string storage() override { return m_storage; }
+    std::string path() override { return m_path; }
+    void data_store_save() override;
+    int64_t trace_count() override;
+    bool trace_column_exists(const std::string& name) override;
+    std::vector<std::string> pick_column_names() override;
+    std::vector<std::string> trace_column_names() override;
+    void merge_picks(const std::shared_ptr<StreamBatchPickData_File>& picks) override;
+    void trace_column_update(const std::shared_ptr<Table>& table, const std::string& column) override;
+    void picks_update(const std::shared_ptr<Gather>& gather, const std::string& pickColumn) override;
+    // All pairs of this connection in one transaction.
+    void trace_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool kill) override;
+    void trace_column_fill(const std::string& name, int32_t value) override;
+    void trace_column_copy(const std::string& source, const std::string& target) override;
+    void traces_by_counter_range() override;
+    void trace_table_set_flag() override {}
+    bool trace_table_is_array() override { return true; }
+    void trace_column_add() override;
+    void picks_copy_where() override;
+    bool has_station_gathers() override;
+    bool has_shot_gathers() override;
+    std::shared_ptr<CrudeRayCoverage> coverage() override { return m_coverage; }
+    bool has_coverage() override { return true; }
+    void gather_cache_clear() override {}
+    void threaded_load() override;
+    std::vector<std::string> dxdy_check_map() override;
+    std::shared_ptr<Gather> dxdy_gather(double x, double y, const std::string& sortName) override;
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string& sortName) override;
+    void dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& sortName) override;
+    std::shared_ptr<Gather> gather(int64_t childID, bool toParent, const std::string& kind) override;
+    void gather_by_counters(const std::shared_ptr<Gather>& gather) override;
+    void gather_append_prep(const std::string& kind) override;
+    void gather_append_finish(const std::string& kind) override;
+    void gather_append(int32_t id, const std::string& kind, const std::shared_ptr<Buffer>& gather) override;
+    void pickImport_XY_flush() override;
+
+    // The sort in the cache, read from the file on first use; false when
+    // its tables or records are missing. Locks.
+    bool dxdy_sort_load(const std::string& sortName);
+    // The cell (ix, iy) of an offset vector: the nearest multiple of the bin
+    // size, halves away from zero.
+    static int32_t dxdy_cell(double value, int32_t binSize);
+
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+    std::string m_name;
+    std::string m_storage;
+    std::string m_path;
+    std::vector<std::string> m_path_components;
+    std::map<std::string, std::shared_ptr<DXDY_Sort_Base>> m_dxdy_sorts;
+    bool m_shot_append = false;
+    bool m_station_append = false;
+
+    static constexpr int32_t kDefaultConnectionID = 1000;
+    static constexpr int32_t kNewColumnType = 4;  // REAL DEFAULT -999999
+
+private:
+    // True when the database file exists; else reports that `who` found the
+    // dataset missing and answers false.
+    bool file_present(const char* who);
+};
+
+}  // namespace Tarnwick

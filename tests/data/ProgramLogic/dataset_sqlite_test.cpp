@@ -1,0 +1,290 @@
+#include "data/ProgramLogic/dataset_sqlite.h"
+
+#include "data/Gather/gather.h"
+#include "data/Seismic/deltax_deltay_sort.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Sqlite/sqliteshared.h"
+
+#include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/data/Seismic/dxdy_testing.h"
+#include "tests/data/Sqlite/sqlite_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// A dataset database made through the access layer: shots 10, 11 (merge
+// 1000, 1001), stations 20..22 (merge 2000..2002), six traces (Counter r,
+// shot 10 + r / 3, station 20 + r % 3, Pick_User 100 + r, Pick_B -1 on odd
+// rows, pick2), the shot gathers as blobs, information and coverage.
+class DatasetSqliteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SqliteShared& sql = SqliteShared::instance();
+        auto trace = std::make_shared<Table>("Trace", 6);
+        const int32_t c = trace->column_add("Counter", ColumnType::Int64);
+        const int32_t s = trace->column_add("ShotID", ColumnType::Int32);
+        const int32_t r = trace->column_add("StationID", ColumnType::Int32);
+        const int32_t u = trace->column_add("Pick_User", ColumnType::Double);
+        const int32_t b = trace->column_add("Pick_B", ColumnType::Double);
+        const int32_t p = trace->column_add("pick2", ColumnType::Double);
+        for (int32_t i = 0; i < 6; ++i) {
+            const auto row = static_cast<uint64_t>(i);
+            trace->putInt64(row, c, i);
+            trace->putInt32(row, s, 10 + i / 3);
+            trace->putInt32(row, r, 20 + i % 3);
+            trace->putDouble(row, u, 100.0 + i);
+            trace->putDouble(row, b, i % 2 ? -1.0 : 50.0);
+            trace->putDouble(row, p, 0.0);
+        }
+        ASSERT_TRUE(sql.createTable(m_file, trace, true));
+        ASSERT_TRUE(sql.createTable(m_file, pointTable("Shot", 10, 2), true));
+        ASSERT_TRUE(sql.createTable(m_file, pointTable("Station", 20, 3), true));
+        sql.buffer_table_create(m_file, "ShotGather", SqliteShared::BlobKey::ID);
+        for (int32_t shot = 0; shot < 2; ++shot) {
+            auto blob = std::make_shared<Buffer>(64);
+            sql.gather_table_append(blobGather({3 * shot, 3 * shot + 1, 3 * shot + 2}), blob, "Shot");
+            ASSERT_TRUE(sql.buffer_id_write(m_file, "ShotGather", 10 + shot, blob));
+        }
+        auto info = std::make_shared<DataStore>();
+        info->value_set("Order", "Shot");
+        ASSERT_TRUE(sql.buffer_label_write_datastore(m_file, "Buffer", "Information", info));
+    }
+
+    std::shared_ptr<Dataset_Sqlite> open(const std::string& file)
+    {
+        auto c = std::make_shared<DataStore>();
+        c->value_set("Path", file);
+        c->value_set("ConnectionID", "7");
+        auto d = std::make_shared<Dataset_Sqlite>(pointTable("Shot", 1000, 2), pointTable("Station", 2000, 3), c);
+        d->threaded_load();
+        return d;
+    }
+    std::string path(const char* name) const { return m_dir.path().toStdString() + "/" + name; }
+    Rows rows(const std::string& sql) const { return queryRows(m_file, sql); }
+
+    QTemporaryDir m_dir;
+    const std::string m_file = path("Survey.db");
+};
+
+std::vector<int64_t> headers(const std::shared_ptr<Gather>& g, const char* table, const char* column)
+{
+    std::vector<int64_t> out;
+    const int32_t slot = g->headerIndex(table, column);
+    for (int32_t i = 0; slot >= 0 && i < g->traceCount(); ++i) out.push_back(g->getTrace(i, false)->getHeaderInt64(slot));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DatasetSqliteTest, LoadsAndServesGathersInMergeIDs)
+{
+    auto d = open(m_file);
+    ASSERT_TRUE(d->m_loaded);
+    EXPECT_EQ(d->name(), "Survey.db");
+    EXPECT_EQ(d->m_information->value_get("Order", ""), "Shot");
+    EXPECT_TRUE(d->has_shot_gathers());
+    EXPECT_FALSE(d->has_station_gathers());
+
+    auto g = d->gather(11, true, "Shot");
+    ASSERT_EQ(g->traceCount(), 3);
+    EXPECT_EQ(headers(g, "Trace", "ConnectionID"), (std::vector<int64_t>{7, 7, 7}));
+    EXPECT_EQ(headers(g, "Trace", "ShotID"), (std::vector<int64_t>{1001, 1001, 1001}));
+    EXPECT_EQ(headers(g, "Trace", "StationID"), (std::vector<int64_t>{2000, 2001, 2002}));
+    EXPECT_EQ(headers(g, "Trace", "Pick_User"), (std::vector<int64_t>{103, 104, 105}));  // joined rows
+    EXPECT_EQ(d->gather(11, false, "Shot")->getTrace(0, false)->getHeaderInt64(
+                  g->headerIndex("Trace", "ShotID")), 11);
+    for (const auto& [id, kind] : std::vector<std::pair<int64_t, std::string>>{{12, "Shot"}, {20, "Station"},
+                                                                                 {10, "CMP"}})
+        EXPECT_EQ(d->gather(id, true, kind)->traceCount(), 0) << kind << " " << id;
+
+    // The trace count is asked anew: rows another process adds are counted.
+    SqliteShared::instance().runStatement(m_file, "INSERT INTO Trace (Counter, ShotID, StationID) VALUES (6, 11, 22)");
+    EXPECT_EQ(d->trace_count(), 7);
+}
+
+TEST_F(DatasetSqliteTest, ColumnOperations)
+{
+    auto d = open(m_file);
+    EXPECT_EQ(d->pick_column_names(), (Rows{"Pick_B", "Pick_User"}));  // not pick2
+
+    d->m_traceColumnName = "P1";
+    d->trace_column_add();
+    EXPECT_FALSE(d->trace_column_exists("P1"));
+    d->m_traceColumnName = "P12";
+    d->trace_column_add();
+    EXPECT_EQ(rows("SELECT DISTINCT P12 FROM Trace"), (Rows{"-999999.0"}));
+
+    struct Case {
+        bool sourcePositive, targetNegative;
+        Rows target;  // P12 by Counter after copying Pick_B into it
+    } cases[] = {{false, false, {"50.0", "-1.0", "50.0", "-1.0", "50.0", "-1.0"}},
+                 {true, false, {"50.0", "7.0", "50.0", "7.0", "50.0", "7.0"}},
+                 {false, true, {"50.0", "-1.0", "50.0", "-1.0", "50.0", "-1.0"}},
+                 {true, true, {"50.0", "-3.0", "50.0", "-3.0", "50.0", "-3.0"}}};
+    int32_t fill = 7;
+    for (const auto& c : cases) {
+        d->trace_column_fill("P12", c.targetNegative ? -3 : fill);
+        d->m_copySource = "Pick_B";
+        d->m_copyTarget = "P12";
+        d->m_copyOnlySourcePositive = c.sourcePositive;
+        d->m_copyOnlyTargetNegative = c.targetNegative;
+        d->picks_copy_where();
+        EXPECT_EQ(rows("SELECT P12 FROM Trace ORDER BY Counter"), c.target)
+            << c.sourcePositive << c.targetNegative;
+    }
+    d->trace_column_copy("Pick_User", "P12");
+    EXPECT_EQ(rows("SELECT P12 FROM Trace WHERE Counter = 2"), (Rows{"102.0"}));
+
+    // A column name is a name, never a piece of a statement.
+    const std::string evil = "Pick_X = 0; DROP TABLE Trace; --";
+    d->trace_column_fill(evil, 1);
+    d->trace_column_copy(evil, "P12");
+    d->m_copySource = evil;
+    d->picks_copy_where();
+    EXPECT_EQ(rows("SELECT count(*) FROM Trace"), (Rows{"6"}));
+    EXPECT_EQ(rows("SELECT P12 FROM Trace WHERE Counter = 2"), (Rows{"102.0"}));
+}
+
+TEST_F(DatasetSqliteTest, KillsOnlyTracesOfItsConnection)
+{
+    auto d = open(m_file);  // no "Killed" column yet: added with default 0
+    d->trace_kill({{7, 5}, {8, 4}, {7, 1}}, true);
+    EXPECT_EQ(rows("SELECT Counter FROM Trace WHERE Killed = 1 ORDER BY Counter"), (Rows{"1", "5"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM Trace WHERE Killed = 0"), (Rows{"4"}));
+    d->trace_kill({{7, 5}, {8, 1}}, false);
+    EXPECT_EQ(rows("SELECT Counter FROM Trace WHERE Killed = 1"), (Rows{"1"}));
+}
+
+TEST_F(DatasetSqliteTest, CounterRangesAreInclusiveAndCarryTheConnection)
+{
+    auto d = open(m_file);
+    d->m_traceAllColumns = false;
+    d->m_traceColumns = {"Counter", "Pick_User"};
+    d->TraceTable_StartIndex = 1;
+    d->TraceTable_EndIndex = 4;
+    d->traces_by_counter_range();
+    EXPECT_EQ(d->m_traceTable->row_count(), 4);
+    EXPECT_EQ(d->m_traceTable->column_names(), (Rows{"ConnectionID", "Counter", "Pick_User"}));
+    EXPECT_EQ(d->m_traceTable->getDouble(3, d->m_traceTable->column_index("Pick_User", -1)), 104.0);
+    EXPECT_EQ(d->m_traceTable->getDouble(0, d->m_traceTable->column_index("ConnectionID", -1)), 7.0);
+}
+
+// A missing dataset stays missing: it is reported, reads answer empty, and
+// no write makes an empty database in its place.
+TEST_F(DatasetSqliteTest, AMissingFileIsReportedAndNeverCreated)
+{
+    const std::string missing = path("Gone.db");
+    Reports reports;
+    auto d = open(missing);
+    EXPECT_FALSE(d->m_loaded);
+    EXPECT_TRUE(reports.any("dataset path does not exist"));
+    EXPECT_EQ(d->coverage(), nullptr);
+    EXPECT_EQ(d->trace_count(), 0);
+    EXPECT_EQ(d->gather(10, true, "Shot")->traceCount(), 0);
+    EXPECT_EQ(d->dxdy_gather(0, 0, "any")->traceCount(), 0);
+
+    d->m_information = std::make_shared<DataStore>();
+    d->data_store_save();
+    d->trace_kill({{7, 1}}, true);
+    d->trace_column_fill("Pick_User", 1);
+    d->trace_column_copy("Pick_User", "Pick_B");
+    d->m_traceColumnName = "Pick_New";
+    d->trace_column_add();
+    d->picks_copy_where();
+    d->trace_column_update(std::make_shared<Table>("Trace", 0), "Pick_User");
+    d->gather_append_prep("Shot");
+    d->gather_append(10, "Shot", std::make_shared<Buffer>(10));
+    d->gather_append_finish("Shot");
+    d->dxdy_create(sortOf(path("scratch"), 25, 3000, {sortGather({{0, 10, 20, 0, 0, std::vector<float>(10, 1.0f)}})}),
+                   "S");
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(missing));
+}
+
+TEST_F(DatasetSqliteTest, GatherTablesAreAppendedOnlyWhenNew)
+{
+    auto d = open(m_file);
+    auto blob = std::make_shared<Buffer>(64);
+    SqliteShared::instance().gather_table_append(blobGather({0, 3}), blob, "Station");
+
+    d->gather_append_prep("Shot");  // exists: the appends are dropped
+    d->gather_append(10, "Shot", blob);
+    d->gather_append_finish("Shot");
+    EXPECT_EQ(d->gather(10, false, "Shot")->traceCount(), 3);
+    EXPECT_TRUE(rows("SELECT name FROM sqlite_master WHERE name = 'IDX_ShotGather_ID'").empty());
+
+    d->gather_append_prep("Station");
+    d->gather_append(20, "Station", blob);
+    d->gather_append(20, "Shot", blob);  // the other kind is closed
+    d->gather_append_finish("Station");
+    d->gather_append(21, "Station", blob);  // closed again
+    EXPECT_EQ(rows("SELECT ID FROM StationGather"), (Rows{"20"}));
+    EXPECT_EQ(rows("SELECT name FROM sqlite_master WHERE name = 'IDX_StationGather_ID'"),
+              (Rows{"IDX_StationGather_ID"}));
+    auto g = d->gather(20, true, "Station");
+    EXPECT_EQ(headers(g, "Trace", "ShotID"), (std::vector<int64_t>{1000, 1001}));
+    EXPECT_EQ(headers(g, "Trace", "Pick_User"), (std::vector<int64_t>{100, 103}));
+}
+
+// Bin size 25, shot at the origin: counters 0 and 1 in cell (1, 0), counter
+// 3 in cell (-1, 2); the create runs twice and replaces the first sort whole.
+TEST_F(DatasetSqliteTest, DxdySortsAreStoredListedAndServedByCell)
+{
+    auto d = open(m_file);
+    const std::vector<float> ramp{1, -2, 4, 0, 0, 0, 0, 0, 0, 0};
+    auto traces = sortGather({{0, 10, 20, 12.5, 0.0, ramp}, {1, 10, 21, 30.0, 12.4, ramp},
+                              {3, 11, 20, -12.5, 40.0, ramp}});
+    d->dxdy_create(sortOf(path("scratch1"), 25, 500, {traces}), "Offset_500_BinSize_25");
+    d->dxdy_create(sortOf(path("scratch2"), 25, 500, {traces}), "Offset_500_BinSize_25");
+    EXPECT_EQ(d->dxdy_check_map(), (Rows{"Offset_500_BinSize_25"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM DXDY_INFO"), (Rows{"1"}));
+    EXPECT_EQ(rows("SELECT count(*) FROM DXDY_MAPS"), (Rows{"1"}));
+    EXPECT_EQ(rows("SELECT ID1, ID2 FROM DXDY_Offset_500_BinSize_25 ORDER BY ID1"), (Rows{"-1|2", "1|0"}));
+
+    auto map = d->dxdy_info("Offset_500_BinSize_25");
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->m_fold.at({1, 0}), 2);
+
+    Reports reports;
+    auto g = d->dxdy_gather(20.0, -12.4, "Offset_500_BinSize_25");  // cell (1, 0)
+    ASSERT_EQ(g->traceCount(), 2);
+    EXPECT_EQ(headers(g, "Trace", "Counter"), (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(headers(g, "Trace", "ShotID"), (std::vector<int64_t>{1000, 1000}));
+    EXPECT_EQ(headers(g, "Trace", "StationID"), (std::vector<int64_t>{2000, 2001}));
+    EXPECT_EQ(headers(g, "Trace", "ConnectionID"), (std::vector<int64_t>{7, 7}));
+    EXPECT_EQ(headers(g, "Trace", "Pick_User"), (std::vector<int64_t>{100, 101}));
+    const auto samples = g->getTrace(1, false)->getSamples();
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(samples->get(k), ramp[k], 1e-3) << k;
+
+    EXPECT_EQ(d->dxdy_gather(-12.5, 37.5, "Offset_500_BinSize_25")->traceCount(), 1);  // (-1, 2)
+    EXPECT_EQ(d->dxdy_gather(0.0, 0.0, "Offset_500_BinSize_25")->traceCount(), 0);      // no traces there
+    EXPECT_TRUE(reports.messages().empty());
+    EXPECT_EQ(d->dxdy_gather(0.0, 0.0, "Other")->traceCount(), 0);
+    EXPECT_EQ(d->dxdy_info("Other"), nullptr);
+}
+
+// A dataset whose load failed has no connection tables: its DX/DY cells come
+// back in its own IDs instead of failing.
+TEST_F(DatasetSqliteTest, DxdyGatherWithoutConnectionTablesKeepsItsOwnIDs)
+{
+    auto d = open(m_file);
+    d->dxdy_create(sortOf(path("scratch"), 25, 500, {sortGather({{2, 10, 22, 0, 0, std::vector<float>(10, 1.0f)}})}),
+                   "S");
+    d->ShotConn.reset();
+    d->StationConn.reset();
+    auto g = d->dxdy_gather(0, 0, "S");
+    EXPECT_EQ(headers(g, "Trace", "ShotID"), (std::vector<int64_t>{10}));
+    EXPECT_EQ(headers(g, "Trace", "StationID"), (std::vector<int64_t>{22}));
+}
