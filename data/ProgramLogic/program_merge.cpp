@@ -27,6 +27,7 @@
 #include "data/ProgramLogic/dataset_binary_picks.h"
 #include "data/ProgramLogic/dataset_binary_seismic.h"
 #include "data/ProgramLogic/dataset_cardovane.h"
+#include "data/ProgramLogic/dataset_sqlite.h"
 
 #include <algorithm>
 #include <chrono>
@@ -756,14 +757,11 @@ std::shared_ptr<Dataset_Base> Program_Merge::dataset_create_cardovane(const std:
     return std::make_shared<Dataset_Cardovane>(shots, stations, record);
 }
 
-// The SQLite kind comes with its own class; until then its records make no
-// dataset (and no row in "Connectors").
-
-std::shared_ptr<Dataset_Base> Program_Merge::dataset_create_sqlite(const std::shared_ptr<Table>&,
-                                                                   const std::shared_ptr<Table>&,
-                                                                   const std::shared_ptr<DataStore>&)
+std::shared_ptr<Dataset_Base> Program_Merge::dataset_create_sqlite(const std::shared_ptr<Table>& shots,
+                                                                   const std::shared_ptr<Table>& stations,
+                                                                   const std::shared_ptr<DataStore>& record)
 {
-    return nullptr;
+    return std::make_shared<Dataset_Sqlite>(shots, stations, record);
 }
 
 }  // namespace Tarnwick

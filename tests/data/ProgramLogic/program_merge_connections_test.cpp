@@ -2,6 +2,10 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
+#include "data/ProgramLogic/dataset_binary_picks.h"
+#include "data/ProgramLogic/dataset_binary_seismic.h"
+#include "data/ProgramLogic/dataset_cardovane.h"
+#include "data/ProgramLogic/dataset_sqlite.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -204,4 +208,22 @@ TEST_F(MergeConnectionsTest, UnknownIDsKillsColumnsAndHistory)
     batch->add(9999, 0, 55.0f);
     merge->trace_modifications_apply(batch);
     EXPECT_TRUE(batch->m_entries.empty()) << "also the entry no connection has";
+}
+
+TEST_F(MergeConnectionsTest, EachDatasetMethodMakesItsOwnKind)
+{
+    // The records of the project and database kinds name nothing loadable
+    // here: the datasets exist (and report their failed loads) all the same.
+    addConnection("DatasetConnections", 1000, Hdr::DatasetMethod_Seismic);
+    addConnection("DatasetConnections", 1001, Hdr::DatasetMethod_KRV);
+    addConnection("DatasetConnections", 1002, Hdr::DatasetMethod_Cardovane);
+    addConnection("DatasetConnections", 1003, Hdr::DatasetMethod_SQLite);
+    testing::internal::CaptureStdout();
+    auto merge = open();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(merge->connection_count(), 4);
+    EXPECT_TRUE(dynamic_cast<Dataset_Binary_Seismic*>(merge->connection(0).get()));
+    EXPECT_TRUE(dynamic_cast<Dataset_Binary_Picks*>(merge->connection(1).get()));
+    EXPECT_TRUE(dynamic_cast<Dataset_Cardovane*>(merge->connection(2).get()));
+    EXPECT_TRUE(dynamic_cast<Dataset_Sqlite*>(merge->connection(3).get()));
 }
