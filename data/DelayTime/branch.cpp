@@ -522,4 +522,19 @@ void Branch::gather_applyDelayTimes(int32_t n, const std::shared_ptr<Gather>& ga
     }
 }
 
+// ============================================================================
+// Branch: copy
+// ============================================================================
+
+std::shared_ptr<Branch> Branch::clone() const
+{
+    auto buffer = std::make_shared<Buffer>(2000);
+    serialize(buffer);
+    buffer->m_position = 0;
+    auto copy = std::make_shared<Branch>(buffer);
+    for (size_t i = 0; i < copy->m_list.size() && i < m_list.size(); ++i)
+        if (m_list[i]) copy->m_list[i]->m_used = m_list[i]->m_used;
+    return copy;
+}
+
 }  // namespace Tarnwick

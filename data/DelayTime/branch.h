@@ -141,6 +141,9 @@ public:
     // Distance scale of the weights, 100 .. 100000.
     double m_scalar = 1000.0;
     std::vector<std::shared_ptr<BranchLocation>> m_list;
+
+    // A new, independent set through the record form, used flags copied.
+    std::shared_ptr<Branch> clone() const;
 };
 
 }  // namespace Tarnwick
