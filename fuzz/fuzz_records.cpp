@@ -1,11 +1,12 @@
 // The smaller stored objects, read from their records. The first byte picks
-// the object (byte % 9): 0 Bounds, 1 Line, 2 Polygon, 3 MoveoutTrendData,
+// the object (byte % 10): 0 Bounds, 1 Line, 2 Polygon, 3 MoveoutTrendData,
 // 4 MoveoutTrendData_Location, 5 Branch, 6 BranchLocation, 7 UpholeSurvey,
-// 8 UpholeSurvey_Location; the rest is the record. Every object read is
+// 8 UpholeSurvey_Location, 9 DelayTime_VelocityLimits; the rest is the record. Every object read is
 // written back and must read back the same.
 #include "fuzz/fuzzsupport.h"
 
 #include "data/DelayTime/branch.h"
+#include "data/DelayTime/delaytime_velocitylimits.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
     auto buffer = bufferOf(data + 1, size - 1);
-    switch (data[0] % 9) {
+    switch (data[0] % 10) {
     case 0: readRecord<Bounds>(buffer, "bounds")->expand(5.0); break;
     case 1: readRecord<Line>(buffer, "line"); break;
     case 2: readRecord<Polygon>(buffer, "polygon")->isInside(0.5, 0.5); break;
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (survey->count() > 0) survey->location_get(0)->sample_count();
         break;
     }
-    default: readRecord<UpholeSurvey_Location>(buffer, "uphole location", true); break;
+    case 8: readRecord<UpholeSurvey_Location>(buffer, "uphole location", true); break;
+    default: readRecord<DelayTime_VelocityLimits>(buffer, "velocity limits")->entry_get(3); break;
     }
     return 0;
 }

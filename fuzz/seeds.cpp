@@ -6,6 +6,7 @@
 #include "fuzz/fuzzsupport.h"
 
 #include "data/DelayTime/branch.h"
+#include "data/DelayTime/delaytime_velocitylimits.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/ProgramLogic/ipc_sender.h"
@@ -383,7 +384,7 @@ void records()
 {
     // In the order of the selector: Bounds, Line, Polygon, MoveoutTrendData,
     // MoveoutTrendData_Location, Branch, BranchLocation, UpholeSurvey,
-    // UpholeSurvey_Location.
+    // UpholeSurvey_Location, DelayTime_VelocityLimits.
     auto bounds = std::make_shared<Bounds>();
     bounds->update(1.5);
     bounds->update(-4);
@@ -418,6 +419,9 @@ void records()
     survey.m_locations = {timed, vint};
     put("records", "uphole_survey", 7, [&](const std::shared_ptr<Buffer>& b) { survey.serialize(b); });
     put("records", "uphole_location", 8, [&](const std::shared_ptr<Buffer>& b) { timed->serialize(b); });
+    DelayTime_VelocityLimits limits;
+    limits.entry_get(2)->Apply = true;
+    put("records", "velocity_limits", 9, [&](const std::shared_ptr<Buffer>& b) { limits.serialize(b); });
 }
 
 // ---- messages -----------------------------------------------------------------------------------------

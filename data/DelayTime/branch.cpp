@@ -1,11 +1,19 @@
 #include "data/DelayTime/branch.h"
 
+#include "data/DelayTime/delaytime_strings.h"
+#include "data/Gather/gather.h"
+#include "data/Gather/gather_iterator.h"
+#include "data/Gather/tools_gather.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace Tarnwick {
 
@@ -222,6 +230,311 @@ int32_t Branch::refractor_count() const
         count = n;
     }
     return count;
+}
+
+bool Branch::branchValid(int32_t n) const
+{
+    if (n < 1 || n > kMaxRefractors) return false;
+    return std::any_of(m_list.begin(), m_list.end(),
+                       [n](const std::shared_ptr<BranchLocation>& l) { return flags(l.get(), n); });
+}
+
+bool Branch::branchUsed(int32_t n) const
+{
+    if (n < 1 || n > kMaxRefractors) return false;
+    return std::any_of(m_list.begin(), m_list.end(),
+                       [n](const std::shared_ptr<BranchLocation>& l) { return flags(l.get(), n) && l->m_used; });
+}
+
+double Branch::maxOffset(int32_t n) const
+{
+    double result = 0.0;
+    bool any = false;
+    for (const auto& l : m_list) {
+        if (!flags(l.get(), n)) continue;
+        const double v = l->m_maxOffset->m_data[n];
+        if (!any || v > result) result = v;
+        any = true;
+    }
+    return result;
+}
+
+// ============================================================================
+// Branch: text form
+// ============================================================================
+
+namespace {
+const char* kInverseSquare = "InverseSquare";
+const char* kInverseFourth = "InverseFourth";
+
+double clampScalar(double scalar)
+{
+    return scalar >= 100.0 ? std::min(scalar, 100000.0) : 100.0;
+}
+}  // namespace
+
+bool Branch::csv_write(const std::string& path) const
+{
+    std::vector<std::string> lines;
+    lines.push_back(format_c("%s,%.17g", m_weighting == 0 ? kInverseSquare : kInverseFourth, m_scalar));
+    int32_t number = 1000;
+    for (const auto& l : m_list) {
+        if (!flags(l.get(), 1)) continue;
+        // Every refractor up to 7: the model is reopened from this file and
+        // drops the refractors above the count it finds here.
+        for (int32_t n = 1; n <= kMaxRefractors && flags(l.get(), n); ++n)
+            lines.push_back(format_c("%d, %.17g, %.17g, %d, %.9g, %.9g, %.9g, %.9g", number, l->m_x, l->m_y, n,
+                                     static_cast<double>(l->m_minOffset->m_data[n]),
+                                     static_cast<double>(l->m_maxOffset->m_data[n]),
+                                     static_cast<double>(l->m_velocity->m_data[n]),
+                                     static_cast<double>(l->m_delayTime->m_data[n])));
+        ++number;
+    }
+    return VelmoraFileSystem::instance().text_save(path, lines);
+}
+
+void Branch::csv_read(const std::string& path)
+{
+    std::vector<std::string> lines;
+    VelmoraFileSystem::instance().text_read(path, lines, false);
+    if (lines.empty()) return;
+    m_list.clear();
+    int64_t previous = -999889;
+    std::shared_ptr<BranchLocation> current;
+    for (const std::string& line : lines) {
+        std::vector<std::string> fields;
+        string_split_keep_empty(line, fields);
+        if (fields.size() == 2) {
+            m_weighting = fields[0] == kInverseSquare ? 0 : 1;
+            m_scalar = clampScalar(string_to_double(fields[1], 1000.0, -1e300, 1e300));
+            continue;
+        }
+        if (fields.size() != 8) continue;
+        const int64_t number = strtoll_c(fields[0].c_str());
+        const double x = string_to_double(fields[1], 0.0, -1e300, 1e300);
+        const double y = string_to_double(fields[2], 0.0, -1e300, 1e300);
+        const double n = string_to_double(fields[3], -1.0, -1e9, 1e9);
+        if (number != previous || !current) {
+            current = std::make_shared<BranchLocation>(x, y);
+            m_list.push_back(current);
+            previous = number;
+        }
+        const int64_t index = static_cast<int64_t>(n);
+        if (index < 0 || static_cast<uint64_t>(index) >= current->m_minOffset->length) {
+            VELMORA_REPORT("Bad index");
+            continue;
+        }
+        const auto u = static_cast<uint64_t>(index);
+        current->m_flags->set(index, true);
+        current->m_minOffset->m_data[u] = static_cast<float>(string_to_double(fields[4], 0.0, -1e30, 1e30));
+        current->m_maxOffset->m_data[u] = static_cast<float>(string_to_double(fields[5], 0.0, -1e30, 1e30));
+        current->m_velocity->m_data[u] = static_cast<float>(string_to_double(fields[6], 0.0, -1e30, 1e30));
+        current->m_delayTime->m_data[u] = static_cast<float>(string_to_double(fields[7], 0.0, -1e30, 1e30));
+    }
+}
+
+// ============================================================================
+// Branch: locations
+// ============================================================================
+
+void Branch::prepUseLocation(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
+                             double radius)
+{
+    if (!shots || !stations) {
+        setUseLocation(true);
+        return;
+    }
+    setUseLocation(false);
+    const double r2 = radius * radius;
+    for (const auto& table : {shots, stations}) {
+        const int32_t ce = table->column_add("Easting", ColumnType::Double);
+        const int32_t cn = table->column_add("Northing", ColumnType::Double);
+        const int64_t rows = table->row_count();
+        for (const auto& l : m_list) {
+            if (!l || l->m_used) continue;
+            for (int64_t row = 0; row < rows; ++row) {
+                const double dx = l->m_x - table->getDouble(static_cast<uint64_t>(row), ce);
+                const double dy = l->m_y - table->getDouble(static_cast<uint64_t>(row), cn);
+                if (r2 > dy * dy + dx * dx) {
+                    l->m_used = true;
+                    break;
+                }
+            }
+        }
+    }
+    for (const auto& l : m_list)
+        if (l && !l->m_used)
+            std::cout << " Branch::prepUseLocation location not used" << " loc->X " << l->m_x << " loc->Y " << l->m_y
+                      << std::endl;
+}
+
+void Branch::setUseLocation(bool used)
+{
+    for (const auto& l : m_list)
+        if (l) l->m_used = used;
+}
+
+std::shared_ptr<BranchLocation> Branch::location_at(int32_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_list.size() || !m_list[static_cast<size_t>(index)]) {
+        VELMORA_REPORT("Bad index");
+        return std::make_shared<BranchLocation>(0.0, 0.0);
+    }
+    return m_list[static_cast<size_t>(index)];
+}
+
+namespace {
+double distanceTo(const BranchLocation& l, double x, double y)
+{
+    const double dx = x - l.m_x;
+    const double dy = y - l.m_y;
+    return std::sqrt(dx * dx + 1e-20 + dy * dy);
+}
+}  // namespace
+
+std::shared_ptr<BranchLocation> Branch::location_nearestOrNew(double x, double y, double radius)
+{
+    std::shared_ptr<BranchLocation> nearest;
+    double best = radius;
+    for (const auto& l : m_list) {
+        if (!l) continue;
+        const double d = distanceTo(*l, x, y);
+        if (d < best) {
+            best = d;
+            nearest = l;
+        }
+    }
+    if (nearest) return nearest;
+    auto made = std::make_shared<BranchLocation>(x, y);
+    for (int32_t n = 1; n <= kMaxRefractors; ++n) {
+        if (!interpolate(n, x, y)) continue;
+        const auto u = static_cast<uint64_t>(n);
+        made->m_flags->set(n, true);
+        made->m_minOffset->m_data[u] = static_cast<float>(m_minOffset);
+        made->m_maxOffset->m_data[u] = static_cast<float>(m_maxOffset);
+        made->m_velocity->m_data[u] = static_cast<float>(m_velocity);
+        made->m_delayTime->m_data[u] = static_cast<float>(m_delayTime);
+    }
+    m_list.push_back(made);
+    return made;
+}
+
+void Branch::location_deleteNearest(double x, double y)
+{
+    if (m_list.empty()) return;
+    size_t nearest = m_list.size();
+    double best = 1e30;
+    for (size_t i = 0; i < m_list.size(); ++i) {
+        if (!m_list[i]) continue;
+        const double d = distanceTo(*m_list[i], x, y);
+        if (d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    if (nearest < m_list.size()) m_list.erase(m_list.begin() + static_cast<std::ptrdiff_t>(nearest));
+}
+
+void Branch::removeEmptyLocations()
+{
+    m_list.erase(std::remove_if(m_list.begin(), m_list.end(),
+                                [](const std::shared_ptr<BranchLocation>& l) {
+                                    for (int32_t n = 1; n <= kMaxRefractors; ++n)
+                                        if (l && l->m_flags && l->m_flags->get(n)) return false;
+                                    return true;
+                                }),
+                 m_list.end());
+}
+
+// ============================================================================
+// Branch: tables and gathers
+// ============================================================================
+
+void Branch::copy_to_table(const std::shared_ptr<Table>& table)
+{
+    const int32_t count = refractor_count();
+    if (count <= 0 || !table) return;
+    const DT_Strings& names = DT_Strings::instance();
+    const int32_t ce = table->column_add("Easting", ColumnType::Double);
+    const int32_t cn = table->column_add("Northing", ColumnType::Double);
+    for (int32_t i = 1; i <= count; ++i) {
+        const int32_t cd = table->column_add(names.name(DT_Strings::kDelayTime, i), ColumnType::Double);
+        const int32_t cv = table->column_add(names.name(DT_Strings::kVelocity, i), ColumnType::Double);
+        for (int64_t row = 0; row < table->row_count(); ++row) {
+            const auto r = static_cast<uint64_t>(row);
+            interpolate(i, table->getDouble(r, ce), table->getDouble(r, cn));
+            table->putDouble(r, cd, m_delayTime);
+            table->putDouble(r, cv, m_velocity);
+        }
+    }
+    for (int32_t i = count + 1; i <= 5; ++i)
+        for (int32_t key : {DT_Strings::kDelayTime, DT_Strings::kVelocity, DT_Strings::kError, DT_Strings::kElevation})
+            table->column_drop(names.name(key, i));
+}
+
+void Branch::gather_assign(const std::shared_ptr<Gather>& gather)
+{
+    if (!gather) return;
+    Tools_Gather::set_header_value_int(gather, "Trace", "Branch", 0);
+    const int32_t slot = gather->headerIndex("Trace", "Branch");
+    Gather_Iterator it(gather);
+    while (it.next()) {
+        if (it.m_killed) continue;
+        it.m_trace->setHeaderInt(slot, branch_find(it.m_midpointEasting, it.m_midpointNorthing, it.m_offset));
+    }
+}
+
+void Branch::gather_applyDelayTimes(int32_t n, const std::shared_ptr<Gather>& gather)
+{
+    if (!gather || !branchValid(n)) return;
+    const int32_t se = gather->headerIndex("Shot", "Easting");
+    const int32_t sn = gather->headerIndex("Shot", "Northing");
+    const int32_t re = gather->headerIndex("Station", "Easting");
+    const int32_t rn = gather->headerIndex("Station", "Northing");
+    const int32_t count = gather->traceCount();
+    const auto position = [&](Trace& t, int32_t ce, int32_t cn, double& x, double& y) {
+        x = ce < 0 ? -9999.0 : t.getHeader(ce);
+        y = cn < 0 ? -9999.0 : t.getHeader(cn);
+    };
+    double shotSum = 0.0, shotCount = 1e-10, stationSum = 0.0, stationCount = 1e-10;
+    for (int32_t i = 0; i < count; ++i) {
+        auto t = gather->getTrace(i, false);
+        double x, y;
+        position(*t, se, sn, x, y);
+        if (interpolate(n, x, y)) {
+            shotSum += m_delayTime;
+            shotCount += 1.0;
+        }
+        position(*t, re, rn, x, y);
+        if (interpolate(n, x, y)) {
+            stationSum += m_delayTime;
+            stationCount += 1.0;
+        }
+    }
+    if (shotCount < 1.5 || stationCount < 1.5) return;
+    for (int32_t i = 0; i < count; ++i) {
+        auto t = gather->getTrace(i, false);
+        double x, y;
+        position(*t, se, sn, x, y);
+        if (interpolate(n, x, y)) t->m_timeShift += static_cast<float>(-(m_delayTime - shotSum / shotCount));
+        position(*t, re, rn, x, y);
+        if (interpolate(n, x, y)) t->m_timeShift += static_cast<float>(-(m_delayTime - stationSum / stationCount));
+    }
+}
+
+// ============================================================================
+// Branch: copy
+// ============================================================================
+
+std::shared_ptr<Branch> Branch::clone() const
+{
+    auto buffer = std::make_shared<Buffer>(2000);
+    serialize(buffer);
+    buffer->m_position = 0;
+    auto copy = std::make_shared<Branch>(buffer);
+    for (size_t i = 0; i < copy->m_list.size() && i < m_list.size(); ++i)
+        if (m_list[i]) copy->m_list[i]->m_used = m_list[i]->m_used;
+    return copy;
 }
 
 }  // namespace Tarnwick

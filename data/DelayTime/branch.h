@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tarnwick {
@@ -9,6 +10,8 @@ namespace Tarnwick {
 class Array_Bool_1D;
 class Array_Float_1D;
 class Buffer;
+class Gather;
+class Table;
 
 // One user-defined branch location of a delay-time model: per refractor n
 // (index n, 1 .. 7) whether the location defines a window and the window's
@@ -71,6 +74,55 @@ public:
     // The largest n (0 .. 7) such that each of the refractors 1 .. n is
     // flagged by some location, used or not.
     int32_t refractor_count() const;
+    // n is 1 .. 7 and some location flags n (used or not) / some used one.
+    bool branchValid(int32_t n) const;
+    bool branchUsed(int32_t n) const;
+    // The largest maximum offset of refractor n among the locations that
+    // flag it; 0 when none does.
+    double maxOffset(int32_t n) const;
+
+    // ---- text form ("Branch.csv") ----------------------------------------------
+    // First line the weighting word and the scalar, then one line per location
+    // and refractor: number (1000, 1001, ...), X, Y, refractor, minimum and
+    // maximum offset, velocity, delay time. Only locations that flag
+    // refractor 1 are written, each with its refractors 1, 2, ... up to the
+    // first one it does not flag. Doubles are written with 17 and floats with
+    // 9 significant digits, so that what is read back is what was written.
+    // False when the file cannot be written.
+    bool csv_write(const std::string& path) const;
+    // A missing file, or one without a non-empty line, leaves the set as it
+    // was; otherwise the locations are replaced by those of the file.
+    void csv_read(const std::string& path);
+
+    // ---- locations ----------------------------------------------------------------
+    // Without either table every location is used; otherwise a location is
+    // used when some row of either table (killed ones too) lies strictly
+    // closer than the radius.
+    void prepUseLocation(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations, double radius);
+    void setUseLocation(bool used);
+    // An index outside the list is reported ("Bad index") and gives a new
+    // location at (0, 0) that is not in the list.
+    std::shared_ptr<BranchLocation> location_at(int32_t index) const;
+    // The nearest location closer than the radius, or a new one at (x, y),
+    // appended, holding the windows interpolated there.
+    std::shared_ptr<BranchLocation> location_nearestOrNew(double x, double y, double radius);
+    void location_deleteNearest(double x, double y);
+    // Removes every location that flags none of the refractors 1 .. 7.
+    void removeEmptyLocations();
+
+    // ---- tables and gathers ---------------------------------------------------------
+    // Start delay times and velocities of refractors 1 .. refractor_count()
+    // into the DelayTime_n and Velocity_n columns, interpolated at each row's
+    // position; the columns of the refractors above the count (up to 5) are
+    // dropped.
+    void copy_to_table(const std::shared_ptr<Table>& table);
+    // The int32 header ("Trace", "Branch") of every trace: the refractor of
+    // its offset at its midpoint, 0 for killed traces.
+    void gather_assign(const std::shared_ptr<Gather>& gather);
+    // Shifts each trace by minus the departure of the interpolated delay
+    // times of refractor n at its shot and station from their gather means
+    // (only with at least two contributions at each end).
+    void gather_applyDelayTimes(int32_t n, const std::shared_ptr<Gather>& gather);
 
     static constexpr int32_t kMaxRefractors = 7;
 
@@ -89,6 +141,9 @@ public:
     // Distance scale of the weights, 100 .. 100000.
     double m_scalar = 1000.0;
     std::vector<std::shared_ptr<BranchLocation>> m_list;
+
+    // A new, independent set through the record form, used flags copied.
+    std::shared_ptr<Branch> clone() const;
 };
 
 }  // namespace Tarnwick

@@ -9,7 +9,6 @@ namespace Tarnwick {
 
 namespace {
 const char* kSource = "data/DelayTime/delaytime_strings";
-constexpr int32_t kLastKey = 22;
 }  // namespace
 
 const DT_Strings& DT_Strings::instance()

@@ -21,8 +21,18 @@ public:
     // "BadColumn".
     std::string name(int32_t key, int32_t number) const;
 
+    // Keys of the quantities.
     static constexpr int32_t kDelayTime = 0;
     static constexpr int32_t kVelocity = 1;
+    static constexpr int32_t kAnisotropyPercent = 2;
+    static constexpr int32_t kAnisotropyAzimuth = 3;
+    static constexpr int32_t kElevation = 4;
+    static constexpr int32_t kError = 5;
+    static constexpr int32_t kMinOffset = 18;
+    static constexpr int32_t kMaxOffset = 19;
+    static constexpr int32_t kEpsilon = 21;
+    static constexpr int32_t kDelta = 22;
+    static constexpr int32_t kLastKey = 22;
     static constexpr int32_t kMaxNumber = 7;
 
     std::map<int32_t, std::string> m_words;

@@ -99,3 +99,257 @@ TEST(Branch, LocationWithoutValuesForARefractorDefinesNoWindowForIt)
     EXPECT_EQ(b.branch_find(0, 0, 200), 0);
     EXPECT_TRUE(reports.messages().empty());
 }
+
+// ---------------------------------------------------------------------------
+// Text form, locations, tables and gathers
+// ---------------------------------------------------------------------------
+
+#include "data/Gather/gather.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path);
+    out << text;
+}
+
+void setValues(BranchLocation& l, int32_t n, float velocity, float delayTime)
+{
+    l.m_velocity->set(static_cast<uint64_t>(n), velocity);
+    l.m_delayTime->set(static_cast<uint64_t>(n), delayTime);
+}
+
+}  // namespace
+
+TEST(BranchCsv, WritesTheKnownTextAndLeavesOutLocationsWithoutRefractorOne)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/Branch.csv";
+    Branch b;
+    auto a = location(10, 20, {{1, 0, 100}, {2, 100, 250.5f}, {4, 400, 900}});
+    setValues(*a, 1, 800, 5);
+    setValues(*a, 2, 2000, 12.25f);
+    b.m_list.push_back(a);
+    b.m_list.push_back(location(5, 5, {{2, 1, 2}}));  // no refractor 1: not written
+    b.m_list.push_back(location(30, 40, {{1, 0, 50}}));
+    ASSERT_TRUE(b.csv_write(path));
+    EXPECT_EQ(readText(path),
+              "InverseFourth,1000\n"
+              "1000, 10, 20, 1, 0, 100, 800, 5\n"
+              "1000, 10, 20, 2, 100, 250.5, 2000, 12.25\n"
+              "1001, 30, 40, 1, 0, 50, 0, 0\n");
+}
+
+TEST(BranchCsv, RoundTripKeepsSevenDigitCoordinatesAndRefractorsAboveFive)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/Branch.csv";
+    Branch b;
+    b.m_weighting = 0;
+    b.m_scalar = 2500.125;
+    auto l = location(1234567.891, 7654321.123, {{1, 0, 100}, {2, 100, 200}, {3, 200, 300}, {4, 300, 400},
+                                                 {5, 400, 500}, {6, 500, 600}, {7, 600, 712.3456f}});
+    setValues(*l, 7, 4321.987f, 33.3333f);
+    b.m_list.push_back(l);
+    b.m_list.push_back(location(1234000.5, 7654000.25, {{1, 0, 99.5f}}));
+    ASSERT_TRUE(b.csv_write(path));
+
+    Branch r;
+    r.csv_read(path);
+    EXPECT_EQ(r.m_weighting, 0);
+    EXPECT_EQ(r.m_scalar, 2500.125);
+    ASSERT_EQ(r.m_list.size(), 2u);
+    EXPECT_EQ(r.refractor_count(), 7);
+    for (size_t i = 0; i < 2; ++i) {
+        const BranchLocation& w = *b.m_list[i];
+        const BranchLocation& g = *r.m_list[i];
+        EXPECT_EQ(g.m_x, w.m_x);
+        EXPECT_EQ(g.m_y, w.m_y);
+        for (int32_t n = 1; n <= 7; ++n) {
+            EXPECT_EQ(g.m_flags->get(n), w.m_flags->get(n)) << n;
+            EXPECT_EQ(g.m_maxOffset->get(n), w.m_maxOffset->get(n)) << n;
+            EXPECT_EQ(g.m_velocity->get(n), w.m_velocity->get(n)) << n;
+            EXPECT_EQ(g.m_delayTime->get(n), w.m_delayTime->get(n)) << n;
+        }
+    }
+}
+
+TEST(BranchCsv, ReaderClampsAndSkipsWhatItCannotHold)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/Branch.csv";
+    struct Case {
+        const char* text;
+        int32_t weighting;
+        double scalar;
+        size_t locations;
+        bool badIndex;
+    };
+    const Case cases[] = {
+        {"InverseSquare,50\n1000, 0, 0, 1, 0, 10, 1, 1\n", 0, 100, 1, false},
+        {"Something,200000\n1000, 0, 0, 1, 0, 10, 1, 1\n1001, 5, 5, 1, 0, 10, 1, 1\n", 1, 100000, 2, false},
+        // Refractor 9 lies outside the value arrays; lines of other lengths
+        // are ignored.
+        {"InverseFourth,1000\n1000, 0, 0, 9, 0, 10, 1, 1\n1, 2, 3\n\n", 1, 1000, 1, true},
+    };
+    for (const Case& c : cases) {
+        writeText(path, c.text);
+        Reports reports;
+        Branch b;
+        b.m_list.push_back(location(1, 1, {{1, 0, 1}}));
+        b.csv_read(path);
+        EXPECT_EQ(b.m_weighting, c.weighting) << c.text;
+        EXPECT_EQ(b.m_scalar, c.scalar) << c.text;
+        EXPECT_EQ(b.m_list.size(), c.locations) << c.text;
+        EXPECT_EQ(reports.any("Bad index"), c.badIndex) << c.text;
+    }
+    // A missing or blank file leaves the set as it was.
+    for (const char* text : {"", "\n\n"}) {
+        writeText(path, text);
+        Branch b;
+        b.m_list.push_back(location(1, 1, {{1, 0, 1}}));
+        b.m_scalar = 300;
+        b.csv_read(path);
+        b.csv_read(path + ".missing");
+        EXPECT_EQ(b.m_list.size(), 1u);
+        EXPECT_EQ(b.m_scalar, 300);
+    }
+}
+
+TEST(BranchLocations, UseFlagsNearestAndRemoval)
+{
+    auto shots = std::make_shared<Table>("Shot", 1);
+    auto stations = std::make_shared<Table>("Station", 1);
+    shots->putDouble(0, shots->column_add("Easting", ColumnType::Double), 100);
+    shots->putDouble(0, shots->column_add("Northing", ColumnType::Double), 0);
+    stations->putDouble(0, stations->column_add("Easting", ColumnType::Double), 0);
+    stations->putDouble(0, stations->column_add("Northing", ColumnType::Double), 500);
+    Branch b;
+    b.m_list.push_back(location(0, 0, {{1, 0, 100}}));      // shot at exactly 100: not used
+    b.m_list.push_back(location(0, 450, {{1, 0, 300}}));    // station 50 away: used
+    testing::internal::CaptureStdout();
+    b.prepUseLocation(shots, stations, 100);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Branch::prepUseLocation location not used"),
+              std::string::npos);
+    EXPECT_FALSE(b.m_list[0]->m_used);
+    EXPECT_TRUE(b.m_list[1]->m_used);
+    EXPECT_TRUE(b.branchValid(1));
+    EXPECT_TRUE(b.branchUsed(1));
+    EXPECT_FALSE(b.branchValid(0));
+    EXPECT_EQ(b.maxOffset(1), 300);
+    EXPECT_EQ(b.maxOffset(2), 0);
+    b.prepUseLocation(nullptr, stations, 1);
+    EXPECT_TRUE(b.m_list[0]->m_used);
+
+    // Within the radius the nearest location comes back; beyond it a new one
+    // holds the interpolated window.
+    EXPECT_EQ(b.location_nearestOrNew(0, 440, 20), b.m_list[1]);
+    auto made = b.location_nearestOrNew(0, 225, 20);
+    ASSERT_EQ(b.m_list.size(), 3u);
+    EXPECT_EQ(made, b.m_list[2]);
+    EXPECT_TRUE(made->m_flags->get(1));
+    EXPECT_NEAR(made->m_maxOffset->get(1), 200, 1e-3);
+
+    Reports reports;
+    EXPECT_EQ(b.location_at(3)->m_x, 0);
+    EXPECT_TRUE(reports.any("Bad index"));
+    EXPECT_EQ(b.m_list.size(), 3u);
+
+    // Ties go to the first location.
+    b.location_deleteNearest(0, 112.5);
+    ASSERT_EQ(b.m_list.size(), 2u);
+    EXPECT_EQ(b.m_list[0]->m_y, 450);
+    EXPECT_EQ(b.m_list[1]->m_y, 225);
+
+    // Two empty locations in a row both go.
+    b.m_list.insert(b.m_list.begin(), {location(7, 7, {}), location(8, 8, {})});
+    b.m_list.push_back(location(9, 9, {{7, 0, 1}}));
+    b.removeEmptyLocations();
+    ASSERT_EQ(b.m_list.size(), 3u);
+    EXPECT_EQ(b.m_list[2]->m_x, 9);
+}
+
+TEST(BranchTables, StartValuesIntoTableColumns)
+{
+    auto table = std::make_shared<Table>("Station", 2);
+    const int32_t ce = table->column_add("Easting", ColumnType::Double);
+    table->putDouble(1, ce, 1e6);
+    for (const char* name : {"DelayTime_3", "Velocity_3", "Error_3", "Elevation_3", "Velocity_6"})
+        table->column_add(name, ColumnType::Double);
+    Branch b;
+    auto l = location(0, 0, {{1, 0, 100}, {2, 100, 200}});
+    setValues(*l, 1, 1500, 4);
+    setValues(*l, 2, 2500, 9);
+    b.m_list.push_back(l);
+    b.copy_to_table(table);
+    for (uint64_t row = 0; row < 2; ++row) {
+        EXPECT_NEAR(table->getDouble(row, table->column_index("Velocity_2", -1)), 2500, 1e-3);
+        EXPECT_NEAR(table->getDouble(row, table->column_index("DelayTime_1", -1)), 4, 1e-6);
+    }
+    for (const char* name : {"DelayTime_3", "Velocity_3", "Error_3", "Elevation_3"})
+        EXPECT_FALSE(table->column_exists(name)) << name;
+    EXPECT_TRUE(table->column_exists("Velocity_6"));
+}
+
+TEST(BranchGathers, AssignsRefractorsAndShiftsByDelayTimeSpread)
+{
+    auto g = std::make_shared<Gather>();
+    const int32_t se = g->headerIndexAdd("Shot", "Easting", 6);
+    const int32_t re = g->headerIndexAdd("Station", "Easting", 6);
+    const int32_t sn = g->headerIndexAdd("Shot", "Northing", 6);
+    const int32_t rn = g->headerIndexAdd("Station", "Northing", 6);
+    const int32_t killed = g->headerIndexAdd("Trace", "Killed", 1);
+    const double stations[] = {50, 250, 2000, 150};
+    for (int32_t i = 0; i < 4; ++i) {
+        auto t = g->getTrace(i, true);
+        t->setHeader(se, 0);
+        t->setHeader(re, stations[i]);
+        t->setHeader(sn, 0);
+        t->setHeader(rn, 0);
+        t->setHeader(killed, i == 3 ? 1 : 0);
+    }
+    Branch b;
+    b.m_list.push_back(location(0, 0, {{1, 0, 100}, {2, 100, 500}}));
+    b.gather_assign(g);
+    const int32_t slot = g->headerIndex("Trace", "Branch");
+    ASSERT_GE(slot, 0);
+    const int32_t expected[] = {1, 2, 0, 0};
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(g->getTrace(i, false)->getHeaderInt(slot), expected[i]) << i;
+
+    // Delay times 10 at x = 0 and 30 at x = 1000 (a location each): the shot
+    // end is the same everywhere, so only the station ends move.
+    Branch d;
+    auto l0 = location(0, 0, {{1, 0, 100}});
+    auto l1 = location(1000, 0, {{1, 0, 100}});
+    setValues(*l0, 1, 1000, 10);
+    setValues(*l1, 1, 1000, 30);
+    d.m_list = {l0, l1};
+    std::vector<double> delay;
+    for (double x : stations) {
+        d.interpolate(1, x, 0);
+        delay.push_back(d.m_delayTime);
+    }
+    const double mean = (delay[0] + delay[1] + delay[2] + delay[3]) / 4;
+    d.gather_applyDelayTimes(1, g);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(g->getTrace(i, false)->m_timeShift, -(delay[i] - mean), 1e-4) << i;
+    // No window for refractor 2: nothing moves.
+    d.gather_applyDelayTimes(2, g);
+    EXPECT_NEAR(g->getTrace(0, false)->m_timeShift, -(delay[0] - mean), 1e-4);
+}

@@ -1,0 +1,302 @@
+#include "data/DelayTime/model_dt.h"
+
+#include "data/DelayTime/branch.h"
+#include "data/DelayTime/delaytime_grid.h"
+#include "data/DelayTime/delaytime_strings.h"
+#include "data/DelayTime/delaytime_vti.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr int32_t kMaxRefractors = 7;
+
+std::shared_ptr<Table> tableCopy(const std::shared_ptr<Table>& table)
+{
+    if (!table) return nullptr;
+    auto buffer = std::make_shared<Buffer>(1000000);
+    table->serialize(buffer);
+    buffer->m_position = 0;
+    return std::make_shared<Table>(buffer);
+}
+
+}  // namespace
+
+void Model_DT::initialMembers()
+{
+    m_kind = kKind;
+    m_columnIndices.assign(100, -1);
+    m_epsilon.assign(kMaxRefractors + 1, 0.0);
+    m_delta.assign(kMaxRefractors + 1, 0.0);
+    m_tempThickness.assign(kMaxRefractors + 1, 0.0);
+    m_vtiLayers = std::make_shared<DelayTime_VTI>();
+}
+
+Model_DT::Model_DT(const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
+                   const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid)
+    : Model_Base(folder, name, mergeShots, mergeStations, grid)
+{
+    initialMembers();
+    m_branch = std::make_shared<Branch>();
+    m_description->branch_set("Branch", m_branch);
+    Model_Base::save();
+}
+
+Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
+                   const std::shared_ptr<Table>& mergeStations)
+    : Model_Base(folder, mergeShots, mergeStations)
+{
+    initialMembers();
+    m_branch = std::make_shared<Branch>();
+    if (!m_folderExists) return;
+    m_branch->csv_read(path_branchCsv());
+    if (!m_branch->m_list.empty()) refractors_trim();
+}
+
+Model_DT::Model_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
+                   const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Branch>& branch)
+    : Model_Base("", "Temporary", shots, stations, grid)
+{
+    initialMembers();
+    m_branch = branch ? branch : std::make_shared<Branch>();
+    m_description->branch_set("Branch", m_branch);
+}
+
+Model_DT::~Model_DT() = default;
+
+// Sections and profiles of this model kind are computed elsewhere.
+bool Model_DT::vertical_profile(const std::string&, double, double, double, double&,
+                                const std::shared_ptr<Array_Double_1D>&)
+{
+    return false;
+}
+
+bool Model_DT::vertical_cross_section_depth(double, double, double, double, double, double,
+                                            const std::shared_ptr<Array_Float_2D>&,
+                                            const std::shared_ptr<Array_Float_1D>&,
+                                            const std::shared_ptr<Array_Bool_1D>&)
+{
+    return false;
+}
+
+bool Model_DT::vertical_cross_section_elevation(double, double, double, double, double, double, double,
+                                                const std::shared_ptr<Array_Float_2D>&,
+                                                const std::shared_ptr<Array_Bool_2D>&,
+                                                const std::shared_ptr<Array_Float_1D>&,
+                                                const std::shared_ptr<Array_Bool_1D>&,
+                                                const std::shared_ptr<Array_Double_1D>&)
+{
+    return false;
+}
+
+int64_t Model_DT::memory_size() const { return memory_base(); }
+
+// ============================================================================
+// Branch set and persistence
+// ============================================================================
+
+void Model_DT::branch_set(const std::shared_ptr<Branch>& branch)
+{
+    if (branch && !branch->m_list.empty()) {
+        m_branch = branch;
+        std::cout << "Model_DT::branch_set m_branch " << m_branch->m_list.size() << std::endl;
+    }
+    branch_save();
+}
+
+void Model_DT::branch_save()
+{
+    if (!m_folderExists) return;
+    m_branch->csv_write(path_branchCsv());
+    m_description->branch_set("Branch", m_branch);
+    VelmoraFileSystem::instance().dataStore_save(path_description(), m_description);
+}
+
+void Model_DT::save()
+{
+    m_description->branch_set("Branch", m_branch);
+    Model_Base::save();
+    branch_save();
+}
+
+std::shared_ptr<Model_DT> Model_DT::clone()
+{
+    auto gridBuffer = std::make_shared<Buffer>(100000);
+    m_grid->serialize(gridBuffer);
+    gridBuffer->m_position = 0;
+    auto grid = std::make_shared<ModelGrid>(gridBuffer);
+    auto copy = std::make_shared<Model_DT>(tableCopy(m_shotTable), tableCopy(m_stationTable), grid,
+                                           m_branch->clone());
+    return copy;
+}
+
+// ============================================================================
+// Refractors
+// ============================================================================
+
+int32_t Model_DT::refractor_count()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_shotTable || !m_stationTable) return 0;
+    const DT_Strings& names = DT_Strings::instance();
+    const auto both = [&](const std::string& name) {
+        return m_shotTable->column_exists(name) && m_stationTable->column_exists(name);
+    };
+    if (!both(names.name(DT_Strings::kVelocity, 0))) return 0;
+    int32_t count = 0;
+    for (int32_t n = 1; n <= kMaxRefractors; ++n) {
+        if (!both(names.name(DT_Strings::kElevation, n)) || !both(names.name(DT_Strings::kVelocity, n))) break;
+        count = n;
+    }
+    return count;
+}
+
+bool Model_DT::refractor_remove(int32_t n)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const DT_Strings& names = DT_Strings::instance();
+    for (int32_t key = 0; key <= DT_Strings::kLastKey; ++key) grid_remove(names.name(key, n));
+    for (const char* prefix : {"GridAnalysis_Error_", "GridAnalysis_SumW_", "GridAnalysis_VelUpdateRatio_"})
+        grid_remove(prefix + std::to_string(n));
+    bool dropped = false;
+    const std::pair<std::shared_ptr<Table>, std::shared_ptr<TableFileManager>> stores[] = {
+        {m_shotTable, m_shotStore}, {m_stationTable, m_stationStore}};
+    for (int32_t key = 0; key <= DT_Strings::kLastKey; ++key) {
+        const std::string name = names.name(key, n);
+        for (const auto& [table, store] : stores) {
+            if (!table || !table->column_exists(name)) continue;
+            table->column_drop(name);
+            if (store) store->column_remove(name, true);
+            dropped = true;
+        }
+    }
+    return dropped;
+}
+
+void Model_DT::refractors_trim()
+{
+    const size_t gridsBefore = m_grids.size();
+    for (int32_t n = m_branch->refractor_count() + 1; n <= kMaxRefractors; ++n) refractor_remove(n);
+    if (m_grids.size() != gridsBefore) grids_save();
+}
+
+void Model_DT::branch_toGrids()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    refractors_trim();
+    const DT_Strings& names = DT_Strings::instance();
+    const int32_t count = m_branch->refractor_count();
+    for (int32_t n = 1; n <= count; ++n) {
+        auto delay = grid_get(names.name(DT_Strings::kDelayTime, n));
+        auto velocity = grid_get(names.name(DT_Strings::kVelocity, n));
+        auto minOffset = grid_get(names.name(DT_Strings::kMinOffset, n));
+        auto maxOffset = grid_get(names.name(DT_Strings::kMaxOffset, n));
+        for (int32_t i = 0; i < m_grid->nodeCountX(); ++i)
+            for (int32_t j = 0; j < m_grid->nodeCountY(); ++j) {
+                m_branch->interpolate(n, m_grid->nodeX(i, j), m_grid->nodeY(i, j));
+                delay->set(i, j, static_cast<float>(m_branch->m_delayTime));
+                velocity->set(i, j, static_cast<float>(m_branch->m_velocity));
+                minOffset->set(i, j, static_cast<float>(m_branch->m_minOffset));
+                maxOffset->set(i, j, static_cast<float>(m_branch->m_maxOffset));
+            }
+    }
+    grids_save();
+}
+
+// ============================================================================
+// Analysis switches
+// ============================================================================
+
+bool Model_DT::useGrid()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_description && m_description->value_get_bool("Analysis_UseGrid", false);
+}
+
+bool Model_DT::useAnisotropy()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return useGrid() && m_description->value_get_bool("Analysis_Anisotropy", false);
+}
+
+std::shared_ptr<DataStore> Model_DT::analysisOptions()
+{
+    if (!m_description) m_description = std::make_shared<DataStore>();
+    return m_description->tree_get("Analysis");
+}
+
+int32_t Model_DT::maxAnalysisBranch()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto analysis = analysisOptions();
+    if (analysis->value_exists("DTA_MaxAnalysisBranch")) return analysis->value_get_int("DTA_MaxAnalysisBranch", 0);
+    if (!m_shotTable) return 0;
+    const DT_Strings& names = DT_Strings::instance();
+    for (int32_t n : {2, 1})
+        if (m_shotTable->column_exists(names.name(DT_Strings::kDelayTime, n)) &&
+            m_shotTable->column_exists(names.name(DT_Strings::kVelocity, n)))
+            return n;
+    return 0;
+}
+
+// ============================================================================
+// Delay-time grid
+// ============================================================================
+
+std::shared_ptr<DelayTime_Grid> Model_DT::delayTimeGrid()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_delayTimeGrid) return m_delayTimeGrid;
+    auto header = std::make_shared<Buffer>(100);
+    m_grid->serialize_header(header);
+    header->m_position = 0;
+    auto definition = std::make_shared<ModelGrid>(header);
+    m_delayTimeGrid = std::make_shared<DelayTime_Grid>(definition, m_shotTable, m_stationTable, maxAnalysisBranch());
+    delayTimeGrid_fill();
+    return m_delayTimeGrid;
+}
+
+void Model_DT::delayTimeGrid_fill()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_delayTimeGrid) return;
+    m_delayTimeGrid->grids_clear();
+    const DT_Strings& names = DT_Strings::instance();
+    const std::pair<int32_t, const char*> copies[] = {{DT_Strings::kVelocity, "Velocity"},
+                                                      {DT_Strings::kAnisotropyAzimuth, "Azimuth"},
+                                                      {DT_Strings::kAnisotropyPercent, "Magnitude"}};
+    for (int32_t n = 1; n <= m_delayTimeGrid->m_refractorCount; ++n)
+        for (const auto& [key, target] : copies) {
+            const std::string name = names.name(key, n);
+            if (grid_exists(name)) m_delayTimeGrid->grid_set(n, target, grid_get(name)->clone());
+        }
+}
+
+void Model_DT::tables_copyBranchColumns(int32_t n, const std::shared_ptr<Table>& shots,
+                                        const std::shared_ptr<Table>& stations)
+{
+    const DT_Strings& names = DT_Strings::instance();
+    const std::pair<std::shared_ptr<Table>, std::shared_ptr<Table>> pairs[] = {{m_shotTable, shots},
+                                                                              {m_stationTable, stations}};
+    for (int32_t key : {DT_Strings::kDelayTime, DT_Strings::kVelocity}) {
+        const std::string name = names.name(key, n);
+        for (const auto& [from, to] : pairs)
+            if (from && to && from->column_exists(name)) to->column_append(from->column(name));
+    }
+}
+
+void Model_DT::tables_copyBranchColumns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+{
+    for (int32_t n = 1; n <= 4; ++n) tables_copyBranchColumns(n, shots, stations);
+}
+
+}  // namespace Tarnwick

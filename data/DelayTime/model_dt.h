@@ -1,0 +1,131 @@
+#pragma once
+
+#include "data/Refraction/model_base.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Branch;
+class DelayTime_Grid;
+class DelayTime_VTI;
+
+// The delay-time (refraction statics) model: a refraction model whose
+// solution is a delay time, a velocity and an elevation per refractor at
+// every shot and station (columns and grids named by DT_Strings), with the
+// weathering velocity above refractor 1 and the branch set that tells the
+// refractors apart by offset.
+//
+// Folder: the model base's files, "Branch.csv" (the branch set the model is
+// opened from) and the branch set's record under "Branch" in the
+// description.
+//
+// Locking: refractor_count, refractor_remove, branch_toGrids, useGrid,
+// useAnisotropy, maxAnalysisBranch, delayTimeGrid and delayTimeGrid_fill hold
+// the model's recursive mutex; the rest belongs to the owning thread.
+class Model_DT final : public Model_Base {
+public:
+    // New: creates the model with an empty branch set and saves it.
+    Model_DT(const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
+             const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid);
+    // Open: reads the model and its "Branch.csv"; with at least one branch
+    // location the refractors above the branch set's count are removed.
+    Model_DT(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
+             const std::shared_ptr<Table>& mergeStations);
+    // Temporary: over the given tables and grid, sharing the branch set;
+    // never saved.
+    Model_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
+             const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Branch>& branch);
+    ~Model_DT();
+
+    bool vertical_profile(const std::string& name, double x, double y, double step, double& surface,
+                          const std::shared_ptr<Array_Double_1D>& values) override;
+    bool vertical_cross_section_depth(double unused, double x0, double y0, double x1, double y1, double dz,
+                                      const std::shared_ptr<Array_Float_2D>& section,
+                                      const std::shared_ptr<Array_Float_1D>& columnValues,
+                                      const std::shared_ptr<Array_Bool_1D>& columnFlags) override;
+    bool vertical_cross_section_elevation(double unused, double x0, double y0, double x1, double y1, double top,
+                                          double bottom, const std::shared_ptr<Array_Float_2D>& section,
+                                          const std::shared_ptr<Array_Bool_2D>& belowSurface,
+                                          const std::shared_ptr<Array_Float_1D>& columnValues,
+                                          const std::shared_ptr<Array_Bool_1D>& columnFlags,
+                                          const std::shared_ptr<Array_Double_1D>& surface) override;
+    int64_t memory_size() const override;
+
+    // ---- branch set ------------------------------------------------------------
+    std::shared_ptr<Branch> branch() const { return m_branch; }
+    // A non-empty set replaces the model's; then, in every case, branch_save.
+    void branch_set(const std::shared_ptr<Branch>& branch);
+    // "Branch.csv", the "Branch" record and the description file.
+    void branch_save();
+    // The description with the branch set, the model base, "Branch.csv".
+    void save();
+    // A temporary model over copies of the grid, branch set and tables.
+    std::shared_ptr<Model_DT> clone();
+
+    // ---- refractors ---------------------------------------------------------------
+    // 0 unless both tables have Velocity_0; else the highest n (1 .. 7) for
+    // which both tables have Elevation_k and Velocity_k for every k up to n.
+    int32_t refractor_count();
+    // The grids and columns (with their column files) of refractor n; true
+    // when a column was dropped.
+    bool refractor_remove(int32_t n);
+    // refractor_remove of every refractor above the branch set's count; the
+    // grid file is rewritten when grids went, so that they stay gone.
+    void refractors_trim();
+    // The branch set's windows and start values of each refractor on every
+    // model-grid node into the grids DelayTime_n, Velocity_n, MinOffset_n and
+    // MaxOffset_n, saved.
+    void branch_toGrids();
+
+    // ---- analysis switches --------------------------------------------------------
+    bool useGrid();
+    bool useAnisotropy();
+    std::shared_ptr<DataStore> analysisOptions();
+    int32_t maxAnalysisBranch();
+
+    // ---- delay-time grid -------------------------------------------------------------
+    // Built on the first call from a copy of the model grid's definition and
+    // the model grids, then kept for the life of this object: a model whose
+    // grids were changed elsewhere is seen through a model object opened
+    // afterwards.
+    std::shared_ptr<DelayTime_Grid> delayTimeGrid();
+    void delayTimeGrid_fill();
+
+    // The model's DelayTime_n and Velocity_n columns (shared objects) into
+    // the given tables, where the model's tables have them; the second form
+    // for n = 1 .. 4.
+    void tables_copyBranchColumns(int32_t n, const std::shared_ptr<Table>& shots,
+                                  const std::shared_ptr<Table>& stations);
+    void tables_copyBranchColumns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
+
+    static constexpr const char* kKind = "DelayTime";
+
+    // ---- pick-check state -------------------------------------------------------------
+    double m_checkDistance = 0.0;
+    double m_checkShotDelay = 0.0;
+    double m_checkStationDelay = 0.0;
+    double m_checkVelocity = 0.0;
+    int32_t m_checkRefractor = -9999;
+    float m_checkTime = -9999.0f;
+    int32_t m_refractorCount = 0;
+    std::vector<int32_t> m_columnIndices;
+
+    std::shared_ptr<Branch> m_branch;
+    bool m_vti = false;
+    std::vector<double> m_epsilon;
+    std::vector<double> m_delta;
+    std::shared_ptr<DelayTime_VTI> m_vtiLayers;
+    std::shared_ptr<DelayTime_Grid> m_delayTimeGrid;
+    std::vector<double> m_tempThickness;
+    bool m_thicknessTrace = false;
+
+private:
+    void initialMembers();
+    std::string path_branchCsv() const { return m_folder + "/Branch.csv"; }
+};
+
+}  // namespace Tarnwick
