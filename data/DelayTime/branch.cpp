@@ -224,4 +224,16 @@ int32_t Branch::refractor_count() const
     return count;
 }
 
+std::shared_ptr<Branch> Branch::clone() const
+{
+    auto buffer = std::make_shared<Buffer>(2000);
+    serialize(buffer);
+    buffer->m_position = 0;
+    auto copy = std::make_shared<Branch>(buffer);
+    const size_t n = std::min(copy->m_list.size(), m_list.size());
+    for (size_t i = 0; i < n; ++i)
+        if (copy->m_list[i] && m_list[i]) copy->m_list[i]->m_used = m_list[i]->m_used;
+    return copy;
+}
+
 }  // namespace Tarnwick

@@ -89,6 +89,11 @@ public:
     // Distance scale of the weights, 100 .. 100000.
     double m_scalar = 1000.0;
     std::vector<std::shared_ptr<BranchLocation>> m_list;
+
+    // A new, independent copy of the set, for a thread of its own: the set
+    // goes through its record form, and each location's used flag, which the
+    // record does not hold, is copied over.
+    std::shared_ptr<Branch> clone() const;
 };
 
 }  // namespace Tarnwick

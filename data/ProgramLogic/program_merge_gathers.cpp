@@ -2,12 +2,16 @@
 
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/DelayTime/branch.h"
 #include "data/Gather/gather.h"
+#include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Gather/tools_gather.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/disktable_base.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/iterator_extractanalysisdisk.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 
@@ -193,6 +197,66 @@ bool Program_Merge::gather_iterator_next()
                   << " m_iterator_index " << m_iterator_index << " m_iterator_percent " << m_iterator_percent
                   << std::endl;
     return true;
+}
+
+// ============================================================================
+// Analysis disk tables
+// ============================================================================
+
+namespace {
+
+void extractionsRun(std::vector<AnalysisExtractionJob>& jobs, void (*extract)(AnalysisExtractionJob&),
+                    std::vector<std::shared_ptr<DiskTable_Base>>& tables)
+{
+    std::vector<std::thread> threads;
+    for (AnalysisExtractionJob& job : jobs) startOrRun(threads, [&job, extract] { extract(job); });
+    for (std::thread& t : threads) t.join();
+    for (const AnalysisExtractionJob& job : jobs) {
+        tables.push_back(job.m_table);
+        std::cout << "Program_Merge::disk_table_dt  " << (job.m_table ? job.m_table->m_totalRows : 0) << std::endl;
+    }
+}
+
+}  // namespace
+
+std::vector<AnalysisExtractionJob> Program_Merge::extraction_jobs(const std::string& pickColumn, int64_t decimation)
+{
+    std::vector<std::shared_ptr<Dataset_Base>> datasets;
+    std::shared_ptr<TomoInversion_Tables> geometry;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        datasets = m_connections;
+        geometry = TomoInversion_Tables::create(shot_table(), station_table());
+    }
+    std::vector<AnalysisExtractionJob> jobs(datasets.size());
+    for (size_t i = 0; i < datasets.size(); ++i) {
+        jobs[i].m_dataset = datasets[i];
+        jobs[i].m_geometry = geometry;
+        jobs[i].m_pickColumnName = pickColumn;
+        jobs[i].m_scratchFolder = path_TempDisk();
+        jobs[i].AnalysisDecimation = std::max<int64_t>(decimation, 1);
+    }
+    return jobs;
+}
+
+void Program_Merge::disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
+                                  int64_t decimation, const std::shared_ptr<Branch>& branch)
+{
+    std::vector<AnalysisExtractionJob> jobs = extraction_jobs(pickColumn, decimation);
+    for (AnalysisExtractionJob& job : jobs) job.m_branch = branch ? branch->clone() : nullptr;
+    extractionsRun(jobs, &Iterator_ExtractAnalysisDisk::extract_dt, tables);
+}
+
+void Program_Merge::disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
+                                  int64_t decimation, double minOffset, double maxOffset, float pickShift)
+{
+    std::vector<AnalysisExtractionJob> jobs = extraction_jobs(pickColumn, decimation);
+    for (AnalysisExtractionJob& job : jobs) {
+        job.AnalysisMinOffset = minOffset;
+        job.m_maxOffset = maxOffset;
+        job.m_pickShift = pickShift;
+    }
+    extractionsRun(jobs, &Iterator_ExtractAnalysisDisk::extract_tomo, tables);
 }
 
 }  // namespace Tarnwick

@@ -1,9 +1,12 @@
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/DelayTime/branch.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/ProgramLogic/program_connection.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/disktable.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -204,4 +207,51 @@ TEST_F(MergeConnectionsTest, UnknownIDsKillsColumnsAndHistory)
     batch->add(9999, 0, 55.0f);
     merge->trace_modifications_apply(batch);
     EXPECT_TRUE(batch->m_entries.empty()) << "also the entry no connection has";
+}
+
+// ---------------------------------------------------------------------------
+// Analysis disk tables
+// ---------------------------------------------------------------------------
+
+TEST_F(MergeConnectionsTest, AnalysisTablesOnePerConnectionInOrderAndGoneWhenReleased)
+{
+    addConnection("DatasetConnections", 1000, Hdr::DatasetMethod_Seismic);
+    addConnection("DatasetConnections", 1001, Hdr::DatasetMethod_Seismic);
+    auto merge = open();
+    ASSERT_EQ(merge->connection_count(), 2);
+
+    // Tomography: every trace is nearer than a quarter of the maximum offset.
+    std::vector<std::shared_ptr<DiskTable_Base>> tomo;
+    merge->disk_table_dt(tomo, "Pick_User", 4, 0.0, 1000.0, 1.5f);
+    ASSERT_EQ(tomo.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(tomo[i]);
+        ASSERT_EQ(tomo[i]->m_totalRows, 6) << i;
+        const int32_t id = tomo[i]->column_index("ConnectionID");
+        const int32_t b = tomo[i]->column_index("TraceRowB");
+        const int32_t pick = tomo[i]->column_index("Pick");
+        for (int64_t r = 0; r < 6; ++r) {
+            EXPECT_EQ(tomo[i]->getInt32(r, id), 1000 + static_cast<int32_t>(i));
+            EXPECT_EQ(tomo[i]->getInt32(r, b), r);
+            EXPECT_FLOAT_EQ(tomo[i]->getFloat(r, pick), 101.5f + static_cast<float>(r));
+        }
+    }
+
+    // Delay time: refractor 1 from 0 to 15; the trace at offset 20 lies on
+    // no branch. The caller's set is not shared with the threads.
+    auto branch = std::make_shared<Branch>();
+    auto location = std::make_shared<BranchLocation>(1000.0, 5000.0);
+    location->m_flags->set(1, true);
+    location->m_maxOffset->set(uint64_t(1), 15.0f);
+    branch->m_list.push_back(location);
+    std::vector<std::shared_ptr<DiskTable_Base>> dt;
+    merge->disk_table_dt(dt, "Pick_User", 1, branch);
+    ASSERT_EQ(dt.size(), 2u);
+    for (const auto& t : dt) EXPECT_EQ(t->m_totalRows, 5);
+    EXPECT_EQ(branch->m_list.size(), 1u);
+
+    const std::string folder = static_cast<DiskTable&>(*dt[0]).m_path;
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_exists(folder));
+    dt.clear();
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(folder));
 }
