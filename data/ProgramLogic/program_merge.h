@@ -21,6 +21,7 @@ struct AnalysisExtractionJob;
 class Bounds;
 class Branch;
 class DataStore;
+class DeltaX_DeltaY_Sort_Map;
 class Dataset_Base;
 class DiskTable_Base;
 class Gather;
@@ -175,6 +176,17 @@ public:
     void gather_killed_update(const std::shared_ptr<Gather>& gather);
     void gather_polarity_update(const std::shared_ptr<Gather>& gather);
     // True unless some connection has none (true without connections).
+    // Names of the DX/DY sorts of all connections, in order of first mention.
+    std::vector<std::string> dxdy_list();
+    // The fold map of the named sort summed over the connections whose map
+    // has the first one's bin size; a copy of its own, so no dataset's
+    // cached map is changed. Null when no connection has the sort.
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_get(const std::string& sortName);
+    // Clears every dataset's gather cache, then says the lookups changed.
+    void gather_cache_clear_all();
+    // Reloads every dataset's random-access shot, then station, lookups, one
+    // thread per dataset.
+    void lookups_random_load_all();
     bool has_shot_gathers();
     bool has_station_gathers();
     // Walks the rows of the order table; the caller reads `m_iterator_gather`.

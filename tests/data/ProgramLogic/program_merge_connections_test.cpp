@@ -4,6 +4,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/ProgramLogic/program_connection.h"
+#include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/disktable.h"
@@ -11,6 +12,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QSignalSpy>
@@ -254,4 +256,79 @@ TEST_F(MergeConnectionsTest, AnalysisTablesOnePerConnectionInOrderAndGoneWhenRel
     ASSERT_TRUE(VelmoraFileSystem::instance().dir_exists(folder));
     dt.clear();
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(folder));
+}
+
+// ---------------------------------------------------------------------------
+// DX/DY sorts and caches across connections
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A dataset that hands out the fold maps it keeps, as the real kinds do.
+class SortDataset : public Tarnwick::Test::EmptyDataset {
+public:
+    SortDataset(std::vector<std::string> names, std::shared_ptr<DeltaX_DeltaY_Sort_Map> map)
+        : EmptyDataset(nullptr), m_names(std::move(names)), m_map(std::move(map))
+    {
+    }
+    std::vector<std::string> dxdy_check_map() override { return m_names; }
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string&) override { return m_map; }
+    void gather_cache_clear() override { ++m_clears; }
+    void lookup_random_shot_load() override { m_loads += "S"; }
+    void lookup_random_station_load() override { m_loads += "R"; }
+
+    std::vector<std::string> m_names;
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> m_map;
+    int m_clears = 0;
+    std::string m_loads;
+};
+
+std::shared_ptr<DeltaX_DeltaY_Sort_Map> foldMap(int32_t binSize, const std::map<std::pair<int32_t, int32_t>, int64_t>& fold)
+{
+    auto m = std::make_shared<DeltaX_DeltaY_Sort_Map>(binSize);
+    m->m_fold = fold;
+    return m;
+}
+
+}  // namespace
+
+TEST_F(MergeConnectionsTest, DxDySortsAreListedOnceAndSummedIntoACopy)
+{
+    auto first = foldMap(10, {{{0, 0}, 2}, {{1, 2}, 3}});
+    auto second = foldMap(10, {{{1, 2}, 4}, {{-3, 5}, 1}});
+    auto otherBin = foldMap(20, {{{0, 0}, 100}});
+    auto merge = open();
+    std::vector<std::shared_ptr<SortDataset>> datasets = {
+        std::make_shared<SortDataset>(std::vector<std::string>{"b", "a"}, first),
+        std::make_shared<SortDataset>(std::vector<std::string>{"a", "c"}, nullptr),
+        std::make_shared<SortDataset>(std::vector<std::string>{}, otherBin),
+        std::make_shared<SortDataset>(std::vector<std::string>{"c"}, second),
+    };
+    for (const auto& d : datasets) merge->m_connections.push_back(d);
+
+    EXPECT_EQ(merge->dxdy_list(), (std::vector<std::string>{"b", "a", "c"}));
+
+    auto sum = merge->dxdy_get("a");
+    ASSERT_TRUE(sum);
+    EXPECT_NE(sum, first);
+    using Fold = std::map<std::pair<int32_t, int32_t>, int64_t>;
+    EXPECT_EQ(sum->m_fold, (Fold{{{-3, 5}, 1}, {{0, 0}, 2}, {{1, 2}, 7}}));
+    EXPECT_EQ(sum->m_minIndexX, -3);
+    EXPECT_EQ(sum->m_maxIndexY, 5);
+    // The dataset's own map is as it was, so a second call sums the same.
+    EXPECT_EQ(first->m_fold, (Fold{{{0, 0}, 2}, {{1, 2}, 3}}));
+    EXPECT_EQ(merge->dxdy_get("a")->m_fold, sum->m_fold);
+
+    merge->m_connections.clear();
+    EXPECT_FALSE(merge->dxdy_get("a"));
+
+    for (const auto& d : datasets) merge->m_connections.push_back(d);
+    QSignalSpy spy(merge.get(), &Program_Merge::shot_station_lookup_modified);
+    merge->gather_cache_clear_all();
+    merge->lookups_random_load_all();
+    EXPECT_EQ(spy.count(), 1);
+    for (const auto& d : datasets) {
+        EXPECT_EQ(d->m_clears, 1);
+        EXPECT_EQ(d->m_loads, "SR") << "shots, then stations";
+    }
 }
