@@ -17,9 +17,13 @@
 namespace Tarnwick {
 
 class AANS_Model;
+struct AnalysisExtractionJob;
 class Bounds;
+class Branch;
 class DataStore;
+class DeltaX_DeltaY_Sort_Map;
 class Dataset_Base;
+class DiskTable_Base;
 class Gather;
 class Grid3D;
 class IColumn;
@@ -172,9 +176,28 @@ public:
     void gather_killed_update(const std::shared_ptr<Gather>& gather);
     void gather_polarity_update(const std::shared_ptr<Gather>& gather);
     // True unless some connection has none (true without connections).
+    // Names of the DX/DY sorts of all connections, in order of first mention.
+    std::vector<std::string> dxdy_list();
+    // The fold map of the named sort summed over the connections whose map
+    // has the first one's bin size; a copy of its own, so no dataset's
+    // cached map is changed. Null when no connection has the sort.
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_get(const std::string& sortName);
+    // Clears every dataset's gather cache, then says the lookups changed.
+    void gather_cache_clear_all();
+    // Reloads every dataset's random-access shot, then station, lookups, one
+    // thread per dataset.
+    void lookups_random_load_all();
     bool has_shot_gathers();
     bool has_station_gathers();
     // Walks the rows of the order table; the caller reads `m_iterator_gather`.
+    // One temporary analysis table per connection, in connection order, each
+    // built on a thread of its own; the scratch folders go with the tables.
+    // Delay time: each thread gets its own copy of the branch set.
+    void disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
+                       int64_t decimation, const std::shared_ptr<Branch>& branch);
+    // Tomography.
+    void disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
+                       int64_t decimation, double minOffset, double maxOffset, float pickShift);
     bool gather_iterator_start(bool flag);
     bool gather_iterator_next();
 
@@ -329,6 +352,9 @@ private:
     // A file directly in the merge folder; empty for a merge that is not valid.
     std::string file(const char* name) const;
     void upgrade_on_open();
+    // The analysis-table work items of every connection, in order, with the
+    // merge geometry and a fresh scratch folder each.
+    std::vector<AnalysisExtractionJob> extraction_jobs(const std::string& pickColumn, int64_t decimation);
 };
 
 // The process-wide list of open merges behind `Program_Merge::open_shared`,

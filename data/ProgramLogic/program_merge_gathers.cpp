@@ -2,12 +2,17 @@
 
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/DelayTime/branch.h"
 #include "data/Gather/gather.h"
+#include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Gather/tools_gather.h"
 #include "data/ProgramLogic/program_connection.h"
+#include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/disktable_base.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/iterator_extractanalysisdisk.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 
@@ -193,6 +198,124 @@ bool Program_Merge::gather_iterator_next()
                   << " m_iterator_index " << m_iterator_index << " m_iterator_percent " << m_iterator_percent
                   << std::endl;
     return true;
+}
+
+// ============================================================================
+// DX/DY sorts and dataset caches
+// ============================================================================
+
+std::vector<std::string> Program_Merge::dxdy_list()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> names;
+    for (const auto& dataset : m_connections) {
+        if (!dataset) continue;
+        for (const std::string& name : dataset->dxdy_check_map())
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
+std::shared_ptr<DeltaX_DeltaY_Sort_Map> Program_Merge::dxdy_get(const std::string& sortName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> sum;
+    for (const auto& dataset : m_connections) {
+        if (!dataset) continue;
+        const std::shared_ptr<DeltaX_DeltaY_Sort_Map> map = dataset->dxdy_info(sortName);
+        if (!map) continue;
+        // The datasets hand out the maps they cache: the sum is a copy.
+        if (!sum) sum = std::make_shared<DeltaX_DeltaY_Sort_Map>(*map);
+        else sum->add(*map);
+    }
+    return sum;
+}
+
+void Program_Merge::gather_cache_clear_all()
+{
+    for (int i = 0;; ++i) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            if (i >= static_cast<int>(m_connections.size())) break;
+        }
+        if (auto dataset = connection(i)) dataset->gather_cache_clear();
+    }
+    Q_EMIT shot_station_lookup_modified();
+}
+
+void Program_Merge::lookups_random_load_all()
+{
+    std::vector<std::shared_ptr<Dataset_Base>> datasets;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        datasets = m_connections;
+    }
+    for (void (Dataset_Base::*load)() : {&Dataset_Base::lookup_random_shot_load, &Dataset_Base::lookup_random_station_load}) {
+        std::vector<std::thread> threads;
+        for (const auto& dataset : datasets)
+            if (dataset) startOrRun(threads, [dataset, load] { (dataset.get()->*load)(); });
+        for (std::thread& t : threads) t.join();
+    }
+}
+
+// ============================================================================
+// Analysis disk tables
+// ============================================================================
+
+namespace {
+
+void extractionsRun(std::vector<AnalysisExtractionJob>& jobs, void (*extract)(AnalysisExtractionJob&),
+                    std::vector<std::shared_ptr<DiskTable_Base>>& tables)
+{
+    std::vector<std::thread> threads;
+    for (AnalysisExtractionJob& job : jobs) startOrRun(threads, [&job, extract] { extract(job); });
+    for (std::thread& t : threads) t.join();
+    for (const AnalysisExtractionJob& job : jobs) {
+        tables.push_back(job.m_table);
+        std::cout << "Program_Merge::disk_table_dt  " << (job.m_table ? job.m_table->m_totalRows : 0) << std::endl;
+    }
+}
+
+}  // namespace
+
+std::vector<AnalysisExtractionJob> Program_Merge::extraction_jobs(const std::string& pickColumn, int64_t decimation)
+{
+    std::vector<std::shared_ptr<Dataset_Base>> datasets;
+    std::shared_ptr<TomoInversion_Tables> geometry;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        datasets = m_connections;
+        geometry = TomoInversion_Tables::create(shot_table(), station_table());
+    }
+    std::vector<AnalysisExtractionJob> jobs(datasets.size());
+    for (size_t i = 0; i < datasets.size(); ++i) {
+        jobs[i].m_dataset = datasets[i];
+        jobs[i].m_geometry = geometry;
+        jobs[i].m_pickColumnName = pickColumn;
+        jobs[i].m_scratchFolder = path_TempDisk();
+        jobs[i].AnalysisDecimation = std::max<int64_t>(decimation, 1);
+    }
+    return jobs;
+}
+
+void Program_Merge::disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
+                                  int64_t decimation, const std::shared_ptr<Branch>& branch)
+{
+    std::vector<AnalysisExtractionJob> jobs = extraction_jobs(pickColumn, decimation);
+    for (AnalysisExtractionJob& job : jobs) job.m_branch = branch ? branch->clone() : nullptr;
+    extractionsRun(jobs, &Iterator_ExtractAnalysisDisk::extract_dt, tables);
+}
+
+void Program_Merge::disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
+                                  int64_t decimation, double minOffset, double maxOffset, float pickShift)
+{
+    std::vector<AnalysisExtractionJob> jobs = extraction_jobs(pickColumn, decimation);
+    for (AnalysisExtractionJob& job : jobs) {
+        job.AnalysisMinOffset = minOffset;
+        job.m_maxOffset = maxOffset;
+        job.m_pickShift = pickShift;
+    }
+    extractionsRun(jobs, &Iterator_ExtractAnalysisDisk::extract_tomo, tables);
 }
 
 }  // namespace Tarnwick

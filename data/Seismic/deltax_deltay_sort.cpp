@@ -208,6 +208,18 @@ std::pair<int32_t, int32_t> DeltaX_DeltaY_Sort_Map::add(double dx, double dy)
     return c;
 }
 
+void DeltaX_DeltaY_Sort_Map::add(const DeltaX_DeltaY_Sort_Map& other)
+{
+    if (other.m_binSize != m_binSize) return;
+    for (const auto& [cell, fold] : other.m_fold) {
+        m_fold[cell] += fold;
+        m_minIndexX = std::min(m_minIndexX, cell.first);
+        m_maxIndexX = std::max(m_maxIndexX, cell.first);
+        m_minIndexY = std::min(m_minIndexY, cell.second);
+        m_maxIndexY = std::max(m_maxIndexY, cell.second);
+    }
+}
+
 void DeltaX_DeltaY_Sort_Map::toBuffer(const std::shared_ptr<Buffer>& buffer) const
 {
     if (!buffer) {

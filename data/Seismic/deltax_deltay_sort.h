@@ -100,6 +100,9 @@ public:
 
     // The cell of (dx, dy), remembered as the last one, its fold counted.
     std::pair<int32_t, int32_t> add(double dx, double dy);
+    // Sums the other map's fold into this one, cell by cell, and widens the
+    // index bounds to cover it. Maps of another bin size are not added.
+    void add(const DeltaX_DeltaY_Sort_Map& other);
     // The cell of (dx, dy) without counting.
     std::pair<int32_t, int32_t> index(double dx, double dy);
     // The nearest integer to value / binSize, halves away from zero, kept

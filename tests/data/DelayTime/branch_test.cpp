@@ -353,3 +353,30 @@ TEST(BranchGathers, AssignsRefractorsAndShiftsByDelayTimeSpread)
     d.gather_applyDelayTimes(2, g);
     EXPECT_NEAR(g->getTrace(0, false)->m_timeShift, -(delay[0] - mean), 1e-4);
 }
+
+TEST(Branch, CloneIsAnIndependentCopyThatKeepsTheUsedFlags)
+{
+    Branch b;
+    b.m_weighting = 0;
+    b.m_scalar = 2500.0;
+    // Enough locations that the record outgrows the first buffer.
+    for (int i = 0; i < 40; ++i) b.m_list.push_back(location(i * 10.0, 0, {{1, 0, 100}, {2, 100, 500}}));
+    b.m_list[3]->m_used = false;
+    b.m_list[7]->m_used = false;
+
+    auto copy = b.clone();
+    ASSERT_EQ(copy->m_list.size(), b.m_list.size());
+    EXPECT_EQ(copy->m_weighting, 0);
+    EXPECT_DOUBLE_EQ(copy->m_scalar, 2500.0);
+    for (size_t i = 0; i < b.m_list.size(); ++i) {
+        EXPECT_EQ(copy->m_list[i]->m_used, b.m_list[i]->m_used) << i;
+        EXPECT_NE(copy->m_list[i], b.m_list[i]);
+    }
+    EXPECT_EQ(copy->branch_find(50, 0, 300), 2);
+
+    // Editing the source leaves the copy as it was.
+    b.m_list[0]->m_maxOffset->set(uint64_t(2), 200.0f);
+    b.m_list.clear();
+    EXPECT_EQ(copy->m_list.size(), 40u);
+    EXPECT_EQ(copy->branch_find(50, 0, 300), 2);
+}

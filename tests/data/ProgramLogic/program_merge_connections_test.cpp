@@ -1,5 +1,6 @@
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/DelayTime/branch.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/ProgramLogic/dataset_binary_picks.h"
@@ -7,11 +8,15 @@
 #include "data/ProgramLogic/dataset_cardovane.h"
 #include "data/ProgramLogic/dataset_sqlite.h"
 #include "data/ProgramLogic/program_connection.h"
+#include "data/Seismic/deltax_deltay_sort.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/disktable.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QSignalSpy>
@@ -226,4 +231,126 @@ TEST_F(MergeConnectionsTest, EachDatasetMethodMakesItsOwnKind)
     EXPECT_TRUE(dynamic_cast<Dataset_Binary_Picks*>(merge->connection(1).get()));
     EXPECT_TRUE(dynamic_cast<Dataset_Cardovane*>(merge->connection(2).get()));
     EXPECT_TRUE(dynamic_cast<Dataset_Sqlite*>(merge->connection(3).get()));
+}
+
+// ---------------------------------------------------------------------------
+// Analysis disk tables
+// ---------------------------------------------------------------------------
+
+TEST_F(MergeConnectionsTest, AnalysisTablesOnePerConnectionInOrderAndGoneWhenReleased)
+{
+    addConnection("DatasetConnections", 1000, Hdr::DatasetMethod_Seismic);
+    addConnection("DatasetConnections", 1001, Hdr::DatasetMethod_Seismic);
+    auto merge = open();
+    ASSERT_EQ(merge->connection_count(), 2);
+
+    // Tomography: every trace is nearer than a quarter of the maximum offset.
+    std::vector<std::shared_ptr<DiskTable_Base>> tomo;
+    merge->disk_table_dt(tomo, "Pick_User", 4, 0.0, 1000.0, 1.5f);
+    ASSERT_EQ(tomo.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(tomo[i]);
+        ASSERT_EQ(tomo[i]->m_totalRows, 6) << i;
+        const int32_t id = tomo[i]->column_index("ConnectionID");
+        const int32_t b = tomo[i]->column_index("TraceRowB");
+        const int32_t pick = tomo[i]->column_index("Pick");
+        for (int64_t r = 0; r < 6; ++r) {
+            EXPECT_EQ(tomo[i]->getInt32(r, id), 1000 + static_cast<int32_t>(i));
+            EXPECT_EQ(tomo[i]->getInt32(r, b), r);
+            EXPECT_FLOAT_EQ(tomo[i]->getFloat(r, pick), 101.5f + static_cast<float>(r));
+        }
+    }
+
+    // Delay time: refractor 1 from 0 to 15; the trace at offset 20 lies on
+    // no branch. The caller's set is not shared with the threads.
+    auto branch = std::make_shared<Branch>();
+    auto location = std::make_shared<BranchLocation>(1000.0, 5000.0);
+    location->m_flags->set(1, true);
+    location->m_maxOffset->set(uint64_t(1), 15.0f);
+    branch->m_list.push_back(location);
+    std::vector<std::shared_ptr<DiskTable_Base>> dt;
+    merge->disk_table_dt(dt, "Pick_User", 1, branch);
+    ASSERT_EQ(dt.size(), 2u);
+    for (const auto& t : dt) EXPECT_EQ(t->m_totalRows, 5);
+    EXPECT_EQ(branch->m_list.size(), 1u);
+
+    const std::string folder = static_cast<DiskTable&>(*dt[0]).m_path;
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_exists(folder));
+    dt.clear();
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(folder));
+}
+
+// ---------------------------------------------------------------------------
+// DX/DY sorts and caches across connections
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A dataset that hands out the fold maps it keeps, as the real kinds do.
+class SortDataset : public Tarnwick::Test::EmptyDataset {
+public:
+    SortDataset(std::vector<std::string> names, std::shared_ptr<DeltaX_DeltaY_Sort_Map> map)
+        : EmptyDataset(nullptr), m_names(std::move(names)), m_map(std::move(map))
+    {
+    }
+    std::vector<std::string> dxdy_check_map() override { return m_names; }
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> dxdy_info(const std::string&) override { return m_map; }
+    void gather_cache_clear() override { ++m_clears; }
+    void lookup_random_shot_load() override { m_loads += "S"; }
+    void lookup_random_station_load() override { m_loads += "R"; }
+
+    std::vector<std::string> m_names;
+    std::shared_ptr<DeltaX_DeltaY_Sort_Map> m_map;
+    int m_clears = 0;
+    std::string m_loads;
+};
+
+std::shared_ptr<DeltaX_DeltaY_Sort_Map> foldMap(int32_t binSize, const std::map<std::pair<int32_t, int32_t>, int64_t>& fold)
+{
+    auto m = std::make_shared<DeltaX_DeltaY_Sort_Map>(binSize);
+    m->m_fold = fold;
+    return m;
+}
+
+}  // namespace
+
+TEST_F(MergeConnectionsTest, DxDySortsAreListedOnceAndSummedIntoACopy)
+{
+    auto first = foldMap(10, {{{0, 0}, 2}, {{1, 2}, 3}});
+    auto second = foldMap(10, {{{1, 2}, 4}, {{-3, 5}, 1}});
+    auto otherBin = foldMap(20, {{{0, 0}, 100}});
+    auto merge = open();
+    std::vector<std::shared_ptr<SortDataset>> datasets = {
+        std::make_shared<SortDataset>(std::vector<std::string>{"b", "a"}, first),
+        std::make_shared<SortDataset>(std::vector<std::string>{"a", "c"}, nullptr),
+        std::make_shared<SortDataset>(std::vector<std::string>{}, otherBin),
+        std::make_shared<SortDataset>(std::vector<std::string>{"c"}, second),
+    };
+    for (const auto& d : datasets) merge->m_connections.push_back(d);
+
+    EXPECT_EQ(merge->dxdy_list(), (std::vector<std::string>{"b", "a", "c"}));
+
+    auto sum = merge->dxdy_get("a");
+    ASSERT_TRUE(sum);
+    EXPECT_NE(sum, first);
+    using Fold = std::map<std::pair<int32_t, int32_t>, int64_t>;
+    EXPECT_EQ(sum->m_fold, (Fold{{{-3, 5}, 1}, {{0, 0}, 2}, {{1, 2}, 7}}));
+    EXPECT_EQ(sum->m_minIndexX, -3);
+    EXPECT_EQ(sum->m_maxIndexY, 5);
+    // The dataset's own map is as it was, so a second call sums the same.
+    EXPECT_EQ(first->m_fold, (Fold{{{0, 0}, 2}, {{1, 2}, 3}}));
+    EXPECT_EQ(merge->dxdy_get("a")->m_fold, sum->m_fold);
+
+    merge->m_connections.clear();
+    EXPECT_FALSE(merge->dxdy_get("a"));
+
+    for (const auto& d : datasets) merge->m_connections.push_back(d);
+    QSignalSpy spy(merge.get(), &Program_Merge::shot_station_lookup_modified);
+    merge->gather_cache_clear_all();
+    merge->lookups_random_load_all();
+    EXPECT_EQ(spy.count(), 1);
+    for (const auto& d : datasets) {
+        EXPECT_EQ(d->m_clears, 1);
+        EXPECT_EQ(d->m_loads, "SR") << "shots, then stations";
+    }
 }
