@@ -401,7 +401,11 @@ std::shared_ptr<DataStore> VelmoraAppData::executionData_Load()
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (m_launchRecord) return m_launchRecord;
     const char* given = std::getenv(kExecutionFileVariable);
-    if (!given || !*given) return fs().dataStore_read(velmoraPath() + "/" + kExecutionFile);
+    if (!given || !*given) {
+        // A first start has none yet: that is no damaged record.
+        const std::string path = velmoraPath() + "/" + kExecutionFile;
+        return fs().file_exists(path) ? fs().dataStore_read(path) : std::make_shared<DataStore>();
+    }
 
     // The name is read once: children of this process get names of their own.
     const std::string name = given;
