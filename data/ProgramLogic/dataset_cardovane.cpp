@@ -413,16 +413,8 @@ bool Dataset_Cardovane::dxdy_sort_open(const std::string& sortName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_dxdy_sorts.count(sortName)) return true;
-    const std::string folder = dxdy_sorts_folder();
-    if (folder.empty()) return false;
-    if (!DXDY_Sort::sort_name_valid(sortName, dxdy_check_map())) {
-        VELMORA_REPORT("refused DX/DY sort name \"" + sortName + "\"");
-        return false;
-    }
-    const std::string sortFolder = folder + "/" + sortName;
-    if (!VelmoraFileSystem::instance().dir_exists(sortFolder)) return false;
-    auto sort = std::make_shared<DXDY_Sort>(sortFolder, false);
-    if (!sort->m_ok) return false;  // reported; a later open tries again
+    auto sort = DXDY_Sort::open_listed(dxdy_sorts_folder(), sortName, dxdy_check_map());
+    if (!sort) return false;  // a later open tries again
     m_dxdy_sorts[sortName] = sort;
     return true;
 }
@@ -432,11 +424,7 @@ std::shared_ptr<Gather> Dataset_Cardovane::dxdy_gather(double x, double y, const
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!dxdy_sort_open(sortName)) return std::make_shared<Gather>();
     auto g = m_dxdy_sorts[sortName]->gather(x, y);
-    if (g->traceCount() == 0) return g;
-    g->headerSetSequence(Hdr::Trace, Hdr::ConnectionID, m_connection_id, 0);
-    if (ShotConn) ShotConn->convertGatherIDs_ChildToParent(g);
-    if (StationConn) StationConn->convertGatherIDs_ChildToParent(g);
-    gather_by_counters(g);
+    dxdy_cell_to_merge(g);
     return g;
 }
 

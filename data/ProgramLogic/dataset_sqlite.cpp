@@ -374,11 +374,7 @@ std::shared_ptr<Gather> Dataset_Sqlite::dxdy_gather(double x, double y, const st
     if (!found) return std::make_shared<Gather>();
     cell->m_position = 0;
     auto g = sort.gather_from_cell(cell);
-    if (g->traceCount() == 0) return g;
-    g->headerSetSequence(Hdr::Trace, Hdr::ConnectionID, m_connection_id, 0);
-    if (ShotConn) ShotConn->convertGatherIDs_ChildToParent(g);
-    if (StationConn) StationConn->convertGatherIDs_ChildToParent(g);
-    gather_by_counters(g);
+    dxdy_cell_to_merge(g);
     return g;
 }
 

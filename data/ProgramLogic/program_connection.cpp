@@ -626,4 +626,13 @@ void Dataset_Base::pickImport_XY_prepMaps(double binSize, const std::shared_ptr<
     }
 }
 
+void Dataset_Base::dxdy_cell_to_merge(const std::shared_ptr<Gather>& gather)
+{
+    if (!gather || gather->traceCount() == 0) return;
+    gather->headerSetSequence(Hdr::Trace, Hdr::ConnectionID, m_connection_id, 0);
+    if (ShotConn) ShotConn->convertGatherIDs_ChildToParent(gather);
+    if (StationConn) StationConn->convertGatherIDs_ChildToParent(gather);
+    gather_by_counters(gather);
+}
+
 }  // namespace Tarnwick

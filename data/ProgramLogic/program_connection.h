@@ -196,6 +196,10 @@ public:
     // Writes the connection record to `m_connectionFile` when that file
     // exists and a record is held (the connection editor, after each change).
     void connection_save();
+    // A DX/DY cell gather of this dataset as the merge sees it: its
+    // "ConnectionID", merge shot and station IDs, and the trace-table headers
+    // by Counter. Nothing for an empty gather.
+    void dxdy_cell_to_merge(const std::shared_ptr<Gather>& gather);
     // The shot or station gather of a merge ID; an empty gather (never null)
     // when the connection table does not know the ID, and also when the
     // dataset holds no connection tables (its load failed). Does not lock.

@@ -305,4 +305,18 @@ void DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
     if (!fs.buffer_save_file(m_lookupPath, work, true)) VELMORA_REPORT(who + ": lookup not written " + m_lookupPath);
 }
 
+std::shared_ptr<DXDY_Sort> DXDY_Sort::open_listed(const std::string& sortsFolder, const std::string& name,
+                                                 const std::vector<std::string>& listed)
+{
+    if (sortsFolder.empty()) return nullptr;
+    if (!sort_name_valid(name, listed)) {
+        VELMORA_REPORT("refused DX/DY sort name \"" + name + "\"");
+        return nullptr;
+    }
+    const std::string folder = sortsFolder + "/" + name;
+    if (!VelmoraFileSystem::instance().dir_exists(folder)) return nullptr;
+    auto sort = std::make_shared<DXDY_Sort>(folder, false);
+    return sort->m_ok ? sort : nullptr;
+}
+
 }  // namespace Tarnwick

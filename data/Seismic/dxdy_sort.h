@@ -104,6 +104,11 @@ public:
     static bool sort_name_valid(const std::string& name, const std::vector<std::string>& listed);
     // "data_plus_<x>", "data_zero" or "data_minus_<-x>".
     static std::string data_file_name(int32_t indexX);
+    // The sort `name` of a folder of sorts, opened for reading; null when the
+    // name may not be joined into a path (reported), the sort folder is
+    // missing, or its files cannot be read (reported by the sort).
+    static std::shared_ptr<DXDY_Sort> open_listed(const std::string& sortsFolder, const std::string& name,
+                                                  const std::vector<std::string>& listed);
 
     std::string m_folder;
     std::string m_lookupPath;
