@@ -5,6 +5,7 @@
 // and read of the same bytes. Before the runs the smoothing is checked
 // against the convolution away from the edges.
 #include "bench/ratioreporter.h"
+#include "tests/data/Refraction/testmodel.h"
 #include "data/Refraction/model_base.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
@@ -28,31 +29,6 @@
 using namespace Tarnwick;
 
 namespace {
-
-class BenchModel final : public Model_Base {
-public:
-    bool vertical_profile(const std::string&, double, double, double, double&,
-                          const std::shared_ptr<Array_Double_1D>&) override
-    {
-        return false;
-    }
-    bool vertical_cross_section_depth(double, double, double, double, double, double,
-                                      const std::shared_ptr<Array_Float_2D>&, const std::shared_ptr<Array_Float_1D>&,
-                                      const std::shared_ptr<Array_Bool_1D>&) override
-    {
-        return false;
-    }
-    bool vertical_cross_section_elevation(double, double, double, double, double, double, double,
-                                          const std::shared_ptr<Array_Float_2D>&,
-                                          const std::shared_ptr<Array_Bool_2D>&,
-                                          const std::shared_ptr<Array_Float_1D>&,
-                                          const std::shared_ptr<Array_Bool_1D>&,
-                                          const std::shared_ptr<Array_Double_1D>&) override
-    {
-        return false;
-    }
-    int64_t memory_size() const override { return 0; }
-};
 
 std::shared_ptr<Array_Float_2D> sourceGrid(int32_t side)
 {
@@ -189,7 +165,7 @@ constexpr int32_t kGridSide = 500;
 
 struct GridsFolder {
     QTemporaryDir dir;
-    BenchModel model;
+    Tarnwick::Test::TestModel model;
     uint64_t bytes = 0;
     GridsFolder()
     {

@@ -27,14 +27,8 @@ Dataset_Binary_Seismic::Dataset_Binary_Seismic(const std::shared_ptr<Table>& mer
                                                const std::shared_ptr<DataStore>& connection)
     : Dataset_DiskTraceTable_Base(nullptr, nullptr, nullptr)
 {
-    // Our own copy of the connection record, through its serialised form.
-    auto copy = std::make_shared<DataStore>();
-    if (connection) {
-        auto b = std::make_shared<Buffer>(1000);
-        connection->serialize(b);
-        b->m_position = 0;
-        copy = std::make_shared<DataStore>(b, true);
-    }
+    // Our own copy of the connection record.
+    auto copy = connection ? connection->clone() : std::make_shared<DataStore>();
     m_connection = copy;
     if (!copy->buffer_exists("ShotConn") || !copy->buffer_exists("StationConn")) {
         m_mergeShotTable = mergeShotTable;

@@ -73,14 +73,8 @@ Dataset_Cardovane::Dataset_Cardovane(const std::shared_ptr<Table>& mergeShotTabl
                                      const std::shared_ptr<DataStore>& connection)
     : Dataset_Base(nullptr, nullptr, nullptr)
 {
-    // Our own copy of the connection record, through its serialised form.
-    auto copy = std::make_shared<DataStore>();
-    if (connection) {
-        auto b = std::make_shared<Buffer>(1000);
-        connection->serialize(b);
-        b->m_position = 0;
-        copy = std::make_shared<DataStore>(b, true);
-    }
+    // Our own copy of the connection record.
+    auto copy = connection ? connection->clone() : std::make_shared<DataStore>();
     m_connection = copy;
     // Held until the load has matched the project's points to the merge's.
     m_mergeShotTable = mergeShotTable;

@@ -36,14 +36,8 @@ Dataset_Sqlite::Dataset_Sqlite(const std::shared_ptr<Table>& mergeShotTable,
     : Dataset_Base(mergeShotTable, mergeStationTable, nullptr),
       m_shotTable(std::make_shared<Table>("Shot", 0)), m_stationTable(std::make_shared<Table>("Station", 0))
 {
-    // Our own copy of the connection record, through its serialised form.
-    auto copy = std::make_shared<DataStore>();
-    if (connection) {
-        auto b = std::make_shared<Buffer>(1000);
-        connection->serialize(b);
-        b->m_position = 0;
-        copy = std::make_shared<DataStore>(b, true);
-    }
+    // Our own copy of the connection record.
+    auto copy = connection ? connection->clone() : std::make_shared<DataStore>();
     m_connection = copy;
     m_sampleInterval = static_cast<float>(copy->value_get_double("SampleInterval", 4.0));
     // The headers of a gather come from "Trace": the blobs hold only IDs.

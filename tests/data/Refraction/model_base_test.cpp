@@ -11,6 +11,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/data/Refraction/testmodel.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
@@ -29,37 +30,11 @@
 
 using namespace Tarnwick;
 using Tarnwick::Test::Reports;
+using Tarnwick::Test::TestModel;
 using Tarnwick::Test::hexToBytes;
 using Tarnwick::Test::written;
 
 namespace {
-
-// The least concrete model kind.
-class TestModel final : public Model_Base {
-public:
-    using Model_Base::Model_Base;
-    bool vertical_profile(const std::string&, double, double, double, double&,
-                          const std::shared_ptr<Array_Double_1D>&) override
-    {
-        return false;
-    }
-    bool vertical_cross_section_depth(double, double, double, double, double, double,
-                                      const std::shared_ptr<Array_Float_2D>&, const std::shared_ptr<Array_Float_1D>&,
-                                      const std::shared_ptr<Array_Bool_1D>&) override
-    {
-        return false;
-    }
-    bool vertical_cross_section_elevation(double, double, double, double, double, double, double,
-                                          const std::shared_ptr<Array_Float_2D>&,
-                                          const std::shared_ptr<Array_Bool_2D>&,
-                                          const std::shared_ptr<Array_Float_1D>&,
-                                          const std::shared_ptr<Array_Bool_1D>&,
-                                          const std::shared_ptr<Array_Double_1D>&) override
-    {
-        return false;
-    }
-    int64_t memory_size() const override { return 0; }
-};
 
 // A rotated 12 x 8 model grid (spacing 50, 0.3 rad) with a merge of 7 shots
 // and 12 stations placed near nodes, some killed, with "Statics" columns.

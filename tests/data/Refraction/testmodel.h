@@ -1,0 +1,39 @@
+#pragma once
+
+// The least concrete model kind, for the tests and benchmarks of the model
+// base: every slot of a model kind answers nothing.
+#include "data/Refraction/model_base.h"
+#include "data/Shared/array_velmora.h"
+
+#include <memory>
+#include <string>
+
+namespace Tarnwick::Test {
+
+class TestModel final : public Model_Base {
+public:
+    using Model_Base::Model_Base;
+    bool vertical_profile(const std::string&, double, double, double, double&,
+                          const std::shared_ptr<Array_Double_1D>&) override
+    {
+        return false;
+    }
+    bool vertical_cross_section_depth(double, double, double, double, double, double,
+                                      const std::shared_ptr<Array_Float_2D>&, const std::shared_ptr<Array_Float_1D>&,
+                                      const std::shared_ptr<Array_Bool_1D>&) override
+    {
+        return false;
+    }
+    bool vertical_cross_section_elevation(double, double, double, double, double, double, double,
+                                          const std::shared_ptr<Array_Float_2D>&,
+                                          const std::shared_ptr<Array_Bool_2D>&,
+                                          const std::shared_ptr<Array_Float_1D>&,
+                                          const std::shared_ptr<Array_Bool_1D>&,
+                                          const std::shared_ptr<Array_Double_1D>&) override
+    {
+        return false;
+    }
+    int64_t memory_size() const override { return 0; }
+};
+
+}  // namespace Tarnwick::Test
