@@ -168,15 +168,9 @@ BENCHMARK(BM_PreparedLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->Repeti
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QDir("/dev/shm").exists() ? "/dev/shm/velmora_bench_XXXXXX"
-                                                : QDir::tempPath() + "/velmora_bench_XXXXXX");
+    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
     folder() = dir.path().toStdString();
-    // Interleaved repetitions, unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = static_cast<int>(args.size());
-    argv = args.data();
+    interleaveRepetitions(argc, argv);
     const std::string runs = "/iterations:1/repeats:5";
     return runWithRatios(argc, argv,
                          {{"appendTable vs prepared-statement loop, 10^6 x 10", "BM_AppendTable" + runs,

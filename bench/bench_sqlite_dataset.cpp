@@ -279,15 +279,9 @@ BENCHMARK(BM_BinaryDatasetShotGather)->Unit(benchmark::kMillisecond)->MinTime(1.
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QDir("/dev/shm").exists() ? "/dev/shm/velmora_bench_XXXXXX"
-                                                : QDir::tempPath() + "/velmora_bench_XXXXXX");
+    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
     folder() = dir.path().toStdString();
-    // Interleaved repetitions, unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    argc = static_cast<int>(args.size());
-    argv = args.data();
+    interleaveRepetitions(argc, argv);
     const std::string runs = "/min_time:1.000/repeats:5";
     RatioSteps steps;
     steps.beforeRuns = [] {

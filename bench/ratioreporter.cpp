@@ -56,4 +56,20 @@ int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, const
     return checked ? 0 : 1;
 }
 
+void interleaveRepetitions(int& argc, char**& argv)
+{
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static std::vector<char*> args;
+    args.assign(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+}
+
+std::string scratchTemplate(const std::string& fallback)
+{
+    const bool shm = access("/dev/shm", W_OK) == 0;
+    return (shm ? std::string("/dev/shm") : fallback) + "/velmora_bench_XXXXXX";
+}
+
 }  // namespace Tarnwick

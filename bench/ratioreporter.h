@@ -51,4 +51,12 @@ extern const char* const kRatioTitle;
 int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios, const std::string& title = kRatioTitle,
                   const RatioSteps& steps = {});
 
+// Puts "--benchmark_enable_random_interleaving=true" first among the
+// arguments, so that repetitions of the compared runs alternate on a busy
+// machine (a later flag on the command line still wins).
+void interleaveRepetitions(int& argc, char**& argv);
+// A folder template for QTemporaryDir on the memory file system /dev/shm
+// where there is one (files there cost no disk flushes), else below `fallback`.
+std::string scratchTemplate(const std::string& fallback);
+
 }  // namespace Tarnwick
