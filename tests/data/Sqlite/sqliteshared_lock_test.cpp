@@ -47,6 +47,9 @@ TEST(SqliteLockChild, HoldsTheDatabase)
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "started by the lock tests";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(env("VELMORA_TEST_DB").c_str(), &db), SQLITE_OK);
+    // A writer of the parent's that is waiting for this lock may hold a read
+    // lock at the moment the commit comes: the commit waits for it to go.
+    sqlite3_busy_timeout(db, 20000);
     const char* take = env("VELMORA_TEST_LOCK") == "shared" ? "BEGIN; SELECT count(*) FROM sqlite_master;"
                                                             : "BEGIN IMMEDIATE;";
     ASSERT_EQ(sqlite3_exec(db, take, nullptr, nullptr, nullptr), SQLITE_OK);
