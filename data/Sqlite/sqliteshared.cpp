@@ -223,10 +223,75 @@ sqlite3* SqliteShared::open(const std::string& fileName, const std::string& fail
         return nullptr;
     }
     sqlite3_busy_handler(db, &SqliteShared::busy_handler, nullptr);
-    // A double-quoted name is a name, never a string literal in disguise.
+    connection_settings(db);
+    return db;
+}
+
+void SqliteShared::connection_settings(sqlite3* db)
+{
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    return db;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_set_authorizer(db, &SqliteShared::authorizer, nullptr);
+}
+
+int SqliteShared::authorizer(void*, int action, const char* first, const char* second, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+        // Where temporary and data files go is the process's business.
+        if (first && (sqlite3_stricmp(first, "temp_store_directory") == 0 ||
+                      sqlite3_stricmp(first, "data_store_directory") == 0))
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return second && sqlite3_stricmp(second, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+int SqliteShared::prepare_one(sqlite3* db, const std::string& sql, sqlite3_stmt*& statement, std::string& message,
+                              int retries, int pauseMs)
+{
+    statement = nullptr;
+    message.clear();
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, &tail);
+    for (int retry = 0; busyOrLocked(rc) && retry < retries; ++retry) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        sqlite3_sleep(pauseMs);
+        rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, &tail);
+    }
+    if (rc != SQLITE_OK) {
+        message = errorText(db);
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        return rc;
+    }
+    if (!statement || !tail) return SQLITE_OK;
+    // What follows the first statement may be blanks, semicolons and
+    // comments only: SQLite's own tokenizer says so when it finds no
+    // statement there.
+    const char* end = sql.c_str() + sql.size();
+    while (tail < end) {
+        sqlite3_stmt* next = nullptr;
+        const char* after = nullptr;
+        const int nextRc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &next, &after);
+        sqlite3_finalize(next);
+        if (nextRc != SQLITE_OK || next || !after || after <= tail) {
+            sqlite3_finalize(statement);
+            statement = nullptr;
+            message = kOneStatement;
+            return SQLITE_ERROR;
+        }
+        tail = after;
+    }
+    return SQLITE_OK;
 }
 
 void SqliteShared::close(sqlite3* db)
@@ -404,23 +469,16 @@ std::shared_ptr<Table> SqliteShared::extractData(const std::string& fileName, co
     if (!db) return result;
 
     sqlite3_stmt* statement = nullptr;
-    int rc = sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr);
-    for (int retry = 0; busyOrLocked(rc) && retry < 2001; ++retry) {
-        sqlite3_finalize(statement);
-        statement = nullptr;
-        sqlite3_sleep(5);
-        rc = sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr);
-    }
+    std::string message;
+    int rc = prepare_one(db, query, statement, message, 2001, 5);
     if (busyOrLocked(rc)) {
-        sqlite3_finalize(statement);
         close(db);
         return result;
     }
     if (rc != SQLITE_OK || !statement) {
         std::cout << "SqliteShared::extractData ERROR SQL = " << query << std::endl;
         std::cout << "SqliteShared::extractData ERROR file = " << fileName << std::endl;
-        VELMORA_REPORT("Cannot prepare query: " + errorText(db));
-        sqlite3_finalize(statement);
+        VELMORA_REPORT("Cannot prepare query: " + (rc == SQLITE_OK ? std::string("no statement") : message));
         close(db);
         return result;
     }
@@ -592,35 +650,7 @@ bool SqliteShared::createTable(const std::string& fileName, const std::shared_pt
         return false;
     }
     if (tableExists(fileName, table->m_name)) return appendTable(fileName, table, true);
-
-    const std::string idName = table->id_column_name();
-    std::string sql = "CREATE TABLE " + sql_name(table->m_name) + "(";
-    bool written = false;
-    if (table->column_exists(idName)) {
-        sql += sql_name(idName) + " INTEGER PRIMARY KEY ASC";
-        written = true;
-    }
-    for (int32_t c = 0; c < table->column_count(); ++c) {
-        const std::string name = table->column_name(c);
-        if (string_equal_nocase(name, idName)) continue;
-        if (written) sql += ", ";
-        sql += sql_name(name);
-        switch (table->column_type(c)) {
-        case ColumnType::Float:
-        case ColumnType::Double:
-            sql += " Real";
-            break;
-        case ColumnType::Text:
-            sql += " TEXT";
-            break;
-        default:
-            sql += " INTEGER";
-            break;
-        }
-        written = true;
-    }
-    sql += ");";
-    if (!runStatement(fileName, sql)) {
+    if (!runStatement(fileName, create_table_sql(*table, true))) {
         VELMORA_REPORT("SqliteShared::createTable failed ");
         return false;
     }
@@ -644,48 +674,11 @@ bool SqliteShared::appendTable(const std::string& fileName, const std::shared_pt
         if (!containsNoCase(existing, table->column_name(c)))
             addColumn(fileName, table->m_name, table->column_name(c), table->column_type(c));
 
-    std::string sql = "INSERT INTO " + sql_name(table->m_name) + " (";
-    for (int32_t c = 0; c < columnCount; ++c) sql += (c ? "," : "") + sql_name(table->column_name(c));
-    sql += ") VALUES (";
-    for (int32_t c = 0; c < columnCount; ++c) sql += c ? ",?" : "?";
-    sql += ");";
-
-    const int32_t killed = table->column_index(Hdr::Killed, -9999);
-    // Cells are read through the columns: the rows lie within the table.
-    std::vector<IColumn*> cells;
-    std::vector<int32_t> types;
-    for (int32_t c = 0; c < columnCount; ++c) {
-        cells.push_back(table->column_at(c).get());
-        types.push_back(table->column_type(c));
-    }
-    IColumn* killedCells = killed >= 0 ? cells[static_cast<size_t>(killed)] : nullptr;
+    const std::string sql = insert_sql(*table);
+    const TableRows rows(*table);
     Table& t = *table;
-
     const auto bind = [&](sqlite3_stmt* statement, int64_t r) {
-        const auto row = static_cast<uint64_t>(r);
-        if (!includeKilled && killedCells && killedCells->getInt32(row) != 0) return false;
-        for (int32_t c = 0; c < columnCount; ++c) {
-            const int p = c + 1;
-            IColumn& cell = *cells[static_cast<size_t>(c)];
-            switch (types[static_cast<size_t>(c)]) {
-            case ColumnType::Int32:
-            case ColumnType::Int64:
-                sqlite3_bind_int64(statement, p, cell.getInt64(row));
-                break;
-            case ColumnType::Float:
-                sqlite3_bind_double(statement, p, floatAsDecimal(cell.getFloat(row)));
-                break;
-            case ColumnType::Text: {
-                const std::string text = cell.getString(row);
-                sqlite3_bind_text(statement, p, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default:
-                sqlite3_bind_double(statement, p, cell.getDouble(row));
-                break;
-            }
-        }
-        return true;
+        return rows.bind(statement, static_cast<uint64_t>(r), includeKilled);
     };
     const auto onFailure = [&](int64_t r, const std::string& message) {
         if (r >= 0) {
@@ -700,6 +693,104 @@ bool SqliteShared::appendTable(const std::string& fileName, const std::shared_pt
     };
     return runRows(fileName, immediateForm("SqliteShared::appendTable busy error fileName " + fileName, 10), sql,
                    table->row_count(), bind, onFailure);
+}
+
+// ============================================================================
+// Statement texts from in-memory tables
+// ============================================================================
+
+const char* SqliteShared::added_column_declaration(int32_t typeCode)
+{
+    switch (typeCode) {
+    case ColumnType::Int32:
+    case ColumnType::Int16:
+    case ColumnType::Int64:
+        return " INTEGER DEFAULT -999999;";
+    case ColumnType::Text:
+        return " TEXT;";
+    default:
+        return " REAL DEFAULT -999999;";
+    }
+}
+
+std::string SqliteShared::create_table_sql(const Table& table, bool primaryKey)
+{
+    const std::string idName = table.id_column_name();
+    const bool idFirst = primaryKey && table.column_exists(idName);
+    std::string sql = "CREATE TABLE " + sql_name(table.m_name) + "(";
+    bool written = false;
+    if (idFirst) {
+        sql += sql_name(idName) + " INTEGER PRIMARY KEY ASC";
+        written = true;
+    }
+    for (int32_t c = 0; c < table.column_count(); ++c) {
+        const std::string name = table.column_name(c);
+        if (primaryKey && string_equal_nocase(name, idName)) continue;
+        if (written) sql += ", ";
+        sql += sql_name(name);
+        switch (table.column_type(c)) {
+        case ColumnType::Float:
+        case ColumnType::Double:
+            sql += " Real";
+            break;
+        case ColumnType::Text:
+            sql += " TEXT";
+            break;
+        default:
+            sql += " INTEGER";
+            break;
+        }
+        written = true;
+    }
+    return sql + ");";
+}
+
+std::string SqliteShared::insert_sql(const Table& table)
+{
+    const int32_t columnCount = table.column_count();
+    std::string sql = "INSERT INTO " + sql_name(table.m_name) + " (";
+    for (int32_t c = 0; c < columnCount; ++c) sql += (c ? "," : "") + sql_name(table.column_name(c));
+    sql += ") VALUES (";
+    for (int32_t c = 0; c < columnCount; ++c) sql += c ? ",?" : "?";
+    return sql + ");";
+}
+
+SqliteShared::TableRows::TableRows(const Table& table)
+{
+    // Cells are read through the columns: the rows lie within the table.
+    for (int32_t c = 0; c < table.column_count(); ++c) {
+        m_cells.push_back(table.column_at(c));
+        m_types.push_back(table.column_type(c));
+    }
+    const int32_t killed = table.column_index(Hdr::Killed, -9999);
+    if (killed >= 0) m_killed = m_cells[static_cast<size_t>(killed)];
+}
+
+bool SqliteShared::TableRows::bind(sqlite3_stmt* statement, uint64_t row, bool includeKilled) const
+{
+    if (!includeKilled && m_killed && m_killed->getInt32(row) != 0) return false;
+    for (size_t c = 0; c < m_cells.size(); ++c) {
+        const int p = static_cast<int>(c) + 1;
+        IColumn& cell = *m_cells[c];
+        switch (m_types[c]) {
+        case ColumnType::Int32:
+        case ColumnType::Int64:
+            sqlite3_bind_int64(statement, p, cell.getInt64(row));
+            break;
+        case ColumnType::Float:
+            sqlite3_bind_double(statement, p, floatAsDecimal(cell.getFloat(row)));
+            break;
+        case ColumnType::Text: {
+            const std::string text = cell.getString(row);
+            sqlite3_bind_text(statement, p, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            sqlite3_bind_double(statement, p, cell.getDouble(row));
+            break;
+        }
+    }
+    return true;
 }
 
 // ============================================================================
@@ -718,20 +809,8 @@ void SqliteShared::addColumn(const std::string& fileName, const std::string& tab
         return;
     }
     if (columnExists(fileName, tableName, columnName)) return;
-    const char* declaration = " REAL DEFAULT -999999;";
-    switch (typeCode) {
-    case ColumnType::Int32:
-    case ColumnType::Int16:
-    case ColumnType::Int64:
-        declaration = " INTEGER DEFAULT -999999;";
-        break;
-    case ColumnType::Text:
-        declaration = " TEXT;";
-        break;
-    default:
-        break;
-    }
-    const std::string sql = "ALTER TABLE " + sql_name(tableName) + " ADD " + sql_name(columnName) + declaration;
+    const std::string sql = "ALTER TABLE " + sql_name(tableName) + " ADD " + sql_name(columnName) +
+                            added_column_declaration(typeCode);
     if (!runStatement(fileName, sql)) {
         VELMORA_REPORT("SqliteShared::addColumn failed ");
         std::cout << sql << std::endl;

@@ -18,6 +18,7 @@ class Buffer;
 class DataStore;
 class Gather;
 class Grid3D;
+class IColumn;
 class StreamBatchPickData_File;
 class Table;
 
@@ -228,6 +229,59 @@ public:
     static std::string sql_name(const std::string& name);
     // The text as a LIKE pattern (with ESCAPE '\') that matches only itself.
     static std::string like_escaped(const std::string& text);
+
+    // ---- shared by every connection of the system (`SqliteWrapper` too) ------------------
+    // The settings of every connection: a double-quoted text is always a name,
+    // never a string literal in disguise; the defensive mode keeps the schema
+    // and the database pages from being written directly; `authorizer` judges
+    // every statement.
+    static void connection_settings(sqlite3* db);
+    // Refuses ATTACH and DETACH (and with them VACUUM, which attaches its
+    // copy), the pragmas that send temporary or data files to another folder
+    // and the load_extension function, so that no SQL run on a connection of
+    // the system, typed by a user or not, reaches another file.
+    static int authorizer(void* unused, int action, const char* first, const char* second, const char* database,
+                          const char* trigger);
+    // Prepares the text as one statement. A text that holds a second
+    // statement after the first (anything but blanks, semicolons and
+    // comments) is refused with SQLITE_ERROR and kOneStatement. While the
+    // prepare reports busy or locked it is tried again after `pauseMs`, at
+    // most `retries` more times. `statement` is null after a failure and for
+    // a text without a statement (SQLITE_OK then); `message` holds SQLite's
+    // message of a failure.
+    static int prepare_one(sqlite3* db, const std::string& sql, sqlite3_stmt*& statement, std::string& message,
+                           int retries, int pauseMs);
+    static constexpr const char* kOneStatement = "only one statement may be run at a time";
+
+    // ---- statement texts from in-memory tables ------------------------------------------
+    // The declaration of a column added to an existing table by type code:
+    // " INTEGER DEFAULT -999999;" (1, 2, 3), " TEXT;" (7), " REAL DEFAULT
+    // -999999;" (4, 6 and any other).
+    static const char* added_column_declaration(int32_t typeCode);
+    // "CREATE TABLE <name>(...);" with each column's name and type word
+    // (" Real" for 4 and 6, " TEXT" for 7, " INTEGER" for the others). With
+    // `primaryKey` the ID column (name + "ID"), when the table has it, comes
+    // first as INTEGER PRIMARY KEY ASC and no other column of that name
+    // (letter case ignored) follows; without it every column in order.
+    static std::string create_table_sql(const Table& table, bool primaryKey);
+    // "INSERT INTO <name> (<columns>) VALUES (?,...);" in column order.
+    static std::string insert_sql(const Table& table);
+
+    // The rows of a table as the parameters of its `insert_sql`, bound as the
+    // columns hold them: integers as 64-bit integers, doubles exactly, floats
+    // as the shortest decimal that gives the float back, text as text.
+    class TableRows {
+    public:
+        explicit TableRows(const Table& table);
+        // Binds the row; false, with nothing bound, for a row whose "Killed"
+        // is not 0 when killed rows are left out.
+        bool bind(sqlite3_stmt* statement, uint64_t row, bool includeKilled) const;
+
+    private:
+        std::vector<std::shared_ptr<IColumn>> m_cells;
+        std::vector<int32_t> m_types;
+        std::shared_ptr<IColumn> m_killed;
+    };
 
     static constexpr int32_t kListMagic = 9000;
     static constexpr int kBusySleepMs = 10;

@@ -1,0 +1,426 @@
+#include "data/Sqlite/sqlitewrapper.h"
+
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Sqlite/sqliteshared.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Sqlite/sqlitewrapper";
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+bool containsNoCase(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return string_equal_nocase(n, name); });
+}
+
+bool fitsInt32(int64_t value)
+{
+    return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+}
+
+// The int32 column becomes an int64 column of the same cells, in its place.
+void widenToInt64(Table& table, int32_t col)
+{
+    auto& narrow = table.m_columns[static_cast<size_t>(col)];
+    auto wide = std::make_shared<Column_Int64>(narrow->m_name);
+    for (uint64_t r = 0; r < narrow->row_count(); ++r) wide->setInt64(r, narrow->getInt64(r));
+    narrow = wide;
+}
+
+std::string errorText(sqlite3* db)
+{
+    const char* message = sqlite3_errmsg(db);
+    return message ? message : "";
+}
+
+}  // namespace
+
+SqliteWrapper::SqliteWrapper(const std::string& fileName) : m_fileName(fileName)
+{
+    sqlite3* db = nullptr;
+    // The connection is used under the object's mutex only.
+    int rc = sqlite3_open_v2(fileName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    std::string message = rc == SQLITE_OK ? std::string() : db ? errorText(db) : sqlite3_errstr(rc);
+    if (rc == SQLITE_OK) {
+        SqliteShared::connection_settings(db);
+        // A file that is no database, or a damaged one, is found here once
+        // rather than by every later call. A lock of another connection is
+        // no reason to give the file up.
+        sqlite3_stmt* statement = nullptr;
+        int check = SqliteShared::prepare_one(db, "SELECT count(*) FROM sqlite_master", statement, message, 0, 0);
+        if (check == SQLITE_OK && statement) {
+            check = sqlite3_step(statement);
+            if (check != SQLITE_ROW) message = errorText(db);
+        }
+        sqlite3_finalize(statement);
+        if ((check & 0xff) == SQLITE_NOTADB || (check & 0xff) == SQLITE_CORRUPT) rc = check;
+    }
+    if (rc != SQLITE_OK) {
+        std::cout << "SqliteWrapper ERR " << " m_pTempChar " << fileName << std::endl;
+        VELMORA_REPORT("Cannot open database: " + message);
+        sqlite3_close(db);
+        return;
+    }
+    m_db = db;
+}
+
+SqliteWrapper::~SqliteWrapper()
+{
+    Guard guard(m_mutex);
+    // Every statement is finalized before its operation returns.
+    sqlite3_close(m_db);
+}
+
+bool SqliteWrapper::usable() const
+{
+    if (m_db) return true;
+    VELMORA_REPORT("bad db");
+    return false;
+}
+
+bool SqliteWrapper::exec(const char* sql, std::string& message)
+{
+    char* text = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &text);
+    message = text ? text : (rc == SQLITE_OK ? "" : errorText(m_db));
+    sqlite3_free(text);
+    return rc == SQLITE_OK;
+}
+
+void SqliteWrapper::rollback()
+{
+    if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// ============================================================================
+// Statements and reads
+// ============================================================================
+
+bool SqliteWrapper::runUpdate(const std::string& statement)
+{
+    Guard guard(m_mutex);
+    if (!usable()) return false;
+    std::string message;
+    if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) {
+        VELMORA_REPORT("Failed to execute query " + statement + " error = " + message);
+        std::cout << "SqliteWrapper::runUpdate sql " << statement << std::endl;
+        return false;
+    }
+    const auto fail = [&](const std::string& why) {
+        VELMORA_REPORT("Failed to execute query " + statement + " error = " + why);
+        rollback();
+        return false;
+    };
+    sqlite3_stmt* prepared = nullptr;
+    if (SqliteShared::prepare_one(m_db, statement, prepared, message, 0, 0) != SQLITE_OK) return fail(message);
+    if (prepared) {
+        int rc = sqlite3_step(prepared);
+        while (rc == SQLITE_ROW) rc = sqlite3_step(prepared);
+        message = errorText(m_db);
+        sqlite3_finalize(prepared);
+        if (rc != SQLITE_DONE) return fail(message);
+    }
+    if (!exec("END TRANSACTION", message)) return fail(message);
+    return true;
+}
+
+std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& resultName, const std::string& query)
+{
+    Guard guard(m_mutex);
+    auto result = std::make_shared<Table>(resultName, 0);
+    if (!usable()) return result;
+
+    sqlite3_stmt* statement = nullptr;
+    std::string message;
+    const int prepared = SqliteShared::prepare_one(m_db, query, statement, message, 2001, 5);
+    if (prepared == SQLITE_BUSY || prepared == SQLITE_LOCKED) return result;
+    if (prepared != SQLITE_OK) {
+        std::cout << "SqliteWrapper::extractData ERROR SQL = " << query << std::endl;
+        VELMORA_REPORT("Cannot prepare query: " + message);
+        return result;
+    }
+    if (!statement) return result;
+
+    // The table column of each result column, once a value has made it.
+    std::vector<int32_t> columnOf;
+    Table& table = *result;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const int count = sqlite3_column_count(statement);
+        if (count < 1) {
+            VELMORA_REPORT("columnCount < 1");
+            break;
+        }
+        const auto row = static_cast<uint64_t>(table.addRow());
+        if (columnOf.size() < static_cast<size_t>(count)) columnOf.resize(static_cast<size_t>(count), -1);
+        for (int c = 0; c < count; ++c) {
+            const int kind = sqlite3_column_type(statement, c);
+            if (kind != SQLITE_TEXT && kind != SQLITE_FLOAT && kind != SQLITE_INTEGER) continue;
+            const int64_t integer = kind == SQLITE_INTEGER ? sqlite3_column_int64(statement, c) : 0;
+            int32_t& col = columnOf[static_cast<size_t>(c)];
+            if (col < 0) {
+                const char* name = sqlite3_column_name(statement, c);
+                const int32_t type = kind == SQLITE_TEXT    ? ColumnType::Text
+                                     : kind == SQLITE_FLOAT ? ColumnType::Double
+                                     : fitsInt32(integer)   ? ColumnType::Int32
+                                                            : ColumnType::Int64;
+                col = table.column_add(name ? name : "", type);
+            }
+            switch (kind) {
+            case SQLITE_TEXT: {
+                const auto* text = sqlite3_column_text(statement, c);
+                const int bytes = sqlite3_column_bytes(statement, c);
+                table.putString(row, col,
+                                text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes))
+                                     : std::string());
+                break;
+            }
+            case SQLITE_FLOAT:
+                table.putDouble(row, col, sqlite3_column_double(statement, c));
+                break;
+            default:
+                if (!fitsInt32(integer) && table.column_type(col) == ColumnType::Int32) widenToInt64(table, col);
+                table.putInt64(row, col, integer);
+                break;
+            }
+        }
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        std::cout << "SqliteWrapper::extractData step failed: " << errorText(m_db) << " SQL = " << query
+                  << std::endl;
+    sqlite3_finalize(statement);
+    return result;
+}
+
+// ============================================================================
+// Tables and columns
+// ============================================================================
+
+std::vector<std::string> SqliteWrapper::tables()
+{
+    Guard guard(m_mutex);
+    std::vector<std::string> names;
+    if (!usable()) return names;
+    auto result = extractData(Hdr::Tables, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    const int32_t col = result->column_index("name", -1);
+    if (col < 0) return names;
+    for (int64_t r = 0; r < result->row_count(); ++r) names.push_back(result->getString(static_cast<uint64_t>(r), col));
+    return names;
+}
+
+bool SqliteWrapper::tableExists(const std::string& tableName)
+{
+    Guard guard(m_mutex);
+    if (!usable()) return false;
+    return containsNoCase(tables(), tableName);
+}
+
+std::vector<std::string> SqliteWrapper::columns(const std::string& tableName)
+{
+    Guard guard(m_mutex);
+    if (!usable()) return {};
+    if (!tableExists(tableName)) {
+        std::cout << "SqliteWrapper::columns ERROR NO TABLE " << " tableName " << tableName << std::endl;
+        return {};
+    }
+    const std::string query = "PRAGMA table_info(" + SqliteShared::sql_name(tableName) + ")";
+    auto result = extractData(tableName, query);
+    if (!result->column_exists("name")) {
+        VELMORA_REPORT("table->column_exists(name) == false ");
+        std::cout << "SqliteWrapper::columns np column name " << query << std::endl;
+        return {};
+    }
+    const int32_t col = result->column_index("name", -1);
+    std::vector<std::string> names;
+    for (int64_t r = 0; r < result->row_count(); ++r) names.push_back(result->getString(static_cast<uint64_t>(r), col));
+    return names;
+}
+
+bool SqliteWrapper::columnExists(const std::string& tableName, const std::string& columnName)
+{
+    Guard guard(m_mutex);
+    if (!usable()) return false;
+    if (tableName.empty() || columnName.empty()) return false;
+    return containsNoCase(columns(tableName), columnName);
+}
+
+void SqliteWrapper::addColumn(const std::string& tableName, const std::string& columnName, int32_t typeCode)
+{
+    Guard guard(m_mutex);
+    if (!usable()) return;
+    if (columnName.empty() || tableName.empty()) {
+        VELMORA_REPORT("columnName.length() < 1 || tableName.length() << 1");
+        std::cout << "ERROR SqliteWrapper::addColumn tableName " << tableName << std::endl;
+        std::cout << "ERROR SqliteWrapper::addColumn columnName " << columnName << std::endl;
+        return;
+    }
+    if (columnExists(tableName, columnName)) return;
+    const std::string sql = "ALTER TABLE " + SqliteShared::sql_name(tableName) + " ADD " +
+                            SqliteShared::sql_name(columnName) + SqliteShared::added_column_declaration(typeCode);
+    if (!runUpdate(sql)) {
+        VELMORA_REPORT("SqliteWrapper::addColumn failed ");
+        std::cout << sql << std::endl;
+    }
+}
+
+void SqliteWrapper::addColumn_double(const std::string& tableName, const std::string& columnName,
+                                     double defaultValue)
+{
+    Guard guard(m_mutex);
+    if (!usable() || columnExists(tableName, columnName)) return;
+    runUpdate("ALTER TABLE " + SqliteShared::sql_name(tableName) + " ADD " + SqliteShared::sql_name(columnName) +
+              " REAL DEFAULT " + format_c("%.17g", defaultValue));
+}
+
+void SqliteWrapper::createIndex(const std::string& tableName, const std::string& columnName)
+{
+    Guard guard(m_mutex);
+    if (!usable()) return;
+    runUpdate("CREATE INDEX " + SqliteShared::sql_name("IDX_" + columnName) + " ON " +
+              SqliteShared::sql_name(tableName) + "(" + SqliteShared::sql_name(columnName) + ");");
+}
+
+// ============================================================================
+// Tables from in-memory tables
+// ============================================================================
+
+bool SqliteWrapper::createTable(const std::shared_ptr<Table>& table, bool includeKilled, bool primaryKey)
+{
+    Guard guard(m_mutex);
+    if (!usable()) return false;
+    if (!table) {
+        VELMORA_REPORT("SqliteWrapper::createTable, table.get() == nullptr ");
+        return false;
+    }
+    if (tableExists(table->m_name)) return appendTable(table, true);
+    if (!runUpdate(SqliteShared::create_table_sql(*table, primaryKey))) {
+        VELMORA_REPORT("SqliteWrapper::createTable failed ");
+        return false;
+    }
+    const bool stored = appendTable(table, includeKilled);
+    const std::string idName = table->id_column_name();
+    if (!primaryKey && table->column_exists(idName)) createIndex(table->m_name, idName);
+    return stored;
+}
+
+bool SqliteWrapper::appendTable(const std::shared_ptr<Table>& table, bool includeKilled)
+{
+    Guard guard(m_mutex);
+    if (!usable()) return false;
+    if (!table) {
+        VELMORA_REPORT("SqliteWrapper::appendTable, table.get() == nullptr ");
+        return false;
+    }
+    if (!tableExists(table->m_name)) {
+        VELMORA_REPORT("SqliteWrapper::appendTable, no table " + table->m_name);
+        return false;
+    }
+    const std::vector<std::string> existing = columns(table->m_name);
+    for (int32_t c = 0; c < table->column_count(); ++c)
+        if (!containsNoCase(existing, table->column_name(c)))
+            addColumn(table->m_name, table->column_name(c), table->column_type(c));
+
+    const std::string sql = SqliteShared::insert_sql(*table);
+    const SqliteShared::TableRows rows(*table);
+    std::string message;
+    if (!exec("BEGIN TRANSACTION", message)) {
+        VELMORA_REPORT("Failed to execute query BEGIN TRANSACTION error = " + message);
+        return false;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (SqliteShared::prepare_one(m_db, sql, statement, message, 0, 0) != SQLITE_OK || !statement) {
+        VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
+        rollback();
+        return false;
+    }
+    for (int64_t r = 0; r < table->row_count(); ++r) {
+        if (!rows.bind(statement, static_cast<uint64_t>(r), includeKilled)) continue;
+        if (sqlite3_step(statement) != SQLITE_DONE) {
+            message = errorText(m_db);
+            sqlite3_finalize(statement);
+            std::cout << "SqliteWrapper::appendTable Error on row " << r << "  " << " SQL = " << sql << std::endl;
+            VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
+            rollback();
+            return false;
+        }
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    if (!exec("END TRANSACTION", message)) {
+        VELMORA_REPORT("Failed to execute query END TRANSACTION error = " + message);
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+bool SqliteWrapper::updateColumn(const std::shared_ptr<Table>& table, const std::string& databaseTable,
+                                 const std::string& valueColumn, const std::string& idColumn)
+{
+    Guard guard(m_mutex);
+    if (!usable()) return false;
+    if (!table) {
+        VELMORA_REPORT("SqliteWrapper::updateColumn, table.get() == nullptr ");
+        return false;
+    }
+    if (!table->column_exists(idColumn)) {
+        VELMORA_REPORT("SqliteWrapper::updateColumn, table->column_exists(idName) == false");
+        return false;
+    }
+    if (!table->column_exists(valueColumn) || !columnExists(databaseTable, idColumn)) return false;
+    if (!columnExists(databaseTable, valueColumn)) addColumn(databaseTable, valueColumn, ColumnType::Double);
+    if (!columnExists(databaseTable, valueColumn)) return false;
+
+    const int32_t valueCol = table->column_index(valueColumn, -1);
+    const int32_t idCol = table->column_index(idColumn, -1);
+    const std::string sql = "UPDATE " + SqliteShared::sql_name(databaseTable) + " SET " +
+                            SqliteShared::sql_name(valueColumn) + " = ? WHERE " + SqliteShared::sql_name(idColumn) +
+                            " = ?";
+    std::string message;
+    if (!exec("BEGIN TRANSACTION", message)) {
+        VELMORA_REPORT("Failed to execute query BEGIN TRANSACTION error = " + message);
+        return false;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (SqliteShared::prepare_one(m_db, sql, statement, message, 0, 0) != SQLITE_OK || !statement) {
+        VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
+        rollback();
+        return false;
+    }
+    for (int64_t r = 0; r < table->row_count(); ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        sqlite3_bind_double(statement, 1, table->getDouble(row, valueCol));
+        sqlite3_bind_int64(statement, 2, table->getInt64(row, idCol));
+        if (sqlite3_step(statement) != SQLITE_DONE) {
+            message = errorText(m_db);
+            sqlite3_finalize(statement);
+            VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
+            rollback();
+            return false;
+        }
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    if (!exec("END TRANSACTION", message)) {
+        VELMORA_REPORT("Failed to execute query END TRANSACTION error = " + message);
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Tarnwick
