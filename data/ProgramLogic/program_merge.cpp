@@ -69,18 +69,6 @@ std::string storageName(const std::string& method)
     return "Hybrid";
 }
 
-// The name with control characters written as \xNN, for trace lines.
-std::string printable(const std::string& name)
-{
-    std::string out;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) out += format_c("\\x%02X", static_cast<unsigned>(u));
-        else out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 // ============================================================================
@@ -103,7 +91,8 @@ bool Program_Merge::setup(const std::string& name, const std::string& projectPat
     // reach outside "Merges".
     if (!path_name_valid(name)) {
         VELMORA_REPORT("Cannot create merge");
-        std::cout << "Program_Merge::Program_Merge() refused merge name \"" << printable(name) << "\"" << std::endl;
+        std::cout << "Program_Merge::Program_Merge() refused merge name \"" << name_printable(name) << "\""
+                  << std::endl;
         return false;
     }
     m_mergePath = VelmoraAppData::merge_path_get(projectPath, name);
@@ -257,7 +246,7 @@ std::string Program_Merge::path(const std::string& name, const std::string& refu
     if (!valid()) return std::string();
     if (!path_name_valid(name)) {
         VELMORA_REPORT(refusal);
-        std::cout << "Program_Merge::path refused folder name \"" << printable(name) << "\"" << std::endl;
+        std::cout << "Program_Merge::path refused folder name \"" << name_printable(name) << "\"" << std::endl;
         return std::string();
     }
     const std::string folder = m_mergePath + "/" + name;
@@ -271,7 +260,7 @@ std::string Program_Merge::path_streamFile(const std::string& stream, const std:
     if (!valid()) return std::string();
     if (!path_name_valid(stream)) {
         VELMORA_REPORT(refusal);
-        std::cout << "Program_Merge::path_streamFile refused stream name \"" << printable(stream) << "\""
+        std::cout << "Program_Merge::path_streamFile refused stream name \"" << name_printable(stream) << "\""
                   << std::endl;
         return std::string();
     }

@@ -1757,6 +1757,67 @@ void Table::column_copy_by_id(const std::string& name, const std::shared_ptr<Tab
     }
 }
 
+void Table::prepMapLinePointIndex()
+{
+    m_mapLinePointIndex.clear();
+    const int32_t line = column_index(Hdr::LineNumber, -1);
+    const int32_t point = column_index(Hdr::PointNumber, -1);
+    const int32_t index = column_index(Hdr::PointIndex, -1);
+    if (line < 0 || point < 0 || index < 0) return;
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r)
+        m_mapLinePointIndex[std::make_tuple(getInt64(r, line), getInt64(r, point), getInt64(r, index))] =
+            static_cast<int64_t>(r);
+}
+
+void Table::update_geometry_using_other_table(const std::shared_ptr<Table>& other)
+{
+    if (!other || other.get() == this || other->m_rowCount == 0) return;
+    Table& o = *other;
+    if (!o.column_exists(Hdr::LineNumber) || !o.column_exists(Hdr::PointNumber) || !o.column_exists(Hdr::PointIndex))
+        return;
+    o.prepMapLinePointIndex();
+    const int32_t line = column_add(Hdr::LineNumber, ColumnType::Int32);
+    const int32_t point = column_add(Hdr::PointNumber, ColumnType::Int32);
+    const int32_t index = column_add(Hdr::PointIndex, ColumnType::Int32);
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+
+    // The matching row of the other table for each of ours, -1 for none.
+    std::vector<int64_t> match(rows, -1);
+    for (uint64_t r = 0; r < rows; ++r) {
+        const auto it = o.m_mapLinePointIndex.find(
+            std::make_tuple(int64_t(getInt32(r, line)), int64_t(getInt32(r, point)), int64_t(getInt32(r, index))));
+        if (it != o.m_mapLinePointIndex.end()) match[r] = it->second;
+    }
+
+    const char* columns[] = {Hdr::Polarity, Hdr::Easting, Hdr::Northing, Hdr::Elevation,
+                             Hdr::Depth,    Hdr::WaterBottom, Hdr::WaterDepth};
+    for (const char* name : columns) {
+        if (!column_exists(name) || !o.column_exists(name)) continue;
+        const bool polarity = std::string(name) == Hdr::Polarity;
+        const int32_t mine = column_add(name, polarity ? ColumnType::Int32 : ColumnType::Double);
+        const int32_t theirs = o.column_add(name, polarity ? ColumnType::Int32 : ColumnType::Double);
+        int64_t edits = 0;
+        for (uint64_t r = 0; r < rows; ++r) {
+            if (match[r] < 0) continue;
+            const auto from = static_cast<uint64_t>(match[r]);
+            if (polarity) {
+                const int32_t value = o.getInt32(from, theirs);
+                if (value == getInt32(r, mine)) continue;
+                putInt32(r, mine, value);
+            } else {
+                const double value = o.getDouble(from, theirs);
+                if (!(std::fabs(value - getDouble(r, mine)) > 0.01)) continue;
+                putDouble(r, mine, value);
+            }
+            ++edits;
+        }
+        if (edits > 0)
+            std::cout << "Table::update_geometry_using_other_table " << " s " << name << " num_edit " << edits
+                      << std::endl;
+    }
+}
+
 void Table::id_column_copy(const std::shared_ptr<Table>& other)
 {
     const std::string idName = id_column_name();

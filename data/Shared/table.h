@@ -396,6 +396,16 @@ public:
     // int64); rows the other table does not have keep their IDs (one "bad row"
     // report).
     void id_column_copy(const std::shared_ptr<Table>& other);
+    // Takes "Polarity" (int32) and "Easting", "Northing", "Elevation",
+    // "Depth", "WaterBottom", "WaterDepth" (double, changed only beyond 0.01)
+    // from the other table's row of the same (LineNumber, PointNumber,
+    // PointIndex); columns either table lacks are skipped, unmatched rows
+    // stay. Nothing for an empty other table or one without the key columns.
+    // The other table's key map is rebuilt.
+    void update_geometry_using_other_table(const std::shared_ptr<Table>& other);
+    // Rebuilds `m_mapLinePointIndex` (empty without the three key columns;
+    // the later row wins a repeated key).
+    void prepMapLinePointIndex();
     // Renames the first column called `from` (letter case ignored).
     bool column_rename(const std::string& from, const std::string& to);
     // Double columns other than the coordinates become float columns, moved to

@@ -238,6 +238,17 @@ bool path_name_valid(const std::string& name)
     return true;
 }
 
+std::string name_printable(const std::string& name)
+{
+    std::string out;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) out += format_c("\\x%02X", static_cast<unsigned>(u));
+        else out += c;
+    }
+    return out;
+}
+
 std::vector<std::string> string_list_with_prefix(const std::vector<std::string>& list, const std::string& prefix)
 {
     std::vector<std::string> r;

@@ -79,6 +79,9 @@ std::string path_last_component(const std::string& path);
 // 127). Every folder operation that joins a name into a path refuses the
 // others; other names, non-ASCII letters included, pass unchanged.
 bool path_name_valid(const std::string& name);
+// The name with its control characters written as \xNN, for messages that
+// name a refused name.
+std::string name_printable(const std::string& name);
 
 // The items that begin with `prefix` (case-sensitive), in order; all of them
 // for an empty prefix.

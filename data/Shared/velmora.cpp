@@ -182,23 +182,11 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
 QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
-// The name with control characters written as \xNN, for reports.
-std::string printable(const std::string& name)
-{
-    std::string out;
-    for (const char c : name) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) out += format_c("\\x%02X", static_cast<unsigned>(u));
-        else out += c;
-    }
-    return out;
-}
-
 // True when the name may be joined into a path; otherwise reports it.
 bool nameAccepted(const std::string& name, const char* what)
 {
     if (path_name_valid(name)) return true;
-    VELMORA_REPORT(std::string("Refused ") + what + " name for a path: \"" + printable(name) + "\"");
+    VELMORA_REPORT(std::string("Refused ") + what + " name for a path: \"" + name_printable(name) + "\"");
     return false;
 }
 

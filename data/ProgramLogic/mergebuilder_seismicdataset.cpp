@@ -1,0 +1,427 @@
+#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+
+#include "data/ProgramLogic/program_connection.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Sqlite/sqliteshared.h"
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <utility>
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr const char* kSource = "data/ProgramLogic/mergebuilder_seismicdataset";
+constexpr const char* kRefusal = "Cannot create merge";
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+void refuse(const std::string& why)
+{
+    VELMORA_REPORT(std::string(kRefusal) + ": " + why);
+    std::cout << "MergeBuilder_SeismicDataset::build " << kRefusal << ": " << why << std::endl;
+}
+
+// Smallest and largest "LineNumber" of every row; false for a table without
+// rows or without the column.
+bool lineRange(const std::shared_ptr<Table>& table, int64_t& low, int64_t& high)
+{
+    low = std::numeric_limits<int64_t>::max();
+    high = std::numeric_limits<int64_t>::min();
+    const int32_t column = table ? table->column_index(Hdr::LineNumber, -1) : -1;
+    if (column < 0 || table->row_count() == 0) return false;
+    for (int64_t r = 0; r < table->row_count(); ++r) {
+        const int64_t line = table->getInt64(static_cast<uint64_t>(r), column);
+        low = std::min(low, line);
+        high = std::max(high, line);
+    }
+    return true;
+}
+
+bool fitsInt32(int64_t v)
+{
+    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+}  // namespace
+
+// One point that two rows place more than 10 apart: the dataset (index into
+// the connection lists) and the point's key in that dataset's own numbers.
+struct MergeBuilder_SeismicDataset::Conflict {
+    size_t dataset = 0;
+    int64_t line = 0;
+    int64_t point = 0;
+    int64_t index = 0;
+    std::string kind;
+
+    std::string text(const MergeBuilder_SeismicDataset& b) const
+    {
+        const std::string path = dataset < b.m_connections.size()
+                                     ? b.m_connections[dataset]->value_get(Hdr::Path, "")
+                                     : std::string();
+        return kind + " line " + std::to_string(line) + ", point " + std::to_string(point) + ", index " +
+               std::to_string(index) + " of dataset " + name_printable(path);
+    }
+};
+
+namespace {
+
+// The first row of the connection table's "Conflicts", in the dataset's own
+// line numbers.
+bool firstConflict(const Program_Connection_Table& conn, int64_t shift, const char* kind, size_t dataset,
+                   MergeBuilder_SeismicDataset::Conflict& out)
+{
+    const auto& c = conn.m_conflicts;
+    if (!c || c->row_count() == 0) return false;
+    out.dataset = dataset;
+    out.kind = kind;
+    out.line = c->getInt64(0, c->column_index(Hdr::LineNumber, -1)) - shift;
+    out.point = c->getInt64(0, c->column_index(Hdr::PointNumber, -1));
+    out.index = c->getInt64(0, c->column_index(Hdr::PointIndex, -1));
+    return true;
+}
+
+}  // namespace
+
+MergeBuilder_SeismicDataset::MergeBuilder_SeismicDataset() = default;
+
+void MergeBuilder_SeismicDataset::add_connection(const std::shared_ptr<Table>& shotTable,
+                                                 const std::shared_ptr<Table>& stationTable, const std::string& path,
+                                                 const std::string& datasetMethod)
+{
+    auto record = std::make_shared<DataStore>();
+    record->value_set(Hdr::Path, path);
+    record->value_set(Hdr::DatasetMethod, datasetMethod);
+    m_connections.push_back(record);
+    m_shotTables.push_back(shotTable);
+    m_stationTables.push_back(stationTable);
+}
+
+void MergeBuilder_SeismicDataset::note_dataset_kind(const std::string& datasetMethod, const std::string& order,
+                                                    bool hasSeismic)
+{
+    if (m_datasetMethod.size() < 2) m_datasetMethod = datasetMethod;
+    if (m_datasetMethod != datasetMethod) m_datasetMethod = Hdr::DatasetMethod_Hybrid;
+    if (m_order.size() < 2) {
+        m_order = order;
+        m_hasSeismic = hasSeismic;
+    }
+    if (m_order != order || m_hasSeismic != hasSeismic) m_mixed = true;
+}
+
+// ---- reading the datasets ------------------------------------------------------------
+
+bool MergeBuilder_SeismicDataset::read_datasets()
+{
+    for (const std::string& folder : m_binaryDatasets) {
+        if (!fs().dir_exists(folder)) return false;
+        bool ok = false;
+        const std::string infoFile = folder + "/information";
+        auto info = fs().file_exists(infoFile) ? fs().dataStore_read(infoFile, &ok) : nullptr;
+        if (!info || !ok) {
+            refuse("no readable information record in dataset " + name_printable(folder));
+            return false;
+        }
+        const std::string order = info->value_get(Hdr::Order, "ERROR");
+        const std::string method = info->value_get(Hdr::DatasetMethod, "ERROR");
+        const bool hasSeismic = info->value_get_bool(Hdr::HasSeismic, true);
+        // The binary kinds are the only ones a merge opens from a folder.
+        if (method != Hdr::DatasetMethod_KRV && method != Hdr::DatasetMethod_Seismic) {
+            refuse("unsupported dataset method \"" + name_printable(method) + "\" of dataset " +
+                   name_printable(folder));
+            return false;
+        }
+        m_traceCount += info->value_get_int64(Hdr::TraceCount, 0);
+        note_dataset_kind(method, order, hasSeismic);
+        std::shared_ptr<Table> tables[2];
+        const char* files[2] = {"/shot.bin", "/station.bin"};
+        for (int i = 0; i < 2; ++i) {
+            const std::string file = folder + files[i];
+            if (fs().file_exists(file)) tables[i] = fs().table_read(file);
+            if (!tables[i] || !tables[i]->record_ok()) {
+                refuse("no readable " + std::string(files[i] + 1) + " in dataset " + name_printable(folder));
+                return false;
+            }
+        }
+        add_connection(tables[0], tables[1], folder, method);
+    }
+
+    SqliteShared& sql = SqliteShared::instance();
+    for (const std::string& file : m_sqliteDatasets) {
+        bool found = false;
+        std::shared_ptr<DataStore> info;
+        if (fs().file_exists(file)) info = sql.buffer_label_read_datastore(file, "Buffer", "Information", found);
+        if (!info || !found) {
+            refuse("no information record in dataset " + name_printable(file));
+            return false;
+        }
+        const std::string order = info->value_get(Hdr::Order, "ERROR");
+        const std::string method = info->value_get(Hdr::DatasetMethod, "ERROR");
+        if (method != Hdr::DatasetMethod_SQLite) {
+            refuse("unsupported dataset method \"" + name_printable(method) + "\" of dataset " + name_printable(file));
+            return false;
+        }
+        m_traceCount += info->value_get_int64(Hdr::TraceCount, 0);
+        note_dataset_kind(method, order, true);
+        add_connection(sql.extractData(file, Hdr::Shot, "Select * from Shot"),
+                       sql.extractData(file, Hdr::Station, "Select * from Station"), file, method);
+    }
+    return true;
+}
+
+bool MergeBuilder_SeismicDataset::check_tables()
+{
+    if (m_shotTables.size() != m_connections.size() || m_stationTables.size() != m_connections.size()) {
+        refuse("the connection lists differ in length");
+        return false;
+    }
+    for (size_t k = 0; k < m_connections.size(); ++k) {
+        const std::string path = m_connections[k] ? m_connections[k]->value_get(Hdr::Path, "") : std::string();
+        if (!m_connections[k]) {
+            refuse("a connection without a record");
+            return false;
+        }
+        for (const auto& table : {m_shotTables[k], m_stationTables[k]}) {
+            if (!table) {
+                refuse("no shot or station table for dataset " + name_printable(path));
+                return false;
+            }
+            if (table->row_count() == 0) continue;
+            Table& t = *table;
+            for (const std::string& column :
+                 {std::string(Hdr::LineNumber), std::string(Hdr::PointNumber), std::string(Hdr::PointIndex),
+                  t.id_column_name()})
+                if (!t.column_exists(column)) {
+                    refuse("no column " + column + " in the " + t.m_name + " table of dataset " + name_printable(path));
+                    return false;
+                }
+            // Point numbers, indexes and IDs are matched as 32-bit values.
+            const int32_t columns[3] = {t.column_index(Hdr::PointNumber, -1), t.column_index(Hdr::PointIndex, -1),
+                                        t.column_index(t.id_column_name(), -1)};
+            for (int64_t r = 0; r < t.row_count(); ++r)
+                for (const int32_t c : columns)
+                    if (!fitsInt32(t.getInt64(static_cast<uint64_t>(r), c))) {
+                        refuse("a number beyond 32 bits in row " + std::to_string(r) + " of the " + t.m_name +
+                               " table of dataset " + name_printable(path));
+                        return false;
+                    }
+            // The connection tables rebuild the ID map, which must not fail.
+            if (!t.prepMapIDForLookup()) {
+                refuse("repeated IDs in the " + t.m_name + " table of dataset " + name_printable(path));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// ---- merging the geometry ----------------------------------------------------------------
+
+// A shift moves every point of a dataset alike, so a clash among the points
+// of one dataset is never resolved by shifting: it is looked for on an empty
+// merge.
+bool MergeBuilder_SeismicDataset::conflicts_within(size_t k, Conflict& conflict)
+{
+    const std::pair<std::shared_ptr<Table>, const char*> tables[2] = {{m_shotTables[k], "shot"},
+                                                                     {m_stationTables[k], "station"}};
+    for (const auto& [table, kind] : tables) {
+        if (table->row_count() == 0) continue;
+        auto merged = std::make_shared<Table>(table->m_name, 0);
+        const Program_Connection_Table conn(false, merged, table, 0);
+        if (firstConflict(conn, 0, kind, k, conflict)) return true;
+    }
+    return false;
+}
+
+bool MergeBuilder_SeismicDataset::merge_geometry(std::shared_ptr<Table>& shots, std::shared_ptr<Table>& stations)
+{
+    const size_t n = m_connections.size();
+    // The line range of each dataset, both tables together.
+    std::vector<std::pair<int64_t, int64_t>> ranges(n, {0, 0});
+    std::vector<bool> hasLines(n, false);
+    for (size_t k = 0; k < n; ++k) {
+        int64_t low = 0, high = 0;
+        for (const auto& table : {m_shotTables[k], m_stationTables[k]}) {
+            if (!lineRange(table, low, high)) continue;
+            if (!hasLines[k]) ranges[k] = {low, high};
+            else ranges[k] = {std::min(ranges[k].first, low), std::max(ranges[k].second, high)};
+            hasLines[k] = true;
+        }
+    }
+    std::vector<bool> checkedAlone(n, false);
+    Conflict last;
+    bool clashed = false;
+
+    for (int64_t step = 0;; step += kLineShiftStep) {
+        std::cout << "   MergeBuilder_SeismicDataset  keep_trying  1 " << std::endl;
+        // Every line of every dataset must stay a 32-bit number once shifted.
+        for (size_t k = 0; k < n; ++k) {
+            const int64_t shift = static_cast<int64_t>(k + 1) * step;
+            const bool fits = fitsInt32(shift) && (!hasLines[k] || (fitsInt32(ranges[k].first + shift) &&
+                                                                    fitsInt32(ranges[k].second + shift)));
+            if (fits) continue;
+            if (clashed) refuse("the line shift that would part " + last.text(*this) + " from the datasets before it "
+                                "leaves 32 bits");
+            else refuse("line numbers beyond 32 bits in dataset " +
+                        name_printable(m_connections[k]->value_get(Hdr::Path, "")));
+            return false;
+        }
+
+        shots = std::make_shared<Table>(Hdr::Shot, 0);
+        stations = std::make_shared<Table>(Hdr::Station, 0);
+        m_lineShifts.clear();
+        bool clash = false;
+        for (size_t k = 0; k < n && !clash; ++k) {
+            const int64_t shift = static_cast<int64_t>(k + 1) * step;
+            m_lineShifts.push_back(shift);
+            // Both tables are merged before either is looked at. A table
+            // without rows adds nothing.
+            std::unique_ptr<Program_Connection_Table> shotConn, stationConn;
+            if (m_shotTables[k]->row_count() > 0)
+                shotConn = std::make_unique<Program_Connection_Table>(false, shots, m_shotTables[k],
+                                                                      static_cast<int32_t>(shift));
+            if (m_stationTables[k]->row_count() > 0)
+                stationConn = std::make_unique<Program_Connection_Table>(false, stations, m_stationTables[k],
+                                                                         static_cast<int32_t>(shift));
+            Conflict c;
+            if (!(shotConn && firstConflict(*shotConn, shift, "shot", k, c)) &&
+                !(stationConn && firstConflict(*stationConn, shift, "station", k, c)))
+                continue;
+            if (!checkedAlone[k]) {
+                checkedAlone[k] = true;
+                Conflict inner;
+                if (conflicts_within(k, inner)) {
+                    refuse("two points more than 10 apart at " + inner.text(*this));
+                    return false;
+                }
+            }
+            last = c;
+            clashed = true;
+            clash = true;
+        }
+        if (!clash) return true;
+    }
+}
+
+// ---- build -----------------------------------------------------------------------------------
+
+bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std::string& dataRoot,
+                                        double gridSpacing, const std::string& units)
+{
+    m_merge.reset();
+    // The name becomes one folder inside "Merges" and nothing else.
+    if (!path_name_valid(mergeName)) {
+        refuse("refused merge name \"" + name_printable(mergeName) + "\"");
+        return false;
+    }
+    if (dataRoot.empty()) {
+        refuse("no data root");
+        return false;
+    }
+
+    if (!read_datasets() || !check_tables()) return false;
+    std::shared_ptr<Table> shots;
+    std::shared_ptr<Table> stations;
+    if (!merge_geometry(shots, stations)) return false;
+
+    // The geometry stands: now the folder is made. A merge that exists is
+    // never built over (its records and tables would be mixed with these).
+    const std::string merges = VelmoraAppData::merges_path_get(dataRoot);
+    if (merges.empty()) {
+        refuse("no merges folder in " + name_printable(dataRoot));
+        return false;
+    }
+    const std::string folder = merges + "/" + mergeName;
+    const bool made = fs().dir_create_new(folder);
+    if (!made) {
+        if (!fs().dir_exists(folder)) {
+            refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\"");
+            return false;
+        }
+        std::vector<std::string> files, folders;
+        fs().file_list(folder, "", files);
+        fs().dir_list(folder, folders);
+        if (!files.empty() || !folders.empty()) {
+            refuse("merge \"" + name_printable(mergeName) + "\" exists already");
+            return false;
+        }
+    }
+
+    auto merge = std::make_shared<Program_Merge>(mergeName, dataRoot, m_datasetMethod, true);
+    if (!merge->valid()) {
+        merge.reset();
+        if (made) fs().dir_remove(folder);
+        return false;
+    }
+
+    shots->column_set_int32(Hdr::Killed, 0);
+    stations->column_set_int32(Hdr::Killed, 0);
+    for (const auto& table : {shots, stations})
+        if (!table->column_exists(Hdr::Polarity)) table->column_set_int32(Hdr::Polarity, 1);
+
+    DataStore& d = *merge->dataStore();
+    d.value_set_int64(Hdr::TraceCount, m_traceCount);
+    d.value_set_int64(Hdr::ShotCount, shots->row_count());
+    d.value_set_int64(Hdr::StationCount, stations->row_count());
+    d.value_set(Hdr::Units, units);
+    d.value_set(Hdr::DataSource, Hdr::Seismic_Prestack);
+    d.value_set(Hdr::DatasetMethod, m_datasetMethod);
+    d.value_set(Hdr::Order, m_order);
+    merge->modelGrid_save();
+
+    const std::string connections = merge->path_DatasetConnections();
+    for (size_t i = 0; i < m_connections.size(); ++i) {
+        const int64_t id = kFirstConnectionID + static_cast<int64_t>(i);
+        DataStore& c = *m_connections[i];
+        c.value_set_int64(Hdr::LineShiftShot, m_lineShifts[i]);
+        c.value_set_int64(Hdr::LineShiftStation, m_lineShifts[i]);
+        c.value_set_int64(Hdr::ConnectionID, id);
+        c.value_set(Hdr::Order, m_order);
+        fs().dataStore_save(connections + "/id_" + std::to_string(id) + ".connection", m_connections[i]);
+    }
+
+    // Geometry as edited in the merges this one combines; their folders are
+    // only read (a table manager would create a missing one).
+    for (const std::string& source : m_geometryMerges) {
+        const std::pair<const char*, std::shared_ptr<Table>*> parts[2] = {{"/ShotTable", &shots},
+                                                                          {"/StationTable", &stations}};
+        for (const auto& [sub, table] : parts) {
+            if (!fs().dir_exists(source + sub)) continue;
+            TableFileManager files(source + sub, (*table)->m_name);
+            (*table)->update_geometry_using_other_table(files.table_load());
+        }
+    }
+
+    merge->m_shotTableFiles->table_save(shots, true);
+    merge->m_stationTableFiles->table_save(stations, true);
+    merge->m_shotTempTable = shots;
+    merge->m_stationTempTable = stations;
+    fs().copy_recursive(merge->path_ShotTable(), merge->m_mergePath + "/ShotTable_BACKUP", true);
+    fs().copy_recursive(merge->path_StationTable(), merge->m_mergePath + "/StationTable_BACKUP", true);
+
+    std::cout << "MergeBuilder_SeismicDataset::build grid, " << std::endl;
+    const auto grid = merge->m_modelGrid;
+    grid->setup(0.0, 0.0, gridSpacing, 0.0, 10, 10);
+    // A merge without points keeps the plain grid.
+    if (shots->row_count() > 0 || stations->row_count() > 0) grid->fit_to_geometry({shots, stations});
+    merge->grid_save();
+    merge.reset();
+
+    m_merge = std::make_shared<Program_Merge>(mergeName, dataRoot, false, -9999);
+    if (!m_merge->valid()) m_merge.reset();
+    return m_merge != nullptr;
+}
+
+}  // namespace Tarnwick

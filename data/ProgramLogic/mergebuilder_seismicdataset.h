@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class DataStore;
+class Program_Merge;
+class Table;
+
+// Creates a new merge over datasets that exist on disk (binary dataset
+// folders, SQLite dataset files) and opens it. The caller fills the lists,
+// calls `build` and takes the opened merge from `m_merge`.
+//
+// `build` reads each dataset's information record and shot and station
+// tables, merges the geometry of all datasets into one shot and one station
+// table (dataset k, counted from 1, has its line numbers raised by k times a
+// step that grows by 1,000,000 until no two datasets put one point at places
+// more than 10 apart), creates the merge folder "<data root>/Merges/<name>",
+// writes one connection record per dataset ("DatasetConnections/id_<1000 +
+// i>.connection"), saves the merged tables with "_BACKUP" copies, fits the
+// model grid to the geometry and opens the merge.
+//
+// Nothing is written before the geometry stands: a build that stops leaves
+// no merge folder behind. One record serves one `build`.
+class MergeBuilder_SeismicDataset {
+public:
+    MergeBuilder_SeismicDataset();
+
+    // True when the merge was built and opened (`m_merge` set). False, with
+    // `m_merge` empty, when a binary dataset folder is missing (silently) or
+    // when the build is refused with a report: a merge name that is not a
+    // single path component, a merge folder that exists and is not empty, a
+    // dataset without its information record or tables, a dataset method no
+    // merge can open ("unsupported dataset method"), two points of one
+    // dataset with one (line, point, index) more than 10 apart, or line
+    // shifts that would leave 32 bits ("Cannot create merge" naming the line,
+    // point and index of the conflict).
+    bool build(const std::string& mergeName, const std::string& dataRoot, double gridSpacing,
+               const std::string& units);
+    // Appends a connection record holding "Path" and "DatasetMethod", and the
+    // two tables.
+    void add_connection(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable,
+                        const std::string& path, const std::string& datasetMethod);
+    // The merge's method (the first dataset's, "DatasetMethod_Hybrid" once two
+    // differ), its order and has-seismic value (the first dataset's) and the
+    // mixed flag (a later dataset's order or has-seismic value differs).
+    void note_dataset_kind(const std::string& datasetMethod, const std::string& order, bool hasSeismic);
+
+    std::shared_ptr<Program_Merge> m_merge;
+    std::string m_order;
+    std::string m_datasetMethod;
+    bool m_hasSeismic = true;
+    bool m_mixed = false;
+    int64_t m_traceCount = 0;
+    // Filled by the caller.
+    std::vector<std::string> m_binaryDatasets;
+    std::vector<std::string> m_sqliteDatasets;
+    std::vector<std::string> m_geometryMerges;
+    // One entry per dataset, binary datasets first.
+    std::vector<std::shared_ptr<DataStore>> m_connections;
+    std::vector<std::shared_ptr<Table>> m_shotTables;
+    std::vector<std::shared_ptr<Table>> m_stationTables;
+    // The line shift of each connection, set by `build`.
+    std::vector<int64_t> m_lineShifts;
+
+    static constexpr int64_t kLineShiftStep = 1000000;
+    static constexpr int64_t kFirstConnectionID = 1000;
+
+    // A point that two rows place more than 10 apart (mergebuilder_seismicdataset.cpp).
+    struct Conflict;
+
+private:
+    bool read_datasets();
+    bool check_tables();
+    bool merge_geometry(std::shared_ptr<Table>& shots, std::shared_ptr<Table>& stations);
+    bool conflicts_within(size_t k, Conflict& conflict);
+};
+
+}  // namespace Tarnwick

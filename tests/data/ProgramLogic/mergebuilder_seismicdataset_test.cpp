@@ -1,0 +1,322 @@
+#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+
+#include "data/Gather/gather.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Sqlite/sqliteshared.h"
+
+#include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+using Ints = std::vector<int64_t>;
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+class MergeBuilderTest : public ::testing::Test {
+protected:
+    std::string root() const { return m_root.path().toStdString(); }
+    std::string mergeFolder(const std::string& name) const { return root() + "/Merges/" + name; }
+
+    // The test dataset folder (shots 10, 11 and stations 20..22 on line 1, six
+    // traces, shot gathers) as a finished seismic dataset; `edit` changes its
+    // shot table before it is stored.
+    std::string binaryDataset(const std::string& name, const std::function<void(Table&)>& edit = nullptr,
+                              const char* method = Hdr::DatasetMethod_Seismic)
+    {
+        const std::string folder = root() + "/Datasets/" + name;
+        writeDatasetFolder(folder);
+        if (edit) {
+            auto shots = pointTable("Shot", 10, 2);
+            edit(*shots);
+            fs().table_save(folder + "/shot.bin", shots);
+        }
+        auto info = std::make_shared<DataStore>();
+        info->value_set("Order", "Shot");
+        info->value_set("HasSeismic", "1");
+        info->value_set("DatasetMethod", method);
+        info->value_set("TraceCount", "6");
+        fs().dataStore_save(folder + "/information", info);
+        return folder;
+    }
+
+    // The same geometry and traces as an SQLite dataset file.
+    std::string sqliteDataset(const std::string& name)
+    {
+        const std::string file = root() + "/" + name + ".db";
+        SqliteShared& sql = SqliteShared::instance();
+        auto trace = std::make_shared<Table>("Trace", 6);
+        const int32_t c = trace->column_add("Counter", ColumnType::Int64);
+        const int32_t s = trace->column_add("ShotID", ColumnType::Int32);
+        const int32_t r = trace->column_add("StationID", ColumnType::Int32);
+        for (int32_t i = 0; i < 6; ++i) {
+            trace->putInt64(static_cast<uint64_t>(i), c, i);
+            trace->putInt32(static_cast<uint64_t>(i), s, 10 + i / 3);
+            trace->putInt32(static_cast<uint64_t>(i), r, 20 + i % 3);
+        }
+        EXPECT_TRUE(sql.createTable(file, trace, true));
+        EXPECT_TRUE(sql.createTable(file, pointTable("Shot", 10, 2), true));
+        EXPECT_TRUE(sql.createTable(file, pointTable("Station", 20, 3), true));
+        sql.buffer_table_create(file, "ShotGather", SqliteShared::BlobKey::ID);
+        for (int32_t shot = 0; shot < 2; ++shot) {
+            auto blob = std::make_shared<Buffer>(64);
+            sql.gather_table_append(blobGather({3 * shot, 3 * shot + 1, 3 * shot + 2}), blob, "Shot");
+            EXPECT_TRUE(sql.buffer_id_write(file, "ShotGather", 10 + shot, blob));
+        }
+        auto info = std::make_shared<DataStore>();
+        info->value_set("Order", "Shot");
+        info->value_set("DatasetMethod", Hdr::DatasetMethod_SQLite);
+        info->value_set("TraceCount", "6");
+        EXPECT_TRUE(sql.buffer_label_write_datastore(file, "Buffer", "Information", info));
+        return file;
+    }
+
+    std::shared_ptr<DataStore> connection(const std::string& merge, int id)
+    {
+        return fs().dataStore_read(mergeFolder(merge) + "/DatasetConnections/id_" + std::to_string(id) +
+                                   ".connection");
+    }
+
+    static std::shared_ptr<Gather> shotGather(Program_Merge& merge, int64_t id)
+    {
+        auto g = std::make_shared<Gather>();
+        std::vector<std::string> names;
+        merge.gather(g, id, "Shot", true, names, true);
+        return g;
+    }
+    static Ints connectionIDs(const std::shared_ptr<Gather>& g)
+    {
+        Ints ids;
+        for (int32_t i = 0; i < g->traceCount(); ++i) ids.push_back(g->getHeaderInt64(i, "Trace", "ConnectionID"));
+        return ids;
+    }
+    static Ints column(Table& t, const char* name)
+    {
+        Ints v;
+        const int32_t c = t.column_index(name, -1);
+        for (int64_t r = 0; c >= 0 && r < t.row_count(); ++r) v.push_back(t.getInt64(static_cast<uint64_t>(r), c));
+        return v;
+    }
+
+    QTemporaryDir m_root;
+};
+
+// Easting of the first shot moved by `dx`.
+std::function<void(Table&)> moveFirstShot(double dx)
+{
+    return [dx](Table& t) {
+        const int32_t e = t.column_index(Hdr::Easting, -1);
+        t.putDouble(0, e, t.getDouble(0, e) + dx);
+    };
+}
+
+}  // namespace
+
+TEST_F(MergeBuilderTest, OneDatasetBecomesAnOpenedMergeServingItsGathers)
+{
+    MergeBuilder_SeismicDataset b;
+    b.m_binaryDatasets = {binaryDataset("A")};
+    ASSERT_TRUE(b.build("Survey", root(), 50.0, "Feet"));
+    ASSERT_TRUE(b.m_merge);
+    Program_Merge& merge = *b.m_merge;
+    ASSERT_EQ(merge.connection_count(), 1);
+    EXPECT_EQ(column(*merge.shot_table(), "ShotID"), (Ints{1000, 1001}));
+    EXPECT_EQ(column(*merge.shot_table(), "Killed"), (Ints{0, 0}));
+    EXPECT_EQ(column(*merge.station_table(), "Polarity"), (Ints{1, 1, 1}));
+    auto g = shotGather(merge, 1001);
+    EXPECT_EQ(connectionIDs(g), (Ints{1000, 1000, 1000}));
+    EXPECT_EQ(g->getHeaderInt64(2, "Trace", "StationID"), 1002) << "merge station IDs start at 1000 too";
+
+    auto c = connection("Survey", 1000);
+    EXPECT_EQ(c->value_get("Path", ""), b.m_binaryDatasets[0]);
+    EXPECT_EQ(c->value_get("DatasetMethod", ""), Hdr::DatasetMethod_Seismic);
+    EXPECT_EQ(c->value_get("LineShiftShot", ""), "0");
+    EXPECT_EQ(c->value_get("LineShiftStation", ""), "0");
+    EXPECT_EQ(c->value_get("ConnectionID", ""), "1000");
+    EXPECT_EQ(c->value_get("Order", ""), "Shot");
+
+    auto d = fs().dataStore_read(mergeFolder("Survey") + "/Description.file");
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"TraceCount", "6"},
+             {"ShotCount", "2"},
+             {"StationCount", "3"},
+             {"Units", "Feet"},
+             {"DataSource", "Seismic_Prestack"},
+             {"DatasetMethod", Hdr::DatasetMethod_Seismic},
+             {"Order", "Shot"}})
+        EXPECT_EQ(d->value_get(key, "missing"), value) << key;
+    for (const char* entry : {"ShotTable_BACKUP", "StationTable_BACKUP"})
+        EXPECT_TRUE(fs().dir_exists(mergeFolder("Survey") + "/" + entry)) << entry;
+    for (const char* entry : {"Model", "grid.csv"})
+        EXPECT_TRUE(fs().file_exists(mergeFolder("Survey") + "/" + entry)) << entry;
+    EXPECT_DOUBLE_EQ(merge.model_grid()->nodeSpacingH(), 50.0);
+}
+
+TEST_F(MergeBuilderTest, TwoDatasetsShareOrPartTheirLinesByDistance)
+{
+    // The first shot of the second dataset lies `dx` from the first's.
+    struct Case {
+        double dx;
+        int64_t shift1, shift2;
+        Ints shots;
+        Ints connectionsOfShot1000;
+    };
+    const std::vector<Case> cases = {
+        {5.0, 0, 0, {1000, 1001}, {1000, 1000, 1000, 1001, 1001, 1001}},
+        {11.0, 1000000, 2000000, {1000, 1001, 1002, 1003}, {1000, 1000, 1000}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& k = cases[i];
+        const std::string name = "Pair" + std::to_string(i);
+        MergeBuilder_SeismicDataset b;
+        b.m_binaryDatasets = {binaryDataset(name + "A"), binaryDataset(name + "B", moveFirstShot(k.dx))};
+        ASSERT_TRUE(b.build(name, root(), 25.0, "Meters")) << k.dx;
+        EXPECT_EQ(b.m_lineShifts, (Ints{k.shift1, k.shift2})) << k.dx;
+        EXPECT_EQ(connection(name, 1000)->value_get_int64("LineShiftShot", -1), k.shift1);
+        EXPECT_EQ(connection(name, 1001)->value_get_int64("LineShiftStation", -1), k.shift2);
+        Program_Merge& merge = *b.m_merge;
+        EXPECT_EQ(column(*merge.shot_table(), "ShotID"), k.shots) << k.dx;
+        EXPECT_EQ(connectionIDs(shotGather(merge, 1000)), k.connectionsOfShot1000) << k.dx;
+        if (k.shots.size() == 4) {
+            EXPECT_EQ(column(*merge.shot_table(), "LineNumber"), (Ints{1000001, 1000001, 2000001, 2000001}));
+            EXPECT_EQ(connectionIDs(shotGather(merge, 1003)), (Ints{1001, 1001, 1001}));
+        }
+    }
+}
+
+TEST_F(MergeBuilderTest, BinaryAndSqliteDatasetsMakeAHybridMerge)
+{
+    MergeBuilder_SeismicDataset b;
+    b.m_sqliteDatasets = {sqliteDataset("Lite")};
+    b.m_binaryDatasets = {binaryDataset("A")};
+    ASSERT_TRUE(b.build("Mixed", root(), 25.0, "Meters"));
+    EXPECT_EQ(b.m_datasetMethod, Hdr::DatasetMethod_Hybrid);
+    EXPECT_EQ(connection("Mixed", 1000)->value_get("DatasetMethod", ""), Hdr::DatasetMethod_Seismic);
+    EXPECT_EQ(connection("Mixed", 1001)->value_get("DatasetMethod", ""), Hdr::DatasetMethod_SQLite);
+    Program_Merge& merge = *b.m_merge;
+    ASSERT_EQ(merge.connection_count(), 2);
+    EXPECT_EQ(merge.dataStore()->value_get("TraceCount", ""), "12");
+    EXPECT_EQ(connectionIDs(shotGather(merge, 1001)), (Ints{1000, 1000, 1000, 1001, 1001, 1001}));
+}
+
+TEST_F(MergeBuilderTest, GeometryOfCombinedMergesIsTakenOver)
+{
+    auto shots = pointTable("Shot", 1000, 2);
+    shots->putDouble(1, shots->column_index(Hdr::Easting, -1), 1234.5);
+    { Program_Merge source("Edited", root(), shots, pointTable("Station", 2000, 3)); }
+    MergeBuilder_SeismicDataset b;
+    b.m_binaryDatasets = {binaryDataset("A")};
+    b.m_geometryMerges = {mergeFolder("Edited"), root() + "/Merges/Gone"};
+    ASSERT_TRUE(b.build("Combined", root(), 25.0, "Meters"));
+    Table& t = *b.m_merge->shot_table();
+    EXPECT_DOUBLE_EQ(t.getDouble(1, t.column_index(Hdr::Easting, -1)), 1234.5);
+    EXPECT_FALSE(fs().dir_exists(root() + "/Merges/Gone")) << "a listed merge is only read";
+}
+
+TEST_F(MergeBuilderTest, ClashesShiftingCannotPartStopWithoutAMerge)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Table&)> first, second;
+        const char* names;  // the point the report names
+    };
+    // Two shots of one dataset on one point 20 apart; lines so high that the
+    // first shift leaves 32 bits.
+    const auto twoOnOnePoint = [](Table& t) {
+        t.putInt32(1, t.column_index(Hdr::PointNumber, -1), 100);
+        t.putDouble(1, t.column_index(Hdr::Easting, -1), 1020.0);
+    };
+    const auto highLines = [](Table& t) { t.column_set_int32(Hdr::LineNumber, 2147000000); };
+    const std::vector<Case> cases = {
+        {"within one dataset", twoOnOnePoint, nullptr, "line 1, point 100, index 1"},
+        {"shift overflow", highLines,
+         [&](Table& t) {
+             highLines(t);
+             moveFirstShot(50.0)(t);
+         },
+         "line 2147000000, point 100, index 1"},
+    };
+    for (const Case& k : cases) {
+        MergeBuilder_SeismicDataset b;
+        b.m_binaryDatasets = {binaryDataset(std::string(k.what) + "1", k.first)};
+        if (k.second) b.m_binaryDatasets.push_back(binaryDataset(std::string(k.what) + "2", k.second));
+        Reports reports;
+        EXPECT_FALSE(b.build("Clash", root(), 25.0, "Meters")) << k.what;
+        EXPECT_FALSE(b.m_merge);
+        ASSERT_EQ(reports.messages().size(), 1u) << k.what;
+        EXPECT_TRUE(reports.any("Cannot create merge")) << k.what;
+        EXPECT_TRUE(reports.any(k.names)) << reports.messages()[0];
+        EXPECT_FALSE(fs().dir_exists(mergeFolder("Clash"))) << k.what;
+    }
+}
+
+TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
+{
+    const std::string good = binaryDataset("A");
+    const std::string hdf5 = binaryDataset("H", nullptr, "DatasetMethod_HDF5");
+    struct Case {
+        std::string name;
+        std::vector<std::string> binary;
+        std::vector<std::string> sqlite;
+        const char* report;  // nullptr: no report
+    };
+    const std::vector<Case> cases = {
+        {"", {good}, {}, "Cannot create merge"},
+        {".", {good}, {}, "Cannot create merge"},
+        {"..", {good}, {}, "Cannot create merge"},
+        {"a/b", {good}, {}, "Cannot create merge"},
+        {"a\\b", {good}, {}, "Cannot create merge"},
+        {"a:b", {good}, {}, "Cannot create merge"},
+        {std::string("a\nb"), {good}, {}, "Cannot create merge"},
+        {"Missing", {good, root() + "/Datasets/None"}, {}, nullptr},
+        {"NoInfo", {}, {root() + "/none.db"}, "no information record"},
+        {"Hdf5", {hdf5}, {}, "unsupported dataset method"},
+    };
+    for (const Case& k : cases) {
+        MergeBuilder_SeismicDataset b;
+        b.m_binaryDatasets = k.binary;
+        b.m_sqliteDatasets = k.sqlite;
+        Reports reports;
+        EXPECT_FALSE(b.build(k.name, root(), 25.0, "Meters")) << k.name;
+        EXPECT_FALSE(b.m_merge);
+        if (k.report) EXPECT_TRUE(reports.any(k.report)) << k.name;
+        else EXPECT_TRUE(reports.messages().empty()) << k.name;
+        std::vector<std::string> merges;
+        fs().dir_list(root() + "/Merges", merges);
+        EXPECT_TRUE(merges.empty()) << k.name;
+        EXPECT_FALSE(fs().file_exists(root() + "/none.db"));
+    }
+}
+
+TEST_F(MergeBuilderTest, AnExistingMergeIsNeverBuiltOver)
+{
+    MergeBuilder_SeismicDataset first;
+    first.m_binaryDatasets = {binaryDataset("A"), binaryDataset("B")};
+    ASSERT_TRUE(first.build("Taken", root(), 25.0, "Meters"));
+    first.m_merge.reset();
+
+    MergeBuilder_SeismicDataset second;
+    second.m_binaryDatasets = {binaryDataset("C")};
+    Reports reports;
+    EXPECT_FALSE(second.build("Taken", root(), 25.0, "Meters"));
+    EXPECT_TRUE(reports.any("exists already"));
+    EXPECT_EQ(connection("Taken", 1000)->value_get("Path", ""), first.m_binaryDatasets[0]);
+    Program_Merge merge("Taken", root(), false, -9999);
+    EXPECT_EQ(merge.connection_count(), 2);
+}
