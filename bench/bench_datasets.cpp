@@ -8,6 +8,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/dataset_binary_seismic.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -164,11 +165,8 @@ void buildFolder(const std::string& f)
         g_counts[1000 + shot] = int64_t(all->position() - at);
     }
     fs.buffer_save_file(f + "/ShotGathers.data", all, true);
-    auto ob = std::make_shared<Buffer>(16), cb = std::make_shared<Buffer>(16);
-    Buffer::putInt64Map(g_offsets, ob);
-    Buffer::putInt64Map(g_counts, cb);
-    fs.buffer_save_file(f + "/ShotGathers.lookup_offset", ob, true);
-    fs.buffer_save_file(f + "/ShotGathers.lookup_count", cb, true);
+    SeismicDatasetBuilder::lookup_save(f + "/ShotGathers.lookup_offset", g_offsets);
+    SeismicDatasetBuilder::lookup_save(f + "/ShotGathers.lookup_count", g_counts);
     fs.table_save(f + "/shot.bin", geometry("Shot", kShots));
     fs.table_save(f + "/station.bin", geometry("Station", kTraces));
 }
