@@ -258,6 +258,13 @@ void SeismicDatasetBuilder::resample(Gather& g)
         const std::shared_ptr<Array_Float_1D> input = t.m_samples ? t.m_samples : t.getSamples();
         const uint64_t length = input ? input->length : 0;
         const float* in = input ? input->m_data : nullptr;
+        if (ratioOne && length == n && t.m_samples) {
+            // Already the output: the copy would hold the same samples.
+            t.prepareSamples();
+            t.m_timeShift = 0.0f;
+            t.m_sampleInterval = static_cast<float>(Digi);
+            continue;
+        }
         auto out = std::make_shared<Array_Float_1D>(n);
         float* o = out->m_data;
         if (ratioOne) {
@@ -366,6 +373,12 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     m_counterBase += n;
 
     if (m_isBinary && m_hasSeismic) {
+        // The batch grows by doubling: a blob's exact growth would copy the
+        // whole batch for every gather.
+        const auto first = g.getTrace(0, false)->getSamples();
+        const uint64_t need = m_batchBuffer->position() + Gather::kBlobHeaderBytes +
+                              uint64_t(n) * (28 + 2 * (first ? first->length : 0));
+        if (need > m_batchBuffer->length()) m_batchBuffer->ensureSize(std::max(need, 2 * m_batchBuffer->length()));
         const int64_t bytes = Gather::prestack_gather_write(gather, m_batchBuffer, m_order);
         if (bytes <= 0) {
             fail("a gather could not be coded as a prestack gather");

@@ -285,10 +285,11 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNoInformation)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // A folder where a file must go makes that file's write fail.
-    const std::vector<std::string> blocked = {"ShotGathers.data", "ShotGathers.lookup_count", "shot.csv", "station.bin",
+    const std::vector<std::string> blocked = {"ShotGathers.data", "ShotGathers.lookup_count", "DiskTable/store",
+                                              "DiskTable/lookup_station_newformat", "shot.csv", "station.bin",
                                               "coverage.buffer", "information"};
     for (const std::string& entry : blocked) {
-        const std::string folder = root() + "/F_" + entry;
+        const std::string folder = root() + "/F" + std::to_string(&entry - blocked.data());
         Reports reports;
         SeismicDatasetBuilder b("DatasetMethod_Seismic", folder, "Shot", "Meters", true, 25.0);
         ASSERT_TRUE(fs.dir_create(folder + "/" + entry));
