@@ -1,13 +1,18 @@
 // Prestack gather blobs and binary datasets against the plain operations
 // beneath them: the blob codec against a float-to-int16 loop and memcpy, shot
 // gathers from a 1000-shot folder (in the page cache) against raw pread of
-// the same byte ranges, and the XY pick flush against a sequential write of
-// the same bytes.
+// the same byte ranges, the XY pick flush against a sequential write of the
+// same bytes, and the build of a binary dataset folder (4 and 16 coverage
+// workers) against a sequential write of as many bytes as the folder holds.
+//
+// The build's size is "--build_size=GATHERSxTRACESxSAMPLES" (default
+// 2000x1000x1000, about 4 GB of gathers, written below the scratch folder).
 
 #include "bench/ratioreporter.h"
 
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/dataset_binary_seismic.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -15,13 +20,16 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,11 +172,8 @@ void buildFolder(const std::string& f)
         g_counts[1000 + shot] = int64_t(all->position() - at);
     }
     fs.buffer_save_file(f + "/ShotGathers.data", all, true);
-    auto ob = std::make_shared<Buffer>(16), cb = std::make_shared<Buffer>(16);
-    Buffer::putInt64Map(g_offsets, ob);
-    Buffer::putInt64Map(g_counts, cb);
-    fs.buffer_save_file(f + "/ShotGathers.lookup_offset", ob, true);
-    fs.buffer_save_file(f + "/ShotGathers.lookup_count", cb, true);
+    SeismicDatasetBuilder::lookup_save(f + "/ShotGathers.lookup_offset", g_offsets);
+    SeismicDatasetBuilder::lookup_save(f + "/ShotGathers.lookup_count", g_counts);
     fs.table_save(f + "/shot.bin", geometry("Shot", kShots));
     fs.table_save(f + "/station.bin", geometry("Station", kTraces));
 }
@@ -270,6 +275,141 @@ void BM_SequentialWrite(benchmark::State& state)
     }
 }
 
+// ---- building a binary dataset ----------------------------------------------------
+
+struct BuildSize {
+    int32_t gathers = 2000, traces = 1000, samples = 1000;
+    std::string text() const
+    {
+        return std::to_string(gathers) + " x " + std::to_string(traces) + " x " + std::to_string(samples);
+    }
+};
+BuildSize g_build;
+std::string g_buildFolder;
+int64_t g_builtBytes = 0;
+
+// Takes "--build_size=GxTxS" out of the arguments; false for a malformed one.
+bool readBuildSize(int& argc, char** argv)
+{
+    const std::string flag = "--build_size=";
+    int out = 1;
+    bool ok = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind(flag, 0) != 0) {
+            argv[out++] = argv[i];
+            continue;
+        }
+        BuildSize z;
+        char x1 = 0, x2 = 0;
+        int n = 0;
+        ok = std::sscanf(a.c_str() + flag.size(), "%d%c%d%c%d%n", &z.gathers, &x1, &z.traces, &x2, &z.samples, &n) == 5 &&
+             x1 == 'x' && x2 == 'x' && a.size() == flag.size() + size_t(n) && z.gathers > 0 && z.traces > 0 &&
+             z.samples >= 2 && z.samples <= 32767;
+        if (ok) g_build = z;
+    }
+    argc = out;
+    argv[argc] = nullptr;
+    return ok;
+}
+
+// One shot gather of the build: stations 0 .. traces - 1 every 10 m along a
+// line, first breaks at offset / 2000 m/s. `placeShot` moves it to shot i.
+std::shared_ptr<Gather> buildGather()
+{
+    auto g = makeGather(g_build.traces, g_build.samples, 0);
+    for (auto& [table, column] : std::vector<std::pair<const char*, const char*>>{
+             {"Shot", "PointNumber"}, {"Shot", "LineNumber"}, {"Shot", "PointIndex"}, {"Shot", "Easting"},
+             {"Shot", "Northing"}, {"Station", "PointNumber"}, {"Station", "LineNumber"}, {"Station", "PointIndex"},
+             {"Station", "Easting"}, {"Station", "Northing"}, {"Trace", "Pick_User"}})
+        g->headerIndexAdd(table, column, std::string(column).find("Number") != std::string::npos ? 1 : 6);
+    const int32_t point = g->headerIndex("Station", "PointNumber"), e = g->headerIndex("Station", "Easting");
+    const int32_t line = g->headerIndex("Station", "LineNumber"), index = g->headerIndex("Station", "PointIndex");
+    const int32_t shotLine = g->headerIndex("Shot", "LineNumber"), shotIndex = g->headerIndex("Shot", "PointIndex");
+    for (int32_t i = 0; i < g->traceCount(); ++i) {
+        auto t = g->getTrace(i, false);
+        t->m_sampleInterval = 4.0f;
+        t->setHeaderInt(point, i);
+        t->setHeaderInt(line, 1);
+        t->setHeaderInt(index, 1);
+        t->setHeaderInt(shotLine, 2);
+        t->setHeaderInt(shotIndex, 1);
+        t->setHeader(e, 10.0 * i);
+    }
+    return g;
+}
+
+void placeShot(Gather& g, int32_t shot)
+{
+    const int32_t point = g.headerIndex("Shot", "PointNumber"), e = g.headerIndex("Shot", "Easting");
+    const int32_t n = g.headerIndex("Shot", "Northing"), pick = g.headerIndex("Trace", "Pick_User");
+    const int32_t station = g.headerIndex("Station", "Easting");
+    const double x = 10.0 * (shot % g_build.traces) + 5.0, y = 10.0 * (shot / g_build.traces);
+    for (int32_t i = 0; i < g.traceCount(); ++i) {
+        Trace& t = *g.getTrace(i, false);
+        t.setHeaderInt(point, shot);
+        t.setHeader(e, x);
+        t.setHeader(n, y);
+        t.setHeader(pick, std::hypot(t.getHeader(station) - x, y) / 2.0);
+    }
+}
+
+int64_t folderBytes(const std::string& folder)
+{
+    int64_t total = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(folder))
+        if (f.is_regular_file()) total += int64_t(f.file_size());
+    return total;
+}
+
+void BM_BuildBinaryDataset(benchmark::State& state)
+{
+    auto g = buildGather();
+    int64_t bytes = 0, n = 0;
+    for (auto _ : state) {
+        const std::string f = g_buildFolder + "/Built" + std::to_string(n++);
+        {
+            SeismicDatasetBuilder b("DatasetMethod_Seismic", f, "Shot", "Meters", true, 25.0);
+            b.m_workerCount = int32_t(state.range(0));
+            b.MaxTime = 4.0 * g_build.samples;
+            for (int32_t i = 0; i < g_build.gathers; ++i) {
+                placeShot(*g, i);
+                b.add_gather(g);
+            }
+            if (!b.finish()) state.SkipWithError("the build failed");
+        }
+        state.PauseTiming();
+        bytes = folderBytes(f);
+        g_builtBytes = bytes;
+        VelmoraFileSystem::instance().dir_remove(f);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// As many bytes as the built folder held, written in 4 MB blocks.
+void BM_SequentialWriteBuiltBytes(benchmark::State& state)
+{
+    const int64_t bytes = g_builtBytes > 0 ? g_builtBytes
+                                           : int64_t(g_build.gathers) * (20 + int64_t(g_build.traces) *
+                                                                                  (28 + 2 * int64_t(g_build.samples)));
+    const std::string f = g_buildFolder + "/plain.bin";
+    std::vector<char> block(size_t(4) << 20, 1);
+    for (auto _ : state) {
+        const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (int64_t left = bytes; left > 0;) {
+            const auto k = size_t(std::min<int64_t>(left, int64_t(block.size())));
+            if (::write(fd, block.data(), k) != ssize_t(k)) state.SkipWithError("write failed");
+            left -= int64_t(k);
+        }
+        ::close(fd);
+        state.PauseTiming();
+        ::unlink(f.c_str());
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 BENCHMARK(BM_BlobEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlobDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainInt16Loop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -278,6 +418,8 @@ BENCHMARK(BM_DatasetShotGather)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreadSameRanges)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XYFlush)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SequentialWrite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BuildBinaryDataset)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SequentialWriteBuiltBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -285,7 +427,17 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     folder() = dir.path().toStdString();
-    const std::string twice = "/iterations:2";
+    QTemporaryDir buildDir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    g_buildFolder = buildDir.path().toStdString();
+    const bool sizeOk = readBuildSize(argc, argv);
+    const std::string twice = "/iterations:2", once = "/iterations:1";
+    RatioSteps steps;
+    steps.beforeRuns = [sizeOk] {
+        if (!sizeOk) std::fprintf(stderr, "--build_size must be GATHERSxTRACESxSAMPLES\n");
+        std::printf("dataset build: %s (gathers x traces x samples)\n", g_build.text().c_str());
+        return sizeOk;
+    };
+    const std::string build = "build " + g_build.text();
     return runWithRatios(argc, argv,
                          {
                              {"encode 240 x 2000 vs plain int16 loop", "BM_BlobEncode/0", "BM_PlainInt16Loop/0"},
@@ -300,5 +452,12 @@ int main(int argc, char** argv)
                               "BM_PreadSameRanges"},
                              {"XY flush 10^7 rows vs sequential write", "BM_XYFlush" + twice,
                               "BM_SequentialWrite" + twice},
-                         });
+                             {build + ", 4 workers vs sequential write of its bytes", "BM_BuildBinaryDataset/4" + once,
+                              "BM_SequentialWriteBuiltBytes" + once},
+                             {build + ", 16 workers vs sequential write of its bytes",
+                              "BM_BuildBinaryDataset/16" + once, "BM_SequentialWriteBuiltBytes" + once},
+                             {build + ", 4 workers vs 16 workers", "BM_BuildBinaryDataset/4" + once,
+                              "BM_BuildBinaryDataset/16" + once},
+                         },
+                         kRatioTitle, steps);
 }

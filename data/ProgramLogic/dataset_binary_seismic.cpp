@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Seismic/dxdy_sort.h"
 #include "data/Shared/buffer.h"
@@ -49,13 +50,12 @@ void Dataset_Binary_Seismic::threaded_load()
     const bool exists = threaded_load_common();
     m_work_buffer = std::make_shared<Buffer>(kWorkBufferBytes);
     m_sortOrder = c.value_get("Order", "");
-    const std::string base = m_path + "/";
-    m_shot_data_path = base + "ShotGathers.data";
-    m_shot_offset_path = base + "ShotGathers.lookup_offset";
-    m_shot_count_path = base + "ShotGathers.lookup_count";
-    m_station_data_path = base + "StationGathers.data";
-    m_station_offset_path = base + "StationGathers.lookup_offset";
-    m_station_count_path = base + "StationGathers.lookup_count";
+    m_shot_data_path = SeismicDatasetBuilder::gathers_data_path(m_path, Hdr::Shot);
+    m_shot_offset_path = SeismicDatasetBuilder::gathers_offset_path(m_path, Hdr::Shot);
+    m_shot_count_path = SeismicDatasetBuilder::gathers_count_path(m_path, Hdr::Shot);
+    m_station_data_path = SeismicDatasetBuilder::gathers_data_path(m_path, Hdr::Station);
+    m_station_offset_path = SeismicDatasetBuilder::gathers_offset_path(m_path, Hdr::Station);
+    m_station_count_path = SeismicDatasetBuilder::gathers_count_path(m_path, Hdr::Station);
     if (!exists) {
         VELMORA_REPORT("dataset path does not exist");
         return;
@@ -261,12 +261,8 @@ void Dataset_Binary_Seismic::gather_append_finish(const std::string& kind)
                             const std::map<int64_t, int64_t>& offsets, const std::map<int64_t, int64_t>& counts) {
         if (m_append_buffer && m_append_buffer->position() > 0)
             fs.buffer_append(data, m_append_buffer, m_append_buffer->position());
-        auto ob = std::make_shared<Buffer>(16);
-        Buffer::putInt64Map(offsets, ob);
-        fs.buffer_save_file(offsetPath, ob, true);
-        auto cb = std::make_shared<Buffer>(16);
-        Buffer::putInt64Map(counts, cb);
-        fs.buffer_save_file(countPath, cb, true);
+        SeismicDatasetBuilder::lookup_save(offsetPath, offsets);
+        SeismicDatasetBuilder::lookup_save(countPath, counts);
     };
     if (kind == Hdr::Shot && m_shot_append)
         finish(m_shot_data_path, m_shot_offset_path, m_shot_count_path, m_shot_lookup_offset, m_shot_lookup_count);

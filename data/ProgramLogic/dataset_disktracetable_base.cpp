@@ -1,5 +1,6 @@
 #include "data/ProgramLogic/dataset_disktracetable_base.h"
 
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/cruderaycoverage.h"
 #include "data/Shared/datastore.h"
@@ -70,7 +71,8 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common()
 
     const bool exists = !m_path.empty() && fs.dir_exists(m_path);
     m_information.reset();
-    if (exists && fs.file_exists(m_path + "/information")) m_information = fs.dataStore_read(m_path + "/information");
+    if (exists && fs.file_exists(m_path + "/" + SeismicDatasetBuilder::kInformation))
+        m_information = fs.dataStore_read(m_path + "/" + SeismicDatasetBuilder::kInformation);
     if (!exists)
         std::cout << "DatasetBase_Connection::threaded_load ERROR!!!!!!!!!!!!!!! " << " m_connection_id "
                   << m_connection_id << " m_path " << m_path << " m_merge_velmoradata_path "
@@ -153,7 +155,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
 void Dataset_DiskTraceTable_Base::data_store_save()
 {
     if (!m_information || m_path.empty()) return;
-    VelmoraFileSystem::instance().dataStore_save(m_path + "/information", m_information);
+    SeismicDatasetBuilder::information_save(m_path, m_information);
 }
 
 int64_t Dataset_DiskTraceTable_Base::trace_count() { return m_trace_table ? m_trace_table->m_totalRows : 0; }

@@ -102,9 +102,7 @@ void Dataset_Sqlite::threaded_load()
 void Dataset_Sqlite::data_store_save()
 {
     if (!m_information || !file_present("Dataset_Sqlite::data_store_save")) return;
-    auto b = std::make_shared<Buffer>(1000);
-    m_information->serialize(b);
-    SqliteShared::instance().buffer_label_write(m_path, kBufferTable, "Information", b);
+    SqliteShared::instance().buffer_label_write_datastore(m_path, kBufferTable, "Information", m_information);
 }
 
 // ---- trace table -------------------------------------------------------------------------------

@@ -150,7 +150,10 @@ bool DiskArray_Buffer::prep_row_moving(int64_t row)
     bool grew = false;
     while (row >= c || !fs().file_exists(m_file)) {
         const int64_t needed = std::max<int64_t>(1, (row - c) / kWindowRows + 1);
-        if (!grow_file(std::min(needed, kBlocksPerGrowth))) return false;
+        if (!grow_file(std::min(needed, kBlocksPerGrowth))) {
+            m_write_failed = true;
+            return false;
+        }
         const int64_t now = file_rows();
         if (now <= c) return false;  // the file does not grow: give up rather than loop
         c = now;
@@ -258,7 +261,10 @@ bool DiskArray_Buffer::write_run(int64_t firstRow, const void* values, int64_t n
         const int64_t to = std::min(start + rows, end);
         if (to > from)
             std::memcpy(out + (from - start), words + (from - firstRow), static_cast<size_t>(4 * (to - from)));
-        if (!fs().buffer_append(m_file, chunk, static_cast<uint64_t>(rows * kElementBytes))) return false;
+        if (!fs().buffer_append(m_file, chunk, static_cast<uint64_t>(rows * kElementBytes))) {
+            m_write_failed = true;
+            return false;
+        }
     }
     return true;
 }
@@ -273,13 +279,15 @@ bool DiskArray_Buffer::read_run(int64_t firstRow, int64_t n, const std::shared_p
                                         static_cast<uint64_t>(n * kElementBytes), into);
 }
 
-void DiskArray_Buffer::save_buffer_if_dirty()
+bool DiskArray_Buffer::save_buffer_if_dirty()
 {
-    if (!m_dirty || !m_window || m_first_row < 0) return;
-    fs().buffer_save(m_file, static_cast<uint64_t>(m_window_position), static_cast<uint64_t>(m_window_length), m_window,
-                     false);
+    if (!m_dirty || !m_window || m_first_row < 0) return true;
+    const bool ok = fs().buffer_save(m_file, static_cast<uint64_t>(m_window_position),
+                                     static_cast<uint64_t>(m_window_length), m_window, false);
+    if (!ok) m_write_failed = true;
     ++m_write_count;
     m_dirty = false;
+    return ok;
 }
 
 // ============================================================================
@@ -609,7 +617,7 @@ void DiskArray_Table::table_append(std::shared_ptr<Table> table)
                     std::memcpy(&run[static_cast<size_t>(i)], &v, 4);
                 }
             }
-            c.write_run(m_totalRows + first, run.data(), count);
+            note_write(c.write_run(m_totalRows + first, run.data(), count));
         }
     }
     m_totalRows += n;
@@ -633,13 +641,22 @@ void DiskArray_Table::header_save()
     if (!m_valid) return;
     m_info = std::make_shared<DataStore>();
     m_info->value_set_int64("m_totalRows", m_totalRows);
-    fs().dataStore_save(m_info_path, m_info);
+    note_write(fs().dataStore_save(m_info_path, m_info));
 }
 
 void DiskArray_Table::flush()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    for (const auto& c : m_columns) c->save_buffer_if_dirty();
+    for (const auto& c : m_columns) note_write(c->save_buffer_if_dirty());
+}
+
+bool DiskArray_Table::write_failed()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (DiskTable_Base::write_failed()) return true;
+    for (const auto& c : m_columns)
+        if (c->write_failed()) return true;
+    return false;
 }
 
 // ============================================================================

@@ -62,7 +62,10 @@ public:
             m_float[m_current] = static_cast<float>(value);
         m_dirty = true;
     }
-    void save_buffer_if_dirty();
+    // False when the window could not be written back.
+    bool save_buffer_if_dirty();
+    // True once a write of this file (window, growth, appended rows) failed.
+    bool write_failed() const { return m_write_failed; }
     // Stores n cells from firstRow on (4-byte values of the element type):
     // rows the file holds through the window, rows past its end appended in
     // whole blocks (the rest of the last block missing values). False when the
@@ -112,6 +115,7 @@ private:
     bool grow_file(int64_t blocks);
 
     bool m_ok = true;
+    bool m_write_failed = false;
     bool m_count_reported = false;
     bool m_read_reported = false;
 };
@@ -138,6 +142,8 @@ public:
     void flush() override;
     bool is_array() override { return true; }
     int32_t column_count() override { return static_cast<int32_t>(m_columns.size()); }
+    // Also true when a column file failed a write of its own.
+    bool write_failed() override;
     int32_t column_index(const std::string& name) override;
     int32_t column_find(const std::string& name) override;
     bool column_exists(const std::string& name) override;

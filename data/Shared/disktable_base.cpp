@@ -261,8 +261,8 @@ void DiskTable_Base::lookup_generate()
         m_shot_lookup->add(getInt64(i, shotCol), i);
         m_station_lookup->add(getInt64(i, stationCol), i);
     }
-    m_shot_lookup->save(m_shot_lookup_path);
-    m_station_lookup->save(m_station_lookup_path);
+    note_write(m_shot_lookup->save(m_shot_lookup_path));
+    note_write(m_station_lookup->save(m_station_lookup_path));
 }
 
 void DiskTable_Base::random_lookup_generate(const char* column, std::map<int32_t, std::pair<int64_t, int64_t>>& map,

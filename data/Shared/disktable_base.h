@@ -221,6 +221,10 @@ public:
     // Changes of the table's rows seen by this object (appends, cell and
     // column writes, re-reads from disk).
     uint64_t change_count() const { return m_changes; }
+    // True once a write of the table's files (rows, header, lookups) has
+    // failed; the table on disk is then incomplete. Writers that must not
+    // call a half-written table finished check it at their end.
+    virtual bool write_failed() { return m_write_failed; }
 
     std::recursive_mutex& mutex() { return m_mutex; }
 
@@ -260,6 +264,10 @@ protected:
     // is missing.
     void lookups_open();
     void note_change() { ++m_changes; }
+    void note_write(bool ok)
+    {
+        if (!ok) m_write_failed = true;
+    }
     // Rows startRow, startRow + decimation, ... (at most count, only those
     // inside the table, stopping when the next reaches the end).
     std::vector<int64_t> sequential_rows(int64_t startRow, int64_t count, int64_t decimation) const;
@@ -285,6 +293,7 @@ private:
                           const char* who, std::vector<int64_t>& rows);
 
     uint64_t m_changes = 0;
+    bool m_write_failed = false;
     bool m_map_id_counter_built = false;
     uint64_t m_map_id_counter_changes = 0;
 };

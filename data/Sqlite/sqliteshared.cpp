@@ -797,24 +797,26 @@ bool SqliteShared::TableRows::bind(sqlite3_stmt* statement, uint64_t row, bool i
 // Columns and indexes
 // ============================================================================
 
-void SqliteShared::addColumn(const std::string& fileName, const std::string& tableName, const std::string& columnName,
+bool SqliteShared::addColumn(const std::string& fileName, const std::string& tableName, const std::string& columnName,
                              int32_t typeCode)
 {
     Guard guard(m_mutex);
-    if (!fileExists(fileName)) return;
+    if (!fileExists(fileName)) return false;
     if (columnName.empty() || tableName.empty()) {
         VELMORA_REPORT("columnName.length() < 1 || tableName.length() << 1");
         std::cout << "ERROR SqliteShared::addColumn tableName " << tableName << std::endl;
         std::cout << "ERROR SqliteShared::addColumn columnName " << columnName << std::endl;
-        return;
+        return false;
     }
-    if (columnExists(fileName, tableName, columnName)) return;
+    if (columnExists(fileName, tableName, columnName)) return true;
     const std::string sql = "ALTER TABLE " + sql_name(tableName) + " ADD " + sql_name(columnName) +
                             added_column_declaration(typeCode);
     if (!runStatement(fileName, sql)) {
         VELMORA_REPORT("SqliteShared::addColumn failed ");
         std::cout << sql << std::endl;
+        return false;
     }
+    return true;
 }
 
 void SqliteShared::addColumn_double(const std::string& fileName, const std::string& tableName,
@@ -835,11 +837,11 @@ void SqliteShared::addColumn_int(const std::string& fileName, const std::string&
                                " INTEGER DEFAULT " + std::to_string(defaultValue));
 }
 
-void SqliteShared::createIndex(const std::string& fileName, const std::string& tableName,
+bool SqliteShared::createIndex(const std::string& fileName, const std::string& tableName,
                                const std::string& columnName)
 {
     Guard guard(m_mutex);
-    runStatement(fileName, "CREATE INDEX " + sql_name("IDX_" + tableName + "_" + columnName) + " ON " +
+    return runStatement(fileName, "CREATE INDEX " + sql_name("IDX_" + tableName + "_" + columnName) + " ON " +
                                sql_name(tableName) + "(" + sql_name(columnName) + ");");
 }
 

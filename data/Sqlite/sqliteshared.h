@@ -106,8 +106,9 @@ public:
     // ---- columns and indexes ----------------------------------------------------------
     // Adds the column declared by the type code (1, 2, 3: INTEGER DEFAULT
     // -999999; 4, 6 and unknown codes: REAL DEFAULT -999999; 7: TEXT), unless
-    // the file is missing or the column exists.
-    void addColumn(const std::string& fileName, const std::string& tableName, const std::string& columnName,
+    // the file is missing or the column exists. True when the column is
+    // there afterwards.
+    bool addColumn(const std::string& fileName, const std::string& tableName, const std::string& columnName,
                    int32_t typeCode);
     // As addColumn with a REAL or INTEGER column of the given default.
     void addColumn_double(const std::string& fileName, const std::string& tableName, const std::string& columnName,
@@ -115,8 +116,8 @@ public:
     void addColumn_int(const std::string& fileName, const std::string& tableName, const std::string& columnName,
                        int64_t defaultValue);
     // Index "IDX_<table>_<column>"; a second index of that name fails with a
-    // report and changes nothing.
-    void createIndex(const std::string& fileName, const std::string& tableName, const std::string& columnName);
+    // report and changes nothing. True when the index was made.
+    bool createIndex(const std::string& fileName, const std::string& tableName, const std::string& columnName);
     // Writes the table's value column (read as double, bound exactly) into
     // the database table's rows of equal ID, all rows in one transaction. The
     // database column is added (REAL DEFAULT -999999) when missing. Nothing

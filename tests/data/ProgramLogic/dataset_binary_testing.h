@@ -6,6 +6,7 @@
 // station 20 + r % 3, "Pick_User" 100 + r, samples r, r + 1, r + 2, r + 3).
 
 #include "data/Gather/gather.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/diskarray.h"
@@ -72,9 +73,7 @@ inline std::shared_ptr<Buffer> blobOf(const std::vector<int32_t>& rows, const ch
 
 inline void writeLookup(const std::string& path, const std::map<int64_t, int64_t>& m)
 {
-    auto b = std::make_shared<Buffer>(16);
-    Buffer::putInt64Map(m, b);
-    VelmoraFileSystem::instance().buffer_save_file(path, b, true);
+    SeismicDatasetBuilder::lookup_save(path, m);
 }
 
 // The folder with the trace table, geometry and, when `shotGathers`, the
@@ -106,7 +105,7 @@ inline void writeDatasetFolder(const std::string& folder, bool shotGathers = tru
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
     info->value_set("HasSeismic", "1");
-    fs.dataStore_save(folder + "/information", info);
+    SeismicDatasetBuilder::information_save(folder, info);
     if (!shotGathers) return;
     std::map<int64_t, int64_t> offsets, counts;
     int64_t at = 0;

@@ -1,0 +1,684 @@
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/gather_iterator.h"
+#include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/program_connection.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/arrayinterpolator1d.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/coordinate_disguise.h"
+#include "data/Shared/cruderaycoverage.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/diskarray.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/geometryextraction.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/polygon_outline.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Sqlite/sqliteshared.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr const char* kSource = "data/ProgramLogic/seismicdatasetbuilder";
+constexpr const char* kBufferTable = "Buffer";
+constexpr const char* kMethodKRV = "DatasetMethod_KRV";
+constexpr const char* kMethodSeismic = "DatasetMethod_Seismic";
+constexpr const char* kMethodSQLite = "DatasetMethod_SQLite";
+constexpr const char* kMethodHDF5 = "DatasetMethod_HDF5";
+constexpr const char* kMethodPSQL = "DatasetMethod_PSQL";
+constexpr double kOutlineScale = 10.0;
+constexpr double kMissingCoordinate = -9999.0;
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+// The last component of a path, trailing separators ignored.
+std::string last_component(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool folder_empty(const std::string& folder)
+{
+    std::vector<std::string> files, folders;
+    fs().file_list(folder, "", files);
+    fs().dir_list(folder, folders);
+    return files.empty() && folders.empty();
+}
+
+// The trace table of a new binary dataset with its columns; null after a
+// report when the folder or a column file cannot be made.
+std::shared_ptr<DiskTable_Base> new_trace_table(const std::string& folder, const std::vector<std::pair<const char*, int32_t>>& columns)
+{
+    auto table = std::make_shared<DiskArray_Table>(folder + "/" + SeismicDatasetBuilder::kDiskTable);
+    if (!table->m_valid) return nullptr;
+    for (const auto& [name, type] : columns)
+        if (table->column_add(name, type) == DiskTable_Base::kRefused) return nullptr;
+    table->construction_check();
+    return table;
+}
+
+double water_velocity(const std::string& units) { return units == "Feet" ? 5000.0 : 1500.0; }
+
+// The geometry tables as "shot.csv", "station.csv", "shot.bin", "station.bin".
+bool geometry_save(const std::string& folder, const std::shared_ptr<Table>& shots,
+                   const std::shared_ptr<Table>& stations, std::string& failed)
+{
+    const struct {
+        const char* name;
+        const std::shared_ptr<Table>& table;
+    } files[] = {{"shot", shots}, {"station", stations}};
+    for (const auto& f : files) {
+        const std::string base = folder + "/" + f.name;
+        if (!Table::exportCSV(f.table, base + ".csv")) {
+            failed = base + ".csv";
+            return false;
+        }
+        if (!fs().table_save(base + ".bin", f.table)) {
+            failed = base + ".bin";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// ============================================================================
+// The binary dataset folder
+// ============================================================================
+
+bool SeismicDatasetBuilder::lookup_save(const std::string& path, const std::map<int64_t, int64_t>& lookup)
+{
+    auto b = std::make_shared<Buffer>(16 + 16 * lookup.size());
+    Buffer::putInt64Map(lookup, b);
+    return fs().buffer_save_file(path, b, true);
+}
+
+bool SeismicDatasetBuilder::information_save(const std::string& folder, const std::shared_ptr<DataStore>& record)
+{
+    if (!record || folder.empty()) return false;
+    return fs().dataStore_save(folder + "/" + kInformation, record);
+}
+
+std::string SeismicDatasetBuilder::gathers_data_path(const std::string& folder, const std::string& order)
+{
+    return folder + "/" + order + "Gathers.data";
+}
+
+std::string SeismicDatasetBuilder::gathers_offset_path(const std::string& folder, const std::string& order)
+{
+    return folder + "/" + order + "Gathers.lookup_offset";
+}
+
+std::string SeismicDatasetBuilder::gathers_count_path(const std::string& folder, const std::string& order)
+{
+    return folder + "/" + order + "Gathers.lookup_count";
+}
+
+int32_t SeismicDatasetBuilder::default_worker_count(unsigned hardwareThreads)
+{
+    return static_cast<int32_t>(std::clamp(hardwareThreads, 4u, static_cast<unsigned>(kMaxWorkers)));
+}
+
+// ============================================================================
+// SeismicDatasetBuilder
+// ============================================================================
+
+SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, const std::string& path,
+                                             const std::string& order, const std::string& units, bool hasSeismic,
+                                             double binSize)
+    : m_path(path), m_units(units), m_hasSeismic(hasSeismic), m_order(order), m_idColumn(order + "ID"),
+      m_method(datasetMethod), m_binSize(binSize)
+{
+    m_isBinary = datasetMethod == kMethodKRV || datasetMethod == kMethodSeismic;
+    m_isSqlite = datasetMethod == kMethodSQLite;
+    m_isHDF5 = datasetMethod == kMethodHDF5;
+    m_isPSQL = datasetMethod == kMethodPSQL;
+    m_workerCount = default_worker_count(hardware_thread_count());
+    m_shotExtraction = std::make_shared<GeometryExtraction>(Hdr::Shot);
+    m_stationExtraction = std::make_shared<GeometryExtraction>(Hdr::Station);
+    const bool binOk = std::isfinite(binSize) && binSize > 0.0;
+    m_coverage = std::make_shared<CrudeRayCoverage>(binOk ? 3.0 * binSize : 100.0);
+    m_batchBuffer = std::make_shared<Buffer>(kBufferBytes);
+
+    if (!m_isBinary && !m_isSqlite) {
+        fail("unsupported dataset method: " + datasetMethod);
+        return;
+    }
+    if (order != Hdr::Shot && order != Hdr::Station) {
+        fail("order must be Shot or Station: " + order);
+        return;
+    }
+    if (!binOk) {
+        fail("bin size must be a positive number");
+        return;
+    }
+    if (path.empty() || !path_name_valid(last_component(path))) {
+        fail("bad dataset name: " + last_component(path));
+        return;
+    }
+    if (m_isSqlite) {
+        if (fs().file_exists(path)) fail("the dataset file exists already: " + path);
+        return;
+    }
+    if (fs().dir_exists(path) && !folder_empty(path)) {
+        fail("the dataset folder is not empty: " + path);
+        return;
+    }
+    if (!fs().dir_create(path)) {
+        fail("cannot create the dataset folder: " + path);
+        return;
+    }
+    m_gathersPath = gathers_data_path(path, order);
+    m_offsetPath = gathers_offset_path(path, order);
+    m_countPath = gathers_count_path(path, order);
+    std::vector<std::pair<const char*, int32_t>> columns = {
+        {Hdr::ShotID, DiskType::Int32}, {Hdr::StationID, DiskType::Int32}, {Hdr::Pick_User, DiskType::Float}};
+    if (hasSeismic)
+        for (const char* pick : {Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3, Hdr::Pick_Threshhold,
+                                 Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1})
+            columns.emplace_back(pick, DiskType::Float);
+    if (hasSeismic) columns.emplace_back(Hdr::Channel, DiskType::Int32);
+    m_traceTable = new_trace_table(path, columns);
+    if (!m_traceTable) fail("cannot create the trace table in " + path);
+}
+
+SeismicDatasetBuilder::~SeismicDatasetBuilder() = default;
+
+void SeismicDatasetBuilder::fail(const std::string& message)
+{
+    m_failed = true;
+    report_once(message);
+}
+
+void SeismicDatasetBuilder::report_once(const std::string& message)
+{
+    if (m_reported.insert(message).second) VELMORA_REPORT(message);
+}
+
+// ---- one gather ------------------------------------------------------------------------
+
+void SeismicDatasetBuilder::disguise(Gather& g) const
+{
+    const CoordinateDisguise d(ObfuscateMinX, ObfuscateMinY);
+    for (const char* side : {Hdr::Shot, Hdr::Station}) {
+        const int32_t e = g.headerIndex(side, Hdr::Easting);
+        const int32_t n = g.headerIndex(side, Hdr::Northing);
+        const int32_t z = g.headerIndex(side, Hdr::Elevation);
+        const int32_t line = g.headerIndex(side, Hdr::LineNumber);
+        const int32_t point = g.headerIndex(side, Hdr::PointNumber);
+        for (int32_t i = 0; i < g.traceCount(); ++i) {
+            Trace& t = *g.getTrace(i, false);
+            if (e >= 0 && n >= 0) {
+                const auto [x, y] = d.position(t.getHeader(e), t.getHeader(n));
+                t.setHeader(e, x);
+                t.setHeader(n, y);
+            }
+            if (z >= 0) t.setHeader(z, CoordinateDisguise::elevation(t.getHeader(z)));
+            if (line >= 0) t.setHeaderInt64(line, CoordinateDisguise::line_number(t.getHeaderInt64(line)));
+            if (point >= 0) t.setHeaderInt64(point, CoordinateDisguise::point_number(t.getHeaderInt64(point)));
+        }
+    }
+}
+
+void SeismicDatasetBuilder::resample(Gather& g)
+{
+    const float digiInput = g.getTrace(0, false)->m_sampleInterval;
+    const float digiRatio = static_cast<float>(Digi / digiInput);
+    const auto samplesOut = static_cast<int32_t>(MaxTime / Digi + 0.5);
+    const bool ratioOne = std::fabs(digiRatio - 1.0f) < 0.01f;
+    const bool ratioTwo = !ratioOne && std::fabs(digiRatio - 2.0f) < 0.01f;
+    if (m_logOnce) {
+        g.printHeaderRanges("SeismicDatasetBuilder::add_gather ");
+        std::cout << "SeismicDatasetBuilder::add_gather " << " digi_input " << digiInput << " digi_ratio "
+                  << digiRatio << " is_ratio_one " << (ratioOne ? 1 : 0) << " is_ratio_two " << (ratioTwo ? 1 : 0)
+                  << " num_samples_output " << samplesOut << " Digi " << Digi << " MaxTime " << MaxTime << std::endl;
+        m_logOnce = false;
+    }
+    const auto n = static_cast<uint64_t>(samplesOut);
+    for (int32_t i = 0; i < g.traceCount(); ++i) {
+        Trace& t = *g.getTrace(i, false);
+        const std::shared_ptr<Array_Float_1D> input = t.m_samples ? t.m_samples : t.getSamples();
+        const uint64_t length = input ? input->length : 0;
+        const float* in = input ? input->m_data : nullptr;
+        if (ratioOne && length == n && t.m_samples) {
+            // Already the output: the copy would hold the same samples.
+            t.prepareSamples();
+            t.m_timeShift = 0.0f;
+            t.m_sampleInterval = static_cast<float>(Digi);
+            continue;
+        }
+        auto out = std::make_shared<Array_Float_1D>(n);
+        float* o = out->m_data;
+        if (ratioOne) {
+            if (length) std::memcpy(o, in, std::min(n, length) * sizeof(float));
+        } else if (ratioTwo) {
+            for (uint64_t j = 0; j < n; ++j) {
+                const uint64_t c = 2 * j;
+                float v = 0.0f;
+                if (c >= 1 && c - 1 < length) v += 0.25f * in[c - 1];
+                if (c < length) v += 0.5f * in[c];
+                if (c + 1 < length) v += 0.25f * in[c + 1];
+                o[j] = v;
+            }
+        } else {
+            CubicArrayInterpolator1D interpolator;
+            interpolator.set_array(input, t.m_startTime, t.m_sampleInterval);
+            interpolator.fill_array(out, 0.0f, static_cast<float>(Digi));
+        }
+        t.setSampleArray(out);
+        t.m_timeShift = 0.0f;
+        t.m_sampleInterval = static_cast<float>(Digi);
+    }
+    g.m_sampleInterval = static_cast<float>(Digi);
+    g.m_samplesPerTrace = samplesOut;
+    g.m_startTime = 0.0f;
+}
+
+void SeismicDatasetBuilder::coverage_add(const std::shared_ptr<Gather>& gather)
+{
+    if (m_workers.empty()) {
+        const int32_t count = std::clamp(m_workerCount, 1, kMaxWorkers);
+        for (int32_t w = 0; w < count; ++w)
+            m_workers.push_back(std::make_unique<CrudeRayCoverage_Builder>(3.0 * m_binSize));
+    }
+    const auto workers = static_cast<int32_t>(m_workers.size());
+    Gather_Iterator it(gather);
+    while (it.next()) {
+        // A trace without coordinates would add a ray at the missing value.
+        if (it.m_shotEasting == kMissingCoordinate || it.m_shotNorthing == kMissingCoordinate ||
+            it.m_stationEasting == kMissingCoordinate || it.m_stationNorthing == kMissingCoordinate)
+            continue;
+        m_workers[static_cast<size_t>(it.m_position % workers)]->append(it.m_shotEasting, it.m_shotNorthing,
+                                                                        it.m_stationEasting, it.m_stationNorthing);
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(m_workers.size());
+    for (auto& worker : m_workers) {
+        CrudeRayCoverage_Builder* w = worker.get();
+        try {
+            threads.emplace_back([w] { w->flush(); });
+        } catch (const std::system_error&) {
+            // The work goes on here, on the caller's thread.
+            report_once("Cannot start a coverage worker thread; going on with fewer");
+            w->flush();
+        }
+    }
+    for (auto& thread : threads) thread.join();
+}
+
+bool SeismicDatasetBuilder::batch_write()
+{
+    if (m_batched == 0) return true;
+    const bool ok = fs().buffer_append(m_gathersPath, m_batchBuffer, m_batchBuffer->position());
+    m_batchBuffer->m_position = 0;
+    m_batched = 0;
+    return ok;
+}
+
+void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
+{
+    if (m_failed || m_finished || !gather || gather->traceCount() <= 0) return;
+    Gather& g = *gather;
+    if (!g.headerExists(Hdr::Shot, Hdr::PointNumber) || !g.headerExists(Hdr::Station, Hdr::PointNumber)) {
+        report_once("gathers without shot or station point numbers cannot be placed and are skipped");
+        return;
+    }
+    if (m_hasSeismic) {
+        const float digiInput = g.getTrace(0, false)->m_sampleInterval;
+        const double samplesOut = MaxTime / Digi + 0.5;
+        if (!(Digi > 0.0) || !(samplesOut >= 2.0) || samplesOut > Gather::kMaxSamplesPerTrace) {
+            fail("bad output sampling: Digi and MaxTime must give 2 to 32767 samples");
+            return;
+        }
+        if (!(digiInput > 0.0f) || !std::isfinite(digiInput)) {
+            report_once("gathers with a sample interval that is not a positive number are skipped");
+            return;
+        }
+    }
+
+    if (m_disguise) disguise(g);
+    g.headerCopy(Hdr::Shot, "PointDepth", Hdr::Shot, Hdr::Depth);
+    g.headerCopy(Hdr::Station, "PointDepth", Hdr::Station, Hdr::Depth);
+    {
+        const int32_t killed = g.headerIndexAdd(Hdr::Trace, Hdr::Killed, 1);
+        for (int32_t i = 0; i < g.traceCount(); ++i) g.getTrace(i, false)->setHeaderInt(killed, 0);
+    }
+    if (m_hasSeismic) resample(g);
+    Tools_Gather::computeOffsetAndAzimuth(gather, false);
+    m_shotExtraction->addGather(gather, false);
+    m_stationExtraction->addGather(gather, false);
+
+    // The extraction gave every trace its location's ID.
+    const int64_t id = g.getHeaderInt64(0, Hdr::Trace, m_idColumn);
+    const int32_t n = g.traceCount();
+    g.headerSetSequence(Hdr::Trace, Hdr::Counter, m_counterBase, 1);
+    m_counterBase += n;
+
+    if (m_isBinary && m_hasSeismic) {
+        // The batch grows by doubling: a blob's exact growth would copy the
+        // whole batch for every gather.
+        const auto first = g.getTrace(0, false)->getSamples();
+        const uint64_t need = m_batchBuffer->position() + Gather::kBlobHeaderBytes +
+                              uint64_t(n) * (28 + 2 * (first ? first->length : 0));
+        if (need > m_batchBuffer->length()) m_batchBuffer->ensureSize(std::max(need, 2 * m_batchBuffer->length()));
+        const int64_t bytes = Gather::prestack_gather_write(gather, m_batchBuffer, m_order);
+        if (bytes <= 0) {
+            fail("a gather could not be coded as a prestack gather");
+            return;
+        }
+        if (m_lookupOffset.count(id))
+            report_once("gather IDs repeat: a later gather replaces the samples of an earlier one of its ID");
+        m_lookupOffset[id] = m_fileOffset;
+        m_lookupLength[id] = bytes;
+        m_fileOffset += bytes;
+        if (++m_batched > kBatchGathers && !batch_write()) {
+            fail("cannot write the gathers file " + m_gathersPath);
+            return;
+        }
+    }
+
+    const auto rows = g.header_trace_table(false, false);
+    if (m_isBinary) {
+        m_traceTable->table_append(rows);
+        if (m_traceTable->write_failed()) {
+            fail("cannot write the trace table of " + m_path);
+            return;
+        }
+    } else {
+        SqliteShared& sql = SqliteShared::instance();
+        const bool ok = m_sqliteTableMade ? sql.appendTable(m_path, rows, true) : sql.createTable(m_path, rows, true);
+        if (!ok) {
+            fail("cannot write the trace table of " + m_path);
+            return;
+        }
+        m_sqliteTableMade = true;
+    }
+    m_traceCount += rows->row_count();
+    coverage_add(gather);
+}
+
+// ---- the end ----------------------------------------------------------------------------
+
+std::shared_ptr<Buffer> SeismicDatasetBuilder::coverage_record()
+{
+    for (auto& worker : m_workers) m_coverage->merge(worker->m_coverage);
+    m_workers.clear();
+    auto b = std::make_shared<Buffer>(1000);
+    m_coverage->save(b);
+    return b;
+}
+
+std::shared_ptr<DataStore> SeismicDatasetBuilder::information_record()
+{
+    auto shots = m_finalShots ? m_finalShots : m_shotExtraction->table();
+    auto stations = m_finalStations ? m_finalStations : m_stationExtraction->table();
+    auto info = std::make_shared<DataStore>();
+    Polygon_Outline outline(kOutlineScale);
+    const auto hull = outline.compute({shots, stations});
+    if (hull && hull->pointCount() >= 3) info->polygon_set("ConvexHull", hull);
+    info->value_set_int64("TraceCount", m_traceCount);
+    info->value_set_bool("HasSeismic", m_hasSeismic);
+    info->value_set("Order", m_order);
+    info->value_set("Units", m_units);
+    info->value_set_double("SampleInterval", Digi);
+    std::string method = m_hasSeismic ? kMethodSeismic : kMethodKRV;
+    if (m_isSqlite) method = kMethodSQLite;
+    if (m_isHDF5) method = kMethodHDF5;
+    if (m_isPSQL) method = kMethodPSQL;
+    info->value_set("DatasetMethod", method);
+    info->value_set_double(Hdr::WaterVelocity, water_velocity(m_units));
+    info->value_set_double("RecordingSystemDelay", m_recordingSystemDelay);
+    return info;
+}
+
+bool SeismicDatasetBuilder::finish_sqlite(const std::shared_ptr<Table>& shots,
+                                          const std::shared_ptr<Table>& stations)
+{
+    SqliteShared& sql = SqliteShared::instance();
+    const auto start = std::chrono::steady_clock::now();
+    if (!sql.createTable(m_path, shots, true) || !sql.createTable(m_path, stations, true)) {
+        fail("cannot write the geometry tables of " + m_path);
+        return false;
+    }
+    for (const char* column : {Hdr::ShotID, Hdr::StationID, Hdr::Counter})
+        if (!sql.createIndex(m_path, "Trace", column)) {
+            fail("cannot index the trace table of " + m_path);
+            return false;
+        }
+    if (!sql.addColumn(m_path, "Trace", Hdr::Killed, ColumnType::Int32) ||
+        !sql.runStatement(m_path, "update trace set killed = 0")) {
+        fail("cannot write the Killed column of " + m_path);
+        return false;
+    }
+    std::cout << "SeismicDatasetBuilder::finish() sqlite index" << ", millisec = "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+              << std::endl;
+    if (m_addPickColumns) {
+        const auto picks = std::chrono::steady_clock::now();
+        for (const char* pick : {Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3, Hdr::Pick_Threshhold,
+                                 Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1,
+                                 Hdr::Pick_User})
+            if (!sql.addColumn(m_path, "Trace", pick, ColumnType::Float)) {
+                fail("cannot add the pick columns of " + m_path);
+                return false;
+            }
+        std::cout << "SeismicDatasetBuilder::finish() ADD COL " << ", millisec = "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - picks)
+                         .count()
+                  << std::endl;
+    }
+    return true;
+}
+
+bool SeismicDatasetBuilder::finish_binary()
+{
+    m_traceTable->flush();
+    m_traceTable->header_save();
+    m_traceTable->lookup_generate();
+    if (m_traceTable->write_failed()) {
+        fail("cannot write the trace table of " + m_path);
+        return false;
+    }
+    return true;
+}
+
+bool SeismicDatasetBuilder::finish()
+{
+    if (m_finished) {
+        report_once("finish: the dataset is finished already");
+        return false;
+    }
+    m_finished = true;
+    if (m_failed) {
+        VELMORA_REPORT("dataset not finished, no information record written: " + m_path);
+        return false;
+    }
+    if (m_isSqlite && !fs().file_exists(m_path)) {
+        fail("no traces were added: no dataset written at " + m_path);
+        return false;
+    }
+
+    if (m_isBinary && m_hasSeismic) {
+        if (!batch_write()) {
+            fail("cannot write the gathers file " + m_gathersPath);
+            return false;
+        }
+        if (!lookup_save(m_offsetPath, m_lookupOffset) || !lookup_save(m_countPath, m_lookupLength)) {
+            fail("cannot write the gather lookups of " + m_path);
+            return false;
+        }
+    }
+
+    m_shotExtraction->finalize();
+    m_stationExtraction->finalize();
+    const auto shots = m_shotExtraction->table();
+    const auto stations = m_stationExtraction->table();
+
+    // Stations all on line 1 (a survey without line numbers) get lines from
+    // their positions; the shot table is never renumbered.
+    if (stations->row_count() > 0 && stations->column_exists(Hdr::LineNumber)) {
+        const auto lines = stations->column_range(Hdr::LineNumber, false);
+        if (lines && lines->valid) {
+            const double dp = lines->max - 1.0;
+            const double dn = 1.0 - lines->min;
+            std::cout << "SeismicDatasetBuilder::finish() dp " << dp << std::endl;
+            std::cout << "SeismicDatasetBuilder::finish() dn " << dn << std::endl;
+            if (std::fabs(dp) < 0.5 && std::fabs(dn) < 0.5) GeometryTable::create_line_numbers(stations);
+        }
+    }
+
+    if (m_isSqlite && !finish_sqlite(shots, stations)) return false;
+    if (m_isBinary && !finish_binary()) return false;
+
+    // The project's own tables bring their points and further columns into
+    // the extracted ones; a disguised import keeps the project's away.
+    if (!m_disguise) {
+        const auto bring = [](const std::shared_ptr<Table>& extracted, const std::shared_ptr<Table>& project,
+                              const char* name) {
+            if (project && project->row_count() > 0 && project->m_name == name)
+                Program_Connection_Table(false, extracted, project, 0);
+        };
+        bring(stations, m_projectStationTable, Hdr::Station);
+        bring(shots, m_projectShotTable, Hdr::Shot);
+    }
+    m_finalShots = shots;
+    m_finalStations = stations;
+
+    if (m_isBinary) {
+        std::string failed;
+        if (!geometry_save(m_path, shots, stations, failed)) {
+            fail("cannot write " + failed);
+            return false;
+        }
+    }
+
+    const auto coverage = coverage_record();
+    if (m_isBinary && !fs().buffer_save_file(m_path + "/" + kCoverage, coverage, true)) {
+        fail("cannot write " + m_path + "/" + kCoverage);
+        return false;
+    }
+    if (m_isSqlite && !SqliteShared::instance().buffer_label_write(m_path, kBufferTable, "Coverage", coverage)) {
+        fail("cannot write the coverage of " + m_path);
+        return false;
+    }
+
+    // Last: the record that marks the dataset as finished.
+    const auto info = information_record();
+    const bool saved = m_isBinary ? information_save(m_path, info)
+                                  : SqliteShared::instance().buffer_label_write_datastore(m_path, kBufferTable,
+                                                                                         Hdr::Information, info);
+    if (!saved) {
+        fail("cannot write the information record of " + m_path);
+        return false;
+    }
+    return true;
+}
+
+// ============================================================================
+// SeismicDatasetBuilder_CardovanePicks
+// ============================================================================
+
+SeismicDatasetBuilder_CardovanePicks::SeismicDatasetBuilder_CardovanePicks(
+    const std::string& path, const std::shared_ptr<Table>& projectShots,
+    const std::shared_ptr<Table>& projectStations, const std::string& units)
+    : m_path(path), m_units(units), m_projectShotTable(projectShots), m_projectStationTable(projectStations)
+{
+    if (path.empty() || !path_name_valid(last_component(path))) {
+        fail("bad dataset name: " + last_component(path));
+        return;
+    }
+    if (fs().dir_exists(path) && !folder_empty(path)) {
+        fail("the dataset folder is not empty: " + path);
+        return;
+    }
+    if (!fs().dir_create(path)) {
+        fail("cannot create the dataset folder: " + path);
+        return;
+    }
+    m_traceTable = new_trace_table(
+        path, {{Hdr::ShotID, DiskType::Int32}, {Hdr::StationID, DiskType::Int32}, {Hdr::Pick_User, DiskType::Float}});
+    if (!m_traceTable) fail("cannot create the trace table in " + path);
+}
+
+SeismicDatasetBuilder_CardovanePicks::~SeismicDatasetBuilder_CardovanePicks() = default;
+
+void SeismicDatasetBuilder_CardovanePicks::fail(const std::string& message)
+{
+    if (!m_failed) VELMORA_REPORT(message);
+    m_failed = true;
+}
+
+void SeismicDatasetBuilder_CardovanePicks::add_gather(const std::shared_ptr<Table>& rows)
+{
+    if (m_failed || m_finished || !rows) return;
+    m_traceTable->table_append(rows);
+    if (m_traceTable->write_failed()) {
+        fail("cannot write the trace table of " + m_path);
+        return;
+    }
+    m_traceCount += rows->row_count();
+}
+
+bool SeismicDatasetBuilder_CardovanePicks::finish()
+{
+    if (m_finished) {
+        VELMORA_REPORT("finish: the dataset is finished already");
+        return false;
+    }
+    m_finished = true;
+    if (!m_failed && (!m_projectShotTable || !m_projectStationTable))
+        fail("no project shot or station table for " + m_path);
+    if (m_failed) {
+        VELMORA_REPORT("dataset not finished, no information record written: " + m_path);
+        return false;
+    }
+    m_traceTable->flush();
+    m_traceTable->header_save();
+    m_traceTable->lookup_generate();
+    if (m_traceTable->write_failed()) {
+        fail("cannot write the trace table of " + m_path);
+        return false;
+    }
+    const auto stations = m_traceTable->station_lookup();
+    m_order = stations && stations->m_valid && !stations->m_count.empty() ? Hdr::Station : Hdr::Shot;
+
+    std::string failed;
+    if (!geometry_save(m_path, m_projectShotTable, m_projectStationTable, failed)) {
+        fail("cannot write " + failed);
+        return false;
+    }
+    auto info = std::make_shared<DataStore>();
+    info->value_set_int64("TraceCount", m_traceCount);
+    info->value_set_bool("HasSeismic", false);
+    info->value_set("Order", m_order);
+    info->value_set("Units", m_units);
+    info->value_set_double("SampleInterval", 4.0);
+    info->value_set("DatasetMethod", kMethodKRV);
+    info->value_set_double(Hdr::WaterVelocity, water_velocity(m_units));
+    info->value_set_double("RecordingSystemDelay", 0.0);
+    if (!SeismicDatasetBuilder::information_save(m_path, info)) {
+        fail("cannot write the information record of " + m_path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Tarnwick

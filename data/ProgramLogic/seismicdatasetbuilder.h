@@ -1,0 +1,190 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Buffer;
+class CrudeRayCoverage;
+class CrudeRayCoverage_Builder;
+class DataStore;
+class DiskTable_Base;
+class Gather;
+class GeometryExtraction;
+class Table;
+
+// Turns the gathers of an import into a new dataset that a merge can connect
+// to: a binary dataset folder, or one SQLite database file.
+//
+// The binary dataset folder (the builder's path):
+//   "information"      the information record (serialised DataStore); it is
+//                      written last, so a folder without it is unfinished
+//   "DiskTable/"       the trace table (one file per column, header "store",
+//                      shot and station lookups)
+//   "<Order>Gathers.data"           HasSeismic only: the prestack gather
+//                      blobs, one after the other in arrival order
+//   "<Order>Gathers.lookup_offset"  gather ID to byte offset of its blob
+//   "<Order>Gathers.lookup_count"   gather ID to byte length of its blob
+//   "shot.csv", "station.csv"       the dataset's own geometry as text
+//   "shot.bin", "station.bin"       the same as table records
+//   "coverage.buffer"  the ray coverage record
+// A lookup file is int32 723830011, int32 1000, int64 count, then count
+// (int64 ID, int64 value) pairs in ascending ID order, little-endian.
+//
+// The SQLite dataset: tables "Trace" (one row per trace, no samples),
+// "Shot" and "Station", indexes on Trace(ShotID), Trace(StationID) and
+// Trace(Counter), and the labels "Coverage" and "Information" (written last)
+// of the BLOB table "Buffer".
+//
+// A builder is used once, from one thread: constructed, its settings changed
+// before the first gather, fed, finished. Every write is checked: after a
+// failed write, or when the builder refused its path or method, nothing more
+// is written and `finish` answers false without writing the information
+// record. The ray coverage of each gather is spread over worker threads,
+// which are joined before `add_gather` returns.
+class SeismicDatasetBuilder {
+public:
+    // Method: "DatasetMethod_KRV" or "DatasetMethod_Seismic" (binary folder),
+    // "DatasetMethod_SQLite"; "DatasetMethod_HDF5" and "DatasetMethod_PSQL"
+    // and any other name are refused ("unsupported dataset method"). Order:
+    // "Shot" or "Station". The dataset's name (the last component of the
+    // path) must be a valid path name, and the path must not hold a dataset
+    // already: an existing folder may be empty, an SQLite file must be new.
+    SeismicDatasetBuilder(const std::string& datasetMethod, const std::string& path, const std::string& order,
+                          const std::string& units, bool hasSeismic, double binSize);
+    ~SeismicDatasetBuilder();
+    SeismicDatasetBuilder(const SeismicDatasetBuilder&) = delete;
+    SeismicDatasetBuilder& operator=(const SeismicDatasetBuilder&) = delete;
+
+    // One gather of the import. Gathers without traces are skipped; gathers
+    // without (Shot, PointNumber) or (Station, PointNumber) headers cannot be
+    // placed and are skipped with one report per build.
+    void add_gather(const std::shared_ptr<Gather>& gather);
+    // Writes what is not written per gather and, when every write of the
+    // build succeeded, the information record. True when the dataset is
+    // complete. Called once, after the last gather.
+    bool finish();
+
+    // False once the builder refused its settings or a write failed.
+    bool ok() const { return !m_failed; }
+    // The information record as `finish` writes it (the outline of the
+    // extracted geometry when there are 3 or more outline points).
+    std::shared_ptr<DataStore> information_record();
+
+    // ---- the binary dataset folder --------------------------------------------
+    // The lookup record of one gathers file, replacing the file.
+    static bool lookup_save(const std::string& path, const std::map<int64_t, int64_t>& lookup);
+    // The information record of a binary dataset folder.
+    static bool information_save(const std::string& folder, const std::shared_ptr<DataStore>& record);
+    // "Shot" gives "<folder>/ShotGathers.data" and so on.
+    static std::string gathers_data_path(const std::string& folder, const std::string& order);
+    static std::string gathers_offset_path(const std::string& folder, const std::string& order);
+    static std::string gathers_count_path(const std::string& folder, const std::string& order);
+    // The hardware thread count clamped to 4 .. 16.
+    static int32_t default_worker_count(unsigned hardwareThreads);
+
+    static constexpr const char* kInformation = "information";
+    static constexpr const char* kDiskTable = "DiskTable";
+    static constexpr const char* kCoverage = "coverage.buffer";
+    static constexpr int32_t kBatchGathers = 50;
+    static constexpr uint64_t kBufferBytes = 200000;
+    static constexpr int32_t kMaxWorkers = 16;
+
+    // ---- settings and state ------------------------------------------------------
+    std::string m_path;
+    std::string m_units;
+    bool m_hasSeismic = false;
+    std::string m_order;
+    std::string m_idColumn;
+    std::string m_method;
+    bool m_isBinary = false;
+    bool m_isSqlite = false;
+    bool m_isHDF5 = false;
+    bool m_isPSQL = false;
+    std::shared_ptr<DiskTable_Base> m_traceTable;
+    std::shared_ptr<GeometryExtraction> m_shotExtraction;
+    std::shared_ptr<GeometryExtraction> m_stationExtraction;
+    double m_binSize = 25.0;
+    // Coverage workers; may be changed before the first gather (1 .. 16).
+    int32_t m_workerCount = 4;
+    std::vector<std::unique_ptr<CrudeRayCoverage_Builder>> m_workers;
+    std::shared_ptr<CrudeRayCoverage> m_coverage;
+    std::shared_ptr<Buffer> m_batchBuffer;
+    std::map<int64_t, int64_t> m_lookupOffset;
+    std::map<int64_t, int64_t> m_lookupLength;
+    int64_t m_fileOffset = 0;
+    int32_t m_batched = 0;
+    int64_t m_traceCount = 0;
+    int64_t m_counterBase = 0;
+    bool m_sqliteTableMade = false;
+    bool m_addPickColumns = true;
+    double Digi = 4.0;
+    double MaxTime = 2000.0;
+    bool m_logOnce = true;
+    bool m_disguise = false;
+    double ObfuscateMinX = 0.0;
+    double ObfuscateMinY = 0.0;
+    double m_recordingSystemDelay = 0.0;
+    std::shared_ptr<Table> m_projectShotTable;
+    std::shared_ptr<Table> m_projectStationTable;
+    std::string m_gathersPath;
+    std::string m_offsetPath;
+    std::string m_countPath;
+
+private:
+    void fail(const std::string& message);
+    // A report made at most once per build.
+    void report_once(const std::string& message);
+    void disguise(Gather& gather) const;
+    void resample(Gather& gather);
+    void coverage_add(const std::shared_ptr<Gather>& gather);
+    bool batch_write();
+    bool finish_sqlite(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
+    bool finish_binary();
+    std::shared_ptr<Buffer> coverage_record();
+
+    bool m_failed = false;
+    bool m_finished = false;
+    std::set<std::string> m_reported;
+    std::shared_ptr<Table> m_finalShots;
+    std::shared_ptr<Table> m_finalStations;
+};
+
+// The picks-only dataset of a Cardovane project opened for tomography: slices
+// of the project's trace table (ShotID, StationID, Pick_User) and the
+// project's own shot and station tables make a binary dataset folder of
+// method "DatasetMethod_KRV". Writes are checked as in the builder above.
+class SeismicDatasetBuilder_CardovanePicks {
+public:
+    SeismicDatasetBuilder_CardovanePicks(const std::string& path, const std::shared_ptr<Table>& projectShots,
+                                         const std::shared_ptr<Table>& projectStations, const std::string& units);
+    ~SeismicDatasetBuilder_CardovanePicks();
+
+    // The rows' ShotID, StationID and Pick_User; a null table is ignored.
+    void add_gather(const std::shared_ptr<Table>& rows);
+    // Header and lookups of the trace table, the order ("Station" when the
+    // rows of every StationID came together, else "Shot"), the project
+    // tables and the information record. True when complete.
+    bool finish();
+    bool ok() const { return !m_failed; }
+
+    std::string m_path;
+    std::string m_units;
+    std::shared_ptr<Table> m_projectShotTable;
+    std::shared_ptr<Table> m_projectStationTable;
+    std::shared_ptr<DiskTable_Base> m_traceTable;
+    int64_t m_traceCount = 0;
+    std::string m_order;
+
+private:
+    void fail(const std::string& message);
+    bool m_failed = false;
+    bool m_finished = false;
+};
+
+}  // namespace Tarnwick
