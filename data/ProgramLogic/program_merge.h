@@ -214,7 +214,7 @@ public:
     std::vector<int64_t> shots_near(int64_t id, double radius);
     std::vector<int64_t> stations_near(int64_t id, double radius);
     // Reloads the cached delay-time model of that name from its folder;
-    // nothing when it is not cached. Takes no lock.
+    // nothing when it is not cached. The lock is held only to read the cache.
     void delayTime_reload(const std::string& modelName);
     // The model's profile locations become copies of the merge's, in order.
     // Takes no lock.
