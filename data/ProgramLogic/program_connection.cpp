@@ -103,6 +103,9 @@ void Program_Connection_Table::build(bool lookupOnly, const std::shared_ptr<Tabl
         VELMORA_REPORT("null table");
         return;
     }
+    // The datasets of a merge load in parallel and all match against the
+    // merge's tables, whose ID map and columns the matching rebuilds.
+    std::lock_guard<std::recursive_mutex> lock(parent->m_mutex);
     if (lookupOnly) match_by_line_point(parent, child);
     else build_by_line_point(parent, child);
 }

@@ -29,10 +29,12 @@ class Grid3D;
 class IColumn;
 class Line;
 class Location;
+class Model_Base;
 class Model_DT;
 class ModelGrid;
 class MoveoutTrend_Azimuth;
 class MoveoutTrendData;
+class Offset_Sort;
 class PickModData;
 class Polygon;
 class Table;
@@ -175,7 +177,48 @@ public:
     void gather_connection_shifts(const std::shared_ptr<Gather>& gather);
     void gather_killed_update(const std::shared_ptr<Gather>& gather);
     void gather_polarity_update(const std::shared_ptr<Gather>& gather);
-    // True unless some connection has none (true without connections).
+    // Completes a CMP gather read from a CMP sort: connection shifts, option
+    // "Plane" "CMP", merge geometry, offsets, azimuths, polygon flags and
+    // polarity; with `refresh` also the trace-table headers of every
+    // connection. Nothing for a null gather.
+    void gather_plane(const std::shared_ptr<Gather>& gather, bool refresh);
+    // The DX/DY cell holding (dx, dy) of the named sort from every
+    // connection (one thread each), in connection order, completed from the
+    // merge tables. Options "Plane" "DX_DY", "DX", "DY", "DX_DY_Name".
+    std::shared_ptr<Gather> gather_dxdy(double dx, double dy, const std::string& sortName);
+    // The fold table of the named offset sort ("Minimum offset", "Maximum
+    // offset", "Fold", one row per bin). An empty table "ERROR" when the sort
+    // cannot be opened (no folder yet, a sort still being built, a refused
+    // name); nothing is then kept, so a later call tries again.
+    std::shared_ptr<Table> offsetSort_get(const std::string& sortName);
+    // The folder names in "OffsetSorts".
+    std::vector<std::string> offsetSort_list();
+    // The bin of the named offset sort that holds `offset`, with the
+    // trace-table headers of every connection and the merge geometry; an
+    // empty gather when the sort cannot be opened. Options "Plane" "Offset",
+    // "Offset_Name".
+    std::shared_ptr<Gather> gather_offset(double offset, const std::string& sortName);
+    // The shots (or stations) within `radius` of the gather's shot (station),
+    // combined into one gather; null when the gather is null or its plane is
+    // neither "Shot" nor "Station".
+    std::shared_ptr<Gather> gather_neighbours(const std::shared_ptr<Gather>& gather, double radius);
+    // `result` becomes a new gather holding the gathers of the IDs, in list
+    // order, each read as `gather` reads it with polarity applied. Its options
+    // read "Plane" "Error" and "ID" -9999: it is no gather of one ID.
+    std::shared_ptr<Gather> gathers_combined(std::shared_ptr<Gather>& result, const std::vector<int64_t>& ids,
+                                             const std::string& plane, bool polarity,
+                                             std::vector<std::string>& headerNames, bool keepNames);
+    // The other shots (stations) strictly closer than `radius` to the given
+    // one, killed ones included, in table order; empty for an ID the table
+    // does not hold. Takes no lock.
+    std::vector<int64_t> shots_near(int64_t id, double radius);
+    std::vector<int64_t> stations_near(int64_t id, double radius);
+    // Reloads the cached delay-time model of that name from its folder;
+    // nothing when it is not cached. The lock is held only to read the cache.
+    void delayTime_reload(const std::string& modelName);
+    // The model's profile locations become copies of the merge's, in order.
+    // Takes no lock.
+    void locations_to_model(const std::shared_ptr<Model_Base>& model);
     // Names of the DX/DY sorts of all connections, in order of first mention.
     std::vector<std::string> dxdy_list();
     // The fold map of the named sort summed over the connections whose map
@@ -187,9 +230,9 @@ public:
     // Reloads every dataset's random-access shot, then station, lookups, one
     // thread per dataset.
     void lookups_random_load_all();
+    // True unless some connection has none (true without connections).
     bool has_shot_gathers();
     bool has_station_gathers();
-    // Walks the rows of the order table; the caller reads `m_iterator_gather`.
     // One temporary analysis table per connection, in connection order, each
     // built on a thread of its own; the scratch folders go with the tables.
     // Delay time: each thread gets its own copy of the branch set.
@@ -198,6 +241,7 @@ public:
     // Tomography.
     void disk_table_dt(std::vector<std::shared_ptr<DiskTable_Base>>& tables, const std::string& pickColumn,
                        int64_t decimation, double minOffset, double maxOffset, float pickShift);
+    // Walks the rows of the order table; the caller reads `m_iterator_gather`.
     bool gather_iterator_start(bool flag);
     bool gather_iterator_next();
 
@@ -279,6 +323,8 @@ public:
     std::shared_ptr<Polygon> m_polygon;
     bool m_hasGathers = false;
     std::shared_ptr<Table> m_pickModHistory;
+    // Offset sorts opened so far, by name; an entry is never removed.
+    std::map<std::string, std::shared_ptr<Offset_Sort>> m_offsetSorts;
     std::chrono::steady_clock::time_point m_pick_timer;
     int64_t m_picks_save_us = 0;
     bool m_gather_postprocess = true;

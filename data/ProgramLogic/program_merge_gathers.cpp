@@ -3,18 +3,24 @@
 #include "data/ProgramLogic/program_merge.h"
 
 #include "data/DelayTime/branch.h"
+#include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather.h"
 #include "data/Job/Import/tomoinversion_tables.h"
 #include "data/Gather/tools_gather.h"
 #include "data/ProgramLogic/program_connection.h"
+#include "data/Refraction/model_base.h"
 #include "data/Seismic/deltax_deltay_sort.h"
+#include "data/Seismic/offset_sort.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/disktable_base.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/iterator_extractanalysisdisk.h"
+#include "data/Shared/location.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +52,81 @@ void startOrRun(std::vector<std::thread>& threads, const std::function<void()>& 
                                          "data/ProgramLogic/program_merge_gathers");
         work();
     }
+}
+
+// The merge's part of every gather that does not come from `gather`: shot
+// and station geometry from the merge tables (marine offsets applied after
+// them when a part had them), offsets, azimuths and the polygon flags.
+void geometryComplete(Program_Merge& merge, const std::shared_ptr<Gather>& gather, bool marine)
+{
+    if (auto t = merge.shot_table()) t->updateGather(gather, true, false, false);
+    if (auto t = merge.station_table()) t->updateGather(gather, true, false, false);
+    if (marine) gather->applyMarineOffsets();
+    Tools_Gather::computeOffsetAndAzimuth_all(gather, false);
+    Tools_Gather::polygon_select(gather, merge.polygon());
+}
+
+// The sorts deliver their traces' merge IDs as ("Trace", "ShotID") and
+// ("Trace", "StationID"); the geometry fill matches by the table's own ID
+// headers.
+void tableIDsFromTraceIDs(const std::shared_ptr<Gather>& gather)
+{
+    gather->headerCopy_Int64(Hdr::Trace, Hdr::ShotID, Hdr::Shot, Hdr::ShotID);
+    gather->headerCopy_Int64(Hdr::Trace, Hdr::StationID, Hdr::Station, Hdr::StationID);
+}
+
+// The registered offset sort of that name, opened and registered first when
+// its folder holds a finished sort; null (and nothing registered) otherwise.
+std::shared_ptr<Offset_Sort> offsetSortOpen(Program_Merge& merge, const std::string& name)
+{
+    const auto it = merge.m_offsetSorts.find(name);
+    if (it != merge.m_offsetSorts.end()) return it->second;
+    if (!path_name_valid(name)) {
+        ErrorReporter::instance().report("refused offset sort name \"" + name + "\"", __LINE__,
+                                         "data/ProgramLogic/program_merge_gathers");
+        return nullptr;
+    }
+    const std::string sorts = merge.path_OffsetSorts();
+    if (sorts.empty()) return nullptr;
+    const std::string folder = sorts + "/" + name;
+    if (!VelmoraFileSystem::instance().dir_exists(folder)) return nullptr;
+    auto sort = std::make_shared<Offset_Sort>(name, folder);
+    // A sort still being built has no description yet: a later call tries again.
+    if (!sort->m_ok) return nullptr;
+    merge.m_offsetSorts[name] = sort;
+    return sort;
+}
+
+// The IDs of the other rows strictly within `radius` of the row of `id`.
+std::vector<int64_t> pointsNear(const std::shared_ptr<Table>& table, const char* idColumn, int64_t id,
+                                double radius)
+{
+    std::vector<int64_t> near;
+    if (!table) return near;
+    std::lock_guard<std::recursive_mutex> lock(table->m_mutex);
+    auto it = table->m_mapID.find(id);
+    if (it == table->m_mapID.end()) {
+        table->prepMapIDForLookup();
+        it = table->m_mapID.find(id);
+        if (it == table->m_mapID.end()) return near;
+    }
+    const int32_t cid = table->column_index(idColumn, -1);
+    const int32_t ce = table->column_index(Hdr::Easting, -1);
+    const int32_t cn = table->column_index(Hdr::Northing, -1);
+    const int64_t rows = table->row_count();
+    const int64_t self = it->second;
+    if (cid < 0 || ce < 0 || cn < 0 || self < 0 || self >= rows) return near;
+    const double x = table->getDouble(static_cast<uint64_t>(self), ce);
+    const double y = table->getDouble(static_cast<uint64_t>(self), cn);
+    const double limit = radius * radius;
+    for (int64_t r = 0; r < rows; ++r) {
+        if (r == self) continue;
+        const auto row = static_cast<uint64_t>(r);
+        const double dx = table->getDouble(row, ce) - x;
+        const double dy = table->getDouble(row, cn) - y;
+        if (dx * dx + dy * dy < limit) near.push_back(table->getInt64(row, cid));
+    }
+    return near;
 }
 
 }  // namespace
@@ -128,6 +209,160 @@ void Program_Merge::gather_connection_shifts(const std::shared_ptr<Gather>& gath
     Tools_Gather::set_header_value(gather, "Trace", "PhaseRotation", 0.0);
     for (const auto& dataset : m_connections)
         if (dataset) dataset->apply_time_shift(gather);
+}
+
+void Program_Merge::gather_plane(const std::shared_ptr<Gather>& gather, bool refresh)
+{
+    if (!gather) return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    gather_connection_shifts(gather);
+    gather->m_options->value_set(Hdr::Plane, Hdr::CMP);
+    geometryComplete(*this, gather, false);
+    if (refresh)
+        for (const auto& dataset : m_connections)
+            if (dataset) dataset->gather_by_counters(gather);
+    gather->applyPolarity();
+}
+
+std::shared_ptr<Gather> Program_Merge::gather_dxdy(double dx, double dy, const std::string& sortName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::thread> threads;
+    std::vector<std::shared_ptr<Dataset_Base>> asked;
+    for (const auto& dataset : m_connections) {
+        if (!dataset) continue;
+        dataset->m_dxdySortName = sortName;
+        dataset->m_dxdyX = dx;
+        dataset->m_dxdyY = dy;
+        dataset->m_dxdyGather.reset();
+        dataset->trace_table_set_flag();
+        asked.push_back(dataset);
+        startOrRun(threads, [dataset] {
+            dataset->m_dxdyGather = dataset->dxdy_gather(dataset->m_dxdyX, dataset->m_dxdyY, dataset->m_dxdySortName);
+        });
+    }
+    for (auto& t : threads) t.join();
+
+    auto gather = std::make_shared<Gather>();
+    DataStore& options = *gather->m_options;
+    options.value_set(Hdr::Plane, Hdr::DX_DY);
+    options.value_set_double(Hdr::DX, dx);
+    options.value_set_double(Hdr::DY, dy);
+    options.value_set(Hdr::DX_DY_Name, sortName);
+    bool marine = false;
+    for (const auto& dataset : asked) {
+        const auto part = dataset->m_dxdyGather;
+        if (!part || part->traceCount() == 0) continue;
+        if (part->hasMarineOffsets()) marine = true;
+        gather->append(part);
+    }
+    gather_connection_shifts(gather);
+    tableIDsFromTraceIDs(gather);
+    geometryComplete(*this, gather, marine);
+    gather->applyPolarity();
+    return gather;
+}
+
+std::shared_ptr<Table> Program_Merge::offsetSort_get(const std::string& sortName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto sort = offsetSortOpen(*this, sortName);
+    if (!sort) return std::make_shared<Table>("ERROR", 0);
+    return sort->m_foldTable;
+}
+
+std::vector<std::string> Program_Merge::offsetSort_list()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> names;
+    const std::string sorts = path_OffsetSorts();
+    if (!sorts.empty()) VelmoraFileSystem::instance().dir_list(sorts, names);
+    return names;
+}
+
+std::shared_ptr<Gather> Program_Merge::gather_offset(double offset, const std::string& sortName)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto sort = offsetSortOpen(*this, sortName);
+    if (!sort) return std::make_shared<Gather>();
+    auto gather = sort->gather(offset);
+    gather_connection_shifts(gather);
+    gather->m_options->value_set(Hdr::Plane, Hdr::Offset);
+    gather->m_options->value_set(Hdr::Offset_Name, sortName);
+    for (const auto& dataset : m_connections) {
+        if (!dataset) continue;
+        dataset->trace_table_set_flag();
+        dataset->gather_by_counters(gather);
+    }
+    tableIDsFromTraceIDs(gather);
+    geometryComplete(*this, gather, false);
+    gather->applyPolarity();
+    return gather;
+}
+
+std::shared_ptr<Gather> Program_Merge::gather_neighbours(const std::shared_ptr<Gather>& gather, double radius)
+{
+    if (!gather || !gather->m_options) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string plane = gather->m_options->value_get(Hdr::Plane, Hdr::Error);
+    const int64_t id = gather->m_options->value_get_int64(Hdr::ID, -9999);
+    std::vector<int64_t> ids;
+    if (plane == Hdr::Shot)
+        ids = shots_near(id, radius);
+    else if (plane == Hdr::Station)
+        ids = stations_near(id, radius);
+    else
+        return nullptr;
+    std::shared_ptr<Gather> result;
+    std::vector<std::string> names;
+    return gathers_combined(result, ids, plane, true, names, true);
+}
+
+std::shared_ptr<Gather> Program_Merge::gathers_combined(std::shared_ptr<Gather>& result,
+                                                        const std::vector<int64_t>& ids, const std::string& plane,
+                                                        bool /*polarity*/, std::vector<std::string>& headerNames,
+                                                        bool keepNames)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    result = std::make_shared<Gather>();
+    for (const int64_t id : ids) {
+        auto part = std::make_shared<Gather>();
+        gather(part, id, plane, true, headerNames, keepNames);
+        if (part->traceCount() > 0) result->append(part);
+    }
+    result->m_options->value_set(Hdr::Plane, Hdr::Error);
+    result->m_options->value_set_int64(Hdr::ID, -9999);
+    return result;
+}
+
+std::vector<int64_t> Program_Merge::shots_near(int64_t id, double radius)
+{
+    return pointsNear(shot_table(), Hdr::ShotID, id, radius);
+}
+
+std::vector<int64_t> Program_Merge::stations_near(int64_t id, double radius)
+{
+    return pointsNear(station_table(), Hdr::StationID, id, radius);
+}
+
+void Program_Merge::delayTime_reload(const std::string& modelName)
+{
+    std::shared_ptr<Model_DT> model;
+    {
+        // The cache is read under the lock; the reload runs outside it.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const auto it = m_modelsDelayTime.find(modelName);
+        if (it != m_modelsDelayTime.end()) model = it->second;
+    }
+    if (model) model->reload();
+}
+
+void Program_Merge::locations_to_model(const std::shared_ptr<Model_Base>& model)
+{
+    if (!model) return;
+    model->location_clear();
+    for (const auto& location : m_locations)
+        if (location) model->location_add(location->copy());
 }
 
 void Program_Merge::gather_killed_update(const std::shared_ptr<Gather>& gather)

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Tarnwick;
@@ -118,6 +119,31 @@ TEST(ConnectionTable, LookupModeMatchesShiftedLinesAndReportsTheFirstStranger)
     EXPECT_FALSE(shots.m_pointLookup);
     EXPECT_EQ(shots.convertID_ParentToChild(1001), 6);
     EXPECT_EQ(shots.convertID_ParentToChild(1002), -9999);
+}
+
+// The datasets of a merge load in parallel, each matching its points against
+// the same merge tables.
+TEST(ConnectionTable, DatasetsMatchAgainstOneMergeTableAtOnce)
+{
+    constexpr int32_t kPoints = 2000;
+    std::vector<Point> points;
+    for (int32_t i = 0; i < kPoints; ++i) points.push_back({1000 + i, 1, i, 1});
+    for (int round = 0; round < 5; ++round) {
+        auto merge = pointTable(points);
+        std::vector<std::shared_ptr<Program_Connection_Table>> tables(8);
+        std::vector<std::thread> threads;
+        for (size_t d = 0; d < tables.size(); ++d)
+            threads.emplace_back([&, d] {
+                std::vector<Point> own;
+                for (int32_t i = 0; i < kPoints; ++i) own.push_back({10 + i, 1, i, 1});
+                tables[d] = std::make_shared<Program_Connection_Table>(true, merge, pointTable(own));
+            });
+        for (auto& t : threads) t.join();
+        for (const auto& t : tables) {
+            ASSERT_EQ(t->m_childToParent.size(), size_t(kPoints));
+            EXPECT_EQ(t->convertID_ParentToChild(1000 + kPoints - 1), 10 + kPoints - 1);
+        }
+    }
 }
 
 TEST(ConnectionTable, MergeBuildingAddsNewPointsAndFindsConflicts)

@@ -1,0 +1,171 @@
+#include "data/Seismic/offset_sort.h"
+
+#include "data/Gather/gather.h"
+#include "data/Shared/table.h"
+#include "tests/data/Seismic/offset_sort_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+std::vector<int16_t> codes(std::initializer_list<int16_t> head)
+{
+    std::vector<int16_t> c(head);
+    c.resize(10, 0);
+    return c;
+}
+
+// Bin size 20 up to 2000 (101 bins), 10 samples at 2 ms: two traces in bin 1
+// (20 .. 40), one in bin 2 and one in the last bin, 100 (2000 .. 2020).
+class OffsetSortTest : public ::testing::Test {
+protected:
+    std::string folder() const { return m_root.path().toStdString() + "/sort"; }
+    void SetUp() override
+    {
+        writeOffsetSort(folder(), 20.0, 2000.0, 10, 2.0f,
+                        {{1,
+                          {{7, 1000, 2000, 1, 1001, 1000.0f, codes({1000, -500, 250})},
+                           {3, 1001, 2002, 1, 1000, 2000.0f, codes({0, 4000})}}},
+                         {2, {{5, 1000, 2001, 2, 1000, 1000.0f, codes({10})}}},
+                         {100, {{9, 1001, 2000, 100, 1002, 1000.0f, codes({-1000})}}}});
+    }
+    QTemporaryDir m_root;
+};
+
+}  // namespace
+
+TEST_F(OffsetSortTest, FoldTableHasOneRowPerBin)
+{
+    Offset_Sort sort("near", folder());
+    ASSERT_TRUE(sort.m_ok);
+    EXPECT_EQ(sort.OffsetBinCount, 101);
+    Table& t = *sort.m_foldTable;
+    EXPECT_EQ(t.m_name, "Fold");
+    ASSERT_EQ(t.row_count(), 101);
+    const int32_t lo = t.column_index("Minimum offset", -1);
+    const int32_t hi = t.column_index("Maximum offset", -1);
+    const int32_t fold = t.column_index("Fold", -1);
+    ASSERT_GE(std::min({lo, hi, fold}), 0);
+    EXPECT_DOUBLE_EQ(t.getDouble(2, lo), 40.0);
+    EXPECT_DOUBLE_EQ(t.getDouble(2, hi), 60.0);
+    EXPECT_EQ(t.getInt64(2, fold), 1);
+    EXPECT_EQ(t.getInt64(1, fold), 2);
+    EXPECT_EQ(t.getInt64(0, fold), 0);
+    EXPECT_DOUBLE_EQ(t.getDouble(100, hi), 2020.0);
+}
+
+TEST_F(OffsetSortTest, GatherReadsTheBinOfTheOffset)
+{
+    Offset_Sort sort("near", folder());
+    auto g = sort.gather(35.0);
+    ASSERT_EQ(g->traceCount(), 2);
+    EXPECT_FLOAT_EQ(g->m_sampleInterval, 2.0f);
+    EXPECT_EQ(g->m_samplesPerTrace, 10);
+    EXPECT_EQ(g->getHeaderInt64(0, "Trace", "Counter"), 7);
+    EXPECT_EQ(g->getHeaderInt64(0, "Trace", "ShotID"), 1000);
+    EXPECT_EQ(g->getHeaderInt64(0, "Trace", "StationID"), 2000);
+    EXPECT_EQ(g->getHeaderInt64(0, "Trace", "ConnectionID"), 1001);
+    EXPECT_EQ(g->getHeaderInt64(1, "Trace", "ConnectionID"), 1000);
+    const float* s = g->getTrace(0, false)->getSamples()->m_data;
+    EXPECT_FLOAT_EQ(s[0], 1.0f);
+    EXPECT_FLOAT_EQ(s[1], -0.5f);
+    EXPECT_FLOAT_EQ(s[2], 0.25f);
+    EXPECT_FLOAT_EQ(g->getTrace(1, false)->getSamples()->m_data[1], 2.0f);
+    EXPECT_FLOAT_EQ(g->getTrace(1, false)->m_sampleInterval, 2.0f);
+
+    // Bin edges: truncation, the last bin, and offsets past it.
+    struct Case {
+        double offset;
+        int32_t traces;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : std::vector<Case>{{40.0, 1}, {2019.9, 1}, {2020.0, 0}, {-30.0, 0}, {nan, 0}, {1e300, 0}})
+        EXPECT_EQ(sort.gather(c.offset)->traceCount(), c.traces) << c.offset;
+}
+
+TEST_F(OffsetSortTest, UnreadableBinsGiveEmptyGathersAndOneReport)
+{
+    // Bin 3 has fold 0 and no file: nothing is read and nothing reported.
+    {
+        Reports reports;
+        EXPECT_EQ(Offset_Sort("near", folder()).gather(65.0)->traceCount(), 0);
+        EXPECT_TRUE(reports.messages().empty());
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;  // the new content of Bin_1.data; empty removes it
+        const char* message;
+    };
+    const OffsetRecord good{7, 1000, 2000, 1, 1000, 1000.0f, codes({1})};
+    const std::string record = offsetRecordBytes(good);
+    const std::vector<Case> cases = {
+        {"shortened by one byte", record + record.substr(0, record.size() - 1), "predicted_bytes != actual_bytes"},
+        {"missing", "", "File does not exist"},
+        {"second record of another magic", record + offsetRecordBytes(good, 1234), "Bad magic"},
+        {"record of more samples than the sort's traces",
+         offsetRecordBytes({7, 1000, 2000, 1, 1000, 1.0f, std::vector<int16_t>(12, 0)}) + std::string(56, '\0'),
+         "bad record 0"},
+    };
+    for (const Case& c : cases) {
+        const std::string bin = folder() + "/Bin_1.data";
+        if (c.bytes.empty())
+            VelmoraFileSystem::instance().file_remove(bin);
+        else
+            writeBytes(bin, c.bytes);
+        Reports reports;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Offset_Sort("near", folder()).gather(30.0)->traceCount(), 0) << c.what;
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(reports.any(c.message)) << c.what;
+        EXPECT_LE(reports.messages().size(), 2u) << c.what;
+    }
+}
+
+TEST_F(OffsetSortTest, DescriptionDecidesTheBins)
+{
+    // Three bins keep a fold array of 10 counts; the count stays 3.
+    writeOffsetDescription(folder(), 300.0, 700.0, 3, 10, 2.0f, {0, 2, 0});
+    {
+        Offset_Sort sort("near", folder());
+        EXPECT_TRUE(sort.m_ok);
+        EXPECT_EQ(sort.OffsetBinCount, 3);
+        EXPECT_EQ(sort.m_fold->length, 10u);
+        EXPECT_EQ(sort.m_foldTable->row_count(), 3);
+        EXPECT_DOUBLE_EQ(sort.m_foldTable->getDouble(2, 1), 900.0);
+    }
+
+    // A sort still being built (no description) and damaged descriptions
+    // open without bins, reported.
+    struct Case {
+        const char* what;
+        int32_t binCount;
+        int32_t samples;
+        double binSize;
+    };
+    for (const Case& c : std::vector<Case>{{"more bins than folds", 5000000, 10, 20.0},
+                                           {"bin size 0", 3, 10, 0.0},
+                                           {"traces of fewer than 10 samples", 3, 6, 20.0}}) {
+        writeOffsetDescription(folder(), c.binSize, 100.0, c.binCount, c.samples, 2.0f, {1, 1, 1});
+        Reports reports;
+        Offset_Sort sort("near", folder());
+        EXPECT_FALSE(sort.m_ok) << c.what;
+        EXPECT_EQ(sort.m_foldTable->row_count(), 0) << c.what;
+        EXPECT_EQ(sort.gather(30.0)->traceCount(), 0) << c.what;
+        EXPECT_TRUE(reports.any("bad description")) << c.what;
+    }
+    VelmoraFileSystem::instance().file_remove(folder() + "/description");
+    Reports reports;
+    Offset_Sort building("near", folder());
+    EXPECT_FALSE(building.m_ok);
+    EXPECT_EQ(building.m_foldTable->row_count(), 0);
+    EXPECT_TRUE(reports.any("not a finished offset sort"));
+}
