@@ -23,6 +23,21 @@ const char* kSource = "data/Gather/digitalarrayforming";
 // The left-out index of a trace search: none, since -9999 is no index.
 constexpr int64_t kNoExclusion = -9999;
 
+// A deep copy that keeps the traces' alignment times too.
+std::shared_ptr<Gather> alignedCopy(const std::shared_ptr<Gather>& gather)
+{
+    auto copy = gather->copy();
+    const int32_t n = std::min(gather->traceCount(), copy->traceCount());
+    for (int32_t i = 0; i < n; ++i) {
+        const std::shared_ptr<Trace> from = gather->getTrace(i, false);
+        const std::shared_ptr<Trace> to = copy->getTrace(i, false);
+        to->m_dafMoveoutTime = from->m_dafMoveoutTime;
+        to->m_dafShotElevationTime = from->m_dafShotElevationTime;
+        to->m_dafStationElevationTime = from->m_dafStationElevationTime;
+    }
+    return copy;
+}
+
 }  // namespace
 
 // ============================================================================
@@ -96,8 +111,7 @@ void DigitalArrayForming::start_new()
         if (!gather) continue;
         // The workers replace the formed gather's samples while they read
         // the inputs: an input that is the formed gather is read from a copy.
-        const auto input = gather == m_formed ? gather->copy() : gather;
-        m_dafGathers.push_back(std::make_shared<const DAF_Gather>(input));
+        m_dafGathers.push_back(std::make_shared<const DAF_Gather>(gather == m_formed ? alignedCopy(gather) : gather));
     }
 
     // The run's own progress lines stay off; the workers copy the flag.
