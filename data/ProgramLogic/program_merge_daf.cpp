@@ -65,7 +65,8 @@ std::shared_ptr<Gather> Program_Merge::gather_daf(int64_t id, const std::string&
     const bool linear = linearMoveout != 0;
     // A velocity in use must be positive: the times divide by it.
     if (linear && !(moveoutVelocity > 0.0)) {
-        VELMORA_REPORT("Program_Merge::gather_daf moveout velocity is not positive: " + std::to_string(moveoutVelocity));
+        VELMORA_REPORT("Program_Merge::gather_daf moveout velocity is not positive: " +
+                       std::to_string(moveoutVelocity));
         return std::make_shared<Gather>();
     }
     if (elevation && !(replacementVelocity > 0.0)) {

@@ -165,15 +165,16 @@ TEST_F(MergeDafTest, EachTraceStacksTheSameStationOfTheNeighbouringShots)
         for (uint64_t k = 1; k < 3; ++k) EXPECT_NEAR(x->m_data[k], 9.0 + 3.0 * j + 3.0 * k, 0.01) << j << " " << k;
         EXPECT_EQ(t->getHeaderInt(fold), 3);
     }
-    for (const char* column : {"DAF_TimeLoad", "DAF_TimeMoveout", "DAF_TimeDAF"}) EXPECT_TRUE(g->headerExists("Trace", column));
+    for (const char* column : {"DAF_TimeLoad", "DAF_TimeMoveout", "DAF_TimeDAF"})
+        EXPECT_TRUE(g->headerExists("Trace", column));
     EXPECT_EQ(g->m_options->value_get("Plane", ""), "Shot");
     EXPECT_EQ(g->m_options->value_get_int64("ID", 0), 1001);
 
     // The cached centre is the copy from before the forming.
     const auto copy = m_merge->m_daf_prior_map.at(1001);
     ASSERT_NE(copy, g);
-    EXPECT_NEAR(copy->getTrace(0, false)->getSamples()->m_data[3], 3.0 + copy->getTrace(0, false)->getSamples()->m_data[0],
-                0.01);
+    const auto before = copy->getTrace(0, false)->getSamples();
+    EXPECT_NEAR(before->m_data[3], 3.0 + before->m_data[0], 0.01);
     EXPECT_FALSE(copy->headerExists("Trace", "DAF_Fold"));
 
     // Without neighbours in reach each trace is its own copy.
