@@ -24,7 +24,7 @@ constexpr float kDt = 4.0f;
 
 // One input or formed trace: station and shot positions, alignment times
 // (moveout, shot and station elevation) and a spike of `value` at `at`.
-struct TraceSpec {
+struct TraceLayout {
     double stationX;
     double shotX;
     double moveout;
@@ -35,7 +35,7 @@ struct TraceSpec {
     int samples = kSamples;
 };
 
-std::shared_ptr<Gather> gatherOf(const std::vector<TraceSpec>& specs)
+std::shared_ptr<Gather> gatherOf(const std::vector<TraceLayout>& layouts)
 {
     auto g = std::make_shared<Gather>();
     g->m_samplesPerTrace = kSamples;
@@ -44,8 +44,8 @@ std::shared_ptr<Gather> gatherOf(const std::vector<TraceSpec>& specs)
     const int32_t ry = g->headerIndexAdd("Station", "Northing", 6);
     const int32_t sx = g->headerIndexAdd("Shot", "Easting", 6);
     const int32_t sy = g->headerIndexAdd("Shot", "Northing", 6);
-    for (size_t i = 0; i < specs.size(); ++i) {
-        const TraceSpec& s = specs[i];
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        const TraceLayout& s = layouts[i];
         auto t = g->getTrace(static_cast<int32_t>(i), true);
         t->m_sampleInterval = kDt;
         std::vector<float> x(static_cast<size_t>(s.samples), 0.0f);
@@ -87,7 +87,7 @@ struct Fixture {
 
     explicit Fixture(bool elevation, const char* kind = "Shot")
     {
-        const std::vector<TraceSpec> own = {{0, 0, 0, 0, 0, 2, 1.0f}, {100, 0, -8, 0, 0, 4, 2.0f}};
+        const std::vector<TraceLayout> own = {{0, 0, 0, 0, 0, 2, 1.0f}, {100, 0, -8, 0, 0, 4, 2.0f}};
         formed = gatherOf(own);
         daf.m_formed = formed;
         daf.m_inputs[1] = formed->copy();
@@ -146,8 +146,8 @@ TEST(DigitalArrayForming, TheNearestTracesOfAGatherReplaceTheFarthestFirst)
     // Seven traces at 10, 20, 30, 40, 50, 15 and 5 with spikes 1, 2, 4, ...:
     // the five kept are those at 10, 20, 30, 15 and 5.
     const double at[] = {10, 20, 30, 40, 50, 15, 5};
-    std::vector<TraceSpec> specs;
-    for (int i = 0; i < 7; ++i) specs.push_back({at[i], 0, 0, 0, 0, 3, static_cast<float>(1 << i)});
+    std::vector<TraceLayout> layouts;
+    for (int i = 0; i < 7; ++i) layouts.push_back({at[i], 0, 0, 0, 0, 3, static_cast<float>(1 << i)});
     struct Case {
         double distance;
         int32_t neighbours;
@@ -168,7 +168,7 @@ TEST(DigitalArrayForming, TheNearestTracesOfAGatherReplaceTheFarthestFirst)
         auto formed = gatherOf({{0, 0, 0, 0, 0, -1, 0.0f}});
         DigitalArrayForming daf;
         daf.m_formed = formed;
-        daf.m_inputs[7] = gatherOf(specs);
+        daf.m_inputs[7] = gatherOf(layouts);
         daf.m_searchDistance = c.distance;
         daf.m_neighbours = c.neighbours;
         daf.start_new();
@@ -207,7 +207,7 @@ TEST(DigitalArrayForming, OddInputsAreReadSafely)
     auto formed = gatherOf({{0, 0, 0, 0, 0, -1, 0.0f}});
     DigitalArrayForming daf;
     daf.m_formed = formed;
-    TraceSpec shortTrace{0, 0, 0, 0, 0, 4, 9.0f};
+    TraceLayout shortTrace{0, 0, 0, 0, 0, 4, 9.0f};
     shortTrace.samples = 5;
     daf.m_inputs[1] = gatherOf({shortTrace});
     daf.m_inputs[2] = nullptr;
