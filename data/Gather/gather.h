@@ -210,6 +210,12 @@ public:
     uint8_t m_highlighted = 0;
     // Row of the table that last matched the trace by ID; -9999 when none.
     int64_t m_tempTableRow = 0;
+    // Alignment times of digital array forming (DigitalArrayForming), in ms:
+    // the moveout time and the shot and station elevation times. Set by the
+    // merge's array-forming gathers before a run.
+    double m_dafMoveoutTime = 0.0;
+    double m_dafShotElevationTime = 0.0;
+    double m_dafStationElevationTime = 0.0;
     // Whether picking items may pick the trace, and where its shot and
     // station lie against the merge polygon; set by the polygon test of the
     // processing stream (StreamItem::setPolyPickOK).
@@ -355,6 +361,12 @@ public:
     // gather without traces.
     std::shared_ptr<Gather> subset_Int(const std::string& table, const std::string& column, int32_t minimum,
                                        int32_t maximum, bool deep);
+    // Keeps, in order, only the traces in use whose double header lies in
+    // [minimum, maximum] (a value that is not a number lies outside); the
+    // spares go too. Nothing without traces or without the header. Changes
+    // the trace list without holding the mutex throughout: no other thread
+    // may use the gather meanwhile.
+    void keepHeaderRange(const std::string& table, const std::string& column, double minimum, double maximum);
     // Each trace's polarity becomes -1 when the product of its ("Shot",
     // "Polarity"), ("Shot", "Polarity_Stack"), ("Station", "Polarity") and
     // ("Station", "Polarity_Stack") values is -1 (a header the gather lacks

@@ -328,6 +328,30 @@ public:
     std::chrono::steady_clock::time_point m_pick_timer;
     int64_t m_picks_save_us = 0;
     bool m_gather_postprocess = true;
+    // ---- digital-array-forming gathers (locked; program_merge_daf.cpp) ----
+    // The shot or station gather `id` of `plane` ("Shot", "Station") with
+    // every trace replaced by the sum of up to `tracesPerArray` nearest
+    // traces (within `radius`) of each gather of the array: itself and up to
+    // `count` - 1 nearest shots or stations within `radius`. Traces are
+    // aligned by linear moveout at `moveoutVelocity` (with `linearMoveout`
+    // non-zero) and, with `elevation`, by elevation times at
+    // `replacementVelocity`; traces whose offset lies outside [`minOffset`,
+    // `maxOffset`] are dropped. The gathers read stay cached for the next
+    // call with the same plane and count and (within 1.0) radius and offset
+    // range. An empty gather when the centre has no trace, and, after one
+    // report and with the cache unchanged, when a velocity in use is not
+    // positive.
+    std::shared_ptr<Gather> gather_daf(int64_t id, const std::string& plane, int32_t count, int32_t tracesPerArray,
+                                       double radius, int32_t linearMoveout, double moveoutVelocity, double minOffset,
+                                       double maxOffset, bool elevation, double replacementVelocity,
+                                       bool polarityIntoSamples);
+    std::string m_daf_plane;
+    int32_t m_daf_count = 0;
+    double m_daf_radius = 0.0;
+    double m_daf_min_offset = 0.0;
+    double m_daf_max_offset = 0.0;
+    // The gathers of the last completed call, prepared; the centre's entry is
+    // its copy from before the forming.
     std::map<int64_t, std::shared_ptr<Gather>> m_daf_prior_map;
     std::shared_ptr<Gather> m_iterator_gather;
     std::string m_iterator_plane;

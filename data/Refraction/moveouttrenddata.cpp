@@ -5,6 +5,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace Tarnwick {
@@ -116,6 +117,24 @@ void MoveoutTrendData_Location::picks_backup()
     m_picksPrevious = m_picks;
 }
 
+double MoveoutTrendData_Location::trend_time(double offset, double /*azimuth*/) const
+{
+    const size_t n = m_picks.size();
+    if (n == 0) return 0.0;
+    const auto line = [offset](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+        const double dx = b.first - a.first;
+        // Picks of one offset (added with no window) give the first's time.
+        if (!(dx > 0.0)) return a.second;
+        return a.second + (b.second - a.second) * (offset - a.first) / dx;
+    };
+    const auto& first = m_picks.front();
+    if (n == 1 || offset <= first.first) return first.first > 0.0 ? offset * first.second / first.first : first.second;
+    if (offset >= m_picks[n - 1].first) return line(m_picks[n - 2], m_picks[n - 1]);
+    for (size_t i = 1; i < n; ++i)
+        if (m_picks[i - 1].first <= offset && offset <= m_picks[i].first) return line(m_picks[i - 1], m_picks[i]);
+    return line(m_picks[n - 2], m_picks[n - 1]);
+}
+
 // ============================================================================
 // MoveoutTrendData
 // ============================================================================
@@ -171,6 +190,70 @@ int32_t MoveoutTrendData::location_count() const
     for (const auto& location : m_list)
         if (location && !location->m_picks.empty()) ++n;
     return n;
+}
+
+double MoveoutTrendData::trend_at(double x, double y, double offset, double azimuth)
+{
+    if (location_count() == 0) return -9999.0;
+    if (m_radius < 10.0) m_radius = 10.0;
+    const double s = m_radius * m_radius * 0.03 / 0.97;
+    double sum = 0.0;
+    double weights = 1e-30;
+    for (const auto& location : m_list) {
+        if (!location || location->m_picks.empty()) continue;
+        const double dy = y - location->m_y;
+        const double dx = x - location->m_x;
+        const double w = s / (dy * dy + dx * dx + s);
+        sum += w * location->trend_time(offset, azimuth);
+        weights += w;
+    }
+    return sum / weights;
+}
+
+double MoveoutTrendData::velocity_at(double x, double y, double offset, double azimuth)
+{
+    if (location_count() == 0) return 5000.0;
+    const double step = offset / 20.0;
+    const double t1 = trend_at(x, y, offset - step, azimuth) / 1000.0;
+    const double t2 = trend_at(x, y, offset + step, azimuth) / 1000.0;
+    if (!(t1 < t2)) return 5000.0;
+    return step * 2.0 / (t2 - t1);
+}
+
+namespace {
+
+double locationDistance(const MoveoutTrendData_Location& a, const MoveoutTrendData_Location& b)
+{
+    const double dx = a.m_x - b.m_x;
+    const double dy = a.m_y - b.m_y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+double MoveoutTrendData::location_spacing_mean()
+{
+    m_meanSpacing = 1000.0;
+    if (m_list.size() < 2) return m_meanSpacing;
+    double sum = 0.0;
+    for (size_t i = 0; i < m_list.size(); ++i) {
+        double nearest = 1e30;
+        for (size_t j = 0; j < m_list.size(); ++j)
+            if (i != j && m_list[i] && m_list[j]) nearest = std::min(nearest, locationDistance(*m_list[i], *m_list[j]));
+        sum += nearest;
+    }
+    m_meanSpacing = sum / static_cast<double>(m_list.size());
+    return m_meanSpacing;
+}
+
+double MoveoutTrendData::location_spacing_min() const
+{
+    if (m_list.size() < 2) return 0.0;
+    double smallest = 1e30;
+    for (size_t i = 0; i < m_list.size(); ++i)
+        for (size_t j = i + 1; j < m_list.size(); ++j)
+            if (m_list[i] && m_list[j]) smallest = std::min(smallest, locationDistance(*m_list[i], *m_list[j]));
+    return smallest;
 }
 
 }  // namespace Tarnwick

@@ -9,6 +9,7 @@
 namespace Tarnwick {
 
 class Buffer;
+class Gather;
 
 // One map location of a moveout trend: its (offset, time) picks, kept sorted
 // by offset (ties by time), and its azimuthal terms. Offsets in the merge's
@@ -32,6 +33,18 @@ public:
     // (both ends included), keeping a copy of the picks before.
     void pick_remove_window(double offset, double halfWidth);
     void picks_backup();
+
+    // The trend time (ms) at the offset: the line through the origin and
+    // the first pick up to it, the last segment extended past the last
+    // pick, straight lines between; 0 without picks. The azimuth is not
+    // used.
+    double trend_time(double offset, double azimuth = 0.0) const;
+
+    // Adds the time shift minus `trend_time` (offset, azimuth) to every trace
+    // of the gather, after computing its offsets and azimuths. Nothing
+    // without picks, without a gather or without ("Trace", "Distance")
+    // afterwards; no header is written.
+    void gather_apply(const std::shared_ptr<Gather>& gather) const;
 
     static constexpr int32_t kMagic = 6767532;
     static constexpr int32_t kVersion = 1001;
@@ -66,6 +79,43 @@ public:
     std::shared_ptr<MoveoutTrendData_Location> location_get(int32_t index) const;
     // The number of locations that hold at least one pick.
     int32_t location_count() const;
+
+    // ---- interpolation in space ------------------------------------------------
+    // The trend time (ms) at (x, y) and the offset: the mean of the trend
+    // times of the locations with picks, weighted by s / (d^2 + s) with
+    // s = R^2 * 0.03 / 0.97 for the radius R (raised to 10, and stored, when
+    // below 10); -9999 when no location holds a pick.
+    double trend_at(double x, double y, double offset, double azimuth);
+    // The apparent velocity at the offset from the trend times 5 % of the
+    // offset before and after it; 5000 without picks or when the time does
+    // not increase there.
+    double velocity_at(double x, double y, double offset, double azimuth);
+    // The mean distance from each location to its nearest other one (stored
+    // in `m_meanSpacing`); 1000 for fewer than two locations.
+    double location_spacing_mean();
+    // The smallest distance between two locations; 0 for fewer than two.
+    double location_spacing_min() const;
+
+    // ---- gathers -------------------------------------------------------------------
+    // Computes the gather's offsets and azimuths, then for every trace the
+    // means T and V of `trend_at` and `velocity_at` over the positions in
+    // use (midpoint ("Trace", "CdpX"/"CdpY"), station, shot, each when its
+    // flag is set and the gather has both its headers): the time shift -T is
+    // added and ("Trace", "Velocity"), "Trend_Velocity" (V) and "Trend_Time"
+    // (T) are written. `updateRadius` first sets the radius to
+    // `location_spacing_min` limited to 200 .. 10000. Nothing without picks,
+    // without a gather or without ("Trace", "Distance").
+    void gather_populate(const std::shared_ptr<Gather>& gather, bool useCdp, bool useShot, bool useStation,
+                         bool updateRadius);
+    // Replaces every trace by `sampleCount` samples 4 ms apart from
+    // `windowStart` ms after the trend time w at its midpoint and distance,
+    // moves its "Trace" "Pick..." headers above 10 by -(w + windowStart)
+    // (the others become -9999), writes ("Trace", "Pick_Back3") =
+    // windowStart + w, sets "PickModified" and the start time to 0. The
+    // sample interval field is left as it was. Nothing without picks,
+    // without a gather or for a `sampleCount` below 1; a trace of fewer than
+    // 4 samples gets zeros (reported once).
+    void gather_window(const std::shared_ptr<Gather>& gather, double windowStart, int32_t sampleCount);
 
     static constexpr int32_t kMagic = 5438989;
     static constexpr int32_t kVersion = 1000;

@@ -1452,14 +1452,7 @@ std::shared_ptr<ClosestElementList> Table::closest_elements(int64_t id, int32_t 
         const double de = e0 - getDouble(r, colE);
         const double d = std::sqrt(dn * dn + de * de);
         if (rowID == id || d > maxDistance) continue;
-        if (elements.size() < static_cast<size_t>(maxCount)) {
-            elements.emplace_back(rowID, d);
-            continue;
-        }
-        size_t worst = 0;
-        for (size_t i = 1; i < elements.size(); ++i)
-            if (elements[i].second > elements[worst].second) worst = i;
-        if (d < elements[worst].second) elements[worst] = {rowID, d};
+        list->offer(rowID, d);
     }
     return list;
 }

@@ -268,14 +268,31 @@ void normalize_column_name(IColumn& column);
 // Table
 // ============================================================================
 
-// The nearest rows of a table to one of its rows (`Table::closest_elements`):
-// at most `m_maxCount` (ID, distance) pairs within `m_maxDistance`, in no
-// particular order.
+// The nearest rows of a table to one of its rows (`Table::closest_elements`),
+// or the nearest traces of a gather (digital array forming): at most
+// `m_maxCount` (ID, distance) pairs within `m_maxDistance`, in no particular
+// order. `m_referenceID` is the ID left out.
 struct ClosestElementList {
     int64_t m_referenceID = 0;
     int32_t m_maxCount = 0;
     double m_maxDistance = 0.0;
     std::vector<std::pair<int64_t, double>> m_elements;
+
+    // Takes the pair while there is room, else in place of the farthest pair
+    // (the first of equally far ones) when that lies strictly farther. The
+    // caller leaves out the reference and what lies beyond the distance.
+    void offer(int64_t id, double distance)
+    {
+        if (m_maxCount <= 0) return;
+        if (m_elements.size() < static_cast<size_t>(m_maxCount)) {
+            m_elements.emplace_back(id, distance);
+            return;
+        }
+        size_t worst = 0;
+        for (size_t i = 1; i < m_elements.size(); ++i)
+            if (m_elements[i].second > m_elements[worst].second) worst = i;
+        if (m_elements[worst].second > distance) m_elements[worst] = {id, distance};
+    }
 };
 
 // The in-memory table: a name, a row count and an ordered list of named typed

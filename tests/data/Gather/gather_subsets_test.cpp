@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace Tarnwick;
 
 namespace {
@@ -63,3 +65,28 @@ TEST(GatherSubsets, PolarityIsTheProductOfTheFourPolarityHeaders)
 }
 
 }  // namespace
+
+TEST(GatherSubsets, KeepHeaderRangeKeepsTheTracesInRangeInOrderAndNoSpares)
+{
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 2);
+    const int32_t slot = g->headerIndexAdd("Trace", "Offset", 6);
+    const double offsets[] = {1.0, 5.0, std::nan(""), 3.0, 5.5, 4.0, 4.0};
+    for (double o : offsets) g->newTrace()->setHeader(slot, o);
+    const auto second = g->getTrace(1, false);
+    // The last two are spares.
+    g->m_traceCount = 5;
+
+    g->keepHeaderRange("Trace", "Offset", 3.0, 5.0);
+    ASSERT_EQ(g->traceCount(), 2);
+    EXPECT_EQ(g->m_traceList.size(), 2u);
+    EXPECT_EQ(g->getTrace(0, false), second);
+    EXPECT_EQ(g->getTrace(1, false)->getHeader(slot), 3.0);
+
+    // Without the header nothing changes and nothing is added.
+    g->keepHeaderRange("Trace", "Missing", 100.0, 200.0);
+    EXPECT_EQ(g->traceCount(), 2);
+    EXPECT_FALSE(g->headerExists("Trace", "Missing"));
+    g->keepHeaderRange("Trace", "Offset", 100.0, 200.0);
+    EXPECT_EQ(g->traceCount(), 0);
+    EXPECT_TRUE(g->m_traceList.empty());
+}

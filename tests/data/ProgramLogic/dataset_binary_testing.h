@@ -1,9 +1,11 @@
 #pragma once
 
 // A small binary dataset folder written with the real blob writer, the
-// 64-bit map record and the disk tables: shots 10 and 11 (merge 1000, 1001),
-// stations 20..22 (merge 2000..2002), six traces (row r: shot 10 + r / 3,
-// station 20 + r % 3, "Pick_User" 100 + r, samples r, r + 1, r + 2, r + 3).
+// 64-bit map record and the disk tables: shots 10 and 11 (merge 1000, 1001;
+// or as many as asked, 10 apart from easting 1000 like the stations),
+// stations 20..22 (merge 2000..2002), three traces per shot (row r: shot
+// 10 + r / 3, station 20 + r % 3, "Pick_User" 100 + r, samples r, r + 1,
+// r + 2, r + 3).
 
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
@@ -78,8 +80,9 @@ inline void writeLookup(const std::string& path, const std::map<int64_t, int64_t
 
 // The folder with the trace table, geometry and, when `shotGathers`, the
 // shot plane's gather files.
-inline void writeDatasetFolder(const std::string& folder, bool shotGathers = true)
+inline void writeDatasetFolder(const std::string& folder, bool shotGathers = true, int32_t shots = 2)
 {
+    const int32_t traces = 3 * shots;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     fs.dir_create(folder);
     {
@@ -87,11 +90,11 @@ inline void writeDatasetFolder(const std::string& folder, bool shotGathers = tru
         t.column_add("ShotID", DiskType::Int32);
         t.column_add("StationID", DiskType::Int32);
         t.column_add("Pick_User", DiskType::Float);
-        auto rows = std::make_shared<Table>("Trace", 6);
+        auto rows = std::make_shared<Table>("Trace", traces);
         const int32_t s = rows->column_add("ShotID", ColumnType::Int32);
         const int32_t r = rows->column_add("StationID", ColumnType::Int32);
         const int32_t p = rows->column_add("Pick_User", ColumnType::Float);
-        for (int32_t i = 0; i < 6; ++i) {
+        for (int32_t i = 0; i < traces; ++i) {
             rows->putInt32(static_cast<uint64_t>(i), s, 10 + i / 3);
             rows->putInt32(static_cast<uint64_t>(i), r, 20 + i % 3);
             rows->putFloat(static_cast<uint64_t>(i), p, 100.0f + static_cast<float>(i));
@@ -100,7 +103,7 @@ inline void writeDatasetFolder(const std::string& folder, bool shotGathers = tru
         t.header_save();
         t.lookup_generate();
     }
-    fs.table_save(folder + "/shot.bin", pointTable("Shot", 10, 2));
+    fs.table_save(folder + "/shot.bin", pointTable("Shot", 10, shots));
     fs.table_save(folder + "/station.bin", pointTable("Station", 20, 3));
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
@@ -109,7 +112,7 @@ inline void writeDatasetFolder(const std::string& folder, bool shotGathers = tru
     if (!shotGathers) return;
     std::map<int64_t, int64_t> offsets, counts;
     int64_t at = 0;
-    for (int32_t shot = 0; shot < 2; ++shot) {
+    for (int32_t shot = 0; shot < shots; ++shot) {
         auto b = blobOf({3 * shot, 3 * shot + 1, 3 * shot + 2}, "Shot");
         fs.buffer_append(folder + "/ShotGathers.data", b, b->position());
         offsets[10 + shot] = at;
