@@ -22,6 +22,8 @@ constexpr const char* kSource = "data/ProgramLogic/geometrysort";
 constexpr int64_t kFirstID = 1000;
 constexpr int64_t kIDsPerChunk = 100;
 constexpr int64_t kBytesPerMeg = 1000000;
+// A chunk file is read back in blocks of about this many bytes.
+constexpr int64_t kLoadBlockBytes = 50000000;
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
@@ -77,13 +79,7 @@ bool GeometrySort_Chunk::load()
 {
     release();
     if (m_recordLength <= 0) return false;
-    bool read = false;
-    auto bytes = fs().buffer_read_file(m_file, &read);
     const int64_t size = fs().file_size(m_file);
-    if (!read || !bytes || size <= 0 || bytes->length() < static_cast<uint64_t>(size)) {
-        VELMORA_REPORT("cannot read the chunk file " + m_file);
-        return false;
-    }
     bool ok = true;
     if (size % m_recordLength != 0) {
         VELMORA_REPORT("bad file length " + std::to_string(size) + " of " + m_file + " for records of " +
@@ -92,10 +88,22 @@ bool GeometrySort_Chunk::load()
     }
     const int64_t count = size / m_recordLength;
     m_records.reserve(static_cast<size_t>(count));
-    for (int64_t r = 0; r < count; ++r) {
-        auto record = std::make_shared<Buffer>(bytes->data() + r * m_recordLength, static_cast<uint64_t>(m_recordLength));
-        record->m_position = record->length();
-        m_records.push_back(std::move(record));
+    // Read in blocks of whole records, so that the file is never held twice.
+    const int64_t perBlock = std::max<int64_t>(1, kLoadBlockBytes / m_recordLength);
+    auto block = std::make_shared<Buffer>(static_cast<uint64_t>(std::min(count, perBlock) * m_recordLength));
+    for (int64_t first = 0; first < count; first += perBlock) {
+        const int64_t n = std::min(perBlock, count - first);
+        const auto bytes = static_cast<uint64_t>(n * m_recordLength);
+        if (!fs().buffer_read_fill_buffer(m_file, static_cast<uint64_t>(first * m_recordLength), bytes, block)) {
+            VELMORA_REPORT("cannot read the chunk file " + m_file);
+            return false;
+        }
+        for (int64_t r = 0; r < n; ++r) {
+            auto record = std::make_shared<Buffer>(block->data() + r * m_recordLength,
+                                                   static_cast<uint64_t>(m_recordLength));
+            record->m_position = record->length();
+            m_records.push_back(std::move(record));
+        }
     }
     return ok;
 }
