@@ -326,6 +326,14 @@ int32_t Program_Connection_Table::childToParent(int32_t childID) const
     return kNoID;
 }
 
+std::vector<int32_t> Program_Connection_Table::ids() const
+{
+    std::vector<int32_t> out;
+    out.reserve(m_childToParent.size());
+    for (const auto& entry : m_childToParent) out.push_back(entry.first);
+    return out;
+}
+
 void Program_Connection_Table::convertGather(const std::shared_ptr<Gather>& gather,
                                              const std::map<int32_t, int32_t>& map)
 {

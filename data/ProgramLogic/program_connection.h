@@ -58,6 +58,8 @@ public:
     // -9999 after a "Bad parent ID" report when the ID is not mapped.
     int32_t convertID_ParentToChild(int32_t parentID) const;
     int32_t childToParent(int32_t childID) const;
+    // The dataset's own (child) IDs that the table maps, ascending.
+    std::vector<int32_t> ids() const;
 
     // ---- conversions (lock) ---------------------------------------------------
     // Rewrites the gather's ("Trace", name + "ID") headers through the map
