@@ -144,6 +144,9 @@ public:
     static int64_t nearestInt64(double x);
     static int32_t nearestInt32(double x);
 
+    // ---- times -----------------------------------------------------------------
+    void addTimeShift(float amount) { m_timeShift += amount; }
+
     // ---- samples ---------------------------------------------------------------
     // The working samples, prepared first when missing.
     std::shared_ptr<Array_Float_1D> getSamples();
