@@ -72,7 +72,7 @@ bool isKeyColumn(const std::string& c)
            c.compare(0, 4, "Pick") == 0;
 }
 
-const char* kLinkColumn = "TableGatherConn";
+const char* kLinkColumn = Hdr::TableGatherConn;
 
 }  // namespace
 
