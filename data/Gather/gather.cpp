@@ -1207,7 +1207,7 @@ std::shared_ptr<Gather> Gather::resample(float t0, float dt, int32_t count)
         t.m_startTime = t0;
         t.m_timeShift = 0.0f;
         t.m_sampleInterval = dt;
-        t.resetInterpolator();
+        t.m_interpolator.reset();
     }
     if (tooShort > 0)
         VELMORA_REPORT("Gather::resample: " + std::to_string(tooShort) + " traces shorter than 4 samples set to 0");

@@ -442,7 +442,7 @@ void elevation_statics(std::shared_ptr<Gather> gather, double velocity, bool use
         const std::shared_ptr<Array_Float_1D> x = samplesOf(t);
         x->copy_from(resampler.run(x, static_cast<float>(shift), t.m_sampleInterval, 0.0f, t.m_sampleInterval));
         t.m_timeShift = 0.0f;
-        t.resetInterpolator();
+        t.m_interpolator.reset();
     });
 }
 
@@ -455,7 +455,7 @@ void apply_time_shifts(std::shared_ptr<Gather> gather)
         const float from = t.m_startTime + t.m_timeShift;
         x->copy_from(resampler.run(x, from, t.m_sampleInterval, t.m_startTime, t.m_sampleInterval));
         t.m_timeShift = 0.0f;
-        t.resetInterpolator();
+        t.m_interpolator.reset();
     });
 }
 
@@ -467,7 +467,7 @@ void shift_start_time(std::shared_ptr<Gather> gather, float newStart)
         const std::shared_ptr<Array_Float_1D> x = samplesOf(t);
         x->copy_from(resampler.run(x, 0.0f, t.m_sampleInterval, newStart, t.m_sampleInterval));
         t.m_timeShift = 0.0f;
-        t.resetInterpolator();
+        t.m_interpolator.reset();
     });
 }
 
@@ -496,7 +496,7 @@ void resample_traces(std::shared_ptr<Gather> gather, float newInterval)
         const auto& out = resampler.run(x, from, t.m_sampleInterval, from, newInterval, static_cast<uint64_t>(m));
         t.m_sampleInterval = newInterval;
         t.storeWorkingSamples(out);
-        t.resetInterpolator();
+        t.m_interpolator.reset();
     });
     if (tooLong > 0)
         VELMORA_REPORT("Tools_Gather::resample_traces: " + std::to_string(tooLong) +
