@@ -6,11 +6,11 @@
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/tools/testsupport.h"
 
-#include <Eigen/Dense>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace Tarnwick;
 using Tarnwick::Test::gatherOfSamples;
@@ -62,17 +62,32 @@ std::vector<double> predictionErrorReference(const std::vector<float>& x, int le
             s += static_cast<double>(x[static_cast<size_t>(j)]) * x[static_cast<size_t>(j + k)];
         return s;
     };
-    Eigen::MatrixXd R(length, length);
-    Eigen::VectorXd g(length);
+    // Gaussian elimination with partial pivoting on [R | g].
+    std::vector<std::vector<double>> m(static_cast<size_t>(length), std::vector<double>(length + 1));
     for (int i = 0; i < length; ++i) {
-        g(i) = r(lag + i);
-        for (int j = 0; j < length; ++j) R(i, j) = r(std::abs(i - j));
+        for (int j = 0; j < length; ++j) m[i][j] = r(std::abs(i - j));
+        m[i][length] = r(lag + i);
     }
-    const Eigen::VectorXd f = R.ldlt().solve(g);
+    for (int c = 0; c < length; ++c) {
+        int pivot = c;
+        for (int i = c + 1; i < length; ++i)
+            if (std::fabs(m[i][c]) > std::fabs(m[pivot][c])) pivot = i;
+        std::swap(m[c], m[pivot]);
+        for (int i = c + 1; i < length; ++i) {
+            const double q = m[i][c] / m[c][c];
+            for (int j = c; j <= length; ++j) m[i][j] -= q * m[c][j];
+        }
+    }
+    std::vector<double> f(static_cast<size_t>(length));
+    for (int i = length - 1; i >= 0; --i) {
+        double s = m[i][length];
+        for (int j = i + 1; j < length; ++j) s -= m[i][j] * f[j];
+        f[i] = s / m[i][i];
+    }
     std::vector<double> e(static_cast<size_t>(n), 0.0);
     for (int i = lag; i < n; ++i) {
         double y = 0.0;
-        for (int j = 0; j < length && j <= i - lag; ++j) y += f(j) * x[static_cast<size_t>(i - lag - j)];
+        for (int j = 0; j < length && j <= i - lag; ++j) y += f[j] * x[static_cast<size_t>(i - lag - j)];
         e[static_cast<size_t>(i)] = x[static_cast<size_t>(i)] - y;
     }
     return e;
@@ -89,7 +104,9 @@ TEST(StreamDeconvolution, PredictiveMatchesTheDenseSolutionAndZeroesTheLag)
             afterItem("Stream_PredictiveDecon", options({{"m_leFilterLength", 30}, {"m_leLag", lag}}), x);
         const auto reference = predictionErrorReference(x, 30, lag);
         for (size_t i = 0; i < x.size(); ++i) {
-            if (static_cast<int>(i) < lag) ASSERT_EQ(out[i], 0.0f) << i;
+            if (static_cast<int>(i) < lag) {
+                ASSERT_EQ(out[i], 0.0f) << i;
+            }
             ASSERT_NEAR(out[i], reference[i], 1e-4) << i;
         }
     }
