@@ -30,8 +30,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tarnwick::Test {
+
+// Refractor 1 as a run left it in the model's tables, against the truth.
+struct DelayTimeSolution {
+    bool found = false;
+    std::vector<double> shotDelays;
+    std::vector<double> stationDelays;
+    std::vector<double> shotVelocities;
+    std::vector<double> stationVelocities;
+    double shotDelayRms = 0.0;
+    double stationDelayRms = 0.0;
+    // The largest departure of a shot or station velocity from the truth, as
+    // a fraction of it.
+    double velocityError = 0.0;
+};
 
 struct DelayTimeSurvey {
     int32_t shots = 20;
@@ -44,8 +59,9 @@ struct DelayTimeSurvey {
     double meanDelay = 16.0;
     double amplitude = 4.0;
     double period = 1250.0;
-    // The refractor's offset window of the branch set.
-    double minOffset = 100.0;
+    // The refractor's offset window of the branch set; no offset lies on its
+    // ends (the window is interpolated at each midpoint, in floats).
+    double minOffset = 90.0;
     double maxOffset = 100000.0;
     std::string merge = "Survey";
     std::string model = "dt";
@@ -141,6 +157,48 @@ struct DelayTimeSurvey {
         l->m_delayTime->set(1, 10.0f);
         b->m_list.push_back(l);
         return b;
+    }
+
+    // The first breaks that fall into the refractor's window (the picks the
+    // job gets).
+    int64_t refractedPickCount() const
+    {
+        int64_t n = 0;
+        for (int32_t s = 0; s < shots; ++s)
+            for (int32_t r = 0; r < stations; ++r) {
+                const double offset = std::fabs(stationX(r) - shotX(s));
+                if (offset >= minOffset && offset <= maxOffset && pick(s, r) > 5.0) ++n;
+            }
+        return n;
+    }
+
+    DelayTimeSolution solution(const std::string& root) const
+    {
+        DelayTimeSolution out;
+        Program_Merge opened(merge, root, false, -9999);
+        const auto solved = opened.delayTime_get(model, true);
+        if (!solved) return out;
+        const auto side = [&](const std::shared_ptr<Table>& t, std::vector<double>& delays,
+                              std::vector<double>& velocities, double& rms) {
+            const int32_t cd = t ? t->column_index("DelayTime_1", -1) : -1;
+            const int32_t cv = t ? t->column_index("Velocity_1", -1) : -1;
+            const int32_t ce = t ? t->column_index(Hdr::Easting, -1) : -1;
+            if (cd < 0 || cv < 0 || ce < 0) return false;
+            double sum = 0.0;
+            for (int64_t r = 0; r < t->row_count(); ++r) {
+                const auto u = static_cast<uint64_t>(r);
+                delays.push_back(t->getDouble(u, cd));
+                velocities.push_back(t->getDouble(u, cv));
+                const double d = delays.back() - delayAt(t->getDouble(u, ce));
+                sum += d * d;
+                out.velocityError = std::max(out.velocityError, std::fabs(velocities.back() - v2) / v2);
+            }
+            rms = std::sqrt(sum / static_cast<double>(std::max<int64_t>(1, t->row_count())));
+            return true;
+        };
+        out.found = side(solved->table_shot(), out.shotDelays, out.shotVelocities, out.shotDelayRms) &&
+                    side(solved->table_station(), out.stationDelays, out.stationVelocities, out.stationDelayRms);
+        return out;
     }
 
     // The whole survey below the data root.

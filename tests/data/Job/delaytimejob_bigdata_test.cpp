@@ -133,3 +133,4 @@ TEST(DelayTimeJob_BigData, SolvesASyntheticTwoLayerSurvey)
     std::cout << "RMS station " << a.stationDelayRms << " shot " << a.shotDelayRms << " v " << a.meanVelocity
               << std::endl;
 }
+
