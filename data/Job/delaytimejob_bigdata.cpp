@@ -102,6 +102,15 @@ void DelayTimeJob_BigData::readOptions()
 
 void DelayTimeJob_BigData::run()
 {
+    if (!prepare()) return;
+    velocityGrids_init();
+    std::cout << "DelayTimeJob_BigData::run after grid init " << std::endl;
+    passes_run();
+    finish();
+}
+
+bool DelayTimeJob_BigData::prepare()
+{
     readOptions();
     m_options->printContents("DelayTimeJob_BigData::run()", true);
     for (int32_t b = 1; b <= 3; ++b) {
@@ -114,13 +123,13 @@ void DelayTimeJob_BigData::run()
     if (m_analysis != Hdr::DTA_Analysis_Sequence && m_analysis != Hdr::DTA_Analysis_JustDT &&
         m_analysis != Hdr::DTA_Analysis_JustV) {
         fail("unknown analysis \"" + m_analysis + "\"");
-        return;
+        return false;
     }
     if (!path_name_valid(m_modelName)) {
         fail("refused delay-time model name \"" + m_modelName + "\"");
-        return;
+        return false;
     }
-    if (!openModel()) return;
+    if (!openModel()) return false;
 
     m_refractorCount = m_branch->refractor_count();
     if (m_polygonExtrapolation && !m_merge->polygon_valid()) m_polygonExtrapolation = false;
@@ -163,12 +172,9 @@ void DelayTimeJob_BigData::run()
     prepDatasetTables();
     if (m_workers.empty()) {
         fail(m_prepFailure.empty() ? std::string("no worker to run the passes") : m_prepFailure);
-        return;
+        return false;
     }
-    velocityGrids_init();
-    std::cout << "DelayTimeJob_BigData::run after grid init " << std::endl;
-    passes_run();
-    finish();
+    return true;
 }
 
 bool DelayTimeJob_BigData::openModel()

@@ -54,6 +54,10 @@ public:
     static constexpr const char* kClassName = "DelayTimeJob_BigData";
 
     // ---- steps of the run, in order --------------------------------------------------
+    // Everything before the passes: options, merge and model, history, the
+    // solution tables, the picks and the workers. False (the job failed,
+    // nothing saved) when the job cannot do its work.
+    bool prepare();
     // The options of the record into the fields, each limited to its range.
     void readOptions();
     // Opens the merge and the model and takes the branch set and tables;

@@ -60,11 +60,13 @@ DelayTimeJob_BigData_Thread::~DelayTimeJob_BigData_Thread()
 bool DelayTimeJob_BigData_Thread::pickTable_create()
 {
     m_scratchFolder = VelmoraAppData::instance().scratch_path_create();
-    if (m_scratchFolder.empty()) {
+    // The call made the folder when it exists now; otherwise nothing could be
+    // made there, and nothing of it is ever removed.
+    m_scratchOwned = !m_scratchFolder.empty() && VelmoraFileSystem::instance().dir_exists(m_scratchFolder);
+    if (!m_scratchOwned) {
         VELMORA_REPORT("DelayTimeJob_BigData: no scratch folder for the picks of worker " + std::to_string(m_index));
         return false;
     }
-    m_scratchOwned = true;
     m_pickTable = std::make_shared<DiskTable>(m_scratchFolder, true);
     if (!m_pickTable->m_valid) {
         VELMORA_REPORT("DelayTimeJob_BigData: no pick table for worker " + std::to_string(m_index));
