@@ -14,8 +14,6 @@ namespace Tarnwick {
 
 namespace {
 
-constexpr int32_t kMaxRefractors = 7;
-
 template <typename T>
 std::vector<T> columnValues(Table* table, const std::string& name, int32_t rows, T missing)
 {
@@ -337,7 +335,8 @@ void DT_TableWrapper_Merge::shiftDelayTimes(int32_t n, double delta)
 // ============================================================================
 
 DT_TableWrapper_Thread::DT_TableWrapper_Thread(const std::shared_ptr<DT_TableWrapper_Merge>& merge)
-    : m_merge(merge)
+    : m_merge(merge), m_plane(kFlushEntries + 1), m_row(kFlushEntries + 1), m_refractor(kFlushEntries + 1),
+      m_value(kFlushEntries + 1)
 {
     if (!merge) return;
     m_refractorCount = merge->m_refractorCount;
@@ -352,33 +351,34 @@ DT_TableWrapper_Thread::DT_TableWrapper_Thread(const std::shared_ptr<DT_TableWra
     m_uphole = merge->m_uphole.data();
     m_depthCorrection = merge->m_depthCorrection.data();
     m_values = merge->m_values;
-    for (auto* list : {&m_plane, &m_row, &m_refractor}) list->reserve(kFlushEntries + 1);
-    m_value.reserve(kFlushEntries + 1);
 }
 
 void DT_TableWrapper_Thread::flush()
 {
-    if (m_merge && !m_plane.empty()) {
-        std::lock_guard<std::mutex> lock(m_merge->m_flushMutex);
+    if (m_merge && m_pending > 0) {
         Array_Double_3D& sums = *m_merge->m_sums;
-        const size_t count = m_plane.size();
+        const int32_t rows = std::min(m_rowCount, sums.length3);
+        const int32_t refractors = std::min(sums.length2, DT_TableWrapper_Merge::kMaxRefractors + 1);
+        const int32_t planes = std::min(sums.length1, DT_TableWrapper_Merge::kSumPlanes);
+        std::lock_guard<std::mutex> lock(m_merge->m_flushMutex);
+        // The rows of every (plane, refractor) pair, looked up once.
+        double* cells[DT_TableWrapper_Merge::kSumPlanes][DT_TableWrapper_Merge::kMaxRefractors + 1] = {};
+        for (int32_t plane = 0; plane < planes; ++plane)
+            for (int32_t n = 0; n < refractors; ++n) cells[plane][n] = sums.m_data[plane][n];
+        const size_t count = m_pending;
         for (size_t i = 0; i < count; ++i) {
-            const int32_t plane = m_plane[i];
-            const int32_t n = m_refractor[i];
-            const int32_t row = m_row[i];
-            if (row >= m_rowCount || !sums.inside(plane, n, row)) continue;
-            sums.m_data[plane][n][row] += m_value[i];
+            const auto plane = static_cast<uint32_t>(m_plane[i]);
+            const auto n = static_cast<uint32_t>(m_refractor[i]);
+            const auto row = static_cast<uint32_t>(m_row[i]);
+            if (plane >= static_cast<uint32_t>(planes) || n >= static_cast<uint32_t>(refractors) ||
+                row >= static_cast<uint32_t>(rows))
+                continue;
+            cells[plane][n][row] += m_value[i];
         }
     }
     clear();
 }
 
-void DT_TableWrapper_Thread::clear()
-{
-    m_plane.clear();
-    m_row.clear();
-    m_refractor.clear();
-    m_value.clear();
-}
+void DT_TableWrapper_Thread::clear() { m_pending = 0; }
 
 }  // namespace Tarnwick

@@ -50,6 +50,7 @@ public:
     static constexpr int32_t kSumMisfitNorth = 11;
     static constexpr int32_t kSumMisfitCount = 12;
     static constexpr int32_t kSumPlanes = 14;
+    static constexpr int32_t kMaxRefractors = 7;
     static constexpr float kNoValue = -9999.0f;
 
     // ---- planes and columns ---------------------------------------------------------
@@ -131,26 +132,28 @@ private:
 // One worker's front of a DT_TableWrapper_Merge: the worker's pick
 // contributions wait in four parallel lists (sum plane, row, refractor,
 // value) and are added into the shared sum planes in one sweep when more than
-// kFlushEntries are pending, and when the job flushes after the pass. Owned
-// by one worker; the flush locks the DT_TableWrapper_Merge.
+// kFlushEntries are pending, and when the job flushes after the pass. The
+// lists are allocated once, for kFlushEntries + 1 entries. Owned by one
+// worker; the flush locks the DT_TableWrapper_Merge.
 class DT_TableWrapper_Thread {
 public:
     explicit DT_TableWrapper_Thread(const std::shared_ptr<DT_TableWrapper_Merge>& merge);
 
     void add(int32_t row, int32_t plane, int32_t n, float value)
     {
-        m_plane.push_back(plane);
-        m_row.push_back(row);
-        m_refractor.push_back(n);
-        m_value.push_back(value);
-        if (m_plane.size() > kFlushEntries) flush();
+        // The lists have room for one entry beyond the flush mark.
+        m_plane[m_pending] = plane;
+        m_row[m_pending] = row;
+        m_refractor[m_pending] = n;
+        m_value[m_pending] = value;
+        if (++m_pending > kFlushEntries) flush();
     }
     // Adds every pending value into the sums and empties the lists (their
     // room is kept). Entries outside the planes are dropped.
     void flush();
     // Drops the pending values.
     void clear();
-    size_t pending() const { return m_plane.size(); }
+    size_t pending() const { return m_pending; }
 
     // count += 1; weight += w; delay sum += max(1, estimate) w; |residual|.
     void addDelayTime(int32_t row, int32_t n, float estimate, float residual, float weight)
@@ -208,6 +211,7 @@ private:
     std::vector<int32_t> m_row;
     std::vector<int32_t> m_refractor;
     std::vector<float> m_value;
+    size_t m_pending = 0;
 };
 
 }  // namespace Tarnwick

@@ -17,6 +17,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,9 +185,17 @@ bool DelayTimeJob_BigData::openModel()
         return false;
     }
     const std::string root = m_dataRoot.empty() ? VelmoraAppData::instance().velmoraPath() : m_dataRoot;
-    // Opening a merge that is not there would create its folder.
-    if (VelmoraAppData::merge_path_existing(root, m_mergeName).empty()) {
+    // Opening a merge that is not there would create its folder, and a merge
+    // object rewrites the merge's files when it goes: neither happens for a
+    // job that has nothing to solve.
+    const std::string mergePath = VelmoraAppData::merge_path_existing(root, m_mergeName);
+    if (mergePath.empty()) {
         fail("no merge \"" + m_mergeName + "\" in " + root);
+        return false;
+    }
+    if (!VelmoraFileSystem::instance().file_exists(mergePath + "/DelayTime/" + m_modelName + "/" +
+                                                   Hdr::DescriptionFile)) {
+        fail("no delay-time model \"" + m_modelName + "\" in merge \"" + m_mergeName + "\"");
         return false;
     }
     m_merge = std::make_shared<Program_Merge>(m_mergeName, root, false, -9999);

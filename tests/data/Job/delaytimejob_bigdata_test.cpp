@@ -247,8 +247,15 @@ TEST(DelayTimeJob_BigData, MemoryModeHoldsWholeOffsetsAndFarOffsetsStayOnDisk)
 TEST(DelayTimeJob_BigData, AJobThatCannotWorkFailsAndSavesNothing)
 {
     SurveyRoot root;
-    const std::string description = root.survey().modelFolder(root.root()) + "/Description.file";
-    const auto before = fs().buffer_read_file(description);
+    // The model's and the merge's records, as they were before.
+    const std::vector<std::string> records = {root.survey().modelFolder(root.root()) + "/Description.file",
+                                              root.survey().mergeFolder(root.root()) + "/Description.file",
+                                              root.survey().mergeFolder(root.root()) + "/Model"};
+    std::vector<std::string> before;
+    for (const auto& path : records) {
+        const auto bytes = fs().buffer_read_file(path);
+        before.push_back(bytesToHex(bytes->data(), bytes->length()));
+    }
     struct Case {
         const char* what;
         std::map<std::string, std::string> options;
@@ -270,9 +277,10 @@ TEST(DelayTimeJob_BigData, AJobThatCannotWorkFailsAndSavesNothing)
         EXPECT_TRUE(reports.any(c.reported)) << testing::PrintToString(reports.messages());
         EXPECT_TRUE(job->m_workers.empty());
     }
-    const auto after = fs().buffer_read_file(description);
-    EXPECT_EQ(bytesToHex(after->data(), after->length()), bytesToHex(before->data(), before->length()))
-        << "the model's description is as it was";
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto bytes = fs().buffer_read_file(records[i]);
+        EXPECT_EQ(bytesToHex(bytes->data(), bytes->length()), before[i]) << records[i];
+    }
     for (const char* absent : {"/Merges/Survey/DelayTime/other", "/Merges/Elsewhere", "/Merges/Survey/DelayTime/..dt"})
         EXPECT_FALSE(fs().dir_exists(root.root() + absent)) << absent;
 }
