@@ -1,11 +1,13 @@
 #include "data/Job/delaytimejob_bigdata.h"
 
+#include "data/DelayTime/delaytime_velocitylimits.h"
 #include "data/DelayTime/dt_tablewrapper_merge.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
@@ -369,4 +371,53 @@ TEST(DelayTimeJob_BigData, NoWorkerWithoutScratchSpaceOnDisk)
     EXPECT_TRUE(reports.any("no scratch folder for the picks of worker 0"));
     EXPECT_TRUE(job->m_workers.empty());
     EXPECT_FALSE(root.description()->tree_exists("LastExecution"));
+}
+
+TEST(DelayTimeJob_BigData, VelocityLimitsHoldForTheirRefractorAndReachThePlanes)
+{
+    // Two refractors at 6000 everywhere; refractor 1 limited to 1500 .. 4500.
+    DelayTimeJob_BigData job;
+    const auto table = [](const char* name) {
+        auto t = std::make_shared<Table>(name, 30);
+        const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
+        const int32_t e = t->column_add(Hdr::Easting, ColumnType::Double);
+        const int32_t n = t->column_add(Hdr::Northing, ColumnType::Double);
+        const int32_t v1 = t->column_add("Velocity_1", ColumnType::Float);
+        const int32_t v2 = t->column_add("Velocity_2", ColumnType::Float);
+        for (int32_t r = 0; r < 30; ++r) {
+            t->putInt32(r, id, 100 + r);
+            t->putDouble(r, e, 50.0 * r);
+            t->putDouble(r, n, 0.0);
+            t->putFloat(r, v1, 6000.0f);
+            t->putFloat(r, v2, 6000.0f);
+        }
+        return t;
+    };
+    job.m_shotTable = table(Hdr::Shot);
+    job.m_stationTable = table(Hdr::Station);
+    auto grid = std::make_shared<ModelGrid>();
+    grid->setup(0, 0, 50, 0, 40, 2);
+    job.m_model = std::make_shared<Model_DT>(job.m_shotTable, job.m_stationTable, grid, DelayTimeSurvey().branch());
+    job.m_branch = job.m_model->branch();
+    job.m_refractorCount = 2;
+    job.m_shotWrapper = std::make_shared<DT_TableWrapper_Merge>(job.m_shotTable, 2);
+    job.m_stationWrapper = std::make_shared<DT_TableWrapper_Merge>(job.m_stationTable, 2);
+    job.m_shotWrapper->loadAllFromTable();
+    job.m_stationWrapper->loadAllFromTable();
+    const auto limits = job.m_limits->entry_get(1);
+    limits->Apply = true;
+    limits->Minimum = 1500;
+    limits->Maximum = 4500;
+    job.m_smoothMethod = 1;
+    job.m_smoothRadius = 500;
+    testing::internal::CaptureStdout();
+    job.compressAndSyncVelocities(3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("compressMethod = 3"), std::string::npos);
+    for (const auto& [t, w] : {std::pair{job.m_shotTable, job.m_shotWrapper}, std::pair{job.m_stationTable, job.m_stationWrapper}})
+        for (int32_t r = 0; r < 30; ++r) {
+            EXPECT_FLOAT_EQ(t->getFloat(r, t->column_index("Velocity_1", -1)), 4500.0f) << r;
+            EXPECT_FLOAT_EQ(w->values(DT_TableWrapper_Merge::kPlaneVelocity, 1)[r], 4500.0f) << r;
+            EXPECT_FLOAT_EQ(t->getFloat(r, t->column_index("Velocity_2", -1)), 6000.0f) << r;
+        }
 }
