@@ -66,7 +66,8 @@ SurveySize sizeFrom(const char* variable, SurveySize fallback)
 // A home whose data root holds one survey and the job's execution record.
 class JobHome {
 public:
-    explicit JobHome(const SurveySize& size) : m_dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())))
+    explicit JobHome(const SurveySize& size)
+        : m_dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())))
     {
         m_survey.shots = size.shots;
         m_survey.stations = size.stations;

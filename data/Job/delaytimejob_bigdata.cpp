@@ -155,8 +155,8 @@ bool DelayTimeJob_BigData::prepare()
         const bool linear = m_compressionMethod == 1;
         model.history_add(linear ? "Linear velocity compression applied:" : "Nonlinear velocity compression applied:",
                           false, false, false);
-        model.history_add(format_c("     Compression scalar: %f", linear ? m_linearCompression : m_nonlinearCompression),
-                          false, false, false);
+        const double scalar = linear ? m_linearCompression : m_nonlinearCompression;
+        model.history_add(format_c("     Compression scalar: %f", scalar), false, false, false);
         if (m_compressAfterGrad) model.history_add("     Compression applied after gradient", false, false, false);
     }
     model.history_add(m_smoothMethod == 0 ? format_c("Refractor smooth percent: %f", m_smoothPercent)
@@ -294,7 +294,8 @@ void DelayTimeJob_BigData::prepDatasetTables()
         for (const auto& t : tables) {
             if (!exact || !t) continue;
             for (int64_t start = 0; exact && start < t->m_totalRows; start += kCopyBlockRows) {
-                const auto block = t->table_sequential(start, std::min(kCopyBlockRows, t->m_totalRows - start), true, false);
+                const int64_t rows = std::min(kCopyBlockRows, t->m_totalRows - start);
+                const auto block = t->table_sequential(start, rows, true, false);
                 Table& b = *block;
                 const int32_t cs = b.column_index(Hdr::ShotRow, -1);
                 const int32_t cr = b.column_index(Hdr::StationRow, -1);
@@ -316,7 +317,8 @@ void DelayTimeJob_BigData::prepDatasetTables()
                     p.m_shotRows[k] = cs >= 0 ? b.getInt32(u, cs) : -1;
                     p.m_stationRows[k] = cr >= 0 ? b.getInt32(u, cr) : -1;
                     p.m_refractors[k] = static_cast<int8_t>(refractor >= 1 && refractor <= 127 ? refractor : 0);
-                    p.m_azimuths[k] = static_cast<int16_t>(std::isfinite(azimuth) ? std::clamp(azimuth, -32768.0, 32767.0) : 0.0);
+                    p.m_azimuths[k] =
+                        static_cast<int16_t>(std::isfinite(azimuth) ? std::clamp(azimuth, -32768.0, 32767.0) : 0.0);
                     p.m_offsets[k] = static_cast<uint16_t>(offset);
                     p.m_picks[k] = cp >= 0 ? b.getFloat(u, cp) : 0.0f;
                 }

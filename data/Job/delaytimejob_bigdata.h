@@ -145,6 +145,9 @@ private:
     // their accepted rows.
     void lowFold_interpolate(Interpolator_Geometry& interpolator, int32_t key, double high);
     void polygon_extrapolate();
+    // The mean, minimum and maximum of the column of the key of every
+    // refractor, killed rows included, over the shots and the stations.
+    void print_avg(int32_t key, const char* prefix, const std::string& label);
     void corrections_compute();
     void updateStamp(double error);
     std::set<std::string> m_saidOnce;

@@ -129,27 +129,24 @@ void DelayTimeJob_BigData::polygon_extrapolate()
 
 void DelayTimeJob_BigData::print_avg_dt(const std::string& label)
 {
-    for (int32_t n = 1; n <= m_refractorCount; ++n) {
-        const std::string name = columnName(DT_Strings::kDelayTime, n);
-        const auto shot = m_shotTable->column_range(name, false);
-        const auto station = m_stationTable->column_range(name, false);
-        std::cout << "print_avg_dt " << label << "  " << "   b " << n << "   SHOT (" << m_shotTable->column_mean(name, false)
-                  << ", " << shot->min << ", " << shot->max << ") =========  STATION ("
-                  << m_stationTable->column_mean(name, false) << ", " << station->min << ", " << station->max << ")"
-                  << std::endl;
-    }
+    print_avg(DT_Strings::kDelayTime, "print_avg_dt ", label);
 }
 
 void DelayTimeJob_BigData::print_avg_vel(const std::string& label)
 {
+    print_avg(DT_Strings::kVelocity, "print_avg_vel ", label);
+}
+
+void DelayTimeJob_BigData::print_avg(int32_t key, const char* prefix, const std::string& label)
+{
     for (int32_t n = 1; n <= m_refractorCount; ++n) {
-        const std::string name = columnName(DT_Strings::kVelocity, n);
+        const std::string name = columnName(key, n);
         const auto shot = m_shotTable->column_range(name, false);
         const auto station = m_stationTable->column_range(name, false);
-        std::cout << "print_avg_vel " << label << "  " << "   b " << n << "   SHOT ("
-                  << m_shotTable->column_mean(name, false) << ", " << shot->min << ", " << shot->max
-                  << ") =========  STATION (" << m_stationTable->column_mean(name, false) << ", " << station->min
-                  << ", " << station->max << ")" << std::endl;
+        std::cout << prefix << label << "  " << "   b " << n << "   SHOT (" << m_shotTable->column_mean(name, false)
+                  << ", " << shot->min << ", " << shot->max << ") =========  STATION ("
+                  << m_stationTable->column_mean(name, false) << ", " << station->min << ", " << station->max << ")"
+                  << std::endl;
     }
 }
 
@@ -293,7 +290,9 @@ void DelayTimeJob_BigData::smoothDelayTimes()
                 int32_t i = 0;
                 int32_t j = 0;
                 if (!nodeOf(*t, ce, cn, row, i, j)) continue;
-                t->putDouble(row, cd, smoothed->get(std::min(i, smoothed->length1 - 1), std::min(j, smoothed->length2 - 1)));
+                const int32_t u = std::min(i, smoothed->length1 - 1);
+                const int32_t v = std::min(j, smoothed->length2 - 1);
+                t->putDouble(row, cd, smoothed->get(u, v));
             }
         }
     }

@@ -138,13 +138,14 @@ void DelayTimeJob_BigData_Thread::scan(Apply apply)
         const DelayTimeJob_BigData_Picks& p = *m_picks;
         const int64_t step = std::max(1, m_count);
         for (int64_t i = m_index; i < p.m_count; i += step)
-            use(p.m_refractors[i], p.m_shotRows[i], p.m_stationRows[i], p.m_picks[i], static_cast<float>(p.m_offsets[i]),
-                static_cast<float>(p.m_azimuths[i]) * 0.001f);
+            use(p.m_refractors[i], p.m_shotRows[i], p.m_stationRows[i], p.m_picks[i],
+                static_cast<float>(p.m_offsets[i]), static_cast<float>(p.m_azimuths[i]) * 0.001f);
         return;
     }
     if (!m_pickTable) return;
     for (int64_t start = 0; start < m_pickRows; start += kDiskBlockRows) {
-        const auto block = m_pickTable->table_sequential(start, std::min(kDiskBlockRows, m_pickRows - start), true, false);
+        const int64_t rows = std::min(kDiskBlockRows, m_pickRows - start);
+        const auto block = m_pickTable->table_sequential(start, rows, true, false);
         Table& b = *block;
         const int32_t cs = b.column_index(Hdr::ShotRow, -1);
         const int32_t cr = b.column_index(Hdr::StationRow, -1);

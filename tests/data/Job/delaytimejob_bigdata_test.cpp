@@ -414,7 +414,8 @@ TEST(DelayTimeJob_BigData, VelocityLimitsHoldForTheirRefractorAndReachThePlanes)
     job.compressAndSyncVelocities(3);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("compressMethod = 3"), std::string::npos);
-    for (const auto& [t, w] : {std::pair{job.m_shotTable, job.m_shotWrapper}, std::pair{job.m_stationTable, job.m_stationWrapper}})
+    for (const auto& [t, w] :
+         {std::pair{job.m_shotTable, job.m_shotWrapper}, std::pair{job.m_stationTable, job.m_stationWrapper}})
         for (int32_t r = 0; r < 30; ++r) {
             EXPECT_FLOAT_EQ(t->getFloat(r, t->column_index("Velocity_1", -1)), 4500.0f) << r;
             EXPECT_FLOAT_EQ(w->values(DT_TableWrapper_Merge::kPlaneVelocity, 1)[r], 4500.0f) << r;

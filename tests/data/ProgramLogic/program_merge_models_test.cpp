@@ -20,7 +20,8 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
     const std::string root = dir.path().toStdString();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     {
-        Program_Merge created("Line1", root, Tarnwick::Test::pointTable("Shot", 1000, 2), Tarnwick::Test::pointTable("Station", 2000, 3));
+        Program_Merge created("Line1", root, Tarnwick::Test::pointTable("Shot", 1000, 2),
+                              Tarnwick::Test::pointTable("Station", 2000, 3));
         auto location = std::make_shared<Location>();
         location->m_name = "P1";
         created.m_locations.push_back(location);
