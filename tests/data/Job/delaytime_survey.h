@@ -1,10 +1,9 @@
 #pragma once
 
 // A synthetic 2-D refraction survey with a known two-layer model, built into
-// a merge as the program keeps one: a binary dataset folder (trace table with
-// first breaks, shot and station tables), a geometry merge over the same
-// points, the dataset's connection record in "DatasetConnections", and a
-// delay-time model with one refractor in "DelayTime".
+// a merge with the program's own builders: a picks-only dataset from its shot
+// gathers, a merge over the dataset, and a delay-time model with one
+// refractor in "DelayTime".
 //
 // Stations lie every `spacing` along Easting at a constant Northing; a shot
 // stands on every `shotEvery`-th station and records every station. The
@@ -16,11 +15,12 @@
 
 #include "data/DelayTime/branch.h"
 #include "data/DelayTime/model_dt.h"
+#include "data/Gather/gather.h"
+#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
-#include "data/Shared/diskarray.h"
-#include "data/Shared/disktable_base.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,68 +83,38 @@ struct DelayTimeSurvey {
     std::string mergeFolder(const std::string& root) const { return root + "/Merges/" + merge; }
     std::string modelFolder(const std::string& root) const { return mergeFolder(root) + "/DelayTime/" + model; }
 
-    // Point tables of the merge (IDs from 1000 and 2000) and of the dataset
-    // (IDs from 10 and 20000), joined by line, point and point index.
-    std::shared_ptr<Table> points(const char* name, bool merged) const
+    // The gather of shot s: one header-only trace per station with its
+    // geometry and first break, as an import hands it to the dataset builder.
+    std::shared_ptr<Gather> shotGather(int32_t s) const
     {
-        const bool shot = std::string(name) == Hdr::Shot;
-        const int32_t count = shot ? shots : stations;
-        auto t = std::make_shared<Table>(name, count);
-        const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
-        const int32_t line = t->column_add(Hdr::LineNumber, ColumnType::Int32);
-        const int32_t point = t->column_add(Hdr::PointNumber, ColumnType::Int32);
-        const int32_t index = t->column_add(Hdr::PointIndex, ColumnType::Int32);
-        const int32_t e = t->column_add(Hdr::Easting, ColumnType::Double);
-        const int32_t n = t->column_add(Hdr::Northing, ColumnType::Double);
-        const int32_t z = t->column_add(Hdr::Elevation, ColumnType::Double);
-        const int32_t k = t->column_add(Hdr::Killed, ColumnType::Int32);
-        for (int32_t r = 0; r < count; ++r) {
-            const auto u = static_cast<uint64_t>(r);
-            t->putInt32(u, id, (merged ? (shot ? 1000 : 2000) : (shot ? 10 : 20000)) + r);
-            t->putInt32(u, line, shot ? 1 : 2);
-            t->putInt32(u, point, 100 + r);
-            t->putInt32(u, index, 1);
-            t->putDouble(u, e, shot ? shotX(r) : stationX(r));
-            t->putDouble(u, n, northing);
-            t->putDouble(u, z, 100.0);
-            t->putInt32(u, k, 0);
+        auto g = std::make_shared<Gather>();
+        const auto slot = [&](const char* table, const char* column, int32_t type) {
+            return g->headerIndexAdd(table, column, type);
+        };
+        const int32_t shotLine = slot(Hdr::Shot, Hdr::LineNumber, 1), shotPoint = slot(Hdr::Shot, Hdr::PointNumber, 1);
+        const int32_t shotIndex = slot(Hdr::Shot, Hdr::PointIndex, 1), shotE = slot(Hdr::Shot, Hdr::Easting, 6);
+        const int32_t shotN = slot(Hdr::Shot, Hdr::Northing, 6), shotZ = slot(Hdr::Shot, Hdr::Elevation, 6);
+        const int32_t stLine = slot(Hdr::Station, Hdr::LineNumber, 1), stPoint = slot(Hdr::Station, Hdr::PointNumber, 1);
+        const int32_t stIndex = slot(Hdr::Station, Hdr::PointIndex, 1), stE = slot(Hdr::Station, Hdr::Easting, 6);
+        const int32_t stN = slot(Hdr::Station, Hdr::Northing, 6), stZ = slot(Hdr::Station, Hdr::Elevation, 6);
+        const int32_t pickSlot = slot(Hdr::Trace, Hdr::Pick_User, 6);
+        for (int32_t r = 0; r < stations; ++r) {
+            auto t = g->getTrace(r, true);
+            t->setHeader(shotLine, 1);
+            t->setHeader(shotPoint, 100 + s);
+            t->setHeader(shotIndex, 1);
+            t->setHeader(shotE, shotX(s));
+            t->setHeader(shotN, northing);
+            t->setHeader(shotZ, 100.0);
+            t->setHeader(stLine, 2);
+            t->setHeader(stPoint, 100 + r);
+            t->setHeader(stIndex, 1);
+            t->setHeader(stE, stationX(r));
+            t->setHeader(stN, northing);
+            t->setHeader(stZ, 100.0);
+            t->setHeader(pickSlot, static_cast<float>(pick(s, r)));
         }
-        t->prepMapIDForLookup();
-        return t;
-    }
-
-    void writeDataset(const std::string& folder) const
-    {
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        fs.dir_create(folder);
-        {
-            DiskArray_Table t(folder + "/DiskTable");
-            t.column_add(Hdr::ShotID, DiskType::Int32);
-            t.column_add(Hdr::StationID, DiskType::Int32);
-            t.column_add(Hdr::Pick_User, DiskType::Float);
-            // A shot at a time keeps the memory small for large surveys.
-            for (int32_t s = 0; s < shots; ++s) {
-                auto rows = std::make_shared<Table>(Hdr::Trace, stations);
-                const int32_t cs = rows->column_add(Hdr::ShotID, ColumnType::Int32);
-                const int32_t cr = rows->column_add(Hdr::StationID, ColumnType::Int32);
-                const int32_t cp = rows->column_add(Hdr::Pick_User, ColumnType::Float);
-                for (int32_t r = 0; r < stations; ++r) {
-                    const auto u = static_cast<uint64_t>(r);
-                    rows->putInt32(u, cs, 10 + s);
-                    rows->putInt32(u, cr, 20000 + r);
-                    rows->putFloat(u, cp, static_cast<float>(pick(s, r)));
-                }
-                t.table_append(rows);
-            }
-            t.header_save();
-            t.lookup_generate();
-        }
-        fs.table_save(folder + "/shot.bin", points(Hdr::Shot, false));
-        fs.table_save(folder + "/station.bin", points(Hdr::Station, false));
-        auto info = std::make_shared<DataStore>();
-        info->value_set("Order", "Shot");
-        info->value_set("HasSeismic", "0");
-        fs.dataStore_save(folder + "/information", info);
+        return g;
     }
 
     std::shared_ptr<Branch> branch() const
@@ -201,25 +172,22 @@ struct DelayTimeSurvey {
         return out;
     }
 
-    // The whole survey below the data root.
+    // The whole survey below the data root, made as an import makes it: the
+    // shot gathers become a picks-only dataset, the dataset a new merge, and
+    // the merge gets a delay-time model with one refractor.
     void build(const std::string& root) const
     {
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const std::string data = root + "/Datasets/" + dataset;
-        writeDataset(data);
         {
-            Program_Merge created(merge, root, points(Hdr::Shot, true), points(Hdr::Station, true));
+            SeismicDatasetBuilder builder(Hdr::DatasetMethod_KRV, data, Hdr::Shot, "Meters", false, 25.0);
+            for (int32_t s = 0; s < shots; ++s) builder.add_gather(shotGather(s));
+            if (!builder.finish()) throw std::runtime_error("the survey's dataset was not built");
         }
-        auto record = std::make_shared<DataStore>();
-        record->value_set("Path", data);
-        record->value_set("ConnectionID", "7");
-        record->value_set("Order", "Shot");
-        record->value_set("DatasetMethod", Hdr::DatasetMethod_KRV);
-        fs.dir_create(mergeFolder(root) + "/DatasetConnections");
-        fs.dataStore_save(mergeFolder(root) + "/DatasetConnections/id_7.connection", record);
-
-        Program_Merge merged(merge, root, false, -9999);
-        fs.dir_create(modelFolder(root));
+        MergeBuilder_SeismicDataset merging;
+        merging.m_binaryDatasets = {data};
+        if (!merging.build(merge, root, spacing, "Meters")) throw std::runtime_error("the survey's merge was not built");
+        Program_Merge& merged = *merging.m_merge;
+        VelmoraFileSystem::instance().dir_create(modelFolder(root));
         Model_DT created(modelFolder(root), model, merged.shot_table(), merged.station_table(), merged.model_grid());
         created.branch_set(branch());
         created.save();
