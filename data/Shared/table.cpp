@@ -2102,30 +2102,6 @@ void Table::column_memory_add(std::map<std::shared_ptr<IColumn>, int64_t>& byCol
     }
 }
 
-bool Table::exportCSV(const std::shared_ptr<Table>& table, const std::string& path)
-{
-    if (!table) return false;
-    std::vector<std::string> lines;
-    std::string header;
-    for (int32_t c = 0; c < table->column_count(); ++c) {
-        if (c) header += ",";
-        header += table->column_name(c);
-    }
-    lines.push_back(header);
-    const int32_t inside = table->column_index("InsideGrid", -1);
-    const auto rows = static_cast<uint64_t>(table->row_count());
-    for (uint64_t r = 0; r < rows; ++r) {
-        if (inside >= 0 && !(table->getDouble(r, inside) > 0.5)) continue;
-        std::string line;
-        for (int32_t c = 0; c < table->column_count(); ++c) {
-            if (c) line += ",";
-            line += table->getString(r, c);
-        }
-        lines.push_back(line);
-    }
-    return VelmoraFileSystem::instance().text_save(path, lines);
-}
-
 }  // namespace Tarnwick
 
 namespace Tarnwick {
