@@ -127,7 +127,8 @@ std::vector<std::string>& csvLines()
         for (int64_t r = 0; r < kRows; ++r) {
             std::snprintf(text, sizeof text, "%lld,%lld,%lld,%.2f,%.2f,%.3f", static_cast<long long>(r + 1),
                           static_cast<long long>(1000 + r / 1000), static_cast<long long>(r % 1000),
-                          500000.0 + 12.5 * static_cast<double>(r % 1000), 6000000.0 + 25.0 * static_cast<double>(r / 1000),
+                          500000.0 + 12.5 * static_cast<double>(r % 1000),
+                          6000000.0 + 25.0 * static_cast<double>(r / 1000),
                           100.0 + static_cast<double>(r % 37) * 0.125);
             l.emplace_back(text);
         }
@@ -261,8 +262,7 @@ void BM_StableSortPairs(benchmark::State& state)
 {
     auto& t = *sortTable();
     std::vector<std::pair<double, double>> keys(kRows);
-    for (int64_t r = 0; r < kRows; ++r)
-        keys[static_cast<size_t>(r)] = {t.getDouble(static_cast<uint64_t>(r), 1), t.getDouble(static_cast<uint64_t>(r), 2)};
+    for (uint64_t r = 0; r < static_cast<uint64_t>(kRows); ++r) keys[r] = {t.getDouble(r, 1), t.getDouble(r, 2)};
     for (auto _ : state) {
         auto work = keys;
         std::stable_sort(work.begin(), work.end());

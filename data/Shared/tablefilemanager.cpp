@@ -199,9 +199,11 @@ int64_t TableFileManager::stored_rows(int64_t longest)
         const auto head = fs().buffer_read_range(m_pathFullTable, 0, 16, &ok);
         const int32_t nameLength = ok ? head->getInt32At(12) : -1;
         ok = ok && head->getInt32At(0) == Table::kMagic && head->getInt32At(4) == Table::kVersion &&
-             head->getInt32At(8) == Buffer::kStringMagic && nameLength >= 0 && 16 + nameLength + 8 <= size;
+             head->getInt32At(8) == Buffer::kStringMagic && nameLength >= 0 &&
+             16 + static_cast<int64_t>(nameLength) + 8 <= size;
         if (ok) {
-            const auto count = fs().buffer_read_range(m_pathFullTable, 16 + static_cast<uint64_t>(nameLength), 8, &ok);
+            const uint64_t at = 16 + static_cast<uint64_t>(nameLength);
+            const auto count = fs().buffer_read_range(m_pathFullTable, at, 8, &ok);
             if (ok) rows = count->getInt64At(0);
         }
     }

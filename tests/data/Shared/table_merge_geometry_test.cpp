@@ -77,7 +77,8 @@ TEST(TableMergeGeometry, RepeatsAndConflictsByDistance)
         size_t conflicts;
         const char* printed;
     };
-    for (const Case& c : {Case{2.0, 0, ""}, Case{4.0, 1, "Table_Merge_Geometry::merge  dist 4 line 10 point 100 index 0\n"}}) {
+    const Case cases[] = {{2.0, 0, ""}, {4.0, 1, "Table_Merge_Geometry::merge  dist 4 line 10 point 100 index 0\n"}};
+    for (const Case& c : cases) {
         Table_Merge_Geometry merger;
         merger.merge(shots({{1, 10, 100, 0, 0}}));
         testing::internal::CaptureStdout();
