@@ -822,13 +822,22 @@ void Table::putString(uint64_t row, const std::string& name, const std::string& 
 void Table::fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID)
 {
     m_mapIDRefused = false;
+    // Sorted first and inserted in key order: a map built from IDs in any
+    // order (a sorted table's) costs a fraction of one search per row. The
+    // later row of a repeated ID wins.
     const auto rows = static_cast<uint64_t>(m_rowCount);
+    std::vector<std::pair<int64_t, int64_t>> pairs(static_cast<size_t>(rows));
     for (uint64_t r = 0; r < rows; ++r) {
         const int64_t id = getInt64(r, idCol);
-        m_mapID[id] = static_cast<int64_t>(r);
+        pairs[static_cast<size_t>(r)] = {id, static_cast<int64_t>(r)};
         if (minID) *minID = std::min(*minID, id);
         if (maxID) *maxID = std::max(*maxID, id);
     }
+    std::sort(pairs.begin(), pairs.end());
+    m_mapID.clear();
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first)
+            m_mapID.emplace_hint(m_mapID.end(), pairs[i]);
 }
 
 void Table::printRepeatedIDs(int32_t idCol)
@@ -1270,6 +1279,22 @@ std::shared_ptr<A> fillColumnArray(Table& t, std::map<std::string, std::shared_p
     return slot;
 }
 
+// The index of the column `name` that an array of `n` values is about to
+// fill: a new column gets its room at once and zeros only in the rows the
+// array does not reach (the row count is already at least `n`).
+template <typename C>
+int32_t columnForArray(Table& t, const std::string& name, uint64_t n)
+{
+    const int32_t existing = t.column_index(name, -1);
+    if (existing >= 0) return existing;
+    const auto rows = static_cast<uint64_t>(t.m_rowCount);
+    auto column = std::make_shared<C>(name);
+    column->reserve(std::max(n, rows));
+    for (uint64_t r = n; r < rows; ++r) column->setInt32(r, 0);
+    t.m_columns.push_back(column);
+    return t.column_count() - 1;
+}
+
 }  // namespace
 
 void Table::notePadded(const std::shared_ptr<const void>& array, uint64_t length, uint64_t rows)
@@ -1328,7 +1353,7 @@ void Table::column_from_array_float(const std::string& name, const std::shared_p
     if (!array) return;
     const uint64_t n = writeLength(array, array->length);
     if (n > static_cast<uint64_t>(m_rowCount)) m_rowCount = static_cast<int64_t>(n);
-    const int32_t col = column_add(name, ColumnType::Float);
+    const int32_t col = columnForArray<Column_Float>(*this, name, n);
     for (uint64_t i = 0; i < n; ++i) putFloat(i, col, array->m_data[i]);
 }
 
@@ -1338,7 +1363,7 @@ void Table::column_from_array_double(const std::string& name, const std::shared_
     if (!array) return;
     const uint64_t n = writeLength(array, array->length);
     if (n > static_cast<uint64_t>(m_rowCount)) m_rowCount = static_cast<int64_t>(n);
-    const int32_t col = column_add(name, ColumnType::Double);
+    const int32_t col = columnForArray<Column_Double>(*this, name, n);
     for (uint64_t i = 0; i < n; ++i) putDouble(i, col, array->m_data[i]);
 }
 
@@ -1348,7 +1373,7 @@ void Table::column_from_array_int32(const std::string& name, const std::shared_p
     if (!array) return;
     const uint64_t n = writeLength(array, array->length);
     if (n > static_cast<uint64_t>(m_rowCount)) m_rowCount = static_cast<int64_t>(n);
-    const int32_t col = column_add(name, ColumnType::Int32);
+    const int32_t col = columnForArray<Column_Int32>(*this, name, n);
     for (uint64_t i = 0; i < n; ++i) putInt32(i, col, array->m_data[i]);
 }
 
@@ -1358,7 +1383,7 @@ void Table::column_from_array_int64(const std::string& name, const std::shared_p
     if (!array) return;
     const uint64_t n = writeLength(array, array->length);
     if (n > static_cast<uint64_t>(m_rowCount)) m_rowCount = static_cast<int64_t>(n);
-    const int32_t col = column_add(name, ColumnType::Int64);
+    const int32_t col = columnForArray<Column_Int64>(*this, name, n);
     for (uint64_t i = 0; i < n; ++i) putInt64(i, col, array->m_data[i]);
 }
 
@@ -2093,30 +2118,6 @@ void Table::column_memory_add(std::map<std::shared_ptr<IColumn>, int64_t>& byCol
         byColumn[column] = bytes;
         byName[column->m_name] += bytes;
     }
-}
-
-bool Table::exportCSV(const std::shared_ptr<Table>& table, const std::string& path)
-{
-    if (!table) return false;
-    std::vector<std::string> lines;
-    std::string header;
-    for (int32_t c = 0; c < table->column_count(); ++c) {
-        if (c) header += ",";
-        header += table->column_name(c);
-    }
-    lines.push_back(header);
-    const int32_t inside = table->column_index("InsideGrid", -1);
-    const auto rows = static_cast<uint64_t>(table->row_count());
-    for (uint64_t r = 0; r < rows; ++r) {
-        if (inside >= 0 && !(table->getDouble(r, inside) > 0.5)) continue;
-        std::string line;
-        for (int32_t c = 0; c < table->column_count(); ++c) {
-            if (c) line += ",";
-            line += table->getString(r, c);
-        }
-        lines.push_back(line);
-    }
-    return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
 }  // namespace Tarnwick

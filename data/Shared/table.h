@@ -20,6 +20,7 @@ class Array_Float_1D;
 class Array_Double_1D;
 class Bounds;
 class Gather;
+class Polygon;
 
 // Type codes of table columns, as `IColumn::type` answers them and as the
 // table record stores them in front of each column. Int16 and FloatIBM are
@@ -586,7 +587,9 @@ public:
 
     // Renames every column whose lower-case name is one of the usual other
     // spellings of a header name ("receiverid" and "stationid" to StationID,
-    // "upholetime" to Uphole, "easting" to Easting and the like).
+    // "upholetime" to Uphole, "easting" to Easting and the like). A rename
+    // that would give two columns one name (letter case ignored) is skipped
+    // with a report.
     void normalize_column_names();
 
     // ---- record IDs ----------------------------------------------------------
@@ -641,6 +644,79 @@ public:
     // cells' texts; with a column "InsideGrid" only rows above 0.5 there.
     // False when the file cannot be written.
     static bool exportCSV(const std::shared_ptr<Table>& table, const std::string& path);
+
+    // ---- text forms (table_text.cpp) -------------------------------------------
+    // The text exports write a new file (an existing one is replaced), one
+    // line feed after each line, cells as `getString` gives them, unquoted:
+    // other systems read these files as they are. A text cell or name that
+    // holds the form's separator or a line break shifts the columns for every
+    // reader; it is written all the same and reported once per export. A file
+    // that cannot be opened or written is reported; false then. None locks.
+    //
+    // As exportCSV, the rows of the list in list order (the same InsideGrid
+    // rule); indices outside the table are skipped with one report.
+    static bool exportCSV_rows(const std::shared_ptr<Table>& table, const std::string& path,
+                               const std::vector<int64_t>& rows);
+    // Names and cells each right-aligned in 20 characters ("%20s"), no
+    // separator (a longer text is written whole); every row.
+    static bool exportText(const std::shared_ptr<Table>& table, const std::string& path);
+    // Names joined by five spaces, cells by four; every row.
+    static bool exportSpace(const std::shared_ptr<Table>& table, const std::string& path);
+    // One 72-byte binary shot or receiver record per row, in the buffer's
+    // byte order: int32 90909, the ID (`m_name` + "ID"), LineNumber,
+    // PointNumber, PointIndex, Killed, then doubles Easting, Northing,
+    // Elevation, Depth, Uphole, WaterDepth. A missing column gives -9999 (0
+    // for the last three). Cells are read from the column objects, without
+    // reports.
+    std::shared_ptr<Buffer> binary_geometry_buffer();
+    static constexpr int32_t kGeometryRecordMarker = 90909;
+    static constexpr int32_t kGeometryRecordBytes = 72;
+
+    // ---- copies, selections and sort (table_select.cpp) --------------------------
+    // Each returns a new table named like this one. Cells move by the source
+    // column's kind: text as text, integers as int64, reals as double, so a
+    // copy holds the source's values in columns of the source's types.
+    //
+    // Deep copy through the table record. Locks.
+    std::shared_ptr<Table> buffer();
+    // The listed columns, in list order, copied (a name this table lacks is
+    // added to it first, as an all-zero double column). Locks.
+    std::shared_ptr<Table> copy_columns(const std::vector<std::string>& names);
+    // The column objects themselves of the listed names this table has, in
+    // list order; names it lacks are skipped. Locks.
+    std::shared_ptr<Table> subset(const std::vector<std::string>& names);
+    // No rows; a new empty column of each column's name and type. Locks.
+    std::shared_ptr<Table> empty_copy();
+    // copy_columns of the columns named exactly (letter case counts) ShotID,
+    // StationID, Polarity, Killed, Easting, Northing, Elevation, Depth,
+    // WaterDepth, Uphole, LineNumber, PointNumber or PointIndex, in this
+    // table's column order. Locks.
+    std::shared_ptr<Table> geometry_subtable();
+    // As geometry_subtable for ShotID, StationID, Killed, LineNumber,
+    // PointNumber and PointIndex. Locks.
+    std::shared_ptr<Table> id_subtable();
+    // The rows whose (Easting, Northing) lies inside the polygon (with
+    // `keepInside`) or outside it (with `keepOutside`), every column. A null
+    // polygon or one of fewer than 3 vertices gives the deep copy. Easting
+    // and Northing are added to this table (all zero, double) when missing.
+    // Does not lock.
+    std::shared_ptr<Table> select_polygon(const std::shared_ptr<Polygon>& polygon, bool keepInside,
+                                          bool keepOutside);
+    // As select_polygon with the listed columns this table has, in list
+    // order; the fall-back is copy_columns of the list. Does not lock.
+    std::shared_ptr<Table> select_polygon_columns(const std::shared_ptr<Polygon>& polygon, bool keepInside,
+                                                  bool keepOutside, const std::vector<std::string>& names);
+    // The rows whose value in the column lies in [low, high] (not-a-number
+    // never does), every column; no rows without the column. Locks.
+    std::shared_ptr<Table> select_rows(const std::string& name, double low, double high);
+    // The rows ordered by (primary, secondary) ascending, equal keys in
+    // their source order (not-a-number after every number); the listed
+    // columns (added to this table as all-zero doubles when missing) or,
+    // for an empty list, every column. A missing key column gives the deep
+    // copy after the report "sort columns not present". The result's ID map
+    // is built when it has an ID column. Locks.
+    std::shared_ptr<Table> sort(const std::string& primary, const std::string& secondary,
+                                const std::vector<std::string>& carry);
 
     // How far a stored row count may pass the cells its columns hold.
     static constexpr uint64_t kRowsBeyondCells = uint64_t(1) << 20;
