@@ -339,6 +339,8 @@ std::shared_ptr<Gather> CMPSort_BinX::gather(int32_t binY, int32_t samplesPerTra
     }
 
     const int32_t n = g->m_samplesPerTrace;
+    // Records of fewer than 10 samples hold 10.
+    const int32_t stored10 = std::max(n, static_cast<int32_t>(Array_I16_1D::kMinLength));
     std::vector<float> values(static_cast<size_t>(n));
     bool badX = false, badY = false, badData = false;
     for (int32_t i = 0; i < fold; ++i) {
@@ -353,7 +355,7 @@ std::shared_ptr<Gather> CMPSort_BinX::gather(int32_t binY, int32_t samplesPerTra
         }
         badX = badX || record.m_binX != m_binX;
         badY = badY || record.m_binY != binY;
-        badData = badData || record.sampleCount() != n;
+        badData = badData || record.sampleCount() != stored10;
         const auto t = g->newTrace();
         t->m_sampleInterval = sampleInterval;
         t->setHeaderInt64(counter, record.m_counter);
