@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <numeric>
@@ -340,34 +341,42 @@ std::shared_ptr<Gather> CMPSort_BinX::gather(int32_t binY, int32_t samplesPerTra
 
     const int32_t n = g->m_samplesPerTrace;
     // Records of fewer than 10 samples hold 10.
-    const int32_t stored10 = std::max(n, static_cast<int32_t>(Array_I16_1D::kMinLength));
+    const int32_t expected = std::max(n, static_cast<int32_t>(Array_I16_1D::kMinLength));
+    const int32_t room = (m_bytesPerTrace - CMPSort_Trace::kHeaderBytes) / 2;
     std::vector<float> values(static_cast<size_t>(n));
+    std::vector<int16_t> codes(static_cast<size_t>(std::max(room, 0)));
     bool badX = false, badY = false, badData = false;
+    // The records are decoded in place: the layout of `CMPSort_Trace`.
     for (int32_t i = 0; i < fold; ++i) {
-        b->m_position = static_cast<uint64_t>(i) * bpt;
-        const CMPSort_Trace record(b);
-        if (!record.m_ok) {
+        const uint64_t at = static_cast<uint64_t>(i) * bpt;
+        const char* problem = nullptr;
+        if (b->getInt32At(at) != CMPSort_Trace::kMagic) problem = "Bad magic";
+        else if (b->getInt32At(at + 4) != CMPSort_Trace::kVersion) problem = "Version?)";
+        else if (b->getInt32At(at + 36) < 0) problem = "bad record";
+        if (problem) {
             // The rest of the row cannot be trusted.
-            VELMORA_REPORT("bad record " + std::to_string(i) + " of row " + std::to_string(binY) + " in " +
-                           m_dataPath);
+            VELMORA_REPORT(std::string(problem) + ": record " + std::to_string(i) + " of row " +
+                           std::to_string(binY) + " in " + m_dataPath);
             g->clearTraces();
             return g;
         }
-        badX = badX || record.m_binX != m_binX;
-        badY = badY || record.m_binY != binY;
-        badData = badData || record.sampleCount() != stored10;
+        const int32_t count = b->getInt32At(at + 36);
+        badX = badX || b->getInt32At(at + 28) != m_binX;
+        badY = badY || b->getInt32At(at + 32) != binY;
+        badData = badData || count != expected;
         const auto t = g->newTrace();
         t->m_sampleInterval = sampleInterval;
-        t->setHeaderInt64(counter, record.m_counter);
-        t->setHeaderInt64(connection, record.m_connectionID);
-        t->setHeaderInt64(shot, record.m_shotID);
-        t->setHeaderInt64(station, record.m_stationID);
-        const float inverse = 1.0f / record.m_scale;
-        const bool scaled = std::isfinite(inverse);
-        const int32_t stored = record.sampleCount();
-        for (int32_t k = 0; k < n; ++k)
-            values[static_cast<size_t>(k)] =
-                k < stored && scaled ? static_cast<float>(record.m_samples->m_data[k]) * inverse : 0.0f;
+        t->setHeaderInt64(counter, b->getInt64At(at + 8));
+        t->setHeaderInt64(connection, b->getInt32At(at + 16));
+        t->setHeaderInt64(shot, b->getInt32At(at + 20));
+        t->setHeaderInt64(station, b->getInt32At(at + 24));
+        const float inverse = 1.0f / b->getFloatAt(at + 40);
+        // A stored index past the record's count gives 0.
+        const int32_t stored = std::isfinite(inverse) ? std::min({count, room, n}) : 0;
+        if (stored > 0) std::memcpy(codes.data(), b->data() + at + CMPSort_Trace::kHeaderBytes, 2 * size_t(stored));
+        for (int32_t k = 0; k < stored; ++k)
+            values[static_cast<size_t>(k)] = static_cast<float>(codes[static_cast<size_t>(k)]) * inverse;
+        std::fill(values.begin() + stored, values.end(), 0.0f);
         t->setSamples(n, values.data(), true);
     }
     // Once per gather, however many traces are affected.
