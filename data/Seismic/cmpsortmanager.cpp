@@ -47,16 +47,19 @@ bool allDigits(const std::string& text)
 std::shared_ptr<Array_I16_1D> CMPSort_Trace::encode(const std::shared_ptr<Array_Float_1D>& samples, float& scale)
 {
     const uint64_t n = samples ? samples->length : 0;
+    const float* v = n > 0 ? samples->m_data : nullptr;
+    constexpr float kLargest = std::numeric_limits<float>::max();
     float peak = 0.0f;
     for (uint64_t k = 0; k < n; ++k) {
-        const float v = samples->m_data[k];
-        if (std::isfinite(v)) peak = std::max(peak, std::fabs(v));
+        const float a = std::fabs(v[k]);
+        peak = a <= kLargest && a > peak ? a : peak;  // not-a-number and infinities take no part
     }
     scale = kCodeRange / (peak + 1e-7f);
     auto codes = std::make_shared<Array_I16_1D>(n);  // at least 10, zeros
+    int16_t* c = codes->m_data;
     for (uint64_t k = 0; k < n; ++k) {
-        const float v = samples->m_data[k];
-        codes->m_data[k] = std::isfinite(v) ? static_cast<int16_t>(v * scale) : 0;
+        const float x = std::fabs(v[k]) <= kLargest ? v[k] * scale : 0.0f;
+        c[k] = static_cast<int16_t>(static_cast<int32_t>(x));
     }
     return codes;
 }
@@ -133,7 +136,16 @@ void CMPSort_Trace::toBuffer(const std::shared_ptr<Buffer>& buffer) const
     buffer->putInt32(m_binY);
     buffer->putInt32(n);
     buffer->putFloat(m_scale);
-    for (int32_t k = 0; k < n; ++k) buffer->putInt16(m_samples->m_data[k]);
+    putCodes(*buffer, m_samples.get(), n);
+}
+
+void CMPSort_Trace::putCodes(Buffer& buffer, const Array_I16_1D* codes, int32_t n)
+{
+    if (n <= 0 || !codes) return;
+    if (buffer.m_swap)
+        for (int32_t k = 0; k < n; ++k) buffer.putInt16(codes->m_data[k]);
+    else
+        buffer.putBytes(codes->m_data, 2 * static_cast<uint64_t>(n));
 }
 
 // ---- one column --------------------------------------------------------------------------

@@ -47,6 +47,8 @@ public:
     // past the samples) and their scale. Samples that are not finite are
     // coded 0 and take no part in the scale.
     static std::shared_ptr<Array_I16_1D> encode(const std::shared_ptr<Array_Float_1D>& samples, float& scale);
+    // Writes the first n codes at the cursor, little-endian.
+    static void putCodes(Buffer& buffer, const Array_I16_1D* codes, int32_t n);
 
     int64_t m_counter = 0;
     int32_t m_connectionID = 0;

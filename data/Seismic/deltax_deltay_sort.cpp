@@ -103,7 +103,7 @@ void DeltaX_DeltaY_Sort_Trace::toBuffer(const std::shared_ptr<Buffer>& buffer) c
     buffer->putInt32(m_indexY);
     buffer->putInt32(n);
     buffer->putFloat(m_scale);
-    for (int32_t k = 0; k < n; ++k) buffer->putInt16(m_samples->get(k));
+    CMPSort_Trace::putCodes(*buffer, m_samples.get(), n);
 }
 
 // ---- one column ------------------------------------------------------------------------
