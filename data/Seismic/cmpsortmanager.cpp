@@ -396,8 +396,8 @@ std::shared_ptr<Gather> CMPSort_BinX::gather(int32_t binY, int32_t samplesPerTra
     if (badY) VELMORA_REPORT("bad bin y");
     if (badData) VELMORA_REPORT("bad data");
 
-    const int32_t hx = g->headerIndexAdd(Hdr::Trace, "BinX", kTypeInt64);
-    const int32_t hy = g->headerIndexAdd(Hdr::Trace, "BinY", kTypeInt64);
+    const int32_t hx = g->headerIndexAdd(Hdr::Trace, Hdr::BinX, kTypeInt64);
+    const int32_t hy = g->headerIndexAdd(Hdr::Trace, Hdr::BinY, kTypeInt64);
     for (int32_t i = 0; i < g->traceCount(); ++i) {
         const auto t = g->getTrace(i, false);
         t->setHeaderInt64(hx, m_binX);

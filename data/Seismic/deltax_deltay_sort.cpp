@@ -2,8 +2,8 @@
 
 #include "data/Gather/gather.h"
 #include "data/Seismic/cmpsortmanager.h"
-#include "data/Shared/bounds.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"

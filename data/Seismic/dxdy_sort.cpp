@@ -208,7 +208,7 @@ std::shared_ptr<Gather> DXDY_Sort::gather(double dx, double dy)
     }
     bool ok = false;
     auto b = fs.buffer_read_range(path, static_cast<uint64_t>(offset->second),
-                                                             static_cast<uint64_t>(length->second), &ok);
+                                  static_cast<uint64_t>(length->second), &ok);
     if (!ok || !b) {
         VELMORA_REPORT("cannot read cell from " + path);
         return std::make_shared<Gather>();
