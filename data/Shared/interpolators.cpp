@@ -1,6 +1,8 @@
 #include "data/Shared/interpolators.h"
 
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
@@ -16,6 +18,8 @@
 namespace Tarnwick {
 
 namespace {
+
+const char* kSource = "data/Shared/interpolators";
 
 // Rows of a table that the polygon rule keeps: usage 1 inside, 2 outside,
 // anything else every row.
@@ -605,6 +609,197 @@ Interpolator_SparseGeom::Interpolator_SparseGeom(double radius, const std::share
                                                  const std::shared_ptr<Table>& stations)
     : m_radius(radius), m_shots(shots), m_stations(stations)
 {
+}
+
+// ============================================================================
+// Interpolator_Geometry
+// ============================================================================
+
+namespace {
+
+constexpr int64_t kGeometryMaxCells = 25000000;
+
+// The live rows' coordinates of the table widen the bounds.
+void liveBounds(const std::shared_ptr<Table>& table, const std::shared_ptr<Bounds>& x,
+                const std::shared_ptr<Bounds>& y)
+{
+    if (table) Table::geometry_bounds(table, x, y);
+}
+
+}  // namespace
+
+Interpolator_Geometry::Interpolator_Geometry(double binSize, const std::shared_ptr<Table>& first,
+                                             const std::shared_ptr<Table>& second)
+    : m_binSize(binSize > 0.0 && std::isfinite(binSize) ? binSize : 1.0), m_first(first), m_second(second)
+{
+    auto bx = std::make_shared<Bounds>();
+    auto by = std::make_shared<Bounds>();
+    liveBounds(first, bx, by);
+    liveBounds(second, bx, by);
+    if (!bx->valid || !by->valid || !std::isfinite(bx->max - bx->min) || !std::isfinite(by->max - by->min)) {
+        std::cout << "Interpolator_Geometry::Interpolator_Geometry NOT VALID" << std::endl;
+        return;
+    }
+    const auto place = [&] {
+        MinX = bx->min - 3.0 * m_binSize;
+        MaxX = bx->max + 3.0 * m_binSize;
+        MinY = by->min - 3.0 * m_binSize;
+        MaxY = by->max + 3.0 * m_binSize;
+        m_nx = std::max(1, truncate_index((MaxX - MinX) / m_binSize));
+        m_ny = std::max(1, truncate_index((MaxY - MinY) / m_binSize));
+    };
+    place();
+    // Coordinates far apart would ask for more cells than memory holds: the
+    // cells grow until the grid fits.
+    if (static_cast<int64_t>(m_nx) * m_ny > kGeometryMaxCells) {
+        const double requested = m_binSize;
+        while (static_cast<int64_t>(m_nx) * m_ny > kGeometryMaxCells) {
+            m_binSize *= std::max(1.1, std::sqrt(static_cast<double>(m_nx) * m_ny / kGeometryMaxCells));
+            place();
+        }
+        VELMORA_REPORT("Interpolator_Geometry: cells of " + std::to_string(requested) + " too many; cell size " +
+                       std::to_string(m_binSize));
+    }
+    m_valid = true;
+    m_data = std::make_shared<Array_Bool_2D>(m_nx, m_ny);
+    m_pass = std::make_shared<Array_Bool_2D>(m_nx, m_ny);
+    m_sum = std::make_shared<Array_Float_2D>(m_nx, m_ny);
+    m_weight = std::make_shared<Array_Float_2D>(m_nx, m_ny);
+    m_result = std::make_shared<Array_Float_2D>(m_nx, m_ny);
+}
+
+void Interpolator_Geometry::add_cell(int32_t i, int32_t j, float value, float weight)
+{
+    if (!m_valid || i < 0 || j < 0 || i >= m_nx || j >= m_ny) return;
+    const float w = std::max(weight, 0.01f);
+    m_data->m_data[i][j] = true;
+    m_sum->m_data[i][j] += value * w;
+    m_weight->m_data[i][j] += w;
+    ++m_added;
+}
+
+std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius, bool weighted)
+{
+    if (!m_valid) return nullptr;
+    if (m_added == 0) return m_sum->clone();
+    bool** data = m_data->m_data;
+    bool** pass = m_pass->m_data;
+    float** sum = m_sum->m_data;
+    float** weight = m_weight->m_data;
+    float** result = m_result->m_data;
+    for (int32_t i = 0; i < m_nx; ++i)
+        for (int32_t j = 0; j < m_ny; ++j)
+            if (data[i][j]) result[i][j] = sum[i][j] / weight[i][j];
+    const int32_t limit = std::max(1, maxRadius);
+    int32_t n = 0;
+    for (bool changed = true; changed;) {
+        changed = false;
+        n = std::min(limit, n + 1);
+        for (int32_t i = 0; i < m_nx; ++i) std::copy(data[i], data[i] + m_ny, pass[i]);
+        for (int32_t i = 0; i < m_nx; ++i)
+            for (int32_t j = 0; j < m_ny; ++j) {
+                if (data[i][j] || !neighbourHasData(data, nullptr, i, j, m_nx, m_ny)) continue;
+                float s = 0.0f;
+                float w = 0.0f;
+                const int32_t u0 = std::max(0, i - n);
+                const int32_t u1 = std::min(m_nx - 1, i + n);
+                const int32_t v0 = std::max(0, j - n);
+                const int32_t v1 = std::min(m_ny - 1, j + n);
+                for (int32_t u = u0; u <= u1; ++u)
+                    for (int32_t v = v0; v <= v1; ++v) {
+                        if (!data[u][v]) continue;
+                        float k = (static_cast<float>(n) / static_cast<float>(std::abs(u - i) + 1)) *
+                                  (static_cast<float>(n) / static_cast<float>(std::abs(v - j) + 1));
+                        if (weighted) k *= weight[u][v];
+                        w += k;
+                        s += k * result[u][v];
+                    }
+                if (!(w > 0.0f)) continue;
+                pass[i][j] = true;
+                result[i][j] = s / w;
+                weight[i][j] = 0.01f;
+                changed = true;
+            }
+        for (int32_t i = 0; i < m_nx; ++i) std::copy(pass[i], pass[i] + m_ny, data[i]);
+    }
+    m_result->minmax_stale = true;
+    return m_result->clone();
+}
+
+void Interpolator_Geometry::interpolate(const std::string& column, double low, double high,
+                                        const std::string& rangeColumn, double rangeLow, double rangeHigh)
+{
+    const bool rangeInUse = m_first && m_second && !rangeColumn.empty() && m_first->column_exists(rangeColumn) &&
+                            m_second->column_exists(rangeColumn);
+    if (!m_valid) {
+        std::cout << "Interpolator_Geometry::interpolate NOT VALID" << std::endl;
+        return;
+    }
+    m_added = 0;
+    m_data->fill(false);
+    m_pass->fill(false);
+    m_sum->fill(0.0f);
+    m_weight->fill(0.0f);
+
+    struct Rows {
+        std::shared_ptr<Table> table;
+        int32_t value = -1;
+        int32_t easting = -1;
+        int32_t northing = -1;
+        std::vector<char> accepted;
+    };
+    std::vector<Rows> sides;
+    int64_t accepted = 0;
+    int64_t rejected = 0;
+    for (const auto& t : {m_first, m_second}) {
+        if (!t) continue;
+        Rows side;
+        side.table = t;
+        side.value = t->column_add(column, ColumnType::Double);
+        const int32_t range = rangeInUse ? t->column_add(rangeColumn, ColumnType::Double) : -1;
+        const int32_t killed = t->column_index(Hdr::Killed, -1);
+        side.easting = t->column_index(Hdr::Easting, -1);
+        side.northing = t->column_index(Hdr::Northing, -1);
+        side.accepted.assign(static_cast<size_t>(t->row_count()), 0);
+        for (int64_t r = 0; r < t->row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const double v = t->getDouble(row, side.value);
+            bool ok = v >= low && v <= high;
+            if (ok && range >= 0) {
+                const double q = t->getDouble(row, range);
+                ok = q >= rangeLow && q <= rangeHigh;
+            }
+            if (ok && killed >= 0 && t->getInt32(row, killed) != 0) ok = false;
+            side.accepted[static_cast<size_t>(r)] = ok ? 1 : 0;
+            ++(ok ? accepted : rejected);
+        }
+        sides.push_back(std::move(side));
+    }
+    if (accepted == 0 || rejected == 0) return;
+
+    const auto cellOf = [&](const Rows& side, uint64_t row, int32_t& i, int32_t& j) {
+        if (side.easting < 0 || side.northing < 0) return false;
+        i = truncate_index((side.table->getDouble(row, side.easting) - MinX) / m_binSize + 0.5);
+        j = truncate_index((side.table->getDouble(row, side.northing) - MinY) / m_binSize + 0.5);
+        return true;
+    };
+    for (const Rows& side : sides)
+        for (int64_t r = 0; r < side.table->row_count(); ++r) {
+            int32_t i = 0;
+            int32_t j = 0;
+            const auto row = static_cast<uint64_t>(r);
+            if (side.accepted[static_cast<size_t>(r)] && cellOf(side, row, i, j))
+                add_cell(i, j, static_cast<float>(side.table->getDouble(row, side.value)), 1.0f);
+        }
+    const auto grid = compute(25, true);
+    for (const Rows& side : sides)
+        for (int64_t r = 0; r < side.table->row_count(); ++r) {
+            int32_t i = 0;
+            int32_t j = 0;
+            const auto row = static_cast<uint64_t>(r);
+            if (!side.accepted[static_cast<size_t>(r)] && cellOf(side, row, i, j))
+                side.table->putDouble(row, side.value, grid->get(i, j));
+        }
 }
 
 }  // namespace Tarnwick

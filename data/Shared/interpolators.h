@@ -163,6 +163,57 @@ public:
     std::shared_ptr<Table> m_stations;
 };
 
+// Repairs a column of a shot and a station table from their accepted rows:
+// the accepted values are binned on a square grid over both tables' live
+// rows (widened by 3 cells on every side), the grid is filled ring by ring,
+// and the rejected rows take the value of their cell. Cell (i, j) lies at
+// (MinX + i bin, MinY + j bin). A grid without live rows to span is not
+// valid: it has no cells and repairs nothing. No lock.
+class Interpolator_Geometry {
+public:
+    Interpolator_Geometry(double binSize, const std::shared_ptr<Table>& first, const std::shared_ptr<Table>& second);
+
+    bool valid() const { return m_valid; }
+    // Value with weight max(weight, 0.01) at cell (i, j); outside, nothing.
+    void add_cell(int32_t i, int32_t j, float value, float weight);
+    // Fills the cells without data, ring by ring: a cell next to a data cell
+    // takes the mean of the data cells within the current half-width
+    // (growing by one a pass up to maxRadius), each weighted by
+    // (n / (|di| + 1)) (n / (|dj| + 1)) and, when `weighted`, by its weight;
+    // until a pass fills nothing. A copy of the result; null when not valid.
+    std::shared_ptr<Array_Float_2D> compute(int32_t maxRadius, bool weighted);
+    // In both tables a row is accepted when low <= value <= high, when (the
+    // range column being in both tables) rangeLow <= its range value <=
+    // rangeHigh, and when it is not killed. Only when some rows are accepted
+    // and some are not, the rejected rows (killed ones too) take the value
+    // filled from the accepted ones. Both columns are added (double) where
+    // missing.
+    void interpolate(const std::string& column, double low, double high, const std::string& rangeColumn,
+                     double rangeLow, double rangeHigh);
+
+    int32_t nx() const { return m_nx; }
+    int32_t ny() const { return m_ny; }
+
+    double m_binSize = 1.0;
+    double MinX = 0.0;
+    double MaxX = 0.0;
+    double MinY = 0.0;
+    double MaxY = 0.0;
+    int64_t m_added = 0;
+
+private:
+    bool m_valid = false;
+    int32_t m_nx = 0;
+    int32_t m_ny = 0;
+    std::shared_ptr<Table> m_first;
+    std::shared_ptr<Table> m_second;
+    std::shared_ptr<Array_Bool_2D> m_data;
+    std::shared_ptr<Array_Bool_2D> m_pass;
+    std::shared_ptr<Array_Float_2D> m_sum;
+    std::shared_ptr<Array_Float_2D> m_weight;
+    std::shared_ptr<Array_Float_2D> m_result;
+};
+
 // The double-precision twin used by the gravity grids: one level, no active
 // mask, no table operations; a sum over unsquared window weights.
 class Interpolator_EmptyGrid_Double {
