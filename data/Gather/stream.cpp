@@ -54,6 +54,7 @@ const FactoryEntry kFactory[] = {
     {"Stream_Center_Window", make<Stream_Center_Window>},
     {"Stream_EdgeDetector", make<Stream_EdgeDetector>},
     {"Stream_Filter_BandpPass", make<Stream_Filter_BandpPass>},
+    {"Stream_Filter_FrequencyDespike", make<Stream_Filter_FrequencyDespike>},
     {"Stream_Filter_RotatePhase", make<Stream_Filter_RotatePhase>},
     {"Stream_FlipPolarity", make<Stream_FlipPolarity>},
     {"Stream_Gaussian_Taper", make<Stream_Gaussian_Taper>},

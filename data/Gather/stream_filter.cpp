@@ -9,6 +9,7 @@
 #include "data/Shared/filter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/tools_array.h"
+#include "data/Shared/tools_math.h"
 #include "data/Shared/utilities.h"
 
 #include <algorithm>
@@ -64,6 +65,8 @@ float corner(const std::shared_ptr<DataStore>& options, int k)
     }
 
 VELMORA_FILTER_ITEM(Stream_Filter_BandpPass, Hdr::StreamCategory::SignalProcessing, "Bandpass filter")
+VELMORA_FILTER_ITEM(Stream_Filter_FrequencyDespike, Hdr::StreamCategory::SignalProcessing,
+                    "Automatic frequency despike")
 VELMORA_FILTER_ITEM(Stream_Filter_RotatePhase, Hdr::StreamCategory::SignalProcessing, "Phase rotation",
                     , m_fft(std::make_shared<FFT_1D>()))
 VELMORA_FILTER_ITEM(Stream_SimpleEnvelope, Hdr::StreamCategory::Amplitude, "Simple amplitude envelope")
@@ -93,6 +96,25 @@ void Stream_Filter_BandpPass::parameterSummary(std::vector<std::string>& lines)
     for (int k = 0; k < 4; ++k)
         lines.push_back("Corner " + std::to_string(k + 1) + ": " + format_c("%f", corner(m_options, k)));
 }
+
+// ---- frequency despike ----------------------------------------------------------
+
+std::shared_ptr<Gather> Stream_Filter_FrequencyDespike::process(std::shared_ptr<Gather> gather)
+{
+    if (!gather) return std::make_shared<Gather>();
+    ensureOptions(*this);
+    const double level = m_options->value_get_double_clamped(kLevel, 0.3, 0.01, 10.999);
+    DominantFrequency_V2 despiker;
+    throughScratch(*gather, [&](Trace& t, const std::shared_ptr<Array_Float_1D>& x) {
+        despiker.frequencyDespike(x, level);
+        // Stored with the polarity taken off, so that a later rebuild of the
+        // working samples gives the despiked trace again.
+        t.storeWorkingSamples(x);
+    });
+    return gather;
+}
+
+void Stream_Filter_FrequencyDespike::parameterSummary(std::vector<std::string>&) {}
 
 // ---- phase rotation ---------------------------------------------------------------
 

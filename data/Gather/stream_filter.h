@@ -31,6 +31,14 @@ class Stream_Filter_BandpPass : public StreamItem {
     static constexpr const char* kCorner[4] = {"Corner1", "Corner2", "Corner3", "Corner4"};
 };
 
+// Peels up to five dominant sinusoids off each trace while each one's energy
+// over the residual's exceeds "m_leSpikeLevel" (0.3, 0.01..10.999). The
+// result becomes the stored samples as well as the working samples.
+class Stream_Filter_FrequencyDespike : public StreamItem {
+    VELMORA_FILTER_ITEM_BODY(Stream_Filter_FrequencyDespike)
+    static constexpr const char* kLevel = "m_leSpikeLevel";
+};
+
 // Rotates the phase of every frequency by "m_slider" degrees (0, -360..360).
 class Stream_Filter_RotatePhase : public StreamItem {
     VELMORA_FILTER_ITEM_BODY(Stream_Filter_RotatePhase)

@@ -178,3 +178,28 @@ TEST(StreamFilter, WhiteNoiseChangesTheWorkingSamples)
     EXPECT_GT(changed, 0);
     EXPECT_EQ(noise->process(nullptr)->traceCount(), 0);
 }
+
+TEST(StreamFilter, FrequencyDespikeRemovesAMonochromaticHumFromStoredAndWorkingSamples)
+{
+    // A 50 Hz hum over a short wavelet; the second trace has polarity -1.
+    std::vector<float> x = sine(50.0, 512);
+    for (int k = 0; k < 20; ++k) x[static_cast<size_t>(200 + k)] += 0.3f * std::sin(0.9f * static_cast<float>(k));
+    auto g = gatherOfSamples({x, x, std::vector<float>(9, 1.0f)}, 2.0f);
+    g->getTrace(1, false)->m_polarity = -1;
+    g->getTrace(1, false)->prepareSamples();
+    Reports reports;
+    auto despike = item("Stream_Filter_FrequencyDespike", nullptr);
+    EXPECT_EQ(despike->process(g), g);
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Options null???"});
+
+    const auto a = samplesOf(*g, 0);
+    EXPECT_LT(middlePeak(a), 0.4f);  // the hum of amplitude 1 is gone
+    const auto stored = g->getTrace(0, false)->m_samples;
+    EXPECT_EQ(std::vector<float>(stored->m_data, stored->m_data + stored->length), a);
+    // The negative trace carries the same result with its sign, also after
+    // its working samples are rebuilt from the stored ones.
+    g->getTrace(1, false)->prepareSamples();
+    const auto b = samplesOf(*g, 1);
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(b[i], -a[i], 1e-5f) << i;
+    EXPECT_EQ(samplesOf(*g, 2), std::vector<float>(9, 1.0f));
+}
