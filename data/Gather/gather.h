@@ -355,6 +355,10 @@ public:
     // gather without traces.
     std::shared_ptr<Gather> subset_Int(const std::string& table, const std::string& column, int32_t minimum,
                                        int32_t maximum, bool deep);
+    // Keeps, in order, only the traces in use whose header lies in [minimum,
+    // maximum], limits included; the spare traces go too. Nothing without
+    // traces or without the header. Changes the list without a lock.
+    void keepHeaderRange(const std::string& table, const std::string& column, double minimum, double maximum);
     // Each trace's polarity becomes -1 when the product of its ("Shot",
     // "Polarity"), ("Shot", "Polarity_Stack"), ("Station", "Polarity") and
     // ("Station", "Polarity_Stack") values is -1 (a header the gather lacks

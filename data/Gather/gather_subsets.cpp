@@ -4,6 +4,7 @@
 #include "data/Shared/hdr.h"
 
 #include <cmath>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -26,6 +27,22 @@ std::shared_ptr<Gather> Gather::subset_Int(const std::string& table, const std::
     result->m_singleSignSamples = m_singleSignSamples;
     result->m_signedSamples = m_signedSamples;
     return result;
+}
+
+void Gather::keepHeaderRange(const std::string& table, const std::string& column, double minimum, double maximum)
+{
+    if (traceCount() == 0 || !headerExists(table, column)) return;
+    const int32_t slot = headerIndexAdd(table, column, 6);
+    std::vector<std::shared_ptr<Trace>> kept;
+    const int32_t n = traceCount();
+    kept.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        std::shared_ptr<Trace> trace = getTrace(i, false);
+        const double value = trace->getHeader(slot);
+        if (value >= minimum && value <= maximum) kept.push_back(std::move(trace));
+    }
+    m_traceList = std::move(kept);
+    m_traceCount = static_cast<int32_t>(m_traceList.size());
 }
 
 void Gather::applyPolarity()
