@@ -32,6 +32,25 @@ TEST(GatherSubsets, SubsetIntChoosesTheNearestIntegerInRange)
     EXPECT_FALSE(g->headerExists("Trace", "Missing"));
 }
 
+TEST(GatherSubsets, KeepHeaderRangeFiltersInPlace)
+{
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 2);
+    const int32_t slot = g->headerIndexAdd("Shot", "Easting", 6);
+    for (double e : {10.0, 20.0, 20.5, 5.0, 30.0, 15.0}) g->newTrace()->setHeader(slot, e);
+    const auto third = g->getTrace(2, false);
+    g->m_traceCount = 5;  // five in use, a spare behind them
+
+    g->keepHeaderRange("Shot", "Easting", 10.0, 20.5);
+    ASSERT_EQ(g->traceCount(), 3);
+    EXPECT_EQ(g->getTrace(2, false), third);
+    EXPECT_EQ(g->m_traceList.size(), 3u) << "the spare goes too";
+    g->keepHeaderRange("Shot", "Missing", 0.0, 1.0);
+    EXPECT_EQ(g->traceCount(), 3);
+    EXPECT_FALSE(g->headerExists("Shot", "Missing"));
+    g->keepHeaderRange("Shot", "Easting", 50.0, 60.0);
+    EXPECT_EQ(g->traceCount(), 0);
+}
+
 TEST(GatherSubsets, PolarityIsTheProductOfTheFourPolarityHeaders)
 {
     struct Case {
