@@ -2,9 +2,7 @@
 
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/hdr.h"
-
-#include <QFile>
-#include <QString>
+#include "tests/tools/siblingproject.h"
 
 #include <cstdint>
 #include <cstring>
@@ -56,20 +54,11 @@ inline std::vector<uint8_t> segyBytes(const std::vector<SegyWords>& traces, int3
     return b;
 }
 
-inline std::string writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+// Writes the bytes as the whole file and returns its path.
+inline std::string savedAt(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    QFile f(QString::fromStdString(path));
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    writeBytes(path, bytes);
     return path;
-}
-
-inline std::vector<uint8_t> readBytes(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray a = f.readAll();
-    return std::vector<uint8_t>(a.begin(), a.end());
 }
 
 // Byte offsets of the pre-stack fixtures: shot and station point numbers and

@@ -55,7 +55,7 @@ TEST(Grid3DFromSegy, ReadsTheHeadersBlockByBlock)
     QTemporaryDir dir;
     std::vector<SegyWords> traces;
     for (int32_t i = 0; i < 120000; ++i) traces.push_back(stackTrace(1 + i / 400, 1 + i % 400));
-    const auto path = writeBytes(dir.filePath("stack.sgy").toStdString(), segyBytes(traces, 0));
+    const auto path = savedAt(dir.filePath("stack.sgy").toStdString(), segyBytes(traces, 0));
     testing::internal::CaptureStdout();
     const auto g = Grid3D::create_from_segy(open(path), stackDictionary());
     const std::string out = testing::internal::GetCapturedStdout();
@@ -74,7 +74,7 @@ TEST(Grid3DFromSegy, FailuresAreTheGridsMessage)
     QTemporaryDir dir;
     const auto file = [&](const char* name, const std::vector<SegyWords>& traces) {
         // A partial trace at the end keeps a file without traces readable.
-        return writeBytes(dir.filePath(name).toStdString(), segyBytes(traces, 2, 10));
+        return savedAt(dir.filePath(name).toStdString(), segyBytes(traces, 2, 10));
     };
     const auto good = file("good.sgy", {stackTrace(1, 1), stackTrace(2, 1), stackTrace(1, 2), stackTrace(2, 2)});
     struct Case {
