@@ -62,9 +62,16 @@ bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<Segy
     auto gather = std::make_shared<Gather>();
     int64_t tracesRead = 0;
     int64_t written = 0;
+    bool whole = true;
     for (int64_t start = 0; start < m_traceCount; start += kSortChunkTraces) {
         const int32_t n = readGather(gather, dictionary, false, true, start, kSortChunkTraces);
-        if (n <= 0 || !m_chunkLoaded || m_chunkLength < n * bpt) break;
+        // A file cut short since it was opened (reported by the read) ends
+        // the subset with the traces read so far.
+        whole = whole && !m_chunkShort;
+        if (n <= 0 || !m_chunkLoaded || m_chunkLength < n * bpt) {
+            whole = false;
+            break;
+        }
         tracesRead += n;
         if (selected.size() < static_cast<size_t>(n * bpt)) selected.resize(static_cast<size_t>(n * bpt));
         const std::function<bool(Trace&)> keep = choose(*gather);
@@ -88,7 +95,7 @@ bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<Segy
         VELMORA_REPORT("Cannot write the subset file " + outputPath);
         return false;
     }
-    return true;
+    return whole;
 }
 
 bool Segy::createFilteredSubset(const std::string& outputPath, int32_t byteOffset, int32_t minimum, int32_t maximum)

@@ -64,7 +64,7 @@ void Grid3D::fold_from_segy()
     updateCounts();
     const int32_t ni = m_inlineCount;
     const int32_t nc = m_crosslineCount;
-    if (static_cast<int64_t>(ni) * nc > kMaxBuiltBins) {
+    if (tooManyBins()) {
         m_message = "Too many bins";
         VELMORA_REPORT(m_message);
         m_valid = false;
@@ -160,6 +160,12 @@ void Grid3D::fold_from_segy()
     m_valid = true;
 }
 
+bool Grid3D::tooManyBins() const
+{
+    const int64_t bins = static_cast<int64_t>(m_inlineCount) * m_crosslineCount;
+    return bins > kMaxBins || bins > kFreeBins + kBinsPerCell * static_cast<int64_t>(m_cells.size());
+}
+
 void Grid3D::invert()
 {
     const double w = m_dYdIL * m_dXdXL - m_dYdXL * m_dXdIL;
@@ -213,6 +219,15 @@ void Grid3D::importCSV(int32_t count, const std::vector<int32_t>& inlines, const
     // Three points on one line leave the plane fits without a solution.
     if (!spansArea(n, x, y) || !spansArea(n, il, xl)) {
         VELMORA_REPORT("importCSV needs three points that are not on one line, got " + std::to_string(n));
+        m_valid = false;
+        return;
+    }
+    const auto [minIL, maxIL] = std::minmax_element(inlines.begin(), inlines.begin() + static_cast<long>(n));
+    const auto [minXL, maxXL] = std::minmax_element(crosslines.begin(), crosslines.begin() + static_cast<long>(n));
+    const int64_t spanIL = static_cast<int64_t>(*maxIL) - *minIL + 1;
+    const int64_t spanXL = static_cast<int64_t>(*maxXL) - *minXL + 1;
+    if (spanIL > kMaxBins || spanXL > kMaxBins || spanIL * spanXL > kMaxBins) {
+        VELMORA_REPORT("importCSV: the points span more than " + std::to_string(kMaxBins) + " bins");
         m_valid = false;
         return;
     }
@@ -327,7 +342,7 @@ bool Grid3D::expand(const std::shared_ptr<Grid3D>& other)
         return false;
     const int64_t ni = static_cast<int64_t>(maxInline) - minInline + 1;
     const int64_t nc = static_cast<int64_t>(maxCrossline) - minCrossline + 1;
-    if (ni * nc > kMaxBins) {
+    if (ni > kMaxBins || nc > kMaxBins || ni * nc > kMaxBins) {
         VELMORA_REPORT("Error expanding grid: too many bins");
         return false;
     }
@@ -467,9 +482,10 @@ void Grid3D::load(const std::shared_ptr<Buffer>& buffer)
     for (double& value : v) value = b.getDouble();
     int32_t ranges[4];
     for (int32_t& r : ranges) r = b.getInt32();
-    const int64_t bins = (static_cast<int64_t>(ranges[1]) - ranges[0] + 1) *
-                         (static_cast<int64_t>(ranges[3]) - ranges[2] + 1);
-    if (ranges[1] < ranges[0] || ranges[3] < ranges[2] || bins > kMaxBins) {
+    const int64_t inlines = static_cast<int64_t>(ranges[1]) - ranges[0] + 1;
+    const int64_t crosslines = static_cast<int64_t>(ranges[3]) - ranges[2] + 1;
+    if (inlines < 1 || crosslines < 1 || inlines > kMaxBins || crosslines > kMaxBins ||
+        inlines * crosslines > kMaxBins) {
         VELMORA_REPORT("bad record");
         return;
     }

@@ -53,15 +53,17 @@ public:
     // differences of bins 1, 6, 11, ... apart, and the bin sizes. Cells that
     // do not span two inlines and two crosslines give no transform: "Single
     // inline or crossline" becomes the message (and is reported) and the grid
-    // stays not valid; so does a range of more than kMaxBuiltBins bins ("Too
-    // many bins"). A second call divides the sums again.
+    // stays not valid; so does a range of more bins than the cells can stand
+    // for ("Too many bins", see tooManyBins). A second call divides the sums
+    // again.
     void fold_from_segy();
     // Least-squares fit of both transforms to the points (inline, crossline,
     // X, Y); the ranges cover the points. Fills the fit table "Grid" (one row
     // per point with its error), prints one line per point and the bin sizes,
     // and makes the grid valid. Fewer than three points, or points on one
     // line (in world or in inline/crossline numbers), have no fit: that is
-    // reported and the grid is left not valid and otherwise unchanged.
+    // reported and the grid is left not valid and otherwise unchanged; so
+    // are points whose ranges span more than kMaxBins bins.
     void importCSV(int32_t count, const std::vector<int32_t>& inlines, const std::vector<int32_t>& crosslines,
                    const std::vector<double>& xs, const std::vector<double>& ys);
 
@@ -70,9 +72,9 @@ public:
     // 50,000 traces without samples. Failures are the grid's message, with
     // the grid not valid: "Bad header map" (the dictionary lacks Inline,
     // Crossline, CdpX or CdpY), "Incorrect inlines" / "Incorrect crosslines"
-    // (a range of more than 10,000,000), "Too many bins" (more than
-    // kMaxBuiltBins), "Cannot read file" (no open file), "No traces", and
-    // those of fold_from_segy.
+    // (a range of more than 10,000,000), "Too many bins" (see tooManyBins),
+    // "Cannot read file" (no open file), "No traces", and those of
+    // fold_from_segy.
     static std::shared_ptr<Grid3D> create_from_segy(const std::shared_ptr<Segy>& segy,
                                                     const std::shared_ptr<SegyDictionary>& dictionary);
     static std::shared_ptr<Grid3D> create_from_segy_file(const std::string& dictionaryPath,
@@ -152,11 +154,17 @@ public:
     static constexpr int32_t kVersion = 1000;
     static constexpr int32_t kVersionHeader = 2000;
     static constexpr uint64_t kHeaderBytes = 136;
-    // Ranges of more bins than this are refused by the reader.
-    static constexpr int64_t kMaxBins = int64_t(1) << 31;
-    // A grid built from trace positions may cover at most this many bins
-    // (its work arrays take about 50 bytes a bin).
-    static constexpr int64_t kMaxBuiltBins = int64_t(1) << 28;
+    // A grid covers at most this many bins (1 GiB a float array): records,
+    // fits, builds from trace positions and expansions beyond it are refused,
+    // since every array asked of the grid has one cell per bin.
+    static constexpr int64_t kMaxBins = int64_t(1) << 28;
+    // A grid built from cells covers at most kMaxBins bins, and at most
+    // kFreeBins plus kBinsPerCell bins a cell: a few traces with stray
+    // inline or crossline numbers would otherwise ask for gigabytes of empty
+    // bins.
+    static constexpr int64_t kFreeBins = int64_t(1) << 20;
+    static constexpr int64_t kBinsPerCell = 100;
+    bool tooManyBins() const;
     static constexpr int32_t kMaxLinesFromSegy = 10000000;
     static constexpr int64_t kSegyBlockTraces = 50000;
 

@@ -55,8 +55,6 @@ std::shared_ptr<Grid3D> Grid3D::create_from_segy(const std::shared_ptr<Segy>& se
             if (g.m_inlineCount < 1 || g.m_inlineCount > kMaxLinesFromSegy) g.m_message = "Incorrect inlines";
             else if (g.m_crosslineCount < 1 || g.m_crosslineCount > kMaxLinesFromSegy)
                 g.m_message = "Incorrect crosslines";
-            else if (static_cast<int64_t>(g.m_inlineCount) * g.m_crosslineCount > kMaxBuiltBins)
-                g.m_message = "Too many bins";
             if (!g.m_message.empty()) return grid;
         }
         std::cout << "Grid3D::create_from_segy " << " start " << start << " of " << total << std::endl;

@@ -585,7 +585,9 @@ bool ModelGrid::importThreeCornerCSV(const std::string& path, const std::shared_
     const double vx = ex / q, vy = ey / q;
     if (ux * vx + uy * vy > 1e-4) return failure("Axes not orthogonal");
     if (!(ux * vy - uy * vx >= 0.999)) return failure("Must have right-hand axes");
-    if (countX > INT32_MAX || countY > INT32_MAX || countX * countY > kMaxNodes)
+    // Nothing else vouches for the counts, and every array asked of the grid
+    // has one cell per node.
+    if (countX > kMaxRecordNodes || countY > kMaxRecordNodes || countX * countY > kMaxRecordNodes)
         return failure("Grid has too many nodes");
 
     g.m_nodeCountX = static_cast<int32_t>(countX);
