@@ -161,6 +161,11 @@ public:
     void geometry_compute_moves();
     void geometry_convert_double_to_float(bool save);
     void geometry_convert_initial_fields_to_int(bool save);
+    // Drops the initial-position, move and offset-range columns from the
+    // loaded tables in memory; nothing on disk changes.
+    void geometry_header_names();
+    // Lets go of the loaded tables: the next use loads them again. No lock.
+    void geometry_release();
 
     // ---- delay-time models (program_merge_models.cpp) -----------------------------------------
     // The merge's shared delay-time model of that name, opened from
