@@ -132,9 +132,11 @@ void DxDyFlow::work()
     const Bounds& n = *m_northingRange;
     if (e.valid && n.valid) {
         if (m_northSouth) {
-            for (double x = e.min; x < e.max; x += m_radius) lines.push_back(std::make_shared<Line>(x, n.min, x, n.max));
+            for (double x = e.min; x < e.max; x += m_radius)
+                lines.push_back(std::make_shared<Line>(x, n.min, x, n.max));
         } else {
-            for (double y = n.min; y < n.max; y += m_radius) lines.push_back(std::make_shared<Line>(e.min, y, e.max, y));
+            for (double y = n.min; y < n.max; y += m_radius)
+                lines.push_back(std::make_shared<Line>(e.min, y, e.max, y));
         }
     }
 

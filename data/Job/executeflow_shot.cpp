@@ -175,9 +175,9 @@ void ExecuteFlow_Shot::run()
                   << w->m_gatherCount << std::endl;
         if (i == 0) {
             const std::string flows = m_merge->path("Flows");
-            m_flowOptionsFile =
-                flows.empty() ? "" : VelmoraFileSystem::instance().file_create_unique(flows + "/" + timestamp_string(), ".txt");
-            if (m_flowOptionsFile.empty() || !VelmoraFileSystem::instance().text_save(m_flowOptionsFile, optionLines))
+            VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+            m_flowOptionsFile = flows.empty() ? "" : fs.file_create_unique(flows + "/" + timestamp_string(), ".txt");
+            if (m_flowOptionsFile.empty() || !fs.text_save(m_flowOptionsFile, optionLines))
                 return result_failed("ExecuteFlow_Shot::run() the flow options file could not be written");
             std::vector<std::string> columns;
             std::vector<std::string> descriptions;

@@ -103,7 +103,8 @@ void Flow_QC::run()
         return result_failed("Flow_QC::run() the merge has neither shot nor station gathers");
     std::cout << "Flow_QC::run() " << " noise_window " << m_window << std::endl;
 
-    const auto entries_make = [this](const std::shared_ptr<Table>& t, std::map<int32_t, std::shared_ptr<Flow_QC_Entry>>& to) {
+    const auto entries_make = [this](const std::shared_ptr<Table>& t,
+                                     std::map<int32_t, std::shared_ptr<Flow_QC_Entry>>& to) {
         const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
         for (int64_t r = 0; r < t->row_count(); ++r) entry(to, t->getInt32(static_cast<uint64_t>(r), id));
     };
