@@ -29,6 +29,8 @@ constexpr const char* kBinType2D = "2D";
 constexpr const char* kSegyExportItem = "Stream_SegyExport";
 // Collected picks reach the merge after every this many bins.
 constexpr int64_t kPickFlushBins = 10;
+// Magic, version and item count.
+constexpr uint64_t kStreamHeaderBytes = 12;
 }  // namespace
 
 // ============================================================================
@@ -126,8 +128,15 @@ bool flow_merge_usable(const std::string& mergeName, const std::string& root, st
 std::shared_ptr<StreamItemSequence> flow_stream_build(const std::shared_ptr<StreamSharedData>& shared,
                                                       const std::shared_ptr<Buffer>& record)
 {
+    // A missing record reads as a few zero bytes: no stream, and nothing to
+    // report.
+    bool given = record && record->length() >= kStreamHeaderBytes;
+    if (given) {
+        given = false;
+        for (uint64_t i = 0; i < record->length() && !given; ++i) given = record->getByteAt(i) != 0;
+    }
     std::shared_ptr<Buffer> from;
-    if (record && record->length() > 0) {
+    if (given) {
         record->m_position = 0;
         from = record;
     }
