@@ -182,7 +182,6 @@ void ExecuteFlow_Shot::run()
             std::vector<std::string> columns;
             std::vector<std::string> descriptions;
             w->m_stream->picksWritten(columns, descriptions);
-            if (!columns.empty()) m_merge->pickModHistory_load();
             const std::string fileName = m_flowOptionsFile.substr(m_flowOptionsFile.rfind('/') + 1);
             for (size_t k = 0; k < columns.size(); ++k)
                 m_merge->pickModHistory_append(columns[k], k < descriptions.size() ? descriptions[k] : "", fileName);
