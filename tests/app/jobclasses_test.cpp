@@ -56,7 +56,8 @@ TEST(JobClasses, EveryClassNameBuildsAJobOfItsOwnAndNothingElseMatches)
     jobClasses_register();
     jobClasses_register();
     std::vector<std::string> all;
-    for (const auto* list : {&kFlows, &kRealWithoutWork, &kNotYetBuilt, &kOthers}) all.insert(all.end(), list->begin(), list->end());
+    for (const auto* list : {&kFlows, &kRealWithoutWork, &kNotYetBuilt, &kOthers})
+        all.insert(all.end(), list->begin(), list->end());
     const std::vector<std::string> held = JobClassTable::instance().classNames();
     const std::set<std::string> heldSet(held.begin(), held.end());
     EXPECT_EQ(heldSet.size(), held.size()) << "each name once, however often the table is filled";

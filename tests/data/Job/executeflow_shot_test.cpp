@@ -193,8 +193,11 @@ TEST_F(ExecuteFlowShotTest, DecimationPolygonAndPlaneChooseTheGathers)
         const char* value;
         std::vector<int64_t> expected;
     };
-    for (const Case& c : {Case{"inside", "cmb_poly", "1", first}, Case{"outside", "cmb_poly", "2", second},
-                          Case{"every third", "leDec", "3", everyThird}, Case{"one thread", "ThreadCount", "1", m_shotIDs}}) {
+    const std::vector<Case> cases = {{"inside", "cmb_poly", "1", first},
+                                     {"outside", "cmb_poly", "2", second},
+                                     {"every third", "leDec", "3", everyThird},
+                                     {"one thread", "ThreadCount", "1", m_shotIDs}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto o = options();
         o->value_set(c.key, c.value);
@@ -220,8 +223,10 @@ TEST_F(ExecuteFlowShotTest, AFlowThatCannotRunIsAFailureWithoutAFlowOptionsFile)
         const char* key;
         const char* value;
     };
-    for (const Case& c : {Case{"no merge", Hdr::Merge_Name, "Other"}, Case{"no data root", Hdr::VelmoraPath, "/nonexistent"},
-                          Case{"refused merge name", Hdr::Merge_Name, "a/b"}}) {
+    const std::vector<Case> cases = {{"no merge", Hdr::Merge_Name, "Other"},
+                                     {"no data root", Hdr::VelmoraPath, "/nonexistent"},
+                                     {"refused merge name", Hdr::Merge_Name, "a/b"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto o = options();
         o->value_set(c.key, c.value);
