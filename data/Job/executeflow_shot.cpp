@@ -196,9 +196,15 @@ void ExecuteFlow_Shot::run()
     for (const auto& w : workers) bodies.emplace_back([worker = w.get()] { worker->work(); });
     flow_workers_run(bodies, kStartPauseMs);
     std::cout << kPrefix << "started " << std::endl;
-    for (const auto& w : workers) m_gathersDone += w->m_gathersDone;
+    for (const auto& w : workers) {
+        m_gathersDone += w->m_gathersDone;
+        m_readMs += w->m_readMs;
+        m_groupingMs += w->m_groupingMs;
+        m_processMs += w->m_processMs;
+    }
     workers.clear();
-    std::cout << kPrefix << "done " << " gathers " << m_gathersDone << std::endl;
+    std::cout << kPrefix << "done " << " gathers " << m_gathersDone << " read_ms " << m_readMs << " grouping_ms "
+              << m_groupingMs << " process_ms " << m_processMs << std::endl;
     result_success();
 }
 
