@@ -825,7 +825,9 @@ int32_t Gather::traceCount()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     int32_t n = m_traceCount;
-    ErrorReporter::instance().check(n >= 0, "m_traceCount >= 0", __LINE__, kSource);
+    // Tested here rather than through check(), which would build its two
+    // strings on every call of this hot path.
+    if (n < 0) ErrorReporter::instance().report("m_traceCount >= 0", __LINE__, kSource);
     const auto size = static_cast<int64_t>(m_traceList.size());
     if (size < n)
         std::cout << "Gather::traceCount() error "

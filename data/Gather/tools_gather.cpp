@@ -15,6 +15,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -620,30 +621,43 @@ void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose)
     const int32_t sd = gather->headerIndex(Hdr::Shot, Hdr::Depth);
     const int32_t rd = gather->headerIndex(Hdr::Station, Hdr::Depth);
     const bool marine = marineX >= 0 && marineY >= 0;
-    eachTrace(*gather, [&](int32_t, Trace& t) {
-        const double shotX = t.getHeader(sx);
-        const double shotY = t.getHeader(sy);
-        const double shotDepth = sd >= 0 ? t.getHeader(sd) : 0.0;
-        const double stationDepth = rd >= 0 ? t.getHeader(rd) : 0.0;
-        double stationX = t.getHeader(rx);
-        double stationY = t.getHeader(ry);
+    int32_t top = 0;
+    for (int32_t slot : {sx, sy, se, rx, ry, re, offset, distance, azimuth, cdpX, cdpY, sd, rd, marineX, marineY})
+        top = std::max(top, slot);
+    // One lock for the walk instead of one per trace: the trace list cannot
+    // change meanwhile, so its count is read once.
+    std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        Trace& t = *gather->m_traceList[static_cast<size_t>(i)];
+        // Grows the row, as a read of each slot would, so that every slot used
+        // lies in it.
+        t.getHeader(top);
+        double* h = t.m_headers->m_data;
+        const double shotX = h[sx];
+        const double shotY = h[sy];
+        const double shotDepth = sd >= 0 ? h[sd] : 0.0;
+        const double stationDepth = rd >= 0 ? h[rd] : 0.0;
+        double stationX = h[rx];
+        double stationY = h[ry];
         double dx = stationX - shotX;
         double dy = stationY - shotY;
         if (marine) {
-            dx = t.getHeader(marineX);
-            dy = t.getHeader(marineY);
+            dx = h[marineX];
+            dy = h[marineY];
             stationX = shotX + dx;
             stationY = shotY + dy;
-            t.setHeader(rx, stationX);
-            t.setHeader(ry, stationY);
+            h[rx] = stationX;
+            h[ry] = stationY;
         }
-        t.setHeader(cdpX, (stationX + shotX) * 0.5);
-        t.setHeader(cdpY, (stationY + shotY) * 0.5);
-        const double dz = (t.getHeader(re) - stationDepth) - (t.getHeader(se) - shotDepth);
-        t.setHeader(distance, std::sqrt(dz * dz + dx * dx + dy * dy + 0.0001));
-        t.setHeader(offset, std::sqrt(dx * dx + dy * dy + 0.0001));
-        t.setHeader(azimuth, std::atan2(dy, dx));
-    });
+        h[cdpX] = (stationX + shotX) * 0.5;
+        h[cdpY] = (stationY + shotY) * 0.5;
+        const double dz = (h[re] - stationDepth) - (h[se] - shotDepth);
+        h[distance] = std::sqrt(dz * dz + dx * dx + dy * dy + 0.0001);
+        h[offset] = std::sqrt(dx * dx + dy * dy + 0.0001);
+        h[azimuth] = std::atan2(dy, dx);
+        t.m_headers->minmax_stale = true;
+    }
 }
 
 void computeOffsetAndAzimuth_all(std::shared_ptr<Gather> gather, bool verbose)
