@@ -20,6 +20,7 @@ class AANS_Model;
 struct AnalysisExtractionJob;
 class Bounds;
 class Branch;
+class CmpSortManager;
 class DataStore;
 class DeltaX_DeltaY_Sort_Map;
 class Dataset_Base;
@@ -314,6 +315,8 @@ public:
     std::vector<std::string> stacks_list();
     std::string path_stack(const std::string& name);
     std::vector<std::string> cmpSort_list();
+    // A new manager on "SortCMP/<name>" at each call; no existence test.
+    std::shared_ptr<CmpSortManager> cmpSort_get(const std::string& name);
 
     // ---- ray-path coverage and spatial operations (program_merge_spatial.cpp) ------------------
     // The coverage grid of a new model over the extents (origin, cell size,

@@ -5,6 +5,7 @@
 
 #include "data/AANS/aans_model.h"
 #include "data/DelayTime/model_dt.h"
+#include "data/Seismic/cmpsortmanager.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -333,5 +334,12 @@ std::shared_ptr<Stack_Old> Program_Merge::stack_open(const std::string& name)
 std::vector<std::string> Program_Merge::stacks_list() { return kind_list(kStacks); }
 
 std::vector<std::string> Program_Merge::cmpSort_list() { return kind_list(kSortCMP); }
+
+std::shared_ptr<CmpSortManager> Program_Merge::cmpSort_get(const std::string& name)
+{
+    const std::string folder = item_path(kSortCMP, name);
+    if (folder.empty()) return nullptr;
+    return std::make_shared<CmpSortManager>(folder);
+}
 
 }  // namespace Tarnwick
