@@ -113,12 +113,12 @@ std::vector<std::string> Program_Merge::models_valid(const char* word, const cha
             result.push_back(name);
             continue;
         }
-        if (!fs().dir_settled(folder, kSettledSeconds)) {
-            std::cout << label << " keep bad path in use " << name << std::endl;
-            continue;
-        }
-        std::cout << label << " remove bad path " << name << std::endl;
-        fs().dir_remove_within(kind, folder);
+        // Only a folder that nobody writes, and that is not a link to
+        // somewhere else, goes.
+        if (fs().dir_settled(folder, kSettledSeconds) && fs().dir_remove_within(kind, folder))
+            std::cout << label << " remove bad path " << name << std::endl;
+        else
+            std::cout << label << " keep bad path " << name << std::endl;
     }
     return result;
 }
