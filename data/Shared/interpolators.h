@@ -11,6 +11,8 @@ namespace Tarnwick {
 class Array_Bool_2D;
 class Array_Double_2D;
 class Array_Float_2D;
+class Array_Float_3D;
+class Grid3D;
 class ModelGrid;
 class Polygon;
 class Table;
@@ -244,6 +246,42 @@ private:
     std::shared_ptr<Array_Double_2D> m_weight;
     std::shared_ptr<Array_Double_2D> m_result;
     bool m_computed = false;
+};
+
+// Resamples a full model array laid out on the model-grid nodes
+// ([node x][node y][depth]) onto the inline/crossline bins of a Grid3D
+// ([inline - min][crossline - min][depth]), depth sample by depth sample on
+// worker threads, ten at a time (interpolators_grid3d.cpp). Per sample, every
+// bin inside the model grid's covered cells takes the bilinear value of its
+// four nodes; the empty-grid fill (radius 3, unweighted) spreads those into
+// the other bins; with no covered bin the sample is zero.
+//
+// The caller sets the four inputs. Each worker has its own copies of both
+// grids (locating a point writes into the model grid) and writes only its own
+// depth sample of the output.
+class Interpolator_FullArray_ModelGrid_To_Grid3D {
+public:
+    Interpolator_FullArray_ModelGrid_To_Grid3D() = default;
+
+    // Every depth sample of the input into the output. An output smaller than
+    // the grid's bins or the input's depth samples is reported and nothing is
+    // computed; a worker thread that cannot start is reported (once) and its
+    // sample computed on the calling thread.
+    void compute();
+    // One worker: depth sample `m_iz`.
+    void run();
+
+    std::shared_ptr<ModelGrid> m_modelGrid;
+    std::shared_ptr<Grid3D> m_grid3d;
+    std::shared_ptr<Array_Float_3D> m_input;
+    std::shared_ptr<Array_Float_3D> m_output;
+    bool m_verbose = false;
+    int32_t m_iz = 0;
+
+    static constexpr int32_t kGroupSize = 10;
+    static constexpr int32_t kFillRadius = 3;
+    // The group and the sample within it whose worker prints its counts.
+    static constexpr int32_t kVerboseGroup = 3;
 };
 
 }  // namespace Tarnwick
