@@ -339,7 +339,9 @@ public:
     // Empties the coverage grid. Locked.
     void rayPath_reset();
     // An interpolator over the live survey with the merge's inline bin size
-    // as cell, holding the column of the live shots and/or stations
+    // as cell (two cells more than the range needs along each axis, so that
+    // the last points are kept), holding the column of the live shots and/or
+    // stations
     // (`polygonUsage`: 0 all, 1 inside the merge polygon, 2 outside). Without
     // a live point or a usable cell size, a 2 x 2 one holding nothing (after
     // a report).
@@ -682,6 +684,10 @@ private:
                      const std::vector<int64_t>& ids, bool killed, const char* countLine);
     bool flip_polarity(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
                        int64_t id);
+    // The connections' coverages (stored, or computed from the traces with
+    // that cell size), one thread each, added to the grid in order.
+    void coverage_append(const std::shared_ptr<ModelGrid>& grid,
+                         const std::vector<std::shared_ptr<Dataset_Base>>& connections, double cellSize);
     void points_inside_polygon(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files);
     // The polygons of the connections' stored hulls (more than 2 vertices),
     // in connection order.

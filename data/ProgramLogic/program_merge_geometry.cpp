@@ -343,7 +343,7 @@ bool Program_Merge::column_merge(const std::shared_ptr<Table>& table, const std:
                                  const std::shared_ptr<Table>& edited, const std::string& column, bool notify)
 {
     if (!valid() || !edited || !table || !edited->column_exists(column) || !table->column_exists(column)) return false;
-    const int64_t changed = 0;  // PENDING-F23 table->column_merge_by_id(edited, column);
+    const int64_t changed = table->column_merge_by_id(edited, column);
     if (changed <= 0) return false;
     files->column_save(table, column, true);
     if (notify) Q_EMIT signal_database_modified();

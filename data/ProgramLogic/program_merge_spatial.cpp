@@ -12,12 +12,14 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/gridextents.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/iterator_geometrytable.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/polygon_outline.h"
+#include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
@@ -27,6 +29,8 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace Tarnwick {
@@ -265,6 +269,65 @@ bool Program_Merge::rayPath_Prep_hulls()
     return true;
 }
 
+void Program_Merge::rayPath_Prep(const std::shared_ptr<GridExtents>& extents, bool allowHulls,
+                                 const std::shared_ptr<ProgressNotice>& notice)
+{
+    if (!extents) return;
+    std::shared_ptr<ModelGrid> grid;
+    std::vector<std::shared_ptr<Dataset_Base>> connections;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        std::cout << "Program_Merge::rayPath_Prep " << " ge->getSizeI() " << extents->getSizeI() << " ge->countI() "
+                  << extents->countI() << " ge->countC() " << extents->countC() << std::endl;
+        grid = std::make_shared<ModelGrid>();
+        m_rayPathGrid = grid;
+        grid->setup(extents->originX(), extents->originY(), extents->getSizeI(), extents->angle(),
+                    extents->countI(), extents->countC());
+        coverageArrays(*grid);
+        connections = m_connections;
+        bool everyStored = true;
+        for (const auto& c : connections)
+            if (c && !c->has_coverage()) everyStored = false;
+        if (!allowHulls || everyStored) {
+            // Straight on to the stored coverages, under the same hold.
+            coverage_append(grid, connections, extents->getSizeI());
+            return;
+        }
+        if (rayPath_Prep_hulls()) return;
+    }
+    // The notice may be a modal box: the merge stays free while it shows.
+    if (notice)
+        notice->notice("Must compute raypath coverage", "This process takes roughly 1 minute per \n100 million traces");
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    coverage_append(grid, connections, extents->getSizeI());
+}
+
+void Program_Merge::coverage_append(const std::shared_ptr<ModelGrid>& grid,
+                                    const std::vector<std::shared_ptr<Dataset_Base>>& connections, double cellSize)
+{
+    // One thread per connection, each touching only its own connection.
+    std::vector<std::thread> threads;
+    for (const auto& c : connections) {
+        if (!c) continue;
+        c->m_coverageCellSize = cellSize;
+        c->m_coverageFlag = false;
+        const auto work = [c] {
+            c->m_coverage = c->coverage();
+            c->m_coverageFlag = false;
+        };
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            ErrorReporter::instance().report("Cannot start a coverage thread; computing on this thread", __LINE__,
+                                             kSource);
+            work();
+        }
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& c : connections)
+        if (c && c->m_coverage) grid->crude_cover_append(c->m_coverage);
+}
+
 void Program_Merge::rayPath_reset()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -288,8 +351,11 @@ std::shared_ptr<Interpolator_EmptyGrid> Program_Merge::interpolator_create(const
     }
     xRange->expand(1.0);
     yRange->expand(1.0);
-    const double nx = std::trunc((xRange->max - xRange->min) / size);
-    const double ny = std::trunc((yRange->max - yRange->min) / size);
+    // Points are binned to the nearest cell: the last points of the range
+    // fall into cell trunc(width / size) or the one after it, and both
+    // belong to the grid, so that no live point is dropped.
+    const double nx = std::trunc((xRange->max - xRange->min) / size) + 2.0;
+    const double ny = std::trunc((yRange->max - yRange->min) / size) + 2.0;
     if (!(size > 0.0) || !std::isfinite(nx) || !std::isfinite(ny) || nx * ny > kMaxInterpolatorCells) {
         ErrorReporter::instance().report("The bin size does not fit the survey", __LINE__, kSource);
         return Interpolator_EmptyGrid::create(2, 2);
