@@ -353,3 +353,21 @@ TEST(MergeGeometry, ReloadAndReleaseReadTheDisk)
     m->geometry_release();
     EXPECT_NE(m->shot_table(), after);
 }
+
+TEST(MergeGeometry, EditedColumnsMergeByID)
+{
+    SmallMerge m;
+    auto edited = m->shot_table()->buffer();
+    edited->putDoubleByID(1001, Hdr::Easting, 1010.005);  // within 0.01: no change
+    SignalLog log(*m);
+    EXPECT_FALSE(m->shot_table_column_merge(edited, Hdr::Easting, true));
+    EXPECT_FALSE(m->shot_table_column_merge(edited, "Nothing", true));
+    EXPECT_FALSE(m->shot_table_column_merge(nullptr, Hdr::Easting, true));
+    EXPECT_TRUE(log.events.empty());
+
+    edited->putDoubleByID(1002, Hdr::Easting, 1500.0);
+    EXPECT_TRUE(m->shot_table_column_merge(edited, Hdr::Easting, true));
+    EXPECT_EQ(log.events, (Events{"database"}));
+    EXPECT_EQ(cellOf(*m.reopen()->shot_table(), 1002, Hdr::Easting), 1500.0);
+    EXPECT_NEAR(cellOf(*m->shot_table(), 1001, Hdr::Easting), 1010.005, 1e-9);
+}
