@@ -146,7 +146,24 @@ bool Program_Merge::rayPath_Prep_hulls()
         std::cout << label << ", millisec = " << ms << std::endl;
     };
 
-    // Step 1: the number of hulls over every node.
+    // Step 1: the number of hulls over every node. A node clearly outside a
+    // hull's box (beyond the inside test's vertex tolerance, a millionth of
+    // the extent) is outside that hull; the others take the test.
+    struct Box {
+        double x0, x1, y0, y1;
+    };
+    std::vector<Box> boxes;
+    for (const auto& hull : hulls) {
+        Box b{hull->getX(0), hull->getX(0), hull->getY(0), hull->getY(0)};
+        for (int32_t k = 1; k < hull->pointCount(); ++k) {
+            b.x0 = std::min(b.x0, hull->getX(k));
+            b.x1 = std::max(b.x1, hull->getX(k));
+            b.y0 = std::min(b.y0, hull->getY(k));
+            b.y1 = std::max(b.y1, hull->getY(k));
+        }
+        const double margin = 2e-6 * std::max(b.x1 - b.x0, b.y1 - b.y0);
+        boxes.push_back({b.x0 - margin, b.x1 + margin, b.y0 - margin, b.y1 + margin});
+    }
     std::vector<char> mask(static_cast<size_t>(nI) * static_cast<size_t>(nC), 0);
     const auto marked = [&mask, nC](int32_t i, int32_t j) { return mask[static_cast<size_t>(i) * nC + j] != 0; };
     for (int32_t i = 0; i < nI; ++i) {
@@ -154,8 +171,11 @@ bool Program_Merge::rayPath_Prep_hulls()
             const double x = ox + i * s * ca - j * s * sa;
             const double y = oy + i * s * sa + j * s * ca;
             int32_t n = 0;
-            for (const auto& hull : hulls)
-                if (hull->isInside(x, y)) ++n;
+            for (size_t h = 0; h < hulls.size(); ++h) {
+                const Box& b = boxes[h];
+                if (x < b.x0 || x > b.x1 || y < b.y0 || y > b.y1) continue;
+                if (hulls[h]->isInside(x, y)) ++n;
+            }
             if (n < 1) continue;
             fold[i][j] = static_cast<float>(n);
             mask[static_cast<size_t>(i) * nC + j] = 1;
@@ -206,42 +226,85 @@ bool Program_Merge::rayPath_Prep_hulls()
         }
     }
 
-    // Propagation through covered nodes, seven by seven, at most 1000 passes.
+    // Propagation through covered nodes, seven by seven, at most 1000 passes:
+    // a covered node above 1e9 takes the smallest value + distance of the
+    // covered nodes below 1e9 around it, all from the values at the start of
+    // the pass. A node below 1e9 never changes again, so only the waiting
+    // nodes near nodes reached so far can change: those are the candidates of
+    // a pass, and the passes cost what changes, not the grid. A pass over the
+    // whole grid would find the same values and the same counts.
     float distance[10][10];
     for (int32_t p = 0; p < 10; ++p)
         for (int32_t q = 0; q < 10; ++q)
             distance[p][q] = static_cast<float>(std::sqrt((p * s) * (p * s) + (q * s) * (q * s) + 1e-10));
+    const auto waiting = [&](int32_t i, int32_t j) { return covered[i][j] && minOffset[i][j] > 1e9f; };
+    std::vector<char> candidate(mask.size(), 0);
+    std::vector<std::pair<int32_t, int32_t>> candidates;
+    const auto addAround = [&](int32_t i, int32_t j) {
+        for (int32_t a = std::max(i - 3, 0); a <= std::min(i + 3, nI - 1); ++a) {
+            for (int32_t b = std::max(j - 3, 0); b <= std::min(j + 3, nC - 1); ++b) {
+                char& flag = candidate[static_cast<size_t>(a) * nC + b];
+                if (flag || !waiting(a, b)) continue;
+                flag = 1;
+                candidates.emplace_back(a, b);
+            }
+        }
+    };
+    int64_t waitingCount = 0;
+    for (int32_t i = 0; i < nI; ++i) {
+        for (int32_t j = 0; j < nC; ++j) {
+            if (waiting(i, j)) ++waitingCount;
+            else if (covered[i][j] && minOffset[i][j] < 1e9f) addAround(i, j);
+        }
+    }
+    constexpr int32_t kMaxPasses = 1000;
+    std::vector<float> values;
+    std::vector<std::pair<int32_t, int32_t>> reached;
+    for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
+        const bool needed = waitingCount > 0;
+        int64_t used = 0;
+        values.assign(candidates.size(), 0.0f);
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            const auto [i, j] = candidates[k];
+            float best = minOffset[i][j];
+            for (int32_t a = std::max(i - 3, 0); a <= std::min(i + 3, nI - 1); ++a) {
+                for (int32_t b = std::max(j - 3, 0); b <= std::min(j + 3, nC - 1); ++b) {
+                    if (!covered[a][b] || minOffset[a][b] >= 1e9f) continue;
+                    const float v = minOffset[a][b] + distance[std::abs(a - i)][std::abs(b - j)];
+                    ++used;
+                    if (v < best) {
+                        best = v;
+                        ++used;
+                    }
+                }
+            }
+            values[k] = best;
+        }
+        std::cout << "Program_Merge::rayPath_Prep " << " counter " << pass << " numput " << used << std::endl;
+        // The new values, then the next candidates: those still waiting and
+        // the waiting nodes around the nodes reached in this pass.
+        reached.clear();
+        std::vector<std::pair<int32_t, int32_t>> next;
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            const auto [i, j] = candidates[k];
+            minOffset[i][j] = values[k];
+            if (values[k] > 1e9f) {
+                next.push_back(candidates[k]);
+                continue;
+            }
+            candidate[static_cast<size_t>(i) * nC + j] = 0;
+            --waitingCount;
+            if (values[k] < 1e9f) reached.push_back(candidates[k]);
+        }
+        candidates.swap(next);
+        for (const auto& [i, j] : reached) addAround(i, j);
+        if (!needed) break;
+    }
     Array_Float_2D work(nI, nC);
     float** w = work.m_data;
     const auto copyInto = [nI, nC](float** to, float** from) {
         for (int32_t i = 0; i < nI; ++i) std::copy(from[i], from[i] + nC, to[i]);
     };
-    constexpr int32_t kMaxPasses = 1000;
-    for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
-        copyInto(w, minOffset);
-        bool needed = false;
-        int64_t used = 0;
-        for (int32_t i = 0; i < nI; ++i) {
-            for (int32_t j = 0; j < nC; ++j) {
-                if (!covered[i][j] || minOffset[i][j] <= 1e9f) continue;
-                needed = true;
-                for (int32_t a = std::max(i - 3, 0); a <= std::min(i + 3, nI - 1); ++a) {
-                    for (int32_t b = std::max(j - 3, 0); b <= std::min(j + 3, nC - 1); ++b) {
-                        if (!covered[a][b] || minOffset[a][b] >= 1e9f) continue;
-                        const float v = minOffset[a][b] + distance[std::abs(a - i)][std::abs(b - j)];
-                        ++used;
-                        if (v < w[i][j]) {
-                            w[i][j] = v;
-                            ++used;
-                        }
-                    }
-                }
-            }
-        }
-        std::cout << "Program_Merge::rayPath_Prep " << " counter " << pass << " numput " << used << std::endl;
-        copyInto(minOffset, w);
-        if (!needed) break;
-    }
 
     // Smoothing over the covered nodes of the seven-by-seven window.
     copyInto(w, minOffset);

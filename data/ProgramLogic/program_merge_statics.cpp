@@ -63,26 +63,45 @@ std::vector<std::string> commonInOrder(const Table& shots, const Table& stations
     return common;
 }
 
-// Writes the model's column into the export column of the statics table,
-// row by row through the record IDs; the number of model rows whose ID the
-// statics table lacks.
-int64_t fillExportColumn(Table& model, const std::string& column, Table& statics, const std::string& exportName)
+// The statics table's row of every model row, matched by record ID (-1 for
+// a model row whose ID the statics table lacks). Rows usually come in the
+// same order in both, so the row of the same index is tried first.
+std::vector<int64_t> matchRows(Table& model, Table& statics)
+{
+    std::vector<int64_t> rows(static_cast<size_t>(model.row_count()), -1);
+    const int32_t modelID = model.column_index(model.id_column_name(), -1);
+    const int32_t staticsID = statics.column_index(statics.id_column_name(), -1);
+    if (modelID < 0 || staticsID < 0) return rows;
+    // A map refused for repeated IDs is empty: then no row matches.
+    const int64_t staticsRows = statics.m_mapID.empty() ? 0 : statics.row_count();
+    for (int64_t r = 0; r < model.row_count(); ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        const int32_t id = model.getInt32(row, modelID);
+        if (r < staticsRows && statics.getInt32(row, staticsID) == id) {
+            rows[row] = r;
+            continue;
+        }
+        const auto it = statics.m_mapID.find(id);
+        if (it != statics.m_mapID.end()) rows[row] = it->second;
+    }
+    return rows;
+}
+
+// The model's column into the export column of the statics table through
+// the matched rows.
+void fillExportColumn(Table& model, const std::string& column, const std::vector<int64_t>& rows, Table& statics,
+                      const std::string& exportName)
 {
     const int32_t target = statics.column_add(exportName, ColumnType::Double);
     const int32_t source = model.column_index(column, -1);
-    const int32_t modelID = model.column_index(model.id_column_name(), -1);
-    if (modelID < 0 || source < 0) return model.row_count();
-    int64_t bad = 0;
-    for (int64_t r = 0; r < model.row_count(); ++r) {
-        const auto row = static_cast<uint64_t>(r);
-        const auto it = statics.m_mapID.find(model.getInt32(row, modelID));
-        if (it == statics.m_mapID.end()) {
-            ++bad;
-            continue;
-        }
-        statics.putDouble(static_cast<uint64_t>(it->second), target, model.getDouble(row, source));
-    }
-    return bad;
+    if (source < 0) return;
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r] >= 0) statics.putDouble(static_cast<uint64_t>(rows[r]), target, model.getDouble(r, source));
+}
+
+int64_t unmatched(const std::vector<int64_t>& rows)
+{
+    return static_cast<int64_t>(std::count(rows.begin(), rows.end(), -1));
 }
 
 // A suffix that would not be one file name (empty, or holding a separator)
@@ -106,6 +125,8 @@ void Program_Merge::statics_collect_model(const std::string& kind, const std::st
 {
     if (modelPath.empty()) return;
     const ModelTables model = readModelTables(modelPath);
+    const std::vector<int64_t> shotRows = matchRows(*model.shots, *m_tempShotTable);
+    const std::vector<int64_t> stationRows = matchRows(*model.stations, *m_tempStationTable);
     for (const std::string& column : commonInOrder(*model.shots, *model.stations)) {
         if (!staticsColumn(column)) continue;
         const std::string exportName = "V_" + std::to_string(m_staticsNextNumber);
@@ -116,14 +137,15 @@ void Program_Merge::statics_collect_model(const std::string& kind, const std::st
         ++m_staticsNextNumber;
         m_staticsExportNames[exportName] = kind + "____" + name + "____" + suffixOf(column);
 
-        const int64_t bad = fillExportColumn(*model.stations, column, *m_tempStationTable, exportName);
-        if (bad > 0) std::cout << " station numBadID " << bad << std::endl;
+        fillExportColumn(*model.stations, column, stationRows, *m_tempStationTable, exportName);
+        if (const int64_t bad = unmatched(stationRows); bad > 0)
+            std::cout << " station numBadID " << bad << std::endl;
         const auto range = model.stations->column_range(column, false);
         const auto exported = m_tempStationTable->column_range(exportName, false);
         std::cout << "stationTable  " << column << " " << range->min << " " << range->max << std::endl;
         std::cout << "m_tempStationTable  " << exportName << " " << exported->min << " " << exported->max
                   << std::endl;
-        fillExportColumn(*model.shots, column, *m_tempShotTable, exportName);
+        fillExportColumn(*model.shots, column, shotRows, *m_tempShotTable, exportName);
     }
 }
 

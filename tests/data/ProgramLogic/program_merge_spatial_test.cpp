@@ -263,3 +263,4 @@ TEST_F(SurveyMerge, NeighboursAndRanges)
     Program_Merge reopened("S", root(), false, -9999);
     EXPECT_EQ(reopened.m_rangeY->max, 3000.0);
 }
+
