@@ -38,7 +38,8 @@ struct SignalLog {
     explicit SignalLog(Program_Merge& m)
     {
         const auto add = [this](std::string s) { events.push_back(std::move(s)); };
-        QObject::connect(&m, &Program_Merge::signal_shot_moved, [add](int64_t id) { add("shot_moved " + std::to_string(id)); });
+        QObject::connect(&m, &Program_Merge::signal_shot_moved,
+                         [add](int64_t id) { add("shot_moved " + std::to_string(id)); });
         QObject::connect(&m, &Program_Merge::signal_station_moved,
                          [add](int64_t id) { add("station_moved " + std::to_string(id)); });
         QObject::connect(&m, &Program_Merge::signal_paint_basemaps, [add] { add("paint"); });

@@ -222,6 +222,14 @@ TEST(MergeModels, ModelTablesFromCacheOrFolder)
     ASSERT_TRUE(model);
     EXPECT_EQ(m->delayTime_shot_table("dt"), model->table_shot());
     EXPECT_EQ(m->delayTime_station_table("dt"), model->table_station());
+
+    // The memory figures count a column shared by the model and the merge
+    // once, the model's own columns besides.
+    m->memory_share_and_account("test");
+    EXPECT_EQ(m->m_columnMemoryShot.size(), static_cast<size_t>(m->shot_table()->column_count()) + 1);
+    m->models_memory_update();
+    EXPECT_GT(m->m_memoryDelayTime[0], 0);
+    EXPECT_EQ(m->m_memoryDelayTime[2], m->m_memoryDelayTime[0] + m->m_memoryDelayTime[1]);
 }
 
 TEST(MergeModels, RefusedNamesReachNoFolder)
