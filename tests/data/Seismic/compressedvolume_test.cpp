@@ -54,14 +54,15 @@ struct ModelFolder {
         return t;
     }
 
-    explicit ModelFolder(const std::vector<std::pair<const char*, std::string>>& keys)
+    using Keys = std::vector<std::pair<std::string, std::string>>;
+    explicit ModelFolder(const Keys& keys)
     {
         folder = dir.filePath("Model").toStdString();
         QDir().mkpath(QString::fromStdString(folder));
         grid->setup(1000.0, 2000.0, 100.0, 0.0, 4, 3);
         grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
         testing::internal::CaptureStdout();
-        Test::TestModel model(folder, "M", shots, stations, grid);
+        Tarnwick::Test::TestModel model(folder, "M", shots, stations, grid);
         for (const auto& [k, v] : keys) model.dataStore()->value_set(k, v);
         model.save();
         testing::internal::GetCapturedStdout();
@@ -142,11 +143,11 @@ TEST(CompressedVolume, SegyTracesOnTheirGridWithSurfaceElevations)
             traces.push_back(t);
         }
     traces.push_back({102, 202, 1020, 4040, 7, 0, std::vector<float>(8, -40.0f)});
-    const std::string segy = Test::writeStackSegy(dir, "vol.sgy", 8, traces);
+    const std::string segy = Tarnwick::Test::writeStackSegy(dir, "vol.sgy", 8, traces);
 
-    Test::Reports reports;
+    Tarnwick::Test::Reports reports;
     auto v = quietly([&] {
-        return std::make_shared<CompressedVolume>(segy, Test::writeStackMap(dir, "e.segy_csv", true, false), 500.0,
+        return std::make_shared<CompressedVolume>(segy, Tarnwick::Test::writeStackMap(dir, "e.segy_csv", true, false), 500.0,
                                                   10.0);
     });
     ASSERT_TRUE(v->m_valid);
@@ -175,7 +176,7 @@ TEST(CompressedVolume, SegyTracesOnTheirGridWithSurfaceElevations)
 
     // Without an elevation entry every trace stands at the first elevation.
     auto flat = quietly([&] {
-        return std::make_shared<CompressedVolume>(segy, Test::writeStackMap(dir, "n.segy_csv", false, false), 500.0,
+        return std::make_shared<CompressedVolume>(segy, Tarnwick::Test::writeStackMap(dir, "n.segy_csv", false, false), 500.0,
                                                   10.0);
     });
     ASSERT_TRUE(flat->m_valid);
@@ -186,10 +187,10 @@ TEST(CompressedVolume, UnreadableSegyOrNonStackMapLeavesItNotValidQuietly)
 {
     QTemporaryDir dir;
     const std::string segy =
-        Test::writeStackSegy(dir, "v.sgy", 4, {{1, 1, 0, 0, 0, 0, {1, 2, 3, 4}}, {2, 2, 10, 10, 0, 0, {1, 2, 3, 4}}});
-    const std::string stack = Test::writeStackMap(dir, "s.segy_csv", true, false);
-    const std::string noInline = Test::writeStackMap(dir, "p.segy_csv", true, false, false);
-    Test::Reports reports;
+        Tarnwick::Test::writeStackSegy(dir, "v.sgy", 4, {{1, 1, 0, 0, 0, 0, {1, 2, 3, 4}}, {2, 2, 10, 10, 0, 0, {1, 2, 3, 4}}});
+    const std::string stack = Tarnwick::Test::writeStackMap(dir, "s.segy_csv", true, false);
+    const std::string noInline = Tarnwick::Test::writeStackMap(dir, "p.segy_csv", true, false, false);
+    Tarnwick::Test::Reports reports;
     for (const auto& [path, map] : std::vector<std::pair<std::string, std::string>>{
              {dir.filePath("missing.sgy").toStdString(), stack}, {segy, noInline}, {segy, dir.filePath("none").toStdString()}}) {
         auto v = quietly([&] { return std::make_shared<CompressedVolume>(path, map, 100.0, 1.0); });
@@ -208,7 +209,7 @@ TEST(CompressedVolume, UnreadableSegyOrNonStackMapLeavesItNotValidQuietly)
 
 TEST(CompressedVolume, VnsColumnsAreLinearBetweenTheirNodes)
 {
-    ModelFolder f({{"m_nodeCountZ", "3"}});
+    ModelFolder f(ModelFolder::Keys{{"m_nodeCountZ", "3"}});
     auto model = f.open<TomoVNS>();
     ASSERT_EQ(model->m_nodeCountZ, 3);
     const std::vector<float> z = {100.0f, 50.0f, 0.0f};
@@ -240,7 +241,7 @@ TEST(CompressedVolume, VnsColumnsAreLinearBetweenTheirNodes)
 
 TEST(CompressedVolume, AansProfilesWhereTheModelHasThem)
 {
-    ModelFolder f({{"m_nodeCountZ", "5"}, {"m_maximumZ", "500"}, {"m_nodeSpacingZ", "100"}});
+    ModelFolder f(ModelFolder::Keys{{"m_nodeCountZ", "5"}, {"m_maximumZ", "500"}, {"m_nodeSpacingZ", "100"}});
     auto model = f.open<AANS_Model>();
     ASSERT_EQ(model->m_nodeCountZ, 5);
     // Slowness 0.5 (2000) at every node but (0, 0), which keeps its zero
@@ -264,7 +265,7 @@ TEST(CompressedVolume, AansProfilesWhereTheModelHasThem)
 
 TEST(AANS_Model, VerticalProfileIsBilinearAndNeedsFourNodes)
 {
-    ModelFolder f({{"m_nodeCountZ", "3"}, {"m_maximumZ", "100"}, {"m_nodeSpacingZ", "50"}});
+    ModelFolder f(ModelFolder::Keys{{"m_nodeCountZ", "3"}, {"m_maximumZ", "100"}, {"m_nodeSpacingZ", "50"}});
     auto model = f.open<AANS_Model>();
     for (int32_t i = 0; i < 4; ++i)
         for (int32_t j = 0; j < 3; ++j) {
@@ -285,7 +286,7 @@ TEST(AANS_Model, VerticalProfileIsBilinearAndNeedsFourNodes)
     model->m_grid->array_bool(Hdr::RayPath_Coverage, false)->set(2, 1, false);
     EXPECT_FALSE(model->verticalProfile("Weight", 1125.0, 2050.0, z, v, false));
 
-    Test::Reports reports;
+    Tarnwick::Test::Reports reports;
     EXPECT_FALSE(model->verticalProfile("Weight", 1000.0, 2000.0, z, std::make_shared<Array_Float_1D>(4), false));
     EXPECT_FALSE(model->verticalProfile("Weight", 1000.0, 2000.0, nullptr, v, false));
     EXPECT_EQ(reports.messages(), (std::vector<std::string>{"invalid length", "nullptr"}));
@@ -369,8 +370,10 @@ TEST(CompressedVolume, SectionsTimeTheSamplesBelowTheSurface)
     h.constant(0, 1, 300.0f, 2000.0f);  // samples at 290, 280, ...: 5 ms, then 5 ms a sample
     h.constant(1, 1, 600.0f, 2000.0f);  // sample 0 (500) already below: time 0 there
     h.constant(2, 1, -100.0f, 2000.0f); // every sample above the surface
+    // No velocity from 250 down (stored 16-bit, a 0 may come back a little
+    // above 0: a negative value stands for it).
     std::vector<float> zero(60, 1500.0f);
-    for (int k = 25; k < 60; ++k) zero[size_t(k)] = 0.0f;  // no velocity from 250 down
+    for (int k = 25; k < 60; ++k) zero[size_t(k)] = -100.0f;
     h.put(1, 2, 300.0f, zero);
     auto& v = *h.v;
     ASSERT_TRUE(v.section_at_crossline(2));  // crossline 2: index 1, walks the inlines
@@ -390,7 +393,7 @@ TEST(CompressedVolume, SectionsTimeTheSamplesBelowTheSurface)
     EXPECT_FALSE(v.m_crossline_columns->get(2));  // all above the surface
     EXPECT_FLOAT_EQ(v.m_crossline_surface->get(2), -1.0f);  // left as it was
 
-    // Beyond the grid: the last inline. A velocity of 0 ends the column's times.
+    // Beyond the grid: the last inline. A velocity below 0 ends the column's times.
     ASSERT_TRUE(v.section_at_inline(99));
     EXPECT_EQ(v.m_section_inline, 3);
     ASSERT_TRUE(v.section_at_inline(2));
@@ -430,7 +433,7 @@ TEST(CompressedVolume, MapsOfVelocityAndTime)
     for (int k = 30; k < 60; ++k) slow[size_t(k)] = 3000.0f;
     h.put(2, 0, 300.0f, slow);
     std::vector<float> bad(60, 1000.0f);
-    for (int k = 24; k <= 27; ++k) bad[size_t(k)] = 0.0f;  // no velocity from 260 to 230
+    for (int k = 24; k <= 27; ++k) bad[size_t(k)] = -100.0f;  // no velocity from 260 to 230
     h.put(0, 1, 300.0f, bad);
     v.m_valid_list.clear();
 
@@ -439,7 +442,7 @@ TEST(CompressedVolume, MapsOfVelocityAndTime)
     ASSERT_TRUE(v.map_time_to_depth(100.0, "TD", "TD_OK"));
     EXPECT_NEAR(grid("TD")->get(0, 0), 50.0f, 1e-3f);
     EXPECT_TRUE(ok("TD_OK")->get(1, 0));
-    EXPECT_FALSE(ok("TD_OK")->get(0, 1));  // a zero velocity on the way
+    EXPECT_FALSE(ok("TD_OK")->get(0, 1));  // a negative velocity on the way
     EXPECT_FALSE(ok("TD_OK")->get(2, 2));  // no trace
     ASSERT_TRUE(v.map_time_to_depth(-5.0, "TD", "TD_OK"));
     EXPECT_NEAR(grid("TD")->get(0, 0), 0.0f, 1e-6f);

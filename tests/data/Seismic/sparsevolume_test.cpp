@@ -50,7 +50,7 @@ std::shared_ptr<SparseVolume> open(const std::string& segy, const std::string& m
 TEST(SparseVolume, SegyTracesAndHeaderMapsOnTheGrid)
 {
     QTemporaryDir dir;
-    auto v = open(Test::writeStackSegy(dir, "s.sgy", 6, survey()), Test::writeStackMap(dir, "m.segy_csv", true, true));
+    auto v = open(Tarnwick::Test::writeStackSegy(dir, "s.sgy", 6, survey()), Tarnwick::Test::writeStackMap(dir, "m.segy_csv", true, true));
     ASSERT_TRUE(v->m_valid);
     EXPECT_EQ(v->m_n1, 3);
     EXPECT_EQ(v->m_n2, 2);
@@ -75,7 +75,7 @@ TEST(SparseVolume, SegyTracesAndHeaderMapsOnTheGrid)
 TEST(SparseVolume, DepthAndSampleSlices)
 {
     QTemporaryDir dir;
-    auto v = open(Test::writeStackSegy(dir, "s.sgy", 6, survey()), Test::writeStackMap(dir, "m.segy_csv", true, false));
+    auto v = open(Tarnwick::Test::writeStackSegy(dir, "s.sgy", 6, survey()), Tarnwick::Test::writeStackMap(dir, "m.segy_csv", true, false));
     ASSERT_TRUE(v->m_valid);
     const auto slice = [&](const char* name) { return v->m_grid->m_mapArrayFloat2D.at(name); };
     // Depth 0 reads each trace at its surface: sample 2015 - (2000 + il).
@@ -108,13 +108,13 @@ TEST(SparseVolume, DepthAndSampleSlices)
 TEST(SparseVolume, NamedVolumesCopyData)
 {
     QTemporaryDir dir;
-    auto v = open(Test::writeStackSegy(dir, "s.sgy", 6, survey()), Test::writeStackMap(dir, "m.segy_csv", true, false));
+    auto v = open(Tarnwick::Test::writeStackSegy(dir, "s.sgy", 6, survey()), Tarnwick::Test::writeStackMap(dir, "m.segy_csv", true, false));
     ASSERT_TRUE(v->m_valid);
     // Before any "Data": an empty volume, and slices of it stay zero without reports.
     const auto work = v->volume("Work");
     ASSERT_TRUE(work);
     EXPECT_EQ(work->trace_count(), 0);
-    Test::Reports reports;
+    Tarnwick::Test::Reports reports;
     testing::internal::CaptureStdout();
     v->create_depth_slice("Work", 0.0, "qqq_depthz");
     testing::internal::GetCapturedStdout();
@@ -134,10 +134,10 @@ TEST(SparseVolume, NamedVolumesCopyData)
 TEST(SparseVolume, FailuresLeaveItNotValid)
 {
     QTemporaryDir dir;
-    const std::string segy = Test::writeStackSegy(dir, "s.sgy", 6, survey());
+    const std::string segy = Tarnwick::Test::writeStackSegy(dir, "s.sgy", 6, survey());
     for (const auto& [path, map] : std::vector<std::pair<std::string, std::string>>{
-             {dir.filePath("none.sgy").toStdString(), Test::writeStackMap(dir, "a.segy_csv", true, false)},
-             {segy, Test::writeStackMap(dir, "b.segy_csv", true, false, false)}}) {
+             {dir.filePath("none.sgy").toStdString(), Tarnwick::Test::writeStackMap(dir, "a.segy_csv", true, false)},
+             {segy, Tarnwick::Test::writeStackMap(dir, "b.segy_csv", true, false, false)}}) {
         auto v = open(path, map);
         EXPECT_FALSE(v->m_valid);
         EXPECT_FALSE(v->volume(Hdr::Input));
@@ -145,7 +145,7 @@ TEST(SparseVolume, FailuresLeaveItNotValid)
         v->create_depth_slice(Hdr::Input, 0.0, "qqq_depthz");
     }
     // A map of the position entries only: no header maps, all-zero depth slices.
-    auto v = open(segy, Test::writeStackMap(dir, "c.segy_csv", false, false));
+    auto v = open(segy, Tarnwick::Test::writeStackMap(dir, "c.segy_csv", false, false));
     ASSERT_TRUE(v->m_valid);
     EXPECT_EQ(v->m_grid->m_mapArrayFloat2D.count(Hdr::Elevation), 0u);
     testing::internal::CaptureStdout();
