@@ -130,25 +130,35 @@ int64_t Interpolator2D::extents_gap(int32_t i, int32_t j) const
 
 int64_t Interpolator2D::nearest_cell_distance(int32_t i, int32_t j) const
 {
-    // Row by row: the cells of a row nearest to j are the first at or after
-    // it and the one before.
+    // Row by row outward from row i, up and then down, until a row lies
+    // farther than the best so far: the cells of a row nearest to j are the
+    // first at or after it and the one before. No cell lies nearer than the
+    // index extents allow, which ends the search early.
+    const int64_t floor = extents_gap(i, j);
     int64_t best = INT64_MAX;
-    auto it = m_cells.begin();
-    while (it != m_cells.end()) {
-        const int32_t ci = it->first.first;
+    const auto row = [&](int32_t ci) {
         const int64_t di = std::llabs(int64_t(ci) - i);
-        if (ci > i && di >= best) break;
-        if (di < best) {
-            auto at = m_cells.lower_bound({ci, j});
-            if (at != m_cells.end() && at->first.first == ci)
-                best = std::min(best, std::max(di, int64_t(at->first.second) - j));
-            if (at != m_cells.begin()) {
-                auto before = std::prev(at);
-                if (before->first.first == ci) best = std::min(best, std::max(di, int64_t(j) - before->first.second));
-            }
+        auto at = m_cells.lower_bound({ci, j});
+        if (at != m_cells.end() && at->first.first == ci)
+            best = std::min(best, std::max(di, int64_t(at->first.second) - j));
+        if (at != m_cells.begin()) {
+            auto before = std::prev(at);
+            if (before->first.first == ci) best = std::min(best, std::max(di, int64_t(j) - before->first.second));
         }
+    };
+    const auto start = m_cells.lower_bound({i, INT32_MIN});
+    for (auto it = start; it != m_cells.end() && best > floor;) {
+        const int32_t ci = it->first.first;
+        if (int64_t(ci) - i >= best) break;
+        row(ci);
         if (ci == INT32_MAX) break;
         it = m_cells.lower_bound({ci + 1, INT32_MIN});
+    }
+    for (auto it = start; it != m_cells.begin() && best > floor;) {
+        const int32_t ci = std::prev(it)->first.first;
+        if (int64_t(i) - ci >= best) break;
+        row(ci);
+        it = m_cells.lower_bound({ci, INT32_MIN});
     }
     return best;
 }

@@ -2,10 +2,15 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grids.h"
+#include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -118,4 +123,41 @@ TEST(InterpSegy3D, LayerResultsDoNotDependOnTheNumberOfWorkers)
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0], results[2]);
+}
+
+// No thread can start (every stack too large to map): the failure is
+// reported once and every layer is filled on the calling thread.
+TEST(InterpSegy3DChild, WorkersThatCannotStart)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
+    try {
+        std::thread([] {}).join();
+        GTEST_SKIP() << "threads still start";
+    } catch (const std::system_error&) {
+    }
+    auto grid = std::make_shared<ModelGrid>();
+    grid->setup(0.0, 0.0, 100.0, 0.0, 10, 8);
+    InterpSegy3D interp(100.0, 200.0, 10.0);
+    interp.add_trace(ramp(30, 1000.0f, 10.0f), 450.0, 350.0, 100.0, 10.0);
+    interp.m_workers = 4;
+    Tarnwick::Test::Reports reports;
+    interp.grid_layers(grid, {level(10, 8, 150.0f), level(10, 8, 50.0f), level(10, 8, 0.0f)});
+    ASSERT_EQ(interp.layer_results().size(), 3u);
+    EXPECT_NEAR(interp.layer_results()[0]->get(9, 7), 1000.0f, 1e-3);
+    EXPECT_NEAR(interp.layer_results()[1]->get(0, 0), 1050.0f, 1e-3);
+    EXPECT_NEAR(interp.layer_results()[2]->get(4, 4), 1100.0f, 1e-3);
+    EXPECT_EQ(reports.messages().size(), 1u);
+}
+
+TEST(InterpSegy3D, WorkersThatCannotStart)
+{
+    if (Tarnwick::Test::isChild()) GTEST_SKIP();
+    const auto child = Tarnwick::Test::runSelf("InterpSegy3DChild.WorkersThatCannotStart");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("a worker thread could not start"), std::string::npos) << child.output;
 }
