@@ -1,5 +1,6 @@
 #include "app/jobclasses.h"
 
+#include "data/Job/delaytimejob_bigdata.h"
 #include "data/Job/geometrysort.h"
 #include "data/Job/job_test_noop.h"
 #include "data/Job/jobclasstable.h"
@@ -13,6 +14,7 @@ void jobClasses_register()
         // under its class name.
         jobClass_add<Job_Test_NoOp>(Job_Test_NoOp::kClassName);
         jobClass_add<GeometrySort>(GeometrySort::kClassName);
+        jobClass_add<DelayTimeJob_BigData>(DelayTimeJob_BigData::kClassName);
         return true;
     }();
     (void)registered;

@@ -28,6 +28,7 @@ public:
     static constexpr int32_t kAnisotropyAzimuth = 3;
     static constexpr int32_t kElevation = 4;
     static constexpr int32_t kError = 5;
+    static constexpr int32_t kCount = 6;
     static constexpr int32_t kMinOffset = 18;
     static constexpr int32_t kMaxOffset = 19;
     static constexpr int32_t kEpsilon = 21;

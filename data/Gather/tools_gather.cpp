@@ -379,6 +379,43 @@ void polygon_select(std::shared_ptr<Gather> gather, const std::shared_ptr<Polygo
     }
 }
 
+namespace {
+
+// Line numbers count along easting and point numbers along northing on a
+// square grid of the spacing; the positions move to their grid point.
+void snapToGrid(Gather& gather, const char* table, int32_t base, double spacing)
+{
+    if (!(spacing > 0.0) || !std::isfinite(spacing)) return;
+    int32_t easting, northing, line, point;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gather.m_mutex);
+        easting = gather.headerIndexAdd(table, Hdr::Easting, kDouble);
+        northing = gather.headerIndexAdd(table, Hdr::Northing, kDouble);
+        line = gather.headerIndexAdd(table, Hdr::LineNumber, kInt64);
+        point = gather.headerIndexAdd(table, Hdr::PointNumber, kInt64);
+    }
+    eachTrace(gather, [&](int32_t, Trace& t) {
+        const int64_t g = truncated(t.getHeader(easting) / spacing + 0.5);
+        const int64_t h = truncated(t.getHeader(northing) / spacing + 0.5);
+        t.setHeader(line, static_cast<double>(base) + static_cast<double>(g));
+        t.setHeader(point, static_cast<double>(base) + static_cast<double>(h));
+        t.setHeader(easting, static_cast<double>(g) * spacing);
+        t.setHeader(northing, static_cast<double>(h) * spacing);
+    });
+}
+
+}  // namespace
+
+void snap_shots_to_grid(std::shared_ptr<Gather> gather, int32_t base, double spacing)
+{
+    if (gather) snapToGrid(*gather, Hdr::Shot, base, spacing);
+}
+
+void snap_stations_to_grid(std::shared_ptr<Gather> gather, int32_t base, double spacing)
+{
+    if (gather) snapToGrid(*gather, Hdr::Station, base, spacing);
+}
+
 }  // namespace Tools_Gather
 
 }  // namespace Tarnwick

@@ -93,6 +93,14 @@ void computeOffsetAndAzimuth_all(std::shared_ptr<Gather> gather, bool verbose);
 // added when missing): 1 where the shot, the station or their midpoint lies
 // inside the polygon, else 0; all 0 for a polygon of fewer than 3 vertices.
 void polygon_select(std::shared_ptr<Gather> gather, const std::shared_ptr<Polygon>& polygon);
+// Shot line and point numbers from a square grid of the spacing: g = trunc(E
+// / s + 0.5) and h = trunc(N / s + 0.5) of the shot easting E and northing N
+// give LineNumber base + g, PointNumber base + h (int64 headers, added when
+// missing) and the position (g s, h s). Nothing for a spacing that is not
+// positive.
+void snap_shots_to_grid(std::shared_ptr<Gather> gather, int32_t base, double spacing);
+// The same on the "Station" headers.
+void snap_stations_to_grid(std::shared_ptr<Gather> gather, int32_t base, double spacing);
 
 }  // namespace Tools_Gather
 

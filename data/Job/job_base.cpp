@@ -23,15 +23,15 @@ constexpr const char* kComments = "Comments";
 // the merge's geometry is unchanged.
 constexpr const char* kGeometryUnchanged = "ModelName";
 
-std::string now(const char* format) { return local_time_text(format, std::time(nullptr)); }
-
 }  // namespace
+
+std::string date_time_now_text() { return local_time_text(kDateFormat, std::time(nullptr)); }
 
 Job_Base::Job_Base()
 {
     m_info[JobInfo::Status] = JobInfo::Running;
     m_info[JobInfo::HostName] = QHostInfo::localHostName().toStdString();
-    m_info[JobInfo::StartDate] = now(kDateFormat);
+    m_info[JobInfo::StartDate] = date_time_now_text();
     m_info[JobInfo::Percent] = "0";
     m_info[JobInfo::ElapsedTime] = "0";
     m_info[JobInfo::PID] = std::to_string(QCoreApplication::applicationPid());
@@ -96,7 +96,7 @@ void Job_Base::closeRecord()
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_info[JobInfo::Current] = "";
-    m_info[JobInfo::EndDate] = now(kDateFormat);
+    m_info[JobInfo::EndDate] = date_time_now_text();
     m_info[JobInfo::Percent] = "100";
     m_info[JobInfo::ElapsedTime] = m_clock.elapsed_text();
     m_info[JobInfo::Status] = JobInfo::Finished;

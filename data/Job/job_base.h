@@ -13,6 +13,10 @@ namespace Tarnwick {
 
 class DataStore;
 
+// The local time now as "%m/%d/%y %H:%M", the form of the dates of job
+// records ("StartDate", "EndDate") and of the models' "UpdateTime".
+std::string date_time_now_text();
+
 // The base of every batch job. A job runs alone in its own process (started
 // with "SingleCPU") on the main thread; while it runs it keeps an information
 // record about itself (status, step, percentage, elapsed time, host, dates)

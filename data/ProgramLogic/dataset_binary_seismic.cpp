@@ -331,8 +331,9 @@ std::shared_ptr<DeltaX_DeltaY_Sort_Map> Dataset_Binary_Seismic::dxdy_info(const 
 
 void Dataset_Binary_Seismic::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string&)
 {
-    if (!sort) {
-        VELMORA_REPORT("dxdy_create: no sort");
+    if (!sort || sort->failed()) {
+        // A failed sort must not replace the finished sort of that name.
+        VELMORA_REPORT(sort ? "dxdy_create: the sort failed, nothing written" : "dxdy_create: no sort");
         return;
     }
     const std::string path = dxdy_sort_path(sort->BinSize, sort->MaxOffset);

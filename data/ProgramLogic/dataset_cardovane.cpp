@@ -432,8 +432,9 @@ std::shared_ptr<DeltaX_DeltaY_Sort_Map> Dataset_Cardovane::dxdy_info(const std::
 void Dataset_Cardovane::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string&)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!sort) {
-        VELMORA_REPORT("dxdy_create: no sort");
+    if (!sort || sort->failed()) {
+        // A failed sort must not replace the finished sort of that name.
+        VELMORA_REPORT(sort ? "dxdy_create: the sort failed, nothing written" : "dxdy_create: no sort");
         return;
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();

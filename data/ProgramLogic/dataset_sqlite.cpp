@@ -379,8 +379,9 @@ std::shared_ptr<DeltaX_DeltaY_Sort_Map> Dataset_Sqlite::dxdy_info(const std::str
 
 void Dataset_Sqlite::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& sortName)
 {
-    if (!sort) {
-        VELMORA_REPORT("dxdy_create: no sort");
+    if (!sort || sort->failed()) {
+        // A failed sort would replace the table of that name with part of a sort.
+        VELMORA_REPORT(sort ? "dxdy_create: the sort failed, nothing written" : "dxdy_create: no sort");
         return;
     }
     if (!file_present("Dataset_Sqlite::dxdy_create")) return;

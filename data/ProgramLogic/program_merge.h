@@ -162,6 +162,15 @@ public:
     void geometry_convert_double_to_float(bool save);
     void geometry_convert_initial_fields_to_int(bool save);
 
+    // ---- delay-time models (program_merge_models.cpp) -----------------------------------------
+    // The merge's shared delay-time model of that name, opened from
+    // "DelayTime/<name>" on the first request, or again with `reload`, and
+    // kept in `m_modelsDelayTime`; a model opened here gets copies of the
+    // merge's locations. Null, creating nothing, for a name that is not a
+    // single path component and for a folder without "Description.file".
+    // Locked.
+    std::shared_ptr<Model_DT> delayTime_get(const std::string& name, bool reload);
+
     // ---- models and memory --------------------------------------------------------------------
     std::vector<std::pair<std::string, std::string>> models_list();
     void memory_share_and_account(const std::string& label);

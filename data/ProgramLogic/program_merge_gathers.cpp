@@ -461,7 +461,7 @@ std::shared_ptr<DeltaX_DeltaY_Sort_Map> Program_Merge::dxdy_get(const std::strin
         if (!map) continue;
         // The datasets hand out the maps they cache: the sum is a copy.
         if (!sum) sum = std::make_shared<DeltaX_DeltaY_Sort_Map>(*map);
-        else sum->add(*map);
+        else sum->merge(*map);
     }
     return sum;
 }

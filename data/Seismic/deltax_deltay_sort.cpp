@@ -1,7 +1,9 @@
 #include "data/Seismic/deltax_deltay_sort.h"
 
 #include "data/Gather/gather.h"
+#include "data/Seismic/cmpsortmanager.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -25,18 +27,7 @@ DeltaX_DeltaY_Sort_Trace::DeltaX_DeltaY_Sort_Trace(int64_t counter, int32_t shot
                                                    const std::shared_ptr<Array_Float_1D>& samples)
     : m_counter(counter), m_shotID(shotID), m_stationID(stationID), m_indexX(indexX), m_indexY(indexY), m_ok(true)
 {
-    const uint64_t n = samples ? samples->length : 0;
-    float peak = 0.0f;
-    for (uint64_t k = 0; k < n; ++k) {
-        const float v = samples->m_data[k];
-        if (std::isfinite(v)) peak = std::max(peak, std::fabs(v));
-    }
-    m_scale = kCodeRange / (peak + 1e-7f);
-    m_samples = std::make_shared<Array_I16_1D>(n);
-    for (uint64_t k = 0; k < n; ++k) {
-        const float v = samples->m_data[k];
-        m_samples->set(static_cast<int64_t>(k), std::isfinite(v) ? static_cast<int16_t>(v * m_scale) : 0);
-    }
+    m_samples = CMPSort_Trace::encode(samples, m_scale);
 }
 
 DeltaX_DeltaY_Sort_Trace::DeltaX_DeltaY_Sort_Trace(const std::shared_ptr<Buffer>& buffer)
@@ -86,6 +77,16 @@ int32_t DeltaX_DeltaY_Sort_Trace::recordBytes(int32_t samples)
     return kHeaderBytes + 2 * std::max<int32_t>(samples, static_cast<int32_t>(Array_I16_1D::kMinLength));
 }
 
+bool DeltaX_DeltaY_Sort_Trace::flush_check(uint64_t position, int32_t bytesPerTrace, const std::string& who)
+{
+    const uint64_t remainder = bytesPerTrace > 0 ? position % static_cast<uint64_t>(bytesPerTrace) : position;
+    if (bytesPerTrace > 0 && remainder == 0) return true;
+    std::cout << who << " " << " remainder " << remainder << " BytesPerTrace " << bytesPerTrace << " position "
+              << position << std::endl;
+    VELMORA_REPORT("check != 0");
+    return false;
+}
+
 void DeltaX_DeltaY_Sort_Trace::toBuffer(const std::shared_ptr<Buffer>& buffer) const
 {
     if (!buffer) {
@@ -102,7 +103,7 @@ void DeltaX_DeltaY_Sort_Trace::toBuffer(const std::shared_ptr<Buffer>& buffer) c
     buffer->putInt32(m_indexY);
     buffer->putInt32(n);
     buffer->putFloat(m_scale);
-    for (int32_t k = 0; k < n; ++k) buffer->putInt16(m_samples->get(k));
+    CMPSort_Trace::putCodes(*buffer, m_samples.get(), n);
 }
 
 // ---- one column ------------------------------------------------------------------------
@@ -126,23 +127,25 @@ void DeltaX_DeltaY_Sort_GatherIndexX::addTrace(int64_t counter, int32_t shotID, 
         std::make_shared<DeltaX_DeltaY_Sort_Trace>(counter, shotID, stationID, indexX, indexY, samples));
 }
 
-void DeltaX_DeltaY_Sort_GatherIndexX::flush(int32_t threshold)
+bool DeltaX_DeltaY_Sort_GatherIndexX::flush(int32_t threshold)
 {
-    if (m_traces.empty() || static_cast<int64_t>(m_traces.size()) <= threshold) return;
+    if (m_traces.empty() || static_cast<int64_t>(m_traces.size()) <= threshold) return !m_failed;
     auto b = std::make_shared<Buffer>(kFlushBufferBytes);
     for (const auto& t : m_traces) {
         t->toBuffer(b);
-        if (m_bytesPerTrace <= 0 || b->position() % static_cast<uint64_t>(m_bytesPerTrace) != 0) {
-            std::cout << "DeltaX_DeltaY_Sort_GatherIndexX::flush " << " remainder "
-                      << (m_bytesPerTrace > 0 ? b->position() % static_cast<uint64_t>(m_bytesPerTrace) : 0)
-                      << " BytesPerTrace " << m_bytesPerTrace << " position " << b->position() << std::endl;
-            VELMORA_REPORT("check != 0");
+        if (!DeltaX_DeltaY_Sort_Trace::flush_check(b->position(), m_bytesPerTrace,
+                                                   "DeltaX_DeltaY_Sort_GatherIndexX::flush")) {
             m_traces.clear();
-            return;
+            m_failed = true;
+            return false;
         }
     }
-    VelmoraFileSystem::instance().buffer_append(m_path, b, b->position());
+    if (!VelmoraFileSystem::instance().buffer_append(m_path, b, b->position())) {
+        VELMORA_REPORT("records not written to " + m_path);
+        m_failed = true;
+    }
     m_traces.clear();
+    return !m_failed;
 }
 
 void DeltaX_DeltaY_Sort_GatherIndexX::open()
@@ -208,15 +211,40 @@ std::pair<int32_t, int32_t> DeltaX_DeltaY_Sort_Map::add(double dx, double dy)
     return c;
 }
 
-void DeltaX_DeltaY_Sort_Map::add(const DeltaX_DeltaY_Sort_Map& other)
+void DeltaX_DeltaY_Sort_Map::merge(const DeltaX_DeltaY_Sort_Map& other)
 {
     if (other.m_binSize != m_binSize) return;
-    for (const auto& [cell, fold] : other.m_fold) {
-        m_fold[cell] += fold;
+    for (const auto& [cell, fold] : other.m_fold) m_fold[cell] += fold;
+    m_minIndexX = m_minIndexY = 10000000;
+    m_maxIndexX = m_maxIndexY = -10000000;
+    for (const auto& [cell, fold] : m_fold) {
         m_minIndexX = std::min(m_minIndexX, cell.first);
         m_maxIndexX = std::max(m_maxIndexX, cell.first);
         m_minIndexY = std::min(m_minIndexY, cell.second);
         m_maxIndexY = std::max(m_maxIndexY, cell.second);
+    }
+}
+
+void DeltaX_DeltaY_Sort_Map::foldBounds(Bounds& bounds) const
+{
+    for (const auto& [cell, fold] : m_fold) bounds.update(static_cast<double>(fold));
+}
+
+void DeltaX_DeltaY_Sort_Map::xBounds(Bounds& bounds) const
+{
+    const int64_t b = m_binSize;
+    for (const auto& [cell, fold] : m_fold) {
+        bounds.update(static_cast<double>((cell.first + int64_t(1)) * b));
+        bounds.update(static_cast<double>((cell.first - int64_t(1)) * b));
+    }
+}
+
+void DeltaX_DeltaY_Sort_Map::yBounds(Bounds& bounds) const
+{
+    const int64_t b = m_binSize;
+    for (const auto& [cell, fold] : m_fold) {
+        bounds.update(static_cast<double>((cell.second + int64_t(1)) * b));
+        bounds.update(static_cast<double>((cell.second - int64_t(1)) * b));
     }
 }
 
@@ -299,18 +327,29 @@ DeltaX_DeltaY_Sort_Manager::DeltaX_DeltaY_Sort_Manager(const std::string& name, 
       m_foldMap(std::make_shared<DeltaX_DeltaY_Sort_Map>(std::max(binSize, 1)))
 {
     m_folderExisted = VelmoraFileSystem::instance().dir_exists(folder);
+    // Appends would add this sort's traces to the columns of an earlier one.
+    if (m_write && m_folderExisted) CmpSortManager::column_files_remove(folder, "IndexX_", {".data"});
 }
 
-void DeltaX_DeltaY_Sort_Manager::addGather(const std::shared_ptr<Gather>& gather)
+bool DeltaX_DeltaY_Sort_Manager::failed() const
 {
-    if (!m_write || !m_folderExisted || !gather || gather->traceCount() < 1) return;
+    if (m_failed) return true;
+    for (const auto& [x, column] : m_columns)
+        if (column->m_failed) return true;
+    return false;
+}
+
+bool DeltaX_DeltaY_Sort_Manager::addGather(const std::shared_ptr<Gather>& gather)
+{
+    if (m_failed) return false;
+    if (!m_write || !m_folderExisted || !gather || gather->traceCount() < 1) return true;
     int32_t counter = -1, shot = -1, station = -1, sx = -1, sy = -1, rx = -1, ry = -1;
     {
         std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
         for (const auto& [t, c] : {std::pair{Hdr::Station, Hdr::Easting}, std::pair{Hdr::Station, Hdr::Northing},
                                    std::pair{Hdr::Shot, Hdr::Easting}, std::pair{Hdr::Shot, Hdr::Northing},
                                    std::pair{Hdr::Trace, Hdr::ShotID}, std::pair{Hdr::Trace, Hdr::StationID}})
-            if (!gather->headerExists(t, c)) return;
+            if (!gather->headerExists(t, c)) return true;
         counter = gather->headerIndex(Hdr::Trace, Hdr::Counter);
         shot = gather->headerIndex(Hdr::Trace, Hdr::ShotID);
         station = gather->headerIndex(Hdr::Trace, Hdr::StationID);
@@ -320,7 +359,6 @@ void DeltaX_DeltaY_Sort_Manager::addGather(const std::shared_ptr<Gather>& gather
         sy = gather->headerIndex(Hdr::Shot, Hdr::Northing);
     }
     const int32_t n = gather->traceCount();
-    int64_t leftOut = 0;
     for (int32_t i = 0; i < n; ++i) {
         const auto t = gather->getTrace(i, false);
         const auto samples = t->getSamples();
@@ -330,10 +368,16 @@ void DeltaX_DeltaY_Sort_Manager::addGather(const std::shared_ptr<Gather>& gather
             SampleInterval = t->m_sampleInterval;
             BytesPerTrace = DeltaX_DeltaY_Sort_Trace::recordBytes(count);
         }
-        if (std::fabs(static_cast<double>(t->m_sampleInterval) - SampleInterval) > kIntervalTolerance ||
-            count != SamplesPerTrace) {
-            ++leftOut;
-            continue;
+        // No resampling here: a trace that does not fit ends the sort.
+        if (!(std::fabs(static_cast<double>(t->m_sampleInterval) - SampleInterval) <= kIntervalTolerance)) {
+            VELMORA_REPORT("digi != m_sampleInterval");
+            m_failed = true;
+            return false;
+        }
+        if (count != SamplesPerTrace) {
+            VELMORA_REPORT("sampPerTrace != m_samplesPerTrace");
+            m_failed = true;
+            return false;
         }
         const double dx = t->getHeader(rx) - t->getHeader(sx);
         const double dy = t->getHeader(ry) - t->getHeader(sy);
@@ -347,11 +391,10 @@ void DeltaX_DeltaY_Sort_Manager::addGather(const std::shared_ptr<Gather>& gather
         column->addTrace(counter >= 0 ? t->getHeaderInt64(counter) : -9999, t->getHeaderInt(shot),
                          t->getHeaderInt(station), ix, iy, samples);
     }
-    if (leftOut > 0)
-        VELMORA_REPORT("addGather: " + std::to_string(leftOut) +
-                       " traces of another sample count or interval than the sort's left out");
-    for (auto& [x, column] : m_columns) column->flush(kGatherFlushThreshold);
+    for (auto& [x, column] : m_columns)
+        if (!column->flush(kGatherFlushThreshold)) m_failed = true;
     m_firstGather = false;
+    return !m_failed;
 }
 
 std::shared_ptr<DeltaX_DeltaY_Sort_GatherIndexX> DeltaX_DeltaY_Sort_Manager::gatherIndexX(int32_t indexX)

@@ -12,6 +12,7 @@ namespace Tarnwick {
 
 class Array_Float_1D;
 class Array_I16_1D;
+class Bounds;
 class Buffer;
 class Gather;
 
@@ -25,8 +26,7 @@ class Gather;
 // codes are stored (a shorter trace is padded with zeros).
 class DeltaX_DeltaY_Sort_Trace {
 public:
-    // Codes the samples: scale = 32000 / (max |sample| + 1e-7), code = sample
-    // x scale cut towards zero. Non-finite samples are coded as 0.
+    // Codes the samples as the CMP sort does (`CMPSort_Trace::encode`).
     DeltaX_DeltaY_Sort_Trace(int64_t counter, int32_t shotID, int32_t stationID, int32_t indexX, int32_t indexY,
                              const std::shared_ptr<Array_Float_1D>& samples);
     // Reads a record at the cursor. "NULL", "Bad magic", "Version?)" or a
@@ -36,8 +36,13 @@ public:
     void toBuffer(const std::shared_ptr<Buffer>& buffer) const;
     // Codes stored (0 for a trace that failed to decode).
     int32_t sampleCount() const;
-    // The record length of a trace of `samples` samples.
+    // The record length of a trace of `samples` samples as it is written:
+    // 40 + 2 max(samples, 10).
     static int32_t recordBytes(int32_t samples);
+    // The test of the flushes after each record: true when `position` ends
+    // on a whole record; otherwise the line "<who> " with the remainder,
+    // BytesPerTrace and the position is printed and "check != 0" reported.
+    static bool flush_check(uint64_t position, int32_t bytesPerTrace, const std::string& who);
 
     int64_t m_counter = 0;
     int32_t m_shotID = 0;
@@ -67,8 +72,10 @@ public:
                   const std::shared_ptr<Array_Float_1D>& samples);
     // Appends the pending records when more than `threshold` are pending. A
     // record of another length than BytesPerTrace ("check != 0") drops the
-    // pending records instead of writing a file that cannot be read back.
-    void flush(int32_t threshold);
+    // pending records instead of writing a file that cannot be read back;
+    // then, and when the file cannot be written, the column has failed and
+    // the answer is false.
+    bool flush(int32_t threshold);
 
     static std::string data_path(const std::string& folder, int32_t indexX);
 
@@ -80,6 +87,7 @@ public:
     std::vector<int32_t> m_cellIndexY;
     std::vector<int32_t> m_cellFirst;
     std::vector<int32_t> m_cellCount;
+    bool m_failed = false;
 
     static constexpr int32_t kFileOffset = 1000000;
     static constexpr uint64_t kFlushBufferBytes = 100000;
@@ -100,22 +108,29 @@ public:
 
     // The cell of (dx, dy), remembered as the last one, its fold counted.
     std::pair<int32_t, int32_t> add(double dx, double dy);
-    // Sums the other map's fold into this one, cell by cell, and widens the
-    // index bounds to cover it. Maps of another bin size are not added.
-    void add(const DeltaX_DeltaY_Sort_Map& other);
+    // Sums the other map's fold into this one, cell by cell, and sets the
+    // index bounds to those of all cells. Maps of another bin size are not
+    // added.
+    void merge(const DeltaX_DeltaY_Sort_Map& other);
     // The cell of (dx, dy) without counting.
     std::pair<int32_t, int32_t> index(double dx, double dy);
     // The nearest integer to value / binSize, halves away from zero, kept
     // inside the int32 range; a bin size below 1 counts as 1.
     static int32_t cell(double value, int32_t binSize);
 
+    // Extend the bounds by every fold, and by (index + 1) x bin size and
+    // (index - 1) x bin size of every cell along x or y, for drawing.
+    void foldBounds(Bounds& bounds) const;
+    void xBounds(Bounds& bounds) const;
+    void yBounds(Bounds& bounds) const;
+
     void toBuffer(const std::shared_ptr<Buffer>& buffer) const;
     // Empties the map (bounds 0) and reads a record at the cursor; "NULL",
     // "Bad magic", "Version?)" or a count beyond the bytes left ("bad
     // record") leave it empty. The bounds always include 0.
     bool fromBuffer(const std::shared_ptr<Buffer>& buffer);
-    // The map of a record file; empty after "null" when the file is missing
-    // or empty.
+    // The map of a record file; empty, of bin size 1, after "null" when the
+    // file is missing or empty.
     static std::shared_ptr<DeltaX_DeltaY_Sort_Map> read(const std::string& path);
 
     int32_t m_binSize = 1;
@@ -135,20 +150,29 @@ public:
 // gathers are sorted by offset vector into one column file per IndexX, and
 // the fold map counts the traces of every cell. The dataset's DX/DY creation
 // then reads the columns back through `gatherIndexX`.
+//
+// A sort that meets a trace it cannot store fails as a whole: `failed` is
+// set, later gathers are passed over, and the dataset's creation refuses to
+// write it, so that the job ends with a failure.
 class DeltaX_DeltaY_Sort_Manager {
 public:
+    // Made for writing in an existing folder, the column files of an earlier
+    // sort there are removed first.
     DeltaX_DeltaY_Sort_Manager(const std::string& name, const std::string& folder, int32_t binSize,
                                int32_t maxOffset, bool write);
 
     // Sorts the traces of one gather into the columns. Nothing happens for a
     // sort not made for writing, a missing folder, a gather without the
     // shot and station coordinates and IDs, or without traces. The first
-    // trace fixes the sample count and interval; traces of another count or
-    // an interval more than 0.01 away are left out, with one report per
-    // gather.
-    void addGather(const std::shared_ptr<Gather>& gather);
+    // trace fixes the sample count and interval; a trace of an interval more
+    // than 0.01 away ("digi != m_sampleInterval") or of another sample count
+    // ("sampPerTrace != m_samplesPerTrace") fails the sort. False once the
+    // sort has failed.
+    bool addGather(const std::shared_ptr<Gather>& gather);
     // The column opened from its data file; null when the file is missing.
     std::shared_ptr<DeltaX_DeltaY_Sort_GatherIndexX> gatherIndexX(int32_t indexX);
+    // A trace could not be stored or a column not written.
+    bool failed() const;
 
     std::recursive_mutex m_mutex;
     std::string m_name;
@@ -158,6 +182,7 @@ public:
     int32_t BinSize = 0;
     int32_t MaxOffset = 0;
     bool m_firstGather = true;
+    bool m_failed = false;
     std::shared_ptr<DeltaX_DeltaY_Sort_Map> m_foldMap;
     int32_t MinIndexX = 100000000;
     int32_t MaxIndexX = -100000000;

@@ -101,11 +101,27 @@ DXDY_Sort::DXDY_Sort(const std::string& folder, bool create)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (create) {
+        // The folder is removed whole: only a sort's own folder may be.
+        if (!creatable(folder)) {
+            VELMORA_REPORT("refused DX/DY sort folder \"" + name_printable(folder) + "\"");
+            return;
+        }
         if (fs.dir_exists(folder)) fs.dir_remove(folder);
         m_ok = fs.dir_create(folder);
         return;
     }
     open();
+}
+
+bool DXDY_Sort::creatable(const std::string& folder)
+{
+    const size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    const std::string name = folder.substr(slash + 1);
+    const std::string parent = folder.substr(0, slash);
+    const size_t parentSlash = parent.find_last_of('/');
+    const std::string parentName = parentSlash == std::string::npos ? parent : parent.substr(parentSlash + 1);
+    return path_name_valid(name) && parentName == kSortsFolder;
 }
 
 std::string DXDY_Sort::sort_name(int32_t binSize, int32_t maxOffset)
@@ -183,9 +199,16 @@ std::shared_ptr<Gather> DXDY_Sort::gather(double dx, double dy)
     }
     auto& path = m_dataPaths[m_lastIndexX];
     if (path.empty()) path = m_folder + "/" + data_file_name(m_lastIndexX);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const int64_t size = fs.file_size(path);
+    if (offset->second > size || length->second > size - offset->second) {
+        VELMORA_REPORT("cell (" + std::to_string(m_lastIndexX) + ", " + std::to_string(m_lastIndexY) +
+                       ") of the lookup lies outside " + path);
+        return std::make_shared<Gather>();
+    }
     bool ok = false;
-    auto b = VelmoraFileSystem::instance().buffer_read_range(path, static_cast<uint64_t>(offset->second),
-                                                             static_cast<uint64_t>(length->second), &ok);
+    auto b = fs.buffer_read_range(path, static_cast<uint64_t>(offset->second),
+                                  static_cast<uint64_t>(length->second), &ok);
     if (!ok || !b) {
         VELMORA_REPORT("cannot read cell from " + path);
         return std::make_shared<Gather>();
@@ -240,7 +263,7 @@ std::shared_ptr<Gather> DXDY_Sort_Base::gather_from_cell(const std::shared_ptr<B
 void DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& sort, const std::string& who)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!m_ok || !sort) {
+    if (!m_ok || !sort || sort->failed()) {
         VELMORA_REPORT(who + ": nothing to write into " + m_folder);
         return;
     }

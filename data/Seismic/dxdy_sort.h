@@ -82,15 +82,23 @@ public:
 class DXDY_Sort : public DXDY_Sort_Base {
 public:
     // With `create` the folder is removed when present and made anew and the
-    // description starts empty (`m_ok` false when the folder cannot be made);
-    // otherwise the folder is opened for reading.
+    // description starts empty (`m_ok` false when the folder cannot be made,
+    // or is refused, with a report, unless `creatable`); otherwise the folder
+    // is opened for reading. A folder without its description or lookup
+    // opens as an empty sort (one report).
     DXDY_Sort(const std::string& folder, bool create);
 
+    // Whether `create` may remove and remake the folder: a single, valid name
+    // (`path_name_valid`) directly inside a folder "DX_DY_Sorts".
+    static bool creatable(const std::string& folder);
+
     // The gather of the cell holding (dx, dy); empty when the sort has no
-    // such cell or cannot be read.
+    // such cell, its bin size is below 1, or the cell's place in the lookup
+    // lies outside its data file (reported).
     std::shared_ptr<Gather> gather(double dx, double dy);
 
-    // Writes the sort of a finished builder into this (created) folder:
+    // Writes the sort of a finished builder into this (created) folder
+    // (nothing, after a report, for a builder that failed):
     // description, fold map, one data file per column that has traces, and
     // the lookup. Progress and error lines begin with `who` (the dataset's
     // "Class::dxdy_create"). Problems of single traces are reported once per
@@ -119,6 +127,7 @@ public:
     std::map<std::pair<int32_t, int32_t>, int64_t> m_cellLength;
     bool m_ok = false;
 
+    static constexpr const char* kSortsFolder = "DX_DY_Sorts";
     static constexpr int32_t kLookupMagic = 7272334;
     static constexpr int32_t kLookupVersion = 1000;
 

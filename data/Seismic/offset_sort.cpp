@@ -1,6 +1,8 @@
 #include "data/Seismic/offset_sort.h"
 
 #include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/Seismic/cmpsortmanager.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -9,6 +11,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -17,8 +20,165 @@ namespace Tarnwick {
 
 namespace {
 constexpr const char* kSource = "data/Seismic/offset_sort";
+constexpr int32_t kTypeInt32 = 1;
 constexpr int32_t kTypeInt64 = 3;
 }  // namespace
+
+// ---- one bin being built ----------------------------------------------------------------
+
+Offset_Sort_Bin::Offset_Sort_Bin(const std::string& folder, int32_t number, int32_t bytesPerTrace)
+    : m_folder(folder), m_path(Offset_Sort::bin_path(folder, number)), m_bytesPerTrace(bytesPerTrace),
+      m_number(number)
+{
+}
+
+void Offset_Sort_Bin::addTrace(int64_t counter, int32_t shotID, int32_t stationID, int32_t number,
+                               int32_t connectionID, const std::shared_ptr<Array_Float_1D>& samples)
+{
+    m_pending.push_back(std::make_shared<Offset_Sort_Trace>(counter, shotID, stationID, number, connectionID, samples));
+    ++m_count;
+}
+
+bool Offset_Sort_Bin::flush(int32_t threshold)
+{
+    if (m_pending.empty() || static_cast<int64_t>(m_pending.size()) <= threshold) return !m_failed;
+    auto b = std::make_shared<Buffer>(kFlushBufferBytes);
+    for (const auto& t : m_pending) {
+        t->toBuffer(b);
+        if (!DeltaX_DeltaY_Sort_Trace::flush_check(b->position(), m_bytesPerTrace, "Offset_Sort_Bin::flush")) {
+            m_pending.clear();
+            m_failed = true;
+            return false;
+        }
+    }
+    if (!VelmoraFileSystem::instance().buffer_append(m_path, b, b->position())) {
+        VELMORA_REPORT("records not written to " + m_path);
+        m_failed = true;
+    }
+    m_pending.clear();
+    return !m_failed;
+}
+
+// ---- building ------------------------------------------------------------------------------
+
+Offset_Sort::Offset_Sort(const std::string& name, const std::string& folder, double binSize, double maxOff)
+    : m_name(name), m_folder(folder), m_descriptionPath(folder + "/description"), m_write(true), BinSize(binSize),
+      MaxOff(maxOff), m_fold(std::make_shared<Array_I32_1D>(0)), m_description(std::make_shared<DataStore>())
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    m_folderExisted = fs.dir_exists(folder);
+    fold_table_build();
+    const double bins = std::isfinite(binSize) && binSize > 0.0 ? maxOff / binSize : -1.0;
+    if (!(std::isfinite(bins) && bins >= 0.0 && bins < static_cast<double>(kMaxBins))) {
+        VELMORA_REPORT("cannot build an offset sort of bin size " + std::to_string(binSize) + " up to " +
+                       std::to_string(maxOff));
+        m_failed = true;
+        return;
+    }
+    if (!m_folderExisted) return;
+    // Appends would add this sort's traces to the bins of an earlier one.
+    CmpSortManager::column_files_remove(folder, "Bin_", {".data"});
+    fs.file_remove(m_descriptionPath);
+}
+
+bool Offset_Sort::failed() const
+{
+    if (m_failed) return true;
+    for (const auto& bin : m_bins)
+        if (bin->m_failed) return true;
+    return false;
+}
+
+bool Offset_Sort::addGather(const std::shared_ptr<Gather>& gather)
+{
+    if (m_failed) return false;
+    if (!m_write || !m_folderExisted || !gather || gather->traceCount() < 1) return true;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+        for (const auto& [t, c] : {std::pair{Hdr::Station, Hdr::Easting}, std::pair{Hdr::Station, Hdr::Northing},
+                                   std::pair{Hdr::Shot, Hdr::Easting}, std::pair{Hdr::Shot, Hdr::Northing},
+                                   std::pair{Hdr::Trace, Hdr::ShotID}, std::pair{Hdr::Trace, Hdr::StationID}})
+            if (!gather->headerExists(t, c)) return true;
+    }
+    Tools_Gather::computeOffsetAndAzimuth(gather, false);
+    int32_t counter = -1, connection = -1, shot = -1, station = -1, offset = -1;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+        counter = gather->headerIndex(Hdr::Trace, Hdr::Counter);
+        connection = gather->headerIndexAdd(Hdr::Trace, Hdr::ConnectionID, kTypeInt32);
+        shot = gather->headerIndex(Hdr::Trace, Hdr::ShotID);
+        station = gather->headerIndex(Hdr::Trace, Hdr::StationID);
+        offset = gather->headerIndex(Hdr::Trace, Hdr::Offset);
+    }
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const auto t = gather->getTrace(i, false);
+        const auto samples = t->getSamples();
+        const int32_t count = samples ? static_cast<int32_t>(samples->length) : 0;
+        if (m_firstGather && m_bytesPerTrace < 0) {
+            m_samplesPerTrace = count;
+            m_sampleInterval = t->m_sampleInterval;
+            m_bytesPerTrace = DeltaX_DeltaY_Sort_Trace::recordBytes(count);
+            OffsetBinCount = std::max(static_cast<int32_t>(MaxOff / BinSize) + 1, 0);
+            for (int32_t b = 0; b < OffsetBinCount; ++b)
+                m_bins.push_back(std::make_shared<Offset_Sort_Bin>(m_folder, b, m_bytesPerTrace));
+        }
+        // No resampling here: a trace that does not fit ends the sort.
+        if (!(std::fabs(static_cast<double>(t->m_sampleInterval) - m_sampleInterval) <= kIntervalTolerance)) {
+            VELMORA_REPORT("digi != m_sampleInterval");
+            m_failed = true;
+            return false;
+        }
+        if (count != m_samplesPerTrace) {
+            VELMORA_REPORT("sampPerTrace != m_samplesPerTrace");
+            m_failed = true;
+            return false;
+        }
+        // Offsets are distances; a trace past the last bin is left out.
+        const double q = offset >= 0 ? t->getHeader(offset) / BinSize : -1.0;
+        if (!(q >= 0.0 && q < static_cast<double>(OffsetBinCount))) continue;
+        const auto bin = static_cast<int32_t>(q);
+        m_bins[static_cast<size_t>(bin)]->addTrace(counter >= 0 ? t->getHeaderInt64(counter) : -9999,
+                                                   t->getHeaderInt(shot), t->getHeaderInt(station), bin,
+                                                   t->getHeaderInt(connection), samples);
+    }
+    for (const auto& bin : m_bins)
+        if (!bin->flush(kFlushThreshold)) m_failed = true;
+    m_firstGather = false;
+    return !m_failed;
+}
+
+bool Offset_Sort::finish()
+{
+    if (!m_write) return false;
+    m_fold = std::make_shared<Array_I32_1D>(static_cast<uint64_t>(std::max(OffsetBinCount, 0)));
+    m_fold->fill(0);
+    for (const auto& bin : m_bins) {
+        if (!bin->flush(0)) m_failed = true;
+        m_fold->set(bin->m_number, bin->m_count);
+    }
+    if (failed()) {
+        // Without its description the folder is not taken for a finished sort.
+        VELMORA_REPORT("the offset sort is incomplete, no description written: " + m_folder);
+        return false;
+    }
+    DataStore& d = *m_description;
+    d.arrayI32_1D_set("Fold", m_fold);
+    d.value_set_double("BinSize", BinSize);
+    d.value_set_double("MaxOff", MaxOff);
+    d.value_set_double("m_sampleInterval", m_sampleInterval);
+    d.value_set_int("OffsetBinCount", OffsetBinCount);
+    d.value_set_int("m_samplesPerTrace", m_samplesPerTrace);
+    d.value_set_int("m_bytesPerTrace", m_bytesPerTrace);
+    if (!VelmoraFileSystem::instance().dataStore_save(m_descriptionPath, m_description)) {
+        VELMORA_REPORT("description not written " + m_descriptionPath);
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+// ---- reading -------------------------------------------------------------------------------
 
 Offset_Sort::Offset_Sort(const std::string& name, const std::string& folder)
     : m_name(name), m_folder(folder), m_descriptionPath(folder + "/description")

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -32,9 +33,35 @@ public:
     int32_t connectionID() const { return m_indexY; }
 };
 
-// A finished offset sort, opened for reading: the traces of a merge in one
-// file per bin of absolute offset, bins of `BinSize` from 0 on, each file in
-// arrival order. Folder (one per sort, named after the sort):
+// One offset bin of a sort being built: "<folder>/Bin_<number>.data", the
+// records of the bin back to back in arrival order. `addTrace` collects
+// records and `flush` appends them.
+class Offset_Sort_Bin {
+public:
+    Offset_Sort_Bin(const std::string& folder, int32_t number, int32_t bytesPerTrace);
+
+    void addTrace(int64_t counter, int32_t shotID, int32_t stationID, int32_t number, int32_t connectionID,
+                  const std::shared_ptr<Array_Float_1D>& samples);
+    // Appends the pending records when more than `threshold` are pending. A
+    // record of another length than BytesPerTrace ("check != 0") drops the
+    // pending records; then, and when the file cannot be written, the bin has
+    // failed and the answer is false.
+    bool flush(int32_t threshold);
+
+    std::string m_folder;
+    std::string m_path;
+    int32_t m_bytesPerTrace = 0;
+    int32_t m_number = 0;
+    int32_t m_count = 0;
+    std::vector<std::shared_ptr<Offset_Sort_Trace>> m_pending;
+    bool m_failed = false;
+
+    static constexpr uint64_t kFlushBufferBytes = 100000;
+};
+
+// An offset sort: the traces of a merge in one file per bin of absolute
+// offset, bins of `BinSize` from 0 on, each file in arrival order. Folder
+// (one per sort, named after the sort):
 //   "description"   record: buffer "Fold" (the `Array_I32_1D` record of the
 //                   fold of every bin, at least 10 counts), reals "BinSize",
 //                   "MaxOff", "m_sampleInterval" and integers
@@ -42,13 +69,41 @@ public:
 //   "Bin_<n>.data"  the records of bin n back to back, `m_bytesPerTrace`
 //                   bytes each, fold(n) of them
 //
-// A folder without a usable description (a sort still being built, or a
-// damaged record) opens with `m_ok` false, no bins and an empty fold table.
-// No operation takes `m_mutex`: every read is one whole-file read through
-// the file layer, which serialises file access.
+// Building: create -> `addGather` for every gather -> `finish`, which writes
+// the description last. A sort that meets a trace it cannot store fails as a
+// whole: `failed` is set, later gathers are passed over and `finish` writes
+// no description, so the folder is never taken for a finished sort and the
+// job ends with a failure.
+//
+// Reading: a folder without a usable description (a sort still being built,
+// or a damaged record) opens with `m_ok` false, no bins and an empty fold
+// table.
+//
+// No operation takes `m_mutex`: building runs on the job's one thread, and
+// every read is one whole-file read through the file layer, which serialises
+// file access.
 class Offset_Sort {
 public:
+    // A sort to build in an existing folder; bin files and the description
+    // of an earlier sort there are removed first. A bin size that is not
+    // positive, or more bins than kMaxBins, fail the sort (reported).
+    Offset_Sort(const std::string& name, const std::string& folder, double binSize, double maxOff);
+    // Opens a finished sort.
     Offset_Sort(const std::string& name, const std::string& folder);
+
+    // Sorts the traces of one gather into the bins by ("Trace", "Offset"),
+    // computed here from the coordinates; traces past the last bin are left
+    // out. Nothing happens for a sort not made for writing, a missing folder,
+    // a gather without the shot and station coordinates and IDs, or without
+    // traces. The first trace fixes the sample count and interval and makes
+    // the bins; a trace of an interval more than 0.01 away ("digi !=
+    // m_sampleInterval") or of another sample count ("sampPerTrace !=
+    // m_samplesPerTrace") fails the sort. False once the sort has failed.
+    bool addGather(const std::shared_ptr<Gather>& gather);
+    // Writes the pending records, then the description. False (and no
+    // description) when the sort failed or a file could not be written.
+    bool finish();
+    bool failed() const;
 
     // The traces of the bin holding `offset` (truncated offset / BinSize),
     // with the int64 headers ("Trace", "ConnectionID"), ("Trace", "Counter"),
@@ -69,6 +124,8 @@ public:
     bool m_write = false;
     bool m_folderExisted = false;
     bool m_ok = false;
+    bool m_firstGather = true;
+    bool m_failed = false;
     double BinSize = 20.0;
     double MaxOff = 2000.0;
     int32_t OffsetBinCount = 0;
@@ -77,12 +134,18 @@ public:
     int32_t m_samplesPerTrace = 0;
     float m_sampleInterval = 4.0f;
     int32_t m_bytesPerTrace = -9999;
+    std::vector<std::shared_ptr<Offset_Sort_Bin>> m_bins;
     // One row per bin: "Minimum offset", "Maximum offset" (double), "Fold"
     // (int64).
     std::shared_ptr<Table> m_foldTable;
     int32_t m_colMinimum = -1;
     int32_t m_colMaximum = -1;
     int32_t m_colFold = -1;
+
+    static constexpr int32_t kFlushThreshold = 1000;
+    static constexpr double kIntervalTolerance = 0.01;
+    // Every bin may become a file.
+    static constexpr int64_t kMaxBins = 1000000;
 
 private:
     void open();

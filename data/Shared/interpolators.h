@@ -15,8 +15,10 @@ class Array_Double_1D;
 class Array_Double_2D;
 class Array_Float_1D;
 class Array_Float_2D;
+class Array_Float_3D;
 class Bounds;
 class GeometryTable;
+class Grid3D;
 class ModelGrid;
 class Polygon;
 class Table;
@@ -370,44 +372,51 @@ private:
 
 // Grids a value over the area of both tables and repairs a column with it:
 // rejected rows (value or qualifying column out of range, or killed) take the
-// value interpolated from the accepted rows. Cell (i, j) lies at (minX + i
-// bin, minY + j bin). An interpolator that found no geometry is not valid and
-// has no grids: adding does nothing and the grids it returns are empty (1 x 1,
-// zero).
+// value interpolated from the accepted rows. Cell (i, j) lies at (MinX + i
+// bin, MinY + j bin). Extents of more than kMaxCells cells (coordinates far
+// apart) get larger cells until the grid fits, with a report. An
+// interpolator that found no geometry is not valid and has no grids: adding
+// does nothing, and compute and exponential_grid give no grid (null). No
+// lock.
 class Interpolator_Geometry {
 public:
     // Extents of the live rows of both tables widened by 3 bins a side; nx =
-    // trunc((maxX - minX) / bin), ny likewise.
+    // trunc((MaxX - MinX) / bin), ny likewise. A bin size not above 0 is
+    // raised to 1.
     Interpolator_Geometry(double binSize, const std::shared_ptr<Table>& first, const std::shared_ptr<Table>& second);
     // The same extents from bounds, with one more cell along each axis; no
     // tables.
     Interpolator_Geometry(double binSize, const std::shared_ptr<Bounds>& xBounds,
                           const std::shared_ptr<Bounds>& yBounds);
 
-    // Weight at least 0.01; cells outside the grid are ignored.
+    bool valid() const { return m_valid; }
+    // Value with weight max(weight, 0.01) at cell (i, j); outside, nothing.
     void add_cell(int32_t i, int32_t j, float value, float weight);
-    // Only for x > minX and y > minY; cell trunc((x - minX) / bin + 0.5).
+    // Only for x > MinX and y > MinY; cell trunc((x - MinX) / bin + 0.5).
     void add(double x, double y, float value, float weight);
-    // Fills the cells without data ring by ring (window half-width growing by
-    // one per pass up to maxRadius); a copy of the result grid. With nothing
-    // added, a copy of the sum grid.
+    // Fills the cells without data, ring by ring: a cell next to a data cell
+    // takes the mean of the data cells within the current half-width
+    // (growing by one a pass up to maxRadius), each weighted by
+    // (n / (|di| + 1)) (n / (|dj| + 1)) and, when `weighted`, by its weight;
+    // until a pass fills nothing. A copy of the result (of the sum grid with
+    // nothing added); null when not valid.
     std::shared_ptr<Array_Float_2D> compute(int32_t maxRadius, bool weighted);
-    // Every cell the exp(-r / length)-weighted mean of all points.
+    // Every cell the exp(-r / length)-weighted mean of all points; null when
+    // not valid.
     std::shared_ptr<Array_Float_2D> exponential_grid(const std::vector<double>& xs, const std::vector<double>& ys,
                                                      const std::vector<double>& values, double length);
-    // Repairs `column` in both tables (see the class comment); only when some
-    // rows are accepted and some rejected.
+    // In both tables a row is accepted when low <= value <= high, when (the
+    // range column being in both tables) rangeLow <= its range value <=
+    // rangeHigh, and when it is not killed; the use flags keep the choice.
+    // Only when some rows are accepted and some are not, the rejected rows
+    // (killed ones too) take the value filled from the accepted ones. The
+    // value column (and the range column in use) is added (double) where
+    // missing; rows without coordinates are left as they are.
     void interpolate(const std::string& column, double low, double high, const std::string& rangeColumn,
                      double rangeLow, double rangeHigh);
 
-    bool valid() const { return m_valid; }
     int32_t nx() const { return m_nx; }
     int32_t ny() const { return m_ny; }
-    double minX() const { return m_minX; }
-    double maxX() const { return m_maxX; }
-    double minY() const { return m_minY; }
-    double maxY() const { return m_maxY; }
-    int64_t added() const { return m_added; }
     bool range_in_use() const { return m_rangeInUse; }
     const std::shared_ptr<Array_Float_2D>& sum() const { return m_sum; }
     const std::shared_ptr<Array_Float_2D>& weights() const { return m_weight; }
@@ -416,29 +425,19 @@ public:
     const std::shared_ptr<Array_Bool_1D>& use_first() const { return m_useFirst; }
     const std::shared_ptr<Array_Bool_1D>& use_second() const { return m_useSecond; }
 
-    // Extents of more cells than this are refused (not valid): they come only
-    // from coordinates that are not a survey's.
-    static constexpr int64_t kMaxCells = int64_t(1) << 24;
-
-private:
-    void setup(double binSize, const std::shared_ptr<Bounds>& xBounds, const std::shared_ptr<Bounds>& yBounds,
-               int32_t extra);
-    // Accepts or rejects every row of one table; the counts grow.
-    void classify(const std::shared_ptr<Table>& table, const std::shared_ptr<Array_Bool_1D>& use,
-                  const std::string& column, double low, double high, int64_t& accepted, int64_t& rejected);
-    void add_accepted(const std::shared_ptr<Table>& table, const std::shared_ptr<Array_Bool_1D>& use,
-                      const std::string& column);
-    void write_rejected(const std::shared_ptr<Table>& table, const std::shared_ptr<Array_Bool_1D>& use,
-                        const std::string& column);
-    std::shared_ptr<Array_Float_2D> empty_grid() const;
+    static constexpr int64_t kMaxCells = 25000000;
 
     double m_binSize = 1.0;
-    bool m_valid = false;
+    double MinX = 0.0;
+    double MaxX = 0.0;
+    double MinY = 0.0;
+    double MaxY = 0.0;
     int64_t m_added = 0;
-    double m_minX = 0.0;
-    double m_maxX = 0.0;
-    double m_minY = 0.0;
-    double m_maxY = 0.0;
+
+private:
+    void setup(const std::shared_ptr<Bounds>& xBounds, const std::shared_ptr<Bounds>& yBounds, int32_t extra);
+
+    bool m_valid = false;
     int32_t m_nx = 0;
     int32_t m_ny = 0;
     std::shared_ptr<Array_Bool_2D> m_data;
@@ -623,6 +622,42 @@ private:
     std::shared_ptr<Array_Double_2D> m_weight;
     std::shared_ptr<Array_Double_2D> m_result;
     bool m_computed = false;
+};
+
+// Resamples a full model array laid out on the model-grid nodes
+// ([node x][node y][depth]) onto the inline/crossline bins of a Grid3D
+// ([inline - min][crossline - min][depth]), depth sample by depth sample on
+// worker threads, ten at a time (interpolators_grid3d.cpp). Per sample, every
+// bin inside the model grid's covered cells takes the bilinear value of its
+// four nodes; the empty-grid fill (radius 3, unweighted) spreads those into
+// the other bins; with no covered bin the sample is zero.
+//
+// The caller sets the four inputs. Each worker has its own copies of both
+// grids (locating a point writes into the model grid) and writes only its own
+// depth sample of the output.
+class Interpolator_FullArray_ModelGrid_To_Grid3D {
+public:
+    Interpolator_FullArray_ModelGrid_To_Grid3D() = default;
+
+    // Every depth sample of the input into the output. An output smaller than
+    // the grid's bins or the input's depth samples is reported and nothing is
+    // computed; a worker thread that cannot start is reported (once) and its
+    // sample computed on the calling thread.
+    void compute();
+    // One worker: depth sample `m_iz`.
+    void run();
+
+    std::shared_ptr<ModelGrid> m_modelGrid;
+    std::shared_ptr<Grid3D> m_grid3d;
+    std::shared_ptr<Array_Float_3D> m_input;
+    std::shared_ptr<Array_Float_3D> m_output;
+    bool m_verbose = false;
+    int32_t m_iz = 0;
+
+    static constexpr int32_t kGroupSize = 10;
+    static constexpr int32_t kFillRadius = 3;
+    // The group and the sample within it whose worker prints its counts.
+    static constexpr int32_t kVerboseGroup = 3;
 };
 
 }  // namespace Tarnwick

@@ -33,6 +33,15 @@ void liveBounds(const std::vector<std::shared_ptr<Table>>& tables, const std::sh
         if (t && t->column_exists(Hdr::Easting) && t->column_exists(Hdr::Northing)) Table::geometry_bounds(t, x, y);
 }
 
+// Whether any of the up to eight neighbours of (i, j) holds data.
+bool hasDataNeighbour(bool* const* data, int32_t i, int32_t j, int32_t nx, int32_t ny)
+{
+    for (int32_t u = std::max(0, i - 1); u <= std::min(nx - 1, i + 1); ++u)
+        for (int32_t v = std::max(0, j - 1); v <= std::min(ny - 1, j + 1); ++v)
+            if (data[u][v] && (u != i || v != j)) return true;
+    return false;
+}
+
 }  // namespace
 
 // ============================================================================
@@ -41,12 +50,12 @@ void liveBounds(const std::vector<std::shared_ptr<Table>>& tables, const std::sh
 
 Interpolator_Geometry::Interpolator_Geometry(double binSize, const std::shared_ptr<Table>& first,
                                              const std::shared_ptr<Table>& second)
-    : m_first(first), m_second(second)
+    : m_binSize(binSize > 0.0 && std::isfinite(binSize) ? binSize : 1.0), m_first(first), m_second(second)
 {
     auto x = std::make_shared<Bounds>();
     auto y = std::make_shared<Bounds>();
     liveBounds({first, second}, x, y);
-    setup(binSize, x, y, 0);
+    setup(x, y, 0);
     if (!m_valid) return;
     m_useFirst = std::make_shared<Array_Bool_1D>(static_cast<uint64_t>(first ? first->row_count() : 0));
     m_useSecond = std::make_shared<Array_Bool_1D>(static_cast<uint64_t>(second ? second->row_count() : 0));
@@ -54,36 +63,40 @@ Interpolator_Geometry::Interpolator_Geometry(double binSize, const std::shared_p
 
 Interpolator_Geometry::Interpolator_Geometry(double binSize, const std::shared_ptr<Bounds>& xBounds,
                                              const std::shared_ptr<Bounds>& yBounds)
+    : m_binSize(binSize > 0.0 && std::isfinite(binSize) ? binSize : 1.0)
 {
-    setup(binSize, xBounds, yBounds, 1);
+    setup(xBounds, yBounds, 1);
 }
 
-void Interpolator_Geometry::setup(double binSize, const std::shared_ptr<Bounds>& xBounds,
-                                  const std::shared_ptr<Bounds>& yBounds, int32_t extra)
+void Interpolator_Geometry::setup(const std::shared_ptr<Bounds>& bx, const std::shared_ptr<Bounds>& by,
+                                  int32_t extra)
 {
-    m_binSize = binSize;
-    m_valid = false;
-    const bool boundsSet = xBounds && yBounds && xBounds->valid && yBounds->valid && std::isfinite(xBounds->min) &&
-                           std::isfinite(xBounds->max) && std::isfinite(yBounds->min) && std::isfinite(yBounds->max);
-    if (boundsSet && binSize > 0.0 && std::isfinite(binSize)) {
-        m_minX = xBounds->min - 3.0 * binSize;
-        m_maxX = xBounds->max + 3.0 * binSize;
-        m_minY = yBounds->min - 3.0 * binSize;
-        m_maxY = yBounds->max + 3.0 * binSize;
-        const double fx = std::trunc((m_maxX - m_minX) / binSize) + extra;
-        const double fy = std::trunc((m_maxY - m_minY) / binSize) + extra;
-        if (fx >= 1.0 && fy >= 1.0 && fx * fy <= static_cast<double>(kMaxCells)) {
-            m_nx = static_cast<int32_t>(fx);
-            m_ny = static_cast<int32_t>(fy);
-            m_valid = true;
-        } else {
-            VELMORA_REPORT("Interpolator_Geometry extents too large");
-        }
-    }
-    if (!m_valid) {
+    if (!bx || !by || !bx->valid || !by->valid || !std::isfinite(bx->max - bx->min) ||
+        !std::isfinite(by->max - by->min)) {
         std::cout << "Interpolator_Geometry::Interpolator_Geometry NOT VALID" << std::endl;
         return;
     }
+    const auto place = [&] {
+        MinX = bx->min - 3.0 * m_binSize;
+        MaxX = bx->max + 3.0 * m_binSize;
+        MinY = by->min - 3.0 * m_binSize;
+        MaxY = by->max + 3.0 * m_binSize;
+        m_nx = std::max(1, truncate_index((MaxX - MinX) / m_binSize) + extra);
+        m_ny = std::max(1, truncate_index((MaxY - MinY) / m_binSize) + extra);
+    };
+    place();
+    // Coordinates far apart would ask for more cells than memory holds: the
+    // cells grow until the grid fits.
+    if (static_cast<int64_t>(m_nx) * m_ny > kMaxCells) {
+        const double requested = m_binSize;
+        while (static_cast<int64_t>(m_nx) * m_ny > kMaxCells) {
+            m_binSize *= std::max(1.1, std::sqrt(static_cast<double>(m_nx) * m_ny / kMaxCells));
+            place();
+        }
+        VELMORA_REPORT("Interpolator_Geometry: cells of " + std::to_string(requested) + " too many; cell size " +
+                       std::to_string(m_binSize));
+    }
+    m_valid = true;
     m_data = std::make_shared<Array_Bool_2D>(m_nx, m_ny);
     m_pass = std::make_shared<Array_Bool_2D>(m_nx, m_ny);
     m_sum = std::make_shared<Array_Float_2D>(m_nx, m_ny);
@@ -91,84 +104,69 @@ void Interpolator_Geometry::setup(double binSize, const std::shared_ptr<Bounds>&
     m_result = std::make_shared<Array_Float_2D>(m_nx, m_ny);
 }
 
-std::shared_ptr<Array_Float_2D> Interpolator_Geometry::empty_grid() const
-{
-    return std::make_shared<Array_Float_2D>(1, 1);
-}
-
 void Interpolator_Geometry::add_cell(int32_t i, int32_t j, float value, float weight)
 {
-    if (!m_valid || i < 0 || i >= m_nx || j < 0 || j >= m_ny) return;
-    const float w = std::max(0.01f, weight);
+    if (!m_valid || i < 0 || j < 0 || i >= m_nx || j >= m_ny) return;
+    const float w = std::max(weight, 0.01f);
     m_data->m_data[i][j] = true;
-    m_sum->m_data[i][j] += w * value;
+    m_sum->m_data[i][j] += value * w;
     m_weight->m_data[i][j] += w;
     ++m_added;
 }
 
 void Interpolator_Geometry::add(double x, double y, float value, float weight)
 {
-    if (!m_valid || !(x > m_minX) || !(y > m_minY)) return;
-    add_cell(truncate_index((x - m_minX) / m_binSize + 0.5), truncate_index((y - m_minY) / m_binSize + 0.5), value,
+    if (!m_valid || !(x > MinX) || !(y > MinY)) return;
+    add_cell(truncate_index((x - MinX) / m_binSize + 0.5), truncate_index((y - MinY) / m_binSize + 0.5), value,
              weight);
 }
 
 std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius, bool weighted)
 {
-    if (!m_valid) return empty_grid();
-    if (m_added < 1) return m_sum->clone();
-    const int32_t nx = m_nx;
-    const int32_t ny = m_ny;
-    // A window must reach the neighbours that make a cell eligible, or the
-    // passes would never end.
+    if (!m_valid) return nullptr;
+    if (m_added == 0) return m_sum->clone();
+    bool** data = m_data->m_data;
+    bool** pass = m_pass->m_data;
+    float** sum = m_sum->m_data;
+    float** weight = m_weight->m_data;
+    float** result = m_result->m_data;
+    for (int32_t i = 0; i < m_nx; ++i)
+        for (int32_t j = 0; j < m_ny; ++j)
+            if (data[i][j]) result[i][j] = sum[i][j] / weight[i][j];
+    // A window must reach the neighbours that make a cell eligible.
     const int32_t limit = std::max(1, maxRadius);
-    float* const* sum = m_sum->m_data;
-    float* const* weight = m_weight->m_data;
-    float* const* result = m_result->m_data;
-    {
-        bool* const* data = m_data->m_data;
-        for (int32_t i = 0; i < nx; ++i)
-            for (int32_t j = 0; j < ny; ++j)
-                if (data[i][j]) result[i][j] = sum[i][j] / weight[i][j];
-    }
     int32_t n = 0;
-    for (;;) {
+    for (bool changed = true; changed;) {
+        changed = false;
         n = std::min(limit, n + 1);
-        m_pass->copy_from(m_data);
-        bool* const* data = m_data->m_data;
-        bool* const* pass = m_pass->m_data;
-        bool changed = false;
-        for (int32_t i = 0; i < nx; ++i)
-            for (int32_t j = 0; j < ny; ++j) {
-                if (data[i][j]) continue;
-                changed = true;
-                // Eligible only next to a cell with data: look there first.
-                bool near = false;
-                for (int32_t u = std::max(0, i - 1); u <= std::min(nx - 1, i + 1) && !near; ++u)
-                    for (int32_t v = std::max(0, j - 1); v <= std::min(ny - 1, j + 1); ++v)
-                        if (data[u][v]) {
-                            near = true;
-                            break;
-                        }
-                if (!near) continue;
+        for (int32_t i = 0; i < m_nx; ++i) std::copy(data[i], data[i] + m_ny, pass[i]);
+        for (int32_t i = 0; i < m_nx; ++i)
+            for (int32_t j = 0; j < m_ny; ++j) {
+                if (data[i][j] || !hasDataNeighbour(data, i, j, m_nx, m_ny)) continue;
                 float s = 0.0f;
                 float w = 0.0f;
-                for (int32_t u = std::max(0, i - n); u <= std::min(nx - 1, i + n); ++u)
-                    for (int32_t v = std::max(0, j - n); v <= std::min(ny - 1, j + n); ++v) {
+                const int32_t u0 = std::max(0, i - n);
+                const int32_t u1 = std::min(m_nx - 1, i + n);
+                const int32_t v0 = std::max(0, j - n);
+                const int32_t v1 = std::min(m_ny - 1, j + n);
+                for (int32_t u = u0; u <= u1; ++u)
+                    for (int32_t v = v0; v <= v1; ++v) {
                         if (!data[u][v]) continue;
-                        float c = (static_cast<float>(n) / static_cast<float>(std::abs(u - i) + 1)) *
+                        float k = (static_cast<float>(n) / static_cast<float>(std::abs(u - i) + 1)) *
                                   (static_cast<float>(n) / static_cast<float>(std::abs(v - j) + 1));
-                        if (weighted) c *= weight[u][v];
-                        s += c * result[u][v];
-                        w += c;
+                        if (weighted) k *= weight[u][v];
+                        w += k;
+                        s += k * result[u][v];
                     }
+                if (!(w > 0.0f)) continue;
                 pass[i][j] = true;
                 result[i][j] = s / w;
                 weight[i][j] = 0.01f;
+                changed = true;
             }
-        m_data->copy_from(m_pass);
-        if (!changed) break;
+        for (int32_t i = 0; i < m_nx; ++i) std::copy(pass[i], pass[i] + m_ny, data[i]);
     }
+    m_result->minmax_stale = true;
     return m_result->clone();
 }
 
@@ -177,14 +175,14 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::exponential_grid(const st
                                                                         const std::vector<double>& values,
                                                                         double length)
 {
-    if (!m_valid) return empty_grid();
+    if (!m_valid) return nullptr;
     m_data->fill(true);
     m_pass->fill(true);
     const size_t n = std::min({xs.size(), ys.size(), values.size()});
     for (int32_t i = 0; i < m_nx; ++i) {
-        const double cx = m_minX + i * m_binSize;
+        const double cx = MinX + i * m_binSize;
         for (int32_t j = 0; j < m_ny; ++j) {
-            const double cy = m_minY + j * m_binSize;
+            const double cy = MinY + j * m_binSize;
             double s = 0.0;
             double w = 1e-30;
             for (size_t k = 0; k < n; ++k) {
@@ -199,64 +197,8 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::exponential_grid(const st
             m_result->m_data[i][j] = static_cast<float>(s / w);
         }
     }
+    m_result->minmax_stale = true;
     return m_result->clone();
-}
-
-void Interpolator_Geometry::classify(const std::shared_ptr<Table>& table, const std::shared_ptr<Array_Bool_1D>& use,
-                                     const std::string& column, double low, double high, int64_t& accepted,
-                                     int64_t& rejected)
-{
-    if (!table || !use) return;
-    const int32_t cv = table->column_add(column, ColumnType::Double);
-    const int32_t cr = m_rangeColumn.empty() ? -1 : table->column_add(m_rangeColumn, ColumnType::Double);
-    const int32_t ck = table->column_index(Hdr::Killed, -1);
-    const int64_t rows = std::min<int64_t>(table->row_count(), static_cast<int64_t>(use->length));
-    use->fill(false);
-    for (int64_t r = 0; r < rows; ++r) {
-        const auto row = static_cast<uint64_t>(r);
-        const double v = table->getDouble(row, cv);
-        bool ok = low <= v && v <= high && !isKilled(*table, ck, row);
-        if (ok && m_rangeInUse) {
-            const double q = table->getDouble(row, cr);
-            ok = m_rangeLow <= q && q <= m_rangeHigh;
-        }
-        use->m_data[r] = ok;
-        (ok ? accepted : rejected) += 1;
-    }
-}
-
-void Interpolator_Geometry::add_accepted(const std::shared_ptr<Table>& table,
-                                         const std::shared_ptr<Array_Bool_1D>& use, const std::string& column)
-{
-    if (!table || !use) return;
-    const int32_t cv = table->column_add(column, ColumnType::Double);
-    const int32_t ce = table->column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t cn = table->column_add(Hdr::Northing, ColumnType::Double);
-    const int64_t rows = std::min<int64_t>(table->row_count(), static_cast<int64_t>(use->length));
-    for (int64_t r = 0; r < rows; ++r) {
-        if (!use->m_data[r]) continue;
-        const auto row = static_cast<uint64_t>(r);
-        add_cell(truncate_index((table->getDouble(row, ce) - m_minX) / m_binSize + 0.5),
-                 truncate_index((table->getDouble(row, cn) - m_minY) / m_binSize + 0.5),
-                 static_cast<float>(table->getDouble(row, cv)), 1.0f);
-    }
-}
-
-void Interpolator_Geometry::write_rejected(const std::shared_ptr<Table>& table,
-                                           const std::shared_ptr<Array_Bool_1D>& use, const std::string& column)
-{
-    if (!table || !use) return;
-    const int32_t cv = table->column_add(column, ColumnType::Double);
-    const int32_t ce = table->column_add(Hdr::Easting, ColumnType::Double);
-    const int32_t cn = table->column_add(Hdr::Northing, ColumnType::Double);
-    const int64_t rows = std::min<int64_t>(table->row_count(), static_cast<int64_t>(use->length));
-    for (int64_t r = 0; r < rows; ++r) {
-        if (use->m_data[r]) continue;
-        const auto row = static_cast<uint64_t>(r);
-        const int32_t i = truncate_index((table->getDouble(row, ce) - m_minX) / m_binSize + 0.5);
-        const int32_t j = truncate_index((table->getDouble(row, cn) - m_minY) / m_binSize + 0.5);
-        table->putDouble(row, cv, m_result->get(i, j));
-    }
 }
 
 void Interpolator_Geometry::interpolate(const std::string& column, double low, double high,
@@ -265,31 +207,81 @@ void Interpolator_Geometry::interpolate(const std::string& column, double low, d
     m_rangeColumn = rangeColumn;
     m_rangeLow = rangeLow;
     m_rangeHigh = rangeHigh;
-    m_rangeInUse = !rangeColumn.empty() && m_first && m_second && m_first->column_exists(rangeColumn) &&
+    m_rangeInUse = m_first && m_second && !rangeColumn.empty() && m_first->column_exists(rangeColumn) &&
                    m_second->column_exists(rangeColumn);
     if (!m_valid) {
         std::cout << "Interpolator_Geometry::interpolate NOT VALID" << std::endl;
         return;
     }
-    // Flags for every row, also of a table that grew since the construction.
-    for (auto [table, use] : {std::make_pair(m_first, &m_useFirst), std::make_pair(m_second, &m_useSecond)})
-        if (table && (!*use || (*use)->length < static_cast<uint64_t>(table->row_count())))
-            *use = std::make_shared<Array_Bool_1D>(static_cast<uint64_t>(table->row_count()));
     m_added = 0;
     m_data->fill(false);
     m_pass->fill(false);
     m_sum->fill(0.0f);
     m_weight->fill(0.0f);
+
+    struct Rows {
+        std::shared_ptr<Table> table;
+        std::shared_ptr<Array_Bool_1D> use;
+        int32_t value = -1;
+        int32_t easting = -1;
+        int32_t northing = -1;
+    };
+    std::vector<Rows> sides;
     int64_t accepted = 0;
     int64_t rejected = 0;
-    classify(m_first, m_useFirst, column, low, high, accepted, rejected);
-    classify(m_second, m_useSecond, column, low, high, accepted, rejected);
+    for (auto [t, use] : {std::make_pair(m_first, &m_useFirst), std::make_pair(m_second, &m_useSecond)}) {
+        if (!t) continue;
+        // Flags for every row, also of a table that grew since the construction.
+        if (!*use || (*use)->length < static_cast<uint64_t>(t->row_count()))
+            *use = std::make_shared<Array_Bool_1D>(static_cast<uint64_t>(t->row_count()));
+        (*use)->fill(false);
+        Rows side;
+        side.table = t;
+        side.use = *use;
+        side.value = t->column_add(column, ColumnType::Double);
+        const int32_t range = m_rangeInUse ? t->column_add(rangeColumn, ColumnType::Double) : -1;
+        const int32_t killed = t->column_index(Hdr::Killed, -1);
+        side.easting = t->column_index(Hdr::Easting, -1);
+        side.northing = t->column_index(Hdr::Northing, -1);
+        for (int64_t r = 0; r < t->row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const double v = t->getDouble(row, side.value);
+            bool ok = v >= low && v <= high;
+            if (ok && range >= 0) {
+                const double q = t->getDouble(row, range);
+                ok = q >= rangeLow && q <= rangeHigh;
+            }
+            if (ok && isKilled(*t, killed, row)) ok = false;
+            side.use->m_data[r] = ok;
+            ++(ok ? accepted : rejected);
+        }
+        sides.push_back(std::move(side));
+    }
     if (accepted == 0 || rejected == 0) return;
-    add_accepted(m_first, m_useFirst, column);
-    add_accepted(m_second, m_useSecond, column);
-    compute(25, true);
-    write_rejected(m_first, m_useFirst, column);
-    write_rejected(m_second, m_useSecond, column);
+
+    const auto cellOf = [&](const Rows& side, uint64_t row, int32_t& i, int32_t& j) {
+        if (side.easting < 0 || side.northing < 0) return false;
+        i = truncate_index((side.table->getDouble(row, side.easting) - MinX) / m_binSize + 0.5);
+        j = truncate_index((side.table->getDouble(row, side.northing) - MinY) / m_binSize + 0.5);
+        return true;
+    };
+    for (const Rows& side : sides)
+        for (int64_t r = 0; r < side.table->row_count(); ++r) {
+            int32_t i = 0;
+            int32_t j = 0;
+            const auto row = static_cast<uint64_t>(r);
+            if (side.use->m_data[r] && cellOf(side, row, i, j))
+                add_cell(i, j, static_cast<float>(side.table->getDouble(row, side.value)), 1.0f);
+        }
+    const auto grid = compute(25, true);
+    for (const Rows& side : sides)
+        for (int64_t r = 0; r < side.table->row_count(); ++r) {
+            int32_t i = 0;
+            int32_t j = 0;
+            const auto row = static_cast<uint64_t>(r);
+            if (!side.use->m_data[r] && cellOf(side, row, i, j))
+                side.table->putDouble(row, side.value, grid->get(i, j));
+        }
 }
 
 // ============================================================================

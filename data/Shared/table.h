@@ -20,6 +20,7 @@ class Array_Float_1D;
 class Array_Double_1D;
 class Bounds;
 class Gather;
+class Polygon;
 
 // Type codes of table columns, as `IColumn::type` answers them and as the
 // table record stores them in front of each column. Int16 and FloatIBM are
@@ -370,13 +371,6 @@ public:
     // objects themselves (a change of a cell through either table is seen by
     // both; adding or dropping a column is not). Locks this table.
     std::shared_ptr<Table> share_columns();
-    // When both tables have the same row count and the same record IDs row by
-    // row, every column of the source takes the place of this table's column
-    // of that name (the object is then shared) or is appended; this table's
-    // own columns stay. A mismatch prints "Table::replace_model_columns ERROR
-    // =======> " with the label and the counts and changes nothing. False
-    // then, or for a null source. Locks both tables.
-    bool replace_model_columns(const std::string& label, const std::shared_ptr<Table>& source);
     // Empties the keyed column-array caches (`m_arrayCache*`), so that the
     // next column_array_* call reads the columns afresh.
     void caches_clear();
@@ -413,16 +407,6 @@ public:
     // int64); rows the other table does not have keep their IDs (one "bad row"
     // report).
     void id_column_copy(const std::shared_ptr<Table>& other);
-    // Takes "Polarity" (int32) and "Easting", "Northing", "Elevation",
-    // "Depth", "WaterBottom", "WaterDepth" (double, changed only beyond 0.01)
-    // from the other table's row of the same (LineNumber, PointNumber,
-    // PointIndex); columns either table lacks are skipped, unmatched rows
-    // stay. Nothing for an empty other table or one without the key columns.
-    // The other table's key map is rebuilt.
-    void update_geometry_using_other_table(const std::shared_ptr<Table>& other);
-    // Rebuilds `m_mapLinePointIndex` (empty without the three key columns;
-    // the later row wins a repeated key).
-    void prepMapLinePointIndex();
     // Renames the first column called `from` (letter case ignored).
     bool column_rename(const std::string& from, const std::string& to);
     // Double columns other than the coordinates become float columns, moved to
@@ -586,7 +570,9 @@ public:
 
     // Renames every column whose lower-case name is one of the usual other
     // spellings of a header name ("receiverid" and "stationid" to StationID,
-    // "upholetime" to Uphole, "easting" to Easting and the like).
+    // "upholetime" to Uphole, "easting" to Easting and the like). A rename
+    // that would give two columns one name (letter case ignored) is skipped
+    // with a report.
     void normalize_column_names();
 
     // ---- record IDs ----------------------------------------------------------
@@ -632,15 +618,122 @@ public:
     void gather_update_killed(const std::shared_ptr<Gather>& gather);
     void gather_update_polarity(const std::shared_ptr<Gather>& gather);
 
+    // ---- column exchange between tables (table_exchange.cpp) ----------------------
+    // None of these locks a table: callers keep other threads off both.
+    //
+    // Takes "Polarity" (int32, changed when different) and "Easting",
+    // "Northing", "Elevation", "Depth", "WaterBottom", "WaterDepth" (double,
+    // changed only beyond 0.01) from the other table's row of the same
+    // (LineNumber, PointNumber, PointIndex); columns either table lacks are
+    // skipped, unmatched rows stay, and each column's count of changed cells
+    // is printed. Nothing for an empty other table or one without the key
+    // columns; this table gets the key columns (int32) when it lacks them.
+    // The other table's key map is rebuilt.
+    void update_geometry_using_other_table(const std::shared_ptr<Table>& other);
+    // Rebuilds `m_mapLinePointIndex` (empty without the three key columns;
+    // the later row wins a repeated key).
+    void prepMapLinePointIndex();
+    // The row of the key in `m_mapLinePointIndex`, built first when empty;
+    // 0 for a key it does not hold, so callers test the map first.
+    int64_t row_of_line_point_index(int64_t lineNumber, int64_t pointNumber, int64_t pointIndex);
+    // The source's column `name` (added to either table when missing, with
+    // the source's type) into this table's rows of the same record IDs;
+    // rows whose ID the source lacks stay. The number of changed cells:
+    // integers that differ ("Killed" taken as 0 or 1), reals that move by
+    // more than 0.01. "cannot prep id" and 0 when a table's ID map cannot be
+    // built (rows but no ID column, or repeated IDs).
+    int64_t column_merge_by_id(const std::shared_ptr<Table>& source, const std::string& name);
+    // Makes this (model) table hold the merge table's very column objects:
+    // each merge column takes the place of the columns of its name here, or
+    // is appended; this table's own columns stay. Nothing for a null merge
+    // table or a table without rows; different row counts or differing IDs
+    // row by row ("Table::replace_model_columns ERROR =======> " lines, with
+    // the prefix) change nothing. A missing ID column is only said.
+    void replace_model_columns(const std::string& prefix, const std::shared_ptr<Table>& mergeTable);
+    // Counts the memory of column objects: byObject gets each object not yet
+    // in it, byName each name not yet in it (the first column met), so that
+    // columns shared between tables are counted once.
+    void column_memory(std::map<std::shared_ptr<IColumn>, int64_t>& byObject,
+                       std::map<std::string, int64_t>& byName) const;
+
     // ---- memory figures and text export --------------------------------------
-    // Adds every column to the maps once, with its bytes (by the column
-    // object and by name).
-    void column_memory_add(std::map<std::shared_ptr<IColumn>, int64_t>& byColumn,
-                           std::map<std::string, int64_t>& byName) const;
     // Comma-separated text: the column names, then one line per row of the
     // cells' texts; with a column "InsideGrid" only rows above 0.5 there.
     // False when the file cannot be written.
     static bool exportCSV(const std::shared_ptr<Table>& table, const std::string& path);
+
+    // ---- text forms (table_text.cpp) -------------------------------------------
+    // The text exports write a new file (an existing one is replaced), one
+    // line feed after each line, cells as `getString` gives them, unquoted:
+    // other systems read these files as they are. A text cell or name that
+    // holds the form's separator or a line break shifts the columns for every
+    // reader; it is written all the same and reported once per export. A file
+    // that cannot be opened or written is reported; false then. None locks.
+    //
+    // As exportCSV, the rows of the list in list order (the same InsideGrid
+    // rule); indices outside the table are skipped with one report.
+    static bool exportCSV_rows(const std::shared_ptr<Table>& table, const std::string& path,
+                               const std::vector<int64_t>& rows);
+    // Names and cells each right-aligned in 20 characters ("%20s"), no
+    // separator (a longer text is written whole); every row.
+    static bool exportText(const std::shared_ptr<Table>& table, const std::string& path);
+    // Names joined by five spaces, cells by four; every row.
+    static bool exportSpace(const std::shared_ptr<Table>& table, const std::string& path);
+    // One 72-byte binary shot or receiver record per row, in the buffer's
+    // byte order: int32 90909, the ID (`m_name` + "ID"), LineNumber,
+    // PointNumber, PointIndex, Killed, then doubles Easting, Northing,
+    // Elevation, Depth, Uphole, WaterDepth. A missing column gives -9999 (0
+    // for the last three). Cells are read from the column objects, without
+    // reports.
+    std::shared_ptr<Buffer> binary_geometry_buffer();
+    static constexpr int32_t kGeometryRecordMarker = 90909;
+    static constexpr int32_t kGeometryRecordBytes = 72;
+
+    // ---- copies, selections and sort (table_select.cpp) --------------------------
+    // Each returns a new table named like this one. Cells move by the source
+    // column's kind: text as text, integers as int64, reals as double, so a
+    // copy holds the source's values in columns of the source's types.
+    //
+    // Deep copy through the table record. Locks.
+    std::shared_ptr<Table> buffer();
+    // The listed columns, in list order, copied (a name this table lacks is
+    // added to it first, as an all-zero double column). Locks.
+    std::shared_ptr<Table> copy_columns(const std::vector<std::string>& names);
+    // The column objects themselves of the listed names this table has, in
+    // list order; names it lacks are skipped. Locks.
+    std::shared_ptr<Table> subset(const std::vector<std::string>& names);
+    // No rows; a new empty column of each column's name and type. Locks.
+    std::shared_ptr<Table> empty_copy();
+    // copy_columns of the columns named exactly (letter case counts) ShotID,
+    // StationID, Polarity, Killed, Easting, Northing, Elevation, Depth,
+    // WaterDepth, Uphole, LineNumber, PointNumber or PointIndex, in this
+    // table's column order. Locks.
+    std::shared_ptr<Table> geometry_subtable();
+    // As geometry_subtable for ShotID, StationID, Killed, LineNumber,
+    // PointNumber and PointIndex. Locks.
+    std::shared_ptr<Table> id_subtable();
+    // The rows whose (Easting, Northing) lies inside the polygon (with
+    // `keepInside`) or outside it (with `keepOutside`), every column. A null
+    // polygon or one of fewer than 3 vertices gives the deep copy. Easting
+    // and Northing are added to this table (all zero, double) when missing.
+    // Does not lock.
+    std::shared_ptr<Table> select_polygon(const std::shared_ptr<Polygon>& polygon, bool keepInside,
+                                          bool keepOutside);
+    // As select_polygon with the listed columns this table has, in list
+    // order; the fall-back is copy_columns of the list. Does not lock.
+    std::shared_ptr<Table> select_polygon_columns(const std::shared_ptr<Polygon>& polygon, bool keepInside,
+                                                  bool keepOutside, const std::vector<std::string>& names);
+    // The rows whose value in the column lies in [low, high] (not-a-number
+    // never does), every column; no rows without the column. Locks.
+    std::shared_ptr<Table> select_rows(const std::string& name, double low, double high);
+    // The rows ordered by (primary, secondary) ascending, equal keys in
+    // their source order (not-a-number after every number); the listed
+    // columns (added to this table as all-zero doubles when missing) or,
+    // for an empty list, every column. A missing key column gives the deep
+    // copy after the report "sort columns not present". The result's ID map
+    // is built when it has an ID column. Locks.
+    std::shared_ptr<Table> sort(const std::string& primary, const std::string& secondary,
+                                const std::vector<std::string>& carry);
 
     // How far a stored row count may pass the cells its columns hold.
     static constexpr uint64_t kRowsBeyondCells = uint64_t(1) << 20;

@@ -9,6 +9,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <set>
 #include <system_error>
@@ -22,7 +23,11 @@ const char* kSource = "data/Shared/tablefilemanager";
 
 constexpr const char* kName = "Name";
 constexpr const char* kType = "Type";
-constexpr const char* kRows = "Rows";
+// A third list column that earlier folders carry; dropped when read.
+constexpr const char* kOldRows = "Rows";
+
+// Load threads of `table_load`: at most this many, fewer on a smaller machine.
+constexpr unsigned kLoadThreadCap = 16;
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
@@ -30,30 +35,83 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 bool columnNameAccepted(const std::string& name)
 {
     if (path_name_valid(name)) return true;
-    VELMORA_REPORT("Refused column name for a file: \"" + name + "\"");
+    VELMORA_REPORT("Refused column name for a file: \"" + name_printable(name) + "\"");
     return false;
 }
 
-// Makes the array stored in the buffer the table's column `name`; its length.
+// The array kind of a column type: its record's magic, the width of its
+// length field and of its cells, and its minimum length.
+struct ArrayKind {
+    int32_t magic = 0;
+    uint64_t lengthBytes = 4;
+    uint64_t cellBytes = 0;
+    uint64_t minLength = 0;
+};
+
+bool arrayKind(int32_t type, ArrayKind& kind)
+{
+    switch (type) {
+    case ColumnType::Int32:
+        kind = {Array_I32_1D::kMagic, 4, 4, Array_I32_1D::kMinLength};
+        return true;
+    case ColumnType::Int64:
+        kind = {Array_I64_1D::kMagic, 8, 8, Array_I64_1D::kMinLength};
+        return true;
+    case ColumnType::Float:
+        kind = {Array_Float_1D::kMagic, 4, 4, Array_Float_1D::kMinLength};
+        return true;
+    case ColumnType::Double:
+        kind = {Array_Double_1D::kMagic, 4, 8, Array_Double_1D::kMinLength};
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the bytes begin with an array record of the kind whose cells lie
+// within them. The array reader checks the rest (its descriptive header) and
+// reports itself what it refuses.
+bool arrayRecordFits(Buffer& b, const ArrayKind& kind)
+{
+    if (b.remaining() < 4 + kind.lengthBytes) return false;
+    const uint64_t at = b.m_position;
+    if (b.getInt32At(at) != kind.magic) return false;
+    const int64_t stored = kind.lengthBytes == 8 ? b.getInt64At(at + 4) : b.getInt32At(at + 4);
+    if (stored < 0) return false;
+    return static_cast<uint64_t>(stored) <= (b.remaining() - 4 - kind.lengthBytes) / kind.cellBytes;
+}
+
+// Makes the array stored in the buffer the table's column `name`; its length,
+// or -1 when the reader refused the record.
 template <typename A>
 int64_t columnFromBuffer(Table& table, const std::string& name, const std::shared_ptr<Buffer>& buffer,
                          void (Table::*take)(const std::string&, const std::shared_ptr<A>&))
 {
     auto array = std::make_shared<A>(buffer);
+    if (!array->record_ok()) return -1;
     (table.*take)(name, array);
     return static_cast<int64_t>(array->length);
 }
 
 // Reads one column file into the table; the length of the array read, or -1
-// when nothing was added (missing or empty file, a type without a file form).
+// when nothing was added (missing or empty file, a type without a file form,
+// a damaged file: reported once, never made a column).
 int64_t loadColumnFile(const std::shared_ptr<Table>& table, const std::string& name, int32_t type,
                        const std::string& path)
 {
-    if (!table || fs().file_size(path) <= 0) return -1;
+    ArrayKind kind;
+    if (!table || !arrayKind(type, kind) || fs().file_size(path) <= 0) return -1;
     bool ok = false;
     const auto buffer = fs().buffer_read_file(path, &ok);
-    if (!ok) return -1;
+    if (!ok) {
+        VELMORA_REPORT("cannot read the column file " + path);
+        return -1;
+    }
     buffer->m_position = 0;
+    if (!arrayRecordFits(*buffer, kind)) {
+        VELMORA_REPORT("damaged column file, not loaded: " + path);
+        return -1;
+    }
     switch (type) {
     case ColumnType::Int64:
         return columnFromBuffer(*table, name, buffer, &Table::column_from_array_int64);
@@ -61,29 +119,32 @@ int64_t loadColumnFile(const std::shared_ptr<Table>& table, const std::string& n
         return columnFromBuffer(*table, name, buffer, &Table::column_from_array_int32);
     case ColumnType::Float:
         return columnFromBuffer(*table, name, buffer, &Table::column_from_array_float);
-    case ColumnType::Double:
-        return columnFromBuffer(*table, name, buffer, &Table::column_from_array_double);
     default:
-        return -1;
+        return columnFromBuffer(*table, name, buffer, &Table::column_from_array_double);
     }
+}
+
+// The rows a loaded column vouches for beyond the stored row count: its
+// length where that passes the kind's minimum (no padding then), else none.
+int64_t unpaddedLength(int32_t type, int64_t length)
+{
+    ArrayKind kind;
+    if (length < 0 || !arrayKind(type, kind)) return -1;
+    return static_cast<uint64_t>(length) > kind.minLength ? length : -1;
 }
 
 }  // namespace
 
-// The job of one load thread of `table_load`.
+// The job of one column of `table_load`.
 struct TFM_ColumnAccess {
     std::shared_ptr<Table> m_table;
     std::string m_name;
     int32_t m_type = 0;
     std::string m_path;
-    // The stored row count, -1 when the list holds none.
-    int64_t m_storedRows = -1;
     // The length read, -1 when nothing was added.
     int64_t m_length = -1;
 
     void run() { m_length = loadColumnFile(m_table, m_name, m_type, m_path); }
-    // The rows this column vouches for: the stored count, else the length.
-    int64_t rows() const { return m_storedRows >= 0 ? m_storedRows : m_length; }
 };
 
 bool TableFileManager::isGeometryColumn(const std::string& name)
@@ -112,26 +173,48 @@ void TableFileManager::list_reload()
 {
     if (fs().file_exists(m_pathColumnsBin)) m_columns = fs().table_read(m_pathColumnsBin);
     if (!m_columns) m_columns = std::make_shared<Table>("Columns", 0);
+    m_columns->m_name = "Columns";
+    // The table's row count lives in "fulltable.bin": a row count column
+    // that earlier lists carried is left out of the list files from now on.
+    m_columns->column_drop(kOldRows);
     m_colName = m_columns->column_add(kName, ColumnType::Text);
     m_colType = m_columns->column_add(kType, ColumnType::Int32);
-    // A list written before the row counts were kept: -1, not known.
-    const bool rowsKept = m_columns->column_exists(kRows);
-    m_colRows = m_columns->column_add(kRows, ColumnType::Int64);
-    if (!rowsKept)
-        for (int64_t r = 0; r < m_columns->row_count(); ++r)
-            m_columns->putInt64(static_cast<uint64_t>(r), m_colRows, -1);
 }
 
 void TableFileManager::list_save(bool writeCsv)
 {
-    fs().table_save(m_pathColumnsBin, m_columns);
+    if (!fs().table_save(m_pathColumnsBin, m_columns)) VELMORA_REPORT("cannot write " + m_pathColumnsBin);
     if (writeCsv) Table::exportCSV(m_columns, m_pathColumnsCsv);
 }
 
-int64_t TableFileManager::list_rows(int64_t row)
+int64_t TableFileManager::stored_rows(int64_t longest)
 {
-    const int64_t rows = m_columns->getInt64(static_cast<uint64_t>(row), m_colRows);
-    return rows >= 0 ? rows : -1;
+    const int64_t size = fs().file_size(m_pathFullTable);
+    if (size <= 0) return -1;
+    // magic, version, the name's string record (magic, length, bytes), the
+    // row count.
+    bool ok = false;
+    int64_t rows = -1;
+    if (size >= 16) {
+        const auto head = fs().buffer_read_range(m_pathFullTable, 0, 16, &ok);
+        const int32_t nameLength = ok ? head->getInt32At(12) : -1;
+        ok = ok && head->getInt32At(0) == Table::kMagic && head->getInt32At(4) == Table::kVersion &&
+             head->getInt32At(8) == Buffer::kStringMagic && nameLength >= 0 &&
+             16 + static_cast<int64_t>(nameLength) + 8 <= size;
+        if (ok) {
+            const uint64_t at = 16 + static_cast<uint64_t>(nameLength);
+            const auto count = fs().buffer_read_range(m_pathFullTable, at, 8, &ok);
+            if (ok) rows = count->getInt64At(0);
+        }
+    }
+    // A count far beyond the cells the columns hold is no table this
+    // program wrote (as the table record reader judges it).
+    const int64_t bound = std::max<int64_t>(longest, 0) + static_cast<int64_t>(Table::kRowsBeyondCells);
+    if (!ok || rows < 0 || rows > bound) {
+        VELMORA_REPORT("unreadable row count in " + m_pathFullTable + ": the column lengths are used");
+        return -1;
+    }
+    return rows;
 }
 
 int64_t TableFileManager::load_listed(const std::shared_ptr<Table>& table, int64_t row)
@@ -139,11 +222,14 @@ int64_t TableFileManager::load_listed(const std::shared_ptr<Table>& table, int64
     const std::string name = m_columns->getString(static_cast<uint64_t>(row), m_colName);
     if (!table || !columnNameAccepted(name)) return -1;
     const int64_t before = table->row_count();
-    const int64_t length =
-        loadColumnFile(table, name, m_columns->getInt32(static_cast<uint64_t>(row), m_colType), column_file(name));
-    const int64_t stored = list_rows(row);
-    if (length >= 0 && stored >= 0 && table->row_count() > std::max(before, stored))
-        table->set_row_count(std::max(before, stored));
+    const int32_t type = m_columns->getInt32(static_cast<uint64_t>(row), m_colType);
+    const int64_t length = loadColumnFile(table, name, type, column_file(name));
+    if (length < 0 || table->row_count() <= before) return length;
+    // The column raised the rows: to the table's stored count, or to what an
+    // unpadded column holds, not to an array kind's minimum length.
+    const int64_t stored = stored_rows(length);
+    const int64_t rows = std::max({before, stored < 0 ? length : stored, unpaddedLength(type, length)});
+    if (rows != table->row_count()) table->set_row_count(rows);
     return length;
 }
 
@@ -216,9 +302,11 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
         VELMORA_REPORT("Bad type??");
         return false;
     }
-    fs().buffer_save_file(column_file(name), buffer, true);
+    if (!fs().buffer_save_file(column_file(name), buffer, true)) {
+        VELMORA_REPORT("cannot write " + column_file(name));
+        return false;
+    }
 
-    const int64_t rows = table->row_count();
     bool found = false;
     bool changed = false;
     for (int64_t r = 0; r < m_columns->row_count(); ++r) {
@@ -229,16 +317,11 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
             m_columns->putInt32(row, m_colType, type);
             changed = true;
         }
-        if (m_columns->getInt64(row, m_colRows) != rows) {
-            m_columns->putInt64(row, m_colRows, rows);
-            changed = true;
-        }
     }
     if (!found) {
         const auto row = static_cast<uint64_t>(m_columns->addRow());
         m_columns->putString(row, m_colName, name);
         m_columns->putInt32(row, m_colType, type);
-        m_columns->putInt64(row, m_colRows, rows);
         changed = true;
     }
     if (changed && writeLists) list_save(true);
@@ -291,35 +374,65 @@ std::shared_ptr<Table> TableFileManager::table_load()
     }
     list_reload();
     std::vector<std::shared_ptr<TFM_ColumnAccess>> jobs;
-    std::vector<std::thread> threads;
+    std::set<std::string> named;
     for (int64_t r = 0; r < m_columns->row_count(); ++r) {
         const auto row = static_cast<uint64_t>(r);
         const std::string name = m_columns->getString(row, m_colName);
         if (m_excludeGeometry && isGeometryColumn(name)) continue;
-        if (!columnNameAccepted(name)) continue;
+        if (!named.insert(name).second || !columnNameAccepted(name)) continue;
         auto job = std::make_shared<TFM_ColumnAccess>();
         job->m_table = table;
         job->m_name = name;
         job->m_type = m_columns->getInt32(row, m_colType);
         job->m_path = column_file(name);
-        job->m_storedRows = list_rows(r);
         jobs.push_back(job);
+    }
+
+    // The columns are parsed on a few threads; the calling thread takes part,
+    // and goes on alone with whatever a thread that could not start leaves.
+    std::atomic<size_t> next{0};
+    const auto work = [&jobs, &next] {
+        for (size_t j = next++; j < jobs.size(); j = next++) jobs[j]->run();
+    };
+    const size_t workers = std::min<size_t>(worker_thread_count(kLoadThreadCap), jobs.size());
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) {
         try {
-            threads.emplace_back(&TFM_ColumnAccess::run, job);
+            threads.emplace_back(work);
         } catch (const std::system_error&) {
-            // No thread to be had: this column is read here instead.
-            VELMORA_REPORT("cannot start a load thread");
-            job->run();
+            VELMORA_REPORT("cannot start a load thread: the columns are read with " + std::to_string(w) +
+                           " threads");
+            break;
         }
     }
+    work();
     for (auto& thread : threads) thread.join();
 
-    // The row count the columns vouch for; array minimum lengths do not add
-    // rows.
-    int64_t rows = -1;
-    for (const auto& job : jobs)
-        if (job->m_length >= 0) rows = std::max(rows, job->rows());
-    if (rows >= 0 && rows < table->row_count()) table->set_row_count(rows);
+    // Columns in list order, whichever thread finished first.
+    std::vector<std::shared_ptr<IColumn>> ordered;
+    for (const auto& job : jobs) {
+        if (job->m_length < 0) continue;
+        const int32_t c = table->column_index(job->m_name, -1);
+        if (c < 0) continue;
+        const auto column = table->m_columns[static_cast<size_t>(c)];
+        if (std::find(ordered.begin(), ordered.end(), column) == ordered.end()) ordered.push_back(column);
+    }
+    if (ordered.size() == table->m_columns.size()) table->m_columns = ordered;
+
+    // The table's own row count: the stored one, else the longest column.
+    // Array kinds keep a minimum length (10 integers, 2 reals) that adds no
+    // rows; a column saved alone from a longer table since the last
+    // whole-table save still keeps its rows.
+    int64_t longest = -1;
+    int64_t unpadded = -1;
+    for (const auto& job : jobs) {
+        longest = std::max(longest, job->m_length);
+        unpadded = std::max(unpadded, unpaddedLength(job->m_type, job->m_length));
+    }
+    if (longest < 0) return table;
+    const int64_t stored = stored_rows(longest);
+    const int64_t rows = std::max(stored < 0 ? longest : stored, unpadded);
+    if (rows != table->row_count()) table->set_row_count(rows);
     return table;
 }
 
@@ -331,7 +444,7 @@ void TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
         VELMORA_REPORT("Path not valid");
         return;
     }
-    fs().table_save(m_pathFullTable, table);
+    if (!fs().table_save(m_pathFullTable, table)) VELMORA_REPORT("cannot write " + m_pathFullTable);
     m_columns->set_row_count(0);
     for (int32_t c = 0; c < table->column_count(); ++c) {
         const std::string name = table->column_name(c);
@@ -365,30 +478,23 @@ void TableFileManager::column_remove(const std::string& name, bool writeCsv)
     if (!columnNameAccepted(name)) return;
     const std::string file = column_file(name);
     if (fs().file_exists(file)) fs().file_remove(file);
-    auto kept = std::make_shared<Table>("Columns", 0);
-    const int32_t keptName = kept->column_add(kName, ColumnType::Text);
-    const int32_t keptType = kept->column_add(kType, ColumnType::Int32);
-    const int32_t keptRows = kept->column_add(kRows, ColumnType::Int64);
+    const auto copy = m_columns->buffer();
+    m_columns->set_row_count(0);
     bool dropped = false;
-    for (int64_t r = 0; r < m_columns->row_count(); ++r) {
+    const int32_t copyName = copy->column_index(kName, -1);
+    const int32_t copyType = copy->column_index(kType, -1);
+    for (int64_t r = 0; r < copy->row_count(); ++r) {
         const auto row = static_cast<uint64_t>(r);
-        const std::string listed = m_columns->getString(row, m_colName);
+        const std::string listed = copy->getString(row, copyName);
         if (listed == name) {
             dropped = true;
             continue;
         }
-        const auto k = static_cast<uint64_t>(kept->addRow());
-        kept->putString(k, keptName, listed);
-        kept->putInt32(k, keptType, m_columns->getInt32(row, m_colType));
-        kept->putInt64(k, keptRows, m_columns->getInt64(row, m_colRows));
+        const auto k = static_cast<uint64_t>(m_columns->addRow());
+        m_columns->putString(k, m_colName, listed);
+        m_columns->putInt32(k, m_colType, copy->getInt32(row, copyType));
     }
-    if (!dropped) return;
-    m_columns = kept;
-    m_colName = keptName;
-    m_colType = keptType;
-    m_colRows = keptRows;
-    fs().table_save(m_pathColumnsBin, m_columns);
-    if (writeCsv) Table::exportCSV(m_columns, m_pathColumnsCsv);
+    if (dropped) list_save(writeCsv);
 }
 
 }  // namespace Tarnwick

@@ -12,23 +12,25 @@ class Table;
 
 // One in-memory table kept on disk as a folder: a file per column
 // (name + "_column.bin", the column's array record), the list of stored
-// columns ("columns.bin", a table "Columns" of "Name", "Type" and "Rows";
+// columns ("columns.bin", a table "Columns" of "Name" and "Type";
 // "columns.csv", the same as text) and a copy of the whole table
-// ("fulltable.bin", never read here). A load trusts the list for which
-// columns exist, their types and the table's row count, and the column files
-// for the values; text columns have no column file.
+// ("fulltable.bin"). A load trusts the list for which columns exist and
+// their types, the column files for the values, and the row count of the
+// record in "fulltable.bin" for the table's rows; text columns have no
+// column file.
 //
-// The row count is kept because a column file holds at least the array
+// The row count matters because a column file holds at least the array
 // kind's minimum length (2 or 10 elements): a table of 3 shots comes back
-// with 3 rows, not 10. Folders written without "Rows" load with the length
-// of their longest column file.
+// with 3 rows, not 10. Without "fulltable.bin" (only columns saved) a load
+// takes the length of the longest column file. A column file that is not a
+// whole array record of its listed type is skipped with one report.
 //
 // Column names become file names: a name that is not a single path component
 // (utilities.h, `path_name_valid`) is refused with a report and never joined.
 //
 // Every operation but the constructor and the static listings holds the
-// manager's recursive mutex; `table_load` reads the columns on one thread
-// each and joins them before it returns.
+// manager's recursive mutex; `table_load` reads the columns on a few threads
+// (at most `worker_thread_count`) and joins them before it returns.
 class TableFileManager {
 public:
     // Creates the folder (with missing parents) when it does not exist; a
@@ -55,8 +57,8 @@ public:
     // A new table (named after the manager's table) of the listed stored
     // columns, read one after the other.
     std::shared_ptr<Table> column_list(const std::vector<std::string>& names);
-    // A new table of every stored column; an empty table with no rows when
-    // nothing is stored.
+    // A new table of every stored column, in list order; an empty table with
+    // no rows when nothing is stored.
     std::shared_ptr<Table> table_load();
     // Writes "fulltable.bin", then every column (those beginning with
     // "Statics" only with `keepStatics`), then the list files.
@@ -78,7 +80,6 @@ public:
     std::shared_ptr<Table> m_columns;
     int32_t m_colName = -1;
     int32_t m_colType = -1;
-    int32_t m_colRows = -1;
     std::string m_pathFullTable;
     std::string m_pathColumnsCsv;
     std::string m_pathColumnsBin;
@@ -87,8 +88,10 @@ private:
     void list_reload();
     void list_save(bool writeCsv);
     std::string column_file(const std::string& name) const { return m_folder + "/" + name + "_column.bin"; }
-    // The stored row count of the list row, or -1 when the list has none.
-    int64_t list_rows(int64_t row);
+    // The row count of the table record in "fulltable.bin"; -1 when there is
+    // none, or (after a report) when it cannot be read or lies far beyond
+    // the `longest` column read.
+    int64_t stored_rows(int64_t longest);
     // Reads the column of list row `row` into the table, keeping the stored
     // row count; the length read, or -1.
     int64_t load_listed(const std::shared_ptr<Table>& table, int64_t row);

@@ -351,7 +351,12 @@ unsigned hardware_thread_count()
 
 unsigned worker_thread_count(unsigned cap)
 {
-    return std::max(1u, std::min(hardware_thread_count(), cap));
+    return worker_thread_count(cap, hardware_thread_count());
+}
+
+unsigned worker_thread_count(unsigned cap, unsigned hardware)
+{
+    return std::max(1u, std::min(hardware, cap));
 }
 
 int64_t physical_memory_mb()

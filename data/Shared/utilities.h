@@ -136,6 +136,8 @@ unsigned hardware_thread_count();
 // The number of worker threads to start: the hardware thread count, at least
 // 1 and at most `cap`.
 unsigned worker_thread_count(unsigned cap);
+// The same rule for a given hardware thread count (0 when unknown).
+unsigned worker_thread_count(unsigned cap, unsigned hardware);
 // Total physical memory in MiB (0 when the operating system cannot tell).
 int64_t physical_memory_mb();
 

@@ -489,6 +489,13 @@ bool VelmoraAppData::merge_exists(const std::string& root, const std::string& me
     return fs().dir_exists(path) && fs().file_exists(path + "/" + Hdr::DescriptionFile);
 }
 
+std::string VelmoraAppData::merge_path_existing(const std::string& root, const std::string& merge)
+{
+    if (!baseAccepted(root) || !nameAccepted(merge, "merge")) return std::string();
+    const std::string path = root + "/" + kMerges + "/" + merge;
+    return fs().file_exists(path + "/" + Hdr::DescriptionFile) ? path : std::string();
+}
+
 std::shared_ptr<DataStore> VelmoraAppData::merge_description_read(const std::string& root, const std::string& merge)
 {
     return descriptionRead(merge_path_get(root, merge));

@@ -138,6 +138,10 @@ public:
     static std::vector<std::string> merge_list(const std::string& root);
     // True when the merge folder (created by asking) holds "Description.file".
     static bool merge_exists(const std::string& root, const std::string& merge);
+    // The folder of a merge that exists (it holds "Description.file"); empty
+    // otherwise, or for a refused name. Creates nothing: for callers that
+    // must leave a data root as they found it.
+    static std::string merge_path_existing(const std::string& root, const std::string& merge);
     static std::shared_ptr<DataStore> merge_description_read(const std::string& root, const std::string& merge);
     static std::string merge_datasets_path_get(const std::string& root, const std::string& merge);
     // "Datasets.csv": one "name,root" per line. Lines without both a name and

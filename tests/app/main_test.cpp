@@ -1,4 +1,5 @@
 // The program itself, started as a child process on a data root of its own.
+#include "tests/app/programhome.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
 
@@ -24,56 +25,6 @@ using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
 namespace {
-
-// A home folder whose data root is "<home>/VelmoraData", with the execution
-// record a test gives, and the program started in it.
-class ProgramHome {
-public:
-    ProgramHome() : m_root(m_home.path().toStdString() + "/VelmoraData")
-    {
-        VelmoraFileSystem::instance().dir_create(m_root);
-    }
-    const std::string& root() const { return m_root; }
-
-    void record_save(const std::map<std::string, std::string>& values)
-    {
-        auto record = std::make_shared<DataStore>();
-        for (const auto& [k, v] : values) record->value_set(k, v);
-        VelmoraFileSystem::instance().dataStore_save(m_root + "/execution.data", record);
-    }
-    // Starts `program` (the velmora executable unless another is named, such
-    // as the README's run command) on the offscreen platform, or with no
-    // display at all.
-    void start(QProcess& process, const QStringList& arguments, bool display = true,
-               const QString& program = VELMORA_EXECUTABLE)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_home.path());
-        env.insert("XDG_CONFIG_HOME", m_home.path() + "/.config");
-        env.insert("VELMORA_IPC_ADDRESS", "127.255.255.255");
-        env.insert("VELMORA_BUILD_DIR", VELMORA_BUILD_DIR);
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-        if (display) env.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(m_home.path());
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-    }
-    // Runs the program to its end; its merged output goes to `output`.
-    int run(const QStringList& arguments, std::string& output, bool display = true,
-            const QString& program = VELMORA_EXECUTABLE)
-    {
-        QProcess process;
-        start(process, arguments, display, program);
-        if (!process.waitForStarted(10000) || !process.waitForFinished(240000)) return -1;
-        output = process.readAll().toStdString();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    }
-
-private:
-    QTemporaryDir m_home;
-    std::string m_root;
-};
 
 std::string month() { return VelmoraAppData::month_folder_name(std::time(nullptr)); }
 

@@ -205,3 +205,23 @@ TEST(Tools_Gather, OffsetsFromMarineOffsetsAndWithoutCoordinates)
               std::string::npos);
     EXPECT_FALSE(h->headerExists("Trace", "Offset"));
 }
+
+TEST(Tools_Gather, SnapsShotsAndStationsToASquareGrid)
+{
+    auto g = gatherOfSamples({{0}, {0}});
+    setHeaderValues(*g, "Shot", "Easting", {1012.4, -20});
+    setHeaderValues(*g, "Shot", "Northing", {49.9, 0});
+    setHeaderValues(*g, "Station", "Easting", {7, 7});
+    Tools_Gather::snap_shots_to_grid(g, 1000000, 25);
+    EXPECT_EQ(headerValues(*g, "Shot", "LineNumber"), (std::vector<double>{1000040, 1000000}));
+    EXPECT_EQ(headerValues(*g, "Shot", "PointNumber"), (std::vector<double>{1000002, 1000000}));
+    EXPECT_EQ(headerValues(*g, "Shot", "Easting"), (std::vector<double>{1000, 0}));
+    EXPECT_EQ(headerValues(*g, "Shot", "Northing"), (std::vector<double>{50, 0}));
+    EXPECT_FALSE(g->headerExists("Station", "LineNumber"));
+
+    Tools_Gather::snap_stations_to_grid(g, 5, 10);
+    EXPECT_EQ(headerValues(*g, "Station", "LineNumber"), (std::vector<double>{6, 6}));
+    EXPECT_EQ(headerValues(*g, "Station", "Easting"), (std::vector<double>{10, 10}));
+    Tools_Gather::snap_stations_to_grid(g, 5, 0);  // no grid: nothing changes
+    EXPECT_EQ(headerValues(*g, "Station", "Easting"), (std::vector<double>{10, 10}));
+}

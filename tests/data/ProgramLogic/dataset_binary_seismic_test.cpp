@@ -320,6 +320,14 @@ TEST_F(BinarySeismic, DxdySortIsStoredAndServedAsMergeGathers)
     auto g2 = d->dxdy_gather(-37.5, 12.4, "binsize_25____offset_3000");
     ASSERT_EQ(g2->traceCount(), 1);
     EXPECT_EQ(headerValues(*g2, "Trace", "Counter"), (std::vector<double>{5}));
+
+    // A sort that failed (a trace of 12 samples after 10) replaces nothing.
+    auto failed = sortOf(root() + "/scratch3", 25, 3000,
+                         {sortGather({{6, 10, 21, -37.5, 0.0, sortSamples(1)},
+                                      {7, 10, 22, -37.5, 0.0, std::vector<float>(12, 1.0f)}})});
+    ASSERT_TRUE(failed->failed());
+    d->dxdy_create(failed, "ignored");
+    EXPECT_EQ(d->dxdy_gather(-37.5, 12.4, "binsize_25____offset_3000")->traceCount(), 1);
 }
 
 TEST_F(BinarySeismic, DxdySortNamesBecomePathsOnlyAsSortFolders)

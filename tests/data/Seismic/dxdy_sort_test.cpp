@@ -1,12 +1,14 @@
 #include "data/Seismic/dxdy_sort.h"
 
 #include "data/Seismic/deltax_deltay_sort.h"
+#include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/Seismic/dxdy_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include <QTemporaryDir>
 
@@ -23,6 +25,12 @@ std::vector<uint8_t> fileBytes(const std::string& path)
     const int64_t n = fs.file_size(path);
     auto b = fs.buffer_read_file(path);
     return std::vector<uint8_t>(b->data(), b->data() + n);
+}
+
+void writeBytesTo(const std::string& path)
+{
+    const uint8_t byte = 1;
+    VelmoraFileSystem::instance().buffer_save_file(path, std::make_shared<Buffer>(&byte, 1), false);
 }
 
 std::vector<float> tenSamples(std::initializer_list<float> head)
@@ -52,7 +60,7 @@ protected:
     }
     std::string written()
     {
-        const std::string folder = dir() + "/" + DXDY_Sort::sort_name(25, 3000);
+        const std::string folder = dir() + "/DX_DY_Sorts/" + DXDY_Sort::sort_name(25, 3000);
         DXDY_Sort out(folder, true);
         EXPECT_TRUE(out.m_ok);
         out.write_from(builder(), "Test::dxdy_create");
@@ -171,7 +179,16 @@ TEST_F(DxdySort, DamagedLookupsGiveNoCells)
     far[28] = 0xff;  // offset of cell (-2, 0) becomes 255
     fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(far.data(), far.size()), false);
     DXDY_Sort sort(folder, false);
+    Reports reports;
     EXPECT_EQ(sort.gather(-37.5, 12.4)->traceCount(), 0);
+    EXPECT_TRUE(reports.any("lies outside"));
+
+    // Without its lookup the folder opens as an empty sort, with one report.
+    fs.file_remove(folder + "/lookup");
+    Reports missing;
+    DXDY_Sort unfinished(folder, false);
+    EXPECT_EQ(unfinished.gather(-37.5, 12.4)->traceCount(), 0);
+    EXPECT_EQ(missing.messages().size(), 1u);
 }
 
 TEST_F(DxdySort, MisplacedTracesAreReportedOncePerCell)
@@ -189,26 +206,168 @@ TEST_F(DxdySort, MisplacedTracesAreReportedOncePerCell)
     column.flush(0);
 
     const int64_t before = ErrorReporter::instance().errorCount();
-    DXDY_Sort out(dir() + "/out", true);
+    DXDY_Sort out(dir() + "/DX_DY_Sorts/out", true);
     out.write_from(m, "Test::dxdy_create");
     EXPECT_EQ(ErrorReporter::instance().errorCount() - before, 1);
     const auto lines = ErrorReporter::instance().recordedLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("bad x: 3"), std::string::npos) << lines.back();
-    EXPECT_EQ(DXDY_Sort(dir() + "/out", false).gather(0, 0)->traceCount(), 3);  // written all the same
+    EXPECT_EQ(DXDY_Sort(dir() + "/DX_DY_Sorts/out", false).gather(0, 0)->traceCount(), 3);  // written all the same
 }
 
-TEST_F(DxdySort, BuilderLeavesOutTracesOfAnotherLength)
+TEST_F(DxdySort, TracesThatDoNotFitFailTheSort)
 {
-    auto first = sortGather({{0, 10, 20, 0, 0, tenSamples({1})}});
-    auto longer = sortGather({{1, 10, 21, 0, 0, std::vector<float>(20, 1.0f)}, {2, 10, 22, 0, 0, tenSamples({2})}});
-    auto m = sortOf(dir() + "/scratch", 25, 3000, {first, longer});
-    EXPECT_EQ(m->SamplesPerTrace, 10);
-    EXPECT_EQ(m->m_foldMap->m_fold.at({0, 0}), 2);
-    auto column = m->gatherIndexX(0);
+    struct Case {
+        const char* what;
+        std::vector<float> samples;
+        float dt;
+        const char* message;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"interval 0.005 away", tenSamples({2}), 2.005f, ""},
+        {"interval 0.02 away", tenSamples({2}), 2.02f, "digi != m_sampleInterval"},
+        {"20 samples after 10", std::vector<float>(20, 1.0f), 2.0f, "sampPerTrace != m_samplesPerTrace"},
+    };
+    for (const Case& c : cases) {
+        const std::string scratch = dir() + "/scratch";
+        VelmoraFileSystem::instance().dir_remove(scratch);
+        Reports reports;
+        auto m = sortOf(scratch, 25, 3000,
+                        {sortGather({{0, 10, 20, 0, 0, tenSamples({1})}}), sortGather({{1, 10, 21, 0, 0, c.samples}}, c.dt),
+                         sortGather({{2, 10, 22, 0, 0, tenSamples({3})}})});
+        const bool fails = *c.message != '\0';
+        EXPECT_EQ(m->failed(), fails) << c.what;
+        EXPECT_EQ(reports.any(c.message), fails) << c.what;
+        // A failed sort takes no further gathers and is not written out.
+        EXPECT_EQ(m->m_foldMap->m_fold.at({0, 0}), fails ? 1 : 3) << c.what;
+        DXDY_Sort out(dir() + "/DX_DY_Sorts/" + DXDY_Sort::sort_name(25, 3000), true);
+        out.write_from(m, "Test::dxdy_create");
+        EXPECT_EQ(VelmoraFileSystem::instance().file_exists(out.m_lookupPath), !fails) << c.what;
+    }
+}
+
+TEST_F(DxdySort, TracesOfFewerThanTenSamplesAreStoredWithTen)
+{
+    // 4 samples: builder records of 40 + 2 x 10 bytes, cells of 32 + 2 x 4
+    // bytes a trace.
+    const std::vector<float> four = {1, -2, 4, 0};
+    auto m = sortOf(dir() + "/scratch", 25, 3000,
+                    {sortGather({{0, 10, 20, 0, 0, four}, {1, 10, 21, 5, 0, four}, {2, 10, 22, 30, 0, four}})});
+    EXPECT_FALSE(m->failed());
+    EXPECT_EQ(m->BytesPerTrace, 60);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    EXPECT_EQ(fs.file_size(dir() + "/scratch/IndexX_1000000.data"), 2 * 60);
+    const std::string folder = dir() + "/DX_DY_Sorts/four";
+    DXDY_Sort out(folder, true);
+    out.write_from(m, "Test::dxdy_create");
+    EXPECT_EQ(fs.file_size(folder + "/data_zero"), 24 + 2 * 40);
+    auto g = DXDY_Sort(folder, false).gather(0, 0);
+    ASSERT_EQ(g->traceCount(), 2);
+    EXPECT_EQ(g->m_samplesPerTrace, 4);
+    const auto s = samplesOf(*g, 1);
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_NEAR(s[1], -2.0f, 1e-3);
+    EXPECT_NEAR(s[2], 4.0f, 1e-3);
+}
+
+TEST_F(DxdySort, RebuildingInTheSameFolderStartsFromNone)
+{
+    const std::string scratch = dir() + "/scratch";
+    sortOf(scratch, 25, 3000, {sortGather(fiveTraces())});
+    auto again = sortOf(scratch, 25, 3000, {sortGather(fiveTraces())});
+    auto column = again->gatherIndexX(-2);
     ASSERT_TRUE(column);
-    EXPECT_EQ(column->m_traces.size(), 2u);
-    EXPECT_EQ(m->gatherIndexX(1), nullptr);  // no trace, no file
+    EXPECT_EQ(column->m_traces.size(), 3u);
+    EXPECT_EQ(again->gatherIndexX(1), nullptr);  // no trace, no file
+}
+
+TEST_F(DxdySort, CreatingRemovesOnlyASortFolderInsideTheSortsFolder)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    struct Case {
+        std::string folder;
+        bool creatable;
+    };
+    const std::vector<Case> cases = {{dir() + "/DX_DY_Sorts/binsize_25____offset_3000", true},
+                                     {dir() + "/DX_DY_Sorts/custom", true},
+                                     {dir() + "/Other/binsize_25____offset_3000", false},
+                                     {dir() + "/DX_DY_Sorts", false},
+                                     {dir() + "/DX_DY_Sorts/..", false},
+                                     {dir() + "/DX_DY_Sorts/", false},
+                                     {dir() + "/DX_DY_Sorts/a:b", false}};
+    for (const Case& c : cases) {
+        fs.dir_create(c.folder);
+        const std::string keep = c.folder + "/keep";
+        writeBytesTo(keep);
+        Reports reports;
+        DXDY_Sort out(c.folder, true);
+        EXPECT_EQ(out.m_ok, c.creatable) << c.folder;
+        EXPECT_EQ(fs.file_exists(keep), !c.creatable) << c.folder;
+        EXPECT_EQ(reports.any("refused DX/DY sort folder"), !c.creatable) << c.folder;
+    }
+}
+
+TEST_F(DxdySort, CellSamplesAreCodesOverScale)
+{
+    // One cell (0, 0) by hand: a trace with scale 2000.0 and codes 1000 and
+    // -4000 holds the samples 0.5 and -2 (the coding of the sort traces).
+    const std::string folder = dir() + "/DX_DY_Sorts/hand";
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.dir_create(folder);
+    auto d = std::make_shared<DataStore>();
+    d->value_set("BinSize", "25");
+    d->value_set("SamplesPerTrace", "2");
+    d->value_set("SampleInterval", "4.000000");
+    fs.dataStore_save(folder + "/description", d);
+    const std::vector<uint8_t> cell = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // (0, 0), 1 trace
+        9, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0x40, 0x9f, 0x40,  // 2000.0
+        0xe8, 0x03, 0x60, 0xf0};          // 1000, -4000
+    const std::vector<uint8_t> lookup = {0x8e, 0xf7, 0x6e, 0x00, 0xe8, 0x03, 0, 0, 1, 0, 0, 0,
+                                         0, 0, 0, 0, 0, 0, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    fs.buffer_save_file(folder + "/data_zero", std::make_shared<Buffer>(cell.data(), cell.size()), false);
+    fs.buffer_save_file(folder + "/lookup", std::make_shared<Buffer>(lookup.data(), lookup.size()), false);
+    Reports reports;  // no fold map: "null"
+    auto g = DXDY_Sort(folder, false).gather(3, -3);
+    ASSERT_EQ(g->traceCount(), 1);
+    EXPECT_EQ(headerValues(*g, "Trace", "Counter"), (std::vector<double>{9}));
+    EXPECT_EQ(samplesOf(*g, 0), (std::vector<float>{0.5f, -2.0f}));
+
+    // A bin size below 1 makes every request empty.
+    d->value_set("BinSize", "0");
+    fs.dataStore_save(folder + "/description", d);
+    EXPECT_EQ(DXDY_Sort(folder, false).gather(0, 0)->traceCount(), 0);
+    EXPECT_TRUE(reports.any("bad description"));
+}
+
+TEST(DxdyFoldMap, MergesOnlyMapsOfItsBinSizeAndBoundsTheCells)
+{
+    DeltaX_DeltaY_Sort_Map a(25), b(25), other(50);
+    a.add(100.0, 100.0);  // (4, 4)
+    a.add(100.0, 100.0);
+    b.add(100.0, 100.0);
+    b.add(-50.0, 75.0);  // (-2, 3)
+    other.add(0.0, 0.0);
+    a.merge(other);
+    EXPECT_EQ(a.m_fold.size(), 1u);
+    a.merge(b);
+    EXPECT_EQ(a.m_fold, (std::map<std::pair<int32_t, int32_t>, int64_t>{{{-2, 3}, 1}, {{4, 4}, 3}}));
+    EXPECT_EQ(std::vector<int32_t>({a.m_minIndexX, a.m_maxIndexX, a.m_minIndexY, a.m_maxIndexY}),
+              std::vector<int32_t>({-2, 4, 3, 4}));
+
+    Bounds fold, x, y;
+    a.foldBounds(fold);
+    a.xBounds(x);
+    a.yBounds(y);
+    EXPECT_EQ(std::vector<double>({fold.min, fold.max, x.min, x.max, y.min, y.max}),
+              std::vector<double>({1, 3, -75, 125, 50, 125}));
+
+    Reports reports;
+    auto missing = DeltaX_DeltaY_Sort_Map::read("/nonexistent/fold_map");
+    EXPECT_EQ(missing->m_binSize, 1);
+    EXPECT_TRUE(missing->m_fold.empty());
+    EXPECT_TRUE(reports.any("null"));
 }
 
 TEST(DxdySortName, OnlySingleComponentsOfTheWrittenFormOrListed)

@@ -2,6 +2,8 @@
 
 #include "data/Gather/gather.h"
 #include "data/Shared/table.h"
+#include "tests/data/Gather/gather_testing.h"
+#include "tests/data/Seismic/dxdy_testing.h"
 #include "tests/data/Seismic/offset_sort_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -124,7 +126,9 @@ TEST_F(OffsetSortTest, UnreadableBinsGiveEmptyGathersAndOneReport)
         Reports reports;
         testing::internal::CaptureStdout();
         EXPECT_EQ(Offset_Sort("near", folder()).gather(30.0)->traceCount(), 0) << c.what;
-        testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (std::string(c.message) == "predicted_bytes != actual_bytes")
+            EXPECT_NE(out.find("Offset_Sort::gather ERROR "), std::string::npos) << out;
         EXPECT_TRUE(reports.any(c.message)) << c.what;
         EXPECT_LE(reports.messages().size(), 2u) << c.what;
     }
@@ -168,4 +172,110 @@ TEST_F(OffsetSortTest, DescriptionDecidesTheBins)
     EXPECT_FALSE(building.m_ok);
     EXPECT_EQ(building.m_foldTable->row_count(), 0);
     EXPECT_TRUE(reports.any("not a finished offset sort"));
+}
+
+// ---- building ------------------------------------------------------------------------
+
+namespace {
+
+// Traces of 4 samples, the shot at the origin: offsets 30 and 35 (bin 1), 40
+// (bin 2), 110 (bin 5, the last of 0 .. 100 in bins of 20) and 120 (past it).
+std::vector<std::shared_ptr<Gather>> fourSampleGathers(float secondInterval = 2.0f,
+                                                       std::vector<float> secondSamples = {0, 4, 0, 0})
+{
+    const auto gather = [](std::vector<SortTrace> traces, std::vector<double> connections, float dt) {
+        auto g = sortGather(traces, dt);
+        setHeaderValues(*g, "Trace", "ConnectionID", connections, 1);
+        return g;
+    };
+    return {gather({{7, 1000, 2000, 30, 0, {2, -1, 0.5f, 0}}, {3, 1001, 2002, 0, 35, {0, 4, 0, 0}}}, {1001, 1000},
+                   2.0f),
+            gather({{5, 1000, 2001, 40, 0, secondSamples}, {9, 1001, 2000, 110, 0, {16, 0, 0, 0}},
+                    {10, 1001, 2001, 120, 0, {1, 0, 0, 0}}},
+                   {1000, 1002, 1002}, secondInterval)};
+}
+
+bool buildSort(const std::string& folder, const std::vector<std::shared_ptr<Gather>>& gathers, double binSize = 20.0)
+{
+    VelmoraFileSystem::instance().dir_create(folder);
+    Offset_Sort sort("near", folder, binSize, 100.0);
+    for (const auto& g : gathers) sort.addGather(g);
+    return sort.finish();
+}
+
+std::string fileBytes(const std::string& path)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const auto b = fs.buffer_read_file(path);
+    return std::string(reinterpret_cast<const char*>(b->data()), static_cast<size_t>(fs.file_size(path)));
+}
+
+}  // namespace
+
+TEST_F(OffsetSortTest, BuilderWritesRecordsOfAtLeastTenSamples)
+{
+    const std::string out = m_root.path().toStdString() + "/built";
+    ASSERT_TRUE(buildSort(out, fourSampleGathers()));
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::vector<std::string> files;
+    fs.file_list(out, "", files);
+    EXPECT_EQ(files, (std::vector<std::string>{"Bin_1.data", "Bin_2.data", "Bin_5.data", "description"}));
+    EXPECT_EQ(fileBytes(out + "/Bin_1.data"),
+              offsetRecordBytes({7, 1000, 2000, 1, 1001, 16000.0f, codes({32000, -16000, 8000})}) +
+                  offsetRecordBytes({3, 1001, 2002, 1, 1000, 8000.0f, codes({0, 32000})}));
+    EXPECT_EQ(fileBytes(out + "/Bin_5.data"), offsetRecordBytes({9, 1001, 2000, 5, 1002, 2000.0f, codes({32000})}));
+
+    auto d = fs.dataStore_read(out + "/description");
+    const std::vector<std::pair<const char*, const char*>> values = {
+        {"OffsetBinCount", "6"}, {"m_samplesPerTrace", "4"}, {"m_bytesPerTrace", "60"},
+        {"BinSize", "20.000000"}, {"MaxOff", "100.000000"}, {"m_sampleInterval", "2.000000"}};
+    for (const auto& [key, value] : values) EXPECT_EQ(d->value_get(key, "?"), value) << key;
+    const auto fold = d->arrayI32_1D_get("Fold");
+    ASSERT_EQ(fold->length, 10u);
+    EXPECT_EQ(std::vector<int32_t>(fold->m_data, fold->m_data + 10), (std::vector<int32_t>{0, 2, 1, 0, 0, 1, 0, 0, 0, 0}));
+
+    testing::internal::CaptureStdout();
+    Offset_Sort sort("near", out);
+    testing::internal::GetCapturedStdout();
+    auto g = sort.gather(35.0);
+    ASSERT_EQ(g->traceCount(), 2);
+    EXPECT_EQ(samplesOf(*g, 0), (std::vector<float>{2, -1, 0.5f, 0}));
+    EXPECT_EQ(headerValues(*g, "Trace", "ConnectionID"), (std::vector<double>{1001, 1000}));
+    EXPECT_EQ(sort.gather(119.0)->traceCount(), 1);
+}
+
+TEST_F(OffsetSortTest, TracesThatDoNotFitFailTheSort)
+{
+    struct Case {
+        const char* what;
+        float interval;
+        std::vector<float> samples;
+        double binSize;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"interval 0.02 away", 2.02f, {0, 4, 0, 0}, 20.0, "digi != m_sampleInterval"},
+        {"6 samples after 4", 2.0f, {0, 4, 0, 0, 0, 0}, 20.0, "sampPerTrace != m_samplesPerTrace"},
+        {"bin size 0", 2.0f, {0, 4, 0, 0}, 0.0, "cannot build an offset sort"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = m_root.path().toStdString() + "/failed";
+        Reports reports;
+        EXPECT_FALSE(buildSort(out, fourSampleGathers(c.interval, c.samples), c.binSize)) << c.what;
+        EXPECT_TRUE(reports.any(c.message)) << c.what;
+        // Not a finished sort: the merge never opens it.
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(out + "/description")) << c.what;
+    }
+}
+
+TEST_F(OffsetSortTest, RebuildingInTheSameFolderStartsFromNone)
+{
+    const std::string out = m_root.path().toStdString() + "/built";
+    ASSERT_TRUE(buildSort(out, fourSampleGathers()));
+    ASSERT_TRUE(buildSort(out, fourSampleGathers()));
+    EXPECT_EQ(VelmoraFileSystem::instance().file_size(out + "/Bin_1.data"), 2 * 60);
+    testing::internal::CaptureStdout();
+    Offset_Sort sort("near", out);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sort.gather(35.0)->traceCount(), 2);
 }

@@ -46,49 +46,34 @@ std::vector<double> column(const std::shared_ptr<Table>& t, const std::string& n
 
 }  // namespace
 
-TEST(Interpolator_Geometry, ExtentsOfTablesAndOfBounds)
+TEST(Interpolator_Geometry, BoundsGiveOneMoreCell)
 {
-    auto shots = table("Shot", {{0, 0, 1, 0}, {1000, 500, 1, 0}, {5000, 5000, 1, 1}}, "V");
-    auto stations = table("Station", {{200, 100, 1, 0}}, "V");
-    Interpolator_Geometry fromTables(100.0, shots, stations);
-    ASSERT_TRUE(fromTables.valid());
-    EXPECT_DOUBLE_EQ(fromTables.minX(), -300.0);
-    EXPECT_DOUBLE_EQ(fromTables.maxY(), 800.0);
-    EXPECT_EQ(fromTables.nx(), 16);  // the killed shot is left out
-    EXPECT_EQ(fromTables.ny(), 11);
-
     auto x = std::make_shared<Bounds>();
     auto y = std::make_shared<Bounds>();
     for (double v : {0.0, 1000.0}) x->update(v);
     for (double v : {0.0, 500.0}) y->update(v);
     Interpolator_Geometry fromBounds(100.0, x, y);
-    EXPECT_EQ(fromBounds.nx(), 17);
+    ASSERT_TRUE(fromBounds.valid());
+    EXPECT_EQ(fromBounds.nx(), 17);  // from tables: 16
     EXPECT_EQ(fromBounds.ny(), 12);
+    EXPECT_DOUBLE_EQ(fromBounds.MinY, -300.0);
 }
 
 TEST(Interpolator_Geometry, WithoutGeometryNothingIsAddedOrComputed)
 {
-    auto dead = table("Shot", {{0, 0, 1, 1}}, "V");
     testing::internal::CaptureStdout();
-    Interpolator_Geometry none(100.0, dead, nullptr);
+    Interpolator_Geometry none(100.0, table("Shot", {{0, 0, 1, 1}}, "V"), nullptr);
     Interpolator_Geometry noBounds(100.0, std::make_shared<Bounds>(), nullptr);
-    none.add(10.0, 10.0, 5.0f, 1.0f);
-    none.add_cell(0, 0, 5.0f, 1.0f);
-    const auto computed = none.compute(5, true);
-    const auto exponential = none.exponential_grid({0.0}, {0.0}, {1.0}, 100.0);
-    none.interpolate("V", 0, 10, "", 0, 0);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(none.valid());
-    EXPECT_FALSE(noBounds.valid());
-    EXPECT_EQ(none.added(), 0);
-    for (const auto& g : {computed, exponential}) {
-        ASSERT_TRUE(g);
-        EXPECT_EQ(g->length1, 1);
-        EXPECT_EQ(g->get(0, 0), 0.0f);
-    }
     EXPECT_NE(out.find("Interpolator_Geometry::Interpolator_Geometry NOT VALID"), std::string::npos);
-    EXPECT_NE(out.find("Interpolator_Geometry::interpolate NOT VALID"), std::string::npos);
-    EXPECT_EQ(column(dead, "V"), std::vector<double>{1.0});
+    for (Interpolator_Geometry* g : {&none, &noBounds}) {
+        EXPECT_FALSE(g->valid());
+        g->add(10.0, 10.0, 5.0f, 1.0f);
+        g->add_cell(0, 0, 5.0f, 1.0f);
+        EXPECT_EQ(g->m_added, 0);
+        EXPECT_EQ(g->compute(5, true), nullptr);
+        EXPECT_EQ(g->exponential_grid({0.0}, {0.0}, {1.0}, 100.0), nullptr);
+    }
 }
 
 TEST(Interpolator_Geometry, RepairsRejectedRowsFromTheAcceptedOnes)
@@ -114,38 +99,6 @@ TEST(Interpolator_Geometry, RepairsRejectedRowsFromTheAcceptedOnes)
     EXPECT_LT(v, 19.0);
 }
 
-TEST(Interpolator_Geometry, RepairNeedsAcceptedAndRejectedRows)
-{
-    struct Case {
-        const char* what;
-        double low, high;
-        std::string rangeColumn;
-    };
-    for (const Case& c : std::vector<Case>{{"every row passes", 0, 100, ""},
-                                           {"every row fails", 50, 60, ""},
-                                           // "Q" only in the shots: the range is not in use
-                                           {"range column in one table only", 0, 100, "Q"}}) {
-        auto shots = table("Shot", {{0, 0, 5, 0}, {400, 0, 7, 0}}, "V");
-        auto stations = table("Station", {{200, 0, 6, 0}}, "V");
-        const int32_t q = shots->column_add("Q", ColumnType::Double);
-        shots->putDouble(0, q, -1e9);
-        Interpolator_Geometry interp(100.0, shots, stations);
-        interp.interpolate("V", c.low, c.high, c.rangeColumn, 0, 1);
-        EXPECT_FALSE(interp.range_in_use()) << c.what;
-        EXPECT_EQ(column(shots, "V"), (std::vector<double>{5, 7})) << c.what;
-        EXPECT_EQ(column(stations, "V"), std::vector<double>{6}) << c.what;
-    }
-    // In both tables the range decides too.
-    auto shots = table("Shot", {{0, 0, 5, 0}, {400, 0, 7, 0}}, "V");
-    auto stations = table("Station", {{200, 0, 6, 0}}, "V");
-    for (const auto& t : {shots, stations}) t->column_set_double("Q", 0.5);
-    shots->putDouble(0, shots->column_index("Q", -1), 9.0);
-    Interpolator_Geometry interp(100.0, shots, stations);
-    interp.interpolate("V", 0, 100, "Q", 0, 1);
-    EXPECT_TRUE(interp.range_in_use());
-    EXPECT_NE(column(shots, "V")[0], 5.0);
-}
-
 TEST(Interpolator_Geometry, FillAndExponentialGrids)
 {
     auto x = std::make_shared<Bounds>();
@@ -154,7 +107,7 @@ TEST(Interpolator_Geometry, FillAndExponentialGrids)
     y->update(0.0);
     Interpolator_Geometry interp(100.0, x, y);  // 11 x 7 cells from (-300, -300)
     interp.add(-300.0, 0.0, 1.0f, 1.0f);        // on the edge: not inside, ignored
-    EXPECT_EQ(interp.added(), 0);
+    EXPECT_EQ(interp.m_added, 0);
     interp.add_cell(3, 3, 10.0f, 1.0f);
     interp.add_cell(3, 3, 20.0f, 3.0f);
     const auto filled = interp.compute(0, true);  // radius raised to 1

@@ -271,3 +271,79 @@ TEST(Interpolator_EmptyGrid_Double, FillsAndSmooths)
     u.add(0, 0, 5.0, 1.0);
     EXPECT_NEAR(u.compute_smoothed(2, 3, false)->m_data[9][9], 5.0, 1e-5);
 }
+
+TEST(Interpolator_Geometry, SizesAndValidity)
+{
+    // Live rows 1000 wide, cells of 100: 3 cells added on each side, no + 1.
+    auto a = points({{0, 0, 1}, {1000, 500, 1}, {5000, 5000, 1, 1}});
+    Interpolator_Geometry g(100.0, a, points({{200, 100, 1}}));
+    EXPECT_TRUE(g.valid());
+    EXPECT_EQ(g.nx(), 16);
+    EXPECT_EQ(g.ny(), 11);
+    EXPECT_DOUBLE_EQ(g.MinX, -300.0);
+
+    testing::internal::CaptureStdout();
+    Interpolator_Geometry none(100.0, points({{0, 0, 1, 1}}), nullptr);
+    none.interpolate("Value", 0, 10, "", 0, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(none.valid());
+    EXPECT_NE(out.find("Interpolator_Geometry::Interpolator_Geometry NOT VALID"), std::string::npos);
+    EXPECT_NE(out.find("Interpolator_Geometry::interpolate NOT VALID"), std::string::npos);
+    EXPECT_EQ(none.compute(5, true), nullptr);
+}
+
+TEST(Interpolator_Geometry, RejectedRowsTakeTheValuesOfTheAcceptedOnes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<double>> first;
+        std::vector<std::vector<double>> second;
+        bool secondHasRange;
+        std::vector<double> firstAfter;
+        std::vector<double> secondAfter;
+    };
+    // Value range 1 .. 10; range column "Fold" 5 .. 100 where both tables
+    // have it (its values follow the value in these rows: 50, or 1 for a
+    // value of 7, which fails the range).
+    const std::vector<Case> cases = {
+        {"all accepted: nothing changes", {{0, 0, 4}, {1000, 0, 4}}, {{500, 0, 6}}, true, {4, 4}, {6}},
+        {"all rejected: nothing changes", {{0, 0, -9999}, {1000, 0, 50}}, {{500, 0, 20}}, true, {-9999, 50}, {20}},
+        {"a killed row is filled", {{0, 0, 4}, {100, 0, 9, 1}}, {{200, 0, 4}}, true, {4, 4}, {4}},
+        {"a value outside the range is filled", {{0, 0, 5}, {0, 0, 11}}, {{0, 0, -9999}}, true, {5, 5}, {5}},
+        {"the range column decides", {{0, 0, 5}, {0, 0, 7}}, {{0, 0, 5}}, true, {5, 5}, {5}},
+        {"a range column of one table is ignored", {{0, 0, 5}, {0, 0, 7}}, {{0, 0, 5}}, false, {5, 7}, {5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto first = points(c.first);
+        auto second = points(c.second);
+        for (const auto& t : {first, second}) {
+            if (t == second && !c.secondHasRange) continue;
+            const int32_t cf = t->column_add("Fold", ColumnType::Double);
+            const int32_t cv = t->column_index("Value", -1);
+            for (int64_t r = 0; r < t->row_count(); ++r)
+                t->putDouble(r, cf, t->getDouble(r, cv) == 7 ? 1 : 50);
+        }
+        Interpolator_Geometry g(100.0, first, second);
+        g.interpolate("Value", 1, 10, "Fold", 5, 100);
+        for (const auto& [t, expected] : {std::pair{first, c.firstAfter}, std::pair{second, c.secondAfter}})
+            for (size_t r = 0; r < expected.size(); ++r)
+                EXPECT_NEAR(t->getDouble(r, t->column_index("Value", -1)), expected[r], 1e-4) << r;
+    }
+}
+
+TEST(Interpolator_Geometry, FillsFarCellsFromTheNearestData)
+{
+    // Accepted 10 at the west end and 20 at the east end of a 3 km line: the
+    // rings grow from both ends, so a rejected row takes the value of the
+    // nearer end, and one half way a value between.
+    auto shots = points({{0, 0, 10}, {3000, 0, 20}});
+    auto stations = points({{500, 0, 0}, {1500, 0, 0}, {2500, 0, 0}});
+    Interpolator_Geometry g(100.0, shots, stations);
+    g.interpolate("Value", 1, 100, "", 0, 0);
+    const int32_t c = stations->column_index("Value", -1);
+    EXPECT_NEAR(stations->getDouble(0, c), 10.0, 1e-4);
+    EXPECT_NEAR(stations->getDouble(2, c), 20.0, 1e-4);
+    EXPECT_GT(stations->getDouble(1, c), 10.0);
+    EXPECT_LT(stations->getDouble(1, c), 20.0);
+}

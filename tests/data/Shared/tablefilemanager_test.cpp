@@ -1,17 +1,20 @@
 #include "data/Shared/tablefilemanager.h"
 
+#include "data/Shared/buffer.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +25,27 @@ using Tarnwick::Test::Reports;
 namespace {
 
 bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+std::string read(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "unreadable";
+    return f.readAll().toStdString();
+}
+
+void write(const std::string& path, const std::string& bytes)
+{
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+std::vector<std::string> columnNames(const Table& t)
+{
+    std::vector<std::string> names;
+    for (const auto& c : t.m_columns) names.push_back(c->m_name);
+    return names;
+}
 
 std::set<std::string> files(const std::string& folder)
 {
@@ -76,9 +100,25 @@ TEST_F(Folder, WholeTableRoundTripKeepsRowsTypesAndValues)
                                                       "Counter_column.bin", "Elevation_column.bin",
                                                       "Easting_column.bin"}));
 
+    EXPECT_EQ(read(folder + "/columns.csv"), "Name,Type\nShotID,1\nCounter,3\nElevation,4\nEasting,6\n");
+    // Each column file is its array record: the kind's magic first.
+    struct Magic {
+        const char* file;
+        const char* bytes;
+    };
+    for (const Magic& m : {Magic{"ShotID", "AF 20 1F 00"}, Magic{"Counter", "7E 1A 0F 00"},
+                           Magic{"Elevation", "EB AF 63 00"}, Magic{"Easting", "79 72 0B 00"}})
+        EXPECT_EQ(Tarnwick::Test::bytesToHex(reinterpret_cast<const uint8_t*>(
+                                                 read(folder + "/" + m.file + "_column.bin").data()),
+                                             4),
+                  Tarnwick::Test::bytesToHex(Tarnwick::Test::hexToBytes(m.bytes).data(), 4))
+            << m.file;
+
     const auto loaded = TableFileManager(folder, "Shot").table_load();
     EXPECT_EQ(loaded->m_name, "Shot");
     ASSERT_EQ(loaded->row_count(), 3);
+    EXPECT_EQ(columnNames(*loaded),
+              (std::vector<std::string>{Hdr::ShotID, Hdr::Counter, Hdr::Elevation, Hdr::Easting}));
     struct Case {
         const char* column;
         int32_t type;
@@ -155,16 +195,159 @@ TEST_F(Folder, ColumnNamesThatAreNoFileNameAreRefused)
     EXPECT_TRUE(files(dir.path().toStdString()).empty());
 }
 
-// Folders written before the row counts were kept load with the length of
-// their longest column file, as they always did.
-TEST_F(Folder, ListWithoutRowCountsUsesTheColumnLengths)
+// A table of fewer rows than an array kind's minimum comes back with its own
+// rows: 5 shots stay 5 (not 10, with IDs 0 that repeat), 1 stays 1 (not 2).
+TEST_F(Folder, ShortTablesKeepTheirRowCount)
+{
+    struct Case {
+        int64_t rows;
+        int32_t type;
+    };
+    for (const Case& c : {Case{5, ColumnType::Int32}, Case{1, ColumnType::Double}, Case{0, ColumnType::Int64}}) {
+        const std::string folder = path(("T" + std::to_string(c.rows)).c_str());
+        auto t = std::make_shared<Table>("Shot", c.rows);
+        const int32_t id = t->column_add(Hdr::ShotID, c.type);
+        for (int64_t r = 0; r < c.rows; ++r) t->putInt64(static_cast<uint64_t>(r), id, 101 + r);
+        TableFileManager(folder, "Shot").table_save(t, true);
+        const auto loaded = TableFileManager(folder, "Shot").table_load();
+        EXPECT_EQ(loaded->row_count(), c.rows) << c.rows;
+        EXPECT_TRUE(loaded->prepMapIDForLookup()) << c.rows;
+        auto single = std::make_shared<Table>("Shot", 0);
+        TableFileManager(folder, "Shot").column_load(single, Hdr::ShotID);
+        EXPECT_EQ(single->row_count(), c.rows) << c.rows;
+        EXPECT_EQ(TableFileManager(folder, "Shot").column_list({Hdr::ShotID})->row_count(), c.rows) << c.rows;
+    }
+}
+
+// Folders written earlier carry a row count column in their list: they open
+// with their rows, and the next save writes the list of name and type.
+// Without "fulltable.bin" the longest column file gives the rows.
+TEST_F(Folder, EarlierListsAndFoldersWithoutTheWholeTable)
 {
     const std::string folder = path("ShotTable");
     TableFileManager(folder, "Shot").table_save(shots(), true);
-    auto list = VelmoraFileSystem::instance().table_read(folder + "/columns.bin");
-    ASSERT_TRUE(list->column_drop("Rows"));
-    VelmoraFileSystem::instance().table_save(folder + "/columns.bin", list);
-    EXPECT_EQ(TableFileManager(folder, "Shot").table_load()->row_count(), 10);
+    auto list = std::make_shared<Table>("Columns", 2);
+    const int32_t name = list->column_add("Name", ColumnType::Text);
+    const int32_t type = list->column_add("Type", ColumnType::Int32);
+    const int32_t rows = list->column_add("Rows", ColumnType::Int64);
+    const struct {
+        const char* name;
+        int32_t type;
+    } listed[] = {{Hdr::ShotID, ColumnType::Int32}, {Hdr::Easting, ColumnType::Double}};
+    for (uint64_t r = 0; r < 2; ++r) {
+        list->putString(r, name, listed[r].name);
+        list->putInt32(r, type, listed[r].type);
+        list->putInt64(r, rows, 3);
+    }
+    ASSERT_TRUE(VelmoraFileSystem::instance().table_save(folder + "/columns.bin", list));
+
+    TableFileManager manager(folder, "Shot");
+    EXPECT_EQ(manager.column_names(), (std::vector<std::string>{Hdr::ShotID, Hdr::Easting}));
+    EXPECT_EQ(manager.table_load()->row_count(), 3);
+    manager.column_remove(Hdr::Easting, true);
+    EXPECT_EQ(read(folder + "/columns.csv"), "Name,Type\nShotID,1\n");
+
+    QFile::remove(QString::fromStdString(folder + "/fulltable.bin"));
+    EXPECT_EQ(TableFileManager(folder, "Shot").table_load()->row_count(), 10) << "the integer array's length";
+}
+
+// A column saved alone after the table grew keeps its rows, although the
+// whole table was saved shorter.
+TEST_F(Folder, ColumnSavedAloneFromALongerTableKeepsItsRows)
+{
+    const std::string folder = path("ShotTable");
+    TableFileManager manager(folder, "Shot");
+    auto t = shots();
+    manager.table_save(t, true);
+    t->set_row_count(40);
+    t->putDouble(39, t->column_index(Hdr::Easting, -1), 7.5);
+    ASSERT_TRUE(manager.column_save(t, Hdr::Easting, true));
+    const auto loaded = TableFileManager(folder, "Shot").table_load();
+    ASSERT_EQ(loaded->row_count(), 40);
+    EXPECT_EQ(loaded->getDouble(39, loaded->column_index(Hdr::Easting, -1)), 7.5);
+}
+
+// A column file that is not a whole array record of its listed type is left
+// out with one report; the other columns load. A missing file is no fault.
+TEST_F(Folder, DamagedAndMissingColumnFilesAreSkipped)
+{
+    const std::string folder = path("ShotTable");
+    TableFileManager(folder, "Shot").table_save(shots(), true);
+    const std::string easting = read(folder + "/Easting_column.bin");
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string bytes;
+        size_t reports;
+    };
+    const std::vector<Case> cases = {
+        {"garbage", "ShotID", "not an array record", 1},
+        {"another kind's record", "ShotID", easting, 1},
+        {"cells cut short", "Easting", easting.substr(0, 20), 1},
+        {"descriptive header cut short", "Easting", easting.substr(0, easting.size() - 6), 1},
+        {"missing", "Easting", "", 0},
+    };
+    for (const Case& c : cases) {
+        TableFileManager(folder, "Shot").table_save(shots(), true);
+        const std::string file = folder + "/" + c.file + "_column.bin";
+        if (c.bytes.empty()) QFile::remove(QString::fromStdString(file));
+        else write(file, c.bytes);
+        Reports reports;
+        const auto loaded = TableFileManager(folder, "Shot").table_load();
+        EXPECT_FALSE(loaded->column_exists(c.file)) << c.what;
+        EXPECT_EQ(loaded->column_count(), 3) << c.what;
+        EXPECT_EQ(loaded->row_count(), 3) << c.what;
+        EXPECT_EQ(reports.messages().size(), c.reports) << c.what;
+    }
+}
+
+// ---- another process ---------------------------------------------------------
+
+namespace {
+
+// Forty columns (more than the load threads) of the four stored kinds and a
+// text column, 1234 rows.
+std::shared_ptr<Table> wideTable()
+{
+    constexpr int64_t kRows = 1234;
+    auto t = std::make_shared<Table>("Station", kRows);
+    const int32_t kinds[] = {ColumnType::Int32, ColumnType::Int64, ColumnType::Float, ColumnType::Double};
+    for (int32_t c = 0; c < 40; ++c) {
+        const int32_t col = t->column_add("C" + std::to_string(c), kinds[c % 4]);
+        for (int64_t r = 0; r < kRows; ++r)
+            t->putDouble(static_cast<uint64_t>(r), col, static_cast<double>(r * 40 + c) + (c % 4 >= 2 ? 0.25 : 0.0));
+    }
+    t->column_add("Text", ColumnType::Text);
+    return t;
+}
+
+}  // namespace
+
+TEST(TableFileManagerChild, LoadsTheWideTable)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    const char* folder = std::getenv("TFM_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    const auto loaded = TableFileManager(folder, "Station").table_load();
+    const auto expected = wideTable();
+    ASSERT_EQ(loaded->row_count(), expected->row_count());
+    expected->column_drop("Text");
+    ASSERT_EQ(columnNames(*loaded), columnNames(*expected));
+    for (int32_t c = 0; c < expected->column_count(); ++c) {
+        ASSERT_EQ(loaded->column_type(c), expected->column_type(c)) << c;
+        for (int64_t r = 0; r < expected->row_count(); ++r)
+            ASSERT_EQ(loaded->getDouble(static_cast<uint64_t>(r), c), expected->getDouble(static_cast<uint64_t>(r), c))
+                << c << " " << r;
+    }
+}
+
+TEST_F(Folder, AnotherProcessLoadsWhatThisOneSaved)
+{
+    const std::string folder = path("Merge/StationTable");
+    TableFileManager(folder, "Station").table_save(wideTable(), true);
+    const auto child = Tarnwick::Test::runSelf("TableFileManagerChild.LoadsTheWideTable", {"TFM_FOLDER=" + folder});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 TEST_F(Folder, EnsureAddsTheColumnAndWritesItOnce)

@@ -8,6 +8,7 @@
 #include <limits>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Tarnwick;
@@ -262,4 +263,7 @@ TEST(Utilities, MachineFigures)
     EXPECT_EQ(worker_thread_count(100000), hw == 0 ? 1u : hw);
     EXPECT_LE(worker_thread_count(2), 2u);
     EXPECT_GT(physical_memory_mb(), 0);
+    // A given hardware count: 0 (unknown) gives 1; the cap holds above it.
+    for (const auto& [hardware, expected] : {std::pair{0u, 1u}, {4u, 4u}, {16u, 16u}, {64u, 16u}})
+        EXPECT_EQ(worker_thread_count(16, hardware), expected) << hardware;
 }

@@ -382,6 +382,9 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     EXPECT_TRUE(isDir(r + "/Merges/M2"));
     for (const char* kind : {"AANS", "DelayTime", "VNS"}) EXPECT_FALSE(exists(r + "/Merges/M2/" + kind)) << kind;
 
+    // Looking for an existing merge creates nothing.
+    EXPECT_EQ(VelmoraAppData::merge_path_existing(r, "Ghost"), "");
+    EXPECT_FALSE(exists(r + "/Merges/Ghost"));
     // Asking about a merge leaves its folder; only a description makes it one.
     EXPECT_FALSE(VelmoraAppData::merge_exists(r, "Ghost"));
     EXPECT_TRUE(isDir(r + "/Merges/Ghost"));
@@ -390,6 +393,7 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     description->value_set("Name", "Ghost");
     ASSERT_TRUE(fs().dataStore_save(r + "/Merges/Ghost/Description.file", description));
     EXPECT_TRUE(VelmoraAppData::merge_exists(r, "Ghost"));
+    EXPECT_EQ(VelmoraAppData::merge_path_existing(r, "Ghost"), r + "/Merges/Ghost");
     EXPECT_EQ(VelmoraAppData::merge_description_read(r, "Ghost")->value_get("Name", ""), "Ghost");
     EXPECT_FALSE(VelmoraAppData::merge_description_read(r, "M2")->value_exists("Name"));
 
@@ -456,6 +460,7 @@ TEST(VelmoraAppDataChild, RefusesNames)
     using V = VelmoraAppData;
     const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> getters = {
         {"merge_path_get", [&](const std::string& n) { return V::merge_path_get(r, n); }},
+        {"merge_path_existing", [&](const std::string& n) { return V::merge_path_existing(r, n); }},
         {"merge_flows_path_get", [&](const std::string& n) { return V::merge_flows_path_get(r, n); }},
         {"merge_datasets_path_get", [&](const std::string& n) { return V::merge_datasets_path_get(r, n); }},
         {"merge_aans_path_get merge", [&](const std::string& n) { return V::merge_aans_path_get(r, n, "m"); }},

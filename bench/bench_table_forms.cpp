@@ -1,0 +1,365 @@
+// Table folders, table text, the two-key sort and the survey outline, each
+// side by side with the plain loop it is compared with:
+// - `TableFileManager::table_load` of 10^6 rows x 60 columns (the four stored
+//   kinds) against reading "fulltable.bin" as one table record and against a
+//   sequential read of the column files' bytes;
+// - CSV import and export of 10^6 rows x 6 columns against a strtod loop over
+//   the same lines and an snprintf loop over the same values (written to a
+//   file as well);
+// - `Table::sort` of 10^6 rows x 8 columns against std::stable_sort of the
+//   (primary, secondary) pairs;
+// - `Polygon_Outline::compute` of 499,999 rows (five points each) against
+//   std::sort of the same points, which bounds the hull.
+// Files live in one temporary folder (on /dev/shm where there is one).
+#include "bench/ratioreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/polygon_outline.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Tarnwick;
+
+namespace {
+
+constexpr int64_t kRows = 1000000;  // 10^6
+constexpr int32_t kFolderColumns = 60;
+constexpr int64_t kOutlineRows = 499999;
+
+std::string& folder()
+{
+    static std::string path;
+    return path;
+}
+
+std::string tableFolder()
+{
+    return folder() + "/ShotTable";
+}
+
+// ---- table folder ---------------------------------------------------------------
+
+bool saveFolderTable()
+{
+    auto t = std::make_shared<Table>(Hdr::Shot, kRows);
+    const int32_t kinds[] = {ColumnType::Int32, ColumnType::Int64, ColumnType::Float, ColumnType::Double};
+    for (int32_t c = 0; c < kFolderColumns; ++c) {
+        const int32_t col = t->column_add("C" + std::to_string(c), kinds[c % 4]);
+        for (int64_t r = 0; r < kRows; ++r) t->putDouble(static_cast<uint64_t>(r), col, static_cast<double>(r + c));
+    }
+    TableFileManager(tableFolder(), Hdr::Shot).table_save(t, true);
+    const auto back = TableFileManager(tableFolder(), Hdr::Shot).table_load();
+    return back->row_count() == kRows && back->column_count() == kFolderColumns;
+}
+
+void BM_TableLoad(benchmark::State& state)
+{
+    TableFileManager files(tableFolder(), Hdr::Shot);
+    for (auto _ : state) {
+        const auto t = files.table_load();
+        if (t->column_count() != kFolderColumns) state.SkipWithError("columns missed");
+        benchmark::DoNotOptimize(t.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+void BM_FullTableRecordRead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto t = VelmoraFileSystem::instance().table_read(tableFolder() + "/fulltable.bin");
+        if (!t || t->column_count() != kFolderColumns) state.SkipWithError("record not read");
+        benchmark::DoNotOptimize(t.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+// Every column file front to back in reads of 1 MiB.
+void BM_ColumnFilesSequentialRead(benchmark::State& state)
+{
+    std::vector<char> block(1 << 20);
+    int64_t sum = 0;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        for (int32_t c = 0; c < kFolderColumns; ++c) {
+            const std::string path = tableFolder() + "/C" + std::to_string(c) + "_column.bin";
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            if (fd < 0) state.SkipWithError("open");
+            for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) {
+                sum += block[0];
+                bytes += n;
+            }
+            ::close(fd);
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetBytesProcessed(bytes);
+}
+
+// ---- CSV -------------------------------------------------------------------------
+
+const char* const kCsvHeader = "ShotID,LineNumber,PointNumber,Easting,Northing,Elevation";
+
+std::vector<std::string>& csvLines()
+{
+    static std::vector<std::string> lines = [] {
+        std::vector<std::string> l;
+        l.reserve(kRows + 1);
+        l.push_back(kCsvHeader);
+        char text[160];
+        for (int64_t r = 0; r < kRows; ++r) {
+            std::snprintf(text, sizeof text, "%lld,%lld,%lld,%.2f,%.2f,%.3f", static_cast<long long>(r + 1),
+                          static_cast<long long>(1000 + r / 1000), static_cast<long long>(r % 1000),
+                          500000.0 + 12.5 * static_cast<double>(r % 1000),
+                          6000000.0 + 25.0 * static_cast<double>(r / 1000),
+                          100.0 + static_cast<double>(r % 37) * 0.125);
+            l.emplace_back(text);
+        }
+        return l;
+    }();
+    return lines;
+}
+
+void BM_CsvImport(benchmark::State& state)
+{
+    const auto& lines = csvLines();
+    for (auto _ : state) {
+        Table t(Hdr::Shot, lines, false, false);
+        if (t.row_count() != kRows) state.SkipWithError("rows missed");
+        benchmark::DoNotOptimize(t.m_columns.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+// The same lines cut at commas and read by strtod into one vector per column.
+void BM_CsvImportStrtod(benchmark::State& state)
+{
+    const auto& lines = csvLines();
+    for (auto _ : state) {
+        std::vector<std::vector<double>> columns(6, std::vector<double>());
+        for (auto& c : columns) c.reserve(kRows);
+        for (size_t l = 1; l < lines.size(); ++l) {
+            const char* p = lines[l].c_str();
+            for (int c = 0; c < 6; ++c) {
+                char* end = nullptr;
+                columns[static_cast<size_t>(c)].push_back(std::strtod(p, &end));
+                p = *end == ',' ? end + 1 : end;
+            }
+        }
+        benchmark::DoNotOptimize(columns.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+std::shared_ptr<Table>& csvTable()
+{
+    static std::shared_ptr<Table> t = std::make_shared<Table>(Hdr::Shot, csvLines(), false, false);
+    return t;
+}
+
+void BM_CsvExport(benchmark::State& state)
+{
+    const auto t = csvTable();
+    const std::string path = folder() + "/export.csv";
+    for (auto _ : state)
+        if (!Table::exportCSV(t, path)) state.SkipWithError("not written");
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+// The same values in the same forms ("%lld" for the integer columns, "%f"
+// for the others) by snprintf, written with one fwrite.
+void BM_CsvExportSnprintf(benchmark::State& state)
+{
+    auto& t = *csvTable();
+    std::vector<std::vector<double>> values(6, std::vector<double>(kRows));
+    for (int32_t c = 0; c < 6; ++c)
+        for (int64_t r = 0; r < kRows; ++r)
+            values[static_cast<size_t>(c)][static_cast<size_t>(r)] = t.getDouble(static_cast<uint64_t>(r), c);
+    const std::string path = folder() + "/export_plain.csv";
+    for (auto _ : state) {
+        std::string out = std::string(kCsvHeader) + "\n";
+        out.reserve(static_cast<size_t>(kRows) * 64);
+        char cell[64];
+        for (int64_t r = 0; r < kRows; ++r) {
+            for (int c = 0; c < 6; ++c) {
+                const double v = values[static_cast<size_t>(c)][static_cast<size_t>(r)];
+                const int n = c < 3 ? std::snprintf(cell, sizeof cell, "%lld", static_cast<long long>(v))
+                                    : std::snprintf(cell, sizeof cell, "%f", v);
+                if (c) out += ',';
+                out.append(cell, static_cast<size_t>(n));
+            }
+            out += '\n';
+        }
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size()) state.SkipWithError("not written");
+        if (f) std::fclose(f);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+// ---- sort -------------------------------------------------------------------------
+
+// Shots in a shuffled order of (line, point), with repeated keys.
+std::shared_ptr<Table>& sortTable()
+{
+    static std::shared_ptr<Table> t = [] {
+        auto table = std::make_shared<Table>(Hdr::Shot, kRows);
+        const int32_t id = table->column_add(Hdr::ShotID, ColumnType::Int32);
+        const int32_t line = table->column_add(Hdr::LineNumber, ColumnType::Int32);
+        const int32_t point = table->column_add(Hdr::PointNumber, ColumnType::Int32);
+        const int32_t killed = table->column_add(Hdr::Killed, ColumnType::Int32);
+        const int32_t e = table->column_add(Hdr::Easting, ColumnType::Double);
+        const int32_t n = table->column_add(Hdr::Northing, ColumnType::Double);
+        const int32_t z = table->column_add(Hdr::Elevation, ColumnType::Float);
+        const int32_t counter = table->column_add(Hdr::Counter, ColumnType::Int64);
+        uint64_t state = 12345;
+        for (int64_t r = 0; r < kRows; ++r) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            const auto key = static_cast<int64_t>((state >> 33) % 1000000);
+            const auto row = static_cast<uint64_t>(r);
+            table->putInt32(row, id, static_cast<int32_t>(r + 1));
+            table->putInt32(row, line, static_cast<int32_t>(1000 + key / 1000));
+            table->putInt32(row, point, static_cast<int32_t>(key % 1000));
+            table->putInt32(row, killed, r % 50 == 0);
+            table->putDouble(row, e, 500000.0 + static_cast<double>(key % 1000) * 12.5);
+            table->putDouble(row, n, 6000000.0 + static_cast<double>(key / 1000) * 25.0);
+            table->putFloat(row, z, 100.0f + static_cast<float>(r % 37));
+            table->putInt64(row, counter, r);
+        }
+        return table;
+    }();
+    return t;
+}
+
+void BM_TableSort(benchmark::State& state)
+{
+    auto t = sortTable();
+    for (auto _ : state) {
+        const auto sorted = t->sort(Hdr::LineNumber, Hdr::PointNumber, {});
+        benchmark::DoNotOptimize(sorted.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+void BM_StableSortPairs(benchmark::State& state)
+{
+    auto& t = *sortTable();
+    std::vector<std::pair<double, double>> keys(kRows);
+    for (uint64_t r = 0; r < static_cast<uint64_t>(kRows); ++r) keys[r] = {t.getDouble(r, 1), t.getDouble(r, 2)};
+    for (auto _ : state) {
+        auto work = keys;
+        std::stable_sort(work.begin(), work.end());
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+// ---- outline ----------------------------------------------------------------------
+
+// Stations on a rotated, jittered grid.
+std::shared_ptr<Table>& outlineTable()
+{
+    static std::shared_ptr<Table> t = [] {
+        auto table = std::make_shared<Table>(Hdr::Station, kOutlineRows);
+        const int32_t e = table->column_add(Hdr::Easting, ColumnType::Double);
+        const int32_t n = table->column_add(Hdr::Northing, ColumnType::Double);
+        table->column_add(Hdr::Killed, ColumnType::Int32);
+        for (int64_t r = 0; r < kOutlineRows; ++r) {
+            const double i = static_cast<double>(r % 1000);
+            const double j = static_cast<double>(r / 1000);
+            const double jitter = static_cast<double>((r * 7919) % 101) * 0.05;
+            table->putDouble(static_cast<uint64_t>(r), e, 400000.0 + 25.0 * i * 0.8 - 50.0 * j * 0.6 + jitter);
+            table->putDouble(static_cast<uint64_t>(r), n, 5000000.0 + 25.0 * i * 0.6 + 50.0 * j * 0.8 - jitter);
+        }
+        return table;
+    }();
+    return t;
+}
+
+void BM_PolygonOutline(benchmark::State& state)
+{
+    auto t = outlineTable();
+    for (auto _ : state) {
+        Polygon_Outline outline(10.0);
+        const auto p = outline.compute({t});
+        if (p->pointCount() < 3) state.SkipWithError("no outline");
+        benchmark::DoNotOptimize(p.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kOutlineRows);
+}
+
+void BM_SortOutlinePoints(benchmark::State& state)
+{
+    auto& t = *outlineTable();
+    constexpr double d = 10.0;
+    std::vector<std::pair<int64_t, int64_t>> points;
+    points.reserve(static_cast<size_t>(kOutlineRows) * 5);
+    for (int64_t r = 0; r < kOutlineRows; ++r) {
+        const double e = t.getDouble(static_cast<uint64_t>(r), 0);
+        const double n = t.getDouble(static_cast<uint64_t>(r), 1);
+        for (const auto& [dx, dy] : {std::pair<double, double>{0, 0}, {d, d}, {-d, d}, {d, -d}, {-d, -d}})
+            points.emplace_back(static_cast<int64_t>(d * (e + dx)), static_cast<int64_t>(d * (n + dy)));
+    }
+    for (auto _ : state) {
+        auto work = points;
+        std::sort(work.begin(), work.end());
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kOutlineRows);
+}
+
+BENCHMARK(BM_TableLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullTableRecordRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ColumnFilesSequentialRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CsvImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvImportStrtod)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvExportSnprintf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableSortPairs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolygonOutline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortOutlinePoints)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    folder() = dir.path().toStdString();
+    interleaveRepetitions(argc, argv);
+    RatioSteps steps;
+    steps.beforeRuns = [] {
+        const bool ok = saveFolderTable();
+        if (!ok) std::fprintf(stderr, "the table folder was not written whole\n");
+        std::printf("load threads: %u\n", worker_thread_count(16));
+        return ok;
+    };
+    return runWithRatios(
+        argc, argv,
+        {{"table_load 10^6 x 60 vs fulltable.bin as one record", "BM_TableLoad/iterations:3",
+          "BM_FullTableRecordRead/iterations:3"},
+         {"table_load 10^6 x 60 vs sequential read of the column files", "BM_TableLoad/iterations:3",
+          "BM_ColumnFilesSequentialRead/iterations:3"},
+         {"CSV import 10^6 x 6 vs strtod loop", "BM_CsvImport", "BM_CsvImportStrtod"},
+         {"CSV export 10^6 x 6 vs snprintf loop", "BM_CsvExport", "BM_CsvExportSnprintf"},
+         {"Table::sort 10^6 x 8 vs std::stable_sort of the key pairs", "BM_TableSort", "BM_StableSortPairs"},
+         {"Polygon_Outline of 499,999 rows vs std::sort of its points", "BM_PolygonOutline", "BM_SortOutlinePoints"}},
+        kRatioTitle, steps);
+}

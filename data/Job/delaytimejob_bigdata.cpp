@@ -1,0 +1,441 @@
+#include "data/Job/delaytimejob_bigdata.h"
+
+#include "data/DelayTime/branch.h"
+#include "data/DelayTime/delaytime_strings.h"
+#include "data/DelayTime/delaytime_velocitylimits.h"
+#include "data/DelayTime/dt_tablewrapper_merge.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/DelayTime/velocitygrid_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/disktable.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <new>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Job/delaytimejob_bigdata";
+constexpr const char* kTitle = "Delay time analysis";
+constexpr int64_t kBytesPerMiB = 1048576;
+constexpr int64_t kCopyBlockRows = 1000000;
+
+// A number option limited to its range; text that is not a number gives the
+// default.
+double numberOption(DataStore& options, const char* key, double defaultValue, double minimum, double maximum)
+{
+    const double v = options.value_get_double_clamped(key, defaultValue, minimum, maximum);
+    return std::isfinite(v) ? v : defaultValue;
+}
+
+}  // namespace
+
+DelayTimeJob_BigData::DelayTimeJob_BigData()
+    : m_hardwareThreads(hardware_thread_count), m_physicalMemoryMb(physical_memory_mb),
+      m_picks(std::make_shared<DelayTimeJob_BigData_Picks>()), m_limits(std::make_shared<DelayTime_VelocityLimits>())
+{
+}
+
+DelayTimeJob_BigData::~DelayTimeJob_BigData() = default;
+
+std::string DelayTimeJob_BigData::title() { return kTitle; }
+
+void DelayTimeJob_BigData::fail(const std::string& cause)
+{
+    VELMORA_REPORT("DelayTimeJob_BigData: " + cause);
+    std::cout << "DelayTimeJob_BigData::run() " << cause << "; nothing is saved" << std::endl;
+    info_set(JobInfo::Result, JobInfo::Failed);
+}
+
+// ============================================================================
+// Options
+// ============================================================================
+
+void DelayTimeJob_BigData::readOptions()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    m_mergeName = o.value_get(Hdr::Merge_Name, "");
+    m_dataRoot = o.value_get(Hdr::VelmoraPath, "");
+    m_modelName = o.value_get(Hdr::ModelName_DelayTime, "");
+    m_analysis = o.value_get(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
+    m_pickName = o.value_get("Pick_Name", Hdr::Pick_User);
+    m_decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
+    m_minFold = o.value_get_int_clamped("leMinFold", 5, 1, 10000000);
+    m_ignoreFarBranch = o.value_get_bool("chkIgnoreFarBranch", false);
+    if (m_ignoreFarBranch) m_branchDistance = numberOption(o, "leBranchDist", 2000.0, 500.0, 10000000.0);
+    m_polygonExtrapolation = o.value_get_bool("chkTaperZoneMitigation", false);
+    m_compressionMethod = o.value_get_int("comboCompression", 0);
+    m_compressAfterGrad = o.value_get_bool("chkCompressAfterGrad", true);
+    m_linearCompression = numberOption(o, "leLinearCompression", 2.0, 1.0, 20.0);
+    m_nonlinearCompression = numberOption(o, "leNonlinearCompression", 1.0, 0.3, 20.0);
+    m_smoothMethod = o.value_get_int_clamped("combo_smooth_method", 0, 0, 1);
+    m_smoothPercent = numberOption(o, "leSmoothPercent", 100.0, 10.0, 1000.0);
+    m_smoothRadius = numberOption(o, "leSmoothRadius", 2000.0, 500.0, 30000.0);
+    m_memoryMode = o.value_get_bool("chk_memory", true);
+    m_smoothDT = o.value_get_bool("chk_smooth_dt", false);
+    m_smoothDTRadius = numberOption(o, "leSmoothDtRadius", 300.0, 10.0, 5000.0);
+
+    m_limits = std::make_shared<DelayTime_VelocityLimits>();
+    if (o.buffer_exists("DTVL")) {
+        auto buffer = o.buffer_get("DTVL");
+        buffer->m_position = 0;
+        m_limits = std::make_shared<DelayTime_VelocityLimits>(buffer);
+    }
+}
+
+// ============================================================================
+// The run
+// ============================================================================
+
+void DelayTimeJob_BigData::run()
+{
+    if (!prepare()) return;
+    velocityGrids_init();
+    std::cout << "DelayTimeJob_BigData::run after grid init " << std::endl;
+    passes_run();
+    finish();
+}
+
+bool DelayTimeJob_BigData::prepare()
+{
+    readOptions();
+    m_options->printContents("DelayTimeJob_BigData::run()", true);
+    for (int32_t b = 1; b <= 3; ++b) {
+        const auto e = m_limits->entry_get(b);
+        std::cout << " DelayTimeJob_BigData::run()  " << " b " << b << " e->Apply " << e->Apply << " e->Minimum "
+                  << e->Minimum << " e->Maximum " << e->Maximum << std::endl;
+    }
+    info_set(JobInfo::JobName, kTitle);
+
+    if (m_analysis != Hdr::DTA_Analysis_Sequence && m_analysis != Hdr::DTA_Analysis_JustDT &&
+        m_analysis != Hdr::DTA_Analysis_JustV) {
+        fail("unknown analysis \"" + m_analysis + "\"");
+        return false;
+    }
+    if (!path_name_valid(m_modelName)) {
+        fail("refused delay-time model name \"" + m_modelName + "\"");
+        return false;
+    }
+    if (!openModel()) return false;
+
+    m_refractorCount = m_branch->refractor_count();
+    if (m_polygonExtrapolation && !m_merge->polygon_valid()) m_polygonExtrapolation = false;
+
+    Model_DT& model = *m_model;
+    model.history_add("Begin analysis ", true, true, false);
+    model.history_add("Not using gridded velocities", false, false, false);
+    model.history_add(m_smoothDT ? format_c("Delay time smoothing ON, radius = %0.2f", m_smoothDTRadius)
+                                 : std::string("Delay time smoothing OFF"),
+                      false, false, false);
+    model.history_add(m_polygonExtrapolation ? "Polygon extrapolation ON" : "Polygon extrapolation OFF", false, false,
+                      false);
+    model.history_add("Pick verson: " + m_pickName, false, false, false);
+
+    m_branch->setUseLocation(true);
+    if (m_ignoreFarBranch) m_branch->prepUseLocation(m_merge->shot_table(), m_merge->station_table(), m_branchDistance);
+
+    m_waterVelocity = model.dataStore()->value_get_double("WaterVelocity", 5000.0);
+    std::cout << "DelayTimeJob_BigData::run() m_waterVelocity = " << m_waterVelocity << std::endl;
+
+    if (m_compressionMethod == 1 || m_compressionMethod == 2) {
+        const bool linear = m_compressionMethod == 1;
+        model.history_add(linear ? "Linear velocity compression applied:" : "Nonlinear velocity compression applied:",
+                          false, false, false);
+        const double scalar = linear ? m_linearCompression : m_nonlinearCompression;
+        model.history_add(format_c("     Compression scalar: %f", scalar), false, false, false);
+        if (m_compressAfterGrad) model.history_add("     Compression applied after gradient", false, false, false);
+    }
+    model.history_add(m_smoothMethod == 0 ? format_c("Refractor smooth percent: %f", m_smoothPercent)
+                                          : format_c("Refractor smooth radius (ft/m): %f", m_smoothRadius),
+                      false, false, false);
+    model.history_add(format_c("Minimum fold %d", m_minFold), false, false, false);
+
+    m_shotWrapper = std::make_shared<DT_TableWrapper_Merge>(m_shotTable, m_refractorCount);
+    m_stationWrapper = std::make_shared<DT_TableWrapper_Merge>(m_stationTable, m_refractorCount);
+    std::cout << "DelayTimeJob_BigData::run m_shotTable " << m_shotTable->row_count() << std::endl;
+    std::cout << "DelayTimeJob_BigData::run m_stationTable " << m_stationTable->row_count() << std::endl;
+
+    setCurrent("Prepare picks");
+    prepDatasetTables();
+    if (m_workers.empty()) {
+        fail(m_prepFailure.empty() ? std::string("no worker to run the passes") : m_prepFailure);
+        return false;
+    }
+    return true;
+}
+
+bool DelayTimeJob_BigData::openModel()
+{
+    if (!path_name_valid(m_mergeName)) {
+        fail("refused merge name \"" + m_mergeName + "\"");
+        return false;
+    }
+    const std::string root = m_dataRoot.empty() ? VelmoraAppData::instance().velmoraPath() : m_dataRoot;
+    // Opening a merge that is not there would create its folder, and a merge
+    // object rewrites the merge's files when it goes: neither happens for a
+    // job that has nothing to solve.
+    const std::string mergePath = VelmoraAppData::merge_path_existing(root, m_mergeName);
+    if (mergePath.empty()) {
+        fail("no merge \"" + m_mergeName + "\" in " + root);
+        return false;
+    }
+    if (!VelmoraFileSystem::instance().file_exists(mergePath + "/DelayTime/" + m_modelName + "/" +
+                                                   Hdr::DescriptionFile)) {
+        fail("no delay-time model \"" + m_modelName + "\" in merge \"" + m_mergeName + "\"");
+        return false;
+    }
+    m_merge = std::make_shared<Program_Merge>(m_mergeName, root, false, -9999);
+    if (!m_merge->valid()) {
+        fail("cannot open merge \"" + m_mergeName + "\"");
+        return false;
+    }
+    m_model = m_merge->delayTime_get(m_modelName, false);
+    if (!m_model) {
+        fail("no delay-time model \"" + m_modelName + "\" in merge \"" + m_mergeName + "\"");
+        return false;
+    }
+    m_branch = m_model->branch();
+    m_shotTable = m_model->table_shot();
+    m_stationTable = m_model->table_station();
+    if (!m_branch || !m_shotTable || !m_stationTable || !m_model->dataStore()) {
+        fail("delay-time model \"" + m_modelName + "\" has no shot and station tables");
+        return false;
+    }
+    return true;
+}
+
+// ============================================================================
+// Picks
+// ============================================================================
+
+void DelayTimeJob_BigData::diskBlock(int64_t rows, int32_t workers, int32_t worker, int64_t& start, int64_t& count)
+{
+    const int64_t block = rows / std::max(1, workers) + 1;
+    start = static_cast<int64_t>(worker) * block;
+    count = std::clamp<int64_t>(rows - start, 0, block);
+}
+
+void DelayTimeJob_BigData::prepDatasetTables()
+{
+    Stopwatch clock;
+    m_model->history_add(format_c("Pick decimation: %d", m_decimation), false, false, false);
+
+    std::vector<std::shared_ptr<DiskTable_Base>> tables;
+    m_merge->disk_table_dt(tables, m_pickName, m_decimation, m_branch);
+    elapsed_print_sec(clock, "DelayTimeJob_BigData::prepDatasetTables() disk_table_dt");
+
+    auto buffer = std::make_shared<Buffer>(1000);
+    m_shotTable->serialize(buffer);
+    const auto shotBytes = static_cast<int64_t>(buffer->position());
+    m_stationTable->serialize(buffer);
+    const int64_t geometry = static_cast<int64_t>(buffer->position());
+    std::cout << "DelayTimeJob_BigData::prepDatasetTables() geom_memory " << geometry << " (shots " << shotBytes
+              << ", stations " << geometry - shotBytes << ")" << std::endl;
+    buffer.reset();
+
+    // The look-up form: repeated IDs of a table read from disk are reported
+    // instead of ending the job.
+    m_shotTable->prepMapIDForLookup();
+    m_stationTable->prepMapIDForLookup();
+
+    int32_t workers = static_cast<int32_t>(
+        worker_thread_count(16, m_hardwareThreads ? m_hardwareThreads() : hardware_thread_count()));
+
+    int64_t picks = 0;
+    for (const auto& t : tables)
+        if (t) picks += std::max<int64_t>(0, t->m_totalRows);
+    std::cout << "DelayTimeJob_BigData::prepDatasetTables() Pick_Count " << picks << std::endl;
+
+    const int64_t memoryMb = m_physicalMemoryMb ? m_physicalMemoryMb() : physical_memory_mb();
+    const int64_t memory = std::max<int64_t>(0, memoryMb) * kBytesPerMiB;
+    const int64_t arrays = DelayTimeJob_BigData_Picks::kBytesPerPick * picks;
+    int64_t need = arrays + geometry * workers;
+    std::cout << "DelayTimeJob_BigData::prepDatasetTables() total system memory " << int_to_text_grouped(memory)
+              << std::endl;
+    std::cout << "DelayTimeJob_BigData::prepDatasetTables() trace table memory required "
+              << int_to_text_grouped(arrays) << std::endl;
+    std::cout << "DelayTimeJob_BigData::prepDatasetTables() total memory required " << int_to_text_grouped(need)
+              << std::endl;
+    if (memory / 2 < need) {
+        workers = std::min(workers, 8);
+        need = arrays + geometry * workers;
+    }
+    std::cout << "DelayTimeJob_BigData::prepDatasetTables() total memory required " << int_to_text_grouped(need)
+              << std::endl;
+    if (memory / 2 < need) m_memoryMode = false;
+
+    clock.elapsed_sec(true);
+    if (m_memoryMode) {
+        DelayTimeJob_BigData_Picks& p = *m_picks;
+        bool exact = true;
+        try {
+            p.resize(picks);
+        } catch (const std::bad_alloc&) {
+            std::cout << "DelayTimeJob_BigData::prepDatasetTables() no memory for the pick arrays; the picks stay on "
+                         "disk"
+                      << std::endl;
+            exact = false;
+        }
+        int64_t k = 0;
+        for (const auto& t : tables) {
+            if (!exact || !t) continue;
+            for (int64_t start = 0; exact && start < t->m_totalRows; start += kCopyBlockRows) {
+                const int64_t rows = std::min(kCopyBlockRows, t->m_totalRows - start);
+                const auto block = t->table_sequential(start, rows, true, false);
+                Table& b = *block;
+                const int32_t cs = b.column_index(Hdr::ShotRow, -1);
+                const int32_t cr = b.column_index(Hdr::StationRow, -1);
+                const int32_t cb = b.column_index(Hdr::Branch, -1);
+                const int32_t co = b.column_index(Hdr::Offset, -1);
+                const int32_t ca = b.column_index(Hdr::Azimuth, -1);
+                const int32_t cp = b.column_index(Hdr::Pick, -1);
+                for (int64_t i = 0; i < b.row_count() && k < p.m_count; ++i, ++k) {
+                    const auto u = static_cast<uint64_t>(i);
+                    const double offset = co >= 0 ? b.getFloat(u, co) : 0.0;
+                    // The 16-bit array holds whole units 0 .. 65,535 only: any
+                    // other offset keeps the picks on disk, exact.
+                    if (!(offset >= 0.0 && offset < DelayTimeJob_BigData_Picks::kOffsetLimit)) {
+                        exact = false;
+                        break;
+                    }
+                    const int32_t refractor = cb >= 0 ? b.getInt32(u, cb) : 0;
+                    const double azimuth = ca >= 0 ? std::trunc(b.getFloat(u, ca) * 1000.0) : 0.0;
+                    p.m_shotRows[k] = cs >= 0 ? b.getInt32(u, cs) : -1;
+                    p.m_stationRows[k] = cr >= 0 ? b.getInt32(u, cr) : -1;
+                    p.m_refractors[k] = static_cast<int8_t>(refractor >= 1 && refractor <= 127 ? refractor : 0);
+                    p.m_azimuths[k] =
+                        static_cast<int16_t>(std::isfinite(azimuth) ? std::clamp(azimuth, -32768.0, 32767.0) : 0.0);
+                    p.m_offsets[k] = static_cast<uint16_t>(offset);
+                    p.m_picks[k] = cp >= 0 ? b.getFloat(u, cp) : 0.0f;
+                }
+            }
+        }
+        if (!exact) {
+            std::cout << "DelayTimeJob_BigData::prepDatasetTables() offsets of 65,536 or more do not fit the memory "
+                         "arrays: the picks stay on disk"
+                      << std::endl;
+            m_model->history_add("Offsets of 65,536 or more: picks read from disk", false, false, false);
+            p.clear();
+            m_memoryMode = false;
+        }
+        if (m_memoryMode) elapsed_print_sec(clock, "DelayTimeJob_BigData::prepDatasetTables() prep memory arrays");
+    }
+
+    clock.elapsed_sec(true);
+    m_workers.clear();
+    for (int32_t t = 0; t < workers; ++t) {
+        auto w = std::make_shared<DelayTimeJob_BigData_Thread>();
+        w->m_index = t;
+        w->m_count = workers;
+        w->m_memoryMode = m_memoryMode;
+        w->m_picks = m_picks;
+        if (!m_memoryMode) {
+            if (!w->pickTable_create()) {
+                // The worker's picks would be missing from every pass.
+                m_prepFailure = "no pick table for worker " + std::to_string(t);
+                m_workers.clear();
+                return;
+            }
+            for (const auto& table : tables) {
+                if (!table) continue;
+                int64_t start = 0;
+                int64_t count = 0;
+                diskBlock(table->m_totalRows, workers, t, start, count);
+                for (int64_t done = 0; done < count; done += kCopyBlockRows)
+                    w->m_pickTable->table_append(
+                        table->table_sequential(start + done, std::min(kCopyBlockRows, count - done), true, false));
+            }
+            w->pickTable_finish();
+        }
+        w->m_refractorCount = m_branch->refractor_count();
+        w->m_shotSide = std::make_shared<DT_TableWrapper_Thread>(m_shotWrapper);
+        w->m_stationSide = std::make_shared<DT_TableWrapper_Thread>(m_stationWrapper);
+        m_workers.push_back(w);
+    }
+    elapsed_print_sec(clock, "DelayTimeJob_BigData::prepDatasetTables() thread prep");
+}
+
+void DelayTimeJob_BigData::velocityGrids_init()
+{
+    const auto grid = m_merge->model_grid();
+    const double spacing = grid ? grid->nodeSpacingH() : 100.0;
+    m_velocityGrids.clear();
+    for (auto& w : m_workers) w->m_velocityGrids.clear();
+    for (int32_t n = 1; n <= m_refractorCount; ++n) {
+        const auto limits = m_limits->entry_get(n);
+        m_model->history_add(limits->Apply ? format_c("Branch %d velocity limits: %f to %f", n,
+                                                      static_cast<double>(static_cast<float>(limits->Minimum)),
+                                                      static_cast<double>(static_cast<float>(limits->Maximum)))
+                                           : format_c("Branch %d, no velocity limits ", n),
+                             false, false, false);
+        const double p = m_smoothMethod == 0 ? m_branch->maxOffset(n) * m_smoothPercent * 0.01 * 0.1 : 0.02;
+        const double cell = std::min(1200.0, std::max(3.0 * spacing, p));
+        m_velocityGrids[n] = std::make_shared<VelocityGrid_DT>(m_shotTable, m_stationTable, cell, n, 0.0);
+        for (auto& w : m_workers)
+            w->m_velocityGrids[n] = std::make_shared<VelocityGrid_DT>(m_shotTable, m_stationTable, cell, n, 0.0);
+    }
+}
+
+void DelayTimeJob_BigData::passes_run()
+{
+    const int32_t c = m_compressionMethod;
+    if (m_analysis == Hdr::DTA_Analysis_JustV) {
+        m_stationWrapper->loadAllFromTable();
+        m_shotWrapper->loadAllFromTable();
+        computeV_UseShtStation(4, c);
+    } else if (m_analysis == Hdr::DTA_Analysis_JustDT) {
+        m_stationWrapper->loadAllFromTable();
+        m_shotWrapper->loadAllFromTable();
+        computeDT(14);
+    } else if (m_analysis == Hdr::DTA_Analysis_Sequence) {
+        const DT_Strings& names = DT_Strings::instance();
+        for (int32_t n = 1; n <= m_refractorCount; ++n) {
+            m_model->grid_get(names.name(DT_Strings::kAnisotropyPercent, n))->fill(0.0f);
+            m_model->grid_get(names.name(DT_Strings::kAnisotropyAzimuth, n))->fill(0.0f);
+        }
+        computeGridVelocities(c);
+        for (int k = 0; k < 2; ++k) {
+            computeDT(10);
+            computeV_UseShtStation(1, c);
+            computeDT(10);
+            computeV_Gradient(1, 0.9, c);
+        }
+        computeDT(12);
+        gridResults();
+    }
+}
+
+void DelayTimeJob_BigData::finish()
+{
+    DataStore& description = *m_model->dataStore();
+    description.value_set_bool("Analysis_UseGrid", false);
+    description.value_set_bool("Analysis_Anisotropy", false);
+    m_model->save();
+    m_model->geom_saveColumn("GeometryError_Azimuth");
+    m_model->geom_saveColumn("GeometryError_Distance");
+    const DT_Strings& names = DT_Strings::instance();
+    for (int32_t n = 1; n <= m_refractorCount; ++n)
+        for (int32_t key : {DT_Strings::kDelayTime, DT_Strings::kVelocity, DT_Strings::kError, DT_Strings::kCount})
+            m_model->geom_saveColumn(names.name(key, n));
+    description.value_set_bool("SolutionDirty", false);
+    m_model->description_save();
+    description.value_set_bool("ModelDirty", true);
+    m_model->description_save();
+    info_set(JobInfo::Result, JobInfo::Success);
+}
+
+}  // namespace Tarnwick

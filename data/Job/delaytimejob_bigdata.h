@@ -1,0 +1,156 @@
+#pragma once
+
+#include "data/Job/delaytimejob_bigdata_thread.h"
+#include "data/Job/job_base.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Branch;
+class DT_TableWrapper_Merge;
+class DelayTime_VelocityLimits;
+class Interpolator_Geometry;
+class Model_DT;
+class Program_Merge;
+class Table;
+class VelocityGrid_DT;
+
+// The ungridded delay-time job ("DelayTimeJob_BigData"): solves a delay-time
+// model of a merge from its first-break picks without a velocity grid, a
+// delay time per shot and station and a refractor velocity at every shot and
+// station, for each refractor of the model's branch set. It opens the merge
+// and the model, prepares the picks for its workers (in memory, or in a pick
+// table per worker on disk when memory is short), runs the fixed schedule of
+// passes of the analysis mode ("DTA_Analysis") and saves the solution columns,
+// grids, description and history of the model.
+//
+// Options (the execution record): "Merge_Name", "VelmoraPath",
+// "ModelName_DelayTime", "DTA_Analysis" ("DTA_Analysis_Sequence",
+// "DTA_Analysis_JustDT", "DTA_Analysis_JustV"), "DTVL", "Pick_Name",
+// "leDecimation", "leMinFold", "chkIgnoreFarBranch", "leBranchDist",
+// "chkTaperZoneMitigation", "comboCompression", "chkCompressAfterGrad",
+// "leLinearCompression", "leNonlinearCompression", "combo_smooth_method",
+// "leSmoothPercent", "leSmoothRadius", "chk_memory", "chk_smooth_dt",
+// "leSmoothDtRadius"; numbers are limited to their ranges (readOptions).
+//
+// A job that cannot do its work (an unknown analysis mode, a model name that
+// is not a single path component, a missing merge or model, no worker)
+// reports why, records "Result" "Failed" and saves nothing.
+class DelayTimeJob_BigData : public Job_Base {
+public:
+    DelayTimeJob_BigData();
+    ~DelayTimeJob_BigData() override;
+
+    void run() override;
+    std::string title() override;
+
+    static constexpr const char* kClassName = "DelayTimeJob_BigData";
+
+    // ---- steps of the run, in order --------------------------------------------------
+    // Everything before the passes: options, merge and model, history, the
+    // solution tables, the picks and the workers. False (the job failed,
+    // nothing saved) when the job cannot do its work.
+    bool prepare();
+    // The options of the record into the fields, each limited to its range.
+    void readOptions();
+    // Opens the merge and the model and takes the branch set and tables;
+    // false, after a report, when either is missing.
+    bool openModel();
+    // The merge's picks into the memory arrays or the workers' pick tables,
+    // and the worker list.
+    void prepDatasetTables();
+    // One velocity grid per refractor for the job and every worker.
+    void velocityGrids_init();
+    // The passes of the analysis mode.
+    void passes_run();
+    // The saves that end a run.
+    void finish();
+
+    // ---- passes -------------------------------------------------------------------------
+    void computeGridVelocities(int32_t compressionMethod);
+    void computeDT(int32_t iterations);
+    void computeV_UseShtStation(int32_t iterations, int32_t compressionMethod);
+    void computeV_Gradient(int32_t iterations, double damping, int32_t compressionMethod);
+    void compressAndSyncVelocities(int32_t compressionMethod);
+    void smoothDelayTimes();
+    void gridResults();
+    void print_avg_dt(const std::string& label);
+    void print_avg_vel(const std::string& label);
+    // Every worker runs the pass on a thread of its own (on this thread when
+    // none can be started) with the given parameters; all are joined. Then
+    // their pending additions go into the shared sums, worker by worker,
+    // shot side first; the residual sums and divisors add up into the two
+    // totals (the divisor from 0.0001). Picks skipped for their velocity are
+    // said once for the pass.
+    void fanOut(DelayTimePass pass, double weightScale, bool lastIteration, int32_t iteration, double& residual,
+                double& divisor);
+
+    // Rows of the worker's share of a table of `rows` rows in disk mode.
+    static void diskBlock(int64_t rows, int32_t workers, int32_t worker, int64_t& start, int64_t& count);
+
+    // ---- the machine, replaceable for tests ----------------------------------------------
+    std::function<unsigned()> m_hardwareThreads;
+    std::function<int64_t()> m_physicalMemoryMb;
+
+    // ---- state ---------------------------------------------------------------------------
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<Model_DT> m_model;
+    std::shared_ptr<Branch> m_branch;
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+    std::shared_ptr<DelayTimeJob_BigData_Picks> m_picks;
+    std::string m_analysis;
+    std::shared_ptr<DT_TableWrapper_Merge> m_shotWrapper;
+    std::shared_ptr<DT_TableWrapper_Merge> m_stationWrapper;
+    std::map<int32_t, std::shared_ptr<VelocityGrid_DT>> m_velocityGrids;
+    std::shared_ptr<DelayTime_VelocityLimits> m_limits;
+    std::vector<std::shared_ptr<DelayTimeJob_BigData_Thread>> m_workers;
+    bool m_memoryMode = true;
+    int32_t m_refractorCount = 0;
+    double m_waterVelocity = 5000.0;
+    bool m_polygonExtrapolation = false;
+    bool m_smoothDT = false;
+    double m_smoothDTRadius = 300.0;
+    double m_smoothPercent = 100.0;
+    double m_smoothRadius = 2000.0;
+    int32_t m_smoothMethod = 0;
+    double m_linearCompression = 2.0;
+    double m_nonlinearCompression = 1.0;
+    int32_t m_compressionMethod = 0;
+    bool m_compressAfterGrad = true;
+    std::string m_pickName = "Pick_User";
+
+    // Options beside the fields of the passes.
+    std::string m_mergeName;
+    std::string m_dataRoot;
+    std::string m_modelName;
+    int32_t m_decimation = 1;
+    int32_t m_minFold = 5;
+    bool m_ignoreFarBranch = false;
+    double m_branchDistance = 2000.0;
+    // Why prepDatasetTables left the job without workers; empty otherwise.
+    std::string m_prepFailure;
+
+private:
+    // Reports the cause, records "Result" "Failed".
+    void fail(const std::string& cause);
+    // The "DelayTime_"/"Velocity_" columns of n in both tables filled from
+    // their accepted rows.
+    void lowFold_interpolate(Interpolator_Geometry& interpolator, int32_t key, double high);
+    void polygon_extrapolate();
+    // The mean, minimum and maximum of the column of the key of every
+    // refractor, killed rows included, over the shots and the stations.
+    void print_avg(int32_t key, const char* prefix, const std::string& label);
+    void corrections_compute();
+    void updateStamp(double error);
+    std::set<std::string> m_saidOnce;
+};
+
+}  // namespace Tarnwick

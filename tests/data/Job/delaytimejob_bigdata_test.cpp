@@ -1,0 +1,424 @@
+#include "data/Job/delaytimejob_bigdata.h"
+
+#include "data/DelayTime/delaytime_velocitylimits.h"
+#include "data/DelayTime/dt_tablewrapper_merge.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "tests/data/Job/delaytime_survey.h"
+#include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/testsupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+// A survey built in a data root of its own, and the job's options over it.
+class SurveyRoot {
+public:
+    explicit SurveyRoot(const DelayTimeSurvey& survey = DelayTimeSurvey()) : m_survey(survey)
+    {
+        m_survey.build(root());
+    }
+    std::string root() const { return m_dir.path().toStdString(); }
+    const DelayTimeSurvey& survey() const { return m_survey; }
+
+    std::shared_ptr<DataStore> options(const std::map<std::string, std::string>& extra = {}) const
+    {
+        auto o = std::make_shared<DataStore>();
+        o->value_set(JobInfo::ClassName, DelayTimeJob_BigData::kClassName);
+        o->value_set(Hdr::Merge_Name, m_survey.merge);
+        o->value_set(Hdr::VelmoraPath, root());
+        o->value_set(Hdr::ModelName_DelayTime, m_survey.model);
+        o->value_set(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
+        for (const auto& [k, v] : extra) o->value_set(k, v);
+        return o;
+    }
+    // The model as the job left it on disk.
+    std::shared_ptr<Model_DT> model() const
+    {
+        Program_Merge merge(m_survey.merge, root(), false, -9999);
+        return merge.delayTime_get(m_survey.model, true);
+    }
+    std::shared_ptr<DataStore> description() const
+    {
+        return fs().dataStore_read(m_survey.modelFolder(root()) + "/Description.file");
+    }
+
+private:
+    QTemporaryDir m_dir;
+    DelayTimeSurvey m_survey;
+};
+
+// A job over the options with the machine given.
+std::unique_ptr<DelayTimeJob_BigData> jobFor(const std::shared_ptr<DataStore>& options, unsigned threads = 4,
+                                             int64_t memoryMb = 64 * 1024)
+{
+    auto job = std::make_unique<DelayTimeJob_BigData>();
+    job->m_options = options;
+    job->m_hardwareThreads = [threads] { return threads; };
+    job->m_physicalMemoryMb = [memoryMb] { return memoryMb; };
+    return job;
+}
+
+// The bytes of the model's shot and station tables as the memory check
+// counts them.
+int64_t geometryBytes(const DelayTimeJob_BigData& job)
+{
+    auto b = std::make_shared<Buffer>(1000);
+    job.m_shotTable->serialize(b);
+    job.m_stationTable->serialize(b);
+    return static_cast<int64_t>(b->position());
+}
+
+}  // namespace
+
+TEST(DelayTimeJob_BigData, OptionsAreLimitedToTheirRanges)
+{
+    struct Case {
+        const char* key;
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"leDecimation", "0", 1},           {"leDecimation", "250", 100},
+        {"leSmoothDtRadius", "5", 10},      {"leSmoothDtRadius", "9000", 5000},
+        {"leNonlinearCompression", "0.1", 0.3}, {"leLinearCompression", "nan", 2},
+        {"leMinFold", "0", 1},              {"leSmoothPercent", "5000", 1000},
+        {"combo_smooth_method", "7", 1},    {"leSmoothRadius", "100", 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.text);
+        DelayTimeJob_BigData job;
+        job.m_options = std::make_shared<DataStore>();
+        job.m_options->value_set(c.key, c.text);
+        job.readOptions();
+        const std::map<std::string, double> fields = {
+            {"leDecimation", job.m_decimation},
+            {"leSmoothDtRadius", job.m_smoothDTRadius},
+            {"leNonlinearCompression", job.m_nonlinearCompression},
+            {"leLinearCompression", job.m_linearCompression},
+            {"leMinFold", job.m_minFold},
+            {"leSmoothPercent", job.m_smoothPercent},
+            {"combo_smooth_method", job.m_smoothMethod},
+            {"leSmoothRadius", job.m_smoothRadius},
+        };
+        EXPECT_DOUBLE_EQ(fields.at(c.key), c.expected);
+    }
+    // The far-branch distance counts only when far branches are left out.
+    DelayTimeJob_BigData job;
+    job.m_options = std::make_shared<DataStore>();
+    job.m_options->value_set("leBranchDist", "100");
+    job.readOptions();
+    EXPECT_DOUBLE_EQ(job.m_branchDistance, 2000.0);
+    job.m_options->value_set("chkIgnoreFarBranch", "1");
+    job.readOptions();
+    EXPECT_DOUBLE_EQ(job.m_branchDistance, 500.0);
+    EXPECT_EQ(job.m_analysis, Hdr::DTA_Analysis_Sequence);
+    EXPECT_EQ(job.m_pickName, "Pick_User");
+}
+
+TEST(DelayTimeJob_BigData, DiskModeSplitsEveryPickTableIntoBlocks)
+{
+    std::vector<std::pair<int64_t, int64_t>> blocks;
+    for (int32_t t = 0; t < 4; ++t) {
+        int64_t start = 0, count = 0;
+        DelayTimeJob_BigData::diskBlock(10, 4, t, start, count);
+        blocks.emplace_back(start, count);
+    }
+    EXPECT_EQ(blocks, (std::vector<std::pair<int64_t, int64_t>>{{0, 3}, {3, 3}, {6, 3}, {9, 1}}));
+    int64_t start = 0, count = 0;
+    DelayTimeJob_BigData::diskBlock(2, 4, 3, start, count);
+    EXPECT_EQ(count, 0) << "more workers than rows";
+}
+
+TEST(DelayTimeJob_BigData, WorkersAndModeFollowTheMachine)
+{
+    SurveyRoot root;
+    const int64_t picks = root.survey().refractedPickCount();
+    // Sizes of the memory check: 15 bytes a pick and the geometry once per
+    // worker, against half the memory.
+    int64_t geometry = 0;
+    {
+        auto probe = jobFor(root.options());
+        ASSERT_TRUE(probe->prepare());
+        geometry = geometryBytes(*probe);
+    }
+    const auto mib = [](int64_t bytes) { return (bytes + 1048575) / 1048576; };
+    const int64_t plenty = 64 * 1024;
+    // Between the needs of 8 and of 16 workers: 8 workers in memory.
+    const int64_t between = mib(2 * (15 * picks + 12 * geometry));
+    ASSERT_LT(2 * (15 * picks + 8 * geometry), between * 1048576);
+    ASSERT_GT(2 * (15 * picks + 16 * geometry), between * 1048576);
+    struct Case {
+        unsigned threads;
+        int64_t memoryMb;
+        bool askMemory;
+        size_t workers;
+        bool memoryMode;
+    };
+    const Case cases[] = {
+        {64, plenty, true, 16, true},  {4, plenty, true, 4, true},  {0, plenty, true, 1, true},
+        {16, between, true, 8, true},  {16, 1, true, 8, false},     {4, 1, true, 4, false},
+        {64, plenty, false, 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("threads " + std::to_string(c.threads) + " memory " + std::to_string(c.memoryMb) + " MiB");
+        auto job = jobFor(root.options({{"chk_memory", c.askMemory ? "1" : "0"}}), c.threads, c.memoryMb);
+        ASSERT_TRUE(job->prepare());
+        EXPECT_EQ(job->m_workers.size(), c.workers);
+        EXPECT_EQ(job->m_memoryMode, c.memoryMode);
+        int64_t held = c.memoryMode ? job->m_picks->m_count : 0;
+        for (const auto& w : job->m_workers) {
+            EXPECT_EQ(w->m_memoryMode, c.memoryMode);
+            EXPECT_EQ(w->m_count, static_cast<int32_t>(c.workers));
+            if (!c.memoryMode) {
+                held += w->m_pickRows;
+                int64_t start = 0, count = 0;
+                DelayTimeJob_BigData::diskBlock(picks, static_cast<int32_t>(c.workers), w->m_index, start, count);
+                EXPECT_EQ(w->m_pickRows, count);
+            }
+        }
+        EXPECT_EQ(held, picks);
+    }
+}
+
+TEST(DelayTimeJob_BigData, MemoryModeHoldsWholeOffsetsAndFarOffsetsStayOnDisk)
+{
+    // Offsets of 24.7 m steps: whole units in memory.
+    DelayTimeSurvey fine;
+    fine.spacing = 24.7;
+    SurveyRoot near(fine);
+    auto job = jobFor(near.options());
+    ASSERT_TRUE(job->prepare());
+    ASSERT_TRUE(job->m_memoryMode);
+    const auto& p = *job->m_picks;
+    ASSERT_EQ(p.m_count, fine.refractedPickCount());
+    std::multiset<int> expected, held;
+    for (int32_t s = 0; s < fine.shots; ++s)
+        for (int32_t r = 0; r < fine.stations; ++r) {
+            const double offset = std::fabs(fine.stationX(r) - fine.shotX(s));
+            if (offset >= fine.minOffset) expected.insert(static_cast<int>(static_cast<float>(offset)));
+        }
+    for (int64_t i = 0; i < p.m_count; ++i) held.insert(p.m_offsets[static_cast<size_t>(i)]);
+    EXPECT_EQ(held, expected);
+
+    // Offsets up to 69,300 m would wrap in 16 bits: the picks stay on disk.
+    DelayTimeSurvey wide;
+    wide.spacing = 700.0;
+    wide.period = 35000.0;
+    SurveyRoot far(wide);
+    testing::internal::CaptureStdout();
+    auto farJob = jobFor(far.options());
+    const bool prepared = farJob->prepare();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(prepared);
+    EXPECT_FALSE(farJob->m_memoryMode);
+    EXPECT_EQ(farJob->m_picks->m_count, 0);
+    EXPECT_NE(out.find("offsets of 65,536 or more"), std::string::npos);
+    int64_t rows = 0;
+    for (const auto& w : farJob->m_workers) rows += w->m_pickRows;
+    EXPECT_EQ(rows, wide.refractedPickCount());
+}
+
+TEST(DelayTimeJob_BigData, AJobThatCannotWorkFailsAndSavesNothing)
+{
+    SurveyRoot root;
+    // The model's and the merge's records, as they were before.
+    const std::vector<std::string> records = {root.survey().modelFolder(root.root()) + "/Description.file",
+                                              root.survey().mergeFolder(root.root()) + "/Description.file",
+                                              root.survey().mergeFolder(root.root()) + "/Model"};
+    std::vector<std::string> before;
+    for (const auto& path : records) {
+        const auto bytes = fs().buffer_read_file(path);
+        before.push_back(bytesToHex(bytes->data(), bytes->length()));
+    }
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> options;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"unknown analysis", {{Hdr::DTA_Analysis, "DTA_Analysis_All"}}, "unknown analysis"},
+        {"model name with a path", {{Hdr::ModelName_DelayTime, "../dt"}}, "refused delay-time model name"},
+        {"empty model name", {{Hdr::ModelName_DelayTime, ""}}, "refused delay-time model name"},
+        {"missing model", {{Hdr::ModelName_DelayTime, "other"}}, "no delay-time model"},
+        {"missing merge", {{Hdr::Merge_Name, "Elsewhere"}}, "no merge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reports reports;
+        auto job = jobFor(root.options(c.options));
+        job->run();
+        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed);
+        EXPECT_TRUE(reports.any(c.reported)) << testing::PrintToString(reports.messages());
+        EXPECT_TRUE(job->m_workers.empty());
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto bytes = fs().buffer_read_file(records[i]);
+        EXPECT_EQ(bytesToHex(bytes->data(), bytes->length()), before[i]) << records[i];
+    }
+    for (const char* absent : {"/Merges/Survey/DelayTime/other", "/Merges/Elsewhere", "/Merges/Survey/DelayTime/..dt"})
+        EXPECT_FALSE(fs().dir_exists(root.root() + absent)) << absent;
+}
+
+TEST(DelayTimeJob_BigData, JustDelayTimesKeepTheVelocitiesOfTheTables)
+{
+    // With the true velocity in the tables the delay times come out right
+    // and the velocities stay; without any, every pick is left out for its
+    // velocity, and the delay times have no value.
+    for (const bool withVelocity : {true, false}) {
+        SCOPED_TRACE(withVelocity ? "velocity 2500" : "no velocity");
+        SurveyRoot root;
+        if (withVelocity) {
+            Program_Merge merge(root.survey().merge, root.root(), false, -9999);
+            auto model = merge.delayTime_get(root.survey().model, false);
+            model->geom_assignColumn("Velocity_1", 2500.0);
+        }
+        testing::internal::CaptureStdout();
+        auto job = jobFor(root.options({{Hdr::DTA_Analysis, Hdr::DTA_Analysis_JustDT}}));
+        job->run();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success);
+        EXPECT_EQ(root.description()->tree_get("LastExecution")->value_get("Information", ""),
+                  "Ungridded, iteration 15");
+        const DelayTimeSolution solved = root.survey().solution(root.root());
+        ASSERT_TRUE(solved.found);
+        if (withVelocity) {
+            EXPECT_LT(solved.stationDelayRms, 2.0);
+            EXPECT_EQ(solved.velocityError, 0.0);
+            EXPECT_EQ(out.find("picks skipped"), std::string::npos);
+        } else {
+            for (double d : solved.stationDelays) EXPECT_EQ(d, -9999.0);
+            // One line a pass, not one a pick.
+            size_t lines = 0;
+            for (size_t at = out.find("picks skipped"); at != std::string::npos; at = out.find("picks skipped", at + 1))
+                ++lines;
+            EXPECT_EQ(lines, 14u);
+        }
+    }
+}
+
+TEST(DelayTimeJob_BigData, WorkersRemoveOnlyTheScratchFoldersTheyMade)
+{
+    const std::string scratch = VelmoraAppData::instance().velmoraPath() + "/ScratchDisk";
+    std::string made;
+    {
+        DelayTimeJob_BigData_Thread worker;
+        ASSERT_TRUE(worker.pickTable_create());
+        made = worker.m_scratchFolder;
+        EXPECT_EQ(made.rfind(scratch + "/", 0), 0u) << made;
+        EXPECT_TRUE(fs().dir_exists(made));
+    }
+    EXPECT_FALSE(fs().dir_exists(made));
+
+    // A folder named to a worker that did not make it stays.
+    QTemporaryDir other;
+    const std::string kept = other.path().toStdString() + "/picks";
+    fs().dir_create(kept);
+    {
+        DelayTimeJob_BigData_Thread worker;
+        worker.m_scratchFolder = kept;
+    }
+    EXPECT_TRUE(fs().dir_exists(kept));
+}
+
+TEST(DelayTimeJob_BigData, NoWorkerWithoutScratchSpaceOnDisk)
+{
+    SurveyRoot root;
+    // "ScratchDisk" a file: no worker can get a folder for its picks.
+    const std::string scratch = VelmoraAppData::instance().velmoraPath() + "/ScratchDisk";
+    const std::string aside = scratch + "_aside";
+    ASSERT_TRUE(QDir().rename(QString::fromStdString(scratch), QString::fromStdString(aside)) ||
+                !fs().dir_exists(scratch));
+    {
+        QFile blocker(QString::fromStdString(scratch));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    Reports reports;
+    testing::internal::CaptureStdout();
+    auto job = jobFor(root.options(), 4, 1);
+    job->run();
+    testing::internal::GetCapturedStdout();
+    QFile::remove(QString::fromStdString(scratch));
+    QDir().rename(QString::fromStdString(aside), QString::fromStdString(scratch));
+    EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed);
+    EXPECT_TRUE(reports.any("no scratch folder for the picks of worker 0"));
+    EXPECT_TRUE(job->m_workers.empty());
+    EXPECT_FALSE(root.description()->tree_exists("LastExecution"));
+}
+
+TEST(DelayTimeJob_BigData, VelocityLimitsHoldForTheirRefractorAndReachThePlanes)
+{
+    // Two refractors at 6000 everywhere; refractor 1 limited to 1500 .. 4500.
+    DelayTimeJob_BigData job;
+    const auto table = [](const char* name) {
+        auto t = std::make_shared<Table>(name, 30);
+        const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
+        const int32_t e = t->column_add(Hdr::Easting, ColumnType::Double);
+        const int32_t n = t->column_add(Hdr::Northing, ColumnType::Double);
+        const int32_t v1 = t->column_add("Velocity_1", ColumnType::Float);
+        const int32_t v2 = t->column_add("Velocity_2", ColumnType::Float);
+        for (int32_t r = 0; r < 30; ++r) {
+            t->putInt32(r, id, 100 + r);
+            t->putDouble(r, e, 50.0 * r);
+            t->putDouble(r, n, 0.0);
+            t->putFloat(r, v1, 6000.0f);
+            t->putFloat(r, v2, 6000.0f);
+        }
+        return t;
+    };
+    job.m_shotTable = table(Hdr::Shot);
+    job.m_stationTable = table(Hdr::Station);
+    auto grid = std::make_shared<ModelGrid>();
+    grid->setup(0, 0, 50, 0, 40, 2);
+    job.m_model = std::make_shared<Model_DT>(job.m_shotTable, job.m_stationTable, grid, DelayTimeSurvey().branch());
+    job.m_branch = job.m_model->branch();
+    job.m_refractorCount = 2;
+    job.m_shotWrapper = std::make_shared<DT_TableWrapper_Merge>(job.m_shotTable, 2);
+    job.m_stationWrapper = std::make_shared<DT_TableWrapper_Merge>(job.m_stationTable, 2);
+    job.m_shotWrapper->loadAllFromTable();
+    job.m_stationWrapper->loadAllFromTable();
+    const auto limits = job.m_limits->entry_get(1);
+    limits->Apply = true;
+    limits->Minimum = 1500;
+    limits->Maximum = 4500;
+    job.m_smoothMethod = 1;
+    job.m_smoothRadius = 500;
+    testing::internal::CaptureStdout();
+    job.compressAndSyncVelocities(3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("compressMethod = 3"), std::string::npos);
+    for (const auto& [t, w] :
+         {std::pair{job.m_shotTable, job.m_shotWrapper}, std::pair{job.m_stationTable, job.m_stationWrapper}})
+        for (int32_t r = 0; r < 30; ++r) {
+            EXPECT_FLOAT_EQ(t->getFloat(r, t->column_index("Velocity_1", -1)), 4500.0f) << r;
+            EXPECT_FLOAT_EQ(w->values(DT_TableWrapper_Merge::kPlaneVelocity, 1)[r], 4500.0f) << r;
+            EXPECT_FLOAT_EQ(t->getFloat(r, t->column_index("Velocity_2", -1)), 6000.0f) << r;
+        }
+}
