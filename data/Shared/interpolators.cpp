@@ -1,8 +1,6 @@
 #include "data/Shared/interpolators.h"
 
 #include "data/Shared/array_velmora.h"
-#include "data/Shared/bounds.h"
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
@@ -18,8 +16,6 @@
 namespace Tarnwick {
 
 namespace {
-
-const char* kSource = "data/Shared/interpolators";
 
 // Rows of a table that the polygon rule keeps: usage 1 inside, 2 outside,
 // anything else every row.
