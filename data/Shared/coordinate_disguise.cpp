@@ -54,6 +54,7 @@ CoordinateDisguise::Constants CoordinateDisguise::fromValues(const std::map<std:
         {"ShiftX", &Constants::shiftX, false},
         {"ShiftY", &Constants::shiftY, false},
         {"ElevationShift", &Constants::elevationShift, false},
+        {"TargetOrigin", &Constants::targetOrigin, false},
         {"CentreFactorX", &Constants::centreFactorX, false},
         {"CentreFactorY", &Constants::centreFactorY, false},
         {"Undulation", &Constants::undulation, false},
@@ -124,6 +125,11 @@ std::pair<double, double> CoordinateDisguise::position(double easting, double no
 double CoordinateDisguise::elevation(double value)
 {
     return value + constants().elevationShift;
+}
+
+double CoordinateDisguise::target_origin()
+{
+    return constants().targetOrigin;
 }
 
 int64_t CoordinateDisguise::line_number(int64_t value)

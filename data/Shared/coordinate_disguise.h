@@ -16,6 +16,7 @@ namespace Tarnwick {
 //   Easting and Northing of the survey) by a fixed angle and move them by a
 //   fixed offset; elevations, line numbers and point numbers are raised by
 //   fixed amounts (`position`, `elevation`, `line_number`, `point_number`);
+//   a merge's disguise moves its survey onto `target_origin`;
 // - exports turn positions about a centre by a given angle, add fixed
 //   multiples of the centre and let the elevations undulate (`export_position`,
 //   `export_elevation`).
@@ -30,6 +31,7 @@ public:
         double shiftX = 38117.25;
         double shiftY = -21406.5;
         double elevationShift = 137.0;
+        double targetOrigin = 250000.0;
         int64_t lineShift = 700;
         int64_t pointShift = 3000;
         double centreFactorX = 1.37;
@@ -46,6 +48,9 @@ public:
     // N' = (N - Y0) cos a + (E - X0) sin a + Y0 + Sy.
     std::pair<double, double> position(double easting, double northing) const;
     static double elevation(double value);
+    // Where a merge's disguise (`Program_Merge::geometry_obfuscate`) puts its
+    // smallest initial easting and northing.
+    static double target_origin();
     static int64_t line_number(int64_t value);
     static int64_t point_number(int64_t value);
 
