@@ -174,9 +174,11 @@ std::shared_ptr<SegyExporter> SegyExporter::shared(const std::shared_ptr<SegyDic
     // Held while the file is made, so that a second caller waits for it
     // instead of making it again.
     std::lock_guard<std::mutex> lock(registryMutex);
-    std::shared_ptr<SegyExporter>& exporter = registry[key];
-    if (!exporter)
-        exporter = std::make_shared<SegyExporter>(dictionary, path, samplesPerTrace, sampleInterval, extraLines);
+    const auto found = registry.find(key);
+    if (found != registry.end()) return found->second;
+    auto exporter = std::make_shared<SegyExporter>(dictionary, path, samplesPerTrace, sampleInterval, extraLines);
+    // One that could not make the file is not kept: a later caller tries again.
+    if (exporter->isOpen()) registry[key] = exporter;
     return exporter;
 }
 

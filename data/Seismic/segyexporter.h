@@ -33,7 +33,7 @@ public:
     // absolute, cleaned path): the first caller makes it, which creates the
     // file from the other arguments; every later caller gets the same
     // exporter, whatever it passes, so the file is never made twice. Kept for
-    // the life of the process.
+    // the life of the process; one that could not make the file is not kept.
     static std::shared_ptr<SegyExporter> shared(const std::shared_ptr<SegyDictionary>& dictionary,
                                                 const std::string& path, int32_t samplesPerTrace,
                                                 float sampleInterval, const std::vector<std::string>& extraLines);
