@@ -185,7 +185,12 @@ void DelayTimeJob_Grid::prepDatasetTables()
     // instead of ending the job.
     m_shotTable->prepMapIDForLookup();
     m_stationTable->prepMapIDForLookup();
+    workers_create(tables);
+}
 
+void DelayTimeJob_Grid::workers_create(const std::vector<std::shared_ptr<DiskTable_Base>>& tables)
+{
+    Stopwatch clock;
     const auto workers = static_cast<int32_t>(
         worker_thread_count(16, m_hardwareThreads ? m_hardwareThreads() : hardware_thread_count()));
     m_workers.clear();

@@ -18,6 +18,7 @@ class DTJ_Wrapper;
 class DelayTime_Grid;
 class DelayTime_Grid_AnisotropyNode_Branch;
 class DelayTime_VelocityLimits;
+class DiskTable_Base;
 class Interpolator_Geometry;
 class ModelGrid;
 class Model_DT;
@@ -64,6 +65,10 @@ public:
     void readOptions();
     // The merge's picks into the workers' pick tables, and the workers.
     void prepDatasetTables();
+    // The workers over the given pick tables: every worker takes its block of
+    // each table (DelayTimeJob_BigData::diskBlock) and its own copies of the
+    // tables, the model grid, a delay-time grid and the two solutions.
+    void workers_create(const std::vector<std::shared_ptr<DiskTable_Base>>& tables);
     // Bin sizes, crude grids and node branches of every refractor, for the
     // job and every worker.
     void grids_init();
@@ -79,6 +84,10 @@ public:
     // compression of the given method.
     bool computeGridVelocities(int32_t compressionMethod);
     bool computeDT(int32_t iterations, bool anisotropic);
+    // Iteration h of K of computeDT: the workers' sums, the stamp, the
+    // update, the balance of shot and station means, the tables and the
+    // low-fold interpolation. The mean residual.
+    double computeDT_iteration(int32_t h, int32_t iterations, bool anisotropic, int32_t minFold);
     // a: largest change factor (1.07 for 7 %); Q: coverage threshold in
     // percent of the mean node weight; E: error scale of the pick weights.
     bool computeV_Grid(double largestChange, double coverage, float errorScale);

@@ -141,68 +141,7 @@ bool DelayTimeJob_Grid::computeDT(int32_t iterations, bool anisotropic)
     m_shotSolution->store_solution();
 
     double mean = 0.0;
-    for (int32_t h = 1; h <= iterations; ++h) {
-        m_shotSolution->clear_sums();
-        m_stationSolution->clear_sums();
-        for (auto& w : m_workers) {
-            w->m_iteration = h;
-            w->m_anisotropic = anisotropic;
-            w->m_weightScale = 200.0 / (h + 1);
-            w->m_lastIteration = h == iterations;
-            w->m_waterVelocity = m_waterVelocity;
-            for (int32_t n = 1; n <= m_refractorCount; ++n)
-                for (const char* name : {"Velocity", "Azimuth", "Magnitude"})
-                    w->m_grid->grid(n, name)->copy_from(m_grid->grid(n, name));
-        }
-        solutions_toWorkers();
-        fanOut(GridPass::DelayTime);
-
-        m_model->histogram()->fill(0);
-        double residual = 0.0;
-        double picks = 0.0;
-        for (auto& w : m_workers) {
-            m_model->histogram_append(w->m_histogram);
-            for (int32_t key : {6, 7, 8, 10, 15, 16, 17}) {
-                w->m_shotSolution->add_key_to(key, *m_shotSolution);
-                w->m_stationSolution->add_key_to(key, *m_stationSolution);
-            }
-            residual += w->m_residualSum;
-            picks += w->m_pickTotal;
-        }
-        mean = residual / (0.0001 + picks);
-        std::cout << "DelayTimeJob_Grid::computeDT " << " iter " << h << " avg " << mean << std::endl;
-
-        const std::string pickName = m_options ? m_options->value_get("Pick_Name", "Pick_User") : m_pickName;
-        m_model->data_store_update_finished("Gridded, iteration " + std::to_string(h + 1), pickName, mean);
-        DataStore& description = *m_model->dataStore();
-        description.value_set_double("UpdateError", mean);
-        description.value_set("UpdateTime", date_time_now_text());
-
-        const double damping = h == 1 ? 0.5 : 0.95;
-        m_stationSolution->apply_delay_time_update(minFold, damping);
-        m_shotSolution->apply_delay_time_update(minFold, damping);
-        if (h == iterations) {
-            m_shotSolution->finish_geometry_error();
-            m_stationSolution->finish_geometry_error();
-        }
-        // Only the sums of shot and station delay times are seen by the picks:
-        // the two sides share their mean.
-        for (int32_t n = 1; n <= m_refractorCount; ++n) {
-            const double s = m_shotSolution->mean_delay_time(DTJ_Wrapper::kDelayTime, n, 1000.0);
-            const double t = m_stationSolution->mean_delay_time(DTJ_Wrapper::kDelayTime, n, 1000.0);
-            const double a = (s + t) / 2.0;
-            m_shotSolution->shift_key(DTJ_Wrapper::kDelayTime, n, a - s);
-            m_stationSolution->shift_key(DTJ_Wrapper::kDelayTime, n, a - t);
-        }
-        m_stationSolution->store_solution();
-        m_shotSolution->store_solution();
-        for (int32_t n = 1; n <= m_refractorCount; ++n) {
-            m_geometryInterpolator->interpolate(columnName(DT_Strings::kDelayTime, n), 1.0, 10000.0,
-                                                columnName(DT_Strings::kCount, n), minFold, kLowFoldCeiling);
-            m_shotSolution->load_key(DTJ_Wrapper::kDelayTime, n);
-            m_stationSolution->load_key(DTJ_Wrapper::kDelayTime, n);
-        }
-    }
+    for (int32_t h = 1; h <= iterations; ++h) mean = computeDT_iteration(h, iterations, anisotropic, minFold);
     m_model->history_add(format_c("Delay time update: %f", mean), false, false, false);
 
     m_stationSolution->store_solution();
@@ -216,6 +155,71 @@ bool DelayTimeJob_Grid::computeDT(int32_t iterations, bool anisotropic)
         m_model->grid_set(delay, grid);
     }
     return true;
+}
+
+double DelayTimeJob_Grid::computeDT_iteration(int32_t h, int32_t iterations, bool anisotropic, int32_t minFold)
+{
+    m_shotSolution->clear_sums();
+    m_stationSolution->clear_sums();
+    for (auto& w : m_workers) {
+        w->m_iteration = h;
+        w->m_anisotropic = anisotropic;
+        w->m_weightScale = 200.0 / (h + 1);
+        w->m_lastIteration = h == iterations;
+        w->m_waterVelocity = m_waterVelocity;
+        for (int32_t n = 1; n <= m_refractorCount; ++n)
+            for (const char* name : {"Velocity", "Azimuth", "Magnitude"})
+                w->m_grid->grid(n, name)->copy_from(m_grid->grid(n, name));
+    }
+    solutions_toWorkers();
+    fanOut(GridPass::DelayTime);
+
+    m_model->histogram()->fill(0);
+    double residual = 0.0;
+    double picks = 0.0;
+    for (auto& w : m_workers) {
+        m_model->histogram_append(w->m_histogram);
+        for (int32_t key : {6, 7, 8, 10, 15, 16, 17}) {
+            w->m_shotSolution->add_key_to(key, *m_shotSolution);
+            w->m_stationSolution->add_key_to(key, *m_stationSolution);
+        }
+        residual += w->m_residualSum;
+        picks += w->m_pickTotal;
+    }
+    const double mean = residual / (0.0001 + picks);
+    std::cout << "DelayTimeJob_Grid::computeDT " << " iter " << h << " avg " << mean << std::endl;
+
+    const std::string pickName = m_options ? m_options->value_get("Pick_Name", "Pick_User") : m_pickName;
+    m_model->data_store_update_finished("Gridded, iteration " + std::to_string(h + 1), pickName, mean);
+    DataStore& description = *m_model->dataStore();
+    description.value_set_double("UpdateError", mean);
+    description.value_set("UpdateTime", date_time_now_text());
+
+    const double damping = h == 1 ? 0.5 : 0.95;
+    m_stationSolution->apply_delay_time_update(minFold, damping);
+    m_shotSolution->apply_delay_time_update(minFold, damping);
+    if (h == iterations) {
+        m_shotSolution->finish_geometry_error();
+        m_stationSolution->finish_geometry_error();
+    }
+    // Only the sums of shot and station delay times are seen by the picks:
+    // the two sides share their mean.
+    for (int32_t n = 1; n <= m_refractorCount; ++n) {
+        const double s = m_shotSolution->mean_delay_time(DTJ_Wrapper::kDelayTime, n, 1000.0);
+        const double t = m_stationSolution->mean_delay_time(DTJ_Wrapper::kDelayTime, n, 1000.0);
+        const double a = (s + t) / 2.0;
+        m_shotSolution->shift_key(DTJ_Wrapper::kDelayTime, n, a - s);
+        m_stationSolution->shift_key(DTJ_Wrapper::kDelayTime, n, a - t);
+    }
+    m_stationSolution->store_solution();
+    m_shotSolution->store_solution();
+    for (int32_t n = 1; n <= m_refractorCount; ++n) {
+        m_geometryInterpolator->interpolate(columnName(DT_Strings::kDelayTime, n), 1.0, 10000.0,
+                                            columnName(DT_Strings::kCount, n), minFold, kLowFoldCeiling);
+        m_shotSolution->load_key(DTJ_Wrapper::kDelayTime, n);
+        m_stationSolution->load_key(DTJ_Wrapper::kDelayTime, n);
+    }
+    return mean;
 }
 
 // ============================================================================
