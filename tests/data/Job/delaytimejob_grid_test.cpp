@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -82,6 +83,16 @@ TEST(DelayTimeJob_Grid, Explore)
         if (i % 97 == 0) std::cerr << x << " " << y << " v " << solved.stationVelocities[i] << " d " << solved.stationDelays[i] << " truth d " << survey.delayAt(x) << std::endl;
     }
     std::cerr << "worst away " << worst << std::endl;
+    if (k == "blocks") {
+        std::vector<double> west, east;
+        for (size_t i = 0; i < solved.stationVelocities.size(); ++i) {
+            const auto [x, y] = solved.stationPositions[i];
+            if (std::fabs(x - survey.boundaryX) <= std::atof(std::getenv("AWAY"))) continue;
+            (x < survey.boundaryX ? west : east).push_back(solved.stationVelocities[i]);
+        }
+        std::sort(west.begin(), west.end()); std::sort(east.begin(), east.end());
+        std::cerr << "median west " << west[west.size()/2] << " east " << east[east.size()/2] << " p10/p90 west " << west[west.size()/10] << " " << west[west.size()*9/10] << " east " << east[east.size()/10] << " " << east[east.size()*9/10] << std::endl;
+    }
     std::map<int, std::pair<double,int>> col;
     for (size_t i = 0; i < solved.stationVelocities.size(); ++i) {
         const auto [x, y] = solved.stationPositions[i];
