@@ -69,9 +69,11 @@ void DelayTimeJob_Grid::fanOut(GridPass pass)
                   << m_refractorCount << " are skipped in every pass" << std::endl;
     if (noTime > 0) {
         std::cout << "DelayTimeJob_Grid::fanOut " << noTime
-                  << " picks skipped: a velocity on their path is not above 0" << std::endl;
+                  << " picks skipped: no path time (a velocity on the path not above 0, or a shot on its station)"
+                  << std::endl;
         if (m_saidOnce.insert("noTime").second)
-            VELMORA_REPORT("DelayTimeJob_Grid: picks skipped, a velocity on their path is not above 0");
+            VELMORA_REPORT("DelayTimeJob_Grid: picks skipped for no path time (a velocity on the path not above 0, "
+                           "or a shot on its station)");
     }
 }
 
