@@ -28,6 +28,9 @@ public:
         return {e * c - n * s + m_referenceX + kShiftX, n * c + e * s + m_referenceY + kShiftY};
     }
     static double elevation(double value) { return value + kElevationShift; }
+    // Where a merge's disguise (`Program_Merge::geometry_obfuscate`) puts its
+    // smallest initial easting and northing.
+    static double target_origin() { return kTargetOrigin; }
     static int64_t line_number(int64_t value) { return value + kLineShift; }
     static int64_t point_number(int64_t value) { return value + kPointShift; }
 
@@ -36,6 +39,7 @@ private:
     static constexpr double kShiftX = 38117.25;
     static constexpr double kShiftY = -21406.5;
     static constexpr double kElevationShift = 137.0;
+    static constexpr double kTargetOrigin = 250000.0;
     static constexpr int64_t kLineShift = 700;
     static constexpr int64_t kPointShift = 3000;
 
