@@ -293,7 +293,9 @@ TEST(DelayTime_Grid_AnisotropyNode_Branch, RaysAndTheirRatios)
         else b.add_pick(0, 0, 1000, 0, c.observed);
         EXPECT_EQ(b.m_pickCount > 0.5, c.added);
         EXPECT_EQ(b.node(1, 0)->m_binCount->m_data[bin], c.added ? 1.0 : 0.0);
-        if (c.added) EXPECT_NEAR(b.node(1, 0)->m_binSum->m_data[bin], 500.0 / c.observed, 1e-6);
+        if (c.added) {
+            EXPECT_NEAR(b.node(1, 0)->m_binSum->m_data[bin], 500.0 / c.observed, 1e-6);
+        }
     }
 
     // Direction 200 degrees: the axial bin of 20 degrees.
