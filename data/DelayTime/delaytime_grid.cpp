@@ -393,7 +393,8 @@ bool DelayTime_Grid_AnisotropyNode_Branch::ray_build(double shotX, double shotY,
         int32_t j = 0;
         lattice_index(shotX + along * c, shotY + along * s, i, j);
         if (!m_rayNodes.empty() && i == lastI && j == lastJ) continue;
-        m_rayNodes.push_back(node(i, j).get());
+        const auto found = m_nodes.find({i, j});
+        m_rayNodes.push_back(found != m_nodes.end() ? found->second.get() : node(i, j).get());
         lastI = i;
         lastJ = j;
     }
@@ -503,6 +504,13 @@ void DelayTime_Grid_AnisotropyNode_Branch::update_finish_azimuth()
         G += 1.0;
     }
     const double threshold = 0.3 * F / G;
+    // cos 2(theta - b pi / 90) of every direction tried and every bin, once.
+    std::vector<double> cosines(50 * static_cast<size_t>(kBins));
+    for (int32_t j = 0; j < 50; ++j) {
+        const double theta = j * kPi / 50.0;
+        for (int32_t b = 0; b < kBins; ++b)
+            cosines[static_cast<size_t>(j * kBins + b)] = std::cos(2.0 * (theta - b * 3.14159 / 90.0));
+    }
     Bounds validX, validY, allX, allY;
     for (auto& kv : m_nodes) {
         AnisotropyNode& n = *kv.second;
@@ -519,12 +527,12 @@ void DelayTime_Grid_AnisotropyNode_Branch::update_finish_azimuth()
         double best = 1e30;
         for (int32_t j = 0; j < 50; ++j) {
             const double theta = j * kPi / 50.0;
+            const double* c = &cosines[static_cast<size_t>(j * kBins)];
             for (int32_t k = 0; k < 30; ++k) {
                 const double m = k * 10.0 / 30.0;
                 double misfit = 0.0;
                 for (int32_t b = 0; b < kBins; ++b)
-                    misfit += std::fabs(m * 0.01 * std::cos(2.0 * (theta - b * 3.14159 / 90.0)) + 1.0 -
-                                        r[static_cast<size_t>(b)]);
+                    misfit += std::fabs(m * 0.01 * c[b] + 1.0 - r[static_cast<size_t>(b)]);
                 if (misfit < best) {
                     best = misfit;
                     n.m_azimuth = static_cast<float>(theta);
