@@ -144,7 +144,7 @@ void DelayTimeJob_Grid_Thread::computeV_Grid()
     grid.analysis_reset();
     if (m_refractorCount >= 1) {
         const auto v = grid.grid(1, "Velocity");
-        // One piece: the workers print at the same time.
+        // In one write: the workers print at the same time.
         std::ostringstream line;
         line << "DelayTimeJob_Grid_Thread::computeV_Grid()" << " min " << v->min() << "   max " << v->max() << "\n";
         std::cout << line.str() << std::flush;
