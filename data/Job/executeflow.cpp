@@ -26,7 +26,6 @@ const char* kSource = "data/Job/executeflow";
 constexpr const char* kBinType = "BinType";
 constexpr const char* kBinName = "BinName";
 constexpr const char* kBinType2D = "2D";
-constexpr const char* kSegyExportItem = "Stream_SegyExport";
 // Collected picks reach the merge after every this many bins.
 constexpr int64_t kPickFlushBins = 10;
 // Magic, version and item count.
@@ -153,11 +152,6 @@ bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason)
     }
     const std::vector<std::string>& skipped = stream.skippedClassNames();
     if (skipped.empty()) return true;
-    if (std::find(skipped.begin(), skipped.end(), kSegyExportItem) != skipped.end()) {
-        reason = std::string("the stream holds the SEG-Y export item (") + kSegyExportItem +
-                 "), whose shared SEG-Y writer this build does not hold yet";
-        return false;
-    }
     reason = "the stream holds items this build does not hold:";
     for (const std::string& name : skipped) reason += " " + name;
     return false;

@@ -75,9 +75,10 @@ std::shared_ptr<StreamItemSequence> flow_stream_build(const std::shared_ptr<Stre
                                                       const std::shared_ptr<Buffer>& record);
 
 // False, with the reason, for a stream a batch flow cannot run as it was
-// asked: a damaged stream record, or items this build does not hold (the
-// SEG-Y export item among them, whose shared SEG-Y writer is not built yet),
-// which would otherwise be left out while the flow reports success.
+// asked: a damaged stream record, or items this build does not hold, which
+// would otherwise be left out while the flow reports success. (The SEG-Y
+// export item writes one file through its shared writer, whatever the number
+// of workers.)
 bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason);
 
 // The gathers one gather is processed as ("GatherGrouping_Method"): with

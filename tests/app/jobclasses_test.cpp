@@ -39,7 +39,7 @@ const std::vector<std::string> kNotYetBuilt = {
     "ExportSegyHeaders", "ExportCmpToSegy", "SyntheticExport_2D", "SyntheticExport", "SyntheticReflectors",
     "GliImportJob", "SegyImportHDF5", "ProjectMergeJob_Merges", "CardovaneDirectImport_Seismic",
     "CardovaneDirectImport_Picks", "BinaryImportJob", "GravityInversion_GaussSeidel"};
-const std::vector<std::string> kOthers = {"DelayTimeJob_BigData", "GeometrySort"};
+const std::vector<std::string> kOthers = {"DelayTimeJob_BigData", "DelayTimeJob_Grid", "GeometrySort"};
 
 std::unique_ptr<Job_Base> built(const std::string& name)
 {
@@ -70,6 +70,7 @@ TEST(JobClasses, EveryClassNameBuildsAJobOfItsOwnAndNothingElseMatches)
         EXPECT_FALSE(job->title().empty());
         types.insert(typeid(*job).name());
     }
+    EXPECT_EQ(all.size(), 51u);
     EXPECT_EQ(types.size(), all.size()) << "no two names build the same class";
     EXPECT_TRUE(heldSet.count("Job_Test_NoOp")) << "the machine check stays";
 

@@ -2,6 +2,7 @@
 
 #include "data/Job/executeflow.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
@@ -12,6 +13,7 @@
 #include "tests/data/Job/job_testsupport.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -236,11 +238,35 @@ TEST_F(ExecuteFlowShotTest, AFlowThatCannotRunIsAFailureWithoutAFlowOptionsFile)
         EXPECT_TRUE(flow.m_log->copy().empty());
     }
     auto o = options();
-    o->buffer_set(Hdr::Stream, streamRecord({"Stream_SegyExport"}));
+    o->buffer_set(Hdr::Stream, streamRecord({"Stream_AGC", "Stream_NotInThisBuild"}));
     RecordedFlow<ExecuteFlow_Shot> flow;
     run(flow, o);
     EXPECT_EQ(flow.info_get("Result"), "Failed");
     ASSERT_FALSE(flow.comments().empty());
-    EXPECT_NE(flow.comments()[0].find("SEG-Y export item"), std::string::npos);
+    EXPECT_NE(flow.comments()[0].find("Stream_NotInThisBuild"), std::string::npos);
+    EXPECT_TRUE(flow.m_log->copy().empty()) << "a stream missing an item runs on no gather";
     EXPECT_TRUE(filesIn(flows()).empty());
+}
+
+TEST_F(ExecuteFlowShotTest, TheSegyExportItemOfEveryWorkerWritesOneFile)
+{
+    SegyDictionary dictionary;
+    dictionary.defaultPrestack();
+    const std::string dictionaryPath = root() + "/export.segy_csv";
+    const std::string segy = root() + "/out.sgy";
+    dictionary.writeFile(dictionaryPath);
+    auto item = std::make_shared<DataStore>();
+    item->value_set("m_fs_dict", dictionaryPath);
+    item->value_set("m_fs_segy", segy);
+    auto stream = std::make_shared<Buffer>(1000);
+    StreamItemSequence::writeRecord(stream, {{"Stream_SegyExport", item}});
+    auto o = options();
+    o->buffer_set(Hdr::Stream, stream);
+    RecordedFlow<ExecuteFlow_Shot> flow;
+    run(flow, o, 4);
+    ASSERT_EQ(flow.info_get("Result"), "Success");
+    EXPECT_EQ(flow.m_sizing.workers, 4);
+    const int64_t traces = int64_t(m_line.shots) * m_line.stations;
+    EXPECT_EQ(QFileInfo(QString::fromStdString(segy)).size(), 3600 + traces * (240 + 4 * m_line.samples))
+        << "every trace once, in one file";
 }

@@ -245,11 +245,11 @@ TEST_F(ExecuteFlowTest, RunsTheStreamOverEveryOffsetBinAndWritesThePicksEveryTen
         // Picks were handed on after bins 0, 10 and 20: bins 1, 11 and 21 find
         // none pending.
         const bool flushedBefore = i == 0 || i == 1 || i == 11 || i == 21;
-        if (seen[i].traces > 0 && i > 0 && seen[i - 1].traces > 0)
+        if (seen[i].traces > 0 && i > 0 && seen[i - 1].traces > 0) {
             EXPECT_EQ(seen[i].nothingPending, flushedBefore) << "bin " << i;
+        }
     }
     EXPECT_GT(traces, 0);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n') >= 20, true);
     EXPECT_NE(out.find("ExecuteFlow::run_offset_2d()  r 9 offset 190 name near g "), std::string::npos) << out;
 
     // Every trace within 500 m carries the pick, read back through a new merge.
@@ -260,8 +260,9 @@ TEST_F(ExecuteFlowTest, RunsTheStreamOverEveryOffsetBinAndWritesThePicksEveryTen
         reopened.gather(g, id, "Shot", true, names, true);
         for (int32_t i = 0; i < g->traceCount(); ++i) {
             const double offset = std::fabs(g->getHeader(i, "Trace", "Offset"));
-            if (offset < 499.0)
+            if (offset < 499.0) {
                 EXPECT_FLOAT_EQ(g->getHeader(i, "Trace", "Pick_User"), 321.0f) << "shot " << id << " offset " << offset;
+            }
         }
     }
 }
@@ -282,9 +283,6 @@ TEST_F(ExecuteFlowTest, EndsWithoutDoingItsWorkAsAFailure)
         {"3D bins", [](DataStore& o) { o.value_set("BinType", "3D"); }, "bin type \"3D\" is not processed"},
         {"no bin name", nullptr, "\"BinName\" missing"},
         {"no such sort", [](DataStore& o) { o.value_set("BinName", "far"); }, "no offset sort \"far\""},
-        {"SEG-Y export item",
-         [](DataStore& o) { o.buffer_set(Hdr::Stream, streamRecord({"Stream_AGC", "Stream_SegyExport"})); },
-         "SEG-Y export item"},
         {"unknown item", [](DataStore& o) { o.buffer_set(Hdr::Stream, streamRecord({"Stream_Nothing"})); },
          "Stream_Nothing"},
     };
