@@ -99,6 +99,61 @@ void AANS_ProfileInversion::limit(double vMin, double vMax)
     for (double& s : m_s) s = std::clamp(s, sMin, sMax);
 }
 
+void AANS_ProfileInversion::start_model()
+{
+    // The mean time of every distinct offset, in ascending offset.
+    std::vector<Sample> sorted = m_samples;
+    std::sort(sorted.begin(), sorted.end(), [](const Sample& a, const Sample& b) { return a.offset < b.offset; });
+    std::vector<double> x;
+    std::vector<double> t;
+    for (size_t i = 0; i < sorted.size();) {
+        double weight = 0.0;
+        double time = 0.0;
+        size_t k = i;
+        for (; k < sorted.size() && sorted[k].offset == sorted[i].offset; ++k) {
+            weight += sorted[k].weight;
+            time += sorted[k].weight * sorted[k].time;
+        }
+        x.push_back(sorted[i].offset);
+        t.push_back(time / weight);
+        i = k;
+    }
+    // Slowness of the curve at every offset, made non-increasing (the rays
+    // of larger offsets turn deeper, in faster layers).
+    const size_t n = x.size();
+    const double fastest = 1000.0 / 21000.0;
+    const double slowest = 1000.0 / 600.0;
+    std::vector<double> p(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t a = i == 0 ? 0 : i - 1;
+        const size_t b = i + 1 < n ? i + 1 : n - 1;
+        double slope = x[b] > x[a] ? (t[b] - t[a]) / (x[b] - x[a]) : 0.0;
+        if (i > 0) slope = std::min(slope, p[i - 1]);
+        p[i] = std::clamp(slope, fastest, slowest);
+    }
+    // Turning depth of the ray that emerges at each offset (Herglotz-
+    // Wiechert): z = (1 / pi) * integral over 0 .. x of acosh(p(x') / p(x)).
+    std::vector<double> depth(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto f = [&](size_t j) { return std::acosh(std::max(1.0, p[j] / p[i])); };
+        double integral = f(0) * x[0];
+        for (size_t j = 0; j < i; ++j) integral += 0.5 * (f(j) + f(j + 1)) * (x[j + 1] - x[j]);
+        depth[i] = integral / 3.14159265358979323846;
+    }
+    // The nodes take the slowness at their depth: that of the shallowest
+    // ray above the first turning depth, that of the deepest below the last.
+    m_s.assign(static_cast<size_t>(m_nodeCount), p[0]);
+    size_t i = 0;
+    for (int32_t j = 0; j < m_nodeCount; ++j) {
+        const double z = j * m_nodeSpacing;
+        while (i + 1 < n && depth[i + 1] <= z) ++i;
+        double s = p[i];
+        if (z > depth[i] && i + 1 < n && depth[i + 1] > depth[i])
+            s = p[i] + (p[i + 1] - p[i]) * (z - depth[i]) / (depth[i + 1] - depth[i]);
+        m_s[static_cast<size_t>(j)] = s;
+    }
+}
+
 void AANS_ProfileInversion::smooth()
 {
     std::vector<double> smoothed(m_s.size());
@@ -145,24 +200,7 @@ bool AANS_ProfileInversion::run()
     const double slope = (sw * swxt - swx * swt) / denominator;
     if (!(slope > 0.0) || !std::isfinite(slope)) return false;
 
-    // Start: a gradient from the apparent velocity of the nearest samples to
-    // that of the line fit at a quarter of the largest offset.
-    const double far = 1000.0 / slope;
-    double near = far;
-    double nearTime = 0.0;
-    double nearOffset = 0.0;
-    for (const Sample& s : m_samples)
-        if (s.offset <= minOffset + m_nodeSpacing) {
-            nearTime += s.weight * s.time;
-            nearOffset += s.weight * s.offset;
-        }
-    if (nearTime > 0.0 && nearOffset > 0.0) near = 1000.0 * nearOffset / nearTime;
-    const double gradient = (far - near) / std::max(maxOffset * 0.25, m_nodeSpacing);
-    m_s.assign(static_cast<size_t>(m_nodeCount), 0.0);
-    for (int32_t j = 0; j < m_nodeCount; ++j) {
-        const double v = std::clamp(near + gradient * j * m_nodeSpacing, 600.0, 21000.0);
-        m_s[static_cast<size_t>(j)] = 1000.0 / v;
-    }
+    start_model();
 
     m_sumUpdate.assign(m_s.size(), 0.0);
     m_sumWeight.assign(m_s.size(), 0.0);

@@ -69,6 +69,9 @@ private:
         double intercept;
         double crossover;
     };
+    // The start of the iterations: the curve's slowness at every offset
+    // placed at the turning depth of its ray.
+    void start_model();
     void refractors_build();
     // Time of the first arrival at the offset and the refractor that carries
     // it (an index into m_refractors).
