@@ -120,10 +120,8 @@ Profile_Stack_New::Profile_Stack_New(const std::string& name, const std::string&
         const std::string arrayName = b.getStdString();
         bool sound = false;
         auto array = std::make_shared<Array_Float_2D>(buffer, &sound);
-        if (!sound) {
-            VELMORA_REPORT("Bad array " + arrayName + " in " + m_dataPath);
-            return;
-        }
+        // The array reader has said what was wrong with the record.
+        if (!sound) return;
         if (array->length1 != atLeastOne(m_traceCount) || array->length2 != atLeastOne(m_samplesPerTrace)) {
             leftOut += " " + arrayName;
             continue;
