@@ -346,6 +346,37 @@ double MoveoutTrendData::velocity_at(double x, double y, double offset, double a
     return step * 2.0 / (t2 - t1);
 }
 
+void MoveoutTrendData::trend_velocity_at(double x, double y, double offset, double azimuth, double& time,
+                                         double& velocity)
+{
+    if (location_count() == 0) {
+        time = -9999.0;
+        velocity = 5000.0;
+        return;
+    }
+    if (m_radius < 10.0) m_radius = 10.0;
+    const double s = m_radius * m_radius * 0.03 / 0.97;
+    const double step = offset / 20.0;
+    double sum = 0.0;
+    double before = 0.0;
+    double after = 0.0;
+    double weights = 1e-30;
+    for (const auto& location : m_list) {
+        if (!location || location->m_picks.empty()) continue;
+        const double dy = y - location->m_y;
+        const double dx = x - location->m_x;
+        const double w = s / (dy * dy + dx * dx + s);
+        sum += w * location->trend_time(offset, azimuth);
+        before += w * location->trend_time(offset - step, azimuth);
+        after += w * location->trend_time(offset + step, azimuth);
+        weights += w;
+    }
+    time = sum / weights;
+    const double t1 = before / weights / 1000.0;
+    const double t2 = after / weights / 1000.0;
+    velocity = t1 < t2 ? step * 2.0 / (t2 - t1) : 5000.0;
+}
+
 namespace {
 
 double locationDistance(const MoveoutTrendData_Location& a, const MoveoutTrendData_Location& b)

@@ -155,6 +155,9 @@ public:
     // offset before and after it; 5000 without picks or when the time does
     // not increase there.
     double velocity_at(double x, double y, double offset, double azimuth);
+    // `trend_at` and `velocity_at` of one point and offset in one pass over
+    // the locations (the same sums, so the same values).
+    void trend_velocity_at(double x, double y, double offset, double azimuth, double& time, double& velocity);
     // The mean distance from each location to its nearest other one (stored
     // in `m_meanSpacing`); 1000 for fewer than two locations.
     double location_spacing_mean();

@@ -72,8 +72,11 @@ void MoveoutTrendData::gather_populate(const std::shared_ptr<Gather>& gather, bo
         for (const Position& p : positions) {
             const double x = trace->getHeader(p.x);
             const double y = trace->getHeader(p.y);
-            time += trend_at(x, y, offset, azimuth);
-            velocity += velocity_at(x, y, offset, azimuth);
+            double t = 0.0;
+            double v = 0.0;
+            trend_velocity_at(x, y, offset, azimuth, t, v);
+            time += t;
+            velocity += v;
         }
         time /= static_cast<double>(positions.size());
         velocity /= static_cast<double>(positions.size());

@@ -495,12 +495,17 @@ void Profile_New::stacks_add_gather()
     std::vector<std::thread> threads;
     for (const auto& stack : m_stacks) {
         stack->m_gather = m_gather->copy();
+        // Each copy is released by its own thread once stacked.
+        const auto stackAndRelease = [stack]() {
+            stack->gather_add();
+            stack->m_gather.reset();
+        };
         try {
-            threads.emplace_back([stack]() { stack->gather_add(); });
+            threads.emplace_back(stackAndRelease);
         } catch (const std::system_error& e) {
             VELMORA_REPORT("Profile_New::stacks_add_gather: a stack thread could not start (" + std::string(e.what()) +
                            "), " + stack->m_name + " is stacked here");
-            stack->gather_add();
+            stackAndRelease();
         }
     }
     for (auto& thread : threads) thread.join();

@@ -173,8 +173,9 @@ public:
         return stacks_create(solutions, velocityPickFile, prefix, binSpacing, radius, sampleInterval, maxTime);
     }
     // Stacks `m_gather` into every stack, each on a thread of its own with a
-    // private copy (a thread that cannot start is reported and its stack
-    // stacked here); counts the gather. Nothing for a null or empty gather.
+    // private copy that the thread releases when done (a thread that cannot
+    // start is reported and its stack stacked here); counts the gather.
+    // Nothing for a null or empty gather.
     void stacks_add_gather();
 
     std::string m_name;
