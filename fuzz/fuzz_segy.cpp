@@ -1,13 +1,16 @@
 // SEG-Y files; no selector byte: the input is the whole file, written to a
 // temporary path and opened by the reader. An open file's text header is
 // read both ways, its first traces are read into a gather through the
-// default pre-stack dictionary (a run, then listed indices), and its headers
-// are scanned as the import does.
+// default pre-stack dictionary (a run, then listed indices), its headers are
+// scanned as the import does, its sort information is worked out both ways,
+// an inline/crossline grid is built from it through the default stack map,
+// and a subset of it is written.
 #include "fuzz/fuzzsupport.h"
 
 #include "data/Gather/gather.h"
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
+#include "data/Shared/grid3d.h"
 
 #include <algorithm>
 
@@ -47,5 +50,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     beginOperation();
     segy.rangetable_create(8);
     segy.rawHeaderTable(0, 4, SegyType::Int16);
+
+    beginOperation();
+    segy.setSortOptions(dictionary, true, nullptr, false, false);
+    segy.generate_sort_information();
+    beginOperation();
+    segy.generate_sort_information_new();
+    beginOperation();
+    segy.generate_sort_two_headers(8, 12);
+
+    beginOperation();
+    auto stack = std::make_shared<SegyDictionary>();
+    stack->defaultStack();
+    auto shared = std::make_shared<Segy>();
+    shared->setFileName(path);
+    Grid3D::create_from_segy(shared, stack);
+
+    beginOperation();
+    segy.createFilteredSubset(scratchFolder() + "/subset.sgy", 8, 0, 100);
     return 0;
 }

@@ -13,12 +13,15 @@
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/partial3d_short.h"
+#include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/geometryextraction.h"
+#include "data/Shared/grid3d.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/line.h"
@@ -352,6 +355,42 @@ void grids()
     Partial3D_Short compact(2, 2, 5);
     compact.set_trace(1, 0, trace);
     put("partial3d", "short", 1, [&](const std::shared_ptr<Buffer>& b) { compact.serialize(b); });
+
+    auto g3 = grid.grid3d();
+    put("grid3d", "grid", 0, [&](const std::shared_ptr<Buffer>& b) { g3->save(b); });
+    put("grid3d", "header", 0, [&](const std::shared_ptr<Buffer>& b) { g3->save_header(b); });
+    auto cmp = std::make_shared<Gather>();
+    const int32_t il = cmp->headerIndexAdd("Trace", "Inline", 3);
+    const int32_t xl = cmp->headerIndexAdd("Trace", "Crossline", 3);
+    const int32_t at = cmp->headerIndexAdd("Trace", "IndexInFile", 3);
+    for (int32_t i = 0; i < 6; ++i) {
+        auto t = cmp->newTrace();
+        t->setHeader(il, 10 + i / 3);
+        t->setHeader(xl, 20);
+        t->setHeader(at, i);
+    }
+    CmpBinIndex index;
+    index.add_cmp_gather(cmp);
+    put("grid3d", "bin_index", 1, [&](const std::shared_ptr<Buffer>& b) { index.save(b); });
+    // A "_sort_data" file of a shot-ordered file with two runs.
+    put("grid3d", "sort_data", 2, [](const std::shared_ptr<Buffer>& b) {
+        b->putInt32(Segy::kSortDataMagic);
+        b->putInt32(Segy::kSortDataVersion);
+        b->putInt16(1);
+        b->putInt16(1);
+        b->putInt16(0);
+        Table shots("Shot", 2);
+        shots.putInt32(1, shots.column_add("ShotID", 1), 1001);
+        shots.serialize(b);
+        Table("Station", 0).serialize(b);
+        b->putInt64(2);
+        for (int64_t v : {0, 6, 6, 6}) b->putInt64(v);
+    });
+    const std::string corners = "1000,2000,500000.0,4000000.0\n1100,2000,502500.0,4000000.0\n"
+                                "1000,2050,500000.0,4001250.0\n1100,2050,502500.0,4001250.0\n";
+    Bytes text{3};
+    text.insert(text.end(), corners.begin(), corners.end());
+    put("grid3d", "corners", text);
 }
 
 // ---- stream records ------------------------------------------------------------------------------

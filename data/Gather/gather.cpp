@@ -3,6 +3,7 @@
 #include "data/Gather/gather_iterator.h"
 #include "data/Shared/arrayinterpolator1d.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
@@ -71,7 +72,7 @@ bool isKeyColumn(const std::string& c)
            c.compare(0, 4, "Pick") == 0;
 }
 
-const char* kLinkColumn = "TableGatherConn";
+const char* kLinkColumn = Hdr::TableGatherConn;
 
 }  // namespace
 
@@ -518,6 +519,23 @@ void Trace::setSampleArray(const std::shared_ptr<Array_Float_1D>& samples)
     } else {
         m_samples = samples->clone();
     }
+    prepareSamples();
+}
+
+void Trace::storeWorkingSamples(const std::shared_ptr<Array_Float_1D>& samples)
+{
+    if (!samples) return;
+    const uint64_t n = samples->length;
+    if (!m_samples || m_samples->length != n) m_samples = std::make_shared<Array_Float_1D>(n);
+    if (m_polarity != -1) m_polarity = 1;
+    float* s = m_samples->m_data;
+    const float* w = samples->m_data;
+    if (m_polarity == 1) {
+        if (n && s != w) std::memcpy(s, w, n * sizeof(float));
+    } else {
+        for (uint64_t k = 0; k < n; ++k) s[k] = -w[k];
+    }
+    m_samples->minmax_stale = true;
     prepareSamples();
 }
 
@@ -1158,6 +1176,117 @@ void Gather::headerCopy_Int64(const std::string& fromTable, const std::string& f
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (const auto& trace : m_traceList)
         if (trace) trace->setHeaderInt64(to, trace->getHeaderInt64(from));
+}
+
+// ---- sample and header utilities -----------------------------------------------------
+
+std::shared_ptr<Gather> Gather::resample(float t0, float dt, int32_t count)
+{
+    auto result = copy();
+    const auto n = static_cast<uint64_t>(std::clamp(count, 1, kMaxSamplesPerTrace));
+    auto values = std::make_shared<Array_Float_1D>(n);
+    values->resize(n);
+    LinearArrayInterpolator1D interpolator;
+    const int32_t shiftSlot = result->headerIndexAdd(Hdr::Trace, Hdr::TimeWindow_TimeShift, 6);
+    int64_t tooShort = 0;
+    const int32_t traces = result->traceCount();
+    for (int32_t i = 0; i < traces; ++i) {
+        Trace& t = *result->getTrace(i, false);
+        const std::shared_ptr<Array_Float_1D> x = t.getSamples();
+        const float first = t.m_startTime + t.m_timeShift;
+        t.setHeader(shiftSlot, first);
+        if (x->length < 4) {
+            // The interpolator would report every such trace.
+            ++tooShort;
+            values->fill(0.0f);
+        } else {
+            interpolator.set_array(x, first, t.m_sampleInterval);
+            interpolator.fill_array(values, t0, dt);
+        }
+        t.storeWorkingSamples(values);
+        t.m_startTime = t0;
+        t.m_timeShift = 0.0f;
+        t.m_sampleInterval = dt;
+        t.m_interpolator.reset();
+    }
+    if (tooShort > 0)
+        VELMORA_REPORT("Gather::resample: " + std::to_string(tooShort) + " traces shorter than 4 samples set to 0");
+    return result;
+}
+
+void Gather::windowedNoise(float window)
+{
+    const int32_t slot = headerIndexAdd(Hdr::Trace, Hdr::WindowedNoise, 6);
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        Trace& t = *getTrace(i, false);
+        const double samples = static_cast<double>(window) / static_cast<double>(t.m_sampleInterval);
+        // A zero or undefined interval gives a window longer than any trace.
+        const int32_t w = samples == samples ? static_cast<int32_t>(std::clamp(samples, 5.0, 2.0e9)) : 5;
+        t.setHeader(slot, t.getSamples()->window_ratio(w));
+    }
+}
+
+void Gather::sampleBounds(const std::shared_ptr<Bounds>& bounds)
+{
+    if (!bounds) return;
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const std::shared_ptr<Array_Float_1D> x = getTrace(i, false)->getSamples();
+        x->update_min_max();
+        bounds->update(x->min_value);
+        bounds->update(x->max_value);
+    }
+}
+
+bool Gather::arrayBounds(const std::shared_ptr<Bounds>& bounds, const std::string& name)
+{
+    if (!bounds) return false;
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        Trace& t = *getTrace(i, false);
+        if (!t.hasArray(name)) continue;
+        const std::shared_ptr<Array_Float_1D> a = t.array(name);
+        a->update_min_max();
+        bounds->update(a->min_value);
+        bounds->update(a->max_value);
+    }
+    return true;
+}
+
+bool Gather::isHeaderAscending(const std::string& table, const std::string& column)
+{
+    if (!headerExists(table, column)) return traceCount() < 2;
+    const int32_t slot = headerIndexAdd(table, column, 6);
+    const int32_t n = traceCount();
+    for (int32_t i = 1; i < n; ++i)
+        if (getTrace(i, false)->getHeader(slot) < getTrace(i - 1, false)->getHeader(slot)) return false;
+    return true;
+}
+
+void Gather::flipPolarity(const std::string& table, int64_t id)
+{
+    const std::string idName = table + "ID";
+    if (!headerExists(table, idName) || !headerExists(table, Hdr::Polarity)) return;
+    const int32_t idSlot = headerIndexAdd(table, idName, 3);
+    const int32_t polarity = headerIndexAdd(table, Hdr::Polarity, 3);
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        Trace& t = *getTrace(i, false);
+        if (t.getHeaderInt64(idSlot) != id) continue;
+        const int64_t p = t.getHeaderInt64(polarity);
+        t.setHeaderInt64(polarity, p == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -p);
+    }
+}
+
+void Gather::flipShotPolarity(int64_t shotID)
+{
+    flipPolarity(Hdr::Shot, shotID);
+}
+
+void Gather::flipStationPolarity(int64_t stationID)
+{
+    flipPolarity(Hdr::Station, stationID);
 }
 
 std::vector<int32_t> Gather::traceIndicesInRange(const std::string& table, const std::string& column, int64_t low,

@@ -13,6 +13,7 @@ namespace Tarnwick {
 class Array_Double_1D;
 class Array_Float_1D;
 class ArrayInterpolator1D;
+class Bounds;
 class Buffer;
 class DataStore;
 class Gather;
@@ -143,6 +144,9 @@ public:
     static int64_t nearestInt64(double x);
     static int32_t nearestInt32(double x);
 
+    // ---- times -----------------------------------------------------------------
+    void addTimeShift(float amount) { m_timeShift += amount; }
+
     // ---- samples ---------------------------------------------------------------
     // The working samples, prepared first when missing.
     std::shared_ptr<Array_Float_1D> getSamples();
@@ -150,6 +154,10 @@ public:
     // (a polarity other than -1 becomes +1).
     void prepareSamples();
     void setSampleArray(const std::shared_ptr<Array_Float_1D>& samples);
+    // Makes the values the trace's working samples and, with the polarity
+    // taken off again, its stored samples, so that a later prepareSamples
+    // gives the same working samples (the values are copied).
+    void storeWorkingSamples(const std::shared_ptr<Array_Float_1D>& samples);
     void setSamples(int64_t count, const float* values, bool resize);
     // The interpolator over the working samples (start time + time shift,
     // sample interval); a linear one is made and prepared on the first call.
@@ -318,6 +326,33 @@ public:
                     const std::string& toColumn);
     void headerCopy_Int64(const std::string& fromTable, const std::string& fromColumn, const std::string& toTable,
                           const std::string& toColumn);
+    // ---- sample and header utilities -----------------------------------------------------
+    // A deep copy whose traces are resampled onto the axis t0, t0 + dt, ...,
+    // t0 + (n - 1) dt (linear interpolation of the working samples, which
+    // are also stored): each trace gets start time t0, time shift 0,
+    // interval dt, and its former start time + time shift in ("Trace",
+    // "TimeWindow_TimeShift"). The copy's own time axis stays the source's.
+    // n is limited to 1 .. kMaxSamplesPerTrace. Traces shorter than 4
+    // samples become zeros (reported once per call).
+    std::shared_ptr<Gather> resample(float t0, float dt, int32_t n);
+    // ("Trace", "WindowedNoise") of every trace in use: the window measure
+    // (Array_Float_1D::window_ratio) of its working samples with a window of
+    // max(5, window / sample interval) samples; 0 for short traces.
+    void windowedNoise(float window);
+    // Extends the bounds by the smallest and largest working sample of every
+    // trace in use; nothing for a null pointer.
+    void sampleBounds(const std::shared_ptr<Bounds>& bounds);
+    // The same for the named array of every trace that has one; false for a
+    // null pointer.
+    bool arrayBounds(const std::shared_ptr<Bounds>& bounds, const std::string& name);
+    // True when the header never decreases from one trace in use to the
+    // next. Without the header: true for fewer than 2 traces.
+    bool isHeaderAscending(const std::string& table, const std::string& column);
+    // Negates ("Shot", "Polarity") (or ("Station", "Polarity")) on the traces
+    // whose ShotID (StationID) is the id; nothing without both headers. The
+    // traces' own polarity follows with applyPolarity.
+    void flipShotPolarity(int64_t shotID);
+    void flipStationPolarity(int64_t stationID);
     std::vector<int32_t> traceIndicesInRange(const std::string& table, const std::string& column, int64_t low,
                                              int64_t high);
     void printHeaderRange(const std::string& prefix, const std::string& table, const std::string& column);
@@ -354,19 +389,53 @@ public:
     std::shared_ptr<Gather> subsetPolygon(const std::shared_ptr<Polygon>& polygon, bool shotInside,
                                           bool stationInside, bool midpointInside);
 
-    // ---- subsets by header value and polarity (gather_subsets.cpp) -------------------
-    // A new gather (copied dictionary and options) of the traces in use whose
-    // header, rounded to the nearest int32, lies in [minimum, maximum]: deep
-    // copies, or the same trace objects without `deep`. Without the header, a
-    // gather without traces.
+    // ---- subsets (gather_subsets.cpp) ------------------------------------------------
+    // Every subset but keepHeaderRange and the moving subset_Int64 is a new
+    // gather with a copy of the dictionary and of the options record and the
+    // source's start time, sample interval and samples per trace; the traces
+    // in use are the first traceCount() of the source.
+    //
+    // The traces first, first + 1, ..., first + count - 1 that exist: deep
+    // copies, or the same trace objects without `deep`. Moveout marks and
+    // sample-sign flags are copied.
+    std::shared_ptr<Gather> subset_Index(int32_t first, int32_t count, bool deep);
+    // Deep copies of traces 0, n, 2n, ...; n below 2 takes every trace.
+    // Sample-sign flags are copied.
+    std::shared_ptr<Gather> subset_Every(int32_t n);
+    // The traces in use whose double header lies in [minimum, maximum] (a
+    // value that is not a number lies outside): deep copies, or the same
+    // trace objects without `deep`. Without the header, a gather without
+    // traces. Moveout marks and sample-sign flags are copied.
+    std::shared_ptr<Gather> subset(const std::string& table, const std::string& column, double minimum,
+                                   double maximum, bool deep);
+    // As subset, on the header's nearest int32.
     std::shared_ptr<Gather> subset_Int(const std::string& table, const std::string& column, int32_t minimum,
                                        int32_t maximum, bool deep);
+    // As subset, on the header's nearest int64. Without `deep` the chosen
+    // traces are moved out of this gather into the result, which holds them
+    // in reverse order; the spares stay spares. Changes the trace list: no
+    // other thread may use the gather meanwhile.
+    std::shared_ptr<Gather> subset_Int64(const std::string& table, const std::string& column, int64_t minimum,
+                                         int64_t maximum, bool deep);
     // Keeps, in order, only the traces in use whose double header lies in
     // [minimum, maximum] (a value that is not a number lies outside); the
     // spares go too. Nothing without traces or without the header. Changes
-    // the trace list without holding the mutex throughout: no other thread
-    // may use the gather meanwhile.
+    // the trace list: no other thread may use the gather meanwhile.
     void keepHeaderRange(const std::string& table, const std::string& column, double minimum, double maximum);
+    // Deep copies of the traces from the first to the last picked one (a
+    // ("Trace", column) value above 3); `count` the number of picked traces,
+    // `largestGap` the largest index step from a picked trace over unpicked
+    // ones to the next picked one. An empty pointer without the header or
+    // without picks.
+    std::shared_ptr<Gather> subsetPickedSpan(const std::string& column, int32_t& count, int32_t& largestGap);
+    // Sorts this gather by ("Station", "PointNumber"), then takes deep copies
+    // of the traces up to (left) and from (right) the first trace of smallest
+    // Offset, which belongs to both sides. Without Offset or PointNumber a
+    // deep copy of the whole gather.
+    std::shared_ptr<Gather> subsetSpreadSide(bool left, bool right);
+    // Deep copies of the traces whose working-sample range exceeds a
+    // millionth of the largest range of the gather (and 1e-6).
+    std::shared_ptr<Gather> subsetLiveTraces();
     // Each trace's polarity becomes -1 when the product of its ("Shot",
     // "Polarity"), ("Shot", "Polarity_Stack"), ("Station", "Polarity") and
     // ("Station", "Polarity_Stack") values is -1 (a header the gather lacks
@@ -468,6 +537,11 @@ private:
     int32_t nearestDisplayed(double x);
     template <typename Key>
     void sortByKeys(int32_t h1, int32_t h2, bool twoKeys, bool ascending);
+    // subset, subset_Int and subset_Int64 on a double, int32 or int64 value.
+    template <typename Value>
+    std::shared_ptr<Gather> subsetByHeader(const std::string& table, const std::string& column, Value minimum,
+                                           Value maximum, bool deep, bool moveOut);
+    void flipPolarity(const std::string& table, int64_t id);
     bool m_recordOk = true;
 };
 

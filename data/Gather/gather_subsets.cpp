@@ -1,33 +1,121 @@
 #include "data/Gather/gather.h"
 
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace Tarnwick {
 
-std::shared_ptr<Gather> Gather::subset_Int(const std::string& table, const std::string& column, int32_t minimum,
-                                           int32_t maximum, bool deep)
+namespace {
+
+// The empty result of a subset: copies of the dictionary and options, the
+// source's time axis.
+std::shared_ptr<Gather> emptySubset(Gather& source)
 {
-    auto result = Gather::create(m_options->clone(), m_dictionary->copy(), m_startTime, m_sampleInterval,
-                                 m_samplesPerTrace);
+    return Gather::create(source.m_options->clone(), source.m_dictionary->copy(), source.m_startTime,
+                          source.m_sampleInterval, source.m_samplesPerTrace);
+}
+
+void copySignFlags(const Gather& source, Gather& target)
+{
+    target.m_singleSignSamples = source.m_singleSignSamples;
+    target.m_signedSamples = source.m_signedSamples;
+}
+
+}  // namespace
+
+std::shared_ptr<Gather> Gather::subset_Index(int32_t first, int32_t count, bool deep)
+{
+    auto result = emptySubset(*this);
+    const int32_t n = traceCount();
+    for (int64_t k = 0; k < count; ++k) {
+        const int64_t i = static_cast<int64_t>(first) + k;
+        if (i < 0) continue;
+        if (i >= n) break;
+        const auto trace = getTrace(static_cast<int32_t>(i), false);
+        result->addTrace(deep ? trace->copy() : trace);
+    }
+    copyMoveoutMarks(result);
+    copySignFlags(*this, *result);
+    return result;
+}
+
+std::shared_ptr<Gather> Gather::subset_Every(int32_t step)
+{
+    auto result = emptySubset(*this);
+    const int32_t stride = step >= 2 ? step : 1;
+    for (int64_t i = 0; i < traceCount(); i += stride)
+        result->addTrace(getTrace(static_cast<int32_t>(i), false)->copy());
+    copySignFlags(*this, *result);
+    return result;
+}
+
+template <typename Value>
+std::shared_ptr<Gather> Gather::subsetByHeader(const std::string& table, const std::string& column, Value minimum,
+                                               Value maximum, bool deep, bool moveOut)
+{
+    auto result = emptySubset(*this);
     if (headerExists(table, column)) {
-        const int32_t slot = headerIndexAdd(table, column, 3);
-        const int32_t n = traceCount();
-        for (int32_t i = 0; i < n; ++i) {
-            std::shared_ptr<Trace> trace = getTrace(i, false);
-            const int32_t value = trace->getHeaderInt(slot);
-            if (value < minimum || value > maximum) continue;
-            result->addTrace(deep ? trace->copy() : trace);
+        const bool integer = std::is_integral<Value>::value;
+        const int32_t slot = headerIndexAdd(table, column, integer ? 3 : 6);
+        const auto valueOf = [slot](Trace& t) -> Value {
+            if constexpr (std::is_same<Value, int32_t>::value) return t.getHeaderInt(slot);
+            else if constexpr (std::is_same<Value, int64_t>::value) return t.getHeaderInt64(slot);
+            else return t.getHeader(slot);
+        };
+        const auto chosen = [&](Trace& t) {
+            const Value v = valueOf(t);
+            return v >= minimum && v <= maximum;
+        };
+        if (moveOut) {
+            // From the last trace in use to the first: the result holds the
+            // chosen traces in reverse order, and the spares behind the
+            // traces in use stay where they are.
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            int32_t n = traceCount();
+            for (int32_t i = n - 1; i >= 0; --i) {
+                const std::shared_ptr<Trace> trace = m_traceList[static_cast<size_t>(i)];
+                if (!trace || !chosen(*trace)) continue;
+                result->addTrace(trace);
+                m_traceList.erase(m_traceList.begin() + i);
+                --n;
+            }
+            m_traceCount = n;
+        } else {
+            const int32_t n = traceCount();
+            for (int32_t i = 0; i < n; ++i) {
+                const std::shared_ptr<Trace> trace = getTrace(i, false);
+                if (chosen(*trace)) result->addTrace(deep ? trace->copy() : trace);
+            }
         }
     }
     copyMoveoutMarks(result);
-    result->m_singleSignSamples = m_singleSignSamples;
-    result->m_signedSamples = m_signedSamples;
+    copySignFlags(*this, *result);
     return result;
+}
+
+std::shared_ptr<Gather> Gather::subset(const std::string& table, const std::string& column, double minimum,
+                                       double maximum, bool deep)
+{
+    return subsetByHeader<double>(table, column, minimum, maximum, deep, false);
+}
+
+std::shared_ptr<Gather> Gather::subset_Int(const std::string& table, const std::string& column, int32_t minimum,
+                                           int32_t maximum, bool deep)
+{
+    return subsetByHeader<int32_t>(table, column, minimum, maximum, deep, false);
+}
+
+std::shared_ptr<Gather> Gather::subset_Int64(const std::string& table, const std::string& column, int64_t minimum,
+                                             int64_t maximum, bool deep)
+{
+    return subsetByHeader<int64_t>(table, column, minimum, maximum, deep, !deep);
 }
 
 void Gather::keepHeaderRange(const std::string& table, const std::string& column, double minimum, double maximum)
@@ -45,6 +133,70 @@ void Gather::keepHeaderRange(const std::string& table, const std::string& column
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_traceList = std::move(kept);
     m_traceCount = static_cast<int32_t>(m_traceList.size());
+}
+
+std::shared_ptr<Gather> Gather::subsetPickedSpan(const std::string& column, int32_t& count, int32_t& largestGap)
+{
+    count = 0;
+    largestGap = 0;
+    if (!headerExists(Hdr::Trace, column)) return nullptr;
+    const int32_t slot = headerIndexAdd(Hdr::Trace, column, 6);
+    int32_t first = -1;
+    int32_t last = -1;
+    bool previousPicked = false;
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const bool picked = static_cast<float>(getTrace(i, false)->getHeader(slot)) > 3.0f;
+        if (picked) {
+            if (!previousPicked && last >= 0) largestGap = std::max(largestGap, i - last);
+            if (first < 0) first = i;
+            last = i;
+            ++count;
+        }
+        previousPicked = picked;
+    }
+    if (first < 0) return nullptr;
+    return subset_Index(first, last - first + 1, true);
+}
+
+std::shared_ptr<Gather> Gather::subsetSpreadSide(bool left, bool right)
+{
+    if (!headerExists(Hdr::Trace, Hdr::Offset) || !headerExists(Hdr::Station, Hdr::PointNumber)) return copy();
+    auto result = emptySubset(*this);
+    const int32_t offset = headerIndexAdd(Hdr::Trace, Hdr::Offset, 6);
+    sortHeader_Int64(Hdr::Station, Hdr::PointNumber, true);
+    const int32_t n = traceCount();
+    int32_t nearest = 0;
+    double smallest = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const double v = getTrace(i, false)->getHeader(offset);
+        if (i == 0 || v < smallest) {
+            smallest = v;
+            nearest = i;
+        }
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if ((left && i <= nearest) || (right && i >= nearest)) result->addTrace(getTrace(i, false)->copy());
+    return result;
+}
+
+std::shared_ptr<Gather> Gather::subsetLiveTraces()
+{
+    auto result = emptySubset(*this);
+    copySignFlags(*this, *result);
+    const int32_t n = traceCount();
+    std::vector<float> ranges(static_cast<size_t>(n), 0.0f);
+    float largest = 0.0f;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::shared_ptr<Array_Float_1D> x = getTrace(i, false)->getSamples();
+        x->update_min_max();
+        ranges[static_cast<size_t>(i)] = x->max_value - x->min_value;
+        largest = std::max(largest, ranges[static_cast<size_t>(i)]);
+    }
+    const float threshold = std::max(0.000001f, largest * 0.000001f);
+    for (int32_t i = 0; i < n; ++i)
+        if (ranges[static_cast<size_t>(i)] > threshold) result->addTrace(getTrace(i, false)->copy());
+    return result;
 }
 
 void Gather::applyPolarity()

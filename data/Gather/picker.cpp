@@ -5,6 +5,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/fft_1d.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/map_cascade.h"
 #include "data/Shared/tools_array.h"
 
 #include <algorithm>
@@ -740,9 +741,14 @@ void PickModData::add(int64_t shotID, int64_t stationID, double pick)
 int32_t PickModData::apply(const std::shared_ptr<Gather>& gather) const
 {
     if (!gather || !gather->headerExists(Hdr::Trace, m_pickName)) return 0;
-    std::map<std::pair<int64_t, int64_t>, int64_t> micros;
-    for (size_t r = 0; r < m_picks.size(); ++r)
-        micros[{m_shotIDs[r], m_stationIDs[r]}] = static_cast<int64_t>(m_picks[r] * 1000.0);
+    Map_Cascade_2 micros;
+    const size_t rows = std::min({m_picks.size(), m_shotIDs.size(), m_stationIDs.size()});
+    for (size_t r = 0; r < rows; ++r) {
+        // A pick that no 64-bit count of microseconds holds is no pick.
+        const double us = m_picks[r] * 1000.0;
+        if (!(std::fabs(us) < 9.2e18)) continue;
+        micros.set(m_shotIDs[r], m_stationIDs[r], static_cast<int64_t>(us));
+    }
     const int32_t hPick = gather->headerIndex(Hdr::Trace, m_pickName);
     const int32_t hShot = gather->headerIndex(Hdr::Trace, Hdr::ShotID);
     const int32_t hStation = gather->headerIndex(Hdr::Trace, Hdr::StationID);
@@ -751,9 +757,8 @@ int32_t PickModData::apply(const std::shared_ptr<Gather>& gather) const
         Trace& t = *gather->getTrace(i, false);
         const int64_t shot = hShot < 0 ? -9999 : t.getHeaderInt64(hShot);
         const int64_t station = hStation < 0 ? -9999 : t.getHeaderInt64(hStation);
-        const auto found = micros.find({shot, station});
-        if (found == micros.end()) continue;
-        t.setHeader(hPick, static_cast<double>(found->second) * 0.001);
+        if (!micros.contains(shot, station)) continue;
+        t.setHeader(hPick, static_cast<double>(micros.get(shot, station)) * 0.001);
         ++count;
     }
     return count;

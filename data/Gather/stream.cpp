@@ -4,6 +4,9 @@
 #include "data/Gather/gather_iterator.h"
 #include "data/Gather/picker.h"
 #include "data/Gather/stream_amplitude.h"
+#include "data/Gather/stream_deconvolution.h"
+#include "data/Gather/stream_filter.h"
+#include "data/Gather/stream_tracesql.h"
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -50,11 +53,20 @@ const FactoryEntry kFactory[] = {
     {"Stream_AmplitudeRange", make<Stream_AmplitudeRange>},
     {"Stream_Center_Window", make<Stream_Center_Window>},
     {"Stream_EdgeDetector", make<Stream_EdgeDetector>},
+    {"Stream_Filter_BandpPass", make<Stream_Filter_BandpPass>},
+    {"Stream_Filter_FrequencyDespike", make<Stream_Filter_FrequencyDespike>},
+    {"Stream_Filter_RotatePhase", make<Stream_Filter_RotatePhase>},
     {"Stream_FlipPolarity", make<Stream_FlipPolarity>},
     {"Stream_Gaussian_Taper", make<Stream_Gaussian_Taper>},
+    {"Stream_KillNoisyTraces", make<Stream_KillNoisyTraces>},
     {"Stream_NLAMP", make<Stream_NLAMP>},
+    {"Stream_PredictiveDecon", make<Stream_PredictiveDecon>},
     {"Stream_RMS", make<Stream_RMS>},
     {"Stream_STA_LTA", make<Stream_STA_LTA>},
+    {"Stream_SimpleEnvelope", make<Stream_SimpleEnvelope>},
+    {"Stream_SpikingDecon", make<Stream_SpikingDecon>},
+    {"Stream_TraceSQL", make<Stream_TraceSQL>},
+    {"Stream_WhiteNoise", make<Stream_WhiteNoise>},
 };
 }  // namespace
 

@@ -1,8 +1,10 @@
 #include "data/Gather/tools_gather.h"
 
 #include "data/Gather/gather.h"
-#include "data/Shared/polygon.h"
+#include "data/Gather/gather_iterator.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/arrayinterpolator1d.h"
+#include "data/Shared/polygon.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
@@ -12,7 +14,9 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
+#include <string>
 
 namespace Tarnwick {
 
@@ -44,6 +48,66 @@ template <typename Visit>
 void eachTrace(Gather& gather, Visit visit)
 {
     for (int32_t i = 0; i < gather.traceCount(); ++i) visit(i, *gather.getTrace(i, false));
+}
+
+// The working samples of one trace after another read through one
+// interpolator into one scratch array. A trace too short to interpolate
+// becomes zeros; such traces are reported once, when the call ends.
+template <typename Interpolator>
+class Resampler {
+public:
+    explicit Resampler(const char* operation) : m_operation(operation) {}
+    ~Resampler()
+    {
+        if (m_tooShort > 0)
+            VELMORA_REPORT(std::string("Tools_Gather::") + m_operation + ": " + std::to_string(m_tooShort) +
+                           " traces shorter than 4 samples set to 0");
+    }
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+
+    // The samples lie at x0, x0 + dx, ...; the result, of `count` samples
+    // (the input's length when 0), is read at readStart, readStart +
+    // readStep, ... . Returns the scratch array holding it.
+    const std::shared_ptr<Array_Float_1D>& run(const std::shared_ptr<Array_Float_1D>& samples, float x0, float dx,
+                                               float readStart, float readStep, uint64_t count = 0)
+    {
+        const uint64_t n = count ? count : samples->length;
+        if (!m_scratch || m_scratch->length != n) {
+            m_scratch = std::make_shared<Array_Float_1D>(n);
+            m_scratch->resize(n);
+        }
+        if (samples->length < 4) {
+            ++m_tooShort;
+            m_scratch->fill(0.0f);
+            return m_scratch;
+        }
+        m_interpolator.set_array(samples, x0, dx);
+        m_interpolator.fill_array(m_scratch, readStart, readStep);
+        return m_scratch;
+    }
+
+private:
+    const char* m_operation;
+    Interpolator m_interpolator;
+    std::shared_ptr<Array_Float_1D> m_scratch;
+    int64_t m_tooShort = 0;
+};
+
+// Uniform in [a, b) (the bounds in either order); a for an empty range, 0
+// when a bound is not a number.
+double uniform(std::mt19937& generator, double a, double b)
+{
+    if (!std::isfinite(a) || !std::isfinite(b)) return 0.0;
+    if (b < a) std::swap(a, b);
+    if (!(b > a)) return a;
+    return std::uniform_real_distribution<double>(a, b)(generator);
+}
+
+std::mt19937 seededGenerator()
+{
+    std::random_device device;
+    return std::mt19937(device());
 }
 }  // namespace
 
@@ -294,6 +358,241 @@ void traces_with_value(std::shared_ptr<Gather> gather, std::vector<std::shared_p
     }
 }
 
+// ---- time shifts, statics and sample operations ----------------------------------
+
+void shift_traces(std::shared_ptr<Gather> gather, float shift)
+{
+    if (!gather) return;
+    eachTrace(*gather, [&](int32_t, Trace& t) { t.addTimeShift(shift); });
+}
+
+void apply_linear_moveout(std::shared_ptr<Gather> gather, double velocity)
+{
+    if (!gather || !gather->headerExists(Hdr::Trace, Hdr::Offset)) return;
+    const int32_t offset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, kDouble);
+    const double v = std::max(velocity, 0.5);
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const double x = t.getHeader(offset);
+        if (x > 0.0) t.addTimeShift(static_cast<float>(x * -1000.0 / v));
+    });
+}
+
+void shift_by_header(std::shared_ptr<Gather> gather, const std::string& table, const std::string& column,
+                     double factor)
+{
+    if (!gather || !gather->headerExists(table, column)) return;
+    const int32_t slot = gather->headerIndexAdd(table, column, kDouble);
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const double v = t.getHeader(slot);
+        if (v > -9999.0) t.addTimeShift(static_cast<float>(v * factor));
+    });
+}
+
+void apply_table_statics(std::shared_ptr<Gather> gather, const std::shared_ptr<Table>& table,
+                         const std::string& column, double factor)
+{
+    if (!gather || !table) return;
+    const std::string name = table->m_name;
+    const std::string idName = table->id_column_name();
+    if (!table->column_exists(idName) || !table->column_exists(column) || !gather->headerExists(name, idName))
+        return;
+    // A table from a file may repeat IDs: then it matches nothing (reported
+    // once by the table) rather than ending the process.
+    if (table->m_mapID.size() != static_cast<size_t>(table->row_count()) && !table->prepMapIDForLookup()) return;
+    const int32_t col = table->column_add(column, kDouble);
+    const int32_t idSlot = gather->headerIndexAdd(name, idName, kInt32);
+    const int32_t valueSlot = gather->headerIndexAdd(name, column, kDouble);
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const auto found = table->m_mapID.find(t.getHeaderInt(idSlot));
+        if (found == table->m_mapID.end()) return;
+        const double v = table->getDouble(static_cast<uint64_t>(found->second), col);
+        t.setHeader(valueSlot, v);
+        if (v > -9999.0) t.addTimeShift(static_cast<float>(factor * v));
+    });
+}
+
+void remove_linear_moveout(std::shared_ptr<Gather> gather, double velocity, const std::string& column)
+{
+    if (!gather) return;
+    const int32_t offset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, kDouble);
+    const int32_t slot = gather->headerIndexAdd(Hdr::Trace, column, kDouble);
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        t.setHeader(slot, t.getHeader(slot) - t.getHeader(offset) * 1000.0 / velocity);
+    });
+}
+
+void elevation_statics(std::shared_ptr<Gather> gather, double velocity, bool useMeanDatum)
+{
+    if (!gather || gather->traceCount() < 2) return;
+    if (!gather->headerExists(Hdr::Shot, Hdr::Elevation) || !gather->headerExists(Hdr::Station, Hdr::Elevation))
+        return;
+    const int32_t shotZ = gather->headerIndexAdd(Hdr::Shot, Hdr::Elevation, kDouble);
+    const int32_t stationZ = gather->headerIndexAdd(Hdr::Station, Hdr::Elevation, kDouble);
+    double sum = 0.0;
+    eachTrace(*gather, [&](int32_t, Trace& t) { sum += t.getHeader(shotZ) + t.getHeader(stationZ); });
+    const double datum = useMeanDatum ? sum * 0.5 / gather->traceCount() : 0.0;
+    Resampler<CubicArrayInterpolator1D> resampler("elevation_statics");
+    eachTrace(*gather, [&](int32_t i, Trace& t) {
+        const double sz = t.getHeader(shotZ) - datum;
+        const double rz = t.getHeader(stationZ) - datum;
+        const double shift = (sz + rz) * 1000.0 / velocity;
+        if (i % 10 == 0)
+            std::cout << "Tools_Gather::elevation_statics "
+                      << " n " << i << " sz " << sz << " rz " << rz << " shift " << shift << std::endl;
+        const std::shared_ptr<Array_Float_1D> x = samplesOf(t);
+        x->copy_from(resampler.run(x, static_cast<float>(shift), t.m_sampleInterval, 0.0f, t.m_sampleInterval));
+        t.m_timeShift = 0.0f;
+        t.m_interpolator.reset();
+    });
+}
+
+void apply_time_shifts(std::shared_ptr<Gather> gather)
+{
+    if (!gather) return;
+    Resampler<CubicArrayInterpolator1D> resampler("apply_time_shifts");
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const std::shared_ptr<Array_Float_1D> x = samplesOf(t);
+        const float from = t.m_startTime + t.m_timeShift;
+        x->copy_from(resampler.run(x, from, t.m_sampleInterval, t.m_startTime, t.m_sampleInterval));
+        t.m_timeShift = 0.0f;
+        t.m_interpolator.reset();
+    });
+}
+
+void shift_start_time(std::shared_ptr<Gather> gather, float newStart)
+{
+    if (!gather) return;
+    Resampler<CubicArrayInterpolator1D> resampler("shift_start_time");
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const std::shared_ptr<Array_Float_1D> x = samplesOf(t);
+        x->copy_from(resampler.run(x, 0.0f, t.m_sampleInterval, newStart, t.m_sampleInterval));
+        t.m_timeShift = 0.0f;
+        t.m_interpolator.reset();
+    });
+}
+
+void resample_traces(std::shared_ptr<Gather> gather, float newInterval)
+{
+    if (!gather) return;
+    if (!(newInterval > 0.0f) || !std::isfinite(newInterval)) {
+        VELMORA_REPORT("Tools_Gather::resample_traces: bad sample interval " + std::to_string(newInterval));
+        return;
+    }
+    Resampler<LinearArrayInterpolator1D> resampler("resample_traces");
+    int64_t tooLong = 0;
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const std::shared_ptr<Array_Float_1D> x = samplesOf(t);
+        if (x->length <= 2) return;
+        const float ratio = newInterval / t.m_sampleInterval;
+        if (!(ratio < 0.999f || ratio >= 1.001f)) return;
+        const double m = std::floor(static_cast<double>(static_cast<float>(x->length) / ratio));
+        // No gather holds more samples per trace than a SEG-Y header can
+        // say: such a trace is left as it is.
+        if (!(m >= 1.0) || m > Gather::kMaxSamplesPerTrace) {
+            ++tooLong;
+            return;
+        }
+        const float from = t.m_startTime + t.m_timeShift;
+        const auto& out = resampler.run(x, from, t.m_sampleInterval, from, newInterval, static_cast<uint64_t>(m));
+        t.m_sampleInterval = newInterval;
+        t.storeWorkingSamples(out);
+        t.m_interpolator.reset();
+    });
+    if (tooLong > 0)
+        VELMORA_REPORT("Tools_Gather::resample_traces: " + std::to_string(tooLong) +
+                       " traces left alone: their sample count would leave 1 .. " +
+                       std::to_string(Gather::kMaxSamplesPerTrace));
+}
+
+void mute_by_offset(std::shared_ptr<Gather> gather, double velocity, double intercept, bool muteBefore)
+{
+    if (!gather || !gather->headerExists(Hdr::Trace, Hdr::Offset)) return;
+    const int32_t offset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, kDouble);
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const int64_t c = truncated((t.getHeader(offset) * 1000.0 / velocity + intercept) / t.m_sampleInterval);
+        const std::shared_ptr<Array_Float_1D> x = samplesOf(t);
+        const auto n = static_cast<int64_t>(x->length);
+        if (muteBefore) {
+            for (int64_t i = 0; i < std::min(c, n); ++i) x->m_data[i] = 0.0f;
+        } else {
+            const int64_t from = c >= n ? n : std::max<int64_t>(c + 1, 0);
+            for (int64_t i = from; i < n; ++i) x->m_data[i] = 0.0f;
+        }
+        x->minmax_stale = true;
+    });
+}
+
+void normalize_max(std::shared_ptr<Gather> gather, float target)
+{
+    if (!gather) return;
+    float largest = 1e-10f;
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const std::shared_ptr<Array_Float_1D> x = samplesOf(t);
+        x->update_min_max();
+        largest = std::max(largest, std::max(-x->min_value, x->max_value));
+    });
+    const float factor = target / largest;
+    eachTrace(*gather, [&](int32_t, Trace& t) { samplesOf(t)->scale(factor); });
+}
+
+void smooth_traces(std::shared_ptr<Gather> gather, int32_t passes)
+{
+    if (!gather) return;
+    Gather_Iterator it(gather);
+    while (it.next()) {
+        Trace& t = *it.m_trace;
+        if (!t.m_samples) t.prepareSamples();
+        for (int32_t p = 0; p < passes; ++p) {
+            t.m_samples->smooth3();
+            t.prepareSamples();
+        }
+    }
+}
+
+void addWhiteNoise(std::shared_ptr<Gather> gather, float level)
+{
+    if (!gather || gather->traceCount() == 0) return;
+    std::mt19937 generator = seededGenerator();
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        const std::shared_ptr<Array_Float_1D> x = samplesOf(t);
+        const float mean = x->mean_abs();
+        const auto fraction = static_cast<float>(uniform(generator, 0.0, level));
+        const float a = mean * fraction;
+        std::mt19937 traceGenerator(generator());
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (uint64_t i = 0; i < x->length; ++i) x->m_data[i] += unit(traceGenerator) * 2.0f * a - a;
+        x->minmax_stale = true;
+    });
+}
+
+void addSineBursts(std::shared_ptr<Gather> gather, int32_t minRun, int32_t maxRun, double minAmplitude,
+                   double maxAmplitude, double minFrequency, double maxFrequency)
+{
+    if (!gather) return;
+    const int32_t n = gather->traceCount();
+    if (n < minRun || n == 0) return;
+    std::mt19937 generator = seededGenerator();
+    const int32_t first =
+        std::uniform_int_distribution<int32_t>(0, std::max(0, n - std::max(minRun, 0)))(generator);
+    const int32_t run = std::uniform_int_distribution<int32_t>(minRun, std::max(minRun, maxRun))(generator);
+    const double frequency = uniform(generator, minFrequency, maxFrequency);
+    double mean = 0.0;
+    eachTrace(*gather, [&](int32_t, Trace& t) { mean += samplesOf(t)->mean_abs(); });
+    mean /= n;
+    const auto amplitude = static_cast<float>(uniform(generator, minAmplitude, maxAmplitude) * mean);
+    for (int64_t i = first; i < static_cast<int64_t>(first) + run && i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(static_cast<int32_t>(i), false);
+        const double phase = uniform(generator, 0.0, 6.28);
+        const float q = t.m_sampleInterval * 0.001f;
+        const std::shared_ptr<Array_Float_1D> x = samplesOf(t);
+        for (uint64_t j = 0; j < x->length; ++j) {
+            const float time = static_cast<float>(j) * q;
+            x->m_data[j] = static_cast<float>(x->m_data[j] + amplitude * std::sin(time * frequency * 6.28318 + phase));
+        }
+        x->minmax_stale = true;
+    }
+}
+
 // ---- trace geometry ---------------------------------------------------------------
 
 void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose)
@@ -377,6 +676,43 @@ void polygon_select(std::shared_ptr<Gather> gather, const std::shared_ptr<Polygo
         t->setHeaderInt(stationFlag, polygon->isInside(x2, y2) ? 1 : 0);
         t->setHeaderInt(traceFlag, polygon->isInside(0.5 * (x1 + x2), 0.5 * (y1 + y2)) ? 1 : 0);
     }
+}
+
+namespace {
+
+// Line numbers count along easting and point numbers along northing on a
+// square grid of the spacing; the positions move to their grid point.
+void snapToGrid(Gather& gather, const char* table, int32_t base, double spacing)
+{
+    if (!(spacing > 0.0) || !std::isfinite(spacing)) return;
+    int32_t easting, northing, line, point;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gather.m_mutex);
+        easting = gather.headerIndexAdd(table, Hdr::Easting, kDouble);
+        northing = gather.headerIndexAdd(table, Hdr::Northing, kDouble);
+        line = gather.headerIndexAdd(table, Hdr::LineNumber, kInt64);
+        point = gather.headerIndexAdd(table, Hdr::PointNumber, kInt64);
+    }
+    eachTrace(gather, [&](int32_t, Trace& t) {
+        const int64_t g = truncated(t.getHeader(easting) / spacing + 0.5);
+        const int64_t h = truncated(t.getHeader(northing) / spacing + 0.5);
+        t.setHeader(line, static_cast<double>(base) + static_cast<double>(g));
+        t.setHeader(point, static_cast<double>(base) + static_cast<double>(h));
+        t.setHeader(easting, static_cast<double>(g) * spacing);
+        t.setHeader(northing, static_cast<double>(h) * spacing);
+    });
+}
+
+}  // namespace
+
+void snap_shots_to_grid(std::shared_ptr<Gather> gather, int32_t base, double spacing)
+{
+    if (gather) snapToGrid(*gather, Hdr::Shot, base, spacing);
+}
+
+void snap_stations_to_grid(std::shared_ptr<Gather> gather, int32_t base, double spacing)
+{
+    if (gather) snapToGrid(*gather, Hdr::Station, base, spacing);
 }
 
 }  // namespace Tools_Gather

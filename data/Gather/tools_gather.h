@@ -75,6 +75,70 @@ std::vector<int64_t> header_distinct_values(std::shared_ptr<Gather> gather, cons
 void traces_with_value(std::shared_ptr<Gather> gather, std::vector<std::shared_ptr<Trace>>& traces,
                        const std::string& table, const std::string& column, int64_t value);
 
+// ---- time shifts, statics and sample operations ------------------------------------
+// Time-shift operations change only the traces' time shifts; the resampling
+// ones (elevation_statics, apply_time_shifts, shift_start_time,
+// resample_traces) write the working samples through one interpolator and
+// scratch array per call. A trace shorter than 4 samples cannot be
+// interpolated and becomes zeros; that is reported once per call.
+//
+// Adds the shift (ms) to every trace's time shift.
+void shift_traces(std::shared_ptr<Gather> gather, float shift);
+// Adds -offset * 1000 / max(velocity, 0.5) ms to the time shift of every
+// trace of positive ("Trace", "Offset"); nothing without Offset.
+void apply_linear_moveout(std::shared_ptr<Gather> gather, double velocity);
+// Adds header * factor to the time shift of every trace whose header is above
+// -9999; nothing without the header.
+void shift_by_header(std::shared_ptr<Gather> gather, const std::string& table, const std::string& column,
+                     double factor);
+// For the table T named N with an ID column N + "ID" and the column: copies
+// the column's value of each trace's (N, N + "ID") row into (N, column) and
+// adds factor * value to the trace's time shift when the value is above
+// -9999. Traces whose ID the table lacks are left alone; nothing without the
+// table's two columns or the gather's ID header, or when the table's IDs
+// repeat.
+void apply_table_statics(std::shared_ptr<Gather> gather, const std::shared_ptr<Table>& table,
+                         const std::string& column, double factor);
+// ("Trace", column) -= ("Trace", "Offset") * 1000 / velocity on every trace
+// (both headers made when missing; a velocity of 0 gives infinite values).
+void remove_linear_moveout(std::shared_ptr<Gather> gather, double velocity, const std::string& column);
+// Moves every trace later by (shot elevation + station elevation - 2 datum)
+// * 1000 / velocity ms (cubic interpolation; samples without source become
+// 0) and drops its time shift. The datum is the mean elevation with
+// `useMeanDatum`, else 0. Nothing for fewer than 2 traces or without both
+// elevations. Prints a progress line every 10 traces.
+void elevation_statics(std::shared_ptr<Gather> gather, double velocity, bool useMeanDatum);
+// Carries each trace's time shift into its samples (cubic interpolation) and
+// sets the shift to 0: the trace looks the same on its time axis, except
+// for samples without source, which become 0.
+void apply_time_shifts(std::shared_ptr<Gather> gather);
+// Sample i of every trace takes the value at newStart + i dt of the trace as
+// if it started at time 0; the time shift becomes 0, the start time stays.
+void shift_start_time(std::shared_ptr<Gather> gather, float newStart);
+// Linear resampling of every trace of more than 2 samples to the new
+// interval (nothing when it is within 0.1 % of the old one); the result
+// becomes the stored samples as well as the working samples.
+void resample_traces(std::shared_ptr<Gather> gather, float newInterval);
+// Zeroes the samples before (or, without `muteBefore`, after) sample
+// trunc((offset * 1000 / velocity + intercept) / dt); that sample stays.
+// Nothing without Offset.
+void mute_by_offset(std::shared_ptr<Gather> gather, double velocity, double intercept, bool muteBefore);
+// One factor for all traces: the largest absolute working sample of the
+// gather (at least 1e-10) becomes the target.
+void normalize_max(std::shared_ptr<Gather> gather, float target);
+// `passes` three-point smoothings of the stored samples of every trace, then
+// the working samples rebuilt from them.
+void smooth_traces(std::shared_ptr<Gather> gather, int32_t passes);
+// Adds to every trace uniform noise in [-a, a), a = its mean absolute sample
+// times a random fraction of `level`.
+void addWhiteNoise(std::shared_ptr<Gather> gather, float level);
+// Adds one sine wave (random frequency in [minFrequency, maxFrequency) Hz,
+// amplitude a random factor in [minAmplitude, maxAmplitude) of the gather's
+// mean absolute sample, random phase per trace) to a random run of
+// minRun .. maxRun adjacent traces; nothing for fewer than minRun traces.
+void addSineBursts(std::shared_ptr<Gather> gather, int32_t minRun, int32_t maxRun, double minAmplitude,
+                   double maxAmplitude, double minFrequency, double maxFrequency);
+
 
 // ---- trace geometry ------------------------------------------------------------------
 // ("Trace", "Offset"), "Distance" (buried shot to buried receiver, through
@@ -93,6 +157,14 @@ void computeOffsetAndAzimuth_all(std::shared_ptr<Gather> gather, bool verbose);
 // added when missing): 1 where the shot, the station or their midpoint lies
 // inside the polygon, else 0; all 0 for a polygon of fewer than 3 vertices.
 void polygon_select(std::shared_ptr<Gather> gather, const std::shared_ptr<Polygon>& polygon);
+// Shot line and point numbers from a square grid of the spacing: g = trunc(E
+// / s + 0.5) and h = trunc(N / s + 0.5) of the shot easting E and northing N
+// give LineNumber base + g, PointNumber base + h (int64 headers, added when
+// missing) and the position (g s, h s). Nothing for a spacing that is not
+// positive.
+void snap_shots_to_grid(std::shared_ptr<Gather> gather, int32_t base, double spacing);
+// The same on the "Station" headers.
+void snap_stations_to_grid(std::shared_ptr<Gather> gather, int32_t base, double spacing);
 
 }  // namespace Tools_Gather
 

@@ -701,8 +701,8 @@ void Program_Merge::memory_share_and_account(const std::string& /*label*/)
     // The models' tables share the merge's columns and join these sums once
     // the model registries open models.
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    shot_table()->column_memory_add(m_columnMemoryShot, m_columnMemoryShotByName);
-    station_table()->column_memory_add(m_columnMemoryStation, m_columnMemoryStationByName);
+    shot_table()->column_memory(m_columnMemoryShot, m_columnMemoryShotByName);
+    station_table()->column_memory(m_columnMemoryStation, m_columnMemoryStationByName);
 }
 
 void Program_Merge::models_memory_update()

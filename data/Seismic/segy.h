@@ -1,19 +1,41 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace Tarnwick {
 
 class Buffer;
 class Gather;
+class Polygon;
+class ProgressNotice;
 class SegyDictionary;
 class SegyHeaderValue;
 class Table;
 class Trace;
+
+// One shot or station of a pre-stack file found by the lookup scan: its key,
+// the file index of every trace, and how scattered those traces are. The
+// spread is the span of the indices in percent of their number (100 for
+// consecutive traces).
+struct SeismicLookupEntry {
+    int32_t m_line = 0;
+    int32_t m_point = 0;
+    int32_t m_index = 0;
+    std::vector<int32_t> m_traces;
+    bool m_keepTraces = true;
+    bool m_contiguous = true;
+    double m_spread = 100.0;
+    int64_t m_first = 0;
+    int64_t m_last = 0;
+    int64_t m_span = 0;
+};
 
 // One open SEG-Y file: its textual and binary file headers, trace layout and
 // byte order, and the reading of traces into gathers through a header
@@ -66,6 +88,103 @@ public:
     void rangetable_create(int64_t maximumTraces);
     // One row per byte window of the type, one column per trace read.
     std::shared_ptr<Table> rawHeaderTable(int64_t firstTrace, int64_t traceCount, int32_t typeCode);
+
+    // ---- sort information of a pre-stack file (segy_sort.cpp) ------------------------
+    // A shot or station: (line number, point number, point index) as the
+    // gather iterator gives them (-9999, -9999 and 1 when missing).
+    using SortKey = std::tuple<int32_t, int32_t, int32_t>;
+    using LookupMap = std::map<SortKey, std::shared_ptr<SeismicLookupEntry>>;
+
+    // The dictionary the scans read headers with, whether the contiguity
+    // scan builds the shot and station tables, the progress display of the
+    // calling window (or none), and whether stations and shots are numbered
+    // from a square grid of their bin sizes (base 1,000,000). Empties the run
+    // lists.
+    void setSortOptions(const std::shared_ptr<SegyDictionary>& dictionary, bool geometry,
+                        const std::shared_ptr<ProgressNotice>& progress, bool binStations, bool binShots);
+    void setStationBinSize(double size) { m_stationBinSize = size; }
+    void setShotBinSize(double size) { m_shotBinSize = size; }
+    // With `on`, the scans keep only traces whose shot and station eastings
+    // and northings lie within the limits (limits included).
+    void setCoordinateWindow(bool on, double minEasting, double maxEasting, double minNorthing, double maxNorthing);
+    // The contiguity scan: the runs of consecutive traces of each shot and
+    // station, read in chunks of 50,000 traces until the file is neither
+    // shot- nor station-ordered. A side is ordered when no shot (station)
+    // comes back after another and the file has more than 5 traces per run;
+    // a scan that finds no run is not ordered. A file ordered neither way
+    // gets the message "Not shot or station ordered".
+    void generate_sort_information();
+    // The lookup scan: every trace index of every shot and station (the maps
+    // are added to, never emptied), with first, last, span and spread per
+    // entry and the average spread (0 for no entry) and contiguous count of
+    // each side.
+    void generate_sort_information_new();
+    // Reads the sort information stored beside the file (path + "_sort_data",
+    // path + "_sort_dictionary"). Everything is cleared first; a file with
+    // another magic or version, nothing present, or counts beyond its bytes
+    // gives nothing (the last reported, once).
+    void loadSortInformation();
+    // The order of the first `traceCount` traces, from the geometry
+    // extraction of chunks of at most 10,000 traces.
+    void probeSortOrder(const std::string& dictionaryFile, int64_t traceCount, bool shotsOnly);
+    // The file index of every trace where the pair of 4-byte words at the two
+    // (0-based) trace-header offsets changes.
+    void generate_sort_two_headers(int32_t firstOffset, int32_t secondOffset);
+
+    int32_t sorted() const { return m_sorted; }
+    const std::string& sortMessage() const { return m_sortMessage; }
+    const std::vector<int64_t>& shotRunFirst() const { return m_shotRunFirst; }
+    const std::vector<int64_t>& shotRunCount() const { return m_shotRunCount; }
+    const std::vector<int64_t>& stationRunFirst() const { return m_stationRunFirst; }
+    const std::vector<int64_t>& stationRunCount() const { return m_stationRunCount; }
+    bool shotOrdered() const { return m_shotOrdered; }
+    bool stationOrdered() const { return m_stationOrdered; }
+    const std::shared_ptr<SegyDictionary>& sortDictionary() const { return m_sortDictionary; }
+    bool geometrySwitch() const { return m_geometry; }
+    bool binStations() const { return m_binStations; }
+    bool binShots() const { return m_binShots; }
+    double stationBinSize() const { return m_stationBinSize; }
+    double shotBinSize() const { return m_shotBinSize; }
+    const LookupMap& shotLookup() const { return m_shotLookup; }
+    const LookupMap& stationLookup() const { return m_stationLookup; }
+    double shotAverageSpread() const { return m_shotAverageSpread; }
+    double stationAverageSpread() const { return m_stationAverageSpread; }
+    int32_t contiguousShots() const { return m_contiguousShots; }
+    int32_t contiguousStations() const { return m_contiguousStations; }
+    const std::shared_ptr<Table>& shotTable() const { return m_shotTable; }
+    const std::shared_ptr<Table>& stationTable() const { return m_stationTable; }
+    const std::vector<int64_t>& ensembleStarts() const { return m_ensembleStarts; }
+    const std::string& probeSortKind() const { return m_probeKind; }
+    const std::string& probeMessage() const { return m_probeMessage; }
+    bool probeShotOrdered() const { return m_probeShotOrdered; }
+    bool probeStationOrdered() const { return m_probeStationOrdered; }
+    bool probeShotCoordinatesConsistent() const { return m_probeShotConsistent; }
+    bool probeStationCoordinatesConsistent() const { return m_probeStationConsistent; }
+
+    static constexpr int64_t kSortChunkTraces = 50000;
+    static constexpr int64_t kTwoHeaderChunkTraces = 100000;
+    static constexpr int64_t kProbeChunkTraces = 10000;
+    static constexpr int32_t kSortDataMagic = 9044421;
+    static constexpr int32_t kSortDataVersion = 1000;
+    static constexpr int32_t kGridNumberBase = 1000000;
+
+    // ---- subsets (segy_subsets.cpp) -------------------------------------------------
+    // Writes the file headers as read and then, byte for byte and in file
+    // order, the traces whose 4-byte word at the (0-based) offset lies in
+    // [minimum, maximum] (and, in the second form, whose second word lies in
+    // its range). Refused with a report: an output that is this file itself
+    // (through links too), one that cannot be created or written. True when
+    // the subset was written whole.
+    bool createFilteredSubset(const std::string& outputPath, int32_t byteOffset, int32_t minimum, int32_t maximum);
+    bool createFilteredSubset(const std::string& outputPath, int32_t firstOffset, int32_t firstMinimum,
+                              int32_t firstMaximum, int32_t secondOffset, int32_t secondMinimum,
+                              int32_t secondMaximum);
+    // The traces whose shot and station positions (through the dictionary)
+    // both lie inside the polygon. Nothing at all for a polygon of fewer than
+    // three vertices or a dictionary without shot point number and shot and
+    // station coordinates.
+    bool createSubsetUsingPolygon(const std::shared_ptr<SegyDictionary>& dictionary, const std::string& outputPath,
+                                  const std::shared_ptr<Polygon>& polygon);
 
     // ---- accessors ---------------------------------------------------------------
     bool valid() const { return m_valid; }
@@ -121,6 +240,19 @@ private:
                     bool readSamples, bool applyDictionary, int64_t first, int64_t count);
     void decodeSamples(const uint8_t* bytes, const std::shared_ptr<Trace>& trace);
     void makeRangeTables();
+    // The scans' common start: false (with the message) without a usable
+    // sort dictionary.
+    bool sortPrerequisites();
+    // One chunk of a scan: progress, read without samples, coordinate window
+    // and grid numbering. The number of traces read from the file.
+    int32_t readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first, const char* label);
+    // For the gather of one chunk: the test of which of its traces go into a
+    // subset.
+    using SubsetChooser = std::function<std::function<bool(Trace&)>(Gather&)>;
+    // Copies the chosen traces of the file, chunk by chunk, behind its file
+    // headers, under the lock.
+    bool writeSubset(const std::string& outputPath, const std::shared_ptr<SegyDictionary>& dictionary,
+                     const SubsetChooser& choose, const std::string& label);
 
     std::recursive_mutex m_mutex;
     bool m_verbose = false;
@@ -161,6 +293,43 @@ private:
     std::shared_ptr<Table> m_rangeTableInt32;
     std::shared_ptr<Table> m_rangeTableFloatIBM;
     std::shared_ptr<Table> m_rangeTableFloatIEEE;
+
+    // Sort information.
+    int32_t m_sorted = 0;
+    std::string m_sortMessage;
+    std::vector<int64_t> m_shotRunFirst;
+    std::vector<int64_t> m_shotRunCount;
+    std::vector<int64_t> m_stationRunFirst;
+    std::vector<int64_t> m_stationRunCount;
+    bool m_shotOrdered = false;
+    bool m_stationOrdered = false;
+    std::shared_ptr<SegyDictionary> m_sortDictionary;
+    bool m_geometry = false;
+    bool m_binStations = false;
+    double m_stationBinSize = 25.0;
+    bool m_binShots = false;
+    double m_shotBinSize = 5.0;
+    std::shared_ptr<ProgressNotice> m_progress;
+    bool m_coordinateWindow = false;
+    double m_minEasting = 0.0;
+    double m_maxEasting = 0.0;
+    double m_minNorthing = 0.0;
+    double m_maxNorthing = 0.0;
+    LookupMap m_shotLookup;
+    LookupMap m_stationLookup;
+    double m_shotAverageSpread = 0.0;
+    double m_stationAverageSpread = 0.0;
+    int32_t m_contiguousShots = 0;
+    int32_t m_contiguousStations = 0;
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+    std::vector<int64_t> m_ensembleStarts;
+    std::string m_probeKind = "Unsorted";
+    std::string m_probeMessage;
+    bool m_probeShotOrdered = false;
+    bool m_probeStationOrdered = false;
+    bool m_probeShotConsistent = true;
+    bool m_probeStationConsistent = true;
 };
 
 }  // namespace Tarnwick

@@ -2,6 +2,8 @@
 
 #include "data/Gather/gather.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/map_cascade.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -103,9 +106,14 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool r
             id = static_cast<int32_t>(m_mapID->get(line, point, index));
             const int32_t row = m_rowOfID[id];
             if (!m_minOffset.count(row)) {
-                if (!m_badRowReported) VELMORA_REPORT("addGather: a known location has no row");
-                m_badRowReported = true;
-                continue;
+                // The maps of the extraction disagree: no ID or fold it
+                // gives from here on could be trusted.
+                std::cout << "GeometryExtraction::addGather ERROR " << " row " << row << " m_map_min_offset "
+                          << m_minOffset.size() << " gather->traceCount() " << n << " m_mapRowID "
+                          << m_rowOfID.size() << " m_mapID " << m_mapID->size() << " table " << t.row_count()
+                          << std::endl;
+                std::cout.flush();
+                std::exit(ErrorReporter::kExitCode);
             }
             m_maxOffset[row] = std::max(m_maxOffset[row], offset);
             m_minOffset[row] = std::min(m_minOffset[row], offset);
@@ -164,6 +172,161 @@ void GeometryExtraction::finalize()
         t.putInt32(r, cFold, m_fold[row]);
         t.putFloat(r, cMin, static_cast<float>(m_minOffset[row]));
         t.putFloat(r, cMax, static_cast<float>(m_maxOffset[row]));
+    }
+}
+
+void GeometryExtraction::accumulate_fold(const std::shared_ptr<Gather>& gather)
+{
+    if (!gather || !gather->headerExists(m_name, m_idColumn)) return;
+    Gather& g = *gather;
+    const int32_t hID = g.headerIndex(m_name, m_idColumn);
+    const int32_t hOffset = g.headerIndex(Hdr::Trace, Hdr::Offset);
+    Table& t = *m_table;
+    const int32_t cFold = t.column_add(Hdr::Fold, ColumnType::Int32);
+    const int32_t cMin = t.column_add(Hdr::MinOffset, ColumnType::Float);
+    const int32_t cMax = t.column_add(Hdr::MaxOffset, ColumnType::Float);
+    const int32_t n = g.traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        Trace& trace = *g.getTrace(i, false);
+        const int64_t id = trace.getHeaderInt64(hID);
+        const auto found = id >= INT32_MIN && id <= INT32_MAX ? m_rowOfID.find(static_cast<int32_t>(id))
+                                                               : m_rowOfID.end();
+        if (found == m_rowOfID.end()) {
+            VELMORA_REPORT("Bad id " + std::to_string(id));
+            return;
+        }
+        const auto r = static_cast<uint64_t>(found->second);
+        const float offset = hOffset < 0 ? 0.0f : static_cast<float>(trace.getHeader(hOffset));
+        t.putInt32(r, cFold, t.getInt32(r, cFold) + 1);
+        t.putFloat(r, cMax, std::max(t.getFloat(r, cMax), offset));
+        t.putFloat(r, cMin, std::min(t.getFloat(r, cMin), offset));
+    }
+}
+
+std::shared_ptr<Gather> GeometryExtraction::decimate(const std::shared_ptr<Gather>& gather, int32_t step) const
+{
+    if (!gather || step <= 1) return gather;
+    Gather& g = *gather;
+    auto result = Gather::create(g.m_options, g.m_dictionary, g.m_startTime, g.m_sampleInterval, g.m_samplesPerTrace);
+    const int32_t hPoint = g.headerIndex(m_name, Hdr::PointNumber);
+    const int32_t hLine = g.headerIndex(m_name, Hdr::LineNumber);
+    const int32_t hIndex = g.headerIndex(m_name, Hdr::PointIndex);
+    const int32_t count = g.traceCount();
+    for (int64_t k = 0; k <= count / step + 1; ++k) {
+        const int64_t first = k * step;
+        const int64_t last = std::min<int64_t>(count - 1, first + step - 1);
+        if (first > last) continue;
+        int64_t chosen = first;
+        for (int64_t i = first; i <= last; ++i) {
+            Trace& trace = *g.getTrace(static_cast<int32_t>(i), false);
+            const int64_t line = hLine < 0 ? 1 : trace.getHeaderInt64(hLine);
+            const int64_t point = hPoint < 0 ? -9999 : trace.getHeaderInt64(hPoint);
+            const int64_t index = hIndex < 0 ? 1 : trace.getHeaderInt64(hIndex);
+            if (!m_seen->contains(line, point, index)) {
+                chosen = i;
+                break;
+            }
+        }
+        result->addTrace(g.getTrace(static_cast<int32_t>(chosen), false)->copy());
+    }
+    return result;
+}
+
+// ============================================================================
+// CmpBinIndex
+// ============================================================================
+
+CmpBinIndex::CmpBinIndex(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) return;
+    Buffer& b = *buffer;
+    if (b.remaining() < 12) {
+        VELMORA_REPORT("bad record");
+        return;
+    }
+    if (b.getInt32() != kMagic) {
+        VELMORA_REPORT("bad magic");
+        return;
+    }
+    if (b.getInt32() != kVersion) return;
+    const int32_t n = b.getInt32();
+    constexpr uint64_t kEntryBytes = 3 * 8;
+    if (n < 0 || static_cast<uint64_t>(n) * 2 * kEntryBytes > b.remaining()) {
+        VELMORA_REPORT("bad record: " + std::to_string(n) + " bins");
+        return;
+    }
+    std::map<Bin, int64_t> positions, folds;
+    std::vector<Bin> order;
+    order.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t il = b.getInt64();
+        const int64_t xl = b.getInt64();
+        positions[{il, xl}] = b.getInt64();
+        order.emplace_back(il, xl);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t il = b.getInt64();
+        const int64_t xl = b.getInt64();
+        folds[{il, xl}] = b.getInt64();
+        // Both lists name the same bins in the same order.
+        if (order[static_cast<size_t>(i)] != Bin(il, xl)) {
+            VELMORA_REPORT("bad record: the fold list names other bins");
+            return;
+        }
+    }
+    if (positions.size() != order.size()) {
+        VELMORA_REPORT("bad record: a bin is listed twice");
+        return;
+    }
+    m_position = std::move(positions);
+    m_fold = std::move(folds);
+}
+
+void CmpBinIndex::add_cmp_gather(const std::shared_ptr<Gather>& gather)
+{
+    if (!gather) return;
+    Gather& g = *gather;
+    int32_t hInline, hCrossline, hIndex;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
+        hInline = g.headerIndexAdd(Hdr::Trace, Hdr::Inline, kTypeInt64);
+        hCrossline = g.headerIndexAdd(Hdr::Trace, Hdr::Crossline, kTypeInt64);
+        hIndex = g.headerIndexAdd(Hdr::Trace, Hdr::IndexInFile, kTypeInt64);
+    }
+    const int32_t n = g.traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        Trace& trace = *g.getTrace(i, false);
+        const Bin bin{trace.getHeaderInt64(hInline), trace.getHeaderInt64(hCrossline)};
+        // The first trace of a bin starts its run; the CMP managers read the
+        // bin as that many consecutive traces from there.
+        m_position.emplace(bin, trace.getHeaderInt64(hIndex));
+        ++m_fold[bin];
+        m_minInline = std::min(m_minInline, bin.first);
+        m_maxInline = std::max(m_maxInline, bin.first);
+        m_minCrossline = std::min(m_minCrossline, bin.second);
+        m_maxCrossline = std::max(m_maxCrossline, bin.second);
+    }
+}
+
+void CmpBinIndex::save(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) {
+        VELMORA_REPORT("null");
+        return;
+    }
+    Buffer& b = *buffer;
+    b.putInt32(kMagic);
+    b.putInt32(kVersion);
+    b.putInt32(static_cast<int32_t>(m_position.size()));
+    for (const auto& [bin, position] : m_position) {
+        b.putInt64(bin.first);
+        b.putInt64(bin.second);
+        b.putInt64(position);
+    }
+    for (const auto& [bin, fold] : m_fold) {
+        b.putInt64(bin.first);
+        b.putInt64(bin.second);
+        b.putInt64(fold);
     }
 }
 

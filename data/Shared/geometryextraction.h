@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace Tarnwick {
 
+class Buffer;
 class Gather;
 class Map_Cascade_3;
 class Table;
@@ -30,11 +32,23 @@ public:
     // Adds the gather's traces of this side; nothing when the gather lacks
     // the header (name, "PointNumber"). A missing LineNumber or PointIndex
     // header counts as 1, a missing Offset as 0, missing coordinates as
-    // -9999. With `reportFold` the fold range of the table is printed.
+    // -9999. With `reportFold` the fold range of the table is printed. A
+    // known location without its row's offsets means the extraction's own
+    // maps disagree: the process ends after a line "GeometryExtraction::
+    // addGather ERROR " with the sizes of the maps.
     void addGather(const std::shared_ptr<Gather>& gather, bool reportFold);
     // Writes the fold and offset range of every row into the table; called
     // once, after the last gather.
     void finalize();
+    // For traces that already carry this side's IDs (name, name + "ID"): each
+    // trace adds 1 to its row's "Fold" and widens "MinOffset"/"MaxOffset" in
+    // the table itself. An ID without a row is reported ("Bad id") and ends
+    // the gather's pass. Nothing without the ID header.
+    void accumulate_fold(const std::shared_ptr<Gather>& gather);
+    // A thinned copy: of every block of `step` traces one copy, the first
+    // trace whose location has no row yet, else the block's first. A step of
+    // 1 or less returns the gather itself.
+    std::shared_ptr<Gather> decimate(const std::shared_ptr<Gather>& gather, int32_t step) const;
 
     const std::shared_ptr<Table>& table() const { return m_table; }
     int64_t order_conflicts() const { return m_orderConflicts; }
@@ -45,12 +59,12 @@ public:
     static constexpr double kPositionTolerance = 3.0;
     static constexpr int32_t kFirstID = 1000;
 
+    using Location = std::tuple<int64_t, int64_t, int64_t>;  // line, point, index
+
     std::string m_name;
     std::string m_idColumn;
 
-private:
-    using Location = std::tuple<int64_t, int64_t, int64_t>;  // line, point, index
-
+    // The state of the extraction, open to tests of its consistency.
     std::shared_ptr<Table> m_table;
     std::shared_ptr<Map_Cascade_3> m_mapID;
     std::shared_ptr<Map_Cascade_3> m_seen;
@@ -65,7 +79,47 @@ private:
     Location m_previous{-10000000, -10000000, -10000000};
     int64_t m_orderConflicts = 0;
     bool m_inOrder = true;
-    bool m_badRowReported = false;
+};
+
+// An index of a CMP-sorted file by (inline, crossline) bin: the file index
+// ("IndexInFile") of the first trace met in each bin and the bin's fold, so
+// that a bin reads back as one run of consecutive traces. Record: int32 magic
+// 3339822, int32 version 1000, int32 n, n x (int64 inline, int64 crossline,
+// int64 first trace), then n x (int64 inline, int64 crossline, int64 fold),
+// both in ascending bin order. The extents are not stored.
+class CmpBinIndex {
+public:
+    using Bin = std::pair<int64_t, int64_t>;
+
+    CmpBinIndex() = default;
+    // Reads a record at the buffer's cursor. A null buffer, another version
+    // (silently), another magic ("bad magic") or a record whose counts or bins
+    // disagree with its bytes ("bad record") leave the index empty.
+    explicit CmpBinIndex(const std::shared_ptr<Buffer>& buffer);
+
+    // Every trace of the gather: its bin ("Trace" "Inline", "Crossline") counts
+    // one more, keeps the "IndexInFile" of the first trace met, and widens
+    // the extents. The three headers are added (int64) when missing.
+    void add_cmp_gather(const std::shared_ptr<Gather>& gather);
+    void save(const std::shared_ptr<Buffer>& buffer) const;
+
+    const std::map<Bin, int64_t>& trace_positions() const { return m_position; }
+    const std::map<Bin, int64_t>& folds() const { return m_fold; }
+    int64_t min_inline() const { return m_minInline; }
+    int64_t max_inline() const { return m_maxInline; }
+    int64_t min_crossline() const { return m_minCrossline; }
+    int64_t max_crossline() const { return m_maxCrossline; }
+
+    static constexpr int32_t kMagic = 3339822;
+    static constexpr int32_t kVersion = 1000;
+
+private:
+    std::map<Bin, int64_t> m_position;
+    std::map<Bin, int64_t> m_fold;
+    int64_t m_minInline = 1000000000;
+    int64_t m_maxInline = -1000000000;
+    int64_t m_minCrossline = 1000000000;
+    int64_t m_maxCrossline = -1000000000;
 };
 
 }  // namespace Tarnwick

@@ -7,9 +7,12 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tools_math.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 namespace Tarnwick {
@@ -30,11 +33,205 @@ void Grid3D::updateCounts()
 
 // ---- building ------------------------------------------------------------------
 
+void Grid3D::add_cell(int32_t inl, int32_t xl, double z, double value, double x, double y, int32_t tagA,
+                      int32_t tagB)
+{
+    const std::pair<int32_t, int32_t> key{inl, xl};
+    auto at = m_cells.lower_bound(key);
+    if (at == m_cells.end() || at->first != key) {
+        auto cell = std::make_shared<Grid3D_Cell>();
+        cell->m_inline = inl;
+        cell->m_crossline = xl;
+        cell->m_tagA = tagA;
+        cell->m_tagB = tagB;
+        at = m_cells.emplace_hint(at, key, std::move(cell));
+    }
+    Grid3D_Cell& c = *at->second;
+    c.m_sumX += x;
+    c.m_sumY += y;
+    c.m_sumZ += z;
+    c.m_largest = std::max(c.m_largest, value);
+    ++c.m_count;
+    m_minInline = std::min(m_minInline, inl);
+    m_maxInline = std::max(m_maxInline, inl);
+    m_minCrossline = std::min(m_minCrossline, xl);
+    m_maxCrossline = std::max(m_maxCrossline, xl);
+    updateCounts();
+}
+
+void Grid3D::fold_from_segy()
+{
+    updateCounts();
+    const int32_t ni = m_inlineCount;
+    const int32_t nc = m_crosslineCount;
+    if (tooManyBins()) {
+        m_message = "Too many bins";
+        VELMORA_REPORT(m_message);
+        m_valid = false;
+        return;
+    }
+    if (ni < 2 || nc < 2) {
+        m_message = "Single inline or crossline";
+        VELMORA_REPORT(m_message);
+        m_valid = false;
+        return;
+    }
+    // Average positions per bin, [inline index][crossline index].
+    std::vector<double> xs(static_cast<size_t>(ni) * static_cast<size_t>(nc), 0.0);
+    std::vector<double> ys(xs.size(), 0.0);
+    const auto at = [nc](int32_t i, int32_t j) { return static_cast<size_t>(i) * static_cast<size_t>(nc) + j; };
+    Array_I32_2D& foldInt = *array_int(Hdr::Fold, 0);
+    Array_Float_2D& foldFloat = *array_float(Hdr::Fold, 0.0f);
+    Array_Bool_2D& valid = *array_bool(Hdr::Valid, false);
+    for (auto& [key, cell] : m_cells) {
+        Grid3D_Cell& c = *cell;
+        if (c.m_count > 0) {
+            c.m_sumX /= c.m_count;
+            c.m_sumY /= c.m_count;
+            c.m_sumZ /= c.m_count;
+        }
+        const int32_t i = c.m_inline - m_minInline;
+        const int32_t j = c.m_crossline - m_minCrossline;
+        if (i < 0 || i >= ni || j < 0 || j >= nc) continue;
+        foldInt.set(i, j, c.m_count);
+        foldFloat.set(i, j, static_cast<float>(c.m_count));
+        valid.set(i, j, true);
+        xs[at(i, j)] = c.m_sumX;
+        ys[at(i, j)] = c.m_sumY;
+    }
+
+    // Slopes from bins 1, 6, 11, ... apart along each direction.
+    constexpr int32_t kStride = 5;
+    double sumX = 0.0, sumY = 0.0, pairsInline = 1e-20;
+    int64_t countInline = 0;
+    for (int32_t j = 0; j < nc; ++j)
+        for (int32_t a = 0; a < ni; ++a) {
+            if (foldInt.m_data[a][j] < 1) continue;
+            for (int32_t b = a + 1; b < ni; b += kStride) {
+                if (foldInt.m_data[b][j] <= 0) continue;
+                sumX += (xs[at(b, j)] - xs[at(a, j)]) / (b - a);
+                sumY += (ys[at(b, j)] - ys[at(a, j)]) / (b - a);
+                pairsInline += 1.0;
+                ++countInline;
+            }
+        }
+    const double dXdIL = sumX / pairsInline;
+    const double dYdIL = sumY / pairsInline;
+    sumX = sumY = 0.0;
+    double pairsCrossline = 0.0;
+    for (int32_t i = 0; i < ni; ++i)
+        for (int32_t a = 0; a < nc; ++a) {
+            if (foldInt.m_data[i][a] < 1) continue;
+            for (int32_t b = a + 1; b < nc; b += kStride) {
+                if (foldInt.m_data[i][b] <= 0) continue;
+                sumX += (xs[at(i, b)] - xs[at(i, a)]) / (b - a);
+                sumY += (ys[at(i, b)] - ys[at(i, a)]) / (b - a);
+                pairsCrossline += 1.0;
+            }
+        }
+    const double w = pairsCrossline > 0.0 ? dYdIL * (sumX / pairsCrossline) - (sumY / pairsCrossline) * dXdIL : 0.0;
+    // Without pairs in one direction (a single inline or crossline) that
+    // direction has no slope, and the transform no inverse.
+    if (countInline == 0 || pairsCrossline == 0.0 || !std::isfinite(w) || w == 0.0) {
+        m_message = "Single inline or crossline";
+        VELMORA_REPORT(m_message);
+        m_valid = false;
+        return;
+    }
+    m_dXdIL = dXdIL;
+    m_dYdIL = dYdIL;
+    m_dXdXL = sumX / pairsCrossline;
+    m_dYdXL = sumY / pairsCrossline;
+
+    double sum0X = 0.0, sum0Y = 0.0;
+    int64_t bins = 0;
+    for (int32_t i = 0; i < ni; ++i)
+        for (int32_t j = 0; j < nc; ++j) {
+            if (foldInt.m_data[i][j] <= 0) continue;
+            const double il = m_minInline + i;
+            const double xl = m_minCrossline + j;
+            sum0X += xs[at(i, j)] - m_dXdIL * il - m_dXdXL * xl;
+            sum0Y += ys[at(i, j)] - m_dYdIL * il - m_dYdXL * xl;
+            ++bins;
+        }
+    m_X0 = sum0X / static_cast<double>(bins);
+    m_Y0 = sum0Y / static_cast<double>(bins);
+    invert();
+    m_valid = true;
+}
+
+bool Grid3D::tooManyBins() const
+{
+    const int64_t bins = static_cast<int64_t>(m_inlineCount) * m_crosslineCount;
+    return bins > kMaxBins || bins > kFreeBins + kBinsPerCell * static_cast<int64_t>(m_cells.size());
+}
+
+void Grid3D::invert()
+{
+    const double w = m_dYdIL * m_dXdXL - m_dYdXL * m_dXdIL;
+    m_dILdX = -m_dYdXL / w;
+    m_dILdY = m_dXdXL / w;
+    m_IL0 = (m_X0 * m_dYdXL - m_Y0 * m_dXdXL) / w;
+    m_dXLdX = m_dYdIL / w;
+    m_dXLdY = -m_dXdIL / w;
+    m_XL0 = (m_Y0 * m_dXdIL - m_X0 * m_dYdIL) / w;
+    m_binSizeInline = std::sqrt(m_dYdIL * m_dYdIL + m_dXdIL * m_dXdIL);
+    m_binSizeCrossline = std::sqrt(m_dYdXL * m_dYdXL + m_dXdXL * m_dXdXL);
+}
+
+namespace {
+
+// Whether the points spread over an area: the determinant of their centred
+// second moments is not negligible against their spread.
+bool spansArea(size_t n, const std::function<double(size_t)>& u, const std::function<double(size_t)>& w)
+{
+    if (n < 3) return false;
+    double mu = 0.0, mw = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        mu += u(i);
+        mw += w(i);
+    }
+    mu /= static_cast<double>(n);
+    mw /= static_cast<double>(n);
+    double suu = 0.0, sww = 0.0, suw = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double a = u(i) - mu;
+        const double b = w(i) - mw;
+        suu += a * a;
+        sww += b * b;
+        suw += a * b;
+    }
+    const double det = suu * sww - suw * suw;
+    return std::isfinite(det) && det > 1e-12 * (suu + sww) * (suu + sww);
+}
+
+}  // namespace
+
 void Grid3D::importCSV(int32_t count, const std::vector<int32_t>& inlines, const std::vector<int32_t>& crosslines,
                        const std::vector<double>& xs, const std::vector<double>& ys)
 {
     const size_t n = std::min({static_cast<size_t>(std::max(count, 0)), inlines.size(), crosslines.size(), xs.size(),
                                ys.size()});
+    const auto il = [&](size_t i) { return static_cast<double>(inlines[i]); };
+    const auto xl = [&](size_t i) { return static_cast<double>(crosslines[i]); };
+    const auto x = [&](size_t i) { return xs[i]; };
+    const auto y = [&](size_t i) { return ys[i]; };
+    // Three points on one line leave the plane fits without a solution.
+    if (!spansArea(n, x, y) || !spansArea(n, il, xl)) {
+        VELMORA_REPORT("importCSV needs three points that are not on one line, got " + std::to_string(n));
+        m_valid = false;
+        return;
+    }
+    const auto [minIL, maxIL] = std::minmax_element(inlines.begin(), inlines.begin() + static_cast<long>(n));
+    const auto [minXL, maxXL] = std::minmax_element(crosslines.begin(), crosslines.begin() + static_cast<long>(n));
+    const int64_t spanIL = static_cast<int64_t>(*maxIL) - *minIL + 1;
+    const int64_t spanXL = static_cast<int64_t>(*maxXL) - *minXL + 1;
+    if (spanIL > kMaxBins || spanXL > kMaxBins || spanIL * spanXL > kMaxBins) {
+        VELMORA_REPORT("importCSV: the points span more than " + std::to_string(kMaxBins) + " bins");
+        m_valid = false;
+        return;
+    }
+
     m_fitTable = std::make_shared<Table>("Grid", 0);
     const int32_t cInline = m_fitTable->column_add("Inline", ColumnType::Int32);
     const int32_t cCrossline = m_fitTable->column_add("Crossline", ColumnType::Int32);
@@ -62,10 +259,6 @@ void Grid3D::importCSV(int32_t count, const std::vector<int32_t>& inlines, const
         c1 = fit.c1();
         c2 = fit.c2();
     };
-    const auto il = [&](size_t i) { return static_cast<double>(inlines[i]); };
-    const auto xl = [&](size_t i) { return static_cast<double>(crosslines[i]); };
-    const auto x = [&](size_t i) { return xs[i]; };
-    const auto y = [&](size_t i) { return ys[i]; };
     solve(xl, x, y, m_XL0, m_dXLdX, m_dXLdY);
     solve(il, x, y, m_IL0, m_dILdX, m_dILdY);
     solve(y, il, xl, m_Y0, m_dYdIL, m_dYdXL);
@@ -92,6 +285,84 @@ void Grid3D::importCSV(int32_t count, const std::vector<int32_t>& inlines, const
     std::cout << "Grid3D::importCSV m_binSizeInline " << m_binSizeInline << std::endl;
     std::cout << "Grid3D::importCSV m_binSizeCrossline " << m_binSizeCrossline << std::endl;
     m_valid = true;
+}
+
+// ---- transforms and comparisons ------------------------------------------------------
+
+int32_t Grid3D::inline_index_of(double x, double y) const
+{
+    return truncate_index(inline_of(x, y) + 0.5);
+}
+
+int32_t Grid3D::crossline_index_of(double x, double y) const
+{
+    return truncate_index(crossline_of(x, y) + 0.5);
+}
+
+bool Grid3D::has_cell_near(double x, double y, int32_t radius, bool foldWanted)
+{
+    const int64_t i0 = static_cast<int64_t>(inline_index_of(x, y)) - m_minInline;
+    const int64_t j0 = static_cast<int64_t>(crossline_index_of(x, y)) - m_minCrossline;
+    std::shared_ptr<Array_I32_2D> fold;
+    for (int64_t i = i0 - radius; i <= i0 + radius; ++i) {
+        if (i < 0 || i >= m_inlineCount) continue;
+        for (int64_t j = j0 - radius; j <= j0 + radius; ++j) {
+            if (j < 0 || j >= m_crosslineCount) continue;
+            if (!foldWanted) return true;
+            if (!fold) fold = array_int(Hdr::Fold, 0);
+            if (fold->get(static_cast<int32_t>(i), static_cast<int32_t>(j)) >= 1) return true;
+        }
+    }
+    return false;
+}
+
+bool Grid3D::same_geometry(const std::shared_ptr<Grid3D>& other) const
+{
+    if (!other) return false;
+    constexpr int64_t kStep = 20;
+    const double tolerance = 0.5 * m_binSizeInline;
+    for (int64_t il = m_minInline; il <= m_maxInline; il += kStep)
+        for (int64_t xl = m_minCrossline; xl <= m_maxCrossline; xl += kStep) {
+            const double dx = cdpX(il, xl) - other->cdpX(il, xl);
+            const double dy = cdpY(il, xl) - other->cdpY(il, xl);
+            if (!(std::sqrt(dx * dx + 1e-20 + dy * dy) <= tolerance)) return false;
+        }
+    return true;
+}
+
+bool Grid3D::expand(const std::shared_ptr<Grid3D>& other)
+{
+    if (!same_geometry(other)) return false;
+    const int32_t minInline = std::min(m_minInline, other->m_minInline);
+    const int32_t maxInline = std::max(m_maxInline, other->m_maxInline);
+    const int32_t minCrossline = std::min(m_minCrossline, other->m_minCrossline);
+    const int32_t maxCrossline = std::max(m_maxCrossline, other->m_maxCrossline);
+    if (minInline == m_minInline && maxInline == m_maxInline && minCrossline == m_minCrossline &&
+        maxCrossline == m_maxCrossline)
+        return false;
+    const int64_t ni = static_cast<int64_t>(maxInline) - minInline + 1;
+    const int64_t nc = static_cast<int64_t>(maxCrossline) - minCrossline + 1;
+    if (ni > kMaxBins || nc > kMaxBins || ni * nc > kMaxBins) {
+        VELMORA_REPORT("Error expanding grid: too many bins");
+        return false;
+    }
+    const int32_t di = m_minInline - minInline;
+    const int32_t dc = m_minCrossline - minCrossline;
+    const auto n1 = static_cast<int32_t>(ni);
+    const auto n2 = static_cast<int32_t>(nc);
+    for (auto& entry : m_mapArrayBool2D)
+        if (entry.second) entry.second = entry.second->copy_to_offset(di, n1, dc, n2);
+    for (auto& entry : m_mapArrayI32_2D)
+        if (entry.second) entry.second = entry.second->copy_to_offset(di, n1, dc, n2);
+    for (auto& entry : m_mapArrayFloat2D)
+        if (entry.second) entry.second = entry.second->copy_to_offset(di, n1, dc, n2);
+    m_minInline = minInline;
+    m_maxInline = maxInline;
+    m_minCrossline = minCrossline;
+    m_maxCrossline = maxCrossline;
+    updateCounts();
+    if (!same_geometry(other)) VELMORA_REPORT("Error expanding grid");
+    return true;
 }
 
 // ---- named arrays ----------------------------------------------------------------
@@ -140,6 +411,14 @@ void Grid3D::set_array_float(const std::string& name, const std::shared_ptr<Arra
     if (array->length1 != m_inlineCount) VELMORA_REPORT("bad count");
     if (array->length2 != m_crosslineCount) VELMORA_REPORT("bad count");
     m_mapArrayFloat2D[name] = array;
+}
+
+std::vector<std::string> Grid3D::float_array_names() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : m_mapArrayFloat2D)
+        if (entry.first.compare(0, 3, "qqq") != 0) names.push_back(entry.first);
+    return names;
 }
 
 // ---- records -----------------------------------------------------------------------
@@ -203,9 +482,10 @@ void Grid3D::load(const std::shared_ptr<Buffer>& buffer)
     for (double& value : v) value = b.getDouble();
     int32_t ranges[4];
     for (int32_t& r : ranges) r = b.getInt32();
-    const int64_t bins = (static_cast<int64_t>(ranges[1]) - ranges[0] + 1) *
-                         (static_cast<int64_t>(ranges[3]) - ranges[2] + 1);
-    if (ranges[1] < ranges[0] || ranges[3] < ranges[2] || bins > kMaxBins) {
+    const int64_t inlines = static_cast<int64_t>(ranges[1]) - ranges[0] + 1;
+    const int64_t crosslines = static_cast<int64_t>(ranges[3]) - ranges[2] + 1;
+    if (inlines < 1 || crosslines < 1 || inlines > kMaxBins || crosslines > kMaxBins ||
+        inlines * crosslines > kMaxBins) {
         VELMORA_REPORT("bad record");
         return;
     }
@@ -241,6 +521,32 @@ int64_t Grid3D::memory_size() const
     auto buffer = std::make_shared<Buffer>(1000);
     save(buffer);
     return static_cast<int64_t>(buffer->position());
+}
+
+namespace {
+
+std::vector<std::string> cornerLines(const Grid3D& g, const char* format)
+{
+    const int32_t corners[4][2] = {{g.minInline(), g.minCrossline()},
+                                   {g.minInline(), g.maxCrossline()},
+                                   {g.maxInline(), g.minCrossline()},
+                                   {g.maxInline(), g.maxCrossline()}};
+    std::vector<std::string> lines;
+    for (const auto& c : corners)
+        lines.push_back(format_c(format, c[0], c[1], g.cdpX(c[0], c[1]), g.cdpY(c[0], c[1])));
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> Grid3D::corner_strings() const
+{
+    return cornerLines(*this, "%d,%d,%0.1f,%0.1f");
+}
+
+void Grid3D::save_csv(const std::string& path) const
+{
+    VelmoraFileSystem::instance().text_save(path, cornerLines(*this, "%d,%d,%0.3f,%0.3f"));
 }
 
 // ============================================================================

@@ -5,6 +5,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -484,6 +485,124 @@ bool ModelGrid::save_csv(const std::string& path) const
     for (const auto& c : corners)
         lines.push_back(format_c("%d,%d,%0.2lf,%0.2lf", i0 + c[0], c0 + c[1], nodeX(c[0], c[1]), nodeY(c[0], c[1])));
     return VelmoraFileSystem::instance().text_save(path, lines);
+}
+
+// ---- three-corner import --------------------------------------------------------------
+
+namespace {
+
+// One corner line: inline, crossline (integers) and X, Y, each from the
+// leading number of its field (0 when the field does not begin with one).
+struct Corner {
+    int64_t inl = 0;
+    int64_t xl = 0;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+bool parseCorner(const std::string& line, Corner& corner)
+{
+    std::vector<std::string> fields;
+    string_split(line, fields);
+    if (fields.size() != 4) return false;
+    const auto integer = [](const std::string& f) {
+        const char* end = nullptr;
+        const int64_t v = strtoll_c(f.c_str(), &end);
+        return end == f.c_str() ? 0 : std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
+    };
+    const auto real = [](const std::string& f) {
+        const char* end = nullptr;
+        const double v = strtod_c(f.c_str(), &end);
+        return end == f.c_str() ? 0.0 : v;
+    };
+    corner.inl = integer(fields[0]);
+    corner.xl = integer(fields[1]);
+    corner.x = real(fields[2]);
+    corner.y = real(fields[3]);
+    return true;
+}
+
+}  // namespace
+
+bool ModelGrid::importThreeCornerCSV(const std::string& path, const std::shared_ptr<ProgressNotice>& notice)
+{
+    std::vector<std::string> lines;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.text_read(path, lines, false);
+    if (lines.size() < 3) return false;
+
+    // Parsed into a copy: a failed import leaves this grid as it was, since
+    // the caller saves the grid whatever the result.
+    ModelGrid g(*this);
+    const auto fail = [&](const std::string& shown, const std::string& noted) {
+        if (notice) notice->notice("Cannot import grid", shown);
+        std::vector<std::string> notes = lines;
+        notes.push_back(" ");
+        notes.push_back("Three corner import notes....");
+        notes.push_back(noted);
+        fs.text_save(path + "_comments", notes);
+        return false;
+    };
+    const auto failure = [&](const std::string& text) { return fail(text, text); };
+    const char* p = "ModelGrid::importThreeCornerCSV ";
+
+    Corner c1, c2, c3;
+    if (!parseCorner(lines[0], c1)) return failure("First line does not have four comma separated values");
+    g.m_inlineAtOrigin = static_cast<int32_t>(c1.inl);
+    g.m_crosslineAtOrigin = static_cast<int32_t>(c1.xl);
+    g.m_originX = c1.x;
+    g.m_originY = c1.y;
+    std::cout << p << "m_inlineAtOrigin " << g.m_inlineAtOrigin << std::endl;
+    std::cout << p << "m_crosslineAtOrigin " << g.m_crosslineAtOrigin << std::endl;
+    std::cout << p << "m_originX " << g.m_originX << std::endl;
+    std::cout << p << "m_originY " << g.m_originY << std::endl;
+
+    if (!parseCorner(lines[1], c2)) return failure("Second line does not have four comma separated values");
+    const int64_t countX = c2.inl - c1.inl + 1;
+    std::cout << p << "m_nodeCountX " << countX << std::endl;
+    if (c2.xl != c1.xl || c2.inl <= c1.inl)
+        return failure("First and second lines must have same crossline and increasing inline");
+    const double dx = c2.x - c1.x;
+    const double dy = c2.y - c1.y;
+    const double gl = std::sqrt(dx * dx + dy * dy);
+    g.m_nodeSpacingH = gl / static_cast<double>(c2.inl - c1.inl);
+    g.m_angle = std::atan2(dy, dx);
+    std::cout << p << "m_nodeSpacingH " << g.m_nodeSpacingH << std::endl;
+    std::cout << p << "m_angle " << g.m_angle << std::endl;
+    if (!(g.m_nodeSpacingH >= 0.1)) return failure("Bin size too small");
+
+    if (!parseCorner(lines[2], c3)) return failure("Third line does not have four comma separated values");
+    const int64_t countY = c3.xl - c1.xl + 1;
+    std::cout << p << "m_nodeCountY " << countY << std::endl;
+    if (c3.inl != c1.inl || c3.xl <= c1.xl)
+        return failure("First and third lines must have same inline and increasing crossline");
+    const double ex = c3.x - c1.x;
+    const double ey = c3.y - c1.y;
+    const double q = std::sqrt(ex * ex + ey * ey);
+    if (!(std::fabs(q / static_cast<double>(c3.xl - c1.xl) - g.m_nodeSpacingH) <= 0.1))
+        return fail("Inline/crossline bin sizes must be the same", "Iline/crossline bin sizes must be the same");
+    const double ux = dx / gl, uy = dy / gl;
+    const double vx = ex / q, vy = ey / q;
+    if (ux * vx + uy * vy > 1e-4) return failure("Axes not orthogonal");
+    if (!(ux * vy - uy * vx >= 0.999)) return failure("Must have right-hand axes");
+    // Nothing else vouches for the counts, and every array asked of the grid
+    // has one cell per node.
+    if (countX > kMaxRecordNodes || countY > kMaxRecordNodes || countX * countY > kMaxRecordNodes)
+        return failure("Grid has too many nodes");
+
+    g.m_nodeCountX = static_cast<int32_t>(countX);
+    g.m_nodeCountY = static_cast<int32_t>(countY);
+    g.update_derived();
+    m_originX = g.m_originX;
+    m_originY = g.m_originY;
+    m_nodeSpacingH = g.m_nodeSpacingH;
+    m_angle = g.m_angle;
+    m_inlineAtOrigin = g.m_inlineAtOrigin;
+    m_crosslineAtOrigin = g.m_crosslineAtOrigin;
+    m_nodeCountX = g.m_nodeCountX;
+    m_nodeCountY = g.m_nodeCountY;
+    update_derived();
+    return true;
 }
 
 }  // namespace Tarnwick

@@ -13,6 +13,7 @@ class Array_Float_2D;
 class Buffer;
 class CrudeRayCoverage;
 class Grid3D;
+class ProgressNotice;
 class Table;
 
 // trunc(v), toward zero, limited to +-2^30 (a value that is not a number gives
@@ -176,6 +177,16 @@ public:
     void load_file(const std::string& path);
     // Four lines "inline,crossline,X,Y" for the corner nodes.
     bool save_csv(const std::string& path) const;
+    // Sets the geometry from the first three lines "inline,crossline,X,Y" of
+    // a file: the origin node, the last node along the inline axis (same
+    // crossline, larger inline) and the last along the crossline axis (same
+    // inline, larger crossline), which must give equal bins (within 0.1) and
+    // right-handed axes at a right angle. A failure is shown through the
+    // notice ("Cannot import grid"), written as the last line of the notes
+    // file (the path + "_comments", after the input lines) and leaves the grid
+    // as it was; false then. A file of fewer than three lines gives false
+    // with neither.
+    bool importThreeCornerCSV(const std::string& path, const std::shared_ptr<ProgressNotice>& notice = nullptr);
 
     // ---- accessors ------------------------------------------------------------
     double originX() const { return m_originX; }

@@ -36,6 +36,8 @@ inline constexpr const char* Information = "Information";
 inline constexpr const char* Database = "Database";
 inline constexpr const char* Sqlite = "Sqlite";
 inline constexpr const char* Temp = "Temp";
+// ("Temp", TableGatherConn): the link of a trace to its row of a header table.
+inline constexpr const char* TableGatherConn = "TableGatherConn";
 inline constexpr const char* Gathers = "Gathers";
 inline constexpr const char* ShotGather = "ShotGather";
 inline constexpr const char* StationGather = "StationGather";
@@ -230,6 +232,7 @@ inline constexpr const char* ArrayLengthI = "ArrayLengthI";
 inline constexpr const char* ArrayLengthC = "ArrayLengthC";
 inline constexpr const char* ArrayLengthZ = "ArrayLengthZ";
 inline constexpr const char* WindowedNoise = "WindowedNoise";
+inline constexpr const char* NoiseRatio = "NoiseRatio";
 inline constexpr const char* Data_RMS = "Data_RMS";
 inline constexpr const char* Data_Min = "Data_Min";
 inline constexpr const char* Data_Max = "Data_Max";
@@ -690,6 +693,7 @@ inline constexpr const char* Function = "Function";
 // ---- Categories of processing-stream items (groups of the stream editor)
 namespace StreamCategory {
 inline constexpr const char* Amplitude = "Amplitude";
+inline constexpr const char* Database = "Database";
 inline constexpr const char* Deconvolution = "Deconvolution";
 inline constexpr const char* Export = "Export";
 inline constexpr const char* GatherSorting = "Gather sorting";

@@ -5,12 +5,20 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Tarnwick {
 
+class Array_Bool_1D;
 class Array_Bool_2D;
+class Array_Double_1D;
 class Array_Double_2D;
+class Array_Float_1D;
 class Array_Float_2D;
+class Array_Float_3D;
+class Bounds;
+class GeometryTable;
+class Grid3D;
 class ModelGrid;
 class Polygon;
 class Table;
@@ -119,80 +127,305 @@ private:
     std::shared_ptr<Interpolator_EmptyGrid> m_coarse;
 };
 
-// Scattered values binned on a square lattice of `binSize` for look-ups by
-// world position: each bin keeps the sum and count of the values whose
-// (Easting, Northing) fall into it. No lock.
+// ============================================================================
+// Binned scatter interpolators (interpolators_scatter.cpp). Cells are fixed to
+// world coordinates: cell (i, j) of a point holds i = trunc(x / size + 0.5)
+// and j = trunc(y / size + 0.5), truncated toward zero, so the two cells
+// either side of zero are wider. Queries visit only the occupied cells of
+// their search squares (ordered-map ranges), never every cell of a square.
+// No lock: one owner, one thread.
+// ============================================================================
+
+struct Interp2D_Point {
+    double x = 0.0;
+    double y = 0.0;
+    double value = 0.0;
+    double weight = 0.0;
+};
+
+// One occupied cell of an Interpolator2D with its points in insertion order.
+struct Interp2D_Location {
+    int32_t i = 0;
+    int32_t j = 0;
+    double x = 0.0;  // i * bin size
+    double y = 0.0;  // j * bin size
+    std::vector<std::shared_ptr<Interp2D_Point>> points;
+};
+
+// Weighted values at (x, y) points, answering nearest-value and
+// inverse-distance queries without building a grid.
 class Interpolator2D {
 public:
-    // A bin size below 0.001 is raised to 1.
-    Interpolator2D(double binSize, double radius);
+    // A bin size below 0.001 (or not a number) is raised to 1. The radius is
+    // kept for the callers that pass one; no query uses it.
+    explicit Interpolator2D(double binSize, double radius = 0.0);
 
-    // The live rows ("Killed" 0, or every row without the column) of the
-    // table; nothing when "Easting", "Northing" or the column is missing.
-    void add_table(const std::shared_ptr<Table>& table, const std::string& column);
-    void add(double x, double y, double value);
-    // The inverse-distance-squared mean of the bin means whose centres lie
-    // within the radius (the constructor's radius when not above 0);
-    // -9999 when none does.
-    double value(double x, double y, double radius) const;
+    // Points with a coordinate or value that is not a finite number are
+    // dropped.
+    void add(double x, double y, double value, double weight);
+    // Every row with weight 1; rows whose "Killed" (when present) is not 0 are
+    // skipped; nothing unless all three columns exist.
+    void add_table_columns(const std::shared_ptr<Table>& table, const std::string& xColumn,
+                           const std::string& yColumn, const std::string& valueColumn);
+    // The same with "Easting" and "Northing" (double columns, added when
+    // missing); nothing unless the value column exists.
+    void add_table(const std::shared_ptr<Table>& table, const std::string& valueColumn);
+    // The value of the point nearest by |dx| + |dy| within the first square
+    // of half-width 1, 3, 5, ... (up to 100,000 cells) around the query's cell
+    // that holds any point; ties go to the point visited first (lower i, then
+    // lower j, then earlier insertion). -9999 when nothing was added or no
+    // square up to the limit holds a point. `last_distance` keeps the winner's
+    // distance (1e40 otherwise).
+    double nearest(double x, double y);
+    // Inverse-distance mean with weights (c^2 / (d^2 + c^2))^2 x point weight
+    // over the square around the query, widened by 2 until it holds at least
+    // min(occupied cells, 20) points; -9999 past a half-width of 900 or with
+    // nothing added.
+    double interpolate_idw(double x, double y, double smoothing);
+    // `nearest` at every row's Easting and Northing (killed rows too) into the
+    // value column; the three columns are added (double) when missing.
+    void interpolate_table(const std::shared_ptr<Table>& table, const std::string& valueColumn);
+
     int64_t count() const { return m_count; }
+    int64_t cell_count() const { return static_cast<int64_t>(m_cells.size()); }
+    double last_distance() const { return m_lastDistance; }
+    double bin_size() const { return m_binSize; }
 
-    double m_binSize = 1.0;
+    static constexpr double kMissing = -9999.0;
+    static constexpr int32_t kNearestLimit = 100000;
+    static constexpr int32_t kIdwLimit = 900;
+    static constexpr int32_t kIdwPoints = 20;
+    // Half-widths tried one by one before the search jumps to the distance
+    // of the nearest occupied cell.
+    static constexpr int32_t kNearSquares = 7;
+
     double m_radius = 0.0;
 
 private:
-    struct Bin {
-        double sum = 0.0;
-        double x = 0.0;
-        double y = 0.0;
-        int64_t count = 0;
-    };
-    std::map<std::pair<int64_t, int64_t>, Bin> m_bins;
+    using Key = std::pair<int32_t, int32_t>;
+    int32_t cell_of(double v) const;
+    // Calls f(location) for every occupied cell of the square of half-width h
+    // around (i, j), in map order (i, then j).
+    template <typename F>
+    void for_each_in_square(int32_t i, int32_t j, int64_t h, F&& f) const;
+    // The smallest Chebyshev distance, in cells, from (i, j) to an occupied
+    // cell.
+    int64_t nearest_cell_distance(int32_t i, int32_t j) const;
+    // Cells by which (i, j) lies outside the index extents (0 inside).
+    int64_t extents_gap(int32_t i, int32_t j) const;
+
     int64_t m_count = 0;
+    double m_binSize = 1.0;
+    double m_lastDistance = 1e40;
+    int32_t m_minI = 1000000000;
+    int32_t m_maxI = -1000000000;
+    int32_t m_minJ = 1000000000;
+    int32_t m_maxJ = -1000000000;
+    std::map<Key, std::shared_ptr<Interp2D_Location>> m_cells;
 };
 
-// The interpolation over a model's shot and station geometry within a search
-// radius. Holds the two tables; the look-ups are added by their users.
-class Interpolator_SparseGeom {
+// One vertical profile of an Interpolator3D: its (z, value) samples in
+// insertion order, at the position of its first sample.
+struct Interp3D_Location {
+    int32_t i = 0;
+    int32_t j = 0;
+    double x = 0.0;
+    double y = 0.0;
+    std::vector<std::pair<double, double>> samples;
+};
+
+// A coarse cell (5 profile cells a side) and the profiles registered in it.
+struct Interp3D_BigBin {
+    int32_t i = 0;
+    int32_t j = 0;
+    double x = 0.0;
+    double y = 0.0;
+    std::vector<std::shared_ptr<Interp3D_Location>> profiles;
+};
+
+// Vertical profiles of (z, value) samples at (x, y) positions answering
+// (x, y, z) queries with separate horizontal and vertical length scales.
+class Interpolator3D {
 public:
-    Interpolator_SparseGeom(double radius, const std::shared_ptr<Table>& shots,
-                            const std::shared_ptr<Table>& stations);
+    // A bin size below 0.001 is raised to 1; length scales below 1e-6 (or
+    // not numbers) are raised to 1e-6.
+    Interpolator3D(double binSize, double horizontalScale, double verticalScale);
 
-    double m_radius = 0.0;
-    std::shared_ptr<Table> m_shots;
-    std::shared_ptr<Table> m_stations;
+    // Non-finite input is dropped.
+    void add(double x, double y, double z, double value);
+    // Squares of coarse cells of half-width h = 2, 4, 6, ... around the
+    // query: profile weight A = 1 / (1 + d^2 / (h x horizontal scale)^2),
+    // sample weight A / (1 + (|z - zk| / vertical scale)^2); returns the
+    // weighted mean as soon as the profile weights summed so far exceed 0.001.
+    // The default when nothing was added (or past kMaxHalfWidth).
+    double interpolate(double x, double y, double z, double defaultValue);
+    // The same weights over the 3 x 3 coarse cells around the query with the
+    // plain horizontal scale; `found` tells whether a profile lies within the
+    // radius. 0 when nothing was added.
+    double interpolate_local(double x, double y, double z, double radius, bool& found);
+
+    int64_t profile_count() const { return static_cast<int64_t>(m_profiles.size()); }
+
+    static constexpr int64_t kMaxHalfWidth = 1000000;
+
+private:
+    using Key = std::pair<int32_t, int32_t>;
+    int32_t cell_of(double v, double size) const;
+    template <typename F>
+    void for_each_coarse(int32_t i, int32_t j, int64_t h, F&& f) const;
+
+    double m_binSize = 1.0;
+    double m_coarseSize = 5.0;
+    double m_horizontalScale = 1.0;
+    double m_verticalScale = 1.0;
+    int32_t m_minI = 1000000000;
+    int32_t m_maxI = -1000000000;
+    int32_t m_minJ = 1000000000;
+    int32_t m_maxJ = -1000000000;
+    std::map<Key, std::shared_ptr<Interp3D_Location>> m_profiles;
+    std::map<Key, std::shared_ptr<Interp3D_BigBin>> m_coarse;
 };
 
-// Repairs a column of a shot and a station table from their accepted rows:
-// the accepted values are binned on a square grid over both tables' live
-// rows (widened by 3 cells on every side), the grid is filled ring by ring,
-// and the rejected rows take the value of their cell. Cell (i, j) lies at
-// (MinX + i bin, MinY + j bin). A grid without live rows to span is not
-// valid: it has no cells and repairs nothing. No lock.
+// ============================================================================
+// Seismic trace interpolator (interpolators_segy3d.cpp)
+// ============================================================================
+
+// One regularly sampled trace: sample k lies at top - k x step.
+struct InterpSegy3D_Trace {
+    std::shared_ptr<Array_Float_1D> samples;
+    double x = 0.0;
+    double y = 0.0;
+    double top = 0.0;
+    double step = 1.0;
+    double weight = 0.0;  // set by the neighbour search
+};
+
+struct InterpSegy3D_BigBin {
+    int32_t i = 0;
+    int32_t j = 0;
+    double x = 0.0;
+    double y = 0.0;
+    std::vector<std::shared_ptr<InterpSegy3D_Trace>> traces;
+};
+
+// Carries the values of regularly sampled traces (a SEG-Y velocity volume) to
+// model positions: point by point through a neighbour search and a vertical
+// read, or layer by layer onto a model grid. The neighbour search writes the
+// traces' weights: one thread at a time.
+class InterpSegy3D {
+public:
+    // A bin size below 0.001 is raised to 1; scales below 1e-6 to 1e-6.
+    InterpSegy3D(double binSize, double horizontalScale, double verticalScale);
+
+    // A null array, a step that is not above 0 or a non-finite position is
+    // dropped.
+    void add_trace(const std::shared_ptr<Array_Float_1D>& samples, double x, double y, double top, double step);
+    // Neighbours in squares of coarse cells of growing half-width (1, 2, ...)
+    // with weight exp(-r / horizontal scale) above a threshold that starts at
+    // e^-4 and falls tenfold per square, until at least 3 entries are listed;
+    // every square is scanned whole again, so a trace may be listed more than
+    // once. The number of entries.
+    int32_t select_neighbours(double x, double y);
+    // The weighted mean of the five samples of each neighbour around z
+    // (vertical weight s^2 / (d^2 + s^2)); 0 without neighbours.
+    double value_at(double z);
+    // One filled grid per layer grid (elevation per model-grid node) in
+    // `layer_results`, in the same order. Each trace inside the model grid
+    // adds its sample at the layer elevation to the four surrounding nodes
+    // with their bilinear weights; the layers are then filled (radius 10,
+    // weighted) on a pool of worker threads. A worker that cannot start is
+    // reported once and its layers are filled on the calling thread.
+    void grid_layers(const std::shared_ptr<ModelGrid>& grid,
+                     const std::vector<std::shared_ptr<Array_Float_2D>>& layerGrids);
+
+    const std::vector<std::shared_ptr<InterpSegy3D_Trace>>& neighbours() const { return m_neighbours; }
+    const std::vector<std::shared_ptr<InterpSegy3D_Trace>>& traces() const { return m_traces; }
+    const std::vector<std::shared_ptr<Array_Float_2D>>& layer_results() const { return m_layerResults; }
+    double weight_sum() const { return m_weightSum; }
+    double neighbour_count() const { return m_neighbourCount; }
+
+    // Workers of `grid_layers`: at most this many, fewer on small machines.
+    static constexpr unsigned kMaxWorkers = 16;
+    // For tests and benchmarks: 0 takes the machine's worker count.
+    unsigned m_workers = 0;
+
+private:
+    using Key = std::pair<int32_t, int32_t>;
+    int32_t coarse_of(double v) const;
+
+    double m_binSize = 1.0;
+    double m_coarseSize = 5.0;
+    double m_horizontalScale = 1.0;
+    double m_verticalScale = 1.0;
+    std::map<Key, std::shared_ptr<InterpSegy3D_BigBin>> m_coarse;
+    std::vector<std::shared_ptr<InterpSegy3D_Trace>> m_neighbours;
+    std::vector<std::shared_ptr<InterpSegy3D_Trace>> m_traces;
+    double m_weightSum = 0.0;
+    double m_neighbourCount = 0.0;
+    std::vector<std::shared_ptr<Array_Float_2D>> m_layerResults;
+};
+
+// ============================================================================
+// Geometry interpolators (interpolators_geometry.cpp): over the shot and
+// station tables of a merge or a model.
+// ============================================================================
+
+// Grids a value over the area of both tables and repairs a column with it:
+// rejected rows (value or qualifying column out of range, or killed) take the
+// value interpolated from the accepted rows. Cell (i, j) lies at (MinX + i
+// bin, MinY + j bin). Extents of more than kMaxCells cells (coordinates far
+// apart) get larger cells until the grid fits, with a report. An
+// interpolator that found no geometry is not valid and has no grids: adding
+// does nothing, and compute and exponential_grid give no grid (null). No
+// lock.
 class Interpolator_Geometry {
 public:
+    // Extents of the live rows of both tables widened by 3 bins a side; nx =
+    // trunc((MaxX - MinX) / bin), ny likewise. A bin size not above 0 is
+    // raised to 1.
     Interpolator_Geometry(double binSize, const std::shared_ptr<Table>& first, const std::shared_ptr<Table>& second);
+    // The same extents from bounds, with one more cell along each axis; no
+    // tables.
+    Interpolator_Geometry(double binSize, const std::shared_ptr<Bounds>& xBounds,
+                          const std::shared_ptr<Bounds>& yBounds);
 
     bool valid() const { return m_valid; }
     // Value with weight max(weight, 0.01) at cell (i, j); outside, nothing.
     void add_cell(int32_t i, int32_t j, float value, float weight);
+    // Only for x > MinX and y > MinY; cell trunc((x - MinX) / bin + 0.5).
+    void add(double x, double y, float value, float weight);
     // Fills the cells without data, ring by ring: a cell next to a data cell
     // takes the mean of the data cells within the current half-width
     // (growing by one a pass up to maxRadius), each weighted by
     // (n / (|di| + 1)) (n / (|dj| + 1)) and, when `weighted`, by its weight;
-    // until a pass fills nothing. A copy of the result; null when not valid.
+    // until a pass fills nothing. A copy of the result (of the sum grid with
+    // nothing added); null when not valid.
     std::shared_ptr<Array_Float_2D> compute(int32_t maxRadius, bool weighted);
+    // Every cell the exp(-r / length)-weighted mean of all points; null when
+    // not valid.
+    std::shared_ptr<Array_Float_2D> exponential_grid(const std::vector<double>& xs, const std::vector<double>& ys,
+                                                     const std::vector<double>& values, double length);
     // In both tables a row is accepted when low <= value <= high, when (the
     // range column being in both tables) rangeLow <= its range value <=
-    // rangeHigh, and when it is not killed. Only when some rows are accepted
-    // and some are not, the rejected rows (killed ones too) take the value
-    // filled from the accepted ones. Both columns are added (double) where
-    // missing.
+    // rangeHigh, and when it is not killed; the use flags keep the choice.
+    // Only when some rows are accepted and some are not, the rejected rows
+    // (killed ones too) take the value filled from the accepted ones. The
+    // value column (and the range column in use) is added (double) where
+    // missing; rows without coordinates are left as they are.
     void interpolate(const std::string& column, double low, double high, const std::string& rangeColumn,
                      double rangeLow, double rangeHigh);
 
     int32_t nx() const { return m_nx; }
     int32_t ny() const { return m_ny; }
+    bool range_in_use() const { return m_rangeInUse; }
+    const std::shared_ptr<Array_Float_2D>& sum() const { return m_sum; }
+    const std::shared_ptr<Array_Float_2D>& weights() const { return m_weight; }
+    const std::shared_ptr<Array_Float_2D>& result() const { return m_result; }
+    const std::shared_ptr<Array_Bool_2D>& data_mask() const { return m_data; }
+    const std::shared_ptr<Array_Bool_1D>& use_first() const { return m_useFirst; }
+    const std::shared_ptr<Array_Bool_1D>& use_second() const { return m_useSecond; }
+
+    static constexpr int64_t kMaxCells = 25000000;
 
     double m_binSize = 1.0;
     double MinX = 0.0;
@@ -202,16 +435,161 @@ public:
     int64_t m_added = 0;
 
 private:
+    void setup(const std::shared_ptr<Bounds>& xBounds, const std::shared_ptr<Bounds>& yBounds, int32_t extra);
+
     bool m_valid = false;
     int32_t m_nx = 0;
     int32_t m_ny = 0;
-    std::shared_ptr<Table> m_first;
-    std::shared_ptr<Table> m_second;
     std::shared_ptr<Array_Bool_2D> m_data;
     std::shared_ptr<Array_Bool_2D> m_pass;
     std::shared_ptr<Array_Float_2D> m_sum;
     std::shared_ptr<Array_Float_2D> m_weight;
     std::shared_ptr<Array_Float_2D> m_result;
+    std::shared_ptr<Table> m_first;
+    std::shared_ptr<Table> m_second;
+    std::shared_ptr<Array_Bool_1D> m_useFirst;
+    std::shared_ptr<Array_Bool_1D> m_useSecond;
+    std::string m_rangeColumn;
+    double m_rangeLow = 0.0;
+    double m_rangeHigh = 0.0;
+    bool m_rangeInUse = false;
+};
+
+// Point queries for a named column of two tables: a Gaussian-weighted mean of
+// the first table's rows within two cells, blended with a filled grid of both
+// tables as a weak background (weight 0.05). Grids are cached per column.
+class Interpolator_SparseGeom {
+public:
+    // Bounds of the live rows of both tables; origin = minimum - bin / 2;
+    // nx = trunc((max - min) / bin) + 2, ny likewise (a grid of more than
+    // Interpolator_Geometry::kMaxCells cells is refused with a report and
+    // left at 2 x 2). A bin size not above 0 is raised to 1.
+    Interpolator_SparseGeom(double binSize, const std::shared_ptr<Table>& first,
+                            const std::shared_ptr<Table>& second);
+
+    // The column becomes current (double columns added to both tables when
+    // missing); its grid is filled on first use and kept.
+    void set_column(const std::string& name);
+    // -9999 before a column is set.
+    float value_at(double x, double y);
+
+    const std::string& column() const { return m_column; }
+    int32_t nx() const { return m_nx; }
+    int32_t ny() const { return m_ny; }
+    double originX() const { return m_originX; }
+    double originY() const { return m_originY; }
+    double bin_size() const { return m_binSize; }
+    std::shared_ptr<Array_Float_2D> cached_grid(const std::string& name) const;
+
+private:
+    using Key = std::pair<int32_t, int32_t>;
+    void bin_rows(const std::shared_ptr<GeometryTable>& view, std::map<Key, std::vector<int32_t>>& bins);
+    Key cell_of(double x, double y) const;
+
+    std::shared_ptr<Table> m_first;
+    std::shared_ptr<Table> m_second;
+    std::shared_ptr<GeometryTable> m_firstView;
+    std::shared_ptr<GeometryTable> m_secondView;
+    double m_binSize = 1.0;
+    std::shared_ptr<Bounds> m_xBounds;
+    std::shared_ptr<Bounds> m_yBounds;
+    double m_originX = 0.0;
+    double m_originY = 0.0;
+    int32_t m_nx = 2;
+    int32_t m_ny = 2;
+    std::map<Key, std::vector<int32_t>> m_firstBins;
+    std::map<Key, std::vector<int32_t>> m_secondBins;
+    std::string m_column;
+    int32_t m_columnFirst = -9999;
+    int32_t m_columnSecond = -9999;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> m_grids;
+};
+
+// ============================================================================
+// One-dimensional interpolators (interpolators_1d.cpp)
+// ============================================================================
+
+// The two nodes of a column's node elevations (strictly decreasing) around
+// an elevation, with their linear weights.
+class Interpolator_Nodes {
+public:
+    Interpolator_Nodes() = default;
+
+    // Copies n elevations. Fewer than one ("insertNodes not ok") or a pair
+    // that does not decrease ("NodeZ must decrease in value") is reported
+    // and leaves no nodes.
+    void insertNodes(const float* elevations, int32_t n);
+    // Sets (i0, w0) and (i1, w1): above the first node (0, 1), (0, 0); below
+    // the last (n - 1, 0), (n - 1, 1); between nodes k and k - 1, i0 = k and
+    // i1 = k - 1 with linear weights. Without nodes "interpolator not ok" is
+    // reported and the weights stay.
+    void weights(float z);
+
+    int32_t count() const { return m_count; }
+    float first() const { return m_first; }
+    float last() const { return m_last; }
+    const std::vector<float>& nodes() const { return m_nodes; }
+
+    int32_t i0 = 0;
+    int32_t i1 = 0;
+    float w0 = 0.0f;
+    float w1 = 0.0f;
+
+private:
+    std::vector<float> m_nodes;
+    float m_first = 0.0f;
+    float m_last = 0.0f;
+    int32_t m_count = 0;
+};
+
+// Completes a partly known row: set entries are kept, gaps are linear
+// between the nearest set entries, and the ends take the outermost set value.
+class Interpolator_Line {
+public:
+    // n below 1 is raised to 1.
+    explicit Interpolator_Line(int32_t n);
+
+    void clear();
+    // Ignored unless 0 <= index < n.
+    void set_value(int32_t index, double value);
+    // False, nothing changed, while nothing is set.
+    bool fill();
+
+    const std::shared_ptr<Array_Double_1D>& output() const { return m_output; }
+    const std::shared_ptr<Array_Double_1D>& values() const { return m_values; }
+    const std::shared_ptr<Array_Bool_1D>& valid() const { return m_valid; }
+
+    int32_t m_num = 1;
+    int32_t MinX = 0;
+    int32_t MaxX = -9999;
+
+private:
+    std::shared_ptr<Array_Double_1D> m_values;
+    std::shared_ptr<Array_Double_1D> m_output;
+    std::shared_ptr<Array_Bool_1D> m_valid;
+};
+
+// A regularly sampled profile whose coordinate falls with the index (entry k
+// at start - k x step), read linearly with clamping at both ends.
+class Interpolator_1D {
+public:
+    // n below 1 is raised to 1.
+    Interpolator_1D(int32_t n, double start, double step);
+
+    float value(double x) const;
+
+    const std::shared_ptr<Array_Float_1D>& values() const { return m_values; }
+    int32_t n() const { return m_n; }
+    double start() const { return m_start; }
+    double end() const { return m_end; }
+    double step() const { return m_step; }
+
+private:
+    std::shared_ptr<Array_Float_1D> m_values;
+    int32_t m_n = 1;
+    double m_start = 0.0;
+    double m_end = 0.0;
+    double m_step = 1.0;
 };
 
 // The double-precision twin used by the gravity grids: one level, no active
@@ -244,6 +622,42 @@ private:
     std::shared_ptr<Array_Double_2D> m_weight;
     std::shared_ptr<Array_Double_2D> m_result;
     bool m_computed = false;
+};
+
+// Resamples a full model array laid out on the model-grid nodes
+// ([node x][node y][depth]) onto the inline/crossline bins of a Grid3D
+// ([inline - min][crossline - min][depth]), depth sample by depth sample on
+// worker threads, ten at a time (interpolators_grid3d.cpp). Per sample, every
+// bin inside the model grid's covered cells takes the bilinear value of its
+// four nodes; the empty-grid fill (radius 3, unweighted) spreads those into
+// the other bins; with no covered bin the sample is zero.
+//
+// The caller sets the four inputs. Each worker has its own copies of both
+// grids (locating a point writes into the model grid) and writes only its own
+// depth sample of the output.
+class Interpolator_FullArray_ModelGrid_To_Grid3D {
+public:
+    Interpolator_FullArray_ModelGrid_To_Grid3D() = default;
+
+    // Every depth sample of the input into the output. An output smaller than
+    // the grid's bins or the input's depth samples is reported and nothing is
+    // computed; a worker thread that cannot start is reported (once) and its
+    // sample computed on the calling thread.
+    void compute();
+    // One worker: depth sample `m_iz`.
+    void run();
+
+    std::shared_ptr<ModelGrid> m_modelGrid;
+    std::shared_ptr<Grid3D> m_grid3d;
+    std::shared_ptr<Array_Float_3D> m_input;
+    std::shared_ptr<Array_Float_3D> m_output;
+    bool m_verbose = false;
+    int32_t m_iz = 0;
+
+    static constexpr int32_t kGroupSize = 10;
+    static constexpr int32_t kFillRadius = 3;
+    // The group and the sample within it whose worker prints its counts.
+    static constexpr int32_t kVerboseGroup = 3;
 };
 
 }  // namespace Tarnwick

@@ -48,8 +48,16 @@ bool Map_Cascade_3::contains(int64_t k1, int64_t k2, int64_t k3) const
 
 int64_t Map_Cascade_3::get(int64_t k1, int64_t k2, int64_t k3) const
 {
+    // One descent through the three levels.
     const auto it = m_map.find(k1);
-    if (it != m_map.end() && it->second->contains(k2, k3)) return it->second->get(k2, k3);
+    if (it != m_map.end()) {
+        const auto& twoLevels = it->second->m_map;
+        const auto inner = twoLevels.find(k2);
+        if (inner != twoLevels.end()) {
+            const auto value = inner->second->m_map.find(k3);
+            if (value != inner->second->m_map.end()) return value->second;
+        }
+    }
     VELMORA_REPORT("bad key");
     return Map_Cascade_1::kMissing;
 }

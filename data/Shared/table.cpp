@@ -1775,67 +1775,6 @@ void Table::column_copy_by_id(const std::string& name, const std::shared_ptr<Tab
     }
 }
 
-void Table::prepMapLinePointIndex()
-{
-    m_mapLinePointIndex.clear();
-    const int32_t line = column_index(Hdr::LineNumber, -1);
-    const int32_t point = column_index(Hdr::PointNumber, -1);
-    const int32_t index = column_index(Hdr::PointIndex, -1);
-    if (line < 0 || point < 0 || index < 0) return;
-    const auto rows = static_cast<uint64_t>(m_rowCount);
-    for (uint64_t r = 0; r < rows; ++r)
-        m_mapLinePointIndex[std::make_tuple(getInt64(r, line), getInt64(r, point), getInt64(r, index))] =
-            static_cast<int64_t>(r);
-}
-
-void Table::update_geometry_using_other_table(const std::shared_ptr<Table>& other)
-{
-    if (!other || other.get() == this || other->m_rowCount == 0) return;
-    Table& o = *other;
-    if (!o.column_exists(Hdr::LineNumber) || !o.column_exists(Hdr::PointNumber) || !o.column_exists(Hdr::PointIndex))
-        return;
-    o.prepMapLinePointIndex();
-    const int32_t line = column_add(Hdr::LineNumber, ColumnType::Int32);
-    const int32_t point = column_add(Hdr::PointNumber, ColumnType::Int32);
-    const int32_t index = column_add(Hdr::PointIndex, ColumnType::Int32);
-    const auto rows = static_cast<uint64_t>(m_rowCount);
-
-    // The matching row of the other table for each of ours, -1 for none.
-    std::vector<int64_t> match(rows, -1);
-    for (uint64_t r = 0; r < rows; ++r) {
-        const auto it = o.m_mapLinePointIndex.find(
-            std::make_tuple(int64_t(getInt32(r, line)), int64_t(getInt32(r, point)), int64_t(getInt32(r, index))));
-        if (it != o.m_mapLinePointIndex.end()) match[r] = it->second;
-    }
-
-    const char* columns[] = {Hdr::Polarity, Hdr::Easting, Hdr::Northing, Hdr::Elevation,
-                             Hdr::Depth,    Hdr::WaterBottom, Hdr::WaterDepth};
-    for (const char* name : columns) {
-        if (!column_exists(name) || !o.column_exists(name)) continue;
-        const bool polarity = std::string(name) == Hdr::Polarity;
-        const int32_t mine = column_add(name, polarity ? ColumnType::Int32 : ColumnType::Double);
-        const int32_t theirs = o.column_add(name, polarity ? ColumnType::Int32 : ColumnType::Double);
-        int64_t edits = 0;
-        for (uint64_t r = 0; r < rows; ++r) {
-            if (match[r] < 0) continue;
-            const auto from = static_cast<uint64_t>(match[r]);
-            if (polarity) {
-                const int32_t value = o.getInt32(from, theirs);
-                if (value == getInt32(r, mine)) continue;
-                putInt32(r, mine, value);
-            } else {
-                const double value = o.getDouble(from, theirs);
-                if (!(std::fabs(value - getDouble(r, mine)) > 0.01)) continue;
-                putDouble(r, mine, value);
-            }
-            ++edits;
-        }
-        if (edits > 0)
-            std::cout << "Table::update_geometry_using_other_table " << " s " << name << " num_edit " << edits
-                      << std::endl;
-    }
-}
-
 void Table::id_column_copy(const std::shared_ptr<Table>& other)
 {
     const std::string idName = id_column_name();
@@ -2107,19 +2046,6 @@ std::shared_ptr<Bounds> Table::column_range(const std::string& name, bool skipKi
     return bounds;
 }
 
-// ---- memory figures and text export ------------------------------------------------
-
-void Table::column_memory_add(std::map<std::shared_ptr<IColumn>, int64_t>& byColumn,
-                              std::map<std::string, int64_t>& byName) const
-{
-    for (const auto& column : m_columns) {
-        if (byColumn.count(column)) continue;
-        const auto bytes = static_cast<int64_t>(column->memory_bytes());
-        byColumn[column] = bytes;
-        byName[column->m_name] += bytes;
-    }
-}
-
 }  // namespace Tarnwick
 
 namespace Tarnwick {
@@ -2130,36 +2056,6 @@ std::shared_ptr<Table> Table::share_columns()
     auto copy = std::make_shared<Table>(m_name, m_rowCount);
     copy->m_columns = m_columns;
     return copy;
-}
-
-bool Table::replace_model_columns(const std::string& label, const std::shared_ptr<Table>& source)
-{
-    if (!source) return false;
-    if (source.get() == this) return true;
-    std::scoped_lock lock(m_mutex, source->m_mutex);
-    bool same = m_rowCount == source->m_rowCount;
-    const int32_t idHere = column_index(id_column_name(), -1);
-    const int32_t idThere = source->column_index(source->id_column_name(), -1);
-    if (same && (idHere < 0) != (idThere < 0)) same = false;
-    if (same && idHere >= 0) {
-        IColumn& a = *m_columns[static_cast<uint32_t>(idHere)];
-        IColumn& b = *source->m_columns[static_cast<uint32_t>(idThere)];
-        for (int64_t row = 0; row < m_rowCount && same; ++row)
-            same = a.getInt64(static_cast<uint64_t>(row)) == b.getInt64(static_cast<uint64_t>(row));
-    }
-    if (!same) {
-        std::cout << "Table::replace_model_columns ERROR =======> " << label << " rows " << m_rowCount << " source rows "
-                  << source->m_rowCount << std::endl;
-        return false;
-    }
-    for (const auto& column : source->m_columns) {
-        const int32_t i = column_index(column->m_name, -1);
-        if (i >= 0)
-            m_columns[static_cast<uint32_t>(i)] = column;
-        else
-            m_columns.push_back(column);
-    }
-    return true;
 }
 
 void Table::caches_clear()

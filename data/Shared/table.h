@@ -371,13 +371,6 @@ public:
     // objects themselves (a change of a cell through either table is seen by
     // both; adding or dropping a column is not). Locks this table.
     std::shared_ptr<Table> share_columns();
-    // When both tables have the same row count and the same record IDs row by
-    // row, every column of the source takes the place of this table's column
-    // of that name (the object is then shared) or is appended; this table's
-    // own columns stay. A mismatch prints "Table::replace_model_columns ERROR
-    // =======> " with the label and the counts and changes nothing. False
-    // then, or for a null source. Locks both tables.
-    bool replace_model_columns(const std::string& label, const std::shared_ptr<Table>& source);
     // Empties the keyed column-array caches (`m_arrayCache*`), so that the
     // next column_array_* call reads the columns afresh.
     void caches_clear();
@@ -414,16 +407,6 @@ public:
     // int64); rows the other table does not have keep their IDs (one "bad row"
     // report).
     void id_column_copy(const std::shared_ptr<Table>& other);
-    // Takes "Polarity" (int32) and "Easting", "Northing", "Elevation",
-    // "Depth", "WaterBottom", "WaterDepth" (double, changed only beyond 0.01)
-    // from the other table's row of the same (LineNumber, PointNumber,
-    // PointIndex); columns either table lacks are skipped, unmatched rows
-    // stay. Nothing for an empty other table or one without the key columns.
-    // The other table's key map is rebuilt.
-    void update_geometry_using_other_table(const std::shared_ptr<Table>& other);
-    // Rebuilds `m_mapLinePointIndex` (empty without the three key columns;
-    // the later row wins a repeated key).
-    void prepMapLinePointIndex();
     // Renames the first column called `from` (letter case ignored).
     bool column_rename(const std::string& from, const std::string& to);
     // Double columns other than the coordinates become float columns, moved to
@@ -635,11 +618,45 @@ public:
     void gather_update_killed(const std::shared_ptr<Gather>& gather);
     void gather_update_polarity(const std::shared_ptr<Gather>& gather);
 
+    // ---- column exchange between tables (table_exchange.cpp) ----------------------
+    // None of these locks a table: callers keep other threads off both.
+    //
+    // Takes "Polarity" (int32, changed when different) and "Easting",
+    // "Northing", "Elevation", "Depth", "WaterBottom", "WaterDepth" (double,
+    // changed only beyond 0.01) from the other table's row of the same
+    // (LineNumber, PointNumber, PointIndex); columns either table lacks are
+    // skipped, unmatched rows stay, and each column's count of changed cells
+    // is printed. Nothing for an empty other table or one without the key
+    // columns; this table gets the key columns (int32) when it lacks them.
+    // The other table's key map is rebuilt.
+    void update_geometry_using_other_table(const std::shared_ptr<Table>& other);
+    // Rebuilds `m_mapLinePointIndex` (empty without the three key columns;
+    // the later row wins a repeated key).
+    void prepMapLinePointIndex();
+    // The row of the key in `m_mapLinePointIndex`, built first when empty;
+    // 0 for a key it does not hold, so callers test the map first.
+    int64_t row_of_line_point_index(int64_t lineNumber, int64_t pointNumber, int64_t pointIndex);
+    // The source's column `name` (added to either table when missing, with
+    // the source's type) into this table's rows of the same record IDs;
+    // rows whose ID the source lacks stay. The number of changed cells:
+    // integers that differ ("Killed" taken as 0 or 1), reals that move by
+    // more than 0.01. "cannot prep id" and 0 when a table's ID map cannot be
+    // built (rows but no ID column, or repeated IDs).
+    int64_t column_merge_by_id(const std::shared_ptr<Table>& source, const std::string& name);
+    // Makes this (model) table hold the merge table's very column objects:
+    // each merge column takes the place of the columns of its name here, or
+    // is appended; this table's own columns stay. Nothing for a null merge
+    // table or a table without rows; different row counts or differing IDs
+    // row by row ("Table::replace_model_columns ERROR =======> " lines, with
+    // the prefix) change nothing. A missing ID column is only said.
+    void replace_model_columns(const std::string& prefix, const std::shared_ptr<Table>& mergeTable);
+    // Counts the memory of column objects: byObject gets each object not yet
+    // in it, byName each name not yet in it (the first column met), so that
+    // columns shared between tables are counted once.
+    void column_memory(std::map<std::shared_ptr<IColumn>, int64_t>& byObject,
+                       std::map<std::string, int64_t>& byName) const;
+
     // ---- memory figures and text export --------------------------------------
-    // Adds every column to the maps once, with its bytes (by the column
-    // object and by name).
-    void column_memory_add(std::map<std::shared_ptr<IColumn>, int64_t>& byColumn,
-                           std::map<std::string, int64_t>& byName) const;
     // Comma-separated text: the column names, then one line per row of the
     // cells' texts; with a column "InsideGrid" only rows above 0.5 there.
     // False when the file cannot be written.

@@ -46,6 +46,57 @@ std::string errorText(sqlite3* db)
     return message ? message : "";
 }
 
+// What the authorizer of a user's statement knows and found.
+struct UserScope {
+    const SqliteWrapper::StatementScope* scope = nullptr;
+    bool updates = false;
+};
+
+bool inList(const std::vector<std::string>& names, const char* name)
+{
+    return name && std::any_of(names.begin(), names.end(),
+                               [&](const std::string& n) { return sqlite3_stricmp(n.c_str(), name) == 0; });
+}
+
+bool mainDatabase(const char* database)
+{
+    return !database || sqlite3_stricmp(database, "main") == 0;
+}
+
+int userAuthorizer(void* data, int action, const char* first, const char* second, const char* database,
+                   const char*)
+{
+    auto& user = *static_cast<UserScope*>(data);
+    const SqliteWrapper::StatementScope& scope = *user.scope;
+    switch (action) {
+    case SQLITE_UPDATE:
+        if (!mainDatabase(database) || !inList(scope.updatable, first)) return SQLITE_DENY;
+        user.updates = true;
+        return SQLITE_OK;
+    case SQLITE_READ:
+        return mainDatabase(database) && (inList(scope.updatable, first) || inList(scope.readable, first))
+                   ? SQLITE_OK
+                   : SQLITE_DENY;
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        return second && sqlite3_stricmp(second, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+// True when nothing but white space and semicolons follows the statement.
+bool onlySeparatorsAfter(const char* tail, const char* end)
+{
+    for (; tail && tail < end; ++tail)
+        if (*tail != ';' && *tail != ' ' && *tail != '\t' && *tail != '\n' && *tail != '\r' && *tail != '\f' &&
+            *tail != '\v')
+            return false;
+    return true;
+}
+
 }  // namespace
 
 SqliteWrapper::SqliteWrapper(const std::string& fileName) : m_fileName(fileName)
@@ -136,6 +187,51 @@ bool SqliteWrapper::runUpdate(const std::string& statement)
     }
     if (!exec("END TRANSACTION", message)) return fail(message);
     return true;
+}
+
+bool SqliteWrapper::runUserUpdate(const std::string& statement, const StatementScope& scope, std::string& message)
+{
+    Guard guard(m_mutex);
+    message.clear();
+    if (!usable()) {
+        message = "bad db";
+        return false;
+    }
+    sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
+    if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) return false;
+    // The strict authorizer judges the statement while it is prepared and
+    // while it runs (SQLite prepares again after a schema change); the
+    // connection's own judges the transaction around it.
+    UserScope user;
+    user.scope = &scope;
+    sqlite3_set_authorizer(m_db, &userAuthorizer, &user);
+    const std::string why = [&]() -> std::string {
+        sqlite3_stmt* prepared = nullptr;
+        const char* tail = nullptr;
+        const char* text = statement.c_str();
+        if (sqlite3_prepare_v2(m_db, text, static_cast<int>(statement.size()), &prepared, &tail) != SQLITE_OK) {
+            sqlite3_finalize(prepared);
+            const std::string error = errorText(m_db);
+            return error.empty() ? "cannot prepare" : error;
+        }
+        if (!prepared) return "no statement";
+        std::string refusal;
+        if (!onlySeparatorsAfter(tail, text + statement.size())) refusal = SqliteShared::kOneStatement;
+        else if (!user.updates) refusal = "not an UPDATE of an allowed table";
+        if (refusal.empty()) {
+            int rc = sqlite3_step(prepared);
+            while (rc == SQLITE_ROW) rc = sqlite3_step(prepared);
+            if (rc != SQLITE_DONE) refusal = errorText(m_db);
+            if (rc != SQLITE_DONE && refusal.empty()) refusal = "failed";
+        }
+        sqlite3_finalize(prepared);
+        return refusal;
+    }();
+    sqlite3_set_authorizer(m_db, &SqliteShared::authorizer, nullptr);
+    if (why.empty() && exec("END TRANSACTION", message)) return true;
+    if (!why.empty()) message = why;
+    rollback();
+    return false;
 }
 
 std::shared_ptr<Table> SqliteWrapper::extractData(const std::string& resultName, const std::string& query)

@@ -52,6 +52,27 @@ public:
     // committed; otherwise nothing of it stays.
     bool runUpdate(const std::string& statement);
 
+    // The tables a statement typed by a user may reach (names compared
+    // without regard to letter case).
+    struct StatementScope {
+        // Tables whose rows it may UPDATE (any column).
+        std::vector<std::string> updatable;
+        // Tables it may read, besides the updatable ones.
+        std::vector<std::string> readable;
+    };
+    // An UPDATE typed by a user, in its own immediate transaction, more
+    // strictly than runUpdate: the text must be exactly one statement (only
+    // white space and ";" may follow it), which is prepared and run under an
+    // authorizer that allows the UPDATE of the scope's updatable tables,
+    // reads of its tables, sub-selects and functions (load_extension
+    // excepted) and refuses everything else: ATTACH, DETACH, PRAGMA, VACUUM,
+    // INSERT, DELETE, transactions and every schema change. A statement that
+    // updates no updatable table is refused too. The connection takes no
+    // attached database from then on (SQLITE_LIMIT_ATTACHED 0). Reports
+    // nothing: false, with the reason in `message`, when the statement was
+    // refused or failed; nothing of it stays then.
+    bool runUserUpdate(const std::string& statement, const StatementScope& scope, std::string& message);
+
     // The rows of the query in a new table of that name (no rows when
     // anything fails); never null. Each value decides the column of its name
     // when that is still missing: TEXT a text column, FLOAT a double column,

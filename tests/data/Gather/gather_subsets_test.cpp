@@ -90,3 +90,155 @@ TEST(GatherSubsets, KeepHeaderRangeKeepsTheTracesInRangeInOrderAndNoSpares)
     EXPECT_EQ(g->traceCount(), 0);
     EXPECT_TRUE(g->m_traceList.empty());
 }
+
+namespace {
+
+// A gather of n two-sample traces whose ("Trace", "Key") holds the keys.
+std::shared_ptr<Gather> keyed(const std::vector<double>& keys)
+{
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 2);
+    const int32_t slot = g->headerIndexAdd("Trace", "Key", 6);
+    for (double k : keys) g->newTrace()->setHeader(slot, k);
+    return g;
+}
+
+std::vector<double> keysOf(Gather& g)
+{
+    std::vector<double> v;
+    const int32_t slot = g.headerIndex("Trace", "Key");
+    for (int32_t i = 0; i < g.traceCount(); ++i) v.push_back(g.getTrace(i, false)->getHeader(slot));
+    return v;
+}
+
+}  // namespace
+
+TEST(GatherSubsets, IndexAndEverySelections)
+{
+    auto g = keyed({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    g->m_moveoutMarks[2] = true;
+    g->m_singleSignSamples = true;
+    struct Case {
+        const char* what;
+        std::shared_ptr<Gather> result;
+        std::vector<double> keys;
+        bool marks;
+    };
+    const Case cases[] = {
+        {"index run starting before the gather", g->subset_Index(-2, 5, true), {0, 1, 2}, true},
+        {"index run past the end", g->subset_Index(8, 5, false), {8, 9}, true},
+        {"index run outside", g->subset_Index(20, 3, true), {}, true},
+        {"every third", g->subset_Every(3), {0, 3, 6, 9}, false},
+        {"step 1", g->subset_Every(1), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false},
+        {"step 0", g->subset_Every(0), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keysOf(*c.result), c.keys);
+        EXPECT_EQ(c.result->m_moveoutMarks.count(2) == 1, c.marks);
+        EXPECT_TRUE(c.result->m_singleSignSamples);
+        EXPECT_NE(c.result->m_dictionary, g->m_dictionary);
+    }
+    // Deep copies are new objects; without deep the traces are shared.
+    EXPECT_NE(cases[0].result->getTrace(0, false), g->getTrace(0, false));
+    EXPECT_EQ(cases[1].result->getTrace(0, false), g->getTrace(8, false));
+    EXPECT_NE(cases[3].result->getTrace(1, false), g->getTrace(3, false));
+}
+
+TEST(GatherSubsets, HeaderRangesByDoubleAndByInt64)
+{
+    auto g = keyed({1.5, std::nan(""), 2.0, 3.0, 3.5});
+    auto inRange = g->subset("Trace", "Key", 2.0, 3.0, false);
+    EXPECT_EQ(keysOf(*inRange), (std::vector<double>{2.0, 3.0}));
+    EXPECT_EQ(inRange->getTrace(0, false), g->getTrace(2, false));
+    EXPECT_EQ(g->subset("Trace", "Missing", -1e9, 1e9, true)->traceCount(), 0);
+
+    // The moving form takes the chosen traces out, last first, and leaves the
+    // spares behind the traces in use.
+    auto h = keyed({1, 5, 2, 5.4, 5});
+    const auto second = h->getTrace(1, false);
+    const auto fourth = h->getTrace(3, false);
+    h->m_traceCount = 4;  // the last trace is a spare
+    auto moved = h->subset_Int64("Trace", "Key", 5, 5, false);
+    ASSERT_EQ(moved->traceCount(), 2);
+    EXPECT_EQ(moved->getTrace(0, false), fourth);
+    EXPECT_EQ(moved->getTrace(1, false), second);
+    EXPECT_EQ(keysOf(*h), (std::vector<double>{1, 2}));
+    EXPECT_EQ(h->m_traceList.size(), 3u);
+
+    auto copied = h->subset_Int64("Trace", "Key", 1, 1, true);
+    EXPECT_EQ(keysOf(*copied), (std::vector<double>{1}));
+    EXPECT_EQ(h->traceCount(), 2);
+}
+
+TEST(GatherSubsets, PickedSpanCountsPicksAndTheLargestGap)
+{
+    struct Case {
+        std::vector<double> picks;
+        std::vector<double> keys;  // empty: no gather
+        int32_t count, gap;
+    };
+    const Case cases[] = {
+        {{-9999, 10, 2, -9999, 12, 13, 0}, {1, 2, 3, 4, 5}, 3, 3},
+        {{4, 4, 4}, {0, 1, 2}, 3, 0},
+        {{-9999, 3, 0}, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> index;
+        for (size_t i = 0; i < c.picks.size(); ++i) index.push_back(static_cast<double>(i));
+        auto g = keyed(index);
+        const int32_t pick = g->headerIndexAdd("Trace", "Pick_User", 6);
+        for (size_t i = 0; i < c.picks.size(); ++i)
+            g->getTrace(static_cast<int32_t>(i), false)->setHeader(pick, c.picks[i]);
+        int32_t count = -1, gap = -1;
+        auto span = g->subsetPickedSpan("Pick_User", count, gap);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(gap, c.gap);
+        if (c.keys.empty()) {
+            EXPECT_FALSE(span);
+        } else {
+            ASSERT_TRUE(span);
+            EXPECT_EQ(keysOf(*span), c.keys);
+        }
+    }
+    int32_t count = -1, gap = -1;
+    EXPECT_FALSE(keyed({1})->subsetPickedSpan("Pick_User", count, gap));
+    EXPECT_EQ(count, 0);
+}
+
+TEST(GatherSubsets, SpreadSidesSplitAtTheNearestOffsetAfterSortingByStation)
+{
+    // Stations 10..16 given out of order; the smallest offset (first of two)
+    // lies at station 14, index 4 after sorting.
+    auto g = keyed({16, 10, 14, 11, 12, 15, 13});
+    const int32_t station = g->headerIndexAdd("Station", "PointNumber", 3);
+    const int32_t offset = g->headerIndexAdd("Trace", "Offset", 6);
+    for (int32_t i = 0; i < g->traceCount(); ++i) {
+        auto t = g->getTrace(i, false);
+        const double key = t->getHeader(g->headerIndex("Trace", "Key"));
+        t->setHeader(station, key);
+        t->setHeader(offset, key == 14 || key == 16 ? 5.0 : 100.0 * std::fabs(key - 14));
+    }
+    EXPECT_EQ(keysOf(*g->subsetSpreadSide(true, false)), (std::vector<double>{10, 11, 12, 13, 14}));
+    EXPECT_EQ(keysOf(*g), (std::vector<double>{10, 11, 12, 13, 14, 15, 16}));  // the source stays sorted
+    EXPECT_EQ(keysOf(*g->subsetSpreadSide(false, true)), (std::vector<double>{14, 15, 16}));
+    EXPECT_EQ(g->subsetSpreadSide(true, true)->traceCount(), 7);
+
+    // Without the station point numbers: a copy of everything.
+    auto plain = keyed({3, 1, 2});
+    plain->headerIndexAdd("Trace", "Offset", 6);
+    EXPECT_EQ(keysOf(*plain->subsetSpreadSide(true, false)), (std::vector<double>{3, 1, 2}));
+}
+
+TEST(GatherSubsets, LiveTracesDropFlatAndNegligibleTraces)
+{
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 3);
+    const std::vector<std::vector<float>> samples = {
+        {0, 0, 0}, {-1000, 0, 1000}, {5, 5.001f, 5}, {0, 0.5f, 0}, {7, 7, 7}};
+    for (const auto& s : samples) g->newTrace()->setSamples(3, s.data(), true);
+    auto live = g->subsetLiveTraces();
+    // Ranges 0, 2000, 0.001 (below 2000 / 1e6) and 0.5; constant traces are flat.
+    ASSERT_EQ(live->traceCount(), 2);
+    EXPECT_EQ(live->getTrace(0, false)->getSamples()->m_data[0], -1000.0f);
+    EXPECT_EQ(live->getTrace(1, false)->getSamples()->m_data[1], 0.5f);
+    EXPECT_NE(live->getTrace(0, false), g->getTrace(1, false));
+}

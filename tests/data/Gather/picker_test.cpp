@@ -435,4 +435,11 @@ TEST(PickModData, RecordAndApply)
     EXPECT_EQ(anonymous.apply(other), 2);
     EXPECT_EQ(headerValues(*other, "Trace", "Pick_User"), (std::vector<double>{6, 6}));
     EXPECT_EQ(PickModData(nullptr, "Pick_User").apply(other), 0);
+
+    // A pick no count of microseconds holds is left out of the record's map.
+    record.add(2, 10, std::numeric_limits<double>::quiet_NaN());
+    record.add(1, 11, 1e300);
+    EXPECT_EQ(record.apply(target), 2);
+    EXPECT_NEAR(headerValues(*target, "Trace", "Pick_User")[0], 30, 1e-9) << "the earlier row of the pair stays";
+    EXPECT_EQ(headerValues(*target, "Trace", "Pick_User")[1], 0);
 }

@@ -5,9 +5,11 @@
 #include "data/Shared/table.h"
 
 #include "tests/data/Gather/gather_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Tarnwick;
@@ -204,4 +206,285 @@ TEST(Tools_Gather, OffsetsFromMarineOffsetsAndWithoutCoordinates)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Tools_Gather::computeOffsetAndAzimuth NO COORDS"),
               std::string::npos);
     EXPECT_FALSE(h->headerExists("Trace", "Offset"));
+}
+
+namespace {
+
+std::vector<float> shiftsOf(Gather& g)
+{
+    std::vector<float> v;
+    for (int32_t i = 0; i < g.traceCount(); ++i) v.push_back(g.getTrace(i, false)->m_timeShift);
+    return v;
+}
+
+std::vector<float> ramp(int n, float from = 1.0f)
+{
+    std::vector<float> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = from + static_cast<float>(i);
+    return v;
+}
+
+}  // namespace
+
+TEST(Tools_Gather, TimeShiftsFromMoveoutAndHeaders)
+{
+    struct Case {
+        const char* what;
+        void (*apply)(std::shared_ptr<Gather>);
+        std::vector<double> header;  // ("Trace", "Offset") or ("Trace", "Predicted")
+        std::vector<float> shifts;
+    };
+    const Case cases[] = {
+        {"moveout at 2000", [](std::shared_ptr<Gather> g) { Tools_Gather::apply_linear_moveout(g, 2000.0); },
+         {1000, -1000, 0}, {-500, 0, 0}},
+        {"velocity below 0.5", [](std::shared_ptr<Gather> g) { Tools_Gather::apply_linear_moveout(g, 0.1); },
+         {1000, -9999, 0}, {-2000000, 0, 0}},
+        {"predicted times", [](std::shared_ptr<Gather> g) { Tools_Gather::shift_by_header(g, "Trace", "Offset", -1); },
+         {120, -9999, -9000}, {-120, 0, 9000}},
+        {"constant", [](std::shared_ptr<Gather> g) { Tools_Gather::shift_traces(g, 2.5f); }, {0, 0, 0},
+         {2.5f, 2.5f, 2.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = threeTraces();
+        setHeaderValues(*g, "Trace", "Offset", c.header);
+        c.apply(g);
+        EXPECT_EQ(shiftsOf(*g), c.shifts);
+    }
+    // Without the header nothing moves.
+    auto g = threeTraces();
+    Tools_Gather::apply_linear_moveout(g, 2000.0);
+    Tools_Gather::shift_by_header(g, "Trace", "Missing", 1.0);
+    EXPECT_EQ(shiftsOf(*g), (std::vector<float>{0, 0, 0}));
+
+    setHeaderValues(*g, "Trace", "Offset", {1000, 0, -500});
+    setHeaderValues(*g, "Trace", "Pick_User", {600, 10, 10});
+    Tools_Gather::remove_linear_moveout(g, 2000.0, "Pick_User");
+    EXPECT_EQ(headerValues(*g, "Trace", "Pick_User"), (std::vector<double>{100, 10, 260}));
+    Tools_Gather::remove_linear_moveout(g, 0.0, "Pick_User");
+    EXPECT_TRUE(std::isinf(headerValues(*g, "Trace", "Pick_User")[0]));
+}
+
+TEST(Tools_Gather, TableStaticsByShotID)
+{
+    auto statics = std::make_shared<Table>("Shot", 0);
+    const int32_t id = statics->column_add("ShotID", 1);
+    const int32_t value = statics->column_add("Statics_Elevation", 6);
+    for (const auto& [shot, ms] : std::vector<std::pair<int32_t, double>>{{7, 12.5}, {8, -9999}}) {
+        const auto r = static_cast<uint64_t>(statics->addRow());
+        statics->putInt32(r, id, shot);
+        statics->putDouble(r, value, ms);
+    }
+    auto g = threeTraces();
+    setHeaderValues(*g, "Shot", "ShotID", {7, 8, 9}, 1);
+    setHeaderValues(*g, "Shot", "Statics_Elevation", {1, 1, 1});
+    Tools_Gather::apply_table_statics(g, statics, "Statics_Elevation", 2.0);
+    EXPECT_EQ(shiftsOf(*g), (std::vector<float>{25, 0, 0}));
+    EXPECT_EQ(headerValues(*g, "Shot", "Statics_Elevation"), (std::vector<double>{12.5, -9999, 1}));
+
+    // A table without the ID column, or whose IDs repeat, moves nothing.
+    auto noId = std::make_shared<Table>("Shot", 0);
+    noId->column_add("Statics_Elevation", 6);
+    noId->addRow();
+    statics->putInt32(static_cast<uint64_t>(statics->addRow()), id, 7);
+    auto h = threeTraces();
+    setHeaderValues(*h, "Shot", "ShotID", {7, 8, 9}, 1);
+    Tools_Gather::apply_table_statics(h, noId, "Statics_Elevation", 1.0);
+    testing::internal::CaptureStdout();
+    Tools_Gather::apply_table_statics(h, statics, "Statics_Elevation", 1.0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shiftsOf(*h), (std::vector<float>{0, 0, 0}));
+    Tools_Gather::apply_table_statics(nullptr, statics, "Statics_Elevation", 1.0);
+}
+
+TEST(Tools_Gather, ResamplingCarriesShiftsIntoTheSamples)
+{
+    struct Case {
+        const char* what;
+        void (*apply)(std::shared_ptr<Gather>);
+        float timeShift;
+        std::vector<float> expected;
+    };
+    // Former sample i lies at 4 i + 8 ms: at index i + 2; the cubic gives 0
+    // at the first input sample.
+    const Case cases[] = {
+        {"time shift", [](std::shared_ptr<Gather> g) { Tools_Gather::apply_time_shifts(g); }, 8.0f,
+         {0, 0, 0, 2, 3, 4, 5, 6}},
+        {"start time", [](std::shared_ptr<Gather> g) { Tools_Gather::shift_start_time(g, 8.0f); }, 3.0f,
+         {3, 4, 5, 6, 7, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto g = gatherOfSamples({ramp(8)}, 4.0f, 100.0f);
+        g->getTrace(0, false)->m_timeShift = c.timeShift;
+        c.apply(g);
+        EXPECT_EQ(Tarnwick::Test::samplesOf(*g, 0), c.expected);
+        EXPECT_EQ(g->getTrace(0, false)->m_timeShift, 0.0f);
+        EXPECT_EQ(g->getTrace(0, false)->m_startTime, 100.0f);
+    }
+
+    // Traces too short for the interpolator become zeros, with one report.
+    auto shortTraces = gatherOfSamples({{1, 2, 3}, {1, 2, 3}, {1, 2, 3}});
+    for (int32_t i = 0; i < 3; ++i) shortTraces->getTrace(i, false)->m_timeShift = 4.0f;
+    Tarnwick::Test::Reports reports;
+    Tools_Gather::apply_time_shifts(shortTraces);
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_EQ(Tarnwick::Test::samplesOf(*shortTraces, 2), (std::vector<float>{0, 0, 0}));
+}
+
+TEST(Tools_Gather, ElevationStaticsMoveTracesLaterByTheirElevationTime)
+{
+    // 110 + 90 m at 2000 m/s is 100 ms: 25 samples of 4 ms later.
+    std::vector<float> spike(64, 0.0f);
+    spike[10] = 1.0f;
+    auto g = gatherOfSamples({spike, spike}, 4.0f);
+    setHeaderValues(*g, "Shot", "Elevation", {110, 110});
+    setHeaderValues(*g, "Station", "Elevation", {90, 90});
+    g->getTrace(0, false)->m_timeShift = 12.0f;
+    auto mean = g->copy();
+    testing::internal::CaptureStdout();
+    Tools_Gather::elevation_statics(g, 2000.0, false);
+    Tools_Gather::elevation_statics(mean, 2000.0, true);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Tools_Gather::elevation_statics  n 0 sz 110 rz 90 shift 100"), std::string::npos) << log;
+    for (int32_t i = 0; i < 2; ++i) {
+        const auto moved = Tarnwick::Test::samplesOf(*g, i);
+        EXPECT_EQ(std::max_element(moved.begin(), moved.end()) - moved.begin(), 35);
+        EXPECT_EQ(g->getTrace(i, false)->m_timeShift, 0.0f);
+    }
+    // The mean datum is 100 m: no shift, but the ends pass the interpolator.
+    std::vector<float> same(64, 0.0f);
+    same[10] = 1.0f;
+    EXPECT_EQ(Tarnwick::Test::samplesOf(*mean, 1), same);
+
+    auto one = gatherOfSamples({spike}, 4.0f);
+    setHeaderValues(*one, "Shot", "Elevation", {110});
+    setHeaderValues(*one, "Station", "Elevation", {90});
+    Tools_Gather::elevation_statics(one, 2000.0, false);
+    EXPECT_EQ(Tarnwick::Test::samplesOf(*one, 0), spike);
+}
+
+TEST(Tools_Gather, ResampleTracesStoresTheResampledSamples)
+{
+    auto g = gatherOfSamples({ramp(1000, 0.0f), ramp(1000, 0.0f)}, 1.0f);
+    g->getTrace(1, false)->m_polarity = -1;
+    g->getTrace(1, false)->prepareSamples();
+
+    Tools_Gather::resample_traces(g, 1.0005f);
+    EXPECT_EQ(g->getTrace(0, false)->m_sampleInterval, 1.0f);
+    EXPECT_EQ(g->getTrace(0, false)->getSamples()->length, 1000u);
+
+    Tools_Gather::resample_traces(g, 2.0f);
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto t = g->getTrace(i, false);
+        EXPECT_EQ(t->m_sampleInterval, 2.0f);
+        ASSERT_EQ(t->getSamples()->length, 500u);
+        const float sign = i == 0 ? 1.0f : -1.0f;
+        EXPECT_EQ(t->getSamples()->m_data[100], sign * 200.0f);
+        // A later rebuild from the stored samples keeps the new samples.
+        t->prepareSamples();
+        ASSERT_EQ(t->getSamples()->length, 500u);
+        EXPECT_EQ(t->getSamples()->m_data[100], sign * 200.0f);
+    }
+
+    // Intervals that are no intervals, and a count past what a gather holds,
+    // leave the traces alone with one report each.
+    for (float bad : {0.0f, -1.0f, std::nanf(""), 1e-6f}) {
+        SCOPED_TRACE(bad);
+        Tarnwick::Test::Reports reports;
+        testing::internal::CaptureStdout();
+        Tools_Gather::resample_traces(g, bad);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_EQ(g->getTrace(0, false)->getSamples()->length, 500u);
+    }
+}
+
+TEST(Tools_Gather, MutesNormalisationAndSmoothing)
+{
+    // Offset 1000 at 2000 m/s, intercept 0, 2 ms: the line at sample 250.
+    struct Case {
+        bool before;
+        int64_t firstZero, lastZero;
+    };
+    for (const Case& c : {Case{true, 0, 249}, Case{false, 251, 499}}) {
+        auto g = gatherOfSamples({std::vector<float>(500, 1.0f)}, 2.0f, 50.0f);
+        setHeaderValues(*g, "Trace", "Offset", {1000});
+        Tools_Gather::mute_by_offset(g, 2000.0, 0.0, c.before);
+        const auto x = Tarnwick::Test::samplesOf(*g, 0);
+        for (int64_t i = 0; i < 500; ++i)
+            ASSERT_EQ(x[static_cast<size_t>(i)], i >= c.firstZero && i <= c.lastZero ? 0.0f : 1.0f) << i;
+    }
+
+    auto g = gatherOfSamples({{1, -8, 2}, {4, 0, 0}});
+    Tools_Gather::normalize_max(g, 1.0f);
+    EXPECT_EQ(Tarnwick::Test::samplesOf(*g, 0), (std::vector<float>{0.125f, -1.0f, 0.25f}));
+    EXPECT_EQ(Tarnwick::Test::samplesOf(*g, 1), (std::vector<float>{0.5f, 0.0f, 0.0f}));
+    auto zero = gatherOfSamples({{0, 0}});
+    Tools_Gather::normalize_max(zero, 1.0f);
+    EXPECT_EQ(Tarnwick::Test::samplesOf(*zero, 0), (std::vector<float>{0, 0}));
+
+    // Smoothing works on the stored samples: an earlier change of the
+    // working samples is lost; the polarity stays applied.
+    auto s = gatherOfSamples({{0, 4, 0, 0}});
+    s->getTrace(0, false)->m_polarity = -1;
+    s->getTrace(0, false)->getSamples()->fill(100.0f);
+    Tools_Gather::smooth_traces(s, 1);
+    EXPECT_EQ(Tarnwick::Test::samplesOf(*s, 0), (std::vector<float>{-2, -2, -1, 0}));
+}
+
+TEST(Tools_Gather, SyntheticNoiseAndSineBursts)
+{
+    auto g = gatherOfSamples(std::vector<std::vector<float>>(12, std::vector<float>(200, 1.0f)), 2.0f);
+    Tools_Gather::addWhiteNoise(g, 0.5f);
+    bool changed = false;
+    for (int32_t i = 0; i < 12; ++i)
+        for (float v : Tarnwick::Test::samplesOf(*g, i)) {
+            // The noise of a trace stays within half its mean absolute sample.
+            ASSERT_LE(std::fabs(v - 1.0f), 0.5f);
+            changed = changed || v != 1.0f;
+        }
+    EXPECT_TRUE(changed);
+    Tools_Gather::addWhiteNoise(g, 0.0f);  // nothing to add
+    Tools_Gather::addWhiteNoise(g, -1.0f);
+
+    // A burst on one run of 4 to 12 adjacent traces.
+    auto b = gatherOfSamples(std::vector<std::vector<float>>(20, std::vector<float>(200, 1.0f)), 2.0f);
+    Tools_Gather::addSineBursts(b, 4, 12, 3.0, 12.0, 6.0, 70.0);
+    std::vector<int32_t> touched;
+    for (int32_t i = 0; i < 20; ++i) {
+        const auto x = Tarnwick::Test::samplesOf(*b, i);
+        const bool any = std::any_of(x.begin(), x.end(), [](float v) { return v != 1.0f; });
+        if (any) touched.push_back(i);
+        for (float v : x) ASSERT_LE(std::fabs(v - 1.0f), 12.0f + 1e-4f);
+    }
+    ASSERT_FALSE(touched.empty());
+    EXPECT_LE(touched.size(), 12u);
+    EXPECT_EQ(touched.back() - touched.front() + 1, static_cast<int32_t>(touched.size()));
+    EXPECT_TRUE(touched.size() >= 4 || touched.back() == 19);
+
+    auto few = gatherOfSamples({{1, 1}, {1, 1}, {1, 1}});
+    Tools_Gather::addSineBursts(few, 4, 12, 3.0, 12.0, 6.0, 70.0);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Tarnwick::Test::samplesOf(*few, i), (std::vector<float>{1, 1}));
+}
+
+TEST(Tools_Gather, SnapsShotsAndStationsToASquareGrid)
+{
+    auto g = gatherOfSamples({{0}, {0}});
+    setHeaderValues(*g, "Shot", "Easting", {1012.4, -20});
+    setHeaderValues(*g, "Shot", "Northing", {49.9, 0});
+    setHeaderValues(*g, "Station", "Easting", {7, 7});
+    Tools_Gather::snap_shots_to_grid(g, 1000000, 25);
+    EXPECT_EQ(headerValues(*g, "Shot", "LineNumber"), (std::vector<double>{1000040, 1000000}));
+    EXPECT_EQ(headerValues(*g, "Shot", "PointNumber"), (std::vector<double>{1000002, 1000000}));
+    EXPECT_EQ(headerValues(*g, "Shot", "Easting"), (std::vector<double>{1000, 0}));
+    EXPECT_EQ(headerValues(*g, "Shot", "Northing"), (std::vector<double>{50, 0}));
+    EXPECT_FALSE(g->headerExists("Station", "LineNumber"));
+
+    Tools_Gather::snap_stations_to_grid(g, 5, 10);
+    EXPECT_EQ(headerValues(*g, "Station", "LineNumber"), (std::vector<double>{6, 6}));
+    EXPECT_EQ(headerValues(*g, "Station", "Easting"), (std::vector<double>{10, 10}));
+    Tools_Gather::snap_stations_to_grid(g, 5, 0);  // no grid: nothing changes
+    EXPECT_EQ(headerValues(*g, "Station", "Easting"), (std::vector<double>{10, 10}));
 }

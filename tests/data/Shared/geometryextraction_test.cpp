@@ -1,9 +1,15 @@
 #include "data/Shared/geometryextraction.h"
 
 #include "data/Gather/gather.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/table.h"
 
 #include "tests/data/Gather/gather_testing.h"
+#include "tests/tools/buffersupport.h"
+#include "tests/tools/testsupport.h"
+
+#include <array>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -73,4 +79,136 @@ TEST(GeometryExtraction, GivesEachLocationAnIDAndItsFoldAndOffsets)
     shots.addGather(h, false);
     EXPECT_EQ(shots.table()->row_count(), 0);
     EXPECT_FALSE(h->headerExists("Trace", "ShotID"));
+}
+
+TEST(GeometryExtraction, ThinsGathersToUnseenLocations)
+{
+    GeometryExtraction x("Station");
+    auto seen = stations({1, 2}, {10, 20}, {0, 0});
+    x.addGather(seen, false);
+    // Ten traces at points 1, 1, 1, 7, 2, 2, 2, 2, 8, 1.
+    auto g = stations({1, 1, 1, 7, 2, 2, 2, 2, 8, 1}, std::vector<double>(10, 0.0), std::vector<double>(10, 0.0));
+    EXPECT_EQ(x.decimate(g, 1), g);
+    const auto thin = x.decimate(g, 4);
+    ASSERT_EQ(thin->traceCount(), 3);
+    // Blocks 0-3, 4-7, 8-9: the first unseen location, else the first trace.
+    EXPECT_EQ(headerValues(*thin, "Station", "PointNumber"), (std::vector<double>{7, 2, 8}));
+    EXPECT_NE(thin->getTrace(0, false), g->getTrace(3, false)) << "copies";
+}
+
+TEST(GeometryExtraction, AccumulatesFoldOfTracesThatCarryIDs)
+{
+    GeometryExtraction x("Station");
+    auto g = stations({5, 6}, {100, 200}, {30, 40});
+    x.addGather(g, false);
+    x.finalize();
+    // The same two traces again, with new offsets, then a trace of no row.
+    setHeaderValues(*g, "Trace", "Offset", {10, 90});
+    x.accumulate_fold(g);
+    auto& t = *x.table();
+    const int32_t fold = t.column_index("Fold", -1);
+    EXPECT_EQ(t.getInt32(0, fold), 2);
+    EXPECT_FLOAT_EQ(t.getFloat(0, t.column_index("MinOffset", -1)), 10);
+    EXPECT_FLOAT_EQ(t.getFloat(1, t.column_index("MaxOffset", -1)), 90);
+
+    setHeaderValues(*g, "Station", "StationID", {1001, 4711});
+    Reports reports;
+    x.accumulate_fold(g);
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Bad id 4711"});
+    EXPECT_EQ(t.getInt32(1, fold), 3);
+}
+
+// No ID the extraction gives after its maps disagree could be right: the
+// process says so and ends, never with the exit code of success.
+TEST(GeometryExtraction, MapsThatDisagreeEndTheProcess)
+{
+    const auto child = runSelf("GeometryExtractionChild.DisagreeingMaps");
+    EXPECT_FALSE(child.crashed);
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_NE(child.output.find("GeometryExtraction::addGather ERROR  row 0 m_map_min_offset 0 "
+                                "gather->traceCount() 1 m_mapRowID 1 m_mapID 1 table 1\n"),
+              std::string::npos)
+        << child.output;
+    EXPECT_EQ(child.output.find("returned"), std::string::npos);
+}
+
+TEST(GeometryExtractionChild, DisagreeingMaps)
+{
+    if (!isChild()) GTEST_SKIP() << "runs only as a child process";
+    GeometryExtraction x("Station");
+    x.addGather(stations({5}, {100}, {0}), false);
+    x.m_minOffset.clear();
+    x.addGather(stations({5}, {100}, {0}), false);
+    std::cout << "returned" << std::endl;
+}
+
+namespace {
+
+std::shared_ptr<Gather> cmpTraces(const std::vector<std::array<double, 3>>& traces)
+{
+    auto g = gatherOfSamples(std::vector<std::vector<float>>(traces.size(), std::vector<float>(2, 0.0f)));
+    std::vector<double> il, xl, index;
+    for (const auto& t : traces) {
+        il.push_back(t[0]);
+        xl.push_back(t[1]);
+        index.push_back(t[2]);
+    }
+    setHeaderValues(*g, "Trace", "Inline", il);
+    setHeaderValues(*g, "Trace", "Crossline", xl);
+    setHeaderValues(*g, "Trace", "IndexInFile", index);
+    return g;
+}
+
+}  // namespace
+
+TEST(CmpBinIndex, KeepsTheFirstTraceOfEachBinAndItsRecord)
+{
+    CmpBinIndex index;
+    index.add_cmp_gather(cmpTraces({{10, 20, 7}, {10, 20, 8}, {10, 20, 9}, {9, 21, 3}}));
+    EXPECT_EQ(index.trace_positions().at({10, 20}), 7) << "the run starts at the bin's first trace";
+    EXPECT_EQ(index.folds().at({10, 20}), 3);
+    EXPECT_EQ(index.min_inline(), 9);
+    EXPECT_EQ(index.max_crossline(), 21);
+
+    auto b = std::make_shared<Buffer>(8);
+    index.save(b);
+    const std::string record =
+        "2E F6 32 00 E8 03 00 00 02 00 00 00 "
+        "09 00 00 00 00 00 00 00 15 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 "
+        "0A 00 00 00 00 00 00 00 14 00 00 00 00 00 00 00 07 00 00 00 00 00 00 00 "
+        "09 00 00 00 00 00 00 00 15 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 "
+        "0A 00 00 00 00 00 00 00 14 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00";
+    EXPECT_EQ(written(*b), hexToBytes(record));
+
+    CmpBinIndex back(bufferOf(record));
+    EXPECT_EQ(back.trace_positions(), index.trace_positions());
+    EXPECT_EQ(back.folds(), index.folds());
+    EXPECT_EQ(back.min_inline(), 1000000000);
+    EXPECT_EQ(back.max_inline(), -1000000000);
+}
+
+TEST(CmpBinIndex, BadRecordsLeaveItEmpty)
+{
+    const std::string entry = "09 00 00 00 00 00 00 00 15 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 ";
+    struct Case {
+        std::string hex;
+        const char* report;
+    };
+    const std::vector<Case> cases = {
+        {"2F F6 32 00 E8 03 00 00 00 00 00 00", "bad magic"},
+        {"2E F6 32 00 E9 03 00 00 00 00 00 00", nullptr},
+        {"2E F6 32 00 E8 03 00 00 FF FF FF 7F " + entry + entry, "bad record: 2147483647 bins"},
+        {"2E F6 32 00 E8 03 00 00 FF FF FF FF", "bad record: -1 bins"},
+        {"2E F6 32 00 E8 03 00 00 01 00 00 00 " + entry +
+             "0A 00 00 00 00 00 00 00 15 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00",
+         "bad record: the fold list names other bins"},
+    };
+    for (const Case& c : cases) {
+        Reports reports;
+        CmpBinIndex index(bufferOf(c.hex));
+        EXPECT_TRUE(index.trace_positions().empty()) << c.hex;
+        EXPECT_TRUE(index.folds().empty());
+        EXPECT_EQ(reports.messages(), c.report ? std::vector<std::string>{c.report} : std::vector<std::string>{});
+    }
+    EXPECT_TRUE(CmpBinIndex(nullptr).folds().empty());
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,4 +128,166 @@ TEST(Grid3D, ModelGridBecomesAnInlineCrosslineGrid)
     EXPECT_EQ(g->m_mapArrayFloat2D.at(Hdr::Fold)->get(3, 4), 9.0f);
     EXPECT_TRUE(g->m_mapArrayBool2D.at("Valid")->get(100, 50));
     EXPECT_NE(g->m_mapArrayBool2D.at("Valid"), m.array_bool(Hdr::RayPath_Coverage, false)) << "copies";
+}
+
+namespace {
+
+// One trace per bin with X = 10 inline and Y = 20 crossline.
+Grid3D gridOfBins(const std::vector<std::pair<int32_t, int32_t>>& bins)
+{
+    Grid3D g;
+    for (const auto& [il, xl] : bins) g.add_cell(il, xl, 0.0, 0.0, 10.0 * il, 20.0 * xl, 0, 0);
+    return g;
+}
+
+}  // namespace
+
+TEST(Grid3D, FoldFromCellsFitsTheTransforms)
+{
+    Grid3D g = gridOfBins({{100, 200}, {101, 200}, {102, 200}, {100, 201}, {101, 201}, {102, 201}});
+    g.fold_from_segy();
+    ASSERT_TRUE(g.m_valid);
+    EXPECT_DOUBLE_EQ(g.m_dXdIL, 10);
+    EXPECT_DOUBLE_EQ(g.m_dYdXL, 20);
+    EXPECT_DOUBLE_EQ(g.m_dXdXL, 0);
+    EXPECT_DOUBLE_EQ(g.m_dYdIL, 0);
+    EXPECT_DOUBLE_EQ(g.m_X0, 0);
+    EXPECT_DOUBLE_EQ(g.m_Y0, 0);
+    EXPECT_DOUBLE_EQ(g.m_dILdX, 0.1);
+    EXPECT_DOUBLE_EQ(g.m_dXLdY, 0.05);
+    EXPECT_DOUBLE_EQ(g.binSizeInline(), 10);
+    EXPECT_DOUBLE_EQ(g.binSizeCrossline(), 20);
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t j = 0; j < 2; ++j) {
+            EXPECT_EQ(g.m_mapArrayI32_2D.at(Hdr::Fold)->get(i, j), 1);
+            EXPECT_EQ(g.m_mapArrayFloat2D.at(Hdr::Fold)->get(i, j), 1.0f);
+            EXPECT_TRUE(g.m_mapArrayBool2D.at(Hdr::Valid)->get(i, j));
+        }
+
+    // The header record: 136 bytes, read back as the same grid.
+    auto b = std::make_shared<Buffer>(10);
+    g.save_header(b);
+    const auto bytes = written(*b);
+    ASSERT_EQ(bytes.size(), Grid3D::kHeaderBytes);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), hexToBytes("5d 60 0f 00 d0 07 00 00"));
+    Grid3D back;
+    b->m_position = 0;
+    back.load(b);
+    EXPECT_TRUE(back.m_valid);
+    EXPECT_TRUE(back.same_geometry(std::make_shared<Grid3D>(std::move(g))));
+}
+
+TEST(Grid3D, SlopesPairBinsOneSixElevenApartOnly)
+{
+    // Inlines 0, 2, 4 and 6 on two crosslines; X grows 10 a bin except at
+    // inline 6 (70). Only 0 and 6 are a pair: dX/dIL = 70 / 6.
+    Grid3D g;
+    for (int32_t xl = 0; xl < 2; ++xl)
+        for (int32_t il : {0, 2, 4, 6}) g.add_cell(il, xl, 0.0, 0.0, il == 6 ? 70.0 : 10.0 * il, 20.0 * xl, 0, 0);
+    g.fold_from_segy();
+    ASSERT_TRUE(g.m_valid);
+    EXPECT_DOUBLE_EQ(g.m_dXdIL, 70.0 / 6.0);
+    EXPECT_DOUBLE_EQ(g.m_dYdXL, 20);
+    EXPECT_EQ(g.m_mapArrayI32_2D.at(Hdr::Fold)->get(1, 0), 0);
+}
+
+TEST(Grid3D, CellsAverageTheirTracesAndASecondFinishDividesAgain)
+{
+    Grid3D g = gridOfBins({{1, 1}, {2, 1}, {1, 2}, {2, 2}});
+    g.add_cell(1, 1, 4.0, 7.0, 12.0, 24.0, 5, 6);  // bin (1, 1) now holds X 10 and 12
+    g.fold_from_segy();
+    EXPECT_TRUE(g.m_valid);
+    const Grid3D_Cell& c = *g.cells().at({1, 1});
+    EXPECT_EQ(c.m_count, 2);
+    EXPECT_DOUBLE_EQ(c.m_sumX, 11);
+    EXPECT_DOUBLE_EQ(c.m_sumZ, 2);
+    EXPECT_DOUBLE_EQ(c.m_largest, 7);
+    EXPECT_EQ(c.m_tagA, 0) << "tags of the first trace";
+    EXPECT_EQ(g.m_mapArrayI32_2D.at(Hdr::Fold)->get(0, 0), 2);
+    g.fold_from_segy();
+    EXPECT_DOUBLE_EQ(c.m_sumX, 5.5);
+}
+
+TEST(Grid3D, GridsWithoutAnAreaAreLeftNotValid)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Grid3D&)> build;
+    };
+    const std::vector<Case> cases = {
+        {"single inline", [](Grid3D& g) { g = gridOfBins({{5, 1}, {5, 2}, {5, 3}}); g.fold_from_segy(); }},
+        {"single crossline", [](Grid3D& g) { g = gridOfBins({{5, 1}, {6, 1}, {7, 1}}); g.fold_from_segy(); }},
+        {"diagonal bins", [](Grid3D& g) { g = gridOfBins({{5, 1}, {6, 2}}); g.fold_from_segy(); }},
+        {"no cells", [](Grid3D& g) { g.fold_from_segy(); }},
+        {"two points", [](Grid3D& g) { g.importCSV(2, {1, 2}, {1, 1}, {0, 10}, {0, 0}); }},
+        {"three points on a line",
+         [](Grid3D& g) { g.importCSV(3, {1, 2, 3}, {1, 2, 3}, {0, 10, 20}, {0, 10, 20}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reports reports;
+        Grid3D g;
+        testing::internal::CaptureStdout();
+        c.build(g);
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(g.m_valid);
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_TRUE(std::isfinite(g.m_dILdX) && std::isfinite(g.m_IL0));
+    }
+}
+
+TEST(Grid3D, ExpandMovesArraysToTheWiderRanges)
+{
+    const auto fitted = [](int32_t firstInline) {
+        auto g = std::make_shared<Grid3D>();
+        testing::internal::CaptureStdout();
+        g->importCSV(3, {firstInline, 110, firstInline}, {1, 1, 5}, {10.0 * firstInline, 1100, 10.0 * firstInline},
+                     {20, 20, 100});
+        testing::internal::GetCapturedStdout();
+        return g;
+    };
+    auto a = fitted(100);
+    auto b = fitted(90);
+    ASSERT_EQ(a->inlineCount(), 11);
+    a->array_float("Depth", 0.0f)->set(0, 2, 3.5f);
+    a->array_bool(Hdr::Valid, false)->set(0, 0, true);
+    EXPECT_TRUE(a->same_geometry(a));
+    EXPECT_TRUE(a->expand(b));
+    EXPECT_EQ(a->inlineCount(), 21);
+    EXPECT_EQ(a->minInline(), 90);
+    EXPECT_EQ(a->m_mapArrayFloat2D.at("Depth")->length1, 21);
+    EXPECT_EQ(a->m_mapArrayFloat2D.at("Depth")->get(10, 2), 3.5f);
+    EXPECT_EQ(a->m_mapArrayFloat2D.at("Depth")->get(0, 2), 0.0f);
+    EXPECT_TRUE(a->m_mapArrayBool2D.at(Hdr::Valid)->get(10, 0));
+    EXPECT_FALSE(a->expand(b)) << "already covered";
+
+    // Another geometry (shifted by a whole bin) is not merged.
+    auto c = fitted(100);
+    c->m_X0 += 10.0;
+    EXPECT_FALSE(c->same_geometry(a));
+    EXPECT_FALSE(a->expand(c));
+    EXPECT_FALSE(a->expand(nullptr));
+}
+
+TEST(Grid3D, CellsNearAPositionNamesAndCorners)
+{
+    Grid3D g = gridOfBins({{100, 200}, {101, 200}, {102, 200}, {100, 201}, {102, 201}});
+    g.fold_from_segy();
+    struct Case {
+        double x, y;
+        int32_t radius;
+        bool fold;
+        bool expected;
+    };
+    // Bin (101, 201) is at (1010, 4020) and has no trace.
+    const Case cases[] = {{1010, 4020, 0, false, true}, {1010, 4020, 0, true, false}, {1010, 4020, 1, true, true},
+                          {1200, 4020, 5, false, false}, {1200, 4020, 18, false, true}, {1010, 4020, -1, false, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(g.has_cell_near(c.x, c.y, c.radius, c.fold), c.expected) << c.x << " " << c.radius << " " << c.fold;
+
+    g.array_float("qqqScratch", 0.0f);
+    g.array_float("Amplitude", 0.0f);
+    EXPECT_EQ(g.float_array_names(), (std::vector<std::string>{"Amplitude", "Fold"}));
+    EXPECT_EQ(g.corner_strings(), (std::vector<std::string>{"100,200,1000.0,4000.0", "100,201,1000.0,4020.0",
+                                                             "102,200,1020.0,4000.0", "102,201,1020.0,4020.0"}));
 }

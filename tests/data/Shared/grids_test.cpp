@@ -4,6 +4,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/buffersupport.h"
@@ -468,4 +469,101 @@ TEST(ModelGrid, FitFillLocateSave)
     EXPECT_EQ(back.m_mapArrayFloat2D.at("Elevation")->m_data[3][4], elevation->m_data[3][4]);
     ASSERT_TRUE(back.locate(x, y));
     EXPECT_EQ(back.location().ix0, ix0);
+}
+
+namespace {
+
+const std::vector<std::string> kCorners = {"1000,2000,500000.0,4000000.0", "1100,2000,502500.0,4000000.0",
+                                           "1000,2050,500000.0,4001250.0"};
+
+}  // namespace
+
+TEST(ModelGridThreeCorners, SetsTheGridOrTellsWhyNot)
+{
+    const std::string root = Tarnwick::Test::testHome() + "/three_corners";
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.dir_create(root);
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* shown;  // nullptr: imported
+        const char* noted;
+    };
+    const auto with = [](size_t line, const std::string& text) {
+        auto lines = kCorners;
+        lines[line] = text;
+        return lines;
+    };
+    const std::vector<Case> cases = {
+        {"good", kCorners, nullptr, nullptr},
+        {"not orthogonal", with(2, "1000,2050,500001.0,4001250.0"), "Axes not orthogonal", "Axes not orthogonal"},
+        {"left-handed", with(2, "1000,2050,500000.0,3998750.0"), "Must have right-hand axes",
+         "Must have right-hand axes"},
+        {"crossline bin 26", with(2, "1000,2050,500000.0,4001300.0"), "Inline/crossline bin sizes must be the same",
+         "Iline/crossline bin sizes must be the same"},
+        {"three fields", with(0, "1000,2000,500000.0"), "First line does not have four comma separated values",
+         "First line does not have four comma separated values"},
+        {"second line on another crossline", with(1, "1100,2001,502500.0,4000000.0"),
+         "First and second lines must have same crossline and increasing inline",
+         "First and second lines must have same crossline and increasing inline"},
+        {"third line on another inline", with(2, "999,2050,500000.0,4001250.0"),
+         "First and third lines must have same inline and increasing crossline",
+         "First and third lines must have same inline and increasing crossline"},
+        {"tiny bins", with(1, "1100,2000,500005.0,4000000.0"), "Bin size too small", "Bin size too small"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root + "/corners.csv";
+        fs.file_remove(path + "_comments");
+        ASSERT_TRUE(fs.text_save(path, c.lines));
+        ModelGrid g;
+        g.setup(1, 2, 30, 0.5, 7, 8);
+        auto notice = std::make_shared<ProgressNotice_Log>();
+        testing::internal::CaptureStdout();
+        const bool ok = g.importThreeCornerCSV(path, notice);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ok, c.shown == nullptr);
+        std::vector<std::string> notes;
+        if (!c.shown) {
+            EXPECT_TRUE(notice->calls().empty());
+            EXPECT_FALSE(fs.file_exists(path + "_comments"));
+            EXPECT_DOUBLE_EQ(g.originX(), 500000);
+            EXPECT_DOUBLE_EQ(g.originY(), 4000000);
+            EXPECT_EQ(g.inlineAtOrigin(), 1000);
+            EXPECT_EQ(g.crosslineAtOrigin(), 2000);
+            EXPECT_EQ(g.nodeCountX(), 101);
+            EXPECT_EQ(g.nodeCountY(), 51);
+            EXPECT_DOUBLE_EQ(g.nodeSpacingH(), 25);
+            EXPECT_DOUBLE_EQ(g.angle(), 0);
+            EXPECT_NEAR(g.nodeY(0, 50), 4001250.0, 1e-6);
+            continue;
+        }
+        const auto shown = notice->calls("notice");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first, "Cannot import grid");
+        EXPECT_EQ(shown[0].second, c.shown);
+        ASSERT_TRUE(fs.text_read(path + "_comments", notes, true));
+        auto expected = c.lines;
+        expected.insert(expected.end(), {" ", "Three corner import notes....", c.noted});
+        EXPECT_EQ(notes, expected);
+        // The caller saves the grid whatever the result: it is as it was.
+        EXPECT_DOUBLE_EQ(g.originX(), 1);
+        EXPECT_DOUBLE_EQ(g.nodeSpacingH(), 30);
+        EXPECT_EQ(g.inlineAtOrigin(), 1000) << "the default";
+        EXPECT_EQ(g.nodeCountX(), 7);
+    }
+
+    // Two lines: false, neither notice nor notes; a bin of 0.3 becomes 0.5.
+    const std::string path = root + "/short.csv";
+    ASSERT_TRUE(fs.text_save(path, {kCorners[0], kCorners[1]}));
+    ModelGrid g;
+    auto notice = std::make_shared<ProgressNotice_Log>();
+    EXPECT_FALSE(g.importThreeCornerCSV(path, notice));
+    EXPECT_TRUE(notice->calls().empty());
+    EXPECT_FALSE(fs.file_exists(path + "_comments"));
+    ASSERT_TRUE(fs.text_save(path, {"1,1,0,0", "11,1,3,0", "1,11,0,3"}));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(g.importThreeCornerCSV(path, nullptr));
+    testing::internal::GetCapturedStdout();
+    EXPECT_DOUBLE_EQ(g.nodeSpacingH(), 0.5);
 }

@@ -296,34 +296,6 @@ TEST(TableColumnOps, IdColumnCopy)
     EXPECT_EQ(cells(*fresh, "ShotID"), (std::vector<double>{5, 6}));
 }
 
-TEST(TableColumnOps, GeometryFromAnotherTableByLinePointIndex)
-{
-    // Rows matched by (line, point, index), not by row or ID; the other
-    // table's later row wins a repeated key; the third row has no match.
-    auto mine = tableOf("Shot", {{"LineNumber", ColumnType::Int32, {1, 1, 2}},
-                                 {"PointNumber", ColumnType::Int32, {100, 101, 100}},
-                                 {"PointIndex", ColumnType::Int32, {1, 1, 1}},
-                                 {"Easting", ColumnType::Double, {500.0, 600.0, 700.0}},
-                                 {"Polarity", ColumnType::Int32, {1, 1, 1}},
-                                 {"Statics", ColumnType::Double, {3, 3, 3}}});
-    auto other = tableOf("Shot", {{"LineNumber", ColumnType::Int32, {1, 1, 1, 9}},
-                                  {"PointNumber", ColumnType::Int32, {101, 100, 101, 100}},
-                                  {"PointIndex", ColumnType::Int32, {1, 1, 1, 1}},
-                                  {"Easting", ColumnType::Double, {0.0, 500.005, 600.02, 1.0}},
-                                  {"Polarity", ColumnType::Int32, {1, -1, 1, -1}},
-                                  {"Northing", ColumnType::Double, {9, 9, 9, 9}},
-                                  {"Statics", ColumnType::Double, {8, 8, 8, 8}}});
-    mine->update_geometry_using_other_table(other);
-    EXPECT_EQ(cells(*mine, "Easting"), (std::vector<double>{500.0, 600.02, 700.0}));
-    EXPECT_EQ(cells(*mine, "Polarity"), (std::vector<double>{-1, 1, 1}));
-    EXPECT_FALSE(mine->column_exists("Northing")) << "a column this table lacks is skipped";
-    EXPECT_EQ(cells(*mine, "Statics"), (std::vector<double>{3, 3, 3})) << "only geometry columns";
-
-    auto keyless = tableOf("Shot", {{"Easting", ColumnType::Double, {1.0}}});
-    mine->update_geometry_using_other_table(keyless);
-    EXPECT_EQ(cells(*mine, "Easting")[0], 500.0);
-}
-
 TEST(TableColumnOps, RenameAndConvert)
 {
     auto t = tableOf("Shot", {{"ShotID", ColumnType::Int64, {1}},

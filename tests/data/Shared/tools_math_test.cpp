@@ -2,14 +2,24 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/arraysupport.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
 using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::floats;
 
 namespace {
 std::vector<float> cellsOf(const Array_Float_1D& a)
@@ -146,4 +156,268 @@ TEST(MathTools, EnergyRatio)
     auto silent = std::make_shared<Array_Float_1D>(60);
     EXPECT_TRUE(tools.sta_lta(silent, 5, 50, true, true));
     for (uint64_t i = 0; i < 60; ++i) EXPECT_EQ(silent->m_data[i], 0.0f);
+}
+
+// ---- dominant frequency -------------------------------------------------------------
+
+namespace {
+std::shared_ptr<Array_Float_1D> cosine(int n, double cycles, double amplitude, double phase, double offset)
+{
+    auto a = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
+    for (int i = 0; i < n; ++i)
+        a->m_data[i] = static_cast<float>(offset + amplitude * std::cos(2.0 * M_PI * cycles * i / n + phase));
+    return a;
+}
+}  // namespace
+
+TEST(DominantFrequency, FitsTheDominantCosine)
+{
+    DominantFrequency_V2 fit;
+    EXPECT_FALSE(fit.m_valid);
+    EXPECT_EQ(fit.m_n, 10);
+    EXPECT_EQ(fit.m_spare50->length, 50u);
+
+    auto trace = cosine(256, 8, 3.0, 0.7, 5.0);
+    const auto before = cellsOf(*trace);
+    fit.computeDominantFrequency(trace);
+    ASSERT_TRUE(fit.m_valid);
+    EXPECT_EQ(cellsOf(*trace), before) << "the trace is not modified";
+    EXPECT_EQ(fit.best_index, 8);
+    EXPECT_NEAR(fit.Optimum_Frequency, 2.0 * M_PI * 8 / 256, fit.m_frequencyStep);
+    EXPECT_NEAR(fit.Optimum_Amplitude, 3.0, 0.1);
+    EXPECT_GT(fit.Optimum_CrossCorr, 0.99);
+    EXPECT_GT(fit.Energy_Sine / fit.Energy_Output, 100.0);
+    EXPECT_NEAR(fit.m_mean, 5.0f, 1e-4);
+    EXPECT_EQ(fit.m_phaseSteps, 12);
+    EXPECT_EQ(fit.m_frequencySteps, 20);
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<Array_Float_1D> trace;
+    };
+    const std::vector<Case> invalid = {
+        {"constant", floats(std::vector<float>(64, 4.0f))},
+        {"null", nullptr},
+        // The spectrum peaks at bin 1.
+        {"one cycle", cosine(64, 1, 1.0, 0.0, 0.0)},
+    };
+    for (const Case& c : invalid) {
+        fit.computeDominantFrequency(c.trace);
+        EXPECT_FALSE(fit.m_valid) << c.name;
+    }
+}
+
+TEST(DominantFrequency, DespikePeelsSinusoidsOff)
+{
+    DominantFrequency_V2 fit;
+    // A strong cosine over weak noise: it is removed, the ends set to 0.
+    auto trace = cosine(256, 8, 2.0, 0.3, 1.0);
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    for (uint64_t i = 0; i < trace->length; ++i) trace->m_data[i] += noise(generator);
+    ASSERT_TRUE(fit.frequencyDespike(trace, 10.0));
+    for (uint64_t i : {0ul, 1ul, 2ul, 253ul, 254ul, 255ul}) EXPECT_EQ(trace->m_data[i], 0.0f) << i;
+    double energy = 0.0;
+    for (uint64_t i = 3; i < 253; ++i) energy += std::pow(trace->m_data[i] - 1.0, 2);
+    EXPECT_LT(std::sqrt(energy / 250), 0.2) << "the mean and little else are left (the cosine's RMS was 1.41)";
+
+    // Nothing beats the threshold, too short, or null: unchanged, false.
+    auto kept = cosine(256, 8, 2.0, 0.3, 1.0);
+    const auto before = cellsOf(*kept);
+    EXPECT_FALSE(fit.frequencyDespike(kept, 1e9));
+    EXPECT_EQ(cellsOf(*kept), before);
+    auto nine = cosine(9, 2, 1.0, 0.0, 0.0);
+    const auto nineBefore = cellsOf(*nine);
+    EXPECT_FALSE(fit.frequencyDespike(nine, 0.0));
+    EXPECT_EQ(cellsOf(*nine), nineBefore);
+    EXPECT_FALSE(fit.frequencyDespike(nullptr, 0.0));
+    // Ten samples are taken; a cosine at bin 2 of 16 can be removed.
+    EXPECT_TRUE(fit.frequencyDespike(cosine(10, 2.5, 1.0, 0.0, 0.0), 0.5));
+}
+
+TEST(DominantFrequency, SearchWithoutARangeVisitsOneTrial)
+{
+    DominantFrequency_V2 fit;
+    fit.computeDominantFrequency(cosine(64, 4, 1.0, 0.0, 0.0));
+    ASSERT_TRUE(fit.m_valid);
+    fit.Optimum_CrossCorr = 0.0;
+    // Equal ends have no step: one trial at the lower ends, no endless loop.
+    fit.search(0.4, 0.4, 1.0, 1.0, 1.0);
+    EXPECT_EQ(fit.Optimum_Frequency, 0.4);
+    EXPECT_EQ(fit.Optimum_Phase, 1.0);
+}
+
+// ---- anisotropy ---------------------------------------------------------------------
+
+TEST(AnisotropySmoother, AxialMean)
+{
+    const double s = 3.1415926 / 180.0;
+    struct Case {
+        const char* name;
+        std::vector<std::array<double, 3>> entries;
+        double azimuth, magnitude, misfit;
+    };
+    const std::vector<Case> cases = {
+        {"one entry", {{0.5, 2, 1}}, 29 * s, 1.999849, 3.7766e-5},
+        {"axes across 0", {{0.1, 1, 1}, {M_PI - 0.1, 1, 1}}, 0.0, std::cos(0.2), std::pow(std::sin(0.1), 2)},
+        {"a negative value counts in the weight only", {{0.0, 2, 1}, {0.0, -4, 1}}, 0.0, 1.0, 0.0},
+        {"all negative", {{1.0, -1, 1}, {1.0, -2, 3}}, 57 * s, 0.0, -1},
+        {"none", {}, 0.0, 0.0, 0.0},
+    };
+    auto smoother = AnisotropySmoother::create();
+    for (const Case& c : cases) {
+        smoother->clear();
+        for (const auto& e : c.entries) smoother->add(e[0], e[1], e[2]);
+        smoother->compute();
+        EXPECT_NEAR(smoother->m_azimuth, c.azimuth, 1e-9) << c.name;
+        EXPECT_NEAR(smoother->m_magnitude, c.magnitude, 1e-5) << c.name;
+        if (c.misfit >= 0) EXPECT_NEAR(smoother->m_misfit, c.misfit, 1e-8) << c.name;
+        EXPECT_EQ(smoother->m_weight, c.entries.size() == 1 ? c.entries[0][2] : 0.0) << c.name;
+    }
+}
+
+TEST(AnisotropySmoother, GridFillsOutwardThenSmooths)
+{
+    AnisotropySmoother_Grid grid(5, 5);
+    {
+        Reports reports;
+        grid.set(5, 0, 1.0, 1.0, 1.0);
+        grid.set(0, -1, 1.0, 1.0, 1.0);
+        EXPECT_EQ(reports.messages(), (std::vector<std::string>{"bad index", "bad index"}));
+        EXPECT_FALSE(grid.m_known->m_data[4][0]);
+    }
+    testing::internal::CaptureStdout();
+    grid.interpolate();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no known cell: nothing";
+    EXPECT_EQ(grid.m_magnitude->m_data[2][2], 0.0f);
+
+    grid.set(2, 2, 0.0, 2.0, 1.0);
+    testing::internal::CaptureStdout();
+    grid.interpolate();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "AnisotropySmoother_Grid::interpolate   2  2\n");
+    // The first sweep fills the centre's 8 neighbours from it alone; the
+    // second the outer ring, damped by 0.95; a third meets no empty cell.
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            const bool ring = std::abs(i - 2) <= 1 && std::abs(j - 2) <= 1;
+            EXPECT_TRUE(grid.m_known->m_data[i][j]);
+            EXPECT_NEAR(grid.m_magnitude->m_data[i][j], ring ? 2.0f : 1.9f, 1e-5) << i << " " << j;
+            EXPECT_EQ(grid.m_azimuth->m_data[i][j], 0.0f);
+            EXPECT_EQ(grid.m_weight->m_data[i][j], i == 2 && j == 2 ? 1.0f : 0.0f) << "filled cells keep weight 0";
+        }
+
+    // Radius 0: each cell to the trial axis nearest its own azimuth.
+    AnisotropySmoother_Grid pair(1, 2);
+    pair.set(0, 0, 0.5, 2.0, 1.0);
+    pair.set(0, 1, 1.0, -1.0, 1.0);
+    AnisotropySmoother_Grid same(1, 2);
+    same.set(0, 0, 0.5, 2.0, 1.0);
+    same.set(0, 1, 1.0, -1.0, 1.0);
+    same.smooth(-1);
+    EXPECT_EQ(same.m_azimuth->m_data[0][0], 0.5f) << "a negative radius changes nothing";
+    EXPECT_EQ(same.m_magnitude->m_data[0][1], -1.0f);
+    pair.smooth(0);
+    EXPECT_NEAR(pair.m_azimuth->m_data[0][0], 29 * 3.1415926 / 180, 1e-6);
+    EXPECT_NEAR(pair.m_magnitude->m_data[0][0], 1.999849f, 1e-5);
+    EXPECT_EQ(pair.m_magnitude->m_data[0][1], 0.0f) << "clipped at 0";
+
+    // Smoothing a uniform field changes nothing.
+    AnisotropySmoother_Grid uniform(3, 4);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) uniform.set(i, j, 0.0, 1.5, 1.0);
+    uniform.smooth(2);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_EQ(uniform.m_azimuth->m_data[i][j], 0.0f);
+            EXPECT_NEAR(uniform.m_magnitude->m_data[i][j], 1.5f, 1e-6);
+        }
+}
+
+// ---- histogram and point curve --------------------------------------------------------
+
+TEST(Histogram, CountsAndBins)
+{
+    Histogram h(0.0, 1.0, 100);
+    EXPECT_EQ(h.m_bins, 100);
+    EXPECT_DOUBLE_EQ(h.m_width, 0.01);
+    struct Case {
+        const char* name;
+        double value;
+        bool force;
+        int bin;  // -1: not counted
+    };
+    const std::vector<Case> cases = {
+        {"the maximum lands in the last bin", 1.0, false, 99},
+        {"the minimum", 0.0, false, 0},
+        {"above, not forced", 1.5, false, -1},
+        {"above, forced", 1.5, true, 99},
+        {"below, forced", -3.0, true, 0},
+        {"infinite, forced", std::numeric_limits<double>::infinity(), true, 99},
+        {"minus infinite, forced", -std::numeric_limits<double>::infinity(), true, 0},
+        {"not a number, forced", std::numeric_limits<double>::quiet_NaN(), true, -1},
+        {"inside", 0.505, false, 50},
+    };
+    for (const Case& c : cases) {
+        const int64_t total = h.m_total;
+        const std::vector<double> counts(h.m_counts->m_data, h.m_counts->m_data + 100);
+        h.add(c.value, 2.0, c.force);
+        EXPECT_EQ(h.m_total, total + (c.bin >= 0 ? 1 : 0)) << c.name;
+        for (int b = 0; b < 100; ++b)
+            EXPECT_EQ(h.m_counts->m_data[b], counts[b] + (b == c.bin ? 2.0 : 0.0)) << c.name << " bin " << b;
+    }
+
+    Histogram few(2.0, 2.0, 3);
+    EXPECT_EQ(few.m_bins, 5);
+    EXPECT_DOUBLE_EQ(few.m_maximum, 2.0001);
+}
+
+TEST(Histogram, SaveCsv)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/NoiseHistogram.csv";
+    Histogram h(0.0, 1.0, 100);
+    h.m_counts->m_data[1] = 2.95;
+    h.m_counts->m_data[2] = 2.85;
+    h.m_counts->m_data[3] = -0.05;
+    ASSERT_TRUE(h.save_csv(path));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(VelmoraFileSystem::instance().text_read(path, lines, true));
+    ASSERT_EQ(lines.size(), 100u);
+    EXPECT_EQ(lines[0], "0.000000,0.010000,0");
+    EXPECT_EQ(lines[1], "0.010000,0.020000,3");
+    EXPECT_EQ(lines[2], "0.020000,0.030000,2");
+    EXPECT_EQ(lines[3], "0.030000,0.040000,0");
+    EXPECT_EQ(lines[99], "0.990000,1.000000,0");
+
+    Reports reports;
+    EXPECT_FALSE(h.save_csv(dir.path().toStdString() + "/missing/folder.csv"));
+    EXPECT_EQ(reports.messages().size(), 1u);
+}
+
+TEST(PointCurve, PiecewiseLinear)
+{
+    PointCurve curve;
+    EXPECT_EQ(curve.value(1.0), -9999.0);
+    curve.add(2, 0);
+    EXPECT_EQ(curve.value(7.0), 0.0) << "one point: its y";
+    curve.add(0, 0);
+    curve.add(1, 10);
+    curve.add(1.0000005, 7);  // within 1e-6 of x = 1: ignored
+    curve.add(std::numeric_limits<double>::quiet_NaN(), 3);
+    EXPECT_EQ(curve.m_points.size(), 3u);
+    EXPECT_EQ(curve.m_minX, 0.0);
+    EXPECT_EQ(curve.m_maxX, 2.0);
+    const std::vector<std::pair<double, double>> cases = {{0.5, 5}, {1.5, 5}, {-1, -10}, {3, -10}, {1, 10}};
+    for (const auto& [x, y] : cases) EXPECT_DOUBLE_EQ(curve.value(x), y) << x;
+    EXPECT_TRUE(curve.m_sorted);
+
+    curve.add(1.5, 0);
+    curve.add(1.25, 20);
+    EXPECT_FALSE(curve.m_sorted);
+    EXPECT_DOUBLE_EQ(curve.value(1.2), 18) << "between (1, 10) and (1.25, 20)";
+    Reports reports;
+    EXPECT_EQ(curve.value(std::numeric_limits<double>::quiet_NaN()), 0.0) << "the first point's y";
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"bad x?"});
+    curve.clear();
+    EXPECT_EQ(curve.value(1.0), -9999.0);
 }

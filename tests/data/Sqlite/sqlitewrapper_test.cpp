@@ -1,6 +1,7 @@
 #include "data/Sqlite/sqlitewrapper.h"
 
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Sqlite/sqliteshared.h"
 
 #include "tests/data/Sqlite/sqlite_testing.h"
@@ -59,6 +60,14 @@ std::string indexNames(SqliteWrapper& db)
     std::string names;
     for (int64_t r = 0; r < t->row_count(); ++r) names += (r ? "," : "") + t->getString(static_cast<uint64_t>(r), 0);
     return names;
+}
+
+// The first cell of the query's first row as "%.1f", "" without rows.
+std::string queryRowsOf(SqliteWrapper& db, const std::string& sql)
+{
+    auto t = db.extractData("R", sql);
+    if (t->row_count() == 0 || t->column_count() == 0) return "";
+    return format_c("%.1f", t->getDouble(0, 0));
 }
 
 TEST(SqliteWrapper, MemoryDatabaseKeepsItsTablesAcrossCallsAndLosesThemWithTheWrapper)
@@ -247,6 +256,66 @@ TEST(SqliteWrapper, UserSqlThatWouldReachOtherFilesOrRunSeveralStatementsIsRefus
     EXPECT_TRUE(reports.any(SqliteShared::kOneStatement));
     EXPECT_TRUE(SqliteShared::instance().tableExists(shared, "T"));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(other)));
+}
+
+// A user's UPDATE runs alone and may write only the rows of its scope's
+// tables and read only its tables.
+TEST(SqliteWrapper, UserUpdateIsHeldToItsScope)
+{
+    QTemporaryDir dir;
+    const std::string other = dir.path().toStdString() + "/other.db";
+    SqliteWrapper db(":memory:");
+    ASSERT_TRUE(db.runUpdate("CREATE TABLE Trace(ID INTEGER, Pick REAL)"));
+    ASSERT_TRUE(db.runUpdate("CREATE TABLE Shot(ShotID INTEGER, Elevation REAL)"));
+    ASSERT_TRUE(db.runUpdate("CREATE TABLE Hidden(Secret REAL)"));
+    ASSERT_TRUE(db.runUpdate("INSERT INTO Trace VALUES (1, 10), (2, 20)"));
+    ASSERT_TRUE(db.runUpdate("INSERT INTO Shot VALUES (1, 100)"));
+    ASSERT_TRUE(db.runUpdate("INSERT INTO Hidden VALUES (7)"));
+    SqliteWrapper::StatementScope scope;
+    scope.updatable = {"Trace"};
+    scope.readable = {"Shot"};
+
+    struct Case {
+        std::string sql;
+        bool accepted;
+        const char* pick;  // Trace.Pick of row 1 afterwards
+    };
+    const Case cases[] = {
+        {"update trace set Pick = Pick + 1", true, "11.0"},
+        {"UPDATE Trace SET Pick = (SELECT Elevation FROM Shot WHERE ShotID = Trace.ID) ;; \n", true, "100.0"},
+        {"update trace set Pick = abs(-5) where ID = 1", true, "5.0"},
+        {"update trace set Pick = (SELECT Secret FROM Hidden)", false, "5.0"},
+        {"update trace set Pick = (SELECT count(*) FROM sqlite_master)", false, "5.0"},
+        {"update shot set Elevation = 0", false, "5.0"},
+        {"update trace set Pick = 1; DELETE FROM Trace", false, "5.0"},
+        {"update trace set Pick = 1; -- a comment", false, "5.0"},
+        {"update trace set Pick = 1; ATTACH DATABASE '" + other + "' AS x; CREATE TABLE x.t(a)", false, "5.0"},
+        {"ATTACH DATABASE '" + other + "' AS x", false, "5.0"},
+        {"VACUUM INTO '" + other + "'", false, "5.0"},
+        {"PRAGMA user_version = 3", false, "5.0"},
+        {"DELETE FROM Trace", false, "5.0"},
+        {"INSERT INTO Trace VALUES (3, 30)", false, "5.0"},
+        {"CREATE TABLE t(a)", false, "5.0"},
+        {"DROP TABLE Hidden", false, "5.0"},
+        {"SELECT load_extension('" + other + "')", false, "5.0"},
+        {"SELECT Pick FROM Trace", false, "5.0"},
+        {"update trace set Pick = 1 +", false, "5.0"},
+        {"", false, "5.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Reports reports;
+        std::string message;
+        EXPECT_EQ(db.runUserUpdate(c.sql, scope, message), c.accepted);
+        EXPECT_EQ(message.empty(), c.accepted) << message;
+        EXPECT_TRUE(reports.messages().empty());
+        EXPECT_EQ(queryRowsOf(db, "SELECT Pick FROM Trace WHERE ID = 1"), c.pick);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(other)));
+        EXPECT_EQ(db.tables(), (Names{"Hidden", "Shot", "Trace"}));
+        EXPECT_EQ(db.extractData("T", "SELECT * FROM Trace")->row_count(), 2);
+    }
+    // The connection's own rules are back for its other operations.
+    EXPECT_TRUE(db.runUpdate("UPDATE Shot SET Elevation = 1"));
 }
 
 // Names that are no plain identifiers are quoted wherever they stand.
