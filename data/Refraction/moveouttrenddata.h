@@ -228,6 +228,11 @@ public:
     // without a gather or for a `sampleCount` below 1; a trace of fewer than
     // 4 samples gets zeros (reported once).
     void gather_window(const std::shared_ptr<Gather>& gather, double windowStart, int32_t sampleCount);
+    // The same under the name the picking items know it by.
+    void windowed_gather(const std::shared_ptr<Gather>& gather, double windowStart, int32_t sampleCount)
+    {
+        gather_window(gather, windowStart, sampleCount);
+    }
 
     static constexpr int32_t kMagic = 5438989;
     static constexpr int32_t kVersion = 1000;
