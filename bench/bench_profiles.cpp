@@ -93,12 +93,12 @@ std::map<std::string, std::shared_ptr<Statics_Entry>> solutions()
     std::map<std::string, std::shared_ptr<Statics_Entry>> m;
     for (int32_t i = 0; i < kSolutions; ++i) {
         auto e = std::make_shared<Statics_Entry>();
-        e->m_name = "DT_" + std::to_string(i);
-        e->m_shotStatics = std::make_shared<Array_Float_1D>(100);
-        e->m_stationStatics = std::make_shared<Array_Float_1D>(1000);
-        e->m_shotStatics->fill(1.0f + i);
-        e->m_stationStatics->fill(-2.0f);
-        m[e->m_name] = e;
+        e->m_longName = "DT_" + std::to_string(i);
+        e->m_shotValues = std::make_shared<Array_Float_1D>(100);
+        e->m_stationValues = std::make_shared<Array_Float_1D>(1000);
+        e->m_shotValues->fill(1.0f + i);
+        e->m_stationValues->fill(-2.0f);
+        m[e->m_longName] = e;
     }
     return m;
 }

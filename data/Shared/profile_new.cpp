@@ -480,8 +480,8 @@ bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Stat
         // The geometry refuses all stacks alike: once is enough.
         if (stack->m_refused) return false;
         if (entry) {
-            stack->m_shotStatics = entry->m_shotStatics;
-            stack->m_stationStatics = entry->m_stationStatics;
+            stack->m_shotStatics = entry->m_shotValues;
+            stack->m_stationStatics = entry->m_stationValues;
         }
         stack->m_picks->load(velocityPickFile);
         m_stacks.push_back(stack);

@@ -18,7 +18,7 @@ class Line;
 class Moveout;
 class Pick_Interpolator;
 class PickCollection;
-class Statics_Entry;
+struct Statics_Entry;
 class Table;
 
 // One stacked section along a profile line, one trace per bin (bin i lies

@@ -63,9 +63,9 @@ std::shared_ptr<Statics_Entry> solution(const std::string& name, const std::vect
                                         const std::vector<float>& stations)
 {
     auto e = std::make_shared<Statics_Entry>();
-    e->m_name = name;
-    e->m_shotStatics = floats(shots);
-    e->m_stationStatics = floats(stations);
+    e->m_longName = name;
+    e->m_shotValues = floats(shots);
+    e->m_stationValues = floats(stations);
     return e;
 }
 
