@@ -228,11 +228,6 @@ public:
     // without a gather or for a `sampleCount` below 1; a trace of fewer than
     // 4 samples gets zeros (reported once).
     void gather_window(const std::shared_ptr<Gather>& gather, double windowStart, int32_t sampleCount);
-    // The same under the name the picking items know it by.
-    void windowed_gather(const std::shared_ptr<Gather>& gather, double windowStart, int32_t sampleCount)
-    {
-        gather_window(gather, windowStart, sampleCount);
-    }
 
     static constexpr int32_t kMagic = 5438989;
     static constexpr int32_t kVersion = 1000;
@@ -264,8 +259,6 @@ public:
     // count beyond the bytes left is reported once and stops the reading
     // likewise.
     void read_cardovane(const std::string& path);
-    // The same file, under the name its project reader knows it by.
-    void read_sibling(const std::string& path) { read_cardovane(path); }
     // Removes the locations that hold no pick (said on standard output, last
     // first); the selection stays.
     void clear_empty();

@@ -64,8 +64,6 @@ public:
     std::shared_ptr<Gather> gather_get(int32_t mix);
     // Mean square of the "Stack" samples.
     double stack_power();
-    // The same under the name the profile windows know it by.
-    double power() { return stack_power(); }
     // Rows scaled to an absolute sum of 1000; rows of a "Fold" below 0.5 or
     // of no amplitude become zero.
     std::shared_ptr<Array_Float_2D> stack_normalise(const std::shared_ptr<Array_Float_2D>& stack);
@@ -165,13 +163,6 @@ public:
     bool stacks_create(const std::map<std::string, std::shared_ptr<Statics_Entry>>& solutions,
                        const std::string& velocityPickFile, const std::string& prefix, double binSpacing,
                        double radius, double sampleInterval, double maxTime);
-    // The same under the name the stack jobs know it by.
-    bool prepare_stacks(const std::map<std::string, std::shared_ptr<Statics_Entry>>& solutions,
-                        const std::string& velocityPickFile, const std::string& prefix, double binSpacing,
-                        double radius, double sampleInterval, double maxTime)
-    {
-        return stacks_create(solutions, velocityPickFile, prefix, binSpacing, radius, sampleInterval, maxTime);
-    }
     // Stacks `m_gather` into every stack, each on a thread of its own with a
     // private copy that the thread releases when done (a thread that cannot
     // start is reported and its stack stacked here); counts the gather.

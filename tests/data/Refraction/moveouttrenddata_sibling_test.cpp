@@ -62,7 +62,7 @@ TEST(MoveoutTrendSibling, ReadsLocationsAndPicks)
     EXPECT_EQ(trend.m_list[0]->m_x, 1000.0);
 
     // The project reader's name for the same file; a missing file empties.
-    trend.read_sibling(Tarnwick::Test::testHome() + "/none.data");
+    trend.read_cardovane(Tarnwick::Test::testHome() + "/none.data");
     EXPECT_TRUE(trend.m_list.empty());
     EXPECT_FALSE(trend.m_selected);
 }
