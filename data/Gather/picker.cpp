@@ -595,18 +595,26 @@ void Picker::killPicksByAmplitudeRatio(const std::shared_ptr<Gather>& gather, co
     const int32_t slot = gather->headerIndexAdd(Hdr::Trace, column, kDouble);
     for (int32_t i = 0; i < gather->traceCount(); ++i) {
         Trace& t = *gather->getTrace(i, false);
-        const auto x = samplesOf(t);
+        samplesOf(t);
         const double p = t.getHeader(slot);
         if (p <= longWindow) {
             clearPick(t, slot);
             continue;
         }
-        const double dt = t.m_sampleInterval;
-        const int32_t k = truncated32((p - t.m_startTime) / dt);
-        const double a = x ? x->mean_abs_before(k, truncated32(shortWindow / dt + 0.5)) : 0.0;
-        const double b = x ? x->mean_abs_before(k, truncated32(longWindow / dt + 0.5)) : 0.0;
+        double a = 0.0, b = 0.0;
+        windowMeansBefore(t, p, shortWindow, longWindow, a, b);
         if (b > 1e-10 && a / b < minimumRatio) clearPick(t, slot);
     }
+}
+
+void Picker::windowMeansBefore(Trace& t, double pick, double shortWindow, double longWindow, double& shortMean,
+                               double& longMean)
+{
+    const auto x = samplesOf(t);
+    const double dt = t.m_sampleInterval;
+    const int32_t k = truncated32((pick - t.m_startTime) / dt);
+    shortMean = x ? x->mean_abs_before(k, truncated32(shortWindow / dt + 0.5)) : 0.0;
+    longMean = x ? x->mean_abs_before(k, truncated32(longWindow / dt + 0.5)) : 0.0;
 }
 
 void Picker::killPicksByVelocity(const std::shared_ptr<Gather>& gather, const std::string& column, double minimum,
