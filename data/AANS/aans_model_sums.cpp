@@ -81,20 +81,21 @@ void AANS_Model::sums_add(const std::shared_ptr<AANS_Model>& other, bool slopeSu
     if (!tables) return;
     const std::pair<std::shared_ptr<Table>, std::shared_ptr<Table>> pairs[] = {{m_shotTable, other->m_shotTable},
                                                                                {m_stationTable, other->m_stationTable}};
+    std::string shorter;
     for (const auto& [mine, theirs] : pairs) {
         if (!mine || !theirs) continue;
         // A table of fewer rows (a copy made without tables has none) is no
-        // copy of this one: one report instead of one per column.
+        // copy of this one: it is left out, with one report for the call.
         if (theirs->row_count() < mine->row_count()) {
-            VELMORA_REPORT("AANS_Model::sums_add the other " + mine->m_name + " table has " +
-                           std::to_string(theirs->row_count()) + " rows, this one " +
-                           std::to_string(mine->row_count()));
+            shorter += " " + mine->m_name + " (" + std::to_string(theirs->row_count()) + " rows of " +
+                       std::to_string(mine->row_count()) + ")";
             continue;
         }
         for (const char* column : {Hdr::AANS_DirectVelocity_Sum, Hdr::AANS_DirectVelocity_Count, kErrSumSC,
                                    Hdr::AANS_Weight, Hdr::AANS_Count, Hdr::AANS_Residual, Hdr::AANS_Error})
             mine->column_add_from(column, theirs);
     }
+    if (!shorter.empty()) VELMORA_REPORT("AANS_Model::sums_add the other model lacks rows:" + shorter);
 }
 
 void AANS_Model::misfit_add(double residual, double weight)
