@@ -154,7 +154,17 @@ std::shared_ptr<AANS_Model> AANS_Model::clone(bool mainArraysOnly, bool withTabl
             m_saveList.push_back(Hdr::VTI_Epsilon);
         }
     }
-    auto buffer = std::make_shared<Buffer>(1000000);
+    // Room for the arrays copied and the base block at once: a buffer that
+    // grows while it is written copies what it holds each time.
+    uint64_t room = 1000000 + static_cast<uint64_t>(std::max<int64_t>(0, memory_base()));
+    for (const auto& name : m_saveList) {
+        const auto found = m_arrays.find(name);
+        if (found != m_arrays.end() && found->second) room += static_cast<uint64_t>(found->second->memory_bytes());
+    }
+    if (m_saveList.empty()) room += static_cast<uint64_t>(memory_size());
+    for (const auto& kv : m_decimatedArrays)
+        if (kv.second) room += 4 * uint64_t(kv.second->length1) * kv.second->length2 * kv.second->length3;
+    auto buffer = std::make_shared<Buffer>(room);
     serialize(buffer, withTables);
     buffer->m_position = 0;
     return std::make_shared<AANS_Model>(buffer);

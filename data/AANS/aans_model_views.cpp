@@ -80,9 +80,7 @@ std::shared_ptr<Partial3D_Float> AANS_Model::threeD_Get(const std::string& name)
 {
     Lock lock(m_mutex);
     if (name == Hdr::Velocity) {
-        auto velocity = threeD_Get(Hdr::Slowness)->clone();
-        velocity->reciprocal_1000();
-        return velocity;
+        return threeD_Get(Hdr::Slowness)->clone_reciprocal_1000();
     }
     const auto found = m_arrays.find(name);
     if (found != m_arrays.end() && found->second) return found->second;
