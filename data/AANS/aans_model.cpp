@@ -52,9 +52,8 @@ std::string AANS_Model::newModelFolder(const std::shared_ptr<Program_Merge>& mer
         return std::string();
     }
     if (!merge) return std::string();
-    const std::string models = merge->path(Hdr::AANS);
-    if (models.empty()) return std::string();
-    const std::string folder = models + "/" + name;
+    const std::string folder = merge->path_aans(name);
+    if (folder.empty()) return std::string();
     if (!VelmoraFileSystem::instance().dir_create(folder)) {
         VELMORA_REPORT("AANS_Model: cannot create " + folder);
         return std::string();

@@ -15,9 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,14 +194,46 @@ TEST(AansModel, LayerNamesInTheCLocale)
     model->m_maximumZ = 0.5;
     EXPECT_EQ(model->layer_names(), (std::vector<std::string>{"0.500000", "-9.500000"}));
 
-    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
-        GTEST_SKIP() << "no German locale on this machine";
-    model->m_nodeCountZ = 3;
-    model->m_maximumZ = 100.0;
-    const auto names = model->layer_names();
-    std::setlocale(LC_NUMERIC, before.c_str());
-    EXPECT_EQ(names, expected);
+}
+
+// The layer names and the description of a new axis in a process whose
+// numbers are written with a decimal comma (a German locale built for the
+// child with localedef).
+TEST(AansModel, LayerNamesUnderAGermanLocale)
+{
+    const QString localedef = QStandardPaths::findExecutable("localedef");
+    if (localedef.isEmpty()) GTEST_SKIP() << "no localedef on this machine";
+    QTemporaryDir locales;
+    QProcess build;
+    build.start(localedef, {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
+    if (!build.waitForFinished(60000) || !QFileInfo::exists(locales.filePath("de_DE.UTF-8")))
+        GTEST_SKIP() << "the German locale could not be built";
+    const auto child = Tarnwick::Test::runSelf("AansModelChild.LayerNamesUnderAGermanLocale",
+                                               {"LOCPATH=" + locales.path().toStdString(), "LC_NUMERIC=de_DE.UTF-8"});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+TEST(AansModelChild, LayerNamesUnderAGermanLocale)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by another test";
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", 1.5);
+    ASSERT_STREQ(text, "1,500000");  // the locale is in force
+    AansFolder f({{"m_nodeCountZ", "3"}, {"m_maximumZ", "100"}, {"m_nodeSpacingZ", "10"}});
+    auto model = f.open();
+    EXPECT_EQ(model->layer_names(), (std::vector<std::string>{"100.000000", "90.000000", "80.000000"}));
+    MergeRoot r;
+    auto made = quietly([&] {
+        return std::make_shared<AANS_Model>(r.merge, "m", r.merge->shot_table(), r.merge->station_table(),
+                                            aansGrid(), 3, 12.5, 2.5, false, "");
+    });
+    EXPECT_EQ(made->dataStore()->value_get("m_maximumZ", ""), "12.500000");
+    EXPECT_EQ(made->dataStore()->value_get("m_nodeSpacingZ", ""), "2.500000");
+    auto reopened = quietly([&] { return std::make_shared<AANS_Model>(r.models() + "/m", nullptr, nullptr); });
+    EXPECT_DOUBLE_EQ(reopened->m_maximumZ, 12.5);
+    EXPECT_DOUBLE_EQ(reopened->m_nodeSpacingZ, 2.5);
 }
 
 // ============================================================================
