@@ -128,7 +128,9 @@ void AANS_Model::depthAxis_read()
 
 void AANS_Model::depthAxis_check()
 {
-    bool fits = m_nodeCountZ >= 1 && m_nodeCountZ <= Partial3D_Base::kMaxSamples;
+    // No survey has more depth nodes than the limit; a count beyond it would
+    // make every trace that long.
+    bool fits = m_nodeCountZ >= 1 && m_nodeCountZ <= kMaxNodeCountZ;
     if (fits && m_grid) {
         // Every covered node holds a trace of the count in every array.
         const auto coverage = m_grid->array_bool(Hdr::RayPath_Coverage, false);

@@ -38,12 +38,15 @@ class Program_Merge;
 // Array_Float_3D record. Version 1 is the magic and version alone. The form
 // carries no VTI flag: a copy starts isotropic.
 //
+// Held by shared pointers of its own type (no virtual destructor, as its
+// base), and final.
+//
 // Locking: threeD_Get, misfit_add, decimated_array, checkAllData and
 // constrainUsingDirectArrivals take the model's recursive mutex; the
 // constructors, clone, layer_names and the storage operations do not. The
 // arrays themselves are not locked by the views and edits: a model is edited
 // by one thread while no other reads it.
-class AANS_Model : public Model_Base {
+class AANS_Model final : public Model_Base {
 public:
     // A new model "<merge>/AANS/<name>" on the given grid: the base's files,
     // the depth axis in the description, the water layer's slowness, the air
@@ -200,9 +203,10 @@ public:
     // ---- members ---------------------------------------------------------------------
     double m_maximumZ = 0.0;
     double m_nodeSpacingZ = 0.0;
-    // 0 when the description holds a count below 1 or one whose arrays the
-    // memory cannot hold: arrays then get no traces.
+    // 0 when the description holds a count below 1, above kMaxNodeCountZ or
+    // one whose arrays the memory cannot hold: arrays then get no traces.
     int32_t m_nodeCountZ = 10;
+    static constexpr int32_t kMaxNodeCountZ = 10000;
     bool m_vti = false;
     std::vector<std::string> m_layerNames;
     int32_t m_slopeDecimation = 50;

@@ -150,6 +150,7 @@ TEST(AansModel, OpenReadsTheDescription)
          4, 55.5, 2.5, true, false},
         {"no nodes", {{"m_nodeCountZ", "0"}}, 0, 0.0, 0.0, false, true},
         {"a negative count", {{"m_nodeCountZ", "-3"}}, 0, 0.0, 0.0, false, true},
+        {"more than any model has", {{"m_nodeCountZ", "10001"}}, 0, 0.0, 0.0, false, true},
         {"more than the memory", {{"m_nodeCountZ", "2000000000"}}, 0, 0.0, 0.0, false, true},
     };
     for (const auto& c : cases) {
