@@ -89,8 +89,8 @@ public:
 
     // ---- identity and description -------------------------------------------------
     bool valid() const { return !m_mergePath.empty(); }
-    std::string mergeName() const { return m_mergeName; }
-    std::string projectPath() const { return m_projectPath; }
+    std::string mergeName() const override { return m_mergeName; }
+    std::string projectPath() const override { return m_projectPath; }
     std::shared_ptr<DataStore> dataStore() const { return m_description; }
     // The merge folder + "/Description.file"; takes no lock, creates nothing.
     std::string path_description() const;

@@ -49,7 +49,7 @@ JobRun runJob(ProgramHome& home, const DelayTimeSurvey& survey, const std::strin
     home.start(process, {"SingleCPU"});
     if (!process.waitForStarted(10000)) return run;
     const std::string pid = std::to_string(process.processId());
-    if (!process.waitForFinished(240000)) return run;
+    if (!log.waitForFinished(process, 240000)) return run;
     run.output = process.readAll().toStdString();
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     const auto isUpdate = [&](DataStore& m) {
