@@ -191,7 +191,9 @@ void StreamItem::picksWrittenFrom(const std::string& key, std::vector<std::strin
                                   std::vector<std::string>& descriptions)
 {
     if (!m_options) return;
-    columns.push_back(m_options->value_get(key, "Error"));
+    // Asking must not store "Error" as the item's column: the item would
+    // then write its picks there instead of its default column.
+    columns.push_back(m_options->value_exists(key) ? m_options->value_get(key, "Error") : "Error");
     descriptions.push_back(m_description);
 }
 

@@ -25,7 +25,12 @@
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
-TEST(PickerFlowProgram, ThresholdPicksOfPickableTracesReachTheMerge)
+namespace {
+
+// One flow run on a fresh line; `namedColumn` names the pick column in the
+// item's options, as the stream editor saves it, else the item's default
+// column is the one written.
+void runPickerFlow(bool namedColumn)
 {
     SyntheticLine line;
     line.stations = 24;
@@ -47,9 +52,8 @@ TEST(PickerFlowProgram, ThresholdPicksOfPickableTracesReachTheMerge)
         merge.polygon_set(west);
     }
 
-    // The options as the stream editor saves them, the pick column named.
     auto picker = std::make_shared<DataStore>();
-    picker->value_set("Pick", Hdr::Pick_Threshhold);
+    if (namedColumn) picker->value_set("Pick", Hdr::Pick_Threshhold);
     picker->value_set("Threshhold", "50");
     picker->value_set("PickEvent", "Peak");
     picker->value_set_int(Hdr::PickerStationPolygonRequirement, 1);
@@ -110,4 +114,14 @@ TEST(PickerFlowProgram, ThresholdPicksOfPickableTracesReachTheMerge)
     }
     EXPECT_EQ(picked, line.shots * line.stations / 2);
     EXPECT_EQ(left, line.shots * line.stations / 2);
+}
+
+}  // namespace
+
+TEST(PickerFlowProgram, ThresholdPicksOfPickableTracesReachTheMerge)
+{
+    for (const bool namedColumn : {true, false}) {
+        SCOPED_TRACE(namedColumn ? "pick column named" : "default pick column");
+        runPickerFlow(namedColumn);
+    }
 }
