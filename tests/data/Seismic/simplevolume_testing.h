@@ -46,6 +46,9 @@ inline std::shared_ptr<SimpleVolume> waveletVolume(const std::shared_ptr<Grid3D>
                                                    const std::function<double(int32_t, int32_t)>& amplitude = {})
 {
     auto v = std::make_shared<SimpleVolume>(grid, 0.0, samples, dt);
+    // "Valid" then marks the stored traces only (a new volume puts a zero
+    // trace at every valid cell).
+    grid->array_bool(Hdr::Valid, false)->fill(false);
     for (int32_t i = 0; i < grid->inlineCount(); ++i)
         for (int32_t j = 0; j < grid->crosslineCount(); ++j) {
             const double c = centre(i, j);
