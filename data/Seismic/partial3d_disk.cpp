@@ -31,6 +31,10 @@ constexpr const char* kKeyMax2 = "m_max2";
 constexpr const char* kKeyLength3 = "m_length3";
 // Samples held at once while lines are read in blocks.
 constexpr int64_t kBlockSamples = int64_t(1) << 24;
+// Traces copied into the planes together, and the plane bytes written in one
+// transaction.
+constexpr size_t kTransposeTraces = 64;
+constexpr uint64_t kPlaneWriteBytes = uint64_t(64) << 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -352,10 +356,9 @@ bool Partial3D_Disk::finished_adding()
         std::cout << "Partial3D_Disk::finished_adding m_length3 " << m_length3 << std::endl;
         std::cout << "Partial3D_Disk::finished_adding max_planes_per_chunk " << maxPlanes << std::endl;
         std::cout << "Partial3D_Disk::finished_adding bytes_per_plane3 " << 4 * n << std::endl;
-        const int64_t block = linesPerBlock(m_min2, m_max2, m_length3);
+        const int64_t lineBlock = linesPerBlock(m_min2, m_max2, m_length3);
         int64_t beyond = 0;
         int64_t shortRows = 0;
-        auto buffer = std::make_shared<Buffer>(100000);
         for (int64_t start3 = 0; start3 < m_length3; start3 += maxPlanes) {
             std::cout << "Partial3D_Disk::finished_adding " << " start3 " << start3 << " max_planes_per_chunk "
                       << maxPlanes << " m_length3 " << m_length3 << std::endl;
@@ -367,23 +370,57 @@ bool Partial3D_Disk::finished_adding()
             int64_t k = 0;
             beyond = 0;
             shortRows = 0;
-            for (int64_t first = m_min1; first <= m_max1; first += block) {
-                const auto last = static_cast<int32_t>(std::min<int64_t>(m_max1, first + block - 1));
+            // Traces are copied into the planes a block at a time, plane by
+            // plane, so that each plane is written in runs rather than one
+            // value per trace.
+            std::vector<const float*> block;
+            block.reserve(kTransposeTraces);
+            int64_t blockStart = 0;
+            const auto copyBlock = [&] {
+                for (int64_t p = start3; p <= end3; ++p) {
+                    float* plane = planes[size_t(p - start3)]->m_data + blockStart;
+                    for (size_t b = 0; b < block.size(); ++b) plane[b] = block[b][p];
+                }
+                block.clear();
+            };
+            for (int64_t first = m_min1; first <= m_max1; first += lineBlock) {
+                const auto last = static_cast<int32_t>(std::min<int64_t>(m_max1, first + lineBlock - 1));
                 const auto list = read_database(static_cast<int32_t>(first), last, m_min2, m_max2, false);
                 for (const auto& e : list->m_list) {
-                    const float* s = e->samples->m_data;
-                    if (e->samples->length <= static_cast<uint64_t>(end3)) ++shortRows;
-                    else if (k >= n) ++beyond;
-                    else
-                        for (int64_t p = start3; p <= end3; ++p) planes[size_t(p - start3)]->m_data[k] = s[p];
+                    const bool fits = e->samples->length > static_cast<uint64_t>(end3);
+                    if (!fits || k >= n) {
+                        // The block holds consecutive positions only.
+                        copyBlock();
+                        ++(fits ? beyond : shortRows);
+                    } else {
+                        if (block.empty()) blockStart = k;
+                        block.push_back(e->samples->m_data);
+                        if (block.size() == kTransposeTraces) copyBlock();
+                    }
                     m_index_order.emplace_back(e->index1, e->index2);
                     ++k;
                 }
+                // The block points into this read's traces.
+                copyBlock();
             }
+            // The plane records, written in groups of about kPlaneWriteBytes
+            // in one transaction each.
+            std::vector<int64_t> ids;
+            std::vector<std::shared_ptr<Buffer>> records;
+            uint64_t groupBytes = 0;
             for (int64_t p = start3; p <= end3; ++p) {
-                buffer->m_position = 0;
-                planes[size_t(p - start3)]->serialize(buffer);
-                sql.buffer_id_write(m_path, kTablePlane, p, buffer);
+                auto record = std::make_shared<Buffer>(100000);
+                planes[size_t(p - start3)]->serialize(record);
+                planes[size_t(p - start3)].reset();
+                groupBytes += record->position();
+                ids.push_back(p);
+                records.push_back(record);
+                if (groupBytes >= kPlaneWriteBytes || p == end3) {
+                    sql.buffer_id_write_list(m_path, kTablePlane, ids, records);
+                    ids.clear();
+                    records.clear();
+                    groupBytes = 0;
+                }
             }
         }
         if (beyond > 0) VELMORA_REPORT("Bad index: " + std::to_string(beyond) + " traces beyond the valid list");
