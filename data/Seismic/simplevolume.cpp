@@ -328,6 +328,29 @@ bool SimpleVolume::trace_samples(const std::shared_ptr<Partial3D_Base>& volume, 
     return got;
 }
 
+bool SimpleVolume::window_samples(const std::shared_ptr<Partial3D_Base>& volume, int32_t i, int32_t j,
+                                  int64_t first, int32_t count, float* out)
+{
+    if (count <= 0) return false;
+    std::fill(out, out + count, 0.0f);
+    if (!has_trace(volume, i, j)) return false;
+    std::lock_guard<std::recursive_mutex> lock(volume->mutex());
+    const int64_t a = std::max<int64_t>(first, 0);
+    const int64_t b = std::min<int64_t>(first + count, volume->length3());
+    if (const auto* s = dynamic_cast<const Partial3D_Short*>(volume.get())) {
+        const int16_t* q = s->quanta(i, j);
+        if (!q) return false;
+        const float scale = s->scale(i, j);
+        const float offset = s->offset(i, j);
+        for (int64_t k = a; k < b; ++k) out[k - first] = static_cast<float>(q[k]) * scale + offset;
+        return true;
+    }
+    std::vector<float> t(static_cast<size_t>(volume->length3()));
+    if (!volume->get_trace(i, j, t.data())) return false;
+    for (int64_t k = a; k < b; ++k) out[k - first] = t[static_cast<size_t>(k)];
+    return true;
+}
+
 // ---- the SEG-Y import ------------------------------------------------------------------
 
 namespace {

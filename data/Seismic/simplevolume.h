@@ -243,6 +243,11 @@ private:
     // length); false without a trace.
     bool trace_samples(const std::shared_ptr<Partial3D_Base>& volume, int32_t i, int32_t j, std::vector<float>& out,
                        int32_t count) const;
+    // Samples first .. first + count - 1 of the cell's trace into out, 0
+    // where the trace has none; false (all 0) without a trace. Decodes only
+    // the window.
+    static bool window_samples(const std::shared_ptr<Partial3D_Base>& volume, int32_t i, int32_t j, int64_t first,
+                               int32_t count, float* out);
     // The snapped fractional sample index near s on the samples (peaks in
     // mode 0, troughs otherwise); the picker keeps the amplitude.
     float snap(const std::vector<float>& samples, int32_t s);

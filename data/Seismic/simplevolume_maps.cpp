@@ -209,22 +209,22 @@ void SimpleVolume::spectrum(int32_t inlineNumber, int32_t crosslineNumber, int32
     // A transform needs at least 4 values: a one-sample trace has no
     // spectrum.
     if (m_spectrumInput->length <= 2) return;
-    std::vector<float> trace;
+    const auto copied = static_cast<int32_t>(std::min<uint64_t>(m_spectrumInput->length, m_spectrumSamples));
     for (int32_t i = i0; i <= i1; ++i)
         for (int32_t j = j0; j <= j1; ++j) {
-            if (!trace_samples(m_currentVolume, i, j, trace, m_sampleCount)) continue;
+            if (!has_trace(m_currentVolume, i, j)) continue;
             m_spectrumInput->fill(0.0f);
-            for (int32_t k = 0; k < m_spectrumSamples; ++k) {
-                const auto at = static_cast<size_t>(m_spectrumStart + k);
-                if (at < trace.size() && static_cast<uint64_t>(k) < m_spectrumInput->length)
-                    m_spectrumInput->m_data[k] = trace[at];
-            }
-            m_fft->compute(m_spectrumInput, 1);
-            const auto magnitude = m_fft->magnitude();
-            if (!magnitude) continue;
-            const uint64_t count = std::min<uint64_t>({static_cast<uint64_t>(n), magnitude->length,
-                                                       m_spectrumSum->length});
-            for (uint64_t k = 0; k < count; ++k) m_spectrumSum->m_data[k] += magnitude->m_data[k];
+            window_samples(m_currentVolume, i, j, m_spectrumStart, copied, m_spectrumInput->m_data);
+            if (!m_fft->compute(m_spectrumInput, 1)) continue;
+            // The amplitude spectrum as the transform's "Magnitude" holds it,
+            // without the phases the transform would work out with it.
+            const auto real = m_fft->array("Real");
+            const auto imag = m_fft->array("Imag");
+            const uint64_t count =
+                std::min<uint64_t>({static_cast<uint64_t>(n), real->length, imag->length, m_spectrumSum->length});
+            float* total = m_spectrumSum->m_data;
+            for (uint64_t k = 0; k < count; ++k)
+                total[k] += std::sqrt(imag->m_data[k] * imag->m_data[k] + real->m_data[k] * real->m_data[k]);
         }
     m_spectrumSum->minmax_stale = true;
     float largest = 0.0f;

@@ -279,12 +279,7 @@ void SimpleVolume::track_window(const std::shared_ptr<Partial3D_Base>& volume, i
 {
     out.fill(0.0f);
     const int32_t d = m_trackWindow;
-    const int32_t n = volume->length3();
-    for (int32_t q = 0; q < d; ++q) {
-        const int32_t k = first + q;
-        if (k >= 0 && k < n && static_cast<uint64_t>(d + q) < out.length)
-            out.m_data[d + q] = volume->value(i, j, k);
-    }
+    if (out.length >= 2 * static_cast<uint64_t>(d)) window_samples(volume, i, j, first, d, out.m_data + d);
 }
 
 void SimpleVolume::track_cell(int32_t i, int32_t j, int32_t radius, bool limitToSeedWindow, bool limitToPolygon)
