@@ -10,6 +10,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/ProgramLogic/ipc_sender.h"
+#include "data/Refraction/moveouttrend_azimuth.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/partial3d_short.h"
@@ -27,6 +28,8 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/line.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/profile_new.h"
+#include "data/Velocity/velocitypicks.h"
 #include "data/Shared/table.h"
 #include "data/Uphole/upholesurvey.h"
 
@@ -36,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <map>
 
 using namespace Tarnwick;
@@ -488,6 +492,65 @@ void records()
     put("records", "velocity_limits", 9, [&](const std::shared_ptr<Buffer>& b) { limits.serialize(b); });
 }
 
+// ---- trends, velocity picks and profile stacks --------------------------------------------------
+
+void trends()
+{
+    // In the order of the selector: MoveoutTrend_Azimuth, PickCollection,
+    // the sibling's trend file, the trend CSV, a stack's data.bin.
+    MoveoutTrend_Azimuth azimuth;
+    {
+        std::streambuf* saved = std::cout.rdbuf(nullptr);
+        auto l = azimuth.add(100, 200, 50);
+        l->entry_add(500, 0.5, 120);
+        l->entry_add(900, -2.0, 300);
+        std::cout.rdbuf(saved);
+    }
+    azimuth.m_options->value_set("OffsetScalar", "750");
+    put("trends", "azimuth_trend", 0, [&](const std::shared_ptr<Buffer>& b) { azimuth.serialize(b); });
+    put("trends", "velocity_picks", 1, [](const std::shared_ptr<Buffer>& b) {
+        b->putInt32(PickCollection::kMagic);
+        b->putInt32(PickCollection::kVersion);
+        b->putInt32(1);
+        b->putInt32(PickCollection::kLocationMagic);
+        b->putInt32(PickCollection::kVersion);
+        b->putDouble(1000);
+        b->putDouble(2000);
+        b->putInt32(1);
+        b->putStdString("Velocity");
+        b->putInt32(PickCollection::kListMagic);
+        b->putInt32(PickCollection::kVersion);
+        b->putStdString("Velocity");
+        b->putInt32(2);
+        for (double v : {100.0, 2000.0, 300.0, 3000.0}) b->putDouble(v);
+    });
+    put("trends", "sibling_trend", 2, [](const std::shared_ptr<Buffer>& b) {
+        b->m_swap = true;
+        b->putInt32(34534511);
+        b->putInt32(1000);
+        b->putInt32(1);
+        b->putInt32(20987654);
+        b->putInt32(1000);
+        b->putDouble(1000);
+        b->putDouble(2000);
+        b->putInt32(2);
+        for (float v : {80.0f, 150.0f, 300.0f, 900.0f}) b->putFloat(v);
+    });
+    const std::string text = "Location,1000,2000,2\n150,80\n900,300\nLocation,3000,0,1\n700,250\n";
+    Bytes csv{3};
+    csv.insert(csv.end(), text.begin(), text.end());
+    put("trends", "trend_csv", csv);
+    const std::string folder = scratchFolder() + "/seed_stack";
+    QDir().mkpath(QString::fromStdString(folder));
+    Profile_Stack_New stack("S", folder, std::make_shared<Line>(0, 0, 300, 0), 100, 100, 8, 4.0f);
+    stack.array_get("Stack")->fill(1.5f);
+    stack.data_save();
+    Bytes data{4};
+    const Bytes file = fileBytes(folder + "/data.bin");
+    data.insert(data.end(), file.begin(), file.end());
+    put("trends", "stack_data", data);
+}
+
 // ---- messages -----------------------------------------------------------------------------------------
 
 void messages()
@@ -543,6 +606,7 @@ int main(int argc, char** argv)
     volumes();
     streams();
     records();
+    trends();
     messages();
     std::printf("fuzz_seeds: %d inputs in %s\n", g_count, g_out.c_str());
     return 0;

@@ -142,18 +142,28 @@ void DT_TableWrapper_Merge::resetSums()
 // Corrections
 // ============================================================================
 
+double DT_TableWrapper_Merge::depth_correction(double depth, double waterDepth, double v)
+{
+    if (!(static_cast<float>(waterDepth) < 0.5f) || !(depth > 1.0) || !(v > 200.0)) return 0.0;
+    const double v0 = v / 2.0;
+    return std::sqrt(v * v - v0 * v0) * depth * 1000.0 / (v0 * v);
+}
+
+double DT_TableWrapper_Merge::water_correction(double depth, double waterDepth, double v1, double waterVelocity)
+{
+    const double h = waterDepth - depth;
+    if (!(waterVelocity > 0.0) || !(static_cast<float>(waterDepth) > 0.1f) || !(h > 0.0)) return 0.0;
+    const double v = std::max(1.2 * waterVelocity, v1);
+    return -std::sqrt(v * v - waterVelocity * waterVelocity) * h * 1000.0 / (v * waterVelocity);
+}
+
 void DT_TableWrapper_Merge::computeDepthCorrection()
 {
     std::fill(m_depthCorrection.begin(), m_depthCorrection.end(), 0.0f);
     if (m_refractorCount < 1) return;
     const float* v1 = values(kPlaneVelocity, 1);
-    for (int32_t r = 0; r < m_rowCount; ++r) {
-        const double depth = m_depth[r];
-        const double v = v1[r];
-        if (!(m_waterDepth[r] < 0.5f) || !(depth > 1.0) || !(v > 200.0)) continue;
-        const double v0 = v / 2.0;
-        m_depthCorrection[r] = static_cast<float>(std::sqrt(v * v - v0 * v0) * depth * 1000.0 / (v0 * v));
-    }
+    for (int32_t r = 0; r < m_rowCount; ++r)
+        m_depthCorrection[r] = static_cast<float>(depth_correction(m_depth[r], m_waterDepth[r], v1[r]));
 }
 
 void DT_TableWrapper_Merge::computeWaterCorrection(double waterVelocity)
@@ -161,13 +171,8 @@ void DT_TableWrapper_Merge::computeWaterCorrection(double waterVelocity)
     std::fill(m_waterCorrection.begin(), m_waterCorrection.end(), 0.0f);
     if (m_refractorCount < 1 || !(waterVelocity > 0.0)) return;
     const float* v1 = values(kPlaneVelocity, 1);
-    for (int32_t r = 0; r < m_rowCount; ++r) {
-        const double h = static_cast<double>(m_waterDepth[r]) - m_depth[r];
-        if (!(m_waterDepth[r] > 0.1f) || !(h > 0.0)) continue;
-        const double v = std::max(1.2 * waterVelocity, static_cast<double>(v1[r]));
-        m_waterCorrection[r] =
-            static_cast<float>(-std::sqrt(v * v - waterVelocity * waterVelocity) * h * 1000.0 / (v * waterVelocity));
-    }
+    for (int32_t r = 0; r < m_rowCount; ++r)
+        m_waterCorrection[r] = static_cast<float>(water_correction(m_depth[r], m_waterDepth[r], v1[r], waterVelocity));
 }
 
 // ============================================================================

@@ -80,6 +80,10 @@ public:
     // Rows with "WaterDepth" > 0.1 and h = WaterDepth - Depth > 0:
     // -sqrt(V^2 - Vw^2) h 1000 / (V Vw) ms with V = max(1.2 Vw, V1); else 0.
     void computeWaterCorrection(double waterVelocity);
+    // The two formulas for one row (ms), shared by both delay-time jobs; the
+    // depth thresholds are compared in floats, as the columns are read.
+    static double depth_correction(double depth, double waterDepth, double v1);
+    static double water_correction(double depth, double waterDepth, double v1, double waterVelocity);
 
     // ---- updates from the sums ---------------------------------------------------------
     // Rows with at least `minFold` picks and weight: the delay time moves by

@@ -560,6 +560,26 @@ void Trace::resetInterpolator()
     m_interpolator = linear;
 }
 
+float Trace::endTime() const
+{
+    const auto count = static_cast<float>(m_samples ? m_samples->length : 0);
+    return m_timeShift + m_startTime + m_sampleInterval * count;
+}
+
+float Trace::maxAbsAmplitude()
+{
+    if (!m_samples) prepareSamples();
+    m_samples->update_min_max();
+    return std::max(m_samples->max_value, -m_samples->min_value);
+}
+
+float Trace::maxAbsWorkingAmplitude()
+{
+    const std::shared_ptr<Array_Float_1D> x = getSamples();
+    x->update_min_max();
+    return std::max(x->max_value, -x->min_value);
+}
+
 bool Trace::getFlag(const std::string& name, bool defaultValue)
 {
     return m_flags.emplace(name, defaultValue).first->second;
@@ -805,7 +825,9 @@ int32_t Gather::traceCount()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     int32_t n = m_traceCount;
-    ErrorReporter::instance().check(n >= 0, "m_traceCount >= 0", __LINE__, kSource);
+    // Tested here rather than through check(), which would build its two
+    // strings on every call of this hot path.
+    if (n < 0) ErrorReporter::instance().report("m_traceCount >= 0", __LINE__, kSource);
     const auto size = static_cast<int64_t>(m_traceList.size());
     if (size < n)
         std::cout << "Gather::traceCount() error "
@@ -930,6 +952,46 @@ void Gather::clearKilledFlags()
 void Gather::clearPickModified()
 {
     setFlag(Hdr::PickModified, false);
+}
+
+void Gather::computeKilledFlags()
+{
+    clearKilledFlags();
+    const std::pair<const char*, const char*> kinds[] = {
+        {Hdr::Shot, Hdr::ShotKilled}, {Hdr::Station, Hdr::StationKilled}, {Hdr::Trace, Hdr::TraceKilled}};
+    for (const auto& [table, flag] : kinds) {
+        if (!headerExists(table, Hdr::Killed)) continue;
+        const int32_t slot = headerIndexAdd(table, Hdr::Killed, 1);
+        for (const auto& t : m_traceList)
+            if (t && t->getHeaderInt(slot) != 0) t->setFlag(flag, true);
+    }
+    for (const auto& t : m_traceList) {
+        if (!t) continue;
+        t->setFlag(Hdr::Killed, t->getFlag(Hdr::ShotKilled, false) || t->getFlag(Hdr::StationKilled, false) ||
+                                    t->getFlag(Hdr::TraceKilled, false));
+    }
+}
+
+void Gather::updateKilledFlags(bool showShot, bool showStation, bool showTrace)
+{
+    setFlag(Hdr::Show_KilledFlags, true);
+    computeKilledFlags();
+    for (const auto& t : m_traceList) {
+        if (!t) continue;
+        if ((!showShot && t->getFlag(Hdr::ShotKilled, false)) ||
+            (!showStation && t->getFlag(Hdr::StationKilled, false)) ||
+            (!showTrace && t->getFlag(Hdr::TraceKilled, false)))
+            t->setFlag(Hdr::Show_KilledFlags, false);
+    }
+}
+
+int32_t Gather::negativePolarityCount()
+{
+    int32_t count = 0;
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i)
+        if (getTrace(i, false)->m_polarity < 0) ++count;
+    return count;
 }
 
 // ============================================================================

@@ -147,6 +147,14 @@ public:
 
     // ---- times -----------------------------------------------------------------
     void addTimeShift(float amount) { m_timeShift += amount; }
+    // Time shift + start time + sample interval times the stored sample count.
+    float endTime() const;
+
+    // ---- amplitudes --------------------------------------------------------------
+    // The largest absolute stored sample (cached minimum and maximum refreshed).
+    float maxAbsAmplitude();
+    // The same over the working samples, prepared first when missing.
+    float maxAbsWorkingAmplitude();
 
     // ---- samples ---------------------------------------------------------------
     // The working samples, prepared first when missing.
@@ -378,6 +386,30 @@ public:
     void setFlag(const std::string& name, bool value);
     void clearKilledFlags();
     void clearPickModified();
+    // "ShotKilled", "StationKilled" and "TraceKilled" from the nearest int32
+    // of ("Shot", "Killed"), ("Station", "Killed") and ("Trace", "Killed")
+    // (not 0: killed; a header the gather lacks kills nothing), "Killed" their
+    // logical or. A kill header never written on a trace reads its slot's
+    // initial value there: 0 alive, -9999 killed.
+    void computeKilledFlags();
+    // "Show_KilledFlags" after computeKilledFlags: false where a kill of a
+    // kind the display hides applies, else true.
+    void updateKilledFlags(bool showShot, bool showStation, bool showTrace);
+    // The traces in use whose polarity is negative.
+    int32_t negativePolarityCount();
+
+    // ---- stacks (gather_stack.cpp) -----------------------------------------------------
+    // The sum of the traces in use (killed ones included; not divided by the
+    // fold), each after applyPolarity resampled by a cubic interpolator at t0,
+    // t0 + dt, ..., t0 + (n - 1) dt. The cubic gives 0 at or before a trace's
+    // first sample and at or after its last one. n is limited to 1 ..
+    // kMaxSamplesPerTrace; a trace shorter than 4 samples adds nothing
+    // (reported once per call).
+    std::shared_ptr<Array_Float_1D> stack(double t0, float dt, int32_t n);
+    // The sample-by-sample sum of the working samples of the first max(1,
+    // min(m, trace count)) traces, as long as trace 0's; a shorter trace adds
+    // only the samples it has. 5 zeros for a gather without traces.
+    std::shared_ptr<Array_Float_1D> stackFirstTraces(int32_t m);
 
     // ---- sorting ---------------------------------------------------------------------------
     // Ascending or descending by one or two headers; keys that are not
@@ -451,6 +483,27 @@ public:
     // ("Station", "Polarity_Stack") values is -1 (a header the gather lacks
     // counts +1), else +1; the working samples are rebuilt.
     void applyPolarity();
+
+    // ---- trace geometry (gather_subsets.cpp) -------------------------------------------
+    // ("Trace", "MarineDX"/"MarineDY") = station - shot position, Offset and
+    // Distance sqrt(dx^2 + dy^2 + 0.0001), Azimuth atan2(dy, dx) and the
+    // midpoint CdpX, CdpY on every trace in use (headers added when
+    // missing). Nothing without traces or the shot and station
+    // Easting/Northing.
+    void computeMarineOffsets();
+    // Deep copies of the traces in use whose Offset lies in [minimum,
+    // maximum], at most `perBin` of each bin trunc(Offset / width) from 0 up
+    // (bins below 0 are not limited). Without ("Trace", "Offset"), or with a
+    // width that is not positive, "Offset?" is reported and the result has
+    // no traces. Moveout marks are copied.
+    std::shared_ptr<Gather> subsetOffsetBinned(double minimum, double maximum, double width, int32_t perBin);
+    // Deep copies of the traces in use whose Azimuth t satisfies cos(t -
+    // centre) > cos(|halfWidth|) (edges excluded, across the jump at pi).
+    // Azimuths are computed first when missing; a half width of at least
+    // 1.5707963, a gather without traces and one without coordinates (after
+    // "Azimuth?") give a deep copy of the whole gather. Moveout marks and
+    // sample-sign flags are copied.
+    std::shared_ptr<Gather> subsetAzimuth(double centre, double halfWidth);
 
     // ---- marks and info names ------------------------------------------------------------------------
     void copyMoveoutMarks(const std::shared_ptr<Gather>& target) const;

@@ -1,11 +1,14 @@
 #include "data/Gather/gather.h"
 
+#include "data/Gather/tools_gather.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <type_traits>
 #include <vector>
@@ -252,6 +255,111 @@ void Gather::applyMarineOffsets()
             t->setHeader(dy, t->getHeader(rn) - t->getHeader(sn));
         }
     }
+}
+
+}  // namespace Tarnwick
+
+namespace Tarnwick {
+
+namespace {
+const char* kSource = "data/Gather/gather_subsets";
+}  // namespace
+
+void Gather::computeMarineOffsets()
+{
+    if (traceCount() == 0) return;
+    for (const char* t : {Hdr::Shot, Hdr::Station})
+        for (const char* c : {Hdr::Easting, Hdr::Northing})
+            if (!headerExists(t, c)) return;
+    const int32_t marineX = headerIndexAdd(Hdr::Trace, Hdr::MarineDX, 6);
+    const int32_t marineY = headerIndexAdd(Hdr::Trace, Hdr::MarineDY, 6);
+    const int32_t se = headerIndexAdd(Hdr::Shot, Hdr::Easting, 6);
+    const int32_t sn = headerIndexAdd(Hdr::Shot, Hdr::Northing, 6);
+    const int32_t re = headerIndexAdd(Hdr::Station, Hdr::Easting, 6);
+    const int32_t rn = headerIndexAdd(Hdr::Station, Hdr::Northing, 6);
+    const int32_t distance = headerIndexAdd(Hdr::Trace, Hdr::Distance, 6);
+    const int32_t offset = headerIndexAdd(Hdr::Trace, Hdr::Offset, 6);
+    const int32_t azimuth = headerIndexAdd(Hdr::Trace, Hdr::Azimuth, 6);
+    const int32_t cdpX = headerIndexAdd(Hdr::Trace, Hdr::CdpX, 6);
+    const int32_t cdpY = headerIndexAdd(Hdr::Trace, Hdr::CdpY, 6);
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        Trace& t = *getTrace(i, false);
+        const double sx = t.getHeader(se), sy = t.getHeader(sn);
+        const double rx = t.getHeader(re), ry = t.getHeader(rn);
+        const double dx = rx - sx, dy = ry - sy;
+        t.setHeader(marineX, dx);
+        t.setHeader(marineY, dy);
+        t.setHeader(cdpX, (rx + sx) * 0.5);
+        t.setHeader(cdpY, (ry + sy) * 0.5);
+        const double d = std::sqrt(dx * dx + dy * dy + 0.0001);
+        t.setHeader(distance, d);
+        t.setHeader(offset, d);
+        t.setHeader(azimuth, std::atan2(dy, dx));
+    }
+}
+
+std::shared_ptr<Gather> Gather::subsetOffsetBinned(double minimum, double maximum, double width, int32_t perBin)
+{
+    auto result = emptySubset(*this);
+    if (!headerExists(Hdr::Trace, Hdr::Offset)) {
+        VELMORA_REPORT("Offset?");
+        return result;
+    }
+    // A width that is not positive gives no bins at all.
+    if (!(width > 0.0)) {
+        VELMORA_REPORT("Offset? bin width " + std::to_string(width));
+        return result;
+    }
+    const int32_t slot = headerIndex(Hdr::Trace, Hdr::Offset);
+    // Counters of the bins from 0 up, made as bins are met: a small width
+    // over a wide range needs no large array. Bins below 0 are not limited.
+    std::map<int64_t, int32_t> counts;
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const std::shared_ptr<Trace> t = getTrace(i, false);
+        const double o = t->getHeader(slot);
+        if (!(o >= minimum && o <= maximum)) continue;
+        const double q = std::clamp(o / width, -9.0e18, 9.0e18);
+        const auto bin = static_cast<int64_t>(q);
+        if (bin < 0) {
+            result->addTrace(t->copy());
+            continue;
+        }
+        int32_t& count = counts[bin];
+        if (count >= perBin) continue;
+        result->addTrace(t->copy());
+        ++count;
+    }
+    copyMoveoutMarks(result);
+    return result;
+}
+
+std::shared_ptr<Gather> Gather::subsetAzimuth(double centre, double halfWidth)
+{
+    const double h = std::fabs(halfWidth);
+    if (traceCount() == 0 || !(h < 1.5707963)) return copy();
+    if (!headerExists(Hdr::Trace, Hdr::Azimuth)) {
+        // A pointer that does not own the gather: the computation keeps none.
+        std::shared_ptr<Gather> self(std::shared_ptr<Gather>(), this);
+        Tools_Gather::computeOffsetAndAzimuth(self, false);
+    }
+    if (!headerExists(Hdr::Trace, Hdr::Azimuth)) {
+        VELMORA_REPORT("Azimuth?");
+        return copy();
+    }
+    auto result = emptySubset(*this);
+    const int32_t slot = headerIndex(Hdr::Trace, Hdr::Azimuth);
+    const double limit = std::sin(centre + h) * std::sin(centre) + std::cos(centre + h) * std::cos(centre);
+    const int32_t n = traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const std::shared_ptr<Trace> t = getTrace(i, false);
+        const double a = t->getHeader(slot);
+        if (std::sin(a) * std::sin(centre) + std::cos(a) * std::cos(centre) > limit) result->addTrace(t->copy());
+    }
+    copyMoveoutMarks(result);
+    copySignFlags(*this, *result);
+    return result;
 }
 
 }  // namespace Tarnwick

@@ -63,6 +63,46 @@ inline void refine(float a, float c, float b, float& shift, float& value)
     shift = -f / (2.0f * e);
     value = e * shift * shift + f * shift + c;
 }
+
+// Sample j (1 <= j <= n - 2) is a local maximum (peaks) or minimum: not
+// beyond one neighbour and beyond the other.
+inline bool isLocalEvent(const float* v, int64_t j, bool peaks)
+{
+    const float a = v[j - 1], c = v[j], b = v[j + 1];
+    return peaks ? (a < c && c >= b) || (a <= c && c > b) : (a > c && c <= b) || (a >= c && c < b);
+}
+
+// The first local maximum (minimum) of largest (smallest) value among
+// samples 1 to n - 2, above 1e-15 (below -1e-15); 0 when there is none.
+int64_t strongestEvent(const float* v, int64_t n, bool peaks)
+{
+    if (n < 3) return 0;
+    // The extreme interior value first, in four independent lanes; when a
+    // local event holds it, the first such sample is the answer.
+    const float s = peaks ? 1.0f : -1.0f;
+    float m[4] = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
+    int64_t j = 1;
+    for (; j + 4 <= n - 1; j += 4)
+        for (int l = 0; l < 4; ++l) {
+            const float x = s * v[j + l];
+            m[l] = x > m[l] ? x : m[l];
+        }
+    for (; j < n - 1; ++j) m[0] = s * v[j] > m[0] ? s * v[j] : m[0];
+    const float top = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+    if (!(top > 1e-15f)) return 0;
+    for (int64_t k = 1; k + 1 < n; ++k)
+        if (s * v[k] == top && isLocalEvent(v, k, peaks)) return k;
+    // No local event holds the extreme value (it sits on a ramp that the
+    // first or last sample continues): the full search.
+    int64_t strongest = 0;
+    float extreme = 1e-15f;
+    for (int64_t k = 1; k + 1 < n; ++k)
+        if (isLocalEvent(v, k, peaks) && s * v[k] > extreme) {
+            extreme = s * v[k];
+            strongest = k;
+        }
+    return strongest;
+}
 }  // namespace
 
 // ---- settings and names -------------------------------------------------------
@@ -109,21 +149,39 @@ std::string Picker::snapModeName(int32_t mode)
 float Picker::nearestExtremum(const float* v, int64_t n, float x, bool allowNonPositive, float sign)
 {
     m_lastEventAmplitude = 0.0f;
-    float best = 10000000.0f;
     float result = kNoEvent;
-    if (!v) return result;
-    for (int64_t i = 1; i + 1 < n; ++i) {
-        const float a = v[i - 1];
-        const float c = v[i];
-        const float b = v[i + 1];
-        // A trough is a peak of the negated samples.
-        const float sa = sign * a;
-        const float sc = sign * c;
-        const float sb = sign * b;
-        if (!((sc >= sa && sc > sb) || (sc > sa && sc >= sb))) continue;
-        if (!allowNonPositive && !(sc > 0.0f)) continue;
+    if (!v || n < 3 || !(x == x)) return result;
+    // A trough is a peak of the negated samples.
+    const auto isEvent = [v, sign, allowNonPositive](int64_t i) {
+        const float sa = sign * v[i - 1];
+        const float sc = sign * v[i];
+        const float sb = sign * v[i + 1];
+        if (!((sc >= sa && sc > sb) || (sc > sa && sc >= sb))) return false;
+        return allowNonPositive || sc > 0.0f;
+    };
+    // The refined position of an event lies within half a sample of it. So
+    // the first event met walking outwards from x bounds the distance, and
+    // only the samples within that bound (plus a sample for rounding) can
+    // hold the nearest one; among those, the lowest index wins a tie.
+    const double centre = std::clamp(static_cast<double>(x), 1.0, static_cast<double>(n - 2));
+    const int64_t c = static_cast<int64_t>(std::lround(centre));
+    int64_t found = -1;
+    for (int64_t step = 0; found < 0; ++step) {
+        const bool leftIn = c - step >= 1;
+        const bool rightIn = c + step <= n - 2;
+        if (!leftIn && !rightIn) break;
+        if (leftIn && isEvent(c - step)) found = c - step;
+        else if (rightIn && isEvent(c + step)) found = c + step;
+    }
+    if (found < 0) return result;
+    const double reach = std::fabs(static_cast<double>(x) - static_cast<double>(found)) + 2.0;
+    const int64_t first = static_cast<int64_t>(std::max(1.0, std::floor(static_cast<double>(x) - reach)));
+    const int64_t last = static_cast<int64_t>(std::min(static_cast<double>(n - 2), std::ceil(static_cast<double>(x) + reach)));
+    float best = 10000000.0f;
+    for (int64_t i = first; i <= last; ++i) {
+        if (!isEvent(i)) continue;
         float g, amplitude;
-        refine(a, c, b, g, amplitude);
+        refine(v[i - 1], v[i], v[i + 1], g, amplitude);
         const float p = static_cast<float>(i) + g;
         if (std::fabs(x - p) < best) {
             best = std::fabs(x - p);
@@ -536,21 +594,11 @@ void Picker::makeThresholdPicks(const std::shared_ptr<Gather>& gather, const std
         const int64_t n = samples ? static_cast<int64_t>(samples->length) : 0;
         if (n <= 2 || (mode != kPeak && mode != kTrough)) continue;
         const bool peaks = mode == kPeak;
-        const auto isEvent = [v, peaks](int64_t j) {
-            const float a = v[j - 1], c = v[j], b = v[j + 1];
-            return peaks ? (a < c && c >= b) || (a <= c && c > b) : (a > c && c <= b) || (a >= c && c < b);
-        };
-        int64_t strongest = 0;
-        float extreme = peaks ? 1e-15f : -1e-15f;
-        for (int64_t j = 1; j + 1 < n; ++j)
-            if (isEvent(j) && (peaks ? v[j] > extreme : v[j] < extreme)) {
-                extreme = v[j];
-                strongest = j;
-            }
+        const int64_t strongest = strongestEvent(v, n, peaks);
         if (strongest <= 0) continue;
         const float threshold = v[strongest] * f;
         for (int64_t k = 1; k <= strongest; ++k) {
-            if (!isEvent(k) || !(peaks ? v[k] >= threshold : v[k] <= threshold)) continue;
+            if (!(peaks ? v[k] >= threshold : v[k] <= threshold) || !isLocalEvent(v, k, peaks)) continue;
             const float x = peaks ? nearestPeak(v, n, static_cast<float>(k), false)
                                   : nearestTrough(v, n, static_cast<float>(k), false);
             t.setHeader(slot, eventTime(x, t));
@@ -595,18 +643,26 @@ void Picker::killPicksByAmplitudeRatio(const std::shared_ptr<Gather>& gather, co
     const int32_t slot = gather->headerIndexAdd(Hdr::Trace, column, kDouble);
     for (int32_t i = 0; i < gather->traceCount(); ++i) {
         Trace& t = *gather->getTrace(i, false);
-        const auto x = samplesOf(t);
+        samplesOf(t);
         const double p = t.getHeader(slot);
         if (p <= longWindow) {
             clearPick(t, slot);
             continue;
         }
-        const double dt = t.m_sampleInterval;
-        const int32_t k = truncated32((p - t.m_startTime) / dt);
-        const double a = x ? x->mean_abs_before(k, truncated32(shortWindow / dt + 0.5)) : 0.0;
-        const double b = x ? x->mean_abs_before(k, truncated32(longWindow / dt + 0.5)) : 0.0;
+        double a = 0.0, b = 0.0;
+        windowMeansBefore(t, p, shortWindow, longWindow, a, b);
         if (b > 1e-10 && a / b < minimumRatio) clearPick(t, slot);
     }
+}
+
+void Picker::windowMeansBefore(Trace& t, double pick, double shortWindow, double longWindow, double& shortMean,
+                               double& longMean)
+{
+    const auto x = samplesOf(t);
+    const double dt = t.m_sampleInterval;
+    const int32_t k = truncated32((pick - t.m_startTime) / dt);
+    shortMean = x ? x->mean_abs_before(k, truncated32(shortWindow / dt + 0.5)) : 0.0;
+    longMean = x ? x->mean_abs_before(k, truncated32(longWindow / dt + 0.5)) : 0.0;
 }
 
 void Picker::killPicksByVelocity(const std::shared_ptr<Gather>& gather, const std::string& column, double minimum,

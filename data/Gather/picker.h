@@ -130,6 +130,11 @@ public:
     // like any value.
     void killPicksByAmplitudeRatio(const std::shared_ptr<Gather>& gather, const std::string& column,
                                    double shortWindow, double longWindow, double minimumRatio);
+    // The mean absolute working samples of the short and long windows (ms)
+    // ending at the pick's sample trunc((pick - start time) / dt) and
+    // reaching back (`Array_Float_1D::mean_abs_before`).
+    static void windowMeansBefore(Trace& trace, double pick, double shortWindow, double longWindow,
+                                  double& shortMean, double& longMean);
     void killPicksByVelocity(const std::shared_ptr<Gather>& gather, const std::string& column, double minimum,
                              double maximum);
     void killPicksOutsideTime(const std::shared_ptr<Gather>& gather, const std::string& column, double limit);

@@ -4,8 +4,12 @@
 #include "data/Gather/gather_iterator.h"
 #include "data/Gather/picker.h"
 #include "data/Gather/stream_amplitude.h"
+#include "data/Gather/stream_amponset.h"
+#include "data/Gather/stream_applygeometry.h"
 #include "data/Gather/stream_deconvolution.h"
 #include "data/Gather/stream_filter.h"
+#include "data/Gather/stream_pickerqc.h"
+#include "data/Gather/stream_pickertap.h"
 #include "data/Gather/stream_tracesql.h"
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/Shared/buffer.h"
@@ -14,6 +18,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/tools_math.h"
+#include "data/Shared/utilities.h"
 
 #include <iostream>
 #include <set>
@@ -49,22 +54,39 @@ struct FactoryEntry {
 
 const FactoryEntry kFactory[] = {
     {"Stream_AGC", make<Stream_AGC>},
+    {"Stream_AmpOnset", make<Stream_AmpOnset>},
     {"Stream_AmpSquared", make<Stream_AmpSquared>},
     {"Stream_AmplitudeRange", make<Stream_AmplitudeRange>},
+    {"Stream_ApplyGeometry", make<Stream_ApplyGeometry>},
+    {"Stream_ApplyStatics", make<Stream_ApplyStatics>},
+    {"Stream_BruteStack", make<Stream_BruteStack>},
     {"Stream_Center_Window", make<Stream_Center_Window>},
+    {"Stream_ComputeCorrelations", make<Stream_ComputeCorrelations>},
     {"Stream_EdgeDetector", make<Stream_EdgeDetector>},
+    {"Stream_ElevationStatics", make<Stream_ElevationStatics>},
+    {"Stream_EnergyOnset", make<Stream_EnergyOnset>},
     {"Stream_Filter_BandpPass", make<Stream_Filter_BandpPass>},
+    {"Stream_Filter_FFT_2D", make<Stream_Filter_FFT_2D>},
     {"Stream_Filter_FrequencyDespike", make<Stream_Filter_FrequencyDespike>},
     {"Stream_Filter_RotatePhase", make<Stream_Filter_RotatePhase>},
     {"Stream_FlipPolarity", make<Stream_FlipPolarity>},
     {"Stream_Gaussian_Taper", make<Stream_Gaussian_Taper>},
     {"Stream_KillNoisyTraces", make<Stream_KillNoisyTraces>},
+    {"Stream_KillOutlier", make<Stream_KillOutlier>},
     {"Stream_NLAMP", make<Stream_NLAMP>},
+    {"Stream_OutlierFix", make<Stream_OutlierFix>},
+    {"Stream_PickShift", make<Stream_PickShift>},
+    {"Stream_PickerQC", make<Stream_PickerQC>},
+    {"Stream_PickerTAP", make<Stream_PickerTAP>},
+    {"Stream_PickerTimeZero", make<Stream_PickerTimeZero>},
     {"Stream_PredictiveDecon", make<Stream_PredictiveDecon>},
     {"Stream_RMS", make<Stream_RMS>},
     {"Stream_STA_LTA", make<Stream_STA_LTA>},
+    {"Stream_SegyExport", make<Stream_SegyExport>},
     {"Stream_SimpleEnvelope", make<Stream_SimpleEnvelope>},
+    {"Stream_SnapToEvent", make<Stream_SnapToEvent>},
     {"Stream_SpikingDecon", make<Stream_SpikingDecon>},
+    {"Stream_TraceMixer", make<Stream_TraceMixer>},
     {"Stream_TraceSQL", make<Stream_TraceSQL>},
     {"Stream_WhiteNoise", make<Stream_WhiteNoise>},
 };
@@ -130,6 +152,8 @@ bool StreamItem::needsSerialRun()
 
 void StreamItem::reset() {}
 
+void StreamItem::parameterSummary(std::vector<std::string>&) {}
+
 void StreamItem::picksWritten(std::vector<std::string>&, std::vector<std::string>&) {}
 
 void StreamItem::print_junk() {}
@@ -138,6 +162,47 @@ std::map<std::string, bool>& StreamItem::writtenPickColumns()
 {
     if (!m_shared) m_shared = std::make_shared<StreamSharedData>();
     return m_shared->m_writtenPickColumns;
+}
+
+DataStore& StreamItem::options()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    return *m_options;
+}
+
+std::shared_ptr<Gather> StreamItem::emptyGather()
+{
+    return std::make_shared<Gather>();
+}
+
+void StreamItem::beginPickWriting(const std::string& column)
+{
+    m_picksWritten = true;
+    m_pickName = column;
+}
+
+void StreamItem::finishPickWriting(const std::shared_ptr<Gather>& gather, const std::string& column)
+{
+    if (m_batchRun) collectPicks(gather, column);
+    writtenPickColumns()[column] = true;
+}
+
+void StreamItem::picksWrittenFrom(const std::string& key, std::vector<std::string>& columns,
+                                  std::vector<std::string>& descriptions)
+{
+    if (!m_options) return;
+    columns.push_back(m_options->value_get(key, "Error"));
+    descriptions.push_back(m_description);
+}
+
+void StreamItem::summaryText(std::vector<std::string>& lines, const std::string& label, const std::string& text)
+{
+    lines.push_back(label + ": " + text);
+}
+
+void StreamItem::summaryNumber(std::vector<std::string>& lines, const std::string& label, double value)
+{
+    lines.push_back(label + ": " + format_c("%f", value));
 }
 
 void StreamItem::setPolyPickOK(const std::shared_ptr<Gather>& gather)

@@ -65,6 +65,11 @@ public:
     // into its trace table, then empties the record's entries. A null record
     // does nothing.
     virtual void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>& picks) = 0;
+    // The merge's name and the data root it lies in; items that read the
+    // merge's folders join them (`VelmoraAppData::merge_path_get`). Empty
+    // when unknown: such items then find no folder.
+    virtual std::string mergeName() const { return {}; }
+    virtual std::string projectPath() const { return {}; }
 };
 
 // A sibling refraction project that gathers come from in its own flow.
@@ -127,8 +132,8 @@ public:
     // Applies the item; returns the gather for the next item (usually the
     // same one, changed in place). An empty pointer gives a new, empty gather.
     virtual std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather) = 0;
-    // Appends display lines describing the parameters.
-    virtual void parameterSummary(std::vector<std::string>& lines) = 0;
+    // Appends display lines describing the parameters; nothing by default.
+    virtual void parameterSummary(std::vector<std::string>& lines);
     // Picking items append their pick column and description.
     virtual void picksWritten(std::vector<std::string>& columns, std::vector<std::string>& descriptions);
     virtual void print_junk();
@@ -148,6 +153,29 @@ public:
     void flushPicksToProject();
     // Adds the microseconds since the last mark to m_sectionTimes[label].
     void addTiming(const std::string& label);
+
+    // ---- the frame the items share ----------------------------------------------
+    // The options record, made empty when the item has none. Reads through
+    // the DataStore getters store a missing key with its default (numbers in
+    // the C locale) and limit a number to its range for use only.
+    DataStore& options();
+    // What every item returns for an empty gather pointer.
+    static std::shared_ptr<Gather> emptyGather();
+    // A pick-writing item at the start of `process`: sets the wrote-picks
+    // flag and names its output column.
+    void beginPickWriting(const std::string& column);
+    // ... and at its end: in a parallel flow the gather's flagged picks of
+    // the column go to the batch collector; the column enters the context's
+    // map of written pick columns.
+    void finishPickWriting(const std::shared_ptr<Gather>& gather, const std::string& column);
+    // The `picksWritten` of the pick-writing items: the value of their
+    // output-column key ("Pick", "Pick_To" or "Pick_Name"; "Error" when
+    // unset) and the description, when the item has an options record.
+    void picksWrittenFrom(const std::string& key, std::vector<std::string>& columns,
+                          std::vector<std::string>& descriptions);
+    // Summary lines "<label>: <text>" and "<label>: <value as %f>".
+    static void summaryText(std::vector<std::string>& lines, const std::string& label, const std::string& text);
+    static void summaryNumber(std::vector<std::string>& lines, const std::string& label, double value);
 
     const std::string& className() const { return m_className; }
     const std::string& category() const { return m_category; }

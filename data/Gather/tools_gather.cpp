@@ -4,6 +4,7 @@
 #include "data/Gather/gather_iterator.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/arrayinterpolator1d.h"
+#include "data/Shared/coordinate_disguise.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -619,30 +621,43 @@ void computeOffsetAndAzimuth(std::shared_ptr<Gather> gather, bool verbose)
     const int32_t sd = gather->headerIndex(Hdr::Shot, Hdr::Depth);
     const int32_t rd = gather->headerIndex(Hdr::Station, Hdr::Depth);
     const bool marine = marineX >= 0 && marineY >= 0;
-    eachTrace(*gather, [&](int32_t, Trace& t) {
-        const double shotX = t.getHeader(sx);
-        const double shotY = t.getHeader(sy);
-        const double shotDepth = sd >= 0 ? t.getHeader(sd) : 0.0;
-        const double stationDepth = rd >= 0 ? t.getHeader(rd) : 0.0;
-        double stationX = t.getHeader(rx);
-        double stationY = t.getHeader(ry);
+    int32_t top = 0;
+    for (int32_t slot : {sx, sy, se, rx, ry, re, offset, distance, azimuth, cdpX, cdpY, sd, rd, marineX, marineY})
+        top = std::max(top, slot);
+    // One lock for the walk instead of one per trace: the trace list cannot
+    // change meanwhile, so its count is read once.
+    std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        Trace& t = *gather->m_traceList[static_cast<size_t>(i)];
+        // Grows the row, as a read of each slot would, so that every slot used
+        // lies in it.
+        t.getHeader(top);
+        double* h = t.m_headers->m_data;
+        const double shotX = h[sx];
+        const double shotY = h[sy];
+        const double shotDepth = sd >= 0 ? h[sd] : 0.0;
+        const double stationDepth = rd >= 0 ? h[rd] : 0.0;
+        double stationX = h[rx];
+        double stationY = h[ry];
         double dx = stationX - shotX;
         double dy = stationY - shotY;
         if (marine) {
-            dx = t.getHeader(marineX);
-            dy = t.getHeader(marineY);
+            dx = h[marineX];
+            dy = h[marineY];
             stationX = shotX + dx;
             stationY = shotY + dy;
-            t.setHeader(rx, stationX);
-            t.setHeader(ry, stationY);
+            h[rx] = stationX;
+            h[ry] = stationY;
         }
-        t.setHeader(cdpX, (stationX + shotX) * 0.5);
-        t.setHeader(cdpY, (stationY + shotY) * 0.5);
-        const double dz = (t.getHeader(re) - stationDepth) - (t.getHeader(se) - shotDepth);
-        t.setHeader(distance, std::sqrt(dz * dz + dx * dx + dy * dy + 0.0001));
-        t.setHeader(offset, std::sqrt(dx * dx + dy * dy + 0.0001));
-        t.setHeader(azimuth, std::atan2(dy, dx));
-    });
+        h[cdpX] = (stationX + shotX) * 0.5;
+        h[cdpY] = (stationY + shotY) * 0.5;
+        const double dz = (h[re] - stationDepth) - (h[se] - shotDepth);
+        h[distance] = std::sqrt(dz * dz + dx * dx + dy * dy + 0.0001);
+        h[offset] = std::sqrt(dx * dx + dy * dy + 0.0001);
+        h[azimuth] = std::atan2(dy, dx);
+        t.m_headers->minmax_stale = true;
+    }
 }
 
 void computeOffsetAndAzimuth_all(std::shared_ptr<Gather> gather, bool verbose)
@@ -713,6 +728,116 @@ void snap_shots_to_grid(std::shared_ptr<Gather> gather, int32_t base, double spa
 void snap_stations_to_grid(std::shared_ptr<Gather> gather, int32_t base, double spacing)
 {
     if (gather) snapToGrid(*gather, Hdr::Station, base, spacing);
+}
+
+void obfuscate_coordinates(std::shared_ptr<Gather> gather, double centreEasting, double centreNorthing,
+                           double degrees)
+{
+    if (!gather) return;
+    for (const char* t : {Hdr::Shot, Hdr::Station})
+        for (const char* c : {Hdr::Easting, Hdr::Northing})
+            if (!gather->headerExists(t, c)) return;
+    const double radians = degrees * 3.14159265358979 / 180.0;
+    for (const char* table : {Hdr::Shot, Hdr::Station}) {
+        const int32_t e = gather->headerIndexAdd(table, Hdr::Easting, kDouble);
+        const int32_t n = gather->headerIndexAdd(table, Hdr::Northing, kDouble);
+        const int32_t z = gather->headerIndexAdd(table, Hdr::Elevation, kDouble);
+        eachTrace(*gather, [&](int32_t, Trace& t) {
+            const double x = t.getHeader(e), y = t.getHeader(n);
+            const auto [x2, y2] = CoordinateDisguise::export_position(x, y, centreEasting, centreNorthing, radians);
+            t.setHeader(z, CoordinateDisguise::export_elevation(t.getHeader(z), x, y, centreEasting, centreNorthing));
+            t.setHeader(e, x2);
+            t.setHeader(n, y2);
+        });
+    }
+}
+
+// ---- dead and killed traces ------------------------------------------------------------
+
+void flag_dead_traces(std::shared_ptr<Gather> gather)
+{
+    if (!gather) return;
+    eachTrace(*gather, [](int32_t, Trace& t) {
+        const std::shared_ptr<Array_Float_1D> x = samplesOf(t);
+        x->update_min_max();
+        t.setFlag(Hdr::DeadTrace, x->min_value == 0.0f && x->max_value == 0.0f);
+    });
+}
+
+void flag_killed_shot_traces(std::shared_ptr<Gather> gather)
+{
+    if (!gather || gather->traceCount() == 0 || !gather->headerExists(Hdr::Shot, Hdr::Killed)) return;
+    const int32_t killed = gather->headerIndexAdd(Hdr::Shot, Hdr::Killed, kInt32);
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        t.setFlag(Hdr::DeadTrace, t.getFlag(Hdr::DeadTrace, false) || t.getHeaderInt(killed) != 0);
+    });
+}
+
+namespace {
+
+void setPointKilled(Gather& gather, const char* table, const char* idColumn, int64_t id, bool killed)
+{
+    const int32_t idSlot = gather.headerIndex(table, idColumn);
+    const int32_t killSlot = gather.headerIndex(table, Hdr::Killed);
+    if (idSlot < 0 || killSlot < 0) return;
+    eachTrace(gather, [&](int32_t, Trace& t) {
+        if (t.getHeaderInt64(idSlot) == id) t.setHeaderInt(killSlot, killed ? 1 : 0);
+    });
+    gather.computeKilledFlags();
+}
+
+std::vector<int64_t> killedPoints(Gather& gather, const char* table, const char* idColumn)
+{
+    std::vector<int64_t> ids;
+    const int32_t idSlot = gather.headerIndex(table, idColumn);
+    const int32_t killSlot = gather.headerIndex(table, Hdr::Killed);
+    if (idSlot < 0 || killSlot < 0) return ids;
+    eachTrace(gather, [&](int32_t, Trace& t) {
+        if (t.getHeaderInt(killSlot) != 0) ids.push_back(t.getHeaderInt64(idSlot));
+    });
+    gather.computeKilledFlags();
+    return ids;
+}
+
+}  // namespace
+
+void set_shot_killed(std::shared_ptr<Gather> gather, int64_t shotID, bool killed)
+{
+    if (gather) setPointKilled(*gather, Hdr::Shot, Hdr::ShotID, shotID, killed);
+}
+
+void set_station_killed(std::shared_ptr<Gather> gather, int64_t stationID, bool killed)
+{
+    if (gather) setPointKilled(*gather, Hdr::Station, Hdr::StationID, stationID, killed);
+}
+
+void set_traces_killed(std::shared_ptr<Gather> gather, const std::vector<std::pair<int64_t, int64_t>>& traces,
+                       bool killed)
+{
+    if (!gather || traces.empty()) return;
+    const std::set<std::pair<int64_t, int64_t>> wanted(traces.begin(), traces.end());
+    const int32_t connection = gather->headerIndex(Hdr::Trace, Hdr::ConnectionID);
+    const int32_t counter = gather->headerIndex(Hdr::Trace, Hdr::Counter);
+    const int32_t killSlot = gather->headerIndex(Hdr::Trace, Hdr::Killed);
+    if (connection < 0 || counter < 0 || killSlot < 0) return;
+    int64_t changed = 0;
+    eachTrace(*gather, [&](int32_t, Trace& t) {
+        if (wanted.count({t.getHeaderInt64(connection), t.getHeaderInt64(counter)}) == 0) return;
+        t.setHeaderInt(killSlot, killed ? 1 : 0);
+        ++changed;
+    });
+    std::cout << "Tools_Gather::set_traces_killed " << changed << std::endl;
+    gather->computeKilledFlags();
+}
+
+std::vector<int64_t> killed_shots(std::shared_ptr<Gather> gather)
+{
+    return gather ? killedPoints(*gather, Hdr::Shot, Hdr::ShotID) : std::vector<int64_t>{};
+}
+
+std::vector<int64_t> killed_stations(std::shared_ptr<Gather> gather)
+{
+    return gather ? killedPoints(*gather, Hdr::Station, Hdr::StationID) : std::vector<int64_t>{};
 }
 
 }  // namespace Tools_Gather

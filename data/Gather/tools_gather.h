@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
@@ -165,6 +166,32 @@ void polygon_select(std::shared_ptr<Gather> gather, const std::shared_ptr<Polygo
 void snap_shots_to_grid(std::shared_ptr<Gather> gather, int32_t base, double spacing);
 // The same on the "Station" headers.
 void snap_stations_to_grid(std::shared_ptr<Gather> gather, int32_t base, double spacing);
+// Replaces the shot and station Easting, Northing and Elevation (added when
+// missing; nothing without the four coordinate headers) by the export
+// disguise of CoordinateDisguise about the centre, turned by `degrees`.
+void obfuscate_coordinates(std::shared_ptr<Gather> gather, double centreEasting, double centreNorthing,
+                           double degrees);
+
+// ---- dead and killed traces ------------------------------------------------------------
+// The kill setters and readers never add headers and change nothing when
+// theirs are missing.
+//
+// "DeadTrace" on every trace: whether its working samples are all exactly 0.
+void flag_dead_traces(std::shared_ptr<Gather> gather);
+// "DeadTrace" also on the traces whose ("Shot", "Killed") is not 0.
+void flag_killed_shot_traces(std::shared_ptr<Gather> gather);
+// ("Shot", "Killed") = 1 (or 0) on the traces of the shot, then the gather's
+// kill flags are recomputed; nothing without ShotID or Killed.
+void set_shot_killed(std::shared_ptr<Gather> gather, int64_t shotID, bool killed);
+void set_station_killed(std::shared_ptr<Gather> gather, int64_t stationID, bool killed);
+// ("Trace", "Killed") = 1 (or 0) on the traces whose (ConnectionID, Counter)
+// is listed; prints the number changed and recomputes the kill flags.
+void set_traces_killed(std::shared_ptr<Gather> gather, const std::vector<std::pair<int64_t, int64_t>>& traces,
+                       bool killed);
+// The ShotID (StationID) of every trace whose shot (station) is killed, one
+// entry per trace in trace order; the kill flags are recomputed.
+std::vector<int64_t> killed_shots(std::shared_ptr<Gather> gather);
+std::vector<int64_t> killed_stations(std::shared_ptr<Gather> gather);
 
 }  // namespace Tools_Gather
 

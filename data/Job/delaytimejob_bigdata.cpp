@@ -29,19 +29,19 @@ namespace Tarnwick {
 namespace {
 
 const char* kSource = "data/Job/delaytimejob_bigdata";
-constexpr const char* kTitle = "Delay time analysis";
 constexpr int64_t kBytesPerMiB = 1048576;
 constexpr int64_t kCopyBlockRows = 1000000;
 
-// A number option limited to its range; text that is not a number gives the
-// default.
-double numberOption(DataStore& options, const char* key, double defaultValue, double minimum, double maximum)
+}  // namespace
+
+std::string DelayTimeJob_BigData::jobTitle() { return "Delay time analysis"; }
+
+double DelayTimeJob_BigData::numberOption(DataStore& options, const char* key, double defaultValue, double minimum,
+                                          double maximum)
 {
     const double v = options.value_get_double_clamped(key, defaultValue, minimum, maximum);
     return std::isfinite(v) ? v : defaultValue;
 }
-
-}  // namespace
 
 DelayTimeJob_BigData::DelayTimeJob_BigData()
     : m_hardwareThreads(hardware_thread_count), m_physicalMemoryMb(physical_memory_mb),
@@ -51,7 +51,7 @@ DelayTimeJob_BigData::DelayTimeJob_BigData()
 
 DelayTimeJob_BigData::~DelayTimeJob_BigData() = default;
 
-std::string DelayTimeJob_BigData::title() { return kTitle; }
+std::string DelayTimeJob_BigData::title() { return jobTitle(); }
 
 void DelayTimeJob_BigData::fail(const std::string& cause)
 {
@@ -119,15 +119,11 @@ bool DelayTimeJob_BigData::prepare()
         std::cout << " DelayTimeJob_BigData::run()  " << " b " << b << " e->Apply " << e->Apply << " e->Minimum "
                   << e->Minimum << " e->Maximum " << e->Maximum << std::endl;
     }
-    info_set(JobInfo::JobName, kTitle);
+    info_set(JobInfo::JobName, jobTitle());
 
     if (m_analysis != Hdr::DTA_Analysis_Sequence && m_analysis != Hdr::DTA_Analysis_JustDT &&
         m_analysis != Hdr::DTA_Analysis_JustV) {
         fail("unknown analysis \"" + m_analysis + "\"");
-        return false;
-    }
-    if (!path_name_valid(m_modelName)) {
-        fail("refused delay-time model name \"" + m_modelName + "\"");
         return false;
     }
     if (!openModel()) return false;
@@ -151,18 +147,8 @@ bool DelayTimeJob_BigData::prepare()
     m_waterVelocity = model.dataStore()->value_get_double("WaterVelocity", 5000.0);
     std::cout << "DelayTimeJob_BigData::run() m_waterVelocity = " << m_waterVelocity << std::endl;
 
-    if (m_compressionMethod == 1 || m_compressionMethod == 2) {
-        const bool linear = m_compressionMethod == 1;
-        model.history_add(linear ? "Linear velocity compression applied:" : "Nonlinear velocity compression applied:",
-                          false, false, false);
-        const double scalar = linear ? m_linearCompression : m_nonlinearCompression;
-        model.history_add(format_c("     Compression scalar: %f", scalar), false, false, false);
-        if (m_compressAfterGrad) model.history_add("     Compression applied after gradient", false, false, false);
-    }
-    model.history_add(m_smoothMethod == 0 ? format_c("Refractor smooth percent: %f", m_smoothPercent)
-                                          : format_c("Refractor smooth radius (ft/m): %f", m_smoothRadius),
-                      false, false, false);
-    model.history_add(format_c("Minimum fold %d", m_minFold), false, false, false);
+    history_options(model, m_compressionMethod, m_linearCompression, m_nonlinearCompression, m_compressAfterGrad,
+                    m_smoothMethod, m_smoothPercent, m_smoothRadius, m_minFold);
 
     m_shotWrapper = std::make_shared<DT_TableWrapper_Merge>(m_shotTable, m_refractorCount);
     m_stationWrapper = std::make_shared<DT_TableWrapper_Merge>(m_stationTable, m_refractorCount);
@@ -178,44 +164,72 @@ bool DelayTimeJob_BigData::prepare()
     return true;
 }
 
-bool DelayTimeJob_BigData::openModel()
+std::string DelayTimeJob_BigData::model_open(const std::string& mergeName, const std::string& dataRoot,
+                                             const std::string& modelName, std::shared_ptr<Program_Merge>& merge,
+                                             std::shared_ptr<Model_DT>& model)
 {
-    if (!path_name_valid(m_mergeName)) {
-        fail("refused merge name \"" + m_mergeName + "\"");
-        return false;
-    }
-    const std::string root = m_dataRoot.empty() ? VelmoraAppData::instance().velmoraPath() : m_dataRoot;
+    merge.reset();
+    model.reset();
+    if (!path_name_valid(modelName)) return "refused delay-time model name \"" + modelName + "\"";
+    if (!path_name_valid(mergeName)) return "refused merge name \"" + mergeName + "\"";
+    const std::string root = dataRoot.empty() ? VelmoraAppData::instance().velmoraPath() : dataRoot;
     // Opening a merge that is not there would create its folder, and a merge
     // object rewrites the merge's files when it goes: neither happens for a
     // job that has nothing to solve.
-    const std::string mergePath = VelmoraAppData::merge_path_existing(root, m_mergeName);
-    if (mergePath.empty()) {
-        fail("no merge \"" + m_mergeName + "\" in " + root);
-        return false;
-    }
-    if (!VelmoraFileSystem::instance().file_exists(mergePath + "/DelayTime/" + m_modelName + "/" +
-                                                   Hdr::DescriptionFile)) {
-        fail("no delay-time model \"" + m_modelName + "\" in merge \"" + m_mergeName + "\"");
-        return false;
-    }
-    m_merge = std::make_shared<Program_Merge>(m_mergeName, root, false, -9999);
-    if (!m_merge->valid()) {
-        fail("cannot open merge \"" + m_mergeName + "\"");
-        return false;
-    }
-    m_model = m_merge->delayTime_get(m_modelName, false);
-    if (!m_model) {
-        fail("no delay-time model \"" + m_modelName + "\" in merge \"" + m_mergeName + "\"");
+    const std::string mergePath = VelmoraAppData::merge_path_existing(root, mergeName);
+    if (mergePath.empty()) return "no merge \"" + mergeName + "\" in " + root;
+    if (!VelmoraFileSystem::instance().file_exists(mergePath + "/DelayTime/" + modelName + "/" + Hdr::DescriptionFile))
+        return "no delay-time model \"" + modelName + "\" in merge \"" + mergeName + "\"";
+    auto opened = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!opened->valid()) return "cannot open merge \"" + mergeName + "\"";
+    auto found = opened->delayTime_get(modelName, false);
+    if (!found) return "no delay-time model \"" + modelName + "\" in merge \"" + mergeName + "\"";
+    if (!found->branch() || !found->table_shot() || !found->table_station() || !found->dataStore())
+        return "delay-time model \"" + modelName + "\" has no shot and station tables";
+    merge = opened;
+    model = found;
+    return std::string();
+}
+
+bool DelayTimeJob_BigData::openModel()
+{
+    const std::string cause = model_open(m_mergeName, m_dataRoot, m_modelName, m_merge, m_model);
+    if (!cause.empty()) {
+        fail(cause);
         return false;
     }
     m_branch = m_model->branch();
     m_shotTable = m_model->table_shot();
     m_stationTable = m_model->table_station();
-    if (!m_branch || !m_shotTable || !m_stationTable || !m_model->dataStore()) {
-        fail("delay-time model \"" + m_modelName + "\" has no shot and station tables");
-        return false;
-    }
     return true;
+}
+
+void DelayTimeJob_BigData::history_options(Model_DT& model, int32_t compressionMethod, double linearScalar,
+                                           double nonlinearScalar, bool compressAfterGrad, int32_t smoothMethod,
+                                           double smoothPercent, double smoothRadius, int32_t minFold)
+{
+    if (compressionMethod == 1 || compressionMethod == 2) {
+        const bool linear = compressionMethod == 1;
+        model.history_add(linear ? "Linear velocity compression applied:" : "Nonlinear velocity compression applied:",
+                          false, false, false);
+        const double scalar = linear ? linearScalar : nonlinearScalar;
+        model.history_add(format_c("     Compression scalar: %f", scalar), false, false, false);
+        if (compressAfterGrad) model.history_add("     Compression applied after gradient", false, false, false);
+    }
+    model.history_add(smoothMethod == 0 ? format_c("Refractor smooth percent: %f", smoothPercent)
+                                        : format_c("Refractor smooth radius (ft/m): %f", smoothRadius),
+                      false, false, false);
+    model.history_add(format_c("Minimum fold %d", minFold), false, false, false);
+}
+
+void DelayTimeJob_BigData::history_limits(Model_DT& model, DelayTime_VelocityLimits& limits, int32_t n)
+{
+    const auto entry = limits.entry_get(n);
+    model.history_add(entry->Apply ? format_c("Branch %d velocity limits: %f to %f", n,
+                                              static_cast<double>(static_cast<float>(entry->Minimum)),
+                                              static_cast<double>(static_cast<float>(entry->Maximum)))
+                                   : format_c("Branch %d, no velocity limits ", n),
+                      false, false, false);
 }
 
 // ============================================================================
@@ -376,12 +390,7 @@ void DelayTimeJob_BigData::velocityGrids_init()
     m_velocityGrids.clear();
     for (auto& w : m_workers) w->m_velocityGrids.clear();
     for (int32_t n = 1; n <= m_refractorCount; ++n) {
-        const auto limits = m_limits->entry_get(n);
-        m_model->history_add(limits->Apply ? format_c("Branch %d velocity limits: %f to %f", n,
-                                                      static_cast<double>(static_cast<float>(limits->Minimum)),
-                                                      static_cast<double>(static_cast<float>(limits->Maximum)))
-                                           : format_c("Branch %d, no velocity limits ", n),
-                             false, false, false);
+        history_limits(*m_model, *m_limits, n);
         const double p = m_smoothMethod == 0 ? m_branch->maxOffset(n) * m_smoothPercent * 0.01 * 0.1 : 0.02;
         const double cell = std::min(1200.0, std::max(3.0 * spacing, p));
         m_velocityGrids[n] = std::make_shared<VelocityGrid_DT>(m_shotTable, m_stationTable, cell, n, 0.0);

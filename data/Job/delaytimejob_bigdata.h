@@ -14,6 +14,7 @@
 namespace Tarnwick {
 
 class Branch;
+class DataStore;
 class DT_TableWrapper_Merge;
 class DelayTime_VelocityLimits;
 class Interpolator_Geometry;
@@ -94,6 +95,27 @@ public:
 
     // Rows of the worker's share of a table of `rows` rows in disk mode.
     static void diskBlock(int64_t rows, int32_t workers, int32_t worker, int64_t& start, int64_t& count);
+
+    // ---- shared with the gridded job --------------------------------------------------
+    // The title of both delay-time jobs: "Delay time analysis".
+    static std::string jobTitle();
+    // A number option limited to its range; text that is not a number gives
+    // the default.
+    static double numberOption(DataStore& options, const char* key, double defaultValue, double minimum,
+                               double maximum);
+    // Opens the merge and its delay-time model without creating either: the
+    // names must be single path components and both must be there. Empty
+    // when they are open; otherwise why not (nothing was made or changed).
+    static std::string model_open(const std::string& mergeName, const std::string& dataRoot,
+                                  const std::string& modelName, std::shared_ptr<Program_Merge>& merge,
+                                  std::shared_ptr<Model_DT>& model);
+    // The history lines of the compression and smoothing options and the
+    // minimum fold.
+    static void history_options(Model_DT& model, int32_t compressionMethod, double linearScalar,
+                                double nonlinearScalar, bool compressAfterGrad, int32_t smoothMethod,
+                                double smoothPercent, double smoothRadius, int32_t minFold);
+    // "Branch %d velocity limits: %f to %f" or "Branch %d, no velocity limits ".
+    static void history_limits(Model_DT& model, DelayTime_VelocityLimits& limits, int32_t n);
 
     // ---- the machine, replaceable for tests ----------------------------------------------
     std::function<unsigned()> m_hardwareThreads;

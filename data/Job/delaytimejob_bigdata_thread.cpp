@@ -51,33 +51,42 @@ DelayTimeJob_BigData_Thread::~DelayTimeJob_BigData_Thread()
 {
     // The table first: it writes and closes its files in the folder.
     m_pickTable.reset();
-    if (m_scratchOwned && !m_scratchFolder.empty()) {
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        if (fs.dir_exists(m_scratchFolder)) fs.dir_remove(m_scratchFolder);
+    scratch_remove(m_scratchFolder, m_scratchOwned);
+}
+
+void DelayTimeJob_BigData_Thread::scratch_remove(const std::string& folder, bool owned)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (owned && !folder.empty() && fs.dir_exists(folder)) fs.dir_remove(folder);
+}
+
+bool DelayTimeJob_BigData_Thread::pickTable_make(const std::string& job, int32_t worker, std::string& folder,
+                                                 bool& owned, std::shared_ptr<DiskTable>& table)
+{
+    table.reset();
+    folder = VelmoraAppData::instance().scratch_path_create();
+    // The call made the folder when it exists now; otherwise nothing could be
+    // made there, and nothing of it is ever removed.
+    owned = !folder.empty() && VelmoraFileSystem::instance().dir_exists(folder);
+    if (!owned) {
+        VELMORA_REPORT(job + ": no scratch folder for the picks of worker " + std::to_string(worker));
+        return false;
     }
+    table = std::make_shared<DiskTable>(folder, true);
+    if (!table->m_valid) {
+        VELMORA_REPORT(job + ": no pick table for worker " + std::to_string(worker));
+        table.reset();
+        return false;
+    }
+    for (const char* name : {Hdr::ShotRow, Hdr::StationRow, Hdr::Branch}) table->column_add(name, DiskType::Int32);
+    for (const char* name : {Hdr::Offset, Hdr::Azimuth, Hdr::Pick}) table->column_add(name, DiskType::Float);
+    table->construction_check();
+    return true;
 }
 
 bool DelayTimeJob_BigData_Thread::pickTable_create()
 {
-    m_scratchFolder = VelmoraAppData::instance().scratch_path_create();
-    // The call made the folder when it exists now; otherwise nothing could be
-    // made there, and nothing of it is ever removed.
-    m_scratchOwned = !m_scratchFolder.empty() && VelmoraFileSystem::instance().dir_exists(m_scratchFolder);
-    if (!m_scratchOwned) {
-        VELMORA_REPORT("DelayTimeJob_BigData: no scratch folder for the picks of worker " + std::to_string(m_index));
-        return false;
-    }
-    m_pickTable = std::make_shared<DiskTable>(m_scratchFolder, true);
-    if (!m_pickTable->m_valid) {
-        VELMORA_REPORT("DelayTimeJob_BigData: no pick table for worker " + std::to_string(m_index));
-        m_pickTable.reset();
-        return false;
-    }
-    for (const char* name : {Hdr::ShotRow, Hdr::StationRow, Hdr::Branch})
-        m_pickTable->column_add(name, DiskType::Int32);
-    for (const char* name : {Hdr::Offset, Hdr::Azimuth, Hdr::Pick}) m_pickTable->column_add(name, DiskType::Float);
-    m_pickTable->construction_check();
-    return true;
+    return pickTable_make("DelayTimeJob_BigData", m_index, m_scratchFolder, m_scratchOwned, m_pickTable);
 }
 
 void DelayTimeJob_BigData_Thread::pickTable_finish()

@@ -67,6 +67,13 @@ public:
     // Disk mode: a new scratch folder under "ScratchDisk" with an empty pick
     // table; false, after a report, when either cannot be made.
     bool pickTable_create();
+    // What pickTable_create does, for the workers of both delay-time jobs:
+    // `owned` says whether this call made the folder (only such a folder is
+    // ever removed); the report names the job and the worker.
+    static bool pickTable_make(const std::string& job, int32_t worker, std::string& folder, bool& owned,
+                               std::shared_ptr<DiskTable>& table);
+    // Removes the folder when it is owned and still there.
+    static void scratch_remove(const std::string& folder, bool owned);
     // The disk table's row count and column indexes after its rows arrived.
     void pickTable_finish();
 

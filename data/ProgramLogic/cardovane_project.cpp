@@ -177,7 +177,7 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
     // ---- trend, polygon, seismic ----
     m_trend = std::make_shared<MoveoutTrendData>();
     const std::string trendPath = m_projectFolder + "/MoveoutTrend.data";
-    if (files.file_exists(trendPath)) m_trend->read_sibling(trendPath);
+    if (files.file_exists(trendPath)) m_trend->read_cardovane(trendPath);
     m_polygon = std::make_shared<Polygon>();
     m_polygon->readPT(m_projectFolder + "/polygon.pt");
     const std::string dataFolder = m_projectFolder + "/Data";
@@ -746,7 +746,7 @@ bool Cardovane_Project::has_trend(const std::string& projectFolder)
     const std::string path = projectFolder + "/MoveoutTrend.data";
     if (!files.dir_exists(projectFolder) || !files.file_exists(path)) return false;
     MoveoutTrendData trend;
-    trend.read_sibling(path);
+    trend.read_cardovane(path);
     trend.clear_empty();
     return !trend.m_list.empty();
 }

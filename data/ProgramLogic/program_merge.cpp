@@ -4,6 +4,8 @@
 // The side files are in program_merge_sidefiles.cpp.
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/AANS/aans_model.h"
+#include "data/DelayTime/model_dt.h"
 #include "data/Gather/picker.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/Refraction/moveouttrend_azimuth.h"
@@ -23,6 +25,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
 
 #include "data/ProgramLogic/dataset_binary_picks.h"
 #include "data/ProgramLogic/dataset_binary_seismic.h"
@@ -409,7 +412,8 @@ void Program_Merge::geometry_compute_moves()
             table->putDouble(static_cast<uint64_t>(r), directionCol, view.direction_moved(r));
         }
     }
-    for (const char* column : {Hdr::DistanceMoved, Hdr::DirectionMoved}) m_shotTableFiles->column_save(tables[0], column, true);
+    for (const char* column : {Hdr::DistanceMoved, Hdr::DirectionMoved})
+        m_shotTableFiles->column_save(tables[0], column, true);
     for (const char* column : {Hdr::DistanceMoved, Hdr::DirectionMoved})
         m_stationTableFiles->column_save(tables[1], column, true);
 }
@@ -692,24 +696,55 @@ std::vector<std::pair<std::string, std::string>> Program_Merge::models_list()
     return list;
 }
 
-void Program_Merge::memory_share_and_account(const std::string& /*label*/)
+namespace {
+
+// Every cached model of the three kinds, VNS first, then delay time, then
+// AANS, each in name order, with the label suffix of its kind.
+template <typename Visit>
+void eachModel(Program_Merge& merge, Visit visit)
+{
+    for (const auto& entry : merge.m_modelsVNS)
+        if (entry.second) visit(*entry.second, "_vns");
+    for (const auto& entry : merge.m_modelsDelayTime)
+        if (entry.second) visit(*entry.second, "_dt");
+    for (const auto& entry : merge.m_modelsAANS)
+        if (entry.second) visit(*entry.second, "_aans");
+}
+
+}  // namespace
+
+void Program_Merge::memory_share_and_account(const std::string& label)
 {
     m_columnMemoryShot.clear();
     m_columnMemoryShotByName.clear();
     m_columnMemoryStation.clear();
     m_columnMemoryStationByName.clear();
-    // The models' tables share the merge's columns and join these sums once
-    // the model registries open models.
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    eachModel(*this, [&label](Model_Base& model, const char* kind) { model.geom_replaceModelColumns(label + kind); });
     shot_table()->column_memory(m_columnMemoryShot, m_columnMemoryShotByName);
     station_table()->column_memory(m_columnMemoryStation, m_columnMemoryStationByName);
+    eachModel(*this, [this](Model_Base& model, const char*) {
+        if (const auto t = model.table_shot()) t->column_memory(m_columnMemoryShot, m_columnMemoryShotByName);
+        if (const auto t = model.table_station())
+            t->column_memory(m_columnMemoryStation, m_columnMemoryStationByName);
+    });
 }
 
 void Program_Merge::models_memory_update()
 {
-    // Sums over the model registries, which hold no model until the model
-    // registries open them.
-    for (int64_t* counters : {m_memoryVNS, m_memoryAANS, m_memoryDelayTime}) counters[0] = counters[1] = counters[2] = 0;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto sum = [](const auto& cache, int64_t* counters) {
+        counters[0] = counters[1] = 0;
+        for (const auto& entry : cache) {
+            if (!entry.second) continue;
+            counters[0] += entry.second->memory_base();
+            counters[1] += entry.second->memory_size();
+        }
+        counters[2] = counters[0] + counters[1];
+    };
+    sum(m_modelsVNS, m_memoryVNS);
+    sum(m_modelsAANS, m_memoryAANS);
+    sum(m_modelsDelayTime, m_memoryDelayTime);
 }
 
 std::shared_ptr<Table> Program_Merge::pickModHistory_load()

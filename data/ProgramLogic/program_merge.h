@@ -20,13 +20,16 @@ class AANS_Model;
 struct AnalysisExtractionJob;
 class Bounds;
 class Branch;
+class CmpSortManager;
 class DataStore;
 class DeltaX_DeltaY_Sort_Map;
 class Dataset_Base;
 class DiskTable_Base;
 class Gather;
 class Grid3D;
+class GridExtents;
 class IColumn;
+class Interpolator_EmptyGrid;
 class Line;
 class Location;
 class Model_Base;
@@ -37,9 +40,13 @@ class MoveoutTrendData;
 class Offset_Sort;
 class PickModData;
 class Polygon;
+class ProgressNotice;
+class Stack_Old;
+struct Statics_Entry;
 class Table;
 class TableFileManager;
 class TomoVNS;
+class VelocityManager;
 
 // The open merge: the in-memory object of one merge folder
 // "<data root>/Merges/<name>" and the signal hub through which the windows of
@@ -82,8 +89,8 @@ public:
 
     // ---- identity and description -------------------------------------------------
     bool valid() const { return !m_mergePath.empty(); }
-    std::string mergeName() const { return m_mergeName; }
-    std::string projectPath() const { return m_projectPath; }
+    std::string mergeName() const override { return m_mergeName; }
+    std::string projectPath() const override { return m_projectPath; }
     std::shared_ptr<DataStore> dataStore() const { return m_description; }
     // The merge folder + "/Description.file"; takes no lock, creates nothing.
     std::string path_description() const;
@@ -162,14 +169,243 @@ public:
     void geometry_convert_double_to_float(bool save);
     void geometry_convert_initial_fields_to_int(bool save);
 
-    // ---- delay-time models (program_merge_models.cpp) -----------------------------------------
-    // The merge's shared delay-time model of that name, opened from
-    // "DelayTime/<name>" on the first request, or again with `reload`, and
-    // kept in `m_modelsDelayTime`; a model opened here gets copies of the
-    // merge's locations. Null, creating nothing, for a name that is not a
-    // single path component and for a folder without "Description.file".
+    // ---- geometry edits (program_merge_geometry.cpp) ------------------------------------------
+    // Each edit changes the in-memory tables, saves the changed columns at
+    // once and then emits its signals. A point is found by its ID through the
+    // table's ID map, rebuilt once when it lacks the ID.
+    //
+    // The shot's (station's) current position into the matching traces of
+    // the gather, then offsets and azimuths; true when some trace changed.
+    // False for an empty gather, one without ("Shot", "ShotID") (("Station",
+    // "StationID")) and an ID the table does not hold.
+    bool geometry_move_shot(const std::shared_ptr<Gather>& gather, int64_t id);
+    bool geometry_move_station(const std::shared_ptr<Gather>& gather, int64_t id);
+    // geometry_move_point on the shot (station) table, then
+    // `signal_shot_moved` (`signal_station_moved`) and `signal_paint_basemaps`.
+    void notify_shot_moved(int64_t id, double easting, double northing, bool save);
+    void notify_station_moved(int64_t id, double easting, double northing, bool save);
+    // Moves the row of `id` to (easting, northing) and writes its move
+    // distance and direction (where those columns exist); with `save` the
+    // four columns are stored. The row, or -1 (nothing changed) for an ID
+    // the table does not hold.
+    int64_t geometry_move_point(const std::shared_ptr<Table>& table, int64_t id, double easting, double northing,
+                                bool save);
+    // Every current position of both tables back to its initial position,
+    // then the moves; `signal_database_modified`, `signal_paint_basemaps`.
+    void geometry_reset_to_initial();
+    // "Killed" of the point := 1 or 0, saved, then `signal_shot_killed`
+    // (`signal_station_killed`) and `signal_paint_basemaps`. An ID the table
+    // does not hold is reported ("Bad ID") and changes nothing.
+    void geometry_kill_shot(int64_t id, bool killed);
+    void geometry_kill_station(int64_t id, bool killed);
+    // The same for every ID of the list, saved once, then one
+    // `signal_shots_killed` (`signal_stations_killed`). Every ID is checked
+    // first: one the table does not hold is reported ("Bad ID") and the list
+    // changes nothing, in memory or on disk. An empty list does nothing.
+    void geometry_kill_shots(const std::vector<int64_t>& ids, bool killed);
+    void geometry_kill_stations(const std::vector<int64_t>& ids, bool killed);
+    // "Killed" := 0 in every row; `signal_database_modified`.
+    void geometry_unkill_shots();
+    void geometry_unkill_stations();
+    // "Polarity" of the point := its negative, saved; then
+    // `signal_shot_polarity_flipped` (`signal_station_polarity_flipped`). An
+    // ID the table does not hold changes nothing and emits nothing. A table
+    // without the column gets it filled with 1 first.
+    void geometry_flip_shot_polarity(int64_t id);
+    void geometry_flip_station_polarity(int64_t id);
+    // destination := source (by the source's type), resp. source * factor
+    // (double), in the shot and then the station table; both saved;
+    // `signal_database_modified`. A destination that `id_column_name`
+    // refuses is reported and nothing changes, so the record IDs stay.
+    void geometry_column_copy(const std::string& source, const std::string& destination);
+    void geometry_column_multiply(const std::string& source, const std::string& destination, double factor);
+    // True for a name that is not empty and neither "ShotID" nor "StationID"
+    // (letter case counts): a column that may be overwritten.
+    static bool id_column_name(const std::string& name);
+    // The edited table's column into the merge table's rows of the same IDs;
+    // saved when a row changed, and with `notify` `signal_database_modified`.
+    // True when a row changed; false, changing nothing, when either table
+    // lacks the column or the edited table is null.
+    bool shot_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column, bool notify);
+    bool station_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column, bool notify);
+    // The range of the column over the live rows of both tables; not valid
+    // when no live row has it. Locked.
+    std::shared_ptr<Bounds> geometry_bounds(const std::string& column);
+    // Both tables read again from their folders, with "Killed" (0) and
+    // "Polarity" (1) made sure of. Locked.
+    void geometry_reload();
+    // Drops the initial-position, move and offset-range columns from the
+    // loaded tables in memory; nothing on disk changes.
+    void geometry_header_names();
+    // Lets go of the loaded tables: the next use loads them again. No lock.
+    void geometry_release();
+    // Deletes the stored columns of residual-statics runs of both tables and
+    // reloads the tables; `signal_database_modified` when one went.
+    void residual_statics_delete();
+    // "GeometryModifications/<time stamp>" with the polarity, move and kill
+    // files of both tables; the folder.
+    std::string geometry_modifications_export();
+    // Turns the initial positions by the angle (degrees, counter-clockwise
+    // from east) about the coordinate origin, raises the initial elevations
+    // and moves the smallest live initial easting and northing onto the
+    // disguise's origin (coordinate_disguise.h); then
+    // geometry_reset_to_initial. Without a live row in either table nothing
+    // changes (reported).
+    void geometry_obfuscate(double angleDegrees);
+
+    // ---- model and sort registries (program_merge_models.cpp) ------------------------------------
+    // Items live in kind folders of the merge ("DelayTime", "AANS", "VNS",
+    // "SWI", "Velocity", "Stacks", "SortCMP"; each created when missing) and
+    // are named by single path components: an item name that is not one
+    // (`path_name_valid`) is reported and refused, and nothing is made or
+    // opened for it. Lists are sorted by bytes.
+    //
+    // The valid model folders of the kind: folders holding "Description.file"
+    // whose names end neither with "ShotTable" nor with "StationTable".
+    // Another folder is left out of the list; it is deleted (with a printed
+    // line) only when nothing in it changed for a day and it holds no lock
+    // file, so that a model still being written by another process stays.
     // Locked.
+    std::vector<std::string> delayTime_list();
+    std::vector<std::string> aans_list();
+    std::vector<std::string> vns_list();
+    int delayTime_count();
+    // The folder <kind folder>/<name> exists (no validity test). Locked.
+    bool delayTime_exists(const std::string& name);
+    bool aans_exists(const std::string& name);
+    bool vns_exists(const std::string& name);
+    // <kind folder>/<name>, not created; empty for a refused name. Locked.
+    std::string path_delayTime(const std::string& name);
+    std::string path_aans(const std::string& name);
+    std::string path_vns(const std::string& name);
+    // The merge's shared model of that name, opened on the first request (or
+    // again with `reload`, which replaces the cache entry; holders of the
+    // earlier object keep it) with the merge's own tables. A delay-time or
+    // VNS model opened here gets copies of the merge's locations. Null,
+    // creating nothing, for a refused name and for a folder without
+    // "Description.file"; `vns_get` says so for a missing folder. Locked.
     std::shared_ptr<Model_DT> delayTime_get(const std::string& name, bool reload);
+    std::shared_ptr<AANS_Model> aans_get(const std::string& name, bool reload);
+    std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload);
+    // The delay-time cache holds the name; inserts nothing. Locked.
+    bool delayTime_cached(const std::string& name);
+    // Drops the cache entry and deletes the model folder, only when it lies
+    // inside the kind folder (not through a link). Locked.
+    void delayTime_remove(const std::string& name);
+    // The cached model's own table, else the table read from the model's
+    // "ShotTable" ("StationTable") without the geometry columns that the
+    // merge tables hold; nothing is opened or cached.
+    std::shared_ptr<Table> delayTime_shot_table(const std::string& name);
+    std::shared_ptr<Table> delayTime_station_table(const std::string& name);
+    std::shared_ptr<Table> aans_shot_table(const std::string& name);
+    std::shared_ptr<Table> aans_station_table(const std::string& name);
+    std::shared_ptr<Table> vns_shot_table(const std::string& name);
+    std::shared_ptr<Table> vns_station_table(const std::string& name);
+    // Inversion folders holding "Description.file"; nothing is deleted.
+    std::vector<std::string> swi_list();
+    std::string path_swi(const std::string& name);
+    // A new velocity set with its time axis, saved. Locked.
+    void velocity_create(const std::string& name, float time0, float digi, int count);
+    // A new manager on the set's folder (created when missing) at each call.
+    std::shared_ptr<VelocityManager> velocity_get(const std::string& name);
+    std::vector<std::string> velocity_list();
+    std::string path_velocity(const std::string& name);
+    // A new legacy stack on the folder (created when missing). Locked.
+    std::shared_ptr<Stack_Old> stack_open(const std::string& name);
+    std::vector<std::string> stacks_list();
+    std::string path_stack(const std::string& name);
+    std::vector<std::string> cmpSort_list();
+    // A new manager on "SortCMP/<name>" at each call; no existence test.
+    std::shared_ptr<CmpSortManager> cmpSort_get(const std::string& name);
+
+    // ---- ray-path coverage and spatial operations (program_merge_spatial.cpp) ------------------
+    // The coverage grid of a new model over the extents (origin, cell size,
+    // angle and counts): "RayPath_Coverage", "Fold", "RayPath_MinOffset" and
+    // "RayPath_MaxOffset" from the connections' stored coverages, or, with
+    // `allowHulls` while some connection has none, from the hulls of the
+    // connections' shots and stations. When the hulls cannot serve, the
+    // notice (none in jobs) says "Must compute raypath coverage" before the
+    // coverages are computed from the traces; it is shown while the merge's
+    // mutex is free. Locked otherwise.
+    void rayPath_Prep(const std::shared_ptr<GridExtents>& extents, bool allowHulls,
+                      const std::shared_ptr<ProgressNotice>& notice = nullptr);
+    // The hull approximation on the grid `rayPath_Prep` set up; false when
+    // some connection has no hull of 3 vertices (or there is no grid). Locked.
+    bool rayPath_Prep_hulls();
+    // Every connection's "ConvexHull" from its live shots and stations,
+    // stored in its information record and saved (hulls of 3 vertices or
+    // more only). Takes no lock.
+    void convex_hulls();
+    // Empties the coverage grid. Locked.
+    void rayPath_reset();
+    // An interpolator over the live survey with the merge's inline bin size
+    // as cell (two cells more than the range needs along each axis, so that
+    // the last points are kept), holding the column of the live shots and/or
+    // stations
+    // (`polygonUsage`: 0 all, 1 inside the merge polygon, 2 outside). Without
+    // a live point or a usable cell size, a 2 x 2 one holding nothing (after
+    // a report).
+    std::shared_ptr<Interpolator_EmptyGrid> interpolator_create(const std::string& column, bool useShots,
+                                                                bool useStations, int polygonUsage);
+    // Live elevations strictly between -1 and 1 and the smallest live water
+    // depth above 1. False (after a report) without live rows.
+    bool is_marine();
+    // "Killed" := 1 for the shots (stations) inside the merge polygon, saved;
+    // `signal_database_modified`. Nothing without a polygon of 3 vertices.
+    void shots_inside_polygon();
+    void stations_inside_polygon();
+    // `m_rangeX`, `m_rangeY` over the live shots and stations, stored in the
+    // description record ("RangeX", "RangeY"), which is saved with the grid;
+    // true when both are valid. Locked.
+    bool range_compute();
+    // The range, computed first when it is not valid. Locked.
+    std::shared_ptr<Bounds> range_x();
+    std::shared_ptr<Bounds> range_y();
+    // Drops the cached models that nobody but the cache holds. Locked.
+    void model_cache_release();
+
+    // ---- statics export and statics options (program_merge_statics.cpp) ----------------------
+    // Statics columns are the model table columns named "Statics_..." or
+    // "STATICS_..."; their suffix is the rest of the name.
+    //
+    // Collects every model's statics, then writes
+    // "StaticsExport/<stamp>/<stamp>_legend.txt", "<stamp>_shot.csv" and
+    // "<stamp>_station.csv" (the merge's columns and one "V_<n>" column per
+    // model statics column, unquoted); the folder.
+    std::string statics_export();
+    // Rebuilds the legend, the two statics tables (copies of the merge's
+    // tables with the export columns), the export names and the next
+    // number (from 100). Locked.
+    void statics_collect();
+    void statics_collect_model(const std::string& kind, const std::string& name, const std::string& modelPath);
+    // Rebuilds `m_staticsEntries` from every model. Locked.
+    void statics_entries_build();
+    void statics_entries_add(const std::string& kind, const std::string& name, const std::string& modelPath);
+    // "StaticsExport/<stamp>/<kind folder>/<model>/<suffix>___shot.csv" (and
+    // ".txt", and the station pair) for every statics column of every model,
+    // with the listed columns ("STATIC_FIELD" for the statics column itself);
+    // the folder. A suffix that cannot be part of a file name is reported and
+    // that column skipped.
+    std::string statics_export_models(const std::vector<std::string>& shotColumns,
+                                      const std::vector<std::string>& stationColumns);
+    void statics_export_model(const std::string& name, const std::string& modelPath, const std::string& kindFolder,
+                              const std::vector<std::string>& shotColumns,
+                              const std::vector<std::string>& stationColumns);
+    // "<kind folder>,<model>,<column>" for the statics columns stored by every
+    // model folder, read from the stored column lists.
+    std::vector<std::string> statics_column_list();
+    // The record "StaticsOptions" of the merge folder; an empty one when
+    // there is none.
+    std::shared_ptr<DataStore> staticsOptions_load();
+    // Nothing for a null record.
+    void staticsOptions_save(const std::shared_ptr<DataStore>& options);
+
+    std::vector<std::string> m_staticsLegend;
+    std::shared_ptr<Table> m_tempShotTable;
+    std::shared_ptr<Table> m_tempStationTable;
+    int m_staticsNextNumber = 100;
+    std::map<std::string, std::string> m_staticsExportNames;
+    std::map<std::string, std::shared_ptr<Statics_Entry>> m_staticsEntries;
 
     // ---- models and memory --------------------------------------------------------------------
     std::vector<std::pair<std::string, std::string>> models_list();
@@ -324,6 +560,8 @@ public:
     std::map<std::string, std::shared_ptr<Model_DT>> m_modelsDelayTime;
     std::shared_ptr<Bounds> m_rangeX;
     std::shared_ptr<Bounds> m_rangeY;
+    // The coverage grid of a new model, from rayPath_Prep to rayPath_reset.
+    std::shared_ptr<ModelGrid> m_rayPathGrid;
     std::vector<std::shared_ptr<Dataset_Base>> m_connections;
     std::shared_ptr<Table> m_connectors;
     std::shared_ptr<MoveoutTrendData> m_moveoutTrend;
@@ -420,6 +658,42 @@ Q_SIGNALS:
     void ipc_selectTrace(std::string merge, int64_t shot_id, int64_t station_id);
 
 private:
+    // The sub-folder names of the kind folder `word`: the valid model folders
+    // with the clean-up of the others (`label` begins the printed lines).
+    std::vector<std::string> models_valid(const char* word, const char* label);
+    // <kind folder>/<name>, not created; empty after a report for a refused
+    // name.
+    std::string item_path(const char* word, const std::string& name);
+    // The sorted sub-folder names of the kind folder.
+    std::vector<std::string> kind_list(const char* word);
+    std::shared_ptr<Table> model_table(const Model_Base* cached, const char* word, const std::string& name,
+                                       const char* folder, const char* tableName);
+    // The row of record `id` through the table's ID map, rebuilt once when
+    // the map lacks it; false for an ID the table does not hold.
+    static bool row_of_id(Table& table, int64_t id, int64_t& row);
+    // The manager that stores the table: the shot one for "Shot", the
+    // station one for "Station", else null.
+    std::shared_ptr<TableFileManager> table_files(const Table& table) const;
+    bool gather_move_point(const std::shared_ptr<Gather>& gather, int64_t id, const std::shared_ptr<Table>& table,
+                           const char* side);
+    bool kill_point(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files, int64_t id,
+                    bool killed);
+    // `countLine`, when given, is printed with the count once every ID was
+    // found.
+    bool kill_points(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                     const std::vector<int64_t>& ids, bool killed, const char* countLine);
+    bool flip_polarity(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                       int64_t id);
+    // The connections' coverages (stored, or computed from the traces with
+    // that cell size), one thread each, added to the grid in order.
+    void coverage_append(const std::shared_ptr<ModelGrid>& grid,
+                         const std::vector<std::shared_ptr<Dataset_Base>>& connections, double cellSize);
+    void points_inside_polygon(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files);
+    // The polygons of the connections' stored hulls (more than 2 vertices),
+    // in connection order.
+    std::vector<std::shared_ptr<Polygon>> hulls_collect();
+    bool column_merge(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                      const std::shared_ptr<Table>& edited, const std::string& column, bool notify);
     // Steps shared by the constructors: names and paths, and the two table
     // managers; false (after the report) for a refused name.
     bool setup(const std::string& name, const std::string& projectPath);

@@ -1,31 +1,345 @@
-// The refraction models of a merge, opened through its model caches.
+// The model and sort registries of a merge: listing, paths, the model
+// caches, velocity sets, legacy stacks and CMP sorts.
 
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/AANS/aans_model.h"
 #include "data/DelayTime/model_dt.h"
+#include "data/Seismic/cmpsortmanager.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/location.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Stack/stack_old.h"
+#include "data/VNS/tomovns.h"
+#include "data/Velocity/velocitymanager.h"
+
+#include <iostream>
 
 namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/ProgramLogic/program_merge";
+
+constexpr const char* kDelayTime = "DelayTime";
+constexpr const char* kAANS = "AANS";
+constexpr const char* kVNS = "VNS";
+constexpr const char* kSWI = "SWI";
+constexpr const char* kVelocity = "Velocity";
+constexpr const char* kStacks = "Stacks";
+constexpr const char* kSortCMP = "SortCMP";
+
+// A folder left over from a model that failed is deleted only once nobody
+// has written it for this long.
+constexpr int64_t kSettledSeconds = 24 * 3600;
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+bool endsWith(const std::string& text, const char* tail)
+{
+    const size_t n = std::char_traits<char>::length(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// Opens a model through its cache: the cached object unless `reload`, else
+// a new one that replaces the entry.
+template <typename Model>
+std::shared_ptr<Model> cachedModel(Program_Merge& merge, std::map<std::string, std::shared_ptr<Model>>& cache,
+                                   const std::string& folder, const std::string& name, bool reload,
+                                   bool withLocations)
+{
+    auto& entry = cache[name];
+    if (entry && !reload) return entry;
+    entry = std::make_shared<Model>(folder, merge.shot_table(), merge.station_table());
+    if (withLocations) merge.locations_to_model(entry);
+    return entry;
+}
+
+// The folder of a model that can be opened: it exists and holds its
+// description; opening anything else would read a model without a record.
+bool modelFolder(const std::string& folder)
+{
+    return !folder.empty() && fs().dir_exists(folder) && fs().file_exists(folder + "/" + Hdr::DescriptionFile);
+}
+
+}  // namespace
+
+// ============================================================================
+// Kind folders and item paths
+// ============================================================================
+
+std::string Program_Merge::item_path(const char* word, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid()) return std::string();
+    if (!path_name_valid(name)) {
+        ErrorReporter::instance().report("Bad name", __LINE__, kSource);
+        std::cout << "Program_Merge refused " << word << " name \"" << name_printable(name) << "\"" << std::endl;
+        return std::string();
+    }
+    const std::string kind = path(word);
+    return kind.empty() ? std::string() : kind + "/" + name;
+}
+
+std::vector<std::string> Program_Merge::kind_list(const char* word)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> names;
+    const std::string kind = path(word);
+    if (!kind.empty()) fs().dir_list(kind, names);
+    return names;
+}
+
+std::vector<std::string> Program_Merge::models_valid(const char* word, const char* label)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> result;
+    const std::string kind = path(word);
+    if (kind.empty()) return result;
+    std::vector<std::string> names;
+    fs().dir_list(kind, names);
+    for (const std::string& name : names) {
+        // A name that cannot be a model name (made by something else) is
+        // neither listed nor touched.
+        if (!path_name_valid(name)) continue;
+        const std::string folder = kind + "/" + name;
+        if (!endsWith(name, "ShotTable") && !endsWith(name, "StationTable") &&
+            fs().file_exists(folder + "/" + Hdr::DescriptionFile)) {
+            result.push_back(name);
+            continue;
+        }
+        // Only a folder that nobody writes, and that is not a link to
+        // somewhere else, goes.
+        if (fs().dir_settled(folder, kSettledSeconds) && fs().dir_remove_within(kind, folder))
+            std::cout << label << " remove bad path " << name << std::endl;
+        else
+            std::cout << label << " keep bad path " << name << std::endl;
+    }
+    return result;
+}
+
+std::vector<std::string> Program_Merge::delayTime_list()
+{
+    return models_valid(kDelayTime, "Program_Merge::delayTime_list() ");
+}
+
+std::vector<std::string> Program_Merge::aans_list() { return models_valid(kAANS, "Program_Merge::aans_list() "); }
+
+std::vector<std::string> Program_Merge::vns_list() { return models_valid(kVNS, "Program_Merge::vns_list() "); }
+
+int Program_Merge::delayTime_count() { return static_cast<int>(delayTime_list().size()); }
+
+bool Program_Merge::delayTime_exists(const std::string& name)
+{
+    const std::string folder = path_delayTime(name);
+    return !folder.empty() && fs().dir_exists(folder);
+}
+
+bool Program_Merge::aans_exists(const std::string& name)
+{
+    const std::string folder = path_aans(name);
+    return !folder.empty() && fs().dir_exists(folder);
+}
+
+bool Program_Merge::vns_exists(const std::string& name)
+{
+    const std::string folder = path_vns(name);
+    return !folder.empty() && fs().dir_exists(folder);
+}
+
+std::string Program_Merge::path_delayTime(const std::string& name) { return item_path(kDelayTime, name); }
+
+std::string Program_Merge::path_aans(const std::string& name) { return item_path(kAANS, name); }
+
+std::string Program_Merge::path_vns(const std::string& name) { return item_path(kVNS, name); }
+
+// ============================================================================
+// Refraction models through the caches
+// ============================================================================
 
 std::shared_ptr<Model_DT> Program_Merge::delayTime_get(const std::string& name, bool reload)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!valid() || !path_name_valid(name)) return nullptr;
-    const std::string folder = file("DelayTime") + "/" + name;
-    VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    // Only a model folder with its description is a model: opening anything
-    // else would read a model without a record.
-    if (!files.dir_exists(folder) || !files.file_exists(folder + "/" + Hdr::DescriptionFile)) return nullptr;
-    auto& cached = m_modelsDelayTime[name];
-    if (cached && !reload) return cached;
-    cached = std::make_shared<Model_DT>(folder, shot_table(), station_table());
-    cached->location_clear();
-    for (const auto& location : m_locations)
-        if (location) cached->location_add(location->copy());
-    return cached;
+    if (!path_name_valid(name)) return nullptr;
+    const std::string folder = path_delayTime(name);
+    if (!modelFolder(folder)) return nullptr;
+    return cachedModel(*this, m_modelsDelayTime, folder, name, reload, true);
+}
+
+std::shared_ptr<AANS_Model> Program_Merge::aans_get(const std::string& name, bool reload)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!path_name_valid(name)) return nullptr;
+    const std::string folder = path_aans(name);
+    if (!modelFolder(folder)) return nullptr;
+    return cachedModel(*this, m_modelsAANS, folder, name, reload, false);
+}
+
+std::shared_ptr<TomoVNS> Program_Merge::vns_get(const std::string& name, bool reload)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!path_name_valid(name)) return nullptr;
+    const std::string folder = path_vns(name);
+    if (folder.empty()) return nullptr;
+    if (!fs().dir_exists(folder)) {
+        std::cout << "Program_Merge::vns_get no path: " << folder << std::endl;
+        return nullptr;
+    }
+    if (!modelFolder(folder)) return nullptr;
+    return cachedModel(*this, m_modelsVNS, folder, name, reload, true);
+}
+
+bool Program_Merge::delayTime_cached(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_modelsDelayTime.count(name) != 0;
+}
+
+void Program_Merge::delayTime_remove(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string folder = path_delayTime(name);
+    if (folder.empty()) return;
+    m_modelsDelayTime.erase(name);
+    fs().dir_remove_within(path(kDelayTime), folder);
+}
+
+std::shared_ptr<Table> Program_Merge::model_table(const Model_Base* cached, const char* word, const std::string& name,
+                                                  const char* folder, const char* tableName)
+{
+    if (cached) return std::string(tableName) == Hdr::Shot ? cached->table_shot() : cached->table_station();
+    const std::string model = item_path(word, name);
+    if (model.empty()) return std::make_shared<Table>(tableName, 0);
+    TableFileManager files(model + "/" + folder, tableName, true);
+    return files.table_load();
+}
+
+namespace {
+
+// The cached model of the name, looked up under the merge's lock.
+template <typename Model>
+const Model_Base* cacheEntry(std::recursive_mutex& mutex, const std::map<std::string, std::shared_ptr<Model>>& cache,
+                             const std::string& name, std::shared_ptr<Model>& hold)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const auto it = cache.find(name);
+    hold = it == cache.end() ? nullptr : it->second;
+    return hold.get();
+}
+
+}  // namespace
+
+std::shared_ptr<Table> Program_Merge::delayTime_shot_table(const std::string& name)
+{
+    std::shared_ptr<Model_DT> hold;
+    return model_table(cacheEntry(m_mutex, m_modelsDelayTime, name, hold), kDelayTime, name, "ShotTable", Hdr::Shot);
+}
+
+std::shared_ptr<Table> Program_Merge::delayTime_station_table(const std::string& name)
+{
+    std::shared_ptr<Model_DT> hold;
+    return model_table(cacheEntry(m_mutex, m_modelsDelayTime, name, hold), kDelayTime, name, "StationTable",
+                       Hdr::Station);
+}
+
+std::shared_ptr<Table> Program_Merge::aans_shot_table(const std::string& name)
+{
+    std::shared_ptr<AANS_Model> hold;
+    return model_table(cacheEntry(m_mutex, m_modelsAANS, name, hold), kAANS, name, "ShotTable", Hdr::Shot);
+}
+
+std::shared_ptr<Table> Program_Merge::aans_station_table(const std::string& name)
+{
+    std::shared_ptr<AANS_Model> hold;
+    return model_table(cacheEntry(m_mutex, m_modelsAANS, name, hold), kAANS, name, "StationTable", Hdr::Station);
+}
+
+std::shared_ptr<Table> Program_Merge::vns_shot_table(const std::string& name)
+{
+    std::shared_ptr<TomoVNS> hold;
+    return model_table(cacheEntry(m_mutex, m_modelsVNS, name, hold), kVNS, name, "ShotTable", Hdr::Shot);
+}
+
+std::shared_ptr<Table> Program_Merge::vns_station_table(const std::string& name)
+{
+    std::shared_ptr<TomoVNS> hold;
+    return model_table(cacheEntry(m_mutex, m_modelsVNS, name, hold), kVNS, name, "StationTable", Hdr::Station);
+}
+
+// ============================================================================
+// Inversions, velocity sets, stacks and CMP sorts
+// ============================================================================
+
+std::vector<std::string> Program_Merge::swi_list()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> result;
+    const std::string kind = path(kSWI);
+    for (const std::string& name : kind_list(kSWI))
+        if (fs().file_exists(kind + "/" + name + "/" + Hdr::DescriptionFile)) result.push_back(name);
+    return result;
+}
+
+std::string Program_Merge::path_swi(const std::string& name) { return item_path(kSWI, name); }
+
+std::string Program_Merge::path_velocity(const std::string& name)
+{
+    const std::string folder = item_path(kVelocity, name);
+    if (!folder.empty()) fs().dir_create(folder);
+    return folder;
+}
+
+void Program_Merge::velocity_create(const std::string& name, float time0, float digi, int count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string folder = path_velocity(name);
+    if (folder.empty()) return;
+    VelocityManager set(name, folder);
+    set.m_options->value_set_double("Time0", time0);
+    set.m_options->value_set_double("Digi", digi);
+    set.m_options->value_set_int("Count", count);
+    set.save();
+}
+
+std::shared_ptr<VelocityManager> Program_Merge::velocity_get(const std::string& name)
+{
+    const std::string folder = path_velocity(name);
+    if (folder.empty()) return nullptr;
+    return std::make_shared<VelocityManager>(name, folder);
+}
+
+std::vector<std::string> Program_Merge::velocity_list() { return kind_list(kVelocity); }
+
+std::string Program_Merge::path_stack(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string folder = item_path(kStacks, name);
+    if (!folder.empty()) fs().dir_create(folder);
+    return folder;
+}
+
+std::shared_ptr<Stack_Old> Program_Merge::stack_open(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string folder = path_stack(name);
+    if (folder.empty()) return nullptr;
+    return std::make_shared<Stack_Old>(folder, shot_table(), station_table());
+}
+
+std::vector<std::string> Program_Merge::stacks_list() { return kind_list(kStacks); }
+
+std::vector<std::string> Program_Merge::cmpSort_list() { return kind_list(kSortCMP); }
+
+std::shared_ptr<CmpSortManager> Program_Merge::cmpSort_get(const std::string& name)
+{
+    const std::string folder = item_path(kSortCMP, name);
+    if (folder.empty()) return nullptr;
+    return std::make_shared<CmpSortManager>(folder);
 }
 
 }  // namespace Tarnwick

@@ -1,9 +1,13 @@
 #include "data/Refraction/moveouttrend_azimuth.h"
 
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -28,8 +32,9 @@ void report(const char* message, uint32_t line)
     ErrorReporter::instance().report(message, line, kSource);
 }
 
-// One entry record; false (after one report) when it is not one.
-bool readEntry(Buffer& b, std::vector<std::shared_ptr<MoveoutTrend_Azimuth_Entry>>& entries)
+// One entry record into the location (through `entry_add`, which drops
+// entries of no offset or time); false (after one report) when it is not one.
+bool readEntry(Buffer& b, MoveoutTrend_Azimuth_Location& location)
 {
     if (b.remaining() < kEntryBytes || b.getInt32() != MoveoutTrend_Azimuth_Entry::kMagic) {
         report("Magic", kLineEntryMagic);
@@ -42,7 +47,7 @@ bool readEntry(Buffer& b, std::vector<std::shared_ptr<MoveoutTrend_Azimuth_Entry
     const double offset = b.getDouble();
     const double time = b.getDouble();
     const double azimuth = b.getDouble();
-    entries.push_back(std::make_shared<MoveoutTrend_Azimuth_Entry>(offset, time, azimuth));
+    location.entry_add(offset, azimuth, time);
     return true;
 }
 
@@ -54,6 +59,8 @@ bool readLocation(Buffer& b, std::vector<std::shared_ptr<MoveoutTrend_Azimuth_Lo
         return false;
     }
     auto location = std::make_shared<MoveoutTrend_Azimuth_Location>();
+    // The header was read: the location is kept, empty when it went wrong.
+    locations.push_back(location);
     if (b.getInt32() != MoveoutTrend_Azimuth_Location::kMagic) {
         VELMORA_REPORT("bad record");
         return false;
@@ -65,13 +72,12 @@ bool readLocation(Buffer& b, std::vector<std::shared_ptr<MoveoutTrend_Azimuth_Lo
     location->m_x = b.getDouble();
     location->m_y = b.getDouble();
     const int32_t n = b.getInt32();
-    locations.push_back(location);
     if (n < 0 || static_cast<uint64_t>(n) > b.remaining() / kEntryBytes) {
         VELMORA_REPORT("bad count");
         return false;
     }
     for (int32_t i = 0; i < n; ++i)
-        if (!readEntry(b, location->m_entries)) return false;
+        if (!readEntry(b, *location)) return false;
     return true;
 }
 
@@ -221,6 +227,89 @@ void MoveoutTrend_Azimuth::options_load()
         location->m_azimuthScalar = m_azimuthScalar;
         location->m_azimuthMinWeight = m_azimuthMinWeight;
         location->m_azimuthOffsetCutoff = m_azimuthOffsetCutoff;
+    }
+}
+
+void MoveoutTrend_Azimuth::cache_build()
+{
+    cache_clear();
+    for (const auto& location : m_locations) {
+        if (!location) continue;
+        for (const auto& entry : location->m_entries) {
+            m_cacheX.push_back(location->m_x + entry->m_offset * std::cos(entry->m_azimuth));
+            m_cacheY.push_back(location->m_y + entry->m_offset * std::sin(entry->m_azimuth));
+            m_cacheAzimuth.push_back(entry->m_azimuth);
+            m_cacheOffset.push_back(entry->m_offset);
+            m_cacheTime.push_back(entry->m_time);
+        }
+    }
+}
+
+double MoveoutTrend_Azimuth::time_estimate(double x, double y, double offset, double azimuth, bool reload)
+{
+    if (m_locations.empty()) return 0.0;
+    if (m_cacheX.empty()) cache_build();
+    if (m_cacheX.empty()) return 0.0;
+    if (reload) options_load();
+    m_azimuthScalar = std::clamp(m_azimuthScalar, 0.001, 5.0);
+    m_azimuthOffsetCutoff = std::clamp(m_azimuthOffsetCutoff, 50.0, 30000.0);
+    const double blend = offset < m_azimuthOffsetCutoff ? offset / m_azimuthOffsetCutoff : 1.0;
+    double sum = 0.0;
+    double weights = 1e-20;
+    const size_t n = m_cacheX.size();
+    for (size_t i = 0; i < n; ++i) {
+        const double wo = std::exp(-std::fabs(offset - m_cacheOffset[i]) / m_offsetScalar) + 0.0001;
+        double wa =
+            std::exp(-(1.0 - (std::cos(azimuth - m_cacheAzimuth[i]) + 1.0) * 0.5) / m_azimuthScalar) + 0.01;
+        if (blend < 1.0) wa = (wa - 1.0) * blend + 1.0;
+        const double dx = x - m_cacheX[i];
+        const double dy = y - m_cacheY[i];
+        const double wd = 1e6 / (dx * dx + 1.0 + dy * dy);
+        const double w = wd * wa * wo;
+        sum += w * (offset / m_cacheOffset[i]) * m_cacheTime[i];
+        weights += w;
+    }
+    return sum / weights;
+}
+
+void MoveoutTrend_Azimuth::gather_populate(const std::shared_ptr<Gather>& gather)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_locations.empty() || !gather) return;
+    // The midpoint, offset and azimuth come from the shot and station
+    // positions: a gather without them is left as it is.
+    for (const char* table : {Hdr::Shot, Hdr::Station})
+        for (const char* column : {Hdr::Easting, Hdr::Northing})
+            if (!gather->headerExists(table, column)) return;
+    gather->headerSet(Hdr::Trace, Hdr::Trend_Time, 0.0);
+    options_load();
+    Tools_Gather::computeOffsetAndAzimuth(gather, false);
+    if (!gather->headerExists(Hdr::Trace, Hdr::Offset)) return;
+
+    const int32_t hVelocity = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::Trend_Velocity, 6);
+    const int32_t hTime = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::Trend_Time, 6);
+    const int32_t hOffset = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::Offset, 6);
+    const int32_t hAzimuth = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::Azimuth, 6);
+    const int32_t sx = gather->headerIndex(Hdr::Shot, Hdr::Easting);
+    const int32_t sy = gather->headerIndex(Hdr::Shot, Hdr::Northing);
+    const int32_t rx = gather->headerIndex(Hdr::Station, Hdr::Easting);
+    const int32_t ry = gather->headerIndex(Hdr::Station, Hdr::Northing);
+    const int32_t n = gather->traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const std::shared_ptr<Trace> trace = gather->getTrace(i, false);
+        const double x = (trace->getHeader(sx) + trace->getHeader(rx)) * 0.5;
+        const double y = (trace->getHeader(sy) + trace->getHeader(ry)) * 0.5;
+        const double offset = trace->getHeader(hOffset);
+        const double azimuth = trace->getHeader(hAzimuth);
+        const double t = time_estimate(x, y, offset, azimuth, false);
+        const double d = time_estimate(x, y, offset, azimuth, true);
+        const double e = time_estimate(x, y, offset + 500.0, azimuth, true);
+        // A time that does not grow over the next 500 gives the velocity
+        // the flat trend answers elsewhere.
+        const double velocity = e > d ? 500.0 * 1000.0 / (e - d) : 5000.0;
+        trace->m_timeShift += static_cast<float>(-t);
+        trace->setHeader(hVelocity, velocity);
+        trace->setHeader(hTime, t);
     }
 }
 

@@ -9,6 +9,7 @@ namespace Tarnwick {
 
 class Buffer;
 class DataStore;
+class Gather;
 
 // One pick of an azimuthal moveout trend: offset (length unit), time (ms)
 // and source-receiver azimuth (radians in -pi..pi, counter-clockwise from east).
@@ -34,8 +35,8 @@ public:
     MoveoutTrend_Azimuth_Location() = default;
     MoveoutTrend_Azimuth_Location(double x, double y) : m_x(x), m_y(y) {}
 
-    // Ignores picks of offset or time 1 or less; brings the azimuth into
-    // -pi..pi.
+    // Ignores picks of offset or time 1 or less (or an azimuth that is not
+    // finite); brings the azimuth into -pi..pi.
     void entry_add(double offset, double azimuth, double time);
     // Drops the entries closer than `minOffSpacing` in offset whose azimuth
     // lies within `minAzSpacing` (radians) of the given one, or of its
@@ -68,9 +69,12 @@ public:
     MoveoutTrend_Azimuth();
     // Reads the record at the buffer's cursor; without a buffer nothing is
     // read and there is no option record. Another trend magic reads nothing;
-    // another version is reported ("Bad version"). Reading stops, with what
-    // was read before, at the first location or entry record that is not
-    // whole and sound (reported once), so damaged bytes never report per item.
+    // another version is reported ("Bad version"). Every location whose
+    // header was read is appended; reading stops, with what was read before,
+    // at the first location or entry record that is not whole and sound
+    // (reported once), so damaged bytes never report per item. Entries go
+    // through `entry_add`: those of an offset or time of 1 or less are
+    // dropped.
     explicit MoveoutTrend_Azimuth(const std::shared_ptr<Buffer>& buffer);
 
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
@@ -82,9 +86,28 @@ public:
     int32_t location_count() const { return static_cast<int32_t>(m_locations.size()); }
     void clear_empty();
     void cache_clear();
+    // Refills the caches: for every entry of every location, in order, the
+    // point offset along its azimuth from its location, the azimuth, the
+    // offset and the time.
+    void cache_build();
     // The five options from the option record (each with its default and
     // limits), copied to every location.
     void options_load();
+
+    // The trend time (ms) at (x, y) for the offset and azimuth: every
+    // cached entry's time scaled by offset / its offset, weighted by
+    // distance (1e6 / (d^2 + 1)), offset (exp(-|dOffset| / OffsetScalar)
+    // + 0.0001) and azimuth (exp(-(1 - (cos(dAz) + 1) / 2) / AzimuthScalar)
+    // + 0.01, blended towards 1 below AzimuthOffsetCutoff). Builds the
+    // caches when empty; `reload` loads the options first. 0 without
+    // entries.
+    double time_estimate(double x, double y, double offset, double azimuth, bool reload);
+    // Under the trend's lock: ("Trace", "Trend_Time") = T, the estimate at
+    // the midpoint, offset and azimuth; "Trend_Velocity" = 500 * 1000 /
+    // (E - D) from the estimates at the offset and 500 beyond (5000 when E
+    // is not above D); the time shift -T. Nothing without locations, a
+    // gather or its shot and station positions.
+    void gather_populate(const std::shared_ptr<Gather>& gather);
 
     static constexpr int32_t kMagic = 10293444;
     static constexpr int32_t kVersion = 1000;

@@ -1,10 +1,14 @@
 #include "data/Refraction/moveouttrenddata.h"
 
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <iostream>
 
@@ -117,6 +121,56 @@ void MoveoutTrendData_Location::picks_backup()
     m_picksPrevious = m_picks;
 }
 
+double MoveoutTrendData_Location::pick_remove_nearest(double offset)
+{
+    if (m_picks.empty()) return 1e20;
+    size_t best = 0;
+    double distance = std::fabs(offset - m_picks[0].first);
+    for (size_t i = 1; i < m_picks.size(); ++i) {
+        const double d = std::fabs(offset - m_picks[i].first);
+        if (d < distance) {
+            distance = d;
+            best = i;
+        }
+    }
+    m_picks.erase(m_picks.begin() + static_cast<std::ptrdiff_t>(best));
+    return distance;
+}
+
+double MoveoutTrendData_Location::offset_distance(double offset) const
+{
+    double distance = 1e20;
+    for (const auto& pick : m_picks) distance = std::min(distance, std::fabs(offset - pick.first));
+    return distance;
+}
+
+double MoveoutTrendData_Location::offset_max() const
+{
+    double largest = 0.0;
+    for (const auto& pick : m_picks) largest = std::max(largest, pick.first);
+    return largest;
+}
+
+void MoveoutTrendData_Location::segments_compute()
+{
+    m_segmentVelocities.clear();
+    m_segmentDelayTimes.clear();
+    float previousOffset = 0.0f;
+    float previousTime = 0.0f;
+    for (const auto& [x, t] : m_picks) {
+        double velocity = 0.0;
+        double delay = 0.0;
+        if (std::fabs(t - previousTime) > 0.1) {
+            velocity = (x - previousOffset) * 1000.0 / (t - previousTime);
+            delay = (t - x * 1000.0 / velocity) * 0.5;
+        }
+        m_segmentVelocities.push_back(velocity);
+        m_segmentDelayTimes.push_back(delay);
+        previousOffset = static_cast<float>(x);
+        previousTime = static_cast<float>(t);
+    }
+}
+
 double MoveoutTrendData_Location::trend_time(double offset, double /*azimuth*/) const
 {
     const size_t n = m_picks.size();
@@ -155,11 +209,10 @@ MoveoutTrendData::MoveoutTrendData(const std::shared_ptr<Buffer>& buffer)
     }
     for (int32_t i = 0; i < n; ++i) {
         bool ok = false;
-        auto location = std::make_shared<MoveoutTrendData_Location>(buffer, &ok);
+        m_list.push_back(std::make_shared<MoveoutTrendData_Location>(buffer, &ok));
         // The position in the record is lost after a location that could not
         // be read: what follows is not a location.
         if (!ok) break;
-        m_list.push_back(std::move(location));
     }
     if (!m_list.empty()) m_selected = m_list.front();
 }
@@ -175,6 +228,79 @@ void MoveoutTrendData::serialize(const std::shared_ptr<Buffer>& buffer) const
         if (location) location->serialize(buffer);
         else MoveoutTrendData_Location().serialize(buffer);
     }
+}
+
+std::shared_ptr<MoveoutTrendData> MoveoutTrendData::clone() const
+{
+    auto buffer = std::make_shared<Buffer>(2000);
+    serialize(buffer);
+    buffer->m_position = 0;
+    return std::make_shared<MoveoutTrendData>(buffer);
+}
+
+std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendData::add(double x, double y, double minSeparation, bool seed)
+{
+    m_selected.reset();
+    m_meanSpacing = -999.0;
+    double best = minSeparation;
+    double largestOffset = 0.0;
+    for (const auto& location : m_list) {
+        if (!location) continue;
+        const double dy = y - location->m_y;
+        const double dx = x - location->m_x;
+        const double d = std::sqrt(dy * dy + dx * dx + 1e-6);
+        if (d < best) {
+            m_selected = location;
+            best = d;
+        }
+        largestOffset = std::max(largestOffset, location->offset_max());
+    }
+    if (m_selected) {
+        std::cout << "MoveoutTrendData::add ---- selected existing location "
+                  << " maxOff " << largestOffset << " minSeparation " << best << " X " << m_selected->m_x << " Y "
+                  << m_selected->m_y << std::endl;
+        return m_selected;
+    }
+    auto location = std::make_shared<MoveoutTrendData_Location>();
+    location->m_x = x;
+    location->m_y = y;
+    if (seed && largestOffset > 10.0)
+        for (int32_t i = 1; i <= 10; ++i) {
+            const double offset = i * largestOffset / 10.0;
+            location->pick_add(offset, trend_at(x, y, offset, 0.0), 100.0);
+        }
+    m_list.push_back(location);
+    m_selected = location;
+    return location;
+}
+
+void MoveoutTrendData::clear()
+{
+    m_list.clear();
+    m_selected.reset();
+    m_meanSpacing = -9999.0;
+}
+
+void MoveoutTrendData::location_remove_nearest(double x, double y)
+{
+    m_selected.reset();
+    m_meanSpacing = -9999.0;
+    if (m_list.size() < 2) {
+        clear();
+        return;
+    }
+    size_t nearest = 0;
+    double best = 1e300;
+    for (size_t i = 0; i < m_list.size(); ++i) {
+        if (!m_list[i]) continue;
+        const double d = std::fabs(x - m_list[i]->m_x) + std::fabs(y - m_list[i]->m_y);
+        if (d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    m_list.erase(m_list.begin() + static_cast<std::ptrdiff_t>(nearest));
+    m_selected = m_list.front();
 }
 
 std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendData::location_get(int32_t index) const
@@ -220,6 +346,37 @@ double MoveoutTrendData::velocity_at(double x, double y, double offset, double a
     return step * 2.0 / (t2 - t1);
 }
 
+void MoveoutTrendData::trend_velocity_at(double x, double y, double offset, double azimuth, double& time,
+                                         double& velocity)
+{
+    if (location_count() == 0) {
+        time = -9999.0;
+        velocity = 5000.0;
+        return;
+    }
+    if (m_radius < 10.0) m_radius = 10.0;
+    const double s = m_radius * m_radius * 0.03 / 0.97;
+    const double step = offset / 20.0;
+    double sum = 0.0;
+    double before = 0.0;
+    double after = 0.0;
+    double weights = 1e-30;
+    for (const auto& location : m_list) {
+        if (!location || location->m_picks.empty()) continue;
+        const double dy = y - location->m_y;
+        const double dx = x - location->m_x;
+        const double w = s / (dy * dy + dx * dx + s);
+        sum += w * location->trend_time(offset, azimuth);
+        before += w * location->trend_time(offset - step, azimuth);
+        after += w * location->trend_time(offset + step, azimuth);
+        weights += w;
+    }
+    time = sum / weights;
+    const double t1 = before / weights / 1000.0;
+    const double t2 = after / weights / 1000.0;
+    velocity = t1 < t2 ? step * 2.0 / (t2 - t1) : 5000.0;
+}
+
 namespace {
 
 double locationDistance(const MoveoutTrendData_Location& a, const MoveoutTrendData_Location& b)
@@ -254,6 +411,157 @@ double MoveoutTrendData::location_spacing_min() const
         for (size_t j = i + 1; j < m_list.size(); ++j)
             if (m_list[i] && m_list[j]) smallest = std::min(smallest, locationDistance(*m_list[i], *m_list[j]));
     return smallest;
+}
+
+// ============================================================================
+// Maps of the trend window
+// ============================================================================
+
+namespace {
+
+// The cell counts of a map, or false (after one report) for a cell size or
+// bounds that give no sound grid.
+bool mapCells(double xMin, double xMax, double yMin, double yMax, double cell, int32_t& nx, int32_t& ny)
+{
+    const double fx = (xMax - xMin) / cell + 2.0;
+    const double fy = (yMax - yMin) / cell + 2.0;
+    if (!(cell > 0.0) || !std::isfinite(fx) || !std::isfinite(fy) || fx * std::max(fy, 1.0) > 1e18 ||
+        std::max(fx, 2.0) * std::max(fy, 2.0) > static_cast<double>(MoveoutTrendData::kMaxMapCells)) {
+        VELMORA_REPORT("MoveoutTrendData map refused: cell " + std::to_string(cell) + " over [" +
+                       std::to_string(xMin) + ", " + std::to_string(xMax) + "] x [" + std::to_string(yMin) + ", " +
+                       std::to_string(yMax) + "]");
+        return false;
+    }
+    nx = static_cast<int32_t>(fx);
+    ny = static_cast<int32_t>(fy);
+    return true;
+}
+
+}  // namespace
+
+template <typename Value>
+static std::shared_ptr<Array_Float_2D> trendMap(const std::vector<std::shared_ptr<MoveoutTrendData_Location>>& list,
+                                                double xMin, double xMax, double yMin, double yMax, double cell,
+                                                Value value)
+{
+    int32_t nx = 0;
+    int32_t ny = 0;
+    if (!mapCells(xMin, xMax, yMin, yMax, cell, nx, ny)) return std::make_shared<Array_Float_2D>(2, 2);
+    Interpolator_EmptyGrid interpolator(nx, ny, true);
+    for (const auto& location : list) {
+        if (!location) continue;
+        const double fi = (location->m_x - xMin) / cell + 0.5;
+        const double fj = (location->m_y - yMin) / cell + 0.5;
+        // Positions far off the map lie outside it whatever their cell.
+        if (!(std::fabs(fi) < 2e9) || !(std::fabs(fj) < 2e9)) continue;
+        interpolator.add(static_cast<int32_t>(fi), static_cast<int32_t>(fj), static_cast<float>(value(*location)),
+                         1.0f);
+    }
+    auto grid = interpolator.compute(20, false);
+    grid->smooth(5);
+    return grid;
+}
+
+std::shared_ptr<Array_Float_2D> MoveoutTrendData::map_trend_time(double offset, double xMin, double xMax,
+                                                                 double yMin, double yMax, double cell)
+{
+    return trendMap(m_list, xMin, xMax, yMin, yMax, cell,
+                    [offset](const MoveoutTrendData_Location& l) { return l.trend_time(offset); });
+}
+
+std::shared_ptr<Array_Float_2D> MoveoutTrendData::map_velocity(double offset, double xMin, double xMax, double yMin,
+                                                               double yMax, double cell)
+{
+    return trendMap(m_list, xMin, xMax, yMin, yMax, cell, [offset](const MoveoutTrendData_Location& l) {
+        if (l.m_picks.empty()) return 5000.0;
+        const double dt = l.trend_time(offset + 100.0) - l.trend_time(offset);
+        return dt > 0.0 ? 1e5 / dt : 5000.0;
+    });
+}
+
+// ============================================================================
+// The trend CSV
+// ============================================================================
+
+namespace {
+
+// A decimal number from the start of the field (C locale, leading blanks
+// skipped, text after the number ignored); the failure text when there is
+// none or it is out of range.
+bool fieldNumber(const std::string& field, double& value, std::string& failure)
+{
+    const char* end = nullptr;
+    bool rangeError = false;
+    value = strtod_c(field.c_str(), &end, &rangeError);
+    if (end == field.c_str()) {
+        failure = "invalid stod argument";
+        return false;
+    }
+    if (rangeError) {
+        failure = "stod argument out of range";
+        return false;
+    }
+    return true;
+}
+
+// v + 0.5 cut toward zero, in plain decimal.
+std::string wholeText(double v)
+{
+    const double r = std::trunc(v + 0.5);
+    if (!(r > -9.2e18)) return std::to_string(std::isnan(r) ? int64_t(0) : INT64_MIN);
+    if (r > 9.2e18) return std::to_string(INT64_MAX);
+    return std::to_string(static_cast<int64_t>(r));
+}
+
+}  // namespace
+
+bool MoveoutTrendData::read_csv(const std::string& path)
+{
+    clear();
+    std::vector<std::string> lines;
+    VelmoraFileSystem::instance().text_read(path, lines, false);
+    std::shared_ptr<MoveoutTrendData_Location> current;
+    std::vector<std::string> fields;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        fields.clear();
+        string_split_keep_empty(lines[n], fields);
+        if (fields.size() != 4 && !(fields.size() == 2 && current)) continue;
+        double a = 0.0;
+        double b = 0.0;
+        std::string failure;
+        const size_t first = fields.size() == 4 ? 1 : 0;
+        bool ok = fieldNumber(fields[first], a, failure) && fieldNumber(fields[first + 1], b, failure);
+        if (ok && fields.size() == 4 && (!std::isfinite(a) || !std::isfinite(b))) {
+            failure = "position not finite";
+            ok = false;
+        }
+        if (!ok) {
+            VELMORA_REPORT("MoveoutTrendData::read_csv " + path + " line " + std::to_string(n + 1) + ": " + failure);
+            return false;
+        }
+        if (fields.size() == 4) {
+            current = add(a, b, 10.0, true);
+            current->m_picks.clear();
+            continue;
+        }
+        current->pick_add(a, b, 100.0);
+        std::cout << "MoveoutTrendData::read_csv "
+                  << " x " << current->m_x << " y " << current->m_y << " d " << a << " t " << b << std::endl;
+    }
+    return true;
+}
+
+bool MoveoutTrendData::write_csv(const std::string& path) const
+{
+    std::vector<std::string> lines;
+    for (const auto& location : m_list) {
+        if (!location || location->m_picks.empty()) continue;
+        lines.push_back("Location," + wholeText(location->m_x) + "," + wholeText(location->m_y) + "," +
+                        wholeText(static_cast<double>(location->m_picks.size())));
+        for (const auto& [offset, time] : location->m_picks)
+            lines.push_back(wholeText(offset) + "," + wholeText(time));
+    }
+    return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
 }  // namespace Tarnwick
@@ -296,8 +604,7 @@ void MoveoutTrendData::read_cardovane(const std::string& path)
             VELMORA_REPORT("Trend file cut short in " + path);
             return;
         }
-        if (b.getInt32() != kSiblingLocationMagic) return;
-        if (b.getInt32() != kSiblingVersion) continue;
+        if (b.getInt32() != kSiblingLocationMagic || b.getInt32() != kSiblingVersion) return;
         if (b.remaining() < kSiblingLocationBytes - 8) {
             VELMORA_REPORT("Trend file cut short in " + path);
             return;

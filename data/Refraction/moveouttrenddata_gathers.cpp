@@ -21,12 +21,21 @@ namespace {
 
 const char* kSource = "data/Refraction/moveouttrenddata_gathers";
 
+bool gather_has_positions(Gather& gather)
+{
+    return gather.headerExists(Hdr::Shot, Hdr::Easting) && gather.headerExists(Hdr::Shot, Hdr::Northing) &&
+           gather.headerExists(Hdr::Station, Hdr::Easting) && gather.headerExists(Hdr::Station, Hdr::Northing);
+}
+
 }  // namespace
 
 void MoveoutTrendData::gather_populate(const std::shared_ptr<Gather>& gather, bool useCdp, bool useShot,
                                        bool useStation, bool updateRadius)
 {
     if (location_count() == 0 || !gather) return;
+    // Offsets, azimuths and the midpoint come from the shot and station
+    // positions: a gather without them is left as it is.
+    if (!gather_has_positions(*gather)) return;
     if (updateRadius) m_radius = std::clamp(location_spacing_min(), 200.0, 10000.0);
     Tools_Gather::computeOffsetAndAzimuth(gather, false);
     if (!gather->headerExists(Hdr::Trace, Hdr::Distance)) return;
@@ -63,8 +72,11 @@ void MoveoutTrendData::gather_populate(const std::shared_ptr<Gather>& gather, bo
         for (const Position& p : positions) {
             const double x = trace->getHeader(p.x);
             const double y = trace->getHeader(p.y);
-            time += trend_at(x, y, offset, azimuth);
-            velocity += velocity_at(x, y, offset, azimuth);
+            double t = 0.0;
+            double v = 0.0;
+            trend_velocity_at(x, y, offset, azimuth, t, v);
+            time += t;
+            velocity += v;
         }
         time /= static_cast<double>(positions.size());
         velocity /= static_cast<double>(positions.size());
@@ -103,6 +115,10 @@ void MoveoutTrendData::gather_window(const std::shared_ptr<Gather>& gather, doub
     Gather_Iterator it(gather);
     const int32_t hBack = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::Pick_Back3, 6);
     int64_t shortTraces = 0;
+    // The window's samples are 4 ms apart.
+    constexpr float kWindowInterval = 4.0f;
+    gather->m_sampleInterval = kWindowInterval;
+    gather->m_samplesPerTrace = sampleCount;
     while (it.next()) {
         Trace& trace = *it.m_trace;
         const double w = trend_at(it.m_midpointEasting, it.m_midpointNorthing, it.m_distance, it.m_azimuth);
@@ -110,13 +126,13 @@ void MoveoutTrendData::gather_window(const std::shared_ptr<Gather>& gather, doub
         if (samples && samples->length >= 4) {
             interpolator.set_values(samples->m_data, static_cast<int32_t>(samples->length), static_cast<float>(-w),
                                     trace.m_sampleInterval);
-            interpolator.fill_array(output, static_cast<float>(windowStart), 4.0f);
+            interpolator.fill_array(output, static_cast<float>(windowStart), kWindowInterval);
         } else {
             ++shortTraces;
             output->fill(0.0f);
         }
         trace.setSampleArray(output);
-        trace.resetInterpolator();
+        trace.m_sampleInterval = kWindowInterval;
         for (int32_t slot : picks) {
             const double pick = trace.getHeader(slot);
             trace.setHeader(slot, pick > 10.0 ? pick - w - windowStart : -9999.0);
@@ -124,6 +140,7 @@ void MoveoutTrendData::gather_window(const std::shared_ptr<Gather>& gather, doub
         trace.setHeader(hBack, windowStart + w);
         trace.setFlag(Hdr::PickModified, true);
         trace.m_startTime = 0.0f;
+        trace.resetInterpolator();
     }
     if (shortTraces > 0)
         VELMORA_REPORT("MoveoutTrendData::gather_window " + std::to_string(shortTraces) +

@@ -10,10 +10,15 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <map>
 
 namespace {
 const char* kSource = "data/Seismic/segyexporter";
@@ -150,8 +155,41 @@ SegyExporter::SegyExporter(const std::shared_ptr<SegyDictionary>& dictionary, co
     m_open = true;
 }
 
+namespace {
+
+int64_t intervalMicro(float interval)
+{
+    return static_cast<int64_t>(static_cast<double>(interval) * 1000.0 + 0.5);
+}
+
+}  // namespace
+
+std::shared_ptr<SegyExporter> SegyExporter::shared(const std::shared_ptr<SegyDictionary>& dictionary,
+                                                   const std::string& path, int32_t samplesPerTrace,
+                                                   float sampleInterval, const std::vector<std::string>& extraLines)
+{
+    static std::mutex registryMutex;
+    static std::map<std::string, std::shared_ptr<SegyExporter>> registry;
+    const std::string key = QDir::cleanPath(QFileInfo(QString::fromStdString(path)).absoluteFilePath()).toStdString();
+    // Held while the file is made, so that a second caller waits for it
+    // instead of making it again.
+    std::lock_guard<std::mutex> lock(registryMutex);
+    const auto found = registry.find(key);
+    if (found != registry.end()) return found->second;
+    auto exporter = std::make_shared<SegyExporter>(dictionary, path, samplesPerTrace, sampleInterval, extraLines);
+    // One that could not make the file is not kept: a later caller tries again.
+    if (exporter->isOpen()) registry[key] = exporter;
+    return exporter;
+}
+
+bool SegyExporter::fits(int64_t samples, float sampleInterval) const
+{
+    return samples == m_samplesPerTrace && intervalMicro(sampleInterval) == intervalMicro(m_sampleInterval);
+}
+
 void SegyExporter::appendEnsemble(const std::shared_ptr<Gather>& source, bool verbose)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     Stopwatch total;
     if (!m_open || !source || source->traceCount() == 0) return;
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ class SegyDictionary;
 // system and the header map, a big-endian binary header, then the traces with
 // the header values placed by the dictionary and the samples as 4-byte IBM
 // reals. One exporter per output file; each gather is appended by itself, so
-// nothing needs closing. No lock: one caller writes one file.
+// nothing needs closing. Appends hold the exporter's lock, so several threads
+// may share one exporter (see `shared`).
 class SegyExporter {
 public:
     // Creates (or replaces) the file and writes both file headers. Without a
@@ -27,9 +29,25 @@ public:
     SegyExporter(const SegyExporter&) = delete;
     SegyExporter& operator=(const SegyExporter&) = delete;
 
+    // The process's one exporter of the file at `path` (compared as an
+    // absolute, cleaned path): the first caller makes it, which creates the
+    // file from the other arguments; every later caller gets the same
+    // exporter, whatever it passes, so the file is never made twice. Kept for
+    // the life of the process; one that could not make the file is not kept.
+    static std::shared_ptr<SegyExporter> shared(const std::shared_ptr<SegyDictionary>& dictionary,
+                                                const std::string& path, int32_t samplesPerTrace,
+                                                float sampleInterval, const std::vector<std::string>& extraLines);
+
     // Appends the live traces of one gather (killed shots and stations left
-    // out) with their current polarity.
+    // out) with their current polarity, under the exporter's lock.
     void appendEnsemble(const std::shared_ptr<Gather>& gather, bool verbose);
+
+    int32_t samplesPerTrace() const { return m_samplesPerTrace; }
+    float sampleInterval() const { return m_sampleInterval; }
+    // Whether traces of that sample count and interval fit the file: the
+    // same count, and the same interval in whole microseconds as the binary
+    // header holds it.
+    bool fits(int64_t samples, float sampleInterval) const;
 
     bool isOpen() const { return m_open; }
     const std::string& path() const { return m_path; }
@@ -56,6 +74,7 @@ private:
     float m_sampleInterval = 0.0f;
     // The output block of the last gather, reused by the next.
     std::shared_ptr<Buffer> m_block;
+    std::mutex m_mutex;
 };
 
 }  // namespace Tarnwick

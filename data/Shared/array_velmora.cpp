@@ -1510,8 +1510,10 @@ void Array_Float_2D::copy_from(const std::shared_ptr<Array_Float_2D>& source)
     }
     // Every cell lies inside the source, so its reads are never clamped.
     source->last_read_clamped.store(false, std::memory_order_relaxed);
-    if (source.get() != this && m_data)
+    if (source.get() != this && m_data) {
         std::memcpy(m_data[0], source->m_data[0], cellCount<float>(length1, length2) * sizeof(float));
+        minmax_stale = true;
+    }
 }
 
 void Array_Float_2D::add(const std::shared_ptr<Array_Float_2D>& other, float factor)

@@ -44,6 +44,14 @@ void Line::serialize(const std::shared_ptr<Buffer>& buffer) const
     b.putDouble(y2);
 }
 
+std::shared_ptr<Line> Line::clone() const
+{
+    auto buffer = std::make_shared<Buffer>(48);
+    serialize(buffer);
+    buffer->m_position = 0;
+    return std::make_shared<Line>(buffer);
+}
+
 void Line::set(double ax, double ay, double bx, double by)
 {
     x1 = ax;

@@ -27,6 +27,8 @@ public:
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
 
     void set(double x1, double y1, double x2, double y2);
+    // A new shared copy, made through the record.
+    std::shared_ptr<Line> clone() const;
 
     // The point s map units from the first end point towards the second. The
     // divisor is length + 0.001, so a zero-length line stays finite and s =

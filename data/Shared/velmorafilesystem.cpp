@@ -9,6 +9,7 @@
 #include "data/Shared/velmora.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -735,6 +736,48 @@ bool VelmoraFileSystem::dir_remove(const std::string& path)
     if (!info.isDir()) return false;
     removeTree(path);
     return !QFileInfo::exists(qpath(path));
+}
+
+bool VelmoraFileSystem::dir_remove_within(const std::string& parent, const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const QFileInfo info(qpath(path));
+    if (info.isSymLink() || !info.isDir()) return false;
+    const QString canonicalParent = QFileInfo(qpath(parent)).canonicalFilePath();
+    const QString canonical = info.canonicalFilePath();
+    if (canonicalParent.isEmpty() || canonical.isEmpty()) return false;
+    if (QFileInfo(canonical).absolutePath() != canonicalParent) return false;
+    return dir_remove(path);
+}
+
+namespace {
+
+// Walks the tree below `folder` without following links; false as soon as
+// an entry is newer than `limit` or a lock file is met.
+bool treeSettled(const QString& folder, const QDateTime& limit, int depth)
+{
+    constexpr int kMaxDepth = 64;
+    if (depth > kMaxDepth) return false;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.lastModified() > limit) return false;
+        if (entry.fileName().endsWith(QLatin1String("_lock"))) return false;
+        if (entry.isDir() && !entry.isSymLink() && !treeSettled(entry.filePath(), limit, depth + 1)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool VelmoraFileSystem::dir_settled(const std::string& path, int64_t seconds)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const QFileInfo info(qpath(path));
+    if (!info.isDir()) return false;
+    const QDateTime limit = QDateTime::currentDateTime().addSecs(-seconds);
+    if (info.lastModified() > limit) return false;
+    return treeSettled(info.filePath(), limit, 0);
 }
 
 void VelmoraFileSystem::copyTree(const std::string& source, const std::string& target, bool recursive)

@@ -141,6 +141,15 @@ public:
     // Symbolic links met inside are removed as links, their targets are left;
     // a path that is itself a link loses only the link.
     bool dir_remove(const std::string& path);
+    // dir_remove of `path` only when it is a folder (not a link) whose
+    // canonical parent is the canonical `parent`: what lies elsewhere,
+    // reached through a link or "..", stays. True when it went.
+    bool dir_remove_within(const std::string& parent, const std::string& path);
+    // True when the folder exists, no file or folder inside it (itself
+    // included, links not followed) was modified in the last `seconds`, and
+    // none of its files is a lock file (a name ending with "_lock"): nobody
+    // is writing it.
+    bool dir_settled(const std::string& path, int64_t seconds);
     // Copies the files of `source` (and with `recursive` its subfolders) into
     // `target`, created when missing; existing target files keep their
     // contents. Symbolic links are neither followed nor copied, and a target

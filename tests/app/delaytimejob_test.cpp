@@ -1,5 +1,5 @@
-// The ungridded delay-time job as the program runs it: "velmora SingleCPU"
-// in a child process over a synthetic survey with a known model.
+// The delay-time jobs as the program runs them: "velmora SingleCPU" in a
+// child process over synthetic surveys with known models.
 #include "tests/app/programhome.h"
 #include "tests/data/Job/delaytime_survey.h"
 #include "tests/data/Job/job_testsupport.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,16 @@ struct JobRun {
     std::string result;
 };
 
-JobRun runJob(ProgramHome& home, const DelayTimeSurvey& survey, bool memory)
+JobRun runJob(ProgramHome& home, const DelayTimeSurvey& survey, const std::string& className,
+             const std::map<std::string, std::string>& options)
 {
     auto record = std::make_shared<DataStore>();
-    record->value_set(JobInfo::ClassName, "DelayTimeJob_BigData");
+    record->value_set(JobInfo::ClassName, className);
     record->value_set(Hdr::Merge_Name, survey.merge);
     record->value_set(Hdr::VelmoraPath, home.root());
     record->value_set(Hdr::ModelName_DelayTime, survey.model);
     record->value_set(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
-    record->value_set_bool("chk_memory", memory);
+    for (const auto& [k, v] : options) record->value_set(k, v);
     home.record_save(record);
 
     JobRun run;
@@ -47,7 +49,7 @@ JobRun runJob(ProgramHome& home, const DelayTimeSurvey& survey, bool memory)
     home.start(process, {"SingleCPU"});
     if (!process.waitForStarted(10000)) return run;
     const std::string pid = std::to_string(process.processId());
-    if (!process.waitForFinished(240000)) return run;
+    if (!log.waitForFinished(process, 240000)) return run;
     run.output = process.readAll().toStdString();
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     const auto isUpdate = [&](DataStore& m) {
@@ -78,7 +80,7 @@ TEST(DelayTimeJobProgram, SolvesAKnownTwoLayerSurveyInMemoryAndOnDisk)
         SCOPED_TRACE(memory ? "memory mode" : "disk mode");
         ProgramHome home;
         survey.build(home.root());
-        const JobRun run = runJob(home, survey, memory);
+        const JobRun run = runJob(home, survey, "DelayTimeJob_BigData", {{"chk_memory", memory ? "1" : "0"}});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.result, "Success");
         EXPECT_NE(run.output.find("DelayTimeJob_BigData::prepDatasetTables() Pick_Count " +
@@ -126,4 +128,127 @@ TEST(DelayTimeJobProgram, SolvesAKnownTwoLayerSurveyInMemoryAndOnDisk)
     EXPECT_TRUE(near(solutions[0].shotDelays, solutions[1].shotDelays, 1e-4));
     EXPECT_TRUE(near(solutions[0].stationVelocities, solutions[1].stationVelocities, 1e-4));
     EXPECT_TRUE(near(solutions[0].shotVelocities, solutions[1].shotVelocities, 1e-4));
+}
+
+namespace {
+
+// Values of a station column of the solved model with their positions.
+std::vector<std::pair<std::pair<double, double>, double>> stationColumn(const DelayTimeSurvey& survey,
+                                                                        const std::string& root,
+                                                                        const std::string& column)
+{
+    std::vector<std::pair<std::pair<double, double>, double>> values;
+    Program_Merge opened(survey.merge, root, false, -9999);
+    const auto solved = opened.delayTime_get(survey.model, true);
+    const auto t = solved ? solved->table_station() : nullptr;
+    const int32_t c = t ? t->column_index(column, -1) : -1;
+    if (c < 0) return values;
+    const int32_t ce = t->column_index(Hdr::Easting, -1);
+    const int32_t cn = t->column_index(Hdr::Northing, -1);
+    for (int64_t r = 0; r < t->row_count(); ++r) {
+        const auto u = static_cast<uint64_t>(r);
+        values.push_back({{t->getDouble(u, ce), t->getDouble(u, cn)}, t->getDouble(u, c)});
+    }
+    return values;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// An areal survey: stations 50 m apart on lines 50 m apart, shots on every
+// n-th station of every n-th line.
+DelayTimeSurvey arealSurvey(int32_t side, int32_t lines, int32_t shotEvery, double maxOffset)
+{
+    DelayTimeSurvey s;
+    s.spacing = 50.0;
+    s.lineSpacing = 50.0;
+    s.stations = side;
+    s.lines = lines;
+    s.shotEvery = shotEvery;
+    s.shotLineEvery = shotEvery;
+    s.shots = (side - 1) / shotEvery + 1;
+    s.maxOffset = maxOffset;
+    return s;
+}
+
+void expectGriddedRun(const JobRun& run, const DelayTimeSurvey& survey, const std::string& root, bool anisotropy)
+{
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.result, "Success");
+    ASSERT_FALSE(run.steps.empty());
+    EXPECT_EQ(run.steps.front(), "Prepare picks");
+    for (const char* step : {"Compute grid velocities", "Compute DT "})
+        EXPECT_NE(std::find(run.steps.begin(), run.steps.end(), step), run.steps.end()) << step;
+    EXPECT_EQ(std::find(run.steps.begin(), run.steps.end(), "Compute azimuth ") != run.steps.end(), anisotropy);
+    const auto description =
+        VelmoraFileSystem::instance().dataStore_read(survey.modelFolder(root) + "/Description.file");
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->value_get("Analysis_UseGrid", ""), "1");
+    EXPECT_EQ(description->value_get("Analysis_Anisotropy", ""), anisotropy ? "1" : "0");
+    EXPECT_EQ(description->tree_get("LastExecution")->value_get("Information", ""), "Gridded, iteration 13");
+}
+
+}  // namespace
+
+TEST(DelayTimeJobProgram, GriddedVelocitiesRecoverTwoBlocks)
+{
+    // 4 km x 1 km; the refractor 2500 m/s west of 2000 m and 2650 m/s east.
+    DelayTimeSurvey survey = arealSurvey(81, 21, 4, 800.0);
+    survey.boundaryX = 2000.0;
+    survey.v2 = 2500.0;
+    survey.v2East = 2650.0;
+    survey.amplitude = 2.0;
+    ProgramHome home;
+    survey.build(home.root());
+    const JobRun run = runJob(home, survey, "DelayTimeJob_Grid", {});
+    expectGriddedRun(run, survey, home.root(), false);
+
+    // Stations farther from the boundary than the longest offset.
+    std::vector<double> west, east;
+    for (const auto& [at, v] : stationColumn(survey, home.root(), "Velocity_1")) {
+        if (std::fabs(at.first - survey.boundaryX) <= survey.maxOffset) continue;
+        (at.first < survey.boundaryX ? west : east).push_back(v);
+    }
+    ASSERT_FALSE(west.empty());
+    ASSERT_FALSE(east.empty());
+    const double w = median(west), e = median(east);
+    EXPECT_NEAR(w, survey.v2, 0.02 * survey.v2);
+    EXPECT_NEAR(e, survey.v2East, 0.02 * survey.v2East);
+    // The blocks are told apart, not both met by one mean velocity.
+    EXPECT_GT(e - w, 0.4 * (survey.v2East - survey.v2));
+    const DelayTimeSolution solved = survey.solution(home.root());
+    ASSERT_TRUE(solved.found);
+    EXPECT_LT(solved.stationDelayRms, 2.5);
+}
+
+TEST(DelayTimeJobProgram, GriddedAnisotropyFindsTheFastDirection)
+{
+    // 1.5 km x 1.5 km; 4 % faster along 30 degrees than across.
+    DelayTimeSurvey survey = arealSurvey(31, 31, 5, 1000.0);
+    survey.anisotropyPercent = 4.0;
+    survey.fastAzimuth = 30.0 * M_PI / 180.0;
+    ProgramHome home;
+    survey.build(home.root());
+    const JobRun run = runJob(home, survey, "DelayTimeJob_Grid", {{"chkUseAnis", "1"}});
+    expectGriddedRun(run, survey, home.root(), true);
+
+    // Stations 300 m or more inside the survey.
+    const double high = (survey.stations - 1) * survey.spacing - 300.0;
+    const auto inside = [&](const std::pair<double, double>& at) {
+        const double y = at.second - survey.northing;
+        return at.first >= 300.0 && at.first <= high && y >= 300.0 && y <= high;
+    };
+    std::vector<double> azimuths, percents;
+    for (const auto& [at, v] : stationColumn(survey, home.root(), "Anisotropy_Azimuth_1"))
+        if (inside(at)) azimuths.push_back(v);
+    for (const auto& [at, v] : stationColumn(survey, home.root(), "Anisotropy_Percent_1"))
+        if (inside(at)) percents.push_back(v);
+    ASSERT_FALSE(azimuths.empty());
+    ASSERT_EQ(azimuths.size(), percents.size());
+    EXPECT_NEAR(median(azimuths) * 180.0 / M_PI, 30.0, 10.0);
+    EXPECT_NEAR(median(percents), 4.0, 1.5);
 }

@@ -214,7 +214,7 @@ TEST(ReadmeRunCommand, RunsTheNoOpJob)
     ASSERT_TRUE(process.waitForStarted(10000));
     // The script ends by replacing itself with the program: one process id.
     const int64_t pid = process.processId();
-    ASSERT_TRUE(process.waitForFinished(240000));
+    ASSERT_TRUE(log.waitForFinished(process, 240000));
     const std::string output = process.readAll().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << output;

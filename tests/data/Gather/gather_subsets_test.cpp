@@ -2,6 +2,8 @@
 
 #include "data/Shared/array_velmora.h"
 
+#include "tests/tools/testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -241,4 +243,111 @@ TEST(GatherSubsets, LiveTracesDropFlatAndNegligibleTraces)
     EXPECT_EQ(live->getTrace(0, false)->getSamples()->m_data[0], -1000.0f);
     EXPECT_EQ(live->getTrace(1, false)->getSamples()->m_data[1], 0.5f);
     EXPECT_NE(live->getTrace(0, false), g->getTrace(1, false));
+}
+
+namespace {
+
+std::shared_ptr<Gather> gatherWithHeader(const char* table, const char* column, const std::vector<double>& values)
+{
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 2);
+    const int32_t slot = g->headerIndexAdd(table, column, 6);
+    for (double v : values) g->newTrace()->setHeader(slot, v);
+    return g;
+}
+
+std::vector<double> valuesOf(Gather& g, const char* table, const char* column)
+{
+    std::vector<double> v;
+    const int32_t slot = g.headerIndex(table, column);
+    for (int32_t i = 0; i < g.traceCount(); ++i) v.push_back(g.getTrace(i, false)->getHeader(slot));
+    return v;
+}
+
+}  // namespace
+
+TEST(GatherSubsets, OffsetBinsKeepTheFirstTracesOfEachBinInRange)
+{
+    auto g = gatherWithHeader("Trace", "Offset", {10, 20, 30, 150, 1000.5, -250, -260});
+    g->m_moveoutMarks[2] = true;
+    auto binned = g->subsetOffsetBinned(-1000, 1000, 100, 2);
+    // Bins below 0 are not limited.
+    EXPECT_EQ(valuesOf(*binned, "Trace", "Offset"), (std::vector<double>{10, 20, 150, -250, -260}));
+    EXPECT_TRUE(binned->m_moveoutMarks.count(2));
+    EXPECT_NE(binned->getTrace(0, false), g->getTrace(0, false));
+
+    // A tiny width over a wide range allocates nothing per possible bin.
+    EXPECT_EQ(g->subsetOffsetBinned(0, 1e12, 1e-9, 1)->traceCount(), 5);
+
+    struct Bad {
+        const char* what;
+        std::shared_ptr<Gather> gather;
+        double width;
+    };
+    for (const Bad& c : std::vector<Bad>{{"no Offset", gatherWithHeader("Trace", "Other", {1, 2}), 100},
+                                         {"zero width", gatherWithHeader("Trace", "Offset", {1, 2}), 0},
+                                         {"negative width", gatherWithHeader("Trace", "Offset", {1, 2}), -5},
+                                         {"width not a number", gatherWithHeader("Trace", "Offset", {1, 2}), NAN}}) {
+        Tarnwick::Test::Reports reports;
+        EXPECT_EQ(c.gather->subsetOffsetBinned(0, 1000, c.width, 5)->traceCount(), 0) << c.what;
+        EXPECT_TRUE(reports.any("Offset?")) << c.what;
+    }
+}
+
+TEST(GatherSubsets, AzimuthSectorsWorkAcrossPiAndFallBackToAllTraces)
+{
+    auto g = gatherWithHeader("Trace", "Azimuth", {-3.1, 2.8, 3.0, 0.0});
+    EXPECT_EQ(valuesOf(*g->subsetAzimuth(3.1, 0.2), "Trace", "Azimuth"), (std::vector<double>{-3.1, 3.0}));
+    EXPECT_EQ(valuesOf(*g->subsetAzimuth(3.1, -0.2), "Trace", "Azimuth"), (std::vector<double>{-3.1, 3.0}));
+    EXPECT_EQ(g->subsetAzimuth(0.0, 1.6)->traceCount(), 4);
+
+    // Azimuths are computed from the positions when missing.
+    auto h = gatherWithHeader("Shot", "Easting", {0, 0});
+    const int32_t sn = h->headerIndexAdd("Shot", "Northing", 6);
+    const int32_t re = h->headerIndexAdd("Station", "Easting", 6);
+    const int32_t rn = h->headerIndexAdd("Station", "Northing", 6);
+    for (int32_t i = 0; i < 2; ++i) h->getTrace(i, false)->setHeader(sn, 0);
+    h->getTrace(0, false)->setHeader(re, 100);  // east
+    h->getTrace(0, false)->setHeader(rn, 0);
+    h->getTrace(1, false)->setHeader(re, 0);  // north
+    h->getTrace(1, false)->setHeader(rn, 100);
+    EXPECT_EQ(valuesOf(*h->subsetAzimuth(M_PI / 2, 0.3), "Station", "Northing"), (std::vector<double>{100}));
+
+    // Without coordinates: a report and every trace.
+    Tarnwick::Test::Reports reports;
+    auto none = gatherWithHeader("Trace", "Offset", {1, 2, 3});
+    EXPECT_EQ(none->subsetAzimuth(0.0, 0.5)->traceCount(), 3);
+    EXPECT_TRUE(reports.any("Azimuth?"));
+}
+
+TEST(GatherSubsets, MarineOffsetsFromPositionsAndPositionsFromMarineOffsets)
+{
+    auto g = gatherWithHeader("Shot", "Easting", {100, 100, 100});
+    const int32_t sn = g->headerIndexAdd("Shot", "Northing", 6);
+    const int32_t re = g->headerIndexAdd("Station", "Easting", 6);
+    const int32_t rn = g->headerIndexAdd("Station", "Northing", 6);
+    for (int32_t i = 0; i < 3; ++i) {
+        g->getTrace(i, false)->setHeader(sn, 50);
+        g->getTrace(i, false)->setHeader(re, 400);
+        g->getTrace(i, false)->setHeader(rn, 450);
+    }
+    g->computeMarineOffsets();
+    EXPECT_EQ(valuesOf(*g, "Trace", "MarineDX"), (std::vector<double>{300, 300, 300}));
+    EXPECT_EQ(valuesOf(*g, "Trace", "MarineDY"), (std::vector<double>{400, 400, 400}));
+    EXPECT_DOUBLE_EQ(valuesOf(*g, "Trace", "Offset")[0], std::sqrt(250000.0001));
+    EXPECT_DOUBLE_EQ(valuesOf(*g, "Trace", "Distance")[0], std::sqrt(250000.0001));
+    EXPECT_EQ(valuesOf(*g, "Trace", "CdpX")[0], 250);
+    EXPECT_EQ(valuesOf(*g, "Trace", "CdpY")[0], 250);
+
+    // IsMarineTrace is read as its nearest integer: 0.6 marine, 0.4 land.
+    const int32_t marine = g->headerIndexAdd("Trace", "IsMarineTrace", 1);
+    const int32_t dx = g->headerIndex("Trace", "MarineDX");
+    const double flags[] = {0.6, 0.4, 1.0};
+    for (int32_t i = 0; i < 3; ++i) {
+        g->getTrace(i, false)->setHeader(marine, flags[i]);
+        g->getTrace(i, false)->setHeader(dx, 10);
+        g->getTrace(i, false)->setHeader(re, 7);
+    }
+    g->applyMarineOffsets();
+    EXPECT_EQ(valuesOf(*g, "Station", "Easting"), (std::vector<double>{110, 7, 110}));
+    EXPECT_EQ(valuesOf(*g, "Trace", "MarineDX"), (std::vector<double>{10, -93, 10}));
 }

@@ -849,3 +849,65 @@ TEST(TraceInterpolator, FollowsTheWorkingSamplesAndTimesUntilReset)
     EXPECT_NE(first, t.interpolator());
     EXPECT_FLOAT_EQ(t.interpolator()->value(107.0f), -15.0f);
 }
+
+TEST(GatherKills, KillFlagsFromTheThreeKillHeaders)
+{
+    struct Case {
+        const char* what;
+        // Kill header values of (Shot, Station, Trace); NAN: the gather lacks it.
+        double shot, station, trace;
+        bool shotKilled, stationKilled, traceKilled;
+        // "Show_KilledFlags" with the station kills hidden, and with all shown.
+        bool showHidingStations;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"station killed", 0, 1, 0, false, true, false, false},
+             {"no kill headers", NAN, NAN, NAN, false, false, false, true},
+             {"shot killed, shown", 2, 0, 0, true, false, false, true},
+             {"trace kill rounds to 0", NAN, NAN, 0.4, false, false, false, true},
+             {"trace killed", NAN, NAN, -1, false, false, true, true},
+         }) {
+        auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 2);
+        g->newTrace();
+        const double values[] = {c.shot, c.station, c.trace};
+        const char* tables[] = {"Shot", "Station", "Trace"};
+        for (int k = 0; k < 3; ++k)
+            if (!std::isnan(values[k])) g->getTrace(0, false)->setHeader(g->headerIndexAdd(tables[k], "Killed", 1), values[k]);
+        g->updateKilledFlags(true, false, true);
+        auto t = g->getTrace(0, false);
+        EXPECT_EQ(t->getFlag("ShotKilled", true), c.shotKilled) << c.what;
+        EXPECT_EQ(t->getFlag("StationKilled", true), c.stationKilled) << c.what;
+        EXPECT_EQ(t->getFlag("TraceKilled", true), c.traceKilled) << c.what;
+        EXPECT_EQ(t->getFlag("Killed", false), c.shotKilled || c.stationKilled || c.traceKilled) << c.what;
+        EXPECT_EQ(t->getFlag("Show_KilledFlags", !c.showHidingStations), c.showHidingStations) << c.what;
+        g->updateKilledFlags(true, true, true);
+        EXPECT_TRUE(t->getFlag("Show_KilledFlags", false)) << c.what;
+    }
+
+    // A kill header that a trace never wrote reads -9999 there: killed.
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 2);
+    g->newTrace();
+    g->headerIndexAdd("Temp", "Filler", 6);
+    for (int k = 0; k < 200; ++k) g->headerIndexAdd("Temp", "F" + std::to_string(k), 6);
+    g->headerIndexAdd("Shot", "Killed", 1);
+    g->computeKilledFlags();
+    EXPECT_TRUE(g->getTrace(0, false)->getFlag("ShotKilled", false));
+}
+
+TEST(GatherKills, TraceAmplitudesAndEndTime)
+{
+    auto t = std::make_shared<Trace>(0, 0, 100.0f, 2.0f);
+    const float samples[] = {-3, 1, 2};
+    t->setSamples(3, samples, true);
+    EXPECT_EQ(t->maxAbsAmplitude(), 3.0f);
+    t->m_polarity = -1;
+    t->prepareSamples();
+    EXPECT_EQ(t->maxAbsWorkingAmplitude(), 3.0f);
+    const float positive[] = {1, 2};
+    t->setSamples(2, positive, true);
+    EXPECT_EQ(t->maxAbsAmplitude(), 2.0f);
+
+    auto long_ = std::make_shared<Trace>(500, 0, 100.0f, 2.0f);
+    long_->addTimeShift(10.0f);
+    EXPECT_EQ(long_->endTime(), 1110.0f);
+}

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace Tarnwick;
@@ -255,7 +256,8 @@ TEST(StreamItemSequence, FactoryMakesEveryNameOfItsTable)
         ASSERT_TRUE(item);
         EXPECT_EQ(item->className(), name);
         EXPECT_EQ(item->m_shared, shared);
-        EXPECT_EQ(item->pickName(), "NotUsed");
+        // The amplitude onset picker names its column when it is made.
+        EXPECT_EQ(item->pickName(), name == "Stream_AmpOnset" ? "Pick_AmplitudeOnset" : "NotUsed");
         auto copy = item->clone();
         EXPECT_EQ(copy->className(), name);
         EXPECT_EQ(copy->m_options, item->m_options);  // shared, not copied
@@ -427,4 +429,100 @@ TEST(StreamItem, PolygonEligibility)
     EXPECT_TRUE(t.m_pickAllowed && t.m_polygonEvaluated && t.m_shotInside && t.m_stationOutside);
     EXPECT_FALSE(g->getTrace(1, false)->m_pickAllowed);
     EXPECT_FALSE(g->getTrace(2, false)->m_pickAllowed);
+}
+
+// ---- the picking, pick repair and time-shift items ----------------------------------
+
+TEST(StreamItemFrame, TheTwelvePickingAndTimeShiftItems)
+{
+    struct Case {
+        const char* name;
+        const char* category;
+        const char* description;
+    };
+    const std::vector<Case> cases = {
+        {"Stream_PickerTAP", "Picking", "Threshold auto picker"},
+        {"Stream_AmpOnset", "Picking", "Amplitude onset"},
+        {"Stream_EnergyOnset", "Picking", "Energy onset"},
+        {"Stream_PickerTimeZero", "Picking", "Pick event nearest time"},
+        {"Stream_SnapToEvent", "Picking", "Snap to event"},
+        {"Stream_KillOutlier", "Picking", "Kill outlier picks"},
+        {"Stream_OutlierFix", "Picking", "Repair outlying picks"},
+        {"Stream_PickerQC", "Picking", "STA/LTA Thresholder"},
+        {"Stream_ApplyGeometry", "Time shifts", "Apply any shot/station value"},
+        {"Stream_ApplyStatics", "Time shifts", "Apply statics"},
+        {"Stream_ElevationStatics", "Time shifts", "Apply elevation statics"},
+        {"Stream_PickShift", "Time shifts", "Shift traces using pick times"},
+    };
+    const auto names = StreamItemSequence::factoryNames();
+    auto shared = std::make_shared<StreamSharedData>();
+    shared->m_merge = std::make_shared<MergeDouble>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(std::find(names.begin(), names.end(), c.name), names.end());
+        auto options = std::make_shared<DataStore>();
+        auto item = StreamItemSequence::makeItem(c.name, shared, options);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->category(), c.category);
+        EXPECT_EQ(item->description(), c.description);
+        auto result = item->process(nullptr);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->traceCount(), 0);
+        EXPECT_TRUE(shared->m_writtenPickColumns.empty());
+        // A clone edits the same record.
+        auto copy = item->clone();
+        EXPECT_EQ(copy->className(), c.name);
+        copy->m_options->value_set("Probe", "1");
+        EXPECT_EQ(options->value_get("Probe", ""), "1");
+    }
+}
+
+TEST(StreamItemFrame, OptionsStoredWithDefaultsAndClampedForUseOnly)
+{
+    auto shared = std::make_shared<StreamSharedData>();
+    auto options = std::make_shared<DataStore>();
+    auto tap = StreamItemSequence::makeItem("Stream_PickerTAP", shared, options);
+    tap->process(gatherOfSamples({{0, 1, 0, 0}}));
+    EXPECT_EQ(options->value_get("Threshhold", ""), "50.000000");
+    EXPECT_EQ(options->value_get("Pick", ""), "Pick_Threshhold");
+    EXPECT_EQ(options->value_get("m_chkSTALTA", ""), "0");
+    // Switched-off cleaning steps read none of their keys.
+    for (const char* key : {"m_leOutlierDT", "m_leOutlierLoops", "m_leOutlierKillDT", "m_leFanMinVel",
+                            "m_leFanMaxVel", "m_sliderCutoff", "m_leShortWindow", "m_leLongWindow"})
+        EXPECT_FALSE(options->value_exists(key)) << key;
+    EXPECT_TRUE(tap->picksWrittenFlag());
+    EXPECT_EQ(shared->m_writtenPickColumns.count("Pick_Threshhold"), 1u);
+
+    options->value_set("Threshhold", "150");
+    std::vector<std::string> lines;
+    tap->parameterSummary(lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Name: Pick_Threshhold", "Threshold: 99.000000"}));
+    EXPECT_EQ(options->value_get("Threshhold", ""), "150");
+
+    // The output-column key of each variant; "Error" while unset.
+    struct Case {
+        const char* item;
+        const char* key;
+    };
+    for (const Case& c : std::vector<Case>{{"Stream_PickerTAP", "Pick"},
+                                           {"Stream_EnergyOnset", "Pick_To"},
+                                           {"Stream_SnapToEvent", "Pick_To"},
+                                           {"Stream_OutlierFix", "Pick"}}) {
+        SCOPED_TRACE(c.item);
+        auto item = StreamItemSequence::makeItem(c.item, shared, std::make_shared<DataStore>());
+        std::vector<std::string> columns, descriptions;
+        item->picksWritten(columns, descriptions);
+        EXPECT_EQ(columns, std::vector<std::string>{"Error"});
+        EXPECT_EQ(descriptions, std::vector<std::string>{item->description()});
+        item->m_options->value_set(c.key, "Pick_Mine");
+        columns.clear();
+        item->picksWritten(columns, descriptions);
+        EXPECT_EQ(columns, std::vector<std::string>{"Pick_Mine"});
+    }
+    // The QC item and the time-shift items name no written column.
+    for (const char* name : {"Stream_PickerQC", "Stream_ApplyStatics", "Stream_PickShift"}) {
+        std::vector<std::string> columns, descriptions;
+        StreamItemSequence::makeItem(name, shared, std::make_shared<DataStore>())->picksWritten(columns, descriptions);
+        EXPECT_TRUE(columns.empty()) << name;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 
 #include "tests/data/Gather/gather_testing.h"
@@ -487,4 +488,117 @@ TEST(Tools_Gather, SnapsShotsAndStationsToASquareGrid)
     EXPECT_EQ(headerValues(*g, "Station", "Easting"), (std::vector<double>{10, 10}));
     Tools_Gather::snap_stations_to_grid(g, 5, 0);  // no grid: nothing changes
     EXPECT_EQ(headerValues(*g, "Station", "Easting"), (std::vector<double>{10, 10}));
+}
+
+TEST(Tools_Gather, DeadTracesAndKilledShotTraces)
+{
+    auto g = gatherOfSamples({{0, 0, 0}, {0, 0, 1e-30f}, {1, 2, 3}});
+    g->getTrace(2, false)->setFlag("DeadTrace", true);  // dead before, has data now
+    Tools_Gather::flag_dead_traces(g);
+    std::vector<bool> dead;
+    for (int32_t i = 0; i < 3; ++i) dead.push_back(g->getTrace(i, false)->getFlag("DeadTrace", false));
+    EXPECT_EQ(dead, (std::vector<bool>{true, false, false}));
+
+    // Shot kills add to the dead flags and never clear them.
+    setHeaderValues(*g, "Shot", "Killed", {0, 1, 0}, 1);
+    Tools_Gather::flag_killed_shot_traces(g);
+    dead.clear();
+    for (int32_t i = 0; i < 3; ++i) dead.push_back(g->getTrace(i, false)->getFlag("DeadTrace", false));
+    EXPECT_EQ(dead, (std::vector<bool>{true, true, false}));
+}
+
+TEST(Tools_Gather, KillsByShotStationAndTrace)
+{
+    auto g = gatherOfSamples({{0}, {0}, {0}, {0}, {0}});
+    setHeaderValues(*g, "Shot", "ShotID", {7, 7, 7, 7, 7}, 3);
+    setHeaderValues(*g, "Station", "StationID", {1, 2, 3, 2, 5}, 3);
+
+    // Without the Killed headers the setters change nothing and add nothing.
+    Tools_Gather::set_shot_killed(g, 7, true);
+    Tools_Gather::set_station_killed(g, 2, true);
+    EXPECT_FALSE(g->headerExists("Shot", "Killed"));
+    EXPECT_FALSE(g->getTrace(0, false)->getFlag("Killed", false));
+    EXPECT_TRUE(Tools_Gather::killed_shots(g).empty());
+
+    setHeaderValues(*g, "Shot", "Killed", {0, 0, 0, 0, 0}, 1);
+    setHeaderValues(*g, "Station", "Killed", {0, 0, 0, 0, 0}, 1);
+    Tools_Gather::set_shot_killed(g, 7, true);
+    EXPECT_EQ(Tools_Gather::killed_shots(g), (std::vector<int64_t>{7, 7, 7, 7, 7}));
+    EXPECT_TRUE(g->getTrace(4, false)->getFlag("ShotKilled", false));
+    Tools_Gather::set_shot_killed(g, 7, false);
+    Tools_Gather::set_station_killed(g, 2, true);
+    EXPECT_EQ(Tools_Gather::killed_stations(g), (std::vector<int64_t>{2, 2}));
+    EXPECT_TRUE(Tools_Gather::killed_shots(g).empty());
+    EXPECT_TRUE(g->getTrace(3, false)->getFlag("Killed", false));
+    EXPECT_FALSE(g->getTrace(2, false)->getFlag("Killed", true));
+
+    // Traces by (ConnectionID, Counter).
+    auto h = gatherOfSamples({{0}, {0}, {0}});
+    setHeaderValues(*h, "Trace", "ConnectionID", {3, 3, 4}, 3);
+    setHeaderValues(*h, "Trace", "Counter", {17, 18, 17}, 3);
+    Tools_Gather::set_traces_killed(h, {{3, 17}, {4, 17}}, true);  // no Killed header: nothing
+    EXPECT_FALSE(h->headerExists("Trace", "Killed"));
+    setHeaderValues(*h, "Trace", "Killed", {0, 0, 0}, 1);
+    testing::internal::CaptureStdout();
+    Tools_Gather::set_traces_killed(h, {{3, 17}, {4, 17}, {9, 9}}, true);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Tools_Gather::set_traces_killed 2"), std::string::npos);
+    EXPECT_EQ(headerValues(*h, "Trace", "Killed"), (std::vector<double>{1, 0, 1}));
+    EXPECT_TRUE(h->getTrace(2, false)->getFlag("TraceKilled", false));
+    EXPECT_FALSE(h->getTrace(1, false)->getFlag("Killed", true));
+}
+
+TEST(Tools_Gather, PolygonFlagsOfShotStationAndMidpoint)
+{
+    auto g = gatherOfSamples({{0}, {0}, {0}});
+    setHeaderValues(*g, "Shot", "Easting", {5, 5, 50});
+    setHeaderValues(*g, "Shot", "Northing", {5, 5, 50});
+    setHeaderValues(*g, "Station", "Easting", {6, 13, 60});
+    setHeaderValues(*g, "Station", "Northing", {6, 5, 60});
+    auto square = std::make_shared<Polygon>();
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {10, 0}, {10, 10}, {0, 10}})
+        square->addPoint(x, y);
+    Tools_Gather::polygon_select(g, square);
+    EXPECT_EQ(headerValues(*g, "Shot", "Polygon"), (std::vector<double>{1, 1, 0}));
+    EXPECT_EQ(headerValues(*g, "Station", "Polygon"), (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(headerValues(*g, "Trace", "Polygon"), (std::vector<double>{1, 1, 0}));
+
+    auto line = std::make_shared<Polygon>();
+    line->addPoint(0, 0);
+    line->addPoint(100, 100);
+    Tools_Gather::polygon_select(g, line);
+    EXPECT_EQ(headerValues(*g, "Shot", "Polygon"), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(headerValues(*g, "Trace", "Polygon"), (std::vector<double>{0, 0, 0}));
+}
+
+TEST(Tools_Gather, ObfuscationKeepsDistancesAndGivesSharedPointsOneValue)
+{
+    auto g = gatherOfSamples({{0}, {0}, {0}});
+    setHeaderValues(*g, "Shot", "Easting", {1000, 1000, 1000});
+    setHeaderValues(*g, "Shot", "Northing", {2000, 2000, 2000});
+    setHeaderValues(*g, "Shot", "Elevation", {50, 50, 50});
+    setHeaderValues(*g, "Station", "Easting", {1100, 1200, 1300});
+    setHeaderValues(*g, "Station", "Northing", {2000, 2100, 1900});
+    setHeaderValues(*g, "Station", "Elevation", {40, 40, 40});
+    const auto distance = [&](int32_t i) {
+        const double dx = headerValues(*g, "Station", "Easting")[i] - headerValues(*g, "Shot", "Easting")[i];
+        const double dy = headerValues(*g, "Station", "Northing")[i] - headerValues(*g, "Shot", "Northing")[i];
+        return std::hypot(dx, dy);
+    };
+    const double before[] = {distance(0), distance(1), distance(2)};
+    Tools_Gather::obfuscate_coordinates(g, 900, 1800, 30.0);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_NEAR(distance(i), before[i], 1e-6) << i;
+    const auto shotE = headerValues(*g, "Shot", "Easting");
+    EXPECT_NE(shotE[0], 1000);
+    EXPECT_EQ(shotE[0], shotE[2]);
+    const auto shotZ = headerValues(*g, "Shot", "Elevation");
+    EXPECT_NE(shotZ[0], 50);
+    EXPECT_EQ(shotZ[0], shotZ[1]);
+
+    // Without a station position nothing changes.
+    auto h = gatherOfSamples({{0}});
+    setHeaderValues(*h, "Shot", "Easting", {1});
+    setHeaderValues(*h, "Shot", "Northing", {2});
+    Tools_Gather::obfuscate_coordinates(h, 0, 0, 10);
+    EXPECT_EQ(headerValues(*h, "Shot", "Easting"), (std::vector<double>{1}));
+    EXPECT_FALSE(h->headerExists("Shot", "Elevation"));
 }

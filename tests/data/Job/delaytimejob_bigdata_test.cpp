@@ -38,43 +38,6 @@ namespace {
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
-// A survey built in a data root of its own, and the job's options over it.
-class SurveyRoot {
-public:
-    explicit SurveyRoot(const DelayTimeSurvey& survey = DelayTimeSurvey()) : m_survey(survey)
-    {
-        m_survey.build(root());
-    }
-    std::string root() const { return m_dir.path().toStdString(); }
-    const DelayTimeSurvey& survey() const { return m_survey; }
-
-    std::shared_ptr<DataStore> options(const std::map<std::string, std::string>& extra = {}) const
-    {
-        auto o = std::make_shared<DataStore>();
-        o->value_set(JobInfo::ClassName, DelayTimeJob_BigData::kClassName);
-        o->value_set(Hdr::Merge_Name, m_survey.merge);
-        o->value_set(Hdr::VelmoraPath, root());
-        o->value_set(Hdr::ModelName_DelayTime, m_survey.model);
-        o->value_set(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
-        for (const auto& [k, v] : extra) o->value_set(k, v);
-        return o;
-    }
-    // The model as the job left it on disk.
-    std::shared_ptr<Model_DT> model() const
-    {
-        Program_Merge merge(m_survey.merge, root(), false, -9999);
-        return merge.delayTime_get(m_survey.model, true);
-    }
-    std::shared_ptr<DataStore> description() const
-    {
-        return fs().dataStore_read(m_survey.modelFolder(root()) + "/Description.file");
-    }
-
-private:
-    QTemporaryDir m_dir;
-    DelayTimeSurvey m_survey;
-};
-
 // A job over the options with the machine given.
 std::unique_ptr<DelayTimeJob_BigData> jobFor(const std::shared_ptr<DataStore>& options, unsigned threads = 4,
                                              int64_t memoryMb = 64 * 1024)

@@ -9,6 +9,8 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QUdpSocket>
 
 #include <memory>
@@ -25,6 +27,24 @@ public:
     MessageLog()
     {
         m_socket.bind(QHostAddress::AnyIPv4, IPC::kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+        // Every process of a parallel test run broadcasts here: room for a
+        // burst while the test is busy elsewhere.
+        m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 8 << 20);
+    }
+    // Waits up to `ms` for the process to end, reading the datagrams all the
+    // while, so that a long job's messages are not lost to a full socket
+    // buffer. False when it did not end in time.
+    bool waitForFinished(QProcess& process, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (process.state() != QProcess::NotRunning) {
+            process.waitForFinished(20);
+            read();
+            if (process.state() != QProcess::NotRunning && clock.elapsed() > ms) return false;
+        }
+        read();
+        return true;
     }
     bool bound() const { return m_socket.state() == QAbstractSocket::BoundState; }
 

@@ -1,24 +1,80 @@
 #include "data/ProgramLogic/program_merge.h"
 
+#include "data/AANS/aans_model.h"
 #include "data/DelayTime/model_dt.h"
+#include "data/Seismic/cmpsortmanager.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/location.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
-#include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "data/Stack/stack_old.h"
+#include "data/VNS/tomovns.h"
+#include "data/Velocity/velocitymanager.h"
+#include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/testsupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::SmallMerge;
+using Names = std::vector<std::string>;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path;
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// A model folder as the model kinds leave one: "Description.file" and the
+// two table folders. The shot table has "Easting" and "Statics_A".
+void makeModel(const std::string& folder, const std::string& name)
+{
+    fs().dir_create(folder);
+    auto d = std::make_shared<DataStore>();
+    d->value_set("Name", name);
+    fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, d);
+    auto shots = Tarnwick::Test::pointTable("Shot", 1000, 3);
+    shots->column_set_double("Statics_A", 5.0);
+    TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true);
+    TableFileManager(folder + "/StationTable", "Station").table_save(Tarnwick::Test::pointTable("Station", 2000, 3),
+                                                                      true);
+}
+
+// Every file and folder of the tree two days old, so that nothing in it
+// counts as being written.
+void age(const std::string& folder)
+{
+    namespace sf = std::filesystem;
+    const auto old = sf::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const auto& entry : sf::recursive_directory_iterator(folder))
+        if (!entry.is_symlink()) sf::last_write_time(entry.path(), old);
+    sf::last_write_time(folder, old);
+}
+
+}  // namespace
 
 TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
 {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     {
         Program_Merge created("Line1", root, Tarnwick::Test::pointTable("Shot", 1000, 2),
                               Tarnwick::Test::pointTable("Station", 2000, 3));
@@ -29,7 +85,7 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
     }
     auto merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
     const std::string kind = root + "/Merges/Line1/DelayTime";
-    fs.dir_create(kind + "/dt");
+    fs().dir_create(kind + "/dt");
     {
         Model_DT made(kind + "/dt", "dt", merge->shot_table(), merge->station_table(), merge->model_grid());
     }
@@ -39,6 +95,7 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
     EXPECT_EQ(first->modelName(), "dt");
     EXPECT_EQ(first->table_shot()->row_count(), 2);
     EXPECT_EQ(merge->delayTime_get("dt", false), first);
+    EXPECT_TRUE(merge->delayTime_cached("dt"));
     auto reloaded = merge->delayTime_get("dt", true);
     EXPECT_NE(reloaded, first);
     EXPECT_EQ(merge->delayTime_get("dt", false), reloaded);
@@ -50,10 +107,198 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
 
     // No model: nothing, and nothing made. A folder without its description
     // is no model either.
-    fs.dir_create(kind + "/empty");
+    fs().dir_create(kind + "/empty");
     for (const char* name : {"missing", "empty", "..", "a/b", ""}) {
         EXPECT_EQ(merge->delayTime_get(name, false), nullptr) << name;
         EXPECT_EQ(merge->m_modelsDelayTime.count(name), 0u) << name;
     }
-    EXPECT_FALSE(fs.dir_exists(kind + "/missing"));
+    EXPECT_FALSE(fs().dir_exists(kind + "/missing"));
+    EXPECT_TRUE(merge->delayTime_exists("empty"));
+
+    // Removing drops the entry and the folder.
+    merge->delayTime_remove("dt");
+    EXPECT_FALSE(merge->delayTime_cached("dt"));
+    EXPECT_FALSE(fs().dir_exists(kind + "/dt"));
+}
+
+TEST(MergeModels, ListingCleansUpOnlySettledFolders)
+{
+    SmallMerge m;
+    QTemporaryDir outside;
+    const std::string kind = m.m_folder + "/DelayTime";
+    makeModel(kind + "/A", "A");
+    fs().dir_create(kind + "/B");
+    writeFile(kind + "/B/leftover", "x");
+    makeModel(kind + "/C_ShotTable", "C_ShotTable");
+    // A model still being written by another process: its lock file.
+    fs().dir_create(kind + "/E");
+    writeFile(kind + "/E/Description.file_lock", "");
+    // A link to a folder elsewhere.
+    const std::string target = outside.path().toStdString() + "/elsewhere";
+    fs().dir_create(target);
+    writeFile(target + "/keep", "x");
+    std::filesystem::create_directory_symlink(target, kind + "/L");
+    age(kind);
+    age(target);
+    // A folder made just now, its description not yet written.
+    fs().dir_create(kind + "/D");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(m->delayTime_list(), (Names{"A"}));
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* name : {"B", "C_ShotTable"}) {
+        EXPECT_NE(out.find(std::string("Program_Merge::delayTime_list()  remove bad path ") + name + "\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_FALSE(fs().dir_exists(kind + "/" + name)) << name;
+    }
+    for (const char* name : {"D", "E", "L"}) EXPECT_TRUE(fs().file_exists(kind + "/" + name)) << name;
+    EXPECT_TRUE(fs().file_exists(target + "/keep"));
+    EXPECT_EQ(m->delayTime_count(), 1);
+
+    // The same folders as inversions: kept for their description, none
+    // deleted.
+    const std::string swi = m.m_folder + "/SWI";
+    makeModel(swi + "/A", "A");
+    fs().dir_create(swi + "/B");
+    makeModel(swi + "/C_ShotTable", "C");
+    age(swi);
+    EXPECT_EQ(m->swi_list(), (Names{"A", "C_ShotTable"}));
+    EXPECT_TRUE(fs().dir_exists(swi + "/B"));
+
+    // Sorted by bytes.
+    for (const char* name : {"b", "A", "a"}) fs().dir_create(m.m_folder + "/Stacks/" + name);
+    EXPECT_EQ(m->stacks_list(), (Names{"A", "a", "b"}));
+}
+
+TEST(MergeModels, TomographyModelsOpenThroughTheirCaches)
+{
+    SmallMerge m;
+    auto location = std::make_shared<Location>();
+    location->m_name = "P";
+    m->m_locations.push_back(location);
+    makeModel(m.m_folder + "/AANS/a", "a");
+    makeModel(m.m_folder + "/VNS/v", "v");
+    EXPECT_EQ(m->aans_list(), (Names{"a"}));
+    EXPECT_EQ(m->vns_list(), (Names{"v"}));
+
+    auto aans = m->aans_get("a", false);
+    auto vns = m->vns_get("v", false);
+    ASSERT_TRUE(aans && vns);
+    EXPECT_EQ(m->aans_get("a", false), aans);
+    EXPECT_EQ(vns->modelName(), "v");
+    EXPECT_EQ(vns->location_count(), 1);
+    EXPECT_EQ(aans->location_count(), 0);
+    // The model's tables share the merge's geometry columns.
+    EXPECT_EQ(vns->table_shot()->row_count(), 3);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(m->vns_get("none", false), nullptr);
+    EXPECT_EQ(m->aans_get("none", false), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Program_Merge::vns_get no path: " + m.m_folder + "/VNS/none\n");
+
+    // A released cache keeps only the models that someone holds.
+    m->model_cache_release();
+    EXPECT_EQ(m->m_modelsAANS.size(), 1u);
+    aans.reset();
+    m->model_cache_release();
+    EXPECT_TRUE(m->m_modelsAANS.empty());
+    EXPECT_EQ(m->m_modelsVNS.size(), 1u);
+}
+
+TEST(MergeModels, ModelTablesFromCacheOrFolder)
+{
+    SmallMerge m;
+    makeModel(m.m_folder + "/DelayTime/dt", "dt");
+    // Not cached: read without the geometry columns that the merge holds.
+    auto stored = m->delayTime_shot_table("dt");
+    EXPECT_FALSE(stored->column_exists(Hdr::Easting));
+    EXPECT_TRUE(stored->column_exists("Statics_A"));
+    EXPECT_EQ(stored->row_count(), 3);
+    EXPECT_FALSE(m->delayTime_cached("dt"));
+    // Cached: the open model's own table.
+    auto model = m->delayTime_get("dt", false);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(m->delayTime_shot_table("dt"), model->table_shot());
+    EXPECT_EQ(m->delayTime_station_table("dt"), model->table_station());
+
+    // The memory figures count a column shared by the model and the merge
+    // once, the model's own columns besides.
+    m->memory_share_and_account("test");
+    EXPECT_EQ(m->m_columnMemoryShot.size(), static_cast<size_t>(m->shot_table()->column_count()) + 1);
+    m->models_memory_update();
+    EXPECT_GT(m->m_memoryDelayTime[0], 0);
+    EXPECT_EQ(m->m_memoryDelayTime[2], m->m_memoryDelayTime[0] + m->m_memoryDelayTime[1]);
+}
+
+TEST(MergeModels, RefusedNamesReachNoFolder)
+{
+    SmallMerge m;
+    QTemporaryDir outside;
+    const std::string target = outside.path().toStdString() + "/model";
+    makeModel(target, "model");
+    fs().dir_create(m.m_folder + "/DelayTime");
+    std::filesystem::create_directory_symlink(target, m.m_folder + "/DelayTime/linked");
+    Reports reports;
+    for (const std::string name : {"..", "a/b", "", ".", "a\\b", "x:y"}) {
+        EXPECT_EQ(m->path_delayTime(name), "") << name;
+        EXPECT_EQ(m->path_vns(name), "") << name;
+        EXPECT_FALSE(m->aans_exists(name)) << name;
+        EXPECT_EQ(m->velocity_get(name), nullptr) << name;
+        EXPECT_EQ(m->stack_open(name), nullptr) << name;
+        EXPECT_EQ(m->cmpSort_get(name), nullptr) << name;
+        m->delayTime_remove(name);
+    }
+    EXPECT_FALSE(reports.messages().empty());
+    // A model folder reached through a link is not the merge's to delete.
+    m->delayTime_remove("linked");
+    EXPECT_TRUE(fs().file_exists(target + "/" + Hdr::DescriptionFile));
+    EXPECT_TRUE(fs().dir_exists(m.m_folder + "/DelayTime"));
+    EXPECT_TRUE(fs().dir_exists(m.m_root + "/Merges/M"));
+}
+
+TEST(MergeModels, VelocitySetsStacksAndSorts)
+{
+    SmallMerge m;
+    m->velocity_create("v1", 10.0f, 2.0f, 500);
+    auto set = m->velocity_get("v1");
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->m_time0, 10.0f);
+    EXPECT_EQ(set->m_digi, 2.0f);
+    EXPECT_EQ(set->m_count, 500);
+    // A new name: a new empty folder and the default axis.
+    auto fresh = m->velocity_get("v2");
+    EXPECT_EQ(fresh->m_digi, 4.0f);
+    EXPECT_EQ(fresh->m_count, 1000);
+    EXPECT_TRUE(fs().dir_exists(m.m_folder + "/Velocity/v2"));
+    EXPECT_FALSE(fs().file_exists(m.m_folder + "/Velocity/v2/options.ds"));
+    EXPECT_EQ(m->velocity_list(), (Names{"v1", "v2"}));
+
+    // A legacy stack with one volume; a damaged file keeps what came before.
+    const std::string stack = m.m_folder + "/Stacks/s";
+    makeModel(stack, "s");
+    auto b = std::make_shared<Buffer>(64);
+    b->putInt32(2);
+    b->putStdString("Amp");
+    Partial3D_Float(2, 2, 3).serialize(b);
+    b->putStdString("Cut");
+    b->putInt32(288651);
+    b->putInt32(999);  // no version of the volume record
+    for (int i = 0; i < 5; ++i) b->putInt32(0);
+    fs().buffer_save_file(stack + "/threed.data", b, true);
+    {
+        Reports reports;
+        auto opened = m->stack_open("s");
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->volume_names(), (Names{"Amp"}));
+        EXPECT_EQ(opened->m_sampleCount, 200);
+        EXPECT_EQ(reports.messages().size(), 2u);
+    }
+    EXPECT_TRUE(m->stack_open("new"));
+    EXPECT_TRUE(fs().dir_exists(m.m_folder + "/Stacks/new"));
+
+    fs().dir_create(m.m_folder + "/SortCMP/cmp");
+    EXPECT_EQ(m->cmpSort_list(), (Names{"cmp"}));
+    EXPECT_TRUE(m->cmpSort_get("cmp"));
 }

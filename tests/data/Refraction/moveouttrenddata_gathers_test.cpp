@@ -130,6 +130,18 @@ TEST(MoveoutTrendGathers, PopulateWithoutPicksOrPositionsChangesNoTrace)
 
     MoveoutTrendData trend;
     trend.m_list.push_back(locationAt(0, 0, {{1000, 500}}));
+    // Without the shot and station positions nothing changes, even with a
+    // distance and a midpoint already in the headers.
+    auto noPositions = std::make_shared<Gather>();
+    noPositions->headerIndexAdd("Trace", "Distance", 6);
+    noPositions->headerIndexAdd("Trace", "CdpX", 6);
+    noPositions->headerIndexAdd("Trace", "CdpY", 6);
+    noPositions->getTrace(0, true)->setHeader(0, 300.0);
+    trend.gather_populate(noPositions, true, false, false, true);
+    EXPECT_EQ(noPositions->m_dictionary->size(), 3);
+    EXPECT_EQ(noPositions->getTrace(0, false)->m_timeShift, 0.0f);
+    EXPECT_EQ(trend.m_radius, 300.0);
+
     trend.gather_populate(g, false, false, false, false);
     EXPECT_TRUE(g->headerExists("Trace", "Trend_Time"));
     EXPECT_TRUE(g->headerExists("Trace", "Trend_Velocity"));
@@ -185,12 +197,14 @@ TEST(MoveoutTrendGathers, WindowCutsAroundTheTrendTimeAndMovesThePicks)
     const int32_t shotPick = g->headerIndexAdd("Shot", "Pick_Shot", 6);
     // A spike at 440 ms: 40 ms after the trend time, so window sample 85
     // from a start of -300.
-    std::vector<float> x(300, 0.0f);
-    x[110] = 1.0f;
+    std::vector<float> x(600, 0.0f);
+    x[220] = 1.0f;
+    g->m_sampleInterval = 2.0f;
+    g->m_samplesPerTrace = 600;
     auto t = g->getTrace(0, false);
-    t->m_sampleInterval = 4.0f;
+    t->m_sampleInterval = 2.0f;
     t->m_startTime = 12.0f;
-    t->setSamples(300, x.data(), true);
+    t->setSamples(600, x.data(), true);
     t->setHeader(user, 600);
     t->setHeader(other, 8);
     t->setHeader(shotPick, 600);
@@ -210,7 +224,11 @@ TEST(MoveoutTrendGathers, WindowCutsAroundTheTrendTimeAndMovesThePicks)
     EXPECT_NEAR(header(*g, 0, "Pick_Back3"), 100.0, 1e-6);
     EXPECT_TRUE(t->getFlag("PickModified", false));
     EXPECT_EQ(t->m_startTime, 0.0f);
+    // The window's own axis: 200 samples 4 ms apart.
     EXPECT_EQ(t->m_sampleInterval, 4.0f);
+    EXPECT_EQ(g->m_sampleInterval, 4.0f);
+    EXPECT_EQ(g->m_samplesPerTrace, 200);
+    EXPECT_EQ(g->getTrace(1, false)->m_sampleInterval, 4.0f);
 
     // The trace too short to resample gets zeros; one report for the call.
     const auto zeros = g->getTrace(1, false)->getSamples();

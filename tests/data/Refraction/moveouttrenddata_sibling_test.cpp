@@ -62,7 +62,7 @@ TEST(MoveoutTrendSibling, ReadsLocationsAndPicks)
     EXPECT_EQ(trend.m_list[0]->m_x, 1000.0);
 
     // The project reader's name for the same file; a missing file empties.
-    trend.read_sibling(Tarnwick::Test::testHome() + "/none.data");
+    trend.read_cardovane(Tarnwick::Test::testHome() + "/none.data");
     EXPECT_TRUE(trend.m_list.empty());
     EXPECT_FALSE(trend.m_selected);
 }
@@ -81,9 +81,9 @@ TEST(MoveoutTrendSibling, DamagedFilesKeepWhatWasRead)
              {"wrong trend magic", "02 0E F4 70 00 00 03 E8 00 00 00 01 " + kLocationA, 0, false},
              {"second location of another magic", trendHeader("00 00 00 02") + " " + kLocationA + " " + badMagic, 1,
               false},
-             // A header of another version has no body: the next header follows it.
-             {"location of another version skipped",
-              trendHeader("00 00 00 02") + " " + otherVersion + " " + kLocationA, 1, false},
+             // A location of another version ends the reading with what was read.
+             {"location of another version",
+              trendHeader("00 00 00 03") + " " + kLocationA + " " + otherVersion + " " + kLocationA, 1, false},
              {"location count beyond the file", trendHeader("7F FF FF FF") + " " + kLocationA, 0, true},
              {"pick count beyond the file",
               trendHeader("00 00 00 01") +

@@ -937,13 +937,17 @@ TEST(DataStoreObjects, RecordLayoutsOfLinesTrendsAndBranches)
 TEST(DataStoreObjects, DamagedRecordsStopWithWhatWasRead)
 {
     DataStore s;
-    // Two trend locations announced, the second one cut off.
+    // Two trend locations announced, the second one cut off: it is kept
+    // with its initial values and ends the reading.
     const std::string loc = le32(6767532) + le32(1000) + f64(5) + f64(6) + le32(1) + f64(200) + f64(90);
     s.buffer_set("t", bufferOf(le32(5438989) + le32(1000) + le32(2) + loc + le32(6767532) + le32(1000) + f64(1) +
                                f64(2) + le32(1000000)));
     std::shared_ptr<MoveoutTrendData> trend;
     auto reports = reportsDuring([&] { trend = s.moveoutTrend_get("t"); });
-    EXPECT_EQ(trend->m_list.size(), 1u);
+    ASSERT_EQ(trend->m_list.size(), 2u);
+    EXPECT_EQ(trend->m_list[0]->m_x, 5.0);
+    EXPECT_EQ(trend->m_list[1]->m_x, 0.0);
+    EXPECT_TRUE(trend->m_list[1]->m_picks.empty());
     EXPECT_EQ(reports.size(), 1u);
 
     // A branch location with a wrong magic ends the reading with one report.

@@ -1,0 +1,243 @@
+#include "data/AANS/aans_profileinversion.h"
+
+#include "data/Shared/array_velmora.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr double kMinSpanNodes = 10.0;
+constexpr double kMinWeight = 1000.0;
+
+}  // namespace
+
+AANS_ProfileInversion::AANS_ProfileInversion(int32_t nodeCount, double nodeSpacing)
+    : m_nodeCount(std::max<int32_t>(nodeCount, 2)), m_nodeSpacing(nodeSpacing)
+{
+    m_slowness = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(m_nodeCount));
+}
+
+void AANS_ProfileInversion::sample_add(double weight, double time, double offset)
+{
+    if (!(weight > 0.0) || !std::isfinite(weight) || !std::isfinite(time) || !std::isfinite(offset)) return;
+    m_samples.push_back({weight, time, std::fabs(offset)});
+}
+
+void AANS_ProfileInversion::refractors_build()
+{
+    m_refractors.clear();
+    const double dz2 = 2.0 * m_nodeSpacing;
+    m_refractors.push_back({0, m_s[0], 0.0, 0.0});
+    double slowest = m_s[0];
+    for (int32_t k = 1; k < m_nodeCount; ++k) {
+        const double p = m_s[static_cast<size_t>(k)];
+        if (p < slowest) {
+            double intercept = 0.0;
+            double crossover = 0.0;
+            for (int32_t i = 0; i < k; ++i) {
+                const double s = m_s[static_cast<size_t>(i)];
+                const double c = std::sqrt(s * s - p * p);
+                intercept += dz2 * c;
+                crossover += dz2 * p / c;
+            }
+            m_refractors.push_back({k, p, intercept, crossover});
+            slowest = p;
+        }
+    }
+}
+
+double AANS_ProfileInversion::first_arrival(double offset, size_t& refractor) const
+{
+    double best = std::numeric_limits<double>::infinity();
+    refractor = 0;
+    for (size_t r = 0; r < m_refractors.size(); ++r) {
+        const Refractor& f = m_refractors[r];
+        if (offset < f.crossover) continue;
+        const double t = offset * f.slowness + f.intercept;
+        if (t < best) {
+            best = t;
+            refractor = r;
+        }
+    }
+    return best;
+}
+
+void AANS_ProfileInversion::path_add(const Sample& sample, double residual)
+{
+    size_t r = 0;
+    first_arrival(sample.offset, r);
+    const Refractor& f = m_refractors[r];
+    const double p = f.slowness;
+    // Lengths of the ray in the layers above the refractor, down and up,
+    // and along its top.
+    double total = sample.offset - f.crossover;
+    for (int32_t i = 0; i < f.layer; ++i) {
+        const double s = m_s[static_cast<size_t>(i)];
+        total += 2.0 * m_nodeSpacing * s / std::sqrt(s * s - p * p);
+    }
+    if (!(total > 0.0)) return;
+    const double share = residual / total;
+    for (int32_t i = 0; i <= f.layer; ++i) {
+        double length = sample.offset - f.crossover;
+        if (i < f.layer) {
+            const double s = m_s[static_cast<size_t>(i)];
+            length = 2.0 * m_nodeSpacing * s / std::sqrt(s * s - p * p);
+        }
+        m_sumUpdate[static_cast<size_t>(i)] += sample.weight * length * share;
+        m_sumWeight[static_cast<size_t>(i)] += sample.weight * length;
+    }
+}
+
+void AANS_ProfileInversion::limit(double vMin, double vMax)
+{
+    const double sMin = 1000.0 / vMax;
+    const double sMax = 1000.0 / vMin;
+    for (double& s : m_s) s = std::clamp(s, sMin, sMax);
+}
+
+void AANS_ProfileInversion::start_model()
+{
+    // The mean time of every distinct offset, in ascending offset.
+    std::vector<Sample> sorted = m_samples;
+    std::sort(sorted.begin(), sorted.end(), [](const Sample& a, const Sample& b) { return a.offset < b.offset; });
+    std::vector<double> x;
+    std::vector<double> t;
+    for (size_t i = 0; i < sorted.size();) {
+        double weight = 0.0;
+        double time = 0.0;
+        size_t k = i;
+        for (; k < sorted.size() && sorted[k].offset == sorted[i].offset; ++k) {
+            weight += sorted[k].weight;
+            time += sorted[k].weight * sorted[k].time;
+        }
+        x.push_back(sorted[i].offset);
+        t.push_back(time / weight);
+        i = k;
+    }
+    // Slowness of the curve at every offset, made non-increasing (the rays
+    // of larger offsets turn deeper, in faster layers).
+    const size_t n = x.size();
+    const double fastest = 1000.0 / 21000.0;
+    const double slowest = 1000.0 / 600.0;
+    std::vector<double> p(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t a = i == 0 ? 0 : i - 1;
+        const size_t b = i + 1 < n ? i + 1 : n - 1;
+        double slope = x[b] > x[a] ? (t[b] - t[a]) / (x[b] - x[a]) : 0.0;
+        if (i > 0) slope = std::min(slope, p[i - 1]);
+        p[i] = std::clamp(slope, fastest, slowest);
+    }
+    // Turning depth of the ray that emerges at each offset (Herglotz-
+    // Wiechert): z = (1 / pi) * integral over 0 .. x of acosh(p(x') / p(x)).
+    std::vector<double> depth(n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto f = [&](size_t j) { return std::acosh(std::max(1.0, p[j] / p[i])); };
+        double integral = f(0) * x[0];
+        for (size_t j = 0; j < i; ++j) integral += 0.5 * (f(j) + f(j + 1)) * (x[j + 1] - x[j]);
+        depth[i] = integral / 3.14159265358979323846;
+    }
+    // The nodes take the slowness at their depth: that of the shallowest
+    // ray above the first turning depth, that of the deepest below the last.
+    m_s.assign(static_cast<size_t>(m_nodeCount), p[0]);
+    size_t i = 0;
+    for (int32_t j = 0; j < m_nodeCount; ++j) {
+        const double z = j * m_nodeSpacing;
+        while (i + 1 < n && depth[i + 1] <= z) ++i;
+        double s = p[i];
+        if (z > depth[i] && i + 1 < n && depth[i + 1] > depth[i])
+            s = p[i] + (p[i + 1] - p[i]) * (z - depth[i]) / (depth[i + 1] - depth[i]);
+        m_s[static_cast<size_t>(j)] = s;
+    }
+}
+
+void AANS_ProfileInversion::smooth()
+{
+    std::vector<double> smoothed(m_s.size());
+    const int32_t n = m_nodeCount;
+    for (int32_t j = 0; j < n; ++j) {
+        double sum = 0.0;
+        double weights = 0.0;
+        for (int32_t d = -3; d <= 3; ++d) {
+            const int32_t k = j + d;
+            if (k < 0 || k >= n) continue;
+            const double w = 1.0 / (std::abs(d) + 1.0);
+            sum += w * m_s[static_cast<size_t>(k)];
+            weights += w;
+        }
+        smoothed[static_cast<size_t>(j)] = sum / weights;
+    }
+    m_s.swap(smoothed);
+}
+
+bool AANS_ProfileInversion::run()
+{
+    m_declined = true;
+    m_residualMean = 0.0;
+    m_depthDeepest = 0.0;
+    m_modelled.clear();
+    m_slowness->fill(0.0);
+    if (!(m_nodeSpacing > 0.0) || !std::isfinite(m_nodeSpacing) || m_samples.empty()) return false;
+
+    double minOffset = m_samples.front().offset;
+    double maxOffset = minOffset;
+    double sw = 0.0, swx = 0.0, swt = 0.0, swxx = 0.0, swxt = 0.0;
+    for (const Sample& s : m_samples) {
+        minOffset = std::min(minOffset, s.offset);
+        maxOffset = std::max(maxOffset, s.offset);
+        sw += s.weight;
+        swx += s.weight * s.offset;
+        swt += s.weight * s.time;
+        swxx += s.weight * s.offset * s.offset;
+        swxt += s.weight * s.offset * s.time;
+    }
+    if (maxOffset - minOffset < kMinSpanNodes * m_nodeSpacing || sw < kMinWeight) return false;
+    const double denominator = sw * swxx - swx * swx;
+    if (!(denominator > 0.0)) return false;
+    const double slope = (sw * swxt - swx * swt) / denominator;
+    if (!(slope > 0.0) || !std::isfinite(slope)) return false;
+
+    start_model();
+
+    m_sumUpdate.assign(m_s.size(), 0.0);
+    m_sumWeight.assign(m_s.size(), 0.0);
+    for (int32_t iteration = 0; iteration < kIterations; ++iteration) {
+        refractors_build();
+        std::fill(m_sumUpdate.begin(), m_sumUpdate.end(), 0.0);
+        std::fill(m_sumWeight.begin(), m_sumWeight.end(), 0.0);
+        for (const Sample& s : m_samples) {
+            size_t r = 0;
+            path_add(s, s.time - first_arrival(s.offset, r));
+        }
+        for (size_t i = 0; i < m_s.size(); ++i)
+            if (m_sumWeight[i] > 0.0) m_s[i] += m_sumUpdate[i] / m_sumWeight[i];
+        for (double& s : m_s)
+            if (!std::isfinite(s)) s = 1000.0 / 600.0;
+        limit(600.0, 21000.0);
+        if (iteration < kSmoothedIterations) smooth();
+    }
+    limit(800.0, 20000.0);
+
+    refractors_build();
+    double residuals = 0.0;
+    std::vector<std::pair<double, double>> modelled;
+    for (const Sample& s : m_samples) {
+        size_t r = 0;
+        const double t = first_arrival(s.offset, r);
+        residuals += std::fabs(s.time - t);
+        m_depthDeepest = std::max(m_depthDeepest, m_refractors[r].layer * m_nodeSpacing);
+        modelled.emplace_back(s.offset, t);
+    }
+    m_residualMean = residuals / static_cast<double>(m_samples.size());
+    std::sort(modelled.begin(), modelled.end());
+    for (const auto& pick : modelled)
+        if (m_modelled.empty() || m_modelled.back().first != pick.first) m_modelled.push_back(pick);
+    for (int32_t j = 0; j < m_nodeCount; ++j) m_slowness->set(j, m_s[static_cast<size_t>(j)]);
+    m_declined = false;
+    return true;
+}
+
+}  // namespace Tarnwick

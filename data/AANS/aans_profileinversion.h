@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Tarnwick {
+
+class Array_Double_1D;
+
+// One-dimensional first-arrival travel-time inversion through one column of
+// depth nodes: node j is the top of a layer of constant slowness from
+// j * spacing to (j + 1) * spacing below depth 0, the last node a half-space.
+// The first arrival at an offset is the fastest of the direct wave along the
+// surface and the head waves along the top of every layer faster than all
+// layers above it.
+//
+// The samples (weight, time in ms, offset) are inverted when they span at
+// least ten node spacings of offset, their weights add up to at least 1000
+// and a straight line fit of time against offset has a positive slope:
+// 20 iterations of tracing every sample and updating the slownesses by the
+// weighted residuals along the rays (velocities held within 600 .. 21000,
+// and within 800 .. 20000 at the end), smoothed over +-3 nodes with weights
+// 1 / (distance + 1) in the first nine. Otherwise the inversion declines:
+// the slownesses stay 0 and `declined` is true.
+//
+// Plain object, no lock; one thread uses one inversion.
+class AANS_ProfileInversion {
+public:
+    // The node count is raised to 2; a spacing that is not above 0 makes
+    // every run decline.
+    AANS_ProfileInversion(int32_t nodeCount, double nodeSpacing);
+
+    int32_t nodeCount() const { return m_nodeCount; }
+    double nodeSpacing() const { return m_nodeSpacing; }
+
+    // One observed first arrival; samples of a weight not above 0 or values
+    // that are not finite are left out.
+    void sample_add(double weight, double time, double offset);
+    // Inverts the samples; false when it declined.
+    bool run();
+
+    bool declined() const { return m_declined; }
+    // Slowness per node, ms per length unit (zeros when declined).
+    const std::shared_ptr<Array_Double_1D>& slowness() const { return m_slowness; }
+    // Mean absolute time residual of the final model over the samples, ms.
+    double residual_mean() const { return m_residualMean; }
+    // Deepest turning depth of the final model's rays.
+    double depth_deepest() const { return m_depthDeepest; }
+    // (offset, time) of the final model at every distinct sample offset, in
+    // ascending offset.
+    const std::vector<std::pair<double, double>>& picks_modelled() const { return m_modelled; }
+
+    static constexpr int32_t kIterations = 20;
+    static constexpr int32_t kSmoothedIterations = 9;
+
+private:
+    struct Sample {
+        double weight;
+        double time;
+        double offset;
+    };
+    // The refractors of the current model: slowness, intercept time and the
+    // offset from which the head wave exists, per layer that carries one.
+    struct Refractor {
+        int32_t layer;
+        double slowness;
+        double intercept;
+        double crossover;
+    };
+    // The start of the iterations: the curve's slowness at every offset
+    // placed at the turning depth of its ray.
+    void start_model();
+    void refractors_build();
+    // Time of the first arrival at the offset and the refractor that carries
+    // it (an index into m_refractors).
+    double first_arrival(double offset, size_t& refractor) const;
+    // Adds the weighted path lengths of the first arrival at the sample.
+    void path_add(const Sample& sample, double residual);
+    void limit(double vMin, double vMax);
+    void smooth();
+
+    int32_t m_nodeCount;
+    double m_nodeSpacing;
+    std::vector<Sample> m_samples;
+    std::vector<double> m_s;
+    std::vector<Refractor> m_refractors;
+    std::vector<double> m_sumUpdate;
+    std::vector<double> m_sumWeight;
+    std::shared_ptr<Array_Double_1D> m_slowness;
+    bool m_declined = true;
+    double m_residualMean = 0.0;
+    double m_depthDeepest = 0.0;
+    std::vector<std::pair<double, double>> m_modelled;
+};
+
+}  // namespace Tarnwick

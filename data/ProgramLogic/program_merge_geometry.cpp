@@ -1,0 +1,524 @@
+// The geometry edits of a merge: moves, kills, polarity flips, initial
+// positions, column copies and merges, residual-statics clean-up, the record
+// of the modifications and the coordinate disguise.
+#include "data/ProgramLogic/program_merge.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/coordinate_disguise.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/ProgramLogic/program_merge";
+
+constexpr double kPi = 3.1415926;
+
+// A residual-statics run leaves columns of these names and prefixes.
+bool residualStaticsColumn(const std::string& name)
+{
+    static const char* const kNames[] = {"ActualStatic", "ActualDifference", "ActualChange"};
+    static const char* const kPrefixes[] = {"Statics_XC_",    "XC_Count_",    "XC_Error_",  "Statics_TTC_",
+                                            "TTC_Count_",     "TTC_Error_",   "Statics_Pilot_", "Pilot_Count_",
+                                            "Pilot_Error_",   "Residual_Statics"};
+    for (const char* n : kNames)
+        if (name == n) return true;
+    for (const char* p : kPrefixes)
+        if (name.compare(0, std::char_traits<char>::length(p), p) == 0) return true;
+    return false;
+}
+
+void reportBadID(int64_t id)
+{
+    ErrorReporter::instance().report("Bad ID", __LINE__, kSource);
+    std::cout << "Program_Merge Bad ID " << id << std::endl;
+}
+
+}  // namespace
+
+// ============================================================================
+// Look-ups
+// ============================================================================
+
+bool Program_Merge::row_of_id(Table& table, int64_t id, int64_t& row)
+{
+    auto it = table.m_mapID.find(id);
+    if (it == table.m_mapID.end()) {
+        table.prepMapIDForLookup();
+        it = table.m_mapID.find(id);
+        if (it == table.m_mapID.end()) return false;
+    }
+    row = it->second;
+    return row >= 0 && row < table.row_count();
+}
+
+std::shared_ptr<TableFileManager> Program_Merge::table_files(const Table& table) const
+{
+    if (table.m_name == Hdr::Shot) return m_shotTableFiles;
+    if (table.m_name == Hdr::Station) return m_stationTableFiles;
+    return nullptr;
+}
+
+bool Program_Merge::id_column_name(const std::string& name)
+{
+    return !name.empty() && name != Hdr::ShotID && name != Hdr::StationID;
+}
+
+// ============================================================================
+// Moves
+// ============================================================================
+
+bool Program_Merge::gather_move_point(const std::shared_ptr<Gather>& gather, int64_t id,
+                                      const std::shared_ptr<Table>& table, const char* side)
+{
+    const std::string idName = std::string(side) + "ID";
+    if (!gather || gather->traceCount() == 0 || !gather->m_dictionary->exists(side, idName)) return false;
+    if (!table) return false;
+    int64_t row = -1;
+    if (!row_of_id(*table, id, row)) return false;
+    const auto r = static_cast<uint64_t>(row);
+    const double easting = table->getDouble(r, table->column_add(Hdr::Easting, ColumnType::Double));
+    const double northing = table->getDouble(r, table->column_add(Hdr::Northing, ColumnType::Double));
+
+    // Each index under its own hold of the gather's mutex.
+    const int32_t hID = GatherDictionary::findIndex(gather, side, idName, 3);
+    const int32_t hE = GatherDictionary::findIndex(gather, side, Hdr::Easting, 6);
+    const int32_t hN = GatherDictionary::findIndex(gather, side, Hdr::Northing, 6);
+    bool changed = false;
+    const int32_t traces = gather->traceCount();
+    for (int32_t i = 0; i < traces; ++i) {
+        const auto trace = gather->getTrace(i, false);
+        if (trace->getHeaderInt64(hID) != id) continue;
+        trace->setHeader(hE, easting);
+        trace->setHeader(hN, northing);
+        changed = true;
+    }
+    if (changed) Tools_Gather::computeOffsetAndAzimuth(gather, false);
+    return changed;
+}
+
+bool Program_Merge::geometry_move_shot(const std::shared_ptr<Gather>& gather, int64_t id)
+{
+    return gather_move_point(gather, id, shot_table(), Hdr::Shot);
+}
+
+bool Program_Merge::geometry_move_station(const std::shared_ptr<Gather>& gather, int64_t id)
+{
+    return gather_move_point(gather, id, station_table(), Hdr::Station);
+}
+
+int64_t Program_Merge::geometry_move_point(const std::shared_ptr<Table>& table, int64_t id, double easting,
+                                           double northing, bool save)
+{
+    if (!table) return -1;
+    Table& t = *table;
+    int64_t row = -1;
+    // An unknown ID moves nothing: its row would otherwise be taken as row 0.
+    if (!row_of_id(t, id, row)) return -1;
+    t.putDoubleByID(id, Hdr::Easting, easting);
+    t.putDoubleByID(id, Hdr::Northing, northing);
+    const GeometryTable view(table);
+    const auto r = static_cast<int32_t>(row);
+    t.putDoubleByID(id, Hdr::DistanceMoved, view.distance_moved(r));
+    t.putDoubleByID(id, Hdr::DirectionMoved, view.direction_moved(r));
+    if (save) {
+        if (const auto files = table_files(t))
+            for (const char* column : {Hdr::Easting, Hdr::Northing, Hdr::DistanceMoved, Hdr::DirectionMoved})
+                files->column_save(table, column, true);
+    }
+    return row;
+}
+
+void Program_Merge::notify_shot_moved(int64_t id, double easting, double northing, bool save)
+{
+    geometry_move_point(shot_table(), id, easting, northing, save);
+    Q_EMIT signal_shot_moved(id);
+    Q_EMIT signal_paint_basemaps();
+}
+
+void Program_Merge::notify_station_moved(int64_t id, double easting, double northing, bool save)
+{
+    geometry_move_point(station_table(), id, easting, northing, save);
+    Q_EMIT signal_station_moved(id);
+    Q_EMIT signal_paint_basemaps();
+}
+
+void Program_Merge::geometry_reset_to_initial()
+{
+    if (!valid()) return;
+    const auto shots = shot_table();
+    const auto stations = station_table();
+    for (const auto& t : {shots, stations}) {
+        t->column_copy(Hdr::Easting_Initial, Hdr::Easting);
+        t->column_copy(Hdr::Northing_Initial, Hdr::Northing);
+    }
+    for (const char* column : {Hdr::Easting, Hdr::Northing}) {
+        m_shotTableFiles->column_save(shots, column, true);
+        m_stationTableFiles->column_save(stations, column, true);
+    }
+    geometry_compute_moves();
+    Q_EMIT signal_database_modified();
+    Q_EMIT signal_paint_basemaps();
+}
+
+// ============================================================================
+// Kills and polarity
+// ============================================================================
+
+bool Program_Merge::kill_point(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                               int64_t id, bool killed)
+{
+    int64_t row = -1;
+    if (!row_of_id(*table, id, row)) {
+        reportBadID(id);
+        return false;
+    }
+    table->putInt32(static_cast<uint64_t>(row), table->column_add(Hdr::Killed, ColumnType::Int32), killed ? 1 : 0);
+    files->column_save(table, Hdr::Killed, true);
+    return true;
+}
+
+void Program_Merge::geometry_kill_shot(int64_t id, bool killed)
+{
+    if (!valid() || !kill_point(shot_table(), m_shotTableFiles, id, killed)) return;
+    Q_EMIT signal_shot_killed(id, killed);
+    Q_EMIT signal_paint_basemaps();
+}
+
+void Program_Merge::geometry_kill_station(int64_t id, bool killed)
+{
+    std::cout << " Program_Merge::geometry_kill_station " << " id " << id << " killed " << killed << std::endl;
+    if (!valid() || !kill_point(station_table(), m_stationTableFiles, id, killed)) return;
+    Q_EMIT signal_station_killed(id, killed);
+    Q_EMIT signal_paint_basemaps();
+}
+
+bool Program_Merge::kill_points(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                                const std::vector<int64_t>& ids, bool killed, const char* countLine)
+{
+    // Every ID is checked before any row changes: a list with an ID the table
+    // does not hold leaves memory as the disk has it.
+    std::vector<uint64_t> rows;
+    rows.reserve(ids.size());
+    for (const int64_t id : ids) {
+        int64_t row = -1;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            if (!row_of_id(*table, id, row)) {
+                reportBadID(id);
+                return false;
+            }
+        }
+        rows.push_back(static_cast<uint64_t>(row));
+    }
+    if (countLine) std::cout << countLine << ids.size() << std::endl;
+    const int32_t column = table->column_add(Hdr::Killed, ColumnType::Int32);
+    for (const uint64_t row : rows) table->putInt32(row, column, killed ? 1 : 0);
+    files->column_save(table, Hdr::Killed, true);
+    return true;
+}
+
+void Program_Merge::geometry_kill_shots(const std::vector<int64_t>& ids, bool killed)
+{
+    if (!valid() || ids.empty()) return;
+    std::shared_ptr<Table> table;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        table = shot_table();
+    }
+    if (!kill_points(table, m_shotTableFiles, ids, killed, nullptr)) return;
+    Q_EMIT signal_shots_killed(ids, killed);
+}
+
+void Program_Merge::geometry_kill_stations(const std::vector<int64_t>& ids, bool killed)
+{
+    if (!valid() || ids.empty()) return;
+    std::shared_ptr<Table> table;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        table = station_table();
+    }
+    if (!kill_points(table, m_stationTableFiles, ids, killed, "Program_Merge::geometry_kill_stations() ")) return;
+    Q_EMIT signal_stations_killed(ids, killed);
+}
+
+void Program_Merge::geometry_unkill_shots()
+{
+    if (!valid()) return;
+    const auto table = shot_table();
+    table->column_set_int32(Hdr::Killed, 0);
+    m_shotTableFiles->column_save(table, Hdr::Killed, true);
+    Q_EMIT signal_database_modified();
+}
+
+void Program_Merge::geometry_unkill_stations()
+{
+    if (!valid()) return;
+    const auto table = station_table();
+    table->column_set_int32(Hdr::Killed, 0);
+    m_stationTableFiles->column_save(table, Hdr::Killed, true);
+    Q_EMIT signal_database_modified();
+}
+
+bool Program_Merge::flip_polarity(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                                  int64_t id)
+{
+    Table& t = *table;
+    if (t.m_mapID.size() != static_cast<uint64_t>(t.row_count())) t.prepMapIDForLookup();
+    const auto it = t.m_mapID.find(id);
+    if (it == t.m_mapID.end() || it->second < 0 || it->second >= t.row_count()) return false;
+    // A missing column reads 1 everywhere; a column added empty would hold 0,
+    // which no flip turns into a polarity.
+    if (!t.column_exists(Hdr::Polarity)) t.column_set_int32(Hdr::Polarity, 1);
+    const int32_t column = t.column_add(Hdr::Polarity, ColumnType::Int32);
+    const auto row = static_cast<uint64_t>(it->second);
+    t.putInt32(row, column, -t.getInt32(row, column));
+    files->column_save(table, Hdr::Polarity, true);
+    return true;
+}
+
+void Program_Merge::geometry_flip_shot_polarity(int64_t id)
+{
+    if (!valid()) return;
+    if (flip_polarity(shot_table(), m_shotTableFiles, id)) Q_EMIT signal_shot_polarity_flipped(id);
+}
+
+void Program_Merge::geometry_flip_station_polarity(int64_t id)
+{
+    if (!valid()) return;
+    if (flip_polarity(station_table(), m_stationTableFiles, id)) Q_EMIT signal_station_polarity_flipped(id);
+}
+
+// ============================================================================
+// Columns
+// ============================================================================
+
+void Program_Merge::geometry_column_copy(const std::string& source, const std::string& destination)
+{
+    if (!valid()) return;
+    if (!id_column_name(destination)) {
+        ErrorReporter::instance().report("Cannot overwrite the column " + destination, __LINE__, kSource);
+        return;
+    }
+    const auto shots = shot_table();
+    const auto stations = station_table();
+    shots->column_copy_typed(source, destination);
+    stations->column_copy_typed(source, destination);
+    m_shotTableFiles->column_save(shots, destination, true);
+    m_stationTableFiles->column_save(stations, destination, true);
+    Q_EMIT signal_database_modified();
+}
+
+void Program_Merge::geometry_column_multiply(const std::string& source, const std::string& destination,
+                                             double factor)
+{
+    if (!valid()) return;
+    if (!id_column_name(destination)) {
+        ErrorReporter::instance().report("Cannot overwrite the column " + destination, __LINE__, kSource);
+        return;
+    }
+    const auto shots = shot_table();
+    const auto stations = station_table();
+    shots->column_multiply(source, destination, factor);
+    stations->column_multiply(source, destination, factor);
+    m_shotTableFiles->column_save(shots, destination, true);
+    m_stationTableFiles->column_save(stations, destination, true);
+    Q_EMIT signal_database_modified();
+}
+
+bool Program_Merge::column_merge(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
+                                 const std::shared_ptr<Table>& edited, const std::string& column, bool notify)
+{
+    if (!valid() || !edited || !table || !edited->column_exists(column) || !table->column_exists(column)) return false;
+    const int64_t changed = table->column_merge_by_id(edited, column);
+    if (changed <= 0) return false;
+    files->column_save(table, column, true);
+    if (notify) Q_EMIT signal_database_modified();
+    return true;
+}
+
+bool Program_Merge::shot_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column,
+                                            bool notify)
+{
+    return valid() && column_merge(shot_table(), m_shotTableFiles, edited, column, notify);
+}
+
+bool Program_Merge::station_table_column_merge(const std::shared_ptr<Table>& edited, const std::string& column,
+                                               bool notify)
+{
+    return valid() && column_merge(station_table(), m_stationTableFiles, edited, column, notify);
+}
+
+std::shared_ptr<Bounds> Program_Merge::geometry_bounds(const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto bounds = std::make_shared<Bounds>();
+    if (!valid()) return bounds;
+    for (const auto& table : {shot_table(), station_table()}) {
+        Table& t = *table;
+        const int32_t c = t.column_index(column, -1);
+        if (c < 0) continue;
+        // A table without "Killed" has no killed row.
+        const int32_t k = t.column_index(Hdr::Killed, -1);
+        for (int64_t r = 0; r < t.row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            if (k >= 0 && t.getInt32(row, k) != 0) continue;
+            bounds->update(t.getDouble(row, c));
+        }
+    }
+    return bounds;
+}
+
+void Program_Merge::geometry_reload()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid()) return;
+    station_table_load();
+    shot_table_load();
+    m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Killed, 0);
+    m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Killed, 0);
+    m_shotTableFiles->column_ensure(m_shotTempTable, Hdr::Polarity, 1);
+    m_stationTableFiles->column_ensure(m_stationTempTable, Hdr::Polarity, 1);
+}
+
+void Program_Merge::geometry_header_names()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& table : {m_shotTempTable, m_stationTempTable}) {
+        if (!table) continue;
+        for (const char* column : {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial, Hdr::MaxOffset,
+                                   Hdr::MinOffset, Hdr::DirectionMoved, Hdr::DistanceMoved})
+            table->column_drop(column);
+    }
+}
+
+void Program_Merge::geometry_release()
+{
+    m_shotTempTable.reset();
+    m_stationTempTable.reset();
+}
+
+void Program_Merge::residual_statics_delete()
+{
+    if (!valid()) return;
+    bool deleted = false;
+    for (const auto& files : {m_shotTableFiles, m_stationTableFiles}) {
+        for (const std::string& name : files->column_names()) {
+            if (!residualStaticsColumn(name)) continue;
+            files->column_remove(name, true);
+            deleted = true;
+        }
+    }
+    if (!deleted) return;
+    geometry_reload();
+    Q_EMIT signal_database_modified();
+}
+
+// ============================================================================
+// The record of the modifications
+// ============================================================================
+
+std::string Program_Merge::geometry_modifications_export()
+{
+    const std::string base = path("GeometryModifications");
+    if (base.empty()) return std::string();
+    const std::string folder = base + "/" + timestamp_string();
+    VelmoraFileSystem::instance().dir_create(folder);
+    const std::pair<std::shared_ptr<Table>, const char*> tables[] = {{shot_table(), "/shot_"},
+                                                                     {station_table(), "/station_"}};
+    for (const auto& [table, prefix] : tables) {
+        const GeometryTable view(table);
+        std::vector<int64_t> moved;
+        std::vector<int64_t> reversed;
+        std::vector<int64_t> killed;
+        for (int32_t r = 0; r < view.m_rowCount; ++r) {
+            if (view.distance_moved(r) > 1.0) moved.push_back(r);
+            if (view.polarity(r) != 1) reversed.push_back(r);
+            if (view.killed(r)) killed.push_back(r);
+        }
+        const std::string stem = folder + prefix;
+        if (!reversed.empty()) Table::exportCSV_rows(table, stem + "polarity.csv", reversed);
+        if (!moved.empty()) Table::exportCSV_rows(table, stem + "moves.csv", moved);
+        if (!killed.empty()) Table::exportCSV_rows(table, stem + "kill.csv", killed);
+    }
+    return folder;
+}
+
+// ============================================================================
+// Coordinate disguise
+// ============================================================================
+
+void Program_Merge::geometry_obfuscate(double angleDegrees)
+{
+    if (!valid()) return;
+    const double a = angleDegrees * kPi / 180.0;
+    const double c = std::cos(a);
+    const double s = std::sin(a);
+    std::shared_ptr<Table> tables[2];
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        tables[0] = shot_table();
+        tables[1] = station_table();
+    }
+
+    // The smallest turned initial position over the live rows of both tables,
+    // found before anything changes: without a live row there is no place to
+    // move the survey to, and the tables stay as they are.
+    double minE = std::numeric_limits<double>::infinity();
+    double minN = std::numeric_limits<double>::infinity();
+    for (const auto& table : tables) {
+        Table& t = *table;
+        const int32_t e0 = t.column_add(Hdr::Easting_Initial, ColumnType::Double);
+        const int32_t n0 = t.column_add(Hdr::Northing_Initial, ColumnType::Double);
+        const int32_t k = t.column_index(Hdr::Killed, -1);
+        for (int64_t r = 0; r < t.row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            if (k >= 0 && t.getInt32(row, k) != 0) continue;
+            const double e = t.getDouble(row, e0);
+            const double n = t.getDouble(row, n0);
+            minE = std::min(minE, e * c - n * s);
+            minN = std::min(minN, e * s + n * c);
+        }
+    }
+    if (!std::isfinite(minE) || !std::isfinite(minN)) {
+        ErrorReporter::instance().report("No live shot or station to disguise", __LINE__, kSource);
+        return;
+    }
+
+    const double shiftE = CoordinateDisguise::target_origin() - minE;
+    const double shiftN = CoordinateDisguise::target_origin() - minN;
+    for (const auto& table : tables) {
+        Table& t = *table;
+        const int32_t e0 = t.column_add(Hdr::Easting_Initial, ColumnType::Double);
+        const int32_t n0 = t.column_add(Hdr::Northing_Initial, ColumnType::Double);
+        const int32_t z0 = t.column_add(Hdr::Elevation_Initial, ColumnType::Double);
+        for (int64_t r = 0; r < t.row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const double e = t.getDouble(row, e0);
+            const double n = t.getDouble(row, n0);
+            t.putDouble(row, e0, e * c - n * s + shiftE);
+            t.putDouble(row, n0, e * s + n * c + shiftN);
+            t.putDouble(row, z0, CoordinateDisguise::elevation(t.getDouble(row, z0)));
+        }
+    }
+    for (const char* column : {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial})
+        m_shotTableFiles->column_save(tables[0], column, true);
+    for (const char* column : {Hdr::Easting_Initial, Hdr::Northing_Initial, Hdr::Elevation_Initial})
+        m_stationTableFiles->column_save(tables[1], column, true);
+    geometry_reset_to_initial();
+}
+
+}  // namespace Tarnwick

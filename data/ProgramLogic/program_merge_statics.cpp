@@ -1,0 +1,318 @@
+// The statics export of a merge: the statics columns of every refraction
+// model gathered into one shot and one station file with a legend, the
+// per-model files, the statics entries, the column list and the statics
+// options record.
+#include "data/ProgramLogic/program_merge.h"
+
+#include "data/ProgramLogic/statics_entry.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/ProgramLogic/program_merge";
+
+constexpr const char* kStaticField = "STATIC_FIELD";
+constexpr size_t kPrefixLength = 8;  // "Statics_" and "STATICS_"
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+bool staticsColumn(const std::string& name)
+{
+    return name.compare(0, kPrefixLength, "Statics_") == 0 || name.compare(0, kPrefixLength, "STATICS_") == 0;
+}
+
+std::string suffixOf(const std::string& name) { return name.substr(kPrefixLength); }
+
+// A model's two tables, read from its folder with every column.
+struct ModelTables {
+    std::shared_ptr<Table> shots;
+    std::shared_ptr<Table> stations;
+};
+
+ModelTables readModelTables(const std::string& modelPath)
+{
+    ModelTables t;
+    t.shots = TableFileManager(modelPath + "/ShotTable", Hdr::Shot).table_load();
+    t.stations = TableFileManager(modelPath + "/StationTable", Hdr::Station).table_load();
+    return t;
+}
+
+// The shot table's column names that the station table also has, exactly,
+// in the shot table's column order.
+std::vector<std::string> commonInOrder(const Table& shots, const Table& stations)
+{
+    const std::vector<std::string> stationNames = stations.column_names();
+    std::vector<std::string> common;
+    for (int32_t c = 0; c < shots.column_count(); ++c) {
+        const std::string name = shots.column_name(c);
+        if (std::binary_search(stationNames.begin(), stationNames.end(), name)) common.push_back(name);
+    }
+    return common;
+}
+
+// The statics table's row of every model row, matched by record ID (-1 for
+// a model row whose ID the statics table lacks). Rows usually come in the
+// same order in both, so the row of the same index is tried first.
+std::vector<int64_t> matchRows(Table& model, Table& statics)
+{
+    std::vector<int64_t> rows(static_cast<size_t>(model.row_count()), -1);
+    const int32_t modelID = model.column_index(model.id_column_name(), -1);
+    const int32_t staticsID = statics.column_index(statics.id_column_name(), -1);
+    if (modelID < 0 || staticsID < 0) return rows;
+    // A map refused for repeated IDs is empty: then no row matches.
+    const int64_t staticsRows = statics.m_mapID.empty() ? 0 : statics.row_count();
+    for (int64_t r = 0; r < model.row_count(); ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        const int32_t id = model.getInt32(row, modelID);
+        if (r < staticsRows && statics.getInt32(row, staticsID) == id) {
+            rows[row] = r;
+            continue;
+        }
+        const auto it = statics.m_mapID.find(id);
+        if (it != statics.m_mapID.end()) rows[row] = it->second;
+    }
+    return rows;
+}
+
+// The model's column into the export column of the statics table through
+// the matched rows.
+void fillExportColumn(Table& model, const std::string& column, const std::vector<int64_t>& rows, Table& statics,
+                      const std::string& exportName)
+{
+    const int32_t target = statics.column_add(exportName, ColumnType::Double);
+    const int32_t source = model.column_index(column, -1);
+    if (source < 0) return;
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r] >= 0) statics.putDouble(static_cast<uint64_t>(rows[r]), target, model.getDouble(r, source));
+}
+
+int64_t unmatched(const std::vector<int64_t>& rows)
+{
+    return static_cast<int64_t>(std::count(rows.begin(), rows.end(), -1));
+}
+
+// A suffix that would not be one file name (empty, or holding a separator)
+// is reported and its column skipped.
+bool suffixUsable(const std::string& column)
+{
+    if (path_name_valid(suffixOf(column))) return true;
+    ErrorReporter::instance().report("Statics column cannot name a file: " + name_printable(column), __LINE__,
+                                     kSource);
+    return false;
+}
+
+}  // namespace
+
+// ============================================================================
+// The all-models export
+// ============================================================================
+
+void Program_Merge::statics_collect_model(const std::string& kind, const std::string& name,
+                                          const std::string& modelPath)
+{
+    if (modelPath.empty()) return;
+    const ModelTables model = readModelTables(modelPath);
+    const std::vector<int64_t> shotRows = matchRows(*model.shots, *m_tempShotTable);
+    const std::vector<int64_t> stationRows = matchRows(*model.stations, *m_tempStationTable);
+    for (const std::string& column : commonInOrder(*model.shots, *model.stations)) {
+        if (!staticsColumn(column)) continue;
+        const std::string exportName = "V_" + std::to_string(m_staticsNextNumber);
+        m_staticsLegend.push_back(" ");
+        m_staticsLegend.push_back("Export column name: " + exportName);
+        m_staticsLegend.push_back("Model name: " + name);
+        m_staticsLegend.push_back("Statics column name: " + column);
+        ++m_staticsNextNumber;
+        m_staticsExportNames[exportName] = kind + "____" + name + "____" + suffixOf(column);
+
+        fillExportColumn(*model.stations, column, stationRows, *m_tempStationTable, exportName);
+        if (const int64_t bad = unmatched(stationRows); bad > 0)
+            std::cout << " station numBadID " << bad << std::endl;
+        const auto range = model.stations->column_range(column, false);
+        const auto exported = m_tempStationTable->column_range(exportName, false);
+        std::cout << "stationTable  " << column << " " << range->min << " " << range->max << std::endl;
+        std::cout << "m_tempStationTable  " << exportName << " " << exported->min << " " << exported->max
+                  << std::endl;
+        fillExportColumn(*model.shots, column, shotRows, *m_tempShotTable, exportName);
+    }
+}
+
+void Program_Merge::statics_collect()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_staticsLegend.clear();
+    m_staticsExportNames.clear();
+    m_staticsNextNumber = 100;
+    m_tempShotTable = shot_table()->buffer();
+    m_tempStationTable = station_table()->buffer();
+    // Repeated IDs of a damaged table leave the map empty (every model row
+    // then counts as unmatched) instead of ending the process.
+    m_tempShotTable->prepMapIDForLookup();
+    m_tempStationTable->prepMapIDForLookup();
+
+    m_staticsLegend.push_back("----------------BEGIN DELAY TIME MODELS-------------------------");
+    for (const std::string& name : delayTime_list()) statics_collect_model("DT", name, path_delayTime(name));
+    m_staticsLegend.push_back(" ");
+    m_staticsLegend.push_back(" ");
+    m_staticsLegend.push_back("----------------BEGIN AANS TOMOGRAPHY MODELS-------------------------");
+    for (const std::string& name : aans_list()) statics_collect_model("AANS", name, path_aans(name));
+    m_staticsLegend.push_back(" ");
+    m_staticsLegend.push_back(" ");
+    m_staticsLegend.push_back("----------------BEGIN VNS TOMOGRAPHY MODELS-------------------------");
+    for (const std::string& name : vns_list()) statics_collect_model("VNS", name, path_vns(name));
+}
+
+std::string Program_Merge::statics_export()
+{
+    if (!valid()) return std::string();
+    statics_collect();
+    const std::string stamp = timestamp_string();
+    const std::string folder = path_StaticsExport() + "/" + stamp;
+    fs().dir_create(folder);
+    fs().text_save(folder + "/" + stamp + "_legend.txt", m_staticsLegend);
+    Table::exportCSV(m_tempShotTable, folder + "/" + stamp + "_shot.csv");
+    Table::exportCSV(m_tempStationTable, folder + "/" + stamp + "_station.csv");
+    return folder;
+}
+
+// ============================================================================
+// Statics entries
+// ============================================================================
+
+void Program_Merge::statics_entries_add(const std::string& kind, const std::string& name,
+                                        const std::string& modelPath)
+{
+    if (modelPath.empty()) return;
+    const ModelTables model = readModelTables(modelPath);
+    const auto values = [](Table& table, const std::string& column) {
+        const auto rows = static_cast<uint64_t>(table.row_count());
+        auto array = std::make_shared<Array_Float_1D>(rows);
+        const int32_t c = table.column_index(column, -1);
+        for (uint64_t r = 0; r < rows; ++r) array->set(r, static_cast<float>(table.getDouble(r, c)));
+        return array;
+    };
+    for (const std::string& column : commonInOrder(*model.shots, *model.stations)) {
+        if (!staticsColumn(column)) continue;
+        auto entry = std::make_shared<Statics_Entry>();
+        entry->m_longName = kind + "____" + name + "____" + suffixOf(column);
+        entry->m_kind = kind;
+        entry->m_modelName = name;
+        entry->m_modelPath = modelPath;
+        entry->m_columnName = column;
+        entry->m_shotValues = values(*model.shots, column);
+        entry->m_stationValues = values(*model.stations, column);
+        entry->m_shotData = entry->m_shotValues->m_data;
+        entry->m_stationData = entry->m_stationValues->m_data;
+        m_staticsEntries[entry->m_longName] = entry;
+    }
+}
+
+void Program_Merge::statics_entries_build()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_staticsEntries.clear();
+    for (const std::string& name : delayTime_list()) statics_entries_add("DT", name, path_delayTime(name));
+    for (const std::string& name : aans_list()) statics_entries_add("AANS", name, path_aans(name));
+    for (const std::string& name : vns_list()) statics_entries_add("VNS", name, path_vns(name));
+}
+
+// ============================================================================
+// The per-model export
+// ============================================================================
+
+void Program_Merge::statics_export_model(const std::string& name, const std::string& modelPath,
+                                         const std::string& kindFolder, const std::vector<std::string>& shotColumns,
+                                         const std::vector<std::string>& stationColumns)
+{
+    if (modelPath.empty() || !path_name_valid(name)) return;
+    const ModelTables model = readModelTables(modelPath);
+    model.shots->replace_model_columns("statics_export_model", shot_table());
+    model.stations->replace_model_columns("statics_export_model", station_table());
+    const std::string output = kindFolder + "/" + name;
+
+    const auto pass = [&output](const std::shared_ptr<Table>& table, const std::vector<std::string>& wanted,
+                                const char* side) {
+        for (int32_t c = 0; c < table->column_count(); ++c) {
+            const std::string column = table->column_name(c);
+            if (!staticsColumn(column) || !suffixUsable(column)) continue;
+            std::vector<std::string> names;
+            for (const std::string& w : wanted) names.push_back(w == kStaticField ? column : w);
+            const auto subset = table->subset(names);
+            fs().dir_create(output);
+            const std::string stem = output + "/" + suffixOf(column) + "___" + side;
+            Table::exportCSV(subset, stem + ".csv");
+            Table::exportText(subset, stem + ".txt");
+        }
+    };
+    pass(model.shots, shotColumns, "shot");
+    pass(model.stations, stationColumns, "station");
+}
+
+std::string Program_Merge::statics_export_models(const std::vector<std::string>& shotColumns,
+                                                 const std::vector<std::string>& stationColumns)
+{
+    if (!valid()) return std::string();
+    const std::string folder = path_StaticsExport() + "/" + timestamp_string();
+    fs().dir_create(folder);
+    const auto kind = [&](const char* kindFolder, const std::vector<std::string>& names,
+                          std::string (Program_Merge::*modelPath)(const std::string&)) {
+        if (names.empty()) return;
+        const std::string out = folder + "/" + kindFolder;
+        fs().dir_create(out);
+        for (const std::string& name : names)
+            statics_export_model(name, (this->*modelPath)(name), out, shotColumns, stationColumns);
+    };
+    kind("DelayTime", delayTime_list(), &Program_Merge::path_delayTime);
+    kind("AANS", aans_list(), &Program_Merge::path_aans);
+    kind("VNS", vns_list(), &Program_Merge::path_vns);
+    return folder;
+}
+
+// ============================================================================
+// Column list and options
+// ============================================================================
+
+std::vector<std::string> Program_Merge::statics_column_list()
+{
+    std::vector<std::string> result;
+    if (!valid()) return result;
+    for (const char* kind : {"DelayTime", "VNS", "AANS"}) {
+        std::vector<std::string> models;
+        fs().dir_list(file(kind), models);
+        for (const std::string& model : models) {
+            if (!path_name_valid(model)) continue;
+            const std::string folder = file(kind) + "/" + model;
+            for (const std::string& column : TableFileManager::geometry_column_list(folder, true, true))
+                if (staticsColumn(column)) result.push_back(std::string(kind) + "," + model + "," + column);
+        }
+    }
+    return result;
+}
+
+std::shared_ptr<DataStore> Program_Merge::staticsOptions_load()
+{
+    const std::string path = file("StaticsOptions");
+    if (path.empty() || !fs().file_exists(path)) return std::make_shared<DataStore>();
+    return fs().dataStore_read(path);
+}
+
+void Program_Merge::staticsOptions_save(const std::shared_ptr<DataStore>& options)
+{
+    const std::string path = file("StaticsOptions");
+    if (!options || path.empty()) return;
+    fs().dataStore_save(path, options);
+}
+
+}  // namespace Tarnwick

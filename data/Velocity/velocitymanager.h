@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Tarnwick {
+
+class DataStore;
+
+// One velocity set of a merge, kept in a folder of its own: the time axis in
+// the options record "/options.ds" ("Time0", "Digi", "Count"), the
+// processing stream "/stream" and the velocity picks "/picks". The picks
+// themselves come with the velocity-analysis engine.
+class VelocityManager {
+public:
+    // Reads the options record when the file exists, else starts an empty
+    // one, and the time axis from it (defaults and limits: "Time0" 0 in
+    // 0 .. 10000 ms, "Digi" 4 in 0.001 .. 10000 ms, "Count" 1000 in
+    // 20 .. 100000). Writes nothing.
+    VelocityManager(const std::string& name, const std::string& folder);
+
+    // Writes the options record to "/options.ds"; false when it could not be
+    // written.
+    bool save();
+
+    std::string m_name;
+    std::string m_folder;
+    std::string m_optionsPath;
+    std::shared_ptr<DataStore> m_options;
+    std::string m_streamPath;
+    std::string m_picksPath;
+    float m_time0 = 0.0f;
+    float m_digi = 4.0f;
+    int32_t m_count = 1000;
+};
+
+}  // namespace Tarnwick

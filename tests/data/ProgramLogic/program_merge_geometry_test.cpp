@@ -1,0 +1,374 @@
+#include "data/ProgramLogic/program_merge.h"
+
+#include "data/Gather/gather.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/coordinate_disguise.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::cellOf;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::SmallMerge;
+
+namespace {
+
+std::string readText(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+// The merge's signals in the order they came, with their arguments.
+struct SignalLog {
+    explicit SignalLog(Program_Merge& m)
+    {
+        const auto add = [this](std::string s) { events.push_back(std::move(s)); };
+        QObject::connect(&m, &Program_Merge::signal_shot_moved,
+                         [add](int64_t id) { add("shot_moved " + std::to_string(id)); });
+        QObject::connect(&m, &Program_Merge::signal_station_moved,
+                         [add](int64_t id) { add("station_moved " + std::to_string(id)); });
+        QObject::connect(&m, &Program_Merge::signal_paint_basemaps, [add] { add("paint"); });
+        QObject::connect(&m, &Program_Merge::signal_database_modified, [add] { add("database"); });
+        QObject::connect(&m, &Program_Merge::signal_shot_killed, [add](int64_t id, bool k) {
+            add("shot_killed " + std::to_string(id) + " " + std::to_string(k));
+        });
+        QObject::connect(&m, &Program_Merge::signal_shots_killed, [add](std::vector<int64_t> ids, bool k) {
+            add("shots_killed " + std::to_string(ids.size()) + " " + std::to_string(k));
+        });
+        QObject::connect(&m, &Program_Merge::signal_stations_killed, [add](std::vector<int64_t> ids, bool k) {
+            add("stations_killed " + std::to_string(ids.size()) + " " + std::to_string(k));
+        });
+        QObject::connect(&m, &Program_Merge::signal_shot_polarity_flipped,
+                         [add](int64_t id) { add("shot_flipped " + std::to_string(id)); });
+    }
+    std::vector<std::string> events;
+};
+
+using Events = std::vector<std::string>;
+
+}  // namespace
+
+TEST(MergeGeometry, MovesStoreDistanceAndDirection)
+{
+    SmallMerge m;
+    struct Case {
+        int64_t id;
+        double e, n;
+        double distance, direction;
+    };
+    // Shots stand at (1000 + 10 r, 5000).
+    const Case cases[] = {{1000, 1000.0, 5010.0, 10.0, M_PI / 2},
+                          {1001, 990.0, 5000.0, 20.0, M_PI},
+                          {1002, 1020.05, 5000.0, 0.05, 0.0}};
+    SignalLog log(*m);
+    for (const Case& c : cases) m->notify_shot_moved(c.id, c.e, c.n, true);
+    EXPECT_EQ(log.events, (Events{"shot_moved 1000", "paint", "shot_moved 1001", "paint", "shot_moved 1002", "paint"}));
+
+    // The columns reached the disk: a new merge object reads them back.
+    auto shots = m.reopen()->shot_table();
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(cellOf(*shots, c.id, Hdr::Easting), c.e) << c.id;
+        EXPECT_NEAR(cellOf(*shots, c.id, Hdr::DistanceMoved), c.distance, 1e-4) << c.id;
+        EXPECT_NEAR(cellOf(*shots, c.id, Hdr::DirectionMoved), c.direction, 1e-5) << c.id;
+    }
+
+    // An unknown ID moves nothing and writes into no other row.
+    EXPECT_EQ(m->geometry_move_point(shots, 4711, 0.0, 0.0, true), -1);
+    EXPECT_DOUBLE_EQ(cellOf(*shots, 1000, Hdr::Easting), 1000.0);
+}
+
+TEST(MergeGeometry, RecomputedMovesKeepSmallDistances)
+{
+    SmallMerge m;
+    auto shots = m->shot_table();
+    m->notify_shot_moved(1000, 1000.0, 5020.0, true);
+    // Back to 0.5 from the start, and a second shot exactly 1 away.
+    m->geometry_move_point(shots, 1000, 1000.0, 5000.5, false);
+    shots->putDoubleByID(1001, Hdr::Northing, 5001.0);
+    shots->putDoubleByID(1001, Hdr::DistanceMoved, 7.0);
+    m->geometry_compute_moves();
+    // geometry_move_point wrote the small distance itself; the recomputation
+    // overwrites only moves beyond 1.
+    EXPECT_NEAR(cellOf(*shots, 1000, Hdr::DistanceMoved), 0.5, 1e-6);
+    EXPECT_NEAR(cellOf(*shots, 1000, Hdr::DirectionMoved), M_PI / 2, 1e-5);
+    EXPECT_NEAR(cellOf(*shots, 1001, Hdr::DistanceMoved), 7.0, 1e-6);
+    EXPECT_NEAR(cellOf(*shots, 1001, Hdr::DirectionMoved), M_PI / 2, 1e-5);
+
+    // Back to the initial positions: every move is gone.
+    SignalLog log(*m);
+    m->geometry_reset_to_initial();
+    EXPECT_EQ(log.events, (Events{"database", "paint"}));
+    auto reread = m.reopen()->shot_table();
+    EXPECT_DOUBLE_EQ(cellOf(*reread, 1000, Hdr::Northing), 5000.0);
+    EXPECT_DOUBLE_EQ(cellOf(*reread, 1001, Hdr::Northing), 5000.0);
+    EXPECT_DOUBLE_EQ(cellOf(*reread, 1000, Hdr::DirectionMoved), 0.0);
+}
+
+TEST(MergeGeometry, GatherTakesTheMovedShot)
+{
+    SmallMerge m;
+    m->notify_shot_moved(1001, 1111.0, 5222.0, false);
+    auto g = std::make_shared<Gather>();
+    const int32_t id = g->headerIndexAdd(Hdr::Shot, Hdr::ShotID, 3);
+    const int32_t re = g->headerIndexAdd(Hdr::Station, Hdr::Easting, 6);
+    const int32_t rn = g->headerIndexAdd(Hdr::Station, Hdr::Northing, 6);
+    for (int32_t i = 0; i < 3; ++i) {
+        auto t = g->getTrace(i, true);
+        t->setHeaderInt64(id, i < 2 ? 1001 : 1000);
+        t->setHeader(re, 1111.0);
+        t->setHeader(rn, 5252.0);
+    }
+    ASSERT_TRUE(m->geometry_move_shot(g, 1001));
+    EXPECT_DOUBLE_EQ(g->getHeader(0, Hdr::Shot, Hdr::Easting), 1111.0);
+    EXPECT_DOUBLE_EQ(g->getHeader(1, Hdr::Shot, Hdr::Northing), 5222.0);
+    EXPECT_DOUBLE_EQ(g->getHeader(2, Hdr::Shot, Hdr::Easting), 0.0);
+    EXPECT_NEAR(g->getHeader(1, Hdr::Trace, Hdr::Offset), 30.0, 1e-3);
+
+    // No trace of the shot, an unknown ID, no ID header, no gather.
+    EXPECT_FALSE(m->geometry_move_shot(g, 1002));
+    EXPECT_FALSE(m->geometry_move_shot(g, 4711));
+    EXPECT_FALSE(m->geometry_move_station(g, 2000));
+    EXPECT_FALSE(m->geometry_move_shot(nullptr, 1001));
+}
+
+TEST(MergeGeometry, KillsAndPolarityFlips)
+{
+    SmallMerge m;
+    SignalLog log(*m);
+    m->geometry_kill_shot(1001, true);
+    {
+        Reports reports;
+        m->geometry_kill_shot(4711, true);
+        EXPECT_TRUE(reports.any("Bad ID"));
+    }
+    m->geometry_flip_shot_polarity(1002);
+    m->geometry_flip_shot_polarity(4711);
+    EXPECT_EQ(log.events, (Events{"shot_killed 1001 1", "paint", "shot_flipped 1002"}));
+
+    auto shots = m.reopen()->shot_table();
+    EXPECT_EQ(cellOf(*shots, 1001, Hdr::Killed), 1.0);
+    EXPECT_EQ(cellOf(*shots, 1000, Hdr::Killed), 0.0);
+    EXPECT_EQ(cellOf(*shots, 1002, Hdr::Polarity), -1.0);
+    EXPECT_EQ(cellOf(*shots, 1000, Hdr::Polarity), 1.0);
+    m->geometry_flip_shot_polarity(1002);
+    EXPECT_EQ(cellOf(*m.reopen()->shot_table(), 1002, Hdr::Polarity), 1.0);
+}
+
+TEST(MergeGeometry, ListKillsCheckEveryIDFirst)
+{
+    SmallMerge m;
+    SignalLog log(*m);
+    {
+        Reports reports;
+        m->geometry_kill_shots({1000, 4711, 1002}, true);
+        EXPECT_TRUE(reports.any("Bad ID"));
+    }
+    // Nothing changed in memory, on disk, or in the windows.
+    auto shots = m->shot_table();
+    for (int64_t id : {1000, 1001, 1002}) EXPECT_NE(cellOf(*shots, id, Hdr::Killed), 1.0) << id;
+    EXPECT_TRUE(log.events.empty());
+
+    testing::internal::CaptureStdout();
+    m->geometry_kill_stations({}, true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    m->geometry_kill_shots({1000, 1002}, true);
+    testing::internal::CaptureStdout();
+    m->geometry_kill_stations({2001}, true);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Program_Merge::geometry_kill_stations() 1\n"),
+              std::string::npos);
+    EXPECT_EQ(log.events, (Events{"shots_killed 2 1", "stations_killed 1 1"}));
+    m.reopen();
+    EXPECT_EQ(cellOf(*m->shot_table(), 1002, Hdr::Killed), 1.0);
+    EXPECT_EQ(cellOf(*m->shot_table(), 1001, Hdr::Killed), 0.0);
+    EXPECT_EQ(cellOf(*m->station_table(), 2001, Hdr::Killed), 1.0);
+
+    m->geometry_unkill_shots();
+    EXPECT_EQ(cellOf(*m.reopen()->shot_table(), 1002, Hdr::Killed), 0.0);
+}
+
+TEST(MergeGeometry, ColumnsCopyMultiplyAndBounds)
+{
+    SmallMerge m;
+    m->geometry_column_copy(Hdr::ShotID, "Copy");
+    m->geometry_column_multiply(Hdr::Easting, "Twice", 2.0);
+    {
+        Reports reports;
+        // The record IDs are never overwritten.
+        m->geometry_column_copy(Hdr::Easting, Hdr::ShotID);
+        m->geometry_column_multiply(Hdr::Easting, "", 2.0);
+        EXPECT_EQ(reports.messages().size(), 2u);
+    }
+    m.reopen();
+    auto shots = m->shot_table();
+    EXPECT_EQ(shots->column_type_of("Copy"), ColumnType::Int32);
+    EXPECT_EQ(cellOf(*shots, 1001, "Copy"), 1001.0);
+    EXPECT_EQ(cellOf(*shots, 1001, Hdr::ShotID), 1001.0);
+    EXPECT_EQ(cellOf(*m->station_table(), 2002, "Twice"), 2040.0);
+
+    // The range over live rows of both tables; none for an unknown column.
+    m->geometry_kill_station(2002, true);
+    const auto range = m->geometry_bounds(Hdr::Easting);
+    ASSERT_TRUE(range->valid);
+    EXPECT_EQ(range->min, 1000.0);
+    EXPECT_EQ(range->max, 1020.0);
+    m->geometry_kill_shot(1002, true);
+    EXPECT_EQ(m->geometry_bounds(Hdr::Easting)->max, 1010.0);
+    EXPECT_FALSE(m->geometry_bounds("Nothing")->valid);
+
+    for (const auto& [name, ok] : std::vector<std::pair<std::string, bool>>{
+             {"", false}, {"ShotID", false}, {"StationID", false}, {"shotid", true}, {"Statics_A", true}})
+        EXPECT_EQ(Program_Merge::id_column_name(name), ok) << name;
+}
+
+TEST(MergeGeometry, ResidualStaticsColumnsGo)
+{
+    SmallMerge m;
+    const std::vector<std::pair<std::string, bool>> columns = {
+        {"Statics_XC_1", true},        {"Residual_Statics", true},   {"XC_Error_7", true},
+        {"ActualStatic", true},        {"ActualStatic2", false},     {"A_Statics_XC_1", false},
+        {"Statics_Final", false}};
+    auto shots = m->shot_table();
+    auto files = std::make_shared<TableFileManager>(m.m_folder + "/ShotTable", "Shot");
+    for (const auto& [name, removed] : columns) {
+        shots->column_set_double(name, 1.0);
+        files->column_save(shots, name, true);
+    }
+    m.reopen();
+    SignalLog log(*m);
+    m->residual_statics_delete();
+    EXPECT_EQ(log.events, (Events{"database"}));
+    for (const auto& [name, removed] : columns) EXPECT_EQ(m->shot_table()->column_exists(name), !removed) << name;
+    EXPECT_TRUE(m->shot_table()->column_exists(Hdr::Polarity));
+    auto reread = m.reopen()->shot_table();
+    for (const auto& [name, removed] : columns) EXPECT_EQ(reread->column_exists(name), !removed) << name;
+
+    // Nothing left to remove: no signal.
+    SignalLog quiet(*m);
+    m->residual_statics_delete();
+    EXPECT_TRUE(quiet.events.empty());
+}
+
+TEST(MergeGeometry, ModificationsExportListsMovesPolarityAndKills)
+{
+    SmallMerge m(3, 2);
+    auto shots = m->shot_table();
+    // Only the columns that the files show.
+    for (const std::string& name : shots->column_names())
+        if (name != Hdr::ShotID && name != Hdr::Easting && name != Hdr::Northing) shots->column_drop(name);
+    shots->column_add(Hdr::Easting_Initial, ColumnType::Double);
+    shots->column_add(Hdr::Northing_Initial, ColumnType::Double);
+    for (int64_t id : {1000, 1001, 1002}) {
+        shots->putDoubleByID(id, Hdr::Easting_Initial, cellOf(*shots, id, Hdr::Easting));
+        shots->putDoubleByID(id, Hdr::Northing_Initial, 5000.0);
+    }
+    shots->putDoubleByID(1000, Hdr::Northing, 5001.0);  // exactly 1: not a move
+    shots->putDoubleByID(1001, Hdr::Northing, 5002.5);
+    shots->column_add(Hdr::Killed, ColumnType::Int32);
+    shots->putDoubleByID(1002, Hdr::Killed, 1);
+
+    const std::string folder = m->geometry_modifications_export();
+    const std::string name = QDir(QString::fromStdString(folder)).dirName().toStdString();
+    EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]+_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d$")
+                    .match(QString::fromStdString(name))
+                    .hasMatch())
+        << name;
+    EXPECT_EQ(folder, m.m_folder + "/GeometryModifications/" + name);
+    const std::string header = "ShotID,Easting,Northing,Easting_Initial,Northing_Initial,Killed\n";
+    EXPECT_EQ(readText(folder + "/shot_moves.csv"),
+              header + "1001,1010.000000,5002.500000,1010.000000,5000.000000,0\n");
+    EXPECT_EQ(readText(folder + "/shot_kill.csv"),
+              header + "1002,1020.000000,5000.000000,1020.000000,5000.000000,1\n");
+    const QStringList files = QDir(QString::fromStdString(folder)).entryList(QDir::Files);
+    EXPECT_EQ(files, (QStringList{"shot_kill.csv", "shot_moves.csv"}));
+}
+
+TEST(MergeGeometry, DisguiseTurnsAndMovesTheInitialPositions)
+{
+    const double origin = CoordinateDisguise::target_origin();
+    struct Case {
+        double angle;
+        // Shot 1001 (10 east of shot 1000) relative to the disguised 1000.
+        double de, dn;
+    };
+    for (const Case& c : {Case{0.0, 10.0, 0.0}, Case{90.0, 0.0, 10.0}}) {
+        SmallMerge m(2, 2);
+        SignalLog log(*m);
+        m->geometry_obfuscate(c.angle);
+        EXPECT_EQ(log.events, (Events{"database", "paint"}));
+        auto shots = m.reopen()->shot_table();
+        auto stations = m->station_table();
+        const double e0 = cellOf(*shots, 1000, Hdr::Easting_Initial);
+        const double n0 = cellOf(*shots, 1000, Hdr::Northing_Initial);
+        EXPECT_NEAR(cellOf(*shots, 1001, Hdr::Easting_Initial) - e0, c.de, 1e-5) << c.angle;
+        EXPECT_NEAR(cellOf(*shots, 1001, Hdr::Northing_Initial) - n0, c.dn, 1e-5) << c.angle;
+        // The smallest live easting and northing sit on the origin; the
+        // current positions followed; elevations rose.
+        const auto e = std::min(shots->column_range(Hdr::Easting_Initial, true)->min,
+                                stations->column_range(Hdr::Easting_Initial, true)->min);
+        const auto n = std::min(shots->column_range(Hdr::Northing_Initial, true)->min,
+                                stations->column_range(Hdr::Northing_Initial, true)->min);
+        EXPECT_NEAR(e, origin, 1e-6);
+        EXPECT_NEAR(n, origin, 1e-6);
+        EXPECT_DOUBLE_EQ(cellOf(*shots, 1001, Hdr::Easting), cellOf(*shots, 1001, Hdr::Easting_Initial));
+        EXPECT_DOUBLE_EQ(cellOf(*shots, 1001, Hdr::Elevation_Initial), CoordinateDisguise::elevation(0.0));
+    }
+
+    // Without a live point there is no origin to move to: nothing changes.
+    SmallMerge m(1, 1);
+    m->geometry_kill_shot(1000, true);
+    m->geometry_kill_station(2000, true);
+    Reports reports;
+    m->geometry_obfuscate(30.0);
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_DOUBLE_EQ(cellOf(*m.reopen()->shot_table(), 1000, Hdr::Easting_Initial), 1000.0);
+}
+
+TEST(MergeGeometry, ReloadAndReleaseReadTheDisk)
+{
+    SmallMerge m;
+    auto before = m->shot_table();
+    m->geometry_header_names();
+    EXPECT_FALSE(before->column_exists(Hdr::Easting_Initial));
+    m->geometry_reload();
+    auto after = m->shot_table();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after->column_exists(Hdr::Easting_Initial));
+    EXPECT_EQ(cellOf(*after, 1001, Hdr::Polarity), 1.0);
+    EXPECT_EQ(cellOf(*after, 1001, Hdr::Killed), 0.0);
+    m->geometry_release();
+    EXPECT_NE(m->shot_table(), after);
+}
+
+TEST(MergeGeometry, EditedColumnsMergeByID)
+{
+    SmallMerge m;
+    auto edited = m->shot_table()->buffer();
+    edited->putDoubleByID(1001, Hdr::Easting, 1010.005);  // within 0.01: no change
+    SignalLog log(*m);
+    EXPECT_FALSE(m->shot_table_column_merge(edited, Hdr::Easting, true));
+    EXPECT_FALSE(m->shot_table_column_merge(edited, "Nothing", true));
+    EXPECT_FALSE(m->shot_table_column_merge(nullptr, Hdr::Easting, true));
+    EXPECT_TRUE(log.events.empty());
+
+    edited->putDoubleByID(1002, Hdr::Easting, 1500.0);
+    EXPECT_TRUE(m->shot_table_column_merge(edited, Hdr::Easting, true));
+    EXPECT_EQ(log.events, (Events{"database"}));
+    EXPECT_EQ(cellOf(*m.reopen()->shot_table(), 1002, Hdr::Easting), 1500.0);
+    EXPECT_NEAR(cellOf(*m->shot_table(), 1001, Hdr::Easting), 1010.005, 1e-9);
+}

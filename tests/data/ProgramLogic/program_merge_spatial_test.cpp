@@ -1,0 +1,266 @@
+#include "data/ProgramLogic/program_merge.h"
+
+#include "data/ProgramLogic/program_connection.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/cruderaycoverage.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/gridextents.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/progressnotice.h"
+#include "data/Shared/table.h"
+#include "tests/data/ProgramLogic/empty_dataset_testing.h"
+#include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::cellOf;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::SmallMerge;
+
+namespace {
+
+// A connection that knows some merge shots and stations, with or without a
+// stored coverage; a computed coverage holds one ray along the northing 0.
+class CoverageDataset : public Tarnwick::Test::EmptyDataset {
+public:
+    CoverageDataset(bool stored, const std::vector<int32_t>& shots, const std::vector<int32_t>& stations)
+        : EmptyDataset(std::make_shared<DataStore>()), m_stored(stored)
+    {
+        ShotConn = std::make_shared<Program_Connection_Table>();
+        StationConn = std::make_shared<Program_Connection_Table>();
+        for (int32_t id : shots) ShotConn->m_parentToChild[id] = id;
+        for (int32_t id : stations) StationConn->m_parentToChild[id] = id;
+        m_information = std::make_shared<DataStore>();
+    }
+    bool has_coverage() override { return m_stored; }
+    std::shared_ptr<CrudeRayCoverage> coverage() override
+    {
+        auto c = std::make_shared<CrudeRayCoverage>(m_coverageCellSize);
+        c->add_ray(0.0, 0.0, 1000.0, 0.0);
+        return c;
+    }
+    void data_store_save() override { ++m_saves; }
+
+    bool m_stored;
+    int m_saves = 0;
+};
+
+std::shared_ptr<Table> points(const char* name, int32_t firstID, const std::vector<std::pair<double, double>>& xy)
+{
+    auto t = std::make_shared<Table>(name, static_cast<int64_t>(xy.size()));
+    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
+    const int32_t e = t->column_add(Hdr::Easting, ColumnType::Double);
+    const int32_t n = t->column_add(Hdr::Northing, ColumnType::Double);
+    t->column_add(Hdr::Killed, ColumnType::Int32);
+    t->column_add(Hdr::Elevation, ColumnType::Double);
+    for (size_t r = 0; r < xy.size(); ++r) {
+        t->putInt32(r, id, firstID + static_cast<int32_t>(r));
+        t->putDouble(r, e, xy[r].first);
+        t->putDouble(r, n, xy[r].second);
+    }
+    return t;
+}
+
+// Shots on the corners of a 1000 m square at the origin; stations 2000 and
+// 2001 inside it, 2002..2004 a triangle far to the east.
+class SurveyMerge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Program_Merge("S", root(), points("Shot", 1000, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}),
+                      points("Station", 2000, {{500, 500}, {200, 800}, {2000, -1000}, {2000, 3000}, {3000, 1000}}));
+        m_merge = std::make_shared<Program_Merge>("S", root(), false, -9999);
+    }
+    std::string root() const { return m_root.path().toStdString(); }
+    std::shared_ptr<CoverageDataset> add(bool stored, const std::vector<int32_t>& shots,
+                                         const std::vector<int32_t>& stations)
+    {
+        auto d = std::make_shared<CoverageDataset>(stored, shots, stations);
+        m_merge->m_connections.push_back(d);
+        return d;
+    }
+    // Nodes 100 apart from (-500, -500), 27 along easting to 2100.
+    static std::shared_ptr<GridExtents> extents()
+    {
+        auto ge = std::make_shared<GridExtents>();
+        ge->add_point(-500.0, -500.0);
+        ge->add_point(2180.0, 1480.0);
+        ge->set_cell_size(100.0, 100.0);
+        return ge;
+    }
+
+    QTemporaryDir m_root;
+    std::shared_ptr<Program_Merge> m_merge;
+};
+
+// Records the notices and whether the merge was free while one showed.
+class NoticeProbe : public ProgressNotice_Log {
+public:
+    explicit NoticeProbe(Program_Merge& merge) : m_merge(merge) {}
+    void notice(const std::string& title, const std::string& text) override
+    {
+        m_mergeFree = std::async(std::launch::async, [this] {
+                          if (!m_merge.m_mutex.try_lock()) return false;
+                          m_merge.m_mutex.unlock();
+                          return true;
+                      }).get();
+        ProgressNotice_Log::notice(title, text);
+    }
+    Program_Merge& m_merge;
+    bool m_mergeFree = false;
+};
+
+}  // namespace
+
+TEST_F(SurveyMerge, HullsApproximateTheCoverage)
+{
+    auto a = add(false, {1000, 1001, 1002, 1003}, {2000});
+    auto b = add(true, {1000}, {2000, 2001});
+    auto c = add(true, {}, {2002, 2003, 2004});
+    auto notice = std::make_shared<ProgressNotice_Log>();
+    testing::internal::CaptureStdout();
+    const auto ge = extents();
+    m_merge->rayPath_Prep(ge, true, notice);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(notice->calls().empty());
+    for (const auto& d : {a, b, c}) {
+        EXPECT_GE(d->m_information->polygon_get("ConvexHull")->pointCount(), 3);
+        EXPECT_EQ(d->m_saves, 1);
+    }
+
+    const auto grid = m_merge->m_rayPathGrid;
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->nodeCountX(), ge->countI());
+    ASSERT_EQ(grid->nodeCountY(), ge->countC());
+    ASSERT_GE(ge->countI(), 27);
+    EXPECT_EQ(grid->originX(), -500.0);
+    auto fold = grid->array_float("Fold", -1.0f);
+    auto covered = grid->array_bool(Hdr::RayPath_Coverage, false);
+    auto minOffset = grid->array_float(Hdr::RayPath_MinOffset, -1.0f);
+    auto maxOffset = grid->array_float(Hdr::RayPath_MaxOffset, -1.0f);
+    // (200, 400) lies in the hulls of a and b.
+    EXPECT_EQ(fold->get(7, 9), 2.0f);
+    // x = -100 is outside every hull but next to a covered node; x = -200 is
+    // two nodes away.
+    EXPECT_TRUE(covered->get(4, 10));
+    EXPECT_GE(fold->get(4, 10), 1.0f);
+    EXPECT_FALSE(covered->get(3, 10));
+    EXPECT_EQ(fold->get(3, 10), 0.0f);
+    // Near the shot at the origin the offset is small; the eastern hull has
+    // no shot or station on the grid, so nothing reaches it.
+    EXPECT_GT(minOffset->get(5, 5), 0.0f);
+    EXPECT_LT(minOffset->get(5, 5), 1000.0f);
+    EXPECT_TRUE(covered->get(26, 10));
+    EXPECT_GT(minOffset->get(26, 10), 1e9f);
+    EXPECT_EQ(maxOffset->get(7, 9), 1000.0f);
+    // Every one of the 1000 passes ran.
+    EXPECT_NE(out.find(" counter 999 "), std::string::npos);
+    EXPECT_EQ(out.find(" counter 1000 "), std::string::npos);
+
+    m_merge->rayPath_reset();
+    EXPECT_FALSE(m_merge->m_rayPathGrid);
+}
+
+TEST_F(SurveyMerge, WithoutHullsTheCoveragesAreComputed)
+{
+    // Two live points make no hull.
+    auto thin = add(false, {1000, 1001}, {});
+    NoticeProbe notice(*m_merge);
+    auto probe = std::shared_ptr<ProgressNotice>(&notice, [](ProgressNotice*) {});
+    m_merge->rayPath_Prep(extents(), true, probe);
+    const auto notices = notice.calls("notice");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, "Must compute raypath coverage");
+    EXPECT_EQ(notices[0].second, "This process takes roughly 1 minute per \n100 million traces");
+    EXPECT_TRUE(notice.m_mergeFree);
+    EXPECT_FALSE(thin->m_information->buffer_exists("ConvexHull"));
+    // The computed ray along the northing 0 covers the nodes around it.
+    EXPECT_EQ(thin->m_coverageCellSize, 100.0);
+    auto covered = m_merge->m_rayPathGrid->array_bool(Hdr::RayPath_Coverage, false);
+    EXPECT_TRUE(covered->get(8, 5));
+    EXPECT_FALSE(covered->get(8, 20));
+
+    // Stored coverages everywhere, or hulls not allowed: no hull, no notice.
+    auto quiet = std::make_shared<ProgressNotice_Log>();
+    thin->m_stored = true;
+    m_merge->rayPath_Prep(extents(), true, quiet);
+    thin->m_stored = false;
+    m_merge->rayPath_Prep(extents(), false, quiet);
+    EXPECT_TRUE(quiet->calls().empty());
+    EXPECT_FALSE(thin->m_information->buffer_exists("ConvexHull"));
+}
+
+TEST_F(SurveyMerge, InterpolatorMarineTestAndPolygonKills)
+{
+    auto shots = m_merge->shot_table();
+    shots->column_set_double("Value", 1.0);
+    m_merge->station_table()->column_set_double("Value", 2.0);
+    m_merge->polygon_set(std::make_shared<Polygon>());
+    struct Case {
+        int usage;
+        int64_t added;
+    };
+    // A polygon of fewer than 3 vertices holds nothing.
+    for (const Case& c : {Case{0, 9}, Case{1, 0}, Case{2, 9}})
+        EXPECT_EQ(m_merge->interpolator_create("Value", true, true, c.usage)->num_added(), c.added) << c.usage;
+    EXPECT_EQ(m_merge->interpolator_create("Value", false, true, 0)->num_added(), 5);
+
+    // All elevations and water depths 0 is land; water depth everywhere over
+    // a metre at sea level is marine.
+    EXPECT_FALSE(m_merge->is_marine());
+    for (const auto& t : {shots, m_merge->station_table()}) t->column_set_double(Hdr::WaterDepth, 5.0);
+    EXPECT_TRUE(m_merge->is_marine());
+
+    // Kills inside the polygon; a killed shot outside stays killed.
+    auto polygon = std::make_shared<Polygon>();
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{-10, -10}, {600, -10}, {600, 600}, {-10, 600}})
+        polygon->addPoint(x, y);
+    m_merge->polygon_set(polygon);
+    m_merge->geometry_kill_shot(1002, true);
+    m_merge->shots_inside_polygon();
+    m_merge->stations_inside_polygon();
+    for (const auto& [id, killed] : std::vector<std::pair<int64_t, double>>{{1000, 1}, {1001, 0}, {1002, 1}})
+        EXPECT_EQ(cellOf(*shots, id, Hdr::Killed), killed) << id;
+    EXPECT_EQ(cellOf(*m_merge->station_table(), 2000, Hdr::Killed), 1.0);
+    EXPECT_EQ(cellOf(*m_merge->station_table(), 2001, Hdr::Killed), 0.0);
+
+    // With every point killed there is nothing to interpolate over or test.
+    m_merge->shot_table()->column_set_int32(Hdr::Killed, 1);
+    m_merge->station_table()->column_set_int32(Hdr::Killed, 1);
+    Reports reports;
+    EXPECT_EQ(m_merge->interpolator_create("Value", true, true, 0)->num_added(), 0);
+    EXPECT_FALSE(m_merge->is_marine());
+    EXPECT_EQ(reports.messages().size(), 2u);
+}
+
+TEST_F(SurveyMerge, NeighboursAndRanges)
+{
+    m_merge->geometry_kill_shot(1001, true);
+    using Ids = std::vector<int64_t>;
+    EXPECT_EQ(m_merge->shots_near(1000, 0.0), Ids{});
+    EXPECT_EQ(m_merge->shots_near(1000, 1000.5), (Ids{1001, 1003}));
+    EXPECT_EQ(m_merge->shots_near(4711, 1e9), Ids{});
+    EXPECT_EQ(m_merge->stations_near(2000, 500.0), (Ids{2001}));
+
+    ASSERT_TRUE(m_merge->range_compute());
+    EXPECT_EQ(m_merge->range_x()->min, 0.0);
+    EXPECT_EQ(m_merge->range_x()->max, 3000.0);
+    EXPECT_EQ(m_merge->range_y()->min, -1000.0);
+    m_merge.reset();
+    Program_Merge reopened("S", root(), false, -9999);
+    EXPECT_EQ(reopened.m_rangeY->max, 3000.0);
+}
+

@@ -1,0 +1,201 @@
+#include "data/ProgramLogic/program_merge.h"
+
+#include "data/ProgramLogic/statics_entry.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::SmallMerge;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+std::string readText(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+Lines lines(const std::string& path)
+{
+    Lines out;
+    fs().text_read(path, out, true);
+    return out;
+}
+
+Lines entries(const std::string& folder, QDir::Filters filter)
+{
+    Lines out;
+    for (const QString& n : QDir(QString::fromStdString(folder)).entryList(filter | QDir::NoDotAndDotDot, QDir::Name))
+        out.push_back(n.toStdString());
+    return out;
+}
+
+// A model table of the IDs with the named columns, each row r holding
+// (r + 1) times the column's value.
+std::shared_ptr<Table> modelTable(const char* name, const std::vector<int32_t>& ids,
+                                  const std::vector<std::pair<std::string, double>>& columns)
+{
+    auto t = std::make_shared<Table>(name, static_cast<int64_t>(ids.size()));
+    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
+    for (size_t r = 0; r < ids.size(); ++r) t->putInt32(r, id, ids[r]);
+    for (const auto& [column, value] : columns) {
+        const int32_t c = t->column_add(column, ColumnType::Double);
+        for (size_t r = 0; r < ids.size(); ++r) t->putDouble(r, c, value * static_cast<double>(r + 1));
+    }
+    return t;
+}
+
+void makeModel(const std::string& folder, const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+{
+    fs().dir_create(folder);
+    fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>());
+    TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true);
+    TableFileManager(folder + "/StationTable", "Station").table_save(stations, true);
+}
+
+const std::string kDtTitle = "----------------BEGIN DELAY TIME MODELS-------------------------";
+const std::string kAansTitle = "----------------BEGIN AANS TOMOGRAPHY MODELS-------------------------";
+const std::string kVnsTitle = "----------------BEGIN VNS TOMOGRAPHY MODELS-------------------------";
+
+// Delay-time model M: Statics_Final and STATICS_Alt in both tables (in that
+// order), Statics_ShotOnly in the shot table only; its station table has
+// 4711 where the merge has 2002. Model "Plain" has no statics.
+class StaticsMerge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::vector<std::pair<std::string, double>> both = {{"Statics_Final", 1.0}, {"STATICS_Alt", 10.0}};
+        auto shots = modelTable("Shot", {1000, 1001, 1002}, both);
+        shots->column_set_double("Statics_ShotOnly", 7.0);
+        makeModel(m.m_folder + "/DelayTime/M", shots, modelTable("Station", {2000, 2001, 4711}, both));
+        makeModel(m.m_folder + "/DelayTime/Plain", modelTable("Shot", {1000}, {{"Value", 1.0}}),
+                  modelTable("Station", {2000}, {{"Value", 1.0}}));
+    }
+    SmallMerge m;
+};
+
+}  // namespace
+
+TEST(MergeStatics, WithoutModelsOnlyTheTitles)
+{
+    SmallMerge m;
+    const std::string folder = m->statics_export();
+    const std::string stamp = QDir(QString::fromStdString(folder)).dirName().toStdString();
+    EXPECT_EQ(folder, m.m_folder + "/StaticsExport/" + stamp);
+    EXPECT_EQ(readText(folder + "/" + stamp + "_legend.txt"),
+              kDtTitle + "\n \n \n" + kAansTitle + "\n \n \n" + kVnsTitle + "\n");
+    const Lines shot = lines(folder + "/" + stamp + "_shot.csv");
+    ASSERT_EQ(shot.size(), 4u);
+    EXPECT_EQ(shot[0].find("V_"), std::string::npos);
+    EXPECT_EQ(shot[0].rfind("ShotID,", 0), 0u) << shot[0];
+    EXPECT_EQ(lines(folder + "/" + stamp + "_station.csv").size(), 4u);
+}
+
+TEST_F(StaticsMerge, AllModelsExportNumbersTheColumns)
+{
+    testing::internal::CaptureStdout();
+    const std::string folder = m->statics_export();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" station numBadID 1\n"), std::string::npos);
+    const std::string stamp = QDir(QString::fromStdString(folder)).dirName().toStdString();
+    EXPECT_EQ(readText(folder + "/" + stamp + "_legend.txt"),
+              kDtTitle +
+                  "\n \nExport column name: V_100\nModel name: M\nStatics column name: Statics_Final\n"
+                  " \nExport column name: V_101\nModel name: M\nStatics column name: STATICS_Alt\n \n \n" +
+                  kAansTitle + "\n \n \n" + kVnsTitle + "\n");
+    EXPECT_EQ(m->m_staticsExportNames,
+              (std::map<std::string, std::string>{{"V_100", "DT____M____Final"}, {"V_101", "DT____M____Alt"}}));
+
+    // The merge's columns, then the export columns; a merge row that no
+    // model row matches keeps 0.
+    const Lines shot = lines(folder + "/" + stamp + "_shot.csv");
+    ASSERT_EQ(shot.size(), 4u);
+    const auto endsWith = [](const std::string& s, const std::string& tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(endsWith(shot[0], ",V_100,V_101")) << shot[0];
+    EXPECT_TRUE(endsWith(shot[2], ",2.000000,20.000000")) << shot[2];
+    const Lines station = lines(folder + "/" + stamp + "_station.csv");
+    ASSERT_EQ(station.size(), 4u);
+    EXPECT_TRUE(endsWith(station[2], ",2.000000,20.000000")) << station[2];
+    EXPECT_TRUE(endsWith(station[3], ",0.000000,0.000000")) << station[3];
+
+    // A second collection numbers from 100 again.
+    m->statics_collect();
+    EXPECT_EQ(m->m_staticsNextNumber, 102);
+    EXPECT_EQ(m->m_staticsExportNames.begin()->first, "V_100");
+
+    // The entries of every statics column common to both tables.
+    m->statics_entries_build();
+    ASSERT_EQ(m->m_staticsEntries.size(), 2u);
+    const auto& entry = *m->m_staticsEntries.at("DT____M____Alt");
+    EXPECT_EQ(entry.m_columnName, "STATICS_Alt");
+    EXPECT_EQ(entry.m_kind, "DT");
+    EXPECT_EQ(entry.m_shotData[2], 30.0f);
+    EXPECT_EQ(entry.m_stationValues->get(1), 20.0f);
+}
+
+TEST_F(StaticsMerge, PerModelExportWritesTheChosenColumns)
+{
+    auto shots = m->shot_table();
+    // A merge statics column joins every model whose shot table it refreshes;
+    // one whose suffix is no file name is reported and skipped.
+    shots->column_set_double("Statics_Merge", 0.5);
+    shots->column_set_double("Statics_../escape", 1.0);
+    Reports reports;
+    const std::string folder = m->statics_export_models({"STATIC_FIELD", "ShotID", "Nope"},
+                                                        {"StationID", "STATIC_FIELD"});
+    EXPECT_TRUE(reports.any("Statics column cannot name a file"));
+    EXPECT_EQ(entries(folder, QDir::AllEntries), (Lines{"DelayTime"}));
+    EXPECT_EQ(entries(folder + "/DelayTime", QDir::AllEntries), (Lines{"M"}));
+    const std::string model = folder + "/DelayTime/M";
+    EXPECT_EQ(entries(model, QDir::AllEntries),
+              (Lines{"Alt___shot.csv", "Alt___shot.txt", "Alt___station.csv", "Alt___station.txt",
+                     "Final___shot.csv", "Final___shot.txt", "Final___station.csv", "Final___station.txt",
+                     "Merge___shot.csv", "Merge___shot.txt", "ShotOnly___shot.csv", "ShotOnly___shot.txt"}));
+    EXPECT_EQ(readText(model + "/Final___shot.csv"),
+              "Statics_Final,ShotID\n1.000000,1000\n2.000000,1001\n3.000000,1002\n");
+    EXPECT_EQ(readText(model + "/Merge___shot.csv"),
+              "Statics_Merge,ShotID\n0.500000,1000\n0.500000,1001\n0.500000,1002\n");
+    EXPECT_EQ(readText(model + "/Alt___station.txt"),
+              std::string(11, ' ') + "StationID" + std::string(9, ' ') + "STATICS_Alt\n" + std::string(16, ' ') +
+                  "2000" + std::string(11, ' ') + "10.000000\n" + std::string(16, ' ') + "2001" +
+                  std::string(11, ' ') + "20.000000\n" + std::string(16, ' ') + "4711" + std::string(11, ' ') +
+                  "30.000000\n");
+    EXPECT_EQ(entries(folder + "/..", QDir::AllEntries).size(), 1u);
+
+    EXPECT_EQ(m->statics_column_list(),
+              (Lines{"DelayTime,M,STATICS_Alt", "DelayTime,M,Statics_Final", "DelayTime,M,Statics_ShotOnly"}));
+}
+
+TEST(MergeStatics, OptionsRoundTrip)
+{
+    SmallMerge m;
+    auto options = m->staticsOptions_load();
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->value_keys().empty());
+    options->value_set("Datum_Final", "2500");
+    m->staticsOptions_save(options);
+    m->staticsOptions_save(nullptr);
+    EXPECT_EQ(m.reopen()->staticsOptions_load()->value_get("Datum_Final", ""), "2500");
+    EXPECT_TRUE(fs().file_exists(m.m_folder + "/StaticsOptions"));
+}
