@@ -6,11 +6,137 @@
 #include "data/Job/job_test_noop.h"
 #include "data/Job/jobclasstable.h"
 
+#include "data/Job/Import/binaryimportjob.h"
+#include "data/Job/Import/binarypickformatexport_job.h"
+#include "data/Job/Import/cardovanedirectimport_picks.h"
+#include "data/Job/Import/cardovanedirectimport_seismic.h"
+#include "data/Job/Import/checkfilesystem.h"
+#include "data/Job/Import/exportcmptosegy.h"
+#include "data/Job/Import/exportsegy.h"
+#include "data/Job/Import/exportsegyheaders.h"
+#include "data/Job/Import/gli3dexport_job.h"
+#include "data/Job/Import/gliimportjob.h"
+#include "data/Job/Import/importotherprojectasciilimit.h"
+#include "data/Job/Import/pickexport_linepointpick_job.h"
+#include "data/Job/Import/pickexport_xyp_job.h"
+#include "data/Job/Import/pickimport_linepointpick_job.h"
+#include "data/Job/Import/pickimport_xyp_job.h"
+#include "data/Job/Import/projectmergejob_merges.h"
+#include "data/Job/Import/pvo_gridded_job.h"
+#include "data/Job/Import/pvo_job.h"
+#include "data/Job/Import/segyimporthdf5.h"
+#include "data/Job/Import/syntheticexport.h"
+#include "data/Job/Import/syntheticexport_2d.h"
+#include "data/Job/Import/syntheticreflectors.h"
+#include "data/Job/Import/tracetablemodification.h"
+#include "data/Job/Import/tracetablemodjob.h"
+#include "data/Job/Residual/residualstatics_segy.h"
+#include "data/Job/SWI/swi_batchpicker.h"
+#include "data/Job/SWI/swi_inversionbatch.h"
+#include "data/Job/SWI/swi_modelcreation.h"
+#include "data/Job/Stack/cmpsort.h"
+#include "data/Job/Stack/creategeometrystacks.h"
+#include "data/Job/Stack/createshotstationstack.h"
+#include "data/Job/Stack/dxdysort.h"
+#include "data/Job/Stack/generateprofilestacks.h"
+#include "data/Job/Stack/generateprofileusinggrid.h"
+#include "data/Job/Stack/generateprofileusinglines.h"
+#include "data/Job/Stack/offsetsort.h"
+#include "data/Job/Stack/volumestacker.h"
+#include "data/Job/TomoAANS/aans_job_cpu.h"
+#include "data/Job/TomoAANS/aans_job_syntheticpick.h"
+#include "data/Job/TomoVNS/tomovnsjob_cpu.h"
+#include "data/Job/dxdyflow.h"
+#include "data/Job/executeflow.h"
+#include "data/Job/executeflow_cardovane.h"
+#include "data/Job/executeflow_shot.h"
+#include "data/Job/flow_qc.h"
+#include "data/Job/gravityinversion_gaussseidel.h"
+#include "data/Job/torchtraining.h"
+#include "data/Job/torchtraining_fc.h"
+
+#include <iostream>
+#include <memory>
+
 namespace Tarnwick {
+
+namespace {
+
+// The rows of the processing flows and of the jobs of the other subsystems
+// (those whose work this build does not hold yet record "Result" "Failed").
+void flowAndSubsystemJobs_add()
+{
+    // Processing-flow jobs
+    jobClass_add<ExecuteFlow>(ExecuteFlow::kClassName);
+    jobClass_add<Flow_QC>(Flow_QC::kClassName);
+    jobClass_add<DxDyFlow>(DxDyFlow::kClassName);
+    jobClass_add<ExecuteFlow_Cardovane>(ExecuteFlow_Cardovane::kClassName);
+    jobClass_add<ExecuteFlow_Shot>(ExecuteFlow_Shot::kClassName);
+    // AANS tomography
+    jobClass_add<AANS_Job_CPU>(AANS_Job_CPU::kClassName);
+    jobClass_add<AANS_Job_SyntheticPick>(AANS_Job_SyntheticPick::kClassName);
+    // VNS tomography
+    jobClass_add<TomoVNSJob_CPU>(TomoVNSJob_CPU::kClassName);
+    // Neural-network training
+    jobClass_add<TorchTraining>(TorchTraining::kClassName);
+    // Its construction is announced on standard output, before and after.
+    JobClassTable::instance().add(TorchTraining_FC::kClassName, [] {
+        std::cout << "Job_Launch::Job_Launch() TorchTraining_FC 1" << std::endl;
+        std::unique_ptr<Job_Base> job(new TorchTraining_FC());
+        std::cout << "Job_Launch::Job_Launch() TorchTraining_FC 2" << std::endl;
+        return job;
+    });
+    // Stacks and sorts
+    jobClass_add<CMPSort>(CMPSort::kClassName);
+    jobClass_add<DxDySort>(DxDySort::kClassName);
+    jobClass_add<OffsetSort>(OffsetSort::kClassName);
+    jobClass_add<GenerateProfileStacks>(GenerateProfileStacks::kClassName);
+    jobClass_add<GenerateProfileUsingGrid>(GenerateProfileUsingGrid::kClassName);
+    jobClass_add<GenerateProfileUsingLines>(GenerateProfileUsingLines::kClassName);
+    jobClass_add<VolumeStacker>(VolumeStacker::kClassName);
+    jobClass_add<CreateShotStationStack>(CreateShotStationStack::kClassName);
+    jobClass_add<CreateGeometryStacks>(CreateGeometryStacks::kClassName);
+    // Residual statics
+    jobClass_add<ResidualStatics_Segy>(ResidualStatics_Segy::kClassName);
+    // Surface-wave inversion
+    jobClass_add<SWI_BatchPicker>(SWI_BatchPicker::kClassName);
+    jobClass_add<SWI_InversionBatch>(SWI_InversionBatch::kClassName);
+    jobClass_add<SWI_ModelCreation>(SWI_ModelCreation::kClassName);
+    // Imports and exports
+    jobClass_add<CheckFileSystem>(CheckFileSystem::kClassName);
+    jobClass_add<Gli3DExport_Job>(Gli3DExport_Job::kClassName);
+    jobClass_add<BinaryPickFormatExport_Job>(BinaryPickFormatExport_Job::kClassName);
+    jobClass_add<PVO_Job>(PVO_Job::kClassName);
+    jobClass_add<PVO_Gridded_Job>(PVO_Gridded_Job::kClassName);
+    jobClass_add<PickExport_XYP_Job>(PickExport_XYP_Job::kClassName);
+    jobClass_add<PickExport_LinePointPick_Job>(PickExport_LinePointPick_Job::kClassName);
+    jobClass_add<PickImport_XYP_Job>(PickImport_XYP_Job::kClassName);
+    jobClass_add<PickImport_LinePointPick_Job>(PickImport_LinePointPick_Job::kClassName);
+    jobClass_add<TraceTableModJob>(TraceTableModJob::kClassName);
+    jobClass_add<TraceTableModification>(TraceTableModification::kClassName);
+    jobClass_add<ExportSegy>(ExportSegy::kClassName);
+    jobClass_add<ExportSegyHeaders>(ExportSegyHeaders::kClassName);
+    jobClass_add<ExportCmpToSegy>(ExportCmpToSegy::kClassName);
+    jobClass_add<SyntheticExport_2D>(SyntheticExport_2D::kClassName);
+    jobClass_add<SyntheticExport>(SyntheticExport::kClassName);
+    jobClass_add<SyntheticReflectors>(SyntheticReflectors::kClassName);
+    jobClass_add<GliImportJob>(GliImportJob::kClassName);
+    jobClass_add<ImportOtherProjectAsciiLimit>(ImportOtherProjectAsciiLimit::kClassName);
+    jobClass_add<SegyImportHDF5>(SegyImportHDF5::kClassName);
+    jobClass_add<ProjectMergeJob_Merges>(ProjectMergeJob_Merges::kClassName);
+    jobClass_add<CardovaneDirectImport_Seismic>(CardovaneDirectImport_Seismic::kClassName);
+    jobClass_add<CardovaneDirectImport_Picks>(CardovaneDirectImport_Picks::kClassName);
+    jobClass_add<BinaryImportJob>(BinaryImportJob::kClassName);
+    // Gravity modelling
+    jobClass_add<GravityInversion_GaussSeidel>(GravityInversion_GaussSeidel::kClassName);
+}
+
+}  // namespace
 
 void jobClasses_register()
 {
     static const bool registered = [] {
+        flowAndSubsystemJobs_add();
         // The job classes of the program join here as they are built, each
         // under its class name.
         jobClass_add<Job_Test_NoOp>(Job_Test_NoOp::kClassName);

@@ -5,6 +5,7 @@
 // follow the writers as they change.
 #include "fuzz/fuzzsupport.h"
 
+#include "data/AANS/aans_model.h"
 #include "data/DelayTime/branch.h"
 #include "data/DelayTime/delaytime_velocitylimits.h"
 #include "data/Gather/gather.h"
@@ -422,6 +423,30 @@ void volumes()
     });
 }
 
+// ---- AANS model arrays --------------------------------------------------------------------------------
+
+void aans()
+{
+    auto empty = std::make_shared<Buffer>(8);
+    empty->putInt32(AANS_Model::kMagic);
+    empty->putInt32(AANS_Model::kVersionSumsOnly);
+    empty->m_position = 0;
+    auto model = std::make_shared<AANS_Model>(empty);
+    auto grid = std::make_shared<ModelGrid>();
+    grid->setup(0.0, 0.0, 10.0, 0.0, 3, 2);
+    grid->array_bool(Hdr::RayPath_Coverage, false)->set(1, 1, true);
+    grid->array_bool(Hdr::RayPath_Coverage, false)->set(2, 0, true);
+    model->m_grid = grid;
+    model->m_nodeCountZ = 4;
+    const float trace[4] = {0.5f, 0.4f, 0.3f, 0.2f};
+    model->threeD_Get(Hdr::Slowness)->set_trace(1, 1, trace);
+    model->threeD_Get(Hdr::Weight)->set_trace(2, 0, trace);
+    model->decimated_array(2, Hdr::AANS_SumW)->fill(1.5f);
+    model->grid_get(Hdr::Elevation)->fill(25.0f);
+    put("aans", "threed_data", 0, [&](const std::shared_ptr<Buffer>& b) { model->columns_serialize(b); });
+    put("aans", "memory_form", 1, [&](const std::shared_ptr<Buffer>& b) { model->serialize(b, true); });
+}
+
 // ---- stream records ------------------------------------------------------------------------------
 
 void streams()
@@ -604,6 +629,7 @@ int main(int argc, char** argv)
     segy();
     grids();
     volumes();
+    aans();
     streams();
     records();
     trends();

@@ -1,149 +1,366 @@
+// AANS_Model: construction, copies, layer names and storage ("threed.data",
+// the "3D" folder's files and the memory form).
 #include "data/AANS/aans_model.h"
 
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
+#include <algorithm>
 #include <iostream>
-#include <mutex>
 
 namespace Tarnwick {
 
 namespace {
+
 const char* kSource = "data/AANS/aans_model";
+
+// The smallest entry of an array section: an empty name's string record and
+// a Partial3D_Float header.
+constexpr uint64_t kMinArrayEntry = 8 + 24;
+// The smallest decimated entry: the decimation, an empty name and an
+// Array_Float_3D header (magic and three lengths).
+constexpr uint64_t kMinDecimatedEntry = 4 + 8 + 16;
+
+// The string record at the cursor when it lies within the bytes left;
+// false (cursor unchanged) otherwise.
+bool nameFits(Buffer& b)
+{
+    if (b.remaining() < 8) return false;
+    if (b.getInt32At(b.position()) != Buffer::kStringMagic) return false;
+    const int32_t n = b.getInt32At(b.position() + 4);
+    return n >= 0 && static_cast<uint64_t>(n) <= b.remaining() - 8;
+}
+
 }  // namespace
+
+// ============================================================================
+// Construction
+// ============================================================================
+
+std::string AANS_Model::newModelFolder(const std::shared_ptr<Program_Merge>& merge, const std::string& name)
+{
+    if (!path_name_valid(name)) {
+        VELMORA_REPORT("AANS_Model: refused model name \"" + name_printable(name) + "\"");
+        return std::string();
+    }
+    if (!merge) return std::string();
+    const std::string folder = merge->path_aans(name);
+    if (folder.empty()) return std::string();
+    if (!VelmoraFileSystem::instance().dir_create(folder)) {
+        VELMORA_REPORT("AANS_Model: cannot create " + folder);
+        return std::string();
+    }
+    return folder;
+}
+
+AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::string& name,
+                       const std::shared_ptr<Table>& mergeShots, const std::shared_ptr<Table>& mergeStations,
+                       const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double maximumZ,
+                       double nodeSpacingZ, bool useElevationFile, const std::string& elevationFile)
+    : Model_Base(newModelFolder(merge, name), name, mergeShots, mergeStations, grid)
+{
+    std::cout << "AANS_Model::AANS_Model() AANS_Model 1" << std::endl;
+    if (useElevationFile) {
+        // The largest elevation of the file counts only when the file gave
+        // points.
+        m_fileGridMaximum = -1e60;
+        grid_CreateFromFile(elevationFile, Hdr::Elevation);
+        if (m_fileGridMaximum > -1e59) maximumZ = std::max(maximumZ, m_fileGridMaximum + 1.0);
+    }
+    m_kind = "ANS";
+    m_nodeCountZ = nodeCountZ;
+    m_maximumZ = maximumZ;
+    m_nodeSpacingZ = nodeSpacingZ;
+    depthAxis_check();
+    m_description->value_set_int("m_nodeCountZ", nodeCountZ);
+    m_description->value_set_double("m_maximumZ", m_maximumZ);
+    m_description->value_set_double("m_nodeSpacingZ", m_nodeSpacingZ);
+    water_set();
+    slowness_above_surface(1.02f);
+    std::cout << "AANS_Model::AANS_Model() AANS_Model 2" << std::endl;
+    Model_Base::save();
+    std::cout << "AANS_Model::AANS_Model() AANS_Model 3" << std::endl;
+    threeD_save();
+    std::cout << "AANS_Model::AANS_Model() AANS_Model 4" << std::endl;
+}
 
 AANS_Model::AANS_Model(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
                        const std::shared_ptr<Table>& mergeStations)
     : Model_Base(folder, mergeShots, mergeStations)
 {
     m_kind = "ANS";
-    if (m_description) {
-        m_vti = m_description->value_get_bool("VTI", false);
-        std::cout << "AANS_Model::AANS_Model  " << m_name << std::endl;
-        std::cout << "AANS_Model::AANS_Model  " << m_folder << std::endl;
-        std::cout << "AANS_Model::AANS_Model VTI " << m_vti << std::endl;
-        m_nodeCountZ = m_description->value_get_int("m_nodeCountZ", 10);
-        // A count no model has would make every column that long.
-        if (m_nodeCountZ < 1 || m_nodeCountZ > kMaxNodeCountZ) {
-            VELMORA_REPORT("bad m_nodeCountZ");
-            m_nodeCountZ = 10;
-        }
-        m_maximumZ = m_description->value_get_double("m_maximumZ", 0.0);
-        m_nodeSpacingZ = m_description->value_get_double("m_nodeSpacingZ", 0.0);
-        std::cout << "AANS_Model::AANS_Model B2 " << m_name << std::endl;
-    }
+    if (m_description) m_vti = m_description->value_get_bool("VTI", false);
+    std::cout << "AANS_Model::AANS_Model  " << m_name << std::endl;
+    std::cout << "AANS_Model::AANS_Model  " << m_folder << std::endl;
+    std::cout << "AANS_Model::AANS_Model VTI " << m_vti << std::endl;
+    if (m_description) depthAxis_read();
+    std::cout << "AANS_Model::AANS_Model B2 " << m_name << std::endl;
+    threeD_read();
     const auto slowness = threeD_Get(Hdr::Slowness);
     slowness->checkForCrap("AANS_Model::AANS_Model", 0.1f);
     slowness->printRanges("AANS_Model::AANS_Model slow range");
 }
 
+AANS_Model::AANS_Model(const std::shared_ptr<Buffer>& buffer)
+{
+    unserialize(buffer);
+    m_kind = "ANS";
+}
+
 AANS_Model::~AANS_Model() = default;
 
-std::shared_ptr<Partial3D_Float> AANS_Model::array_create()
+void AANS_Model::depthAxis_read()
 {
-    const int32_t nx = m_grid ? m_grid->nodeCountX() : 1;
-    const int32_t ny = m_grid ? m_grid->nodeCountY() : 1;
-    auto array = Partial3D_Float::create(nx, ny, m_nodeCountZ);
-    if (!m_grid) return array;
-    const auto cover = m_grid->array_bool(Hdr::RayPath_Coverage, false);
-    for (int32_t i = 0; i < nx; ++i)
-        for (int32_t j = 0; j < ny; ++j)
-            if (cover->get(i, j)) array->trace_pointer(i, j);
-    return array;
+    if (!m_description) m_description = std::make_shared<DataStore>();
+    m_nodeCountZ = m_description->value_get_int("m_nodeCountZ", 10);
+    m_maximumZ = m_description->value_get_double("m_maximumZ", 0.0);
+    m_nodeSpacingZ = m_description->value_get_double("m_nodeSpacingZ", 0.0);
+    depthAxis_check();
 }
 
-std::shared_ptr<Partial3D_Float> AANS_Model::threeD_Get(const std::string& name)
+void AANS_Model::depthAxis_check()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (name == Hdr::Velocity) {
-        auto velocity = threeD_Get(Hdr::Slowness)->clone();
-        velocity->reciprocal_1000();
-        return velocity;
+    // No survey has more depth nodes than the limit; a count beyond it would
+    // make every trace that long.
+    bool fits = m_nodeCountZ >= 1 && m_nodeCountZ <= kMaxNodeCountZ;
+    if (fits && m_grid) {
+        // Every covered node holds a trace of the count in every array.
+        const auto coverage = m_grid->array_bool(Hdr::RayPath_Coverage, false);
+        int64_t covered = 0;
+        for (int32_t i = 0; i < coverage->length1; ++i)
+            for (int32_t j = 0; j < coverage->length2; ++j) covered += coverage->m_data[i][j] ? 1 : 0;
+        const int64_t memory = physical_memory_mb() * 1024 * 1024;
+        fits = memory <= 0 || covered * 4 * static_cast<int64_t>(m_nodeCountZ) <= memory;
     }
-    auto& array = m_arrays[name];
-    if (!array) array = array_create();
-    return array;
+    if (fits) return;
+    VELMORA_REPORT("bad m_nodeCountZ " + std::to_string(m_nodeCountZ) + ": the model holds no depth nodes");
+    m_nodeCountZ = 0;
 }
 
-bool AANS_Model::verticalProfile(const std::string& name, double x, double y,
-                                 const std::shared_ptr<Array_Float_1D>& elevations,
-                                 const std::shared_ptr<Array_Float_1D>& values, bool fillElevations)
+std::shared_ptr<AANS_Model> AANS_Model::clone(bool mainArraysOnly, bool withTables)
 {
-    if (!elevations || !values) {
-        VELMORA_REPORT("nullptr");
-        return false;
+    m_saveList.clear();
+    if (mainArraysOnly) {
+        m_saveList.push_back(Hdr::Slowness);
+        if (m_vti) {
+            m_saveList.push_back(Hdr::VTI_Delta);
+            m_saveList.push_back(Hdr::VTI_Epsilon);
+        }
     }
-    if (elevations->length != values->length) {
-        VELMORA_REPORT("invalid length");
-        return false;
+    // Room for the arrays copied and the base block at once: a buffer that
+    // grows while it is written copies what it holds each time.
+    uint64_t room = 1000000 + static_cast<uint64_t>(std::max<int64_t>(0, memory_base()));
+    for (const auto& name : m_saveList) {
+        const auto found = m_arrays.find(name);
+        if (found != m_arrays.end() && found->second) room += static_cast<uint64_t>(found->second->memory_bytes());
     }
-    if (!m_grid) return false;
-    const uint64_t n = values->length;
-    if (fillElevations) {
-        const double surface = grid_value(Hdr::Elevation, x, y);
-        const double bottom = m_maximumZ - (m_nodeCountZ - 1) * m_nodeSpacingZ;
-        const double step = n > 1 ? (surface - bottom) / static_cast<double>(n - 1) : 0.0;
-        for (uint64_t i = 0; i < n; ++i) elevations->m_data[i] = static_cast<float>(surface - i * step);
+    if (m_saveList.empty()) room += static_cast<uint64_t>(memory_size());
+    for (const auto& kv : m_decimatedArrays)
+        if (kv.second) room += 4 * uint64_t(kv.second->length1) * kv.second->length2 * kv.second->length3;
+    auto buffer = std::make_shared<Buffer>(room);
+    serialize(buffer, withTables);
+    buffer->m_position = 0;
+    return std::make_shared<AANS_Model>(buffer);
+}
+
+std::vector<std::string> AANS_Model::layer_names()
+{
+    if (static_cast<int64_t>(m_layerNames.size()) != m_nodeCountZ) {
+        m_layerNames.clear();
+        for (int32_t k = 0; k < m_nodeCountZ; ++k)
+            m_layerNames.push_back(format_c("%f", m_maximumZ - k * m_nodeSpacingZ));
     }
-    const bool velocity = name == Hdr::Velocity;
-    const auto array = threeD_Get(velocity ? std::string(Hdr::Slowness) : name);
-    if (!m_grid->locate(x, y)) return false;
-    const ModelGridLocation& l = m_grid->location();
-    for (int c = 0; c < 4; ++c)
-        if (!array->has_trace(l.node_ix[c], l.node_iy[c])) return false;
-    for (uint64_t i = 0; i < n; ++i) {
-        const double g = (m_maximumZ - elevations->m_data[i]) / m_nodeSpacingZ;
-        float v = 0.0f;
-        for (int c = 0; c < 4; ++c)
-            v += l.weight_x[c] * l.weight_y[c] * array->value_at(l.node_ix[c], l.node_iy[c], g);
-        if (velocity && v > 1e-5f) v = 1000.0f / v;
-        values->m_data[i] = v;
-    }
-    return true;
+    return m_layerNames;
 }
 
-bool AANS_Model::vertical_profile(const std::string& name, double x, double y, double step, double& surface,
-                                  const std::shared_ptr<Array_Double_1D>& values)
+// ============================================================================
+// "threed.data" and the array section
+// ============================================================================
+
+const std::vector<std::string>& AANS_Model::unsavedArrays()
 {
-    if (!values || !m_grid) return false;
-    surface = grid_value(Hdr::Elevation, x, y);
-    const uint64_t n = values->length;
-    auto elevations = std::make_shared<Array_Float_1D>(n);
-    auto samples = std::make_shared<Array_Float_1D>(n);
-    for (uint64_t i = 0; i < n; ++i) elevations->m_data[i] = static_cast<float>(surface - i * step);
-    if (!verticalProfile(name, x, y, elevations, samples, false)) return false;
-    for (uint64_t i = 0; i < n; ++i) values->m_data[i] = samples->m_data[i];
-    return true;
+    static const std::vector<std::string> names = {Hdr::ChangeV, Hdr::ChangeH, Hdr::WeightH, Hdr::WeightV,
+                                                   "SmoothRadius", Hdr::Time,   Hdr::Error};
+    return names;
 }
 
-bool AANS_Model::vertical_cross_section_depth(double, double, double, double, double, double,
-                                              const std::shared_ptr<Array_Float_2D>&,
-                                              const std::shared_ptr<Array_Float_1D>&,
-                                              const std::shared_ptr<Array_Bool_1D>&)
+bool AANS_Model::isUnsavedArray(const std::string& name)
 {
-    return false;
+    const auto& names = unsavedArrays();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool AANS_Model::vertical_cross_section_elevation(double, double, double, double, double, double, double,
-                                                  const std::shared_ptr<Array_Float_2D>&,
-                                                  const std::shared_ptr<Array_Bool_2D>&,
-                                                  const std::shared_ptr<Array_Float_1D>&,
-                                                  const std::shared_ptr<Array_Bool_1D>&,
-                                                  const std::shared_ptr<Array_Double_1D>&)
-{
-    return false;
-}
+std::string AANS_Model::arrayFile() const { return m_folder + "/" + kArrayFile; }
 
-int64_t AANS_Model::memory_size() const
+void AANS_Model::threeD_save()
 {
-    int64_t bytes = 0;
+    // A model without folder (a copy, a refused name) is never written.
+    if (!m_folderExists) return;
+    m_saveList.clear();
     for (const auto& kv : m_arrays)
-        if (kv.second) bytes += kv.second->memory_bytes();
-    return bytes;
+        if (kv.second && !isUnsavedArray(kv.first)) m_saveList.push_back(kv.first);
+    auto buffer = std::make_shared<Buffer>(10000000);
+    columns_serialize(buffer);
+    if (!VelmoraFileSystem::instance().buffer_save_file(arrayFile(), buffer, true))
+        VELMORA_REPORT("AANS_Model::threeD_save could not write " + arrayFile());
+    m_saveList.clear();
+}
+
+void AANS_Model::threeD_read()
+{
+    if (!m_folderExists) return;
+    auto& fs = VelmoraFileSystem::instance();
+    // The file layer answers a missing file with four zero bytes, which
+    // would read as a file of no arrays.
+    if (!fs.file_exists(arrayFile())) return;
+    bool ok = false;
+    const auto buffer = fs.buffer_read_file(arrayFile(), &ok);
+    if (!ok || !buffer) {
+        VELMORA_REPORT("AANS_Model::threeD_read could not read " + arrayFile());
+        return;
+    }
+    columns_unserialize(buffer);
+}
+
+void AANS_Model::columns_serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) return;
+    if (!m_saveList.empty()) {
+        buffer->putInt32(static_cast<int32_t>(m_saveList.size()));
+        for (const auto& name : m_saveList) {
+            buffer->putStdString(name);
+            threeD_Get(name)->serialize(buffer);
+        }
+        return;
+    }
+    int32_t count = 0;
+    for (const auto& kv : m_arrays) count += kv.second ? 1 : 0;
+    buffer->putInt32(count);
+    for (const auto& kv : m_arrays) {
+        if (!kv.second) continue;
+        buffer->putStdString(kv.first);
+        kv.second->serialize(buffer);
+    }
+}
+
+bool AANS_Model::columns_unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) return false;
+    m_arrays.clear();
+    Buffer& b = *buffer;
+    if (b.remaining() < 4) {
+        VELMORA_REPORT("AANS_Model::columns_unserialize array count cut short");
+        return false;
+    }
+    const int32_t count = b.getInt32();
+    if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / kMinArrayEntry) {
+        VELMORA_REPORT("AANS_Model::columns_unserialize bad array count " + std::to_string(count));
+        return false;
+    }
+    for (int32_t e = 0; e < count; ++e) {
+        if (!nameFits(b)) {
+            VELMORA_REPORT("AANS_Model::columns_unserialize bad name record of array " + std::to_string(e));
+            return false;
+        }
+        const std::string name = b.getStdString();
+        auto array = std::make_shared<Partial3D_Float>(buffer);
+        // The volume reader has reported what it refused.
+        if (!array->record_ok()) return false;
+        m_arrays[name] = array;
+    }
+    return true;
+}
+
+// ============================================================================
+// Memory form
+// ============================================================================
+
+void AANS_Model::serialize(const std::shared_ptr<Buffer>& buffer, bool withTables)
+{
+    if (!buffer) return;
+    buffer->putInt32(kMagic);
+    buffer->putInt32(kVersion);
+    buffer->putDouble(m_sumWeight);
+    buffer->putDouble(m_sumAbsResidual);
+    buffer->putDouble(m_sumWeightedResidual);
+    buffer->putDouble(m_sumCount);
+    Model_Base::serialize(buffer, withTables);
+    columns_serialize(buffer);
+    int32_t count = 0;
+    for (const auto& kv : m_decimatedArrays) count += kv.second ? 1 : 0;
+    buffer->putInt32(count);
+    for (const auto& kv : m_decimatedArrays) {
+        if (!kv.second) continue;
+        buffer->putInt32(kv.first.first);
+        buffer->putStdString(kv.first.second);
+        kv.second->serialize(buffer);
+    }
+}
+
+void AANS_Model::unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    m_grids.clear();
+    m_arrays.clear();
+    if (!buffer) return;
+    Buffer& b = *buffer;
+    const int32_t magic = b.remaining() >= 4 ? b.getInt32() : 0;
+    if (magic != kMagic) {
+        VELMORA_REPORT("magic");
+        return;
+    }
+    const int32_t version = b.remaining() >= 4 ? b.getInt32() : 0;
+    if (version == kVersionSumsOnly) {
+        m_sumWeight = m_sumAbsResidual = m_sumWeightedResidual = m_sumCount = 1e-20;
+    } else if (version == kVersion) {
+        // Each part is read only when the one before it was whole.
+        [&] {
+            if (b.remaining() < 32) {
+                VELMORA_REPORT("AANS_Model::unserialize sums cut short");
+                return;
+            }
+            m_sumWeight = b.getDouble();
+            m_sumAbsResidual = b.getDouble();
+            m_sumWeightedResidual = b.getDouble();
+            m_sumCount = b.getDouble();
+            if (!Model_Base::unserialize(buffer)) return;
+            if (!columns_unserialize(buffer)) return;
+            m_decimatedArrays.clear();
+            if (b.remaining() < 4) {
+                VELMORA_REPORT("AANS_Model::unserialize decimated count cut short");
+                return;
+            }
+            const int32_t count = b.getInt32();
+            if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / kMinDecimatedEntry) {
+                VELMORA_REPORT("AANS_Model::unserialize bad decimated count " + std::to_string(count));
+                return;
+            }
+            for (int32_t e = 0; e < count; ++e) {
+                if (b.remaining() < 4) {
+                    VELMORA_REPORT("AANS_Model::unserialize decimated array " + std::to_string(e) + " cut short");
+                    return;
+                }
+                const int32_t decimation = b.getInt32();
+                if (!nameFits(b)) {
+                    VELMORA_REPORT("AANS_Model::unserialize bad name record of decimated array " + std::to_string(e));
+                    return;
+                }
+                const std::string name = b.getStdString();
+                auto array = std::make_shared<Array_Float_3D>(buffer);
+                if (array->length1 == Array_Float_3D::kNoCells) return;  // reported by the reader
+                m_decimatedArrays[{decimation, name}] = array;
+            }
+        }();
+    }
+    // Versions other than 2 carry no base block: their description is empty.
+    depthAxis_read();
 }
 
 }  // namespace Tarnwick

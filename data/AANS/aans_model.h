@@ -2,81 +2,239 @@
 
 #include "data/Refraction/model_base.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick {
 
 class Array_Float_1D;
+class Array_Float_3D;
+class Grid3D;
 class Partial3D_Float;
+class Program_Merge;
 
 // The AANS tomography model of a merge: a refraction model whose velocity
 // field is held as named sparse 3-D arrays on the model-grid nodes, one
-// vertical trace of depth nodes per covered node. Depth node k lies at
-// m_maximumZ - k m_nodeSpacingZ. Slowness is held as 1000 / velocity;
-// "Velocity" is never stored but derived from "Slowness" on request.
+// vertical trace of m_nodeCountZ depth nodes under every node flagged in the
+// grid's "RayPath_Coverage". Depth node k lies at m_maximumZ - k
+// m_nodeSpacingZ. Slowness is held as 1000 / velocity; "Velocity" is never
+// stored but derived from "Slowness" on request.
 //
-// This is the model as far as the volumes need it: opening a model folder,
-// its arrays in memory and the vertical profile. The arrays are not read from
-// or written to the folder here.
-class AANS_Model : public Model_Base {
+// Folder (besides the base's files): "threed.data", the arrays: int32 count,
+// then per array its name (string record) and its Partial3D_Float record, in
+// name order, without the working arrays of a pass (kUnsavedArrays); the older
+// "3D" folder holds one Partial3D_Float record per file, named after the
+// array, and is only read.
+//
+// Memory form (the copy of `clone`): int32 magic 345612, int32 version 2, the
+// four pass sums (doubles), the model base block, the array section as in
+// "threed.data" (m_saveList decides which arrays), int32 count of decimated
+// arrays, then per entry the int32 decimation, the name and the
+// Array_Float_3D record. Version 1 is the magic and version alone. The form
+// carries no VTI flag: a copy starts isotropic.
+//
+// Held by shared pointers of its own type (no virtual destructor, as its
+// base), and final.
+//
+// Locking: threeD_Get, misfit_add, decimated_array, checkAllData and
+// constrainUsingDirectArrivals take the model's recursive mutex; the
+// constructors, clone, layer_names and the storage operations do not. The
+// arrays themselves are not locked by the views and edits: a model is edited
+// by one thread while no other reads it.
+class AANS_Model final : public Model_Base {
 public:
-    // Opens an existing model folder: the base part, the depth axis from the
-    // description ("m_nodeCountZ" default 10, "m_maximumZ" and
-    // "m_nodeSpacingZ" default 0, "VTI" default false) and a cleaned
-    // "Slowness" (samples that are not finite numbers become 0.1).
+    // A new model "<merge>/AANS/<name>" on the given grid: the base's files,
+    // the depth axis in the description, the water layer's slowness, the air
+    // constraint, and "threed.data". With the elevation-file switch the
+    // "Elevation" grid is made from the file's points and the maximum
+    // elevation raised to the file's largest elevation + 1. A refused model
+    // name makes a model in memory only.
+    AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::string& name,
+               const std::shared_ptr<Table>& mergeShots, const std::shared_ptr<Table>& mergeStations,
+               const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double maximumZ, double nodeSpacingZ,
+               bool useElevationFile, const std::string& elevationFile);
+    // Opens an existing model folder: the base part, "VTI" (default false),
+    // the depth axis ("m_nodeCountZ" default 10, "m_maximumZ" and
+    // "m_nodeSpacingZ" default 0), "threed.data", and a cleaned "Slowness"
+    // (samples that are not finite numbers become 0.1).
     AANS_Model(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
                const std::shared_ptr<Table>& mergeStations);
+    // A model in memory from its memory form at the buffer's cursor.
+    explicit AANS_Model(const std::shared_ptr<Buffer>& buffer);
     ~AANS_Model();
 
-    // Slot 0: the named profile below the surface at (x, y), the values
-    // array's length of samples `step` apart from the surface ("Elevation"
-    // grid) down.
+    // A copy through the memory form: with `mainArraysOnly` only "Slowness"
+    // (and the two VTI arrays of a VTI model), with `withTables` the shot and
+    // station tables. The copy is isotropic (m_vti false) and has no folder.
+    std::shared_ptr<AANS_Model> clone(bool mainArraysOnly, bool withTables);
+    // The elevations of the depth nodes, "%f" (C locale).
+    std::vector<std::string> layer_names();
+
+    // ---- storage ------------------------------------------------------------------
+    // Rewrites "threed.data" from the arrays in memory (nothing for a model
+    // without folder); a failed write is reported.
+    void threeD_save();
+    // Fills m_arrays from "threed.data"; a missing file changes nothing. A
+    // record that cannot be read (a count or a name beyond the bytes left, an
+    // array the Partial3D_Float reader refuses) is reported once and ends the
+    // reading with the arrays before it.
+    void threeD_read();
+    void columns_serialize(const std::shared_ptr<Buffer>& buffer);
+    // Empties m_arrays, then reads an array section as described above; true
+    // when the whole section was read.
+    bool columns_unserialize(const std::shared_ptr<Buffer>& buffer);
+    void serialize(const std::shared_ptr<Buffer>& buffer, bool withTables);
+    // Reads the memory form. A wrong magic is reported ("magic") and reads
+    // nothing more; a version other than 2 reads nothing more and gives an
+    // empty description (depth axis 10, 0, 0); a part cut short is reported
+    // once and ends the reading, keeping the arrays read before it.
+    void unserialize(const std::shared_ptr<Buffer>& buffer);
+    void saveList_clear() { m_saveList.clear(); }
+
+    // ---- views --------------------------------------------------------------------
+    // The named array, never null, under the model's mutex: "Velocity" is a
+    // new copy of "Slowness" with every sample above 1e-5 replaced by 1000 /
+    // sample; an array not in memory is read from "3D/<name>" when that file
+    // exists, else created over the coverage; either way it is kept. A name
+    // that is not a single path component is never looked up on disk.
+    std::shared_ptr<Partial3D_Float> threeD_Get(const std::string& name);
+    bool threeD_exists(const std::string& name);
+    // "Velocity", the arrays in memory by name, then the other files of the
+    // "3D" folder, sorted.
+    std::vector<std::string> threeD_names();
+    // nodeCountX x nodeCountY x m_nodeCountZ with a zero trace at every node
+    // set in the grid's "RayPath_Coverage" (no traces without a depth axis).
+    std::shared_ptr<Partial3D_Float> array_create();
+    // Every depth plane filled over the whole grid by the empty-grid
+    // interpolator (window limit 10, unweighted) from the present traces.
+    std::shared_ptr<Array_Float_3D> threeD_FullArray(const std::string& name);
+    // The same resampled linearly in elevation at top - k step, k < count.
+    std::shared_ptr<Array_Float_3D> threeD_FullArray(const std::string& name, double top, double step,
+                                                     int32_t count);
+    // On the inline x crossline bins of a survey grid (window limit 12).
+    std::shared_ptr<Array_Float_3D> threeD_FullArray_Grid3D(const std::string& name,
+                                                            const std::shared_ptr<Grid3D>& grid3d, double top,
+                                                            double step, int32_t count);
+    // Values at the elevations (as many as the values), bilinear between the
+    // four nodes around (x, y) and linear in depth. With `fillElevations`
+    // the elevations are first set evenly from the surface down to the last
+    // depth node. For "Velocity" the slowness is sampled and inverted at the
+    // end (samples not above 1e-5 stay). False when one of the four nodes is
+    // outside the grid, not covered or without a trace; "nullptr" or
+    // "invalid length" is reported, with false, for missing or unequal
+    // arrays; a node spacing not above 0 is reported once per model.
+    bool verticalProfile(const std::string& name, double x, double y, const std::shared_ptr<Array_Float_1D>& elevations,
+                         const std::shared_ptr<Array_Float_1D>& values, bool fillElevations);
+    // Slot 0: the values array's length of samples `step` apart from the
+    // surface ("Elevation" grid) down.
     bool vertical_profile(const std::string& name, double x, double y, double step, double& surface,
                           const std::shared_ptr<Array_Double_1D>& values) override;
-    // The sections are not offered yet: false.
+    // Slot 1: the velocity below the surface at h positions evenly from
+    // (x0, y0) to (x1, y1), the section h positions by m samples dz apart;
+    // the surface of each position goes to columnValues and its flag is set
+    // where the model has the profile. False when the arrays disagree in size.
     bool vertical_cross_section_depth(double unused, double x0, double y0, double x1, double y1, double dz,
                                       const std::shared_ptr<Array_Float_2D>& section,
                                       const std::shared_ptr<Array_Float_1D>& columnValues,
                                       const std::shared_ptr<Array_Bool_1D>& columnFlags) override;
+    // Slot 2: the velocity at m elevations from top to bottom; belowSurface
+    // marks the samples at or below the surface. columnValues is left as it
+    // is.
     bool vertical_cross_section_elevation(double unused, double x0, double y0, double x1, double y1, double top,
                                           double bottom, const std::shared_ptr<Array_Float_2D>& section,
                                           const std::shared_ptr<Array_Bool_2D>& belowSurface,
                                           const std::shared_ptr<Array_Float_1D>& columnValues,
                                           const std::shared_ptr<Array_Bool_1D>& columnFlags,
                                           const std::shared_ptr<Array_Double_1D>& surface) override;
-    // The memory of the arrays held.
+    // Slot 3: the memory of the arrays held.
     int64_t memory_size() const override;
 
-    // The named array, never null, under the model's mutex: "Velocity" is a
-    // new copy of "Slowness" with every sample above 1e-5 replaced by 1000 /
-    // sample; a name not held is created over the coverage and kept.
-    std::shared_ptr<Partial3D_Float> threeD_Get(const std::string& name);
-    // nodeCountX x nodeCountY x m_nodeCountZ with a zero trace at every node
-    // set in the grid's "RayPath_Coverage".
-    std::shared_ptr<Partial3D_Float> array_create();
+    // The named array at `depth` below the surface over the covered nodes,
+    // filled over the grid (window limit 12); "z" gives the elevation of that
+    // depth.
+    std::shared_ptr<Array_Float_2D> depth_slice(const std::string& name, double depth);
+    // The source's traces into the target where both have traces.
+    void threeD_copy(const std::string& source, const std::string& target);
+    // 1000 / "WaterVelocity" (default 5000, limited to 800 .. 9000) at the
+    // depth nodes above the "WaterBottom" grid where "WaterDepth" exceeds
+    // 0.1; nothing without a "WaterBottom" grid.
+    void water_set();
+    // At and above the surface: the surface node takes the larger of itself
+    // and the node below; each node above at least factor x the node below
+    // it, at most 2.5. A column whose surface index lies outside 0 ..
+    // m_nodeCountZ - 2 is skipped ("bad i1" / "bad i2", once per call with
+    // the count).
+    void slowness_above_surface(float factor);
+    // Saves the model and its residual columns into the folder; with `adopt`
+    // the model keeps the folder and its two new table managers.
+    void residual_tables(const std::string& folder, bool adopt, bool flag);
 
-    // Values (as many as the elevations) of the named array at the map point,
-    // bilinear between the four surrounding nodes and linear in depth. With
-    // `fillElevations` the elevations are first set evenly from the surface
-    // down to the last depth node. For "Velocity" the slowness is sampled and
-    // inverted at the end (samples not above 1e-5 stay, as in the
-    // "Velocity" array). False when the point's four nodes are not all
-    // inside the grid, covered and holding traces; "nullptr" or "invalid
-    // length" is reported, with false, for missing or unequal arrays.
-    bool verticalProfile(const std::string& name, double x, double y, const std::shared_ptr<Array_Float_1D>& elevations,
-                         const std::shared_ptr<Array_Float_1D>& values, bool fillElevations);
+    // ---- pass sums and checks ------------------------------------------------------
+    void sums_reset(bool slopeSums, bool tables);
+    void sums_add(const std::shared_ptr<AANS_Model>& other, bool slopeSums, bool tables);
+    void misfit_add(double residual, double weight);
+    // (nodeCountX / d + 1) x (nodeCountY / d + 1) x m_nodeCountZ, created
+    // zeroed on first use. A decimation below 2 is reported when its entry is
+    // made; one below 1 is sized as 1.
+    std::shared_ptr<Array_Float_3D> decimated_array(int32_t decimation, const std::string& name);
+    // Prints the arrays whose traces disagree with the coverage.
+    void checkAllData();
+    // 1000 / the smoothed "AANS_DirectVelocity" grid at the depth nodes less
+    // than `thickness` below the surface; nodes whose smoothed velocity is not
+    // above 0 keep their slowness and are counted in the closing print.
+    void constrainUsingDirectArrivals(double thickness);
 
+    // The working arrays of a pass, never written to "threed.data" (unless
+    // nothing else is held).
+    static const std::vector<std::string>& unsavedArrays();
+    static bool isUnsavedArray(const std::string& name);
+
+    static constexpr int32_t kMagic = 345612;
+    static constexpr int32_t kVersion = 2;
+    static constexpr int32_t kVersionSumsOnly = 1;
+    static constexpr const char* kArrayFile = "threed.data";
+    static constexpr const char* kArrayFolder = "3D";
+
+    // ---- members ---------------------------------------------------------------------
     double m_maximumZ = 0.0;
     double m_nodeSpacingZ = 0.0;
-    // Description counts outside 1 .. kMaxNodeCountZ are reported and give 10.
-    static constexpr int32_t kMaxNodeCountZ = 10000;
-
+    // 0 when the description holds a count below 1, above kMaxNodeCountZ or
+    // one whose arrays the memory cannot hold: arrays then get no traces.
     int32_t m_nodeCountZ = 10;
+    static constexpr int32_t kMaxNodeCountZ = 10000;
     bool m_vti = false;
+    std::vector<std::string> m_layerNames;
+    int32_t m_slopeDecimation = 50;
+    double m_sumWeight = 1e-20;
+    double m_sumAbsResidual = 0.0;
+    double m_sumWeightedResidual = 0.0;
+    double m_sumCount = 1e-20;
+    bool m_nearOffsetWeighting = false;
+    double m_nearOffsetGain = 50.0;
+    double m_nearOffsetScale = 1500.0;
     std::map<std::string, std::shared_ptr<Partial3D_Float>> m_arrays;
+    std::vector<std::string> m_saveList;
+    std::map<std::pair<int32_t, std::string>, std::shared_ptr<Array_Float_3D>> m_decimatedArrays;
+
+private:
+    // The folder of a new model, created; empty (reported) for a refused name
+    // or a merge without folder.
+    static std::string newModelFolder(const std::shared_ptr<Program_Merge>& merge, const std::string& name);
+    // The three depth-axis keys of the description (an empty description
+    // first when there is none); a bad count is reported and gives 0.
+    void depthAxis_read();
+    void depthAxis_check();
+    // False, with a report, for a node spacing not above 0; with
+    // `oncePerModel` (the point-wise views) only the first such call reports.
+    bool spacingValid(const char* operation, bool oncePerModel);
+    std::string arrayFile() const;
+
+    std::atomic<bool> m_spacingReported{false};
 };
 
 }  // namespace Tarnwick

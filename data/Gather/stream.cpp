@@ -332,6 +332,7 @@ void StreamItemSequence::read(Buffer& b)
         if (!item) {
             std::cout << "StreamItemSequence::StreamItemSequence skipped item "
                       << " class " << className << std::endl;
+            m_skipped.push_back(className);
             continue;
         }
         m_items.push_back(std::move(item));
@@ -430,6 +431,11 @@ void StreamItemSequence::flushPicksToProject()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     for (const auto& item : m_items) item->flushPicksToProject();
+}
+
+void StreamItemSequence::picksWritten(std::vector<std::string>& columns, std::vector<std::string>& descriptions)
+{
+    for (const auto& item : m_items) item->picksWritten(columns, descriptions);
 }
 
 }  // namespace Tarnwick

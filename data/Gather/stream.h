@@ -102,6 +102,9 @@ public:
     std::shared_ptr<MoveoutTrendData> m_moveoutTrend;
     // Every pick column a picking item has written since this was made.
     std::map<std::string, bool> m_writtenPickColumns;
+    // The worker of a parallel flow that owns the stream (0 for the first
+    // and in serial use).
+    int32_t m_threadIndex = 0;
 };
 
 // ============================================================================
@@ -233,6 +236,12 @@ public:
     bool reset();
     void flushPicksToMerge(const std::shared_ptr<StreamMergeAccess>& merge);
     void flushPicksToProject();
+    // Every item's `StreamItem::picksWritten`, in item order: the pick
+    // columns the stream writes and the describing texts beside them.
+    void picksWritten(std::vector<std::string>& columns, std::vector<std::string>& descriptions);
+    // The class names of the record's items that the factory did not know
+    // and the reader skipped, in record order.
+    const std::vector<std::string>& skippedClassNames() const { return m_skipped; }
 
     const std::vector<std::shared_ptr<StreamItem>>& items() const { return m_items; }
     // Appends an item its owner made itself (an editor panel, a test).
@@ -267,6 +276,7 @@ private:
     std::recursive_mutex m_mutex;
     std::shared_ptr<StreamSharedData> m_shared;
     std::vector<std::shared_ptr<StreamItem>> m_items;
+    std::vector<std::string> m_skipped;
     bool m_batchRun = false;
     bool m_recordOk = true;
 };

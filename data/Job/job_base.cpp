@@ -10,6 +10,7 @@
 #include <QHostInfo>
 
 #include <ctime>
+#include <iostream>
 
 namespace Tarnwick {
 
@@ -40,7 +41,7 @@ Job_Base::Job_Base()
 
 Job_Base::~Job_Base()
 {
-    finish();
+    if (m_finishOnDestroy) finish();
     save_log();
 }
 
@@ -155,6 +156,20 @@ std::map<std::string, std::string> Job_Base::info() const
 }
 
 void Job_Base::update_elapsed() { info_set(JobInfo::ElapsedTime, m_clock.elapsed_text()); }
+
+void Job_Base::result_success() { info_set(JobInfo::Result, JobInfo::Success); }
+
+void Job_Base::result_failed(const std::string& reason)
+{
+    std::cout << reason << std::endl;
+    comment_add(reason);
+    info_set(JobInfo::Result, JobInfo::Failed);
+}
+
+void Job_Base::result_unavailable(const std::string& className)
+{
+    result_failed(className + ": this job is not part of this build yet; nothing was done");
+}
 
 void Job_Base::modified_add(const std::string& column)
 {

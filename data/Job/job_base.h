@@ -23,7 +23,9 @@ std::string date_time_now_text();
 // and broadcasts it as an "Event_JobUpdate" message at every progress call,
 // so that the job monitor and the merge windows can follow it. It also
 // collects log lines and the job's lists of changed columns and comments.
-// Destroying a job sends its last status ("Finished", "100").
+// Destroying a job sends its last status ("Finished", "100"), unless the
+// job is a worker of another job (`m_finishOnDestroy` cleared): the monitor
+// then sees the one job finish once.
 //
 // Information keys (JobInfo): "Status", "HostName", "StartDate", "Percent",
 // "ElapsedTime", "PID", "Type" from construction; "Merge_Name", "ModelName",
@@ -36,7 +38,8 @@ std::string date_time_now_text();
 class Job_Base {
 public:
     Job_Base();
-    // Finishes the record, sends it and saves the details lines.
+    // Finishes the record and sends it (with `m_finishOnDestroy`), then saves
+    // the details lines.
     virtual ~Job_Base();
 
     // The job's whole work.
@@ -64,6 +67,15 @@ public:
     std::string info_get(const std::string& key) const;
     std::map<std::string, std::string> info() const;
     void update_elapsed();
+    // "Result" "Success": the job did its work.
+    void result_success();
+    // "Result" "Failed", with the reason as one comment line, also printed:
+    // the end of a job that could not do its work (it still finishes
+    // normally).
+    void result_failed(const std::string& reason);
+    // The failure of a job class whose work this build does not hold yet:
+    // one line naming the class.
+    void result_unavailable(const std::string& className);
     // Records "Result" "Failed", closes the record like `finish` and sends it:
     // the last word of a job whose process ends early.
     void sendFailedStatus();
@@ -94,6 +106,9 @@ public:
     std::vector<std::string> m_detailsLines;
     std::string m_logPath;
     std::vector<std::string> m_logLines;
+    // Cleared in the worker objects of parallel flows, which are jobs of their
+    // own but must not announce a second end of the job they work for.
+    bool m_finishOnDestroy = true;
 
 private:
     // The status message: every information entry as a text value, "Modified"

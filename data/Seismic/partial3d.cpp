@@ -79,6 +79,18 @@ std::shared_ptr<Partial3D_Float> Partial3D_Float::clone()
     return copy;
 }
 
+std::shared_ptr<Partial3D_Float> Partial3D_Float::clone_reciprocal_1000()
+{
+    Lock lock(m_mutex);
+    auto copy = std::make_shared<Partial3D_Float>(m_length1, m_length2, m_length3);
+    const int32_t n = m_length3;
+    m_traces.for_each([&](int32_t i1, int32_t i2, const float* t) {
+        float* to = copy->make_trace(i1, i2, false);
+        for (int32_t k = 0; k < n; ++k) to[k] = t[k] > 1e-5f ? 1000.0f / t[k] : t[k];
+    });
+    return copy;
+}
+
 // ============================================================================
 // Records
 // ============================================================================

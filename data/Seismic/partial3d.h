@@ -37,6 +37,9 @@ public:
 
     // An independent copy of lengths and traces; its caches start empty.
     std::shared_ptr<Partial3D_Float> clone();
+    // The same copy with reciprocal_1000 applied, in one pass over the
+    // samples.
+    std::shared_ptr<Partial3D_Float> clone_reciprocal_1000();
     bool record_ok() const { return m_recordOk; }
 
     int64_t memory_bytes() override;

@@ -629,7 +629,8 @@ private:
 // ([inline - min][crossline - min][depth]), depth sample by depth sample on
 // worker threads, ten at a time (interpolators_grid3d.cpp). Per sample, every
 // bin inside the model grid's covered cells takes the bilinear value of its
-// four nodes; the empty-grid fill (radius 3, unweighted) spreads those into
+// four nodes; the empty-grid fill (window limit m_fillRadius, 3 unless the
+// caller sets another, unweighted) spreads those into
 // the other bins; with no covered bin the sample is zero.
 //
 // The caller sets the four inputs. Each worker has its own copies of both
@@ -653,6 +654,8 @@ public:
     std::shared_ptr<Array_Float_3D> m_output;
     bool m_verbose = false;
     int32_t m_iz = 0;
+    // The window limit of the empty-grid fill of each sample.
+    int32_t m_fillRadius = kFillRadius;
 
     static constexpr int32_t kGroupSize = 10;
     static constexpr int32_t kFillRadius = 3;

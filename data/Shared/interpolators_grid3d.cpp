@@ -56,6 +56,7 @@ void Interpolator_FullArray_ModelGrid_To_Grid3D::compute()
             w->m_input = m_input;
             w->m_output = m_output;
             w->m_iz = kGroupSize * g + e;
+            w->m_fillRadius = m_fillRadius;
             w->m_verbose = e == 0 && g == kVerboseGroup;
             workers.push_back(std::move(w));
         }
@@ -124,7 +125,7 @@ void Interpolator_FullArray_ModelGrid_To_Grid3D::run()
         std::cout << "Interpolator_FullArray_ModelGrid_To_Grid3D::run() " << " iz " << m_iz << " numok " << ok
                   << " total " << static_cast<int64_t>(nIL) * nXL << " numbadindex " << badIndex << " numbadgrid "
                   << badGrid << " numbadcover " << badCover << std::endl;
-    const auto result = fill.compute(kFillRadius, false);
+    const auto result = fill.compute(m_fillRadius, false);
     Array_Float_3D& output = *m_output;
     for (int32_t i = 0; i < nIL; ++i)
         for (int32_t j = 0; j < nXL; ++j) output.m_data[i][j][m_iz] = result->get(i, j);

@@ -393,6 +393,11 @@ public:
     // either lacks the column. Rows the other table does not have are left as
     // they are (one "bad row" report for the call).
     void column_accumulate(const std::string& name, const std::shared_ptr<Table>& other);
+    // The same sum under the name the tomography models use.
+    void column_add_from(const std::string& name, const std::shared_ptr<Table>& other)
+    {
+        column_accumulate(name, other);
+    }
     // Cells below low or above high become value; nothing for a missing
     // column.
     void column_replace_outside(const std::string& name, double low, double high, double value);

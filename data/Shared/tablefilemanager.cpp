@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <limits>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -185,6 +186,14 @@ void TableFileManager::list_save(bool writeCsv)
 {
     if (!fs().table_save(m_pathColumnsBin, m_columns)) VELMORA_REPORT("cannot write " + m_pathColumnsBin);
     if (writeCsv) Table::exportCSV(m_columns, m_pathColumnsCsv);
+}
+
+int64_t TableFileManager::row_count()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_valid) return 0;
+    // No column lengths to judge the count by: any count a table can have.
+    return std::max<int64_t>(0, stored_rows(std::numeric_limits<int32_t>::max()));
 }
 
 int64_t TableFileManager::stored_rows(int64_t longest)

@@ -39,6 +39,9 @@ public:
     TableFileManager(const std::string& folder, const std::string& tableName, bool excludeGeometry = false);
 
     bool valid() const { return m_valid; }
+    // The row count of the stored table ("fulltable.bin"); 0 when none is
+    // stored or its count cannot be read.
+    int64_t row_count();
     // The "Name" cells of the list in memory, in list order.
     std::vector<std::string> column_names();
     static std::vector<std::string> column_names_of(const std::string& folder, const std::string& tableName);

@@ -1,12 +1,95 @@
 #include "qt/ProgramLogic/launchcodetable.h"
 
+#include "data/Gravity/gravity.h"
+#include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
+#include "qt/Cardovane/cardovanedisplaywidget.h"
+#include "qt/Cardovane/cardovanemergewidget.h"
+#include "qt/Cardovane/cardovanetomographywidget.h"
+#include "qt/Elastic/elastictestwidget.h"
+#include "qt/Gravity/gravityprojectwidget.h"
+#include "qt/MergeManager/tabbedwindow.h"
+#include "qt/Refraction/globalbasemapwidget.h"
+#include "qt/Residual/residualstaticssolutionwidget.h"
+#include "qt/SWI/swi_mainwindow.h"
+#include "qt/Segy/segydirectpickerwidget.h"
+#include "qt/Segy/segyvolumecomparewidget.h"
+#include "qt/Segy/segywidget.h"
+#include "qt/Shell/basicvelmoraappwidget.h"
+#include "qt/Shell/cardovanetomoexportwidget.h"
+#include "qt/Stack/stackwidget.h"
+#include "qt/Uphole/depthbuilderwidget.h"
+#include "qt/Velocity/svcw_velocitypickerwidget_toplevel.h"
+#include "qt/Velocity/velocitycomparisonwidget.h"
+#include "qt/Volume/volumeeditorwidget.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <iostream>
 
 namespace Tarnwick {
 
 namespace {
 const char* kSource = "qt/ProgramLogic/launchcodetable";
+constexpr const char* kGravityAppName = "Velmora FTG modeling";
+
+// The execution record read again, for the rows that want the newest one; a
+// missing file gives an empty record.
+std::shared_ptr<DataStore> recordReread()
+{
+    std::shared_ptr<DataStore> record = VelmoraAppData::instance().executionData_Load();
+    return record ? record : std::make_shared<DataStore>();
 }
+
+ToolWindow tool(QWidget* widget, const char* title, const char* icon = LaunchCodeTable::kProductIcon)
+{
+    return ToolWindow{widget, title, icon, false};
+}
+
+// The gravity project of the record; its name and data root are checked by
+// the project, and a refused one opens no window.
+ToolWindow gravityProjectTool()
+{
+    std::cout << "main LCGravityProjectWidget 1" << std::endl;
+    QCoreApplication::setApplicationName(kGravityAppName);
+    QApplication::setWindowIcon(QIcon(LaunchCodeTable::kProductIcon));
+    const std::shared_ptr<DataStore> record = recordReread();
+    auto project = std::make_shared<GravityProject>(record->value_get(Hdr::VelmoraPath, "ERROR"),
+                                                    record->value_get("Name", "ERROR"));
+    if (!project->valid()) {
+        VELMORA_REPORT("No gravity project window: the project was refused");
+        return ToolWindow();
+    }
+    return tool(new GravityProjectWidget(project), kGravityAppName);
+}
+
+ToolWindow cardovaneMergeTool()
+{
+    const std::shared_ptr<DataStore> record = recordReread();
+    QMessageBox box(QMessageBox::Information, "Cardovane merge creation application",
+                    "This window is running in a separate executable.\nYou may open additional copies if needed",
+                    QMessageBox::Ok);
+    box.setDefaultButton(static_cast<QPushButton*>(nullptr));
+    box.exec();
+    return tool(new CardovaneMergeWidget(record->value_get("brellin_home", "")), "Cardovane project merge");
+}
+
+ToolWindow mergeManagerTool()
+{
+    const std::shared_ptr<DataStore> record = recordReread();
+    const std::string merge = record->value_get(Hdr::Merge_Name, "");
+    ToolWindow t = tool(new TabbedWindow(record, 0, nullptr), "");
+    t.title = "Velmora - " + QString::fromStdString(merge);
+    t.fit = true;
+    return t;
+}
+
+}  // namespace
 
 LaunchCodeTable& LaunchCodeTable::instance()
 {
@@ -14,9 +97,50 @@ LaunchCodeTable& LaunchCodeTable::instance()
     return table;
 }
 
-// The product's rows, in the order of comparison, join here as their tool
-// widgets are built.
-LaunchCodeTable::LaunchCodeTable() = default;
+// The product's rows, in the order of comparison.
+LaunchCodeTable::LaunchCodeTable()
+{
+    using Record = std::shared_ptr<DataStore>;
+    const auto row = [this](const char* code, Builder builder) { m_rows.emplace_back(code, std::move(builder)); };
+    row("LCGravityProjectWidget", [](const Record&) { return gravityProjectTool(); });
+    row("LCResidualSolutionWidget",
+        [](const Record&) { return tool(new ResidualStaticsSolutionWidget(), "Residual statics solution"); });
+    row("LCCardovaneTomoExport",
+        [](const Record&) { return tool(new CardovaneTomoExportWidget(), "Cardovane tomography export"); });
+    row("LCCardovaneMergeWidget", [](const Record&) { return cardovaneMergeTool(); });
+    row("LCRefractionProject", [](const Record&) { return mergeManagerTool(); });
+    row("LCSWIMainWindow", [](const Record&) {
+        return tool(new SWI_MainWIndow(recordReread(), nullptr), "Velmora - Surface Waveform Inversion");
+    });
+    row("LCVelPickerWidget",
+        [](const Record&) { return tool(new SVCW_VelocityPickerWidget_TopLevel(), "Velocity Analysis"); });
+    row("LCVelmora", [](const Record&) { return tool(new BasicVelmoraAppWidget(), "Velmora"); });
+    row("LCCardovaneTomography",
+        [](const Record&) { return tool(new CardovaneTomographyWidget(nullptr), "Cardovane Tomography"); });
+    row("LCElastic2D",
+        [](const Record&) { return tool(new ElasticTestWidget(), "2D Elastic Wave Equation test", kOxlarkIcon); });
+    row("LCCardovaneProject", [](const Record&) {
+        return tool(new CardovaneDisplayWidget(), "Oxlark: Cardovane project picker", kOxlarkIcon);
+    });
+    row("LCStackViewer",
+        [](const Record&) { return tool(new StackWidget(), "Stack import and viewer", kOxlarkIcon); });
+    row("LCSegyPicker",
+        [](const Record&) { return tool(new SegyDirectPickerWidget(), "Oxlark: SEGY picker", kOxlarkIcon); });
+    row("LCVolumeEditorWidget",
+        [](const Record&) { return tool(new VolumeEditorWidget(), "Generic volume editor", kOxlarkIcon); });
+    row("LCVelocityCompareWidget", [](const Record& startup) {
+        const std::string source = startup ? startup->value_get("Source", "SEGY") : std::string("SEGY");
+        return tool(new VelocityComparisonWidget(source), "SEG-Y Velocity Volume Comparison");
+    });
+    row("LCStackCompareWidget",
+        [](const Record&) { return tool(new SegyVolumeCompareWidget(), "SEG-Y Stacked Volume Comparison"); });
+    row("LCDepthBuilder",
+        [](const Record&) { return tool(new DepthBuilderWidget(), "Experimental depth model builder"); });
+    row("LCSegyMapEditor",
+        [](const Record&) { return tool(new SegyWidget(false, nullptr), "SEG-Y Header Map Editor"); });
+    row("LCGlobalBasemap",
+        [](const Record&) { return tool(new GlobalBasemapWidget(), "Multiple project basemap viewer"); });
+}
 
 void LaunchCodeTable::add(const std::string& code, Builder builder)
 {

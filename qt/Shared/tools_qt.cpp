@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
@@ -106,6 +108,25 @@ void Tools_Qt::launchProgram_set(const QString& program)
 {
     std::lock_guard<std::mutex> lock(launchMutex());
     programOverride() = program;
+}
+
+void Tools_Qt::placeholder_fill(QWidget* widget, const QString& title)
+{
+    if (!widget) return;
+    auto* layout = new QVBoxLayout(widget);
+    auto* heading = new QLabel(title, widget);
+    QFont font = heading->font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font.setBold(true);
+    heading->setFont(font);
+    heading->setAlignment(Qt::AlignCenter);
+    auto* note = new QLabel("This tool is not part of this build yet.", widget);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    layout->addStretch(1);
+    layout->addWidget(heading);
+    layout->addWidget(note);
+    layout->addStretch(1);
 }
 
 }  // namespace Tarnwick

@@ -39,6 +39,10 @@ bool launchSingleCPU(const std::shared_ptr<DataStore>& record);
 // executable. Tests start a stand-in.
 void launchProgram_set(const QString& program);
 
+// The contents of a tool window whose tool this build does not hold yet: the
+// tool's title and a line saying so, centred in a layout of the widget.
+void placeholder_fill(QWidget* widget, const QString& title);
+
 }  // namespace Tools_Qt
 
 }  // namespace Tarnwick

@@ -127,6 +127,20 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
          ErrorReporter::kExitCode,
          {"refused merge name"},
          {"DETAILS FILE NAME"}},
+        // Codes other windows start that have no tool of their own yet.
+        {{"LCUpholeProjectWidget"}, {}, ErrorReporter::kExitCode, {"arg LCUpholeProjectWidget\n"}, {}},
+        {{"LCOxlark"}, {}, ErrorReporter::kExitCode, {"arg LCOxlark\n"}, {}},
+        {{"LCVNSProfileWidget"}, {}, ErrorReporter::kExitCode, {"arg LCVNSProfileWidget\n"}, {}},
+        // Class names windows send that have no job.
+        {{"SingleCPU"}, {{"ClassName", "CMPResidualStatics"}}, ErrorReporter::kExitCode, {"(job == 0)"}, {}},
+        {{"SingleCPU"}, {{"ClassName", "CreateStack"}}, ErrorReporter::kExitCode, {"(job == 0)"}, {}},
+        // A job whose work this build does not hold ends as a failure, named.
+        {{"SingleCPU"},
+         {{"ClassName", "CMPSort"}},
+         ErrorReporter::kExitCode,
+         {"CMPSort: this job is not part of this build yet"},
+         {"(job == 0)"}},
+        {{"SingleCPU"}, {{"ClassName", "CheckFileSystem"}}, 0, {"DETAILS FILE NAME"}, {}},
         // "SingleCPU" anywhere selects the job; the launch code is ignored.
         {{"LCVelmora", "SingleCPU"}, {{"ClassName", "Job_Test_NoOp"}}, 0, {"DETAILS FILE NAME"}, {"CardovanePP"}},
     };

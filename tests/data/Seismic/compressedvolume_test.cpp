@@ -263,35 +263,6 @@ TEST(CompressedVolume, AansProfilesWhereTheModelHasThem)
     EXPECT_NEAR(v->m_bounds->min, 2000.0, 0.01);
 }
 
-TEST(AANS_Model, VerticalProfileIsBilinearAndNeedsFourNodes)
-{
-    ModelFolder f(ModelFolder::Keys{{"m_nodeCountZ", "3"}, {"m_maximumZ", "100"}, {"m_nodeSpacingZ", "50"}});
-    auto model = f.open<AANS_Model>();
-    for (int32_t i = 0; i < 4; ++i)
-        for (int32_t j = 0; j < 3; ++j) {
-            const std::vector<float> s = {float(i + 1), float(i + 1) * 2.0f, float(i + 1) * 3.0f};
-            model->threeD_Get("Weight")->set_trace(i, j, s.data());
-        }
-    auto z = std::make_shared<Array_Float_1D>(3);
-    auto v = std::make_shared<Array_Float_1D>(3);
-    z->m_data[0] = 100.0f;
-    z->m_data[1] = 75.0f;
-    z->m_data[2] = -50.0f;
-    // A quarter of the way from node 1 to node 2 along X.
-    ASSERT_TRUE(model->verticalProfile("Weight", 1125.0, 2050.0, z, v, false));
-    EXPECT_NEAR(v->m_data[0], 2.25f, 1e-5f);
-    EXPECT_NEAR(v->m_data[1], 2.25f * 1.5f, 1e-5f);
-    EXPECT_NEAR(v->m_data[2], 2.25f * 3.0f, 1e-5f);  // below the last node: its value
-    EXPECT_FALSE(model->verticalProfile("Weight", 1350.0, 2050.0, z, v, false));  // beyond the last node
-    model->m_grid->array_bool(Hdr::RayPath_Coverage, false)->set(2, 1, false);
-    EXPECT_FALSE(model->verticalProfile("Weight", 1125.0, 2050.0, z, v, false));
-
-    Tarnwick::Test::Reports reports;
-    EXPECT_FALSE(model->verticalProfile("Weight", 1000.0, 2000.0, z, std::make_shared<Array_Float_1D>(4), false));
-    EXPECT_FALSE(model->verticalProfile("Weight", 1000.0, 2000.0, nullptr, v, false));
-    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"invalid length", "nullptr"}));
-}
-
 // ============================================================================
 // Empty volumes, named volumes, conversion
 // ============================================================================

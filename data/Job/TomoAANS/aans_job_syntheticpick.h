@@ -1,0 +1,19 @@
+#pragma once
+
+#include "data/Job/job_base.h"
+
+#include <string>
+
+namespace Tarnwick {
+
+// The synthetic-pick job of the AANS models; its run does nothing. Class
+// name "AANS_Job_SyntheticPick".
+class AANS_Job_SyntheticPick : public Job_Base {
+public:
+    void run() override {}
+    std::string title() override { return "AANS synthetic picks"; }
+
+    static constexpr const char* kClassName = "AANS_Job_SyntheticPick";
+};
+
+}  // namespace Tarnwick

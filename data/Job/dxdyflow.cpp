@@ -1,0 +1,172 @@
+#include "data/Job/dxdyflow.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/stream.h"
+#include "data/Job/executeflow.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/deltax_deltay_sort.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/line.h"
+#include "data/Shared/table.h"
+
+#include <functional>
+#include <iostream>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+constexpr const char* kRadius = "m_leGuideLineRadius";
+constexpr const char* kWorkers = "m_le_batch_num_threads";
+}  // namespace
+
+DxDyFlow::DxDyFlow() = default;
+DxDyFlow::~DxDyFlow() = default;
+
+std::shared_ptr<Program_Merge> DxDyFlow::merge_open(const std::string& name, const std::string& root)
+{
+    return std::make_shared<Program_Merge>(name, root, false, -9999);
+}
+
+std::shared_ptr<StreamItemSequence> DxDyFlow::stream_make(const std::shared_ptr<StreamSharedData>& shared,
+                                                          const std::shared_ptr<Buffer>& record)
+{
+    return flow_stream_build(shared, record);
+}
+
+void DxDyFlow::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    setJobName("DXDY batch picker");
+    setCurrent("Loop over gathers");
+    DataStore& o = *m_options;
+    if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath))
+        return result_failed("DxDyFlow::run() \"Merge_Name\" or \"VelmoraPath\" missing; nothing processed");
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    info_set(JobInfo::Merge_Name, mergeName);
+    m_sortName = o.value_get(Hdr::DX_DY_Name, "");
+    m_radius = o.value_get_double_clamped(kRadius, 400.0, 25.0, 2000.0);
+    std::string reason;
+    if (!flow_merge_usable(mergeName, root, reason)) return result_failed("DxDyFlow::run() " + reason);
+    setPercent(0.0);
+    std::cout << "DxDyFlow::run() " << " projectName " << mergeName << " dx_dy_name " << m_sortName
+              << " line_radius " << m_radius << std::endl;
+
+    m_merge = merge_open(mergeName, root);
+    m_pickMerge = merge_open(mergeName, root);
+    if (!m_merge || !m_merge->valid() || !m_pickMerge || !m_pickMerge->valid())
+        return result_failed("DxDyFlow::run() the merge could not be opened");
+    m_fold = m_merge->dxdy_get(m_sortName);
+    if (!m_fold) return result_failed("DxDyFlow::run() the merge has no DX/DY sort \"" + m_sortName + "\"");
+    m_binSize = m_fold->m_binSize;
+    m_firstX = m_fold->m_minIndexX;
+    m_lastX = m_fold->m_maxIndexX;
+    m_firstY = m_fold->m_minIndexY;
+    m_lastY = m_fold->m_maxIndexY;
+
+    const std::shared_ptr<Table> shots = m_merge->shot_table();
+    m_eastingRange = shots ? shots->column_range(Hdr::Easting, false) : std::make_shared<Bounds>();
+    m_northingRange = shots ? shots->column_range(Hdr::Northing, false) : std::make_shared<Bounds>();
+    m_northSouth = m_northingRange->valid && m_eastingRange->valid &&
+                   m_northingRange->max - m_northingRange->min > m_eastingRange->max - m_eastingRange->min;
+
+    m_workerCount = o.value_get_int_clamped(kWorkers, 4, 1, kMaxWorkers);
+    const std::shared_ptr<Buffer> record = o.buffer_get(Hdr::Stream);
+    std::vector<std::unique_ptr<DxDyFlow>> workers;
+    for (int32_t t = 0; t < m_workerCount; ++t) {
+        auto w = std::make_unique<DxDyFlow>();
+        w->m_finishOnDestroy = false;
+        w->m_options = m_options->clone();
+        w->m_workerIndex = t;
+        w->m_workerCount = m_workerCount;
+        w->m_fold = m_fold;
+        w->m_firstX = m_firstX;
+        w->m_lastX = m_lastX;
+        w->m_firstY = m_firstY;
+        w->m_lastY = m_lastY;
+        w->m_binSize = m_binSize;
+        w->m_sortName = m_sortName;
+        w->m_radius = m_radius;
+        w->m_merge = m_merge;
+        w->m_pickMerge = m_pickMerge;
+        w->m_eastingRange = std::make_shared<Bounds>(*m_eastingRange);
+        w->m_northingRange = std::make_shared<Bounds>(*m_northingRange);
+        w->m_northSouth = m_northSouth;
+        w->m_shared = std::make_shared<StreamSharedData>();
+        w->m_shared->m_merge = m_merge;
+        w->m_shared->m_threadIndex = t;
+        w->m_stream = stream_make(w->m_shared, record);
+        if (!w->m_stream || !flow_stream_usable(*w->m_stream, reason))
+            return result_failed("DxDyFlow::run() " + reason);
+        if (t == 0) w->m_parent = this;
+        workers.push_back(std::move(w));
+    }
+
+    std::vector<std::function<void()>> bodies;
+    for (const auto& w : workers) bodies.emplace_back([worker = w.get()] { worker->work(); });
+    flow_workers_run(bodies, 0);
+    for (const auto& w : workers) {
+        m_validGathers += w->m_validGathers;
+        m_totalTraces += w->m_totalTraces;
+        m_stripsProcessed += w->m_stripsProcessed;
+    }
+    workers.clear();
+    std::cout << "DxDyFlow::run() " << " num_valid_gathers " << m_validGathers << " total_traces " << m_totalTraces
+              << " strips " << m_stripsProcessed << std::endl;
+    result_success();
+}
+
+void DxDyFlow::work()
+{
+    const int32_t t = m_workerIndex;
+    if (t == 0 && m_parent) m_parent->setJobName("Offset plane scan");
+    m_stream->setBatchRun(true);
+
+    // The guide lines, one radius apart across the survey.
+    std::vector<std::shared_ptr<Line>> lines;
+    const Bounds& e = *m_eastingRange;
+    const Bounds& n = *m_northingRange;
+    if (e.valid && n.valid) {
+        if (m_northSouth) {
+            for (double x = e.min; x < e.max; x += m_radius)
+                lines.push_back(std::make_shared<Line>(x, n.min, x, n.max));
+        } else {
+            for (double y = n.min; y < n.max; y += m_radius)
+                lines.push_back(std::make_shared<Line>(e.min, y, e.max, y));
+        }
+    }
+
+    const int64_t columns = static_cast<int64_t>(m_lastX) - m_firstX + 1;
+    for (int64_t ix = static_cast<int64_t>(m_firstX) + t; ix <= m_lastX; ix += m_workerCount) {
+        for (int64_t iy = m_firstY; iy <= m_lastY; ++iy) {
+            std::shared_ptr<Gather> gather =
+                m_merge->gather_dxdy(static_cast<double>(ix) * m_binSize, static_cast<double>(iy) * m_binSize,
+                                     m_sortName);
+            if (!gather || gather->traceCount() == 0) continue;
+            ++m_validGathers;
+            m_totalTraces += gather->traceCount();
+            if (m_validGathers < 10 || m_validGathers % 50 == 0)
+                std::cout << " DxDyFlow::run() " << " ThreadID " << t << " ix " << ix << " iy " << iy
+                          << " num_valid_gathers " << m_validGathers << " total_traces " << m_totalTraces
+                          << " gather->traceCount " << gather->traceCount() << std::endl;
+            for (const std::shared_ptr<Line>& line : lines) {
+                std::shared_ptr<Gather> strip = line->projection(gather, m_radius, true);
+                if (!strip || strip->traceCount() <= 1) continue;
+                m_shared->m_projectionLine = line;
+                m_shared->m_projectionLineValid = true;
+                m_stream->process(strip);
+                ++m_stripsProcessed;
+            }
+        }
+        if (t == 0 && m_parent)
+            m_parent->setPercent(static_cast<double>(ix - m_firstX) * 100.0 / static_cast<double>(columns));
+        m_stream->flushPicksToMerge(m_pickMerge);
+    }
+    m_stream->flushPicksToMerge(m_pickMerge);
+}
+
+}  // namespace Tarnwick

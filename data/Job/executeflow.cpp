@@ -1,0 +1,278 @@
+#include "data/Job/executeflow.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/stream.h"
+#include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <iostream>
+#include <system_error>
+
+namespace Tarnwick {
+
+namespace {
+const char* kSource = "data/Job/executeflow";
+constexpr const char* kBinType = "BinType";
+constexpr const char* kBinName = "BinName";
+constexpr const char* kBinType2D = "2D";
+// Collected picks reach the merge after every this many bins.
+constexpr int64_t kPickFlushBins = 10;
+// Magic, version and item count.
+constexpr uint64_t kStreamHeaderBytes = 12;
+}  // namespace
+
+// ============================================================================
+// FeedID
+// ============================================================================
+
+FeedID::FeedID(const std::shared_ptr<Table>& table, const std::shared_ptr<Polygon>& polygon, bool inside,
+               bool outside, int64_t firstRow, int64_t lastRow)
+{
+    const bool in = inside && polygon;
+    const bool out = outside && polygon;
+    std::cout << "FeedID::FeedID() " << " inside " << in << " outside " << out << " List.size() " << m_ids.size()
+              << std::endl;
+    if (!table) return;
+    const int32_t idColumn = table->column_add(table->id_column_name(), ColumnType::Int64);
+    const int32_t easting = table->column_add(Hdr::Easting, ColumnType::Double);
+    const int32_t northing = table->column_add(Hdr::Northing, ColumnType::Double);
+    const int32_t killed = table->column_add(Hdr::Killed, ColumnType::Int32);
+    const int64_t first = std::max<int64_t>(firstRow, 0);
+    const int64_t last = std::min<int64_t>(lastRow, table->row_count() - 1);
+    for (int64_t row = first; row <= last; ++row) {
+        const auto r = static_cast<uint64_t>(row);
+        if (table->getInt32(r, killed) != 0) continue;
+        if (in || out) {
+            const bool isIn = polygon->isInside(table->getDouble(r, easting), table->getDouble(r, northing));
+            if (in && !isIn) continue;
+            if (out && isIn) continue;
+        }
+        m_ids.push_back(table->getInt64(r, idColumn));
+    }
+    std::cout << "FeedID::FeedID() " << " first_row " << first << " last_row " << last << " t->row_count() "
+              << table->row_count() << std::endl;
+    m_cursor = 0;
+}
+
+bool FeedID::next(int64_t& id)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_cursor < 0 || m_cursor >= static_cast<int64_t>(m_ids.size())) return false;
+    id = m_ids[static_cast<size_t>(m_cursor)];
+    m_smallest = std::min(m_smallest, id);
+    m_largest = std::max(m_largest, id);
+    ++m_handedOut;
+    m_cursor += m_step;
+    return true;
+}
+
+void FeedID::setStep(int32_t step)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_step = std::max(step, 1);
+}
+
+void FeedID::position(int64_t& cursor, int64_t& size)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    cursor = m_cursor;
+    size = static_cast<int64_t>(m_ids.size());
+}
+
+double FeedID::fraction()
+{
+    int64_t cursor = 0;
+    int64_t size = 0;
+    position(cursor, size);
+    return static_cast<double>(cursor) / static_cast<double>(size + 1);
+}
+
+// ============================================================================
+// What the flow jobs share
+// ============================================================================
+
+bool flow_merge_usable(const std::string& mergeName, const std::string& root, std::string& reason)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (mergeName.empty()) {
+        reason = "no merge name given";
+        return false;
+    }
+    if (!path_name_valid(mergeName)) {
+        reason = "refused merge name \"" + mergeName + "\"";
+        return false;
+    }
+    if (root.empty() || !fs.dir_exists(root)) {
+        reason = "the data root \"" + root + "\" does not exist";
+        return false;
+    }
+    if (!fs.dir_exists(root + "/Merges/" + mergeName)) {
+        reason = "no merge \"" + mergeName + "\" in " + root;
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<StreamItemSequence> flow_stream_build(const std::shared_ptr<StreamSharedData>& shared,
+                                                      const std::shared_ptr<Buffer>& record)
+{
+    // A missing record reads as a few zero bytes: no stream, and nothing to
+    // report.
+    bool given = record && record->length() >= kStreamHeaderBytes;
+    if (given) {
+        given = false;
+        for (uint64_t i = 0; i < record->length() && !given; ++i) given = record->getByteAt(i) != 0;
+    }
+    std::shared_ptr<Buffer> from;
+    if (given) {
+        record->m_position = 0;
+        from = record;
+    }
+    auto stream = std::make_shared<StreamItemSequence>(shared, from);
+    stream->setBatchRun(true);
+    return stream;
+}
+
+bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason)
+{
+    if (!stream.record_ok()) {
+        reason = "the stream record is damaged";
+        return false;
+    }
+    const std::vector<std::string>& skipped = stream.skippedClassNames();
+    if (skipped.empty()) return true;
+    reason = "the stream holds items this build does not hold:";
+    for (const std::string& name : skipped) reason += " " + name;
+    return false;
+}
+
+std::vector<std::shared_ptr<Gather>> flow_gather_groups(const std::shared_ptr<Gather>& gather, int32_t method,
+                                                        const std::string& table, const std::string& column)
+{
+    if (!gather) return {};
+    if (method != 1 || !gather->headerExists(table, column)) return {gather};
+    std::vector<std::shared_ptr<Gather>> groups;
+    for (const int64_t value : Tools_Gather::header_distinct_values(gather, table, column))
+        groups.push_back(gather->subset_Int64(table, column, value, value, false));
+    return groups;
+}
+
+namespace {
+FlowThreadStarter& threadStarter()
+{
+    static FlowThreadStarter starter;
+    return starter;
+}
+}  // namespace
+
+void flow_thread_starter_set(FlowThreadStarter starter) { threadStarter() = std::move(starter); }
+
+void flow_workers_run(const std::vector<std::function<void()>>& bodies, int pauseMs)
+{
+    std::vector<std::thread> threads;
+    std::vector<size_t> unstarted;
+    const FlowThreadStarter starter = threadStarter();
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        try {
+            threads.push_back(starter ? starter(i, bodies[i]) : std::thread(bodies[i]));
+        } catch (const std::system_error& e) {
+            VELMORA_REPORT("Cannot start worker thread " + std::to_string(i) + " (" + e.what() +
+                           "); its work is done on the job's own thread");
+            unstarted.push_back(i);
+        }
+        if (pauseMs > 0 && i + 1 < bodies.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    for (const size_t i : unstarted) bodies[i]();
+    for (std::thread& t : threads)
+        if (t.joinable()) t.join();
+}
+
+// ============================================================================
+// ExecuteFlow
+// ============================================================================
+
+ExecuteFlow::ExecuteFlow() = default;
+ExecuteFlow::~ExecuteFlow() = default;
+
+std::shared_ptr<Program_Merge> ExecuteFlow::merge_open(const std::string& name, const std::string& root)
+{
+    return std::make_shared<Program_Merge>(name, root, false, -9999);
+}
+
+std::shared_ptr<StreamItemSequence> ExecuteFlow::stream_make(const std::shared_ptr<StreamSharedData>& shared,
+                                                             const std::shared_ptr<Buffer>& record)
+{
+    return flow_stream_build(shared, record);
+}
+
+void ExecuteFlow::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    setJobName("Process gathers");
+    m_flowOptions = m_options;
+    DataStore& o = *m_options;
+
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    std::string reason;
+    if (!flow_merge_usable(mergeName, root, reason)) return result_failed("ExecuteFlow::run() " + reason);
+    if (!o.value_exists(kBinType) || !o.value_exists(kBinName))
+        return result_failed("ExecuteFlow::run() \"BinType\" or \"BinName\" missing; nothing processed");
+    const std::string binType = o.value_get(kBinType, "Error");
+    if (binType != kBinType2D)
+        return result_failed("ExecuteFlow::run() bin type \"" + binType + "\" is not processed; only \"2D\" is");
+
+    m_merge = merge_open(mergeName, root);
+    if (!m_merge || !m_merge->valid()) return result_failed("ExecuteFlow::run() the merge could not be opened");
+    setJobName("2D offset gathers");
+    run_offset_2d();
+}
+
+void ExecuteFlow::run_offset_2d()
+{
+    DataStore& o = *m_options;
+    const std::string sortName = o.value_get(kBinName, "");
+    m_shared = std::make_shared<StreamSharedData>();
+    m_shared->m_merge = m_merge;
+    m_stream = stream_make(m_shared, o.buffer_get(Hdr::Stream));
+    std::string reason;
+    if (!m_stream || !flow_stream_usable(*m_stream, reason))
+        return result_failed("ExecuteFlow::run_offset_2d() " + reason);
+
+    const std::shared_ptr<Table> bins = m_merge->offsetSort_get(sortName);
+    if (!bins || bins->m_name == "ERROR")
+        return result_failed("ExecuteFlow::run_offset_2d() the merge has no offset sort \"" + sortName + "\"");
+
+    const int64_t rows = bins->row_count();
+    for (int64_t i = 0; i < rows; ++i) {
+        const auto r = static_cast<uint64_t>(i);
+        const double offset = 0.5 * (bins->getDouble(r, 0) + bins->getDouble(r, 1));
+        std::shared_ptr<Gather> gather = m_merge->gather_offset(offset, sortName);
+        if (i < 10)
+            std::cout << "ExecuteFlow::run_offset_2d() " << " r " << i << " offset " << offset << " name "
+                      << sortName << " g " << gather->traceCount() << std::endl;
+        setPercent(static_cast<double>(i) * 100.0 / static_cast<double>(rows));
+        std::shared_ptr<Gather> processed = m_stream->process(gather);
+        if (i < 10)
+            std::cout << "ExecuteFlow::run_offset_2d() " << " r " << i << " offset " << offset << " name "
+                      << sortName << " g " << gather->traceCount() << " g2 "
+                      << (processed ? processed->traceCount() : 0) << std::endl;
+        if (i % kPickFlushBins == 0) m_stream->flushPicksToMerge(m_merge);
+    }
+    m_stream->flushPicksToMerge(m_merge);
+    result_success();
+}
+
+}  // namespace Tarnwick

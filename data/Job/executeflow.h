@@ -1,0 +1,146 @@
+#pragma once
+
+#include "data/Job/job_base.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Tarnwick {
+
+class Buffer;
+class DataStore;
+class Gather;
+class Polygon;
+class Program_Merge;
+class StreamItemSequence;
+class StreamSharedData;
+class Table;
+
+// ============================================================================
+// The ID feeder of parallel workers
+// ============================================================================
+
+// The shared list of shot or station IDs from which the parallel workers of
+// the flow and stack jobs take their gathers one by one: the IDs of the live
+// rows of a table (its "Killed" is 0) within a row range, optionally only
+// those whose ("Easting", "Northing") lies inside, or outside, a polygon.
+// Every field is guarded by the recursive mutex; each ID is handed to exactly
+// one caller.
+class FeedID {
+public:
+    // `inside` and `outside` count only with a polygon; both set take no row.
+    // The rows run from max(firstRow, 0) to min(lastRow, rows - 1),
+    // inclusive. The table gets its ID column (name + "ID", int64),
+    // "Easting", "Northing" (double) and "Killed" (int32) when it lacks them.
+    // A null table gives an empty list.
+    FeedID(const std::shared_ptr<Table>& table, const std::shared_ptr<Polygon>& polygon, bool inside, bool outside,
+           int64_t firstRow, int64_t lastRow);
+
+    // The next ID; false when none is left. The cursor moves by the step.
+    bool next(int64_t& id);
+    // Every step-th ID is handed out; a step below 1 counts as 1.
+    void setStep(int32_t step);
+    // Read under the lock: cursor and list size.
+    void position(int64_t& cursor, int64_t& size);
+    // cursor / (size + 1): never 1, so that workers never report the end.
+    double fraction();
+
+    std::recursive_mutex m_mutex;
+    int32_t m_step = 1;
+    int64_t m_cursor = 0;
+    std::vector<int64_t> m_ids;
+    int64_t m_handedOut = 0;
+    int64_t m_smallest = 1000000000;
+    int64_t m_largest = 0;
+};
+
+// ============================================================================
+// What the flow jobs share
+// ============================================================================
+
+// The checks that every flow makes before it opens a merge: a merge name
+// that is a single path component, a data root that is an existing folder
+// and a merge folder below it. False with the reason otherwise.
+bool flow_merge_usable(const std::string& mergeName, const std::string& root, std::string& reason);
+
+// The processing stream of a flow from a stream record (read from its
+// start; an empty or missing record gives an empty stream), with the batch
+// flag set.
+std::shared_ptr<StreamItemSequence> flow_stream_build(const std::shared_ptr<StreamSharedData>& shared,
+                                                      const std::shared_ptr<Buffer>& record);
+
+// False, with the reason, for a stream a batch flow cannot run as it was
+// asked: a damaged stream record, or items this build does not hold, which
+// would otherwise be left out while the flow reports success. (The SEG-Y
+// export item writes one file through its shared writer, whatever the number
+// of workers.)
+bool flow_stream_usable(const StreamItemSequence& stream, std::string& reason);
+
+// The gathers one gather is processed as ("GatherGrouping_Method"): with
+// method 1 and the header (table, column) present, one gather per distinct
+// value of the header, ascending, holding the traces of that value (moved
+// out of `gather`); otherwise the gather itself.
+std::vector<std::shared_ptr<Gather>> flow_gather_groups(const std::shared_ptr<Gather>& gather, int32_t method,
+                                                        const std::string& table, const std::string& column);
+
+// Runs every body on a standard thread of its own, started in order with
+// `pauseMs` milliseconds (steady clock) after each start, and joins them all
+// before it returns. A body whose thread cannot start is reported and run on
+// the calling thread once the others have started, so that the work still
+// gets done with the threads there are.
+void flow_workers_run(const std::vector<std::function<void()>>& bodies, int pauseMs);
+
+// What starts the worker threads of `flow_workers_run` (worker index, body;
+// it throws std::system_error when no thread can be had). Tests put a starter
+// of their own in; an empty one restores std::thread.
+using FlowThreadStarter = std::function<std::thread(size_t, std::function<void()>)>;
+void flow_thread_starter_set(FlowThreadStarter starter);
+
+// ============================================================================
+// The offset-plane flow
+// ============================================================================
+
+// Runs a processing stream over every bin of a 2-D offset sort of a merge, so
+// that the stream's pickers pick first breaks on the offset gathers; the
+// offset picking window starts it. Options: "Merge_Name", "VelmoraPath",
+// "BinType" (only "2D" is processed), "BinName" (the offset sort) and
+// "Stream" (the stream record). The collected picks are written into the
+// merge after bins 0, 10, 20, ... and once more at the end.
+//
+// "Result" is "Success" after the last bin; "Failed" (one comment line
+// saying why) for a missing or refused merge name, a data root or merge that
+// does not exist, a missing "BinType" or "BinName", another bin type, an
+// offset sort the merge does not have and a stream it cannot run.
+// Class name "ExecuteFlow".
+class ExecuteFlow : public Job_Base {
+public:
+    ExecuteFlow();
+    ~ExecuteFlow() override;
+
+    void run() override;
+    std::string title() override { return "Execute flow"; }
+
+    static constexpr const char* kClassName = "ExecuteFlow";
+
+    std::shared_ptr<StreamSharedData> m_shared;
+    std::shared_ptr<StreamItemSequence> m_stream;
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<DataStore> m_flowOptions;
+
+protected:
+    // The merge the flow works on, opened by name and data root.
+    virtual std::shared_ptr<Program_Merge> merge_open(const std::string& name, const std::string& root);
+    // The processing stream of the flow (`flow_stream_build`).
+    virtual std::shared_ptr<StreamItemSequence> stream_make(const std::shared_ptr<StreamSharedData>& shared,
+                                                            const std::shared_ptr<Buffer>& record);
+
+private:
+    void run_offset_2d();
+};
+
+}  // namespace Tarnwick

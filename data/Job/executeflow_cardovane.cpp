@@ -1,0 +1,104 @@
+#include "data/Job/executeflow_cardovane.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/stream.h"
+#include "data/Job/executeflow.h"
+#include "data/ProgramLogic/cardovane_lookup.h"
+#include "data/ProgramLogic/cardovane_project.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <iostream>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+constexpr const char* kProject = "project";
+constexpr const char* kVersion = "version";
+constexpr const char* kHome = "brellinhome";
+constexpr const char* kDecimation = "leDec";
+constexpr const char* kNotGiven = "error";
+constexpr int64_t kReportSteps = 100;
+}  // namespace
+
+ExecuteFlow_Cardovane::ExecuteFlow_Cardovane()
+{
+    std::cout << "ExecuteFlow_Cardovane::ExecuteFlow_Cardovane" << std::endl;
+}
+
+ExecuteFlow_Cardovane::~ExecuteFlow_Cardovane() = default;
+
+std::shared_ptr<StreamItemSequence> ExecuteFlow_Cardovane::stream_make(const std::shared_ptr<StreamSharedData>& shared,
+                                                                       const std::shared_ptr<Buffer>& record)
+{
+    return flow_stream_build(shared, record);
+}
+
+void ExecuteFlow_Cardovane::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    setJobName("Cardovane");
+    m_flowOptions = m_options;
+    DataStore& o = *m_options;
+    setJobName("Cardovane flow");
+    setCurrent("Loop over gathers");
+
+    const std::string project = o.value_get(kProject, kNotGiven);
+    const std::string version = o.value_get(kVersion, kNotGiven);
+    const std::string home = o.value_get(kHome, kNotGiven);
+    for (const std::string* name : {&project, &version})
+        if (!path_name_valid(*name))
+            return result_failed("ExecuteFlow_Cardovane::run() refused project or version name \"" + *name + "\"");
+    if (!VelmoraFileSystem::instance().dir_exists(home))
+        return result_failed("ExecuteFlow_Cardovane::run() the Cardovane home folder \"" + home +
+                             "\" does not exist");
+    m_project = std::make_shared<Cardovane_Project>(home, project, version, false, false, true);
+    if (!m_project->valid())
+        return result_failed("ExecuteFlow_Cardovane::run() the project " + project + " (" + version +
+                             ") did not open as valid; nothing processed");
+    info_set(JobInfo::Merge_Name, project);
+
+    m_shared = std::make_shared<StreamSharedData>();
+    m_shared->m_project = m_project;
+    m_stream = stream_make(m_shared, o.buffer_get(Hdr::Stream));
+    std::string reason;
+    if (!m_stream || !flow_stream_usable(*m_stream, reason))
+        return result_failed("ExecuteFlow_Cardovane::run() " + reason);
+
+    const bool byStation = m_project->StationLookup && m_project->StationLookup->sequential();
+    const std::shared_ptr<Table> table = byStation ? m_project->m_stationTable : m_project->m_shotTable;
+    if (!table) return result_failed("ExecuteFlow_Cardovane::run() the project has no gather table");
+    const int32_t idColumn = table->column_add(byStation ? Hdr::StationID : Hdr::ShotID, ColumnType::Int64);
+
+    const int32_t method = o.value_get_int(Hdr::GatherGrouping_Method, 0);
+    const std::string groupTable = o.value_get(Hdr::GatherGrouping_Table, "");
+    const std::string groupColumn = o.value_get(Hdr::GatherGrouping_Column, "");
+    const int64_t step = o.value_get_int_clamped(kDecimation, 1, 1, 100);
+    const int64_t rows = table->row_count();
+    const int64_t steps = rows / step;
+    int64_t k = 0;
+    for (int64_t row = 0; row < rows; row += step, ++k) {
+        const int64_t id = table->getInt64(static_cast<uint64_t>(row), idColumn);
+        const std::shared_ptr<Gather> gather =
+            byStation ? m_project->gather_station(id, true) : m_project->gather_shot(id, true);
+        if (gather && gather->traceCount() > 0)
+            for (const std::shared_ptr<Gather>& g : flow_gather_groups(gather, method, groupTable, groupColumn))
+                m_stream->process(g);
+        if (row > 10 && k % kReportSteps == 0) {
+            const double percent = steps > 0 ? static_cast<double>(k) * 100.0 / static_cast<double>(steps) : 0.0;
+            setPercent(percent);
+            m_stream->flushPicksToProject();
+            std::cout << "ExecuteFlow_Cardovane::run() " << " n " << row << " index_list.size() " << rows
+                      << " percent " << percent << std::endl;
+        }
+    }
+    m_stream->flushPicksToProject();
+    result_success();
+}
+
+}  // namespace Tarnwick

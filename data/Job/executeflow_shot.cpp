@@ -1,0 +1,263 @@
+#include "data/Job/executeflow_shot.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/stream.h"
+#include "data/Job/executeflow.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+constexpr const char* kPrefix = "ExecuteFlow_Shot::run() ";
+constexpr const char* kPolygon = "cmb_poly";
+constexpr const char* kDecimation = "leDec";
+constexpr const char* kDafOn = "get_on";
+// Pending picks reach the merge after every this many gathers of a worker.
+constexpr int64_t kPickFlushGathers = 100;
+
+int64_t columnBytes(const std::shared_ptr<Table>& table)
+{
+    if (!table) return 0;
+    int64_t bytes = 0;
+    for (int32_t c = 0; c < table->column_count(); ++c)
+        if (const auto column = table->column_at(c)) bytes += static_cast<int64_t>(column->memory_bytes());
+    return bytes;
+}
+
+void printMemory(const char* label, Program_Merge& merge)
+{
+    std::cout << kPrefix << " mem_shot_" << label << " " << int_to_text_grouped(columnBytes(merge.shot_table()))
+              << " mem_station_" << label << " " << int_to_text_grouped(columnBytes(merge.station_table()))
+              << std::endl;
+}
+}  // namespace
+
+ExecuteFlow_Shot::ExecuteFlow_Shot() : m_hardwareThreads(hardware_thread_count()), m_memoryMb(physical_memory_mb())
+{
+}
+
+ExecuteFlow_Shot::~ExecuteFlow_Shot() = default;
+
+ExecuteFlow_Shot::Sizing ExecuteFlow_Shot::sizing(unsigned hardwareThreads, int64_t memoryMb, int64_t mergeBytes,
+                                                  int32_t threadCount)
+{
+    Sizing s;
+    const auto wanted = static_cast<unsigned>(std::clamp<int32_t>(threadCount, 1, kMaxThreads));
+    s.threads = static_cast<int32_t>(worker_thread_count(wanted, hardwareThreads));
+    const int64_t memory = std::max<int64_t>(memoryMb, 0) * 1000000;
+    const int64_t copies = memory / 5 / (std::max<int64_t>(mergeBytes, 0) + 100);
+    s.mergesAllowed = copies < 2 ? 1 : std::min(copies, kMaxMerges);
+    s.merges = static_cast<int32_t>(std::min<int64_t>(s.threads, s.mergesAllowed));
+    s.workers = (s.threads + s.merges - 1) / s.merges * s.merges;
+    return s;
+}
+
+std::shared_ptr<Program_Merge> ExecuteFlow_Shot::merge_open(const std::string& name, const std::string& root)
+{
+    return std::make_shared<Program_Merge>(name, root, false, -9999);
+}
+
+std::shared_ptr<StreamItemSequence> ExecuteFlow_Shot::stream_make(const std::shared_ptr<StreamSharedData>& shared,
+                                                                  const std::shared_ptr<Buffer>& record)
+{
+    return flow_stream_build(shared, record);
+}
+
+std::shared_ptr<Program_Merge> ExecuteFlow_Shot::merge_copy(const std::string& name, const std::string& root)
+{
+    std::shared_ptr<Program_Merge> merge = merge_open(name, root);
+    if (!merge) return merge;
+    merge->geometry_header_names();
+    merge->geometry_convert_double_to_float(false);
+    return merge;
+}
+
+void ExecuteFlow_Shot::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    setJobName("Process gathers");
+    setJobName("Processing flow");
+    setCurrent("Loop over gathers");
+    DataStore& o = *m_options;
+    if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath))
+        return result_failed("ExecuteFlow_Shot::run() \"Merge_Name\" or \"VelmoraPath\" missing; nothing processed");
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    std::string reason;
+    if (!flow_merge_usable(mergeName, root, reason)) return result_failed("ExecuteFlow_Shot::run() " + reason);
+    info_set(JobInfo::Merge_Name, mergeName);
+
+    m_merge = merge_open(mergeName, root);
+    if (!m_merge || !m_merge->valid()) return result_failed("ExecuteFlow_Shot::run() the merge could not be opened");
+    printMemory("a", *m_merge);
+    m_merge->geometry_header_names();
+    printMemory("b", *m_merge);
+    m_merge->geometry_convert_double_to_float(false);
+    printMemory("c", *m_merge);
+    const int64_t mergeBytes = columnBytes(m_merge->shot_table()) + columnBytes(m_merge->station_table());
+
+    const int32_t threadCount = o.value_get_int_clamped(Hdr::ThreadCount, 2, 1, kMaxThreads);
+    m_sizing = sizing(m_hardwareThreads, m_memoryMb, mergeBytes, threadCount);
+    std::cout << kPrefix << " max_sys_threads " << m_hardwareThreads << " sys_mem "
+              << int_to_text_grouped(m_memoryMb) << std::endl;
+    std::cout << kPrefix << " temp_max_merges " << m_sizing.mergesAllowed << " max_merges " << m_sizing.mergesAllowed
+              << std::endl;
+
+    m_pickMerge = merge_open(mergeName, root);
+    if (!m_pickMerge || !m_pickMerge->valid())
+        return result_failed("ExecuteFlow_Shot::run() the merge could not be opened");
+    m_pickMerge->geometry_release();
+
+    std::vector<std::string> optionLines;
+    o.printContents_lines("Flow options - ", true, optionLines);
+
+    std::cout << kPrefix << " Hdr::ThreadCount " << threadCount << " num_threads " << m_sizing.threads
+              << " num_merges " << m_sizing.merges << std::endl;
+    const std::string plane = o.value_get(Hdr::Plane, Hdr::Shot);
+    const bool shotPreferred = plane == Hdr::Shot;
+    std::cout << kPrefix << " ====plane==== " << plane << " shot_sort_preferred " << shotPreferred << std::endl;
+    const bool byShot = shotPreferred && m_merge->has_shot_gathers();
+    m_orderTableName = byShot ? Hdr::Shot : Hdr::Station;
+    const std::shared_ptr<Table> order = byShot ? m_merge->shot_table() : m_merge->station_table();
+    std::cout << kPrefix << "====OrderTableName==== " << m_orderTableName << std::endl;
+
+    const int32_t polygonRule = o.value_get_int(kPolygon, 0);
+    m_feeder = std::make_shared<FeedID>(order, m_merge->polygon(), polygonRule == 1, polygonRule == 2, 0,
+                                        order ? order->row_count() : 0);
+    m_feeder->setStep(o.value_get_int_clamped(kDecimation, 1, 1, 100));
+    const int64_t rows = order ? order->row_count() : 0;
+    const int64_t share = rows / m_sizing.workers + 1;
+    std::cout << kPrefix << " rad_poly_inside " << (polygonRule == 1) << " rad_poly_outside " << (polygonRule == 2)
+              << " Feeder->List.size() " << m_feeder->m_ids.size() << std::endl;
+    std::cout << kPrefix << " OrderTableName " << m_orderTableName << " num_order " << rows
+              << " num_gathers_per_thread " << share << std::endl;
+
+    const std::shared_ptr<Buffer> record = o.buffer_get(Hdr::Stream);
+    std::vector<std::shared_ptr<Program_Merge>> merges{m_merge};
+    for (int32_t m = 1; m < m_sizing.merges; ++m) {
+        std::shared_ptr<Program_Merge> copy = merge_copy(mergeName, root);
+        if (!copy || !copy->valid()) return result_failed("ExecuteFlow_Shot::run() a merge copy could not be opened");
+        merges.push_back(copy);
+    }
+    std::cout << kPrefix << "created merges " << " ml " << merges.size() << " num_threads " << m_sizing.workers
+              << std::endl;
+
+    std::vector<std::unique_ptr<ExecuteFlow_Shot>> workers;
+    for (int32_t i = 0; i < m_sizing.workers; ++i) {
+        auto w = std::make_unique<ExecuteFlow_Shot>();
+        w->m_finishOnDestroy = false;
+        w->m_merge = merges[static_cast<size_t>(i % m_sizing.merges)];
+        w->m_pickMerge = m_pickMerge;
+        w->m_threadIndex = i;
+        w->m_feeder = m_feeder;
+        w->m_options = m_options->clone();
+        w->m_shared = std::make_shared<StreamSharedData>();
+        w->m_shared->m_threadIndex = i;
+        w->m_shared->m_merge = w->m_merge;
+        w->m_stream = stream_make(w->m_shared, record);
+        if (!w->m_stream || !flow_stream_usable(*w->m_stream, reason))
+            return result_failed("ExecuteFlow_Shot::run() " + reason);
+        w->m_orderTableName = m_orderTableName;
+        w->m_startIndex = i * share;
+        w->m_gatherCount = share;
+        std::cout << kPrefix << "thread prep  " << i << " job->StartIndex " << w->m_startIndex << " job->GatherCount "
+                  << w->m_gatherCount << std::endl;
+        if (i == 0) {
+            const std::string flows = m_merge->path("Flows");
+            VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+            m_flowOptionsFile = flows.empty() ? "" : fs.file_create_unique(flows + "/" + timestamp_string(), ".txt");
+            if (m_flowOptionsFile.empty() || !fs.text_save(m_flowOptionsFile, optionLines))
+                return result_failed("ExecuteFlow_Shot::run() the flow options file could not be written");
+            std::vector<std::string> columns;
+            std::vector<std::string> descriptions;
+            w->m_stream->picksWritten(columns, descriptions);
+            const std::string fileName = m_flowOptionsFile.substr(m_flowOptionsFile.rfind('/') + 1);
+            for (size_t k = 0; k < columns.size(); ++k)
+                m_merge->pickModHistory_append(columns[k], k < descriptions.size() ? descriptions[k] : "", fileName);
+            w->m_reporter = true;
+            w->m_parent = this;
+        }
+        workers.push_back(std::move(w));
+    }
+
+    std::cout << kPrefix << "start " << std::endl;
+    std::vector<std::function<void()>> bodies;
+    for (const auto& w : workers) bodies.emplace_back([worker = w.get()] { worker->work(); });
+    flow_workers_run(bodies, kStartPauseMs);
+    std::cout << kPrefix << "started " << std::endl;
+    for (const auto& w : workers) {
+        m_gathersDone += w->m_gathersDone;
+        m_readMs += w->m_readMs;
+        m_groupingMs += w->m_groupingMs;
+        m_processMs += w->m_processMs;
+    }
+    workers.clear();
+    std::cout << kPrefix << "done " << " gathers " << m_gathersDone << " read_ms " << m_readMs << " grouping_ms "
+              << m_groupingMs << " process_ms " << m_processMs << std::endl;
+    result_success();
+}
+
+void ExecuteFlow_Shot::work()
+{
+    DataStore& o = *m_options;
+    const int32_t method = o.value_get_int(Hdr::GatherGrouping_Method, 0);
+    const std::string groupTable = o.value_get(Hdr::GatherGrouping_Table, "");
+    const std::string groupColumn = o.value_get(Hdr::GatherGrouping_Column, "");
+    const bool daf = o.value_get_bool(kDafOn, false);
+    const bool dafRms = o.value_get_bool("get_rms", false);
+    const int32_t dafPrimary = o.value_get_int("get_num_primary", 6);
+    const int32_t dafSecondary = o.value_get_int("get_num_secondary", 6);
+    const int32_t dafMoveout = o.value_get_int("get_moveout", 0);
+    const double dafLmo = o.value_get_double("get_lmo", 2000.0);
+    const double dafMaxDist = o.value_get_double("get_max_dist", 2000.0);
+    const double dafMinOff = o.value_get_double("get_minoff", 2000.0);
+    const double dafMaxOff = o.value_get_double("get_maxoff", 2000.0);
+    const double dafElevVel = o.value_get_double("get_elev_vel", 2000.0);
+    const bool dafElevation = o.value_get_bool("get_elev_residuals", false);
+
+    std::vector<std::string> wanted{Hdr::StationID, Hdr::ShotID, Hdr::Counter, Hdr::MarineDX, Hdr::MarineDY};
+    for (const std::string& column : m_stream->requiredColumns()) wanted.push_back(column);
+
+    Stopwatch clock;
+    for (int64_t j = 0;; ++j) {
+        int64_t id = 0;
+        if (!m_feeder->next(id)) {
+            m_stream->flushPicksToMerge(m_pickMerge);
+            return;
+        }
+        clock.elapsed_millisec(true);
+        std::shared_ptr<Gather> gather;
+        if (daf) {
+            gather = m_merge->gather_daf(id, m_orderTableName, dafPrimary, dafSecondary, dafMaxDist, dafMoveout, dafLmo,
+                                         dafMinOff, dafMaxOff, dafElevation, dafElevVel, dafRms);
+        } else {
+            gather = std::make_shared<Gather>();
+            std::vector<std::string> names = wanted;
+            m_merge->gather(gather, id, m_orderTableName, true, names, false);
+        }
+        m_readMs += clock.elapsed_millisec(true);
+        if (gather && gather->traceCount() > 0) {
+            const std::vector<std::shared_ptr<Gather>> groups =
+                flow_gather_groups(gather, method, groupTable, groupColumn);
+            m_groupingMs += clock.elapsed_millisec(true);
+            for (const std::shared_ptr<Gather>& g : groups) m_stream->process(g);
+            m_processMs += clock.elapsed_millisec(true);
+            ++m_gathersDone;
+        }
+        if (m_reporter && m_parent && (j < 20 || j % 10 == 0)) m_parent->setPercent(100.0 * m_feeder->fraction());
+        if (j % kPickFlushGathers == 0) m_stream->flushPicksToMerge(m_pickMerge);
+    }
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,121 @@
+// The program's job class table: every class name builds its own job.
+#include "app/jobclasses.h"
+
+#include "data/Job/dxdyflow.h"
+#include "data/Job/executeflow.h"
+#include "data/Job/executeflow_cardovane.h"
+#include "data/Job/executeflow_shot.h"
+#include "data/Job/flow_qc.h"
+#include "data/Job/job_base.h"
+#include "data/Job/jobclasstable.h"
+#include "data/Job/torchtraining.h"
+#include "data/Job/torchtraining_fc.h"
+#include "data/Shared/datastore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+// The classes of the batch jobs, as the windows name them.
+const std::vector<std::string> kFlows = {"ExecuteFlow", "Flow_QC", "DxDyFlow", "ExecuteFlow_Cardovane",
+                                         "ExecuteFlow_Shot"};
+const std::vector<std::string> kRealWithoutWork = {"AANS_Job_SyntheticPick", "TorchTraining_FC", "CheckFileSystem",
+                                                   "ImportOtherProjectAsciiLimit"};
+const std::vector<std::string> kNotYetBuilt = {
+    "AANS_Job_CPU", "TomoVNSJob_CPU", "TorchTraining", "CMPSort", "DxDySort", "OffsetSort",
+    "GenerateProfileStacks", "GenerateProfileUsingGrid", "GenerateProfileUsingLines", "VolumeStacker",
+    "CreateShotStationStack", "CreateGeometryStacks", "ResidualStatics_Segy", "SWI_BatchPicker",
+    "SWI_InversionBatch", "SWI_ModelCreation", "Gli3DExport_Job", "BinaryPickFormatExport_Job", "PVO_Job",
+    "PVO_Gridded_Job", "PickExport_XYP_Job", "PickExport_LinePointPick_Job", "PickImport_XYP_Job",
+    "PickImport_LinePointPick_Job", "TraceTableModJob", "TraceTableModification", "ExportSegy",
+    "ExportSegyHeaders", "ExportCmpToSegy", "SyntheticExport_2D", "SyntheticExport", "SyntheticReflectors",
+    "GliImportJob", "SegyImportHDF5", "ProjectMergeJob_Merges", "CardovaneDirectImport_Seismic",
+    "CardovaneDirectImport_Picks", "BinaryImportJob", "GravityInversion_GaussSeidel"};
+const std::vector<std::string> kOthers = {"DelayTimeJob_BigData", "DelayTimeJob_Grid", "GeometrySort"};
+
+std::unique_ptr<Job_Base> built(const std::string& name)
+{
+    testing::internal::CaptureStdout();
+    auto job = JobClassTable::instance().create(name);
+    testing::internal::GetCapturedStdout();
+    return job;
+}
+
+}  // namespace
+
+TEST(JobClasses, EveryClassNameBuildsAJobOfItsOwnAndNothingElseMatches)
+{
+    jobClasses_register();
+    jobClasses_register();
+    std::vector<std::string> all;
+    for (const auto* list : {&kFlows, &kRealWithoutWork, &kNotYetBuilt, &kOthers})
+        all.insert(all.end(), list->begin(), list->end());
+    const std::vector<std::string> held = JobClassTable::instance().classNames();
+    const std::set<std::string> heldSet(held.begin(), held.end());
+    EXPECT_EQ(heldSet.size(), held.size()) << "each name once, however often the table is filled";
+    std::set<std::string> types;
+    for (const std::string& name : all) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(heldSet.count(name));
+        auto job = built(name);
+        ASSERT_TRUE(job);
+        EXPECT_FALSE(job->title().empty());
+        types.insert(typeid(*job).name());
+    }
+    EXPECT_EQ(all.size(), 51u);
+    EXPECT_EQ(types.size(), all.size()) << "no two names build the same class";
+    EXPECT_TRUE(heldSet.count("Job_Test_NoOp")) << "the machine check stays";
+
+    for (const char* name : {"CMPSort ", "cmpsort", "CMPResidualStatics", "CreateStack", ""})
+        EXPECT_FALSE(built(name)) << "\"" << name << "\"";
+    EXPECT_TRUE(dynamic_cast<TorchTraining*>(built("TorchTraining").get()));
+    EXPECT_TRUE(dynamic_cast<TorchTraining_FC*>(built("TorchTraining_FC").get()));
+    EXPECT_FALSE(dynamic_cast<TorchTraining*>(built("TorchTraining_FC").get()));
+    EXPECT_TRUE(dynamic_cast<ExecuteFlow_Shot*>(built("ExecuteFlow_Shot").get()));
+
+    testing::internal::CaptureStdout();
+    auto fc = JobClassTable::instance().create("TorchTraining_FC");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Job_Launch::Job_Launch() TorchTraining_FC 1\nJob_Launch::Job_Launch() TorchTraining_FC 2\n");
+}
+
+TEST(JobClasses, JobsWithoutTheirWorkFailNamingTheirClassAndNoWorkJobsSucceedQuietly)
+{
+    jobClasses_register();
+    for (const std::string& name : kNotYetBuilt) {
+        SCOPED_TRACE(name);
+        auto job = built(name);
+        ASSERT_TRUE(job);
+        testing::internal::CaptureStdout();
+        job->launch(std::make_shared<DataStore>());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(job->info_get("Result"), "Failed");
+        ASSERT_EQ(job->comments().size(), 1u);
+        EXPECT_EQ(job->comments()[0].rfind(name + ": ", 0), 0u) << job->comments()[0];
+        EXPECT_NE(out.find(name + ": this job is not part of this build yet"), std::string::npos) << out;
+    }
+    for (const std::string& name : kRealWithoutWork) {
+        SCOPED_TRACE(name);
+        auto job = built(name);
+        job->launch(std::make_shared<DataStore>());
+        EXPECT_EQ(job->info_get("Result"), "");
+        EXPECT_TRUE(job->comments().empty());
+    }
+    // The flows without a merge to work on.
+    for (const std::string& name : kFlows) {
+        SCOPED_TRACE(name);
+        auto job = built(name);
+        testing::internal::CaptureStdout();
+        job->launch(std::make_shared<DataStore>());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(job->info_get("Result"), "Failed");
+    }
+}

@@ -1,0 +1,302 @@
+#include "data/AANS/aans_model.h"
+
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/AANS/aans_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::AansFolder;
+using Tarnwick::Test::bytesToHex;
+using Tarnwick::Test::hexToBytes;
+using Tarnwick::Test::quietly;
+using Tarnwick::Test::Reports;
+
+namespace {
+
+// A 2 x 2 grid covered at node (1, 0) only, two depth nodes: every array
+// record is short enough to write out by hand.
+std::shared_ptr<ModelGrid> tinyGrid()
+{
+    auto grid = std::make_shared<ModelGrid>();
+    grid->setup(0.0, 0.0, 10.0, 0.0, 2, 2);
+    grid->array_bool(Hdr::RayPath_Coverage, false)->set(1, 0, true);
+    return grid;
+}
+
+AansFolder::Keys tinyAxis() { return {{"m_nodeCountZ", "2"}, {"m_maximumZ", "10"}, {"m_nodeSpacingZ", "10"}}; }
+
+// String records of the names used below.
+const std::string kChange = "49 C7 0C 00 06 00 00 00 43 68 61 6E 67 65 ";
+const std::string kSlowness = "49 C7 0C 00 08 00 00 00 53 6C 6F 77 6E 65 73 73 ";
+const std::string kTime = "49 C7 0C 00 04 00 00 00 54 69 6D 65 ";
+const std::string kError = "49 C7 0C 00 05 00 00 00 45 72 72 6F 72 ";
+// A 2 x 2 x 2 volume record (version 1001) with one trace at (1, 0).
+const std::string kVolumeHead =
+    "8B 67 04 00 E9 03 00 00 02 00 00 00 02 00 00 00 02 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 ";
+const std::string kHalfOne = kVolumeHead + "00 00 00 3F 00 00 80 3F ";  // 0.5, 1.0
+const std::string kTwoZero = kVolumeHead + "00 00 00 40 00 00 00 00 ";  // 2.0, 0.0
+
+std::string fileHex(const std::string& path)
+{
+    auto b = VelmoraFileSystem::instance().buffer_read_file(path);
+    return bytesToHex(b->data(), b->length());
+}
+
+void writeHex(const std::string& path, const std::string& hex)
+{
+    const auto bytes = hexToBytes(hex);
+    auto b = std::make_shared<Buffer>(bytes.data(), bytes.size());
+    b->m_position = bytes.size();
+    ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(path, b, true));
+}
+
+std::vector<float> trace10(AANS_Model& m, const std::string& name)
+{
+    return Tarnwick::Test::traceOf(m, name, 1, 0);
+}
+
+}  // namespace
+
+// ============================================================================
+// "threed.data"
+// ============================================================================
+
+TEST(AansStorage, ThreedDataHoldsTheModelArraysInNameOrder)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> held;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"working arrays left out", {"Time", "Slowness", "Error", "Change"},
+         "02 00 00 00 " + kChange + kHalfOne + kSlowness + kHalfOne},
+        {"only working arrays: all of them", {"Time", "Error"}, "02 00 00 00 " + kError + kHalfOne + kTime + kHalfOne},
+        {"no arrays", {}, "00 00 00 00"},
+    };
+    for (const auto& c : cases) {
+        AansFolder f(tinyAxis(), 5.0f, tinyGrid());
+        auto model = f.open();
+        model->m_arrays.clear();
+        for (const auto& name : c.held) model->threeD_Get(name)->set_trace(1, 0, std::vector<float>{0.5f, 1.0f}.data());
+        model->threeD_save();
+        EXPECT_EQ(fileHex(f.file("threed.data")), bytesToHex(hexToBytes(c.file).data(), hexToBytes(c.file).size()))
+            << c.what;
+        EXPECT_TRUE(model->m_saveList.empty()) << c.what;
+    }
+}
+
+TEST(AansStorage, ReopenedArraysAndCleanedSlowness)
+{
+    AansFolder f;
+    {
+        auto model = f.open();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        std::vector<float> s(11, 0.5f);
+        s[0] = nan;
+        s[3] = inf;
+        s[10] = -inf;
+        model->threeD_Get(Hdr::Slowness)->set_trace(2, 3, s.data());
+        model->threeD_Get("Weight")->set_trace(1, 1, std::vector<float>(11, 7.0f).data());
+        model->threeD_Get("SmoothRadius");
+        model->threeD_save();
+    }
+    auto again = f.open();
+    const auto s = Tarnwick::Test::traceOf(*again, Hdr::Slowness, 2, 3);
+    ASSERT_EQ(s.size(), 11u);
+    for (int k : {0, 3, 10}) EXPECT_FLOAT_EQ(s[size_t(k)], 0.1f) << k;
+    EXPECT_FLOAT_EQ(s[5], 0.5f);
+    EXPECT_EQ(Tarnwick::Test::traceOf(*again, "Weight", 1, 1), std::vector<float>(11, 7.0f));
+    EXPECT_EQ(again->m_arrays.count("SmoothRadius"), 0u);
+}
+
+TEST(AansStorage, ReadingAHandWrittenFile)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> kept;  // arrays read before the fault, besides "Slowness"
+        std::vector<float> slowness;    // the trace (1, 0) of "Slowness" afterwards
+        size_t reports;
+    };
+    const std::vector<Case> cases = {
+        {"a repeated name keeps the second", "02 00 00 00 " + kSlowness + kHalfOne + kSlowness + kTwoZero, {},
+         {2.0f, 0.0f}, 0},
+        {"a count beyond the bytes", "FF FF FF 7F " + kSlowness + kHalfOne, {}, {0.0f, 0.0f}, 1},
+        {"a name longer than the file", "01 00 00 00 49 C7 0C 00 FF 00 00 00 53 6C", {}, {0.0f, 0.0f}, 1},
+        {"an array cut short keeps those before it", "02 00 00 00 " + kChange + kHalfOne + kSlowness + kVolumeHead,
+         {"Change"}, {0.0f, 0.0f}, 1},
+    };
+    for (const auto& c : cases) {
+        AansFolder f(tinyAxis(), 5.0f, tinyGrid());
+        writeHex(f.file("threed.data"), c.file);
+        Reports reports;
+        auto model = f.open();
+        EXPECT_EQ(reports.messages().size(), c.reports) << c.what;
+        EXPECT_EQ(trace10(*model, Hdr::Slowness), c.slowness) << c.what;
+        for (const auto& name : c.kept) EXPECT_EQ(trace10(*model, name), (std::vector<float>{0.5f, 1.0f})) << c.what;
+        // Only what was read, and the "Slowness" of every open.
+        EXPECT_EQ(model->m_arrays.size(), c.kept.size() + 1) << c.what;
+    }
+    // No file: nothing read, nothing reported.
+    AansFolder f(tinyAxis(), 5.0f, tinyGrid());
+    Reports reports;
+    auto model = f.open();
+    EXPECT_TRUE(reports.messages().empty());
+    EXPECT_EQ(model->m_arrays.size(), 1u);
+}
+
+TEST(AansStorage, AFailedWriteIsReported)
+{
+    AansFolder f(tinyAxis(), 5.0f, tinyGrid());
+    auto model = f.open();
+    // A folder where the file should be: the save cannot replace it.
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(f.file("threed.data") + "/blocked"));
+    Reports reports;
+    quietly([&] {
+        model->threeD_save();
+        return 0;
+    });
+    // The file layer says what failed; the model says which save it was.
+    const auto messages = reports.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "AANS_Model::threeD_save could not write " + f.file("threed.data"));
+}
+
+// ============================================================================
+// The memory form
+// ============================================================================
+
+TEST(AansStorage, MemoryFormStartsWithItsMagicVersionAndSums)
+{
+    AansFolder f(tinyAxis(), 5.0f, tinyGrid());
+    auto model = f.open();
+    model->m_sumWeight = 1.0;
+    model->m_sumAbsResidual = 2.0;
+    model->m_sumWeightedResidual = -0.5;
+    model->m_sumCount = 4.0;
+    auto b = std::make_shared<Buffer>(100);
+    model->serialize(b, false);
+    // magic 345612, version 2, the four sums, then the base block: magic
+    // 7384990 and version 3 (no tables).
+    const std::string head =
+        "0C 46 05 00 02 00 00 00 00 00 00 00 00 00 F0 3F 00 00 00 00 00 00 00 40 00 00 00 00 00 00 E0 BF "
+        "00 00 00 00 00 00 10 40 9E AF 70 00 03 00 00 00";
+    const auto expected = hexToBytes(head);
+    EXPECT_EQ(bytesToHex(b->data(), expected.size()), bytesToHex(expected.data(), expected.size()));
+}
+
+TEST(AansStorage, CopyOfTheMainArrays)
+{
+    AansFolder f;
+    auto model = f.open();
+    model->m_vti = true;
+    model->threeD_Get(Hdr::Slowness)->set_trace(2, 2, std::vector<float>(11, 0.4f).data());
+    model->threeD_Get(Hdr::VTI_Epsilon)->set_trace(2, 2, std::vector<float>(11, 0.1f).data());
+    model->threeD_Get(Hdr::Weight)->fill(3.0f);
+    model->m_sumWeight = 5.0;
+    model->m_sumCount = 6.0;
+    model->decimated_array(50, Hdr::AANS_SumW)->fill(2.0f);
+    model->grid_get("Extra")->fill(9.0f);
+
+    auto copy = quietly([&] { return model->clone(true, false); });
+    EXPECT_FALSE(copy->m_vti);
+    EXPECT_FALSE(copy->folderExists());
+    std::vector<std::string> names;
+    for (const auto& kv : copy->m_arrays) names.push_back(kv.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"Slowness", "VTI_Delta", "VTI_Epsilon"}));
+    EXPECT_EQ(Tarnwick::Test::traceOf(*copy, Hdr::Slowness, 2, 2), std::vector<float>(11, 0.4f));
+    EXPECT_EQ(Tarnwick::Test::traceOf(*copy, Hdr::VTI_Epsilon, 2, 2), std::vector<float>(11, 0.1f));
+    EXPECT_DOUBLE_EQ(copy->m_sumWeight, 5.0);
+    EXPECT_DOUBLE_EQ(copy->m_sumCount, 6.0);
+    ASSERT_EQ(copy->m_decimatedArrays.count({50, Hdr::AANS_SumW}), 1u);
+    EXPECT_FLOAT_EQ(copy->m_decimatedArrays.at({50, Hdr::AANS_SumW})->get(0, 0, 3), 2.0f);
+    EXPECT_FLOAT_EQ(copy->grid_get("Extra")->get(1, 1), 9.0f);
+    EXPECT_EQ(copy->m_nodeCountZ, 11);
+    EXPECT_DOUBLE_EQ(copy->m_maximumZ, 100.0);
+    EXPECT_DOUBLE_EQ(copy->m_nodeSpacingZ, 10.0);
+    EXPECT_EQ(copy->m_kind, "ANS");
+    EXPECT_EQ(copy->table_shot()->row_count(), 0);
+
+    // With everything and the tables: the working arrays too.
+    auto whole = quietly([&] { return model->clone(false, true); });
+    EXPECT_EQ(whole->m_arrays.count(Hdr::Weight), 1u);
+    EXPECT_EQ(whole->table_shot()->row_count(), 1);
+}
+
+TEST(AansStorage, MemoryFormsThatAreNotWhole)
+{
+    AansFolder f;
+    auto model = f.open();
+    model->threeD_Get(Hdr::Slowness)->fill(0.3f);
+    model->threeD_Get(Hdr::Weight)->fill(1.0f);
+    auto whole = std::make_shared<Buffer>(1000);
+    model->serialize(whole, false);
+    const uint64_t length = whole->position();
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        size_t reports;
+        const char* report;
+        std::vector<std::string> arrays;
+        bool description;
+    };
+    std::vector<uint8_t> cut(whole->data(), whole->data() + length - 4 - 10);  // inside "Weight"
+    std::vector<uint8_t> badCount(whole->data(), whole->data() + length - 4);
+    for (uint8_t x : hexToBytes("FF FF FF 7F")) badCount.push_back(x);
+    const std::vector<Case> cases = {
+        {"wrong magic", hexToBytes("0D 46 05 00 02 00 00 00 00 00 00 00"), 1, "magic", {}, false},
+        {"version 1", hexToBytes("0C 46 05 00 01 00 00 00"), 0, "", {}, true},
+        {"unknown version", hexToBytes("0C 46 05 00 07 00 00 00 01 02 03 04"), 0, "", {}, true},
+        {"an array cut short", cut, 1, "cut short", {"Slowness"}, true},
+        {"a decimated count beyond the bytes", badCount, 1, "decimated count", {"Slowness", "Weight"}, true},
+    };
+    for (const auto& c : cases) {
+        auto b = std::make_shared<Buffer>(c.bytes.data(), c.bytes.size());
+        Reports reports;
+        auto m = quietly([&] { return std::make_shared<AANS_Model>(b); });
+        EXPECT_EQ(reports.messages().size(), c.reports) << c.what;
+        if (c.reports) {
+            EXPECT_TRUE(reports.any(c.report)) << c.what;
+        }
+        std::vector<std::string> names;
+        for (const auto& kv : m->m_arrays) names.push_back(kv.first);
+        EXPECT_EQ(names, c.arrays) << c.what;
+        EXPECT_EQ(m->dataStore() != nullptr, c.description) << c.what;
+        if (c.arrays.empty()) {
+            // No base block: the default depth axis, no grids.
+            EXPECT_EQ(m->m_nodeCountZ, 10) << c.what;
+            EXPECT_DOUBLE_EQ(m->m_maximumZ, 0.0) << c.what;
+            EXPECT_DOUBLE_EQ(m->m_nodeSpacingZ, 0.0) << c.what;
+            EXPECT_TRUE(m->m_grids.empty()) << c.what;
+        }
+    }
+    // The magic is reported under the model's source.
+    Reports reports;
+    auto b = std::make_shared<Buffer>(8);
+    quietly([&] { return std::make_shared<AANS_Model>(b); });
+    ASSERT_EQ(reports.lines().size(), 1u);
+    EXPECT_NE(reports.lines()[0].find("FILE data/AANS/aans_model "), std::string::npos) << reports.lines()[0];
+    // Version 1 carries its sums as 1e-20.
+    auto v1 = std::make_shared<Buffer>(hexToBytes("0C 46 05 00 01 00 00 00").data(), 8);
+    auto m1 = std::make_shared<AANS_Model>(v1);
+    EXPECT_DOUBLE_EQ(m1->m_sumAbsResidual, 1e-20);
+    EXPECT_DOUBLE_EQ(m1->m_sumWeightedResidual, 1e-20);
+}

@@ -1,0 +1,228 @@
+#include "qt/ProgramLogic/launchcodetable.h"
+
+#include "data/Gravity/gravity.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Cardovane/cardovanemergewidget.h"
+#include "qt/Gravity/gravityprojectwidget.h"
+#include "qt/MergeManager/tabbedwindow.h"
+#include "qt/ProgramLogic/mainwindow.h"
+#include "qt/ProgramLogic/programentry.h"
+#include "qt/SWI/swi_mainwindow.h"
+#include "qt/Velocity/velocitycomparisonwidget.h"
+
+#include "tests/tools/testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+struct Row {
+    const char* code;
+    const char* widget;
+    const char* title;
+    bool oxlark;
+};
+
+// The product's rows in the order of comparison.
+const std::vector<Row> kRows = {
+    {"LCGravityProjectWidget", "GravityProjectWidget", "Velmora FTG modeling", false},
+    {"LCResidualSolutionWidget", "ResidualStaticsSolutionWidget", "Residual statics solution", false},
+    {"LCCardovaneTomoExport", "CardovaneTomoExportWidget", "Cardovane tomography export", false},
+    {"LCCardovaneMergeWidget", "CardovaneMergeWidget", "Cardovane project merge", false},
+    {"LCRefractionProject", "TabbedWindow", "Velmora - North", false},
+    {"LCSWIMainWindow", "SWI_MainWIndow", "Velmora - Surface Waveform Inversion", false},
+    {"LCVelPickerWidget", "SVCW_VelocityPickerWidget_TopLevel", "Velocity Analysis", false},
+    {"LCVelmora", "BasicVelmoraAppWidget", "Velmora", false},
+    {"LCCardovaneTomography", "CardovaneTomographyWidget", "Cardovane Tomography", false},
+    {"LCElastic2D", "ElasticTestWidget", "2D Elastic Wave Equation test", true},
+    {"LCCardovaneProject", "CardovaneDisplayWidget", "Oxlark: Cardovane project picker", true},
+    {"LCStackViewer", "StackWidget", "Stack import and viewer", true},
+    {"LCSegyPicker", "SegyDirectPickerWidget", "Oxlark: SEGY picker", true},
+    {"LCVolumeEditorWidget", "VolumeEditorWidget", "Generic volume editor", true},
+    {"LCVelocityCompareWidget", "VelocityComparisonWidget", "SEG-Y Velocity Volume Comparison", false},
+    {"LCStackCompareWidget", "SegyVolumeCompareWidget", "SEG-Y Stacked Volume Comparison", false},
+    {"LCDepthBuilder", "DepthBuilderWidget", "Experimental depth model builder", false},
+    {"LCSegyMapEditor", "SegyWidget", "SEG-Y Header Map Editor", false},
+    {"LCGlobalBasemap", "GlobalBasemapWidget", "Multiple project basemap viewer", false},
+};
+
+std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+
+void executionRecord_save(const std::map<std::string, std::string>& values)
+{
+    auto record = std::make_shared<DataStore>();
+    for (const auto& [k, v] : values) record->value_set(k, v);
+    VelmoraFileSystem::instance().dataStore_save(root() + "/execution.data", record);
+}
+
+// Answers the next modal box, noting what it showed.
+struct ModalAnswer {
+    std::string title;
+    std::string text;
+    int buttons = 0;
+    bool defaultButton = true;
+    void arm()
+    {
+        QTimer::singleShot(0, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            title = box->windowTitle().toStdString();
+            text = box->text().toStdString();
+            buttons = static_cast<int>(box->buttons().size());
+            defaultButton = box->defaultButton() != nullptr;
+            box->accept();
+        });
+    }
+};
+
+ToolWindow build(const char* code, const std::shared_ptr<DataStore>& startup)
+{
+    const LaunchCodeTable::Builder builder = LaunchCodeTable::instance().find(code);
+    EXPECT_TRUE(builder) << code;
+    if (!builder) return ToolWindow();
+    testing::internal::CaptureStdout();
+    ToolWindow tool = builder(startup);
+    testing::internal::GetCapturedStdout();
+    return tool;
+}
+
+// Shows the tool in its frame and saves a look at it when
+// VELMORA_SCREENSHOT_DIR names a folder; the closed frame deletes the widget.
+// False, leaving the widget to the caller, without the folder.
+bool screenshot(const ToolWindow& tool, const char* name)
+{
+    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    if (!dir || !*dir || !tool.widget) return false;
+    MainWindow* window = ProgramEntry::tool_show(tool, ProgramEntry::titleSuffix());
+    QApplication::processEvents();
+    window->grab().save(QString(dir) + "/" + name + ".png");
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+}  // namespace
+
+TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
+{
+    std::vector<std::string> productCodes;
+    for (const std::string& code : LaunchCodeTable::instance().codes())
+        if (code.rfind("Test_", 0) != 0) productCodes.push_back(code);
+    std::vector<std::string> expected;
+    for (const Row& r : kRows) expected.push_back(r.code);
+    EXPECT_EQ(productCodes, expected);
+
+    executionRecord_save({{"Merge_Name", "North"}, {"VelmoraPath", root()}, {"Name", "FTG_1"}});
+    const QString appName = QCoreApplication::applicationName();
+    for (const Row& r : kRows) {
+        SCOPED_TRACE(r.code);
+        ModalAnswer answer;
+        answer.arm();
+        const ToolWindow tool = build(r.code, std::make_shared<DataStore>());
+        ASSERT_TRUE(tool.widget);
+        EXPECT_EQ(tool.widget->objectName().toStdString(), r.widget);
+        EXPECT_EQ(tool.title.toStdString(), r.title);
+        EXPECT_EQ(tool.icon.toStdString(), r.oxlark ? LaunchCodeTable::kOxlarkIcon : LaunchCodeTable::kProductIcon);
+        EXPECT_EQ(tool.fit, std::string(r.code) == "LCRefractionProject");
+        if (std::string(r.code) == "LCCardovaneMergeWidget") {
+            EXPECT_EQ(answer.title, "Cardovane merge creation application");
+            EXPECT_EQ(answer.text, "This window is running in a separate executable.\nYou may open additional copies "
+                                   "if needed");
+            EXPECT_EQ(answer.buttons, 1);
+            EXPECT_FALSE(answer.defaultButton);
+        } else {
+            EXPECT_TRUE(answer.title.empty()) << "no box but the merge tool's";
+        }
+        const std::string name = std::string("tool_") + r.code;
+        const bool looked = (std::string(r.code) == "LCElastic2D" || std::string(r.code) == "LCRefractionProject" ||
+                             std::string(r.code) == "LCSegyMapEditor") &&
+                            screenshot(tool, name.c_str());
+        if (!looked) delete tool.widget;
+    }
+    EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "Velmora FTG modeling")
+        << "the gravity tool scopes the process's settings";
+    EXPECT_EQ(QSettings().applicationName().toStdString(), "Velmora FTG modeling");
+    QCoreApplication::setApplicationName(appName);
+    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(root() + "/GravityProjects/FTG_1"));
+}
+
+TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
+{
+    const QString appName = QCoreApplication::applicationName();
+    executionRecord_save({{"Merge_Name", "South"}, {"VelmoraPath", root()}, {"Name", "FTG_2"},
+                          {"brellin_home", "/data/Brellin"}, {"Source", "reread"}});
+    {
+        const ToolWindow merge = build("LCRefractionProject", nullptr);
+        auto* window = dynamic_cast<TabbedWindow*>(merge.widget);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->m_record->value_get("Merge_Name", ""), "South") << "the record read again";
+        EXPECT_EQ(window->m_flag, 0);
+        EXPECT_EQ(merge.title.toStdString(), "Velmora - South");
+        delete merge.widget;
+
+        const ToolWindow swi = build("LCSWIMainWindow", nullptr);
+        ASSERT_TRUE(dynamic_cast<SWI_MainWIndow*>(swi.widget));
+        EXPECT_EQ(dynamic_cast<SWI_MainWIndow*>(swi.widget)->m_record->value_get("Merge_Name", ""), "South");
+        delete swi.widget;
+
+        ModalAnswer answer;
+        answer.arm();
+        const ToolWindow cardovane = build("LCCardovaneMergeWidget", nullptr);
+        ASSERT_TRUE(dynamic_cast<CardovaneMergeWidget*>(cardovane.widget));
+        EXPECT_EQ(dynamic_cast<CardovaneMergeWidget*>(cardovane.widget)->m_home, "/data/Brellin");
+        delete cardovane.widget;
+
+        const ToolWindow gravity = build("LCGravityProjectWidget", nullptr);
+        auto* project = dynamic_cast<GravityProjectWidget*>(gravity.widget);
+        ASSERT_TRUE(project);
+        EXPECT_EQ(project->m_project->m_name, "FTG_2");
+        EXPECT_EQ(project->m_project->m_velmoraPath, root());
+        delete gravity.widget;
+        QCoreApplication::setApplicationName(appName);
+    }
+
+    // The velocity comparison takes the start-up record's "Source".
+    const std::vector<std::pair<const char*, const char*>> sources = {{"", "SEGY"}, {"Velocity", "Velocity"}};
+    for (const auto& [source, expected] : sources) {
+        auto startup = std::make_shared<DataStore>();
+        if (*source) startup->value_set("Source", source);
+        const ToolWindow tool = build("LCVelocityCompareWidget", startup);
+        ASSERT_TRUE(dynamic_cast<VelocityComparisonWidget*>(tool.widget));
+        EXPECT_EQ(dynamic_cast<VelocityComparisonWidget*>(tool.widget)->m_source, expected);
+        delete tool.widget;
+    }
+
+    // No execution record: empty merge name and home folder; the gravity
+    // project "ERROR" of the data root "ERROR" is refused and opens nothing.
+    VelmoraFileSystem::instance().file_remove(root() + "/execution.data");
+    const ToolWindow merge = build("LCRefractionProject", nullptr);
+    EXPECT_EQ(merge.title.toStdString(), "Velmora - ");
+    delete merge.widget;
+    ModalAnswer answer;
+    answer.arm();
+    const ToolWindow cardovane = build("LCCardovaneMergeWidget", nullptr);
+    EXPECT_EQ(dynamic_cast<CardovaneMergeWidget*>(cardovane.widget)->m_home, "");
+    delete cardovane.widget;
+    Tarnwick::Test::Reports reports;
+    const ToolWindow gravity = build("LCGravityProjectWidget", nullptr);
+    EXPECT_FALSE(gravity.widget);
+    EXPECT_TRUE(reports.any("not one of the known data roots"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists("ERROR"));
+    QCoreApplication::setApplicationName(appName);
+}
