@@ -4,6 +4,7 @@
 // dataset). A merge over one binary dataset of 16 shots of 240 traces of
 // 1000 samples; arrays of 5 shots, 5 traces per shot. Prints the ratio at
 // the end.
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -140,22 +141,11 @@ std::shared_ptr<Gather> formShot(int64_t id)
     return g_merge->gather_daf(id, "Shot", 5, 5, 25.0, 1, 2000.0, 0.0, 1e6, false, 0.0, false);
 }
 
-// The merge's progress lines go nowhere while it runs.
-class Quiet {
-public:
-    Quiet() : m_old(std::cout.rdbuf(m_sink.rdbuf())) {}
-    ~Quiet() { std::cout.rdbuf(m_old); }
-
-private:
-    std::ostringstream m_sink;
-    std::streambuf* m_old;
-};
-
 // Steps between the two shots: each call reads the one gather of its array
 // that the other's left out.
 void BM_DafNeighbourWarmCache(benchmark::State& state)
 {
-    Quiet quiet;
+    StdoutToMemory quiet;
     int64_t id = kFirstID;
     formShot(id + 1);
     for (auto _ : state) {
@@ -166,7 +156,7 @@ void BM_DafNeighbourWarmCache(benchmark::State& state)
 
 void BM_DafColdCache(benchmark::State& state)
 {
-    Quiet quiet;
+    StdoutToMemory quiet;
     int64_t id = kFirstID;
     formShot(id + 1);
     for (auto _ : state) {
@@ -179,7 +169,7 @@ void BM_DafColdCache(benchmark::State& state)
 // A warm call forms the same traces as a cold one.
 bool sameTraces()
 {
-    Quiet quiet;
+    StdoutToMemory quiet;
     formShot(kFirstID + 1);
     const auto warm = formShot(kFirstID);
     g_merge->m_daf_prior_map.clear();
@@ -212,7 +202,7 @@ int main(int argc, char** argv)
     RatioSteps steps;
     steps.beforeRuns = [] {
         {
-            Quiet quiet;
+            StdoutToMemory quiet;
             buildMerge();
         }
         return sameTraces();

@@ -8,6 +8,7 @@
 // The build's size is "--build_size=GATHERSxTRACESxSAMPLES" (default
 // 2000x1000x1000, about 4 GB of gathers, written below the scratch folder).
 
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 
 #include "data/Gather/gather.h"
@@ -129,22 +130,7 @@ void BM_MemcpyFloats(benchmark::State& state)
 constexpr int32_t kShots = 1000, kTraces = 48, kSamples = 500;
 std::map<int64_t, int64_t> g_offsets, g_counts;
 
-std::shared_ptr<Table> geometry(const char* name, int32_t count)
-{
-    auto t = std::make_shared<Table>(name, count);
-    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
-    const int32_t line = t->column_add("LineNumber", ColumnType::Int32);
-    const int32_t point = t->column_add("PointNumber", ColumnType::Int32);
-    const int32_t index = t->column_add("PointIndex", ColumnType::Int32);
-    for (int32_t r = 0; r < count; ++r) {
-        t->putInt32(uint64_t(r), id, 1000 + r);
-        t->putInt32(uint64_t(r), line, 1);
-        t->putInt32(uint64_t(r), point, r);
-        t->putInt32(uint64_t(r), index, 1);
-    }
-    t->prepMapID();
-    return t;
-}
+std::shared_ptr<Table> geometry(const char* name, int32_t count) { return benchPointTable(name, 1000, count); }
 
 void buildFolder(const std::string& f)
 {

@@ -6,6 +6,7 @@
 //
 // The survey: 100 x 100 stations 50 m apart, 2000 shots, each recording the
 // 50 x 50 stations around it (offsets up to about 1.8 km).
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/DelayTime/branch.h"
 #include "data/DelayTime/delaytime_grid.h"
@@ -197,20 +198,10 @@ GridSetup& setup(int32_t workers)
     return *s;
 }
 
-// The job's lines are dropped while a benchmark runs.
-struct QuietOutput {
-    std::streambuf* kept = std::cout.rdbuf(nullptr);
-    ~QuietOutput()
-    {
-        std::cout.rdbuf(kept);
-        std::cout.clear();
-    }
-};
-
 void BM_DelayTimeIteration(benchmark::State& state)
 {
     DelayTimeJob_Grid& job = *setup(static_cast<int32_t>(state.range(0))).job;
-    QuietOutput quiet;
+    QuietStdout quiet;
     for (auto _ : state) benchmark::DoNotOptimize(job.computeDT_iteration(2, 10, false, 5));
     state.SetItemsProcessed(state.iterations() * kPicks);
 }
@@ -218,7 +209,7 @@ void BM_DelayTimeIteration(benchmark::State& state)
 void BM_VelocityUpdate(benchmark::State& state)
 {
     DelayTimeJob_Grid& job = *setup(static_cast<int32_t>(state.range(0))).job;
-    QuietOutput quiet;
+    QuietStdout quiet;
     for (auto _ : state) benchmark::DoNotOptimize(job.computeV_Grid(1.06, 20.0, 25.0f));
     state.SetItemsProcessed(state.iterations() * kPicks);
 }
@@ -226,7 +217,7 @@ void BM_VelocityUpdate(benchmark::State& state)
 void BM_AnisotropyPass(benchmark::State& state)
 {
     DelayTimeJob_Grid& job = *setup(static_cast<int32_t>(state.range(0))).job;
-    QuietOutput quiet;
+    QuietStdout quiet;
     for (auto _ : state) benchmark::DoNotOptimize(job.computeAzimuth(1));
     state.SetItemsProcessed(state.iterations() * kPicks);
 }

@@ -11,6 +11,7 @@
 // folder is also the home folder of the run, so the sort's work folders go to
 // its own data root. Each run sorts once (the station gathers of the run
 // before are removed first); --benchmark_repetitions repeats them, interleaved.
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/dataset_binary_seismic.h"
@@ -55,22 +56,7 @@ std::string datasetPath() { return folder() + "/Dataset"; }
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
-std::shared_ptr<Table> geometry(const char* name, int32_t count)
-{
-    auto t = std::make_shared<Table>(name, count);
-    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
-    const int32_t line = t->column_add("LineNumber", ColumnType::Int32);
-    const int32_t point = t->column_add("PointNumber", ColumnType::Int32);
-    const int32_t index = t->column_add("PointIndex", ColumnType::Int32);
-    for (int32_t r = 0; r < count; ++r) {
-        t->putInt32(uint64_t(r), id, kFirstID + r);
-        t->putInt32(uint64_t(r), line, 1);
-        t->putInt32(uint64_t(r), point, r);
-        t->putInt32(uint64_t(r), index, 1);
-    }
-    t->prepMapID();
-    return t;
-}
+std::shared_ptr<Table> geometry(const char* name, int32_t count) { return benchPointTable(name, kFirstID, count); }
 
 std::shared_ptr<DataStore> connection()
 {

@@ -8,6 +8,7 @@
 // - The all-models statics export of 10 delay-time models over 100,000
 //   stations against a sequential read of the same column files and a
 //   sequential write of the same bytes.
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -55,16 +56,6 @@ std::string& root()
     static std::string r;
     return r;
 }
-
-class Quiet {
-public:
-    Quiet() : m_old(std::cout.rdbuf(m_sink.rdbuf())) {}
-    ~Quiet() { std::cout.rdbuf(m_old); }
-
-private:
-    std::ostringstream m_sink;
-    std::streambuf* m_old;
-};
 
 // A connection that knows the stations of one hull and has no stored
 // coverage; its record is kept in memory.
@@ -148,7 +139,7 @@ void BM_RayPathHulls(benchmark::State& state)
 {
     const bool pocket = state.range(0) != 0;
     auto merge = merges(pocket);
-    Quiet quiet;
+    StdoutToMemory quiet;
     for (auto _ : state) {
         state.PauseTiming();
         merge->m_rayPathGrid = newGrid();
@@ -256,7 +247,7 @@ int64_t g_exportBytes = 0;
 void BM_StaticsExport(benchmark::State& state)
 {
     auto merge = staticsMerge();
-    Quiet quiet;
+    StdoutToMemory quiet;
     for (auto _ : state) {
         const std::string folder = merge->statics_export();
         state.PauseTiming();
@@ -303,7 +294,7 @@ int main(int argc, char** argv)
     interleaveRepetitions(argc, argv);
     RatioSteps steps;
     steps.beforeRuns = [] {
-        Quiet quiet;
+        StdoutToMemory quiet;
         for (bool pocket : {false, true}) {
             merges(pocket) = hullMerge(pocket);
             merges(pocket)->convex_hulls();

@@ -7,6 +7,7 @@
 // and writing; 1,000,000 traces of 100 samples (0.64 GB) for the header scan.
 // Both are read from the page cache after the first pass: the figures compare
 // decoding and file access, not the disk.
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Seismic/segy.h"
@@ -48,21 +49,6 @@ constexpr int64_t kEnsemble = 1000;
 constexpr int64_t kScanTraces = 1000000;
 constexpr int32_t kScanSamples = 100;
 constexpr uint64_t kSpaceNeeded = 2800ull * 1000 * 1000;
-
-void be16(uint8_t* p, int32_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
-void be32(uint8_t* p, int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    p[0] = uint8_t(u >> 24);
-    p[1] = uint8_t(u >> 16);
-    p[2] = uint8_t(u >> 8);
-    p[3] = uint8_t(u);
-}
 
 // A pre-stack file: shots of 100 traces, headers where the default pre-stack
 // map reads them, samples of a few sine patterns.
@@ -166,16 +152,6 @@ int64_t fileSize(const std::string& path)
     const auto n = std::filesystem::file_size(path, ec);
     return ec ? 0 : static_cast<int64_t>(n);
 }
-
-// Standard output of the scans' progress lines is dropped while they run.
-struct QuietStdout {
-    std::streambuf* saved = std::cout.rdbuf(nullptr);
-    ~QuietStdout()
-    {
-        std::cout.rdbuf(saved);
-        std::cout.clear();
-    }
-};
 
 // ---- reading -------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 // 100 consecutive traces, headers where the default pre-stack map reads them.
 // It lives in a temporary folder on /dev/shm where there is one (about 1.3 GB
 // with the copies), so the figures compare reading and decoding, not the disk.
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
@@ -34,21 +35,6 @@ constexpr int32_t kSamples = 100;
 constexpr int64_t kBytesPerTrace = 240 + 4 * kSamples;
 constexpr int64_t kCopyBlockTraces = 50000;
 constexpr uint64_t kSpaceNeeded = 1400ull * 1000 * 1000;
-
-void be16(uint8_t* p, int32_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
-void be32(uint8_t* p, int32_t v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    p[0] = uint8_t(u >> 24);
-    p[1] = uint8_t(u >> 16);
-    p[2] = uint8_t(u >> 8);
-    p[3] = uint8_t(u);
-}
 
 bool makeFile(const std::string& path)
 {
@@ -130,16 +116,6 @@ bool ready(benchmark::State& state)
     }
     return true;
 }
-
-// Standard output of the scans' progress lines is dropped while they run.
-struct QuietStdout {
-    std::streambuf* saved = std::cout.rdbuf(nullptr);
-    ~QuietStdout()
-    {
-        std::cout.rdbuf(saved);
-        std::cout.clear();
-    }
-};
 
 std::shared_ptr<SegyDictionary> prestack()
 {

@@ -10,6 +10,7 @@
 // one), so both read from memory. The gathers are read in turn, shot after
 // shot; the repetitions of the two are interleaved and the ratio of the
 // medians is printed after the runs.
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/dataset_binary_seismic.h"
@@ -51,25 +52,8 @@ std::string& folder()
 std::string binaryPath() { return folder() + "/Binary"; }
 std::string sqlitePath() { return folder() + "/Survey.db"; }
 
-std::shared_ptr<Table> geometry(const char* name, int32_t firstID, int32_t count)
-{
-    auto t = std::make_shared<Table>(name, count);
-    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
-    const int32_t line = t->column_add("LineNumber", ColumnType::Int32);
-    const int32_t point = t->column_add("PointNumber", ColumnType::Int32);
-    const int32_t index = t->column_add("PointIndex", ColumnType::Int32);
-    for (int32_t r = 0; r < count; ++r) {
-        t->putInt32(uint64_t(r), id, firstID + r);
-        t->putInt32(uint64_t(r), line, 1);
-        t->putInt32(uint64_t(r), point, r);
-        t->putInt32(uint64_t(r), index, 1);
-    }
-    t->prepMapID();
-    return t;
-}
-
-std::shared_ptr<Table> shots() { return geometry("Shot", kFirstShot, kShots); }
-std::shared_ptr<Table> stations() { return geometry("Station", kFirstStation, kTraces); }
+std::shared_ptr<Table> shots() { return benchPointTable("Shot", kFirstShot, kShots); }
+std::shared_ptr<Table> stations() { return benchPointTable("Station", kFirstStation, kTraces); }
 
 // Row r: shot r / kTraces, station r % kTraces, Counter r.
 std::shared_ptr<Table> traceRows()

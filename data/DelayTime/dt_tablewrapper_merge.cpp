@@ -291,25 +291,39 @@ void DT_TableWrapper_Merge::updateGrad(double damping)
     }
 }
 
+template <class T>
+void geometryError_save(Table& table, int32_t rowCount, const T* count, const T* east, const T* north)
+{
+    const int32_t ca = table.column_add("GeometryError_Azimuth", ColumnType::Double);
+    const int32_t cd = table.column_add("GeometryError_Distance", ColumnType::Double);
+    const int32_t rows = static_cast<int32_t>(std::min<int64_t>(rowCount, table.row_count()));
+    for (int32_t r = 0; r < rows; ++r) {
+        table.putDouble(static_cast<uint64_t>(r), ca, 0.0);
+        table.putDouble(static_cast<uint64_t>(r), cd, 0.0);
+    }
+    if (!count || !east || !north) return;
+    for (int32_t r = 0; r < rows; ++r) {
+        const double k = count[r];
+        if (!(k > 1e-10)) continue;
+        const double e = east[r] / k;
+        const double n = north[r] / k;
+        table.putDouble(static_cast<uint64_t>(r), ca, std::atan2(n, e));
+        table.putDouble(static_cast<uint64_t>(r), cd, 1.5 * std::sqrt(e * e + n * n));
+    }
+}
+
+template void geometryError_save<float>(Table&, int32_t, const float*, const float*, const float*);
+template void geometryError_save<double>(Table&, int32_t, const double*, const double*, const double*);
+
 void DT_TableWrapper_Merge::computeGeometryError()
 {
     if (!m_table) return;
-    const int32_t ca = m_table->column_add("GeometryError_Azimuth", ColumnType::Double);
-    const int32_t cd = m_table->column_add("GeometryError_Distance", ColumnType::Double);
-    const int32_t rows = static_cast<int32_t>(std::min<int64_t>(m_rowCount, m_table->row_count()));
-    for (int32_t r = 0; r < rows; ++r) {
-        m_table->putDouble(static_cast<uint64_t>(r), ca, 0.0);
-        m_table->putDouble(static_cast<uint64_t>(r), cd, 0.0);
+    if (m_refractorCount < 1) {
+        geometryError_save<double>(*m_table, m_rowCount, nullptr, nullptr, nullptr);
+        return;
     }
-    if (m_refractorCount < 1) return;
-    for (int32_t r = 0; r < rows; ++r) {
-        const double count = sums(kSumMisfitCount, 1)[r];
-        if (!(count > 1e-10)) continue;
-        const double east = sums(kSumMisfitEast, 1)[r] / count;
-        const double north = sums(kSumMisfitNorth, 1)[r] / count;
-        m_table->putDouble(static_cast<uint64_t>(r), ca, std::atan2(north, east));
-        m_table->putDouble(static_cast<uint64_t>(r), cd, 1.5 * std::sqrt(east * east + north * north));
-    }
+    geometryError_save(*m_table, m_rowCount, sums(kSumMisfitCount, 1), sums(kSumMisfitEast, 1),
+                       sums(kSumMisfitNorth, 1));
 }
 
 double DT_TableWrapper_Merge::meanDelayTime(int32_t n)

@@ -12,6 +12,15 @@ class Array_Double_3D;
 class Array_Float_3D;
 class Table;
 
+// Fills the table's "GeometryError_Azimuth" (atan2 of the mean misfit,
+// radians) and "GeometryError_Distance" (1.5 times its length) columns,
+// adding them where missing, for its first rowCount rows: 0 everywhere, then
+// the mean (east / count, north / count) of every row whose count is above
+// 1e-10. Without the per-row sums (null) the columns stay 0. Both delay-time
+// solutions (float and double sums) write their misfits this way.
+template <class T>
+void geometryError_save(Table& table, int32_t rowCount, const T* count, const T* east, const T* north);
+
 // The solution of the ungridded delay-time job for one geometry table of the
 // model (one object for the shot table, one for the station table) while it
 // iterates: per row and refractor 1 .. N a delay time, a velocity and an

@@ -205,22 +205,12 @@ void DTJ_Wrapper::apply_delay_time_update(int32_t minimumFold, double damping)
 void DTJ_Wrapper::finish_geometry_error()
 {
     if (!m_table) return;
-    const int32_t ca = m_table->column_add("GeometryError_Azimuth", ColumnType::Double);
-    const int32_t cd = m_table->column_add("GeometryError_Distance", ColumnType::Double);
-    const int32_t rows = static_cast<int32_t>(std::min<int64_t>(m_rowCount, m_table->row_count()));
-    for (int32_t r = 0; r < rows; ++r) {
-        m_table->putDouble(static_cast<uint64_t>(r), ca, 0.0);
-        m_table->putDouble(static_cast<uint64_t>(r), cd, 0.0);
+    if (m_refractorCount < 1) {
+        geometryError_save<float>(*m_table, m_rowCount, nullptr, nullptr, nullptr);
+        return;
     }
-    if (m_refractorCount < 1) return;
-    for (int32_t r = 0; r < rows; ++r) {
-        const double k = plane(kGeometryCount, 1)[r];
-        if (!(k > 1e-10)) continue;
-        const double c = plane(kGeometryCos, 1)[r] / k;
-        const double s = plane(kGeometrySin, 1)[r] / k;
-        m_table->putDouble(static_cast<uint64_t>(r), ca, std::atan2(s, c));
-        m_table->putDouble(static_cast<uint64_t>(r), cd, 1.5 * std::sqrt(c * c + s * s));
-    }
+    geometryError_save(*m_table, m_rowCount, plane(kGeometryCount, 1), plane(kGeometryCos, 1),
+                       plane(kGeometrySin, 1));
 }
 
 }  // namespace Tarnwick

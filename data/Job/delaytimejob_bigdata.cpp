@@ -89,12 +89,15 @@ void DelayTimeJob_BigData::readOptions()
     m_smoothDT = o.value_get_bool("chk_smooth_dt", false);
     m_smoothDTRadius = numberOption(o, "leSmoothDtRadius", 300.0, 10.0, 5000.0);
 
-    m_limits = std::make_shared<DelayTime_VelocityLimits>();
-    if (o.buffer_exists("DTVL")) {
-        auto buffer = o.buffer_get("DTVL");
-        buffer->m_position = 0;
-        m_limits = std::make_shared<DelayTime_VelocityLimits>(buffer);
-    }
+    m_limits = limits_read(o);
+}
+
+std::shared_ptr<DelayTime_VelocityLimits> DelayTimeJob_BigData::limits_read(DataStore& options)
+{
+    if (!options.buffer_exists("DTVL")) return std::make_shared<DelayTime_VelocityLimits>();
+    auto buffer = options.buffer_get("DTVL");
+    buffer->m_position = 0;
+    return std::make_shared<DelayTime_VelocityLimits>(buffer);
 }
 
 // ============================================================================
@@ -243,6 +246,20 @@ void DelayTimeJob_BigData::diskBlock(int64_t rows, int32_t workers, int32_t work
     count = std::clamp<int64_t>(rows - start, 0, block);
 }
 
+void DelayTimeJob_BigData::pickShare_append(const std::vector<std::shared_ptr<DiskTable_Base>>& tables,
+                                            int32_t workers, int32_t worker, DiskTable& pickTable)
+{
+    for (const auto& table : tables) {
+        if (!table) continue;
+        int64_t start = 0;
+        int64_t count = 0;
+        diskBlock(table->m_totalRows, workers, worker, start, count);
+        for (int64_t done = 0; done < count; done += kCopyBlockRows)
+            pickTable.table_append(
+                table->table_sequential(start + done, std::min(kCopyBlockRows, count - done), true, false));
+    }
+}
+
 void DelayTimeJob_BigData::prepDatasetTables()
 {
     Stopwatch clock;
@@ -364,15 +381,7 @@ void DelayTimeJob_BigData::prepDatasetTables()
                 m_workers.clear();
                 return;
             }
-            for (const auto& table : tables) {
-                if (!table) continue;
-                int64_t start = 0;
-                int64_t count = 0;
-                diskBlock(table->m_totalRows, workers, t, start, count);
-                for (int64_t done = 0; done < count; done += kCopyBlockRows)
-                    w->m_pickTable->table_append(
-                        table->table_sequential(start + done, std::min(kCopyBlockRows, count - done), true, false));
-            }
+            pickShare_append(tables, workers, t, *w->m_pickTable);
             w->pickTable_finish();
         }
         w->m_refractorCount = m_branch->refractor_count();

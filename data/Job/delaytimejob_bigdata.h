@@ -17,6 +17,8 @@ class Branch;
 class DataStore;
 class DT_TableWrapper_Merge;
 class DelayTime_VelocityLimits;
+class DiskTable;
+class DiskTable_Base;
 class Interpolator_Geometry;
 class Model_DT;
 class Program_Merge;
@@ -95,6 +97,16 @@ public:
 
     // Rows of the worker's share of a table of `rows` rows in disk mode.
     static void diskBlock(int64_t rows, int32_t workers, int32_t worker, int64_t& start, int64_t& count);
+    // The worker's share (diskBlock) of every table appended to its pick
+    // table, a block of rows at a time.
+    static void pickShare_append(const std::vector<std::shared_ptr<DiskTable_Base>>& tables, int32_t workers,
+                                 int32_t worker, DiskTable& pickTable);
+    // run(i) for every worker i on a thread of its own, then all are joined.
+    // A worker whose thread cannot start runs on this thread, after
+    // cannotStart(), while the others go on. With a stagger the next worker
+    // starts that much later.
+    static void workers_run(size_t workers, const std::function<void(size_t)>& run,
+                            const std::function<void()>& cannotStart, int32_t staggerMs);
 
     // ---- shared with the gridded job --------------------------------------------------
     // The title of both delay-time jobs: "Delay time analysis".
@@ -114,6 +126,9 @@ public:
     static void history_options(Model_DT& model, int32_t compressionMethod, double linearScalar,
                                 double nonlinearScalar, bool compressAfterGrad, int32_t smoothMethod,
                                 double smoothPercent, double smoothRadius, int32_t minFold);
+    // The velocity limits of the "DTVL" buffer of the options; none applied
+    // without one.
+    static std::shared_ptr<DelayTime_VelocityLimits> limits_read(DataStore& options);
     // "Branch %d velocity limits: %f to %f" or "Branch %d, no velocity limits ".
     static void history_limits(Model_DT& model, DelayTime_VelocityLimits& limits, int32_t n);
 

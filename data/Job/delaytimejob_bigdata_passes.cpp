@@ -43,6 +43,24 @@ std::string columnName(int32_t key, int32_t n) { return DT_Strings::instance().n
 // Fan-out and join
 // ============================================================================
 
+void DelayTimeJob_BigData::workers_run(size_t workers, const std::function<void(size_t)>& run,
+                                       const std::function<void()>& cannotStart, int32_t staggerMs)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    for (size_t i = 0; i < workers; ++i) {
+        try {
+            threads.emplace_back([&run, i] { run(i); });
+        } catch (const std::system_error&) {
+            // The worker's picks are then done here, after the others started.
+            cannotStart();
+            run(i);
+        }
+        if (staggerMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(staggerMs));
+    }
+    for (auto& t : threads) t.join();
+}
+
 void DelayTimeJob_BigData::fanOut(DelayTimePass pass, double weightScale, bool lastIteration, int32_t iteration,
                                   double& residual, double& divisor)
 {
@@ -52,21 +70,13 @@ void DelayTimeJob_BigData::fanOut(DelayTimePass pass, double weightScale, bool l
         w->m_waterVelocity = m_waterVelocity;
         if (pass == DelayTimePass::DelayTime) w->m_iteration = iteration;
     }
-    std::vector<std::thread> threads;
-    threads.reserve(m_workers.size());
-    for (auto& w : m_workers) {
-        DelayTimeJob_BigData_Thread* worker = w.get();
-        try {
-            threads.emplace_back([worker, pass] { worker->run(pass); });
-        } catch (const std::system_error&) {
-            // The worker's picks are then done here, after the others started.
+    workers_run(
+        m_workers.size(), [this, pass](size_t i) { m_workers[i]->run(pass); },
+        [this] {
             if (m_saidOnce.insert("thread").second)
                 VELMORA_REPORT("DelayTimeJob_BigData: a worker thread cannot start; its picks run on the job thread");
-            worker->run(pass);
-        }
-        if (pass == DelayTimePass::GridVelocity) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    for (auto& t : threads) t.join();
+        },
+        pass == DelayTimePass::GridVelocity ? 10 : 0);
 
     residual = 0.0;
     divisor = 0.0001;

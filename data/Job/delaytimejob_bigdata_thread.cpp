@@ -2,6 +2,7 @@
 
 #include "data/DelayTime/dt_tablewrapper_merge.h"
 #include "data/DelayTime/velocitygrid_dt.h"
+#include "data/Job/delaytimejob_grid_thread.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/disktable.h"
 #include "data/Shared/errorreporter.h"
@@ -89,18 +90,25 @@ bool DelayTimeJob_BigData_Thread::pickTable_create()
     return pickTable_make("DelayTimeJob_BigData", m_index, m_scratchFolder, m_scratchOwned, m_pickTable);
 }
 
-void DelayTimeJob_BigData_Thread::pickTable_finish()
+template <class Worker>
+void pickTable_finishFor(Worker& w)
 {
-    if (!m_pickTable) return;
-    m_pickTable->header_save();
-    m_colShotRow = m_pickTable->column_index(Hdr::ShotRow);
-    m_colStationRow = m_pickTable->column_index(Hdr::StationRow);
-    m_colBranch = m_pickTable->column_index(Hdr::Branch);
-    m_colOffset = m_pickTable->column_index(Hdr::Offset);
-    m_colAzimuth = m_pickTable->column_index(Hdr::Azimuth);
-    m_colPick = m_pickTable->column_index(Hdr::Pick);
-    m_pickRows = m_pickTable->m_totalRows;
+    if (!w.m_pickTable) return;
+    DiskTable& t = *w.m_pickTable;
+    t.header_save();
+    w.m_colShotRow = t.column_index(Hdr::ShotRow);
+    w.m_colStationRow = t.column_index(Hdr::StationRow);
+    w.m_colBranch = t.column_index(Hdr::Branch);
+    w.m_colOffset = t.column_index(Hdr::Offset);
+    w.m_colAzimuth = t.column_index(Hdr::Azimuth);
+    w.m_colPick = t.column_index(Hdr::Pick);
+    w.m_pickRows = t.m_totalRows;
 }
+
+template void pickTable_finishFor<DelayTimeJob_BigData_Thread>(DelayTimeJob_BigData_Thread&);
+template void pickTable_finishFor<DelayTimeJob_Grid_Thread>(DelayTimeJob_Grid_Thread&);
+
+void DelayTimeJob_BigData_Thread::pickTable_finish() { pickTable_finishFor(*this); }
 
 void DelayTimeJob_BigData_Thread::views_take()
 {

@@ -38,6 +38,11 @@ struct DelayTimeJob_BigData_Picks {
 // The passes a worker runs over its picks.
 enum class DelayTimePass { DelayTime, Velocity, Gradient, GridVelocity };
 
+// The pick table's header saved, and its row count and column indexes into
+// the worker (of either delay-time job) once the worker's rows have arrived.
+template <class Worker>
+void pickTable_finishFor(Worker& worker);
+
 // One worker of the ungridded delay-time job: its share of the picks (every
 // N-th pick of the memory arrays, or a pick table of its own on disk), its
 // fronts of the shot and station solution tables, its own velocity grids,

@@ -30,7 +30,6 @@ namespace Tarnwick {
 namespace {
 
 const char* kSource = "data/Job/delaytimejob_grid";
-constexpr int64_t kCopyBlockRows = 1000000;
 
 std::string columnName(int32_t key, int32_t n) { return DT_Strings::instance().name(key, n); }
 
@@ -92,12 +91,7 @@ void DelayTimeJob_Grid::readOptions()
     m_smoothMethod = o.value_get_int_clamped("combo_smooth_method", 0, 0, 1);
     m_maxAnisotropy = number("leMaxAnis", 4.0, 0.1, 15.0);
 
-    m_limits = std::make_shared<DelayTime_VelocityLimits>();
-    if (o.buffer_exists("DTVL")) {
-        auto buffer = o.buffer_get("DTVL");
-        buffer->m_position = 0;
-        m_limits = std::make_shared<DelayTime_VelocityLimits>(buffer);
-    }
+    m_limits = DelayTimeJob_BigData::limits_read(o);
 }
 
 // ============================================================================
@@ -203,15 +197,7 @@ void DelayTimeJob_Grid::workers_create(const std::vector<std::shared_ptr<DiskTab
             m_workers.clear();
             return;
         }
-        for (const auto& table : tables) {
-            if (!table) continue;
-            int64_t start = 0;
-            int64_t count = 0;
-            DelayTimeJob_BigData::diskBlock(table->m_totalRows, workers, t, start, count);
-            for (int64_t done = 0; done < count; done += kCopyBlockRows)
-                w->m_pickTable->table_append(
-                    table->table_sequential(start + done, std::min(kCopyBlockRows, count - done), true, false));
-        }
+        DelayTimeJob_BigData::pickShare_append(tables, workers, t, *w->m_pickTable);
         w->pickTable_finish();
         elapsed_print_sec(clock, "DelayTimeJob_BigData::prepDatasetTables() thread disk ", true);
         w->m_branch = m_branch->clone();

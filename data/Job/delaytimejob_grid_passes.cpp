@@ -10,6 +10,7 @@
 #include "data/DelayTime/dtj_wrapper.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/DelayTime/velocitygrid_dt.h"
+#include "data/Job/delaytimejob_bigdata.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
@@ -23,8 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <system_error>
-#include <thread>
 
 namespace Tarnwick {
 
@@ -43,20 +42,13 @@ std::string columnName(int32_t key, int32_t n) { return DT_Strings::instance().n
 
 void DelayTimeJob_Grid::fanOut(GridPass pass)
 {
-    std::vector<std::thread> threads;
-    threads.reserve(m_workers.size());
-    for (auto& w : m_workers) {
-        DelayTimeJob_Grid_Thread* worker = w.get();
-        try {
-            threads.emplace_back([worker, pass] { worker->run(pass); });
-        } catch (const std::system_error&) {
-            // The worker's picks are then done here, after the others started.
+    DelayTimeJob_BigData::workers_run(
+        m_workers.size(), [this, pass](size_t i) { m_workers[i]->run(pass); },
+        [this] {
             if (m_saidOnce.insert("thread").second)
                 VELMORA_REPORT("DelayTimeJob_Grid: a worker thread cannot start; its picks run on the job thread");
-            worker->run(pass);
-        }
-    }
-    for (auto& t : threads) t.join();
+        },
+        0);
 
     int64_t noTime = 0;
     int64_t refractor = 0;

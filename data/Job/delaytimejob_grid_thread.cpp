@@ -31,18 +31,7 @@ bool DelayTimeJob_Grid_Thread::pickTable_create()
                                                        m_pickTable);
 }
 
-void DelayTimeJob_Grid_Thread::pickTable_finish()
-{
-    if (!m_pickTable) return;
-    m_pickTable->header_save();
-    m_colShotRow = m_pickTable->column_index(Hdr::ShotRow);
-    m_colStationRow = m_pickTable->column_index(Hdr::StationRow);
-    m_colBranch = m_pickTable->column_index(Hdr::Branch);
-    m_colOffset = m_pickTable->column_index(Hdr::Offset);
-    m_colAzimuth = m_pickTable->column_index(Hdr::Azimuth);
-    m_colPick = m_pickTable->column_index(Hdr::Pick);
-    m_pickRows = m_pickTable->m_totalRows;
-}
+void DelayTimeJob_Grid_Thread::pickTable_finish() { pickTable_finishFor(*this); }
 
 void DelayTimeJob_Grid_Thread::coordinates_take()
 {

@@ -78,17 +78,8 @@ CMPSort_Trace::CMPSort_Trace(const std::shared_ptr<Buffer>& buffer)
         VELMORA_REPORT("NULL");
         return;
     }
-    if (buffer->remaining() < static_cast<uint64_t>(kHeaderBytes)) {
-        VELMORA_REPORT("bad record");
-        buffer->m_position = buffer->length();
-        return;
-    }
-    if (buffer->getInt32() != kMagic) {
-        VELMORA_REPORT("Bad magic");
-        return;
-    }
-    if (buffer->getInt32() != kVersion) {
-        VELMORA_REPORT("Version?)");
+    if (const char* fault = recordHead_check(*buffer, kHeaderBytes, kMagic, kVersion)) {
+        VELMORA_REPORT(fault);
         return;
     }
     m_counter = buffer->getInt64();
@@ -99,13 +90,10 @@ CMPSort_Trace::CMPSort_Trace(const std::shared_ptr<Buffer>& buffer)
     m_binY = buffer->getInt32();
     const int32_t n = buffer->getInt32();
     m_scale = buffer->getFloat();
-    if (n < 0 || static_cast<uint64_t>(n) * 2 > buffer->remaining()) {
+    if (!getCodes(*buffer, n, m_samples)) {
         VELMORA_REPORT("bad record");
-        buffer->m_position = buffer->length();
         return;
     }
-    m_samples = std::make_shared<Array_I16_1D>(static_cast<uint64_t>(n));
-    for (int32_t k = 0; k < n; ++k) m_samples->m_data[k] = buffer->getInt16();
     m_ok = true;
 }
 
@@ -146,6 +134,28 @@ void CMPSort_Trace::putCodes(Buffer& buffer, const Array_I16_1D* codes, int32_t 
         for (int32_t k = 0; k < n; ++k) buffer.putInt16(codes->m_data[k]);
     else
         buffer.putBytes(codes->m_data, 2 * static_cast<uint64_t>(n));
+}
+
+const char* CMPSort_Trace::recordHead_check(Buffer& buffer, int32_t headerBytes, int32_t magic, int32_t version)
+{
+    if (buffer.remaining() < static_cast<uint64_t>(headerBytes)) {
+        buffer.m_position = buffer.length();
+        return "bad record";
+    }
+    if (buffer.getInt32() != magic) return "Bad magic";
+    if (buffer.getInt32() != version) return "Version?)";
+    return nullptr;
+}
+
+bool CMPSort_Trace::getCodes(Buffer& buffer, int32_t n, std::shared_ptr<Array_I16_1D>& codes)
+{
+    if (n < 0 || static_cast<uint64_t>(n) * 2 > buffer.remaining()) {
+        buffer.m_position = buffer.length();
+        return false;
+    }
+    codes = std::make_shared<Array_I16_1D>(static_cast<uint64_t>(n));
+    for (int32_t k = 0; k < n; ++k) codes->m_data[k] = buffer.getInt16();
+    return true;
 }
 
 // ---- one column --------------------------------------------------------------------------

@@ -49,6 +49,14 @@ public:
     static std::shared_ptr<Array_I16_1D> encode(const std::shared_ptr<Array_Float_1D>& samples, float& scale);
     // Writes the first n codes at the cursor, little-endian.
     static void putCodes(Buffer& buffer, const Array_I16_1D* codes, int32_t n);
+    // The start of a sort record at the cursor: what to report when the
+    // buffer holds less than a header ("bad record", the buffer is then used
+    // up) or the magic or version is another ("Bad magic", "Version?)");
+    // null when the fields behind them may be read.
+    static const char* recordHead_check(Buffer& buffer, int32_t headerBytes, int32_t magic, int32_t version);
+    // n codes at the cursor; false, with the buffer used up and the codes
+    // untouched, when n is negative or more than the buffer holds.
+    static bool getCodes(Buffer& buffer, int32_t n, std::shared_ptr<Array_I16_1D>& codes);
 
     int64_t m_counter = 0;
     int32_t m_connectionID = 0;

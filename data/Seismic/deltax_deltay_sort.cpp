@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Seismic/cmpsortmanager.h"
+#include "data/Seismic/offset_sort.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
@@ -36,18 +37,8 @@ DeltaX_DeltaY_Sort_Trace::DeltaX_DeltaY_Sort_Trace(const std::shared_ptr<Buffer>
         VELMORA_REPORT("NULL");
         return;
     }
-    if (buffer->remaining() < static_cast<uint64_t>(kHeaderBytes)) {
-        VELMORA_REPORT("bad record");
-        buffer->m_position = buffer->length();
-        return;
-    }
-    const int32_t magic = buffer->getInt32();
-    if (magic != kMagic) {
-        VELMORA_REPORT("Bad magic");
-        return;
-    }
-    if (buffer->getInt32() != kVersion) {
-        VELMORA_REPORT("Version?)");
+    if (const char* fault = CMPSort_Trace::recordHead_check(*buffer, kHeaderBytes, kMagic, kVersion)) {
+        VELMORA_REPORT(fault);
         return;
     }
     m_counter = buffer->getInt64();
@@ -57,13 +48,10 @@ DeltaX_DeltaY_Sort_Trace::DeltaX_DeltaY_Sort_Trace(const std::shared_ptr<Buffer>
     m_indexY = buffer->getInt32();
     const int32_t n = buffer->getInt32();
     m_scale = buffer->getFloat();
-    if (n < 0 || static_cast<uint64_t>(n) * 2 > buffer->remaining()) {
+    if (!CMPSort_Trace::getCodes(*buffer, n, m_samples)) {
         VELMORA_REPORT("bad record");
-        buffer->m_position = buffer->length();
         return;
     }
-    m_samples = std::make_shared<Array_I16_1D>(static_cast<uint64_t>(n));
-    for (int32_t k = 0; k < n; ++k) m_samples->set(k, buffer->getInt16());
     m_ok = true;
 }
 
@@ -86,6 +74,23 @@ bool DeltaX_DeltaY_Sort_Trace::flush_check(uint64_t position, int32_t bytesPerTr
     VELMORA_REPORT("check != 0");
     return false;
 }
+
+template <class Trace>
+std::shared_ptr<Buffer> DeltaX_DeltaY_Sort_Trace::records_write(const std::vector<std::shared_ptr<Trace>>& traces,
+                                                                int32_t bytesPerTrace, const std::string& who)
+{
+    auto b = std::make_shared<Buffer>(DeltaX_DeltaY_Sort_GatherIndexX::kFlushBufferBytes);
+    for (const auto& t : traces) {
+        t->toBuffer(b);
+        if (!flush_check(b->position(), bytesPerTrace, who)) return nullptr;
+    }
+    return b;
+}
+
+template std::shared_ptr<Buffer> DeltaX_DeltaY_Sort_Trace::records_write<DeltaX_DeltaY_Sort_Trace>(
+    const std::vector<std::shared_ptr<DeltaX_DeltaY_Sort_Trace>>&, int32_t, const std::string&);
+template std::shared_ptr<Buffer> DeltaX_DeltaY_Sort_Trace::records_write<Offset_Sort_Trace>(
+    const std::vector<std::shared_ptr<Offset_Sort_Trace>>&, int32_t, const std::string&);
 
 void DeltaX_DeltaY_Sort_Trace::toBuffer(const std::shared_ptr<Buffer>& buffer) const
 {
@@ -130,15 +135,12 @@ void DeltaX_DeltaY_Sort_GatherIndexX::addTrace(int64_t counter, int32_t shotID, 
 bool DeltaX_DeltaY_Sort_GatherIndexX::flush(int32_t threshold)
 {
     if (m_traces.empty() || static_cast<int64_t>(m_traces.size()) <= threshold) return !m_failed;
-    auto b = std::make_shared<Buffer>(kFlushBufferBytes);
-    for (const auto& t : m_traces) {
-        t->toBuffer(b);
-        if (!DeltaX_DeltaY_Sort_Trace::flush_check(b->position(), m_bytesPerTrace,
-                                                   "DeltaX_DeltaY_Sort_GatherIndexX::flush")) {
-            m_traces.clear();
-            m_failed = true;
-            return false;
-        }
+    const auto b =
+        DeltaX_DeltaY_Sort_Trace::records_write(m_traces, m_bytesPerTrace, "DeltaX_DeltaY_Sort_GatherIndexX::flush");
+    if (!b) {
+        m_traces.clear();
+        m_failed = true;
+        return false;
     }
     if (!VelmoraFileSystem::instance().buffer_append(m_path, b, b->position())) {
         VELMORA_REPORT("records not written to " + m_path);

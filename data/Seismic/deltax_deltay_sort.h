@@ -43,6 +43,12 @@ public:
     // on a whole record; otherwise the line "<who> " with the remainder,
     // BytesPerTrace and the position is printed and "check != 0" reported.
     static bool flush_check(uint64_t position, int32_t bytesPerTrace, const std::string& who);
+    // The records of the traces (this class or the offset sort's) written
+    // one after another, each followed by flush_check; null at the first
+    // that does not end on a whole record.
+    template <class Trace>
+    static std::shared_ptr<Buffer> records_write(const std::vector<std::shared_ptr<Trace>>& traces,
+                                                 int32_t bytesPerTrace, const std::string& who);
 
     int64_t m_counter = 0;
     int32_t m_shotID = 0;

@@ -42,14 +42,11 @@ void Offset_Sort_Bin::addTrace(int64_t counter, int32_t shotID, int32_t stationI
 bool Offset_Sort_Bin::flush(int32_t threshold)
 {
     if (m_pending.empty() || static_cast<int64_t>(m_pending.size()) <= threshold) return !m_failed;
-    auto b = std::make_shared<Buffer>(kFlushBufferBytes);
-    for (const auto& t : m_pending) {
-        t->toBuffer(b);
-        if (!DeltaX_DeltaY_Sort_Trace::flush_check(b->position(), m_bytesPerTrace, "Offset_Sort_Bin::flush")) {
-            m_pending.clear();
-            m_failed = true;
-            return false;
-        }
+    const auto b = DeltaX_DeltaY_Sort_Trace::records_write(m_pending, m_bytesPerTrace, "Offset_Sort_Bin::flush");
+    if (!b) {
+        m_pending.clear();
+        m_failed = true;
+        return false;
     }
     if (!VelmoraFileSystem::instance().buffer_append(m_path, b, b->position())) {
         VELMORA_REPORT("records not written to " + m_path);

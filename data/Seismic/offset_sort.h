@@ -55,8 +55,6 @@ public:
     int32_t m_count = 0;
     std::vector<std::shared_ptr<Offset_Sort_Trace>> m_pending;
     bool m_failed = false;
-
-    static constexpr uint64_t kFlushBufferBytes = 100000;
 };
 
 // An offset sort: the traces of a merge in one file per bin of absolute

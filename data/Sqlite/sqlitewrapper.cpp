@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <limits>
 
@@ -44,6 +45,47 @@ std::string errorText(sqlite3* db)
 {
     const char* message = sqlite3_errmsg(db);
     return message ? message : "";
+}
+
+// One transaction that runs the statement once for every row of `rows` that
+// bind() fills (a row it answers false for is passed over). A failure is
+// reported, rolls the transaction back and answers false; for a row that
+// fails to step, stepFailed(row) comes first. exec and rollback are the
+// wrapper's own.
+bool rows_run(sqlite3* db, const std::string& sql, int64_t rows,
+              const std::function<bool(const char*, std::string&)>& exec, const std::function<void()>& rollback,
+              const std::function<bool(sqlite3_stmt*, int64_t)>& bind, const std::function<void(int64_t)>& stepFailed)
+{
+    std::string message;
+    if (!exec("BEGIN TRANSACTION", message)) {
+        VELMORA_REPORT("Failed to execute query BEGIN TRANSACTION error = " + message);
+        return false;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (SqliteShared::prepare_one(db, sql, statement, message, 0, 0) != SQLITE_OK || !statement) {
+        VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
+        rollback();
+        return false;
+    }
+    for (int64_t r = 0; r < rows; ++r) {
+        if (!bind(statement, r)) continue;
+        if (sqlite3_step(statement) != SQLITE_DONE) {
+            message = errorText(db);
+            sqlite3_finalize(statement);
+            stepFailed(r);
+            VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
+            rollback();
+            return false;
+        }
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    if (!exec("END TRANSACTION", message)) {
+        VELMORA_REPORT("Failed to execute query END TRANSACTION error = " + message);
+        rollback();
+        return false;
+    }
+    return true;
 }
 
 // What the authorizer of a user's statement knows and found.
@@ -432,36 +474,15 @@ bool SqliteWrapper::appendTable(const std::shared_ptr<Table>& table, bool includ
 
     const std::string sql = SqliteShared::insert_sql(*table);
     const SqliteShared::TableRows rows(*table);
-    std::string message;
-    if (!exec("BEGIN TRANSACTION", message)) {
-        VELMORA_REPORT("Failed to execute query BEGIN TRANSACTION error = " + message);
-        return false;
-    }
-    sqlite3_stmt* statement = nullptr;
-    if (SqliteShared::prepare_one(m_db, sql, statement, message, 0, 0) != SQLITE_OK || !statement) {
-        VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
-        rollback();
-        return false;
-    }
-    for (int64_t r = 0; r < table->row_count(); ++r) {
-        if (!rows.bind(statement, static_cast<uint64_t>(r), includeKilled)) continue;
-        if (sqlite3_step(statement) != SQLITE_DONE) {
-            message = errorText(m_db);
-            sqlite3_finalize(statement);
+    return rows_run(
+        m_db, sql, table->row_count(), [this](const char* q, std::string& m) { return exec(q, m); },
+        [this] { rollback(); },
+        [&rows, includeKilled](sqlite3_stmt* statement, int64_t r) {
+            return rows.bind(statement, static_cast<uint64_t>(r), includeKilled);
+        },
+        [&sql](int64_t r) {
             std::cout << "SqliteWrapper::appendTable Error on row " << r << "  " << " SQL = " << sql << std::endl;
-            VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
-            rollback();
-            return false;
-        }
-        sqlite3_reset(statement);
-    }
-    sqlite3_finalize(statement);
-    if (!exec("END TRANSACTION", message)) {
-        VELMORA_REPORT("Failed to execute query END TRANSACTION error = " + message);
-        rollback();
-        return false;
-    }
-    return true;
+        });
 }
 
 bool SqliteWrapper::updateColumn(const std::shared_ptr<Table>& table, const std::string& databaseTable,
@@ -486,37 +507,16 @@ bool SqliteWrapper::updateColumn(const std::shared_ptr<Table>& table, const std:
     const std::string sql = "UPDATE " + SqliteShared::sql_name(databaseTable) + " SET " +
                             SqliteShared::sql_name(valueColumn) + " = ? WHERE " + SqliteShared::sql_name(idColumn) +
                             " = ?";
-    std::string message;
-    if (!exec("BEGIN TRANSACTION", message)) {
-        VELMORA_REPORT("Failed to execute query BEGIN TRANSACTION error = " + message);
-        return false;
-    }
-    sqlite3_stmt* statement = nullptr;
-    if (SqliteShared::prepare_one(m_db, sql, statement, message, 0, 0) != SQLITE_OK || !statement) {
-        VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
-        rollback();
-        return false;
-    }
-    for (int64_t r = 0; r < table->row_count(); ++r) {
-        const auto row = static_cast<uint64_t>(r);
-        sqlite3_bind_double(statement, 1, table->getDouble(row, valueCol));
-        sqlite3_bind_int64(statement, 2, table->getInt64(row, idCol));
-        if (sqlite3_step(statement) != SQLITE_DONE) {
-            message = errorText(m_db);
-            sqlite3_finalize(statement);
-            VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
-            rollback();
-            return false;
-        }
-        sqlite3_reset(statement);
-    }
-    sqlite3_finalize(statement);
-    if (!exec("END TRANSACTION", message)) {
-        VELMORA_REPORT("Failed to execute query END TRANSACTION error = " + message);
-        rollback();
-        return false;
-    }
-    return true;
+    return rows_run(
+        m_db, sql, table->row_count(), [this](const char* q, std::string& m) { return exec(q, m); },
+        [this] { rollback(); },
+        [&table, valueCol, idCol](sqlite3_stmt* statement, int64_t r) {
+            const auto row = static_cast<uint64_t>(r);
+            sqlite3_bind_double(statement, 1, table->getDouble(row, valueCol));
+            sqlite3_bind_int64(statement, 2, table->getInt64(row, idCol));
+            return true;
+        },
+        [](int64_t) {});
 }
 
 }  // namespace Tarnwick

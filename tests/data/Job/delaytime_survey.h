@@ -27,10 +27,12 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/testsupport.h"
 
 #include <QTemporaryDir>
 
@@ -45,6 +47,18 @@
 #include <vector>
 
 namespace Tarnwick::Test {
+
+// The bytes of every file, in hex, to check afterwards that a job left them
+// as they were (tests only: it needs the test support library).
+inline std::vector<std::string> filesHex(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> hex;
+    for (const auto& path : paths) {
+        const auto bytes = VelmoraFileSystem::instance().buffer_read_file(path);
+        hex.push_back(bytesToHex(bytes->data(), bytes->length()));
+    }
+    return hex;
+}
 
 // Refractor 1 as a run left it in the model's tables, against the truth.
 struct DelayTimeSolution {

@@ -252,11 +252,7 @@ TEST(DelayTimeJob_Grid, AJobThatCannotWorkFailsAndSavesNothing)
     SurveyRoot root;
     const std::vector<std::string> records = {root.survey().modelFolder(root.root()) + "/Description.file",
                                               root.survey().mergeFolder(root.root()) + "/Description.file"};
-    std::vector<std::string> before;
-    for (const auto& path : records) {
-        const auto bytes = fs().buffer_read_file(path);
-        before.push_back(bytesToHex(bytes->data(), bytes->length()));
-    }
+    const std::vector<std::string> before = filesHex(records);
     struct Case {
         const char* what;
         std::map<std::string, std::string> options;
@@ -279,10 +275,8 @@ TEST(DelayTimeJob_Grid, AJobThatCannotWorkFailsAndSavesNothing)
         EXPECT_TRUE(reports.any(c.reported)) << testing::PrintToString(reports.messages());
         EXPECT_TRUE(job->m_workers.empty());
     }
-    for (size_t i = 0; i < records.size(); ++i) {
-        const auto bytes = fs().buffer_read_file(records[i]);
-        EXPECT_EQ(bytesToHex(bytes->data(), bytes->length()), before[i]) << records[i];
-    }
+    const std::vector<std::string> after = filesHex(records);
+    for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(after[i], before[i]) << records[i];
     for (const char* absent : {"/Merges/Survey/DelayTime/other", "/Merges/Elsewhere"})
         EXPECT_FALSE(fs().dir_exists(root.root() + absent)) << absent;
 }

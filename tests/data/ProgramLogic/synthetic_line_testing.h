@@ -6,6 +6,8 @@
 // from the third, each recorded by every station. Samples are a smooth
 // function of shot, station and time; the first break of each trace,
 // offset / velocity, is stored as ("Trace", "Pick_User") in milliseconds.
+// With `spikeDelay` zero or more, a trace is zero but for one spike of 1 at
+// its first break plus that delay, on the nearest sample, for the pickers.
 
 #include "data/Gather/gather.h"
 
@@ -25,6 +27,7 @@ struct SyntheticLine {
     double velocity = 2000.0;
     int32_t samples = 250;
     float sampleInterval = 4.0f;
+    double spikeDelay = -1.0;
 
     int32_t stationPoint(int32_t s) const { return 100 + s; }
     int32_t shotPoint(int32_t k) const { return 102 + shotStep * k; }
@@ -33,8 +36,14 @@ struct SyntheticLine {
     {
         return 1000.0 * std::fabs(easting(stationPoint) - easting(shotPoint)) / velocity;
     }
+    // The spike's time in ms (spikeDelay >= 0).
+    double spikeMs(int32_t shotPoint, int32_t stationPoint) const
+    {
+        return sampleInterval * std::round((firstBreakMs(shotPoint, stationPoint) + spikeDelay) / sampleInterval);
+    }
     float sample(int32_t shotPoint, int32_t stationPoint, int32_t k) const
     {
+        if (spikeDelay >= 0.0) return k * sampleInterval == spikeMs(shotPoint, stationPoint) ? 1.0f : 0.0f;
         return static_cast<float>(std::sin(0.05 * k + 0.3 * stationPoint + 0.7 * shotPoint));
     }
 

@@ -1,0 +1,76 @@
+#pragma once
+
+// Set-up pieces that several benchmark programs share: big-endian fields of
+// hand-made SEG-Y files, a plain point table, and standard output kept out
+// of the timed loops.
+
+#include "data/Shared/table.h"
+
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+namespace Tarnwick {
+
+// A big-endian 16-bit and 32-bit field at p.
+inline void be16(uint8_t* p, int32_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+
+inline void be32(uint8_t* p, int32_t v)
+{
+    const auto u = static_cast<uint32_t>(v);
+    p[0] = uint8_t(u >> 24);
+    p[1] = uint8_t(u >> 16);
+    p[2] = uint8_t(u >> 8);
+    p[3] = uint8_t(u);
+}
+
+// A geometry table of `count` points on line 1: IDs firstID .. firstID +
+// count - 1, point numbers 0 .. count - 1, point index 1, its ID map made.
+inline std::shared_ptr<Table> benchPointTable(const char* name, int32_t firstID, int32_t count)
+{
+    auto t = std::make_shared<Table>(name, count);
+    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
+    const int32_t line = t->column_add("LineNumber", ColumnType::Int32);
+    const int32_t point = t->column_add("PointNumber", ColumnType::Int32);
+    const int32_t index = t->column_add("PointIndex", ColumnType::Int32);
+    for (int32_t r = 0; r < count; ++r) {
+        t->putInt32(uint64_t(r), id, firstID + r);
+        t->putInt32(uint64_t(r), line, 1);
+        t->putInt32(uint64_t(r), point, r);
+        t->putInt32(uint64_t(r), index, 1);
+    }
+    t->prepMapID();
+    return t;
+}
+
+// Standard output dropped while it lives: the stream has no buffer, so the
+// progress lines of the code under test are not even formatted.
+struct QuietStdout {
+    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    ~QuietStdout()
+    {
+        std::cout.rdbuf(saved);
+        std::cout.clear();
+    }
+};
+
+// Standard output written into memory and thrown away while it lives (the
+// lines are still formatted, as they are in a run that prints them).
+class StdoutToMemory {
+public:
+    StdoutToMemory() : m_old(std::cout.rdbuf(m_sink.rdbuf())) {}
+    ~StdoutToMemory() { std::cout.rdbuf(m_old); }
+    StdoutToMemory(const StdoutToMemory&) = delete;
+    StdoutToMemory& operator=(const StdoutToMemory&) = delete;
+
+private:
+    std::ostringstream m_sink;
+    std::streambuf* m_old;
+};
+
+}  // namespace Tarnwick
