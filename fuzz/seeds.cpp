@@ -18,6 +18,7 @@
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
+#include "data/Seismic/simplevolume.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
@@ -398,6 +399,30 @@ void grids()
     put("grid3d", "corners", text);
 }
 
+// ---- stacked volumes ----------------------------------------------------------------------------
+
+void volumes()
+{
+    auto grid = std::make_shared<Grid3D>();
+    for (int32_t il = 1; il <= 3; ++il)
+        for (int32_t xl = 1; xl <= 2; ++xl) grid->add_cell(il, xl, 0, 0, 1000.0 + 25 * il, 5000.0 + 25 * xl, 0, 0);
+    grid->fold_from_segy();
+    SimpleVolume set(grid, 0.0, 8, 4.0);
+    auto trace = std::make_shared<Array_Float_1D>(8);
+    for (int k = 0; k < 8; ++k) trace->m_data[k] = float(k % 3) - 1.0f;
+    set.set_trace(2, 1, trace, Hdr::Data);
+    set.m_grid->array_float(SimpleVolume::pick_name_value(1), -999999.0f)->set(1, 0, 12.0f);
+    put("simplevolume", "set", 0, [&](const std::shared_ptr<Buffer>& b) {
+        const auto bytes = set.serialize();
+        b->putBytes(bytes->data(), bytes->position());
+    });
+    put("simplevolume", "row", 1, [&](const std::shared_ptr<Buffer>& b) {
+        b->putInt32(2);
+        b->putInt32(1);
+        trace->serialize(b);
+    });
+}
+
 // ---- AANS model arrays --------------------------------------------------------------------------------
 
 void aans()
@@ -603,6 +628,7 @@ int main(int argc, char** argv)
     gathers();
     segy();
     grids();
+    volumes();
     aans();
     streams();
     records();

@@ -852,6 +852,23 @@ void Gather::clearTraces()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_traceCount = 0;
     m_traceList.clear();
+    m_traceKeys.clear();
+}
+
+void Gather::registerTraceKey(const std::shared_ptr<Trace>& trace, int64_t key1, int64_t key2)
+{
+    if (!trace) return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    trace->m_keyPair[0] = key1;
+    trace->m_keyPair[1] = key2;
+    m_traceKeys[{key1, key2}] = trace;
+}
+
+std::shared_ptr<Trace> Gather::traceByKey(int64_t key1, int64_t key2)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto it = m_traceKeys.find({key1, key2});
+    return it == m_traceKeys.end() ? nullptr : it->second;
 }
 
 void Gather::addTrace(const std::shared_ptr<Trace>& trace)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
@@ -215,6 +216,9 @@ public:
     // ---- working fields (not stored) -------------------------------------------------
     // Sort keys of the latest sort: primary and secondary.
     int64_t m_sortInt64[2] = {0, 0};
+    // The key pair under which the gather registered the trace
+    // (`Gather::registerTraceKey`), such as inline and crossline of a section.
+    int64_t m_keyPair[2] = {0, 0};
     double m_sortDouble[2] = {0.0, 0.0};
     // Horizontal display position and whether the trace is on screen; set by
     // the gather displays, read by the cursor look-ups.
@@ -299,6 +303,12 @@ public:
     // Copies the other gather's traces behind these, remapping headers by
     // name when the dictionaries differ.
     void append(const std::shared_ptr<Gather>& other);
+    // Gives the trace the key pair and registers it under that pair (a later
+    // trace of the same pair replaces the earlier); `clearTraces` empties
+    // the map. Both under the mutex.
+    void registerTraceKey(const std::shared_ptr<Trace>& trace, int64_t key1, int64_t key2);
+    // The trace registered under the pair, or null.
+    std::shared_ptr<Trace> traceByKey(int64_t key1, int64_t key2);
 
     // ---- dictionary and headers --------------------------------------------------
     void setDictionary(const std::shared_ptr<GatherDictionary>& dictionary);
@@ -554,6 +564,8 @@ public:
     std::map<std::string, std::string> m_info;
     std::shared_ptr<DataStore> m_options;
     std::recursive_mutex m_mutex;
+    // Traces by their key pair (`registerTraceKey`).
+    std::map<std::pair<int64_t, int64_t>, std::shared_ptr<Trace>> m_traceKeys;
     bool m_singleSignSamples = false;
     bool m_signedSamples = true;
 

@@ -142,6 +142,8 @@ inline constexpr const char* TraceKilled = "TraceKilled";
 inline constexpr const char* DeadTrace = "DeadTrace";
 inline constexpr const char* TraceValid = "TraceValid";
 inline constexpr const char* Valid = "Valid";
+// Grid layer of a stacked volume: the largest absolute sample of each trace.
+inline constexpr const char* Amplitude = "Amplitude";
 inline constexpr const char* Covered = "Covered";
 inline constexpr const char* Editable = "Editable";
 inline constexpr const char* PickModified = "PickModified";

@@ -1273,6 +1273,73 @@ bool SqliteShared::buffer_id_write(const std::string& fileName, const std::strin
         "INSERT INTO " + table + " (ID, Data) VALUES (?,?)", bindKey, buffer);
 }
 
+bool SqliteShared::buffer_id_write_list(const std::string& fileName, const std::string& tableName,
+                                        const std::vector<int64_t>& ids,
+                                        const std::vector<std::shared_ptr<Buffer>>& buffers)
+{
+    Guard guard(m_mutex);
+    if (ids.size() != buffers.size()) {
+        VELMORA_REPORT(format_c("SqliteShared::buffer_id_write_list lists of different lengths %zu %zu", ids.size(),
+                                buffers.size()));
+        return false;
+    }
+    for (const auto& buffer : buffers)
+        if (!buffer) {
+            VELMORA_REPORT("empty buffer");
+            return false;
+        }
+    buffer_table_create(fileName, tableName, BlobKey::ID);
+    if (!tableExists(fileName, tableName)) return false;
+    if (ids.empty()) return true;
+    sqlite3* db = openForWrite(fileName);
+    if (!db) return false;
+    for (const auto& buffer : buffers)
+        if (!blobStorable(db, *buffer)) {
+            close(db);
+            return false;
+        }
+    const std::string table = sql_name(tableName);
+    const std::string deleteSql = "DELETE FROM " + table + " WHERE ID = ?;";
+    sqlite3_stmt* removal = nullptr;
+    if (sqlite3_prepare_v2(db, deleteSql.c_str(), -1, &removal, nullptr) != SQLITE_OK || !removal) {
+        const std::string message = errorText(db);
+        sqlite3_finalize(removal);
+        close(db);
+        VELMORA_REPORT("Cannot prepare statement: " + message);
+        return false;
+    }
+    sqlite3_stmt* insert = prepareInsert(db, "INSERT INTO " + table + " (ID, Data) VALUES (?,?)");
+    if (!insert) {
+        sqlite3_finalize(removal);
+        return false;
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        sqlite3_bind_int64(removal, 1, ids[i]);
+        sqlite3_bind_int64(insert, 1, ids[i]);
+        bindBlob(insert, 2, *buffers[i]);
+        if (stepRetried(removal, m_busyRetries) != SQLITE_DONE || stepRetried(insert, m_busyRetries) != SQLITE_DONE) {
+            const std::string message = errorText(db);
+            sqlite3_finalize(removal);
+            sqlite3_finalize(insert);
+            close(db);
+            VELMORA_REPORT("sqlite3_step : " + message);
+            return false;
+        }
+        sqlite3_reset(removal);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(removal);
+    sqlite3_finalize(insert);
+    std::string message;
+    if (!end(db, blobForm(std::string()), message)) {
+        close(db);
+        VELMORA_REPORT("Failed sqlite3_finalize = " + message);
+        return false;
+    }
+    close(db);
+    return true;
+}
+
 bool SqliteShared::buffer_label_write(const std::string& fileName, const std::string& tableName,
                                       const std::string& label, const std::shared_ptr<Buffer>& buffer)
 {

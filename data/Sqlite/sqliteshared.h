@@ -178,6 +178,10 @@ public:
                                            bool& found);
     bool buffer_id_write(const std::string& fileName, const std::string& tableName, int64_t id,
                          const std::shared_ptr<Buffer>& buffer);
+    // Every (ID, buffer) as buffer_id_write does it, all in one transaction:
+    // all rows or none are stored.
+    bool buffer_id_write_list(const std::string& fileName, const std::string& tableName,
+                              const std::vector<int64_t>& ids, const std::vector<std::shared_ptr<Buffer>>& buffers);
     // Labels match ignoring ASCII letter case; "%", "_" and "\" match only
     // themselves. A label is stored with a terminating NUL.
     std::shared_ptr<Buffer> buffer_label_read(const std::string& fileName, const std::string& tableName,

@@ -120,6 +120,24 @@ TEST_F(SqliteBlobTest, AWriteThatFailsKeepsTheOldRow)
     EXPECT_EQ(queryRows(m_file, "SELECT ID1, ID2, hex(Data) FROM Cells"), Rows({"1|2|CC"}));
 }
 
+// The list form replaces each ID's row, all rows in one transaction.
+TEST_F(SqliteBlobTest, IdListsReplaceTheirRowsAllOrNone)
+{
+    ASSERT_TRUE(m_sql.buffer_id_write(m_file, "Plane", 2, filled("AA")));
+    ASSERT_TRUE(m_sql.buffer_id_write_list(m_file, "Plane", {1, 2, 3}, {filled("01"), filled("02"), filled("03")}));
+    EXPECT_EQ(queryRows(m_file, "SELECT ID, hex(Data) FROM Plane ORDER BY ID"), Rows({"1|01", "2|02", "3|03"}));
+
+    Reports reports;
+    EXPECT_FALSE(m_sql.buffer_id_write_list(m_file, "Plane", {1, 2}, {filled("04")}));
+    EXPECT_FALSE(m_sql.buffer_id_write_list(m_file, "Plane", {1}, {nullptr}));
+    ASSERT_TRUE(execDirect(m_file, "CREATE TRIGGER r BEFORE INSERT ON Plane WHEN NEW.ID = 3 BEGIN "
+                                   "SELECT RAISE(ABORT, 'refused'); END;"));
+    EXPECT_FALSE(m_sql.buffer_id_write_list(m_file, "Plane", {1, 3}, {filled("05"), filled("06")}));
+    EXPECT_EQ(reports.messages(), Rows({"SqliteShared::buffer_id_write_list lists of different lengths 2 1",
+                                        "empty buffer", "sqlite3_step : refused"}));
+    EXPECT_EQ(queryRows(m_file, "SELECT ID, hex(Data) FROM Plane ORDER BY ID"), Rows({"1|01", "2|02", "3|03"}));
+}
+
 TEST_F(SqliteBlobTest, BuffersBeyondTheLengthLimitAreRefusedWhole)
 {
     ASSERT_TRUE(m_sql.buffer_id_write(m_file, "Gathers", 7, filled("AA")));
