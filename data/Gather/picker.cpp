@@ -72,26 +72,45 @@ inline bool isLocalEvent(const float* v, int64_t j, bool peaks)
     return peaks ? (a < c && c >= b) || (a <= c && c > b) : (a > c && c <= b) || (a >= c && c < b);
 }
 
+// The first k in [from, to) with s * v[k] >= level (s = 1 for peaks, -1 for
+// troughs), `to` when there is none. Blocks of 16 are tested whole first, a
+// form the compiler turns into vector compares: this search is most of a
+// threshold picker's time.
+int64_t firstReaching(const float* v, int64_t from, int64_t to, float s, float level)
+{
+    int64_t k = from;
+    for (; k + 16 <= to; k += 16) {
+        int any = 0;
+        for (int l = 0; l < 16; ++l) any |= s * v[k + l] >= level;
+        if (any) break;
+    }
+    for (; k < to; ++k)
+        if (s * v[k] >= level) return k;
+    return to;
+}
+
 // The first local maximum (minimum) of largest (smallest) value among
 // samples 1 to n - 2, above 1e-15 (below -1e-15); 0 when there is none.
 int64_t strongestEvent(const float* v, int64_t n, bool peaks)
 {
     if (n < 3) return 0;
-    // The extreme interior value first, in four independent lanes; when a
+    // The extreme interior value first, in sixteen independent lanes; when a
     // local event holds it, the first such sample is the answer.
     const float s = peaks ? 1.0f : -1.0f;
-    float m[4] = {-INFINITY, -INFINITY, -INFINITY, -INFINITY};
+    float m[16];
+    for (float& x : m) x = -INFINITY;
     int64_t j = 1;
-    for (; j + 4 <= n - 1; j += 4)
-        for (int l = 0; l < 4; ++l) {
+    for (; j + 16 <= n - 1; j += 16)
+        for (int l = 0; l < 16; ++l) {
             const float x = s * v[j + l];
             m[l] = x > m[l] ? x : m[l];
         }
     for (; j < n - 1; ++j) m[0] = s * v[j] > m[0] ? s * v[j] : m[0];
-    const float top = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+    float top = m[0];
+    for (int l = 1; l < 16; ++l) top = m[l] > top ? m[l] : top;
     if (!(top > 1e-15f)) return 0;
-    for (int64_t k = 1; k + 1 < n; ++k)
-        if (s * v[k] == top && isLocalEvent(v, k, peaks)) return k;
+    for (int64_t k = firstReaching(v, 1, n - 1, s, top); k + 1 < n; k = firstReaching(v, k + 1, n - 1, s, top))
+        if (isLocalEvent(v, k, peaks)) return k;
     // No local event holds the extreme value (it sits on a ramp that the
     // first or last sample continues): the full search.
     int64_t strongest = 0;
@@ -597,8 +616,10 @@ void Picker::makeThresholdPicks(const std::shared_ptr<Gather>& gather, const std
         const int64_t strongest = strongestEvent(v, n, peaks);
         if (strongest <= 0) continue;
         const float threshold = v[strongest] * f;
-        for (int64_t k = 1; k <= strongest; ++k) {
-            if (!(peaks ? v[k] >= threshold : v[k] <= threshold) || !isLocalEvent(v, k, peaks)) continue;
+        const float s = peaks ? 1.0f : -1.0f;
+        for (int64_t k = firstReaching(v, 1, strongest + 1, s, s * threshold); k <= strongest;
+             k = firstReaching(v, k + 1, strongest + 1, s, s * threshold)) {
+            if (!isLocalEvent(v, k, peaks)) continue;
             const float x = peaks ? nearestPeak(v, n, static_cast<float>(k), false)
                                   : nearestTrough(v, n, static_cast<float>(k), false);
             t.setHeader(slot, eventTime(x, t));
