@@ -4,6 +4,7 @@
 // (memory bandwidth), and the statics item (cubic resampling of every trace)
 // against a plain linear-interpolation loop. The ratios printed are the
 // reference time over the item's time: 1 would be as fast as the reference.
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
@@ -167,17 +168,7 @@ void BM_LinearShiftLoop(benchmark::State& state)
 void BM_StreamingPass(benchmark::State& state)
 {
     auto g = gather();
-    std::vector<const float*> traces;
-    for (int32_t i = 0; i < kTraces; ++i) traces.push_back(g->getTrace(i, false)->getSamples()->m_data);
-    std::vector<float> scratch(static_cast<size_t>(kTraces) * kSamples);
-    for (auto _ : state) {
-        float* to = scratch.data();
-        for (const float* x : traces) {
-            std::memcpy(to, x, sizeof(float) * kSamples);
-            to += kSamples;
-        }
-        benchmark::ClobberMemory();
-    }
+    streamingCopyLoop(state, *g, kTraces, kSamples);
     setItems(state);
 }
 

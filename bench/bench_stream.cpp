@@ -3,6 +3,7 @@
 // directly, and the trace kernels of the amplitude and picking items (AGC,
 // STA/LTA, RMS balance, amplitude-onset picks) in samples per second against
 // one streaming pass over the same samples. Prints the ratios after the runs.
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/picker.h"
@@ -135,17 +136,7 @@ void BM_AmplitudeOnset(benchmark::State& state)
 void BM_StreamingPass(benchmark::State& state)
 {
     auto g = gather();
-    std::vector<const float*> traces;
-    for (int32_t i = 0; i < kTraces; ++i) traces.push_back(g->getTrace(i, false)->getSamples()->m_data);
-    std::vector<float> scratch(static_cast<size_t>(kTraces) * kSamples);
-    for (auto _ : state) {
-        float* to = scratch.data();
-        for (const float* x : traces) {
-            std::memcpy(to, x, sizeof(float) * kSamples);
-            to += kSamples;
-        }
-        benchmark::ClobberMemory();
-    }
+    streamingCopyLoop(state, *g, kTraces, kSamples);
     setItems(state);
 }
 

@@ -2,14 +2,20 @@
 
 // Set-up pieces that several benchmark programs share: big-endian fields of
 // hand-made SEG-Y files, a plain point table, and standard output kept out
-// of the timed loops.
+// of the timed loops; the streaming copy the stream benchmarks compare with.
 
+#include "data/Gather/gather.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/table.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -72,5 +78,23 @@ private:
     std::ostringstream m_sink;
     std::streambuf* m_old;
 };
+
+// The memory-bandwidth reference of the stream benchmarks: every trace of
+// the gather's first `traces` traces copied once (memcpy of `samples`
+// samples) per iteration.
+inline void streamingCopyLoop(benchmark::State& state, Gather& g, int32_t traces, int32_t samples)
+{
+    std::vector<const float*> from;
+    for (int32_t i = 0; i < traces; ++i) from.push_back(g.getTrace(i, false)->getSamples()->m_data);
+    std::vector<float> scratch(static_cast<size_t>(traces) * static_cast<size_t>(samples));
+    for (auto _ : state) {
+        float* to = scratch.data();
+        for (const float* x : from) {
+            std::memcpy(to, x, sizeof(float) * static_cast<size_t>(samples));
+            to += samples;
+        }
+        benchmark::ClobberMemory();
+    }
+}
 
 }  // namespace Tarnwick

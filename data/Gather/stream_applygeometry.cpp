@@ -37,6 +37,21 @@ std::vector<std::string>& columnOption(StreamItem& item)
 
 StreamGeometryTables::StreamGeometryTables() : m_loader(loadFromFolder) {}
 
+bool StreamGeometryTables::apply_options(const std::shared_ptr<Gather>& gather, const StreamMergeAccess& merge,
+                                         DataStore& o, bool scaled)
+{
+    const std::string model = o.value_get("Model", "Error");
+    const std::string column = o.value_get("Column", "Error");
+    const int32_t type = o.value_get_int("Type", 0);
+    const bool useShot = o.value_get_bool("useShot", true);
+    const bool useStation = o.value_get_bool("useStation", true);
+    const double shotScalar = scaled ? o.value_get_double("m_le_scalar_shot", 1.0) : 1.0;
+    const double stationScalar = scaled ? o.value_get_double("m_le_scalar_station", 1.0) : 1.0;
+    if (!update(merge, type, model, column)) return false;
+    apply(gather, column, useShot, useStation, shotScalar, stationScalar);
+    return true;
+}
+
 bool StreamGeometryTables::update(const StreamMergeAccess& merge, int32_t type, const std::string& model,
                                   const std::string& column)
 {
@@ -119,16 +134,7 @@ std::shared_ptr<Gather> Stream_ApplyGeometry::process(std::shared_ptr<Gather> ga
 {
     if (!gather) return emptyGather();
     if (!m_shared || !m_shared->m_merge) return gather;
-    DataStore& o = options();
-    const std::string model = o.value_get("Model", "Error");
-    const std::string column = o.value_get("Column", "Error");
-    const int32_t type = o.value_get_int("Type", 0);
-    const bool useShot = o.value_get_bool("useShot", true);
-    const bool useStation = o.value_get_bool("useStation", true);
-    const double shotScalar = o.value_get_double("m_le_scalar_shot", 1.0);
-    const double stationScalar = o.value_get_double("m_le_scalar_station", 1.0);
-    if (!m_tables.update(*m_shared->m_merge, type, model, column)) return gather;
-    m_tables.apply(gather, column, useShot, useStation, shotScalar, stationScalar);
+    m_tables.apply_options(gather, *m_shared->m_merge, options(), true);
     return gather;
 }
 
@@ -158,14 +164,7 @@ std::shared_ptr<Gather> Stream_ApplyStatics::process(std::shared_ptr<Gather> gat
 {
     if (!gather) return emptyGather();
     if (!m_shared || !m_shared->m_merge) return gather;
-    DataStore& o = options();
-    const std::string model = o.value_get("Model", "Error");
-    const std::string column = o.value_get("Column", "Error");
-    const int32_t type = o.value_get_int("Type", 0);
-    const bool useShot = o.value_get_bool("useShot", true);
-    const bool useStation = o.value_get_bool("useStation", true);
-    if (!m_tables.update(*m_shared->m_merge, type, model, column)) return gather;
-    m_tables.apply(gather, column, useShot, useStation, 1.0, 1.0);
+    if (!m_tables.apply_options(gather, *m_shared->m_merge, options(), false)) return gather;
     Tools_Gather::apply_time_shifts(gather);
     return gather;
 }

@@ -33,6 +33,12 @@ public:
     // Brings the tables up to date for the key; false when the key is
     // refused (nothing loaded).
     bool update(const StreamMergeAccess& merge, int32_t type, const std::string& model, const std::string& column);
+    // The items' common step: reads "Model", "Column", "Type", "useShot" and
+    // "useStation" (with `scaled` also "m_le_scalar_shot" and
+    // "m_le_scalar_station", else both 1), brings the tables up to date and
+    // applies them; false when the key is refused.
+    bool apply_options(const std::shared_ptr<Gather>& gather, const StreamMergeAccess& merge, DataStore& options,
+                       bool scaled);
     // Adds scalar * value of the loaded tables to the traces' time shifts.
     void apply(const std::shared_ptr<Gather>& gather, const std::string& column, bool useShot, bool useStation,
                double shotScalar, double stationScalar) const;

@@ -182,6 +182,9 @@ private:
     // their accepted rows.
     void lowFold_interpolate(Interpolator_Geometry& interpolator, int32_t key, double high);
     void polygon_extrapolate();
+    // After a velocity update: low-fold points interpolated, the survey edge
+    // extrapolated, and the tables' velocities back into the solution arrays.
+    void velocities_fill_gaps(Interpolator_Geometry& interpolator);
     // The mean, minimum and maximum of the column of the key of every
     // refractor, killed rows included, over the shots and the stations.
     void print_avg(int32_t key, const char* prefix, const std::string& label);

@@ -310,6 +310,16 @@ void DelayTimeJob_BigData::smoothDelayTimes()
     m_stationWrapper->loadAllFromTable();
 }
 
+void DelayTimeJob_BigData::velocities_fill_gaps(Interpolator_Geometry& interpolator)
+{
+    lowFold_interpolate(interpolator, DT_Strings::kVelocity, 30000.0);
+    polygon_extrapolate();
+    for (int32_t n = 1; n <= m_refractorCount; ++n) {
+        m_shotWrapper->copyFromTableToData_Value(DT_TableWrapper_Merge::kPlaneVelocity, n);
+        m_stationWrapper->copyFromTableToData_Value(DT_TableWrapper_Merge::kPlaneVelocity, n);
+    }
+}
+
 void DelayTimeJob_BigData::computeV_UseShtStation(int32_t iterations, int32_t compressionMethod)
 {
     setCurrent("Compute V ");
@@ -334,12 +344,7 @@ void DelayTimeJob_BigData::computeV_UseShtStation(int32_t iterations, int32_t co
         m_stationWrapper->saveAllToTable();
         m_shotWrapper->saveAllToTable();
         print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation before low fold ");
-        lowFold_interpolate(interpolator, DT_Strings::kVelocity, 30000.0);
-        polygon_extrapolate();
-        for (int32_t n = 1; n <= m_refractorCount; ++n) {
-            m_shotWrapper->copyFromTableToData_Value(DT_TableWrapper_Merge::kPlaneVelocity, n);
-            m_stationWrapper->copyFromTableToData_Value(DT_TableWrapper_Merge::kPlaneVelocity, n);
-        }
+        velocities_fill_gaps(interpolator);
         print_avg_vel("DelayTimeJob_BigData::computeV_UseShtStation after low fold ");
     }
     m_model->history_add(format_c("Velocity update - standard: %f", a), false, false, false);
@@ -368,12 +373,7 @@ void DelayTimeJob_BigData::computeV_Gradient(int32_t iterations, double damping,
         m_stationWrapper->saveAllToTable();
         m_shotWrapper->saveAllToTable();
         print_avg_vel("DelayTimeJob_BigData::computeV Gradient " + std::to_string(i));
-        lowFold_interpolate(interpolator, DT_Strings::kVelocity, 30000.0);
-        polygon_extrapolate();
-        for (int32_t n = 1; n <= m_refractorCount; ++n) {
-            m_shotWrapper->copyFromTableToData_Value(DT_TableWrapper_Merge::kPlaneVelocity, n);
-            m_stationWrapper->copyFromTableToData_Value(DT_TableWrapper_Merge::kPlaneVelocity, n);
-        }
+        velocities_fill_gaps(interpolator);
     }
     m_model->history_add(format_c("Velocity update - gradient: %f", a), false, false, false);
     compressAndSyncVelocities(m_compressAfterGrad ? compressionMethod : 0);
