@@ -28,6 +28,20 @@ constexpr double kTwoPi = 6.28318;
 std::atomic<bool> g_reportedBelow{false};
 std::atomic<bool> g_reportedAbove{false};
 
+// 1 / z without the library's general complex division (the callers never
+// divide by infinities or NaNs on purpose; a zero gives infinities as well).
+inline Complex inverse(const Complex& z)
+{
+    const double m = 1.0 / (z.real() * z.real() + z.imag() * z.imag());
+    return Complex(z.real() * m, -z.imag() * m);
+}
+
+// The principal square root of the real x + 0i.
+inline Complex rootOfReal(double x)
+{
+    return x >= 0.0 ? Complex(std::sqrt(x), 0.0) : Complex(0.0, std::sqrt(-x));
+}
+
 // cosh and sinh of x + iy from the real functions of x and y.
 inline void coshSinh(const Complex& z, Complex& ch, Complex& sh)
 {
@@ -42,8 +56,8 @@ inline void coshSinh(const Complex& z, Complex& ch, Complex& sh)
         c = 0.5 * (e + ie);
         s = 0.5 * (e - ie);
     }
-    const double cy = std::cos(z.imag());
-    const double sy = std::sin(z.imag());
+    double sy, cy;
+    ::sincos(z.imag(), &sy, &cy);
     ch = Complex(c * cy, s * sy);
     sh = Complex(s * cy, c * sy);
 }
@@ -67,18 +81,18 @@ void swi_forward_computation::layer_matrix(double H, double alpha, double beta, 
 {
     const double ca = c / alpha;
     const double cb = c / beta;
-    const Complex r = std::sqrt(Complex(1.0 - ca * ca, 0.0));
-    const Complex s = std::sqrt(Complex(1.0 - cb * cb, 0.0));
+    const Complex r = rootOfReal(1.0 - ca * ca);
+    const Complex s = rootOfReal(1.0 - cb * cb);
     Complex Ca, Sa, Cb, Sb;
     coshSinh(k * H * r, Ca, Sa);
     coshSinh(k * H * s, Cb, Sb);
     const Complex rs = r * s;
-    const Complex D = 2.0 * (1.0 - Ca * Cb) + (1.0 / rs + rs) * Sa * Sb;
+    const Complex invR = inverse(r);
+    const Complex invS = inverse(s);
+    const Complex D = 2.0 * (1.0 - Ca * Cb) + (invR * invS + rs) * Sa * Sb;
     const double R = rho * k * c * c;
     const double G = rho * k * beta * beta;
-    const Complex RD = R / D;
-    const Complex invR = 1.0 / r;
-    const Complex invS = 1.0 / s;
+    const Complex RD = R * inverse(D);
     const Complex a = RD * (invS * Ca * Sb - r * Sa * Cb);
     const Complex e = RD * (invR * Sa * Cb - s * Ca * Sb);
     const Complex b = RD * (Ca * Cb - rs * Sa * Sb - 1.0) - G * (1.0 + s * s);
@@ -96,15 +110,15 @@ void swi_forward_computation::halfspace_matrix(double alpha, double beta, double
 {
     const double ca = c / alpha;
     const double cb = c / beta;
-    const Complex r = std::sqrt(Complex(1.0 - ca * ca, 0.0));
-    const Complex s = std::sqrt(Complex(1.0 - cb * cb, 0.0));
+    const Complex r = rootOfReal(1.0 - ca * ca);
+    const Complex s = rootOfReal(1.0 - cb * cb);
     const double R = rho * k * c * c;
     const double G = rho * k * beta * beta;
-    const Complex q = 1.0 - r * s;
+    const Complex q = R * inverse(1.0 - r * s);
     Complex* const* m = m_halfspace->m_data;
-    m[0][0] = R * r / q;
-    m[1][1] = R * s / q;
-    m[0][1] = m[1][0] = R / q - 2.0 * G;
+    m[0][0] = q * r;
+    m[1][1] = q * s;
+    m[0][1] = m[1][0] = q - 2.0 * G;
 }
 
 Complex swi_forward_computation::compute(double c, double k, const std::shared_ptr<Array_Double_1D>& thickness,

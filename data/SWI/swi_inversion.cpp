@@ -388,10 +388,20 @@ bool SWI_Inversion_Results_Collection::export_csv()
 void SWI_Inversion_Results_Collection::sort_by_distance(double x, double y)
 {
     if (results.size() < 2) return;
-    for (auto& r : results) r->dist2 = (r->x - x) * (r->x - x) + (r->y - y) * (r->y - y);
-    std::sort(results.begin(), results.end(),
-              [](const std::shared_ptr<SWI_Inversion_Results_Shot>& a,
-                 const std::shared_ptr<SWI_Inversion_Results_Shot>& b) { return a->dist2 < b->dist2; });
+    // The whole vector is ordered, on (distance, position) keys held side by
+    // side rather than through the results' pointers.
+    const size_t n = results.size();
+    m_sortKeys.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        auto& r = *results[i];
+        r.dist2 = (r.x - x) * (r.x - x) + (r.y - y) * (r.y - y);
+        m_sortKeys[i] = {r.dist2, i};
+    }
+    std::sort(m_sortKeys.begin(), m_sortKeys.end(),
+              [](const std::pair<double, size_t>& a, const std::pair<double, size_t>& b) { return a.first < b.first; });
+    m_sortScratch.resize(n);
+    for (size_t i = 0; i < n; ++i) m_sortScratch[i] = std::move(results[m_sortKeys[i].second]);
+    results.swap(m_sortScratch);
 }
 
 double SWI_Inversion_Results_Collection::vp_at(double x, double y, double depth)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
@@ -154,6 +155,8 @@ public:
 private:
     void polygon_edit(const std::shared_ptr<Polygon>& polygon, int32_t layer, bool velocity);
     bool m_reportedBadN = false;
+    std::vector<std::pair<double, size_t>> m_sortKeys;
+    std::vector<std::shared_ptr<SWI_Inversion_Results_Shot>> m_sortScratch;
 };
 
 // Fits a layered model (N layers over a half-space) to the picks of one

@@ -21,6 +21,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
+#include <atomic>
 
 using namespace Tarnwick;
 using Tarnwick::Test::bytesToHex;
@@ -496,4 +498,28 @@ TEST(SwiInversionResultsCollection, GridsAndPolygonEdits)
     c.polygon_thickness(square, 1);  // no such layer
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(path));
     EXPECT_DOUBLE_EQ(c.by_id[13]->thickness->get(0), 12.0);
+}
+
+TEST(SwiInversionResultsCollection, QueriesFromSeveralThreads)
+{
+    // The blending tools query one collection from worker threads while the
+    // batch job adds results: every answer stays that of a uniform field.
+    SWI_Inversion_Results_Collection c(1);
+    for (int i = 1; i <= 200; ++i) c.add_shot(result(i, i * 10.0, 0.0, 1, {10.0}, {1500.0, 2500.0}));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int q = 0; q < 200; ++q) {
+                if (std::fabs(c.vp_at(q * 7.0 + t, 5.0, 3.0) - 1500.0) > 1e-6) ++wrong;
+                c.interpolate_at(q * 3.0, 1.0);
+            }
+        });
+    threads.emplace_back([&] {
+        for (int i = 201; i <= 400; ++i) c.add_shot(result(i, i * 10.0, 0.0, 1, {10.0}, {1500.0, 2500.0}));
+    });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(c.profile_count(), 400);
+    EXPECT_EQ(c.results.size(), 400u);
 }
