@@ -144,9 +144,7 @@ std::shared_ptr<SWI_Inversion_Results_Shot> SWI_Inversion_Results_Shot::clone() 
     auto b = std::make_shared<Buffer>(1000);
     serialize(b);
     b->m_position = 0;
-    auto copy = std::make_shared<SWI_Inversion_Results_Shot>(b);
-    copy->elevation = elevation;
-    return copy;
+    return std::make_shared<SWI_Inversion_Results_Shot>(b);
 }
 
 void SWI_Inversion_Results_Shot::allocate(int32_t n)

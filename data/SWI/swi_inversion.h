@@ -38,6 +38,7 @@ public:
     explicit SWI_Inversion_Results_Shot(const std::shared_ptr<Buffer>& buffer);
 
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
+    // A deep copy through the record: the elevation and work fields start over.
     std::shared_ptr<SWI_Inversion_Results_Shot> clone() const;
     // Zero arrays of lengths n, n + 1, n + 1, n + 1.
     void allocate(int32_t n);

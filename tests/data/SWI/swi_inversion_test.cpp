@@ -18,11 +18,11 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
-#include <atomic>
 
 using namespace Tarnwick;
 using Tarnwick::Test::bytesToHex;
@@ -167,6 +167,28 @@ TEST(SwiInversionNew, MisfitCountsOnlySearchedModes)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("iter"), std::string::npos);
     EXPECT_DOUBLE_EQ(inv.vs->get(0), 200.0);
+}
+
+TEST(SwiInversionNew, ATrialThatMatchesNoPickIsNotAPerfectFit)
+{
+    // Lowering a top-layer vs of 20 by 30 gives a model without roots; its
+    // misfit of 0 must not win the pass.
+    SWI_Inversion_New inv;
+    inv.picks = oneLayerPicks();
+    inv.setup(1, 0.25);
+    inv.density->fill(2000.0);
+    inv.thickness->set(0, 10.0);
+    const double start[] = {20.0, 600.0};
+    for (int i = 0; i < 2; ++i) {
+        inv.vs->set(i, start[i]);
+        inv.vp->set(i, kSqrt3 * start[i]);
+    }
+    ASSERT_TRUE(inv.compute(inv.thickness, inv.vs, inv.vp));
+    inv.best_abs = inv.error_abs;
+    inv.velocity_pass(30.0);
+    EXPECT_FALSE(inv.no_improvement);
+    EXPECT_GT(inv.vs->get(0), 0.0);
+    EXPECT_GT(inv.best_abs, 0.0);
 }
 
 TEST(SwiInversionNew, NotReadyWithoutPicksOrLayers)
