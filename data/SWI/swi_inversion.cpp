@@ -251,7 +251,9 @@ SWI_Inversion_Results_Collection::SWI_Inversion_Results_Collection(const std::st
     if (fs.file_exists(path)) {
         bool ok = false;
         const auto bytes = fs.buffer_read_file(path, &ok);
-        if (ok) load(bytes);
+        // A file that is there but could not be read keeps its export too.
+        if (!ok) return;
+        load(bytes);
     }
     export_csv();
 }

@@ -89,7 +89,8 @@ private:
 // operations are used from one thread.
 class SWI_Inversion_Results_Collection {
 public:
-    // Reads the file when there is one, then writes the CSV export.
+    // Reads the file when there is one, then writes the CSV export (not when
+    // the file is there but could not be read).
     SWI_Inversion_Results_Collection(const std::string& name, const std::string& path);
     // Empty for N layers; nothing is read or written.
     explicit SWI_Inversion_Results_Collection(int32_t N);
