@@ -36,6 +36,16 @@ public:
         array_complex_report("Bad index", __LINE__);
         return Cell(0.0, 0.0);
     }
+    void set(int32_t i, int32_t j, const Cell& v)
+    {
+        if (__builtin_expect((static_cast<uint32_t>(i) < static_cast<uint32_t>(length1)) &
+                                 (static_cast<uint32_t>(j) < static_cast<uint32_t>(length2)),
+                             1)) {
+            m_data[i][j] = v;
+            return;
+        }
+        array_complex_report("Bad index", __LINE__);
+    }
     void add_to(int32_t i, int32_t j, const Cell& v)
     {
         if (__builtin_expect((static_cast<uint32_t>(i) < static_cast<uint32_t>(length1)) &

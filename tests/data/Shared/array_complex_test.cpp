@@ -20,8 +20,14 @@ TEST(ArrayComplex, ConstructionAndBadIndex)
     EXPECT_EQ(g->get(0, 2), Array_Complex_2D::Cell(2, -2));
     EXPECT_EQ(g->get(1, 0), Array_Complex_2D::Cell(0, 0));
     g->add_to(0, -1, {5, 5});
+    g->set(0, 1, {7, 8});
+    g->set(0, 1, {-1, 2});
+    EXPECT_EQ(g->get(0, 1), Array_Complex_2D::Cell(-1, 2)) << "set replaces the cell";
+    g->set(0, 3, {9, 9});
+    EXPECT_EQ(g->get(0, 2), Array_Complex_2D::Cell(2, -2)) << "a write past the row changes nothing";
     const auto lines = reports.lines();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[3].find("MESSAGE Bad index"), std::string::npos);
     EXPECT_NE(lines[0].find("FILE data/Shared/array_complex "), std::string::npos);
     EXPECT_NE(lines[0].find("MESSAGE length1 < 1"), std::string::npos);
     EXPECT_NE(lines[1].find("FILE data/Shared/array_complex "), std::string::npos);

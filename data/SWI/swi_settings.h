@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Tarnwick {
+
+// The process-wide frequency grid of the surface-wave engine (frequency index
+// i stands for i * frequency_step, i = 0 .. frequency_count - 1), the number of
+// modes and the offset range the surface-wave windows display. Opening a
+// surface-wave model fills the grid on the caller's thread before any worker
+// starts; everything else reads it without a lock.
+class SWI_Settings {
+public:
+    static SWI_Settings& instance();
+
+    double display_offset_min = 0.0;
+    double display_offset_max = 1000.0;
+    double frequency_min = 0.0;
+    double frequency_max = 0.0;
+    double frequency_step = 0.0;
+    int32_t frequency_count = 0;
+    int32_t mode_count = 4;
+};
+
+}  // namespace Tarnwick
