@@ -267,6 +267,20 @@ std::shared_ptr<TomoVNS> TomoVNS::clone(bool slownessAndNodeZOnly, bool withGeom
     m_threeDSelection.clear();
     if (slownessAndNodeZOnly) m_threeDSelection = {Hdr::Slowness, Hdr::NodeZ};
     auto buffer = std::make_shared<Buffer>(1000000);
+    // Room for the arrays at once: a buffer that grows array by array copies
+    // (and zero-fills) what it holds at each step.
+    uint64_t room = 1000000 + static_cast<uint64_t>(std::max<int64_t>(0, memory_base()));
+    if (m_threeDSelection.empty()) {
+        room += static_cast<uint64_t>(memory_size());
+    } else {
+        for (const auto& name : m_threeDSelection) {
+            const auto found = m_threeD.find(name);
+            if (found != m_threeD.end() && found->second) room += static_cast<uint64_t>(found->second->memory_bytes());
+        }
+        for (const auto& kv : m_decimatedArrays)
+            if (kv.second) room += static_cast<uint64_t>(kv.second->memory_bytes());
+    }
+    buffer->ensureSize(room);
     serialize(buffer, withGeometryTables);
     buffer->m_position = 0;
     return std::make_shared<TomoVNS>(buffer);
