@@ -145,7 +145,7 @@ TEST(VnsProfile, ColumnWithoutFallingNodesFailsTheShotOnceReported)
     EXPECT_FALSE(p.ShotValid);
     EXPECT_EQ(p.SampleArray(Hdr::Time)->m_data[1][0], 999999.0f);
     EXPECT_EQ(out.rfind("VNS_Profile_Base::fireShot_FirstTwoColumnsV2  NodeCountSample 9 minnodez 100", 0), 0u) << out;
-    EXPECT_EQ(out.find("fireShot_FirstTwoColumnsV2", 10), std::string::npos) << out;
+    EXPECT_EQ(out.find("fireShot_FirstTwoColumnsV2", 30), std::string::npos) << out;
     EXPECT_EQ(reports.lines().size(), 1u);
 
     // Column 0 too slow: the times stay unset, one report for the profile.
