@@ -16,6 +16,7 @@
 #include <cmath>
 #include <iostream>
 #include <mutex>
+#include <utility>
 
 namespace Tarnwick {
 
@@ -107,16 +108,17 @@ bool TomoVNS::column_get(const std::shared_ptr<Partial3D_Float>& array, float* o
     const int32_t i2 = l.ix1;
     const int32_t j1 = l.iy0;
     const int32_t j2 = l.iy1;
-    if (check) {
-        if (!check_index(array, i1, j1) || !check_index(array, i1, j2) || !check_index(array, i2, j1) ||
-            !check_index(array, i2, j2))
-            return false;
-    }
     const float* p11 = array->trace_if_present(i1, j1);
     const float* p12 = array->trace_if_present(i1, j2);
     const float* p21 = array->trace_if_present(i2, j1);
     const float* p22 = array->trace_if_present(i2, j2);
-    if (!p11 || !p12 || !p21 || !p22) return false;
+    if (!p11 || !p12 || !p21 || !p22) {
+        // The index check prints why, at the first corner that fails.
+        if (check)
+            for (const auto& [i, j] : {std::pair{i1, j1}, std::pair{i1, j2}, std::pair{i2, j1}, std::pair{i2, j2}})
+                if (!check_index(array, i, j)) break;
+        return false;
+    }
     const float wi2 = l.dx;
     const float wj2 = l.dy;
     const float wi1 = 1.0f - wi2;
@@ -127,7 +129,12 @@ bool TomoVNS::column_get(const std::shared_ptr<Partial3D_Float>& array, float* o
     const float w22 = wi2 * wj2;
     const float sum = w11 + 1e-10f + w12 + w21 + w22;
     const int32_t nz = std::min(m_nodeCountZ, array->length3());
-    for (int32_t k = 0; k < nz; ++k) out[k] = (w11 * p11[k] + w12 * p12[k] + w21 * p21[k] + w22 * p22[k]) / sum;
+    const float* __restrict a = p11;
+    const float* __restrict b = p12;
+    const float* __restrict c = p21;
+    const float* __restrict d = p22;
+    float* __restrict o = out;
+    for (int32_t k = 0; k < nz; ++k) o[k] = (w11 * a[k] + w12 * b[k] + w21 * c[k] + w22 * d[k]) / sum;
     return true;
 }
 
@@ -289,9 +296,18 @@ bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, do
         }
         const float wx0 = 1.0f - wx1;
         const float wy0 = 1.0f - wy1;
-        for (auto& [grid, line] : grids)
-            line->m_data[c] = wx0 * wy1 * grid->get(cx0, cy1) + wx0 * wy0 * grid->get(cx0, cy0) +
-                              wx1 * wy0 * grid->get(cx1, cy0) + wx1 * wy1 * grid->get(cx1, cy1);
+        // The four corners lie in the grid (locate); a grid of other lengths
+        // is read through its clamped reads.
+        for (auto& [grid, line] : grids) {
+            if (cx1 < grid->length1 && cy1 < grid->length2) {
+                float* const* g = grid->m_data;
+                line->m_data[c] = wx0 * wy1 * g[cx0][cy1] + wx0 * wy0 * g[cx0][cy0] + wx1 * wy0 * g[cx1][cy0] +
+                                  wx1 * wy1 * g[cx1][cy1];
+            } else {
+                line->m_data[c] = wx0 * wy1 * grid->get(cx0, cy1) + wx0 * wy0 * grid->get(cx0, cy0) +
+                                  wx1 * wy0 * grid->get(cx1, cy0) + wx1 * wy1 * grid->get(cx1, cy1);
+            }
+        }
     }
     for (int32_t c = 0; c <= M; ++c) (p.ColumnInside->m_data[c] ? p.ColumnsInside : p.ColumnsOutside)++;
     if (p.ColumnsInside <= 1) return false;

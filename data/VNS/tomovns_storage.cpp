@@ -133,7 +133,9 @@ std::vector<std::string> TomoVNS::threeD_names()
     }
     std::vector<std::string> files;
     fs().file_list(path_Sparse(), "", files);
-    names.insert(names.end(), files.begin(), files.end());
+    // The file layer's lock files are no arrays.
+    for (const auto& file : files)
+        if (file.size() < 5 || file.compare(file.size() - 5, 5, "_lock") != 0) names.push_back(file);
     return names;
 }
 

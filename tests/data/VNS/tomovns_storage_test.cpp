@@ -339,3 +339,25 @@ TEST(TomoVnsStorage, MemoryFiguresCountColumnsGridsAndDecimatedArrays)
     model->decimated_array(2, Hdr::Count);
     EXPECT_EQ(model->memory_size(), 2 * 24 * column + 9 * column + 5 * 4);
 }
+
+TEST(TomoVnsStorage, CopyAndDifferenceWorkOnColumnsPresentInBoth)
+{
+    VnsFixture f;
+    auto model = f.build();
+    // The starting velocity kept, the velocity changed, the change formed.
+    model->threeD_copy(Hdr::Velocity, "VelInit");
+    EXPECT_FLOAT_EQ(model->threeD_Get("VelInit")->value(1, 1, 0), 2000.0f);
+    model->threeD_Get(Hdr::Slowness)->trace_if_present(1, 1)[0] = 0.25f;
+    // A target column the sources lack keeps its samples.
+    auto change = Partial3D_Float::create(6, 5, 5);
+    change->trace_pointer(1, 1);
+    change->trace_pointer(5, 0)[0] = 7.0f;
+    model->m_threeD[Hdr::Change] = change;
+    model->threeD_difference(Hdr::Velocity, "VelInit", Hdr::Change);
+    EXPECT_FLOAT_EQ(change->value(1, 1, 0), 2000.0f);
+    EXPECT_FLOAT_EQ(change->value(1, 1, 1), 0.0f);
+    EXPECT_FLOAT_EQ(change->value(5, 0, 0), 7.0f);
+    EXPECT_FALSE(change->has_trace(2, 2));
+    model->threeD_drop("VelInit");
+    EXPECT_FALSE(model->m_threeD.count("VelInit"));
+}
