@@ -190,7 +190,9 @@ std::shared_ptr<Table> TomoVNS::profile_at_node(double x, double y)
     for (int32_t k = 0; k < m_nodeCountZ; ++k) table->putInt32(static_cast<uint64_t>(k), index, k);
     std::string missing;
     for (const auto& [name, array] : m_threeD) {
-        if (!array) continue;
+        // An array stored as "Velocity" (a copy made with that selection) is
+        // not the model's velocity.
+        if (!array || name == Hdr::Velocity) continue;
         const int32_t column = table->column_add(name, ColumnType::Double);
         const float* samples = array->trace_if_present(i, j);
         if (!samples) {
