@@ -362,6 +362,12 @@ float* Partial3D_Float::trace_pointer(int32_t index1, int32_t index2)
     return make_trace(index1, index2);
 }
 
+float* Partial3D_Float::trace_if_present(int32_t index1, int32_t index2)
+{
+    Lock lock(m_mutex);
+    return inside(index1, index2) ? trace(index1, index2) : nullptr;
+}
+
 void Partial3D_Float::trace_add(int32_t index1, int32_t index2, const float* values)
 {
     Lock lock(m_mutex);

@@ -68,6 +68,9 @@ public:
     // The stored trace itself, created with zeros when absent; for a cell
     // outside the grid (reported) the scratch trace.
     float* trace_pointer(int32_t index1, int32_t index2);
+    // The stored trace, or null for an absent trace or a cell outside the
+    // grid; nothing is created or reported.
+    float* trace_if_present(int32_t index1, int32_t index2);
     // Adds length3 values into the trace, created with zeros when absent.
     void trace_add(int32_t index1, int32_t index2, const float* values);
 

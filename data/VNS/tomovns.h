@@ -2,35 +2,95 @@
 
 #include "data/Refraction/model_base.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick {
 
+class Array_Bool_2D;
+class Array_Float_1D;
+class Array_Float_2D;
+class Array_I32_1D;
+class Interpolator_Nodes;
 class Partial3D_Float;
+class VNS_Profile_Base;
 
-// The VNS tomography model: node columns hanging below a top surface at the
-// model-grid nodes, every property a named sparse 3-D array of one column
-// per covered node (nodeCountX x nodeCountY x m_nodeCountZ). "NodeZ" holds
-// the elevation of each node (falling as the node index grows), "Slowness"
-// 1000 / velocity; "Velocity" is derived from "Slowness" on request.
+// The VNS tomography model: node columns hanging below a top surface (the
+// land surface, or the water bottom in the marine node layout) at the
+// model-grid nodes, every property a named sparse 3-D array of one column per
+// covered node (nodeCountX x nodeCountY x m_nodeCountZ). "NodeZ" holds the
+// elevation of each node (falling as the node index grows), "Slowness" 1000 /
+// velocity; "Velocity" is never stored but derived from "Slowness" on
+// request.
 //
-// This is the model as far as the volumes need it: opening a model folder,
-// the node count and the arrays in memory. The arrays are not read from or
-// written to the folder here (the model stays memory-only).
+// Folder (besides the base's files): "Sparse/<name>", one Partial3D_Float
+// record per array file; the older "threed.data" (an array section: int32
+// count, then name string record and Partial3D_Float record per array) is
+// read once and converted into "Sparse" files, and never written.
+//
+// Memory form (`serialize`): int32 magic 9022862, int32 version 3, the four
+// pass totals (doubles; absent in version 1), the Model_Base record, the
+// array section (only the names of m_threeDSelection when it is not empty),
+// then the decimated section: int32 count, per entry int32 decimation, name
+// string record and Partial3D_Float record.
+//
+// Locking: threeD_Get, decimated_coverage, decimated_array, residual_add,
+// profile_create and profile_build take the model's recursive mutex; the
+// other storage operations, the water layer and the column reads do not and
+// run while no other thread changes the model. sums_addTwoNodes and
+// sums_addNeighbourhood take no lock: their callers hold the mutex and have
+// bound the sample members (sums_bind).
+//
+// Held by shared pointers of its own type (no virtual destructor, as its
+// base).
 class TomoVNS : public Model_Base {
 public:
+    // ---- construction -----------------------------------------------------------
     // Opens an existing model folder: the base part, "MarineNodeLayout"
-    // (default false), "m_nodeCountZ" (default 10) and the constant-VTI keys
-    // from the description; "Slowness" and "NodeZ" are made present.
+    // (default false), "m_nodeCountZ" (default 10), threeD_read, "Slowness"
+    // and "NodeZ" loaded, the constant-VTI keys.
     TomoVNS(const std::string& folder, const std::shared_ptr<Table>& mergeShots,
             const std::shared_ptr<Table>& mergeStations);
+    // A memory-only model from its memory form at the buffer's cursor.
+    explicit TomoVNS(const std::shared_ptr<Buffer>& buffer);
+    // A transient model for the sibling-product export: the grid, one depth
+    // below the surface per depth node, the surface grid; NodeZ gets a column
+    // at every grid node. No folder.
+    TomoVNS(const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Array_Float_1D>& depths,
+            const std::shared_ptr<Array_Float_2D>& elevation);
+    // New model, level bottom at `bottomZ` (at most 50 below the lowest
+    // covered surface), intervals growing by `bottomTopRatio`.
+    TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
+            const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ,
+            double bottomTopRatio, double bottomZ, const std::string& surfaceColumn, bool importElevations,
+            const std::string& elevationFile);
+    // New model, bottom following the smoothed surface pushed down.
+    TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
+            const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ,
+            double bottomTopRatio, double smoothingRadius, double pushDown, bool importElevations,
+            const std::string& elevationFile);
+    // New model, the same depths below the top in every column.
+    TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<Table>& mergeShots,
+            const std::shared_ptr<Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid,
+            const std::shared_ptr<Array_Float_1D>& depths, const std::string& surfaceColumn, bool importElevations,
+            const std::string& elevationFile);
     ~TomoVNS();
 
-    // The VNS model offers no profile through slot 0; the sections are not
-    // offered yet: false.
+    // A copy through the memory form: with `slownessAndNodeZOnly` only
+    // "Slowness" and "NodeZ" (the selection stays set on this model), with
+    // `withGeometryTables` the shot and station tables. The copy is
+    // memory-only.
+    std::shared_ptr<TomoVNS> clone(bool slownessAndNodeZOnly, bool withGeometryTables);
+    // "%d-(%d to %d)": layer, the least and largest depth of the layer's nodes
+    // below the top of their columns; cached while the count stays.
+    std::vector<std::string> layer_names();
+
+    // ---- slots of Model_Base ---------------------------------------------------------
     bool vertical_profile(const std::string& name, double x, double y, double step, double& surface,
                           const std::shared_ptr<Array_Double_1D>& values) override;
     bool vertical_cross_section_depth(double unused, double x0, double y0, double x1, double y1, double dz,
@@ -43,27 +103,158 @@ public:
                                           const std::shared_ptr<Array_Float_1D>& columnValues,
                                           const std::shared_ptr<Array_Bool_1D>& columnFlags,
                                           const std::shared_ptr<Array_Double_1D>& surface) override;
+    // Bytes of the arrays, the decimated arrays and the decimation masks.
     int64_t memory_size() const override;
 
-    // The named array, never null, under the model's mutex: "Velocity" is a
-    // new copy of "Slowness" with every sample above 1e-5 replaced by 1000 /
-    // sample (not kept); a name not held is created with a zero column at
-    // every node set in "RayPath_Coverage" and kept.
+    // ---- array storage (tomovns_storage.cpp) --------------------------------------
+    // The named array, never null, under the model's mutex: "Velocity" a new
+    // copy of "Slowness" with samples above 1e-5 inverted (1000 / s); a held
+    // array; otherwise created over the coverage (memory-only), or read from
+    // / written at once to "Sparse/<name>". A name that is not a single path
+    // component is never used for a file (reported once; kept in memory).
     std::shared_ptr<Partial3D_Float> threeD_Get(const std::string& name);
+    // "Velocity", then the held names (memory-only) or the "Sparse" files.
+    std::vector<std::string> threeD_names();
+    void threeD_read();
+    void threeD_save(const std::string& name);
+    // Writes the held arrays of the twelve names of kSavedArrays.
+    void threeD_saveAll();
+    std::string path_Sparse();
+    void threeD_copy(const std::string& source, const std::string& target);
+    void threeD_difference(const std::string& a, const std::string& b, const std::string& c);
+    void threeD_drop(const std::string& name);
+    // Held, or (with a folder, Sparse mode) a "Sparse" file of that name.
+    bool threeD_exists(const std::string& name);
+    int64_t memory_total() const;
+    int64_t node_column_count();
+    void threeD_selection_clear() { m_threeDSelection.clear(); }
 
+    void serialize(const std::shared_ptr<Buffer>& buffer, bool withGeometryTables);
+    // Wrong magic: one report "magic", nothing more read. A section that
+    // cannot be read whole is reported once and ends the reading, keeping
+    // what was read before it.
+    void unserialize(const std::shared_ptr<Buffer>& buffer);
+    void threeD_serialize(const std::shared_ptr<Buffer>& buffer);
+    // True when the whole section was read.
+    bool threeD_unserialize(const std::shared_ptr<Buffer>& buffer);
+    void decimated_serialize(const std::shared_ptr<Buffer>& buffer);
+    bool decimated_unserialize(const std::shared_ptr<Buffer>& buffer);
+
+    // ---- decimated arrays, vertical time -------------------------------------------
+    // (nodeCountX / d + 2) x (nodeCountY / d + 2) flags, cell (i / d, j / d)
+    // set for a covered node; cached per decimation. A decimation below 2 is
+    // reported ("decimation < 2", once per model); one below 1 counts as 1.
+    std::shared_ptr<Array_Bool_2D> decimated_coverage(int32_t decimation);
+    // A column of m_nodeCountZ zeros at every set cell of the coverage, cached
+    // per (decimation, name); "Velocity" a fresh inverted copy of the
+    // coarsened "Slowness". Below 2 the full-resolution array.
+    std::shared_ptr<Partial3D_Float> decimated_array(int32_t decimation, const std::string& name);
+    // One-way vertical time (ms) from the surface down to `depth` below it
+    // at (x, y): 100 samples depth / 100 apart, 99 intervals. False (time 0)
+    // off the grid.
+    bool vertical_time(double x, double y, double depth, float& time);
+
+    // ---- sums and checks (tomovns_sums.cpp) -----------------------------------------
+    void sums_reset(bool withSlopeSums, bool withTables);
+    void sums_addModel(const std::shared_ptr<TomoVNS>& other, bool withSlopeSums, bool withTables);
+    void residual_tables_add(const std::shared_ptr<Table>& otherShotTable,
+                             const std::shared_ptr<Table>& otherStationTable);
+    void residual_add(double residual, double weight);
+    // Binds m_sampleWeight ... m_sampleError to "Weight", "Change", "Count"
+    // and "Error"; the caller holds the mutex.
+    void sums_bind();
+    // One ray share at two depth nodes of column (ix, iy). An index outside
+    // the lattice drops the share ("bad ix" / "bad iy" / "bad iz", each once
+    // per model until the next sums_reset); so does a node without columns.
+    void sums_addTwoNodes(int32_t ix, int32_t iy, int32_t izUpper, int32_t izLower, float ratio, float residual,
+                          float weightX, float weightY, float rayWeight, float weightUpper, float weightLower);
+    void sums_addNeighbourhood(int32_t ix, int32_t iy, int32_t izA, int32_t izB, float ratio, float timeError);
+    void checkAllData();
+    bool check_index(const std::shared_ptr<Partial3D_Float>& array, int32_t ix, int32_t iy);
+
+    // ---- water layer, columns, profiles (tomovns_columns.cpp) -----------------------
+    void water_set();
+    void water_set_marine();
+    // The bilinear column of the array at the point the grid last located;
+    // false, out unchanged, when a corner has no column (or, with check, when
+    // check_index fails for one).
+    bool column_get(const std::shared_ptr<Partial3D_Float>& array, float* out, bool check);
+    // Plans `count` (at least 2) samples top - h step down the node column.
+    bool resample_setup(const std::shared_ptr<Array_Float_1D>& nodes, float top, float step, int32_t count);
+    // Table "Profile": "index" and every held array down the node column
+    // nearest to (x, y); no rows off the grid or without a NodeZ column.
+    std::shared_ptr<Table> profile_at_node(double x, double y);
+    std::shared_ptr<VNS_Profile_Base> profile_create(int32_t sampleFactor, double spacingFactor);
+    bool profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, double x0, double y0, double x1, double y1,
+                       bool allArrays, bool withHTI, bool fillGaps);
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> profile_table(const std::shared_ptr<Table>& table);
+
+    // The arrays threeD_saveAll writes.
+    static const std::vector<std::string>& savedArrays();
+
+    static constexpr int32_t kMagic = 9022862;
+    static constexpr int32_t kVersion = 3;
+    static constexpr const char* kArrayFile = "threed.data";
+    static constexpr const char* kSparseFolder = "Sparse";
     // Description counts outside 1 .. kMaxNodeCountZ are reported and give 10.
     static constexpr int32_t kMaxNodeCountZ = 10000;
 
+    // ---- members -------------------------------------------------------------------
     int32_t m_nodeCountZ = 10;
     bool m_marineNodeLayout = false;
     bool m_vtiConstantApply = false;
     double m_vtiConstantDelta = 0.0;
     double m_vtiConstantEpsilon = 0.1;
     bool m_memoryOnly = true;
-    std::map<std::string, std::shared_ptr<Partial3D_Float>> m_arrays;
+    std::map<std::string, std::shared_ptr<Partial3D_Float>> m_threeD;
+    std::vector<std::string> m_threeDSelection;
+    std::map<std::pair<int32_t, std::string>, std::shared_ptr<Partial3D_Float>> m_decimatedArrays;
+    std::map<int32_t, std::shared_ptr<Array_Bool_2D>> m_decimatedCoverage;
+    int32_t m_slopeDecimation = 50;
+    double m_sumWeight = 1e-20;
+    double m_sumAbsResidual = 0.0;
+    double m_sumWeightedResidual = 0.0;
+    double m_residualCount = 1e-20;
+    std::shared_ptr<Partial3D_Float> m_sampleWeight;
+    std::shared_ptr<Partial3D_Float> m_sampleChange;
+    std::shared_ptr<Partial3D_Float> m_sampleCount;
+    std::shared_ptr<Partial3D_Float> m_sampleError;
+    std::vector<std::string> m_layerNames;
+    std::shared_ptr<Array_Float_1D> m_columnNodeZ;
+    std::shared_ptr<Array_Float_1D> m_columnSlowness;
+
+    // The resampling plan of resample_setup.
+    std::shared_ptr<Array_Float_1D> m_resampleNodeZ;
+    std::shared_ptr<Array_Float_1D> m_resampleZ;
+    std::shared_ptr<Array_I32_1D> m_resampleIndexBelow;
+    std::shared_ptr<Array_Float_1D> m_resampleWeightBelow;
+    std::shared_ptr<Array_I32_1D> m_resampleIndexAbove;
+    std::shared_ptr<Array_Float_1D> m_resampleWeightAbove;
 
 private:
-    std::shared_ptr<Partial3D_Float> array_create();
+    // Starting values common to every constructor.
+    void startValues();
+    void vti_read();
+    // A zero column at every node set in "RayPath_Coverage".
+    std::shared_ptr<Partial3D_Float> threeD_create();
+    // The "Sparse" file of an array, empty (reported once) for a name that
+    // cannot be a file name.
+    std::string sparseFile(const std::string& name);
+    // The new-model forms after the base: layout, count, surface, NodeZ.
+    enum class Layout { BottomElevation, SmoothedSurface, GivenDepths };
+    void newModel(Layout layout, bool marine, int32_t nodeCountZ, double ratio, double bottomZ, double radius,
+                  double pushDown, const std::shared_ptr<Array_Float_1D>& depths, const std::string& surfaceColumn,
+                  bool importElevations, const std::string& elevationFile);
+    bool surfaceColumnUsable(const std::string& name) const;
+    void surfaceFromColumn(const std::string& column, bool announce);
+    void reportOnce(std::atomic<bool>& flag, const std::string& message, int line);
+
+    std::shared_ptr<Interpolator_Nodes> m_resampleNodes;
+    std::atomic<bool> m_reportedDecimation{false};
+    std::atomic<bool> m_reportedBadName{false};
+    std::atomic<bool> m_reportedBadIx{false};
+    std::atomic<bool> m_reportedBadIy{false};
+    std::atomic<bool> m_reportedBadIz{false};
 };
 
 }  // namespace Tarnwick

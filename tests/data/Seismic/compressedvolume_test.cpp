@@ -215,8 +215,8 @@ TEST(CompressedVolume, VnsColumnsAreLinearBetweenTheirNodes)
     const std::vector<float> z = {100.0f, 50.0f, 0.0f};
     const std::vector<float> slowness = {1.0f, 0.5f, 1.0f / 3.0f};  // 1000, 2000, 3000
     // Fresh arrays without columns; (3, 2) gets a NodeZ column only.
-    model->m_arrays[Hdr::NodeZ] = Partial3D_Float::create(4, 3, 3);
-    model->m_arrays[Hdr::Slowness] = Partial3D_Float::create(4, 3, 3);
+    model->m_threeD[Hdr::NodeZ] = Partial3D_Float::create(4, 3, 3);
+    model->m_threeD[Hdr::Slowness] = Partial3D_Float::create(4, 3, 3);
     for (int32_t i = 0; i < 4; ++i)
         for (int32_t j = 0; j < 3; ++j) {
             model->threeD_Get(Hdr::NodeZ)->set_trace(i, j, z.data());

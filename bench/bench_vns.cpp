@@ -1,0 +1,348 @@
+// The VNS model:
+// - TomoVNS::clone(true, false) of a 400 x 400 x 50 model against memcpy of
+//   its Slowness and NodeZ samples, and sums_addModel of a copy's four sum
+//   arrays against memcpy of those samples;
+// - the first read of a "Sparse" array (200 x 200 x 20) against std::ifstream
+//   of the same bytes;
+// - VNS_Profile_Base::fireShot (500 columns x 20 nodes, sample factor 2, and
+//   1000 x 40) against a plain loop of as many single-precision sqrt + mul +
+//   add candidates;
+// - TomoVNS::profile_build against a plain bilinear loop over the same
+//   columns, corners, nodes and arrays.
+// After the ratios: the relative error of the profile times of a two-layer
+// model (1000 over 3000, interface 30 down) against the head-wave time
+// x / v2 + 2 h cos(ic) / v1 beyond the crossover.
+#include "bench/ratioreporter.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
+#include "data/VNS/vns_profile_base.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+// A model of nx x ny columns (all covered) of nz nodes 10 apart below a flat
+// surface at 0, node spacing 50, Slowness 1000 / (1000 + 50 k).
+std::shared_ptr<TomoVNS> makeModel(int32_t nx, int32_t ny, int32_t nz)
+{
+    auto grid = std::make_shared<ModelGrid>();
+    grid->setup(0.0, 0.0, 50.0, 0.0, nx, ny);
+    grid->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
+    auto depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(nz));
+    for (int32_t k = 0; k < nz; ++k) depths->m_data[k] = 10.0f * k;
+    auto surface = std::make_shared<Array_Float_2D>(nx, ny);
+    surface->fill(0.0f);
+    auto model = std::make_shared<TomoVNS>(grid, depths, surface);
+    auto s = model->threeD_Get(Hdr::Slowness);
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j) {
+            float* c = s->trace_pointer(i, j);
+            for (int32_t k = 0; k < nz; ++k) c[k] = 1000.0f / (1000.0f + 50.0f * k);
+        }
+    return model;
+}
+
+std::shared_ptr<TomoVNS>& bigModel()
+{
+    static std::shared_ptr<TomoVNS> model = makeModel(400, 400, 50);
+    return model;
+}
+
+int64_t sampleBytes(const std::shared_ptr<Partial3D_Float>& a)
+{
+    return int64_t(a->trace_count()) * a->length3() * 4;
+}
+
+// ---- copies and sums -------------------------------------------------------------
+
+void BM_VNSCloneLight(benchmark::State& state)
+{
+    auto model = bigModel();
+    for (auto _ : state) benchmark::DoNotOptimize(model->clone(true, false));
+}
+BENCHMARK(BM_VNSCloneLight)->Unit(benchmark::kMillisecond);
+
+void memcpyBytes(benchmark::State& state, int64_t bytes)
+{
+    std::vector<char> from(static_cast<size_t>(bytes), 1);
+    std::vector<char> to(static_cast<size_t>(bytes));
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_MemcpySlownessNodeZ(benchmark::State& state)
+{
+    auto model = bigModel();
+    memcpyBytes(state, sampleBytes(model->threeD_Get(Hdr::Slowness)) + sampleBytes(model->threeD_Get(Hdr::NodeZ)));
+}
+BENCHMARK(BM_MemcpySlownessNodeZ)->Unit(benchmark::kMillisecond);
+
+void BM_VNSSumsAddModel(benchmark::State& state)
+{
+    auto model = bigModel();
+    model->sums_reset(false, false);
+    auto copy = model->clone(true, false);
+    copy->sums_reset(false, false);
+    for (auto _ : state) model->sums_addModel(copy, false, false);
+}
+BENCHMARK(BM_VNSSumsAddModel)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyFourSums(benchmark::State& state)
+{
+    auto model = bigModel();
+    memcpyBytes(state, 4 * sampleBytes(model->threeD_Get(Hdr::Slowness)));
+}
+BENCHMARK(BM_MemcpyFourSums)->Unit(benchmark::kMillisecond);
+
+// ---- first read of a "Sparse" file --------------------------------------------------
+
+struct SparseFolder {
+    QTemporaryDir dir{QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString()))};
+    std::string folder = dir.filePath("Model").toStdString();
+    std::string file = folder + "/Sparse/Slowness";
+    std::shared_ptr<TomoVNS> model;
+
+    SparseFolder()
+    {
+        QDir().mkpath(QString::fromStdString(folder + "/Sparse"));
+        auto source = makeModel(200, 200, 20);
+        auto buffer = std::make_shared<Buffer>(1000000);
+        source->threeD_Get(Hdr::Slowness)->serialize(buffer);
+        VelmoraFileSystem::instance().buffer_save_file(file, buffer, true);
+        model = makeModel(200, 200, 20);
+        model->m_folder = folder;
+        model->m_folderExists = true;
+        model->m_memoryOnly = false;
+    }
+};
+
+SparseFolder& sparse()
+{
+    static SparseFolder s;
+    return s;
+}
+
+void BM_VNSThreeDGetRead(benchmark::State& state)
+{
+    auto& s = sparse();
+    std::streambuf* keep = std::cout.rdbuf(nullptr);
+    for (auto _ : state) {
+        s.model->threeD_drop(Hdr::Slowness);
+        benchmark::DoNotOptimize(s.model->threeD_Get(Hdr::Slowness));
+    }
+    std::cout.rdbuf(keep);
+}
+BENCHMARK(BM_VNSThreeDGetRead)->Unit(benchmark::kMillisecond);
+
+void BM_IfstreamRead(benchmark::State& state)
+{
+    auto& s = sparse();
+    std::vector<char> bytes;
+    for (auto _ : state) {
+        std::ifstream in(s.file, std::ios::binary | std::ios::ate);
+        bytes.resize(static_cast<size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_IfstreamRead)->Unit(benchmark::kMillisecond);
+
+// ---- shots and profiles ---------------------------------------------------------------
+
+// A line model: nx columns (spacing 50) in one row pair, nz nodes.
+struct LineProfile {
+    std::shared_ptr<TomoVNS> model;
+    std::shared_ptr<VNS_Profile_Base> profile;
+    double length = 0.0;
+    LineProfile(int32_t columns, int32_t nz)
+    {
+        // profile columns are a little closer than the node spacing: a line
+        // of (columns - 4) spacings.
+        const int32_t nodes = columns + 2;
+        model = makeModel(nodes, 3, nz);
+        profile = model->profile_create(2, 1.0);
+        length = 50.0 * (columns - 4) + 1.0;
+        model->profile_build(profile, 0.0, 50.0, length, 50.0, false, false, false);
+    }
+};
+
+LineProfile& line(int32_t columns, int32_t /* nz */)
+{
+    static LineProfile a(500, 20);
+    static LineProfile b(1000, 40);
+    return columns == 500 ? a : b;
+}
+
+void BM_VNSFireShot(benchmark::State& state)
+{
+    auto& l = line(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    for (auto _ : state) {
+        l.profile->fireShot(-1e9f);
+        benchmark::DoNotOptimize(l.profile->ColumnArray(Hdr::Time)->m_data[0][0]);
+    }
+    state.counters["columns"] = l.profile->MaxValidX + 1;
+}
+BENCHMARK(BM_VNSFireShot)->Args({500, 20})->Args({1000, 40})->Unit(benchmark::kMillisecond);
+
+// The same number of candidates as the shot's column steps: per column and
+// sample the window the step uses (clamped at the ends).
+void BM_PlainCandidates(benchmark::State& state)
+{
+    auto& l = line(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+    const int32_t n = l.profile->NodeCountSample;
+    const int32_t columns = l.profile->MaxValidX + 1;
+    // The half window of a level column of uniform steps: 6 or 9 samples.
+    std::vector<float> z(static_cast<size_t>(n)), s(static_cast<size_t>(n)), t(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        z[i] = -5.0f * i;
+        s[i] = 0.5f;
+        t[i] = 0.0f;
+    }
+    std::vector<float> out(static_cast<size_t>(n));
+    const float a = 49.0f;
+    for (auto _ : state) {
+        for (int32_t c = 1; c < columns; ++c) {
+            const int32_t half = (6 < c && c < columns - 7) ? 6 : 9;
+            for (int32_t i = 0; i < n; ++i) {
+                float best = 1e10f;
+                for (int32_t j = std::max(0, i - half); j <= std::min(n - 1, i + half); ++j) {
+                    const float g = z[j] - z[i];
+                    const float L = std::sqrt(g * g + a * a) * s[j] + t[j];
+                    best = L < best ? L : best;
+                }
+                out[i] = best;
+            }
+            std::swap(out, t);
+        }
+        benchmark::DoNotOptimize(t.data());
+    }
+}
+BENCHMARK(BM_PlainCandidates)->Args({500, 20})->Args({1000, 40})->Unit(benchmark::kMillisecond);
+
+void BM_VNSProfileBuild(benchmark::State& state)
+{
+    auto& l = line(500, 20);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(l.model->profile_build(l.profile, 0.0, 50.0, l.length, 50.0, false, false, false));
+}
+BENCHMARK(BM_VNSProfileBuild)->Unit(benchmark::kMicrosecond);
+
+// Bilinear columns of NodeZ and Slowness and one value per model grid over
+// the same columns, from flat arrays of the same samples.
+void BM_PlainBilinear(benchmark::State& state)
+{
+    auto& l = line(500, 20);
+    const int32_t columns = l.profile->MaxValidX + 1;
+    const int32_t nz = l.model->m_nodeCountZ;
+    const int32_t nx = l.model->grid()->nodeCountX();
+    const int32_t ny = l.model->grid()->nodeCountY();
+    const int32_t grids = static_cast<int32_t>(l.model->m_grids.size());
+    std::vector<float> a(size_t(nx) * ny * nz, 1.0f), b(size_t(nx) * ny * nz, 2.0f), g(size_t(nx) * ny * grids, 3.0f);
+    std::vector<float> outA(size_t(columns) * nz), outB(size_t(columns) * nz), outG(size_t(columns) * grids);
+    const double step = l.length / (columns - 1) / 50.0;
+    for (auto _ : state) {
+        for (int32_t c = 0; c < columns; ++c) {
+            const double fx = c * step;
+            const int32_t i = static_cast<int32_t>(fx);
+            const float wx = static_cast<float>(fx - i);
+            const float w[4] = {(1 - wx) * 0.5f, (1 - wx) * 0.5f, wx * 0.5f, wx * 0.5f};
+            const size_t corner[4] = {size_t(i) * ny + 1, size_t(i) * ny + 2, size_t(i + 1) * ny + 1,
+                                      size_t(i + 1) * ny + 2};
+            for (int32_t k = 0; k < nz; ++k) {
+                float va = 0.0f;
+                float vb = 0.0f;
+                for (int q = 0; q < 4; ++q) {
+                    va += w[q] * a[corner[q] * nz + k];
+                    vb += w[q] * b[corner[q] * nz + k];
+                }
+                outA[size_t(c) * nz + k] = va;
+                outB[size_t(c) * nz + k] = 1000.0f / std::max(0.001f, vb);
+            }
+            for (int32_t m = 0; m < grids; ++m) {
+                float v = 0.0f;
+                for (int q = 0; q < 4; ++q) v += w[q] * g[corner[q] * grids + m];
+                outG[size_t(c) * grids + m] = v;
+            }
+        }
+        benchmark::DoNotOptimize(outA.data());
+        benchmark::DoNotOptimize(outB.data());
+        benchmark::DoNotOptimize(outG.data());
+    }
+}
+BENCHMARK(BM_PlainBilinear)->Unit(benchmark::kMicrosecond);
+
+// ---- accuracy of the profile times -----------------------------------------------------
+
+void printTwoLayerError(const RatioReporter&)
+{
+    const int32_t nz = 61;
+    auto model = makeModel(60, 3, nz);
+    // Nodes 1 apart down to 60; 1000 above 30 m, 3000 below.
+    auto nodeZ = model->threeD_Get(Hdr::NodeZ);
+    auto s = model->threeD_Get(Hdr::Slowness);
+    for (int32_t i = 0; i < 60; ++i)
+        for (int32_t j = 0; j < 3; ++j) {
+            float* z = nodeZ->trace_pointer(i, j);
+            float* v = s->trace_pointer(i, j);
+            for (int32_t k = 0; k < nz; ++k) {
+                z[k] = -1.0f * k;
+                v[k] = k <= 30 ? 1.0f : 1.0f / 3.0f;
+            }
+        }
+    auto profile = model->profile_create(2, 0.2);
+    const double v1 = 1000.0;
+    const double v2 = 3000.0;
+    const double h = 30.0;
+    const double cosIc = std::sqrt(1.0 - (v1 / v2) * (v1 / v2));
+    const double crossover = 2.0 * h * std::sqrt((v2 + v1) / (v2 - v1));
+    std::printf("Two-layer model (1000 over 3000, interface 30 down), beyond the crossover %.1f:\n", crossover);
+    for (double x : {150.0, 300.0, 600.0, 1200.0, 2500.0}) {
+        if (!model->profile_build(profile, 10.0, 50.0, 10.0 + x, 50.0, false, false, false)) continue;
+        profile->fireShot(-1e9f);
+        profile->setReceiver(-1e9f);
+        const double analytic = 1000.0 * (x / v2 + 2.0 * h * cosIc / v1);
+        std::printf("  offset %7.1f  profile %9.3f ms  analytic %9.3f ms  relative error %+.4f\n", x,
+                    profile->ReceiverTime, analytic, (profile->ReceiverTime - analytic) / analytic);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    interleaveRepetitions(argc, argv);
+    const std::vector<Ratio> ratios = {
+        {"clone(true, false) 400x400x50 vs memcpy of Slowness + NodeZ", "BM_VNSCloneLight", "BM_MemcpySlownessNodeZ"},
+        {"sums_addModel 400x400x50 vs memcpy of the four sums", "BM_VNSSumsAddModel", "BM_MemcpyFourSums"},
+        {"threeD_Get first read 200x200x20 vs std::ifstream", "BM_VNSThreeDGetRead", "BM_IfstreamRead"},
+        {"fireShot 500 columns x nz 20 vs plain candidates", "BM_VNSFireShot/500/20", "BM_PlainCandidates/500/20"},
+        {"fireShot 1000 columns x nz 40 vs plain candidates", "BM_VNSFireShot/1000/40",
+         "BM_PlainCandidates/1000/40"},
+        {"profile_build 500 columns vs plain bilinear loop", "BM_VNSProfileBuild", "BM_PlainBilinear"},
+    };
+    RatioSteps steps;
+    steps.afterRatios = printTwoLayerError;
+    return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)", steps);
+}

@@ -1,0 +1,391 @@
+// TomoVNS: the water layer, columns at a located point, vertical resampling
+// and the 2-D travel-time profiles cut from the model.
+#include "data/VNS/tomovns.h"
+
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/table.h"
+#include "data/VNS/vns_profile_base.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+#include <utility>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/VNS/tomovns";
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+std::shared_ptr<Array_Float_1D> floats(int32_t n)
+{
+    auto a = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
+    a->fill(0.0f);
+    return a;
+}
+
+std::shared_ptr<Array_I32_1D> ints(int32_t n)
+{
+    auto a = std::make_shared<Array_I32_1D>(static_cast<uint64_t>(n));
+    a->fill(0);
+    return a;
+}
+
+}  // namespace
+
+// ============================================================================
+// Water layer
+// ============================================================================
+
+void TomoVNS::water_set()
+{
+    if (m_marineNodeLayout) {
+        water_set_marine();
+        return;
+    }
+    const double vw = waterVelocity();
+    if (!m_grid || !grid_exists(Hdr::WaterBottom)) return;
+    const auto depth = grid_get(Hdr::WaterDepth);
+    const auto bottom = grid_get(Hdr::WaterBottom);
+    const auto slowness = threeD_Get(Hdr::Slowness);
+    const auto nodeZ = threeD_Get(Hdr::NodeZ);
+    const float water = 1000.0f / static_cast<float>(vw);
+    const int32_t nz = std::min({m_nodeCountZ, slowness->length3(), nodeZ->length3()});
+    int64_t withoutNodeZ = 0;
+    for (int32_t i = 0; i < m_grid->nodeCountX(); ++i)
+        for (int32_t j = 0; j < m_grid->nodeCountY(); ++j) {
+            float* s = slowness->trace_if_present(i, j);
+            if (!s || !(depth->get(i, j) > 0.1f)) continue;
+            const float* z = nodeZ->trace_if_present(i, j);
+            if (!z) {
+                ++withoutNodeZ;
+                continue;
+            }
+            const float floor = bottom->get(i, j);
+            for (int32_t k = 0; k < nz; ++k)
+                if (z[k] > floor) s[k] = water;
+        }
+    if (withoutNodeZ > 0)
+        VELMORA_REPORT("TomoVNS::water_set columns without NodeZ: " + std::to_string(withoutNodeZ));
+}
+
+void TomoVNS::water_set_marine()
+{
+    if (!m_marineNodeLayout) return;
+    const double vw = waterVelocity();
+    const auto slowness = threeD_Get(Hdr::Slowness);
+    const int32_t nz = std::min(m_nodeCountZ, slowness->length3());
+    const double least = 1.05 * vw;
+    for (int32_t i = 0; i < slowness->length1(); ++i)
+        for (int32_t j = 0; j < slowness->length2(); ++j) {
+            float* s = slowness->trace_if_present(i, j);
+            if (!s) continue;
+            for (int32_t k = 0; k < nz; ++k) {
+                const double v = 1000.0 / s[k];
+                s[k] = static_cast<float>(1000.0 / std::max(least, v));
+            }
+        }
+}
+
+// ============================================================================
+// Columns and resampling
+// ============================================================================
+
+bool TomoVNS::column_get(const std::shared_ptr<Partial3D_Float>& array, float* out, bool check)
+{
+    if (!array || !out || !m_grid) return false;
+    const ModelGridLocation& l = m_grid->location();
+    const int32_t i1 = l.ix0;
+    const int32_t i2 = l.ix1;
+    const int32_t j1 = l.iy0;
+    const int32_t j2 = l.iy1;
+    const float* p11 = array->trace_if_present(i1, j1);
+    const float* p12 = array->trace_if_present(i1, j2);
+    const float* p21 = array->trace_if_present(i2, j1);
+    const float* p22 = array->trace_if_present(i2, j2);
+    if (!p11 || !p12 || !p21 || !p22) {
+        // The index check prints why, at the first corner that fails.
+        if (check)
+            for (const auto& [i, j] : {std::pair{i1, j1}, std::pair{i1, j2}, std::pair{i2, j1}, std::pair{i2, j2}})
+                if (!check_index(array, i, j)) break;
+        return false;
+    }
+    const float wi2 = l.dx;
+    const float wj2 = l.dy;
+    const float wi1 = 1.0f - wi2;
+    const float wj1 = 1.0f - wj2;
+    const float w11 = wi1 * wj1;
+    const float w12 = wi1 * wj2;
+    const float w21 = wi2 * wj1;
+    const float w22 = wi2 * wj2;
+    const float sum = w11 + 1e-10f + w12 + w21 + w22;
+    const int32_t nz = std::min(m_nodeCountZ, array->length3());
+    const float* __restrict a = p11;
+    const float* __restrict b = p12;
+    const float* __restrict c = p21;
+    const float* __restrict d = p22;
+    float* __restrict o = out;
+    for (int32_t k = 0; k < nz; ++k) o[k] = (w11 * a[k] + w12 * b[k] + w21 * c[k] + w22 * d[k]) / sum;
+    return true;
+}
+
+bool TomoVNS::resample_setup(const std::shared_ptr<Array_Float_1D>& nodes, float top, float step, int32_t count)
+{
+    if (!nodes) return false;
+    const auto n = static_cast<int32_t>(nodes->length);
+    if (!m_resampleNodeZ || m_resampleNodeZ->length != nodes->length) m_resampleNodeZ = floats(n);
+    std::copy(nodes->m_data, nodes->m_data + n, m_resampleNodeZ->m_data);
+    count = std::max(count, 2);
+    const auto length = static_cast<uint64_t>(count);
+    if (!m_resampleZ || m_resampleZ->length != length) {
+        m_resampleZ = floats(count);
+        m_resampleIndexBelow = ints(count);
+        m_resampleWeightBelow = floats(count);
+        m_resampleIndexAbove = ints(count);
+        m_resampleWeightAbove = floats(count);
+    }
+    for (int32_t h = 0; h < count; ++h) m_resampleZ->m_data[h] = top - static_cast<float>(h) * step;
+    if (!m_resampleNodes) m_resampleNodes = std::make_shared<Interpolator_Nodes>();
+    Interpolator_Nodes& nodesAt = *m_resampleNodes;
+    nodesAt.insertNodes(m_resampleNodeZ->m_data, n);
+    for (int32_t h = 0; h < count; ++h) {
+        // A column the interpolator refused (reported once by it) reads its
+        // top node everywhere.
+        if (nodesAt.count() > 0) {
+            nodesAt.weights(m_resampleZ->m_data[h]);
+        } else {
+            nodesAt.i0 = nodesAt.i1 = 0;
+            nodesAt.w0 = 1.0f;
+            nodesAt.w1 = 0.0f;
+        }
+        m_resampleIndexBelow->m_data[h] = nodesAt.i0;
+        m_resampleWeightBelow->m_data[h] = nodesAt.w0;
+        m_resampleIndexAbove->m_data[h] = nodesAt.i1;
+        m_resampleWeightAbove->m_data[h] = nodesAt.w1;
+    }
+    return true;
+}
+
+std::shared_ptr<Table> TomoVNS::profile_at_node(double x, double y)
+{
+    auto table = std::make_shared<Table>("Profile", 0);
+    if (!m_grid) return table;
+    double fi = 0.0;
+    double fj = 0.0;
+    m_grid->fractional(x, y, fi, fj);
+    const int32_t i = truncate_index(fi + 0.5);
+    const int32_t j = truncate_index(fj + 0.5);
+    if (!threeD_Get(Hdr::NodeZ)->trace_if_present(i, j)) return table;
+    table->set_row_count(m_nodeCountZ);
+    const int32_t index = table->column_add("index", ColumnType::Int32);
+    for (int32_t k = 0; k < m_nodeCountZ; ++k) table->putInt32(static_cast<uint64_t>(k), index, k);
+    std::string missing;
+    for (const auto& [name, array] : m_threeD) {
+        // An array stored as "Velocity" (a copy made with that selection) is
+        // not the model's velocity.
+        if (!array || name == Hdr::Velocity) continue;
+        const int32_t column = table->column_add(name, ColumnType::Double);
+        const float* samples = array->trace_if_present(i, j);
+        if (!samples) {
+            missing += " " + name;
+            continue;
+        }
+        const int32_t nz = std::min(m_nodeCountZ, array->length3());
+        for (int32_t k = 0; k < nz; ++k) table->putDouble(static_cast<uint64_t>(k), column, samples[k]);
+    }
+    if (!missing.empty()) VELMORA_REPORT("TomoVNS::profile_at_node no column at the node in:" + missing);
+    return table;
+}
+
+// ============================================================================
+// Profiles
+// ============================================================================
+
+std::shared_ptr<VNS_Profile_Base> TomoVNS::profile_create(int32_t sampleFactor, double spacingFactor)
+{
+    Lock lock(m_mutex);
+    const double spacing = spacingFactor * (m_grid ? m_grid->nodeSpacingH() : 1.0);
+    auto profile = std::make_shared<VNS_Profile_Base>(spacing, m_nodeCountZ, sampleFactor);
+    profile->Marine = m_marineNodeLayout;
+    profile->WaterVelocity =
+        m_description ? m_description->value_get_double_clamped(Hdr::WaterVelocity, 1500.0, 1200.0, 6000.0) : 1500.0;
+    profile->VTI_Constant_Apply = m_vtiConstantApply;
+    profile->VTI_Constant_Epsilon = m_vtiConstantEpsilon;
+    return profile;
+}
+
+bool TomoVNS::profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, double x0, double y0, double x1,
+                            double y1, bool allArrays, bool withHTI, bool fillGaps)
+{
+    Lock lock(m_mutex);
+    if (!profile || !m_grid) return false;
+    VNS_Profile_Base& p = *profile;
+    p.Marine = m_marineNodeLayout;
+    p.WaterVelocity =
+        m_description ? m_description->value_get_double_clamped(Hdr::WaterVelocity, 1500.0, 1200.0, 6000.0) : 1500.0;
+    p.VTI_Constant_Apply = m_vtiConstantApply;
+    p.VTI_Constant_Epsilon = m_vtiConstantEpsilon;
+    p.Valid = false;
+    p.ColumnsOutside = p.ColumnsInside = 0;
+    if (!p.setLine(x0, y0, x1, y1)) return false;
+    p.ColumnInside->fill(false);
+
+    std::vector<std::string> names;
+    if (allArrays) {
+        for (const auto& kv : m_threeD) names.push_back(kv.first);
+    } else {
+        names = {Hdr::NodeZ, Hdr::Slowness};
+        if (withHTI && m_threeD.count(Hdr::Anisotropy_Azimuth) && m_threeD.count(Hdr::Anisotropy_Percent)) {
+            names.push_back(Hdr::Anisotropy_Azimuth);
+            names.push_back(Hdr::Anisotropy_Percent);
+        }
+    }
+    auto badIndex = [&p] {
+        if (p.m_reportedBadIndex) return;
+        p.m_reportedBadIndex = true;
+        VELMORA_REPORT("bad index");
+    };
+    const int32_t M = p.MaxValidX;
+    if (static_cast<uint64_t>(M) >= p.ColumnX->length || static_cast<uint64_t>(M) >= p.ColumnY->length) {
+        badIndex();
+        return false;
+    }
+    std::vector<std::shared_ptr<Partial3D_Float>> arrays;
+    std::vector<std::shared_ptr<Array_Float_2D>> columns;
+    for (const auto& name : names) {
+        arrays.push_back(threeD_Get(name));
+        columns.push_back(p.ColumnArray(name));
+        if (M >= columns.back()->length1) badIndex();
+    }
+    std::vector<std::pair<std::shared_ptr<Array_Float_2D>, std::shared_ptr<Array_Float_1D>>> grids;
+    for (const auto& [name, grid] : m_grids)
+        if (grid) grids.emplace_back(grid, p.LineArray(name));
+
+    for (int32_t c = 0; c <= M; ++c) {
+        // Inside: the four nodes around the column lie in the grid and are
+        // covered.
+        if (!m_grid->locate(p.ColumnX->m_data[c], p.ColumnY->m_data[c])) continue;
+        const ModelGridLocation& l = m_grid->location();
+        const int32_t cx0 = l.ix0;
+        const int32_t cy0 = l.iy0;
+        const int32_t cx1 = l.ix1;
+        const int32_t cy1 = l.iy1;
+        const float wx1 = l.dx;
+        const float wy1 = l.dy;
+        p.ColumnInside->m_data[c] = true;
+        p.CellX0->m_data[c] = cx0;
+        p.CellY0->m_data[c] = cy0;
+        p.CellX1->m_data[c] = cx1;
+        p.CellY1->m_data[c] = cy1;
+        p.CellWeightX1->m_data[c] = wx1;
+        p.CellWeightY1->m_data[c] = wy1;
+        p.CellWeightX0->m_data[c] = 1.0f - wx1;
+        p.CellWeightY0->m_data[c] = 1.0f - wy1;
+        for (size_t q = 0; q < arrays.size(); ++q) {
+            if (c >= columns[q]->length1 || !column_get(arrays[q], columns[q]->m_data[c], true)) {
+                p.ColumnInside->m_data[c] = false;
+                break;
+            }
+        }
+        const float wx0 = 1.0f - wx1;
+        const float wy0 = 1.0f - wy1;
+        // The four corners lie in the grid (locate); a grid of other lengths
+        // is read through its clamped reads.
+        for (auto& [grid, line] : grids) {
+            if (cx1 < grid->length1 && cy1 < grid->length2) {
+                float* const* g = grid->m_data;
+                line->m_data[c] = wx0 * wy1 * g[cx0][cy1] + wx0 * wy0 * g[cx0][cy0] + wx1 * wy0 * g[cx1][cy0] +
+                                  wx1 * wy1 * g[cx1][cy1];
+            } else {
+                line->m_data[c] = wx0 * wy1 * grid->get(cx0, cy1) + wx0 * wy0 * grid->get(cx0, cy0) +
+                                  wx1 * wy0 * grid->get(cx1, cy0) + wx1 * wy1 * grid->get(cx1, cy1);
+            }
+        }
+    }
+    for (int32_t c = 0; c <= M; ++c) (p.ColumnInside->m_data[c] ? p.ColumnsInside : p.ColumnsOutside)++;
+    if (p.ColumnsInside <= 1) return false;
+    if (fillGaps) {
+        Interpolator_Line line(M + 1);
+        auto complete = [&](auto read, auto write) {
+            line.clear();
+            for (int32_t c = 0; c <= M; ++c)
+                if (p.ColumnInside->m_data[c]) line.set_value(c, read(c));
+            if (!line.fill()) return;
+            const double* out = line.output()->m_data;
+            for (int32_t c = 0; c <= M; ++c) write(c, out[c]);
+        };
+        for (auto& [grid, values] : grids) {
+            float* v = values->m_data;
+            complete([v](int32_t c) { return double(v[c]); }, [v](int32_t c, double x) { v[c] = float(x); });
+        }
+        for (const auto& column : columns)
+            for (int32_t k = 0; k < std::min(m_nodeCountZ, column->length2); ++k) {
+                float** rows = column->m_data;
+                complete([rows, k](int32_t c) { return double(rows[c][k]); },
+                         [rows, k](int32_t c, double x) { rows[c][k] = float(x); });
+            }
+    } else if (p.ColumnsOutside > 0) {
+        return false;
+    }
+    const auto slowness = p.ColumnArray(Hdr::Slowness);
+    const auto velocity = p.ColumnArray(Hdr::Velocity);
+    for (int32_t c = 0; c <= M; ++c)
+        for (int32_t k = 0; k < p.NodeCountZ; ++k)
+            velocity->m_data[c][k] = 1000.0f / std::max(0.001f, slowness->m_data[c][k]);
+    p.Valid = true;
+    return true;
+}
+
+std::map<std::string, std::shared_ptr<Array_Float_2D>> TomoVNS::profile_table(const std::shared_ptr<Table>& table)
+{
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> result;
+    if (!table || table->row_count() < 1 || !table->column_exists(Hdr::Easting) ||
+        !table->column_exists(Hdr::Northing) || !m_grid)
+        return result;
+    const int32_t rows = static_cast<int32_t>(std::min<int64_t>(table->row_count(), 1 << 30));
+    const int32_t nz = std::max(1, m_nodeCountZ);
+    std::vector<std::pair<std::shared_ptr<Partial3D_Float>, std::shared_ptr<Array_Float_2D>>> arrays;
+    const std::vector<std::string> names = [this] {
+        std::vector<std::string> n;
+        for (const auto& kv : m_threeD) n.push_back(kv.first);
+        return n;
+    }();
+    for (const auto& name : names) {
+        auto values = std::make_shared<Array_Float_2D>(rows, nz);
+        values->fill(0.0f);
+        result[name] = values;
+        arrays.emplace_back(threeD_Get(name), values);
+    }
+    const int32_t east = table->column_index(Hdr::Easting, -1);
+    const int32_t north = table->column_index(Hdr::Northing, -1);
+    for (int32_t r = 0; r < rows; ++r) {
+        const double x = table->getDouble(static_cast<uint64_t>(r), east);
+        const double y = table->getDouble(static_cast<uint64_t>(r), north);
+        m_grid->locate(x, y);
+        if (!m_grid->location().covered) {
+            std::cout << "TomoVNS::profile_table bad " << "  it " << r << std::endl;
+            return result;
+        }
+        for (auto& [array, values] : arrays) column_get(array, values->m_data[r], false);
+    }
+    const auto found = result.find(Hdr::Slowness);
+    if (found != result.end()) {
+        auto velocity = found->second->clone();
+        for (int32_t r = 0; r < velocity->length1; ++r)
+            for (int32_t k = 0; k < velocity->length2; ++k)
+                velocity->m_data[r][k] = 1000.0f / std::max(velocity->m_data[r][k], 0.0001f);
+        result[Hdr::Velocity] = velocity;
+    }
+    return result;
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,430 @@
+// TomoVNS: the named arrays in memory and in the model folder ("Sparse"
+// files, the older "threed.data"), and the memory form.
+#include "data/VNS/tomovns.h"
+
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <mutex>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/VNS/tomovns";
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// The smallest array entry: an empty name's string record and a
+// Partial3D_Float header (magic, version, three lengths, count).
+constexpr uint64_t kMinArrayEntry = 8 + 24;
+// The smallest decimated entry: the decimation before such an entry.
+constexpr uint64_t kMinDecimatedEntry = 4 + kMinArrayEntry;
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+// The string record at the cursor lies within the bytes left.
+bool nameFits(Buffer& b)
+{
+    if (b.remaining() < 8) return false;
+    if (b.getInt32At(b.position()) != Buffer::kStringMagic) return false;
+    const int32_t n = b.getInt32At(b.position() + 4);
+    return n >= 0 && static_cast<uint64_t>(n) <= b.remaining() - 8;
+}
+
+int64_t millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+const std::vector<std::string>& TomoVNS::savedArrays()
+{
+    static const std::vector<std::string> names = {
+        Hdr::Weight,       Hdr::Change,         Hdr::NodeZ,      Hdr::Count,       Hdr::Slowness,
+        Hdr::Error,        Hdr::InterpolationMethod, Hdr::Shear_Velocity, Hdr::Shear_Ratio, Hdr::Shear_Alpha,
+        Hdr::Shear_Beta,   Hdr::BlendFunction};
+    return names;
+}
+
+// ============================================================================
+// Arrays by name
+// ============================================================================
+
+std::shared_ptr<Partial3D_Float> TomoVNS::threeD_create()
+{
+    const int32_t nx = m_grid ? m_grid->nodeCountX() : 1;
+    const int32_t ny = m_grid ? m_grid->nodeCountY() : 1;
+    auto array = Partial3D_Float::create(nx, ny, std::max(1, m_nodeCountZ));
+    if (!m_grid) return array;
+    const auto cover = m_grid->array_bool(Hdr::RayPath_Coverage, false);
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j)
+            if (cover->get(i, j)) array->trace_pointer(i, j);
+    return array;
+}
+
+std::string TomoVNS::path_Sparse() { return path_sub(kSparseFolder); }
+
+std::string TomoVNS::sparseFile(const std::string& name)
+{
+    if (!path_name_valid(name)) {
+        reportOnce(m_reportedBadName,
+                   "TomoVNS: array name \"" + name_printable(name) + "\" is no file name; kept in memory only",
+                   __LINE__);
+        return std::string();
+    }
+    const std::string folder = path_Sparse();
+    if (folder.empty()) return folder;
+    return folder + "/" + name;
+}
+
+std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
+{
+    Lock lock(m_mutex);
+    if (name == Hdr::Velocity) return threeD_Get(Hdr::Slowness)->clone_reciprocal_1000();
+    const auto found = m_threeD.find(name);
+    if (found != m_threeD.end() && found->second) return found->second;
+    if (m_memoryOnly || !m_folderExists) {
+        auto array = threeD_create();
+        m_threeD[name] = array;
+        return array;
+    }
+    const std::string path = sparseFile(name);
+    if (!path.empty() && fs().file_exists(path)) {
+        std::cout << "TomoVNS::threeD_Get read " << path << std::endl;
+        bool ok = false;
+        const auto buffer = fs().buffer_read_file(path, &ok);
+        auto array = ok ? std::make_shared<Partial3D_Float>(buffer) : nullptr;
+        if (!ok) VELMORA_REPORT("TomoVNS::threeD_Get could not read " + path);
+        // A file that does not hold a whole record (reported by its reader)
+        // gives an empty array of the model's shape in memory; the file
+        // stays as it is until the array is saved.
+        if (!array || !array->record_ok()) array = threeD_create();
+        m_threeD[name] = array;
+        return array;
+    }
+    auto array = threeD_create();
+    m_threeD[name] = array;
+    if (path.empty()) return array;
+    auto buffer = std::make_shared<Buffer>(100000);
+    array->serialize(buffer);
+    if (!fs().buffer_save_file(path, buffer, true)) VELMORA_REPORT("TomoVNS::threeD_Get could not write " + path);
+    return array;
+}
+
+std::vector<std::string> TomoVNS::threeD_names()
+{
+    std::vector<std::string> names = {Hdr::Velocity};
+    if (m_memoryOnly || !m_folderExists) {
+        for (const auto& kv : m_threeD) names.push_back(kv.first);
+        return names;
+    }
+    std::vector<std::string> files;
+    fs().file_list(path_Sparse(), "", files);
+    // The file layer's lock files are no arrays.
+    for (const auto& file : files)
+        if (file.size() < 5 || file.compare(file.size() - 5, 5, "_lock") != 0) names.push_back(file);
+    return names;
+}
+
+void TomoVNS::threeD_read()
+{
+    m_memoryOnly = false;
+    if (!m_folderExists || path_subExists(kSparseFolder)) return;
+    const std::string file = m_folder + "/" + kArrayFile;
+    std::shared_ptr<Buffer> buffer;
+    if (fs().file_exists(file)) {
+        const auto start = std::chrono::steady_clock::now();
+        bool ok = false;
+        buffer = fs().buffer_read_file(file, &ok);
+        std::cout << "TomoVNS::threeD_read  buffer read " << millisecondsSince(start) << std::endl;
+        if (!ok) {
+            // Without "Sparse" the next opening tries again.
+            VELMORA_REPORT("TomoVNS::threeD_read could not read " + file);
+            return;
+        }
+        const auto unpack = std::chrono::steady_clock::now();
+        threeD_unserialize(buffer);
+        std::cout << "TomoVNS::threeD_read  threeD_unserialize " << millisecondsSince(unpack) << std::endl;
+    }
+    path_Sparse();
+    if (!buffer) buffer = std::make_shared<Buffer>(100000);
+    std::map<std::string, std::shared_ptr<Partial3D_Float>> kept;
+    for (const auto& [name, array] : m_threeD) {
+        if (!array) continue;
+        const std::string path = sparseFile(name);
+        bool written = false;
+        if (!path.empty()) {
+            buffer->m_position = 0;
+            array->serialize(buffer);
+            written = fs().buffer_save_file(path, buffer, true);
+            if (written)
+                std::cout << "TomoVNS::threeD_read() " << " " << name << " " << path << " " << buffer->position()
+                          << std::endl;
+            else
+                VELMORA_REPORT("TomoVNS::threeD_read could not write " + path);
+        }
+        // An array that did not reach its file stays in memory: "threed.data"
+        // is not read again once "Sparse" exists.
+        if (!written) kept[name] = array;
+    }
+    m_threeD = std::move(kept);
+}
+
+void TomoVNS::threeD_save(const std::string& name)
+{
+    if (!m_folderExists || m_memoryOnly) return;
+    if (!path_subExists(kSparseFolder)) {
+        threeD_saveAll();
+        return;
+    }
+    const auto found = m_threeD.find(name);
+    if (found == m_threeD.end() || !found->second) return;
+    const std::string path = sparseFile(name);
+    if (path.empty()) return;
+    auto buffer = std::make_shared<Buffer>(10000000);
+    found->second->serialize(buffer);
+    if (!fs().buffer_save_file(path, buffer, true)) VELMORA_REPORT("TomoVNS::threeD_save could not write " + path);
+}
+
+void TomoVNS::threeD_saveAll()
+{
+    if (!m_folderExists) return;
+    m_memoryOnly = false;
+    path_Sparse();
+    const auto& listed = savedArrays();
+    std::vector<std::string> names;
+    for (const auto& kv : m_threeD)
+        if (kv.second && std::find(listed.begin(), listed.end(), kv.first) != listed.end()) names.push_back(kv.first);
+    for (const auto& name : names) threeD_save(name);
+}
+
+void TomoVNS::threeD_copy(const std::string& source, const std::string& target)
+{
+    const auto from = threeD_Get(source);
+    threeD_Get(target)->copy_from(from);
+}
+
+void TomoVNS::threeD_difference(const std::string& a, const std::string& b, const std::string& c)
+{
+    const auto first = threeD_Get(a);
+    const auto second = threeD_Get(b);
+    const auto result = threeD_Get(c);
+    result->copy_from(first);
+    result->add_scaled(second, -1.0f);
+}
+
+void TomoVNS::threeD_drop(const std::string& name) { m_threeD.erase(name); }
+
+bool TomoVNS::threeD_exists(const std::string& name)
+{
+    const auto found = m_threeD.find(name);
+    if (found != m_threeD.end() && found->second) return true;
+    if (m_memoryOnly || !m_folderExists || !path_name_valid(name)) return false;
+    const std::string folder = path_Sparse();
+    return !folder.empty() && fs().file_exists(folder + "/" + name);
+}
+
+int64_t TomoVNS::memory_total() const
+{
+    const int64_t nx = m_grid ? m_grid->nodeCountX() : 0;
+    const int64_t ny = m_grid ? m_grid->nodeCountY() : 0;
+    int64_t bytes = nx * ny * static_cast<int64_t>(m_grids.size()) * 4;
+    for (const auto& kv : m_threeD)
+        if (kv.second) bytes += kv.second->memory_bytes();
+    return bytes;
+}
+
+int64_t TomoVNS::memory_size() const
+{
+    int64_t bytes = 0;
+    for (const auto& kv : m_threeD)
+        if (kv.second) bytes += kv.second->memory_bytes();
+    for (const auto& kv : m_decimatedArrays)
+        if (kv.second) bytes += kv.second->memory_bytes();
+    for (const auto& kv : m_decimatedCoverage)
+        if (kv.second) bytes += static_cast<int64_t>(kv.second->length1) * kv.second->length2;
+    return bytes;
+}
+
+int64_t TomoVNS::node_column_count()
+{
+    if (!m_grid) return 0;
+    const auto nodeZ = threeD_Get(Hdr::NodeZ);
+    int64_t n = 0;
+    for (int32_t i = 0; i < m_grid->nodeCountX(); ++i)
+        for (int32_t j = 0; j < m_grid->nodeCountY(); ++j) n += nodeZ->trace_if_present(i, j) ? 1 : 0;
+    return n;
+}
+
+// ============================================================================
+// Memory form
+// ============================================================================
+
+void TomoVNS::serialize(const std::shared_ptr<Buffer>& buffer, bool withGeometryTables)
+{
+    if (!buffer) return;
+    buffer->putInt32(kMagic);
+    buffer->putInt32(kVersion);
+    buffer->putDouble(m_sumWeight);
+    buffer->putDouble(m_sumAbsResidual);
+    buffer->putDouble(m_sumWeightedResidual);
+    buffer->putDouble(m_residualCount);
+    Model_Base::serialize(buffer, withGeometryTables);
+    threeD_serialize(buffer);
+    decimated_serialize(buffer);
+}
+
+void TomoVNS::threeD_serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) return;
+    if (!m_threeDSelection.empty()) {
+        const std::vector<std::string> names = m_threeDSelection;
+        buffer->putInt32(static_cast<int32_t>(names.size()));
+        for (const auto& name : names) {
+            buffer->putStdString(name);
+            threeD_Get(name)->serialize(buffer);
+        }
+        return;
+    }
+    int32_t count = 0;
+    for (const auto& kv : m_threeD) count += kv.second ? 1 : 0;
+    buffer->putInt32(count);
+    for (const auto& kv : m_threeD) {
+        if (!kv.second) continue;
+        buffer->putStdString(kv.first);
+        kv.second->serialize(buffer);
+    }
+}
+
+bool TomoVNS::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) return false;
+    m_threeD.clear();
+    Buffer& b = *buffer;
+    if (b.remaining() < 4) {
+        VELMORA_REPORT("TomoVNS::threeD_unserialize array count cut short");
+        return false;
+    }
+    const int32_t count = b.getInt32();
+    if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / kMinArrayEntry) {
+        VELMORA_REPORT("TomoVNS::threeD_unserialize bad array count " + std::to_string(count));
+        return false;
+    }
+    for (int32_t e = 0; e < count; ++e) {
+        if (!nameFits(b)) {
+            VELMORA_REPORT("TomoVNS::threeD_unserialize bad name record of array " + std::to_string(e));
+            return false;
+        }
+        const std::string name = b.getStdString();
+        auto array = std::make_shared<Partial3D_Float>(buffer);
+        if (!array->record_ok()) return false;  // reported by the reader
+        m_threeD[name] = array;
+    }
+    return true;
+}
+
+void TomoVNS::decimated_serialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) return;
+    int32_t count = 0;
+    for (const auto& kv : m_decimatedArrays) count += kv.second ? 1 : 0;
+    buffer->putInt32(count);
+    for (const auto& kv : m_decimatedArrays) {
+        if (!kv.second) continue;
+        buffer->putInt32(kv.first.first);
+        buffer->putStdString(kv.first.second);
+        kv.second->serialize(buffer);
+    }
+}
+
+bool TomoVNS::decimated_unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    if (!buffer) return false;
+    m_decimatedArrays.clear();
+    Buffer& b = *buffer;
+    if (b.remaining() < 4) {
+        VELMORA_REPORT("TomoVNS::decimated_unserialize count cut short");
+        return false;
+    }
+    const int32_t count = b.getInt32();
+    if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / kMinDecimatedEntry) {
+        VELMORA_REPORT("TomoVNS::decimated_unserialize bad count " + std::to_string(count));
+        return false;
+    }
+    for (int32_t e = 0; e < count; ++e) {
+        if (b.remaining() < 4) {
+            VELMORA_REPORT("TomoVNS::decimated_unserialize entry " + std::to_string(e) + " cut short");
+            return false;
+        }
+        const int32_t decimation = b.getInt32();
+        if (!nameFits(b)) {
+            VELMORA_REPORT("TomoVNS::decimated_unserialize bad name record of entry " + std::to_string(e));
+            return false;
+        }
+        const std::string name = b.getStdString();
+        auto array = std::make_shared<Partial3D_Float>(buffer);
+        if (!array->record_ok()) return false;
+        m_decimatedArrays[{decimation, name}] = array;
+    }
+    return true;
+}
+
+void TomoVNS::unserialize(const std::shared_ptr<Buffer>& buffer)
+{
+    m_grids.clear();
+    m_threeD.clear();
+    if (!buffer) return;
+    Buffer& b = *buffer;
+    const int32_t magic = b.remaining() >= 4 ? b.getInt32() : 0;
+    if (magic != kMagic) {
+        VELMORA_REPORT("magic");
+        return;
+    }
+    const int32_t version = b.remaining() >= 4 ? b.getInt32() : 0;
+    if (version >= 1 && version <= 3) {
+        bool baseRead = false;
+        // Each part is read only when the one before it was whole.
+        [&] {
+            if (version == 1) {
+                m_sumWeight = m_sumAbsResidual = m_sumWeightedResidual = m_residualCount = 1e-20;
+            } else {
+                if (b.remaining() < 32) {
+                    VELMORA_REPORT("TomoVNS::unserialize totals cut short");
+                    return;
+                }
+                m_sumWeight = b.getDouble();
+                m_sumAbsResidual = b.getDouble();
+                m_sumWeightedResidual = b.getDouble();
+                m_residualCount = b.getDouble();
+            }
+            if (!Model_Base::unserialize(buffer)) return;
+            baseRead = true;
+            if (m_description) m_marineNodeLayout = m_description->value_get_bool(Hdr::MarineNodeLayout, false);
+            if (!threeD_unserialize(buffer)) return;
+            if (version == 3) decimated_unserialize(buffer);
+        }();
+        if (baseRead && m_description) {
+            m_nodeCountZ = m_description->value_get_int("m_nodeCountZ", 10);
+            if (m_nodeCountZ < 1 || m_nodeCountZ > kMaxNodeCountZ) {
+                VELMORA_REPORT("bad m_nodeCountZ");
+                m_nodeCountZ = 10;
+            }
+        }
+    }
+    water_set_marine();
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,214 @@
+// TomoVNS: the sums of a tomography pass and the checks of the arrays.
+#include "data/VNS/tomovns.h"
+
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/VNS/tomovns";
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+constexpr const char* kErrSumSC = "ErrSumSC";
+
+const char* const kSumArrays[] = {Hdr::Count, Hdr::Change, Hdr::Weight, Hdr::Error};
+const char* const kSlopeSums[] = {Hdr::VNS_SlopeFold, Hdr::VNS_SumXX, Hdr::VNS_SumX,
+                                  Hdr::VNS_SumD,      Hdr::VNS_SumXD, Hdr::VNS_SumW};
+
+}  // namespace
+
+void TomoVNS::sums_reset(bool withSlopeSums, bool withTables)
+{
+    for (const char* name : kSumArrays) threeD_Get(name)->fill(0.0f);
+    if (withSlopeSums)
+        for (const char* name : kSlopeSums) decimated_array(m_slopeDecimation, name)->fill(0.0f);
+    m_sumWeight = 1e-20;
+    m_sumAbsResidual = 0.0;
+    m_sumWeightedResidual = 0.0;
+    m_residualCount = 1e-20;
+    // A new pass reports its own bad indices.
+    m_reportedBadIx = false;
+    m_reportedBadIy = false;
+    m_reportedBadIz = false;
+    if (!withTables) return;
+    for (const auto& table : {m_stationTable, m_shotTable}) {
+        if (!table) continue;
+        table->column_set_double(Hdr::VNS_Weight, 1e-10);
+        table->column_set_double(Hdr::VNS_Count, 1e-10);
+        table->column_set_double(Hdr::VNS_Residual, 0.0);
+        table->column_set_double(Hdr::VNS_Error, 0.0);
+    }
+}
+
+void TomoVNS::sums_addModel(const std::shared_ptr<TomoVNS>& other, bool withSlopeSums, bool withTables)
+{
+    if (!other || other.get() == this) return;
+    for (const char* name : kSumArrays) threeD_Get(name)->add_scaled(other->threeD_Get(name), 1.0f);
+    if (withSlopeSums) {
+        const int32_t d = m_slopeDecimation;
+        for (const char* name : kSlopeSums) decimated_array(d, name)->add_scaled(other->decimated_array(d, name), 1.0f);
+    }
+    m_sumWeight += other->m_sumWeight;
+    m_sumAbsResidual += other->m_sumAbsResidual;
+    m_sumWeightedResidual += other->m_sumWeightedResidual;
+    m_residualCount += other->m_residualCount;
+    if (withTables) residual_tables_add(other->m_shotTable, other->m_stationTable);
+}
+
+void TomoVNS::residual_tables_add(const std::shared_ptr<Table>& otherShotTable,
+                                  const std::shared_ptr<Table>& otherStationTable)
+{
+    const std::pair<std::shared_ptr<Table>, std::shared_ptr<Table>> pairs[] = {{m_shotTable, otherShotTable},
+                                                                               {m_stationTable, otherStationTable}};
+    for (const auto& [mine, theirs] : pairs) {
+        if (!mine || !theirs || mine == theirs) continue;
+        for (const char* column : {kErrSumSC, Hdr::VNS_Weight, Hdr::VNS_Count, Hdr::VNS_Residual, Hdr::VNS_Error})
+            mine->column_add_from(column, theirs);
+    }
+}
+
+void TomoVNS::residual_add(double residual, double weight)
+{
+    Lock lock(m_mutex);
+    m_sumAbsResidual += std::fabs(residual);
+    m_residualCount += 1.0;
+    m_sumWeight += weight;
+    m_sumWeightedResidual += residual * weight;
+}
+
+void TomoVNS::sums_bind()
+{
+    m_sampleWeight = threeD_Get(Hdr::Weight);
+    m_sampleChange = threeD_Get(Hdr::Change);
+    m_sampleCount = threeD_Get(Hdr::Count);
+    m_sampleError = threeD_Get(Hdr::Error);
+}
+
+void TomoVNS::sums_addTwoNodes(int32_t ix, int32_t iy, int32_t izUpper, int32_t izLower, float ratio, float residual,
+                               float weightX, float weightY, float rayWeight, float weightUpper, float weightLower)
+{
+    const int32_t nx = m_grid ? m_grid->nodeCountX() : 0;
+    const int32_t ny = m_grid ? m_grid->nodeCountY() : 0;
+    if (ix < 0 || ix >= nx) {
+        reportOnce(m_reportedBadIx, "bad ix", __LINE__);
+        return;
+    }
+    if (iy < 0 || iy >= ny) {
+        reportOnce(m_reportedBadIy, "bad iy", __LINE__);
+        return;
+    }
+    if (izUpper < 0 || izUpper >= m_nodeCountZ || izLower < 0 || izLower >= m_nodeCountZ) {
+        reportOnce(m_reportedBadIz, "bad iz", __LINE__);
+        return;
+    }
+    if (!m_sampleWeight || !m_sampleChange || !m_sampleCount || !m_sampleError) sums_bind();
+    float* weight = m_sampleWeight->trace_if_present(ix, iy);
+    float* change = m_sampleChange->trace_if_present(ix, iy);
+    float* count = m_sampleCount->trace_if_present(ix, iy);
+    float* error = m_sampleError->trace_if_present(ix, iy);
+    // A node without columns takes no share.
+    if (!weight || !change || !count || !error) return;
+    // The arrays may be shorter than the node count (read from a file).
+    const int32_t length = std::min({m_sampleWeight->length3(), m_sampleChange->length3(), m_sampleCount->length3(),
+                                     m_sampleError->length3()});
+    if (izUpper >= length || izLower >= length) {
+        reportOnce(m_reportedBadIz, "bad iz", __LINE__);
+        return;
+    }
+    const float base = weightX * weightY * rayWeight;
+    const float wu = base * weightUpper;
+    weight[izUpper] += wu;
+    change[izUpper] += wu * ratio;
+    count[izUpper] += ratio * weightUpper;
+    error[izUpper] += wu * residual;
+    const float wl = base * weightLower;
+    weight[izLower] += wl;
+    change[izLower] += wl * ratio;
+    count[izLower] += ratio * weightLower;
+    error[izLower] += wl * residual;
+}
+
+void TomoVNS::sums_addNeighbourhood(int32_t ix, int32_t iy, int32_t izA, int32_t izB, float ratio, float timeError)
+{
+    if (!m_grid) return;
+    if (!m_sampleWeight || !m_sampleChange || !m_sampleCount || !m_sampleError) sums_bind();
+    const int32_t nx = m_grid->nodeCountX();
+    const int32_t ny = m_grid->nodeCountY();
+    const int32_t length = std::min({m_nodeCountZ, m_sampleWeight->length3(), m_sampleChange->length3(),
+                                     m_sampleCount->length3(), m_sampleError->length3()});
+    const int32_t k0 = std::max(0, std::min(izA, izB) - 1);
+    const int32_t k1 = std::min(length - 1, std::max(izA, izB) + 1);
+    for (int32_t i = std::max(0, ix - 1); i <= std::min(nx - 1, ix + 1); ++i)
+        for (int32_t j = std::max(0, iy - 1); j <= std::min(ny - 1, iy + 1); ++j) {
+            float* weight = m_sampleWeight->trace_if_present(i, j);
+            float* change = m_sampleChange->trace_if_present(i, j);
+            float* count = m_sampleCount->trace_if_present(i, j);
+            float* error = m_sampleError->trace_if_present(i, j);
+            if (!weight || !change || !count || !error) continue;
+            for (int32_t k = k0; k <= k1; ++k) {
+                weight[k] = static_cast<float>(double(weight[k]) + 1.0);
+                change[k] = static_cast<float>(double(change[k]) + ratio);
+                count[k] = static_cast<float>(double(count[k]) + ratio);
+                error[k] = static_cast<float>(double(error[k]) + timeError);
+            }
+        }
+}
+
+void TomoVNS::checkAllData()
+{
+    if (!m_grid) return;
+    const int32_t nx = m_grid->nodeCountX();
+    const int32_t ny = m_grid->nodeCountY();
+    const auto cover = m_grid->array_bool(Hdr::RayPath_Coverage, false);
+    for (const auto& [name, array] : m_threeD) {
+        if (!array) continue;
+        if (array->length1() != nx) VELMORA_REPORT("nx error");
+        if (array->length2() != ny) VELMORA_REPORT("nyerror");
+        int32_t bad1 = 0;
+        int32_t bad2 = 0;
+        for (int32_t x = 0; x < nx; ++x)
+            for (int32_t y = 0; y < ny; ++y) {
+                const bool covered = cover->get(x, y);
+                const bool present = array->trace_if_present(x, y) != nullptr;
+                if (covered && !present && ++bad1 < 20)
+                    std::cout << "TomoVNS::checkAllData() bad1 " << "  name  " << name << "  x  " << x << "  y  " << y
+                              << std::endl;
+                if (!covered && present && ++bad2 < 20)
+                    std::cout << "TomoVNS::checkAllData() bad2 " << "  name  " << name << "  x  " << x << "  y  " << y
+                              << std::endl;
+            }
+    }
+}
+
+bool TomoVNS::check_index(const std::shared_ptr<Partial3D_Float>& array, int32_t ix, int32_t iy)
+{
+    const int32_t n1 = array ? array->length1() : 0;
+    const int32_t n2 = array ? array->length2() : 0;
+    if (ix < 0 || ix >= n1) {
+        std::cout << "TomoVNS::check_index ERROR index x " << ix << std::endl;
+        return false;
+    }
+    if (iy < 0 || iy >= n2) {
+        std::cout << "TomoVNS::check_index ERROR index y " << iy << std::endl;
+        return false;
+    }
+    if (!array->trace_if_present(ix, iy)) {
+        std::cout << "TomoVNS::check_index ERROR invalid x " << ix << " y " << iy << std::endl;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,506 @@
+#include "data/VNS/vns_profile_base.h"
+
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/VNS/vns_profile_base";
+
+constexpr float kNoTime = 999999.0f;
+
+}  // namespace
+
+VNS_Profile_Base::VNS_Profile_Base(double spacing, int32_t nodeCountZ, int32_t sampleFactor)
+{
+    ColumnSpacing = spacing > 0.0 ? spacing : 1.0;
+    NodeCountZ = std::max(1, nodeCountZ);
+    ColumnCount = 500;
+    WaterVelocity = 5000.0;
+    DirectWaterTime = 10000000.0;
+    VTI_Constant_Epsilon = 0.1;
+    SampleFactor = sampleFactor < 3 ? 2 : std::min(sampleFactor, 5);
+    const int32_t f = SampleFactor;
+    NodeCountSample = f * (NodeCountZ - 1) + 1;
+    const auto n = static_cast<uint64_t>(NodeCountSample);
+    SampleLowerNode = std::make_shared<Array_I32_1D>(n);
+    SampleLowerWeight = std::make_shared<Array_Float_1D>(n);
+    SampleUpperNode = std::make_shared<Array_I32_1D>(n);
+    SampleUpperWeight = std::make_shared<Array_Float_1D>(n);
+    for (int32_t s = 0; s < NodeCountSample; ++s) {
+        const int32_t l = s / f;
+        if (s % f != 0) {
+            const float x = static_cast<float>(s) / static_cast<float>(f) - static_cast<float>(l);
+            SampleLowerNode->m_data[s] = l;
+            SampleLowerWeight->m_data[s] = 1.0f - x;
+            SampleUpperNode->m_data[s] = l + 1;
+            SampleUpperWeight->m_data[s] = x;
+        } else {
+            SampleLowerNode->m_data[s] = l;
+            SampleLowerWeight->m_data[s] = 1.0f;
+            SampleUpperNode->m_data[s] = l;
+            SampleUpperWeight->m_data[s] = 0.0f;
+        }
+    }
+    allocateColumns();
+}
+
+VNS_Profile_Base::~VNS_Profile_Base() = default;
+
+void VNS_Profile_Base::allocateColumns()
+{
+    const auto n = static_cast<uint64_t>(ColumnCount);
+    auto doubles = [n] {
+        auto a = std::make_shared<Array_Double_1D>(n);
+        std::fill(a->m_data, a->m_data + a->length, 0.0);
+        return a;
+    };
+    auto ints = [n] {
+        auto a = std::make_shared<Array_I32_1D>(n);
+        a->fill(0);
+        return a;
+    };
+    auto floats = [n] {
+        auto a = std::make_shared<Array_Float_1D>(n);
+        a->fill(0.0f);
+        return a;
+    };
+    ColumnX = doubles();
+    ColumnY = doubles();
+    ColumnDistance = doubles();
+    ColumnStep = doubles();
+    RayTime = doubles();
+    RaySample = ints();
+    CellX0 = ints();
+    CellY0 = ints();
+    CellX1 = ints();
+    CellY1 = ints();
+    CellWeightX0 = floats();
+    CellWeightY0 = floats();
+    CellWeightX1 = floats();
+    CellWeightY1 = floats();
+    ColumnInside = std::make_shared<Array_Bool_1D>(n);
+    ColumnInside->fill(false);
+    BackSample = std::make_shared<Array_I32_2D>(ColumnCount, NodeCountSample);
+    BackSample->fill(0);
+    m_nodeZ = m_slowness = m_time = nullptr;
+}
+
+bool VNS_Profile_Base::setLine(double x0, double y0, double x1, double y1)
+{
+    MaxValidX = 0;
+    ProfileAngle = 0.0;
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    Offset = std::sqrt(dx * dx + 1e-5 + dy * dy);
+    if (!(Offset >= 5.0)) return false;
+    ProfileAngle = std::atan2(dy, dx);
+    const double columns = Offset / ColumnSpacing;
+    // No survey line needs more columns than this.
+    if (!(columns < 1e7)) return false;
+    const int32_t n = static_cast<int32_t>(columns);
+    MaxValidX = n + 4;
+    if (MaxValidX >= ColumnCount - 1) {
+        ColumnCount = n + 54;
+        allocateColumns();
+    }
+    ColumnInside->fill(false);
+    const double step = Offset / MaxValidX;
+    for (int32_t c = 0; c <= MaxValidX; ++c) {
+        ColumnStep->m_data[c] = step;
+        ColumnX->m_data[c] = c * dx / MaxValidX + x0;
+        ColumnY->m_data[c] = c * dy / MaxValidX + y0;
+        ColumnDistance->m_data[c] = step * c;
+    }
+    return true;
+}
+
+std::shared_ptr<Array_Float_1D> VNS_Profile_Base::LineArray(const std::string& name)
+{
+    auto& a = LineArrays[name];
+    if (!a || a->length < static_cast<uint64_t>(ColumnCount)) {
+        a = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(ColumnCount));
+        a->fill(0.0f);
+    }
+    return a;
+}
+
+std::shared_ptr<Array_Float_2D> VNS_Profile_Base::ColumnArray(const std::string& name)
+{
+    auto& a = ColumnArrays[name];
+    if (!a || a->length1 < ColumnCount || a->length2 < NodeCountZ) {
+        a = std::make_shared<Array_Float_2D>(ColumnCount, NodeCountZ);
+        a->fill(0.0f);
+    }
+    return a;
+}
+
+std::shared_ptr<Array_Float_2D> VNS_Profile_Base::SampleArray(const std::string& name)
+{
+    auto& a = SampleArrays[name];
+    if (!a || a->length1 < ColumnCount || a->length2 < NodeCountSample) {
+        a = std::make_shared<Array_Float_2D>(ColumnCount, NodeCountSample);
+        a->fill(0.0f);
+    }
+    return a;
+}
+
+void VNS_Profile_Base::sample_from_columns(const std::shared_ptr<Array_Float_2D>& columns,
+                                           const std::shared_ptr<Array_Float_2D>& samples)
+{
+    if (!columns || !samples) return;
+    const int32_t last = std::min({MaxValidX, columns->length1 - 1, samples->length1 - 1});
+    const int32_t* lower = SampleLowerNode->m_data;
+    const int32_t* upper = SampleUpperNode->m_data;
+    const float* lw = SampleLowerWeight->m_data;
+    const float* uw = SampleUpperWeight->m_data;
+    for (int32_t c = 0; c <= last; ++c) {
+        const float* col = columns->m_data[c];
+        float* out = samples->m_data[c];
+        for (int32_t s = 0; s < NodeCountSample; ++s) out[s] = col[upper[s]] * uw[s] + col[lower[s]] * lw[s];
+    }
+}
+
+void VNS_Profile_Base::columns_from_samples(const std::shared_ptr<Array_Float_2D>& samples,
+                                            const std::shared_ptr<Array_Float_2D>& columns)
+{
+    if (!columns || !samples) return;
+    const int32_t last = std::min({MaxValidX, columns->length1 - 1, samples->length1 - 1});
+    for (int32_t c = 0; c <= last; ++c)
+        for (int32_t k = 0; k < NodeCountZ; ++k) columns->m_data[c][k] = samples->m_data[c][k * SampleFactor];
+}
+
+float VNS_Profile_Base::top_node_z(int32_t c)
+{
+    auto z = SampleArray(Hdr::NodeZ);
+    return (c >= 0 && c < z->length1) ? z->m_data[c][0] : 0.0f;
+}
+
+float VNS_Profile_Base::water_depth_z(int32_t c) { return LineArray(Hdr::WaterDepth)->get(static_cast<uint64_t>(c)); }
+
+// ============================================================================
+// Shots
+// ============================================================================
+
+void VNS_Profile_Base::fireShot(float shotZ)
+{
+    sample_from_columns(ColumnArray(Hdr::Slowness), SampleArray(Hdr::Slowness));
+    sample_from_columns(ColumnArray(Hdr::NodeZ), SampleArray(Hdr::NodeZ));
+    m_nodeZ = SampleArray(Hdr::NodeZ)->m_data;
+    m_slowness = SampleArray(Hdr::Slowness)->m_data;
+    const auto time = SampleArray(Hdr::Time);
+    m_time = time->m_data;
+    LineArray(Hdr::Elevation);
+    LineArray(Hdr::WaterDepth);
+
+    FireState = 3;
+    ReceiverTime = kNoTime;
+    time->fill(kNoTime);
+    if (!Marine && shotZ < -9999.0f) shotZ = top_node_z(0);
+    ShotWorldZ = shotZ;
+    MarineShotValid = false;
+    if (Marine) {
+        ShotWorldZ = std::max<double>(top_node_z(0) + 0.5, shotZ);
+        const int32_t first = fireShot_Marine();
+        for (int32_t c = first; c <= MaxValidX; ++c) fireShot_Column(c);
+        FireState = 2;
+    } else {
+        fireShot_FirstTwoColumnsV2();
+        if (!ShotValid) return;
+        for (int32_t c = 2; c <= MaxValidX; ++c) fireShot_Column(c);
+        FireState = 1;
+    }
+    columns_from_samples(time, ColumnArray(Hdr::Time));
+}
+
+bool VNS_Profile_Base::fireShot_FirstColumn()
+{
+    const int32_t n = NodeCountSample;
+    const auto time = SampleArray(Hdr::Time);
+    time->fill(kNoTime);
+    m_time = time->m_data;
+    const float* Z = m_nodeZ[0];
+    const float* S = m_slowness[0];
+    float* T = m_time[0];
+
+    double z = ShotWorldZ;
+    z = std::min<double>(Z[0] - 0.0001f, z);
+    z = std::max<double>(Z[n - 1] + 0.0001f, z);
+    z = std::min<double>(Z[0] + 0.001, std::max<double>(Z[n - 1] + 0.001, z));
+    ShotWorldZ = z;
+
+    int32_t s = -1;
+    for (int32_t k = 1; k < n; ++k)
+        if (Z[k] <= z && z <= Z[k - 1]) {
+            s = k;
+            break;
+        }
+    if (s < 0) {
+        // A column whose NodeZ does not fall: no times from this shot.
+        if (!m_reportedFirstColumn) {
+            m_reportedFirstColumn = true;
+            float lo = Z[0];
+            float hi = Z[0];
+            for (int32_t k = 0; k < n; ++k) {
+                lo = std::min(lo, Z[k]);
+                hi = std::max(hi, Z[k]);
+            }
+            std::cout << "VNS_Profile_Base::fireShot_FirstTwoColumnsV2 " << " NodeCountSample " << n << " minnodez "
+                      << lo << " maxnodez " << hi << " ShotWorldZ " << ShotWorldZ << std::endl;
+            VELMORA_REPORT("VNS_Profile_Base::fireShot_FirstColumn no node pair brackets the shot");
+        }
+        return false;
+    }
+    LowerShotIndexZ = s;
+    UpperShotIndexZ = s - 1;
+    const double h = double(Z[s - 1]) - double(Z[s]);
+    const double wUpper = (z - Z[s]) / h;
+    const double wLower = (Z[s - 1] - z) / h;
+    SlownessAtShot = S[s - 1] * wUpper + S[s] * wLower;
+    T[s] = static_cast<float>(SlownessAtShot * (z - Z[s]));
+    T[s - 1] = static_cast<float>((Z[s - 1] - z) * SlownessAtShot);
+    for (int32_t k = s + 1; k < n; ++k) T[k] = static_cast<float>((S[k] + S[k - 1]) * 0.5f) * (Z[k - 1] - Z[k]) + T[k - 1];
+    for (int32_t k = s - 2; k >= 0; --k) T[k] = static_cast<float>((S[k] + S[k + 1]) * 0.5f) * (Z[k] - Z[k + 1]) + T[k + 1];
+
+    int32_t bad = -1;
+    for (int32_t k = 0; k < n && bad < 0; ++k)
+        if (!(T[k] <= 9999.0f)) bad = k;
+    if (bad < 0) return true;
+    if (!m_reportedFirstColumn) {
+        m_reportedFirstColumn = true;
+        std::cout << "    VNS_Profile_Base::fireShot_FirstColumn ERROR " << " n " << bad << " m_time[0][n] " << T[bad]
+                  << std::endl;
+        std::cout << "    VNS_Profile_Base::fireShot_FirstColumn   " << " UpperShotIndexZ " << UpperShotIndexZ
+                  << " LowerShotIndexZ " << LowerShotIndexZ << " SlownessAtShot " << SlownessAtShot
+                  << " m_time[0][UpperShotIndexZ] " << T[UpperShotIndexZ] << " m_time[0][LowerShotIndexZ] "
+                  << T[LowerShotIndexZ] << std::endl;
+        for (int32_t m = 0; m < n; ++m)
+            std::cout << " m " << m << " m_time[0][m] " << T[m] << " m_slowness[0][m] " << S[m] << std::endl;
+        VELMORA_REPORT("VNS_Profile_Base::fireShot_FirstColumn time above 9999 in column 0");
+    }
+    time->fill(kNoTime);
+    return false;
+}
+
+void VNS_Profile_Base::fireShot_FirstTwoColumnsV2()
+{
+    SlownessAtShot = 1.0;
+    ShotValid = false;
+    if (MaxValidX < 1 || !fireShot_FirstColumn()) return;
+    const int32_t n = NodeCountSample;
+    const double a = ColumnStep->m_data[1];
+    const float* Z0 = m_nodeZ[0];
+    const float* Z1 = m_nodeZ[1];
+    const float* S0 = m_slowness[0];
+    const float* S1 = m_slowness[1];
+    const float* T0 = m_time[0];
+    float* T1 = m_time[1];
+    int32_t* back = BackSample->m_data[1];
+    const double eps = VTI_Constant_Epsilon;
+    for (int32_t i = 0; i < n; ++i) {
+        T1[i] = 1e8f;
+        for (int32_t j = std::max(0, i - 8); j <= std::min(n - 1, i + 8); ++j) {
+            const float dz = std::fabs(Z1[i] - Z0[j]);
+            const double q = double(dz) * dz + a * a;
+            const double d = std::sqrt(q);
+            double s = (S1[i] + S0[j]) * 0.5f;
+            if (VTI_Constant_Apply) s = s / (double(dz) * dz / q * eps + 1.0);
+            const float candidate = static_cast<float>(d * s) + T0[j];
+            if (T1[i] > candidate) {
+                T1[i] = candidate;
+                back[i] = j;
+            }
+        }
+    }
+    for (int32_t c = 0; c <= 1; ++c)
+        for (int32_t i = 0; i < n; ++i)
+            if (!(m_time[c][i] <= 10000.0f)) {
+                if (!m_reportedShotTime) {
+                    m_reportedShotTime = true;
+                    VELMORA_REPORT("bad shot time");
+                }
+                return;
+            }
+    ShotValid = true;
+}
+
+void VNS_Profile_Base::fireShot_Column(int32_t c)
+{
+    if (c < 1 || c > MaxValidX || !m_time) return;
+    const int32_t n = NodeCountSample;
+    const float* Zc = m_nodeZ[c];
+    const float* Zp = m_nodeZ[c - 1];
+    const float* Sc = m_slowness[c];
+    const float* Sp = m_slowness[c - 1];
+    const float* Tp = m_time[c - 1];
+    float* Tc = m_time[c];
+    int32_t* back = BackSample->m_data[c];
+    const double a = ColumnStep->m_data[c];
+    const float af = static_cast<float>(a);
+    const double f = (6 < c && c < MaxValidX - 6) ? 3.0 : 6.0;
+    // Under four samples a column has no fourth sample: its deepest serves.
+    const int32_t fourth = std::min(3, n - 1);
+    const double h = std::max<double>(std::fabs(Zc[0] - Zc[fourth]), a * f) + 1.0;
+    int32_t l = static_cast<int32_t>((std::fabs(Zc[0] - Zp[0]) + h) / af) + 3;
+    l = std::max(4, std::min(12, l));
+    const float hf = static_cast<float>(h);
+    const float a2 = af * af;
+    for (int32_t i = 0; i < n; ++i) {
+        Tc[i] = kNoTime;
+        float t = kNoTime;
+        float best = 1e10f;
+        int32_t o = i;
+        const float zi = Zc[i];
+        const float si = Sc[i];
+        const int32_t j1 = std::min(n - 1, i + l);
+        for (int32_t j = std::max(0, i - l); j <= j1; ++j) {
+            const float g = std::fabs(Zp[j] - zi);
+            const float d = std::sqrt(g * g + a2);
+            const float L = d * ((si + Sp[j]) * 0.5f) + Tp[j];
+            if (L < best) {
+                best = L;
+                o = j;
+            }
+            if (t > L && g <= hf) {
+                Tc[i] = L;
+                back[i] = j;
+                t = L;
+            }
+        }
+        if (t > 100000.0f) {
+            Tc[i] = best;
+            back[i] = o;
+        }
+    }
+}
+
+int32_t VNS_Profile_Base::fireShot_Marine()
+{
+    const int32_t n = NodeCountSample;
+    SampleArray(Hdr::Time)->fill(kNoTime);
+    const double vw = WaterVelocity;
+    DirectWaterTime = static_cast<float>(1000.0 / vw) * Offset;
+    ReceiverTime = DirectWaterTime;
+    FirstMarineColumn = 0;
+    LastMarineColumn = MaxValidX;
+    MarineShotValid = true;
+    float** Z = m_nodeZ;
+    float** S = m_slowness;
+    float** T = m_time;
+    T[0][0] = static_cast<float>(std::fabs(ShotWorldZ - Z[0][0]) * 1000.0 / vw);
+    for (int32_t k = 1; k < n; ++k)
+        T[0][k] = static_cast<float>((S[0][k] + S[0][k - 1]) * 0.5f) * (Z[0][k - 1] - Z[0][k]) + T[0][k - 1];
+    const double* distance = ColumnDistance->m_data;
+    const double* step = ColumnStep->m_data;
+    for (int32_t i = 1; i <= MaxValidX; ++i) {
+        const double dz = ShotWorldZ - Z[i][0];
+        const double o = std::sqrt(distance[i] * distance[i] + dz * dz) * 1000.0 / vw;
+        const double m = std::fabs(Z[i - 1][0] - Z[i][0]);
+        const double t = std::sqrt(m * m + step[i] * step[i]) * static_cast<float>((S[i - 1][0] + S[i][0]) * 0.5f) +
+                         T[i - 1][0];
+        if (distance[i] > 2.0 * m || i >= MaxValidX / 2 || o >= t) {
+            FirstMarineColumn = i - 1;
+            return i;
+        }
+        fireShot_Column(i);
+    }
+    MarineShotValid = false;
+    std::cout << "fireShot_Marine ERROR " << " Offset " << Offset << " MaxValidX " << MaxValidX << std::endl;
+    return MaxValidX + 1;
+}
+
+// ============================================================================
+// Receivers
+// ============================================================================
+
+void VNS_Profile_Base::setReceiver(float receiverZ)
+{
+    ReceiverWorldZ = receiverZ;
+    DirectThroughWater = false;
+    if (!m_time || !m_nodeZ) return;
+    const int32_t M = MaxValidX;
+    const int32_t n = NodeCountSample;
+    if (Marine) {
+        ReceiverWorldZ = std::max<double>(top_node_z(M) + 0.5, receiverZ);
+        setReceiver_Marine();
+        return;
+    }
+    const float* ZM = m_nodeZ[M];
+    double z = receiverZ < -99999.0f ? top_node_z(M) : receiverZ;
+    z = std::min<double>(ZM[0] - 0.0001f, std::max<double>(ZM[n - 1] + 0.0001f, z));
+    ReceiverWorldZ = z;
+    MaxDepth = 0.0;
+    DeepestSample = 0;
+    ReceiverTime = m_time[M][0];
+    int32_t* ray = RaySample->m_data;
+    ray[M] = 0;
+    RayTime->m_data[M] = m_time[M][0];
+    for (int32_t c = M - 1; c >= 1; --c) {
+        const int32_t s = BackSample->m_data[c + 1][ray[c + 1]];
+        ray[c] = s;
+        RayTime->m_data[c] = m_time[c][s];
+        MaxDepth = std::max<double>(MaxDepth, m_nodeZ[c][0] - m_nodeZ[c][s]);
+        DeepestSample = std::max(DeepestSample, s);
+    }
+    RayTime->m_data[0] = 0.0;
+}
+
+void VNS_Profile_Base::setReceiver_Marine()
+{
+    const int32_t M = MaxValidX;
+    const double D = ColumnDistance->m_data[M];
+    const double vw = WaterVelocity;
+    const double dz = ReceiverWorldZ - ShotWorldZ;
+    DirectWaterTime = std::sqrt(dz * dz + D * D) * (1000.0 / vw);
+    ReceiverTime = DirectWaterTime;
+    MaxDepth = 0.0;
+    DeepestSample = 0;
+    DirectThroughWater = true;
+    if (!MarineShotValid) return;
+    LastMarineColumn = M;
+    for (int32_t i = M; i > M / 2; --i) {
+        const double v = std::fabs(ReceiverWorldZ - m_nodeZ[i][0]);
+        const double h = D - ColumnDistance->m_data[i];
+        const double len = std::sqrt(v * v + h * h);
+        const bool allowed = 4.0 * v > h || i == M;
+        const double candidate = m_time[i][0] + len * 1000.0 / vw;
+        if (!(allowed && ReceiverTime > candidate)) break;
+        LastMarineColumn = i;
+        DirectThroughWater = false;
+        ReceiverTime = candidate;
+    }
+    if (DirectThroughWater) return;
+    int32_t* ray = RaySample->m_data;
+    ray[LastMarineColumn] = 0;
+    for (int32_t j = LastMarineColumn - 1; j >= FirstMarineColumn && j >= 0; --j) {
+        ray[j] = BackSample->m_data[j + 1][ray[j + 1]];
+        MaxDepth = std::max<double>(MaxDepth, -m_nodeZ[j][ray[j]]);
+        DeepestSample = std::max(DeepestSample, ray[j]);
+    }
+}
+
+void VNS_Profile_Base::apply_HTI()
+{
+    if (!ColumnArrays.count(Hdr::Anisotropy_Azimuth) || !ColumnArrays.count(Hdr::Anisotropy_Percent) ||
+        !ColumnArrays.count(Hdr::Slowness))
+        return;
+    const auto azimuth = ColumnArray(Hdr::Anisotropy_Azimuth);
+    const auto percent = ColumnArray(Hdr::Anisotropy_Percent);
+    const auto slowness = ColumnArray(Hdr::Slowness);
+    for (int32_t c = 0; c <= MaxValidX; ++c)
+        for (int32_t k = 0; k < NodeCountZ; ++k) {
+            const double A = azimuth->m_data[c][k];
+            const double P = percent->m_data[c][k];
+            float& s = slowness->m_data[c][k];
+            s = static_cast<float>(1000.0 / ((std::cos(2.0 * (A - ProfileAngle)) * (P * 0.01) + 1.0) * (1000.0 / s)));
+        }
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Tarnwick {
+
+class Array_Bool_1D;
+class Array_Double_1D;
+class Array_Float_1D;
+class Array_Float_2D;
+class Array_I32_1D;
+class Array_I32_2D;
+
+// The vertical 2-D travel-time profile of the VNS model between a shot
+// (column 0) and a receiver (column MaxValidX): equally spaced columns of the
+// model's depth nodes, refined in depth into SampleFactor samples per node
+// interval. A shot fired in column 0 spreads column by column by a
+// shortest-path step; the receiver time is read at the top of the last column
+// and the ray traced back through BackSample. In the marine layout the top
+// node of each column is the sea floor and the water above lies outside the
+// node grid (fireShot_Marine, setReceiver_Marine).
+//
+// Slowness in ms per length unit, times in ms. One profile per user, used on
+// one thread; no lock.
+class VNS_Profile_Base {
+public:
+    // Sample factor 2 below 3, else at most 5.
+    VNS_Profile_Base(double spacing, int32_t nodeCountZ, int32_t sampleFactor);
+    ~VNS_Profile_Base();
+    VNS_Profile_Base(const VNS_Profile_Base&) = delete;
+    VNS_Profile_Base& operator=(const VNS_Profile_Base&) = delete;
+
+    // Lays MaxValidX + 1 columns from (x0, y0) to (x1, y1); false (MaxValidX
+    // 0) for points less than 5 apart.
+    bool setLine(double x0, double y0, double x1, double y1);
+    // The named array, created zero-filled, re-made when it has fewer rows
+    // than ColumnCount.
+    std::shared_ptr<Array_Float_1D> LineArray(const std::string& name);
+    std::shared_ptr<Array_Float_2D> ColumnArray(const std::string& name);
+    std::shared_ptr<Array_Float_2D> SampleArray(const std::string& name);
+    void sample_from_columns(const std::shared_ptr<Array_Float_2D>& columns,
+                             const std::shared_ptr<Array_Float_2D>& samples);
+    void columns_from_samples(const std::shared_ptr<Array_Float_2D>& samples,
+                              const std::shared_ptr<Array_Float_2D>& columns);
+
+    // FireState 1 (land), 2 (marine) or 3 (no times: callers skip the pick).
+    void fireShot(float shotZ);
+    // False when column 0 gave no usable times (reported once per profile;
+    // the times stay 999999).
+    bool fireShot_FirstColumn();
+    void fireShot_FirstTwoColumnsV2();
+    void fireShot_Column(int32_t c);
+    int32_t fireShot_Marine();
+    void setReceiver(float receiverZ);
+    void setReceiver_Marine();
+    void apply_HTI();
+
+    float top_node_z(int32_t c);
+    float water_depth_z(int32_t c);
+
+    // Error reports of this profile, one of each kind for its life.
+    bool m_reportedShotTime = false;
+    bool m_reportedFirstColumn = false;
+    bool m_reportedBadIndex = false;
+
+    bool Marine = false;
+    double WaterVelocity = 5000.0;
+    int32_t FireState = 3;
+    bool MarineShotValid = false;
+    bool DirectThroughWater = false;
+    double DirectWaterTime = 10000000.0;
+    int32_t FirstMarineColumn = 0;
+    int32_t LastMarineColumn = 0;
+    bool Valid = false;
+    double ColumnSpacing = 1.0;
+    double MaxDepth = 0.0;
+    int32_t DeepestSample = 0;
+    std::shared_ptr<Array_Double_1D> ColumnX;
+    std::shared_ptr<Array_Double_1D> ColumnY;
+    std::shared_ptr<Array_Double_1D> ColumnDistance;
+    std::shared_ptr<Array_Double_1D> ColumnStep;
+    std::shared_ptr<Array_Double_1D> RayTime;
+    double Offset = 0.0;
+    double ProfileAngle = 0.0;
+    int32_t ColumnCount = 500;
+    int32_t MaxValidX = 0;
+    int32_t NodeCountZ = 1;
+    int32_t NodeCountSample = 1;
+    int32_t SampleFactor = 2;
+    std::shared_ptr<Array_I32_2D> BackSample;
+    std::shared_ptr<Array_Bool_1D> ColumnInside;
+    int32_t ColumnsOutside = 0;
+    int32_t ColumnsInside = 0;
+    bool VTI_Constant_Apply = false;
+    double VTI_Constant_Epsilon = 0.1;
+    std::map<std::string, std::shared_ptr<Array_Float_1D>> LineArrays;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> ColumnArrays;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> SampleArrays;
+    std::shared_ptr<Array_I32_1D> SampleLowerNode;
+    std::shared_ptr<Array_Float_1D> SampleLowerWeight;
+    std::shared_ptr<Array_I32_1D> SampleUpperNode;
+    std::shared_ptr<Array_Float_1D> SampleUpperWeight;
+    int32_t LowerShotIndexZ = 0;
+    int32_t UpperShotIndexZ = 0;
+    bool ShotValid = false;
+    double ShotWorldZ = 0.0;
+    double SlownessAtShot = 0.0;
+    double ReceiverWorldZ = 0.0;
+    double ReceiverTime = 999999.0;
+    std::shared_ptr<Array_I32_1D> RaySample;
+    std::shared_ptr<Array_I32_1D> CellX0;
+    std::shared_ptr<Array_I32_1D> CellY0;
+    std::shared_ptr<Array_I32_1D> CellX1;
+    std::shared_ptr<Array_I32_1D> CellY1;
+    std::shared_ptr<Array_Float_1D> CellWeightX0;
+    std::shared_ptr<Array_Float_1D> CellWeightY0;
+    std::shared_ptr<Array_Float_1D> CellWeightX1;
+    std::shared_ptr<Array_Float_1D> CellWeightY1;
+
+private:
+    void allocateColumns();
+    // Row pointers of the current shot's sample arrays.
+    float** m_nodeZ = nullptr;
+    float** m_slowness = nullptr;
+    float** m_time = nullptr;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,363 @@
+#include "data/VNS/tomovns.h"
+
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/VNS/vns_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::bytesToHex;
+using Tarnwick::Test::columnOf;
+using Tarnwick::Test::hexToBytes;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::VnsFixture;
+using Tarnwick::Test::vnsCovered;
+using Tarnwick::Test::vnsPrinted;
+using Tarnwick::Test::vnsQuietly;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    fs().file_list(folder, "", names);
+    return names;
+}
+
+std::vector<std::string> heldNames(const TomoVNS& m)
+{
+    std::vector<std::string> names;
+    for (const auto& kv : m.m_threeD) names.push_back(kv.first);
+    return names;
+}
+
+std::string fileHex(const std::string& path, size_t count)
+{
+    const auto b = fs().buffer_read_file(path);
+    return bytesToHex(b->data(), std::min<size_t>(count, b->length()));
+}
+
+std::shared_ptr<Buffer> bytes(const std::string& hex)
+{
+    const auto v = hexToBytes(hex);
+    return std::make_shared<Buffer>(v.data(), v.size());
+}
+
+// An array section of one 1 x 1 x 2 array "Slowness" with its one column
+// (0, 0) = {0.5, 0.25}, in hand-written bytes.
+const char* kSection =
+    "01 00 00 00"                          // count
+    "49 C7 0C 00 08 00 00 00"              // string record, 8 bytes
+    "53 6C 6F 77 6E 65 73 73"              // "Slowness"
+    "8B 67 04 00 E9 03 00 00"              // Partial3D_Float 288651, version 1001
+    "01 00 00 00 01 00 00 00 02 00 00 00"  // lengths
+    "01 00 00 00 00 00 00 00 00 00 00 00"  // one entry at (0, 0)
+    "00 00 00 3F 00 00 80 3E";             // 0.5, 0.25
+
+}  // namespace
+
+// ============================================================================
+// "Sparse" files
+// ============================================================================
+
+TEST(TomoVnsStorage, OpeningReadsArraysOnlyWhenAsked)
+{
+    VnsFixture f;
+    f.withFolder = true;
+    f.build();
+    const std::string sparse = f.folder() + "/Sparse";
+    EXPECT_EQ(filesIn(sparse), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
+    // Each file is one Partial3D_Float record and nothing else.
+    EXPECT_EQ(fileHex(sparse + "/NodeZ", 20), "8B 67 04 00 E9 03 00 00 06 00 00 00 05 00 00 00 05 00 00 00");
+    EXPECT_EQ(fs().file_size(sparse + "/NodeZ"), 24 + 24 * (8 + 5 * 4));
+
+    auto model = f.open();
+    EXPECT_EQ(heldNames(*model), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
+    EXPECT_EQ(columnOf(*model, Hdr::Slowness, 2, 2), std::vector<float>(5, 0.5f));
+    // A new name gets its file of zeros at once, at the covered nodes only.
+    const std::string out = vnsPrinted([&] { model->threeD_Get("Density"); });
+    EXPECT_EQ(out.find("threeD_Get read"), std::string::npos) << out;
+    EXPECT_TRUE(fs().file_exists(sparse + "/Density"));
+    auto read = std::make_shared<Partial3D_Float>(fs().buffer_read_file(sparse + "/Density"));
+    ASSERT_TRUE(read->record_ok());
+    for (int32_t i = 0; i < 6; ++i)
+        for (int32_t j = 0; j < 5; ++j) EXPECT_EQ(read->has_trace(i, j), vnsCovered(i, j));
+    EXPECT_EQ(model->threeD_names(),
+              (std::vector<std::string>{Hdr::Velocity, "Density", Hdr::NodeZ, Hdr::Slowness}));
+
+    // Later changes reach it only through threeD_save; threeD_saveAll writes
+    // the twelve known names.
+    const int64_t before = fs().file_size(sparse + "/Density");
+    model->threeD_Get("Density")->fill(3.0f);
+    model->threeD_Get(Hdr::Weight)->fill(2.0f);
+    vnsQuietly([&] {
+        model->threeD_saveAll();
+        return 0;
+    });
+    auto again = f.open();
+    EXPECT_EQ(vnsQuietly([&] { return columnOf(*again, "Density", 1, 1); }), std::vector<float>(5, 0.0f));
+    EXPECT_EQ(vnsQuietly([&] { return columnOf(*again, Hdr::Weight, 1, 1); }), std::vector<float>(5, 2.0f));
+    model->threeD_save("Density");
+    EXPECT_EQ(fs().file_size(sparse + "/Density"), before);
+    auto third = f.open();
+    EXPECT_EQ(vnsQuietly([&] { return columnOf(*third, "Density", 1, 1); }), std::vector<float>(5, 3.0f));
+}
+
+TEST(TomoVnsStorage, NewModelKeepsArraysMadeBeforeItsFirstSaveInMemory)
+{
+    VnsFixture f;
+    auto model = f.build();
+    model->threeD_Get("Density");
+    EXPECT_EQ(model->threeD_names(),
+              (std::vector<std::string>{Hdr::Velocity, "Density", Hdr::NodeZ, Hdr::Slowness}));
+    // A folder appears: the listed arrays only are written.
+    const std::string folder = f.dir.filePath("Later").toStdString();
+    QDir().mkpath(QString::fromStdString(folder));
+    model->m_folder = folder;
+    model->m_folderExists = true;
+    model->threeD_saveAll();
+    EXPECT_EQ(filesIn(folder + "/Sparse"), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
+    // With "Sparse" gone, saving one name writes the listed arrays again.
+    QDir(QString::fromStdString(folder + "/Sparse")).removeRecursively();
+    model->threeD_save("Density");
+    EXPECT_EQ(filesIn(folder + "/Sparse"), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
+}
+
+TEST(TomoVnsStorage, AnOlderThreedFileIsConvertedOnOpening)
+{
+    VnsFixture f;
+    f.withFolder = true;
+    f.build();
+    const std::string folder = f.folder();
+    QDir(QString::fromStdString(folder + "/Sparse")).removeRecursively();
+    auto section = bytes(kSection);
+    ASSERT_TRUE(fs().buffer_save_file(folder + "/threed.data", section, false));
+
+    std::shared_ptr<TomoVNS> model;
+    const std::string out = vnsPrinted([&] { model = std::make_shared<TomoVNS>(folder, f.shots, f.stations); });
+    const std::string path = folder + "/Sparse/Slowness";
+    EXPECT_NE(out.find("TomoVNS::threeD_read()  Slowness " + path + " 40\n"), std::string::npos) << out;
+    EXPECT_TRUE(fs().file_exists(folder + "/threed.data"));
+    EXPECT_EQ(fileHex(path, 100), bytesToHex(hexToBytes(kSection).data() + 20, 40));
+    // Read back from the new file on request.
+    EXPECT_FLOAT_EQ(model->threeD_Get(Hdr::Slowness)->value(0, 0, 1), 0.25f);
+    // "Sparse" now exists: "threed.data" is ignored from then on.
+    section->putInt32At(0, 7);
+    fs().buffer_save_file(folder + "/threed.data", section, false);
+    Reports reports;
+    auto reopened = f.open();
+    EXPECT_TRUE(reports.lines().empty());
+    EXPECT_FLOAT_EQ(reopened->threeD_Get(Hdr::Slowness)->value(0, 0, 0), 0.5f);
+}
+
+TEST(TomoVnsStorage, VelocityIsAFreshInvertedCopy)
+{
+    VnsFixture f;
+    auto model = f.build();
+    model->threeD_Get(Hdr::Slowness)->trace_if_present(1, 1)[4] = 0.0f;
+    auto a = model->threeD_Get(Hdr::Velocity);
+    auto b = model->threeD_Get(Hdr::Velocity);
+    EXPECT_NE(a, b);
+    EXPECT_FLOAT_EQ(a->value(1, 1, 0), 2000.0f);
+    EXPECT_FLOAT_EQ(a->value(1, 1, 4), 0.0f);
+    a->fill(1.0f);
+    EXPECT_FLOAT_EQ(b->value(1, 1, 0), 2000.0f);
+    EXPECT_FLOAT_EQ(model->threeD_Get(Hdr::Slowness)->value(1, 1, 0), 0.5f);
+    EXPECT_FALSE(model->m_threeD.count(Hdr::Velocity));
+}
+
+TEST(TomoVnsStorage, ANameThatIsNoFileNameStaysInMemory)
+{
+    VnsFixture f;
+    f.withFolder = true;
+    f.build();
+    auto model = f.open();
+    Reports reports;
+    for (const char* name : {"../escape", "a/b", ".."}) {
+        auto a = model->threeD_Get(name);
+        EXPECT_EQ(a->trace_count(), 24) << name;
+        model->threeD_save(name);
+    }
+    EXPECT_EQ(reports.lines().size(), 1u);
+    EXPECT_EQ(filesIn(f.folder() + "/Sparse"), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
+    EXPECT_FALSE(fs().file_exists(f.folder() + "/escape"));
+    EXPECT_TRUE(model->threeD_exists("a/b"));
+    EXPECT_FALSE(model->threeD_exists("c/d"));
+    EXPECT_TRUE(model->threeD_exists(Hdr::Slowness));
+    model->threeD_drop(Hdr::NodeZ);
+    EXPECT_TRUE(model->threeD_exists(Hdr::NodeZ));
+    EXPECT_FALSE(model->threeD_exists("Density"));
+}
+
+// ============================================================================
+// Memory form
+// ============================================================================
+
+TEST(TomoVnsStorage, MemoryFormLayoutAndVersions)
+{
+    VnsFixture f;
+    auto model = f.build();
+    model->m_sumWeight = 1.0;
+    model->m_sumAbsResidual = 2.0;
+    model->m_sumWeightedResidual = -1.0;
+    model->m_residualCount = 0.5;
+    auto b = std::make_shared<Buffer>(1000);
+    model->serialize(b, false);
+    EXPECT_EQ(bytesToHex(b->data(), 48),
+              "8E AD 89 00 03 00 00 00 00 00 00 00 00 00 F0 3F 00 00 00 00 00 00 00 40 "
+              "00 00 00 00 00 00 F0 BF 00 00 00 00 00 00 E0 3F 9E AF 70 00 03 00 00 00");
+    const uint64_t length = b->position();
+
+    b->m_position = 0;
+    TomoVNS copy(b);
+    EXPECT_EQ(b->position(), length);
+    EXPECT_DOUBLE_EQ(copy.m_sumAbsResidual, 2.0);
+    EXPECT_EQ(copy.m_nodeCountZ, 5);
+    EXPECT_EQ(columnOf(copy, Hdr::NodeZ, 3, 2), columnOf(*model, Hdr::NodeZ, 3, 2));
+
+    // Version 1: the totals are absent and read as 1e-20.
+    std::vector<uint8_t> v1(b->data(), b->data() + length);
+    v1.erase(v1.begin() + 8, v1.begin() + 40);
+    v1[4] = 1;
+    TomoVNS old(std::make_shared<Buffer>(v1.data(), v1.size()));
+    for (double total : {old.m_sumWeight, old.m_sumAbsResidual, old.m_sumWeightedResidual, old.m_residualCount})
+        EXPECT_DOUBLE_EQ(total, 1e-20);
+    EXPECT_EQ(heldNames(old), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
+
+    Reports reports;
+    // Another version reads as an empty model, silently.
+    std::vector<uint8_t> v7(b->data(), b->data() + length);
+    v7[4] = 7;
+    TomoVNS other(std::make_shared<Buffer>(v7.data(), v7.size()));
+    EXPECT_TRUE(other.m_threeD.empty());
+    EXPECT_TRUE(reports.lines().empty());
+    // A wrong magic: one report.
+    v7[0] = 0;
+    TomoVNS wrong(std::make_shared<Buffer>(v7.data(), v7.size()));
+    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"magic"}));
+    EXPECT_TRUE(wrong.m_threeD.empty());
+}
+
+TEST(TomoVnsStorage, DamagedArraySectionKeepsTheArraysBeforeIt)
+{
+    VnsFixture f;
+    auto model = f.build();
+    model->threeD_Get(Hdr::Weight)->fill(1.0f);
+    auto b = std::make_shared<Buffer>(1000);
+    model->serialize(b, false);
+    const std::vector<uint8_t> all(b->data(), b->data() + b->position());
+    auto base = std::make_shared<Buffer>(1000);
+    model->Model_Base::serialize(base, false);
+    // Magic, version and totals, the base record, then the array section:
+    // count, "NodeZ", "Slowness", "Weight" (24 columns of 5 samples each).
+    const uint64_t sectionAt = 40 + base->position();
+    const uint64_t record = 24 + 24 * (8 + 5 * 4);
+    const uint64_t second = sectionAt + 4 + 8 + 5 + record;
+    ASSERT_EQ(all[sectionAt], 3);
+    struct Cut {
+        const char* what;
+        uint64_t keep;
+        size_t arrays;
+    };
+    const Cut cuts[] = {{"inside the second record", second + 16 + 30, 1},
+                        {"inside the second name", second + 10, 1},
+                        {"inside the first record", sectionAt + 4 + 13 + 30, 0}};
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.what);
+        Reports reports;
+        TomoVNS cut(std::make_shared<Buffer>(all.data(), c.keep));
+        EXPECT_EQ(cut.m_threeD.size(), c.arrays);
+        if (c.arrays == 1) {
+            EXPECT_EQ(heldNames(cut), (std::vector<std::string>{Hdr::NodeZ}));
+        }
+        EXPECT_EQ(reports.lines().size(), 1u);
+        EXPECT_EQ(cut.m_nodeCountZ, 5);
+    }
+    // A count larger than the bytes can hold.
+    std::vector<uint8_t> big = all;
+    big[sectionAt + 3] = 0x10;
+    Reports reports;
+    TomoVNS refused(std::make_shared<Buffer>(big.data(), big.size()));
+    EXPECT_TRUE(refused.m_threeD.empty());
+    EXPECT_EQ(reports.lines().size(), 1u);
+}
+
+TEST(TomoVnsStorage, SelectionNamingVelocityStoresAnOrdinaryArray)
+{
+    VnsFixture f;
+    auto model = f.build();
+    model->m_threeDSelection = {Hdr::Velocity};
+    auto b = std::make_shared<Buffer>(1000);
+    model->serialize(b, false);
+    b->m_position = 0;
+    TomoVNS copy(b);
+    EXPECT_EQ(heldNames(copy), (std::vector<std::string>{Hdr::Velocity}));
+    EXPECT_FLOAT_EQ(copy.m_threeD[Hdr::Velocity]->value(1, 1, 0), 2000.0f);
+    // threeD_Get still derives velocity from (a new, zero) Slowness.
+    EXPECT_FLOAT_EQ(copy.threeD_Get(Hdr::Velocity)->value(1, 1, 0), 0.0f);
+}
+
+TEST(TomoVnsStorage, MarineFormRaisesSlowNodesOnReading)
+{
+    VnsFixture f;
+    auto model = f.build();
+    model->m_marineNodeLayout = true;
+    model->dataStore()->value_set_bool(Hdr::MarineNodeLayout, true);
+    model->threeD_Get(Hdr::Slowness)->trace_if_present(1, 1)[0] = 1000.0f / 1400.0f;
+    model->threeD_Get(Hdr::Slowness)->trace_if_present(1, 1)[1] = 1000.0f / 1600.0f;
+    auto copy = model->clone(false, false);
+    EXPECT_TRUE(copy->m_marineNodeLayout);
+    EXPECT_NEAR(1000.0f / copy->threeD_Get(Hdr::Slowness)->value(1, 1, 0), 1575.0f, 0.01f);
+    EXPECT_NEAR(1000.0f / copy->threeD_Get(Hdr::Slowness)->value(1, 1, 1), 1600.0f, 0.01f);
+    // 2000 m/s nodes stay.
+    EXPECT_FLOAT_EQ(copy->threeD_Get(Hdr::Slowness)->value(2, 2, 0), 0.5f);
+}
+
+TEST(TomoVnsStorage, MemoryFiguresCountColumnsGridsAndDecimatedArrays)
+{
+    VnsFixture f;
+    auto model = f.build();
+    const int64_t column = (5 + 2) * 4;
+    EXPECT_EQ(model->node_column_count(), 24);
+    EXPECT_EQ(model->memory_size(), 2 * 24 * column);
+    EXPECT_EQ(model->memory_total(), 6 * 5 * int64_t(model->m_grids.size()) * 4 + 2 * 24 * column);
+    model->decimated_array(2, Hdr::Count);
+    EXPECT_EQ(model->memory_size(), 2 * 24 * column + 9 * column + 5 * 4);
+}
+
+TEST(TomoVnsStorage, CopyAndDifferenceWorkOnColumnsPresentInBoth)
+{
+    VnsFixture f;
+    auto model = f.build();
+    // The starting velocity kept, the velocity changed, the change formed.
+    model->threeD_copy(Hdr::Velocity, "VelInit");
+    EXPECT_FLOAT_EQ(model->threeD_Get("VelInit")->value(1, 1, 0), 2000.0f);
+    model->threeD_Get(Hdr::Slowness)->trace_if_present(1, 1)[0] = 0.25f;
+    // A target column the sources lack keeps its samples.
+    auto change = Partial3D_Float::create(6, 5, 5);
+    change->trace_pointer(1, 1);
+    change->trace_pointer(5, 0)[0] = 7.0f;
+    model->m_threeD[Hdr::Change] = change;
+    model->threeD_difference(Hdr::Velocity, "VelInit", Hdr::Change);
+    EXPECT_FLOAT_EQ(change->value(1, 1, 0), 2000.0f);
+    EXPECT_FLOAT_EQ(change->value(1, 1, 1), 0.0f);
+    EXPECT_FLOAT_EQ(change->value(5, 0, 0), 7.0f);
+    EXPECT_FALSE(change->has_trace(2, 2));
+    model->threeD_drop("VelInit");
+    EXPECT_FALSE(model->m_threeD.count("VelInit"));
+}

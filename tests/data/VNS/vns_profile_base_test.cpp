@@ -1,0 +1,301 @@
+#include "data/VNS/vns_profile_base.h"
+
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/VNS/tomovns.h"
+
+#include "tests/data/VNS/vns_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::VnsFixture;
+using Tarnwick::Test::vnsPrinted;
+using Tarnwick::Test::vnsQuietly;
+
+namespace {
+
+// A profile of `columns` columns laid along a line, each with the same node
+// elevations and slowness.
+void fillColumns(VNS_Profile_Base& p, const std::vector<float>& nodeZ, const std::vector<float>& slowness)
+{
+    auto z = p.ColumnArray(Hdr::NodeZ);
+    auto s = p.ColumnArray(Hdr::Slowness);
+    for (int32_t c = 0; c <= p.MaxValidX; ++c)
+        for (int32_t k = 0; k < p.NodeCountZ; ++k) {
+            z->m_data[c][k] = nodeZ[k];
+            s->m_data[c][k] = slowness[k];
+        }
+}
+
+}  // namespace
+
+// ============================================================================
+// Construction and line
+// ============================================================================
+
+TEST(VnsProfile, SampleFactorAndSampleWeights)
+{
+    struct Case {
+        int32_t argument;
+        int32_t factor;
+    };
+    for (const Case c : {Case{0, 2}, Case{1, 2}, Case{2, 2}, Case{3, 3}, Case{5, 5}, Case{7, 5}}) {
+        VNS_Profile_Base p(10.0, 10, c.argument);
+        EXPECT_EQ(p.SampleFactor, c.factor) << c.argument;
+        EXPECT_EQ(p.NodeCountSample, c.factor * 9 + 1);
+    }
+    VNS_Profile_Base p(10.0, 10, 3);
+    // Sample 4 lies a third of the way from node 1 to node 2; sample 6 on node 2.
+    EXPECT_EQ(p.SampleLowerNode->m_data[4], 1);
+    EXPECT_EQ(p.SampleUpperNode->m_data[4], 2);
+    EXPECT_NEAR(p.SampleUpperWeight->m_data[4], 1.0f / 3.0f, 1e-6);
+    EXPECT_NEAR(p.SampleLowerWeight->m_data[4], 2.0f / 3.0f, 1e-6);
+    EXPECT_EQ(p.SampleLowerNode->m_data[6], 2);
+    EXPECT_EQ(p.SampleUpperNode->m_data[6], 2);
+    EXPECT_EQ(p.SampleLowerWeight->m_data[6], 1.0f);
+}
+
+TEST(VnsProfile, SetLineSpansShotToReceiver)
+{
+    VNS_Profile_Base p(2.0, 5, 2);
+    EXPECT_FALSE(p.setLine(0.0, 0.0, 4.99, 0.0));
+    EXPECT_EQ(p.MaxValidX, 0);
+    ASSERT_TRUE(p.setLine(0.0, 0.0, 5.0, 0.0));
+    EXPECT_EQ(p.MaxValidX, 2 + 4);
+    EXPECT_NEAR(p.ColumnX->m_data[p.MaxValidX], 5.0, 1e-9);
+    EXPECT_NEAR(p.ColumnStep->m_data[3], 5.0 / 6.0, 1e-5);
+    ASSERT_TRUE(p.setLine(10.0, 20.0, 10.0, 120.0));
+    EXPECT_NEAR(p.ProfileAngle, M_PI / 2, 1e-12);
+    EXPECT_NEAR(p.ColumnY->m_data[p.MaxValidX], 120.0, 1e-6);
+    EXPECT_NEAR(p.ColumnDistance->m_data[10], 10 * 100.0 / 54, 1e-4);
+    // Longer than (ColumnCount - 5) spacings: the columns grow first.
+    ASSERT_TRUE(p.setLine(0.0, 0.0, 2000.0, 0.0));
+    EXPECT_EQ(p.ColumnCount, 1000 + 54);
+    EXPECT_EQ(p.MaxValidX, 1004);
+    EXPECT_EQ(p.ColumnArray(Hdr::NodeZ)->length1, 1054);
+}
+
+// ============================================================================
+// Land shots
+// ============================================================================
+
+TEST(VnsProfile, UniformLandShotAtTheSurface)
+{
+    VNS_Profile_Base p(10.0, 5, 2);
+    ASSERT_TRUE(p.setLine(0.0, 0.0, 333.0, 0.0));
+    fillColumns(p, {100, 90, 80, 70, 60}, std::vector<float>(5, 0.5f));
+    p.fireShot(-1e6f);
+    EXPECT_EQ(p.FireState, 1);
+    EXPECT_TRUE(p.ShotValid);
+    EXPECT_NEAR(p.ShotWorldZ, 100.0 - 0.0001, 1e-5);
+    p.setReceiver(-1e6f);
+    EXPECT_NEAR(p.ReceiverTime, std::sqrt(333.0 * 333.0 + 1e-5) * 0.5 + 0.00005, 2e-3);
+    EXPECT_EQ(p.MaxDepth, 0.0);
+    EXPECT_DOUBLE_EQ(p.ReceiverTime, p.ColumnArray(Hdr::Time)->m_data[p.MaxValidX][0]);
+    // The shot on an inner node: time 0 at that sample.
+    p.fireShot(80.0f);
+    EXPECT_EQ(p.LowerShotIndexZ, 4);
+    EXPECT_EQ(p.SampleArray(Hdr::Time)->m_data[0][4], 0.0f);
+    // Below the bottom node: just above it.
+    p.fireShot(0.0f);
+    EXPECT_NEAR(p.ShotWorldZ, 60.001, 1e-4);
+}
+
+TEST(VnsProfile, RayLeavesTheSurfaceForAFastLayerAndComesBack)
+{
+    VNS_Profile_Base p(5.0, 11, 2);
+    ASSERT_TRUE(p.setLine(0.0, 0.0, 400.0, 0.0));
+    std::vector<float> z(11), s(11);
+    for (int32_t k = 0; k < 11; ++k) {
+        z[k] = -2.0f * k;
+        s[k] = k < 5 ? 1.0f : 0.25f;  // 1000 over 4000 from 10 down
+    }
+    fillColumns(p, z, s);
+    p.fireShot(-1e6f);
+    p.setReceiver(-1e6f);
+    ASSERT_EQ(p.FireState, 1);
+    // Faster than the direct wave along the surface, and below it.
+    EXPECT_LT(p.ReceiverTime, 400.0 * 0.9);
+    EXPECT_GE(p.MaxDepth, 8.0);
+    EXPECT_GT(p.DeepestSample, 0);
+    EXPECT_EQ(p.RaySample->m_data[p.MaxValidX], 0);
+    for (int32_t c = 1; c < p.MaxValidX; ++c) EXPECT_LE(p.RayTime->m_data[c], p.RayTime->m_data[c + 1] + 1e-3) << c;
+}
+
+TEST(VnsProfile, ColumnWithoutFallingNodesFailsTheShotOnceReported)
+{
+    VNS_Profile_Base p(10.0, 5, 2);
+    ASSERT_TRUE(p.setLine(0.0, 0.0, 100.0, 0.0));
+    fillColumns(p, {100, 100, 100, 100, 100}, std::vector<float>(5, 0.5f));
+    Reports reports;
+    std::string out;
+    for (int shot = 0; shot < 3; ++shot) out += vnsPrinted([&] { p.fireShot(-1e6f); });
+    EXPECT_EQ(p.FireState, 3);
+    EXPECT_FALSE(p.ShotValid);
+    EXPECT_EQ(p.SampleArray(Hdr::Time)->m_data[1][0], 999999.0f);
+    EXPECT_EQ(out.rfind("VNS_Profile_Base::fireShot_FirstTwoColumnsV2  NodeCountSample 9 minnodez 100", 0), 0u) << out;
+    EXPECT_EQ(out.find("fireShot_FirstTwoColumnsV2", 30), std::string::npos) << out;
+    EXPECT_EQ(reports.lines().size(), 1u);
+
+    // Column 0 too slow: the times stay unset, one report for the profile.
+    fillColumns(p, {100, 90, 80, 70, 60}, std::vector<float>(5, 5000.0f));
+    VNS_Profile_Base q(10.0, 5, 2);
+    ASSERT_TRUE(q.setLine(0.0, 0.0, 100.0, 0.0));
+    fillColumns(q, {100, 90, 80, 70, 60}, std::vector<float>(5, 5000.0f));
+    out = vnsPrinted([&] {
+        q.fireShot(70.0f);
+        q.fireShot(70.0f);
+    });
+    EXPECT_EQ(q.FireState, 3);
+    EXPECT_NE(out.find("    VNS_Profile_Base::fireShot_FirstColumn ERROR  n 0 m_time[0][n] 150000"), std::string::npos)
+        << out;
+    EXPECT_EQ(q.SampleArray(Hdr::Time)->m_data[0][0], 999999.0f);
+    EXPECT_EQ(reports.lines().size(), 2u);
+}
+
+// ============================================================================
+// Marine shots
+// ============================================================================
+
+TEST(VnsProfile, MarineShotNearTheReceiverTakesTheWaterPath)
+{
+    VNS_Profile_Base p(10.0, 5, 2);
+    p.Marine = true;
+    p.WaterVelocity = 1500.0;
+    ASSERT_TRUE(p.setLine(0.0, 0.0, 20.0, 0.0));
+    // Level sea floor 10 down, rock 3000.
+    fillColumns(p, {-10, -20, -30, -40, -50}, std::vector<float>(5, 1000.0f / 3000.0f));
+    p.fireShot(-2.0f);
+    EXPECT_EQ(p.FireState, 2);
+    EXPECT_EQ(p.FirstMarineColumn, 0);
+    EXPECT_NEAR(p.SampleArray(Hdr::Time)->m_data[0][0], 8.0 * 1000.0 / 1500.0, 1e-4);
+    p.setReceiver(-2.0f);
+    EXPECT_TRUE(p.DirectThroughWater);
+    EXPECT_EQ(p.LastMarineColumn, p.MaxValidX);
+    EXPECT_EQ(p.MaxDepth, 0.0);
+    EXPECT_NEAR(p.ReceiverTime, std::sqrt(20.0 * 20.0 + 1e-5) * 1000.0 / 1500.0, 1e-4);
+    // A shot above the sea floor is placed at least half a unit above it.
+    p.fireShot(-30.0f);
+    EXPECT_DOUBLE_EQ(p.ShotWorldZ, -9.5);
+}
+
+TEST(VnsProfile, MarineReceiverFarAwayLeavesTheSeaFloor)
+{
+    VNS_Profile_Base p(10.0, 5, 2);
+    p.Marine = true;
+    p.WaterVelocity = 1500.0;
+    ASSERT_TRUE(p.setLine(0.0, 0.0, 1000.0, 0.0));
+    fillColumns(p, {-10, -20, -30, -40, -50}, std::vector<float>(5, 1000.0f / 3000.0f));
+    p.fireShot(0.0f);
+    p.setReceiver(0.0f);
+    EXPECT_FALSE(p.DirectThroughWater);
+    EXPECT_LT(p.ReceiverTime, p.DirectWaterTime);
+    EXPECT_GT(p.LastMarineColumn, p.MaxValidX / 2);
+    EXPECT_EQ(p.RaySample->m_data[p.LastMarineColumn], 0);
+    EXPECT_GE(p.MaxDepth, 10.0);
+}
+
+// ============================================================================
+// Profiles from the model
+// ============================================================================
+
+TEST(VnsProfileFromModel, EndToEndLandPickThroughUniformSlowness)
+{
+    VnsFixture f;
+    auto model = f.build();
+    auto profile = model->profile_create(2, 1.0);
+    EXPECT_EQ(profile->ColumnSpacing, 50.0);
+    // Shot and receiver on covered nodes 100 apart.
+    ASSERT_TRUE(model->profile_build(profile, 1050.0, 2050.0, 1150.0, 2050.0, false, false, false));
+    EXPECT_TRUE(profile->Valid);
+    EXPECT_EQ(profile->MaxValidX, 6);
+    EXPECT_EQ(profile->ColumnsInside, 7);
+    EXPECT_FLOAT_EQ(profile->ColumnArray(Hdr::Velocity)->m_data[3][2], 2000.0f);
+    EXPECT_NEAR(profile->LineArray(Hdr::Elevation)->m_data[3], 100.0f, 1e-3);
+    profile->fireShot(100.0f);
+    profile->setReceiver(100.0f);
+    EXPECT_EQ(profile->FireState, 1);
+    EXPECT_NEAR(profile->ReceiverTime, profile->Offset * 0.5 + 0.00005, 1e-3);
+}
+
+TEST(VnsProfileFromModel, ColumnsOutsideTheCoverage)
+{
+    VnsFixture f;
+    auto model = f.build();
+    auto s = model->threeD_Get(Hdr::Slowness);
+    for (int32_t i : {3, 4})
+        for (int32_t j = 0; j < 5; ++j)
+            if (float* c = s->trace_if_present(i, j)) c[0] = 0.0f;
+    auto profile = model->profile_create(2, 1.0);
+    // The receiver end lies past the covered nodes (i = 5 has none).
+    EXPECT_FALSE(model->profile_build(profile, 1050.0, 2050.0, 1240.0, 2050.0, false, false, false));
+    EXPECT_FALSE(profile->Valid);
+    ASSERT_TRUE(model->profile_build(profile, 1050.0, 2050.0, 1240.0, 2050.0, false, false, true));
+    const int32_t M = profile->MaxValidX;
+    EXPECT_FALSE(profile->ColumnInside->m_data[M]);
+    auto velocity = profile->ColumnArray(Hdr::Velocity);
+    // The outside columns take the last inside column's values: slowness 0
+    // at node 0 gives 1000 / 0.001.
+    int32_t lastInside = M;
+    while (!profile->ColumnInside->m_data[lastInside]) --lastInside;
+    EXPECT_FLOAT_EQ(profile->ColumnArray(Hdr::Slowness)->m_data[M][1],
+                    profile->ColumnArray(Hdr::Slowness)->m_data[lastInside][1]);
+    EXPECT_FLOAT_EQ(velocity->m_data[M][0], 1000000.0f);
+    // One column inside: false even with the gaps filled.
+    EXPECT_FALSE(model->profile_build(profile, 1000.0, 1950.0, 1040.0, 2010.0, false, false, true));
+}
+
+TEST(VnsProfileFromModel, MarineModelProfileStartsFromTheWaterVelocityOption)
+{
+    VnsFixture f;
+    auto model = f.build();
+    model->m_marineNodeLayout = true;
+    model->dataStore()->value_set_double(Hdr::WaterVelocity, 900.0);
+    auto profile = model->profile_create(2, 1.0);
+    EXPECT_TRUE(profile->Marine);
+    EXPECT_DOUBLE_EQ(profile->WaterVelocity, 1200.0);
+    ASSERT_TRUE(model->profile_build(profile, 1050.0, 2050.0, 1070.0, 2050.0, false, false, false));
+    profile->fireShot(110.0f);
+    profile->setReceiver(110.0f);
+    EXPECT_EQ(profile->FireState, 2);
+    EXPECT_TRUE(profile->DirectThroughWater);
+    EXPECT_EQ(profile->MaxDepth, 0.0);
+}
+
+TEST(VnsProfileFromModel, ProfileTableStopsAtTheFirstPointOutside)
+{
+    VnsFixture f;
+    auto model = f.build();
+    auto table = std::make_shared<Table>("Points", 4);
+    const int32_t e = table->column_add(Hdr::Easting, ColumnType::Double);
+    const int32_t n = table->column_add(Hdr::Northing, ColumnType::Double);
+    const double points[4][2] = {{1050, 2050}, {1125, 2125}, {1300, 2000}, {1100, 2100}};
+    for (int32_t r = 0; r < 4; ++r) {
+        table->putDouble(r, e, points[r][0]);
+        table->putDouble(r, n, points[r][1]);
+    }
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> arrays;
+    const std::string out = vnsPrinted([&] { arrays = model->profile_table(table); });
+    EXPECT_EQ(out, "TomoVNS::profile_table bad   it 2\n");
+    ASSERT_EQ(arrays.size(), 2u);
+    EXPECT_FALSE(arrays.count(Hdr::Velocity));
+    EXPECT_FLOAT_EQ(arrays[Hdr::Slowness]->m_data[1][3], 0.5f);
+    EXPECT_FLOAT_EQ(arrays[Hdr::Slowness]->m_data[2][3], 0.0f);
+
+    table->set_row_count(2);
+    arrays = model->profile_table(table);
+    EXPECT_FLOAT_EQ(arrays[Hdr::Velocity]->m_data[1][3], 2000.0f);
+    table->column_drop(Hdr::Northing);
+    EXPECT_TRUE(model->profile_table(table).empty());
+}
