@@ -30,6 +30,13 @@ constexpr int32_t kSectionRefractors = 5;
 std::string name(int32_t key, int32_t n) { return DT_Strings::instance().name(key, n); }
 std::string topName(int32_t k) { return k == 0 ? std::string("Elevation") : name(DT_Strings::kElevation, k); }
 
+// The per-column arrays hold an entry for every column (a flag array is
+// never shorter than its minimum of 10, so fewer columns leave it longer).
+bool holdsColumns(const Array_Float_1D& values, const Array_Bool_1D& flags, int32_t nc)
+{
+    return values.length >= static_cast<uint64_t>(nc) && flags.length >= static_cast<uint64_t>(nc);
+}
+
 // Position of sample i of n along 0 .. 1.
 double fraction(int32_t i, int32_t n) { return n > 1 ? static_cast<double>(i) / (n - 1) : 0.0; }
 }  // namespace
@@ -94,8 +101,7 @@ bool Model_DT::vertical_cross_section_depth(double, double x0, double y0, double
     if (!section || !columnValues || !columnFlags) return false;
     const int32_t nc = section->length1;
     const int32_t nr = section->length2;
-    if (columnValues->length != static_cast<uint64_t>(nc) || columnFlags->length != static_cast<uint64_t>(nc))
-        return false;
+    if (!holdsColumns(*columnValues, *columnFlags, nc)) return false;
     columnFlags->fill(false);
     const double dx = x1 - x0;
     const double dy = y1 - y0;
@@ -121,8 +127,7 @@ bool Model_DT::vertical_cross_section_elevation(double, double x0, double y0, do
     if (!section || !belowSurface || !columnValues || !columnFlags) return false;
     const int32_t nc = section->length1;
     const int32_t nr = section->length2;
-    if (columnValues->length != static_cast<uint64_t>(nc) || columnFlags->length != static_cast<uint64_t>(nc) ||
-        belowSurface->length1 != nc || belowSurface->length2 != nr)
+    if (!holdsColumns(*columnValues, *columnFlags, nc) || belowSurface->length1 != nc || belowSurface->length2 != nr)
         return false;
     columnFlags->fill(false);
     belowSurface->fill(false);
