@@ -15,6 +15,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <iostream>
@@ -181,25 +182,52 @@ int32_t profileRefractors(Model_DT& model)
     return n;
 }
 
+// The layer grids a profile is read from, fetched once per collection.
+struct ProfileGrids {
+    std::vector<std::shared_ptr<Array_Float_2D>> tops;  // entry 0 the surface
+    std::vector<std::shared_ptr<Array_Float_2D>> velocities;
+
+    ProfileGrids(Model_DT& model, int32_t n)
+    {
+        for (int32_t k = 0; k <= n; ++k) {
+            tops.push_back(model.grid_get(topName(k)));
+            velocities.push_back(model.grid_get(name(DT_Strings::kVelocity, k)));
+        }
+    }
+};
+
+// The nearest node of (x, y), limited into the grid, as Model_Base::grid_value
+// reads it.
+float nodeValue(Model_DT& model, Array_Float_2D& grid, double x, double y)
+{
+    int32_t i = 0;
+    int32_t j = 0;
+    model.node_of(x, y, i, j);
+    const ModelGrid& g = *model.grid();
+    return grid.get(std::min(std::max(i, 0), g.nodeCountX() - 1), std::min(std::max(j, 0), g.nodeCountY() - 1));
+}
+
 // The staircase of the layer tops and the layer velocities at (x, y).
-void fillProfile(Model_DT& model, VerticalProfile_Location& location, int32_t n, double x, double y, double surface)
+void fillProfile(Model_DT& model, const ProfileGrids& grids, VerticalProfile_Location& location, int32_t n, double x,
+                 double y, double surface)
 {
     auto elevation = location.array_get("Elevation");
     auto velocity = location.array_get("Velocity");
-    std::vector<double> e(static_cast<size_t>(n + 1));
-    e[0] = surface;
-    for (int32_t k = 1; k <= n; ++k) e[static_cast<size_t>(k)] = model.grid_value(topName(k), x, y);
+    float* e = elevation->m_data;
+    float* v = velocity->m_data;
+    float above = static_cast<float>(surface);
     for (int32_t k = 0; k < n; ++k) {
-        elevation->set(static_cast<uint64_t>(2 * k), static_cast<float>(e[static_cast<size_t>(k)]));
-        elevation->set(static_cast<uint64_t>(2 * k + 1), static_cast<float>(e[static_cast<size_t>(k + 1)] - 0.01));
+        const float top = nodeValue(model, *grids.tops[static_cast<size_t>(k + 1)], x, y);
+        e[2 * k] = above;
+        e[2 * k + 1] = top - 0.01f;
+        above = top;
     }
-    const double en = e[static_cast<size_t>(n)];
-    elevation->set(static_cast<uint64_t>(2 * n), static_cast<float>(en));
-    elevation->set(static_cast<uint64_t>(2 * n + 1), static_cast<float>(en - (surface - en)));
+    e[2 * n] = above;
+    e[2 * n + 1] = above - (static_cast<float>(surface) - above);
     for (int32_t k = 0; k <= n; ++k) {
-        const auto v = model.grid_value(name(DT_Strings::kVelocity, k), x, y);
-        velocity->set(static_cast<uint64_t>(2 * k), v);
-        velocity->set(static_cast<uint64_t>(2 * k + 1), v);
+        const float vk = nodeValue(model, *grids.velocities[static_cast<size_t>(k)], x, y);
+        v[2 * k] = vk;
+        v[2 * k + 1] = vk;
     }
 }
 }  // namespace
@@ -225,16 +253,18 @@ void Model_DT::verticalProfile_Create(const std::string& collectionName, double 
     Table::geometry_bounds(m_shotTable, xb, yb);
     Table::geometry_bounds(m_stationTable, xb, yb);
     if (!xb->valid || !yb->valid) return;
-    m_grid->array_bool("RayPath_Coverage", false);
+    const ProfileGrids grids(*this, n);
     const auto first = [&](double v) { return static_cast<int64_t>(v / spacing) - 1; };
     const auto last = [&](double v) { return static_cast<int64_t>(v / spacing) + 1; };
+    const int64_t lattice = (last(xb->max) - first(xb->min) + 1) * (last(yb->max) - first(yb->min) + 1);
+    if (lattice > 0 && lattice < (int64_t(1) << 26)) collection.m_locations.reserve(static_cast<size_t>(lattice));
     for (int64_t ix = first(xb->min); ix <= last(xb->max); ++ix)
         for (int64_t iy = first(yb->min); iy <= last(yb->max); ++iy) {
             const double x = static_cast<double>(ix) * spacing;
             const double y = static_cast<double>(iy) * spacing;
             if (!m_grid->locate(x, y)) continue;
-            const double surface = grid_value("Elevation", x, y);
-            fillProfile(*this, *collection.location_add(x, y, surface), n, x, y, surface);
+            const double surface = nodeValue(*this, *grids.tops[0], x, y);
+            fillProfile(*this, grids, *collection.location_add(x, y, surface), n, x, y, surface);
         }
     if (m_folderExists) collection.save();
 }
@@ -243,11 +273,11 @@ std::shared_ptr<VerticalProfile_Location> Model_DT::verticalProfile_V2(double x,
 {
     const int32_t n = profileRefractors(*this);
     if (n < 1 || !m_grid) return nullptr;
-    m_grid->array_bool("RayPath_Coverage", false);
     if (!m_grid->locate(x, y)) return nullptr;
-    const double surface = grid_value("Elevation", x, y);
+    const ProfileGrids grids(*this, n);
+    const double surface = nodeValue(*this, *grids.tops[0], x, y);
     auto location = std::make_shared<VerticalProfile_Location>(x, y, surface, 2 * n + 2);
-    fillProfile(*this, *location, n, x, y, surface);
+    fillProfile(*this, grids, *location, n, x, y, surface);
     return location;
 }
 

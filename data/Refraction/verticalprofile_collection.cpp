@@ -207,6 +207,15 @@ void VerticalProfile_Collection::serialize(const std::shared_ptr<Buffer>& buffer
 bool VerticalProfile_Collection::save() const
 {
     auto buffer = std::make_shared<Buffer>(1000);
+    // Room for the whole form at once, so that a large collection is not
+    // copied through every step of the buffer's growth.
+    uint64_t estimate = 1000;
+    for (const auto& location : m_locations) {
+        estimate += kLocationMinBytes;
+        for (const auto& kv : location->m_arrays)
+            if (kv.second) estimate += kv.first.size() + 64 + 4 * kv.second->length;
+    }
+    buffer->ensureSize(estimate);
     serialize(buffer);
     return VelmoraFileSystem::instance().buffer_save_file(m_path, buffer, true);
 }
