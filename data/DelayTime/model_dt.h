@@ -26,8 +26,12 @@ class VerticalProfile_Location;
 // description.
 //
 // Locking: refractor_count, refractor_remove, branch_toGrids, useGrid,
-// useAnisotropy, maxAnalysisBranch, delayTimeGrid and delayTimeGrid_fill hold
-// the model's recursive mutex; the rest belongs to the owning thread.
+// useAnisotropy, maxAnalysisBranch, delayTimeGrid, delayTimeGrid_fill,
+// computeElevations (and each layer of computeThickness),
+// model_computeWeatheringVelocity, gather_PredictedPicks_DT and
+// gather_corrections hold the model's recursive mutex; the rest belongs to
+// the owning thread. The row scratch, the VTI stack and the pick-check state
+// are the object's own, so those computations on one model run one at a time.
 class Model_DT final : public Model_Base {
 public:
     // New: creates the model with an empty branch set and saves it.

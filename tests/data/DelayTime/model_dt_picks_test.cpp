@@ -293,3 +293,17 @@ TEST(Model_DT_Picks, DelayTimeAlignmentRemovesTheDepartureFromTheMean)
     m->gather_shiftByDelayTimes(1, one);
     EXPECT_EQ(one->getTrace(0, false)->m_timeShift, 0.0f);
 }
+
+TEST(Model_DT_Picks, GriddedModelsTravelThroughTheVelocityGrid)
+{
+    DtMerge merge;
+    auto m = solvedModel(merge, {{0, 5000}});
+    m->dataStore()->value_set_bool("Analysis_UseGrid", true);
+    m->grid_get("Velocity_1")->fill(2500);
+    auto g = gatherOf({trace(10, 100, 102, 600)});
+    m->gather_update(g, 0);
+    m->gather_PredictedPicks_DT(g, "PredictedDelayTime", true, true, true, false, 0, 0);
+    // 500 m at the grid's 2500 instead of the tables' 2000.
+    EXPECT_NEAR(pickOf(g, 0), 22 + 500 * 1000 / 2500.0, 2);
+    EXPECT_GT(m->memory_size(), 0);
+}
