@@ -1,14 +1,17 @@
-// Moveout trends, velocity picks and profile stacks, read from what a merge,
-// a sibling project or a user hands over. The first byte picks the reader
-// (byte % 5): 0 a MoveoutTrend_Azimuth record, 1 a PickCollection record,
-// 2 a sibling project's big-endian "MoveoutTrend.data", 3 a trend CSV text,
-// 4 a profile stack's "data.bin" (beside sound "options.store" and
-// "header.table"); the rest is the record or file.
+// Moveout trends, velocity picks, profile stacks and vertical profile
+// collections, read from what a merge, a sibling project or a user hands
+// over. The first byte picks the reader (byte % 6): 0 a MoveoutTrend_Azimuth
+// record, 1 a PickCollection record, 2 a sibling project's big-endian
+// "MoveoutTrend.data", 3 a trend CSV text, 4 a profile stack's "data.bin"
+// (beside sound "options.store" and "header.table"), 5 a vertical profile
+// collection file; the rest is the record or file.
 #include "fuzz/fuzzsupport.h"
 
 #include "data/Gather/gather.h"
 #include "data/Refraction/moveouttrend_azimuth.h"
 #include "data/Refraction/moveouttrenddata.h"
+#include "data/Refraction/verticalprofile_collection.h"
+#include "data/Shared/bounds.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/line.h"
@@ -93,6 +96,26 @@ void stackData(const uint8_t* data, size_t size)
     require(again.m_arrays.size() == stack.m_arrays.size(), "the arrays of a saved stack read back");
 }
 
+void profileCollection(const uint8_t* data, size_t size)
+{
+    const std::string path = scratchFolder() + "/profiles";
+    writeFile(path, data, size);
+    VerticalProfile_Collection collection("", "", 0, 0);
+    collection.load(path);
+    if (auto nearest = collection.location_nearest(10, 20)) {
+        Bounds range;
+        nearest->elevation_bounds(range, true);
+        nearest->array_get("Velocity");
+    }
+    // What was kept is whole: saved, it reads back without a fault.
+    collection.m_path = scratchFolder() + "/profiles_out";
+    collection.save();
+    beginOperation();
+    VerticalProfile_Collection again("", "", 0, 0);
+    require(again.load(collection.m_path), "a saved collection reads back whole");
+    require(again.m_locations.size() == collection.m_locations.size(), "the locations of a saved collection");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -105,12 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
     beginOperation();
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
     case 0: azimuthTrend(bufferOf(data + 1, size - 1)); break;
     case 1: pickCollection(bufferOf(data + 1, size - 1)); break;
     case 2: siblingTrend(data + 1, size - 1); break;
     case 3: trendCsv(data + 1, size - 1); break;
-    default: stackData(data + 1, size - 1); break;
+    case 4: stackData(data + 1, size - 1); break;
+    default: profileCollection(data + 1, size - 1); break;
     }
     return 0;
 }

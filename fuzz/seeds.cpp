@@ -13,6 +13,7 @@
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Refraction/moveouttrend_azimuth.h"
 #include "data/Refraction/moveouttrenddata.h"
+#include "data/Refraction/verticalprofile_collection.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/partial3d_short.h"
 #include "data/Seismic/segy.h"
@@ -522,7 +523,8 @@ void records()
 void trends()
 {
     // In the order of the selector: MoveoutTrend_Azimuth, PickCollection,
-    // the sibling's trend file, the trend CSV, a stack's data.bin.
+    // the sibling's trend file, the trend CSV, a stack's data.bin, a
+    // vertical profile collection.
     MoveoutTrend_Azimuth azimuth;
     {
         std::streambuf* saved = std::cout.rdbuf(nullptr);
@@ -574,6 +576,13 @@ void trends()
     const Bytes file = fileBytes(folder + "/data.bin");
     data.insert(data.end(), file.begin(), file.end());
     put("trends", "stack_data", data);
+    VerticalProfile_Collection profiles("Current", scratchFolder() + "/seed_profiles", 4, 500);
+    for (int k = 0; k < 2; ++k) {
+        auto l = profiles.location_add(500.0 * k, 0, 100);
+        l->array_get("Elevation")->set(2, 88.0f);
+        l->array_get("Velocity")->fill(2000.0f);
+    }
+    put("trends", "profile_collection", 5, [&](const std::shared_ptr<Buffer>& b) { profiles.serialize(b); });
 }
 
 // ---- messages -----------------------------------------------------------------------------------------

@@ -40,6 +40,14 @@ double DelayTime_VTI_Layer::ray_angle(const DelayTime_VTI_Layer& below)
     return d;
 }
 
+void DelayTime_VTI_Layer::update_path()
+{
+    const double c = std::cos(m_angle);
+    m_rayLength = m_thickness / c;
+    m_horizontalDistance = m_thickness * std::tan(m_angle);
+    m_time = m_rayLength / velocity(m_angle);
+}
+
 DelayTime_VTI::DelayTime_VTI()
 {
     m_layers.reserve(kLayers);

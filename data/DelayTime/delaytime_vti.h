@@ -19,6 +19,9 @@ public:
     // returned. The search starts at the isotropic angle (below 90 degrees)
     // and narrows six times around the best angle found.
     double ray_angle(const DelayTime_VTI_Layer& below);
+    // Ray length z / cos(theta), horizontal distance z tan(theta) and time
+    // (z / cos(theta)) / v(theta) from the thickness z and the angle.
+    void update_path();
 
     double m_v0 = 1000.0;
     double m_epsilon = 0.0;

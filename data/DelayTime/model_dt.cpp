@@ -73,32 +73,6 @@ Model_DT::Model_DT(const std::shared_ptr<Table>& shots, const std::shared_ptr<Ta
 
 Model_DT::~Model_DT() = default;
 
-// Sections and profiles of this model kind are computed elsewhere.
-bool Model_DT::vertical_profile(const std::string&, double, double, double, double&,
-                                const std::shared_ptr<Array_Double_1D>&)
-{
-    return false;
-}
-
-bool Model_DT::vertical_cross_section_depth(double, double, double, double, double, double,
-                                            const std::shared_ptr<Array_Float_2D>&,
-                                            const std::shared_ptr<Array_Float_1D>&,
-                                            const std::shared_ptr<Array_Bool_1D>&)
-{
-    return false;
-}
-
-bool Model_DT::vertical_cross_section_elevation(double, double, double, double, double, double, double,
-                                                const std::shared_ptr<Array_Float_2D>&,
-                                                const std::shared_ptr<Array_Bool_2D>&,
-                                                const std::shared_ptr<Array_Float_1D>&,
-                                                const std::shared_ptr<Array_Bool_1D>&,
-                                                const std::shared_ptr<Array_Double_1D>&)
-{
-    return false;
-}
-
-int64_t Model_DT::memory_size() const { return memory_base(); }
 
 // ============================================================================
 // Branch set and persistence

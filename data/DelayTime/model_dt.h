@@ -12,6 +12,8 @@ namespace Tarnwick {
 class Branch;
 class DelayTime_Grid;
 class DelayTime_VTI;
+class DelayTimeMath;
+class VerticalProfile_Location;
 
 // The delay-time (refraction statics) model: a refraction model whose
 // solution is a delay time, a velocity and an elevation per refractor at
@@ -24,8 +26,12 @@ class DelayTime_VTI;
 // description.
 //
 // Locking: refractor_count, refractor_remove, branch_toGrids, useGrid,
-// useAnisotropy, maxAnalysisBranch, delayTimeGrid and delayTimeGrid_fill hold
-// the model's recursive mutex; the rest belongs to the owning thread.
+// useAnisotropy, maxAnalysisBranch, delayTimeGrid, delayTimeGrid_fill,
+// computeElevations (and each layer of computeThickness),
+// model_computeWeatheringVelocity, gather_PredictedPicks_DT and
+// gather_corrections hold the model's recursive mutex; the rest belongs to
+// the owning thread. The row scratch, the VTI stack and the pick-check state
+// are the object's own, so those computations on one model run one at a time.
 class Model_DT final : public Model_Base {
 public:
     // New: creates the model with an empty branch set and saves it.
@@ -104,6 +110,62 @@ public:
 
     static constexpr const char* kKind = "DelayTime";
 
+    // ---- layer thickness and weathering velocity (model_dt_layers.cpp) --------
+    // Elevation_n of refractors 1 .. N in both tables from the delay times,
+    // velocities, surface elevation and water depth of each row, isotropic
+    // or VTI; the columns are saved. Nothing when N is 0 or a table lacks
+    // DelayTime_1. Under the mutex.
+    void computeElevations();
+    // Velocity_0 of both tables from Elevation_1 and DelayTime_1, held
+    // within lower .. upper times Velocity_1, saved. Nothing when a table
+    // lacks Elevation_1. Under the mutex.
+    void model_computeWeatheringVelocity(double lower = 0.1, double upper = 0.9);
+    // Thicknesses of layers 0 .. n-1 of the row in hand into m_tempThickness.
+    void computeThickness(int32_t n);
+    double computeThickness_VTI(int32_t k);
+    // sqrt(Vk^2 - Vj^2) / (Vk Vj) with the row's velocities; 1000 after a
+    // "Bad velocities" report when Vj >= Vk.
+    double layer_cosTerm(int32_t j, int32_t k);
+    // The VTI switch, epsilon and delta of layers 0 .. N from the "VTI"
+    // record of the description, both lists padded to 20 entries.
+    void vti_load();
+
+    // ---- predicted and synthetic picks (model_dt_picks.cpp) ---------------------
+    // Predicted first breaks into ("Trace", pickColumn) with the "ShiftsOK"
+    // flags; uphole and water modes 0 .. 2. Under the mutex.
+    void gather_PredictedPicks_DT(const std::shared_ptr<Gather>& gather, const std::string& pickColumn,
+                                  bool applyShot, bool applyStation, bool applyRefractor, bool applyAnisotropy,
+                                  int32_t upholeMode, int32_t waterMode);
+    void gather_corrections(const std::shared_ptr<Gather>& gather, int32_t upholeMode, int32_t waterMode);
+    void gather_upholeCorrection(const std::shared_ptr<Gather>& gather, int32_t mode, const std::string& table);
+    void gather_waterCorrection(const std::shared_ptr<Gather>& gather, int32_t mode, const std::string& table,
+                                double waterVelocity);
+    void pick_kill_prepare();
+    // The predicted time of one shot and station pair into m_checkTime;
+    // false (and -9999) for unknown IDs and pairs outside every branch.
+    bool pick_kill_check(int64_t shotID, int64_t stationID);
+    // Synthetic picks of horizontal layers; no model state is used. A
+    // refractor whose velocity does not exceed the one above it plays no
+    // part in the minimum.
+    static void synGLI(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Gather>& gather,
+                       const std::string& pickColumn, double v0, double z1, double v1, double fastDirection,
+                       double percent);
+    static void gather_synthetic(const std::shared_ptr<DelayTimeMath>& math, const std::shared_ptr<Gather>& gather,
+                                 const std::string& pickColumn, double v0, double z1, double v1, double z2,
+                                 double v2, double z3, double v3);
+    void gather_shiftByDelayTimes(int32_t n, const std::shared_ptr<Gather>& gather);
+
+    // ---- vertical profiles (model_dt_sections.cpp) ---------------------------------
+    // A collection of the whole survey on a lattice of the spacing, saved in
+    // the folder "VerticalProfiles/<name>". A name that is not a single path
+    // component is refused with a report.
+    void verticalProfile_Create(const std::string& name, double spacing);
+    std::shared_ptr<VerticalProfile_Location> verticalProfile_V2(double x, double y);
+    // Layer grids from the tables, then the collections "Current" and the
+    // one named by the local time.
+    void verticalProfiles_compute();
+    std::string profiles_path();
+
     // ---- pick-check state -------------------------------------------------------------
     double m_checkDistance = 0.0;
     double m_checkShotDelay = 0.0;
@@ -122,6 +184,22 @@ public:
     std::shared_ptr<DelayTime_Grid> m_delayTimeGrid;
     std::vector<double> m_tempThickness;
     bool m_thicknessTrace = false;
+
+    // ---- row scratch of the thickness computation --------------------------------
+    struct LayerRow {
+        int32_t delayCol[21];
+        int32_t elevationCol[21];
+        int32_t velocityCol[21];
+        int32_t surfaceCol = -1;
+        int32_t waterCol = -1;
+        double surface = 0.0;
+        double waterDepth = 0.0;
+        double waterBottom = 0.0;
+        double delay[21];
+        double velocity[21];
+        double elevation[21];
+    };
+    LayerRow m_row{};
 
 private:
     void initialMembers();

@@ -275,6 +275,13 @@ bool confirmPointSame(std::shared_ptr<Gather> gather, const std::string& table, 
            confirmHeaderSame_Int64(gather, table, Hdr::PointIndex, verbose);
 }
 
+std::string gather_kind(std::shared_ptr<Gather> gather)
+{
+    if (confirmPointSame(gather, Hdr::Shot, false)) return Hdr::Shot;
+    if (confirmPointSame(gather, Hdr::Station, false)) return Hdr::Station;
+    return std::string();
+}
+
 void set_header_value(std::shared_ptr<Gather> gather, const std::string& table, const std::string& column,
                       double value)
 {

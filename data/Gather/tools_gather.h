@@ -52,6 +52,9 @@ bool confirmHeaderSame_Int64(std::shared_ptr<Gather> gather, const std::string& 
 // and (table, "PointIndex"): a shot gather with "Shot", a receiver gather
 // with "Station".
 bool confirmPointSame(std::shared_ptr<Gather> gather, const std::string& table, bool verbose);
+// "Shot" when confirmPointSame holds for the shot, else "Station" when it
+// holds for the station, else "": which point a gather belongs to.
+std::string gather_kind(std::shared_ptr<Gather> gather);
 void set_header_value(std::shared_ptr<Gather> gather, const std::string& table, const std::string& column,
                       double value);
 void set_header_value_int64(std::shared_ptr<Gather> gather, const std::string& table, const std::string& column,
