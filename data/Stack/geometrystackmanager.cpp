@@ -382,7 +382,12 @@ void GeometryStackManager::picks_to_table(bool station, int32_t branch, const st
     const int32_t pH = gather->headerIndexAdd(s.table, column, 6);
     Table& table = **s.current;
     const int32_t c = table.column_add(column, 6);
+    const int32_t idC = table.column_index(s.idColumn, -1);
+    // The stack's row is the table's row of its ID unless the trace was
+    // given another ID; the ID map decides then.
+    const int32_t rowH = gather->headerIndex(s.table, s.rowHeader);
     if (table.m_mapID.size() != static_cast<size_t>(table.row_count())) table.prepMapIDForLookup();
+    const int64_t rows = table.row_count();
     const int32_t n = gather->traceCount();
     for (int32_t i = 0; i < n; ++i) {
         const std::shared_ptr<Trace> t = gather->getTrace(i, false);
@@ -391,7 +396,13 @@ void GeometryStackManager::picks_to_table(bool station, int32_t branch, const st
             v = 0.0;
             t->setHeader(pH, 0.0);
         }
-        const auto row = table.m_mapID.find(t->getHeaderInt64(idH));
+        const int64_t id = t->getHeaderInt64(idH);
+        const int64_t hinted = rowH >= 0 ? t->getHeaderInt64(rowH) : -1;
+        if (idC >= 0 && hinted >= 0 && hinted < rows && table.getInt64(static_cast<uint64_t>(hinted), idC) == id) {
+            table.putDouble(static_cast<uint64_t>(hinted), c, v);
+            continue;
+        }
+        const auto row = table.m_mapID.find(id);
         if (row != table.m_mapID.end()) table.putDouble(static_cast<uint64_t>(row->second), c, v);
     }
 }
