@@ -108,11 +108,7 @@ Job_Launch::Job_Launch()
     if (record->value_exists(Hdr::Merge_Name) && record->value_exists(Hdr::VelmoraPath)) {
         const std::string merge = record->value_get(Hdr::Merge_Name, "");
         const std::string root = record->value_get(Hdr::VelmoraPath, "");
-        // Only a merge that exists keeps the record of the run: a job on a
-        // missing merge makes no merge folder.
-        const std::string flows = fs.dir_exists(root + "/Merges/" + merge)
-                                      ? VelmoraAppData::merge_flows_path_get(root, merge)
-                                      : std::string();
+        const std::string flows = VelmoraAppData::merge_flows_path_get(root, merge);
         if (!flows.empty()) {
             std::vector<std::string> lines{"Run time = " + runTime};
             record->printContents_lines("Job options - ", true, lines);

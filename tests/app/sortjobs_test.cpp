@@ -87,10 +87,13 @@ TEST(SortJobsProgram, OffsetAndDxDySortsAnnounceTheirMergeOnlyWhenItExists)
 
     for (const char* job : {"OffsetSort", "DxDySort"}) {
         SCOPED_TRACE(job);
-        const char* event = std::string(job) == "OffsetSort" ? "Event_OffsetCreated" : "Event_DXDYCreated";
-        SortRun missing = runSort(home, {{"ClassName", job}, {"Merge_Name", "South"}}, event);
+        const bool offsetJob = std::string(job) == "OffsetSort";
+        const std::string merge = std::string("South_") + job;
+        SortRun missing =
+            runSort(home, {{"ClassName", job}, {"Merge_Name", merge}}, offsetJob ? "Event_OffsetCreated" : "Event_DXDYCreated");
         EXPECT_NE(missing.exitCode, 0) << "a job that did not do its work does not end as a success";
         EXPECT_FALSE(missing.announced);
-        EXPECT_FALSE(fs.dir_exists(home.root() + "/Merges/South"));
+        EXPECT_FALSE(fs.dir_exists(home.root() + "/Merges/" + merge + "/OffsetSorts"));
+        EXPECT_FALSE(fs.file_exists(home.root() + "/Merges/" + merge + "/Description.file")) << "no merge was opened";
     }
 }
