@@ -242,6 +242,15 @@ TEST_F(GeometryStackManagerTest, PicksWrittenBackAreLimitedAndSavedOnABranchChan
     for (int32_t r = 0; r < 4; ++r) EXPECT_DOUBLE_EQ(saved->getDouble(uint64_t(r), sc), stored[size_t(r)]) << r;
     const auto other = TableFileManager(branchFolder(2) + "/ShotTable", "Shot").table_load();
     EXPECT_DOUBLE_EQ(other->getDouble(1, other->column_index("Pick_NearestTime", -1)), 0.0);
+
+    // Saving the whole tables puts the merge's columns beside the branch's.
+    s->tables_save();
+    for (int32_t b : {1, 2}) {
+        const auto whole = TableFileManager(branchFolder(b) + "/StationTable", "Station").table_load();
+        ASSERT_TRUE(whole->column_exists("Easting")) << b;
+        EXPECT_DOUBLE_EQ(whole->getDouble(3, whole->column_index("Easting", -1)), 350.0);
+        EXPECT_EQ(whole->getInt32(3, whole->column_index("StackFold", -1)), 4);
+    }
     testing::internal::GetCapturedStdout();
 }
 
