@@ -3,7 +3,8 @@
 // BM_CmpSort, BM_OffsetSort: the jobs end to end on a synthetic merge of four
 // binary datasets (--traces=N in all, default 200000, 250 samples of 4 ms)
 // in the page cache (/dev/shm where there is one), against a sequential
-// write of the same sample bytes (BM_SequentialWrite); the closing lines also
+// write of the same sample bytes (BM_SequentialWrite) and against reading
+// the merge's gathers alone (BM_MergeScan); the closing lines also
 // set the job's rate against the 79 MB/s that Seismic Unix's susort reaches
 // on such data (the aim is at least 4 times that).
 // BM_DxDySort/k: the DX/DY job on merges of k = 1 .. 4 of those datasets
@@ -147,6 +148,21 @@ void BM_DxDySort(benchmark::State& state)
 {
     runJob<DxDySort>(state, "Bench" + std::to_string(state.range(0)), {});
     state.SetBytesProcessed(state.iterations() * sortedBytes() / kDatasets * state.range(0));
+}
+
+// What every sort of the merge pays first: reading each gather of the merge
+// in its order, as the CMP sort reads them.
+void BM_MergeScan(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QuietStdout quiet;
+        Program_Merge merge("Bench4", root(), false, -9999);
+        int64_t traces = 0;
+        merge.gather_iterator_start(true);
+        while (merge.gather_iterator_next()) traces += merge.m_iterator_gather->traceCount();
+        if (traces * kSamples * 4 != sortedBytes()) state.SkipWithError("traces missing");
+    }
+    state.SetBytesProcessed(state.iterations() * sortedBytes());
 }
 
 void BM_SequentialWrite(benchmark::State& state)
@@ -355,6 +371,7 @@ void BM_SeparableSmooth(benchmark::State& state)
 
 BENCHMARK(BM_CmpSort)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OffsetSort)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeScan)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SequentialWrite)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DxDySort)->DenseRange(1, 4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeometryStackGather)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -406,6 +423,7 @@ int main(int argc, char** argv)
     const int code = runWithRatios(
         argc, argv,
         {{"CMP sort vs sequential write", "BM_CmpSort" + once, "BM_SequentialWrite" + once},
+         {"CMP sort vs reading the merge's gathers", "BM_CmpSort" + once, "BM_MergeScan" + once},
          {"offset sort vs sequential write", "BM_OffsetSort" + once, "BM_SequentialWrite" + once},
          {"DX/DY sort, 2 vs 1 connections", dxdy + "2" + once, dxdy + "1" + once},
          {"DX/DY sort, 4 vs 1 connections", dxdy + "4" + once, dxdy + "1" + once},
