@@ -32,7 +32,7 @@ void GeometrySort::run()
 
     const std::string mergeName = m_options->value_get(Hdr::Merge_Name, "");
     const std::string root = m_options->value_get(Hdr::VelmoraPath, "");
-    if (mergeName.empty() || !VelmoraFileSystem::instance().dir_exists(root + "/Merges/" + mergeName)) {
+    if (!path_name_valid(mergeName) || !VelmoraFileSystem::instance().dir_exists(root + "/Merges/" + mergeName)) {
         VELMORA_REPORT("no merge " + mergeName + " in " + root + "; nothing sorted");
         info_set(JobInfo::Result, JobInfo::Failed);
         return;

@@ -2058,6 +2058,21 @@ std::shared_ptr<Table> Table::share_columns()
     return copy;
 }
 
+std::shared_ptr<Table> Table::shallow_copy()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::shared_ptr<Table> view = share_columns();
+    const int32_t c = column_index(id_column_name(), -1);
+    if (c < 0) return view;
+    const std::shared_ptr<IColumn>& source = m_columns[static_cast<uint32_t>(c)];
+    auto own = std::make_shared<Column_Int32>(source->m_name);
+    const auto rows = static_cast<uint64_t>(m_rowCount);
+    for (uint64_t r = 0; r < rows; ++r) own->setInt32(r, source->getInt32(r));
+    view->m_columns[static_cast<uint32_t>(c)] = own;
+    view->prepMapIDForLookup();
+    return view;
+}
+
 void Table::caches_clear()
 {
     m_arrayCacheInt32.clear();

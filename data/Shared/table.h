@@ -371,6 +371,12 @@ public:
     // objects themselves (a change of a cell through either table is seen by
     // both; adding or dropping a column is not). Locks this table.
     std::shared_ptr<Table> share_columns();
+    // A view of this table: `share_columns` with its own int32 copy of the ID
+    // column (when there is one) in the ID column's place, and its own ID map
+    // built from it. Writes into the other columns reach this table; the ID
+    // column, the ID map and columns added or dropped stay the view's own.
+    // Locks this table.
+    std::shared_ptr<Table> shallow_copy();
     // Empties the keyed column-array caches (`m_arrayCache*`), so that the
     // next column_array_* call reads the columns afresh.
     void caches_clear();

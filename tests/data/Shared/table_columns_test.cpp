@@ -464,3 +464,27 @@ TEST(TableColumnOps, GenerateFake)
     EXPECT_FALSE(small->column_exists("Easting_Fake"));
     EXPECT_FALSE(small->column_exists("Northing_Fake"));
 }
+
+// A view shares the value columns but keeps its own ID column and ID map.
+TEST(TableShallowCopy, SharesValueColumnsAndOwnsTheIDs)
+{
+    auto t = std::make_shared<Table>("Shot", 3);
+    const int32_t id = t->column_add("ShotID", ColumnType::Int64);
+    const int32_t e = t->column_add("Easting", ColumnType::Double);
+    for (int32_t r = 0; r < 3; ++r) {
+        t->putInt64(uint64_t(r), id, 10 + r);
+        t->putDouble(uint64_t(r), e, 100.0 * r);
+    }
+    const std::shared_ptr<Table> view = t->shallow_copy();
+    ASSERT_EQ(view->row_count(), 3);
+    EXPECT_EQ(view->m_name, "Shot");
+    EXPECT_EQ(view->column_type_of("ShotID"), ColumnType::Int32);
+    EXPECT_EQ(view->getRow(12), 2);
+
+    view->putDouble(1, view->column_index("Easting", -1), 55.0);
+    EXPECT_DOUBLE_EQ(t->getDouble(1, e), 55.0) << "a value written through the view reaches the table";
+    view->putInt32(0, view->column_index("ShotID", -1), 99);
+    EXPECT_EQ(t->getInt64(0, id), 10) << "the view's IDs are its own";
+    view->column_add("Pick", ColumnType::Double);
+    EXPECT_FALSE(t->column_exists("Pick"));
+}

@@ -1,0 +1,93 @@
+#include "data/Job/Stack/cmpsort.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/Job/Stack/sortjobtools.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/cmpsortmanager.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <chrono>
+#include <iostream>
+
+namespace Tarnwick {
+
+CMPSort::CMPSort() = default;
+CMPSort::~CMPSort() = default;
+
+void CMPSort::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    m_options->printContents("", true);
+    setJobName("Generate CMP sort");
+    setCurrent("Scanning files");
+    std::string mergeName;
+    m_merge = sortjob_merge_open(*this, "CMPSort::run()", mergeName);
+    if (!m_merge) return;
+
+    m_sortName = m_options->value_get("lename", "");
+    if (!path_name_valid(m_sortName))
+        return result_failed("CMPSort::run() refused sort name \"" + m_sortName + "\"; nothing sorted");
+    const std::string parent = m_merge->path("SortCMP");
+    if (parent.empty()) return result_failed("CMPSort::run() no SortCMP folder; nothing sorted");
+    m_sortFolder = parent + "/" + m_sortName;
+    if (!VelmoraFileSystem::instance().dir_create(m_sortFolder))
+        return result_failed("CMPSort::run() cannot create " + m_sortFolder + "; nothing sorted");
+
+    const double minOffset = m_options->value_get_double_clamped("leminoff", 0.0, 0.0, 100000.0);
+    const double maxOffset = m_options->value_get_double_clamped("lemaxoff", 30000.0, 0.0, 100000.0);
+    const std::shared_ptr<ModelGrid> grid = m_merge->model_grid();
+
+    std::shared_ptr<CmpSortManager> sort;
+    const auto start = std::chrono::steady_clock::now();
+    int64_t gathers = 0;
+    m_merge->gather_iterator_start(true);
+    while (m_merge->gather_iterator_next()) {
+        const std::shared_ptr<Gather> g = m_merge->m_iterator_gather;
+        Tools_Gather::computeOffsetAndAzimuth(g, false);
+        g->keepHeaderRange("Trace", "Offset", minOffset, maxOffset);
+        if (g->traceCount() > 0) {
+            if (!sort) {
+                const std::shared_ptr<Trace> first = g->getTrace(0, false);
+                const std::shared_ptr<Array_Float_1D> samples = first->getSamples();
+                const auto count = static_cast<int32_t>(samples ? samples->length : 0);
+                sort = std::make_shared<CmpSortManager>(m_sortFolder, grid, count, first->m_sampleInterval, 0.0f);
+            }
+            sort->addGather(g);
+        }
+        setPercent(m_merge->m_iterator_percent);
+        if (++gathers % kFlushEvery == 0) {
+            const auto seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::cout << "CMPSort::run() " << " gathers " << gathers << " seconds " << seconds << std::endl;
+            if (sort) sort->flush(kFlushThreshold);
+        }
+    }
+    if (!sort)
+        return result_failed("CMPSort::run() no gather keeps a trace within the offsets; nothing sorted");
+
+    sort->flush(0);
+    setCurrent("final sort");
+    const bool complete = sort->final_sort() && !sort->failed();
+
+    // Read-back of every kCheckStep-th bin; it only prints.
+    if (complete) {
+        CmpSortManager check(m_sortFolder);
+        for (int64_t x = check.MinBinX; x < check.MaxBinX; x += kCheckStep)
+            for (int64_t y = check.MinBinY; y < check.MaxBinY; y += kCheckStep) {
+                const auto t0 = std::chrono::steady_clock::now();
+                const std::shared_ptr<Gather> bin = check.gather(static_cast<int32_t>(x), static_cast<int32_t>(y));
+                const auto ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                std::cout << "CMPSort::run() " << " check " << x << " " << y << " traces " << bin->traceCount()
+                          << " ms " << ms << std::endl;
+            }
+    }
+    if (!complete) return result_failed("CMPSort::run() the sort " + m_sortFolder + " could not be written whole");
+    result_success();
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,65 @@
+#include "data/Job/Stack/offsetsort.h"
+
+#include "data/Gather/gather.h"
+#include "data/Job/Stack/sortjobtools.h"
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/offset_sort.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <iostream>
+
+namespace Tarnwick {
+
+OffsetSort::OffsetSort() { std::cout << "OffsetSort::OffsetSort()" << std::endl; }
+OffsetSort::~OffsetSort() = default;
+
+void OffsetSort::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    m_options->printContents("", true);
+    setJobName("Generate offset sorts");
+    setCurrent("Scanning files");
+    std::string mergeName;
+    m_merge = sortjob_merge_open(*this, "OffsetSort::run()", mergeName);
+    if (!m_merge) return;
+
+    const double maxOffset = m_options->value_get_double_clamped("lemaxOff", 20000.0, 100.0, 2000000.0);
+    const double binSize = m_options->value_get_double_clamped("leBinSize", 100.0, 2.0, 2000.0);
+    const std::string name =
+        format_c("MaxOff_%d__BinSize_%d", sortjob_rounded(maxOffset), sortjob_rounded(binSize));
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string parent = m_merge->path("OffsetSorts");
+    if (parent.empty()) return result_failed("OffsetSort::run() no OffsetSorts folder; nothing sorted");
+    const std::string folder = parent + "/" + name;
+    if (fs.dir_exists(folder)) fs.dir_remove_within(parent, folder);
+    if (fs.dir_exists(folder) || !fs.dir_create(folder))
+        return result_failed("OffsetSort::run() cannot make " + folder + " anew; nothing sorted");
+    std::cout << "OffsetSort::run() " << " folder " << folder << std::endl;
+
+    Offset_Sort sort(name, folder, binSize, maxOffset);
+    const std::shared_ptr<Table> table = m_merge->order_table();
+    const std::string plane = table ? table->m_name : std::string("Shot");
+    const int32_t idColumn = table ? table->column_add(table->id_column_name(), 3) : -1;
+    const int64_t rows = table ? table->row_count() : 0;
+    auto gather = std::make_shared<Gather>();
+    SortSampleCheck samples;
+    std::vector<std::string> names;
+    for (int64_t i = 0; i < rows; ++i) {
+        const int64_t id = table->getInt64(static_cast<uint64_t>(i), idColumn);
+        gather->clearTraces();
+        m_merge->gather(gather, id, plane, true, names, true);
+        if (i % 100 == 0) setPercent(static_cast<double>(i) * 100.0 / static_cast<double>(rows));
+        if (samples.accept(*gather)) sort.addGather(gather);
+    }
+    samples.report("OffsetSort::run()");
+    const bool finished = sort.finish();
+    IPC_Sender::instance()->send_offsetCreated(mergeName);
+    if (!finished) return result_failed("OffsetSort::run() the sort " + folder + " could not be written");
+    result_success();
+}
+
+}  // namespace Tarnwick

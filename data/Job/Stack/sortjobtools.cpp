@@ -1,0 +1,71 @@
+#include "data/Job/Stack/sortjobtools.h"
+
+#include "data/Gather/gather.h"
+#include "data/Job/executeflow.h"
+#include "data/Job/job_base.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+
+#include <cmath>
+
+namespace Tarnwick {
+
+namespace {
+constexpr const char* kSource = "data/Job/Stack/sortjobtools";
+}
+
+std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const std::string& who, std::string& mergeName)
+{
+    DataStore& o = *job.m_options;
+    mergeName = o.value_get(Hdr::Merge_Name, "");
+    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    std::string reason;
+    if (!flow_merge_usable(mergeName, root, reason)) {
+        job.result_failed(who + " " + reason + "; nothing sorted");
+        return nullptr;
+    }
+    job.info_set(JobInfo::Merge_Name, mergeName);
+    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!merge->valid()) {
+        job.result_failed(who + " the merge could not be opened; nothing sorted");
+        return nullptr;
+    }
+    return merge;
+}
+
+int32_t sortjob_rounded(double value) { return static_cast<int32_t>(value + 0.5); }
+
+bool SortSampleCheck::accept(Gather& gather)
+{
+    const int32_t n = gather.traceCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const std::shared_ptr<Trace> t = gather.getTrace(i, false);
+        const std::shared_ptr<Array_Float_1D> s = t->getSamples();
+        const int32_t count = s ? static_cast<int32_t>(s->length) : 0;
+        if (!m_set) {
+            m_set = true;
+            m_samples = count;
+            m_interval = t->m_sampleInterval;
+        }
+        if (count != m_samples ||
+            !(std::fabs(static_cast<double>(t->m_sampleInterval) - m_interval) <= kIntervalTolerance)) {
+            ++m_refused;
+            m_refusedTraces += n;
+            return false;
+        }
+    }
+    return true;
+}
+
+void SortSampleCheck::report(const std::string& who) const
+{
+    if (m_refused == 0) return;
+    VELMORA_REPORT(who + ": " + std::to_string(m_refused) + " gathers (" + std::to_string(m_refusedTraces) +
+                   " traces) of another sample count or interval than " + std::to_string(m_samples) +
+                   " samples of " + std::to_string(m_interval) + " ms left out");
+}
+
+}  // namespace Tarnwick
