@@ -448,6 +448,12 @@ void AANS_Profile::tracePathsToColumns(int32_t k)
     const int32_t used = NumColumnsUsed;
     const double offset = Offset;
     if (!lineFits()) return;
+    // The receiver at the last used column reaches one column past the
+    // swept ones: that column counts as unreached, not as stale times.
+    if (static_cast<size_t>(used) < ColumnList.size()) {
+        AANS_Column& next = column(used);
+        std::fill(next.m_pTime, next.m_pTime + next.NodeCountZ, kResetTime);
+    }
     int32_t step = used / std::max(k, 1);
     if (step < 2) step = 1;
     for (int32_t b = step; b < used; b += step) {
