@@ -234,14 +234,16 @@ public:
     // ---- profiles (aans_model_profiles.cpp) ----------------------------------------
     // A profile with the model's depth axis, refined r times (1 .. 10).
     std::shared_ptr<AANS_Profile> profile_new(int32_t refinement);
-    // Lays the profile on the line and fills it, under the model's mutex.
+    // Lays the profile on the line and fills it.
     void profile_build(const std::shared_ptr<AANS_Profile>& profile, double x1, double y1, double x2, double y2,
                        bool allArrays);
     // Fills the used columns from the arrays and the 2-D grids: every array
     // in memory with `allArrays`, else "Slowness" and the VTI arrays the
     // model has. The profile is populated (m_valid) when at least two
     // columns are valid and, for a refined profile, none is invalid; with
-    // r = 1 the gaps are filled along the line.
+    // r = 1 the gaps are filled along the line. The look-ups take the
+    // model's mutex; the main arrays are sampled without it (as the views
+    // read them), every array with it.
     void profile_populate(const std::shared_ptr<AANS_Profile>& profile, bool allArrays);
     // Spreads the misfit of the pick traced on the profile over the node
     // sums; the pick weight, 0 when nothing was added. Nodes whose arrays

@@ -55,30 +55,73 @@ void AANS_Model::profile_build(const std::shared_ptr<AANS_Profile>& profile, dou
                                double y2, bool allArrays)
 {
     if (!profile) return;
-    Lock lock(m_mutex);
+    // The line belongs to the profile alone; the filling takes the lock.
     profile->setLine(x1, y1, x2, y2);
     profile_populate(profile, allArrays);
 }
 
+namespace {
+
+// Sets entry `n` of a scratch list, growing it only when it is full: the
+// names keep their room from one call to the next.
+template <typename T>
+void scratchSet(std::vector<std::pair<std::string, std::shared_ptr<T>>>& list, size_t n, const std::string& name,
+                const std::shared_ptr<T>& value)
+{
+    if (list.size() <= n) list.resize(n + 1);
+    list[n].first = name;
+    list[n].second = value;
+}
+
+}  // namespace
+
 void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, bool allArrays)
 {
     if (!profile) return;
-    Lock lock(m_mutex);
     AANS_Profile& p = *profile;
     p.m_valid = false;
     p.m_validColumns = 0;
     p.m_invalidColumns = 0;
+    // Names kept as strings: no allocation per trace.
+    static const std::string kCoverage = Hdr::RayPath_Coverage;
+    static const std::string kCaller = "AANS_Model::profile_populate";
+    static const std::string kSlowness = Hdr::Slowness;
+    static const std::string kVti[2] = {Hdr::VTI_Epsilon, Hdr::VTI_Delta};
+
+    // The look-ups of the grid, the arrays and the 2-D grids hold the lock.
+    // The main arrays are then sampled without it, as the other views read
+    // them (a model is edited while no other thread reads it); sampling
+    // every array, the sums of a pass among them, keeps it to the end.
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     // A line that could not be laid has no columns to fill.
     if (!m_grid || !p.lineFits()) return;
-    const auto coverage = m_grid->array_bool(Hdr::RayPath_Coverage, false);
+    const std::shared_ptr<ModelGrid> grid = m_grid;
+    const auto coverage = grid->array_bool(kCoverage, false);
+    auto& arrays = p.m_fillArrays;
+    auto& grids = p.m_fillGrids;
+    size_t arrayCount = 0;
+    size_t gridCount = 0;
+    if (allArrays) {
+        for (const auto& kv : m_arrays)
+            if (kv.second) scratchSet(arrays, arrayCount++, kv.first, kv.second);
+    } else {
+        scratchSet(arrays, arrayCount++, kSlowness, threeD_Get(kSlowness));
+        for (const std::string& name : kVti)
+            if (threeD_exists(name)) scratchSet(arrays, arrayCount++, name, threeD_Get(name));
+    }
+    for (const auto& kv : m_grids)
+        if (kv.second) scratchSet(grids, gridCount++, kv.first, kv.second);
+    const int32_t modelNodes = std::min(m_nodeCountZ, p.m_modelNodeCountZ);
+    if (!allArrays) lock.unlock();
+
     const int32_t used = p.NumColumnsUsed;
-    const int32_t nx = m_grid->nodeCountX();
-    const int32_t ny = m_grid->nodeCountY();
+    const int32_t nx = grid->nodeCountX();
+    const int32_t ny = grid->nodeCountY();
     for (int32_t i = 0; i < used; ++i) {
         AANS_Column& c = p.column(i);
         double fx = 0.0;
         double fy = 0.0;
-        m_grid->fractional(c.m_x, c.m_y, fx, fy);
+        grid->fractional(c.m_x, c.m_y, fx, fy);
         c.m_inside = false;
         c.m_covered = false;
         c.m_valid = false;
@@ -99,28 +142,17 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
         c.m_valid = c.m_inside && c.m_covered;
     }
 
-    // The arrays filled, in order.
-    std::vector<std::pair<std::string, std::shared_ptr<Partial3D_Float>>> arrays;
-    if (allArrays) {
-        for (const auto& kv : m_arrays)
-            if (kv.second) arrays.emplace_back(kv.first, kv.second);
-    } else {
-        arrays.emplace_back(Hdr::Slowness, threeD_Get(Hdr::Slowness));
-        for (const char* name : {Hdr::VTI_Epsilon, Hdr::VTI_Delta})
-            if (threeD_exists(name)) arrays.emplace_back(name, threeD_Get(name));
-    }
-
     const int32_t r = p.m_refinement;
-    const int32_t modelNodes = std::min(m_nodeCountZ, p.m_modelNodeCountZ);
     for (int32_t i = 0; i < used; ++i) {
         AANS_Column& c = p.column(i);
         for (auto& kv : c.m_values) kv.second = 0.0;
         if (c.m_valid) {
-            for (const auto& [name, array] : arrays) {
-                const float* a00 = array->trace_data(c.m_gridX0, c.m_gridY0);
-                const float* a10 = array->trace_data(c.m_gridX1, c.m_gridY0);
-                const float* a11 = array->trace_data(c.m_gridX1, c.m_gridY1);
-                const float* a01 = array->trace_data(c.m_gridX0, c.m_gridY1);
+            for (size_t a = 0; a < arrayCount; ++a) {
+                const Partial3D_Float& array = *arrays[a].second;
+                const float* a00 = array.trace_data(c.m_gridX0, c.m_gridY0);
+                const float* a10 = array.trace_data(c.m_gridX1, c.m_gridY0);
+                const float* a11 = array.trace_data(c.m_gridX1, c.m_gridY1);
+                const float* a01 = array.trace_data(c.m_gridX0, c.m_gridY1);
                 if (!a00 || !a10 || !a11 || !a01) {
                     c.m_valid = false;
                     break;
@@ -129,9 +161,9 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
                 const double w10 = c.m_weightX1 * c.m_weightY0;
                 const double w11 = c.m_weightX1 * c.m_weightY1;
                 const double w01 = c.m_weightX0 * c.m_weightY1;
-                Array_Float_1D& out = *c.array(name);
+                Array_Float_1D& out = *c.array(arrays[a].first);
                 float* o = out.m_data;
-                const int32_t depth = std::min(array->length3(), modelNodes);
+                const int32_t depth = std::min(array.length3(), modelNodes);
                 if (r == 1) {
                     const int32_t n = std::min<int32_t>(depth, static_cast<int32_t>(out.length));
                     for (int32_t k = 0; k < n; ++k)
@@ -153,13 +185,19 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
                 out.minmax_stale = true;
             }
             if (c.m_valid)
-                for (const auto& [name, grid] : m_grids)
-                    if (grid) c.value(name) = gridBilinear(*grid, c);
+                for (size_t g = 0; g < gridCount; ++g) c.value(grids[g].first) = gridBilinear(*grids[g].second, c);
         }
         if (!c.m_valid) ++p.m_invalidColumns;
     }
     for (int32_t i = 0; i < used; ++i) p.m_validColumns += p.column(i).m_valid ? 1 : 0;
-    if (p.m_validColumns < 2 || (r >= 2 && p.m_invalidColumns > 0)) return;
+    const auto release = [&] {
+        for (size_t a = 0; a < arrayCount; ++a) arrays[a].second.reset();
+        for (size_t g = 0; g < gridCount; ++g) grids[g].second.reset();
+    };
+    if (p.m_validColumns < 2 || (r >= 2 && p.m_invalidColumns > 0)) {
+        release();
+        return;
+    }
 
     if (p.m_invalidColumns > 0) {
         Interpolator_Line line(used);
@@ -171,27 +209,27 @@ void AANS_Model::profile_populate(const std::shared_ptr<AANS_Profile>& profile, 
             const double* out = line.output()->m_data;
             for (int32_t i = 0; i < used; ++i) put(p.column(i), out[i]);
         };
-        for (const auto& [name, grid] : m_grids) {
-            if (!grid) continue;
-            const std::string& key = name;
+        for (size_t g = 0; g < gridCount; ++g) {
+            const std::string& key = grids[g].first;
             fillFrom([&](AANS_Column& c) { return c.value(key); },
                      [&](AANS_Column& c, double v) { c.value(key) = v; });
         }
-        for (const auto& kv : arrays) {
-            const std::string& key = kv.first;
+        for (size_t a = 0; a < arrayCount; ++a) {
+            const std::string& key = arrays[a].first;
             const int32_t depth = std::min(p.m_nodeCountZ, modelNodes);
             for (int32_t j = 0; j < depth; ++j)
                 fillFrom([&](AANS_Column& c) { return static_cast<double>(c.array(key)->m_data[j]); },
                          [&](AANS_Column& c, double v) { c.array(key)->m_data[j] = static_cast<float>(v); });
         }
     }
+    release();
     for (int32_t i = 0; i < used; ++i) {
         AANS_Column& c = p.column(i);
         c.m_valid = true;
         c.elevation_update();
     }
     p.m_valid = true;
-    p.checkElevations("AANS_Model::profile_populate");
+    p.checkElevations(kCaller);
 }
 
 // ============================================================================

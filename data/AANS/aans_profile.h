@@ -10,6 +10,8 @@ namespace Tarnwick {
 
 class AANS_Column;
 class AANS_ColumnReports;
+class Array_Float_2D;
+class Partial3D_Float;
 
 // One node of a traced ray path: a point on a cell edge of a profile. On a
 // column edge (IsVertical) it lies on column IndexX between depth nodes
@@ -165,6 +167,10 @@ public:
     int32_t m_pathBottomIndex = 0;
     bool m_printCandidates = false;
     std::vector<std::shared_ptr<AANS_Profile_TempPath>> m_displayPaths;
+
+    // What the model's population reads, kept between calls for their room.
+    std::vector<std::pair<std::string, std::shared_ptr<Partial3D_Float>>> m_fillArrays;
+    std::vector<std::pair<std::string, std::shared_ptr<Array_Float_2D>>> m_fillGrids;
 
     // ---- query point ---------------------------------------------------------------
     bool m_queryValid = false;

@@ -83,24 +83,52 @@ void TomoInversion_Table::add_residuals(Residual_Batch& batch)
         Table& t = *m_table;
         const int64_t rows = std::min(std::min(m_rowCount, t.row_count()), static_cast<int64_t>(m_sumRow->length));
         const size_t n = batch.size();
+        // Double columns that hold every row are added into directly; other
+        // columns (read from a file with another type) go through the cells.
+        const auto cellsOf = [&](int32_t col) -> double* {
+            const auto c = std::dynamic_pointer_cast<Column_Double>(t.column_at(col));
+            return c && c->row_count() >= static_cast<uint64_t>(rows) && c->capacity() >= static_cast<uint64_t>(rows)
+                       ? c->cells()
+                       : nullptr;
+        };
+        double* const weight = cellsOf(m_colWeight);
+        double* const count = cellsOf(m_colCount);
+        double* const error = cellsOf(m_colError);
+        double* const sumSC = cellsOf(m_colErrSumSC);
+        double* const residual = cellsOf(m_colResidual);
+        const bool direct = weight && count && error && sumSC && residual;
+        int64_t added = 0;
+        double sumAdded = 0.0;
+        double sumTerms = 0.0;
         for (size_t e = 0; e < n; ++e) {
             const int32_t r = batch.m_rows[e];
             if (r < 0 || r >= rows) {
                 ++skipped;
                 continue;
             }
-            const auto row = static_cast<uint64_t>(r);
             const double a = batch.m_residuals[e];
             const double b = batch.m_terms[e];
-            t.addDouble(row, m_colWeight, batch.m_weights[e]);
-            t.addDouble(row, m_colCount, 1.0);
-            t.addDouble(row, m_colError, std::fabs(a));
-            t.addDouble(row, m_colErrSumSC, a - b);
-            t.addDouble(row, m_colResidual, a);
-            m_numAdded += 1;
-            m_sumAdded += std::fabs(a);
-            m_sumSC += a - b;
+            if (direct) {
+                weight[r] += batch.m_weights[e];
+                count[r] += 1.0;
+                error[r] += std::fabs(a);
+                sumSC[r] += a - b;
+                residual[r] += a;
+            } else {
+                const auto row = static_cast<uint64_t>(r);
+                t.addDouble(row, m_colWeight, batch.m_weights[e]);
+                t.addDouble(row, m_colCount, 1.0);
+                t.addDouble(row, m_colError, std::fabs(a));
+                t.addDouble(row, m_colErrSumSC, a - b);
+                t.addDouble(row, m_colResidual, a);
+            }
+            added += 1;
+            sumAdded += std::fabs(a);
+            sumTerms += a - b;
         }
+        m_numAdded += added;
+        m_sumAdded += sumAdded;
+        m_sumSC += sumTerms;
     } else {
         skipped = static_cast<int64_t>(batch.size());
     }
