@@ -140,13 +140,14 @@ AANS_Model_PickPrediction AANS_Model::gather_PredictedPicks_AANS(AANS_Model* mod
         for (unsigned i = 0; i < n; ++i) {
             try {
                 threads.emplace_back([w = &workers[i]] { w->run(); });
-            } catch (const std::system_error& e) {
-                VELMORA_REPORT("AANS_Model::gather_PredictedPicks_AANS worker " + std::to_string(i) +
-                               " could not start (" + e.what() + "): its traces are predicted on this thread");
+            } catch (const std::system_error&) {
                 onCaller.push_back(&workers[i]);
             }
             if (i + 1 < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        if (!onCaller.empty())
+            VELMORA_REPORT("AANS_Model::gather_PredictedPicks_AANS " + std::to_string(onCaller.size()) + " of " +
+                           std::to_string(n) + " workers could not start: their traces are predicted on this thread");
     }
     for (AANS_Model_PickPrediction* w : onCaller) w->run();
     for (auto& t : threads) t.join();

@@ -10,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace Tarnwick;
@@ -202,4 +206,35 @@ TEST(AansPickPrediction, TracesThatCannotBePredictedKeepZero)
     EXPECT_EQ(settings.m_stationResidual, -9999);
     EXPECT_TRUE(empty->headerExists(Hdr::Trace, "Predicted"));
     EXPECT_TRUE(empty->headerExists(Hdr::Trace, Hdr::MaxDepth));
+}
+
+// No thread can start (every stack too large to map): one report, and the
+// traces are predicted on the calling thread as one worker predicts them.
+TEST(AansPickPredictionChild, WorkersThatCannotStart)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    Fixture f;
+    const auto receivers = spread();
+    const auto expected = headerOf(f.predict(receivers, false, false, false, 1), "Predicted");
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
+    try {
+        std::thread([] {}).join();
+        GTEST_SKIP() << "threads still start";
+    } catch (const std::system_error&) {
+    }
+    Reports reports;
+    EXPECT_EQ(headerOf(f.predict(receivers, false, false, false, 4), "Predicted"), expected);
+    ASSERT_EQ(reports.messages().size(), 1u);
+    EXPECT_NE(reports.messages()[0].find("4 of 4 workers could not start"), std::string::npos);
+}
+
+TEST(AansPickPrediction, WorkersThatCannotStart)
+{
+    if (Tarnwick::Test::isChild()) GTEST_SKIP();
+    const auto child = Tarnwick::Test::runSelf("AansPickPredictionChild.WorkersThatCannotStart");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
