@@ -160,9 +160,9 @@ std::shared_ptr<Gather> gatherOf(int32_t every)
     const int32_t sz = g->headerIndexAdd(Hdr::Shot, Hdr::Elevation, d);
     const int32_t re = g->headerIndexAdd(Hdr::Station, Hdr::Easting, d);
     const int32_t rz = g->headerIndexAdd(Hdr::Station, Hdr::Elevation, d);
-    const int32_t zeros[] = {g->headerIndexAdd(Hdr::Shot, Hdr::Northing, d), g->headerIndexAdd(Hdr::Shot, Hdr::Depth, d),
-                             g->headerIndexAdd(Hdr::Station, Hdr::Northing, d),
-                             g->headerIndexAdd(Hdr::Station, Hdr::Depth, d)};
+    const int32_t zeros[] = {
+        g->headerIndexAdd(Hdr::Shot, Hdr::Northing, d), g->headerIndexAdd(Hdr::Shot, Hdr::Depth, d),
+        g->headerIndexAdd(Hdr::Station, Hdr::Northing, d), g->headerIndexAdd(Hdr::Station, Hdr::Depth, d)};
     for (int32_t i = 0; i < count; ++i) {
         auto t = g->newTrace();
         for (int32_t z : zeros) t->setHeader(z, 0.0);

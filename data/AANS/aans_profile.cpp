@@ -138,9 +138,10 @@ void AANS_Profile::setShot(double z)
         column(j).Shot_UpperIndex = shot.Shot_UpperIndex;
         column(j).Shot_LowerIndex = shot.Shot_LowerIndex;
     }
-    ColumnList[1]->updateColumn_nextToShot(ColumnList[0]);
-    if (NumColumnsUsed > 2) ColumnList[2]->updateColumn_secondFromShot(ColumnList[0], ColumnList[1]);
-    for (int32_t j = 3; j < NumColumnsUsed; ++j) ColumnList[static_cast<size_t>(j)]->updateColumn_fast(ColumnList[static_cast<size_t>(j - 1)]);
+    const auto& list = ColumnList;
+    list[1]->updateColumn_nextToShot(list[0]);
+    if (NumColumnsUsed > 2) list[2]->updateColumn_secondFromShot(list[0], list[1]);
+    for (size_t j = 3; j < static_cast<size_t>(NumColumnsUsed); ++j) list[j]->updateColumn_fast(list[j - 1]);
     m_setShotMicroseconds = watch.elapsed_microsec();
     m_reports->flush();
 }
@@ -160,11 +161,11 @@ void AANS_Profile::setShot_VTI(double z)
         column(j).Shot_UpperIndex = shot.Shot_UpperIndex;
         column(j).Shot_LowerIndex = shot.Shot_LowerIndex;
     }
-    const int32_t nearLast = std::min(NumColumnsUsed - 1, 6);
-    for (int32_t i = 1; i <= nearLast; ++i)
-        ColumnList[static_cast<size_t>(i)]->updateColumn_vti_nearShot(ColumnList[0], ColumnList[static_cast<size_t>(i - 1)], 6);
-    for (int32_t i = 7; i < NumColumnsUsed; ++i)
-        ColumnList[static_cast<size_t>(i)]->updateColumn_vti(ColumnList[static_cast<size_t>(i - 1)]);
+    const auto& list = ColumnList;
+    const auto used = static_cast<size_t>(NumColumnsUsed);
+    for (size_t i = 1; i <= std::min<size_t>(used - 1, 6); ++i)
+        list[i]->updateColumn_vti_nearShot(list[0], list[i - 1], 6);
+    for (size_t i = 7; i < used; ++i) list[i]->updateColumn_vti(list[i - 1]);
     for (int32_t i = 0; i < NumColumnsUsed; ++i) {
         AANS_Column& col = column(i);
         for (int32_t k = 0; k < col.NodeCountZ; ++k) col.m_pTime[k] *= 1000.0f;
@@ -178,7 +179,8 @@ void AANS_Profile::setShot_VTI(double z)
 
 AANS_PathNode* AANS_Profile::nextPathNode()
 {
-    while (m_nodePool.size() <= static_cast<size_t>(PathNodeCount + 10)) m_nodePool.push_back(std::make_shared<AANS_PathNode>());
+    while (m_nodePool.size() <= static_cast<size_t>(PathNodeCount + 10))
+        m_nodePool.push_back(std::make_shared<AANS_PathNode>());
     AANS_PathNode* node = m_nodePool[static_cast<size_t>(PathNodeCount)].get();
     ++PathNodeCount;
     node->Time = kUnsetFinalTime;

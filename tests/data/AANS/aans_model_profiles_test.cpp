@@ -350,7 +350,8 @@ TEST(AansModelProfiles, SlopeSumsTakeLevelStretchesOfAcceptedPicks)
 TEST(AansModelProfiles, ProfileTableStopsAtTheFirstPointOutsideTheCoverage)
 {
     Fixture f;
-    setArray(*f.model, Hdr::Slowness, [](int32_t i, int32_t j, int32_t k) { return 0.25f + 0.01f * i + 0.001f * j * k; });
+    setArray(*f.model, Hdr::Slowness,
+             [](int32_t i, int32_t j, int32_t k) { return 0.25f + 0.01f * i + 0.001f * j * k; });
     const auto table = [](std::vector<std::pair<double, double>> points) {
         auto t = std::make_shared<Table>("Points", static_cast<int64_t>(points.size()));
         const int32_t e = t->column_add(Hdr::Easting, ColumnType::Double);
@@ -362,7 +363,8 @@ TEST(AansModelProfiles, ProfileTableStopsAtTheFirstPointOutsideTheCoverage)
         return t;
     };
     std::map<std::string, std::shared_ptr<Array_Float_2D>> out;
-    std::string said = printed([&] { out = f.model->profile_table(table({{1005, 2010}, {1015, 2012}, {1000, 2035}})); });
+    const auto three = table({{1005, 2010}, {1015, 2012}, {1000, 2035}});
+    std::string said = printed([&] { out = f.model->profile_table(three); });
     EXPECT_NE(said.find("AANS_Model::profile_Populate bad n   it 2"), std::string::npos) << said;
     EXPECT_EQ(out.count(Hdr::Velocity), 0u);
     ASSERT_EQ(out.count(Hdr::Slowness), 1u);

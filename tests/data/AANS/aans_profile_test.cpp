@@ -96,6 +96,18 @@ TEST(AansProfile, FlatProfileTimesMatchTheStraightRay)
     }
 }
 
+TEST(AansProfile, AnIsotropicVtiSweepGivesTheSameTimes)
+{
+    // Epsilon and delta 0: the anisotropic sweep (in seconds inside) ends
+    // in milliseconds like the isotropic one.
+    for (double offset : {40.0, 300.0, 1200.0}) {
+        auto p = flatProfile(offset);
+        p->setShot_VTI(150.0);
+        ASSERT_TRUE(p->setReceiver(150.0)) << offset;
+        EXPECT_NEAR(p->ReceiverTime, offset * 0.5, offset * 0.5 * 0.03) << offset;
+    }
+}
+
 TEST(AansProfile, AWarmProfileKeepsItsNodesBetweenReceivers)
 {
     auto p = flatProfile(800.0);
