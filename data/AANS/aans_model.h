@@ -12,11 +12,53 @@
 
 namespace Tarnwick {
 
+class AANS_Column;
+class AANS_Model;
+class AANS_Profile;
 class Array_Float_1D;
+class Array_Float_2D;
 class Array_Float_3D;
+class Gather;
 class Grid3D;
 class Partial3D_Float;
 class Program_Merge;
+class Trace;
+struct AANS_PathNode;
+
+// One worker of the pick prediction on a gather (AANS_Model::
+// gather_PredictedPicks_AANS): its traces, the model and the header indices
+// of the gather's dictionary it reads and writes (-9999 for a residual that
+// is not applied).
+struct AANS_Model_PickPrediction {
+    int32_t m_index = -9999;
+    AANS_Model* m_model = nullptr;
+    std::vector<std::shared_ptr<Trace>> m_traces;
+    int32_t m_shotEasting = 0;
+    int32_t m_shotNorthing = 0;
+    int32_t m_shotElevation = 0;
+    int32_t m_shotDepth = 0;
+    int32_t m_shotResidual = -9999;
+    int32_t m_stationEasting = 0;
+    int32_t m_stationNorthing = 0;
+    int32_t m_stationElevation = 0;
+    int32_t m_stationDepth = 0;
+    int32_t m_stationResidual = -9999;
+    int32_t m_maxDepth = 0;
+    int32_t m_prediction = 0;
+    bool m_nearOffsetProfiles = false;
+    int32_t m_offset = 0;
+    double m_nearOffsetLimit = 0.0;
+    // Traces of the last run whose Offset header and shot-station distance
+    // differ by 5 or more (reported once per gather by the caller).
+    int64_t m_badOffsets = 0;
+
+    // Predicts every trace of the worker: the prediction and max-depth
+    // headers are 0 where no ray reaches the receiver.
+    void run();
+
+    // Residuals of this size or more are not applied.
+    static constexpr double kResidualLimit = 200.0;
+};
 
 // The AANS tomography model of a merge: a refraction model whose velocity
 // field is held as named sparse 3-D arrays on the model-grid nodes, one
@@ -189,6 +231,50 @@ public:
     // above 0 keep their slowness and are counted in the closing print.
     void constrainUsingDirectArrivals(double thickness);
 
+    // ---- profiles (aans_model_profiles.cpp) ----------------------------------------
+    // A profile with the model's depth axis, refined r times (1 .. 10).
+    std::shared_ptr<AANS_Profile> profile_new(int32_t refinement);
+    // Lays the profile on the line and fills it.
+    void profile_build(const std::shared_ptr<AANS_Profile>& profile, double x1, double y1, double x2, double y2,
+                       bool allArrays);
+    // Fills the used columns from the arrays and the 2-D grids: every array
+    // in memory with `allArrays`, else "Slowness" and the VTI arrays the
+    // model has. The profile is populated (m_valid) when at least two
+    // columns are valid and, for a refined profile, none is invalid; with
+    // r = 1 the gaps are filled along the line. The look-ups take the
+    // model's mutex; the main arrays are sampled without it (as the views
+    // read them), every array with it.
+    void profile_populate(const std::shared_ptr<AANS_Profile>& profile, bool allArrays);
+    // Spreads the misfit of the pick traced on the profile over the node
+    // sums; the pick weight, 0 when nothing was added. Nodes whose arrays
+    // lack the indices or the traces are skipped whole, with one report for
+    // the call.
+    float profile_addSums(const std::shared_ptr<AANS_Profile>& profile, double pickTime, double residualScale,
+                          bool depthWeighting, bool squaredDepthWeighting, bool slownessWeighting);
+    void column_addSums(const AANS_Column& column, int32_t iz, double share, float h, float J, float residual);
+    void node_addSums(int32_t ix, int32_t iy, int32_t iz, float w, float h, float p, float residual, float length,
+                      float angle);
+    // Every array sampled under the table's (Easting, Northing) points, one
+    // row per point, and "Velocity" from "Slowness"; a point outside the
+    // grid or the coverage ends the filling (without "Velocity").
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> profile_table(const std::shared_ptr<Table>& table);
+    // Adds the traced pick to the decimated offset-regression sums: 1 when
+    // the pick was accepted, else 0.
+    float slope_addSums(const std::shared_ptr<AANS_Profile>& profile, double pickTime);
+    // memory_size, both tables' column memory and 4 bytes per node of each
+    // 2-D grid.
+    int64_t memory_total() const;
+
+    // ---- pick prediction (aans_model_prediction.cpp) ----------------------------------
+    // Writes ("Trace", `name`) and ("Trace", "MaxDepth") of every trace of the
+    // gather, predicted through the model by one worker per hardware thread
+    // (one with `singleThread`; `hardwareThreads`, when given, replaces the
+    // machine's count). A worker that cannot be started has its traces
+    // predicted on the calling thread. Returns the settings.
+    static AANS_Model_PickPrediction gather_PredictedPicks_AANS(
+        AANS_Model* model, const std::shared_ptr<Gather>& gather, const std::string& name, bool applyShotResiduals,
+        bool applyStationResiduals, bool nearOffsetProfiles, bool singleThread, unsigned hardwareThreads = 0);
+
     // The working arrays of a pass, never written to "threed.data" (unless
     // nothing else is held).
     static const std::vector<std::string>& unsavedArrays();
@@ -221,7 +307,33 @@ public:
     std::vector<std::string> m_saveList;
     std::map<std::pair<int32_t, std::string>, std::shared_ptr<Array_Float_3D>> m_decimatedArrays;
 
+    // The arrays the node sums write, refreshed by every profile_addSums
+    // (lengths from "Weight", depth the shortest of them), under the mutex.
+    Partial3D_Float* m_pCount = nullptr;
+    Partial3D_Float* m_pError = nullptr;
+    Partial3D_Float* m_pWeight = nullptr;
+    Partial3D_Float* m_pChange = nullptr;
+    Partial3D_Float* m_pWeightH = nullptr;
+    Partial3D_Float* m_pChangeH = nullptr;
+    Partial3D_Float* m_pWeightV = nullptr;
+    Partial3D_Float* m_pChangeV = nullptr;
+    Partial3D_Float* m_pSlowness = nullptr;
+    int32_t m_sumsNx = 0;
+    int32_t m_sumsNy = 0;
+    int32_t m_sumsNz = 0;
+    const AANS_PathNode* m_currentPathNode = nullptr;
+    double m_lastOffset = 0.0;
+    // Slope sums: calls, picks accepted, node additions.
+    int64_t m_slopeCalls = 0;
+    int64_t m_slopePicks = 0;
+    int64_t m_slopeNodes = 0;
+
 private:
+    // Nodes skipped by node_addSums in the current profile_addSums, by
+    // check; reported once at the end of the call.
+    int64_t m_skipped[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    void skipped_report();
+
     // The folder of a new model, created; empty (reported) for a refused name
     // or a merge without folder.
     static std::string newModelFolder(const std::shared_ptr<Program_Merge>& merge, const std::string& name);

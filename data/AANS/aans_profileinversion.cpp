@@ -1,5 +1,6 @@
 #include "data/AANS/aans_profileinversion.h"
 
+#include "data/AANS/aans_profile.h"
 #include "data/Shared/array_velmora.h"
 
 #include <algorithm>
@@ -15,19 +16,22 @@ constexpr double kMinWeight = 1000.0;
 
 }  // namespace
 
-AANS_ProfileInversion::AANS_ProfileInversion(int32_t nodeCount, double nodeSpacing)
+AANS_Profile_Test1D::AANS_Profile_Test1D(int32_t nodeCount, double nodeSpacing)
     : m_nodeCount(std::max<int32_t>(nodeCount, 2)), m_nodeSpacing(nodeSpacing)
 {
     m_slowness = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(m_nodeCount));
+    m_profile = std::make_shared<AANS_Profile>(m_nodeCount, kProfileTop, m_nodeSpacing, 1);
 }
 
-void AANS_ProfileInversion::sample_add(double weight, double time, double offset)
+AANS_Profile_Test1D::~AANS_Profile_Test1D() = default;
+
+void AANS_Profile_Test1D::sample_add(double weight, double time, double offset)
 {
     if (!(weight > 0.0) || !std::isfinite(weight) || !std::isfinite(time) || !std::isfinite(offset)) return;
     m_samples.push_back({weight, time, std::fabs(offset)});
 }
 
-void AANS_ProfileInversion::refractors_build()
+void AANS_Profile_Test1D::refractors_build()
 {
     m_refractors.clear();
     const double dz2 = 2.0 * m_nodeSpacing;
@@ -50,7 +54,7 @@ void AANS_ProfileInversion::refractors_build()
     }
 }
 
-double AANS_ProfileInversion::first_arrival(double offset, size_t& refractor) const
+double AANS_Profile_Test1D::first_arrival(double offset, size_t& refractor) const
 {
     double best = std::numeric_limits<double>::infinity();
     refractor = 0;
@@ -66,7 +70,7 @@ double AANS_ProfileInversion::first_arrival(double offset, size_t& refractor) co
     return best;
 }
 
-void AANS_ProfileInversion::path_add(const Sample& sample, double residual)
+void AANS_Profile_Test1D::path_add(const Sample& sample, double residual)
 {
     size_t r = 0;
     first_arrival(sample.offset, r);
@@ -92,14 +96,14 @@ void AANS_ProfileInversion::path_add(const Sample& sample, double residual)
     }
 }
 
-void AANS_ProfileInversion::limit(double vMin, double vMax)
+void AANS_Profile_Test1D::limit(double vMin, double vMax)
 {
     const double sMin = 1000.0 / vMax;
     const double sMax = 1000.0 / vMin;
     for (double& s : m_s) s = std::clamp(s, sMin, sMax);
 }
 
-void AANS_ProfileInversion::start_model()
+void AANS_Profile_Test1D::start_model()
 {
     // The mean time of every distinct offset, in ascending offset.
     std::vector<Sample> sorted = m_samples;
@@ -154,7 +158,7 @@ void AANS_ProfileInversion::start_model()
     }
 }
 
-void AANS_ProfileInversion::smooth()
+void AANS_Profile_Test1D::smooth()
 {
     std::vector<double> smoothed(m_s.size());
     const int32_t n = m_nodeCount;
@@ -173,7 +177,7 @@ void AANS_ProfileInversion::smooth()
     m_s.swap(smoothed);
 }
 
-bool AANS_ProfileInversion::run()
+bool AANS_Profile_Test1D::run()
 {
     m_declined = true;
     m_residualMean = 0.0;

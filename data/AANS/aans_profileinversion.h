@@ -7,6 +7,7 @@
 
 namespace Tarnwick {
 
+class AANS_Profile;
 class Array_Double_1D;
 
 // One-dimensional first-arrival travel-time inversion through one column of
@@ -25,12 +26,20 @@ class Array_Double_1D;
 // 1 / (distance + 1) in the first nine. Otherwise the inversion declines:
 // the slownesses stay 0 and `declined` is true.
 //
+// It owns the profile its rays are traced on: a level profile of nodeCount
+// depth nodes at the spacing, top at elevation 5000, not refined.
+//
 // Plain object, no lock; one thread uses one inversion.
-class AANS_ProfileInversion {
+class AANS_Profile_Test1D {
 public:
     // The node count is raised to 2; a spacing that is not above 0 makes
-    // every run decline.
-    AANS_ProfileInversion(int32_t nodeCount, double nodeSpacing);
+    // every run decline. The samples, the modelled picks and the profile's
+    // paths start empty, and the inversion counts as declined.
+    AANS_Profile_Test1D(int32_t nodeCount, double nodeSpacing);
+    ~AANS_Profile_Test1D();
+
+    static constexpr double kProfileTop = 5000.0;
+    const std::shared_ptr<AANS_Profile>& profile() const { return m_profile; }
 
     int32_t nodeCount() const { return m_nodeCount; }
     double nodeSpacing() const { return m_nodeSpacing; }
@@ -93,6 +102,10 @@ private:
     double m_residualMean = 0.0;
     double m_depthDeepest = 0.0;
     std::vector<std::pair<double, double>> m_modelled;
+    std::shared_ptr<AANS_Profile> m_profile;
 };
+
+// The name the moveout-trend inversion knows it by.
+using AANS_ProfileInversion = AANS_Profile_Test1D;
 
 }  // namespace Tarnwick

@@ -71,6 +71,12 @@ public:
     // The stored trace, or null for an absent trace or a cell outside the
     // grid; nothing is created or reported.
     float* trace_if_present(int32_t index1, int32_t index2);
+    // The stored trace, or null for an absent trace or a cell outside; takes
+    // no lock and creates nothing (for loops that hold the owner's lock).
+    float* trace_data(int32_t index1, int32_t index2) const
+    {
+        return inside(index1, index2) ? m_traces.get(index1, index2) : nullptr;
+    }
     // Adds length3 values into the trace, created with zeros when absent.
     void trace_add(int32_t index1, int32_t index2, const float* values);
 

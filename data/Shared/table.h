@@ -668,6 +668,8 @@ public:
                        std::map<std::string, int64_t>& byName) const;
 
     // ---- memory figures and text export --------------------------------------
+    // The sum of the columns' memory_bytes.
+    uint64_t memory_bytes() const;
     // Comma-separated text: the column names, then one line per row of the
     // cells' texts; with a column "InsideGrid" only rows above 0.5 there.
     // False when the file cannot be written.

@@ -206,4 +206,12 @@ void Table::column_memory(std::map<std::shared_ptr<IColumn>, int64_t>& byObject,
     }
 }
 
+uint64_t Table::memory_bytes() const
+{
+    uint64_t bytes = 0;
+    for (const auto& column : m_columns)
+        if (column) bytes += column->memory_bytes();
+    return bytes;
+}
+
 }  // namespace Tarnwick

@@ -1,0 +1,180 @@
+#include "data/Job/tomoinversion_table.h"
+
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Job/tomoinversion_table";
+
+constexpr const char* kErrSumSC = "ErrSumSC";
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+}  // namespace
+
+TomoInversion_Table::TomoInversion_Table(const std::shared_ptr<Table>& table, bool aans)
+    : m_aans(aans), m_table(table)
+{
+    m_rowCount = table ? table->row_count() : 0;
+    m_sumRow = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(std::max<int64_t>(m_rowCount, 1)));
+    m_sumRow->fill(0.0);
+    if (!table) return;
+    Table& t = *table;
+    const int32_t d = ColumnType::Double;
+    m_colErrSumSC = t.column_add(kErrSumSC, d);
+    if (aans) {
+        m_colWeight = t.column_add(Hdr::AANS_Weight, d);
+        m_colCount = t.column_add(Hdr::AANS_Count, d);
+        m_colError = t.column_add(Hdr::AANS_Error, d);
+        m_colErrorSC = t.column_add(Hdr::AANS_Error_SC, d);
+        m_colResidual = t.column_add(Hdr::AANS_Residual, d);
+        m_colDirectVelocity = t.column_add(Hdr::AANS_DirectVelocity, d);
+        m_colDirectVelocitySum = t.column_add(Hdr::AANS_DirectVelocity_Sum, d);
+        m_colDirectVelocityCount = t.column_add(Hdr::AANS_DirectVelocity_Count, d);
+    } else {
+        m_colWeight = t.column_add(Hdr::VNS_Weight, d);
+        m_colCount = t.column_add(Hdr::VNS_Count, d);
+        m_colError = t.column_add(Hdr::VNS_Error, d);
+        m_colErrorSC = t.column_add(Hdr::VNS_Error_SC, d);
+        m_colResidual = t.column_add(Hdr::VNS_Residual, d);
+    }
+}
+
+std::shared_ptr<TomoInversion_Table> TomoInversion_Table::create(const std::shared_ptr<Table>& table, bool aans)
+{
+    return std::make_shared<TomoInversion_Table>(table, aans);
+}
+
+void TomoInversion_Table::reset()
+{
+    m_numAdded = 0;
+    m_sumAdded = 0.0;
+    m_sumSC = 0.0;
+    if (!m_table) return;
+    Table& t = *m_table;
+    const auto rows = static_cast<uint64_t>(std::min(m_rowCount, t.row_count()));
+    for (uint64_t r = 0; r < rows; ++r) {
+        t.putDouble(r, m_colErrSumSC, 0.00001);
+        t.putDouble(r, m_colWeight, 0.00001);
+        t.putDouble(r, m_colCount, 0.00001);
+        t.putDouble(r, m_colError, 0.0);
+        t.putDouble(r, m_colErrorSC, 0.0);
+        t.putDouble(r, m_colResidual, 0.0);
+        if (m_aans) {
+            t.putDouble(r, m_colDirectVelocitySum, 0.0);
+            t.putDouble(r, m_colDirectVelocityCount, 0.1);
+        }
+    }
+}
+
+void TomoInversion_Table::add_residuals(Residual_Batch& batch)
+{
+    Lock lock(m_mutex);
+    int64_t skipped = 0;
+    if (m_table) {
+        Table& t = *m_table;
+        const int64_t rows = std::min(std::min(m_rowCount, t.row_count()), static_cast<int64_t>(m_sumRow->length));
+        const size_t n = batch.size();
+        // Double columns that hold every row are added into directly; other
+        // columns (read from a file with another type) go through the cells.
+        const auto cellsOf = [&](int32_t col) -> double* {
+            const auto c = std::dynamic_pointer_cast<Column_Double>(t.column_at(col));
+            return c && c->row_count() >= static_cast<uint64_t>(rows) && c->capacity() >= static_cast<uint64_t>(rows)
+                       ? c->cells()
+                       : nullptr;
+        };
+        double* const weight = cellsOf(m_colWeight);
+        double* const count = cellsOf(m_colCount);
+        double* const error = cellsOf(m_colError);
+        double* const sumSC = cellsOf(m_colErrSumSC);
+        double* const residual = cellsOf(m_colResidual);
+        const bool direct = weight && count && error && sumSC && residual;
+        int64_t added = 0;
+        double sumAdded = 0.0;
+        double sumTerms = 0.0;
+        for (size_t e = 0; e < n; ++e) {
+            const int32_t r = batch.m_rows[e];
+            if (r < 0 || r >= rows) {
+                ++skipped;
+                continue;
+            }
+            const double a = batch.m_residuals[e];
+            const double b = batch.m_terms[e];
+            if (direct) {
+                weight[r] += batch.m_weights[e];
+                count[r] += 1.0;
+                error[r] += std::fabs(a);
+                sumSC[r] += a - b;
+                residual[r] += a;
+            } else {
+                const auto row = static_cast<uint64_t>(r);
+                t.addDouble(row, m_colWeight, batch.m_weights[e]);
+                t.addDouble(row, m_colCount, 1.0);
+                t.addDouble(row, m_colError, std::fabs(a));
+                t.addDouble(row, m_colErrSumSC, a - b);
+                t.addDouble(row, m_colResidual, a);
+            }
+            added += 1;
+            sumAdded += std::fabs(a);
+            sumTerms += a - b;
+        }
+        m_numAdded += added;
+        m_sumAdded += sumAdded;
+        m_sumSC += sumTerms;
+    } else {
+        skipped = static_cast<int64_t>(batch.size());
+    }
+    if (skipped > 0)
+        VELMORA_REPORT("TomoInversion_Table::add_residuals " + std::to_string(skipped) + " of " +
+                       std::to_string(batch.size()) + " entries name a row outside the table");
+    batch.clear();
+}
+
+void TomoInversion_Table::add_direct_velocities(Residual_Batch& batch)
+{
+    Lock lock(m_mutex);
+    if (!m_table || m_colDirectVelocitySum == kNoColumn) return;
+    Table& t = *m_table;
+    const int64_t rows = std::min(m_rowCount, t.row_count());
+    int64_t skipped = 0;
+    for (size_t e = 0; e < batch.size(); ++e) {
+        const int32_t r = batch.m_rows[e];
+        if (r < 0 || r >= rows) {
+            ++skipped;
+            continue;
+        }
+        t.addDouble(static_cast<uint64_t>(r), m_colDirectVelocitySum, batch.m_residuals[e]);
+        t.addDouble(static_cast<uint64_t>(r), m_colDirectVelocityCount, batch.m_weights[e]);
+    }
+    if (skipped > 0)
+        VELMORA_REPORT("TomoInversion_Table::add_direct_velocities " + std::to_string(skipped) + " of " +
+                       std::to_string(batch.size()) + " entries name a row outside the table");
+    batch.clear();
+}
+
+void TomoInversion_Table::update_terms(int32_t row, double damping)
+{
+    if (!m_table || row < 0 || row >= std::min<int64_t>(m_rowCount, m_table->row_count()) ||
+        static_cast<uint64_t>(row) >= m_sumRow->length)
+        return;
+    Table& t = *m_table;
+    const auto r = static_cast<uint64_t>(row);
+    m_sumRow->m_data[row] = 0.0;
+    t.putDouble(r, m_colErrorSC, 0.0);
+    const double count = t.getDouble(r, m_colCount);
+    if (count > 0.5) {
+        const double term = t.getDouble(r, m_colErrSumSC) * damping / count;
+        m_sumRow->m_data[row] = term;
+        t.putDouble(r, m_colErrorSC, term);
+    }
+}
+
+}  // namespace Tarnwick
