@@ -94,22 +94,6 @@ std::vector<std::string> halvetKing()
 
 
 // ============================================================================
-// Saturating conversions
-// ============================================================================
-
-double screenClamp(double v)
-{
-    if (std::isnan(v)) return kNoPixel;
-    return std::clamp(v, -kPixelLimit, kPixelLimit);
-}
-
-int screenPixel(double v)
-{
-    if (std::isnan(v)) return kNoPixel;
-    return static_cast<int>(std::clamp(v, -kPixelLimit, kPixelLimit));
-}
-
-// ============================================================================
 // Viewport2D
 // ============================================================================
 
@@ -322,43 +306,6 @@ void Painter_ColorArray::rebuild()
     m_dirty = false;
 }
 
-int Painter_ColorArray::index(double value) const
-{
-    const double d = value * m_scale + m_offset;
-    if (std::isnan(d)) return 0;
-    return static_cast<int>(std::clamp(d, 0.0, static_cast<double>(std::max(m_maxIndex, 0))));
-}
-
-bool Painter_ColorArray::drawable(double value) const
-{
-    if (std::isnan(value) || value < m_min || value > m_max) return false;
-    for (size_t z = 0; z < m_deadZoneStarts.size() && z < m_deadZoneEnds.size(); ++z)
-        if (m_deadZoneStarts[z] < value && value < m_deadZoneEnds[z]) return false;
-    return true;
-}
-
-const QBrush& Painter_ColorArray::brush(double value, bool* draw)
-{
-    rebuildIfNeeded();
-    const int i = index(value);
-    if (draw) {
-        *draw = drawable(value);
-        if (*draw) histogram_count(i);
-    }
-    return m_brushes[static_cast<size_t>(i)];
-}
-
-const QPen& Painter_ColorArray::pen(double value, bool* draw)
-{
-    rebuildIfNeeded();
-    const int i = index(value);
-    if (draw) {
-        *draw = drawable(value);
-        if (*draw) histogram_count(i);
-    }
-    return m_pens[static_cast<size_t>(i)];
-}
-
 QColor Painter_ColorArray::color(int index, bool count)
 {
     if (m_colors.empty()) return QColor(0, 0, 0);
@@ -367,16 +314,19 @@ QColor Painter_ColorArray::color(int index, bool count)
     return m_colors[static_cast<size_t>(i)];
 }
 
-void Painter_ColorArray::histogram_count(int index)
+void Painter_ColorArray::histogram_countSlow(int index)
 {
     const uint64_t n = std::max<uint64_t>(m_colors.size(), Array_I32_1D::kMinLength);
     if (!m_histogram || m_histogram->length != n) m_histogram = std::make_shared<Array_I32_1D>(n);
+    m_countedHistogram = m_histogram;
+    m_countedData = m_histogram->m_data;
+    m_countedLength = m_histogram->length;
+    m_histogram->minmax_stale = true;
     if (index < 0 || static_cast<size_t>(index) >= m_colors.size()) {
         ++m_outOfRangeCount;
         return;
     }
     m_histogram->m_data[index] += 1;
-    m_histogram->minmax_stale = true;
     ++m_inRangeCount;
 }
 
@@ -385,6 +335,9 @@ void Painter_ColorArray::histogram_clear(const QString& text, bool trace)
     rebuildIfNeeded();
     const uint64_t n = std::max<uint64_t>(m_brushes.size(), Array_I32_1D::kMinLength);
     if (!m_histogram || m_histogram->length != n) m_histogram = std::make_shared<Array_I32_1D>(n);
+    m_countedHistogram = m_histogram;
+    m_countedData = m_histogram->m_data;
+    m_countedLength = m_histogram->length;
     m_histogram->fill(0);
     m_histogram->minmax_stale = true;
     m_inRangeCount = 0;

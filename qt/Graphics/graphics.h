@@ -46,9 +46,17 @@ inline constexpr int kNoPixel = -999999;
 
 // Truncation toward zero of a screen coordinate, held within +-2^30; not a
 // number gives kNoPixel.
-int screenPixel(double v);
+inline int screenPixel(double v)
+{
+    if (v != v) return kNoPixel;
+    return static_cast<int>(v < -kPixelLimit ? -kPixelLimit : v > kPixelLimit ? kPixelLimit : v);
+}
 // The coordinate itself, held within +-2^30; not a number gives kNoPixel.
-double screenClamp(double v);
+inline double screenClamp(double v)
+{
+    if (v != v) return kNoPixel;
+    return v < -kPixelLimit ? -kPixelLimit : v > kPixelLimit ? kPixelLimit : v;
+}
 
 // ============================================================================
 // Viewport
@@ -162,10 +170,20 @@ public:
     // value outside min..max, not a number, or strictly inside a dead zone;
     // else true, and the entry is counted in the histogram. The entry is
     // returned in every case (not-a-number gives entry 0).
-    const QBrush& brush(double value, bool* draw = nullptr);
-    const QPen& pen(double value, bool* draw = nullptr);
+    // The references stay valid until the table changes.
+    const QBrush& brush(double value, bool* draw = nullptr)
+    {
+        return m_brushes[static_cast<size_t>(lookUp(value, draw))];
+    }
+    const QPen& pen(double value, bool* draw = nullptr) { return m_pens[static_cast<size_t>(lookUp(value, draw))]; }
     // The entry's index for a value (limited to 0..n - 1, 0 for not a number).
-    int index(double value) const;
+    int index(double value) const
+    {
+        const double d = value * m_scale + m_offset;
+        if (d != d) return 0;
+        const double top = m_maxIndex > 0 ? m_maxIndex : 0;
+        return static_cast<int>(d < 0.0 ? 0.0 : d > top ? top : d);
+    }
     // Entry `index` (limited to 0..n - 1), counted with `count`.
     QColor color(int index, bool count);
     int colorCount() const { return static_cast<int>(m_colors.size()); }
@@ -206,7 +224,16 @@ public:
     void histogram_clear(const QString& text, bool trace);
     // Adds one to the entry's count (out-of-range indices to the out-of-range
     // total).
-    void histogram_count(int index);
+    void histogram_count(int index)
+    {
+        if (m_histogram == m_countedHistogram && index >= 0 && static_cast<size_t>(index) < m_colors.size() &&
+            m_colors.size() <= m_countedLength) {
+            ++m_countedData[index];
+            ++m_inRangeCount;
+            return;
+        }
+        histogram_countSlow(index);
+    }
 
     static constexpr int kMinColors = 20;
     static constexpr int kMaxPresetColors = 500;
@@ -236,7 +263,29 @@ private:
         if (m_dirty || m_brushes.size() != m_colors.size()) rebuild();
     }
     void rebuild();
-    bool drawable(double value) const;
+    bool drawable(double value) const
+    {
+        if (!(value >= m_min && value <= m_max)) return false;
+        for (size_t z = 0; z < m_deadZoneStarts.size() && z < m_deadZoneEnds.size(); ++z)
+            if (m_deadZoneStarts[z] < value && value < m_deadZoneEnds[z]) return false;
+        return true;
+    }
+    int lookUp(double value, bool* draw)
+    {
+        rebuildIfNeeded();
+        const int i = index(value);
+        if (draw) {
+            *draw = drawable(value);
+            if (*draw) histogram_count(i);
+        }
+        return i;
+    }
+    void histogram_countSlow(int index);
+    // The histogram counted into by the fast path (held, so that a histogram
+    // replaced by its owner is never mistaken for it), its counts and length.
+    std::shared_ptr<Array_I32_1D> m_countedHistogram;
+    int32_t* m_countedData = nullptr;
+    size_t m_countedLength = 0;
     void buildTable(int n, const std::vector<std::pair<int, QColor>>& placed);
 };
 

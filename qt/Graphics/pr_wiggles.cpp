@@ -308,12 +308,14 @@ void PR_Wiggles::drawWiggles(QPainter* painter)
         t.m_pixelsPerSample = t.m_sampleInterval * m_sy;
     }
 
+    const QPen negativePen = solidPen(m_colorNegative, 0.0), positivePen = solidPen(m_colorPositive, 0.0);
+    const QBrush negativeBrush(m_colorNegative), positiveBrush(m_colorPositive);
     for (int32_t i = 0; i < n; ++i) {
         Trace& t = *m_gather->getTrace(i, false);
         if (!t.m_visible || !t.m_displayed) continue;
         if (!loadWork(t)) continue;
-        if (m_fillNegative) fillLobes(painter, t, -1.0f, m_colorNegative);
-        if (m_fillPositive) fillLobes(painter, t, 1.0f, m_colorPositive);
+        if (m_fillNegative) fillLobes(painter, t, -1.0f, negativePen, negativeBrush);
+        if (m_fillPositive) fillLobes(painter, t, 1.0f, positivePen, positiveBrush);
         if (!(m_fillNegative && m_fillPositive)) drawLine(painter, t);
     }
 }
@@ -344,15 +346,15 @@ bool PR_Wiggles::loadWork(Trace& trace)
     return true;
 }
 
-void PR_Wiggles::fillLobes(QPainter* painter, const Trace& trace, float sign, const QColor& colour)
+void PR_Wiggles::fillLobes(QPainter* painter, const Trace& trace, float sign, const QPen& pen, const QBrush& brush)
 {
     const uint64_t n = m_workCount;
     const float* s = m_work->m_data;
     const float a = trace.m_amplitudeScale;
     const float xc = static_cast<float>(trace.m_screenColumn);
     const float p = static_cast<float>(trace.m_pixelsPerSample);
-    painter->setPen(solidPen(colour, 0.0));
-    painter->setBrush(QBrush(colour));
+    painter->setPen(pen);
+    painter->setBrush(brush);
     auto point = [this](float x, float y) { m_polygon.emplace_back(screenClamp(x), screenClamp(y)); };
 
     // Lobes of v = sign * s above zero; the points lie at a s + xc.

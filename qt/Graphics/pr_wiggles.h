@@ -146,7 +146,9 @@ private:
     void picksOnlyBounds(Bounds& x, Bounds& y);
     // Copies the trace's samples into the work array; false when it has none.
     bool loadWork(Trace& trace);
-    void fillLobes(QPainter* painter, const Trace& trace, float sign, const QColor& colour);
+    // The lobes of sign * samples above zero, filled with the brush and
+    // outlined with the pen.
+    void fillLobes(QPainter* painter, const Trace& trace, float sign, const QPen& pen, const QBrush& brush);
     void drawLine(QPainter* painter, const Trace& trace);
     // One column of rectangles from `values`, on the trace's time axis.
     void densityColumn(QPainter* painter, Painter_ColorArray& colours, const Trace& trace, const float* values,
