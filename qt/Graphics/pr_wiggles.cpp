@@ -54,13 +54,21 @@ QImage* directImage(QPainter* painter)
     return image;
 }
 
-// Fills the rectangle with an opaque colour, as fillRect does.
-void fillOpaque(QImage& image, int left, int top, int width, int height, QRgb colour)
+// The rectangle from (left, top) to (right, bottom), both exclusive ends held
+// within the pixel limits, so that no corner overflows.
+QRect spanRect(int left, int top, int right, int bottom)
+{
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+// Fills columns left..right - 1 of rows top..bottom - 1 with an opaque colour,
+// as fillRect does.
+void fillOpaque(QImage& image, int left, int top, int right, int bottom, QRgb colour)
 {
     const int x0 = std::max(left, 0);
-    const int x1 = std::min(left + width, image.width());
+    const int x1 = std::min(right, image.width());
     const int y0 = std::max(top, 0);
-    const int y1 = std::min(top + height, image.height());
+    const int y1 = std::min(bottom, image.height());
     if (x0 >= x1 || y0 >= y1) return;
     for (int y = y0; y < y1; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -237,6 +245,7 @@ void PR_Wiggles::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> v
                                 std::shared_ptr<Painter_ColorArray> colours, int)
 {
     if (!painter || !viewport || !m_gather) return;
+    m_minSpacing = std::clamp(m_minSpacing, 1, 100);
     if (headerAxis()) m_gather->sortHeader(m_axisTable, m_axisColumn, true);
     if (m_layoutEnabled) {
         copyView(*viewport);
@@ -420,21 +429,26 @@ void PR_Wiggles::densityColumn(QPainter* painter, Painter_ColorArray& colours, c
                                const float* values, uint64_t count)
 {
     const int left = trace.m_columnLeft;
-    const int width = trace.m_columnRight - trace.m_columnLeft;
-    if (width <= 0) return;
+    const int right = trace.m_columnRight;
+    if (right <= left) return;
     const double step = m_sy * trace.m_sampleInterval;
-    const int height = screenPixel(static_cast<double>(static_cast<float>(step))) + 1;
+    // Whole pixels of the single-precision step, plus one.
+    const double height = std::trunc(static_cast<double>(static_cast<float>(step))) + 1.0;
     double top = ((trace.m_startTime + trace.m_timeShift) - trace.m_sampleInterval * 0.5) * m_sy + m_oy;
     QImage* image = directImage(painter);
     bool draw = false;
     for (uint64_t j = 0; j < count; ++j, top += step) {
         const QBrush& brush = colours.brush(values[j], &draw);
-        if (height <= 0) continue;
-        const int y = screenPixel(top);
+        if (!(height > 0.0)) continue;
+        // Both edges are held within the pixel limits, so a sample far
+        // larger than the screen still covers it.
+        const int y0 = screenPixel(top);
+        const int y1 = screenPixel(std::trunc(top) + height);
+        if (y1 <= y0) continue;
         if (image && brush.style() == Qt::SolidPattern && brush.color().alpha() == 255)
-            fillOpaque(*image, left, y, width, height, brush.color().rgba());
+            fillOpaque(*image, left, y0, right, y1, brush.color().rgba());
         else
-            painter->fillRect(QRect(left, y, width, height), brush);
+            painter->fillRect(spanRect(left, y0, right, y1), brush);
     }
 }
 
@@ -476,9 +490,11 @@ void PR_Wiggles::drawAttributeDensity(QPainter* painter, Painter_ColorArray& col
 
 // ---- backgrounds ----------------------------------------------------------------------
 
-void PR_Wiggles::stripe(QPainter* painter, int x, int halfWidth, int top, int height, const QColor& colour)
+void PR_Wiggles::stripe(QPainter* painter, int x, int halfWidth, int top, int bottom, const QColor& colour)
 {
-    painter->fillRect(QRect(x - halfWidth, top, 2 * halfWidth + 1, height).normalized(), colour);
+    if (bottom < top) std::swap(top, bottom);
+    if (bottom == top) return;
+    painter->fillRect(spanRect(x - halfWidth, top, x + halfWidth + 1, bottom), colour);
 }
 
 void PR_Wiggles::drawBackgrounds(QPainter* painter)
@@ -499,7 +515,7 @@ void PR_Wiggles::drawBackgrounds(QPainter* painter)
             const double offset = t.getHeader(slot);
             const int fast = screenPixel((offset * 1000.0 / m_bandFastVelocity) * m_sy + m_oy);
             const int slow = screenPixel((offset * 1000.0 / m_bandSlowVelocity) * m_sy + m_oy);
-            stripe(painter, t.m_screenColumn, a, fast, slow - fast, cyan);
+            stripe(painter, t.m_screenColumn, a, fast, slow, cyan);
         }
     }
 

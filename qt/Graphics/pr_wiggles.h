@@ -153,7 +153,9 @@ private:
     // One column of rectangles from `values`, on the trace's time axis.
     void densityColumn(QPainter* painter, Painter_ColorArray& colours, const Trace& trace, const float* values,
                        uint64_t count);
-    void stripe(QPainter* painter, int x, int halfWidth, int top, int height, const QColor& colour);
+    // A stripe 2 halfWidth + 1 pixels wide centred on x, between rows top and
+    // bottom (in either order).
+    void stripe(QPainter* painter, int x, int halfWidth, int top, int bottom, const QColor& colour);
 };
 
 }  // namespace Tarnwick

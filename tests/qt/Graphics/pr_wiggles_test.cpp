@@ -531,3 +531,36 @@ TEST(PR_Wiggles, PicksOnlyModeDrawsNoTraces)
         if (y->valid) EXPECT_EQ((std::vector<double>{y->min, y->max}), c.y) << c.mode;
     }
 }
+
+// Zoomed far into one sample, every conversion saturates: the sample's
+// density rectangle still covers the whole column, and wiggles, fills,
+// stripes and picks far off the screen draw without overflowing.
+TEST(PR_Wiggles, ExtremeZoomSaturates)
+{
+    auto gather = makeGather(2, 20, 10.0f, [](int, int j) { return static_cast<float>(j) - 10.0f; });
+    setHeader(*gather, "Trace", "Offset", {1e300, -1e300});
+    setHeader(*gather, "Trace", "Pick_User", {100.0, 1e300});
+    auto v = viewOf(40, 60, -0.5, 1.5, 100.0, 100.0 + 1e-12);
+    auto colours = std::make_shared<Painter_ColorArray>(40);
+    colours->m_min = -10;
+    colours->m_max = 10;
+    colours->computeScale();
+
+    PR_Wiggles density;
+    density.m_densityDisplay = true;
+    density.setGather(gather);
+    const QImage image = renderBase(density, v, QSize(40, 60), colours);
+    const Trace& t = *gather->getTrace(0, false);
+    const QColor expected = colours->brush(0.0).color();  // sample 10 lies at 100 ms
+    for (int row : {0, 30, 59}) EXPECT_EQ(image.pixelColor(t.m_screenColumn, row), expected) << row;
+
+    PR_Wiggles wiggles;
+    wiggles.m_fillNegative = true;
+    wiggles.m_velocityBand = true;
+    wiggles.m_bandFastVelocity = 1e-300;
+    wiggles.setPickEntry("Trace", "Pick_User", QColor(255, 0, 0), true, 7);
+    wiggles.setGather(gather);
+    const QImage drawn = renderOverlay(wiggles, v, renderBase(wiggles, v, QSize(40, 60)));
+    EXPECT_EQ(wiggles.m_drawnCount, 2);
+    EXPECT_FALSE(boxOf(drawn, kBlack).isNull());
+}
