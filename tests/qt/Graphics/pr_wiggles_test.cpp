@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -79,15 +78,6 @@ QImage renderOverlay(PR_Wiggles& w, const std::shared_ptr<Viewport2D>& v, QImage
     QPainter painter(&image);
     w.pri_RenderOverlay(&painter, v, nullptr, 0);
     return image;
-}
-
-// The columns of one row in the given colour.
-std::set<int> columnsOf(const QImage& image, int row, const QColor& colour)
-{
-    std::set<int> out;
-    for (int x = 0; x < image.width(); ++x)
-        if (image.pixelColor(x, row) == colour) out.insert(x);
-    return out;
 }
 
 // Bounding box of the pixels of one colour inside a window.
@@ -528,7 +518,9 @@ TEST(PR_Wiggles, PicksOnlyModeDrawsNoTraces)
         w.pri_WorldBounds(x, y, 0);
         EXPECT_EQ((std::vector<double>{x->min, x->max}), c.x) << c.mode;
         EXPECT_EQ(y->valid, !c.y.empty()) << c.mode;
-        if (y->valid) EXPECT_EQ((std::vector<double>{y->min, y->max}), c.y) << c.mode;
+        if (y->valid) {
+            EXPECT_EQ((std::vector<double>{y->min, y->max}), c.y) << c.mode;
+        }
     }
 }
 
