@@ -13,6 +13,7 @@
 #include <QPen>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -181,8 +182,9 @@ public:
     {
         const double d = value * m_scale + m_offset;
         if (d != d) return 0;
-        const double top = m_maxIndex > 0 ? m_maxIndex : 0;
-        return static_cast<int>(d < 0.0 ? 0.0 : d > top ? top : d);
+        // min and max without a branch on the value.
+        const double top = static_cast<double>(std::max(m_maxIndex, 0));
+        return static_cast<int>(std::min(std::max(d, 0.0), top));
     }
     // Entry `index` (limited to 0..n - 1), counted with `count`.
     QColor color(int index, bool count);
@@ -265,18 +267,27 @@ private:
     void rebuild();
     bool drawable(double value) const
     {
-        if (!(value >= m_min && value <= m_max)) return false;
+        // Bitwise and: no branch on the value (not a number fails both).
+        bool ok = (value >= m_min) & (value <= m_max);
         for (size_t z = 0; z < m_deadZoneStarts.size() && z < m_deadZoneEnds.size(); ++z)
-            if (m_deadZoneStarts[z] < value && value < m_deadZoneEnds[z]) return false;
-        return true;
+            ok &= !(m_deadZoneStarts[z] < value && value < m_deadZoneEnds[z]);
+        return ok;
     }
     int lookUp(double value, bool* draw)
     {
         rebuildIfNeeded();
         const int i = index(value);
         if (draw) {
-            *draw = drawable(value);
-            if (*draw) histogram_count(i);
+            const bool ok = drawable(value);
+            *draw = ok;
+            if (m_histogram == m_countedHistogram && m_colors.size() <= m_countedLength) {
+                // i lies within the table, so the count is added without a
+                // branch on the value.
+                m_countedData[i] += ok;
+                m_inRangeCount += ok;
+            } else if (ok) {
+                histogram_countSlow(i);
+            }
         }
         return i;
     }
