@@ -347,6 +347,7 @@ int main(int argc, char** argv)
     const std::vector<Ratio> ratios = {
         {"wiggle base render 2000 x 2000 vs drawLines of its segments + memcpy", "BM_Wiggles_BaseRender",
          "BM_Wiggles_DrawLinesAndMemcpy"},
+        {"  of which the wiggle line alone (no fill)", "BM_Wiggles_LineOnly", "BM_Wiggles_DrawLinesAndMemcpy"},
         {"density render 1000 x 1500 vs plain scan-line loop", "BM_Density_Render", "BM_Density_PlainLoop"},
         {"10^7 brush calls with draw flag vs vector<QBrush> index", "BM_Brush_WithDrawFlag", "BM_Brush_VectorIndex"},
         {"image-cache hit + drawImage 1920 x 1080 vs memcpy of the image", "BM_ImageCache_HitAndDraw",
