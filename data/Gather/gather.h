@@ -228,6 +228,18 @@ public:
     int32_t m_screenWidth = 1;
     uint8_t m_visible = 1;
     uint8_t m_highlighted = 0;
+    // Display state of the gather displays (PR_Wiggles and the renderables
+    // that share its gather): whether the trace may be shown at all, its
+    // amplitude scale in pixels per unit, the screen y of its first sample,
+    // the pixels per sample, the pixel columns of its density strip and
+    // whether a header cross-plot drew it.
+    bool m_displayable = true;
+    float m_amplitudeScale = 1.0f;
+    double m_displayY0 = 0.0;
+    double m_pixelsPerSample = 1.0;
+    int32_t m_columnLeft = 0;
+    int32_t m_columnRight = 0;
+    bool m_crossplotted = false;
     // Row of the table that last matched the trace by ID; -9999 when none.
     int64_t m_tempTableRow = 0;
     // Alignment times of digital array forming (DigitalArrayForming), in ms:
@@ -568,6 +580,8 @@ public:
     std::map<std::pair<int64_t, int64_t>, std::shared_ptr<Trace>> m_traceKeys;
     bool m_singleSignSamples = false;
     bool m_signedSamples = true;
+    // The trace the gather displays highlight; -9999 when none.
+    int32_t m_currentTrace = -9999;
 
     // Result of the latest `cursorInfo`.
     struct Cursor {
