@@ -62,41 +62,7 @@ bool folder_empty(const std::string& folder)
     return files.empty() && folders.empty();
 }
 
-// The trace table of a new binary dataset with its columns; null after a
-// report when the folder or a column file cannot be made.
-std::shared_ptr<DiskTable_Base> new_trace_table(const std::string& folder, const std::vector<std::pair<const char*, int32_t>>& columns)
-{
-    auto table = std::make_shared<DiskArray_Table>(folder + "/" + SeismicDatasetBuilder::kDiskTable);
-    if (!table->m_valid) return nullptr;
-    for (const auto& [name, type] : columns)
-        if (table->column_add(name, type) == DiskTable_Base::kRefused) return nullptr;
-    table->construction_check();
-    return table;
-}
-
 double water_velocity(const std::string& units) { return units == "Feet" ? 5000.0 : 1500.0; }
-
-// The geometry tables as "shot.csv", "station.csv", "shot.bin", "station.bin".
-bool geometry_save(const std::string& folder, const std::shared_ptr<Table>& shots,
-                   const std::shared_ptr<Table>& stations, std::string& failed)
-{
-    const struct {
-        const char* name;
-        const std::shared_ptr<Table>& table;
-    } files[] = {{"shot", shots}, {"station", stations}};
-    for (const auto& f : files) {
-        const std::string base = folder + "/" + f.name;
-        if (!Table::exportCSV(f.table, base + ".csv")) {
-            failed = base + ".csv";
-            return false;
-        }
-        if (!fs().table_save(base + ".bin", f.table)) {
-            failed = base + ".bin";
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -132,9 +98,97 @@ std::string SeismicDatasetBuilder::gathers_count_path(const std::string& folder,
     return folder + "/" + order + "Gathers.lookup_count";
 }
 
+std::shared_ptr<DiskTable_Base> SeismicDatasetBuilder::trace_table_create(const std::string& folder, bool marine,
+                                                                          bool seismic)
+{
+    std::vector<std::pair<const char*, int32_t>> columns = {
+        {Hdr::ShotID, DiskType::Int32}, {Hdr::StationID, DiskType::Int32}, {Hdr::Pick_User, DiskType::Float}};
+    if (marine)
+        for (const char* marineColumn : {"MarineDX", "MarineDY"}) columns.emplace_back(marineColumn, DiskType::Float);
+    if (seismic) {
+        for (const char* pick : {Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3, Hdr::Pick_Threshhold,
+                                 Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1})
+            columns.emplace_back(pick, DiskType::Float);
+        columns.emplace_back(Hdr::Channel, DiskType::Int32);
+    }
+    auto table = std::make_shared<DiskArray_Table>(folder + "/" + kDiskTable);
+    if (!table->m_valid) return nullptr;
+    for (const auto& [name, type] : columns)
+        if (table->column_add(name, type) == DiskTable_Base::kRefused) return nullptr;
+    table->construction_check();
+    return table;
+}
+
+bool SeismicDatasetBuilder::geometry_save(const std::string& folder, const std::shared_ptr<Table>& shots,
+                                          const std::shared_ptr<Table>& stations, std::string& failed)
+{
+    const struct {
+        const char* name;
+        const std::shared_ptr<Table>& table;
+    } files[] = {{"shot", shots}, {"station", stations}};
+    for (const auto& f : files) {
+        const std::string base = folder + "/" + f.name;
+        if (!Table::exportCSV(f.table, base + ".csv")) {
+            failed = base + ".csv";
+            return false;
+        }
+        if (!fs().table_save(base + ".bin", f.table)) {
+            failed = base + ".bin";
+            return false;
+        }
+    }
+    return true;
+}
+
 int32_t SeismicDatasetBuilder::default_worker_count(unsigned hardwareThreads)
 {
     return static_cast<int32_t>(std::clamp(hardwareThreads, 4u, static_cast<unsigned>(kMaxWorkers)));
+}
+
+// ============================================================================
+// DatasetGatherFile
+// ============================================================================
+
+DatasetGatherFile::DatasetGatherFile(const std::string& folder, const std::string& plane)
+    : m_plane(plane), m_dataPath(SeismicDatasetBuilder::gathers_data_path(folder, plane)),
+      m_offsetPath(SeismicDatasetBuilder::gathers_offset_path(folder, plane)),
+      m_countPath(SeismicDatasetBuilder::gathers_count_path(folder, plane)),
+      m_blob(std::make_shared<Buffer>(kBufferBytes)), m_pending(std::make_shared<Buffer>(kBufferBytes))
+{
+}
+
+int64_t DatasetGatherFile::encode(const std::shared_ptr<Gather>& gather)
+{
+    m_blob->m_position = 0;
+    return SqliteShared::instance().gather_table_append(gather, m_blob, m_plane);
+}
+
+void DatasetGatherFile::queue(int64_t id, int64_t bytes)
+{
+    m_offsets[id] = m_runningOffset;
+    m_counts[id] = bytes;
+    // The pending buffer grows by doubling: growing it to each blob's end
+    // would copy all pending blobs for every gather.
+    const uint64_t need = m_pending->position() + static_cast<uint64_t>(bytes);
+    if (need > m_pending->length()) m_pending->ensureSize(std::max(need, 2 * m_pending->length()));
+    m_pending->appendBuffer(m_blob);
+    ++m_pendingGathers;
+    m_runningOffset += bytes;
+}
+
+bool DatasetGatherFile::flush()
+{
+    if (m_pendingGathers == 0) return true;
+    const bool ok = fs().buffer_append(m_dataPath, m_pending, m_pending->position());
+    m_pending->m_position = 0;
+    m_pendingGathers = 0;
+    return ok;
+}
+
+bool DatasetGatherFile::save_lookups()
+{
+    return SeismicDatasetBuilder::lookup_save(m_offsetPath, m_offsets) &&
+           SeismicDatasetBuilder::lookup_save(m_countPath, m_counts);
 }
 
 // ============================================================================
@@ -156,7 +210,6 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
     m_stationExtraction = std::make_shared<GeometryExtraction>(Hdr::Station);
     const bool binOk = std::isfinite(binSize) && binSize > 0.0;
     m_coverage = std::make_shared<CrudeRayCoverage>(binOk ? 3.0 * binSize : 100.0);
-    m_batchBuffer = std::make_shared<Buffer>(kBufferBytes);
 
     if (!m_isBinary && !m_isSqlite) {
         fail("unsupported dataset method: " + datasetMethod);
@@ -186,17 +239,8 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
         fail("cannot create the dataset folder: " + path);
         return;
     }
-    m_gathersPath = gathers_data_path(path, order);
-    m_offsetPath = gathers_offset_path(path, order);
-    m_countPath = gathers_count_path(path, order);
-    std::vector<std::pair<const char*, int32_t>> columns = {
-        {Hdr::ShotID, DiskType::Int32}, {Hdr::StationID, DiskType::Int32}, {Hdr::Pick_User, DiskType::Float}};
-    if (hasSeismic)
-        for (const char* pick : {Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3, Hdr::Pick_Threshhold,
-                                 Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1})
-            columns.emplace_back(pick, DiskType::Float);
-    if (hasSeismic) columns.emplace_back(Hdr::Channel, DiskType::Int32);
-    m_traceTable = new_trace_table(path, columns);
+    m_gathers = std::make_unique<DatasetGatherFile>(path, order);
+    m_traceTable = trace_table_create(path, false, hasSeismic);
     if (!m_traceTable) fail("cannot create the trace table in " + path);
 }
 
@@ -324,15 +368,6 @@ void SeismicDatasetBuilder::coverage_add(const std::shared_ptr<Gather>& gather)
     for (auto& thread : threads) thread.join();
 }
 
-bool SeismicDatasetBuilder::batch_write()
-{
-    if (m_batched == 0) return true;
-    const bool ok = fs().buffer_append(m_gathersPath, m_batchBuffer, m_batchBuffer->position());
-    m_batchBuffer->m_position = 0;
-    m_batched = 0;
-    return ok;
-}
-
 void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
 {
     if (m_failed || m_finished || !gather || gather->traceCount() <= 0) return;
@@ -373,24 +408,16 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     m_counterBase += n;
 
     if (m_isBinary && m_hasSeismic) {
-        // The batch grows by doubling: a blob's exact growth would copy the
-        // whole batch for every gather.
-        const auto first = g.getTrace(0, false)->getSamples();
-        const uint64_t need = m_batchBuffer->position() + Gather::kBlobHeaderBytes +
-                              uint64_t(n) * (28 + 2 * (first ? first->length : 0));
-        if (need > m_batchBuffer->length()) m_batchBuffer->ensureSize(std::max(need, 2 * m_batchBuffer->length()));
-        const int64_t bytes = Gather::prestack_gather_write(gather, m_batchBuffer, m_order);
+        const int64_t bytes = m_gathers->encode(gather);
         if (bytes <= 0) {
             fail("a gather could not be coded as a prestack gather");
             return;
         }
-        if (m_lookupOffset.count(id))
+        if (m_gathers->m_offsets.count(id))
             report_once("gather IDs repeat: a later gather replaces the samples of an earlier one of its ID");
-        m_lookupOffset[id] = m_fileOffset;
-        m_lookupLength[id] = bytes;
-        m_fileOffset += bytes;
-        if (++m_batched > kBatchGathers && !batch_write()) {
-            fail("cannot write the gathers file " + m_gathersPath);
+        m_gathers->queue(id, bytes);
+        if (m_gathers->full() && !m_gathers->flush()) {
+            fail("cannot write the gathers file " + m_gathers->m_dataPath);
             return;
         }
     }
@@ -517,11 +544,11 @@ bool SeismicDatasetBuilder::finish()
     }
 
     if (m_isBinary && m_hasSeismic) {
-        if (!batch_write()) {
-            fail("cannot write the gathers file " + m_gathersPath);
+        if (!m_gathers->flush()) {
+            fail("cannot write the gathers file " + m_gathers->m_dataPath);
             return false;
         }
-        if (!lookup_save(m_offsetPath, m_lookupOffset) || !lookup_save(m_countPath, m_lookupLength)) {
+        if (!m_gathers->save_lookups()) {
             fail("cannot write the gather lookups of " + m_path);
             return false;
         }
@@ -613,8 +640,7 @@ SeismicDatasetBuilder_CardovanePicks::SeismicDatasetBuilder_CardovanePicks(
         fail("cannot create the dataset folder: " + path);
         return;
     }
-    m_traceTable = new_trace_table(
-        path, {{Hdr::ShotID, DiskType::Int32}, {Hdr::StationID, DiskType::Int32}, {Hdr::Pick_User, DiskType::Float}});
+    m_traceTable = SeismicDatasetBuilder::trace_table_create(path, false, false);
     if (!m_traceTable) fail("cannot create the trace table in " + path);
 }
 
@@ -661,7 +687,7 @@ bool SeismicDatasetBuilder_CardovanePicks::finish()
     m_order = stations && stations->m_valid && !stations->m_count.empty() ? Hdr::Station : Hdr::Shot;
 
     std::string failed;
-    if (!geometry_save(m_path, m_projectShotTable, m_projectStationTable, failed)) {
+    if (!SeismicDatasetBuilder::geometry_save(m_path, m_projectShotTable, m_projectStationTable, failed)) {
         fail("cannot write " + failed);
         return false;
     }
