@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/gather_iterator.h"
 #include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/dataset_builder.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/arrayinterpolator1d.h"
@@ -282,8 +283,9 @@ void SeismicDatasetBuilder::disguise(Gather& g) const
     }
 }
 
-void SeismicDatasetBuilder::resample(Gather& g)
+void SeismicDatasetBuilder::resample(const std::shared_ptr<Gather>& gather)
 {
+    Gather& g = *gather;
     const float digiInput = g.getTrace(0, false)->m_sampleInterval;
     const float digiRatio = static_cast<float>(Digi / digiInput);
     const auto samplesOut = static_cast<int32_t>(MaxTime / Digi + 0.5);
@@ -296,44 +298,9 @@ void SeismicDatasetBuilder::resample(Gather& g)
                   << " num_samples_output " << samplesOut << " Digi " << Digi << " MaxTime " << MaxTime << std::endl;
         m_logOnce = false;
     }
-    const auto n = static_cast<uint64_t>(samplesOut);
-    for (int32_t i = 0; i < g.traceCount(); ++i) {
-        Trace& t = *g.getTrace(i, false);
-        const std::shared_ptr<Array_Float_1D> input = t.m_samples ? t.m_samples : t.getSamples();
-        const uint64_t length = input ? input->length : 0;
-        const float* in = input ? input->m_data : nullptr;
-        if (ratioOne && length == n && t.m_samples) {
-            // Already the output: the copy would hold the same samples.
-            t.prepareSamples();
-            t.m_timeShift = 0.0f;
-            t.m_sampleInterval = static_cast<float>(Digi);
-            continue;
-        }
-        auto out = std::make_shared<Array_Float_1D>(n);
-        float* o = out->m_data;
-        if (ratioOne) {
-            if (length) std::memcpy(o, in, std::min(n, length) * sizeof(float));
-        } else if (ratioTwo) {
-            for (uint64_t j = 0; j < n; ++j) {
-                const uint64_t c = 2 * j;
-                float v = 0.0f;
-                if (c >= 1 && c - 1 < length) v += 0.25f * in[c - 1];
-                if (c < length) v += 0.5f * in[c];
-                if (c + 1 < length) v += 0.25f * in[c + 1];
-                o[j] = v;
-            }
-        } else {
-            CubicArrayInterpolator1D interpolator;
-            interpolator.set_array(input, t.m_startTime, t.m_sampleInterval);
-            interpolator.fill_array(out, 0.0f, static_cast<float>(Digi));
-        }
-        t.setSampleArray(out);
-        t.m_timeShift = 0.0f;
-        t.m_sampleInterval = static_cast<float>(Digi);
-    }
-    g.m_sampleInterval = static_cast<float>(Digi);
-    g.m_samplesPerTrace = samplesOut;
-    g.m_startTime = 0.0f;
+    // Datasets of this builder keep no time shift.
+    Dataset_Builder::resample_gather(gather, Digi, MaxTime);
+    for (int32_t i = 0; i < g.traceCount(); ++i) g.getTrace(i, false)->m_timeShift = 0.0f;
 }
 
 void SeismicDatasetBuilder::coverage_add(const std::shared_ptr<Gather>& gather)
@@ -396,7 +363,7 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         const int32_t killed = g.headerIndexAdd(Hdr::Trace, Hdr::Killed, 1);
         for (int32_t i = 0; i < g.traceCount(); ++i) g.getTrace(i, false)->setHeaderInt(killed, 0);
     }
-    if (m_hasSeismic) resample(g);
+    if (m_hasSeismic) resample(gather);
     Tools_Gather::computeOffsetAndAzimuth(gather, false);
     m_shotExtraction->addGather(gather, false);
     m_stationExtraction->addGather(gather, false);

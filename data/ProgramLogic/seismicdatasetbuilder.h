@@ -182,7 +182,7 @@ private:
     // A report made at most once per build.
     void report_once(const std::string& message);
     void disguise(Gather& gather) const;
-    void resample(Gather& gather);
+    void resample(const std::shared_ptr<Gather>& gather);
     void coverage_add(const std::shared_ptr<Gather>& gather);
     bool finish_sqlite(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
     bool finish_binary();
