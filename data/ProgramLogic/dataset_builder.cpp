@@ -145,18 +145,11 @@ void Dataset_Builder::resample_gather(const std::shared_ptr<Gather>& gather, dou
     const auto n = static_cast<uint64_t>(e);
     for (int32_t i = 0; i < g.traceCount(); ++i) {
         Trace& t = *g.getTrace(i, false);
-        // The stored samples: working ones would carry the polarity into
-        // the stored ones and apply it a second time.
-        const std::shared_ptr<Array_Float_1D> input = t.m_samples ? t.m_samples : t.getSamples();
+        // The working samples: the delay removal and other time operations
+        // change those.
+        const std::shared_ptr<Array_Float_1D> input = t.getSamples();
         const uint64_t available = input ? input->length : 0;
         const float* in = input ? input->m_data : nullptr;
-        if (same && available == n && t.m_samples) {
-            // Already the output: a copy would hold the same samples.
-            t.prepareSamples();
-            t.m_startTime = 0.0f;
-            t.m_sampleInterval = c;
-            continue;
-        }
         auto out = std::make_shared<Array_Float_1D>(n);
         float* o = out->m_data;
         if (same) {
@@ -175,7 +168,12 @@ void Dataset_Builder::resample_gather(const std::shared_ptr<Gather>& gather, dou
             interpolator.set_array(input, t.m_startTime + t.m_timeShift, t.m_sampleInterval);
             interpolator.fill_array(out, 0.0f, c);
         }
-        t.setSampleArray(out);
+        // Stored with the polarity taken off again, so that it is applied
+        // once.
+        if (t.m_polarity == -1)
+            t.storeWorkingSamples(out);
+        else
+            t.setSampleArray(out);
         t.m_startTime = 0.0f;
         t.m_sampleInterval = c;
     }
