@@ -202,7 +202,10 @@ void Dataset_Builder::trace_table_from_gathers(const std::shared_ptr<Gather>& ga
     m_nextCounter += g.traceCount();
     m_intakeMicro += microsSince(m_stopwatch);
 
+    // The storage step restarts the stopwatch for its own timings.
+    const auto storageStart = std::chrono::steady_clock::now();
     handle_gather(id, gather);
+    m_stopwatch = storageStart;
     m_storageMicro += microsSince(m_stopwatch);
 
     if (m_coverageThreads) add_rays(gather);

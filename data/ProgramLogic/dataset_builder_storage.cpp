@@ -17,6 +17,7 @@
 #include "data/Sqlite/sqliteshared.h"
 
 #include <iostream>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -30,6 +31,17 @@ constexpr const char* kMethodSQLite = "DatasetMethod_SQLite";
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 SqliteShared& sql() { return SqliteShared::instance(); }
+
+// A folder that holds files or folders already: building into it would mix
+// a new dataset into an old one.
+bool holdsSomething(const std::string& folder)
+{
+    if (!fs().dir_exists(folder)) return false;
+    std::vector<std::string> files, folders;
+    fs().file_list(folder, "", files);
+    fs().dir_list(folder, folders);
+    return !files.empty() || !folders.empty();
+}
 
 }  // namespace
 
@@ -47,6 +59,11 @@ Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePoi
     std::cout << "Dataset_Builder_Binary::Dataset_Builder_Binary " << " m_include_seismic "
               << (m_include_seismic ? 1 : 0) << std::endl;
     if (m_refused) return;
+    if (holdsSomething(path)) {
+        VELMORA_REPORT("Dataset_Builder_Binary: the dataset folder is not empty: " + path);
+        m_refused = true;
+        return;
+    }
     if (!fs().dir_create(path)) {
         VELMORA_REPORT("Dataset_Builder_Binary: cannot create the dataset folder " + path);
         m_refused = true;
@@ -159,6 +176,10 @@ Dataset_Builder_SQLite::Dataset_Builder_SQLite(int32_t marine, int32_t marinePoi
     : Dataset_Builder(marine, marinePointBase, marineCellSize, path, plane, units, includeSeismic, gridSize),
       m_databaseFile(path)
 {
+    if (!m_refused && (fs().file_exists(path) || fs().dir_exists(path))) {
+        VELMORA_REPORT("Dataset_Builder_SQLite: the database exists already: " + path);
+        m_refused = true;
+    }
 }
 
 Dataset_Builder_SQLite::~Dataset_Builder_SQLite() = default;

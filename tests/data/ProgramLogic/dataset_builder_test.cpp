@@ -290,6 +290,40 @@ TEST_F(DatasetBuilderTest, NamesThatAreNotOnePathComponentAreRefused)
     EXPECT_TRUE(left.empty()) << "nothing written beside the refused names";
 }
 
+TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string path = folder("again");
+    testing::internal::CaptureStdout();
+    {
+        Dataset_Builder_Binary first(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+        first.geometry_from_gathers(shotGather(102));
+        first.finish_information();
+    }
+    const int64_t bytes = fs.file_size(path + "/ShotGathers.data");
+    const auto lookup = fileBytes(path + "/ShotGathers.lookup_offset");
+    const std::string file = path + "/../segy_import_again.db";
+    {
+        Dataset_Builder_SQLite first(0, 0, 0.0, file, "Shot", "Meters", true, 40.0);
+        first.geometry_from_gathers(shotGather(102));
+        first.finish_information();
+    }
+    Reports reports;
+    Dataset_Builder_Binary second(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+    second.geometry_from_gathers(shotGather(107));
+    second.finish_information();
+    Dataset_Builder_SQLite secondSql(0, 0, 0.0, file, "Shot", "Meters", true, 40.0);
+    secondSql.geometry_from_gathers(shotGather(107));
+    secondSql.finish_information();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(second.usable());
+    EXPECT_FALSE(secondSql.usable());
+    EXPECT_EQ(reports.messages().size(), 2u);
+    EXPECT_EQ(fs.file_size(path + "/ShotGathers.data"), bytes);
+    EXPECT_EQ(fileBytes(path + "/ShotGathers.lookup_offset"), lookup);
+    EXPECT_EQ(SqliteShared::instance().rowCount(file, "ShotGather"), 1);
+}
+
 // ---- the SQLite database --------------------------------------------------------------
 
 TEST_F(DatasetBuilderTest, SqliteDatabaseHoldsEveryTableAndIsLoadedByTheSqliteDataset)
