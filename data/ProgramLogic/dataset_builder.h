@@ -45,8 +45,9 @@ public:
     // Stores one prepared gather (the job's final accumulator flush calls it
     // directly).
     void trace_table_from_gathers(const std::shared_ptr<Gather>& gather);
-    // The finishing sequence: picks-only flush, geometry, trace tables,
-    // coverage, the information record.
+    // The finishing sequence: the accumulator's last group (when
+    // accumulating), picks-only flush, geometry, trace tables, coverage, the
+    // information record.
     void finish_information();
 
     // ---- storage steps -------------------------------------------------------------
@@ -104,6 +105,7 @@ public:
     int32_t m_marinePointBase = 0;
     double m_marineCellSize = 0.0;
     bool m_regularDecimation = true;
+    // Off: the gathers' rays are not added to the coverage.
     bool m_coverageThreads = true;
     bool m_sensorOption = false;
     int32_t m_sensorValueA = 6;

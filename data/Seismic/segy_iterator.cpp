@@ -101,7 +101,10 @@ void ShotParser::addGather(const std::shared_ptr<Gather>& gather)
         return;
     }
     // A parser read from a record has no shot keys to extend.
-    if (!shotLookup) return;
+    if (!shotLookup) {
+        std::cout << "segy_iterator: a parser read from a record is not extended" << std::endl;
+        return;
+    }
     const int32_t n = g.traceCount();
     for (int32_t i = 0; i < n; ++i) {
         Trace& t = *g.getTrace(i, false);
