@@ -127,17 +127,15 @@ void Dataset_Builder::geometry_from_gathers(const std::shared_ptr<Gather>& input
     }
 }
 
-void Dataset_Builder::resample_gather(const std::shared_ptr<Gather>& gather, double interval, double length)
+bool Dataset_Builder::resample_gather(const std::shared_ptr<Gather>& gather, double interval, double length)
 {
-    if (!gather || gather->traceCount() == 0 || !(interval > 0.0)) return;
+    if (!gather || gather->traceCount() == 0) return true;
     Gather& g = *gather;
     const float inputInterval = g.getTrace(0, false)->m_sampleInterval;
     const float c = static_cast<float>(interval);
     const double samples = length / interval + 0.5;
-    if (!(samples >= 0.0) || samples > Gather::kMaxSamplesPerTrace) {
-        VELMORA_REPORT("Dataset_Builder: output length and sample interval give no usable sample count");
-        return;
-    }
+    if (!(interval > 0.0) || !(samples >= 1.0) || samples > Gather::kMaxSamplesPerTrace) return false;
+    if (!(inputInterval > 0.0f) || !std::isfinite(inputInterval)) return false;
     const auto e = static_cast<int32_t>(samples);
     const float ratio = c / inputInterval;
     const bool same = std::fabs(ratio - 1.0f) < 0.01f;
@@ -180,6 +178,7 @@ void Dataset_Builder::resample_gather(const std::shared_ptr<Gather>& gather, dou
     g.m_sampleInterval = c;
     g.m_samplesPerTrace = e;
     g.m_startTime = 0.0f;
+    return true;
 }
 
 void Dataset_Builder::trace_table_from_gathers(const std::shared_ptr<Gather>& gather)
@@ -190,7 +189,12 @@ void Dataset_Builder::trace_table_from_gathers(const std::shared_ptr<Gather>& ga
     for (const char* side : {Hdr::Shot, Hdr::Station})
         if (g.headerExists(side, "PointDepth")) g.headerCopy(side, "PointDepth", side, Hdr::Depth);
     g.headerSetSequence(Hdr::Trace, Hdr::Killed, 0, 0);
-    if (m_hasSeismic) resample_gather(gather, m_outputSampleInterval, m_outputLength);
+    if (m_hasSeismic && !resample_gather(gather, m_outputSampleInterval, m_outputLength)) {
+        // A gather of no usable sampling is left out whole.
+        report_once("Dataset_Builder: gathers whose sample interval or output sampling gives no usable sample "
+                    "count are not stored");
+        return;
+    }
 
     m_shotExtraction->addGather(gather, false);
     m_stationExtraction->addGather(gather, false);

@@ -66,7 +66,9 @@ public:
     // interval copies, twice the input interval averages 0.25, 0.5, 0.25
     // around every other input sample, any other ratio interpolates
     // cubically. Start times become 0 and the gather takes the new layout.
-    static void resample_gather(const std::shared_ptr<Gather>& gather, double interval, double length);
+    // False, and nothing changed, when the input interval is not a positive
+    // number or the output gives no sample count of 1 .. 32767.
+    static bool resample_gather(const std::shared_ptr<Gather>& gather, double interval, double length);
     // The hardware thread count clamped to 2 .. 16.
     static int32_t coverage_thread_count(unsigned hardwareThreads);
 

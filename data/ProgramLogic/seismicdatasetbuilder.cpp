@@ -299,6 +299,7 @@ void SeismicDatasetBuilder::resample(const std::shared_ptr<Gather>& gather)
         m_logOnce = false;
     }
     // Datasets of this builder keep no time shift.
+    // Checked before: the sampling is usable.
     Dataset_Builder::resample_gather(gather, Digi, MaxTime);
     for (int32_t i = 0; i < g.traceCount(); ++i) g.getTrace(i, false)->m_timeShift = 0.0f;
 }

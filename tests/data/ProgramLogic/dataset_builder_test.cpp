@@ -205,10 +205,19 @@ TEST_F(DatasetBuilderTest, BlobsReachTheDataFileFromThe51stGatherOn)
     b.geometry_from_gathers(shotGather(300, 2, 4.0f, 10));
     EXPECT_EQ(fs.file_size(path + "/ShotGathers.data"), b.m_gathers->m_runningOffset);
     b.geometry_from_gathers(shotGather(301, 2, 4.0f, 10));
+    // A shot met again replaces its lookup entries; its first blob stays in
+    // the file, unreferenced.
+    b.geometry_from_gathers(shotGather(300, 2, 4.0f, 10));
     b.finish_information();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(fs.file_size(path + "/ShotGathers.data"), b.m_gathers->m_runningOffset);
-    EXPECT_EQ(lookupOf(path + "/ShotGathers.lookup_count").size(), 52u);
+    const auto counts = lookupOf(path + "/ShotGathers.lookup_count");
+    const auto offsets = lookupOf(path + "/ShotGathers.lookup_offset");
+    EXPECT_EQ(counts.size(), 52u);
+    int64_t referenced = 0;
+    for (const auto& [id, bytes] : counts) referenced += bytes;
+    EXPECT_EQ(offsets.at(1050) + counts.at(1050), fs.file_size(path + "/ShotGathers.data")) << "the later blob counts";
+    EXPECT_EQ(fs.file_size(path + "/ShotGathers.data"), referenced + counts.at(1050)) << "the earlier one stays";
     for (const char* step : {"compression", "appendRawBuffer", "buffer_append", "header_trace_table",
                              "construct_addTable"})
         EXPECT_TRUE(b.m_timings.count(step)) << step;
@@ -456,6 +465,19 @@ TEST(DatasetBuilderIntake, ResamplesToTheOutputSampling)
         }
         EXPECT_FLOAT_EQ(x[0], c.first[0]);
         EXPECT_FLOAT_EQ(x[1], c.first[1]);
+    }
+
+    // A gather without a usable sample interval is left out, reported once.
+    {
+        CapturingBuilder b;
+        Reports reports;
+        for (int32_t i = 0; i < 3; ++i) {
+            auto g = gatherOfSamples({s}, 0.0f);
+            setHeaderValues(*g, "Shot", "PointNumber", {1}, 1);
+            b.trace_table_from_gathers(g);
+        }
+        EXPECT_TRUE(b.m_gathers.empty());
+        EXPECT_EQ(reports.messages().size(), 1u);
     }
 
     // 500 output samples; a 1 ms input goes through the cubic interpolator.
