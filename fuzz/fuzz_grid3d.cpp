@@ -2,13 +2,15 @@
 // first byte picks the reader (byte % 4): 0 a `Grid3D` record (versions 1000
 // and 2000), 1 a `CmpBinIndex` record, 2 a "_sort_data" file beside a small
 // SEG-Y file, 3 a corner text file (read by `Grid3D::import_ascii`, both
-// separators, and by `ModelGrid::importThreeCornerCSV`); the rest is the
+// separators, and by `ModelGrid::importThreeCornerCSV`), 4 a `ShotParser`
+// record (byte % 5); the rest is the
 // record or the file. Records read whole are written back and must read back
 // the same; a grid read whole then has its arrays fetched, points looked up
 // and is expanded by itself.
 #include "fuzz/fuzzsupport.h"
 
 #include "data/Seismic/segy.h"
+#include "data/Seismic/segy_iterator.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/geometryextraction.h"
@@ -63,6 +65,19 @@ void binIndex(const std::shared_ptr<Buffer>& buffer)
         [](const CmpBinIndex& i, const std::shared_ptr<Buffer>& b) { i.save(b); });
 }
 
+void shotParser(const std::shared_ptr<Buffer>& buffer)
+{
+    beginOperation();
+    auto parser = std::make_shared<ShotParser>(buffer);
+    require(parser->ShotLineID.size() == parser->ShotLineLookupMap.size(), "a shot parser read with unequal lists");
+    for (size_t n = 0; n < parser->ShotLineID.size(); ++n)
+        for (const int64_t line : parser->ShotLineID[n])
+            require(parser->ShotLineLookupMap[n].count(line) == 1, "a shot parser line without its trace list");
+    requireStableRecord(
+        "shot parser", *parser, [](const std::shared_ptr<Buffer>& b) { return std::make_shared<ShotParser>(b); },
+        [](ShotParser& p, const std::shared_ptr<Buffer>& b) { p.save(b); });
+}
+
 void sortData(const uint8_t* data, size_t size)
 {
     // One trace of two samples: a SEG-Y file the sort information belongs to.
@@ -113,11 +128,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0: grid3d(bufferOf(data + 1, size - 1)); break;
     case 1: binIndex(bufferOf(data + 1, size - 1)); break;
     case 2: sortData(data + 1, size - 1); break;
-    default: cornerFile(data + 1, size - 1); break;
+    case 3: cornerFile(data + 1, size - 1); break;
+    default: shotParser(bufferOf(data + 1, size - 1)); break;
     }
     return 0;
 }

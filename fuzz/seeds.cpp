@@ -17,6 +17,7 @@
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/partial3d_short.h"
 #include "data/Seismic/segy.h"
+#include "data/Seismic/segy_iterator.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Seismic/simplevolume.h"
@@ -379,6 +380,11 @@ void grids()
     CmpBinIndex index;
     index.add_cmp_gather(cmp);
     put("grid3d", "bin_index", 1, [&](const std::shared_ptr<Buffer>& b) { index.save(b); });
+    // A shot parser of two shots, one with two receiver lines.
+    ShotParser parser;
+    parser.ShotLineID = {{7, 8}, {7}};
+    parser.ShotLineLookupMap = {{{7, {0, 2}}, {8, {1}}}, {{7, {3}}}};
+    put("grid3d", "shot_parser", 4, [&](const std::shared_ptr<Buffer>& b) { parser.save(b); });
     // A "_sort_data" file of a shot-ordered file with two runs.
     put("grid3d", "sort_data", 2, [](const std::shared_ptr<Buffer>& b) {
         b->putInt32(Segy::kSortDataMagic);

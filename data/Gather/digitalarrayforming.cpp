@@ -8,6 +8,7 @@
 #include "data/Shared/table.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -117,12 +118,7 @@ void DigitalArrayForming::start_new()
     // The run's own progress lines stay off; the workers copy the flag.
     m_log = false;
     const int32_t threadCount = stride();
-    const int32_t workerCount = std::min(threadCount, traces);
-    std::vector<std::unique_ptr<DigitalArrayForming>> workers;
-    std::vector<std::thread> threads;
-    std::vector<DigitalArrayForming*> notStarted;
-    workers.reserve(static_cast<size_t>(workerCount));
-    for (int32_t i = 0; i < workerCount; ++i) {
+    const auto makeWorker = [this, threadCount](int32_t first) {
         auto worker = std::make_unique<DigitalArrayForming>();
         worker->m_log = m_log;
         worker->m_threadCount = threadCount;
@@ -131,28 +127,47 @@ void DigitalArrayForming::start_new()
         worker->m_formed = m_formed;
         worker->m_neighbours = m_neighbours;
         worker->m_elevation = m_elevation;
-        worker->m_firstTrace = i;
+        worker->m_firstTrace = first;
         worker->m_dafGathers = m_dafGathers;
-        DigitalArrayForming* body = worker.get();
-        workers.push_back(std::move(worker));
+        return worker;
+    };
+    std::vector<std::unique_ptr<DigitalArrayForming>> workers;
+    std::vector<std::thread> threads;
+    workers.reserve(static_cast<size_t>(threadCount));
+    threads.reserve(static_cast<size_t>(threadCount));
+    int32_t started = 0;
+    for (; started < threadCount; ++started) {
+        workers.push_back(makeWorker(started));
+        DigitalArrayForming* body = workers.back().get();
         try {
             threads.emplace_back([body] { body->form_traces(); });
         } catch (const std::system_error&) {
-            notStarted.push_back(body);
+            // No more threads: the ones running finish first, the rest of
+            // the traces are formed here.
+            workers.pop_back();
+            break;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!notStarted.empty())
-        VELMORA_REPORT("DigitalArrayForming::start_new " + std::to_string(notStarted.size()) +
-                       " threads could not start; their traces are formed on this thread");
-    for (DigitalArrayForming* body : notStarted) body->form_traces();
 
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (m_log) std::cout << "DigitalArrayForming::start_new(), await threads " << std::endl;
     for (auto& t : threads) t.join();
 
-    if (m_log) std::cout << "DigitalArrayForming::start_new(), free DAF_Gathers " << std::endl;
-    for (auto& worker : workers) worker->m_dafGathers.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (m_log) std::cout << "DigitalArrayForming::start_new(), free DAF workers " << std::endl;
     workers.clear();
+    threads.clear();
+    if (started < threadCount) {
+        VELMORA_REPORT("DigitalArrayForming::start_new " + std::to_string(started) + " of " +
+                       std::to_string(threadCount) + " threads started; the other traces are formed on this thread");
+        auto worker = makeWorker(started);
+        for (int32_t first = started; first < threadCount; ++first) {
+            worker->m_firstTrace = first;
+            worker->form_traces();
+        }
+    }
+    if (m_log) std::cout << "DigitalArrayForming::start_new(), free DAF_Gathers " << std::endl;
     if (m_log) std::cout << "DigitalArrayForming::start_new(), clear list " << std::endl;
     m_dafGathers.clear();
     if (m_log) std::cout << "DigitalArrayForming::start_new(), exit " << std::endl;

@@ -63,11 +63,13 @@ public:
 // counts them.
 //
 // Fill the members, run `start_new` once. Workers: `m_threadCount` (limited
-// to 1 .. kMaxThreads) is the stride between the traces one worker forms;
-// worker k forms traces k, k + T, ... and only workers that have a trace are
-// started. A worker whose thread cannot start is reported and does its share
-// on the calling thread. The input gathers must stay unchanged during the
-// run; an input that is the formed gather itself is read from a copy.
+// to 1 .. kMaxThreads) threads, started 2 ms apart; worker k forms traces k,
+// k + T, ... (a worker past the last trace forms nothing). When a thread
+// cannot start, the running ones are joined, the failure is reported once
+// and the traces of the workers not started are formed on the calling
+// thread, with the same result. The input gathers must stay unchanged during
+// the run; an input that is the formed gather itself is read from a copy.
+// The run's progress lines are always off.
 //
 // Every trace is read for the formed gather's samples per trace: an input
 // trace with fewer samples counts as zero past its end. A formed gather of

@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/gather_iterator.h"
 #include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/dataset_builder.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/arrayinterpolator1d.h"
@@ -62,41 +63,7 @@ bool folder_empty(const std::string& folder)
     return files.empty() && folders.empty();
 }
 
-// The trace table of a new binary dataset with its columns; null after a
-// report when the folder or a column file cannot be made.
-std::shared_ptr<DiskTable_Base> new_trace_table(const std::string& folder, const std::vector<std::pair<const char*, int32_t>>& columns)
-{
-    auto table = std::make_shared<DiskArray_Table>(folder + "/" + SeismicDatasetBuilder::kDiskTable);
-    if (!table->m_valid) return nullptr;
-    for (const auto& [name, type] : columns)
-        if (table->column_add(name, type) == DiskTable_Base::kRefused) return nullptr;
-    table->construction_check();
-    return table;
-}
-
 double water_velocity(const std::string& units) { return units == "Feet" ? 5000.0 : 1500.0; }
-
-// The geometry tables as "shot.csv", "station.csv", "shot.bin", "station.bin".
-bool geometry_save(const std::string& folder, const std::shared_ptr<Table>& shots,
-                   const std::shared_ptr<Table>& stations, std::string& failed)
-{
-    const struct {
-        const char* name;
-        const std::shared_ptr<Table>& table;
-    } files[] = {{"shot", shots}, {"station", stations}};
-    for (const auto& f : files) {
-        const std::string base = folder + "/" + f.name;
-        if (!Table::exportCSV(f.table, base + ".csv")) {
-            failed = base + ".csv";
-            return false;
-        }
-        if (!fs().table_save(base + ".bin", f.table)) {
-            failed = base + ".bin";
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -132,9 +99,97 @@ std::string SeismicDatasetBuilder::gathers_count_path(const std::string& folder,
     return folder + "/" + order + "Gathers.lookup_count";
 }
 
+std::shared_ptr<DiskTable_Base> SeismicDatasetBuilder::trace_table_create(const std::string& folder, bool marine,
+                                                                          bool seismic)
+{
+    std::vector<std::pair<const char*, int32_t>> columns = {
+        {Hdr::ShotID, DiskType::Int32}, {Hdr::StationID, DiskType::Int32}, {Hdr::Pick_User, DiskType::Float}};
+    if (marine)
+        for (const char* marineColumn : {"MarineDX", "MarineDY"}) columns.emplace_back(marineColumn, DiskType::Float);
+    if (seismic) {
+        for (const char* pick : {Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3, Hdr::Pick_Threshhold,
+                                 Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1})
+            columns.emplace_back(pick, DiskType::Float);
+        columns.emplace_back(Hdr::Channel, DiskType::Int32);
+    }
+    auto table = std::make_shared<DiskArray_Table>(folder + "/" + kDiskTable);
+    if (!table->m_valid) return nullptr;
+    for (const auto& [name, type] : columns)
+        if (table->column_add(name, type) == DiskTable_Base::kRefused) return nullptr;
+    table->construction_check();
+    return table;
+}
+
+bool SeismicDatasetBuilder::geometry_save(const std::string& folder, const std::shared_ptr<Table>& shots,
+                                          const std::shared_ptr<Table>& stations, std::string& failed)
+{
+    const struct {
+        const char* name;
+        const std::shared_ptr<Table>& table;
+    } files[] = {{"shot", shots}, {"station", stations}};
+    for (const auto& f : files) {
+        const std::string base = folder + "/" + f.name;
+        if (!Table::exportCSV(f.table, base + ".csv")) {
+            failed = base + ".csv";
+            return false;
+        }
+        if (!fs().table_save(base + ".bin", f.table)) {
+            failed = base + ".bin";
+            return false;
+        }
+    }
+    return true;
+}
+
 int32_t SeismicDatasetBuilder::default_worker_count(unsigned hardwareThreads)
 {
     return static_cast<int32_t>(std::clamp(hardwareThreads, 4u, static_cast<unsigned>(kMaxWorkers)));
+}
+
+// ============================================================================
+// DatasetGatherFile
+// ============================================================================
+
+DatasetGatherFile::DatasetGatherFile(const std::string& folder, const std::string& plane)
+    : m_plane(plane), m_dataPath(SeismicDatasetBuilder::gathers_data_path(folder, plane)),
+      m_offsetPath(SeismicDatasetBuilder::gathers_offset_path(folder, plane)),
+      m_countPath(SeismicDatasetBuilder::gathers_count_path(folder, plane)),
+      m_blob(std::make_shared<Buffer>(kBufferBytes)), m_pending(std::make_shared<Buffer>(kBufferBytes))
+{
+}
+
+int64_t DatasetGatherFile::encode(const std::shared_ptr<Gather>& gather)
+{
+    m_blob->m_position = 0;
+    return SqliteShared::instance().gather_table_append(gather, m_blob, m_plane);
+}
+
+void DatasetGatherFile::queue(int64_t id, int64_t bytes)
+{
+    m_offsets[id] = m_runningOffset;
+    m_counts[id] = bytes;
+    // The pending buffer grows by doubling: growing it to each blob's end
+    // would copy all pending blobs for every gather.
+    const uint64_t need = m_pending->position() + static_cast<uint64_t>(bytes);
+    if (need > m_pending->length()) m_pending->ensureSize(std::max(need, 2 * m_pending->length()));
+    m_pending->appendBuffer(m_blob);
+    ++m_pendingGathers;
+    m_runningOffset += bytes;
+}
+
+bool DatasetGatherFile::flush()
+{
+    if (m_pendingGathers == 0) return true;
+    const bool ok = fs().buffer_append(m_dataPath, m_pending, m_pending->position());
+    m_pending->m_position = 0;
+    m_pendingGathers = 0;
+    return ok;
+}
+
+bool DatasetGatherFile::save_lookups()
+{
+    return SeismicDatasetBuilder::lookup_save(m_offsetPath, m_offsets) &&
+           SeismicDatasetBuilder::lookup_save(m_countPath, m_counts);
 }
 
 // ============================================================================
@@ -156,7 +211,6 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
     m_stationExtraction = std::make_shared<GeometryExtraction>(Hdr::Station);
     const bool binOk = std::isfinite(binSize) && binSize > 0.0;
     m_coverage = std::make_shared<CrudeRayCoverage>(binOk ? 3.0 * binSize : 100.0);
-    m_batchBuffer = std::make_shared<Buffer>(kBufferBytes);
 
     if (!m_isBinary && !m_isSqlite) {
         fail("unsupported dataset method: " + datasetMethod);
@@ -186,17 +240,8 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
         fail("cannot create the dataset folder: " + path);
         return;
     }
-    m_gathersPath = gathers_data_path(path, order);
-    m_offsetPath = gathers_offset_path(path, order);
-    m_countPath = gathers_count_path(path, order);
-    std::vector<std::pair<const char*, int32_t>> columns = {
-        {Hdr::ShotID, DiskType::Int32}, {Hdr::StationID, DiskType::Int32}, {Hdr::Pick_User, DiskType::Float}};
-    if (hasSeismic)
-        for (const char* pick : {Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3, Hdr::Pick_Threshhold,
-                                 Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1})
-            columns.emplace_back(pick, DiskType::Float);
-    if (hasSeismic) columns.emplace_back(Hdr::Channel, DiskType::Int32);
-    m_traceTable = new_trace_table(path, columns);
+    m_gathers = std::make_unique<DatasetGatherFile>(path, order);
+    m_traceTable = trace_table_create(path, false, hasSeismic);
     if (!m_traceTable) fail("cannot create the trace table in " + path);
 }
 
@@ -238,8 +283,9 @@ void SeismicDatasetBuilder::disguise(Gather& g) const
     }
 }
 
-void SeismicDatasetBuilder::resample(Gather& g)
+void SeismicDatasetBuilder::resample(const std::shared_ptr<Gather>& gather)
 {
+    Gather& g = *gather;
     const float digiInput = g.getTrace(0, false)->m_sampleInterval;
     const float digiRatio = static_cast<float>(Digi / digiInput);
     const auto samplesOut = static_cast<int32_t>(MaxTime / Digi + 0.5);
@@ -252,44 +298,10 @@ void SeismicDatasetBuilder::resample(Gather& g)
                   << " num_samples_output " << samplesOut << " Digi " << Digi << " MaxTime " << MaxTime << std::endl;
         m_logOnce = false;
     }
-    const auto n = static_cast<uint64_t>(samplesOut);
-    for (int32_t i = 0; i < g.traceCount(); ++i) {
-        Trace& t = *g.getTrace(i, false);
-        const std::shared_ptr<Array_Float_1D> input = t.m_samples ? t.m_samples : t.getSamples();
-        const uint64_t length = input ? input->length : 0;
-        const float* in = input ? input->m_data : nullptr;
-        if (ratioOne && length == n && t.m_samples) {
-            // Already the output: the copy would hold the same samples.
-            t.prepareSamples();
-            t.m_timeShift = 0.0f;
-            t.m_sampleInterval = static_cast<float>(Digi);
-            continue;
-        }
-        auto out = std::make_shared<Array_Float_1D>(n);
-        float* o = out->m_data;
-        if (ratioOne) {
-            if (length) std::memcpy(o, in, std::min(n, length) * sizeof(float));
-        } else if (ratioTwo) {
-            for (uint64_t j = 0; j < n; ++j) {
-                const uint64_t c = 2 * j;
-                float v = 0.0f;
-                if (c >= 1 && c - 1 < length) v += 0.25f * in[c - 1];
-                if (c < length) v += 0.5f * in[c];
-                if (c + 1 < length) v += 0.25f * in[c + 1];
-                o[j] = v;
-            }
-        } else {
-            CubicArrayInterpolator1D interpolator;
-            interpolator.set_array(input, t.m_startTime, t.m_sampleInterval);
-            interpolator.fill_array(out, 0.0f, static_cast<float>(Digi));
-        }
-        t.setSampleArray(out);
-        t.m_timeShift = 0.0f;
-        t.m_sampleInterval = static_cast<float>(Digi);
-    }
-    g.m_sampleInterval = static_cast<float>(Digi);
-    g.m_samplesPerTrace = samplesOut;
-    g.m_startTime = 0.0f;
+    // Datasets of this builder keep no time shift.
+    // Checked before: the sampling is usable.
+    Dataset_Builder::resample_gather(gather, Digi, MaxTime);
+    for (int32_t i = 0; i < g.traceCount(); ++i) g.getTrace(i, false)->m_timeShift = 0.0f;
 }
 
 void SeismicDatasetBuilder::coverage_add(const std::shared_ptr<Gather>& gather)
@@ -324,15 +336,6 @@ void SeismicDatasetBuilder::coverage_add(const std::shared_ptr<Gather>& gather)
     for (auto& thread : threads) thread.join();
 }
 
-bool SeismicDatasetBuilder::batch_write()
-{
-    if (m_batched == 0) return true;
-    const bool ok = fs().buffer_append(m_gathersPath, m_batchBuffer, m_batchBuffer->position());
-    m_batchBuffer->m_position = 0;
-    m_batched = 0;
-    return ok;
-}
-
 void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
 {
     if (m_failed || m_finished || !gather || gather->traceCount() <= 0) return;
@@ -361,7 +364,7 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         const int32_t killed = g.headerIndexAdd(Hdr::Trace, Hdr::Killed, 1);
         for (int32_t i = 0; i < g.traceCount(); ++i) g.getTrace(i, false)->setHeaderInt(killed, 0);
     }
-    if (m_hasSeismic) resample(g);
+    if (m_hasSeismic) resample(gather);
     Tools_Gather::computeOffsetAndAzimuth(gather, false);
     m_shotExtraction->addGather(gather, false);
     m_stationExtraction->addGather(gather, false);
@@ -373,24 +376,16 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
     m_counterBase += n;
 
     if (m_isBinary && m_hasSeismic) {
-        // The batch grows by doubling: a blob's exact growth would copy the
-        // whole batch for every gather.
-        const auto first = g.getTrace(0, false)->getSamples();
-        const uint64_t need = m_batchBuffer->position() + Gather::kBlobHeaderBytes +
-                              uint64_t(n) * (28 + 2 * (first ? first->length : 0));
-        if (need > m_batchBuffer->length()) m_batchBuffer->ensureSize(std::max(need, 2 * m_batchBuffer->length()));
-        const int64_t bytes = Gather::prestack_gather_write(gather, m_batchBuffer, m_order);
+        const int64_t bytes = m_gathers->encode(gather);
         if (bytes <= 0) {
             fail("a gather could not be coded as a prestack gather");
             return;
         }
-        if (m_lookupOffset.count(id))
+        if (m_gathers->m_offsets.count(id))
             report_once("gather IDs repeat: a later gather replaces the samples of an earlier one of its ID");
-        m_lookupOffset[id] = m_fileOffset;
-        m_lookupLength[id] = bytes;
-        m_fileOffset += bytes;
-        if (++m_batched > kBatchGathers && !batch_write()) {
-            fail("cannot write the gathers file " + m_gathersPath);
+        m_gathers->queue(id, bytes);
+        if (m_gathers->full() && !m_gathers->flush()) {
+            fail("cannot write the gathers file " + m_gathers->m_dataPath);
             return;
         }
     }
@@ -517,11 +512,11 @@ bool SeismicDatasetBuilder::finish()
     }
 
     if (m_isBinary && m_hasSeismic) {
-        if (!batch_write()) {
-            fail("cannot write the gathers file " + m_gathersPath);
+        if (!m_gathers->flush()) {
+            fail("cannot write the gathers file " + m_gathers->m_dataPath);
             return false;
         }
-        if (!lookup_save(m_offsetPath, m_lookupOffset) || !lookup_save(m_countPath, m_lookupLength)) {
+        if (!m_gathers->save_lookups()) {
             fail("cannot write the gather lookups of " + m_path);
             return false;
         }
@@ -613,8 +608,7 @@ SeismicDatasetBuilder_CardovanePicks::SeismicDatasetBuilder_CardovanePicks(
         fail("cannot create the dataset folder: " + path);
         return;
     }
-    m_traceTable = new_trace_table(
-        path, {{Hdr::ShotID, DiskType::Int32}, {Hdr::StationID, DiskType::Int32}, {Hdr::Pick_User, DiskType::Float}});
+    m_traceTable = SeismicDatasetBuilder::trace_table_create(path, false, false);
     if (!m_traceTable) fail("cannot create the trace table in " + path);
 }
 
@@ -661,7 +655,7 @@ bool SeismicDatasetBuilder_CardovanePicks::finish()
     m_order = stations && stations->m_valid && !stations->m_count.empty() ? Hdr::Station : Hdr::Shot;
 
     std::string failed;
-    if (!geometry_save(m_path, m_projectShotTable, m_projectStationTable, failed)) {
+    if (!SeismicDatasetBuilder::geometry_save(m_path, m_projectShotTable, m_projectStationTable, failed)) {
         fail("cannot write " + failed);
         return false;
     }

@@ -18,6 +18,47 @@ class Gather;
 class GeometryExtraction;
 class Table;
 
+// The gathers file of a binary dataset folder being written, with its two
+// lookups: "<plane>Gathers.data" holds the prestack gather blobs back to back
+// in the order stored, "<plane>Gathers.lookup_offset" and
+// "<plane>Gathers.lookup_count" map each gather ID to its blob's offset and
+// length. Blobs are coded one at a time into the blob buffer, collected in
+// the pending buffer and appended to the data file once more than
+// kBatchGathers wait; the lookups stay in memory until `save_lookups`. A
+// second gather of an ID replaces its lookup entries, and the earlier blob
+// stays in the file unreferenced.
+class DatasetGatherFile {
+public:
+    DatasetGatherFile(const std::string& folder, const std::string& plane);
+
+    // Codes the gather into the blob buffer (cursor first set to 0); its
+    // length, 0 when the gather codes to nothing (no traces, no plane ID).
+    int64_t encode(const std::shared_ptr<Gather>& gather);
+    // Enters the blob just coded under the ID and copies it behind the
+    // pending blobs.
+    void queue(int64_t id, int64_t bytes);
+    bool full() const { return m_pendingGathers > kBatchGathers; }
+    // Appends the pending blobs to the data file; true when written (or none
+    // waited).
+    bool flush();
+    // Writes both lookup records, empty ones too (16 bytes each).
+    bool save_lookups();
+
+    static constexpr int32_t kBatchGathers = 50;
+    static constexpr uint64_t kBufferBytes = 200000;
+
+    std::string m_plane;
+    std::string m_dataPath;
+    std::string m_offsetPath;
+    std::string m_countPath;
+    std::shared_ptr<Buffer> m_blob;
+    std::shared_ptr<Buffer> m_pending;
+    std::map<int64_t, int64_t> m_offsets;
+    std::map<int64_t, int64_t> m_counts;
+    int64_t m_runningOffset = 0;
+    int32_t m_pendingGathers = 0;
+};
+
 // Turns the gathers of an import into a new dataset that a merge can connect
 // to: a binary dataset folder, or one SQLite database file.
 //
@@ -87,12 +128,19 @@ public:
     static std::string gathers_count_path(const std::string& folder, const std::string& order);
     // The hardware thread count clamped to 4 .. 16.
     static int32_t default_worker_count(unsigned hardwareThreads);
+    // The folder's new trace table "DiskTable" with the columns ShotID,
+    // StationID, Pick_User, then MarineDX and MarineDY (marine), then the
+    // seismic pick columns and Channel (seismic); null after a report when
+    // the folder or a column cannot be made.
+    static std::shared_ptr<DiskTable_Base> trace_table_create(const std::string& folder, bool marine, bool seismic);
+    // "shot.csv", "station.csv", "shot.bin" and "station.bin"; on failure
+    // false with the file that failed.
+    static bool geometry_save(const std::string& folder, const std::shared_ptr<Table>& shots,
+                              const std::shared_ptr<Table>& stations, std::string& failed);
 
     static constexpr const char* kInformation = "information";
     static constexpr const char* kDiskTable = "DiskTable";
     static constexpr const char* kCoverage = "coverage.buffer";
-    static constexpr int32_t kBatchGathers = 50;
-    static constexpr uint64_t kBufferBytes = 200000;
     static constexpr int32_t kMaxWorkers = 16;
 
     // ---- settings and state ------------------------------------------------------
@@ -114,11 +162,7 @@ public:
     int32_t m_workerCount = 4;
     std::vector<std::unique_ptr<CrudeRayCoverage_Builder>> m_workers;
     std::shared_ptr<CrudeRayCoverage> m_coverage;
-    std::shared_ptr<Buffer> m_batchBuffer;
-    std::map<int64_t, int64_t> m_lookupOffset;
-    std::map<int64_t, int64_t> m_lookupLength;
-    int64_t m_fileOffset = 0;
-    int32_t m_batched = 0;
+    std::unique_ptr<DatasetGatherFile> m_gathers;
     int64_t m_traceCount = 0;
     int64_t m_counterBase = 0;
     bool m_sqliteTableMade = false;
@@ -132,18 +176,14 @@ public:
     double m_recordingSystemDelay = 0.0;
     std::shared_ptr<Table> m_projectShotTable;
     std::shared_ptr<Table> m_projectStationTable;
-    std::string m_gathersPath;
-    std::string m_offsetPath;
-    std::string m_countPath;
 
 private:
     void fail(const std::string& message);
     // A report made at most once per build.
     void report_once(const std::string& message);
     void disguise(Gather& gather) const;
-    void resample(Gather& gather);
+    void resample(const std::shared_ptr<Gather>& gather);
     void coverage_add(const std::shared_ptr<Gather>& gather);
-    bool batch_write();
     bool finish_sqlite(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
     bool finish_binary();
     std::shared_ptr<Buffer> coverage_record();

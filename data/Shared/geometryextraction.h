@@ -122,4 +122,7 @@ private:
     int64_t m_maxCrossline = -1000000000;
 };
 
+// The name under which the CMP managers know the bin index.
+using CMP_Lookup = CmpBinIndex;
+
 }  // namespace Tarnwick

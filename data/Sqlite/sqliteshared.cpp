@@ -1340,6 +1340,13 @@ bool SqliteShared::buffer_id_write_list(const std::string& fileName, const std::
     return true;
 }
 
+bool SqliteShared::buffer_row_write(const std::string& fileName, const std::string& label,
+                                    const std::shared_ptr<Buffer>& buffer)
+{
+    Guard guard(m_mutex);
+    return buffer_label_write(fileName, "Buffer", label, buffer);
+}
+
 bool SqliteShared::buffer_label_write(const std::string& fileName, const std::string& tableName,
                                       const std::string& label, const std::shared_ptr<Buffer>& buffer)
 {

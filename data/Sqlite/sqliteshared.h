@@ -188,6 +188,9 @@ public:
                                               const std::string& label, bool& found);
     bool buffer_label_write(const std::string& fileName, const std::string& tableName, const std::string& label,
                             const std::shared_ptr<Buffer>& buffer);
+    // The buffer as the Data of the row of that Label in the table "Buffer"
+    // (buffer_label_write under the object's mutex).
+    bool buffer_row_write(const std::string& fileName, const std::string& label, const std::shared_ptr<Buffer>& buffer);
     std::shared_ptr<Buffer> buffer_twoint_read_one(const std::string& fileName, const std::string& tableName,
                                                    int64_t id1, int64_t id2, bool& found);
     // The rows of the rectangle (bounds included) in order of ID1, then ID2.

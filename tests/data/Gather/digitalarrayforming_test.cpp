@@ -262,5 +262,5 @@ TEST(DigitalArrayForming, WorkersThatCannotStart)
     const auto child = Tarnwick::Test::runSelf("DigitalArrayFormingChild.WorkersThatCannotStart");
     EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
-    EXPECT_NE(child.output.find("2 threads could not start"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("0 of 16 threads started"), std::string::npos) << child.output;
 }

@@ -1,0 +1,264 @@
+// The storage steps of the two dataset builders: the binary dataset folder
+// and the SQLite database.
+
+#include "data/Gather/gather.h"
+#include "data/ProgramLogic/dataset_builder.h"
+#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/cruderaycoverage.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/disktable_base.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/geometryextraction.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Sqlite/sqliteshared.h"
+
+#include <iostream>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/ProgramLogic/dataset_builder";
+
+constexpr const char* kMethodSeismic = "DatasetMethod_Seismic";
+constexpr const char* kMethodKRV = "DatasetMethod_KRV";
+constexpr const char* kMethodSQLite = "DatasetMethod_SQLite";
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+SqliteShared& sql() { return SqliteShared::instance(); }
+
+// A folder that holds files or folders already: building into it would mix
+// a new dataset into an old one.
+bool holdsSomething(const std::string& folder)
+{
+    if (!fs().dir_exists(folder)) return false;
+    std::vector<std::string> files, folders;
+    fs().file_list(folder, "", files);
+    fs().dir_list(folder, folders);
+    return !files.empty() || !folders.empty();
+}
+
+}  // namespace
+
+// ============================================================================
+// Dataset_Builder_Binary
+// ============================================================================
+
+Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePointBase, double marineCellSize,
+                                               const std::string& path, const std::string& plane,
+                                               const std::string& units, bool includeSeismic, double gridSize)
+    : Dataset_Builder(marine, marinePointBase, marineCellSize, path, plane, units, includeSeismic, gridSize),
+      m_datasetPath(path), m_include_seismic(includeSeismic),
+      m_gathers(std::make_unique<DatasetGatherFile>(path, plane))
+{
+    std::cout << "Dataset_Builder_Binary::Dataset_Builder_Binary " << " m_include_seismic "
+              << (m_include_seismic ? 1 : 0) << std::endl;
+    if (m_refused) return;
+    if (holdsSomething(path)) {
+        VELMORA_REPORT("Dataset_Builder_Binary: the dataset folder is not empty: " + path);
+        m_refused = true;
+        return;
+    }
+    if (!fs().dir_create(path)) {
+        VELMORA_REPORT("Dataset_Builder_Binary: cannot create the dataset folder " + path);
+        m_refused = true;
+        return;
+    }
+    // A build without seismic is a valid dataset of picks and geometry: one
+    // report here, not one per step and gather.
+    if (!m_include_seismic) VELMORA_REPORT("m_include_seismic == false");
+    m_traceTable = SeismicDatasetBuilder::trace_table_create(path, marine != 0, m_include_seismic);
+    if (!m_traceTable) {
+        VELMORA_REPORT("Dataset_Builder_Binary: cannot create the trace table in " + path);
+        m_refused = true;
+    }
+}
+
+Dataset_Builder_Binary::~Dataset_Builder_Binary() = default;
+
+void Dataset_Builder_Binary::save_source_files(const std::vector<std::string>& names)
+{
+    if (m_refused || names.empty()) return;
+    fs().text_save(m_datasetPath + "/SourceFiles.txt", names);
+}
+
+void Dataset_Builder_Binary::handle_gather(int64_t id, const std::shared_ptr<Gather>& gather)
+{
+    if (m_refused || !gather) return;
+    m_stopwatch = std::chrono::steady_clock::now();
+    if (m_include_seismic) {
+        const int64_t bytes = m_gathers->encode(gather);
+        timing_add("compression");
+        if (bytes > 0) {
+            m_gathers->queue(id, bytes);
+            timing_add("appendRawBuffer");
+            if (m_gathers->full()) {
+                if (!m_gathers->flush()) report_once("Dataset_Builder_Binary: cannot write " + m_gathers->m_dataPath);
+                timing_add("buffer_append");
+            }
+        } else {
+            report_unstored(id);
+        }
+    } else {
+        std::cout << "Dataset_Builder_Binary::handle_gather ERROR " << " m_include_seismic " << 0 << std::endl;
+    }
+    const auto table = gather->header_trace_table(true, false);
+    timing_add("header_trace_table");
+    m_traceTable->table_append(table);
+    if (m_traceTable->write_failed()) report_once("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath);
+    timing_add("construct_addTable");
+    m_traceCount += table->row_count();
+    m_traceRowsStored += table->row_count();
+    ++m_gathersHandled;
+}
+
+void Dataset_Builder_Binary::save_picks_only()
+{
+    if (m_refused) return;
+    if (!m_gathers->flush()) report_once("Dataset_Builder_Binary: cannot write " + m_gathers->m_dataPath);
+    if (!m_gathers->save_lookups())
+        report_once("Dataset_Builder_Binary: cannot write the gather lookups of " + m_datasetPath);
+}
+
+void Dataset_Builder_Binary::save_trace_tables()
+{
+    if (m_refused) return;
+    m_traceTable->flush();
+    m_traceTable->header_save();
+    m_traceTable->lookup_generate();
+    if (m_traceTable->write_failed()) report_once("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath);
+    m_shotExtraction->finalize();
+    m_stationExtraction->finalize();
+    std::string failed;
+    if (!SeismicDatasetBuilder::geometry_save(m_datasetPath, m_shotExtraction->table(), m_stationExtraction->table(),
+                                              failed))
+        report_once("Dataset_Builder_Binary: cannot write " + failed);
+}
+
+void Dataset_Builder_Binary::save_coverage()
+{
+    if (m_refused) return;
+    auto b = std::make_shared<Buffer>(1000);
+    m_coverage->save(b);
+    if (!fs().buffer_save_file(m_datasetPath + "/" + SeismicDatasetBuilder::kCoverage, b, true))
+        report_once("Dataset_Builder_Binary: cannot write the coverage of " + m_datasetPath);
+}
+
+void Dataset_Builder_Binary::save_information(const std::shared_ptr<DataStore>& record)
+{
+    if (m_refused || !record) return;
+    if (!record->value_exists("DatasetMethod"))
+        record->value_set("DatasetMethod", m_include_seismic ? kMethodSeismic : kMethodKRV);
+    // The rows first: the information record marks the folder as complete.
+    m_traceTable->flush();
+    if (!SeismicDatasetBuilder::information_save(m_datasetPath, record))
+        report_once("Dataset_Builder_Binary: cannot write the information record of " + m_datasetPath);
+}
+
+void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)
+{
+    if (m_refused || !mergeBuilder) return;
+    mergeBuilder->m_binaryDatasets.push_back(m_datasetPath);
+}
+
+// ============================================================================
+// Dataset_Builder_SQLite
+// ============================================================================
+
+Dataset_Builder_SQLite::Dataset_Builder_SQLite(int32_t marine, int32_t marinePointBase, double marineCellSize,
+                                               const std::string& path, const std::string& plane,
+                                               const std::string& units, bool includeSeismic, double gridSize)
+    : Dataset_Builder(marine, marinePointBase, marineCellSize, path, plane, units, includeSeismic, gridSize),
+      m_databaseFile(path)
+{
+    if (!m_refused && (fs().file_exists(path) || fs().dir_exists(path))) {
+        VELMORA_REPORT("Dataset_Builder_SQLite: the database exists already: " + path);
+        m_refused = true;
+    }
+}
+
+Dataset_Builder_SQLite::~Dataset_Builder_SQLite() = default;
+
+void Dataset_Builder_SQLite::save_source_files(const std::vector<std::string>& names)
+{
+    if (m_refused || names.empty()) return;
+    auto table = std::make_shared<Table>("SourceFiles", 0);
+    const int32_t cID = table->column_add("SourceFilesID", ColumnType::Int32);
+    const int32_t cName = table->column_add("Name", ColumnType::Text);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto row = static_cast<uint64_t>(table->addRow());
+        table->putInt32(row, cID, 1000 + static_cast<int32_t>(i));
+        table->putString(row, cName, names[i]);
+    }
+    sql().createTable(m_databaseFile, table, true);
+}
+
+void Dataset_Builder_SQLite::handle_gather(int64_t id, const std::shared_ptr<Gather>& gather)
+{
+    if (m_refused || !gather) return;
+    const auto table = gather->header_trace_table(true, false);
+    const std::string blobTable = m_plane + "Gather";
+    if (m_tablesCreated) {
+        sql().appendTable(m_databaseFile, table, true);
+    } else {
+        sql().buffer_table_create(m_databaseFile, blobTable, SqliteShared::BlobKey::ID);
+        sql().createTable(m_databaseFile, table, true);
+    }
+    auto blob = std::make_shared<Buffer>(10000);
+    if (sql().gather_table_append(gather, blob, m_plane) > 0)
+        sql().buffer_id_write(m_databaseFile, blobTable, id, blob);
+    else
+        report_unstored(id);
+    m_tablesCreated = true;
+    m_traceCount += table->row_count();
+    m_traceRowsStored += table->row_count();
+}
+
+void Dataset_Builder_SQLite::save_picks_only() {}
+
+void Dataset_Builder_SQLite::save_trace_tables()
+{
+    if (m_refused) return;
+    m_shotExtraction->finalize();
+    m_stationExtraction->finalize();
+    sql().createTable(m_databaseFile, m_shotExtraction->table(), true);
+    sql().createTable(m_databaseFile, m_stationExtraction->table(), true);
+    for (const char* column : {Hdr::ShotID, Hdr::StationID, Hdr::Counter})
+        sql().createIndex(m_databaseFile, Hdr::Trace, column);
+    sql().addColumn(m_databaseFile, Hdr::Trace, Hdr::Killed, ColumnType::Int32);
+    sql().runStatement(m_databaseFile, "update trace set killed = 0");
+    for (const char* pick : {Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3, Hdr::Pick_Threshhold,
+                             Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1})
+        sql().addColumn(m_databaseFile, Hdr::Trace, pick, ColumnType::Float);
+}
+
+void Dataset_Builder_SQLite::save_coverage()
+{
+    if (m_refused) return;
+    auto b = std::make_shared<Buffer>(1000);
+    m_coverage->save(b);
+    sql().buffer_table_create(m_databaseFile, "Buffer", SqliteShared::BlobKey::Label);
+    sql().buffer_row_write(m_databaseFile, "Coverage", b);
+}
+
+void Dataset_Builder_SQLite::save_information(const std::shared_ptr<DataStore>& record)
+{
+    if (m_refused || !record) return;
+    record->value_set("DatasetMethod", kMethodSQLite);
+    auto b = std::make_shared<Buffer>(1000);
+    record->serialize(b);
+    sql().buffer_row_write(m_databaseFile, "Information", b);
+}
+
+void Dataset_Builder_SQLite::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)
+{
+    if (m_refused || !mergeBuilder) return;
+    mergeBuilder->m_sqliteDatasets.push_back(m_databaseFile);
+}
+
+}  // namespace Tarnwick

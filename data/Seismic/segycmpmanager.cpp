@@ -1,0 +1,150 @@
+#include "data/Seismic/segycmpmanager.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/Seismic/segy.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grid3d.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Seismic/segycmpmanager";
+
+// The bin's run of consecutive traces in one file, when the file holds it.
+bool binRun(const CMP_Lookup& lookup, int64_t x, int64_t y, int64_t& first, int64_t& count)
+{
+    const auto found = lookup.trace_positions().find({x, y});
+    if (found == lookup.trace_positions().end()) return false;
+    first = found->second;
+    const auto fold = lookup.folds().find({x, y});
+    count = fold == lookup.folds().end() ? 0 : fold->second;
+    return true;
+}
+
+}  // namespace
+
+CmpManager_Base::CmpManager_Base() : m_grid(std::make_shared<Grid3D>()) {}
+
+CmpManager_Base::~CmpManager_Base() = default;
+
+// ============================================================================
+// SegyCmpManager
+// ============================================================================
+
+SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std::string& dictionaryFile)
+    : Dictionary(std::make_shared<SegyDictionary>()),
+      ShotExtractor(std::make_shared<GeometryExtraction>(Hdr::Shot)),
+      StationExtractor(std::make_shared<GeometryExtraction>(Hdr::Station))
+{
+    Dictionary->readFile(dictionaryFile);
+    for (const std::string& name : files) {
+        auto segy = std::make_shared<Segy>();
+        segy->setFileName(name);
+        if (!segy->valid() || segy->path().empty()) continue;
+        auto lookup = std::make_shared<CMP_Lookup>();
+        m_segyList.push_back(segy);
+        CMPList.push_back(lookup);
+
+        const int64_t total = segy->traceCount();
+        auto gather = std::make_shared<Gather>();
+        for (int64_t start = 0; start < total; start += kScanBlockTraces) {
+            std::cout << "SegyCmpManager::SegyCmpManager " << " start " << start << " of " << total << std::endl;
+            const int32_t n = segy->readGather(gather, Dictionary, false, true, start, kScanBlockTraces);
+            if (n <= 0) break;
+            ShotExtractor->addGather(gather, false);
+            StationExtractor->addGather(gather, false);
+            lookup->add_cmp_gather(gather);
+            Tools_Gather::computeOffsetAndAzimuth(gather, false);
+            int32_t hOffset, hX, hY, hInline, hCrossline;
+            {
+                std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+                hOffset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, 6);
+                hX = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpX, 6);
+                hY = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpY, 6);
+                hInline = gather->headerIndexAdd(Hdr::Trace, Hdr::Inline, 1);
+                hCrossline = gather->headerIndexAdd(Hdr::Trace, Hdr::Crossline, 1);
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                Trace& t = *gather->getTrace(i, false);
+                m_grid->add_cell(t.getHeaderInt(hInline), t.getHeaderInt(hCrossline), 0.0, t.getHeader(hOffset),
+                                 t.getHeader(hX), t.getHeader(hY), 0, 0);
+            }
+        }
+    }
+    if (!m_grid->m_cells.empty()) m_grid->fold_from_segy();
+    ShotExtractor->finalize();
+    StationExtractor->finalize();
+    m_shotTable = ShotExtractor->table();
+    m_stationTable = StationExtractor->table();
+    for (const auto& lookup : CMPList) {
+        MinBinX = std::min(MinBinX, lookup->min_inline());
+        MaxBinX = std::max(MaxBinX, lookup->max_inline());
+        MinBinY = std::min(MinBinY, lookup->min_crossline());
+        MaxBinY = std::max(MaxBinY, lookup->max_crossline());
+    }
+    std::cout << "SegyCmpManager::SegyCmpManager " << " MinBinX " << MinBinX << " MaxBinX " << MaxBinX
+              << " MinBinY " << MinBinY << " MaxBinY " << MaxBinY << std::endl;
+}
+
+SegyCmpManager::~SegyCmpManager() = default;
+
+std::shared_ptr<Gather> SegyCmpManager::gather(int64_t x, int64_t y)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto result = std::make_shared<Gather>();
+    for (size_t n = 0; n < m_segyList.size(); ++n) {
+        if (n >= CMPList.size() || !CMPList[n]) {
+            VELMORA_REPORT("CMPList[n] null");
+            continue;
+        }
+        if (!Dictionary) {
+            VELMORA_REPORT("Dictionary null");
+            continue;
+        }
+        int64_t first = 0, count = 0;
+        if (!binRun(*CMPList[n], x, y, first, count) || count <= 0) continue;
+        auto part = std::make_shared<Gather>();
+        m_segyList[n]->readGather(part, Dictionary, true, true, first, count);
+        result->append(part);
+    }
+    if (!ShotExtractor) VELMORA_REPORT("ShotExtractor null");
+    if (!StationExtractor) VELMORA_REPORT("StationExtractor null");
+    if (result->traceCount() > 0) {
+        if (ShotExtractor) ShotExtractor->addGather(result, false);
+        if (StationExtractor) StationExtractor->addGather(result, false);
+    }
+    return result;
+}
+
+bool SegyCmpManager::binExists(int64_t x, int64_t y)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& lookup : CMPList)
+        if (lookup && lookup->folds().count({x, y})) return true;
+    return false;
+}
+
+int64_t SegyCmpManager::fold(int64_t x, int64_t y)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    int64_t sum = 0;
+    bool held = false;
+    for (const auto& lookup : CMPList) {
+        if (!lookup) continue;
+        const auto found = lookup->folds().find({x, y});
+        if (found == lookup->folds().end()) continue;
+        held = true;
+        sum += found->second;
+    }
+    return held ? sum : -999999;
+}
+
+}  // namespace Tarnwick

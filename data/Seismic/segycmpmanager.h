@@ -1,0 +1,118 @@
+#pragma once
+
+#include "data/Shared/geometryextraction.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Gather;
+class Grid3D;
+class Segy;
+class SegyDictionary;
+class Table;
+
+// Bin-by-bin access to CMP-sorted trace data. A bin is (x, y) = ("Trace"
+// "Inline", "Crossline"); the traces of a bin lie next to each other in a
+// file and are read back as one run from the bin's first trace.
+class CmpManager_Base {
+public:
+    virtual int64_t minBinX() = 0;
+    virtual int64_t maxBinX() = 0;
+    virtual int64_t minBinY() = 0;
+    virtual int64_t maxBinY() = 0;
+    virtual std::shared_ptr<Gather> gather(int64_t x, int64_t y) = 0;
+    virtual bool binExists(int64_t x, int64_t y) = 0;
+    virtual int64_t fold(int64_t x, int64_t y) = 0;
+
+    std::recursive_mutex m_mutex;
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+    std::shared_ptr<Grid3D> m_grid;
+    int64_t MinBinX = 1000000000;
+    int64_t MaxBinX = -1000000000;
+    int64_t MinBinY = 1000000000;
+    int64_t MaxBinY = -1000000000;
+
+protected:
+    CmpManager_Base();
+    ~CmpManager_Base();
+};
+
+// The manager of CMP-sorted SEG-Y files whose traces carry shot and receiver
+// geometry. The constructor scans every file that opens (headers only, in
+// blocks of 100000 traces): the bin index of each file, the bin grid and the
+// shot and station tables. A bin held by several files collects their traces
+// in file order; every gather read is also added to both geometry
+// extractions. `gather`, `binExists` and `fold` hold the mutex.
+class SegyCmpManager : public CmpManager_Base {
+public:
+    SegyCmpManager(const std::vector<std::string>& files, const std::string& dictionaryFile);
+    ~SegyCmpManager();
+
+    int64_t minBinX() override { return MinBinX; }
+    int64_t maxBinX() override { return MaxBinX; }
+    int64_t minBinY() override { return MinBinY; }
+    int64_t maxBinY() override { return MaxBinY; }
+    // The bin's traces with samples; empty when no file holds it.
+    std::shared_ptr<Gather> gather(int64_t x, int64_t y) override;
+    bool binExists(int64_t x, int64_t y) override;
+    // The sum of the bin's folds over the files; -999999 when none holds it.
+    int64_t fold(int64_t x, int64_t y) override;
+
+    static constexpr int64_t kScanBlockTraces = 100000;
+
+    std::shared_ptr<SegyDictionary> Dictionary;
+    std::vector<std::shared_ptr<Segy>> m_segyList;
+    std::vector<std::shared_ptr<CMP_Lookup>> CMPList;
+    std::shared_ptr<GeometryExtraction> ShotExtractor;
+    std::shared_ptr<GeometryExtraction> StationExtractor;
+};
+
+// The manager of one CMP-sorted SEG-Y file without shot and receiver
+// geometry: its bin index, its inline/crossline grid with the per-bin arrays
+// "Valid", "Fold", "TotalPower", "AveragePower" and "MaxOffset" (a trace's
+// power is the sum of the squares of its working samples times 10000), and
+// the count of traces whose CDP lies off a project grid. The index and grid
+// are stored in a comparison folder's "/cmpgatherdata" file: int32 magic
+// 28569786, int32 version 1000, the SEG-Y and dictionary file names (string
+// records), the grid record and the bin index record.
+class SegyCmpManager_NoGeometry {
+public:
+    SegyCmpManager_NoGeometry();
+
+    // Replaces the members and scans the file. With a defined project grid,
+    // a trace whose (CdpX, CdpY) lies farther than a fifth of the project's
+    // inline bin size from the project position of its bin counts in
+    // `offGridTraces`.
+    void scan(const std::shared_ptr<Grid3D>& projectGrid, const std::string& segyFile,
+              const std::string& dictionaryFile);
+    // The traces of bins x .. x + radi, y .. y + radc (negative counts as 0),
+    // inline outer, crossline inner.
+    std::shared_ptr<Gather> gather(int64_t x, int64_t y, int32_t radi, int32_t radc);
+    bool isValid();
+    bool save(const std::string& path);
+    // Reads a file written by `save` without a new scan; a missing file
+    // leaves the manager empty.
+    void load(const std::string& path);
+
+    static constexpr int32_t kMagic = 28569786;
+    static constexpr int32_t kVersion = 1000;
+    static constexpr int64_t kScanBlockTraces = 100000;
+
+    std::recursive_mutex m_mutex;
+    std::shared_ptr<SegyDictionary> dictionary;
+    std::shared_ptr<Segy> segy;
+    std::shared_ptr<CMP_Lookup> lookup;
+    std::shared_ptr<Grid3D> grid;
+    int32_t offGridTraces = 0;
+
+private:
+    void renew();
+};
+
+}  // namespace Tarnwick

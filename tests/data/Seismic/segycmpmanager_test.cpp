@@ -1,0 +1,276 @@
+#include "data/Seismic/segycmpmanager.h"
+
+#include "data/Gather/gather.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyexporter.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/grid3d.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+
+namespace {
+
+// One CMP trace: bin, CDP position, offset, shot and station points with
+// positions along easting, and two samples.
+struct CmpTrace {
+    int32_t il, xl;
+    double cdpX, cdpY, offset;
+    int32_t shot, station;
+    float s0, s1;
+};
+
+const struct {
+    const char* table;
+    const char* column;
+    int32_t byte;
+} kWords[] = {
+    {Hdr::Trace, Hdr::Inline, 188},       {Hdr::Trace, Hdr::Crossline, 192},  {Hdr::Trace, Hdr::CdpX, 180},
+    {Hdr::Trace, Hdr::CdpY, 184},         {Hdr::Trace, Hdr::Offset, 36},      {Hdr::Shot, Hdr::PointNumber, 16},
+    {Hdr::Station, Hdr::PointNumber, 12}, {Hdr::Shot, Hdr::Easting, 72},      {Hdr::Shot, Hdr::Northing, 76},
+    {Hdr::Station, Hdr::Easting, 80},     {Hdr::Station, Hdr::Northing, 84},
+};
+
+// The dictionary of the fixtures, written where the managers read it; with
+// `geometry` off the shot and station words are left out.
+std::shared_ptr<SegyDictionary> cmpDictionary(bool geometry)
+{
+    auto d = std::make_shared<SegyDictionary>();
+    for (const auto& w : kWords) {
+        if (!geometry && std::string(w.table) != Hdr::Trace) continue;
+        const bool integer = std::string(w.column) == Hdr::Inline || std::string(w.column) == Hdr::Crossline ||
+                             std::string(w.column) == Hdr::PointNumber;
+        d->addEntry(w.table, w.column, w.byte, SegyType::Int32, integer ? SegyType::Int32 : SegyType::Float64, 0,
+                    SegyConversion::None);
+    }
+    return d;
+}
+
+// Writes the traces with the project's SEG-Y writer.
+void writeCmpFile(const std::string& path, const std::vector<CmpTrace>& traces)
+{
+    auto dictionary = cmpDictionary(true);
+    SegyExporter exporter(dictionary, path, 2, 4.0f, {});
+    ASSERT_TRUE(exporter.isOpen());
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 2);
+    for (const auto& w : kWords) g->headerIndexAdd(w.table, w.column, 6);
+    for (size_t i = 0; i < traces.size(); ++i) {
+        const CmpTrace& c = traces[i];
+        auto t = g->getTrace(static_cast<int32_t>(i), true);
+        const double values[] = {double(c.il), double(c.xl), c.cdpX, c.cdpY, c.offset, double(c.shot),
+                                 double(c.station), c.shot * 10.0, 500.0, c.station * 10.0, 500.0};
+        for (size_t k = 0; k < std::size(kWords); ++k)
+            t->setHeader(g->headerIndex(kWords[k].table, kWords[k].column), values[k]);
+        const float samples[] = {c.s0, c.s1};
+        t->setSamples(2, samples, true);
+    }
+    exporter.appendEnsemble(g, false);
+}
+
+std::vector<std::pair<int64_t, int64_t>> binsOf(Gather& g)
+{
+    std::vector<std::pair<int64_t, int64_t>> bins;
+    for (int32_t i = 0; i < g.traceCount(); ++i)
+        bins.emplace_back(g.getHeaderInt64(i, Hdr::Trace, Hdr::Inline), g.getHeaderInt64(i, Hdr::Trace, Hdr::Crossline));
+    return bins;
+}
+
+std::vector<float> firstSamples(Gather& g)
+{
+    std::vector<float> v;
+    for (int32_t i = 0; i < g.traceCount(); ++i) v.push_back(g.getTrace(i, false)->getSamples()->m_data[0]);
+    return v;
+}
+
+// A 3 x 3 bin grid of 25 m bins, one trace a bin, CDPs on their bin centres.
+std::vector<CmpTrace> gridTraces()
+{
+    std::vector<CmpTrace> traces;
+    for (int32_t il = 1; il <= 3; ++il)
+        for (int32_t xl = 1; xl <= 3; ++xl)
+            traces.push_back({il, xl, 1000.0 + 25.0 * il, 2000.0 + 25.0 * xl, 10.0 * il, 1, 1,
+                              float(il * 10 + xl) / 10000.0f, 0.0f});
+    return traces;
+}
+
+class CmpManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_dictionary = path("cmp.segy_csv");
+        ASSERT_TRUE(cmpDictionary(true)->writeFile(m_dictionary));
+    }
+    std::string path(const char* name) const { return m_dir.filePath(name).toStdString(); }
+
+    QTemporaryDir m_dir;
+    std::string m_dictionary;
+};
+
+}  // namespace
+
+TEST_F(CmpManagerTest, BinsAcrossFilesAreCountedAndReadInFileOrder)
+{
+    const std::string a = path("a.sgy"), b = path("b.sgy");
+    // File a: bin (10, 20) is met again after (10, 21), so its run of two
+    // traces from its first one is traces 0 and 1.
+    writeCmpFile(a, {{10, 20, 0, 0, 0, 1, 1, 1.0f, 0}, {10, 21, 0, 0, 0, 1, 2, 2.0f, 0},
+                     {10, 20, 0, 0, 0, 2, 1, 3.0f, 0}, {11, 21, 0, 0, 0, 2, 2, 4.0f, 0}});
+    writeCmpFile(b, {{10, 20, 0, 0, 0, 3, 3, 5.0f, 0}, {12, 19, 0, 0, 0, 3, 4, 6.0f, 0}});
+
+    testing::internal::CaptureStdout();
+    SegyCmpManager manager({a, path("missing.sgy"), b}, m_dictionary);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("SegyCmpManager::SegyCmpManager  MinBinX 10 MaxBinX 12 MinBinY 19 MaxBinY 21"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(manager.m_segyList.size(), 2u) << "the file that does not open is left out";
+    ASSERT_EQ(manager.CMPList.size(), 2u);
+    EXPECT_EQ(manager.minBinX(), 10);
+    EXPECT_EQ(manager.maxBinY(), 21);
+
+    EXPECT_TRUE(manager.binExists(10, 20));
+    EXPECT_EQ(manager.fold(10, 20), 3);
+    auto g = manager.gather(10, 20);
+    EXPECT_EQ(firstSamples(*g), (std::vector<float>{1.0f, 2.0f, 5.0f}));
+
+    EXPECT_FALSE(manager.binExists(99, 99));
+    EXPECT_EQ(manager.fold(99, 99), -999999);
+    EXPECT_EQ(manager.gather(99, 99)->traceCount(), 0);
+
+    EXPECT_EQ(manager.m_shotTable->row_count(), 3) << "shots 1, 2, 3";
+    EXPECT_EQ(manager.m_stationTable->row_count(), 4);
+}
+
+TEST_F(CmpManagerTest, NoFileGivesEmptyExtents)
+{
+    testing::internal::CaptureStdout();
+    SegyCmpManager manager({path("missing.sgy")}, m_dictionary);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(manager.minBinX(), 1000000000);
+    EXPECT_EQ(manager.maxBinX(), -1000000000);
+    EXPECT_TRUE(manager.CMPList.empty());
+}
+
+TEST_F(CmpManagerTest, ScanWithoutGeometryFillsTheBinArrays)
+{
+    auto traces = gridTraces();
+    // Bin (2, 2) gets a second trace: two powers and the larger offset.
+    traces.insert(traces.begin() + 5, {2, 2, 1050.0, 2050.0, 99.0, 1, 1, 0.0003f, 0.0004f});
+    const std::string file = path("stack.sgy");
+    writeCmpFile(file, traces);
+    const std::string dictionary = path("nogeometry.segy_csv");
+    ASSERT_TRUE(cmpDictionary(false)->writeFile(dictionary));
+
+    SegyCmpManager_NoGeometry manager;
+    EXPECT_FALSE(manager.isValid());
+    testing::internal::CaptureStdout();
+    manager.scan(nullptr, file, dictionary);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(manager.isValid());
+    EXPECT_EQ(manager.offGridTraces, 0);
+    Grid3D& grid = *manager.grid;
+    EXPECT_EQ(grid.minInline(), 1);
+    EXPECT_EQ(grid.inlineCount(), 3);
+    // Bin (2, 2) is [1][1]: the traces' powers are 22^2 and 3^2 + 4^2.
+    const double p1 = 22.0 * 22.0, p2 = 25.0;
+    EXPECT_FLOAT_EQ(grid.array_float("Fold", 0)->get(1, 1), 2.0f);
+    EXPECT_NEAR(grid.array_float("TotalPower", 0)->get(1, 1), p1 + p2, 1e-2);
+    EXPECT_NEAR(grid.array_float("AveragePower", 0)->get(1, 1), (p1 + p2) / 2, 1e-2);
+    EXPECT_FLOAT_EQ(grid.array_float("MaxOffset", 0)->get(1, 1), 99.0f);
+    EXPECT_FLOAT_EQ(grid.array_float("Fold", 0)->get(0, 2), 1.0f);
+    EXPECT_TRUE(grid.array_bool("Valid", false)->get(2, 2));
+}
+
+TEST_F(CmpManagerTest, GatherWithoutGeometryVisitsNeighbourBinsInlineFirst)
+{
+    const std::string file = path("stack.sgy");
+    writeCmpFile(file, gridTraces());
+    SegyCmpManager_NoGeometry manager;
+    testing::internal::CaptureStdout();
+    manager.scan(nullptr, file, m_dictionary);
+    auto g = manager.gather(1, 1, 2, 1);
+    auto single = manager.gather(3, 3, -4, 0);
+    auto outside = manager.gather(3, 3, 1, 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    using Bins = std::vector<std::pair<int64_t, int64_t>>;
+    EXPECT_EQ(binsOf(*g), (Bins{{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}, {3, 2}}));
+    EXPECT_EQ(binsOf(*single), (Bins{{3, 3}})) << "a negative count is 0";
+    EXPECT_EQ(binsOf(*outside), (Bins{{3, 3}})) << "bins the index does not hold add nothing";
+    EXPECT_NE(out.find("SegyCmpManager_NoGeometry::gather  radi 0 radc 0 traceCount 1"), std::string::npos);
+}
+
+TEST_F(CmpManagerTest, OffGridTracesAreCountedAgainstTheProjectGrid)
+{
+    const std::string clean = path("clean.sgy");
+    writeCmpFile(clean, gridTraces());
+    SegyCmpManager_NoGeometry project;
+    testing::internal::CaptureStdout();
+    project.scan(nullptr, clean, m_dictionary);
+    ASSERT_TRUE(project.grid->m_valid);
+
+    // The limit is a fifth of the 25 m bins: 4 m off passes, 6 m does not.
+    auto traces = gridTraces();
+    traces[4].cdpX += 4.0;
+    traces[8].cdpY += 6.0;
+    const std::string shifted = path("shifted.sgy");
+    writeCmpFile(shifted, traces);
+    SegyCmpManager_NoGeometry manager;
+    manager.scan(project.grid, shifted, m_dictionary);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(manager.offGridTraces, 1);
+}
+
+TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScan)
+{
+    const std::string file = path("stack.sgy");
+    writeCmpFile(file, gridTraces());
+    SegyCmpManager_NoGeometry manager;
+    testing::internal::CaptureStdout();
+    manager.scan(nullptr, file, m_dictionary);
+    testing::internal::GetCapturedStdout();
+    const std::string saved = path("cmpgatherdata");
+    ASSERT_TRUE(manager.save(saved));
+
+    // The file is rewritten in reverse order: a reopened index still reads
+    // bin (1, 1) where the scan found it, at trace 0, which now is (3, 3).
+    auto reversed = gridTraces();
+    std::reverse(reversed.begin(), reversed.end());
+    writeCmpFile(file, reversed);
+    SegyCmpManager_NoGeometry back;
+    back.load(saved);
+    ASSERT_TRUE(back.isValid());
+    EXPECT_EQ(back.lookup->folds(), manager.lookup->folds());
+    EXPECT_EQ(back.lookup->trace_positions(), manager.lookup->trace_positions());
+    EXPECT_EQ(back.grid->inlineCount(), 3);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(binsOf(*back.gather(1, 1, 0, 0)), (std::vector<std::pair<int64_t, int64_t>>{{3, 3}}));
+    testing::internal::GetCapturedStdout();
+
+    SegyCmpManager_NoGeometry missing;
+    missing.load(path("none"));
+    EXPECT_FALSE(missing.isValid());
+
+    auto wrong = std::make_shared<Buffer>(16);
+    wrong->putInt32(28569787);
+    wrong->putInt32(1000);
+    ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(path("wrong"), wrong, true));
+    Reports reports;
+    SegyCmpManager_NoGeometry bad;
+    bad.load(path("wrong"));
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"bad magic"});
+    EXPECT_FALSE(bad.isValid());
+}
