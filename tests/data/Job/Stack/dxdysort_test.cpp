@@ -51,18 +51,18 @@ TEST(DxDySortJob, EveryDatasetGetsItsSortAndTheScratchFoldersGo)
 {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
-    ASSERT_TRUE(buildMerge(root, "Line1", smallLines()));
+    ASSERT_TRUE(buildMerge(root, "Announced", smallLines()));
     const auto scratch = scratchFolders();
     MessageLog log;
     DxDySort job;
     std::string printed;
     Reports reports;
-    EXPECT_EQ(runSortJob(job, root, "Line1", {{"lemaxOff", "1234.5"}}, &printed), "Success") << printed;
+    EXPECT_EQ(runSortJob(job, root, "Announced", {{"lemaxOff", "1234.5"}}, &printed), "Success") << printed;
     EXPECT_NE(printed.find("flushed.... Offset_1235_BinSize_100"), std::string::npos);
     EXPECT_EQ(scratchFolders(), scratch);
     EXPECT_TRUE(reports.messages().empty()) << reports.messages().front();
 
-    Program_Merge merge("Line1", root, false, -9999);
+    Program_Merge merge("Announced", root, false, -9999);
     ASSERT_EQ(merge.connection_count(), 2);
     for (int c = 0; c < 2; ++c) {
         const auto d = merge.connection(c);
@@ -70,7 +70,7 @@ TEST(DxDySortJob, EveryDatasetGetsItsSortAndTheScratchFoldersGo)
         ASSERT_TRUE(map) << c;
         EXPECT_EQ(foldTotal(*map), c == 0 ? 36 : 24) << "every trace of dataset " << c;
     }
-    EXPECT_EQ(log.from([](DataStore& r) { return dxdyCreated(r, "Line1"); }, 1).size(), 1u);
+    EXPECT_EQ(log.from([](DataStore& r) { return dxdyCreated(r, "Announced"); }, 1).size(), 1u);
 
     // The workers are never launched: the only job finishing is the job itself.
     const std::string pid = std::to_string(QCoreApplication::applicationPid());

@@ -45,22 +45,22 @@ int64_t foldTotal(const Offset_Sort& sort)
 TEST(OffsetSortJob, RebuildsItsFolderAndAnnouncesTheSort)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(buildMerge(root(dir), "Line1", smallLines()));
-    const std::string folder = root(dir) + "/Merges/Line1/OffsetSorts/MaxOff_1235__BinSize_100";
+    ASSERT_TRUE(buildMerge(root(dir), "Announced", smallLines()));
+    const std::string folder = root(dir) + "/Merges/Announced/OffsetSorts/MaxOff_1235__BinSize_100";
     ASSERT_TRUE(fs().dir_create(folder));
     ASSERT_TRUE(fs().text_save(folder + "/planted.txt", {"left from before"}));
 
     MessageLog log;
     ASSERT_TRUE(log.bound());
     OffsetSort job;
-    EXPECT_EQ(runSortJob(job, root(dir), "Line1", {{"lemaxOff", "1234.5"}}), "Success");
+    EXPECT_EQ(runSortJob(job, root(dir), "Announced", {{"lemaxOff", "1234.5"}}), "Success");
     EXPECT_FALSE(fs().file_exists(folder + "/planted.txt"));
     Offset_Sort sort("MaxOff_1235__BinSize_100", folder);
     ASSERT_TRUE(sort.m_ok);
     EXPECT_DOUBLE_EQ(sort.BinSize, 100.0);
     // All 60 traces lie within 110 m of their shots: bins 0 and 1.
     EXPECT_EQ(foldTotal(sort), 60);
-    EXPECT_EQ(log.from([](DataStore& r) { return offsetCreated(r, "Line1"); }, 1).size(), 1u);
+    EXPECT_EQ(log.from([](DataStore& r) { return offsetCreated(r, "Announced"); }, 1).size(), 1u);
 }
 
 // The sort folder is the job's own: a link in its place loses only the link.
