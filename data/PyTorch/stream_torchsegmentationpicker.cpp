@@ -114,6 +114,16 @@ float Stream_TorchSegmentationPicker::curvePick(const float* curve, int32_t coun
     return t;
 }
 
+void Stream_TorchSegmentationPicker::traceCurve(const Array_Float_2D& image, int32_t trace, int32_t traces,
+                                                int32_t neighbours, std::vector<float>& curve)
+{
+    const int32_t H = image.length2;
+    curve.assign(static_cast<size_t>(std::max(H, 0)), 0.0f);
+    const int32_t last = std::min(traces, image.length1) - 1;
+    for (int32_t r = std::max(trace - neighbours, 0); r <= std::min(trace + neighbours, last); ++r)
+        for (int32_t k = 0; k < H; ++k) curve[k] += image.m_data[r][k];
+}
+
 std::shared_ptr<Gather> Stream_TorchSegmentationPicker::process(std::shared_ptr<Gather> gather)
 {
     if (!gather) return emptyGather();
@@ -273,17 +283,11 @@ std::shared_ptr<Gather> Stream_TorchSegmentationPicker::pickPiece(const std::sha
         const std::shared_ptr<Array_Float_2D> image = Torch_Tools::tensor_to_array2d(output);
         const int32_t traces = std::min(piece->traceCount(), image->length1);
         const int32_t H = image->length2;
-        std::vector<float> curve(static_cast<size_t>(std::max(H, 1)));
+        std::vector<float> curve;
         for (int32_t j = 0; j < traces; ++j) {
             Trace& trace = *piece->getTrace(j, false);
             if (modelType == 0 && !trace.m_pickAllowed) continue;
-            if (brute) {
-                std::fill(curve.begin(), curve.end(), 0.0f);
-                for (int32_t r = std::max(j - neighbours, 0); r <= std::min(j + neighbours, traces - 1); ++r)
-                    for (int32_t k = 0; k < H; ++k) curve[k] += image->m_data[r][k];
-            } else {
-                std::copy(image->m_data[j], image->m_data[j] + H, curve.begin());
-            }
+            traceCurve(*image, j, traces, brute ? neighbours : 0, curve);
             const float t = curvePick(curve.data(), H, percent, m_tgm->m_minTime, m_tgm->m_sampleInterval);
             const double pick = static_cast<double>(t) - (trace.m_startTime + trace.m_timeShift);
             trace.setHeader(hPick, pick);

@@ -9,6 +9,7 @@
 
 namespace Tarnwick {
 
+class Array_Float_2D;
 class TorchGatherManager;
 
 // First-break picks from a trained segmentation network: the gather becomes
@@ -40,6 +41,12 @@ public:
     // back, interpolated to the crossing; the window start when no sample
     // is above.
     static float curvePick(const float* curve, int32_t count, float percent, float windowStart, float interval);
+
+    // The output curve of one trace: its row of the output image, or in
+    // brute mode (neighbours > 0) the sum of the rows trace - neighbours ..
+    // trace + neighbours that belong to the first `traces` rows.
+    static void traceCurve(const Array_Float_2D& image, int32_t trace, int32_t traces, int32_t neighbours,
+                           std::vector<float>& curve);
 
     std::string m_loadedModelName;
     std::string m_loadedDataRoot;

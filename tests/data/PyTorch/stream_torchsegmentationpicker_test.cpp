@@ -2,8 +2,10 @@
 
 #include "data/Gather/gather.h"
 #include "data/PyTorch/torchclasses.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/polygon.h"
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/PyTorch/torch_testing.h"
 #include "tests/tools/testsupport.h"
@@ -96,6 +98,39 @@ TEST(StreamTorchSegmentationPickerTest, StreamRecordPicksEveryTraceAtTheWindowSt
     two = stream.process(two);
     EXPECT_FALSE(two->headerExists("Trace", "Pick_AmplitudeOnset"));
     EXPECT_FALSE(picked(*two, 0));
+}
+
+TEST(StreamTorchSegmentationPickerTest, TracesOutsideThePolygonKeepTheirPicks)
+{
+    class PolygonMerge : public StreamMergeAccess {
+    public:
+        std::shared_ptr<Polygon> polygon() override { return m_polygon; }
+        bool polygon_valid() override { return true; }
+        void trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override {}
+        std::shared_ptr<Polygon> m_polygon = std::make_shared<Polygon>();
+    };
+    auto merge = std::make_shared<PolygonMerge>();
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {100, 100}, {0, 100}})
+        merge->m_polygon->addPoint(x, y);
+    auto shared = std::make_shared<StreamSharedData>();
+    shared->m_merge = merge;
+    auto options = pickerOptions();
+    options->value_set_int("PickerStationPolygonRequirement", 1);
+    registerTorchClasses();
+    auto item = StreamItemSequence::makeItem("Stream_TorchSegmentationPicker", shared, options);
+
+    auto g = testGather(3);
+    for (const char* table : {"Shot", "Station"}) {
+        setHeaderValues(*g, table, "Easting", {50.0, std::string(table) == "Station" ? 500.0 : 50.0, 50.0});
+        setHeaderValues(*g, table, "Northing", {50.0, 50.0, 50.0});
+    }
+    setHeaderValues(*g, "Trace", "Pick_AmplitudeOnset", {42.0, 42.0, 42.0});
+    processed(*item, g);
+    const auto picks = headerValues(*g, "Trace", "Pick_AmplitudeOnset");
+    EXPECT_NEAR(picks[0], -500.0, 1e-4);
+    EXPECT_EQ(picks[1], 42.0);
+    EXPECT_FALSE(picked(*g, 1));
+    EXPECT_NEAR(picks[2], -506.0, 1e-4);
 }
 
 TEST(StreamTorchSegmentationPickerTest, LargeGathersArePickedInPieces)
@@ -205,6 +240,25 @@ TEST(StreamTorchSegmentationPickerTest, CurvePickAndWindow)
     }
     EXPECT_EQ(Stream_TorchSegmentationPicker::windowSampleCount(-500.0f, 500.0f), 253);
     EXPECT_EQ(Stream_TorchSegmentationPicker::windowSampleCount(-100.0f, 0.0f), 28);
+}
+
+TEST(StreamTorchSegmentationPickerTest, BruteModeSumsTheNeighbouringTracesOfTheGather)
+{
+    // Row r of the output holds 10^r; the gather has 5 traces of 16 rows.
+    Array_Float_2D image(16, 2);
+    for (int32_t r = 0; r < 16; ++r) image.set(r, 1, std::pow(10.0f, static_cast<float>(r)));
+    struct Case {
+        int32_t trace, neighbours;
+        float sum;
+    };
+    const Case cases[] = {{0, 2, 111.0f}, {4, 2, 11100.0f}, {2, 0, 100.0f}, {2, 8, 11111.0f}};
+    std::vector<float> curve;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.trace << " " << c.neighbours);
+        Stream_TorchSegmentationPicker::traceCurve(image, c.trace, 5, c.neighbours, curve);
+        ASSERT_EQ(curve.size(), 2u);
+        EXPECT_EQ(curve[1], c.sum);
+    }
 }
 
 }  // namespace Tarnwick::Test
