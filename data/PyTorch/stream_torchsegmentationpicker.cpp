@@ -228,8 +228,13 @@ bool Stream_TorchSegmentationPicker::networkReady(int32_t modelType)
         load_network(*nets.loaded(modelType), path, nets.device);
     } catch (const std::exception& e) {
         nets.drop(modelType);
+        const std::string text = e.what() ? e.what() : "";
+        if (text.empty()) {
+            std::cout << prefix << " error loading unet no ex " << path << std::endl;
+            return false;
+        }
         std::cout << prefix << " error loading unet " << path << std::endl;
-        std::cout << prefix << " error  exception = " << e.what() << std::endl;
+        std::cout << prefix << " error  exception = " << text << std::endl;
         return false;
     } catch (...) {
         nets.drop(modelType);
