@@ -167,20 +167,28 @@ TEST(StreamTorchSegmentationPickerTest, NetworkFilesByModelTypeAndKernel)
     QDir().mkpath(QString::fromStdString(wide));
     QFile::link(QString::fromStdString(savedSegmentationUnet()),
                 QString::fromStdString(wide + "/" + torchTestNetworkName()));
+    // A file that is no network archive at all.
+    QFile junk(QString::fromStdString(root + "/Torch/Unet_Segmentation_3x3/junk.pt"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a network");
+    junk.close();
     struct Case {
         int type;
         int filterSize;
+        std::string name;
         std::string line;
     };
     const std::string name = torchTestNetworkName();
     const Case cases[] = {
-        {0, 1, "Stream_TorchSegmentationPicker::process_0 error loading unet " + wide + "/" + name},
-        {1, 0, "Stream_TorchSegmentationPicker::process bad file: " + root + "/Torch/Unet_Atrous123_3x3/" + name},
-        {2, 0, "Stream_TorchSegmentationPicker::process bad file: " + root + "/Torch/Unet_QuadAtrous_3x3/" + name},
+        {0, 1, name, "Stream_TorchSegmentationPicker::process_0 error loading unet " + wide + "/" + name},
+        {0, 0, "junk.pt", "Stream_TorchSegmentationPicker::process_0 error loading unet " + root +
+                              "/Torch/Unet_Segmentation_3x3/junk.pt"},
+        {1, 0, name, "Stream_TorchSegmentationPicker::process bad file: " + root + "/Torch/Unet_Atrous123_3x3/" + name},
+        {2, 0, name, "Stream_TorchSegmentationPicker::process bad file: " + root + "/Torch/Unet_QuadAtrous_3x3/" + name},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
-        auto options = pickerOptions();
+        SCOPED_TRACE(c.line);
+        auto options = pickerOptions(c.name);
         options->value_set_int("m_combo_model_type", c.type);
         options->value_set_int("m_combo_filter_size", c.filterSize);
         auto item = makePicker(options);
