@@ -183,7 +183,7 @@ void BM_UnetForward_Python(benchmark::State& state)
     for (auto _ : state) {
         QProcess p;
         p.start("/usr/bin/python3", {"-c", kPythonUnet, QString::fromStdString(s.file),
-                                     QString::number(state.range(0)), "3", QString::number(torch::get_num_threads())});
+                                     QString::number(state.range(0)), "5", QString::number(torch::get_num_threads())});
         const bool done = p.waitForFinished(600000) && p.exitCode() == 0;
         const double seconds = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().toDouble();
         if (!done || !(seconds > 0.0)) {
@@ -238,6 +238,8 @@ BENCHMARK(BM_SegmentationPickerGather)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
+    // The machine is shared: repetitions of the compared runs alternate.
+    interleaveRepetitions(argc, argv);
     RatioSteps steps;
     steps.afterRatios = [](const RatioReporter& reporter) {
         for (int64_t width : {static_cast<int64_t>(kTraces), static_cast<int64_t>(1000)}) {
