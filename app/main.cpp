@@ -4,6 +4,7 @@
 // program path). Tools and jobs are started as processes of their own.
 #include "app/jobclasses.h"
 #include "data/Job/job_launch.h"
+#include "data/PyTorch/torchclasses.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
@@ -89,6 +90,9 @@ int main(int argc, char* argv[])
     std::shared_ptr<DataStore> startupRecord = appData.executionData_Load();
     if (!startupRecord) startupRecord = std::make_shared<DataStore>();
 
+    // The network stream items join the stream-item factory (batch flows and
+    // the stream editors read them).
+    registerTorchClasses();
     if (job) {
         jobClasses_register();
         Job_Launch launch;

@@ -90,6 +90,17 @@ const FactoryEntry kFactory[] = {
     {"Stream_TraceSQL", make<Stream_TraceSQL>},
     {"Stream_WhiteNoise", make<Stream_WhiteNoise>},
 };
+
+// The entries added by StreamItemSequence::addFactoryEntry.
+struct AddedFactory {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, Maker>> entries;
+};
+AddedFactory& addedFactory()
+{
+    static AddedFactory added;
+    return added;
+}
 }  // namespace
 
 // ============================================================================
@@ -347,13 +358,35 @@ std::shared_ptr<StreamItem> StreamItemSequence::makeItem(const std::string& clas
 {
     for (const FactoryEntry& entry : kFactory)
         if (className == entry.name) return entry.maker(shared, options);
-    return nullptr;
+    Maker maker = nullptr;
+    {
+        AddedFactory& added = addedFactory();
+        std::lock_guard<std::mutex> lock(added.mutex);
+        for (const auto& [name, m] : added.entries)
+            if (className == name) maker = m;
+    }
+    return maker ? maker(shared, options) : nullptr;
+}
+
+void StreamItemSequence::addFactoryEntry(const std::string& className, ItemMaker maker)
+{
+    if (className.empty() || !maker) return;
+    for (const FactoryEntry& entry : kFactory)
+        if (className == entry.name) return;
+    AddedFactory& added = addedFactory();
+    std::lock_guard<std::mutex> lock(added.mutex);
+    for (const auto& entry : added.entries)
+        if (entry.first == className) return;
+    added.entries.emplace_back(className, maker);
 }
 
 std::vector<std::string> StreamItemSequence::factoryNames()
 {
     std::vector<std::string> names;
     for (const FactoryEntry& entry : kFactory) names.emplace_back(entry.name);
+    AddedFactory& added = addedFactory();
+    std::lock_guard<std::mutex> lock(added.mutex);
+    for (const auto& entry : added.entries) names.push_back(entry.first);
     return names;
 }
 

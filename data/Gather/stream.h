@@ -264,8 +264,14 @@ public:
     static std::shared_ptr<StreamItem> makeItem(const std::string& className,
                                                 const std::shared_ptr<StreamSharedData>& shared,
                                                 const std::shared_ptr<DataStore>& options);
-    // The class names the factory makes, in table order.
+    // The class names the factory makes, in table order, then the added ones.
     static std::vector<std::string> factoryNames();
+    // The factory's one extension point: libraries above the engine (the
+    // networks of velmora_torch) add their item classes through one explicit
+    // registration call at start-up. A name already known is left as it is.
+    using ItemMaker = std::shared_ptr<StreamItem> (*)(const std::shared_ptr<StreamSharedData>&,
+                                                      const std::shared_ptr<DataStore>&);
+    static void addFactoryEntry(const std::string& className, ItemMaker maker);
 
     static constexpr int32_t kMagic = 3343366;
     static constexpr int32_t kVersion = 1000;

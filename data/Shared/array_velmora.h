@@ -583,6 +583,9 @@ public:
     void scale(float factor);
     // Mean of the absolute cells over 1e-10 + the cell count.
     float average_abs() const;
+    // The same, named for the network images (the sum over 1e-10 + the
+    // number of cells summed); 0 for a grid without rows.
+    float mean_abs_counted() const { return average_abs(); }
     // Range over the set mask cells (1e30 / -1e30 when none; `minmax_stale`
     // untouched); over all cells without a mask of these lengths. Returns the
     // minimum.

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace Tarnwick {
+
+// Adds the network stream items to the stream-item factory. The program and
+// the tests that read streams with these items call it once at start-up;
+// later calls do nothing.
+void registerTorchClasses();
+
+}  // namespace Tarnwick
