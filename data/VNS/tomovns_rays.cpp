@@ -188,12 +188,12 @@ float TomoVNS::profile_VNS_AddSlope(const std::shared_ptr<VNS_Profile_Base>& pro
                 ++errors;
                 continue;
             }
-            float* pf = fold->trace_if_present(cx, cy);
-            float* pxx = sumXX->trace_if_present(cx, cy);
-            float* px = sumX->trace_if_present(cx, cy);
-            float* pd = sumD->trace_if_present(cx, cy);
-            float* pw = sumW->trace_if_present(cx, cy);
-            float* pxd = sumXD->trace_if_present(cx, cy);
+            float* pf = fold->trace_data(cx, cy);
+            float* pxx = sumXX->trace_data(cx, cy);
+            float* px = sumX->trace_data(cx, cy);
+            float* pd = sumD->trace_data(cx, cy);
+            float* pw = sumW->trace_data(cx, cy);
+            float* pxd = sumXD->trace_data(cx, cy);
             if (!pf || !pxx || !px || !pd || !pw || !pxd) continue;
             pf[k] += 1.0f;
             pxx[k] += x * x;

@@ -81,7 +81,7 @@ bool frameOf(const std::shared_ptr<TomoVNS>& model, int32_t layer, LayerFrame& f
 float* at(const std::shared_ptr<Partial3D_Float>& a, int32_t i, int32_t j, int32_t k)
 {
     if (!a || k >= a->length3()) return nullptr;
-    float* c = a->trace_if_present(i, j);
+    float* c = a->trace_data(i, j);
     return c ? c + k : nullptr;
 }
 
@@ -323,7 +323,7 @@ void Tools_VNS::smooth3DLayer(VNS_Smooth3DTask& task)
             for (int32_t a = std::max(0, i - h); a <= std::min(f.nx - 1, i + h); ++a)
                 for (int32_t b = std::max(0, j - h); b <= std::min(f.ny - 1, j + h); ++b) {
                     if (!f.cover->get(a, b)) continue;
-                    const float* src = task.source->trace_if_present(a, b);
+                    const float* src = task.source->trace_data(a, b);
                     if (!src) continue;
                     const double wab = 0.2 / (std::abs(a - i) + 0.2) * (0.2 / (std::abs(b - j) + 0.2));
                     for (int32_t m = m0; m <= m1; ++m) {
@@ -408,7 +408,7 @@ std::shared_ptr<Array_I64_1D> Tools_VNS::count_by_layer(const std::shared_ptr<To
     for (int32_t i = 0; i < f.nx; ++i)
         for (int32_t j = 0; j < f.ny; ++j) {
             if (!f.cover->get(i, j)) continue;
-            const float* c = count->trace_if_present(i, j);
+            const float* c = count->trace_data(i, j);
             if (!c) continue;
             for (int32_t k = 0; k < depth; ++k)
                 sums->m_data[k] = static_cast<int64_t>(static_cast<double>(sums->m_data[k]) + c[k]);
@@ -426,7 +426,7 @@ void Tools_VNS::checkCoverageArrayConsistency(const std::shared_ptr<TomoVNS>& mo
         bool bad = false;
         for (int32_t i = 0; i < f.nx && !bad; ++i)
             for (int32_t j = 0; j < f.ny && !bad; ++j)
-                bad = f.cover->get(i, j) != (a->trace_if_present(i, j) != nullptr);
+                bad = f.cover->get(i, j) != (a->trace_data(i, j) != nullptr);
         if (bad) std::cout << "Tools_VNS::checkCoverageArrayConsistency ERROR " << name << std::endl;
     }
 }
@@ -438,7 +438,7 @@ bool Tools_VNS::checkAllocation(const std::shared_ptr<TomoVNS>& model, const std
     const auto a = model->threeD_Get(name);
     for (int32_t i = 0; i < f.nx; ++i)
         for (int32_t j = 0; j < f.ny; ++j)
-            if (f.cover->get(i, j) != (a->trace_if_present(i, j) != nullptr)) {
+            if (f.cover->get(i, j) != (a->trace_data(i, j) != nullptr)) {
                 std::lock_guard<std::recursive_mutex> lock(model->m_mutex);
                 if (model->m_reportedAllocation.insert(name).second) VELMORA_REPORT("allocation error");
                 return false;

@@ -42,6 +42,26 @@ int32_t depthOf(const TomoVNS& model, std::initializer_list<std::shared_ptr<Part
     return n;
 }
 
+// One column of the damped update, without branches so that it runs in
+// vector lanes: a node of too little weight computes its step too but keeps
+// its slowness.
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void applyColumn(
+    float* __restrict s, const float* __restrict w, float* __restrict c, float* __restrict e, int32_t nz, float lo,
+    float hi, bool apply)
+{
+    for (int32_t k = 0; k < nz; ++k) {
+        const bool rays = w[k] >= 0.01f;
+        const float divisor = rays ? w[k] : 1.0f;
+        const float r = std::min(hi, std::max(lo, c[k] / divisor));
+        const float old = s[k];
+        const float stepped = old + (old / r - old);
+        const float next = rays && apply ? stepped : old;
+        e[k] = rays ? e[k] / divisor : 0.0f;
+        c[k] = rays ? (apply ? 1000.0f / next - 1000.0f / old : 0.0f) : 0.0001f;
+        s[k] = next;
+    }
+}
+
 }  // namespace
 
 // ============================================================================
@@ -62,27 +82,12 @@ void Tools_VNS::update_applyChange(const std::shared_ptr<TomoVNS>& model, double
     const auto error = model->threeD_Get(Hdr::Error);
     const int32_t nz = depthOf(*model, {slowness, weight, change, error});
     forCovered(*model, [&](int32_t i, int32_t j) {
-        float* s = slowness->trace_if_present(i, j);
-        const float* w = weight->trace_if_present(i, j);
-        float* c = change->trace_if_present(i, j);
-        float* e = error->trace_if_present(i, j);
+        float* s = slowness->trace_data(i, j);
+        const float* w = weight->trace_data(i, j);
+        float* c = change->trace_data(i, j);
+        float* e = error->trace_data(i, j);
         if (!s || !w || !c || !e) return;
-        for (int32_t k = 0; k < nz; ++k) {
-            if (w[k] >= 0.01f) {
-                e[k] /= w[k];
-                if (apply) {
-                    const float r = std::clamp(c[k] / w[k], lo, hi);
-                    const float old = s[k];
-                    s[k] = old + (old / r - old);
-                    c[k] = 1000.0f / s[k] - 1000.0f / old;
-                } else {
-                    c[k] = 0.0f;
-                }
-            } else {
-                c[k] = 0.0001f;
-                e[k] = 0.0f;
-            }
-        }
+        applyColumn(s, w, c, e, nz, lo, hi, apply);
     });
 }
 
@@ -103,7 +108,7 @@ void Tools_VNS::update_slope(const std::shared_ptr<TomoVNS>& model)
     int64_t errors = 0;
     for (int32_t a = 0; a < cx; ++a)
         for (int32_t b = 0; b < cy; ++b)
-            if (cells->get(a, b) != (fold->trace_if_present(a, b) != nullptr)) ++errors;
+            if (cells->get(a, b) != (fold->trace_data(a, b) != nullptr)) ++errors;
     if (errors > 0) {
         std::cout << "Tools_VNS::update_slope COVERAGE ERRORS " << errors << std::endl;
         return;
@@ -112,8 +117,8 @@ void Tools_VNS::update_slope(const std::shared_ptr<TomoVNS>& model)
     if (nz < 5) return;
     const auto testFold = m.threeD_Get(kTestFold);
     forCovered(m, [&](int32_t i, int32_t j) {
-        float* out = testFold->trace_if_present(i, j);
-        const float* in = fold->trace_if_present(i / dec, j / dec);
+        float* out = testFold->trace_data(i, j);
+        const float* in = fold->trace_data(i / dec, j / dec);
         if (out && in) std::copy(in, in + std::min(nz, testFold->length3()), out);
     });
     double maxFold = 0.0;
@@ -122,7 +127,7 @@ void Tools_VNS::update_slope(const std::shared_ptr<TomoVNS>& model)
         for (int32_t a = 0; a < cx; ++a)
             for (int32_t b = 0; b < cy; ++b)
                 if (cells->get(a, b))
-                    if (const float* f = fold->trace_if_present(a, b)) sum += f[k];
+                    if (const float* f = fold->trace_data(a, b)) sum += f[k];
         maxFold = std::max(maxFold, sum);
     }
     std::cout << "Tools_VNS::update_slope 2 " << " max_fold " << maxFold << " num_dec_x " << cx << " num_dec_y " << cy
@@ -136,17 +141,17 @@ void Tools_VNS::update_slope(const std::shared_ptr<TomoVNS>& model)
     for (int32_t a = 0; a < cx; ++a)
         for (int32_t b = 0; b < cy; ++b) {
             if (!cells->get(a, b)) continue;
-            const float* f = fold->trace_if_present(a, b);
+            const float* f = fold->trace_data(a, b);
             if (!f) continue;
             int64_t deepFold = 0;
             double sxx = 0, sx = 0, sw = 0, sd = 0, sxd = 0;
             for (int32_t k = nz - 5; k < nz; ++k) {
                 deepFold = static_cast<int64_t>(static_cast<double>(deepFold) + f[k]);
-                sxx += sumXX->trace_if_present(a, b)[k];
-                sx += sumX->trace_if_present(a, b)[k];
-                sw += sumW->trace_if_present(a, b)[k];
-                sd += sumD->trace_if_present(a, b)[k];
-                sxd += sumXD->trace_if_present(a, b)[k];
+                sxx += sumXX->trace_data(a, b)[k];
+                sx += sumX->trace_data(a, b)[k];
+                sw += sumW->trace_data(a, b)[k];
+                sd += sumD->trace_data(a, b)[k];
+                sxd += sumXD->trace_data(a, b)[k];
             }
             if (deepFold <= 500) continue;
             const double z = sxx * sw - sx * sx;
@@ -155,7 +160,7 @@ void Tools_VNS::update_slope(const std::shared_ptr<TomoVNS>& model)
             for (int32_t i = dec * a; i < std::min(nx, dec * a + dec); ++i)
                 for (int32_t j = dec * b; j < std::min(ny, dec * b + dec); ++j) {
                     if (!cover->get(i, j)) continue;
-                    float* s = slowness->trace_if_present(i, j);
+                    float* s = slowness->trace_data(i, j);
                     if (!s) continue;
                     for (int32_t k = std::max(0, nz - 5); k < deep; ++k) {
                         const double v = 1000.0 / s[k];
@@ -176,7 +181,7 @@ void Tools_VNS::update_forceIncrease(const std::shared_ptr<TomoVNS>& model, floa
     const int32_t nz = depthOf(*model, {slowness});
     int64_t funky = 0;
     forCovered(*model, [&](int32_t i, int32_t j) {
-        float* s = slowness->trace_if_present(i, j);
+        float* s = slowness->trace_data(i, j);
         if (!s || nz < 1) return;
         if (!std::isfinite(s[0])) {
             s[0] = 0.5f;
@@ -202,7 +207,7 @@ void Tools_VNS::update_clampBottom(const std::shared_ptr<TomoVNS>& model)
     const int32_t nz = depthOf(*model, {slowness});
     if (nz < 2) return;
     forCovered(*model, [&](int32_t i, int32_t j) {
-        if (float* s = slowness->trace_if_present(i, j)) s[nz - 1] = std::min(s[nz - 1], s[nz - 2]);
+        if (float* s = slowness->trace_data(i, j)) s[nz - 1] = std::min(s[nz - 1], s[nz - 2]);
     });
 }
 
@@ -216,7 +221,7 @@ void Tools_VNS::vertical_warp(const std::shared_ptr<TomoVNS>& model, double bott
     int64_t deep = 0;
     int64_t shallow = 0;
     forCovered(*model, [&](int32_t i, int32_t j) {
-        const float* c = count->trace_if_present(i, j);
+        const float* c = count->trace_data(i, j);
         if (!c) return;
         for (int32_t k = std::max(0, nz - 3); k < countDepth; ++k)
             if (c[k] > 0.0f) ++deep;
@@ -229,7 +234,7 @@ void Tools_VNS::vertical_warp(const std::shared_ptr<TomoVNS>& model, double bott
     const double fb = 1.0 / (1.0 + bottomPercent / 100.0);
     const int32_t depth = depthOf(*model, {slowness});
     forCovered(*model, [&](int32_t i, int32_t j) {
-        float* s = slowness->trace_if_present(i, j);
+        float* s = slowness->trace_data(i, j);
         if (!s) return;
         for (int32_t l = 0; l < depth; ++l) s[l] = static_cast<float>(s[l] * (ft + l * (fb - ft) / (nz - 1)));
     });
@@ -259,8 +264,8 @@ void Tools_VNS::update_UsingStatics(const std::shared_ptr<TomoVNS>& model, doubl
     bool found = false;
     for (int32_t i = 0; i < nx && !found; ++i)
         for (int32_t j = 0; j < ny && !found; ++j) {
-            if (!slowness->trace_if_present(i, j)) continue;
-            const float* z = nodeZ->trace_if_present(i, j);
+            if (!slowness->trace_data(i, j)) continue;
+            const float* z = nodeZ->trace_data(i, j);
             found = true;
             if (!z) break;
             for (int32_t l = 1; l < nz; ++l) {
@@ -313,8 +318,8 @@ void Tools_VNS::update_UsingStatics(const std::shared_ptr<TomoVNS>& model, doubl
                 if (!l.node_inside[c]) continue;
                 const int32_t ix = l.node_ix[c];
                 const int32_t iy = l.node_iy[c];
-                const float* s = slowness->trace_if_present(ix, iy);
-                const float* z = nodeZ->trace_if_present(ix, iy);
+                const float* s = slowness->trace_data(ix, iy);
+                const float* z = nodeZ->trace_data(ix, iy);
                 if (!s || !z) continue;
                 const double p = pp - a;
                 minPP = std::min(minPP, pp);
@@ -376,7 +381,7 @@ void Tools_VNS::update_UsingStatics(const std::shared_ptr<TomoVNS>& model, doubl
     }
     for (int32_t i = 0; i < nx; ++i)
         for (int32_t j = 0; j < ny; ++j)
-            if (float* s = slowness->trace_if_present(i, j))
+            if (float* s = slowness->trace_data(i, j))
                 for (int32_t k = 0; k <= n; ++k) s[k] = fields[size_t(k)]->get(i, j);
 }
 
