@@ -26,6 +26,8 @@ namespace {
 
 const char* kSource = "data/VNS/tools_vns";
 
+constexpr double kMaxLocations = 1e8;
+
 struct ProfileColumns {
     double x = 0.0;
     double y = 0.0;
@@ -62,6 +64,13 @@ bool forLocations(TomoVNS& model, double spacing, const char* who, const std::fu
     const int64_t i1 = static_cast<int64_t>(std::trunc(bx->max / spacing)) + 1;
     const int64_t j0 = static_cast<int64_t>(std::trunc(by->min / spacing)) - 1;
     const int64_t j1 = static_cast<int64_t>(std::trunc(by->max / spacing)) + 1;
+    // A spacing far below the survey's extent would make a lattice that no
+    // run could finish.
+    const double locations = (double(i1 - i0) + 1.0) * (double(j1 - j0) + 1.0);
+    if (!(locations <= kMaxLocations)) {
+        VELMORA_REPORT(std::string(who) + ": spacing " + format_c("%g", spacing) + " gives too many locations");
+        return false;
+    }
     ProfileColumns p;
     p.z.assign(nz, 0.0f);
     p.v.assign(nz, 0.0f);

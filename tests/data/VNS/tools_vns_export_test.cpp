@@ -116,7 +116,7 @@ TEST(ToolsVnsExport, RefusedArgumentsAndUnwritableFilesWriteNothing)
         double spacing, interval;
         const char* report;
     };
-    for (const Case c : {Case{0, 20, "spacing"}, Case{-5, 20, "spacing"}, Case{100, 0, "interval"},
+    for (const Case c : {Case{0, 20, "spacing"}, Case{-5, 20, "spacing"}, Case{1e-4, 20, "too many locations"}, Case{100, 0, "interval"},
                          Case{100, -1, "interval"}}) {
         Reports reports;
         EXPECT_FALSE(Tools_VNS::export_profiles(m, path, c.spacing, c.interval));
