@@ -3,9 +3,9 @@
 //   loop of the same accumulations into raw columns;
 // - Tools_VNS::update_applyChange on 400 x 400 x 20 (four arrays read, two
 //   written) against memcpy of the four arrays' bytes;
-// - Tools_VNS::update_SmoothV (h 1, v 1) and update_SmoothH_Weighted on
-//   200 x 200 x 16, the dispatcher's threads against one thread running the
-//   same layer workers in turn;
+// - Tools_VNS::update_SmoothV (h 1, v 1, 400 x 400 x 16) and
+//   update_SmoothH_Weighted (200 x 200 x 16), the dispatcher's threads
+//   against one thread running the same layer workers in turn;
 // - Tools_VNS::update_UsingStatics with 10,000 rows against its N + 2 grid
 //   computations alone.
 #include "bench/ratioreporter.h"
@@ -172,11 +172,13 @@ BENCHMARK(BM_MemcpyApplyChangeBytes)->Unit(benchmark::kMillisecond);
 // ---- plane smoothers ----------------------------------------------------------------------
 
 constexpr int32_t kSmoothSide = 200;
+// Larger planes for the vertical smoother, whose starts are 5 ms apart.
+constexpr int32_t kSmoothVSide = 400;
 constexpr int32_t kSmoothPlanes = 16;
 
 void BM_VNSSmoothV(benchmark::State& state)
 {
-    auto model = makeModel(kSmoothSide, kSmoothSide, kSmoothPlanes);
+    auto model = makeModel(kSmoothVSide, kSmoothVSide, kSmoothPlanes);
     Quiet quiet;
     for (auto _ : state) Tools_VNS::update_SmoothV(model, Hdr::Slowness, 1, 1, 1.0f);
 }
@@ -184,7 +186,7 @@ BENCHMARK(BM_VNSSmoothV)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VNSSmoothVOneThread(benchmark::State& state)
 {
-    auto model = makeModel(kSmoothSide, kSmoothSide, kSmoothPlanes);
+    auto model = makeModel(kSmoothVSide, kSmoothVSide, kSmoothPlanes);
     for (auto _ : state) {
         auto target = model->threeD_Get(Hdr::Slowness);
         auto source = target->clone();
@@ -285,7 +287,7 @@ int main(int argc, char** argv)
         {"profile_VNS_AddRay 101 columns nz 20 vs plain accumulation loop", "BM_VNSAddRay", "BM_PlainAddRay"},
         {"update_applyChange 400x400x20 vs memcpy of four arrays", "BM_VNSUpdateApplyChange",
          "BM_MemcpyApplyChangeBytes"},
-        {"update_SmoothV 200x200x16 threads vs one thread", "BM_VNSSmoothV/real_time",
+        {"update_SmoothV 400x400x16 threads vs one thread", "BM_VNSSmoothV/real_time",
          "BM_VNSSmoothVOneThread/real_time"},
         {"update_SmoothH_Weighted 200x200x16 16 threads vs one thread", "BM_VNSSmoothHWeighted/real_time",
          "BM_VNSSmoothHWeightedOneThread/real_time"},

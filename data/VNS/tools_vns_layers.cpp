@@ -85,6 +85,23 @@ float* at(const std::shared_ptr<Partial3D_Float>& a, int32_t i, int32_t j, int32
     return c ? c + k : nullptr;
 }
 
+// Array_Float_2D::window_mean over the covered cells only: the field holds
+// no values outside the coverage, and a mean that took them in would pull
+// the edge columns towards 0.
+float coveredWindowMean(const Array_Float_2D& field, const Array_Bool_2D& cover, int32_t i, int32_t j, int32_t c)
+{
+    double sum = 0.0;
+    double weights = 1e-20;
+    for (int32_t k = std::max(0, i - c); k <= std::min(field.length1 - 1, i + c); ++k)
+        for (int32_t l = std::max(0, j - c); l <= std::min(field.length2 - 1, j + c); ++l) {
+            if (!cover.get(k, l)) continue;
+            const float w = 1.0f / (static_cast<float>(std::abs(i - k) + std::abs(j - l)) + 1.0f);
+            sum += static_cast<double>(w) * field.m_data[k][l];
+            weights += w;
+        }
+    return static_cast<float>(sum / weights);
+}
+
 // ---- dispatch -------------------------------------------------------------------------
 
 int32_t hardwareOf(const VNS_Dispatch& d)
@@ -298,7 +315,7 @@ void Tools_VNS::smoothLayer(VNS_SmoothTask& task)
     for (int32_t i = 0; i < f.nx; ++i)
         for (int32_t j = 0; j < f.ny; ++j)
             if (f.cover->get(i, j))
-                if (float* v = at(target, i, j, k)) *v = field->window_mean(i, j, task.radius);
+                if (float* v = at(target, i, j, k)) *v = coveredWindowMean(*field, *f.cover, i, j, task.radius);
 }
 
 void Tools_VNS::smooth3DLayer(VNS_Smooth3DTask& task)

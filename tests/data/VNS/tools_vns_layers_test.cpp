@@ -244,3 +244,21 @@ TEST(ToolsVnsLayers, CoverageChecksReportEachArrayOnce)
               "Tools_VNS::checkCoverageArrayConsistency ERROR Count\n"
               "Tools_VNS::checkCoverageArrayConsistency ERROR Weight\n");
 }
+
+TEST(ToolsVnsLayers, SmoothRadiusSpreadsASpikeWithinItsLayer)
+{
+    VnsFixture f;
+    f.layered = true;  // 1.0 above node 2, 0.5 from there
+    auto m = f.build();
+    m->threeD_Get("SmoothRadius")->fill(3.0f);
+    setAt(*m, Hdr::Slowness, 2, 2, 3, 5.0f);
+    Tools_VNS::update_SmoothRadius(m, 1, 1, Hdr::Slowness);
+    const float spike = at(*m, Hdr::Slowness, 2, 2, 3);
+    EXPECT_LT(spike, 4.0f);
+    EXPECT_GT(spike, 0.5f);
+    EXPECT_GT(at(*m, Hdr::Slowness, 3, 2, 3), 0.5f);
+    eachCovered([&](int32_t i, int32_t j) {
+        for (int32_t k : {0, 1, 2, 4}) EXPECT_NEAR(at(*m, Hdr::Slowness, i, j, k), f.slowness(k), 1e-5) << k;
+        EXPECT_EQ(at(*m, "SmoothRadius", i, j, 0), 0.0f);
+    });
+}
