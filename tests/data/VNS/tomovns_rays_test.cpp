@@ -37,19 +37,20 @@ float columnSum(TomoVNS& m, const char* name, int32_t i, int32_t j)
     return s;
 }
 
-// A hand-set two-column ray: column 0 (sample 0) wholly at node column
-// (1, 1), column 1 at sample 3 (half way between depth nodes 1 and 2) wholly
-// at (2, 2); the other corners of each cell get weight 0.
-std::shared_ptr<VNS_Profile_Base> handRay(int32_t nz, double t)
+// A hand-set two-column ray of sample factor 3: column 0 (sample 0) wholly
+// at node column (1, 1), column 1 at sample 4 (a third of the way from depth
+// node 1 to node 2) wholly at (2, 2); the other corners of each cell get
+// weight 0.
+std::shared_ptr<VNS_Profile_Base> handRay(int32_t nz, double t, int32_t factor = 3)
 {
-    auto p = std::make_shared<VNS_Profile_Base>(50.0, nz, 2);
+    auto p = std::make_shared<VNS_Profile_Base>(50.0, nz, factor);
     p->MaxValidX = 1;
     p->ReceiverTime = t;
     p->Offset = 0.0;
     p->ColumnsOutside = 0;
-    p->DeepestSample = 3;
+    p->DeepestSample = 4;
     p->RaySample->m_data[0] = 2;  // ignored: column 0 is always sample 0
-    p->RaySample->m_data[1] = 3;
+    p->RaySample->m_data[1] = 4;
     for (int32_t c = 0; c < 2; ++c) {
         p->CellX0->m_data[c] = 1 + c;
         p->CellY0->m_data[c] = 1 + c;
@@ -82,11 +83,11 @@ TEST(TomoVnsRays, AddRaySpreadsRatioAndErrorOverTheCellCorners)
         const double w = 2.0 / (std::fabs(c.pick - c.t) + 2.0);
         const float weight = m->profile_VNS_AddRay(p, c.pick, 2.0, 2000.0, false, false);
         EXPECT_NEAR(weight, 10.0 * w, 1e-5) << c.t;
-        // Column 0 lies on depth node 0 of (1, 1); column 1 half on nodes 1
-        // and 2 of (2, 2).
+        // Column 0 lies on depth node 0 of (1, 1); column 1 two thirds on
+        // node 1 and a third on node 2 of (2, 2).
         EXPECT_NEAR(at(*m, Hdr::Weight, 1, 1, 0), 10.0 * w, 1e-5);
-        EXPECT_NEAR(at(*m, Hdr::Weight, 2, 2, 1), 5.0 * w, 1e-5);
-        EXPECT_NEAR(at(*m, Hdr::Weight, 2, 2, 2), 5.0 * w, 1e-5);
+        EXPECT_NEAR(at(*m, Hdr::Weight, 2, 2, 1), 20.0 / 3.0 * w, 1e-5);
+        EXPECT_NEAR(at(*m, Hdr::Weight, 2, 2, 2), 10.0 / 3.0 * w, 1e-5);
         EXPECT_NEAR(columnSum(*m, Hdr::Weight, 1, 1) + columnSum(*m, Hdr::Weight, 2, 2), 20.0 * w, 1e-4);
         for (int32_t k : {1, 2}) {
             EXPECT_NEAR(at(*m, Hdr::Change, 2, 2, k) / at(*m, Hdr::Weight, 2, 2, k), c.ratio, 1e-5);
@@ -94,7 +95,8 @@ TEST(TomoVnsRays, AddRaySpreadsRatioAndErrorOverTheCellCorners)
         }
         // Count takes ratio times the vertical weight at every corner, even
         // those of no bilinear weight.
-        EXPECT_NEAR(at(*m, Hdr::Count, 2, 3, 1), 0.5f * c.ratio, 1e-5);
+        EXPECT_NEAR(at(*m, Hdr::Count, 2, 3, 1), 2.0f / 3.0f * c.ratio, 1e-5);
+        EXPECT_NEAR(at(*m, Hdr::Count, 2, 3, 2), 1.0f / 3.0f * c.ratio, 1e-5);
         EXPECT_EQ(at(*m, Hdr::Weight, 2, 3, 1), 0.0f);
     }
 }
@@ -107,13 +109,13 @@ TEST(TomoVnsRays, AddRayOffsetAndDepthWeights)
         double offset;
         double expected;  // times 10 w
     };
-    // The last column lies at sample 3.
+    // The last column lies at sample 4.
     const Case cases[] = {
-        {false, false, 3, 2000.0, 0.5},        // offset scale / (scale + offset)
-        {false, true, 3, 2000.0, 1.0},         // at the deepest sample D = 1
-        {true, false, 8, 0.0, 1.0 / 6.0},      // five samples above it
-        {false, true, 8, 0.0, 1.0 / 36.0},     // squared
-        {false, true, 18, 0.0, 0.005},         // 1/256 is raised to 0.005
+        {false, false, 4, 2000.0, 0.5},        // offset scale / (scale + offset)
+        {false, true, 4, 2000.0, 1.0},         // at the deepest sample D = 1
+        {true, false, 9, 0.0, 1.0 / 6.0},      // five samples above it
+        {false, true, 9, 0.0, 1.0 / 36.0},     // squared
+        {false, true, 19, 0.0, 0.005},         // 1/256 is raised to 0.005
     };
     for (const Case& c : cases) {
         VnsFixture f;
@@ -241,7 +243,7 @@ TEST(TomoVnsRays, SlopeSumsAtLevelRayNodesAndOutOfRangeNodesSkipped)
     VnsFixture f;
     f.nz = 10;
     auto m = f.build();
-    auto p = handRay(f.nz, 110);
+    auto p = handRay(f.nz, 110, 2);
     p->DeepestSample = 14;
     p->Offset = 1000.0;
     p->MaxValidX = 19;
