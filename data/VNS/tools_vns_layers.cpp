@@ -72,7 +72,11 @@ bool frameOf(const std::shared_ptr<TomoVNS>& model, int32_t layer, LayerFrame& f
     f.nx = f.grid->nodeCountX();
     f.ny = f.grid->nodeCountY();
     f.nz = model->m_nodeCountZ;
-    f.cover = f.grid->array_bool(Hdr::RayPath_Coverage, false);
+    {
+        // The grid's array map is shared by the layer threads.
+        std::lock_guard<std::recursive_mutex> lock(model->m_mutex);
+        f.cover = f.grid->array_bool(Hdr::RayPath_Coverage, false);
+    }
     return layer >= 0 && layer < f.nz && f.nx > 0 && f.ny > 0;
 }
 
