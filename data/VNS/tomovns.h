@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -172,6 +173,27 @@ public:
     void checkAllData();
     bool check_index(const std::shared_ptr<Partial3D_Float>& array, int32_t ix, int32_t iy);
 
+    // ---- ray back-projection (tomovns_rays.cpp) ------------------------------------
+    // Each holds the model's mutex for its whole call and works on a profile
+    // that was built, fired and given its receiver. A skipped pick returns 0
+    // and adds nothing.
+    // The pick's time error along the whole ray into "Weight", "Change",
+    // "Count" and "Error"; returns the last ray weight.
+    float profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profile, double pick, double b,
+                             double offsetScale, bool depthLinear, bool depthSquared);
+    // The near-surface form: the first and last n + 1 columns of the ray,
+    // spread over the neighbourhood of each cell corner; returns the
+    // misfit weight b / (|e| + b).
+    float profile_VNS_AddNearSurface(const std::shared_ptr<VNS_Profile_Base>& profile, double pick, double b,
+                                     int32_t n, double minOffset);
+    // Straight-line sums of time error against offset where the ray runs
+    // level, on the grid decimated by m_slopeDecimation; 1 when counted. A
+    // node beyond the decimated arrays is printed and skipped (one report
+    // per call).
+    float profile_VNS_AddSlope(const std::shared_ptr<VNS_Profile_Base>& profile, double pick);
+    // Near-surface accumulations completed by this model object.
+    int64_t m_nearSurfaceDone = 0;
+
     // ---- water layer, columns, profiles (tomovns_columns.cpp) -----------------------
     void water_set();
     void water_set_marine();
@@ -255,6 +277,12 @@ private:
     std::atomic<bool> m_reportedBadIx{false};
     std::atomic<bool> m_reportedBadIy{false};
     std::atomic<bool> m_reportedBadIz{false};
+    std::atomic<bool> m_reportedBadRayIndex{false};
+
+public:
+    // Array names whose allocation error was reported (Tools_VNS::
+    // checkAllocation); under m_mutex.
+    std::set<std::string> m_reportedAllocation;
 };
 
 }  // namespace Tarnwick

@@ -42,6 +42,7 @@ void TomoVNS::sums_reset(bool withSlopeSums, bool withTables)
     m_reportedBadIx = false;
     m_reportedBadIy = false;
     m_reportedBadIz = false;
+    m_reportedBadRayIndex = false;
     if (!withTables) return;
     for (const auto& table : {m_stationTable, m_shotTable}) {
         if (!table) continue;

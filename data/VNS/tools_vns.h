@@ -1,18 +1,160 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Tarnwick {
 
 class Array_Float_1D;
+class Array_I64_1D;
+class Partial3D_Float;
+class Polygon;
+class Table;
+class TomoVNS;
+class VerticalProfile_Collection;
 
-// The VNS model tools: free operations on a model (or on its inputs).
+// ---- per-layer work records -----------------------------------------------------------
+// Each worker reads and writes only layer `layer` of its arrays, in columns
+// that exist before the workers start; none saves anything.
+
+// Replaces low-count nodes (interpolation grid value above 0.1, or Count
+// below 10) of one layer by values interpolated from the others.
+struct VNS_InterpolateUsingGrid_Thread {
+    std::shared_ptr<TomoVNS> model;
+    std::string arrayName;
+    std::string gridName;
+    bool edge = false;
+    int32_t layer = 0;
+    void run();
+};
+
+struct VNS_PolygonEditTask {
+    std::shared_ptr<TomoVNS> model;
+    std::string arrayName;
+    int32_t layer = 0;
+    bool modifyInside = false;
+    bool modifyOutside = false;
+    // The worker's own copy.
+    std::shared_ptr<Polygon> polygon;
+};
+
+struct VNS_SmoothTask {
+    std::shared_ptr<TomoVNS> model;
+    std::string arrayName;
+    int32_t layer = 0;
+    int32_t nz = 0;
+    // Columns; 0 means no work.
+    int32_t radius = 0;
+};
+
+struct VNS_Smooth3DTask {
+    std::shared_ptr<TomoVNS> model;
+    int32_t layer = 0;
+    int32_t verticalRadius = 0;
+    int32_t horizontalRadius = 0;
+    float verticalScale = 1.0f;
+    // Read only (a copy taken before any worker starts) and the live array.
+    std::shared_ptr<Partial3D_Float> source;
+    std::shared_ptr<Partial3D_Float> target;
+};
+
+struct VNS_SmoothWeightedTask {
+    std::shared_ptr<TomoVNS> model;
+    std::string arrayName;
+    int32_t layer = 0;
+    int32_t nz = 0;
+    std::shared_ptr<Partial3D_Float> weights;
+    // Nodes whose mask value is 0.5 or more take no part; may be null.
+    std::shared_ptr<Partial3D_Float> mask;
+    int32_t radius = 0;
+};
+
+// How the plane dispatchers start their threads. `hardware` 0 asks the
+// machine; `refuseStart` (tests) makes the start of a plane's thread fail.
+struct VNS_Dispatch {
+    int32_t hardware = 0;
+    std::function<bool(int32_t plane)> refuseStart;
+};
+
+// The VNS model tools: free operations on a model (or on its inputs). They
+// print progress on lines beginning "Tools_VNS::" and the operation's name.
 namespace Tools_VNS {
 
 // Node depths below the top of a column: with n entries (nothing for n < 3),
 // depth[0] = 0, intervals growing linearly so that the last is r = max(1,
 // ratio) times the first, and depth[n - 1] = max(10, totalDepth).
 void depth_ratio(const std::shared_ptr<Array_Float_1D>& depths, double ratio, double totalDepth);
+
+// ---- layer workers and checks ------------------------------------------------------
+void polygonEditLayer(VNS_PolygonEditTask& task);
+void smoothLayer(VNS_SmoothTask& task);
+void smooth3DLayer(VNS_Smooth3DTask& task);
+void smoothLayerWeighted(VNS_SmoothWeightedTask& task);
+// One line per layer holding covered nodes flagged interpolated (above 0.5)
+// whose Count is 10 or more.
+void check_counts(const std::shared_ptr<TomoVNS>& model, const std::string& label);
+// Per layer, the sum of "Count" over the covered columns (truncated after
+// each addition).
+std::shared_ptr<Array_I64_1D> count_by_layer(const std::shared_ptr<TomoVNS>& model);
+// Prints the first column of each stored array that breaks "one column at
+// every covered node and none elsewhere".
+void checkCoverageArrayConsistency(const std::shared_ptr<TomoVNS>& model);
+// False at the first breach ("allocation error", reported once per model
+// object and array name).
+bool checkAllocation(const std::shared_ptr<TomoVNS>& model, const std::string& name);
+std::shared_ptr<VerticalProfile_Collection> make_profile_collection(const std::string& name, const std::string& path,
+                                                                    int32_t sampleCount, double spacing);
+
+// ---- plane dispatch ----------------------------------------------------------------
+// Threads per batch: the hardware count clamped to 2 .. 16.
+int32_t batch_threads(int32_t hardware);
+// The planes of each batch, in order (an empty last batch when nz is a
+// multiple of the thread count).
+std::vector<std::vector<int32_t>> batch_planes(int32_t nz, int32_t threads);
+// Radius of plane p of the horizontal smoothers: max(0, 3 - p) + the radius
+// running from `top` to `bottom` over the nz planes.
+int32_t smoothing_radius(int32_t plane, int32_t nz, int32_t top, int32_t bottom);
+
+void update_InterpolateUsingGrid(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+                                 const std::string& gridName, bool edge, const VNS_Dispatch& dispatch = {});
+void update_SmoothH_Weighted(const std::shared_ptr<TomoVNS>& model, int32_t radiusTop, int32_t radiusBottom,
+                             const std::string& name, const std::string& weightName, bool useMask,
+                             const VNS_Dispatch& dispatch = {});
+void update_SmoothRadius(const std::shared_ptr<TomoVNS>& model, int32_t radiusTop, int32_t radiusBottom,
+                         const std::string& name, const VNS_Dispatch& dispatch = {});
+void update_SmoothV(const std::shared_ptr<TomoVNS>& model, const std::string& name, int32_t verticalRadius,
+                    int32_t horizontalRadius, float strength, const VNS_Dispatch& dispatch = {});
+void update_PolygonEdit(const std::shared_ptr<TomoVNS>& model, bool modifyInside, bool modifyOutside,
+                        const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
+                        int32_t bottomLayer, const VNS_Dispatch& dispatch = {});
+
+// ---- tomography update steps (none saves) ----------------------------------------------
+void update_applyChange(const std::shared_ptr<TomoVNS>& model, double changeLimitPercent, bool apply);
+void update_slope(const std::shared_ptr<TomoVNS>& model);
+void update_forceIncrease(const std::shared_ptr<TomoVNS>& model, float ratio, int32_t firstNode);
+void update_clampBottom(const std::shared_ptr<TomoVNS>& model);
+void vertical_warp(const std::shared_ptr<TomoVNS>& model, double bottomPercent, double topPercent);
+
+// ---- update from statics (does not save) -------------------------------------------------
+void update_UsingStatics(const std::shared_ptr<TomoVNS>& model, double scalar, const std::string& column,
+                         const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
+                         double depthLimit, double percent, int32_t radius, bool removeAverage, double minVelocity,
+                         double maxVelocity);
+
+// ---- profile exports -------------------------------------------------------------------
+// False (with a report) when nothing could be written.
+bool export_profiles(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
+                     double depthInterval);
+bool export_profiles_Marine(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
+                            double depthInterval);
+// "<model folder>/VerticalProfiles/<name>"; a name that is not a single path
+// component is refused with a report.
+bool export_profileCollection(const std::shared_ptr<TomoVNS>& model, const std::string& name, double spacing);
+bool export_profileCollection_Marine(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+                                     double spacing);
 
 }  // namespace Tools_VNS
 

@@ -1,0 +1,212 @@
+// TomoVNS: spreading a pick's time error back along its traced ray.
+#include "data/VNS/tomovns.h"
+
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/VNS/vns_profile_base.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/VNS/tomovns";
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+bool timesUsable(double pick, double t)
+{
+    return !(pick < 5.0 || pick > 20000.0 || t > 20000.0 || t < 5.0);
+}
+
+template <typename A>
+bool holds(const std::shared_ptr<A>& a, int64_t n)
+{
+    return a && n >= 0 && static_cast<uint64_t>(n) <= a->length;
+}
+
+// Every per-column table of the profile holds columns 0 .. last.
+bool columnTablesHold(const VNS_Profile_Base& p, int32_t last)
+{
+    const int64_t n = int64_t(last) + 1;
+    return holds(p.RaySample, n) && holds(p.CellX0, n) && holds(p.CellY0, n) && holds(p.CellX1, n) &&
+           holds(p.CellY1, n) && holds(p.CellWeightX0, n) && holds(p.CellWeightY0, n) && holds(p.CellWeightX1, n) &&
+           holds(p.CellWeightY1, n);
+}
+
+bool sampleTablesHold(const VNS_Profile_Base& p, int32_t s)
+{
+    const int64_t n = int64_t(s) + 1;
+    return s >= 0 && holds(p.SampleLowerNode, n) && holds(p.SampleLowerWeight, n) && holds(p.SampleUpperNode, n) &&
+           holds(p.SampleUpperWeight, n);
+}
+
+}  // namespace
+
+float TomoVNS::profile_VNS_AddRay(const std::shared_ptr<VNS_Profile_Base>& profile, double pick, double b,
+                                  double offsetScale, bool depthLinear, bool depthSquared)
+{
+    if (!profile) return 0.0f;
+    Lock lock(m_mutex);
+    const VNS_Profile_Base& p = *profile;
+    if (m_marineNodeLayout &&
+        (p.DirectThroughWater || !p.MarineShotValid || p.LastMarineColumn - p.FirstMarineColumn < 5))
+        return 0.0f;
+    const double t = p.ReceiverTime;
+    if (!timesUsable(pick, t) || p.ColumnsOutside > 0) return 0.0f;
+    sums_bind();
+    const int32_t first = m_marineNodeLayout ? p.FirstMarineColumn : 0;
+    const int32_t last = m_marineNodeLayout ? p.LastMarineColumn : p.MaxValidX;
+    // A ray shorter than its columns would be read past its end.
+    if (first < 0 || !columnTablesHold(p, std::max(last, p.MaxValidX))) {
+        reportOnce(m_reportedBadRayIndex, "Bad index", __LINE__);
+        return 0.0f;
+    }
+    const float ratio = std::clamp(static_cast<float>(t / pick), 0.75f, 1.3333f);
+    const float e = static_cast<float>(pick - t);
+    const double w = b / (std::fabs(pick - t) + b);
+    float weight = static_cast<float>(offsetScale / (offsetScale + p.Offset) * (w * 10.0));
+    for (int32_t j = first; j <= last; ++j) {
+        const int32_t s = j >= 1 ? p.RaySample->m_data[j] : 0;
+        if (!sampleTablesHold(p, s)) {
+            reportOnce(m_reportedBadRayIndex, "Bad index", __LINE__);
+            continue;
+        }
+        if (depthLinear || depthSquared) {
+            float d = 1.0f / (std::fabs(static_cast<float>(p.DeepestSample - s)) + 1.0f);
+            if (depthSquared) d *= d;
+            weight = static_cast<float>(std::max(0.005f, d) * 10.0 * w);
+        }
+        const int32_t kl = p.SampleLowerNode->m_data[s];
+        const float wl = p.SampleLowerWeight->m_data[s];
+        const int32_t ku = p.SampleUpperNode->m_data[s];
+        const float wu = p.SampleUpperWeight->m_data[s];
+        const int32_t x0 = p.CellX0->m_data[j], y0 = p.CellY0->m_data[j];
+        const int32_t x1 = p.CellX1->m_data[j], y1 = p.CellY1->m_data[j];
+        const float wx0 = p.CellWeightX0->m_data[j], wy0 = p.CellWeightY0->m_data[j];
+        const float wx1 = p.CellWeightX1->m_data[j], wy1 = p.CellWeightY1->m_data[j];
+        sums_addTwoNodes(x0, y0, ku, kl, ratio, e, wx0, wy0, weight, wu, wl);
+        sums_addTwoNodes(x0, y1, ku, kl, ratio, e, wx0, wy1, weight, wu, wl);
+        sums_addTwoNodes(x1, y1, ku, kl, ratio, e, wx1, wy1, weight, wu, wl);
+        sums_addTwoNodes(x1, y0, ku, kl, ratio, e, wx1, wy0, weight, wu, wl);
+    }
+    return weight;
+}
+
+float TomoVNS::profile_VNS_AddNearSurface(const std::shared_ptr<VNS_Profile_Base>& profile, double pick, double b,
+                                          int32_t n, double minOffset)
+{
+    if (!profile) return 0.0f;
+    Lock lock(m_mutex);
+    const VNS_Profile_Base& p = *profile;
+    const double t = p.ReceiverTime;
+    if (minOffset > p.Offset || !timesUsable(pick, t) || p.ColumnsOutside > 0) return 0.0f;
+    sums_bind();
+    const int32_t m = p.MaxValidX;
+    if (m < 0 || !columnTablesHold(p, m) || !holds(p.RayTime, int64_t(m) + 1)) {
+        reportOnce(m_reportedBadRayIndex, "Bad index", __LINE__);
+        return 0.0f;
+    }
+    const double e = std::clamp(pick - t, -12.0, 12.0);
+    const double w = b / (std::fabs(e) + b);
+    const int32_t span = std::max(0, n);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        const int32_t first = pass == 0 ? 0 : std::max(0, m - span);
+        const int32_t last = pass == 0 ? std::min(m, span) : m;
+        const double curr = p.RayTime->m_data[last] - p.RayTime->m_data[first];
+        const double desired = std::min(1.6 * curr, std::max(0.6 * curr, curr + e / 4.0));
+        const double ratio = curr / desired;
+        if (m_nearSurfaceDone == 0)
+            std::cout << " iter " << pass << " start_p " << first << " end_p " << last << " pick " << pick
+                      << " receiver " << t << " timeError " << e << " curr " << curr << " desired " << desired
+                      << " ratio " << ratio << std::endl;
+        // A ray without travel time over the pass asks for no ratio.
+        if (!std::isfinite(ratio)) continue;
+        for (int32_t j = first; j <= last; ++j) {
+            const int32_t s = p.RaySample->m_data[j];
+            if (!sampleTablesHold(p, s)) {
+                reportOnce(m_reportedBadRayIndex, "Bad index", __LINE__);
+                continue;
+            }
+            const int32_t kl = p.SampleLowerNode->m_data[s];
+            const int32_t ku = p.SampleUpperNode->m_data[s];
+            const float r = static_cast<float>(ratio);
+            const float te = static_cast<float>(e);
+            sums_addNeighbourhood(p.CellX0->m_data[j], p.CellY0->m_data[j], kl, ku, r, te);
+            sums_addNeighbourhood(p.CellX0->m_data[j], p.CellY1->m_data[j], kl, ku, r, te);
+            sums_addNeighbourhood(p.CellX1->m_data[j], p.CellY1->m_data[j], kl, ku, r, te);
+            sums_addNeighbourhood(p.CellX1->m_data[j], p.CellY0->m_data[j], kl, ku, r, te);
+        }
+    }
+    ++m_nearSurfaceDone;
+    return static_cast<float>(w);
+}
+
+float TomoVNS::profile_VNS_AddSlope(const std::shared_ptr<VNS_Profile_Base>& profile, double pick)
+{
+    if (!profile || pick < 5.0) return 0.0f;
+    Lock lock(m_mutex);
+    const VNS_Profile_Base& p = *profile;
+    const int32_t dec = m_slopeDecimation;
+    const auto fold = decimated_array(dec, Hdr::VNS_SlopeFold);
+    const auto sumXX = decimated_array(dec, Hdr::VNS_SumXX);
+    const auto sumX = decimated_array(dec, Hdr::VNS_SumX);
+    const auto sumD = decimated_array(dec, Hdr::VNS_SumD);
+    const auto sumW = decimated_array(dec, Hdr::VNS_SumW);
+    const auto sumXD = decimated_array(dec, Hdr::VNS_SumXD);
+    const double d = (p.ReceiverTime - pick) * 0.001;
+    if (std::fabs(d) * 1000.0 > 200.0 || pick < 20.0) return 0.0f;
+    if (p.DeepestSample < m_nodeCountZ / 4) return 0.0f;
+    if (p.MaxValidX >= 20) {
+        if (!columnTablesHold(p, p.MaxValidX)) {
+            reportOnce(m_reportedBadRayIndex, "Bad index", __LINE__);
+            return 0.0f;
+        }
+        const float x = static_cast<float>(p.Offset);
+        const int32_t f = std::max(1, p.SampleFactor);
+        const int32_t maxX = fold->length1() - 1;
+        const int32_t maxY = fold->length2() - 1;
+        const int32_t maxZ = fold->length3() - 1;
+        int32_t errors = 0;
+        const int32_t* ray = p.RaySample->m_data;
+        for (int32_t i = 10; i <= p.MaxValidX - 10; ++i) {
+            const int32_t k = ray[i] / f;
+            const int32_t kL = ray[i - 5] / f;
+            const int32_t kR = ray[i + 5] / f;
+            if (!(k > 5 && std::abs(kL - kR) <= 1)) continue;
+            const int32_t cx = p.CellX0->m_data[i] / dec;
+            const int32_t cy = p.CellY0->m_data[i] / dec;
+            if (cx < 0 || cy < 0 || cx > maxX || cy > maxY || k > maxZ) {
+                std::cout << "TomoVNS::profile_VNS_AddSlope " << " x " << cx << " y " << cy << " z " << k
+                          << " max_dec_x " << maxX << " max_dec_y " << maxY << " max_dec_z " << maxZ << std::endl;
+                ++errors;
+                continue;
+            }
+            float* pf = fold->trace_data(cx, cy);
+            float* pxx = sumXX->trace_data(cx, cy);
+            float* px = sumX->trace_data(cx, cy);
+            float* pd = sumD->trace_data(cx, cy);
+            float* pw = sumW->trace_data(cx, cy);
+            float* pxd = sumXD->trace_data(cx, cy);
+            if (!pf || !pxx || !px || !pd || !pw || !pxd) continue;
+            pf[k] += 1.0f;
+            pxx[k] += x * x;
+            px[k] += x;
+            pd[k] += static_cast<float>(d);
+            pw[k] += 1.0f;
+            pxd[k] += static_cast<float>(x * d);
+        }
+        // The job thread goes on: the nodes were printed and skipped.
+        if (errors > 0)
+            VELMORA_REPORT("profile_VNS_AddSlope: " + std::to_string(errors) + " nodes outside the slope arrays");
+    }
+    return 1.0f;
+}
+
+}  // namespace Tarnwick
