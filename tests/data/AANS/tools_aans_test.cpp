@@ -3,6 +3,7 @@
 #include "data/AANS/aans_model.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/Refraction/verticalprofile_collection.h"
+#include "data/SWI/swi_inversion.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grids.h"
@@ -736,4 +737,35 @@ TEST(ToolsAansUpdates, UsingStaticsReportsOnceAndRefusesABadSpacing)
     EXPECT_EQ(reports.messages().size(), 1u);
     EXPECT_EQ(out.find("update_UsingStatics_Depth"), std::string::npos) << out;
     EXPECT_EQ(allOf(*bad, Hdr::Slowness), allOf(*layeredModel(f), Hdr::Slowness));
+}
+
+TEST(ToolsAansInterpolation, BlendThreadsShareTheNodesAndKeepTheDeepOnes)
+{
+    AansFolder f;
+    auto model = layeredModel(f);
+    auto slowness = model->threeD_Get(Hdr::Slowness);
+    auto elevation = model->grid_get(Hdr::Elevation);
+    // Without profiles the collection answers 3000; in feet (factor 2) the
+    // slowness becomes 1000 / (3000 x 2) above 25 below the surface.
+    auto swi = std::make_shared<SWI_Inversion_Results_Collection>(3);
+    std::vector<AANS_BlendSWI_Thread> records(2);
+    for (int32_t t = 0; t < 2; ++t) {
+        auto& r = records[static_cast<size_t>(t)];
+        r.m_model = model;
+        r.m_index = t;
+        r.m_count = 2;
+        r.m_lengthFactor = 2.0;
+        r.m_depthLimit = 25.0;
+        r.m_swi = swi->clone();
+        r.m_grid = std::make_shared<ModelGrid>(*model->grid());
+        r.m_slowness = slowness.get();
+        r.m_elevation = elevation.get();
+    }
+    printed([&] { records[0].run(); });
+    EXPECT_NEAR(at(*model, Hdr::Slowness, 2, 2, 0), 1000.0f / 6000.0f, 1e-6f);  // (i + j) even
+    EXPECT_EQ(at(*model, Hdr::Slowness, 2, 1, 0), 1000.0f / layerVelocity(0));  // the other thread's
+    records[1].run();
+    for (int32_t k = 0; k < 11; ++k)  // depth 10 k - 50 against 25
+        EXPECT_NEAR(at(*model, Hdr::Slowness, 2, 1, k), k <= 7 ? 1000.0f / 6000.0f : 1000.0f / layerVelocity(k), 1e-6f)
+            << k;
 }
