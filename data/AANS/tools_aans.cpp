@@ -212,6 +212,11 @@ void Tools_AANS::update_SetLayers(const std::shared_ptr<AANS_Model>& model, bool
     if (!model) return;
     std::string target = name;
     if (name == Hdr::Velocity) {
+        if (!(valueTop > 0.0) || !(valueBottom > 0.0)) {
+            VELMORA_REPORT("Tools_AANS::update_SetLayers velocities " + std::to_string(valueTop) + " and " +
+                           std::to_string(valueBottom) + " refused: nothing written");
+            return;
+        }
         target = Hdr::Slowness;
         valueTop = 1000.0 / valueTop;
         valueBottom = 1000.0 / valueBottom;
@@ -245,6 +250,11 @@ void Tools_AANS::update_SetLayerVelocity(const std::shared_ptr<AANS_Model>& mode
                                          int32_t bottom, double velocityBottom)
 {
     if (!model) return;
+    if (!(velocityTop > 0.0) || !(velocityBottom > 0.0)) {
+        VELMORA_REPORT("Tools_AANS::update_SetLayerVelocity velocities " + std::to_string(velocityTop) + " and " +
+                       std::to_string(velocityBottom) + " refused: nothing written");
+        return;
+    }
     const int32_t a = std::max(top, 0);
     const int32_t b = std::min(model->m_nodeCountZ - 1, bottom);
     if (a <= b) {
@@ -355,7 +365,7 @@ void Tools_AANS::update_SmoothV(const std::shared_ptr<AANS_Model>& model, bool i
 void AANS_Smooth3D_Thread::run()
 {
     if (!m_model || !m_snapshot || !m_array) return;
-    const auto cover = m_model->grid()->array_bool(Hdr::RayPath_Coverage, false);
+    const auto cover = m_coverage ? m_coverage : m_model->grid()->array_bool(Hdr::RayPath_Coverage, false);
     const int32_t nx = std::min(m_model->grid()->nodeCountX(), m_array->length1());
     const int32_t ny = std::min(m_model->grid()->nodeCountY(), m_array->length2());
     const int32_t nz = std::min(m_model->m_nodeCountZ, m_array->length3());
@@ -402,6 +412,7 @@ void Tools_AANS::smooth3D(const std::shared_ptr<AANS_Model>& model, const std::s
     checkCoverageArrayConsistency(model);
     const auto array = model->threeD_Get(target_name(name));
     const auto snapshot = array->clone();
+    const auto cover = coverage_of(*model);
     const int32_t nz = model->m_nodeCountZ;
     std::vector<AANS_Smooth3D_Thread> records(static_cast<size_t>(std::max(0, nz)));
     for (size_t k = 0; k < records.size(); ++k) {
@@ -414,6 +425,7 @@ void Tools_AANS::smooth3D(const std::shared_ptr<AANS_Model>& model, const std::s
         r.m_coupling = coupling > 0.0f ? coupling : 1e-6f;
         r.m_snapshot = snapshot.get();
         r.m_array = array.get();
+        r.m_coverage = cover;
     }
     const int32_t batch = maxThreads > 0 ? static_cast<int32_t>(std::min<unsigned>(maxThreads, 1u << 20)) : nz;
     run_levels("Tools_AANS::smooth3D", nz, batch, 0,
@@ -428,7 +440,7 @@ void AANS_SmoothRadius_Thread::run()
     int32_t r = static_cast<int32_t>(m_radiusTop + 0.5 + static_cast<double>(m_radiusBottom - m_radiusTop) * k / n);
     r = std::max(r, 0) + std::max(3 - k, 0);
     if (r < 1 || k < 0 || k >= m_array->length3()) return;
-    const auto cover = m_model->grid()->array_bool(Hdr::RayPath_Coverage, false);
+    const auto cover = m_coverage ? m_coverage : m_model->grid()->array_bool(Hdr::RayPath_Coverage, false);
     const int32_t nx = m_model->grid()->nodeCountX();
     const int32_t ny = m_model->grid()->nodeCountY();
     Interpolator_EmptyGrid interp(nx, ny, true);
@@ -467,6 +479,7 @@ void Tools_AANS::update_SmoothRadius(const std::shared_ptr<AANS_Model>& model, i
     model->threeD_Get(kSmoothRadius)->fill(0.0f);
     const auto array = model->threeD_Get(target_name(name));
     const auto weights = model->threeD_Get(target_name(weightName));
+    const auto cover = coverage_of(*model);
     const int32_t nz = model->m_nodeCountZ;
     std::vector<AANS_SmoothRadius_Thread> records(static_cast<size_t>(std::max(0, nz)));
     for (size_t k = 0; k < records.size(); ++k) {
@@ -479,6 +492,7 @@ void Tools_AANS::update_SmoothRadius(const std::shared_ptr<AANS_Model>& model, i
         r.m_radiusBottom = radiusBottom;
         r.m_array = array.get();
         r.m_weights = weights.get();
+        r.m_coverage = cover;
     }
     const unsigned hardware = hardwareThreads > 0 ? hardwareThreads : hardware_thread_count();
     run_levels("Tools_AANS::update_SmoothRadius", nz, static_cast<int32_t>(batch_thread_count(hardware)), 0,
@@ -673,7 +687,7 @@ void AANS_InterpGrid_Thread::run()
     const auto change = m_model->threeD_Get(Hdr::Change);
     const auto error = m_model->threeD_Get(Hdr::Error);
     const auto G = m_model->grid_get(m_gridName);
-    const auto cover = m_model->grid()->array_bool(Hdr::RayPath_Coverage, false);
+    const auto cover = m_coverage ? m_coverage : m_model->grid()->array_bool(Hdr::RayPath_Coverage, false);
     const int32_t nx = m_model->grid()->nodeCountX();
     const int32_t ny = m_model->grid()->nodeCountY();
     const int32_t k = m_level;
@@ -759,6 +773,7 @@ void Tools_AANS::update_InterpolateUsingGrid(const std::shared_ptr<AANS_Model>& 
     // The shared arrays are made here once, so the threads only find them.
     for (const char* shared : {Hdr::Count, Hdr::InterpolationMethod, Hdr::Change, Hdr::Error}) model->threeD_Get(shared);
     model->threeD_Get(target_name(name));
+    const auto cover = coverage_of(*model);
     std::vector<AANS_InterpGrid_Thread> records(static_cast<size_t>(std::max(0, nz)));
     for (size_t k = 0; k < records.size(); ++k) {
         auto& r = records[k];
@@ -767,6 +782,7 @@ void Tools_AANS::update_InterpolateUsingGrid(const std::shared_ptr<AANS_Model>& 
         r.m_gridName = gridName;
         r.m_level = static_cast<int32_t>(k);
         r.m_edgeStabilisation = edgeStabilisation;
+        r.m_coverage = cover;
     }
     const unsigned hardware = hardwareThreads > 0 ? hardwareThreads : hardware_thread_count();
     run_levels("Tools_AANS::update_InterpolateUsingGrid", nz, static_cast<int32_t>(batch_thread_count(hardware)), 10,

@@ -9,6 +9,7 @@
 namespace Tarnwick {
 
 class AANS_Model;
+class Array_Bool_2D;
 class Array_Float_2D;
 class Array_I64_1D;
 class InterpSegy3D;
@@ -44,6 +45,9 @@ struct AANS_Smooth3D_Thread {
     float m_coupling = 1.0f;
     Partial3D_Float* m_snapshot = nullptr;
     Partial3D_Float* m_array = nullptr;
+    // The coverage flags, fetched by the starter (the grid's array map has no
+    // lock); the thread fetches them itself when not given.
+    std::shared_ptr<Array_Bool_2D> m_coverage;
     void run();
 };
 
@@ -57,6 +61,9 @@ struct AANS_SmoothRadius_Thread {
     int32_t m_radiusBottom = 0;
     Partial3D_Float* m_array = nullptr;
     Partial3D_Float* m_weights = nullptr;
+    // The coverage flags, fetched by the starter (the grid's array map has no
+    // lock); the thread fetches them itself when not given.
+    std::shared_ptr<Array_Bool_2D> m_coverage;
     void run();
 };
 
@@ -67,6 +74,9 @@ struct AANS_InterpGrid_Thread {
     std::string m_gridName;
     int32_t m_level = 0;
     bool m_edgeStabilisation = false;
+    // The coverage flags, fetched by the starter (the grid's array map has no
+    // lock); the thread fetches them itself when not given.
+    std::shared_ptr<Array_Bool_2D> m_coverage;
     void run();
 };
 
@@ -105,11 +115,12 @@ public:
     // Layers top .. bottom (clamped) of every node with a column (inside the
     // polygon when asked and given) set to a ramp from the top value to the
     // bottom value; for "Velocity" the ramp is in slowness. Saves the arrays.
+    // A velocity that is not a positive number is refused with a report.
     static void update_SetLayers(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
                                  const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t top,
                                  double valueTop, int32_t bottom, double valueBottom);
     // The same on "Slowness" from two velocities, without polygon; a single
-    // layer takes the top value.
+    // layer takes the top value. Velocities not above 0 are refused.
     static void update_SetLayerVelocity(const std::shared_ptr<AANS_Model>& model, int32_t top, double velocityTop,
                                         int32_t bottom, double velocityBottom);
     static void update_SmoothH(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,

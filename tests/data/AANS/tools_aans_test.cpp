@@ -218,6 +218,18 @@ TEST(ToolsAansLayers, InsidePolygonSwitchLimitsTheNodes)
                 EXPECT_EQ(at(*model, Hdr::Slowness, i, j, 6), inSquare(i, j) ? 4.0f : 1000.0f / layerVelocity(6));
 }
 
+TEST(ToolsAansLayers, VelocitiesThatAreNotPositiveAreRefused)
+{
+    AansFolder f;
+    auto model = layeredModel(f);
+    const auto before = allOf(*model, Hdr::Slowness);
+    Reports reports;
+    Tools_AANS::update_SetLayers(model, false, nullptr, Hdr::Velocity, 0, 0.0, 10, 7000.0);
+    Tools_AANS::update_SetLayerVelocity(model, 0, 3000.0, 10, -5.0);
+    EXPECT_EQ(reports.messages().size(), 2u);
+    EXPECT_EQ(allOf(*model, Hdr::Slowness), before);
+}
+
 TEST(ToolsAansSmoothing, HorizontalRadiusByLayerAndVerticalWeights)
 {
     AansFolder f;
