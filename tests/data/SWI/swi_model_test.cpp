@@ -317,7 +317,66 @@ TEST(SwiModel, ActivationAndNeighbours)
         EXPECT_EQ(emitted, c.from == c.to ? 0 : 1) << c.direction << " from " << c.from;
     }
     // From (2, 2) the only supergather further north-east, (5, 5), lies
-    // exactly diagonal: direction 0 finds nothing.
+    // exactly diagonal: directions 0 and 3 found nothing above.
+
+    // Equally near supergathers: the lower id wins.
+    model.select_nearest_supergather(50.0, 0.0, false);
+    EXPECT_EQ(model.m_active_id, 0);
+}
+
+// Without picks the next supergather to pick is the lowest unvisited id;
+// picked supergathers draw the choice towards them; once all are visited the
+// active one is only released.
+TEST(SwiModel, NextSupergather)
+{
+    ModelFolder m;
+    m.description({{"Name", "Model1"}, {"Units", "Meters"}, {"BinSpacing", "100"}});
+    m.lookup({{1001, 0, 0, 1, 1, 100, 900, 0, 0},
+              {1001, 1, 0, 1, 2, 100, 900, 0, 0},
+              {1001, 2, 0, 1, 3, 100, 900, 0, 0},
+              {1001, 3, 0, 1, 4, 100, 900, 0, 0},
+              {1001, 9, 0, 1, 5, 500, 900, 0, 0}});
+    SWI_Model model("Model1", m.path);
+    int emitted = 0;
+    QObject::connect(&model, &SWI_Model::message, [&] { ++emitted; });
+    model.select_next_supergather(false);
+    EXPECT_EQ(model.m_active_id, 1);
+    EXPECT_EQ(emitted, 0);
+    // Picks at (3, 0): of the unpicked 2 and 3, 3 is nearer.
+    model.MapShotPicks[4] = picks(4, {{5, 300}, {10, 250}, {15, 220}});
+    model.select_next_supergather(true);
+    EXPECT_EQ(model.m_active_id, 3);
+    EXPECT_EQ(emitted, 1);
+    model.select_next_supergather(true);
+    EXPECT_EQ(model.m_active_id, 2);
+    // 1 was visited, 4 is picked and 5 does not qualify.
+    model.select_next_supergather(true);
+    EXPECT_EQ(model.m_active_id, -9999);
+    EXPECT_FALSE(model.m_active_gather);
+    EXPECT_EQ(emitted, 2);
+}
+
+// The supergather gathered around a midpoint holds every trace of the nearby
+// supergathers whose midpoint lies within the radius, once per supergather
+// that holds it; it keeps the nearest supergather's id.
+TEST(SwiModel, MidpointSupergather)
+{
+    ModelFolder m;
+    m.description({{"Name", "Model1"}, {"Units", "Meters"}, {"BinSpacing", "100"}});
+    m.lookup({{1001, 0, 0, 1, 1, 100, 900, 0, 0}, {1001, 1, 0, 1, 2, 100, 900, 0, 0},
+              {1001, 40, 0, 1, 3, 100, 900, 0, 0}});
+    m.gather(0, 0, 4, 32, 2.0f, 0.0, 0.0);
+    m.gather(1, 0, 4, 32, 2.0f, 30.0, 0.0);
+    m.gather(40, 0, 4, 32, 2.0f, 10.0, 0.0);  // beyond 10 x radius of (10, 0)
+    SWI_Model model("Model1", m.path);
+    int emitted = 0;
+    QObject::connect(&model, &SWI_Model::message, [&] { ++emitted; });
+    model.select_active_supergather_using_midpoint_location(10.0, 0.0, 25.0);
+    EXPECT_EQ(model.m_active_id, 1);
+    ASSERT_TRUE(model.m_active_gather);
+    EXPECT_EQ(model.m_active_gather->id, 0);  // the gather record's own id
+    EXPECT_EQ(model.m_active_gather->gather->traceCount(), 8);
+    EXPECT_EQ(emitted, 2);  // the nearest selection and the new gather
 }
 
 // Pick and taper files: an empty save is 1000 and 0; lists without picks are
