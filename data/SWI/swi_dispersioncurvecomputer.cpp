@@ -29,16 +29,19 @@ constexpr int32_t kSlownessCount = 1000;
 constexpr unsigned kMaxWorkers = 1024;
 
 // sin and cos of x in one branch-free pass (the vectoriser turns loops over
-// it into SIMD code): reduction by multiples of pi/2 in two parts, then the
+// it into SIMD code; this file is built with the dynamic cost model): reduction by multiples of pi/2 in two parts, then the
 // minimax polynomials of the quadrant |r| <= pi/4.
 inline void sin_cos(double x, double& s, double& c)
 {
     constexpr double kTwoOverPi = 6.36619772367581382433e-01;
     constexpr double kPio2Hi = 1.57079632673412561417e+00;
     constexpr double kPio2Lo = 6.07710050650619224932e-11;
-    const double q = std::floor(x * kTwoOverPi + 0.5);
+    // The nearest integer by the 1.5 * 2^52 shift, which vectorises where
+    // floor does not (|x| stays far below 2^51).
+    constexpr double kRound = 6755399441055744.0;
+    const double q = (x * kTwoOverPi + kRound) - kRound;
     const double r = (x - q * kPio2Hi) - q * kPio2Lo;
-    const int64_t qi = static_cast<int64_t>(q);
+    const int32_t qi = static_cast<int32_t>(q);
     const double z = r * r;
     const double sp =
         r + r * z *
@@ -55,11 +58,11 @@ inline void sin_cos(double x, double& s, double& c)
                   z * (2.48015872894767294178e-05 +
                        z * (-2.75573143513906633035e-07 +
                             z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
-    const bool swap = (qi & 1) != 0;
-    const double sv = swap ? cp : sp;
-    const double cv = swap ? sp : cp;
-    s = (qi & 2) ? -sv : sv;
-    c = ((qi + 1) & 2) ? -cv : cv;
+    const double swap = static_cast<double>(qi & 1);
+    const double sv = sp + swap * (cp - sp);
+    const double cv = cp + swap * (sp - cp);
+    s = sv * static_cast<double>(1 - (qi & 2));
+    c = cv * static_cast<double>(1 - ((qi + 1) & 2));
 }
 
 // |sum_t X_t exp(-i k off_t)|^2 over n spectrum values.
@@ -74,6 +77,33 @@ inline double stack_power(const double* re, const double* im, const double* off,
         si += re[t] * s + im[t] * c;
     }
     return sr * sr + si * si;
+}
+
+// The same for many wavenumbers at once: out[i] = |sum_t X_t exp(-i k[i]
+// off_t)|^2. The inner loop runs over independent outputs, so it becomes
+// SIMD code without reordering any sum.
+void stack_powers(const double* re, const double* im, const double* off, int32_t n, const double* __restrict k,
+                  int32_t count,
+                  std::vector<double>& sumRe, std::vector<double>& sumIm, std::vector<double>& out)
+{
+    const size_t m = static_cast<size_t>(count);
+    sumRe.assign(m, 0.0);
+    sumIm.assign(m, 0.0);
+    out.resize(m);
+    double* __restrict sr = sumRe.data();
+    double* __restrict si = sumIm.data();
+    for (int32_t t = 0; t < n; ++t) {
+        const double a = re[t];
+        const double b = im[t];
+        const double o = -off[t];
+        for (int32_t i = 0; i < count; ++i) {
+            double s, c;
+            sin_cos(k[i] * o, s, c);
+            sr[i] += a * c - b * s;
+            si[i] += a * s + b * c;
+        }
+    }
+    for (size_t i = 0; i < m; ++i) out[i] = sr[i] * sr[i] + si[i] * si[i];
 }
 
 // The spectrum values of one frequency index over a set of traces, packed
@@ -269,15 +299,15 @@ void SWI_DispersionCurveComputer::stack_phase_shift()
     const double df = SWI_Settings::instance().frequency_step;
     image_fv->fill(0.0f);
     SpectrumRow row;
+    std::vector<double> k(static_cast<size_t>(nv)), sr, si, power;
     for (int32_t j = band_first; j <= band_last; ++j) {
         row.gather(traces, trace_count, j, false, nullptr);
         if (!row.n) continue;
         float* out = image_fv->m_data[j];
         const double f = j * df;
-        for (int32_t i = 0; i < nv; ++i) {
-            const double v = vmin + i * dv;
-            out[i] = static_cast<float>(stack_power(row.re.data(), row.im.data(), row.off.data(), row.n, kTwoPi * f / v));
-        }
+        for (int32_t i = 0; i < nv; ++i) k[static_cast<size_t>(i)] = kTwoPi * f / (vmin + i * dv);
+        stack_powers(row.re.data(), row.im.data(), row.off.data(), row.n, k.data(), nv, sr, si, power);
+        for (int32_t i = 0; i < nv; ++i) out[i] = static_cast<float>(power[static_cast<size_t>(i)]);
     }
     image_fv->minmax_stale = true;
 }
@@ -372,15 +402,20 @@ void SWI_DispersionCurveComputer::compute_fk()
     SpectrumRow row;
     const int32_t last = std::min(band_last, image_fk->length1 - 1);
     const int32_t columns = std::min(nk, image_fk->length2);
+    std::vector<double> k(static_cast<size_t>(std::max(columns, 0))), sr, si, power;
+    for (int32_t m = 0; m < columns; ++m) k[static_cast<size_t>(m)] = kTwoPi * (kmin + m * dk);
     for (int32_t j = band_first; j <= last; ++j) {
         row.gather(traces, trace_count, j, true, &selected);
         const double f = j * df;
         float* out = image_fk->m_data[j];
-        for (int32_t m = 0; m < columns; ++m) {
-            const double k = kmin + m * dk;
-            if (!(f / k > 0.1)) continue;
-            out[m] = static_cast<float>(stack_power(row.re.data(), row.im.data(), row.off.data(), row.n, kTwoPi * k));
-        }
+        // Only the columns with f / k > 0.1 are stacked; the others stay.
+        int32_t first = 0;
+        while (first < columns && !(f / (kmin + first * dk) > 0.1)) ++first;
+        int32_t end = first;
+        while (end < columns && f / (kmin + end * dk) > 0.1) ++end;
+        stack_powers(row.re.data(), row.im.data(), row.off.data(), row.n, k.data() + first, end - first, sr, si, power);
+        for (int32_t m = 0; m < columns; ++m)
+            if (f / (kmin + m * dk) > 0.1) out[m] = static_cast<float>(power[static_cast<size_t>(m - first)]);
     }
     image_fk->minmax_stale = true;
     image_fk_snapshot = image_fk->clone();
