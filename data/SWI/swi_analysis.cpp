@@ -550,6 +550,61 @@ std::shared_ptr<SWI_Shot_Gather> SWI_Shot_Gather::load(const std::string& folder
 }
 
 // ============================================================================
+// SWI_Shot_Gather_Info
+// ============================================================================
+
+SWI_Shot_Gather_Info::SWI_Shot_Gather_Info(int64_t i) : id(i) {}
+
+SWI_Shot_Gather_Info::SWI_Shot_Gather_Info(const std::shared_ptr<Buffer>& buffer, ReadStatus& status)
+{
+    status = ReadStatus::Short;
+    if (!buffer || buffer->remaining() < kOldRecordBytes) return;
+    Buffer& b = *buffer;
+    const uint64_t start = b.m_position;
+    if (b.getInt32() != kMagic) {
+        b.m_position = start;
+        status = ReadStatus::BadMagic;
+        return;
+    }
+    const int32_t version = b.getInt32();
+    if (version != kVersion && version != kOldVersion) {
+        status = ReadStatus::BadVersion;
+        return;
+    }
+    if (version == kVersion && b.remaining() < kRecordBytes - 8) {
+        b.m_position = start;
+        return;
+    }
+    key_x = b.getInt64();
+    key_y = b.getInt64();
+    fold = b.getInt64();
+    id = b.getInt64();
+    min_offset = b.getDouble();
+    max_offset = b.getDouble();
+    if (version == kVersion) {
+        x = b.getDouble();
+        y = b.getDouble();
+    }
+    status = ReadStatus::Ok;
+}
+
+void SWI_Shot_Gather_Info::serialize(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) return;
+    Buffer& b = *buffer;
+    b.putInt32(kMagic);
+    b.putInt32(kVersion);
+    b.putInt64(key_x);
+    b.putInt64(key_y);
+    b.putInt64(fold);
+    b.putInt64(id);
+    b.putDouble(min_offset);
+    b.putDouble(max_offset);
+    b.putDouble(x);
+    b.putDouble(y);
+}
+
+// ============================================================================
 // SWI_Trace
 // ============================================================================
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
@@ -200,6 +201,40 @@ public:
 
 private:
     bool m_recordOk = true;
+};
+
+// One supergather's entry in a model's lookup file "shot_seismic_lookup".
+// Record form: int32 75461101, int32 version, key_x, key_y, fold, id (int64),
+// min_offset, max_offset, x, y (float64); version 1000 (56 bytes) ends after
+// max_offset, version 1001 (72 bytes, always written) holds all.
+class SWI_Shot_Gather_Info {
+public:
+    explicit SWI_Shot_Gather_Info(int64_t id);
+    // Reads one record at the cursor; the outcome is left in `status` (no
+    // report: the reader of a whole file reports once for the file).
+    enum class ReadStatus { Ok, Short, BadMagic, BadVersion };
+    SWI_Shot_Gather_Info(const std::shared_ptr<Buffer>& buffer, ReadStatus& status);
+
+    void serialize(const std::shared_ptr<Buffer>& buffer) const;
+
+    static constexpr int32_t kMagic = 75461101;
+    static constexpr int32_t kVersion = 1001;
+    static constexpr int32_t kOldVersion = 1000;
+    static constexpr uint64_t kRecordBytes = 72;
+    static constexpr uint64_t kOldRecordBytes = 56;
+
+    int64_t key_x = 0;
+    int64_t key_y = 0;
+    int64_t fold = 0;
+    int64_t id = 0;
+    double min_offset = 1e20;
+    double max_offset = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    double offset_range = 0.0;
+    bool offset_ok = true;
+    double nearest_distance = 1e30;
+    std::vector<std::pair<int64_t, double>> nearby;
 };
 
 // One trace prepared for dispersion analysis: its own copy of the samples and

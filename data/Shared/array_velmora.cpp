@@ -1008,13 +1008,15 @@ Array_Double_1D::Array_Double_1D(uint64_t n)
     allocate(std::max(n, kMinLength));
 }
 
-Array_Double_1D::Array_Double_1D(const std::shared_ptr<Buffer>& buffer)
+Array_Double_1D::Array_Double_1D(const std::shared_ptr<Buffer>& buffer, bool* ok)
 {
     const std::shared_ptr<Buffer> keep = buffer;
-    if (!read1D(*this, keep, kMagic, m_data, length, kMinLength, false, true)) {
+    const bool good = read1D(*this, keep, kMagic, m_data, length, kMinLength, false, true);
+    if (!good) {
         resetBase(*this);
         allocate(10);
     }
+    if (ok) *ok = good;
 }
 
 Array_Double_1D::~Array_Double_1D()

@@ -311,7 +311,8 @@ public:
     static constexpr double kExtendValue = -9999.0;
 
     explicit Array_Double_1D(uint64_t n);
-    explicit Array_Double_1D(const std::shared_ptr<Buffer>& buffer);
+    // `ok` (optional) is false when the record could not be read.
+    explicit Array_Double_1D(const std::shared_ptr<Buffer>& buffer, bool* ok = nullptr);
     virtual ~Array_Double_1D();
     Array_Double_1D(const Array_Double_1D&) = delete;
     Array_Double_1D& operator=(const Array_Double_1D&) = delete;

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Bounds;
+class DataStore;
+class Line;
+class SWI_InitialLayeredModel;
+class SWI_Inversion_Results_Collection;
+class SWI_PickList;
+class SWI_PickList_Interpolation;
+class SWI_PickList_Interpolation_Line;
+class SWI_Shot_Gather;
+class SWI_Shot_Gather_Info;
+class SWI_WEQ_Data_Collection;
+
+// The mute zone of one supergather: two straight lines t = offset * 1000 /
+// velocity + time (milliseconds) in a time-against-offset display. A line
+// counts only when its velocity is above 10.
+class SWI_SimpleTaperZone {
+public:
+    SWI_SimpleTaperZone(int64_t id, double velocity1, double time1, double velocity2, double time2)
+        : id(id), velocity1(velocity1), time1(time1), velocity2(velocity2), time2(time2)
+    {
+    }
+
+    int64_t id = 0;
+    double velocity1 = -9999.0;
+    double time1 = 0.0;
+    double velocity2 = -9999.0;
+    double time2 = 0.0;
+};
+
+// The result of the last taper_default: the location, the number of zones
+// that gave each line, and the two lines.
+struct SWI_TaperDefault {
+    double x = 0.0;
+    double y = 0.0;
+    int32_t count1 = 0;
+    int32_t count2 = 0;
+    double velocity1 = -9999.0;
+    double time1 = -100.0;
+    double velocity2 = -9999.0;
+    double time2 = 200.0;
+};
+
+// An open surface-wave model folder: the supergather lookup, the pick lists,
+// taper zones, wave-equation data and inversions of the model, the active
+// supergather and the guide curves at its location. Opening a model sets the
+// process-wide frequency grid (SWI_Settings) from its first supergather.
+//
+// Windows that share a model are told of changes by message(): the code sent
+// is the integer "Message" of m_message (the model itself sends 2, the active
+// supergather changed). Signals are emitted on the calling thread.
+//
+// Threads: m_mutex (recursive) is held by supergather, picks_load, picks_save
+// and taper_save; batch jobs call supergather from several threads. Every other
+// operation runs on one thread.
+class SWI_Model : public QObject {
+    Q_OBJECT
+public:
+    SWI_Model(const std::string& name, const std::string& path);
+    ~SWI_Model() override;
+
+    bool isFeet() const { return m_units == "Feet"; }
+    std::string path_inversions();
+
+    void prep_offset_requirements(double largestMinimumOffset, double smallestMaximumOffset);
+    // The traces of one supergather, read from its file at every call.
+    std::shared_ptr<SWI_Shot_Gather> supergather(int64_t id);
+
+    void select_nearest_supergather(double x, double y, bool pickedOnly);
+    // Direction 0 north, 1 south, 2 west, 3 east; 5 asks for the next one to pick.
+    void select_neighbour_supergather(int32_t direction, bool unpickedOnly, bool pickedOnly);
+    void select_next_supergather(bool notify);
+    void select_active_supergather_using_midpoint_location(double x, double y, double radius);
+
+    void interpolations_reset();
+    void interpolations_update();
+    // excludedId -9999 excludes no supergather.
+    void interpolate_picks(const std::shared_ptr<SWI_PickList_Interpolation>& target, double x, double y,
+                           int64_t excludedId);
+    void line_interpolations_reset();
+    void line_interpolation_update(int32_t mode);
+
+    void taper_ensure(int64_t id);
+    void taper_default(double x, double y);
+    bool taper_save();
+    void nuke_all_taper();
+
+    void picklist_ensure(int64_t id);
+    int pick_count(int64_t id);
+    void picks_load(const std::string& fileName);
+    bool picks_save(const std::string& fileName);
+
+    std::shared_ptr<SWI_Inversion_Results_Collection> inversion_collection(const std::string& name);
+
+    std::shared_ptr<Bounds> supergather_x_bounds();
+    std::shared_ptr<Bounds> supergather_y_bounds();
+    void supergathers_with_pick_at(double frequency, std::vector<int64_t>& ids);
+
+    // Stores the code under "Message" and emits message().
+    void send_message(int32_t code);
+
+    std::recursive_mutex m_mutex;
+    std::string m_name;
+    std::string m_path;
+    std::string m_path_gathers;
+    std::string m_units = "Feet";
+    std::shared_ptr<DataStore> m_description;
+    std::string m_path_description;
+    double m_unit_factor = 3.2808;
+    double m_bin_spacing = 330.0;
+    double m_bin_radius = 330.0;
+    bool m_is_cmp = true;
+    std::shared_ptr<SWI_WEQ_Data_Collection> m_weq;
+    std::map<int64_t, bool> m_visited;
+    std::map<int64_t, std::shared_ptr<SWI_Shot_Gather_Info>> MapShotGatherInfo;
+    double m_largest_allowed_minimum_offset = 300.0;
+    double m_smallest_allowed_maximum_offset = 800.0;
+    std::map<int64_t, bool> MapOffsetOK;
+    std::map<int64_t, std::shared_ptr<SWI_PickList>> MapShotPicks;
+    std::map<int64_t, std::shared_ptr<SWI_SimpleTaperZone>> m_tapers;
+    std::vector<std::shared_ptr<SWI_PickList>> m_picks_list;
+    int64_t m_active_id = -9999;
+    std::shared_ptr<SWI_Shot_Gather> m_active_gather;
+    std::shared_ptr<SWI_PickList> m_active_picklist;
+    std::shared_ptr<SWI_SimpleTaperZone> m_active_taper;
+    bool m_taper_enabled = false;
+    std::shared_ptr<SWI_InitialLayeredModel> m_initial_model;
+    std::shared_ptr<Line> m_line;
+    SWI_TaperDefault m_taper_default;
+    std::map<int32_t, std::shared_ptr<SWI_PickList_Interpolation>> m_interp_neighbours;
+    std::map<int32_t, std::shared_ptr<SWI_PickList_Interpolation>> m_interp_all;
+    std::map<int32_t, std::shared_ptr<SWI_PickList_Interpolation_Line>> m_interp_line;
+    double m_x_min = 1e20;
+    double m_x_max = -1e20;
+    double m_y_min = 1e20;
+    double m_y_max = -1e20;
+    std::map<std::string, std::shared_ptr<SWI_Inversion_Results_Collection>> m_inversions;
+    int32_t m_pick_mode = 0;
+    std::shared_ptr<DataStore> m_message;
+
+Q_SIGNALS:
+    void message();
+
+private:
+    // The id of the first record read (the probe supergather), -9999 without one.
+    int64_t read_lookup();
+    void read_tapers();
+    void set_frequency_grid(int64_t probeId);
+    void activate(int64_t id, bool notify);
+    bool qualifies(int64_t id) const;
+
+    // "BAD ID" for a pick list without a lookup entry, once per model.
+    bool m_reported_bad_id = false;
+    // False when a description that exists could not be read: it is then not
+    // rewritten with defaults.
+    bool m_description_writable = true;
+};
+
+}  // namespace Tarnwick
