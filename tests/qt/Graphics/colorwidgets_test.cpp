@@ -105,6 +105,14 @@ TEST(Painter_ColorArray_Widget, VerticalBarDrawsEntryZeroAtTheBottomAndTheScaleB
     const QImage bare = bar.grab().toImage();
     for (int y = 0; y < 600; y += 7) EXPECT_NE(bare.pixelColor(60, y), bar.m_deadZoneColor);
     if (const char* dir = std::getenv("VELMORA_SHOT_DIR")) image.save(QString(dir) + "/f70-colorbar.png");
+
+    // A step too small to move values this large still ends the ticks.
+    for (QSize size : {QSize(70, 600), QSize(600, 70)}) {
+        bar.m_colorArray->setRange(1e17, 1e17 + 64);
+        bar.resize(size);
+        bar.grab();
+        EXPECT_TRUE(bar.m_paintedVertical || bar.m_paintedHorizontal);
+    }
 }
 
 TEST(Painter_ColorArray_Widget, DraggingLocksOrUnlocksTheRange)
