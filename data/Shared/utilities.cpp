@@ -188,6 +188,15 @@ std::string string_clean_name(const std::string& text)
     return string_keep_chars(text, "./_-");
 }
 
+std::string remove_blanks_and_dashes(const std::string& text)
+{
+    std::string r;
+    r.reserve(text.size());
+    for (char c : text)
+        if (c != '\t' && c != '\n' && c != '\r' && c != ' ' && c != '-') r.push_back(c);
+    return r;
+}
+
 std::string string_clean_words(const std::string& text)
 {
     std::string r;

@@ -55,6 +55,9 @@ std::string string_clean_name(const std::string& text);
 // Keeps letters, digits and single spaces (a space is kept only when the input
 // character before it is not a space; a leading space never).
 std::string string_clean_words(const std::string& text);
+// Drops every tab, line feed, carriage return, space and '-' (names typed
+// into a one-line text dialog).
+std::string remove_blanks_and_dashes(const std::string& text);
 
 // Splitting: a text with n delimiters gives n + 1 tokens before filtering (an
 // empty text gives one empty token), each trimmed of white space. Only the

@@ -1,20 +1,37 @@
 #include "qt/Shared/tools_qt.h"
 
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/colorpicker.h"
+#include "qt/Shared/combostringlist.h"
+
 #include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 
 namespace Tarnwick {
@@ -58,7 +75,364 @@ bool startDetached(const QString& argument, const std::string& recordFile)
     return false;
 }
 
+constexpr const char* kSource = "qt/Shared/tools_qt";
+
+void reportAt(const char* message, uint32_t line)
+{
+    ErrorReporter::instance().report(message, line, kSource);
+}
+
+void connectIf(QObject* sender, const char* signal, QObject* receiver, const char* slot)
+{
+    if (sender && receiver && slot) QObject::connect(sender, signal, receiver, slot);
+}
+
+QString doubleText(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
 }  // namespace
+
+// ---- numbers typed into line edits ---------------------------------------------
+
+double Tools_Qt::readDouble(QLineEdit* edit, double defaultValue)
+{
+    if (!edit) return defaultValue;
+    bool ok = false;
+    const double v = edit->text().toDouble(&ok);
+    if (ok) return v;
+    edit->setText(doubleText(defaultValue));
+    return defaultValue;
+}
+
+int Tools_Qt::readInt(QLineEdit* edit, int defaultValue)
+{
+    if (!edit) return defaultValue;
+    bool ok = false;
+    const int v = edit->text().toInt(&ok, 10);
+    if (ok) return v;
+    edit->setText(QString::number(defaultValue));
+    return defaultValue;
+}
+
+int64_t Tools_Qt::readLongLong(QLineEdit* edit, int64_t defaultValue)
+{
+    if (!edit) return defaultValue;
+    bool ok = false;
+    const qlonglong v = edit->text().toLongLong(&ok, 10);
+    if (ok) return v;
+    edit->setText(QString::number(static_cast<qlonglong>(defaultValue)));
+    return defaultValue;
+}
+
+double Tools_Qt::readDoubleClamped(QLineEdit* edit, double defaultValue, double minimum, double maximum)
+{
+    if (!edit) return defaultValue;
+    bool ok = false;
+    double v = edit->text().toDouble(&ok);
+    if (!ok) v = defaultValue;
+    v = std::max(minimum, v);
+    v = std::min(v, maximum);
+    edit->setText(doubleText(v));
+    return v;
+}
+
+int Tools_Qt::readIntClamped(QLineEdit* edit, int defaultValue, int minimum, int maximum)
+{
+    if (!edit) return defaultValue;
+    bool ok = false;
+    int v = edit->text().toInt(&ok, 10);
+    if (!ok) v = defaultValue;
+    v = std::max(minimum, v);
+    v = std::min(v, maximum);
+    edit->setText(QString::number(v));
+    return v;
+}
+
+QString Tools_Qt::numberText(double value, double range)
+{
+    const double rounded = std::round(value);
+    // Whole numbers beyond 64 bits are shown in fixed notation.
+    if (std::fabs(value - rounded) < 0.0001 && std::fabs(rounded) < 9.0e18)
+        return QString::number(static_cast<qlonglong>(rounded));
+    const double r = std::max(0.01, std::fabs(range));
+    const int decimals = r >= 10000 ? 0 : r >= 1000 ? 1 : r >= 100 ? 2 : r >= 10 ? 3 : 4;
+    return QString::number(value, 'f', decimals);
+}
+
+// ---- menus, actions, tabs and buttons --------------------------------------------
+
+QAction* Tools_Qt::addAction(QWidget* target, const QString& text, QObject* receiver, const char* slot)
+{
+    if (!target || text.isEmpty()) {
+        reportAt("Incorrect parameters", __LINE__);
+        return nullptr;
+    }
+    auto* action = new QAction(text, target);
+    target->addAction(action);
+    connectIf(action, SIGNAL(triggered()), receiver, slot);
+    return action;
+}
+
+QAction* Tools_Qt::addIconAction(QWidget* target, const QIcon& icon, const QString& text, QObject* receiver,
+                                 const char* slot)
+{
+    QAction* action = addAction(target, text, receiver, slot);
+    if (action) action->setIcon(icon);
+    return action;
+}
+
+QMenu* Tools_Qt::subMenu(QMenu* menu, const QString& title)
+{
+    if (!menu || title.isEmpty()) {
+        reportAt("Incorrect parameters", __LINE__);
+        return nullptr;
+    }
+    for (QObject* child : menu->children()) {
+        auto* sub = qobject_cast<QMenu*>(child);
+        if (!sub) continue;
+        qDebug().noquote() << "Tools_Qt::subMenu " + title + "  " + sub->title();
+        if (sub->title() == title) return sub;
+    }
+    return menu->addMenu(title);
+}
+
+int Tools_Qt::addTab(QTabWidget* tabWidget, QWidget* page, const QIcon& icon, const QString& label,
+                     const QString& toolTip)
+{
+    if (!tabWidget || !page) return -1;
+    const int index = tabWidget->addTab(page, icon, label);
+    if (!toolTip.isEmpty()) tabWidget->setTabToolTip(index, toolTip);
+    return index;
+}
+
+QToolButton* Tools_Qt::makeToolButton(const QIcon& icon, const QString& toolTip, QObject* receiver, const char* slot)
+{
+    auto* button = new QToolButton();
+    button->setIcon(icon);
+    if (!toolTip.isEmpty()) button->setToolTip(toolTip);
+    connectIf(button, SIGNAL(clicked()), receiver, slot);
+    return button;
+}
+
+QToolButton* Tools_Qt::makeIconToolButton(const QString& iconFile, QObject* receiver, const char* slot)
+{
+    auto* button = new QToolButton();
+    button->setIcon(QIcon(iconFile));
+    connectIf(button, SIGNAL(clicked()), receiver, slot);
+    return button;
+}
+
+std::string Tools_Qt::getText(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                              bool removeBlanks)
+{
+    bool ok = false;
+    const QString answer = AskUser::instance().text(parent, title, label, text, &ok);
+    if (!ok) return std::string();
+    const std::string result = answer.toStdString();
+    return removeBlanks ? remove_blanks_and_dashes(result) : result;
+}
+
+// ---- fonts ------------------------------------------------------------------------
+
+namespace {
+
+QFont enlarged(const QWidget* widget, int points)
+{
+    QFont font = widget->font();
+    if (font.pointSize() > 0) font.setPointSize(std::max(1, font.pointSize() + points));
+    return font;
+}
+
+}  // namespace
+
+void Tools_Qt::adjustFontSize(QWidget* widget, int points, bool recursive)
+{
+    if (!widget) return;
+    if (!recursive) {
+        widget->setFont(enlarged(widget, points));
+        return;
+    }
+    const QList<QWidget*> children = widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) adjustFontSize(child, points, true);
+    if (children.isEmpty()) widget->setFont(enlarged(widget, points));
+}
+
+void Tools_Qt::adjustFontSizeBold(QWidget* widget, int points)
+{
+    if (!widget) return;
+    QFont font = enlarged(widget, points);
+    font.setWeight(QFont::Bold);
+    widget->setFont(font);
+}
+
+// ---- control states in a record ------------------------------------------------
+
+void Tools_Qt::loadCheckBox(QCheckBox* box, const std::shared_ptr<DataStore>& store, const std::string& key,
+                            bool defaultValue)
+{
+    if (box && store) box->setChecked(store->value_get_bool(key, defaultValue));
+}
+
+void Tools_Qt::saveCheckBox(QCheckBox* box, const std::shared_ptr<DataStore>& store, const std::string& key)
+{
+    if (box && store) store->value_set_bool(key, box->isChecked());
+}
+
+void Tools_Qt::loadLineEdit(QLineEdit* edit, const std::shared_ptr<DataStore>& store, const std::string& key,
+                            const std::string& defaultText)
+{
+    if (edit && store) edit->setText(QString::fromStdString(store->value_get(key, defaultText)));
+}
+
+void Tools_Qt::saveLineEdit(QLineEdit* edit, const std::shared_ptr<DataStore>& store, const std::string& key)
+{
+    if (edit && store) store->value_set(key, edit->text().toStdString());
+}
+
+void Tools_Qt::loadComboBox(ComboStringList* combo, const std::shared_ptr<DataStore>& store, const std::string& key,
+                            const std::string& defaultText)
+{
+    if (combo && store) combo->selectText(QString::fromStdString(store->value_get(key, defaultText)));
+}
+
+void Tools_Qt::saveComboBox(ComboStringList* combo, const std::shared_ptr<DataStore>& store, const std::string& key)
+{
+    if (combo && store) store->value_set(key, combo->currentText().toStdString());
+}
+
+void Tools_Qt::loadColorPicker(ColorPicker* picker, const std::shared_ptr<DataStore>& store)
+{
+    if (!picker || !store) return;
+    auto channel = [&](const char* key, int defaultValue) {
+        return std::clamp(static_cast<int>(store->value_get_int(key, defaultValue)), 0, 255);
+    };
+    picker->m_color = QColor(channel("red", 0), channel("green", 0), channel("blue", 0), channel("alpha", 255));
+    picker->update();
+}
+
+void Tools_Qt::saveColorPicker(ColorPicker* picker, const std::shared_ptr<DataStore>& store)
+{
+    if (!picker || !store) return;
+    store->value_set_int("red", picker->m_color.red());
+    store->value_set_int("green", picker->m_color.green());
+    store->value_set_int("blue", picker->m_color.blue());
+    store->value_set_int("alpha", picker->m_color.alpha());
+}
+
+// ---- file names ---------------------------------------------------------------
+
+QString Tools_Qt::withExtension(const QString& fileName, const QString& extension)
+{
+    if (fileName.isEmpty() || extension.isEmpty() || fileName.endsWith(extension)) return fileName;
+    const QString dotted = QStringLiteral(".") + extension;
+    if (!fileName.contains('.')) return fileName + dotted;
+    if (fileName.endsWith('/')) return fileName + QStringLiteral("error") + dotted;
+    if (!fileName.contains('/')) {
+        const int i = fileName.indexOf('.');
+        if (i < 1) return fileName;
+        return fileName.left(i) + dotted;
+    }
+    const int slash = fileName.lastIndexOf('/');
+    const QString folder = fileName.left(slash);
+    const QString file = fileName.mid(slash + 1);
+    if (!file.contains('.')) return fileName + dotted;
+    return folder + QStringLiteral("/") + file.left(file.lastIndexOf('.')) + dotted;
+}
+
+// ---- size reports ---------------------------------------------------------------
+
+namespace {
+
+int64_t largestSize(const QWidget* w)
+{
+    const QSize a = w->minimumSize(), b = w->minimumSizeHint(), c = w->sizeHint();
+    return std::max({a.width(), a.height(), b.width(), b.height(), c.width(), c.height()});
+}
+
+void raiseThreshold(const QWidget* w, int64_t& threshold)
+{
+    threshold = std::max(threshold, largestSize(w));
+    for (const QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        raiseThreshold(child, threshold);
+}
+
+void reportSizes(const QWidget* w, int depth, int64_t threshold, QStringList& lines)
+{
+    if (largestSize(w) > threshold / 2) {
+        QString name = QString::fromLatin1(w->metaObject()->className());
+        if (name.startsWith(QStringLiteral("Tarnwick::"))) name = name.mid(10);
+        const QSize m = w->minimumSize(), h = w->sizeHint(), mh = w->minimumSizeHint();
+        const QString line = QString::asprintf("%3d   %36s   MinSize(%d,%d)    Hint(%d,%d)      MinSizeHint(%d,%d)",
+                                               depth, name.toLatin1().constData(), m.width(), m.height(),
+                                               h.width(), h.height(), mh.width(), mh.height());
+        lines.append(line);
+        qDebug().noquote() << line;
+    }
+    for (const QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        reportSizes(child, depth + 1, threshold, lines);
+}
+
+}  // namespace
+
+QStringList Tools_Qt::sizeReport(QWidget* widget)
+{
+    QStringList lines;
+    if (!widget) return lines;
+    int64_t threshold = 0;
+    raiseThreshold(widget, threshold);
+    reportSizes(widget, 0, threshold, lines);
+    return lines;
+}
+
+// ---- axes -------------------------------------------------------------------------
+
+double Tools_Qt::axisMajorTick(int maximumTickCount, double range)
+{
+    const double n = static_cast<double>(std::clamp(maximumTickCount, 4, 100));
+    double r = std::fabs(range);
+    // Written so that a range that is not a number stays one.
+    if (r < 0.01) r = 0.01;
+    double t = 0.1;
+    auto fallback = [&](uint32_t line) {
+        // A range that is not finite comes back on every paint of every
+        // axis: it is reported once per process.
+        static std::atomic<bool> reportedNotFinite{false};
+        if (std::isfinite(r) || !reportedNotFinite.exchange(true)) reportAt("temp > 100", line);
+        return r / 10 > 0.1 ? r / 10 : 0.1;
+    };
+    int loops = 0;
+    while (t > r * 0.5) {
+        if (++loops > 100) return fallback(__LINE__);
+        t = t / 10;
+    }
+    loops = 0;
+    while (r / t > n) {
+        if (++loops > 100) {
+            std::cout << "Tools_Qt::axisMajorTick " << " maxTickMarkCount " << n << " scaleRange " << r
+                      << " majorTickMark " << t << std::endl;
+            return fallback(__LINE__);
+        }
+        t = t * 10;
+    }
+    loops = 0;
+    while (r / t < n) {
+        if (++loops > 100) {
+            qDebug() << "error: Tools_Qt::axisMajorTick scaleRange " << r;
+            qDebug() << "error: Tools_Qt::axisMajorTick maxTickMarkCount " << n;
+            qDebug() << "error: Tools_Qt::axisMajorTick majorTickMarkCount " << r / t;
+            return fallback(__LINE__);
+        }
+        t = t / 10;
+    }
+    if (r / t == n) return t;
+    for (int k = 0;; ++k) {
+        if (k >= 100) return fallback(__LINE__);
+        t = t * (k % 3 == 1 ? 2.5 : 2.0);
+        if (r / t <= n) return t;
+    }
+}
 
 void Tools_Qt::dumpWidgetSizes(bool print, QWidget* widget, const std::string& prefix, int& largestMinWidth,
                                int& largestMinHeight)

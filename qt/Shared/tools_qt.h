@@ -1,17 +1,96 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 
-class QString;
+class QAction;
+class QCheckBox;
+class QIcon;
+class QLineEdit;
+class QMenu;
+class QObject;
+class QTabWidget;
+class QToolButton;
 class QWidget;
 
 namespace Tarnwick {
 
+class ColorPicker;
+class ComboStringList;
 class DataStore;
 
 // Shared helpers of the windows.
 namespace Tools_Qt {
+
+// ---- numbers typed into line edits ---------------------------------------------
+// Qt's C-locale conversion of the edit's text. A null edit gives the default;
+// a text that is not a number (empty, or fractional for the integer forms)
+// gives the default, which is written back so that the user sees what is used.
+double readDouble(QLineEdit* edit, double defaultValue);
+int readInt(QLineEdit* edit, int defaultValue);
+int64_t readLongLong(QLineEdit* edit, int64_t defaultValue);
+// The value (or the default) limited to minimum..maximum (the maximum wins
+// when they cross), always written back ('g', 6 digits for doubles); the
+// returned double is the clamped value itself. A null edit gives the default
+// unclamped.
+double readDoubleClamped(QLineEdit* edit, double defaultValue, double minimum, double maximum);
+int readIntClamped(QLineEdit* edit, int defaultValue, int minimum, int maximum);
+
+// The text of a value in value fields and axis labels: a whole number when
+// within 0.0001 of one, else fixed notation with 0 to 4 decimals as the range
+// is at least 10000, 1000, 100, 10 or smaller.
+QString numberText(double value, double range);
+
+// ---- menus, actions, tabs and buttons --------------------------------------------
+// An action with the text added to the widget or menu (which owns it), its
+// "triggered()" connected when receiver and slot are both given. A null target
+// or an empty text reports "Incorrect parameters" and gives null.
+QAction* addAction(QWidget* target, const QString& text, QObject* receiver, const char* slot);
+QAction* addIconAction(QWidget* target, const QIcon& icon, const QString& text, QObject* receiver, const char* slot);
+// The first child menu titled exactly so, else a new one added with
+// QMenu::addMenu. A null menu or an empty title reports "Incorrect
+// parameters" and gives null.
+QMenu* subMenu(QMenu* menu, const QString& title);
+int addTab(QTabWidget* tabWidget, QWidget* page, const QIcon& icon, const QString& label, const QString& toolTip);
+QToolButton* makeToolButton(const QIcon& icon, const QString& toolTip, QObject* receiver, const char* slot);
+QToolButton* makeIconToolButton(const QString& iconFile, QObject* receiver, const char* slot);
+// One line of text from the user; empty when cancelled. With `removeBlanks`
+// tabs, line ends, spaces and '-' are removed from the answer.
+std::string getText(QWidget* parent, const QString& title, const QString& label, const QString& text,
+                    bool removeBlanks);
+
+// ---- fonts ------------------------------------------------------------------------
+// The widget's font, `points` larger (negative: smaller). Recursive: only the
+// leaves of the tree change, each relative to its own font.
+void adjustFontSize(QWidget* widget, int points, bool recursive);
+void adjustFontSizeBold(QWidget* widget, int points);
+
+// ---- control states in a record (null control or record: nothing) --------------
+void loadCheckBox(QCheckBox* box, const std::shared_ptr<DataStore>& store, const std::string& key,
+                  bool defaultValue);
+void saveCheckBox(QCheckBox* box, const std::shared_ptr<DataStore>& store, const std::string& key);
+void loadLineEdit(QLineEdit* edit, const std::shared_ptr<DataStore>& store, const std::string& key,
+                  const std::string& defaultText);
+void saveLineEdit(QLineEdit* edit, const std::shared_ptr<DataStore>& store, const std::string& key);
+// Silent: no currentChanged().
+void loadComboBox(ComboStringList* combo, const std::shared_ptr<DataStore>& store, const std::string& key,
+                  const std::string& defaultText);
+void saveComboBox(ComboStringList* combo, const std::shared_ptr<DataStore>& store, const std::string& key);
+// "red", "green", "blue" (default 0) and "alpha" (default 255).
+void loadColorPicker(ColorPicker* picker, const std::shared_ptr<DataStore>& store);
+void saveColorPicker(ColorPicker* picker, const std::shared_ptr<DataStore>& store);
+
+// ---- file names ---------------------------------------------------------------
+// The name with the extension (given without its dot): unchanged when either
+// is empty or the name ends with it; a folder name ending in "/" gets
+// "error.<ext>"; otherwise the last part's extension is replaced or added.
+QString withExtension(const QString& fileName, const QString& extension);
+
+// ---- size reports ---------------------------------------------------------------
 
 // Visits the widget and all its child widgets depth first and raises the two
 // integers to the largest minimum width and minimum height met. With `print`
@@ -19,6 +98,18 @@ namespace Tools_Qt {
 // max(w,h)", its children with the prefix extended by "|    ".
 void dumpWidgetSizes(bool print, QWidget* widget, const std::string& prefix, int& largestMinWidth,
                      int& largestMinHeight);
+// The widgets of the tree whose minimum size, size hint or minimum size hint
+// exceed half the largest of these in the tree, one line each ("depth class
+// MinSize(w,h) Hint(w,h) MinSizeHint(w,h)"), also sent to Qt's debug output.
+QStringList sizeReport(QWidget* widget);
+
+// ---- axes -------------------------------------------------------------------------
+// The major tick step of an axis over `range` (its magnitude, at least 0.01)
+// with at most maximumTickCount (limited to 4..100) ticks: 1, 2 or 5 times a
+// power of ten. A range needing more than 100 powers of ten, or one that is
+// not finite, reports "temp > 100" (a range that is not finite once per
+// process) and gives max(range / 10, 0.1).
+double axisMajorTick(int maximumTickCount, double range);
 
 // Tools and jobs run in processes of their own: the program's own executable
 // is started detached, in the current folder, with exactly one argument. The

@@ -82,6 +82,7 @@ TEST(Utilities, CharacterFilters)
     EXPECT_EQ(string_clean_words("a- b"), "a b");
     EXPECT_EQ(string_clean_words("a  b"), "a b");
     EXPECT_EQ(string_clean_words(""), "");
+    EXPECT_EQ(remove_blanks_and_dashes(" Line-12\t\r\n_B\v"), "Line12_B\v");
 }
 
 TEST(Utilities, SplittingKeepsOrDropsEmptyTokens)

@@ -1,23 +1,35 @@
 #include "qt/Shared/tools_qt.h"
 
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/colorpicker.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/helpbutton.h"
+
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/testsupport.h"
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -210,4 +222,266 @@ TEST(Tools_Qt, JobsLaunchedTogetherEachRunTheirOwnRecord)
     std::vector<std::string> left;
     VelmoraFileSystem::instance().file_list(root(), ".data", left);
     for (const auto& name : left) EXPECT_FALSE(VelmoraAppData::executionData_launchName_valid(name)) << name;
+}
+
+TEST(Tools_Qt, SegyDictionaryButtonStartsTheEditorWithAnEmptyRecord)
+{
+    StandIn standIn;
+    PushButtonSegyDictionary button;
+    EXPECT_EQ(button.text(), "Open SEG-Y dictionary editor");
+    testing::internal::CaptureStdout();
+    button.click();
+    testing::internal::GetCapturedStdout();
+    const auto lines = standIn.take();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "1");
+    EXPECT_EQ(lines[1], "LCSegyMapEditor");
+    auto record = recordFor(lines);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->value_keys().empty());
+    EXPECT_TRUE(record->tree_keys().empty());
+}
+
+// ---- numbers typed into line edits ---------------------------------------------
+
+TEST(Tools_Qt, ReadsWriteTheDefaultBackOnlyWhenTheTextIsNoNumber)
+{
+    QLineEdit edit;
+    struct Case {
+        const char* text;
+        double expected;
+        const char* left;
+    };
+    for (const Case& c : {Case{"abc", 2.5, "2.5"}, Case{"3.75", 3.75, "3.75"}, Case{"", 2.5, "2.5"},
+                          Case{" 1e3", 1000, " 1e3"}}) {
+        SCOPED_TRACE(c.text);
+        edit.setText(c.text);
+        EXPECT_EQ(Tools_Qt::readDouble(&edit, 2.5), c.expected);
+        EXPECT_EQ(edit.text(), c.left);
+    }
+    // Integer reads refuse fractional text.
+    edit.setText("12.5");
+    EXPECT_EQ(Tools_Qt::readInt(&edit, 7), 7);
+    EXPECT_EQ(edit.text(), "7");
+    edit.setText("9000000000");
+    EXPECT_EQ(Tools_Qt::readLongLong(&edit, 1), 9000000000LL);
+    EXPECT_EQ(Tools_Qt::readInt(&edit, -3), -3) << "out of int range";
+    EXPECT_EQ(Tools_Qt::readDouble(nullptr, 4.5), 4.5);
+    EXPECT_EQ(Tools_Qt::readInt(nullptr, 4), 4);
+}
+
+TEST(Tools_Qt, ClampedReadsAlwaysWriteTheValueUsed)
+{
+    QLineEdit edit;
+    struct Case {
+        const char* text;
+        double minimum, maximum, expected;
+        const char* left;
+    };
+    for (const Case& c : {Case{"5", 0, 1, 1, "1"}, Case{"2.718281828", -100, 100, 2.718281828, "2.71828"},
+                          Case{"0.5", 3, 2, 2, "2"}, Case{"x", 0, 1, 0.25, "0.25"}, Case{"-7", 0, 1, 0, "0"}}) {
+        SCOPED_TRACE(c.text);
+        edit.setText(c.text);
+        EXPECT_EQ(Tools_Qt::readDoubleClamped(&edit, 0.25, c.minimum, c.maximum), c.expected);
+        EXPECT_EQ(edit.text(), c.left);
+    }
+    edit.setText("12.5");
+    EXPECT_EQ(Tools_Qt::readIntClamped(&edit, 7, 0, 10), 7);
+    EXPECT_EQ(edit.text(), "7");
+    edit.setText("40");
+    EXPECT_EQ(Tools_Qt::readIntClamped(&edit, 7, 0, 10), 10);
+    EXPECT_EQ(edit.text(), "10");
+    EXPECT_EQ(Tools_Qt::readDoubleClamped(nullptr, 50, 0, 1), 50) << "a null edit gives the default unclamped";
+}
+
+TEST(Tools_Qt, NumberTextAndAxisTicks)
+{
+    struct Text {
+        double value, range;
+        const char* text;
+    };
+    for (const Text& c : {Text{2.00003, 100, "2"}, Text{2.5, 50, "2.500"}, Text{2.5, 0, "2.5000"},
+                          Text{1234.56, 20000, "1235"}, Text{-2.5, 1500, "-2.5"}, Text{-3.00001, 1, "-3"}}) {
+        EXPECT_EQ(Tools_Qt::numberText(c.value, c.range), c.text) << c.value << " " << c.range;
+    }
+
+    struct Tick {
+        int count;
+        double range, step;
+    };
+    for (const Tick& c : {Tick{10, 100, 10}, Tick{10, 7, 1}, Tick{10, 3.3, 0.5}, Tick{8, 1000, 200}, Tick{4, 100, 50},
+                          Tick{2, 100, 50}, Tick{20, -3, 0.2}, Tick{10, 0, 0.001}, Tick{10, 10, 1},
+                          Tick{500, 1, 0.01}}) {
+        const double step = Tools_Qt::axisMajorTick(c.count, c.range);
+        EXPECT_NEAR(step, c.step, c.step * 1e-9) << c.count << " " << c.range;
+    }
+}
+
+TEST(Tools_Qt, AxisTicksOfRangesBeyondTheLoopLimitsFallBack)
+{
+    {
+        Tarnwick::Test::Reports reports;
+        testing::internal::CaptureStdout();
+        EXPECT_NEAR(Tools_Qt::axisMajorTick(10, 1e120), 1e119, 1e110);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reports.messages(), (std::vector<std::string>{"temp > 100"}));
+    }
+    // A range that is not finite comes with every paint: it keeps its
+    // fallback and is reported once per process.
+    Tarnwick::Test::Reports reports;
+    testing::internal::CaptureStdout();
+    for (int paint = 0; paint < 5; ++paint) {
+        EXPECT_EQ(Tools_Qt::axisMajorTick(10, std::numeric_limits<double>::quiet_NaN()), 0.1);
+        EXPECT_TRUE(std::isinf(Tools_Qt::axisMajorTick(10, std::numeric_limits<double>::infinity())));
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_LE(reports.messages().size(), 1u);
+}
+
+TEST(Tools_Qt, WithExtension)
+{
+    struct Case {
+        const char* name;
+        const char* result;
+    };
+    for (const Case& c : {Case{"a/b/file.txt", "a/b/file.csv"}, Case{"file", "file.csv"}, Case{"dir/", "dir/.csv"},
+                          Case{"my.dir/", "my.dir/error.csv"}, Case{"a.b.c", "a.csv"}, Case{".hidden", ".hidden"},
+                          Case{"report.csv", "report.csv"}, Case{"mycsv", "mycsv"}, Case{"my.d/x", "my.d/x.csv"},
+                          Case{"my.d/x.y.z", "my.d/x.y.csv"}, Case{"", ""}}) {
+        EXPECT_EQ(Tools_Qt::withExtension(c.name, "csv"), c.result) << c.name;
+    }
+    EXPECT_EQ(Tools_Qt::withExtension("file", ""), "file");
+}
+
+// ---- menus, actions, fonts ---------------------------------------------------
+
+TEST(Tools_Qt, ActionsAndSubMenus)
+{
+    QMenu menu;
+    QCheckBox receiver;
+    QAction* action = Tools_Qt::addAction(&menu, "Toggle", &receiver, SLOT(toggle()));
+    ASSERT_TRUE(action);
+    EXPECT_EQ(menu.actions().size(), 1);
+    action->trigger();
+    EXPECT_TRUE(receiver.isChecked());
+    EXPECT_TRUE(Tools_Qt::addAction(&menu, "No slot", &receiver, nullptr));
+
+    {
+        Tarnwick::Test::Reports reports;
+        EXPECT_EQ(Tools_Qt::addAction(nullptr, "Toggle", &receiver, SLOT(toggle())), nullptr);
+        EXPECT_EQ(Tools_Qt::addAction(&menu, "", &receiver, SLOT(toggle())), nullptr);
+        EXPECT_EQ(Tools_Qt::subMenu(nullptr, "Import"), nullptr);
+        EXPECT_EQ(reports.messages(), (std::vector<std::string>(3, "Incorrect parameters")));
+    }
+
+    QMenu* import = Tools_Qt::subMenu(&menu, "Import");
+    ASSERT_TRUE(import);
+    EXPECT_EQ(import->title(), "Import");
+    EXPECT_EQ(Tools_Qt::subMenu(&menu, "Import"), import);
+    QMenu* lower = Tools_Qt::subMenu(&menu, "import");
+    EXPECT_NE(lower, import) << "titles compare case-sensitively";
+}
+
+TEST(Tools_Qt, RecursiveFontSizeChangesOnlyTheLeaves)
+{
+    QWidget panel;
+    auto* inner = new QWidget(&panel);
+    auto* a = new QLabel("a", inner);
+    auto* b = new QLabel("b", &panel);
+    QFont big = b->font();
+    big.setPointSize(20);
+    b->setFont(big);
+    const int base = panel.font().pointSize();
+    Tools_Qt::adjustFontSize(&panel, 3, true);
+    EXPECT_EQ(panel.font().pointSize(), base);
+    EXPECT_EQ(inner->font().pointSize(), base);
+    EXPECT_EQ(a->font().pointSize(), base + 3);
+    EXPECT_EQ(b->font().pointSize(), 23);
+    Tools_Qt::adjustFontSize(&panel, -2, false);
+    EXPECT_EQ(panel.font().pointSize(), base - 2);
+    Tools_Qt::adjustFontSizeBold(a, 1);
+    EXPECT_TRUE(a->font().bold());
+    Tools_Qt::adjustFontSize(nullptr, 1, true);
+}
+
+TEST(Tools_Qt, GetTextAsksThroughTheAnswerLayer)
+{
+    struct Scripted : AskUser {
+        QString text(QWidget*, const QString&, const QString&, const QString& initial, bool* ok) override
+        {
+            seen = initial;
+            *ok = accept;
+            return accept ? QString(" New - line\t1 ") : QString("ignored");
+        }
+        bool accept = true;
+        QString seen;
+    };
+    auto scripted = std::make_shared<Scripted>();
+    AskUser::install(scripted);
+    EXPECT_EQ(Tools_Qt::getText(nullptr, "Name", "Name", "start", true), "Newline1");
+    EXPECT_EQ(scripted->seen, "start");
+    EXPECT_EQ(Tools_Qt::getText(nullptr, "Name", "Name", "start", false), " New - line\t1 ");
+    scripted->accept = false;
+    EXPECT_EQ(Tools_Qt::getText(nullptr, "Name", "Name", "start", false), "");
+    AskUser::install(nullptr);
+}
+
+// ---- control states in a record ------------------------------------------------
+
+TEST(Tools_Qt, ControlStatesRoundTripThroughARecord)
+{
+    auto store = std::make_shared<DataStore>();
+    QCheckBox box;
+    QLineEdit edit;
+    ComboStringList combo(QStringList{"Alpha", "Beta"});
+    ColorPicker picker(Qt::white);
+    QSignalSpy changed(&combo, &ComboStringList::currentChanged);
+
+    // Loading from an empty record shows the defaults and stores them.
+    Tools_Qt::loadCheckBox(&box, store, "chkShow", true);
+    Tools_Qt::loadLineEdit(&edit, store, "leCount", "1000");
+    Tools_Qt::loadComboBox(&combo, store, "cbName", "beta");
+    Tools_Qt::loadColorPicker(&picker, store);
+    EXPECT_TRUE(box.isChecked());
+    EXPECT_EQ(edit.text(), "1000");
+    EXPECT_EQ(combo.currentText(), "Beta");
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(picker.m_color, QColor(0, 0, 0, 255));
+    EXPECT_EQ(store->value_get("chkShow", "?"), "1");
+    EXPECT_EQ(store->value_get("leCount", "?"), "1000");
+
+    box.setChecked(false);
+    edit.setText("250");
+    combo.setCurrentIndex(0);
+    picker.m_color = QColor(10, 20, 30, 40);
+    Tools_Qt::saveCheckBox(&box, store, "chkShow");
+    Tools_Qt::saveLineEdit(&edit, store, "leCount");
+    Tools_Qt::saveComboBox(&combo, store, "cbName");
+    Tools_Qt::saveColorPicker(&picker, store);
+    EXPECT_EQ(store->value_get("chkShow", "?"), "0");
+    EXPECT_EQ(store->value_get("leCount", "?"), "250");
+    EXPECT_EQ(store->value_get("cbName", "?"), "Alpha");
+    ColorPicker again(Qt::white);
+    Tools_Qt::loadColorPicker(&again, store);
+    EXPECT_EQ(again.m_color, QColor(10, 20, 30, 40));
+
+    // Null controls and records do nothing.
+    Tools_Qt::saveCheckBox(nullptr, store, "chkShow");
+    Tools_Qt::loadLineEdit(&edit, nullptr, "leCount", "1");
+    EXPECT_EQ(edit.text(), "250");
+}
+
+TEST(Tools_Qt, SizeReportListsTheWidgetsNearTheLargestSize)
+{
+    QWidget root;
+    root.setMinimumSize(400, 300);
+    auto* big = new QLabel("big", &root);
+    big->setMinimumSize(250, 10);
+    auto* small = new QLabel("s", &root);
+    small->setMinimumSize(5, 5);
+    small->setMaximumSize(5, 5);
+    const QStringList lines = Tools_Qt::sizeReport(&root);
+    ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+    EXPECT_TRUE(lines[0].startsWith("  0                                QWidget   MinSize(400,300)")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("  1                                 QLabel   MinSize(250,10)")) << lines[1].toStdString();
 }

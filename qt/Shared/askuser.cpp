@@ -1,0 +1,55 @@
+#include "qt/Shared/askuser.h"
+
+#include <QColorDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace Tarnwick {
+
+namespace {
+
+std::shared_ptr<AskUser>& installed()
+{
+    static std::shared_ptr<AskUser> answers = std::make_shared<AskUser>();
+    return answers;
+}
+
+}  // namespace
+
+AskUser::~AskUser() = default;
+
+QColor AskUser::color(QWidget* parent, const QColor& initial, const QString& title)
+{
+    return QColorDialog::getColor(initial, parent, title, QColorDialog::DontUseNativeDialog);
+}
+
+QString AskUser::text(QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok)
+{
+    bool accepted = false;
+    const QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &accepted);
+    if (ok) *ok = accepted;
+    return accepted ? answer : QString();
+}
+
+bool AskUser::question(QWidget* parent, const QString& title, const QString& text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void AskUser::message(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::information(parent, title, text);
+}
+
+AskUser& AskUser::instance()
+{
+    return *installed();
+}
+
+void AskUser::install(std::shared_ptr<AskUser> answers)
+{
+    installed() = answers ? std::move(answers) : std::make_shared<AskUser>();
+}
+
+}  // namespace Tarnwick

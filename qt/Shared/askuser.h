@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+namespace Tarnwick {
+
+// The questions a window puts to the user in a small modal dialog of Qt's:
+// a colour, one line of text, a yes/no question and a message. Every such
+// question goes through the installed instance, whose default opens Qt's
+// dialogs; tests install one with scripted answers. GUI thread only.
+class AskUser {
+public:
+    virtual ~AskUser();
+
+    // The chosen colour; Qt's invalid colour when cancelled. The dialog is
+    // Qt's own (not the platform's).
+    virtual QColor color(QWidget* parent, const QColor& initial, const QString& title);
+    // The text typed (normal echo); `ok` false and an empty text when
+    // cancelled.
+    virtual QString text(QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok);
+    // True for "Yes".
+    virtual bool question(QWidget* parent, const QString& title, const QString& text);
+    virtual void message(QWidget* parent, const QString& title, const QString& text);
+
+    // The installed instance (Qt's dialogs unless replaced).
+    static AskUser& instance();
+    // Replaces the instance; null puts Qt's dialogs back.
+    static void install(std::shared_ptr<AskUser> answers);
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,91 @@
+#include "qt/Shared/combostringlist.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace Tarnwick {
+
+ComboStringList::ComboStringList(QWidget* parent) : QComboBox(parent)
+{
+    connect(this, SIGNAL(currentIndexChanged(int)), this, SLOT(handleCurrChanged(int)));
+}
+
+ComboStringList::ComboStringList(const QStringList& items, QWidget* parent) : QComboBox(parent)
+{
+    setStrings(items);
+    connect(this, SIGNAL(currentIndexChanged(int)), this, SLOT(handleCurrChanged(int)));
+}
+
+void ComboStringList::handleCurrChanged(int)
+{
+    if (!m_reloading) Q_EMIT currentChanged();
+}
+
+void ComboStringList::setStrings(const QStringList& items)
+{
+    m_reloading = true;
+    const QString previous = count() > 0 ? currentText() : QString();
+    clear();
+    int found = -1;
+    for (int i = 0; i < items.size(); ++i) {
+        addItem(items[i]);
+        if (found < 0 && items[i] == previous) found = i;
+    }
+    if (found >= 0)
+        setCurrentIndex(found);
+    else if (!items.isEmpty())
+        setCurrentIndex(0);
+    m_reloading = false;
+}
+
+void ComboStringList::selectText(const QString& text)
+{
+    if (text.isEmpty()) return;
+    m_reloading = true;
+    bool matched = false;
+    for (int i = 0; i < count(); ++i) {
+        if (itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            setCurrentIndex(i);
+            matched = true;
+            break;
+        }
+    }
+    if (!matched && isEditable()) setCurrentText(text);
+    m_reloading = false;
+}
+
+RadioBox::RadioBox(const QStringList& items, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(3);
+    for (const QString& item : items) {
+        auto* button = new QRadioButton(item, this);
+        layout->addWidget(button, 0);
+        connect(button, SIGNAL(clicked()), this, SLOT(handle()));
+        m_buttons.push_back(button);
+    }
+    layout->addStretch(10);
+    if (!m_buttons.empty()) m_buttons.front()->setChecked(true);
+}
+
+int RadioBox::currentIndex() const
+{
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (m_buttons[i]->isChecked()) return static_cast<int>(i);
+    return -1;
+}
+
+QString RadioBox::currentText() const
+{
+    const int i = currentIndex();
+    return i < 0 ? QString() : m_buttons[static_cast<size_t>(i)]->text();
+}
+
+void RadioBox::handle()
+{
+    Q_EMIT currentChanged();
+}
+
+}  // namespace Tarnwick

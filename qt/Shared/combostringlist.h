@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QComboBox>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+class QRadioButton;
+
+namespace Tarnwick {
+
+// A combo box of strings that its owner refills often (model, column and
+// version lists). `currentChanged()` follows the user's choices and the
+// owner's plain QComboBox calls, but not `setStrings` and `selectText`.
+class ComboStringList : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ComboStringList(QWidget* parent = nullptr);
+    explicit ComboStringList(const QStringList& items, QWidget* parent = nullptr);
+
+    // Refills the list, keeping the current text current where the new list
+    // holds it exactly, else making the first item current. Silent.
+    void setStrings(const QStringList& items);
+    // Makes the first item equal to the text (ignoring case) current; on an
+    // editable combo a text no item holds becomes its current text. An empty
+    // text does nothing. Silent.
+    void selectText(const QString& text);
+
+    bool m_reloading = false;
+
+Q_SIGNALS:
+    void currentChanged();
+
+public Q_SLOTS:
+    void handleCurrChanged(int index);
+};
+
+// A row of mutually exclusive radio buttons, one per text, the first checked.
+// A click on any button, checked already or not, emits `currentChanged()`.
+class RadioBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit RadioBox(const QStringList& items, QWidget* parent = nullptr);
+
+    // The first checked button's index, -1 when none is checked.
+    int currentIndex() const;
+    // Its text, empty when none is checked.
+    QString currentText() const;
+
+    std::vector<QRadioButton*> m_buttons;
+
+Q_SIGNALS:
+    void currentChanged();
+
+public Q_SLOTS:
+    void handle();
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,126 @@
+#include "qt/Shared/widgetdialog.h"
+
+#include "qt/Shared/boxlayoutwidget.h"
+
+#include "data/Shared/velmora.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <iostream>
+
+namespace Tarnwick {
+
+WidgetDialog::WidgetDialog(QWidget* parent, const QString& title, QWidget* widget, bool withCancel)
+    : QDialog(parent), m_withCancel(withCancel)
+{
+    build(title, widget);
+}
+
+WidgetDialog::WidgetDialog(QWidget* parent, const QString& title, QWidget* widget, int minimumWidth,
+                           int minimumHeight)
+    : QDialog(parent), m_withCancel(true)
+{
+    build(title, widget);
+    setMinimumHeight(minimumHeight);
+    setMinimumWidth(minimumWidth);
+}
+
+void WidgetDialog::build(const QString& title, QWidget* widget)
+{
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    if (widget) {
+        // A grid keeps its natural height; the free room goes below it.
+        if (widget->inherits("Tarnwick::GridLayoutWidget") || widget->inherits("Tarnwick::GridLayoutGroupBox")) {
+            layout->addWidget(widget, 0);
+            layout->addStretch(10);
+        } else {
+            layout->addWidget(widget, 10);
+        }
+    }
+    auto* buttons = new BoxLayoutWidget(new QHBoxLayout(), 3, 3);
+    if (m_withCancel) {
+        buttons->addPushButton(QStringLiteral("Cancel"), 0, this, SLOT(handleCancel()));
+        m_button = buttons->addPushButton(QStringLiteral("OK"), 0, this, SLOT(handleAccept()));
+    } else {
+        m_button = buttons->addPushButton(QStringLiteral("Close window"), 0, this, SLOT(handleAccept()));
+    }
+    m_button->setDefault(false);
+    buttons->addStretch(10);
+    layout->addWidget(buttons, 0);
+}
+
+void WidgetDialog::handleCancel()
+{
+    reject();
+}
+
+void WidgetDialog::handleAccept()
+{
+    m_accepted = true;
+    accept();
+}
+
+WaitDialog::WaitDialog(QWidget* parent, const QString& title, const QString& message) : QDialog(parent)
+{
+    setWindowTitle(title);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(new QLabel(message), 10);
+}
+
+WaitDialog::~WaitDialog()
+{
+    hide();
+    std::cout << "WaitDialog::~WaitDialog()" << std::endl;
+}
+
+SuggestionDialog::SuggestionDialog(QWidget* parent, const QString& title, const QStringList& suggestions)
+    : QDialog(parent)
+{
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    layout->addWidget(panel, 10);
+    for (const QString& suggestion : suggestions) {
+        m_suggestions.push_back(suggestion);
+        panel->addPushButton(suggestion, 0, this, SLOT(handle_ok()));
+    }
+    panel->addSpacing(30);
+    panel->addPushButton(QStringLiteral("Close window"), 0, this, SLOT(handle_cancel()));
+    panel->addSpacing(30);
+    m_quitCheck = panel->addCheckBox(QStringLiteral("Quit showing suggestions"), 0, nullptr, nullptr);
+}
+
+int SuggestionDialog::showSuggestions(QWidget* parent, const QString& title, const QStringList& suggestions)
+{
+    SuggestionDialog dialog(parent, title, suggestions);
+    dialog.exec();
+    return dialog.m_index;
+}
+
+void SuggestionDialog::handle_ok()
+{
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button) return;
+    if (m_quitCheck->isChecked()) VelmoraAppData::instance().suggestions_set(false);
+    bool found = false;
+    for (size_t i = 0; i < m_suggestions.size(); ++i) {
+        if (m_suggestions[i] == button->text()) {
+            m_index = static_cast<int>(i);
+            m_chosen = true;
+            found = true;
+        }
+    }
+    if (found) accept();
+}
+
+void SuggestionDialog::handle_cancel()
+{
+    if (m_quitCheck->isChecked()) VelmoraAppData::instance().suggestions_set(false);
+    reject();
+}
+
+}  // namespace Tarnwick

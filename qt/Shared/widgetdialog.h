@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include <vector>
+
+class QCheckBox;
+class QPushButton;
+
+namespace Tarnwick {
+
+// The modal option dialog: a title, one widget (as a rule an option panel,
+// which the dialog takes as its child) and a button row, "Cancel" and "OK" or
+// only "Close window". No button is a default button, so Return in a line
+// edit does not close it; Escape and the close button reject it. Owners run
+// `exec` and apply the panel's values only when `m_accepted` is set.
+class WidgetDialog : public QDialog {
+    Q_OBJECT
+public:
+    WidgetDialog(QWidget* parent, const QString& title, QWidget* widget, bool withCancel = true);
+    WidgetDialog(QWidget* parent, const QString& title, QWidget* widget, int minimumWidth, int minimumHeight);
+
+    QPushButton* m_button = nullptr;
+    bool m_withCancel = true;
+    bool m_accepted = false;
+
+public Q_SLOTS:
+    void handleCancel();
+    void handleAccept();
+
+private:
+    void build(const QString& title, QWidget* widget);
+};
+
+// A message shown while the calling window works on the main thread. The
+// destructor hides it and prints "WaitDialog::~WaitDialog()".
+class WaitDialog : public QDialog {
+    Q_OBJECT
+public:
+    WaitDialog(QWidget* parent, const QString& title, const QString& message);
+    ~WaitDialog() override;
+};
+
+// Suggested next steps as buttons, with "Quit showing suggestions" to switch
+// them off for good ("SuggestionsOn" of the per-user defaults).
+class SuggestionDialog : public QDialog {
+    Q_OBJECT
+public:
+    SuggestionDialog(QWidget* parent, const QString& title, const QStringList& suggestions);
+
+    // Runs one dialog; the chosen suggestion's index, -999 for none.
+    static int showSuggestions(QWidget* parent, const QString& title, const QStringList& suggestions);
+
+    std::vector<QString> m_suggestions;
+    QCheckBox* m_quitCheck = nullptr;
+    bool m_chosen = false;
+    int m_index = -999;
+
+public Q_SLOTS:
+    void handle_ok();
+    void handle_cancel();
+};
+
+}  // namespace Tarnwick

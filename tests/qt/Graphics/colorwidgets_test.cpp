@@ -1,0 +1,308 @@
+#include "qt/Graphics/colorwidgets.h"
+
+#include "qt/Graphics/graphics.h"
+
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
+
+#include "tests/tools/testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+
+namespace {
+
+std::shared_ptr<Painter_ColorArray> lockedRange(double min, double max, int n = 100)
+{
+    auto colors = std::make_shared<Painter_ColorArray>(n);
+    colors->m_locked = true;
+    colors->setRange(min, max);
+    return colors;
+}
+
+void mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+void drag(QWidget* w, QPoint from, QPoint to)
+{
+    mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(w, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+void wheel(QWidget* w, int delta)
+{
+    QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+QStringList actionTexts(QMenu& menu)
+{
+    QStringList texts;
+    for (QAction* a : menu.actions()) texts << (a->isSeparator() ? QString("-") : a->text());
+    return texts;
+}
+
+}  // namespace
+
+TEST(Painter_ColorArray_Widget, LayoutFollowsTheShape)
+{
+    struct Case {
+        int width, height;
+        bool horizontal;
+    };
+    for (const Case& c : {Case{40, 300, false}, Case{300, 40, true}, Case{100, 100, false}}) {
+        Painter_ColorArray_Widget bar;
+        bar.resize(c.width, c.height);
+        QSignalSpy painted(&bar, &Painter_ColorArray_Widget::justPainted);
+        bar.grab();
+        EXPECT_EQ(bar.m_paintedHorizontal, c.horizontal) << c.width << "x" << c.height;
+        EXPECT_EQ(bar.m_paintedVertical, !c.horizontal);
+        EXPECT_EQ(painted.count(), 1);
+    }
+}
+
+TEST(Painter_ColorArray_Widget, VerticalBarDrawsEntryZeroAtTheBottomAndTheScaleBeside)
+{
+    Painter_ColorArray_Widget bar;
+    bar.m_colorArray = lockedRange(0, 100);
+    bar.m_colorArray->setTwoColors(100, QColor(0, 0, 255), QColor(255, 0, 0));
+    bar.m_colorArray->addDeadZone(40, 60);
+    bar.resize(70, 600);
+    const QImage image = bar.grab().toImage();
+    EXPECT_EQ(image.pixelColor(10, 598), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(10, 1), QColor(255, 0, 0));
+    // Max on the top row, min on the bottom row.
+    EXPECT_NEAR(bar.m_pixelScale * 100 + bar.m_pixelOffset, 0, 1e-9);
+    EXPECT_NEAR(bar.m_pixelScale * 0 + bar.m_pixelOffset, 599, 1e-9);
+    EXPECT_EQ(image.pixelColor(60, 300), bar.m_deadZoneColor) << "the dead zone right of the strip";
+    EXPECT_EQ(image.pixelColor(21, 299), QColor(0, 0, 0)) << "the tick of 50, over the dead zone";
+
+    // Without a range only the strip is drawn.
+    bar.m_colorArray->m_min = bar.m_colorArray->m_max = 5;
+    const QImage bare = bar.grab().toImage();
+    for (int y = 0; y < 600; y += 7) EXPECT_NE(bare.pixelColor(60, y), bar.m_deadZoneColor);
+    if (const char* dir = std::getenv("VELMORA_SHOT_DIR")) image.save(QString(dir) + "/f70-colorbar.png");
+
+    // A step too small to move values this large still ends the ticks.
+    for (QSize size : {QSize(70, 600), QSize(600, 70)}) {
+        bar.m_colorArray->setRange(1e17, 1e17 + 64);
+        bar.resize(size);
+        bar.grab();
+        EXPECT_TRUE(bar.m_paintedVertical || bar.m_paintedHorizontal);
+    }
+}
+
+TEST(Painter_ColorArray_Widget, DraggingLocksOrUnlocksTheRange)
+{
+    Painter_ColorArray_Widget bar;
+    auto colors = std::make_shared<Painter_ColorArray>(100);
+    colors->m_min = 0;
+    colors->m_max = 100;
+    colors->computeScale();
+    bar.m_colorArray = colors;
+    bar.resize(70, 501);
+    bar.grab();
+    QSignalSpy modified(&bar, &Painter_ColorArray_Widget::colorsModified);
+
+    // From the bottom up: min and max come out in order.
+    drag(&bar, QPoint(40, 400), QPoint(40, 100));
+    EXPECT_TRUE(colors->m_locked);
+    EXPECT_NEAR(colors->m_min, 20, 1e-9);
+    EXPECT_NEAR(colors->m_max, 80, 1e-9);
+    EXPECT_EQ(modified.count(), 1);
+
+    // On the strip nothing starts; 3 pixels on the scale unlock.
+    bar.grab();
+    drag(&bar, QPoint(10, 400), QPoint(10, 100));
+    EXPECT_TRUE(colors->m_locked);
+    drag(&bar, QPoint(40, 200), QPoint(40, 203));
+    EXPECT_FALSE(colors->m_locked);
+    EXPECT_EQ(modified.count(), 2);
+
+    // Leaving the bar abandons a drag.
+    mouse(&bar, QEvent::MouseButtonPress, QPoint(40, 400), Qt::LeftButton, Qt::LeftButton);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&bar, &leave);
+    EXPECT_FALSE(bar.m_dragging);
+}
+
+TEST(Painter_ColorArray_Widget, WheelShiftsOnlyALockedRangeAfterAPaint)
+{
+    Painter_ColorArray_Widget bar;
+    bar.m_colorArray = lockedRange(0, 100);
+    bar.resize(40, 300);
+    wheel(&bar, 120);
+    EXPECT_EQ(bar.m_colorArray->m_min, 0) << "not painted yet";
+    bar.grab();
+    wheel(&bar, 120);
+    EXPECT_DOUBLE_EQ(bar.m_colorArray->m_min, 5);
+    EXPECT_DOUBLE_EQ(bar.m_colorArray->m_max, 105);
+    wheel(&bar, -120);
+    EXPECT_DOUBLE_EQ(bar.m_colorArray->m_min, 0);
+    bar.m_colorArray->m_locked = false;
+    wheel(&bar, 120);
+    EXPECT_DOUBLE_EQ(bar.m_colorArray->m_min, 0);
+}
+
+TEST(Painter_ColorArray_Widget, MenuOffersTheGlobalRangeOnlyAfterACopy)
+{
+    ColorScaleManager::instance().defaultScales();
+    ColorScaleManager::instance().reload();
+    Painter_ColorArray_Widget bar;
+    bar.m_colorArray = lockedRange(-2.5, 7.5);
+    VelmoraAppData& app = VelmoraAppData::instance();
+    ASSERT_FALSE(app.m_globalColorRangeSet);
+
+    QMenu before;
+    bar.buildContextMenu(&before);
+    QStringList expected{"Clear dead zones", "-", "Lock range...", "Unlock range", "-",
+                         "Copy current range to global color range", "-", "Reload color scales...", "-"};
+    for (const QString& name : ColorScaleManager::instance().scaleNames()) expected << name;
+    EXPECT_EQ(actionTexts(before), expected);
+
+    bar.buffer_copy_to_buffer();
+    EXPECT_TRUE(app.m_globalColorRangeSet);
+    QMenu after;
+    bar.buildContextMenu(&after);
+    expected.insert(5, "Lock range using global color range (-2.500000 - 7.500000)");
+    EXPECT_EQ(actionTexts(after), expected);
+
+    // Another bar takes the global range.
+    Painter_ColorArray_Widget other;
+    other.m_colorArray = std::make_shared<Painter_ColorArray>(100);
+    other.buffer_copy_from_buffer();
+    EXPECT_TRUE(other.m_colorArray->m_locked);
+    EXPECT_EQ(other.m_colorArray->m_min, -2.5);
+    EXPECT_EQ(other.m_colorArray->m_max, 7.5);
+
+    // A scale entry copies that scale's colours and keeps the range.
+    QSignalSpy modified(&bar, &Painter_ColorArray_Widget::colorsModified);
+    QAction* grey = nullptr;
+    for (QAction* a : after.actions())
+        if (a->text() == "Default_Grey") grey = a;
+    ASSERT_TRUE(grey);
+    grey->trigger();
+    EXPECT_EQ(bar.m_colorArray->colorCount(), 100);
+    EXPECT_EQ(bar.m_colorArray->m_colors.front(), QColor(66, 66, 66));
+    EXPECT_EQ(bar.m_colorArray->m_min, -2.5);
+    EXPECT_EQ(modified.count(), 1);
+
+    // Called other than from a menu entry it reports and changes nothing.
+    Reports reports;
+    bar.handleColorScale();
+    QPushButton notAnAction;
+    QObject::connect(&notAnAction, SIGNAL(clicked()), &bar, SLOT(handleColorScale()));
+    notAnAction.click();
+    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"", "action == 0"}));
+    EXPECT_EQ(modified.count(), 1);
+    app.m_globalColorRangeSet = false;
+}
+
+TEST(Painter_ColorArray_Widget, RangeDialogLocksOnOkOnly)
+{
+    Painter_ColorArray_Widget bar;
+    bar.m_colorArray = std::make_shared<Painter_ColorArray>(100);
+    for (bool ok : {false, true}) {
+        QTimer::singleShot(0, [ok] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->windowTitle(), "Color scale range");
+            const auto edits = dialog->findChildren<QLineEdit*>();
+            ASSERT_EQ(edits.size(), 2);
+            EXPECT_EQ(edits[0]->text(), "100");
+            edits[0]->setText("-5e10");
+            edits[1]->setText("abc");
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == (ok ? "OK" : "Cancel")) b->click();
+        });
+        bar.rangeLock();
+        EXPECT_EQ(bar.m_colorArray->m_locked, ok);
+    }
+    EXPECT_EQ(bar.m_colorArray->m_min, -999999999) << "clamped";
+    EXPECT_EQ(bar.m_colorArray->m_max, 1000) << "unreadable text keeps the old value";
+}
+
+TEST(Painter_ColorHistogram_Widget, KnownAnswerStatisticsAndBars)
+{
+    // A 20-entry array over 0..20: entry i holds the value i.
+    auto colors = std::make_shared<Painter_ColorArray>(20);
+    colors->m_min = 0;
+    colors->m_max = 20;
+    colors->computeScale();
+    colors->histogram_clear("", false);
+    QLabel label;
+    Painter_ColorHistogram_Widget histogram;
+    histogram.m_colorArray = colors;
+    histogram.m_label = &label;
+    histogram.resize(300, 150);
+
+    struct Case {
+        int tenth, last;
+        bool bars;
+        const char* text;
+    };
+    for (bool log : {true, false}) {
+        for (const Case& c : {Case{1, 3, true, "16.75 +/- 3.89711"}, Case{1, 2, false, "16 +/- 4.24264"}}) {
+            SCOPED_TRACE(log);
+            colors->m_histogram->set(10, c.tenth);
+            colors->m_histogram->set(19, c.last);
+            histogram.m_log = log;
+            const int before = histogram.m_paintCount;
+            const QImage image = histogram.grab().toImage();
+            EXPECT_EQ(label.text(), c.text);
+            EXPECT_EQ(histogram.m_paintCount - before, c.bars ? 1 : 0);
+            // The bar of entry 19 in its own colour.
+            const int x = static_cast<int>(histogram.width() - 14);
+            bool coloured = false;
+            for (int y = 0; y < image.height(); ++y) coloured |= image.pixelColor(x, y) == colors->color(19, false);
+            EXPECT_EQ(coloured, c.bars);
+        }
+    }
+
+    // Too narrow: nothing drawn, the statistics still written.
+    colors->m_histogram->set(19, 3);
+    histogram.resize(20, 150);
+    label.clear();
+    const int before = histogram.m_paintCount;
+    histogram.grab();
+    EXPECT_EQ(histogram.m_paintCount, before);
+    EXPECT_EQ(label.text(), "16.75 +/- 3.89711");
+}
+
+TEST(Painter_ColorHistogram_BoxWidget, LogLinearChoiceAndColourArray)
+{
+    Painter_ColorHistogram_BoxWidget box;
+    EXPECT_TRUE(box.m_radLog->isChecked());
+    EXPECT_TRUE(box.m_histogramWidget->m_log);
+    EXPECT_EQ(box.m_histogramWidget->m_label, box.m_label);
+    EXPECT_EQ(box.m_radLog->font().pointSize(), QApplication::font().pointSize() - 1);
+    EXPECT_EQ(box.m_label->font().pointSize(), QApplication::font().pointSize() + 1);
+    box.m_radLinear->click();
+    EXPECT_FALSE(box.m_histogramWidget->m_log);
+    auto colors = std::make_shared<Painter_ColorArray>(50);
+    box.setColorArray(colors);
+    EXPECT_EQ(box.m_histogramWidget->m_colorArray, colors);
+}

@@ -1,0 +1,175 @@
+#include "qt/Shared/widgetdialog.h"
+
+#include "qt/Shared/boxlayoutwidget.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace Tarnwick;
+
+namespace {
+
+// Runs `act` on the active modal dialog as soon as the dialog's event loop
+// runs.
+void whenShown(const std::function<void(QDialog*)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        act(dialog);
+    });
+}
+
+QPushButton* buttonNamed(QWidget* root, const QString& text)
+{
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+void key(QWidget* target, int k)
+{
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+}  // namespace
+
+TEST(WidgetDialog, OnlyOkOrCloseAccepts)
+{
+    struct Case {
+        const char* how;
+        bool withCancel;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"Return", true, false}, Case{"Escape", true, false}, Case{"close", true, false},
+                          Case{"Cancel", true, false}, Case{"OK", true, true}, Case{"Close window", false, true}}) {
+        SCOPED_TRACE(c.how);
+        auto* panel = new BoxLayoutWidget(new QVBoxLayout());
+        QLineEdit* edit = panel->addLineEdit("12");
+        WidgetDialog dialog(nullptr, "Options", panel, c.withCancel);
+        EXPECT_EQ(dialog.m_button->text(), c.withCancel ? "OK" : "Close window");
+        EXPECT_EQ(buttonNamed(&dialog, "Cancel") != nullptr, c.withCancel);
+        const QString how = c.how;
+        whenShown([&](QDialog* shown) {
+            if (how == "Return") {
+                edit->setFocus();
+                key(edit, Qt::Key_Return);
+                key(shown, Qt::Key_Enter);
+                // Still open: close it the ordinary way.
+                EXPECT_TRUE(shown->isVisible());
+                shown->reject();
+            } else if (how == "Escape") {
+                key(shown, Qt::Key_Escape);
+            } else if (how == "close") {
+                shown->close();
+            } else {
+                buttonNamed(shown, how)->click();
+            }
+        });
+        dialog.exec();
+        EXPECT_EQ(dialog.m_accepted, c.accepted);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+TEST(WidgetDialog, GridsKeepTheirHeightOtherWidgetsGrow)
+{
+    auto* grid = new GridLayoutGroupBox("Range");
+    grid->addLabeledLineEdit("Minimum", "0", 0);
+    WidgetDialog gridDialog(nullptr, "Grid", grid, 1000, 800);
+    EXPECT_EQ(gridDialog.minimumSize(), QSize(1000, 800));
+    gridDialog.resize(1000, 800);
+    gridDialog.show();
+    QApplication::processEvents();
+    EXPECT_LT(grid->height(), 300) << "the free room goes below the grid";
+
+    auto* plain = new QWidget();
+    WidgetDialog plainDialog(nullptr, "Plain", plain, true);
+    plainDialog.resize(600, 800);
+    plainDialog.show();
+    QApplication::processEvents();
+    EXPECT_GT(plain->height(), 600);
+}
+
+TEST(WaitDialog, DestructorHidesAndSaysSo)
+{
+    testing::internal::CaptureStdout();
+    {
+        WaitDialog wait(nullptr, "Please wait", "Sorting traces...");
+        wait.show();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "WaitDialog::~WaitDialog()\n");
+}
+
+TEST(SuggestionDialog, ChoicesAndTheQuitSwitch)
+{
+    VelmoraAppData& app = VelmoraAppData::instance();
+    const std::string file = app.defaults_file_path();
+    struct Case {
+        const char* name;
+        QStringList suggestions;
+        bool quit;
+        const char* press;  // a suggestion, "Close window" or "Escape"
+        int index;
+        bool switchedOff;
+    };
+    for (const Case& c : {Case{"pick", {"Open picks", "Run statics"}, true, "Run statics", 1, true},
+                          Case{"same texts", {"Again", "Again"}, false, "Again", 1, false},
+                          Case{"close checked", {"A"}, true, "Close window", -999, true},
+                          Case{"escape checked", {"A"}, true, "Escape", -999, false},
+                          Case{"empty", {}, false, "Close window", -999, false}}) {
+        SCOPED_TRACE(c.name);
+        app.suggestions_set(true);
+        const QString press = c.press;
+        const bool quit = c.quit;
+        whenShown([&](QDialog* shown) {
+            shown->findChild<QCheckBox*>()->setChecked(quit);
+            if (press == "Escape")
+                key(shown, Qt::Key_Escape);
+            else
+                buttonNamed(shown, press)->click();
+        });
+        EXPECT_EQ(SuggestionDialog::showSuggestions(nullptr, "Suggested next step", c.suggestions), c.index);
+        EXPECT_EQ(app.suggestions_get(), !c.switchedOff);
+        // The switch is in the saved defaults file, not only in memory.
+        auto saved = VelmoraFileSystem::instance().dataStore_read(file);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->value_get("SuggestionsOn", "?"), c.switchedOff ? "0" : "1");
+    }
+}
+
+TEST(WidgetDialog, AnOptionDialogLooksRight)
+{
+    auto* grid = new GridLayoutGroupBox("Export statics", 3, 3);
+    grid->addLabeledLineEdit("File name", "statics.csv", 0);
+    grid->addLabeledComboStringListFrom("Model", 1, {"DelayTime_1", "DelayTime_2"});
+    grid->addCheckBox("Include elevation", 2, 1);
+    WidgetDialog dialog(nullptr, "Export options", grid, true);
+    dialog.resize(420, 260);
+    dialog.show();
+    QApplication::processEvents();
+    // The buttons sit at the left end of the bottom row, Cancel first.
+    QPushButton* cancel = buttonNamed(&dialog, "Cancel");
+    ASSERT_TRUE(cancel);
+    EXPECT_LT(cancel->mapTo(&dialog, QPoint()).x(), dialog.m_button->mapTo(&dialog, QPoint()).x());
+    EXPECT_GT(dialog.m_button->mapTo(&dialog, QPoint()).y(), grid->geometry().bottom());
+    const QImage image = dialog.grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    if (const char* dir = std::getenv("VELMORA_SHOT_DIR")) image.save(QString(dir) + "/f70-dialog.png");
+}
