@@ -19,6 +19,7 @@
 #include "data/VNS/tomovns.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 
@@ -82,7 +83,9 @@ void CmpManager_Binary::flush() { writeQueued(); }
 
 int64_t CmpManager_Binary::read(int64_t binX, int64_t binY, const std::shared_ptr<Buffer>& buffer)
 {
+    const auto asked = std::chrono::steady_clock::now();
     std::lock_guard<std::recursive_mutex> lock(ReadLock);
+    m_lockWaitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - asked).count();
     const Bin bin{binX, binY};
     const auto size = Sizes.find(bin);
     if (size == Sizes.end() || !buffer) return 0;

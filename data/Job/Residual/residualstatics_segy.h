@@ -68,7 +68,9 @@ public:
     void remove();
     // False once a write to the file failed.
     bool write_ok() const { return !m_writeFailed; }
+    // Bytes read so far, and the time the reads waited for `ReadLock`.
     int64_t bytes_read() const { return m_bytesRead; }
+    int64_t lock_wait_ns() const { return m_lockWaitNs; }
 
     static constexpr int64_t kFlushThreshold = 100000000;
     static constexpr int64_t kInitialBuffer = 200000;
@@ -89,6 +91,7 @@ private:
     void writeQueued();
     bool m_writeFailed = false;
     int64_t m_bytesRead = 0;
+    std::atomic<int64_t> m_lockWaitNs{0};
 };
 
 // Problems met by the workers of one phase, reported once by the job after
