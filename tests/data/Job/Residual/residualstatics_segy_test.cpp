@@ -1,6 +1,7 @@
 #include "data/Job/Residual/residualstatics_segy.h"
 
 #include "data/Gather/gather.h"
+#include "data/Job/executeflow.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
@@ -23,6 +24,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace Tarnwick;
@@ -561,4 +564,52 @@ TEST_F(ResidualTest, RunGoesThroughItsOuterLoopsAndCleansUp)
     std::vector<std::string> saved;
     ASSERT_TRUE(fs().text_read(path("out/run1/history.txt"), saved, true));
     EXPECT_EQ(saved, h);
+}
+
+TEST_F(ResidualTest, AWorkerWhoseThreadCannotStartRunsOnTheJobThread)
+{
+    auto j = ready(5);
+    testing::internal::CaptureStdout();
+    j->generate_stacks(false, false);
+    testing::internal::GetCapturedStdout();
+    const auto expected = j->Stacks[CMPRS_Base::rss_raw]->clone();
+    j->Stacks[CMPRS_Base::rss_raw]->fill(0.0f);
+
+    flow_thread_starter_set([](size_t i, std::function<void()> body) {
+        if (i == 1) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    });
+    Reports reports;
+    testing::internal::CaptureStdout();
+    j->generate_stacks(false, false);
+    testing::internal::GetCapturedStdout();
+    flow_thread_starter_set(nullptr);
+    EXPECT_TRUE(reports.any("Cannot start worker thread 1"));
+    const int32_t n = j->NumWindowSamples;
+    for (int32_t ix = 0; ix < 3; ++ix)
+        for (int32_t iy = 0; iy < 2; ++iy) {
+            const float* a = expected->trace_if_present(ix, iy);
+            const float* b = j->Stacks[CMPRS_Base::rss_raw]->trace_if_present(ix, iy);
+            ASSERT_TRUE(a && b);
+            EXPECT_TRUE(std::equal(a, a + n, b)) << "bin column " << ix << " is stacked all the same";
+        }
+    j->PreparedGathers->remove();
+}
+
+TEST_F(ResidualTest, JointSetupThatCannotRunLeavesTheJobUnsetWithoutAResult)
+{
+    auto j = std::make_unique<ResidualStatics_Segy>();
+    j->m_hardwareThreads = [] { return 4u; };
+    Reports reports;
+    testing::internal::CaptureStdout();
+    j->joint_inversion_prep(options({{"leMaxTime", "16"}}));
+    EXPECT_FALSE(j->setup());
+    j->generate_stacks(true, true);
+    j->prepare_pilot_picks(true);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(j->is_set_up());
+    EXPECT_TRUE(reports.any("shorter than 7 samples"));
+    EXPECT_EQ(j->info_get("Result"), "") << "the VNS job owns the result";
+    EXPECT_TRUE(j->Stacks.empty());
+    EXPECT_TRUE(j->HistoryLines.empty());
 }
