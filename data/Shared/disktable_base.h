@@ -235,6 +235,8 @@ public:
 
     // ---- members ---------------------------------------------------------------------
     std::string m_path;
+    // The name the caller gives the table (not stored on disk).
+    std::string m_name;
     int64_t m_totalRows = 0;
     bool m_valid = false;
     bool m_constructing = true;
