@@ -116,3 +116,150 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
         EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 500).size(), 1u);
     }
 }
+
+// Seven files go in blocks of five and two. One merge per file, each
+// announced, or one merge over all seven datasets after the last block.
+TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
+{
+    const std::vector<std::string> names = files(7, 1);
+    {
+        SCOPED_TRACE("one merge per file");
+        MessageLog log;
+        SegyImportHDF5 job;
+        run(job, importRecord(m_root, names, m_dictionary, {{"radDataset_MultiD_MultiM", "1"}, {"radDataset_MultiD_OneM", "1"}}));
+        EXPECT_EQ(job.info_get("Result"), "");
+        EXPECT_EQ(job.m_blockCount, 2);
+        std::set<std::string> announced;
+        for (const auto& r : log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 8, 2000))
+            announced.insert(r->value_get("Merge_Name", ""));
+        std::set<std::string> expected;
+        for (int i = 1; i <= 7; ++i) {
+            const std::string name = "Line_file_" + std::to_string(i);
+            expected.insert(name);
+            EXPECT_EQ(traceCountOf(name), 6) << name;
+            EXPECT_TRUE(fs().dir_exists(m_root + "/Datasets/Velmora_Seismic/segy_import_" + name));
+        }
+        EXPECT_EQ(announced, expected);
+        std::vector<std::string> steps;
+        for (const auto& r : log.fromPid(QCoreApplication::applicationPid(), 1000, 200)) {
+            const std::string current = r->tree_get("JobData")->value_get("Current", "");
+            if (current.rfind("Block", 0) == 0 && (steps.empty() || steps.back() != current)) steps.push_back(current);
+        }
+        EXPECT_EQ(steps, (std::vector<std::string>{"Block 1 of 2", "Block 2 of 2"}));
+    }
+    {
+        SCOPED_TRACE("one merge over all");
+        MessageLog log;
+        SegyImportHDF5 job;
+        run(job, importRecord(m_root, names, m_dictionary, {{"radDataset_MultiD_OneM", "1"}, {"leMergeName", "All"}}));
+        EXPECT_EQ(job.info_get("Result"), "");
+        Program_Merge merge("All", m_root, false, -9999);
+        EXPECT_EQ(merge.connection_count(), 7);
+        EXPECT_EQ(traceCountOf("All"), 42);
+        EXPECT_FALSE(fs().dir_exists(m_root + "/Merges/All_file_1"));
+        EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 1500).size(), 1u);
+    }
+}
+
+// What no import may use is refused before anything is made.
+TEST_F(SegyImportTest, RefusedRecordsCreateNothingAndFail)
+{
+    const std::vector<std::string> names = files(1);
+    const std::string outside = m_dir.path().toStdString() + "/Unknown";
+    fs().dir_create(outside);
+    struct Case {
+        const char* label;
+        std::map<std::string, std::string> values;
+        std::vector<std::string> files;
+        std::string root;
+    };
+    const std::vector<Case> cases = {
+        {"empty merge name", {{"leMergeName", ""}}, names, m_root},
+        {"merge name with a slash", {{"leMergeName", "a/b"}}, names, m_root},
+        {"parent folder", {{"leMergeName", ".."}}, names, m_root},
+        {"unknown root", {}, names, outside},
+        {"PostgreSQL alone", {{"radMethodPSQL", "1"}}, names, m_root},
+        {"no files", {}, {}, m_root},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SegyImportHDF5 job;
+        Reports reports;
+        const std::string out = run(job, importRecord(c.root, c.files, m_dictionary, c.values));
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        EXPECT_FALSE(fs().dir_exists(c.root + "/Datasets")) << out;
+        EXPECT_FALSE(fs().dir_exists(c.root + "/Merges"));
+    }
+    SegyImportHDF5 job;
+    Reports reports;
+    const std::string out = run(job, importRecord(m_root, names, m_dictionary, {{"radMethodPSQL", "1"}}));
+    EXPECT_NE(out.find("PostgreSQL storage is not available"), std::string::npos) << out;
+}
+
+// The files vote for the order in which their gathers are read; the user's
+// order overrides the vote.
+TEST_F(SegyImportTest, TheGatherOrderFollowsTheFilesOrTheUser)
+{
+    const std::string byShot = writeSurvey(input() + "/shots.sgy", 10, 4, 6);
+    const std::string byStation = writeSurveyByStation(input() + "/stations.sgy", 10, 4, 6);
+    struct Case {
+        std::string file;
+        std::map<std::string, std::string> values;
+        std::string order;
+    };
+    const std::vector<Case> cases = {
+        {byShot, {}, "Shot"},
+        {byStation, {}, "Station"},
+        {byShot, {{"radUserSort", "1"}, {"comboUserSort", "Station"}}, "Station"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order + " " + c.file);
+        auto record = importRecord(m_root, {c.file}, m_dictionary, c.values);
+        record->value_set("leMergeName", "Order" + std::to_string(++n));
+        SegyImportHDF5 job;
+        run(job, record);
+        EXPECT_EQ(job.m_order, c.order);
+        EXPECT_EQ(job.info_get("Result"), "");
+        EXPECT_EQ(traceCountOf("Order" + std::to_string(n)), 24);
+    }
+}
+
+// Offsets beyond "leMaxOffset" are dropped; a sensor filter without the
+// sensor header keeps everything.
+TEST_F(SegyImportTest, GathersLoseTracesBeyondTheLargestOffset)
+{
+    // Shot 10 at easting 1500, stations 100 .. 105 at 3500 .. 3625.
+    const std::string file = writeSurvey(input() + "/one.sgy", 10, 1, 6);
+    struct Case {
+        std::map<std::string, std::string> values;
+        int64_t traces;
+    };
+    const std::vector<Case> cases = {
+        {{}, 6},
+        {{{"leMaxOffset", "2060"}}, 3},
+        {{{"chkSensor", "1"}, {"leMinSensor", "5"}, {"leMaxSensor", "6"}}, 6},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        auto record = importRecord(m_root, {file}, m_dictionary, c.values);
+        record->value_set("leMergeName", "Offsets" + std::to_string(++n));
+        SegyImportHDF5 job;
+        run(job, record);
+        EXPECT_EQ(traceCountOf("Offsets" + std::to_string(n)), c.traces);
+    }
+}
+
+// An import without a valid file still makes its empty dataset and merge,
+// but it did not do its work.
+TEST_F(SegyImportTest, NoValidFileFails)
+{
+    const std::string junk = input() + "/junk.sgy";
+    fs().text_save(junk, {"nothing here"});
+    SegyImportHDF5 job;
+    Reports reports;
+    run(job, importRecord(m_root, {junk}, m_dictionary));
+    EXPECT_EQ(job.info_get("Result"), "Failed");
+    EXPECT_TRUE(fs().dir_exists(m_root + "/Datasets/Velmora_Seismic/segy_import_Line"));
+}
