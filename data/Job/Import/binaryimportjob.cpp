@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -103,6 +104,29 @@ int32_t BinaryImportJob::coverage_worker_count(unsigned hardwareThreads)
     return static_cast<int32_t>(std::clamp<int64_t>(n, 4, 20));
 }
 
+bool BinaryImportJob::pick_block_read(const std::string& path, int64_t first, int64_t count,
+                                      std::vector<PickRecord>& records)
+{
+    records.resize(static_cast<size_t>(std::max<int64_t>(0, count)));
+    if (count <= 0) return true;
+    bool ok = false;
+    auto block = VelmoraFileSystem::instance().buffer_read_range(path, static_cast<uint64_t>(first * kPickRecordBytes),
+                                                                 static_cast<uint64_t>(count * kPickRecordBytes), &ok);
+    if (!block || block->length() < static_cast<uint64_t>(count * kPickRecordBytes)) {
+        std::fill(records.begin(), records.end(), PickRecord{0, 0, 0.0f});
+        return false;
+    }
+    const uint8_t* bytes = block->data();
+    for (int64_t i = 0; i < count; ++i) {
+        const uint8_t* r = bytes + i * kPickRecordBytes;
+        PickRecord& out = records[static_cast<size_t>(i)];
+        std::memcpy(&out.shotID, r, 4);
+        std::memcpy(&out.stationID, r + 4, 4);
+        std::memcpy(&out.pick, r + 8, 4);
+    }
+    return ok;
+}
+
 void BinaryImportJob::run()
 {
     if (!m_options) m_options = std::make_shared<DataStore>();
@@ -186,19 +210,23 @@ void BinaryImportJob::run()
     int64_t validPicks = 0, badID = 0, badRow = 0, traceCounter = 0;
     int64_t readMs = 0;
     bool threadReported = false;
+    bool readReported = false;
+    std::vector<PickRecord> records;
     for (int64_t m = 0; m < recordCount; m += kBlockRecords) {
         setPercent(100.0 * static_cast<double>(m) / static_cast<double>(recordCount));
         const int64_t n = std::min(kBlockRecords, recordCount - m);
         const auto started = std::chrono::steady_clock::now();
-        auto block = fs.buffer_read_range(folder + "/pick.dat", static_cast<uint64_t>(m * kPickRecordBytes),
-                                          static_cast<uint64_t>(n * kPickRecordBytes));
+        if (!pick_block_read(folder + "/pick.dat", m, n, records) && !readReported) {
+            VELMORA_REPORT("BinaryImportJob: the picks from record " + std::to_string(m) + " could not be read");
+            readReported = true;
+        }
         readMs += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
                       .count();
         for (int64_t i = 0; i < n; ++i) {
-            const uint64_t at = static_cast<uint64_t>(i * kPickRecordBytes);
-            const int32_t shotID = block->getInt32At(at);
-            const int32_t stationID = block->getInt32At(at + 4);
-            const float pick = block->getFloatAt(at + 8);
+            const PickRecord& record = records[static_cast<size_t>(i)];
+            const int32_t shotID = record.shotID;
+            const int32_t stationID = record.stationID;
+            const float pick = record.pick;
             const int64_t c = m + i + 1;
             const bool kept = decimation < 2 || c % decimation == 0;
             const auto shotIt = shotTable.m_mapID.find(shotID);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -30,6 +31,18 @@ public:
 
     void run() override;
     std::string title() override { return "Import binary geometry"; }
+
+    // One 12-byte little-endian record of "pick.dat".
+    struct PickRecord {
+        int32_t shotID;
+        int32_t stationID;
+        float pick;
+    };
+    // Records first .. first + count - 1 of the file, decoded into `records`
+    // (resized to count). False when they could not be read whole; the
+    // records are then all zeros.
+    static bool pick_block_read(const std::string& path, int64_t first, int64_t count,
+                                std::vector<PickRecord>& records);
 
     // Coverage workers for a hardware thread count: count - 2 within 4 .. 20.
     static int32_t coverage_worker_count(unsigned hardwareThreads);
