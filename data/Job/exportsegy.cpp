@@ -194,6 +194,11 @@ void ExportSegy::run()
                     writer = std::make_shared<SegyExporter>(dictionary, name, std::min(maxSamples, traceSamples),
                                                             first->m_sampleInterval, std::vector<std::string>{});
                     writer->m_convert = convert;
+                    if (!writer->isOpen()) {
+                        result_failed(std::string("ExportSegy::run() cannot write ") + name);
+                        m_merge.reset();
+                        return;
+                    }
                     m_written.push_back(name);
                 }
                 if (decimation > 1) out = out->subset_Every(decimation);

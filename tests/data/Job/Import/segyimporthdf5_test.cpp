@@ -251,15 +251,18 @@ TEST_F(SegyImportTest, GathersLoseTracesBeyondTheLargestOffset)
     }
 }
 
-// An import without a valid file still makes its empty dataset and merge,
-// but it did not do its work.
+// An import without a valid file still makes and announces its empty dataset
+// and merge, but it did not do its work.
 TEST_F(SegyImportTest, NoValidFileFails)
 {
     const std::string junk = input() + "/junk.sgy";
     fs().text_save(junk, {"nothing here"});
+    MessageLog log;
     SegyImportHDF5 job;
     Reports reports;
     run(job, importRecord(m_root, {junk}, m_dictionary));
     EXPECT_EQ(job.info_get("Result"), "Failed");
     EXPECT_TRUE(fs().dir_exists(m_root + "/Datasets/Velmora_Seismic/segy_import_Line"));
+    EXPECT_TRUE(fs().dir_exists(m_root + "/Merges/Line"));
+    EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 1, 1500).size(), 1u);
 }
