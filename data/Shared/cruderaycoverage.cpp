@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -249,6 +250,30 @@ void CrudeRayCoverage::merge(const std::shared_ptr<CrudeRayCoverage>& other)
         const int64_t row = cellOf(truncated(other->m_currentEasting * inverse + 0.5),
                                    truncated(other->m_currentNorthing * inverse + 0.5));
         widen(row, other->m_currentMinOffset, other->m_currentMaxOffset, 1);
+    }
+}
+
+void CrudeRayCoverage::add_table(const std::shared_ptr<CrudeRayCoverage>& other)
+{
+    if (!other || other.get() == this || other->cellCount() == 0) return;
+    const int64_t n = other->cellCount();
+    std::vector<int64_t> rows(static_cast<size_t>(n));
+    for (int64_t r = 0; r < n; ++r) rows[static_cast<size_t>(r)] = r;
+    IColumn& ix = *other->m_indexX;
+    IColumn& iy = *other->m_indexY;
+    std::sort(rows.begin(), rows.end(), [&](int64_t a, int64_t b) {
+        const auto ra = static_cast<uint64_t>(a);
+        const auto rb = static_cast<uint64_t>(b);
+        const int64_t xa = ix.getInt64(ra), xb = ix.getInt64(rb);
+        return xa != xb ? xa < xb : iy.getInt64(ra) < iy.getInt64(rb);
+    });
+    const double inverse = 1.0 / m_binSize;
+    for (int64_t r : rows) {
+        const auto o = static_cast<uint64_t>(r);
+        const int64_t row = cellOf(truncated(other->m_easting->getDouble(o) * inverse + 0.5),
+                                   truncated(other->m_northing->getDouble(o) * inverse + 0.5));
+        widen(row, other->m_minOffset->getDouble(o), other->m_maxOffset->getDouble(o),
+              other->m_count->getInt64(o));
     }
 }
 

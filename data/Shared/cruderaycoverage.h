@@ -53,6 +53,11 @@ public:
     // offsets widen, and the count grows by 1 per merged cell (not by the
     // other cell's count). Nothing for a null coverage or one without cells.
     void merge(const std::shared_ptr<CrudeRayCoverage>& other);
+    // Adds the cells of the other coverage with their counts (re-binned by
+    // their centres; offsets widen). The other's cells are visited in
+    // (IndexX, IndexY) order, so that sums of several coverages into an empty
+    // one hold the same cells in the same order however the rays were split.
+    void add_table(const std::shared_ptr<CrudeRayCoverage>& other);
     // The cell iterator: callers set `m_currentRow` to -1, then each `next`
     // copies the following row into the current cell; false past the last.
     bool next();

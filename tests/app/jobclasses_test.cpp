@@ -34,12 +34,13 @@ const std::vector<std::string> kNotYetBuilt = {
     "CreateShotStationStack", "CreateGeometryStacks", "SWI_BatchPicker",
     "SWI_InversionBatch", "SWI_ModelCreation", "Gli3DExport_Job", "BinaryPickFormatExport_Job", "PVO_Job",
     "PVO_Gridded_Job", "PickExport_XYP_Job", "PickExport_LinePointPick_Job", "PickImport_XYP_Job",
-    "PickImport_LinePointPick_Job", "TraceTableModJob", "TraceTableModification", "ExportSegy",
+    "PickImport_LinePointPick_Job", "TraceTableModJob", "TraceTableModification",
     "ExportSegyHeaders", "ExportCmpToSegy", "SyntheticExport_2D", "SyntheticExport", "SyntheticReflectors",
-    "GliImportJob", "SegyImportHDF5", "ProjectMergeJob_Merges", "CardovaneDirectImport_Seismic",
-    "CardovaneDirectImport_Picks", "BinaryImportJob", "GravityInversion_GaussSeidel"};
+    "GliImportJob", "ProjectMergeJob_Merges", "CardovaneDirectImport_Seismic",
+    "CardovaneDirectImport_Picks", "GravityInversion_GaussSeidel"};
 const std::vector<std::string> kOthers = {"DelayTimeJob_BigData", "DelayTimeJob_Grid", "GeometrySort", "CMPSort",
-                                          "DxDySort", "OffsetSort", "ResidualStatics_Segy"};
+                                          "DxDySort", "OffsetSort", "ResidualStatics_Segy", "SegyImportHDF5",
+                                          "BinaryImportJob", "ExportSegy"};
 
 std::unique_ptr<Job_Base> built(const std::string& name)
 {

@@ -1,0 +1,341 @@
+#include "data/Job/Import/binaryimportjob.h"
+
+#include "data/Job/Import/importbinary_tc.h"
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/cruderaycoverage.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/diskarray.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/polygon_outline.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr const char* kSource = "data/Job/Import/binaryimportjob";
+
+// The rays one coverage worker adds after a block.
+struct CoverageWork {
+    explicit CoverageWork(double cellSize) : m_coverage(std::make_shared<CrudeRayCoverage>(cellSize)) {}
+    void run()
+    {
+        for (size_t i = 0; i < m_sx.size(); ++i) m_coverage->add_ray(m_sx[i], m_sy[i], m_rx[i], m_ry[i]);
+        m_sx.clear();
+        m_sy.clear();
+        m_rx.clear();
+        m_ry.clear();
+    }
+    std::shared_ptr<CrudeRayCoverage> m_coverage;
+    std::vector<double> m_sx, m_sy, m_rx, m_ry;
+};
+
+struct GeometryColumns {
+    explicit GeometryColumns(Table& t)
+        : fold(t.column_add("Fold", ColumnType::Int64)),
+          pickCount(t.column_add("PickCount", ColumnType::Int64)),
+          maxOffset(t.column_add("MaxOffset", ColumnType::Double)),
+          minOffset(t.column_add("MinOffset", ColumnType::Double)),
+          easting(t.column_add("Easting", ColumnType::Double)),
+          northing(t.column_add("Northing", ColumnType::Double))
+    {
+        for (int64_t r = 0; r < t.row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            t.putInt64(row, fold, 0);
+            t.putInt64(row, pickCount, 0);
+            t.putDouble(row, maxOffset, 0.0);
+            t.putDouble(row, minOffset, 0.0);
+        }
+    }
+    // One trace at `offset` on the row.
+    void add(Table& t, uint64_t row, double offset, bool picked) const
+    {
+        if (picked) t.putInt64(row, pickCount, t.getInt64(row, pickCount) + 1);
+        const int64_t f = t.getInt64(row, fold);
+        if (f < 1) {
+            t.putInt64(row, fold, 1);
+            t.putDouble(row, maxOffset, offset);
+            t.putDouble(row, minOffset, offset);
+        } else {
+            t.putInt64(row, fold, f + 1);
+            t.putDouble(row, maxOffset, std::max(t.getDouble(row, maxOffset), offset));
+            t.putDouble(row, minOffset, std::min(t.getDouble(row, minOffset), offset));
+        }
+    }
+    int32_t fold, pickCount, maxOffset, minOffset, easting, northing;
+};
+
+void disguise(ImportBinary_TC& tc)
+{
+    Table& t = *tc.m_table;
+    for (int64_t r = 0; r < t.row_count(); ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        const double e = t.getDouble(row, tc.m_colEasting);
+        const double n = t.getDouble(row, tc.m_colNorthing);
+        t.putDouble(row, tc.m_colEasting, n + BinaryImportJob::kDisguiseShift);
+        t.putDouble(row, tc.m_colNorthing, e + BinaryImportJob::kDisguiseShift);
+    }
+}
+
+}  // namespace
+
+BinaryImportJob::BinaryImportJob() : m_hardwareThreads(hardware_thread_count()) {}
+
+BinaryImportJob::~BinaryImportJob() { std::cout << "BinaryImportJob::~BinaryImportJob()" << std::endl; }
+
+int32_t BinaryImportJob::coverage_worker_count(unsigned hardwareThreads)
+{
+    const int64_t n = static_cast<int64_t>(hardwareThreads) - 2;
+    return static_cast<int32_t>(std::clamp<int64_t>(n, 4, 20));
+}
+
+bool BinaryImportJob::pick_block_read(const std::string& path, int64_t first, int64_t count,
+                                      std::vector<PickRecord>& records)
+{
+    records.resize(static_cast<size_t>(std::max<int64_t>(0, count)));
+    if (count <= 0) return true;
+    bool ok = false;
+    auto block = VelmoraFileSystem::instance().buffer_read_range(path, static_cast<uint64_t>(first * kPickRecordBytes),
+                                                                 static_cast<uint64_t>(count * kPickRecordBytes), &ok);
+    if (!block || block->length() < static_cast<uint64_t>(count * kPickRecordBytes)) {
+        std::fill(records.begin(), records.end(), PickRecord{0, 0, 0.0f});
+        return false;
+    }
+    const uint8_t* bytes = block->data();
+    for (int64_t i = 0; i < count; ++i) {
+        const uint8_t* r = bytes + i * kPickRecordBytes;
+        PickRecord& out = records[static_cast<size_t>(i)];
+        std::memcpy(&out.shotID, r, 4);
+        std::memcpy(&out.stationID, r + 4, 4);
+        std::memcpy(&out.pick, r + 8, 4);
+    }
+    return ok;
+}
+
+void BinaryImportJob::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    o.printContents("", true);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    setJobName("Binary picks import");
+    setCurrent("Scanning picks");
+
+    const std::string folder = o.value_get("fsbin", "");
+    const double cellSize = o.value_get_double_clamped("leSize", 200.0, 10.0, 2000.0);
+    const int32_t decimation = o.value_get_int_clamped("leDec", 1, 1, 200);
+    const bool obfuscate = o.value_get_bool("chkObfuscate", false);
+    const std::string mergeName = o.value_get("leMergeName", "");
+    const std::string root = o.value_get("cmbVelmoraData", "");
+    const std::string units = cellSize < 66.0 ? "Meters" : "Feet";
+
+    if (folder.empty() || !fs.dir_exists(folder)) {
+        result_failed("BinaryImportJob: no folder \"" + folder + "\"");
+        return;
+    }
+    if (!path_name_valid(mergeName)) {
+        VELMORA_REPORT("BinaryImportJob: refused merge name \"" + mergeName + "\"");
+        result_failed("BinaryImportJob: refused merge name");
+        return;
+    }
+    if (!IPC::isKnownDataRoot(root)) {
+        VELMORA_REPORT("BinaryImportJob: refused data root \"" + root + "\", not one of the known data roots");
+        result_failed("BinaryImportJob: refused data root");
+        return;
+    }
+
+    ImportBinary_TC shots("Shot");
+    ImportBinary_TC stations("Station");
+    shots.append(fs.buffer_read_file(folder + "/shot.dat"));
+    stations.append(fs.buffer_read_file(folder + "/rec.dat"));
+    Table& shotTable = *shots.m_table;
+    Table& stationTable = *stations.m_table;
+    // A file may repeat an ID: the later row wins, as in any look-up by ID.
+    shotTable.prepMapIDForLookup();
+    stationTable.prepMapIDForLookup();
+    if (obfuscate) {
+        disguise(shots);
+        disguise(stations);
+    }
+    const GeometryColumns shotCols(shotTable);
+    const GeometryColumns stationCols(stationTable);
+
+    const int64_t pickFileSize = std::max<int64_t>(0, fs.file_size(folder + "/pick.dat"));
+    const int64_t recordCount = pickFileSize / kPickRecordBytes;
+
+    // The dataset folder: the first free name.
+    const std::string picksFolder = root + "/Datasets/Velmora_Picks";
+    fs.dir_create(picksFolder);
+    std::string datasetFolder = picksFolder + "/binary_import_" + mergeName;
+    for (int k = 2; fs.dir_exists(datasetFolder) || fs.file_exists(datasetFolder); ++k)
+        datasetFolder = picksFolder + "/binary_import_v" + std::to_string(k) + "_" + mergeName;
+    if (!fs.dir_create(datasetFolder)) {
+        result_failed("BinaryImportJob: cannot create " + datasetFolder);
+        return;
+    }
+    m_datasetFolder = datasetFolder;
+    std::cout << "BinaryImportJob::run() folder " << datasetFolder << std::endl;
+    std::cout << "BinaryImportJob::run() merge_name " << mergeName << std::endl;
+
+    auto diskTable = std::make_shared<DiskArray_Table>(datasetFolder + "/DiskTable");
+    diskTable->column_add("ShotID", ColumnType::Int32);
+    diskTable->column_add("StationID", ColumnType::Int32);
+    diskTable->column_add("Pick_User", ColumnType::Float);
+    diskTable->construction_check();
+
+    auto coverage = std::make_shared<CrudeRayCoverage>(cellSize);
+    const int32_t workerCount = coverage_worker_count(m_hardwareThreads);
+    std::vector<CoverageWork> work;
+    for (int32_t i = 0; i < workerCount; ++i) work.emplace_back(cellSize);
+    auto traces = std::make_shared<Table>("Trace", 0);
+    const int32_t colShot = traces->column_add("ShotID", ColumnType::Int32);
+    const int32_t colStation = traces->column_add("StationID", ColumnType::Int32);
+    const int32_t colPick = traces->column_add("Pick_User", ColumnType::Float);
+
+    int64_t validPicks = 0, badID = 0, badRow = 0, traceCounter = 0;
+    int64_t readMs = 0;
+    bool threadReported = false;
+    bool readReported = false;
+    std::vector<PickRecord> records;
+    for (int64_t m = 0; m < recordCount; m += kBlockRecords) {
+        setPercent(100.0 * static_cast<double>(m) / static_cast<double>(recordCount));
+        const int64_t n = std::min(kBlockRecords, recordCount - m);
+        const auto started = std::chrono::steady_clock::now();
+        if (!pick_block_read(folder + "/pick.dat", m, n, records) && !readReported) {
+            VELMORA_REPORT("BinaryImportJob: the picks from record " + std::to_string(m) + " could not be read");
+            readReported = true;
+        }
+        readMs += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+                      .count();
+        for (int64_t i = 0; i < n; ++i) {
+            const PickRecord& record = records[static_cast<size_t>(i)];
+            const int32_t shotID = record.shotID;
+            const int32_t stationID = record.stationID;
+            const float pick = record.pick;
+            const int64_t c = m + i + 1;
+            const bool kept = decimation < 2 || c % decimation == 0;
+            const auto shotIt = shotTable.m_mapID.find(shotID);
+            const auto stationIt = stationTable.m_mapID.find(stationID);
+            if (shotIt == shotTable.m_mapID.end() || stationIt == stationTable.m_mapID.end()) {
+                ++badID;
+                continue;
+            }
+            if (!kept) continue;
+            const auto row = static_cast<uint64_t>(traces->addRow());
+            traces->putInt32(row, colShot, shotID);
+            traces->putInt32(row, colStation, stationID);
+            traces->putFloat(row, colPick, pick);
+            const int64_t shotRow = shotIt->second;
+            const int64_t stationRow = stationIt->second;
+            if (shotRow < 0 || shotRow >= shotTable.row_count() || stationRow < 0 ||
+                stationRow >= stationTable.row_count()) {
+                ++badRow;
+                continue;
+            }
+            const auto sr = static_cast<uint64_t>(shotRow);
+            const auto rr = static_cast<uint64_t>(stationRow);
+            const double sx = shotTable.getDouble(sr, shotCols.easting);
+            const double sy = shotTable.getDouble(sr, shotCols.northing);
+            const double rx = stationTable.getDouble(rr, stationCols.easting);
+            const double ry = stationTable.getDouble(rr, stationCols.northing);
+            const double offset = std::hypot(rx - sx, ry - sy);
+            const bool picked = pick > 0.0f;
+            if (picked) ++validPicks;
+            stationCols.add(stationTable, rr, offset, picked);
+            shotCols.add(shotTable, sr, offset, picked);
+            CoverageWork& w = work[static_cast<size_t>(traceCounter % workerCount)];
+            w.m_sx.push_back(sx);
+            w.m_sy.push_back(sy);
+            w.m_rx.push_back(rx);
+            w.m_ry.push_back(ry);
+            ++traceCounter;
+        }
+        // The rays of the block, one coverage per worker.
+        std::vector<std::thread> threads;
+        for (auto& w : work) {
+            try {
+                threads.emplace_back([&w] { w.run(); });
+            } catch (const std::system_error&) {
+                if (!threadReported) VELMORA_REPORT("Cannot start a coverage thread; its rays are added here");
+                threadReported = true;
+                w.run();
+            }
+        }
+        for (auto& t : threads) t.join();
+        diskTable->table_append(traces);
+        traces->set_row_count(0);
+        std::cout << "BinaryImportJob::run() "
+                  << " currentRow " << m << " count " << recordCount << " total_valid_picks " << validPicks
+                  << " total_bad_id " << badID << " total_bad_row " << badRow << " num_gather " << 0
+                  << " time_read_buffer " << readMs << " time_add_gathers " << 0 << " time_make_gathers " << 0
+                  << std::endl;
+    }
+
+    std::cout << "BinaryImportJob::run(), call diskArrayTable->saveInfo(); " << std::endl;
+    diskTable->header_save();
+    std::cout << "BinaryImportJob::run(), call diskArrayTable->lookup_generate(); " << std::endl;
+    diskTable->lookup_generate();
+    const bool diskFailed = diskTable->write_failed();
+    diskTable.reset();
+
+    std::cout << "BinaryImportJob::run(), call Table::exportCSV " << std::endl;
+    Table::exportCSV(shots.m_table, datasetFolder + "/shot.csv");
+    Table::exportCSV(stations.m_table, datasetFolder + "/station.csv");
+    std::cout << "BinaryImportJob::run(), call table_save " << std::endl;
+    fs.table_save(datasetFolder + "/shot.bin", shots.m_table);
+    fs.table_save(datasetFolder + "/station.bin", stations.m_table);
+
+    // Summed in one pass over all workers and stored in cell order, so the
+    // file does not depend on how the rays were spread over the workers.
+    std::cout << "BinaryImportJob::run(), coverage " << std::endl;
+    auto summed = std::make_shared<CrudeRayCoverage>(cellSize);
+    for (auto& w : work) summed->add_table(w.m_coverage);
+    coverage->add_table(summed);
+    auto coverageBytes = std::make_shared<Buffer>(1000);
+    coverage->save(coverageBytes);
+    fs.buffer_save_file(datasetFolder + "/coverage.buffer", coverageBytes, true);
+
+    auto info = std::make_shared<DataStore>();
+    Polygon_Outline outline(10.0);
+    const auto hull = outline.compute({shots.m_table, stations.m_table});
+    if (hull && hull->pointCount() >= 3) info->polygon_set("ConvexHull", hull);
+    info->value_set_int64("TraceCount", traceCounter);
+    info->value_set_bool("HasSeismic", false);
+    info->value_set("Order", "Shot");
+    info->value_set("Units", units);
+    info->value_set("DatasetMethod", Hdr::DatasetMethod_KRV);
+    info->value_set_double(Hdr::WaterVelocity, units == "Feet" ? 5000.0 : 1500.0);
+    info->value_set_double("RecordingSystemDelay", 0.0);
+    fs.dataStore_save(datasetFolder + "/information", info);
+    if (diskFailed) {
+        result_failed("BinaryImportJob: the trace table could not be written");
+        return;
+    }
+
+    std::cout << "BinaryImportJob::run(), create merge " << std::endl;
+    MergeBuilder_SeismicDataset builder;
+    builder.m_binaryDatasets.push_back(datasetFolder);
+    if (!builder.build(mergeName, root, units == "Feet" ? 100.0 : 25.0, "Meters") ||
+        !fs.dir_exists(root + "/Merges/" + mergeName)) {
+        result_failed("BinaryImportJob: the merge " + mergeName + " could not be built");
+        return;
+    }
+    IPC_Sender::instance()->send_mergeCreated(mergeName, root);
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,343 @@
+// The worker of the SEG-Y import: the files of one job into one dataset.
+#include "data/Job/Import/segyimporthdf5.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/dataset_builder.h"
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+#include "data/Seismic/segy.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr const char* kSource = "data/Job/Import/segyimporthdf5_worker";
+
+using Clock = std::chrono::steady_clock;
+
+int64_t millisSince(Clock::time_point& start)
+{
+    const auto now = Clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    start = now;
+    return ms;
+}
+
+std::string blockText(int32_t number, int32_t count)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "Block %d of %d", number, count);
+    return text;
+}
+
+// The options of one worker that shape every gather.
+struct GatherFilter {
+    bool marine = false;
+    double maxOffset = 30000.0;
+    bool sensor = false;
+    int32_t minSensor = 0;
+    int32_t maxSensor = 0;
+
+    // Geometry, offset and sensor selection; `marineStep` off in station order.
+    std::shared_ptr<Gather> apply(std::shared_ptr<Gather> gather, bool marineStep) const
+    {
+        if (marineStep && marine) gather->computeMarineOffsets();
+        Tools_Gather::computeOffsetAndAzimuth(gather, false);
+        if (gather->headerMaximum(Hdr::Trace, Hdr::Offset, 0.0) > maxOffset)
+            gather->keepHeaderRange(Hdr::Trace, Hdr::Offset, 0.0, maxOffset);
+        if (sensor && gather->m_dictionary && gather->m_dictionary->exists(Hdr::Station, "Sensor"))
+            gather = gather->subset_Int(Hdr::Station, "Sensor", minSensor, maxSensor, false);
+        return gather;
+    }
+};
+
+}  // namespace
+
+void SegyImportHDF5::run_thread_new()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (m_reporter) {
+        m_reporter->setJobName("SEGY import");
+        m_reporter->setCurrent(blockText(m_blockNumber, m_blockCount));
+    }
+    if (options_refused(false, true)) return;
+
+    const bool userSort = o.value_get_bool("radUserSort", false);
+    const std::string userOrder = o.value_get("comboUserSort", Hdr::Shot);
+    const std::vector<std::string> files = o.stringList_get("Files");
+    std::vector<std::unique_ptr<Segy>> segys;
+    m_ownTraceCount = 0;
+    for (const auto& f : files) {
+        auto segy = std::make_unique<Segy>();
+        segy->setFileName(f);
+        if (!segy->valid()) continue;
+        m_ownTraceCount += segy->traceCount();
+        segys.push_back(std::move(segy));
+    }
+
+    const std::string units = o.value_get("cmbUnits", "Feet");
+    const std::string dictionaryPath = o.value_get("Dictionary", "");
+    std::vector<std::shared_ptr<SegyDictionary>> dictionaries;
+    double longest = 200.0;
+    for (const auto& segy : segys) {
+        auto d = std::make_shared<SegyDictionary>();
+        d->readFile(dictionaryPath);
+        dictionaries.push_back(d);
+        longest = std::max(longest, static_cast<double>(segy->samplesPerTrace()) * segy->sampleInterval());
+    }
+    const int32_t maxTimeOption = o.value_get_int_clamped("leMaxTime", 2000, 200, 20000);
+    const double maxTime = std::min(longest, static_cast<double>(maxTimeOption)) + 4.0;
+    GatherFilter filter;
+    filter.sensor = o.value_get_bool("chkSensor", false);
+    filter.minSensor = o.value_get_int_clamped("leMinSensor", 0, 0, 20000);
+    filter.maxSensor = o.value_get_int_clamped("leMaxSensor", 0, 0, 20000);
+    filter.maxOffset = o.value_get_double_clamped("leMaxOffset", 30000.0, 0.0, 2000000.0);
+    filter.marine = o.value_get_bool("chkMarine_Station", false);
+    const int32_t marineShift = o.value_get_int_clamped("leMarineShift_Station", 0, 0, 2000000);
+    const double marineBinSize = o.value_get_double_clamped("leMarineBinSize_Station", 25.0, 5.0, 200.0);
+    const bool rectangle = o.value_get_bool("chkBoundingRectangle", false);
+    const auto limit = [&o](const char* key) {
+        return static_cast<double>(o.value_get_int_clamped(key, 0, -10000000, 20000000));
+    };
+    const double minX = limit("leBoundingRectangleMinX"), maxX = limit("leBoundingRectangleMaxX");
+    const double minY = limit("leBoundingRectangleMinY"), maxY = limit("leBoundingRectangleMaxY");
+
+    // The gather order: the user's, or the vote of the files.
+    std::string order = Hdr::Station;
+    if (userSort) {
+        order = userOrder;
+    } else {
+        int32_t shotVotes = 0, stationVotes = 0;
+        bool threadReported = false;
+        for (size_t first = 0; first < segys.size(); first += kSortThreads) {
+            const size_t last = std::min(segys.size(), first + kSortThreads);
+            for (size_t i = first; i < last; ++i) {
+                auto d = std::make_shared<SegyDictionary>();
+                d->readFile(dictionaryPath);
+                Segy& s = *segys[i];
+                s.setSortOptions(d, false, nullptr, filter.marine, false);
+                s.setStationBinSize(marineBinSize);
+                s.setCoordinateWindow(rectangle, minX, maxX, minY, maxY);
+            }
+            std::vector<std::thread> threads;
+            for (size_t i = first; i < last; ++i) {
+                Segy* s = segys[i].get();
+                try {
+                    threads.emplace_back([s] { s->generate_sort_information_new(); });
+                } catch (const std::system_error&) {
+                    if (!threadReported) VELMORA_REPORT("Cannot start a sort-analysis thread; analysing here");
+                    threadReported = true;
+                    s->generate_sort_information_new();
+                }
+            }
+            for (auto& t : threads) t.join();
+            for (size_t i = first; i < last; ++i) {
+                if (segys[i]->stationAverageSpread() > segys[i]->shotAverageSpread())
+                    ++shotVotes;
+                else
+                    ++stationVotes;
+            }
+        }
+        std::cout << "SegyImportHDF5::run() num_files_shots_preferred " << shotVotes << std::endl;
+        std::cout << "SegyImportHDF5::run() num_files_stations_preferred " << stationVotes << std::endl;
+        order = shotVotes > stationVotes ? Hdr::Shot : Hdr::Station;
+        for (const auto& segy : segys) {
+            const auto& unused = order == Hdr::Shot ? segy->stationLookup() : segy->shotLookup();
+            for (const auto& entry : unused) {
+                entry.second->m_traces.clear();
+                entry.second->m_traces.shrink_to_fit();
+            }
+        }
+        std::cout << "SegyImportHDF5::run() order " << order << std::endl;
+    }
+    m_order = order;
+
+    // The dataset's storage and its first free name.
+    const std::string root = o.value_get("cmbVelmoraData", "Error");
+    const std::string mergeName = o.value_get("MergeName", "Error");
+    const std::string datasetName = o.value_get("DatasetName", "Error");
+    const bool sqlite = o.value_get_bool("radMethodSqlite", false);
+    std::string path;
+    if (sqlite) {
+        const std::string folder = root + "/Datasets/Sqlite";
+        fs.dir_create(folder);
+        path = folder + "/segy_import_" + datasetName + ".db";
+        for (int k = 1; fs.file_exists(path) || fs.dir_exists(path); ++k)
+            path = folder + "/segy_import_" + std::to_string(k) + "_" + datasetName + ".db";
+    } else {
+        const std::string folder = root + "/Datasets/Velmora_Seismic";
+        fs.dir_create(folder);
+        path = folder + "/segy_import_" + datasetName;
+        for (int k = 1; fs.file_exists(path) || fs.dir_exists(path); ++k)
+            path = folder + "/segy_import_v" + std::to_string(k) + "_" + datasetName;
+        fs.dir_create(path);
+    }
+    m_datasetPath = path;
+
+    const double cellSize = o.value_get_double_clamped("leSize", 100.0, 1.0, 1000.0);
+    std::shared_ptr<Dataset_Builder> builder;
+    const int32_t marineFlag = filter.marine ? 1 : 0;
+    if (sqlite)
+        builder = std::make_shared<Dataset_Builder_SQLite>(marineFlag, marineShift, marineBinSize, path, order, units,
+                                                           true, cellSize);
+    else
+        builder = std::make_shared<Dataset_Builder_Binary>(marineFlag, marineShift, marineBinSize, path, order, units,
+                                                           true, cellSize);
+    Dataset_Builder& b = *builder;
+    // The builder takes only an empty folder: the file list follows it in.
+    if (!sqlite && b.usable()) fs.text_save(path + "/segy_files.txt", files);
+    b.m_rectangle = rectangle;
+    b.m_rectangleMinEasting = minX;
+    b.m_rectangleMaxEasting = maxX;
+    b.m_rectangleMinNorthing = minY;
+    b.m_rectangleMaxNorthing = maxY;
+    b.m_accumulate = userSort;
+    b.m_accumulationTable = userOrder;
+    b.m_sensorOption = filter.sensor;
+    b.m_sensorValueA = filter.minSensor;
+    b.m_sensorValueB = filter.maxSensor;
+    b.m_jobFlag = true;
+    b.m_maximumOffset = filter.maxOffset;
+    b.m_outputLength = maxTime;
+    b.m_outputSampleInterval = o.value_get_int_clamped("leDigi", 4, 2, 8);
+    b.m_recordingDelay = o.value_get_int_clamped("leDelay", 0, 0, 2000);
+    b.m_decimationStep = o.value_get_int_clamped("leDecimate", 1, 1, 1000);
+    b.m_decimationMode = o.value_get_int_clamped("comboDecimate", 0, 0, 2);
+
+    log_time("Creation date", true, false, false);
+    log_time("Segy file(s)", false, true, false);
+
+    auto gather = std::make_shared<Gather>();
+    int64_t totalRead = 0, totalBefore = 0, readMs = 0, prepMs = 0, builderMs = 0;
+    double maxOffsetSeen = 0.0;
+    const auto hand = [&](bool marineStep) {
+        auto clock = Clock::now();
+        auto kept = filter.apply(gather, marineStep);
+        maxOffsetSeen = std::max(maxOffsetSeen, kept->headerMaximum(Hdr::Trace, Hdr::Offset, 0.0));
+        prepMs += millisSince(clock);
+        totalBefore += kept->traceCount();
+        b.geometry_from_gathers(kept);
+        builderMs += millisSince(clock);
+    };
+    const auto report = [&](double percent) {
+        if (m_reporter) m_reporter->setPercent(percent);
+    };
+
+    if (userSort) {
+        int64_t runs = 0;
+        for (size_t f = 0; f < segys.size(); ++f) {
+            Segy& s = *segys[f];
+            log_time(s.path(), false, false, false);
+            int64_t readInFile = 0;
+            for (int64_t first = 0; first < s.traceCount(); first += kUserOrderRun) {
+                auto clock = Clock::now();
+                gather = std::make_shared<Gather>();
+                const int32_t n = s.readGather(gather, dictionaries[f], true, true, first, kUserOrderRun);
+                readMs += millisSince(clock);
+                if (n <= 0) break;
+                totalRead += n;
+                readInFile += n;
+                hand(true);
+                const double percent =
+                    m_ownTraceCount > 0 ? 100.0 * static_cast<double>(totalRead) / m_ownTraceCount : 100.0;
+                report(percent);
+                if (++runs % 5 == 0)
+                    std::cout << "Block " << m_blockNumber << " of " << m_blockCount << ", File " << (f + 1) << " of "
+                              << segys.size() << ", " << percent << "%"
+                              << ", " << int_to_text_grouped(m_tracesPriorBlocks) << " traces in prior blocks"
+                              << ", " << int_to_text_grouped(readInFile) << " traces in this file " << std::endl;
+            }
+        }
+    } else {
+        const bool shots = order == Hdr::Shot;
+        int64_t gatherTotal = 0;
+        for (const auto& segy : segys) gatherTotal += static_cast<int64_t>(shots ? segy->shotLookup().size()
+                                                                                 : segy->stationLookup().size());
+        int64_t i = 0;
+        int32_t scattered = 0;
+        for (size_t f = 0; f < segys.size(); ++f) {
+            Segy& s = *segys[f];
+            log_time(s.path(), false, false, false);
+            const auto& lookup = shots ? s.shotLookup() : s.stationLookup();
+            for (const auto& [key, entry] : lookup) {
+                auto clock = Clock::now();
+                gather = std::make_shared<Gather>();
+                if (entry->m_contiguous) {
+                    s.readGather(gather, dictionaries[f], true, true, entry->m_first,
+                                 static_cast<int64_t>(entry->m_traces.size()));
+                } else {
+                    const std::vector<int64_t> indices(entry->m_traces.begin(), entry->m_traces.end());
+                    if (shots && scattered < 5)
+                        std::cout << "SegyImportHDF5::run() "
+                                  << " num_not_contiguous " << scattered << " count " << indices.size() << " first "
+                                  << entry->m_first << " last " << entry->m_last << " gather " << i << std::endl;
+                    ++scattered;
+                    s.readTraces(gather, dictionaries[f], true, true, indices);
+                }
+                readMs += millisSince(clock);
+                totalRead += gather->traceCount();
+                if (gather->traceCount() > 0) hand(shots);
+                const double percent = gatherTotal > 0 ? 100.0 * static_cast<double>(i) / gatherTotal : 100.0;
+                if (shots && i % 100 == 0) {
+                    report(percent);
+                    std::cout << "SegyImportHDF5::run_thread_new()"
+                              << " percent " << percent << " max_off " << maxOffsetSeen << " total_read "
+                              << totalRead << " total_before " << totalBefore << " time_read " << readMs
+                              << " time_prep " << prepMs << " time_add_builder " << builderMs << std::endl;
+                } else if (!shots && i % 50 == 0) {
+                    report(percent);
+                }
+                ++i;
+            }
+        }
+    }
+
+    b.finish_information();
+    log_time("Build finished", true, true, false);
+    b.save_source_files(files);
+    std::cout << "SegyImportHDF5::run_thread_new() done step 2 " << std::endl;
+    if (!sqlite) save_log();
+    if (!b.usable()) {
+        m_failed = true;
+        result_failed("SegyImportHDF5: the dataset " + path + " could not be written");
+        return;
+    }
+    if (segys.empty()) {
+        m_failed = true;
+        result_failed("SegyImportHDF5: no valid SEG-Y file among " + std::to_string(files.size()));
+    }
+
+    if (m_buildMergeInThread) {
+        auto mergeBuilder = std::make_shared<MergeBuilder_SeismicDataset>();
+        b.finish(mergeBuilder);
+        if (!mergeBuilder->build(mergeName, root, cellSize, "Meters") ||
+            !fs.dir_exists(root + "/Merges/" + mergeName)) {
+            m_failed = true;
+            result_failed("SegyImportHDF5: the merge " + mergeName + " could not be built");
+            return;
+        }
+        IPC_Sender::instance()->send_mergeCreated(mergeName, root);
+    } else if (m_sharedMergeBuilder) {
+        std::lock_guard<std::mutex> lock(*m_sharedMutex);
+        b.finish(m_sharedMergeBuilder);
+    }
+}
+
+}  // namespace Tarnwick

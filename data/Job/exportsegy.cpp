@@ -1,0 +1,251 @@
+#include "data/Job/exportsegy.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/Job/executeflow.h"
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyexporter.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    const char* blanks = " \t\n\r\f\v";
+    const size_t a = text.find_first_not_of(blanks);
+    if (a == std::string::npos) return std::string();
+    const size_t b = text.find_last_not_of(blanks);
+    return text.substr(a, b - a + 1);
+}
+
+// A uniform double in [0, 1): the upper 53 bits of a 64-bit draw.
+double uniform(QRandomGenerator& random) { return static_cast<double>(random.generate64() >> 11) * 0x1.0p-53; }
+
+}  // namespace
+
+ExportSegy::ExportSegy() = default;
+ExportSegy::~ExportSegy() = default;
+
+std::string ExportSegy::file_root(const std::string& fsout)
+{
+    const std::string path = trimmed(fsout);
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = path.substr(nameStart);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos) name = name.substr(0, dot);
+    name = trimmed(name);
+    if (name.empty()) return std::string();
+    return path.substr(0, nameStart) + name;
+}
+
+void ExportSegy::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    o.printContents("", true);
+    m_written.clear();
+    setJobName("Export SEGY file");
+
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    std::string reason;
+    if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath) ||
+        !flow_merge_usable(mergeName, root, reason)) {
+        result_failed("ExportSegy::run() " + (reason.empty() ? std::string("no merge or data root") : reason) +
+                      "; nothing written");
+        return;
+    }
+    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!m_merge->valid()) {
+        result_failed("ExportSegy::run() the merge could not be opened; nothing written");
+        return;
+    }
+
+    const std::shared_ptr<Polygon> polygon = m_merge->polygon();
+    const bool polygonUsable = polygon && polygon->pointCount() >= 3;
+    const bool shotOrder = o.value_get_bool("rad_shot", true);
+    const std::string shotColumn = o.value_get_or_error("cmb_shot_col");
+    const std::string stationColumn = o.value_get_or_error("cmb_station_col");
+    const bool limitGathers = o.value_get_bool("chk_maxgathers", false);
+    const int32_t maxGathers = o.value_get_int_clamped("leMaxGathers", 1000, 1, 1000000000);
+    const bool polyShot = polygonUsable && o.value_get_bool("chk_poly_shot_inside", false);
+    const bool polyStation = polygonUsable && o.value_get_bool("chk_poly_station_inside", false);
+    const bool polyCmp = polygonUsable && o.value_get_bool("chk_poly_cmp_inside", false);
+    const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 10000000.0);
+    const double maxOffset = o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 10000000.0);
+    const bool sortChannel = o.value_get_bool("chk_sort_channel", false);
+    const int32_t decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
+    const int32_t maxSamples = o.value_get_int_clamped("leMaxSamplesPerTrace", 1000, 0, 10000);
+    const int32_t fileCount = o.value_get_int_clamped("leFileCount", 1, 1, 100);
+    const std::string fsout = o.value_get_or_error("fsout");
+    const std::string fsdict = o.value_get_or_error("fsdict");
+    const bool convert = o.value_get_bool("chk_convert", false);
+    const bool obfuscate = o.value_get_bool("chk_obfuscate", false);
+    const bool noise = o.value_get_bool("chk_noise", false);
+    const double noiseLevel = o.value_get_double_clamped("leNoise", 0.5, 0.01, 10.0);
+    const double noisePercent = o.value_get_double_clamped("leNoisePercent", 10.0, 0.0, 100.0);
+    const double noiseFraction = noisePercent / 100.0;
+
+    std::cout << "ExportSegy::run() obfuscate " << obfuscate << std::endl;
+    std::cout << "ExportSegy::run() noise " << noise << " leNoise " << noiseLevel << " fraction " << noiseFraction
+              << std::endl;
+    std::cout << "ExportSegy::run() max_gathers " << limitGathers << " " << maxGathers << std::endl;
+    std::cout << "ExportSegy::run() sort_channel " << sortChannel << " shot_col " << shotColumn << " station_col "
+              << stationColumn << std::endl;
+
+    auto dictionary = std::make_shared<SegyDictionary>();
+    dictionary->readFile(fsdict);
+
+    const std::string fileRoot = o.value_exists("fsout") ? file_root(fsout) : std::string();
+    const std::string singleName = fileRoot + ".sgy";
+    std::cout << "ExportSegy::run() root " << fileRoot << " single " << singleName << std::endl;
+    if (fileRoot.empty()) {
+        result_failed("ExportSegy::run() the output name \"" + fsout + "\" leaves no file name; nothing written");
+        return;
+    }
+
+    const std::string order = shotOrder ? Hdr::Shot : Hdr::Station;
+    const std::shared_ptr<Table> table = shotOrder ? m_merge->shot_table() : m_merge->station_table();
+    if (!table) {
+        result_failed("ExportSegy::run() the merge has no " + order + " table; nothing written");
+        return;
+    }
+    const std::string idColumn = shotOrder ? "ShotID" : "StationID";
+    const std::string orderColumn = shotOrder ? shotColumn : stationColumn;
+    const int32_t colEasting = table->column_add(Hdr::Easting, ColumnType::Double);
+    const int32_t colNorthing = table->column_add(Hdr::Northing, ColumnType::Double);
+    const auto ids = table->column_sorted_by(idColumn, orderColumn);
+    table->prepMapIDForLookup();
+
+    const int64_t n = static_cast<int64_t>(ids->length);
+    const int64_t count = table->row_count() > 0 ? n : 0;
+    const int64_t numPerFile = count / fileCount + 1;
+    const int64_t progressStep = count / 100 + 1;
+    const int64_t visited = limitGathers && maxGathers < count ? maxGathers : count;
+
+    int32_t fileNumber = 1;
+    int64_t inFile = 0;
+    std::shared_ptr<SegyExporter> writer;
+    auto gather = std::make_shared<Gather>();
+    QRandomGenerator random{1u};
+    auto noiseArray = std::make_shared<Array_Float_1D>(10);
+    int64_t noisyTraces = 0;
+    int64_t channelSorted = 0, lineSorted = 0;
+    std::vector<std::string> headerNames;
+    for (int64_t j = 0; j < visited; ++j) {
+        const int32_t id = ids->m_data[static_cast<size_t>(j)];
+        const auto found = table->m_mapID.find(id);
+        const bool known = found != table->m_mapID.end();
+        const uint64_t row = known ? static_cast<uint64_t>(found->second) : 0;
+        const double e = known ? table->getDouble(row, colEasting) : 0.0;
+        const double nn = known ? table->getDouble(row, colNorthing) : 0.0;
+        bool skip = false;
+        if (shotOrder && polyShot && !polygon->isInside(e, nn)) skip = true;
+        if (!shotOrder && polyStation && !polygon->isInside(e, nn)) skip = true;
+        if (!skip) {
+            if (fileCount >= 2 && inFile > numPerFile) {
+                writer.reset();
+                ++fileNumber;
+                inFile = 0;
+                std::cout << "ExportSegy::run() file " << fileNumber << " of " << fileCount << std::endl;
+            }
+            gather->clearTraces();
+            m_merge->gather(gather, id, order, true, headerNames, true);
+            gather->keepHeaderRange(Hdr::Trace, Hdr::Offset, minOffset, maxOffset);
+            if (!shotOrder) {
+                gather->sortTwoHeaders_Int64(Hdr::Shot, Hdr::LineNumber, Hdr::Shot, Hdr::PointNumber, true);
+            } else if (sortChannel && gather->m_dictionary && gather->m_dictionary->exists(Hdr::Trace, "Channel")) {
+                gather->sortHeader(Hdr::Trace, "Channel", true);
+                ++channelSorted;
+            } else {
+                gather->sortTwoHeaders_Int64(Hdr::Station, Hdr::LineNumber, Hdr::Station, Hdr::PointNumber, true);
+                ++lineSorted;
+            }
+            std::shared_ptr<Gather> out = gather;
+            if (polyShot || polyStation || polyCmp) out = gather->subsetPolygon(polygon, polyShot, polyStation, polyCmp);
+            if (out && out->traceCount() > 0) {
+                if (!writer) {
+                    char name[4096];
+                    if (fileCount < 2)
+                        std::snprintf(name, sizeof(name), "%s", singleName.c_str());
+                    else
+                        std::snprintf(name, sizeof(name), "%s_%d_of_%d.sgy", fileRoot.c_str(), fileNumber, fileCount);
+                    const auto first = out->getTrace(0, false);
+                    const auto samples = first->getSamples();
+                    const int32_t traceSamples = samples ? static_cast<int32_t>(samples->length) : 0;
+                    writer = std::make_shared<SegyExporter>(dictionary, name, std::min(maxSamples, traceSamples),
+                                                            first->m_sampleInterval, std::vector<std::string>{});
+                    writer->m_convert = convert;
+                    if (!writer->isOpen()) {
+                        result_failed(std::string("ExportSegy::run() cannot write ") + name);
+                        m_merge.reset();
+                        return;
+                    }
+                    m_written.push_back(name);
+                }
+                if (decimation > 1) out = out->subset_Every(decimation);
+                if (obfuscate)
+                    Tools_Gather::obfuscate_coordinates(out, kDisguiseEasting, kDisguiseNorthing, kDisguiseDegrees);
+                if (noise) {
+                    const int32_t traces = out->traceCount();
+                    for (int32_t t = 0; t < traces; ++t) {
+                        const auto trace = out->getTrace(t, false);
+                        const double u = uniform(random);
+                        auto copy = trace->getSamples()->clone();
+                        const float before = copy->mean_abs();
+                        copy->scale(1000.0f);
+                        copy->update_min_max();
+                        const double range = noiseLevel * copy->max();
+                        if (noiseArray->length != copy->length)
+                            noiseArray = std::make_shared<Array_Float_1D>(copy->length);
+                        for (uint64_t k = 0; k < noiseArray->length; ++k)
+                            noiseArray->m_data[k] = static_cast<float>(range * 2.0 * uniform(random) - range);
+                        noiseArray->smooth3();
+                        noiseArray->smooth3();
+                        if (noiseFraction > u)
+                            for (uint64_t k = 0; k < copy->length; ++k) copy->m_data[k] += noiseArray->m_data[k];
+                        copy->minmax_stale = true;
+                        if (noisyTraces < 100)
+                            std::cout << "ExportSegy::run() noise trace " << noisyTraces << " of " << traces
+                                      << " u " << u << std::endl;
+                        if (noisyTraces < 10)
+                            std::cout << "ExportSegy::run() mean_abs before " << before << " after "
+                                      << copy->mean_abs() << " range " << range << std::endl;
+                        ++noisyTraces;
+                        trace->setSampleArray(copy);
+                    }
+                }
+                writer->appendEnsemble(out, false);
+                ++inFile;
+            }
+        }
+        if (j % progressStep == 0) {
+            const double percent = static_cast<double>(j) * 100.0 / static_cast<double>(count);
+            std::cout << "ExportSegy::run() " << j << " of " << count << " " << percent << "% channel_sorted "
+                      << channelSorted << " line_sorted " << lineSorted << std::endl;
+            setPercent(percent);
+        }
+    }
+    writer.reset();
+    m_merge.reset();
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/Job/job_base.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Tarnwick {
+
+class Program_Merge;
+
+// Writes the traces of one merge ("Merge_Name" in "VelmoraPath"), gather by
+// gather, into one or more SEG-Y files through the header dictionary
+// "fsdict". Shot gathers ("rad_shot") or station gathers are visited in the
+// order of a table column ("cmb_shot_col" or "cmb_station_col", ties by ID),
+// limited by "leMaxGathers", offset range and the merge polygon; each gather
+// is sorted, decimated, optionally disguised ("chk_obfuscate") and given
+// noise ("chk_noise": every sample is scaled by 1000 and a smoothed random
+// noise is added to a share of the traces, from a generator seeded {1}).
+//
+// File names: "fsout" without the last extension of its file name is the
+// root; one file is "<root>.sgy", a split into "leFileCount" files gives
+// "<root>_<k>_of_<n>.sgy", each holding up to N / n + 1 gathers. A missing
+// merge, root or merge name, or an "fsout" that leaves no root, record
+// "Result" "Failed" and write nothing.
+class ExportSegy : public Job_Base {
+public:
+    ExportSegy();
+    ~ExportSegy() override;
+
+    void run() override;
+    std::string title() override { return "Export SEGY"; }
+
+    // The root of the output names: the text trimmed, its file name without
+    // its last extension; empty when no name is left.
+    static std::string file_root(const std::string& fsout);
+
+    static constexpr const char* kClassName = "ExportSegy";
+    // The reference point and angle of the coordinate disguise.
+    static constexpr double kDisguiseEasting = 500000.0;
+    static constexpr double kDisguiseNorthing = 4000000.0;
+    static constexpr double kDisguiseDegrees = 37.0;
+
+    std::shared_ptr<Program_Merge> m_merge;
+    // The files written by the last run, in order.
+    std::vector<std::string> m_written;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,49 @@
+// The SEG-Y import as the program runs it: "velmora SingleCPU" in a child
+// process, heard on loopback.
+#include "tests/app/programhome.h"
+#include "tests/data/Job/Import/segy_import_testing.h"
+#include "tests/data/Job/job_testsupport.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+TEST(ImportJobsProgram, ThreeSegyFilesBecomeOneDatasetAndOneAnnouncedMerge)
+{
+    ProgramHome home;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string input = home.root() + "/../input";
+    fs.dir_create(input);
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) files.push_back(writeSurvey(input + "/f" + std::to_string(i) + ".sgy", 10 + 2 * i, 2, 6));
+    home.record_save(importRecord(home.root(), files, writeDictionary(input + "/survey.dict")));
+
+    MessageLog log;
+    QProcess process;
+    home.start(process, {"SingleCPU"});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const std::string pid = std::to_string(process.processId());
+    ASSERT_TRUE(log.waitForFinished(process, 120000));
+    const std::string out = process.readAll().toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << out;
+    EXPECT_NE(out.find("SegyImportHDF5::run() launching... BuildMethod 0 BuildMergeInThread 1"), std::string::npos)
+        << out;
+    EXPECT_EQ(linesOf(home.root() + "/Datasets/Velmora_Seismic/segy_import_Line/segy_files.txt"), files);
+    EXPECT_TRUE(fs.dir_exists(home.root() + "/Merges/Line"));
+    const auto announced = log.from(
+        [&](DataStore& m) {
+            return m.value_get("PID", "") == pid && eventOf(m) == "Event_MergeCreated" &&
+                   m.value_get("Merge_Name", "") == "Line";
+        },
+        2, 1000);
+    EXPECT_EQ(announced.size(), 1u) << out;
+}

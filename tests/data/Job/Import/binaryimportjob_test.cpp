@@ -1,0 +1,227 @@
+#include "data/Job/Import/binaryimportjob.h"
+
+#include "data/Job/Import/importbinary_tc.h"
+#include "data/ProgramLogic/program_connection.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Job/Import/segy_import_testing.h"
+#include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+using Pick = std::tuple<int32_t, int32_t, float>;
+
+class BinaryImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = m_dir.path().toStdString() + "/Root";
+        fs().dir_create(m_root);
+        registerRoot(m_root);
+        m_input = m_dir.path().toStdString() + "/exchange";
+        fs().dir_create(m_input);
+        // Shots 1 and 2 at (1000, 2000) and (1100, 2000); stations 10 .. 12
+        // 100 m apart from (1000, 2300).
+        writeGeometry("shot.dat", "Shot", {{1, 1000.0, 2000.0}, {2, 1100.0, 2000.0}});
+        writeGeometry("rec.dat", "Station", {{10, 1000.0, 2300.0}, {11, 1100.0, 2300.0}, {12, 1200.0, 2300.0}});
+    }
+    void writeGeometry(const std::string& file, const std::string& kind,
+                       const std::vector<std::tuple<int32_t, double, double>>& points)
+    {
+        ImportBinary_TC tc(kind);
+        Table& t = *tc.m_table;
+        for (const auto& [id, e, n] : points) {
+            const auto row = static_cast<uint64_t>(t.addRow());
+            t.putInt32(row, tc.m_colID, id);
+            t.putInt32(row, tc.m_colLine, 1);
+            t.putInt32(row, tc.m_colPoint, id);
+            t.putInt32(row, tc.m_colIndex, 1);
+            t.putDouble(row, tc.m_colEasting, e);
+            t.putDouble(row, tc.m_colNorthing, n);
+            t.putInt32(row, tc.m_colKilled, 0);
+        }
+        fs().buffer_save_file(m_input + "/" + file, tc.toBuffer(), true);
+    }
+    void writePicks(const std::vector<Pick>& picks)
+    {
+        auto b = std::make_shared<Buffer>(12 * picks.size() + 4);
+        for (const auto& [shot, station, pick] : picks) {
+            b->putInt32(shot);
+            b->putInt32(station);
+            b->putFloat(pick);
+        }
+        fs().buffer_save_file(m_input + "/pick.dat", b, true);
+    }
+    std::shared_ptr<DataStore> record(const std::map<std::string, std::string>& values = {})
+    {
+        auto r = std::make_shared<DataStore>();
+        r->value_set("fsbin", m_input);
+        r->value_set("leSize", "50");
+        r->value_set("leMergeName", "Line");
+        r->value_set("cmbVelmoraData", m_root);
+        for (const auto& [k, v] : values) r->value_set(k, v);
+        return r;
+    }
+    std::string run(BinaryImportJob& job, const std::shared_ptr<DataStore>& r)
+    {
+        testing::internal::CaptureStdout();
+        job.launch(r);
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string dataset(const std::string& name) const { return m_root + "/Datasets/Velmora_Picks/" + name; }
+
+    QTemporaryDir m_dir;
+    std::string m_root;
+    std::string m_input;
+};
+
+double cell(Table& t, int64_t id, const std::string& column)
+{
+    t.prepMapID();
+    return t.getDouble(static_cast<uint64_t>(t.getRow(id)), t.column_index(column, -1));
+}
+
+}  // namespace
+
+// Four traces of known shots and stations (one pick 0), one pick of an
+// unknown station: the dataset folder, its tables and record, the merge and
+// its announcement. A second import of the name takes "binary_import_v2_",
+// and since the merge exists already it fails without touching it.
+TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
+{
+    writePicks({{1, 10, 5.0f}, {1, 11, 0.0f}, {1, 99, 3.0f}, {2, 10, 7.0f}, {2, 12, 9.0f}});
+    MessageLog log;
+    BinaryImportJob job;
+    run(job, record());
+    EXPECT_EQ(job.info_get("Result"), "");
+    const std::string folder = dataset("binary_import_Line");
+    EXPECT_EQ(job.m_datasetFolder, folder);
+    for (const char* entry : {"shot.csv", "station.csv", "shot.bin", "station.bin", "coverage.buffer", "information"})
+        EXPECT_TRUE(fs().file_exists(folder + "/" + entry)) << entry;
+    EXPECT_TRUE(fs().dir_exists(folder + "/DiskTable"));
+    EXPECT_EQ(fs().buffer_read_file(folder + "/coverage.buffer")->getInt32At(0), 93946622);
+
+    auto info = fs().dataStore_read(folder + "/information");
+    EXPECT_EQ(info->value_get("DatasetMethod", ""), "DatasetMethod_KRV");
+    EXPECT_EQ(info->value_get_int64("TraceCount", -1), 4);
+    EXPECT_EQ(info->value_get("Order", ""), "Shot");
+    EXPECT_EQ(info->value_get_int("HasSeismic", -1), 0);
+    EXPECT_TRUE(info->buffer_exists("ConvexHull"));
+
+    auto stations = fs().table_read(folder + "/station.bin");
+    auto shots = fs().table_read(folder + "/shot.bin");
+    EXPECT_EQ(cell(*stations, 10, "Fold"), 2);
+    EXPECT_EQ(cell(*stations, 10, "PickCount"), 2);
+    EXPECT_DOUBLE_EQ(cell(*stations, 10, "MinOffset"), 300.0);
+    EXPECT_DOUBLE_EQ(cell(*stations, 10, "MaxOffset"), std::hypot(100.0, 300.0));
+    EXPECT_EQ(cell(*stations, 11, "Fold"), 1) << "a pick of 0 is a trace";
+    EXPECT_EQ(cell(*stations, 11, "PickCount"), 0);
+    EXPECT_EQ(cell(*shots, 1, "Fold"), 2);
+    EXPECT_EQ(cell(*shots, 2, "PickCount"), 2);
+
+    Program_Merge merge("Line", m_root, false, -9999);
+    ASSERT_EQ(merge.connection_count(), 1);
+    EXPECT_EQ(merge.connection(0)->trace_count(), 4);
+    EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 1500).size(), 1u);
+
+    BinaryImportJob again;
+    Reports reports;
+    run(again, record());
+    EXPECT_EQ(again.m_datasetFolder, dataset("binary_import_v2_Line"));
+    EXPECT_EQ(again.info_get("Result"), "Failed");
+    EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 500).size(), 1u);
+}
+
+// The unit follows the cell size; records are numbered over the whole file
+// for the decimation, unknown IDs included.
+TEST_F(BinaryImportTest, UnitsAndDecimation)
+{
+    writePicks({{1, 99, 1.0f}, {1, 10, 1.0f}, {1, 11, 1.0f}, {1, 12, 1.0f}, {2, 10, 1.0f}, {2, 11, 1.0f}, {2, 12, 1.0f}});
+    struct Case {
+        std::string size, dec, units;
+        double water;
+        int64_t traces;
+    };
+    const std::vector<Case> cases = {
+        {"50", "1", "Meters", 1500.0, 6},
+        {"66", "3", "Feet", 5000.0, 2},
+        {"5", "2", "Meters", 1500.0, 3},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string merge = "Units" + std::to_string(++n);
+        BinaryImportJob job;
+        run(job, record({{"leSize", c.size}, {"leDec", c.dec}, {"leMergeName", merge}}));
+        auto info = fs().dataStore_read(dataset("binary_import_" + merge) + "/information");
+        EXPECT_EQ(info->value_get("Units", ""), c.units);
+        EXPECT_DOUBLE_EQ(info->value_get_double("WaterVelocity", 0.0), c.water);
+        EXPECT_EQ(info->value_get_int64("TraceCount", -1), c.traces);
+    }
+}
+
+// The summed coverage does not depend on how many workers added the rays.
+TEST_F(BinaryImportTest, TheCoverageIsTheSameForAnyWorkerCount)
+{
+    std::vector<Pick> picks;
+    for (int i = 0; i < 40; ++i) picks.emplace_back(1 + i % 2, 10 + i % 3, 1.0f + i);
+    writePicks(picks);
+    std::vector<std::vector<uint8_t>> files;
+    for (unsigned hardware : {0u, 7u, 64u}) {
+        BinaryImportJob job;
+        job.m_hardwareThreads = hardware;
+        run(job, record({{"leMergeName", "Cover" + std::to_string(hardware)}}));
+        auto b = fs().buffer_read_file(job.m_datasetFolder + "/coverage.buffer");
+        files.emplace_back(b->data(), b->data() + b->length());
+    }
+    EXPECT_GT(files[0].size(), 100u);
+    EXPECT_EQ(files[0], files[1]);
+    EXPECT_EQ(files[0], files[2]);
+    EXPECT_EQ(BinaryImportJob::coverage_worker_count(0), 4);
+    EXPECT_EQ(BinaryImportJob::coverage_worker_count(15), 13);
+    EXPECT_EQ(BinaryImportJob::coverage_worker_count(64), 20);
+}
+
+TEST_F(BinaryImportTest, RefusedRecordsCreateNothingAndFail)
+{
+    writePicks({{1, 10, 5.0f}});
+    const std::string outside = m_dir.path().toStdString() + "/Unknown";
+    fs().dir_create(outside);
+    const std::vector<std::map<std::string, std::string>> cases = {
+        {{"leMergeName", ""}},
+        {{"leMergeName", "../Line"}},
+        {{"cmbVelmoraData", outside}},
+        {{"fsbin", m_input + "/missing"}},
+    };
+    for (const auto& values : cases) {
+        SCOPED_TRACE(values.begin()->first + "=" + values.begin()->second);
+        BinaryImportJob job;
+        Reports reports;
+        run(job, record(values));
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        EXPECT_FALSE(fs().dir_exists(m_root + "/Datasets"));
+        EXPECT_FALSE(fs().dir_exists(outside + "/Datasets"));
+        EXPECT_FALSE(fs().dir_exists(m_root + "/Merges"));
+    }
+}

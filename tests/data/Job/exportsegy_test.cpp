@@ -1,0 +1,232 @@
+#include "data/Job/exportsegy.h"
+
+#include "data/Gather/gather.h"
+#include "data/Job/Import/segyimporthdf5.h"
+#include "data/Seismic/segy.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Job/Import/segy_import_testing.h"
+#include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+// Two merges imported once for all tests: "Line" from three files of 4
+// shots x 24 traces (shots 10 .. 21), "Ten" from one file of 10 shots x 4
+// traces.
+class ExportSegyTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        s_root = s_dir->path().toStdString() + "/Root";
+        fs().dir_create(s_root);
+        fs().dir_create(input());
+        registerRoot(s_root);
+        s_dictionary = writeDictionary(input() + "/survey.dict");
+        std::vector<std::string> files;
+        for (int i = 0; i < 3; ++i)
+            files.push_back(writeSurvey(input() + "/line" + std::to_string(i) + ".sgy", 10 + 4 * i, 4, 24));
+        import(files, "Line");
+        import({writeSurvey(input() + "/ten.sgy", 1, 10, 4)}, "Ten");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::string input() { return s_dir->path().toStdString() + "/input"; }
+    static void import(const std::vector<std::string>& files, const std::string& merge)
+    {
+        SegyImportHDF5 job;
+        testing::internal::CaptureStdout();
+        job.launch(importRecord(s_root, files, s_dictionary, {{"leMergeName", merge}}));
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(job.info_get("Result"), "");
+    }
+    std::shared_ptr<DataStore> record(const std::string& merge, const std::string& out,
+                                      const std::map<std::string, std::string>& values = {})
+    {
+        auto r = std::make_shared<DataStore>();
+        r->value_set("Merge_Name", merge);
+        r->value_set("VelmoraPath", s_root);
+        r->value_set("cmb_shot_col", "PointNumber");
+        r->value_set("fsout", out);
+        r->value_set("fsdict", s_dictionary);
+        for (const auto& [k, v] : values) r->value_set(k, v);
+        return r;
+    }
+    std::string run(ExportSegy& job, const std::shared_ptr<DataStore>& r)
+    {
+        testing::internal::CaptureStdout();
+        job.launch(r);
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string output(const std::string& name) const { return s_dir->path().toStdString() + "/" + name; }
+    static std::shared_ptr<Gather> readAll(const std::string& path)
+    {
+        Segy segy;
+        segy.setFileName(path);
+        auto g = std::make_shared<Gather>();
+        if (segy.valid()) segy.readGather(g, surveyDictionary(), true, true, 0, segy.traceCount());
+        return g;
+    }
+    static std::vector<uint8_t> bytesOf(const std::string& path)
+    {
+        auto b = fs().buffer_read_file(path);
+        return std::vector<uint8_t>(b->data(), b->data() + b->length());
+    }
+
+    static QTemporaryDir* s_dir;
+    static std::string s_root;
+    static std::string s_dictionary;
+};
+
+QTemporaryDir* ExportSegyTest::s_dir = nullptr;
+std::string ExportSegyTest::s_root;
+std::string ExportSegyTest::s_dictionary;
+
+}  // namespace
+
+// Imported and exported again, the survey keeps its gathers, its dictionary
+// headers and its samples, within the 16-bit codes in which a dataset keeps
+// them (a step of 1/64000 of a trace's range, here about 0.003) and the
+// precision of IBM reals.
+TEST_F(ExportSegyTest, ASurveyImportedAndExportedIsTheSurvey)
+{
+    ExportSegy job;
+    run(job, record("Line", output("roundtrip.sgy")));
+    EXPECT_EQ(job.info_get("Result"), "");
+    auto g = readAll(output("roundtrip.sgy"));
+    ASSERT_EQ(g->traceCount(), 12 * 24);
+    const auto shotLines = headerValues(*g, "Shot", "LineNumber");
+    const auto shots = headerValues(*g, "Shot", "PointNumber");
+    const auto shotEastings = headerValues(*g, "Shot", "Easting");
+    const auto shotNorthings = headerValues(*g, "Shot", "Northing");
+    const auto lines = headerValues(*g, "Station", "LineNumber");
+    const auto stations = headerValues(*g, "Station", "PointNumber");
+    const auto eastings = headerValues(*g, "Station", "Easting");
+    const auto northings = headerValues(*g, "Station", "Northing");
+    constexpr float kStep = 200.0f / 64000.0f * 1.5f;
+    int bad = 0;
+    for (int32_t i = 0; i < g->traceCount() && bad < 5; ++i) {
+        const auto u = size_t(i);
+        const int32_t shot = 10 + i / 24;
+        const int32_t station = 100 + i % 24;
+        const bool same = shotLines[u] == 1 && shots[u] == shot && shotEastings[u] == shotEasting(shot) &&
+                          shotNorthings[u] == 5000 && lines[u] == 2 && stations[u] == station &&
+                          eastings[u] == stationEasting(station) && northings[u] == 5020;
+        if (!same) {
+            ++bad;
+            ADD_FAILURE() << "trace " << i << ": shot " << shotLines[u] << "/" << shots[u] << " at " << shotEastings[u]
+                          << "," << shotNorthings[u] << " station " << lines[u] << "/" << stations[u] << " at "
+                          << eastings[u] << "," << northings[u];
+        }
+        const auto x = samplesOf(*g, i);
+        ASSERT_GE(x.size(), 100u);
+        for (int32_t k = 0; k < 100; ++k) {
+            const float want = surveySample(shot, station, k);
+            if (std::fabs(x[size_t(k)] - want) > kStep) {
+                ++bad;
+                ADD_FAILURE() << "trace " << i << " sample " << k << ": " << x[size_t(k)] << " for " << want;
+                break;
+            }
+        }
+    }
+}
+
+// Ten gathers over three files: up to five gathers a file, so two files,
+// both named as parts of three. The root keeps the point of the folder name.
+TEST_F(ExportSegyTest, TheSplitGivesUpToOneMoreThanAThirdOfTheGathersPerFile)
+{
+    fs().dir_create(output("v1.2"));
+    ExportSegy job;
+    run(job, record("Ten", output("v1.2/out.sgy"), {{"leFileCount", "3"}}));
+    EXPECT_EQ(job.m_written, (std::vector<std::string>{output("v1.2/out_1_of_3.sgy"), output("v1.2/out_2_of_3.sgy")}));
+    EXPECT_EQ(readAll(output("v1.2/out_1_of_3.sgy"))->traceCount(), 5 * 4);
+    EXPECT_EQ(readAll(output("v1.2/out_2_of_3.sgy"))->traceCount(), 5 * 4);
+    EXPECT_FALSE(fs().file_exists(output("v1.2/out_3_of_3.sgy")));
+    EXPECT_FALSE(fs().file_exists(output("v1.sgy")));
+}
+
+// Noise scales every sample by 1000, noisy traces or not, and is the same on
+// every run.
+TEST_F(ExportSegyTest, NoiseIsScaledAndRepeatable)
+{
+    ExportSegy quiet, noisy1, noisy2;
+    run(quiet, record("Ten", output("quiet.sgy"), {{"chk_noise", "1"}, {"leNoisePercent", "0"}}));
+    run(noisy1, record("Ten", output("noisy1.sgy"), {{"chk_noise", "1"}, {"leNoisePercent", "100"}}));
+    run(noisy2, record("Ten", output("noisy2.sgy"), {{"chk_noise", "1"}, {"leNoisePercent", "100"}}));
+    auto g = readAll(output("quiet.sgy"));
+    ASSERT_EQ(g->traceCount(), 40);
+    for (int32_t i = 0; i < g->traceCount(); i += 13) {
+        const auto x = samplesOf(*g, i);
+        const int32_t shot = 1 + i / 4;
+        for (int32_t k = 0; k < 100; k += 7)
+            EXPECT_NEAR(x[size_t(k)], 1000.0f * surveySample(shot, 100 + i % 4, k), 200000.0f / 64000.0f * 1.5f)
+                << i << " " << k;
+    }
+    EXPECT_EQ(bytesOf(output("noisy1.sgy")), bytesOf(output("noisy2.sgy")));
+    EXPECT_NE(bytesOf(output("noisy1.sgy")), bytesOf(output("quiet.sgy")));
+}
+
+TEST_F(ExportSegyTest, WithoutMergeOrFileNameNothingIsWritten)
+{
+    struct Case {
+        const char* label;
+        std::string merge, out, root;
+        bool dropMerge;
+    };
+    const std::vector<Case> cases = {
+        {"no merge name", "Ten", output("a.sgy"), s_root, true},
+        {"unknown merge", "Nine", output("b.sgy"), s_root, false},
+        {"missing root", "Ten", output("c.sgy"), s_root + "/gone", false},
+        {"no file name", "Ten", output(".sgy"), s_root, false},
+        {"blank name", "Ten", "  ", s_root, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto r = record(c.merge, c.out);
+        r->value_set("VelmoraPath", c.root);
+        if (c.dropMerge) {
+            r = std::make_shared<DataStore>();
+            r->value_set("VelmoraPath", c.root);
+            r->value_set("fsout", c.out);
+        }
+        ExportSegy job;
+        Reports reports;
+        run(job, r);
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        EXPECT_TRUE(job.m_written.empty());
+        EXPECT_FALSE(fs().file_exists(c.out));
+    }
+}
+
+TEST(ExportSegyNames, TheRootDropsTheLastExtensionOfTheFileName)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/data/v1.2/out.sgy", "/data/v1.2/out"},
+        {" /data/out.a.segy\t", "/data/out.a"},
+        {"/data/out", "/data/out"},
+        {"out.sgy", "out"},
+        {"/data/.sgy", ""},
+        {"", ""},
+    };
+    for (const auto& [in, root] : cases) EXPECT_EQ(ExportSegy::file_root(in), root) << "\"" << in << "\"";
+}
