@@ -151,6 +151,9 @@ void GenerateProfileStacks::run()
                     kept->keepHeaderRange("Shot", "ShotRow", 0.0, 1e18);
                     kept->keepHeaderRange("Station", "StationRow", 0.0, 1e18);
                     unknownTraces += n - kept->traceCount();
+                    // The workers copy the gather at once: its working
+                    // samples are made here, so that copying only reads.
+                    for (int32_t t = 0; t < kept->traceCount(); ++t) kept->getTrace(t, false)->getSamples();
                 }
             }
             if (!kept) {
@@ -161,8 +164,9 @@ void GenerateProfileStacks::run()
             used.push_back(profile);
             for (const auto& stack : profile->m_stacks) {
                 if (!stack->stackable()) continue;
-                stack->m_gather = kept->copy();
-                tasks.emplace_back([stack] {
+                // Each stack stacks a copy of its own, made on its worker.
+                tasks.emplace_back([stack, kept] {
+                    stack->m_gather = kept->copy();
                     stack->gather_add();
                     stack->m_gather.reset();
                 });
