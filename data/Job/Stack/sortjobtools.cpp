@@ -9,6 +9,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -117,11 +118,18 @@ void JobTaskPool::loop()
 void JobTaskPool::run(std::vector<std::function<void()>>& tasks)
 {
     if (tasks.empty()) return;
+    // One task, or no worker: nothing to hand out, and no thread to wake.
+    if (tasks.size() == 1 || m_threads.empty()) {
+        for (auto& task : tasks) task();
+        return;
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     m_round = &tasks;
     m_next = 0;
     m_finished = 0;
-    if (!m_threads.empty()) m_wake.notify_all();
+    // Only as many workers as there are tasks beside the caller's first.
+    const size_t helpers = std::min(tasks.size() - 1, m_threads.size());
+    for (size_t i = 0; i < helpers; ++i) m_wake.notify_one();
     drain(lock);
     m_done.wait(lock, [this] { return m_finished == m_round->size(); });
     m_round = nullptr;
