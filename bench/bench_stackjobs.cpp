@@ -4,9 +4,15 @@
 // the two must give identical stacks. An inline section of a 10^6-trace 3-D
 // stack volume against a prepared-statement read of the same rows. Opening a
 // legacy stack (its "/threed.data") against a plain read of the file.
+// Profiles by a grid file over a merge of 40 shots x 500 stations against
+// reading the merge's gathers alone, as the job reads them.
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
+#include "data/Job/Stack/generateprofileusinggrid.h"
 #include "data/Job/Stack/sortjobtools.h"
+#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/ProgramLogic/statics_entry.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/partial3d_disk.h"
@@ -28,6 +34,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -322,6 +329,93 @@ void BM_StackOldOpen_PlainRead(benchmark::State& state)
 }
 BENCHMARK(BM_StackOldOpen_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ---- profiles by grid ------------------------------------------------------------------
+
+constexpr int32_t kMergeShots = 40;
+constexpr int32_t kMergeStations = 500;
+
+std::shared_ptr<Gather> mergeShot(int32_t s)
+{
+    auto g = std::make_shared<Gather>();
+    const int32_t shotPoint = 5 + 12 * s;
+    const int32_t slots[] = {g->headerIndexAdd("Shot", "LineNumber", 1),  g->headerIndexAdd("Shot", "PointNumber", 1),
+                             g->headerIndexAdd("Shot", "PointIndex", 1),  g->headerIndexAdd("Shot", "Easting", 6),
+                             g->headerIndexAdd("Shot", "Northing", 6),    g->headerIndexAdd("Station", "LineNumber", 1),
+                             g->headerIndexAdd("Station", "PointNumber", 1), g->headerIndexAdd("Station", "PointIndex", 1),
+                             g->headerIndexAdd("Station", "Easting", 6),  g->headerIndexAdd("Station", "Northing", 6)};
+    std::vector<float> x(500);
+    for (int32_t r = 0; r < kMergeStations; ++r) {
+        for (int32_t k = 0; k < 500; ++k) x[size_t(k)] = std::sin(0.05f * float(k) + 0.3f * float(r + s));
+        auto t = g->getTrace(r, true);
+        t->m_sampleInterval = 4.0f;
+        t->setSamples(500, x.data(), true);
+        const double v[] = {1, double(shotPoint), 1, 10.0 * shotPoint, 1000.0 + (s % 3) * 10.0,
+                            1, double(r),         1, 10.0 * r,         1000.0 + (r % 3) * 10.0};
+        for (int i = 0; i < 10; ++i) t->setHeader(slots[i], v[i]);
+    }
+    return g;
+}
+
+bool buildMerge()
+{
+    Quiet quiet;
+    const std::string dataset = folder() + "/Datasets/Grid";
+    SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
+    builder.Digi = 4.0;
+    builder.MaxTime = 2000.0;
+    for (int32_t s = 0; s < kMergeShots; ++s) builder.add_gather(mergeShot(s));
+    if (!builder.finish()) return false;
+    MergeBuilder_SeismicDataset merging;
+    merging.m_binaryDatasets.push_back(dataset);
+    if (!merging.build("Grid", folder(), 25.0, "Meters")) return false;
+    // Inlines 1 .. 500 along the line (inline n at easting 10 n), crosslines
+    // 1 .. 10 across it.
+    return VelmoraFileSystem::instance().text_save(folder() + "/grid.csv",
+                                                   {"1,1,10,990", "1,10,10,1035", "500,1,5000,990", "500,10,5000,1035"});
+}
+
+void BM_ProfilesByGrid(benchmark::State& state)
+{
+    int64_t run = 0;
+    for (auto _ : state) {
+        Quiet quiet;
+        GenerateProfileUsingGrid job;
+        auto o = std::make_shared<DataStore>();
+        o->value_set(Hdr::Merge_Name, "Grid");
+        o->value_set(Hdr::VelmoraPath, folder());
+        o->value_set("ProfileCollectionName", "C" + std::to_string(run++));
+        o->value_set("GridFileName", folder() + "/grid.csv");
+        o->value_set("leInlineGap", "50");
+        o->value_set("leCrosslineGap", "3");
+        o->value_set("leMaxTime", "2000");
+        job.launch(o);
+        if (job.info_get("Result") != "Success") state.SkipWithError("the job failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kMergeShots);
+}
+BENCHMARK(BM_ProfilesByGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProfilesByGrid_GatherReads(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Quiet quiet;
+        Program_Merge merge("Grid", folder(), false, -9999);
+        auto table = merge.order_table();
+        const int32_t id = table->column_index(table->id_column_name(), -1);
+        std::vector<std::string> names;
+        auto g = std::make_shared<Gather>();
+        int64_t traces = 0;
+        for (int64_t r = 0; r < table->row_count(); ++r) {
+            g->clearTraces();
+            merge.gather(g, table->getInt64(uint64_t(r), id), merge.m_order, true, names, true);
+            traces += g->traceCount();
+        }
+        benchmark::DoNotOptimize(traces);
+    }
+    state.SetItemsProcessed(state.iterations() * kMergeShots);
+}
+BENCHMARK(BM_ProfilesByGrid_GatherReads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -329,13 +423,17 @@ int main(int argc, char** argv)
     interleaveRepetitions(argc, argv);
     QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
     folder() = dir.path().toStdString();
+    setenv("HOME", folder().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder() + "/.config").c_str(), 1);
+    // Job messages stay on this machine.
+    setenv("VELMORA_IPC_ADDRESS", "127.255.255.255", 1);
     RatioSteps steps;
     steps.beforeRuns = [] {
         const bool same = sameStacks();
         std::cout << "pool and per-row threads give identical stacks: " << (same ? "yes" : "NO") << std::endl;
         const bool built = buildBigStack();
         buildLegacy();
-        return same && built;
+        return same && built && buildMerge();
     };
     return runWithRatios(
         argc, argv,
@@ -344,6 +442,8 @@ int main(int argc, char** argv)
          {"inline section, BigStack / prepared statement", "BM_BigStackSection/real_time",
           "BM_BigStackSection_SQLite/real_time"},
          {"legacy stack open / plain read of threed.data", "BM_StackOldOpen/real_time",
-          "BM_StackOldOpen_PlainRead/real_time"}},
+          "BM_StackOldOpen_PlainRead/real_time"},
+         {"profiles by grid / the merge's gather reads", "BM_ProfilesByGrid/real_time",
+          "BM_ProfilesByGrid_GatherReads/real_time"}},
         kRatioTitle, steps);
 }
