@@ -1,6 +1,7 @@
 #include "data/Shared/profile_new.h"
 
 #include "data/Gather/gather.h"
+#include "data/Gather/stream.h"
 #include "data/ProgramLogic/statics_entry.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/arrayinterpolator1d.h"
@@ -13,6 +14,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/moveout.h"
+#include "data/Velocity/velocitymanager.h"
 #include "data/Velocity/velocitypicks.h"
 
 #include <algorithm>

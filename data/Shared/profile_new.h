@@ -19,7 +19,9 @@ class Moveout;
 class Pick_Interpolator;
 class PickCollection;
 struct Statics_Entry;
+class StreamItemSequence;
 class Table;
+class VelocityManager;
 
 // One stacked section along a profile line, one trace per bin (bin i lies
 // i * m_bin_spacing along the line), built with one statics solution. Its
@@ -181,6 +183,10 @@ public:
     float m_sampleInterval = 0.0f;
     std::shared_ptr<Gather> m_gather;
     int32_t m_gathersProcessed = 0;
+    // Handed to the profile by the stack job and kept with it; the stacking
+    // itself runs neither (its velocities come from the pick file).
+    std::shared_ptr<StreamItemSequence> m_stream;
+    std::shared_ptr<VelocityManager> m_velocitySet;
 };
 
 }  // namespace Tarnwick

@@ -1,11 +1,18 @@
 #include "data/Stack/stack_old.h"
 
+#include "data/Gather/gather.h"
 #include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/table.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <mutex>
 
 namespace Tarnwick {
 
@@ -28,23 +35,165 @@ Stack_Old::Stack_Old(const std::string& folder, const std::shared_ptr<Table>& me
         m_sampleCount = m_description->value_get_int("m_sampleCount", 200);
     }
     auto buffer = VelmoraFileSystem::instance().buffer_read_file(folder + "/threed.data");
+    if (buffer) {
+        m_volumes.clear();
+        Buffer& b = *buffer;
+        b.m_position = 0;
+        const int32_t count = b.remaining() >= 4 ? b.getInt32() : -1;
+        if (count < 0) ErrorReporter::instance().report("Bad volume count", __LINE__, kSource);
+        for (int32_t i = 0; i < count; ++i) {
+            if (b.remaining() < kSmallestEntry) {
+                ErrorReporter::instance().report("Volume file cut short: " + std::to_string(i) + " of " +
+                                                     std::to_string(count) + " volumes read",
+                                                 __LINE__, kSource);
+                break;
+            }
+            const std::string name = b.getStdString();
+            auto volume = std::make_shared<Partial3D_Float>(buffer);
+            if (!volume->record_ok()) {
+                ErrorReporter::instance().report("Bad volume record", __LINE__, kSource);
+                break;
+            }
+            m_volumes[name] = volume;
+        }
+    }
+    validMask_build();
+    horizons_load(folder + "/horizons.data");
+}
+
+Horizon_Old::Horizon_Old(Buffer& b)
+{
+    if (b.getInt32() != kMagic) {
+        ErrorReporter::instance().report("Bad magic", __LINE__, kSource);
+        return;
+    }
+    if (b.getInt32() != kVersion) {
+        ErrorReporter::instance().report("Bad version", __LINE__, kSource);
+        return;
+    }
+    m_value1 = b.getInt32();
+    m_name = b.getStdString();
+    m_value2 = b.getInt32();
+    m_value3 = b.getInt32();
+    m_value4 = b.getInt32();
+}
+
+void Stack_Old::validMask_build()
+{
+    const int32_t nx = m_grid ? m_grid->nodeCountX() : 1;
+    const int32_t ny = m_grid ? m_grid->nodeCountY() : 1;
+    const std::shared_ptr<Partial3D_Float> stack = volume("Stack");
+    const std::shared_ptr<Array_Float_2D> fold = grid_get("Fold");
+    m_validMask = std::make_shared<Array_Bool_2D>(nx, ny);
+    for (int32_t ix = 0; ix < nx; ++ix)
+        for (int32_t iy = 0; iy < ny; ++iy)
+            m_validMask->m_data[ix][iy] = stack->inside(ix, iy) && stack->has_trace(ix, iy) && fold &&
+                                          fold->get(ix, iy) > 0.5f;
+}
+
+void Stack_Old::horizons_load(const std::string& path)
+{
+    m_horizons.clear();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.file_exists(path)) return;
+    auto buffer = fs.buffer_read_file(path);
     if (!buffer) return;
     Buffer& b = *buffer;
     b.m_position = 0;
-    const int32_t count = b.remaining() >= 4 ? b.getInt32() : -1;
-    if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / kSmallestEntry) {
-        ErrorReporter::instance().report("Bad volume count", __LINE__, kSource);
+    if (b.remaining() < 12) {
+        ErrorReporter::instance().report("Horizon file cut short", __LINE__, kSource);
         return;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        const std::string name = b.getStdString();
-        auto volume = std::make_shared<Partial3D_Float>(buffer);
-        if (!volume->record_ok()) {
-            ErrorReporter::instance().report("Bad volume record", __LINE__, kSource);
-            return;
-        }
-        m_volumes[name] = volume;
+    if (b.getInt32() != kHorizonsMagic) {
+        ErrorReporter::instance().report("Bad magic", __LINE__, kSource);
+        return;
     }
+    if (b.getInt32() != kHorizonsVersion) {
+        ErrorReporter::instance().report("Bad version", __LINE__, kSource);
+        return;
+    }
+    const int32_t count = b.getInt32();
+    for (int32_t i = 0; i < count; ++i) {
+        // A bad record stops after its magic or version, so only a good one
+        // needs the whole record size; none fits in fewer than 4 bytes.
+        const bool fits = b.remaining() >= Horizon_Old::kSmallestRecord ||
+                          (b.remaining() >= 4 && b.getInt32At(b.m_position) != Horizon_Old::kMagic);
+        if (!fits) {
+            ErrorReporter::instance().report("Horizon file cut short: " + std::to_string(i) + " of " +
+                                                 std::to_string(count) + " horizons read",
+                                             __LINE__, kSource);
+            break;
+        }
+        auto horizon = std::make_shared<Horizon_Old>(b);
+        horizon->m_qcGrid = grid_get(horizon->m_name + "_horizonQC");
+        horizon->m_timeGrid = grid_get(horizon->m_name + "_horizonTime");
+        horizon->m_sampleGrid = grid_get(horizon->m_name + "_horizonSample");
+        m_horizons.push_back(horizon);
+    }
+}
+
+std::shared_ptr<Partial3D_Float> Stack_Old::volume(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto& slot = m_volumes[name];
+    if (!slot) {
+        const int32_t nx = m_grid ? m_grid->nodeCountX() : 1;
+        const int32_t ny = m_grid ? m_grid->nodeCountY() : 1;
+        slot = std::make_shared<Partial3D_Float>(nx, ny, std::max(1, m_sampleCount));
+    }
+    return slot;
+}
+
+std::shared_ptr<Gather> Stack_Old::inline_gather(int32_t ix, const std::string& name)
+{
+    return section(false, ix, name);
+}
+
+std::shared_ptr<Gather> Stack_Old::crossline_gather(int32_t iy, const std::string& name)
+{
+    return section(true, iy, name);
+}
+
+std::shared_ptr<Gather> Stack_Old::section(bool alongX, int32_t fixed, const std::string& name)
+{
+    const std::shared_ptr<Partial3D_Float> vol = volume(name);
+    if (!m_validMask) validMask_build();
+    const std::shared_ptr<Array_Float_2D> fold = grid_get("Fold");
+    const int32_t samples = std::max(1, m_sampleCount);
+    auto g = Gather::create(nullptr, nullptr, m_time0, m_digi, samples);
+    const int32_t hX = g->headerIndexAdd("Trace", "CdpX", ColumnType::Double);
+    const int32_t hY = g->headerIndexAdd("Trace", "CdpY", ColumnType::Double);
+    const int32_t hFold = g->headerIndexAdd("Trace", "Fold", ColumnType::Double);
+    const int32_t hInline = g->headerIndexAdd("Trace", "Inline", ColumnType::Int32);
+    const int32_t hCrossline = g->headerIndexAdd("Trace", "Crossline", ColumnType::Int32);
+    const int32_t nx = m_grid ? m_grid->nodeCountX() : 1;
+    const int32_t ny = m_grid ? m_grid->nodeCountY() : 1;
+    const int32_t fixedCount = alongX ? ny : nx;
+    fixed = std::clamp(fixed, 0, std::max(0, fixedCount - 1));
+    const int32_t n = alongX ? nx : ny;
+    std::vector<float> values(static_cast<size_t>(samples), 0.0f);
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t ix = alongX ? k : fixed;
+        const int32_t iy = alongX ? fixed : k;
+        const std::shared_ptr<Trace> t = g->newTrace();
+        t->m_startTime = m_time0;
+        t->m_sampleInterval = m_digi;
+        t->m_timeShift = 0.0f;
+        std::fill(values.begin(), values.end(), 0.0f);
+        double foldValue = 0.0;
+        if (ix < m_validMask->length1 && iy < m_validMask->length2 && m_validMask->m_data[ix][iy]) {
+            foldValue = fold->get(ix, iy);
+            for (int32_t s = 0; s < samples; ++s)
+                values[static_cast<size_t>(s)] = s < vol->length3() ? vol->value(ix, iy, s) : 0.0f;
+        }
+        t->setSamples(samples, values.data(), true);
+        t->setHeader(hX, m_grid ? m_grid->nodeX(ix, iy) : 0.0);
+        t->setHeader(hY, m_grid ? m_grid->nodeY(ix, iy) : 0.0);
+        t->setHeader(hFold, foldValue);
+        t->setHeaderInt(hInline, ix);
+        t->setHeaderInt(hCrossline, iy);
+    }
+    return g;
 }
 
 Stack_Old::~Stack_Old() = default;

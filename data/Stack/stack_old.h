@@ -10,13 +10,47 @@
 
 namespace Tarnwick {
 
+class Array_Bool_2D;
+class Array_Float_2D;
+class Buffer;
+class Gather;
 class Partial3D_Float;
+
+// One picked horizon of a legacy stack: the record's four numbers (kept, not
+// interpreted), its name, and the model grids "<name>_horizonSample",
+// "<name>_horizonTime" and "<name>_horizonQC" that hold its values.
+class Horizon_Old {
+public:
+    // Reads one record at the cursor: int32 magic 34202439, version 1000, a
+    // number, the name as a string record, three numbers. A wrong magic or
+    // version is reported ("Bad magic", "Bad version") and the rest of the
+    // record is not read: the horizon keeps an empty name and zeros.
+    explicit Horizon_Old(Buffer& buffer);
+
+    static constexpr int32_t kMagic = 34202439;
+    static constexpr int32_t kVersion = 1000;
+    // Magic, version, first number, empty name, three numbers.
+    static constexpr uint64_t kSmallestRecord = 4 * 3 + 8 + 4 * 3;
+
+    int32_t m_value1 = 0;
+    std::string m_name;
+    int32_t m_value2 = 0;
+    int32_t m_value3 = 0;
+    int32_t m_value4 = 0;
+    std::shared_ptr<Array_Float_2D> m_sampleGrid;
+    std::shared_ptr<Array_Float_2D> m_timeGrid;
+    std::shared_ptr<Array_Float_2D> m_qcGrid;
+};
 
 // A stack kept in the older model-folder form: a refraction model folder in
 // the merge's "Stacks" folder that holds, in "/threed.data", named volumes
 // of stacked traces on the model grid's nodes (int32 count, then per volume
 // its name as a string record and its `Partial3D_Float` record). Read-only;
-// it answers none of the model queries.
+// it answers none of the model queries. "/horizons.data" holds int32 magic
+// 777623, version 1000, a count and the `Horizon_Old` records.
+//
+// Volume look-ups and additions hold the model's mutex; the gathers are
+// built on the caller's thread. One window uses a stack at a time.
 class Stack_Old final : public Model_Base {
 public:
     // Opens the folder as a model, reads "m_digi" and "m_time0" (default 4)
@@ -29,6 +63,15 @@ public:
 
     // Sorted ascending.
     std::vector<std::string> volume_names() const;
+    // The named volume; a name the stack lacks gets a new empty one of node
+    // count X by node count Y by m_sampleCount, kept in memory.
+    std::shared_ptr<Partial3D_Float> volume(const std::string& name);
+    // The traces through node column ix (one per iy) or node row iy (one per
+    // ix), the index clamped into the grid: CdpX, CdpY, Fold (double) and
+    // Inline = ix, Crossline = iy (int32); zeros and Fold 0 where the node is
+    // not valid.
+    std::shared_ptr<Gather> inline_gather(int32_t ix, const std::string& name);
+    std::shared_ptr<Gather> crossline_gather(int32_t iy, const std::string& name);
 
     bool vertical_profile(const std::string& name, double x, double y, double step, double& surface,
                           const std::shared_ptr<Array_Double_1D>& values) override;
@@ -47,7 +90,18 @@ public:
     int32_t m_sampleCount = 200;
     float m_time0 = 4.0f;
     float m_digi = 4.0f;
+    std::shared_ptr<Array_Bool_2D> m_validMask;
+    std::vector<std::shared_ptr<Horizon_Old>> m_horizons;
     std::map<std::string, std::shared_ptr<Partial3D_Float>> m_volumes;
+
+    static constexpr int32_t kHorizonsMagic = 777623;
+    static constexpr int32_t kHorizonsVersion = 1000;
+
+private:
+    void validMask_build();
+    void horizons_load(const std::string& path);
+    // The section along one node line: `alongX` walks ix with iy fixed.
+    std::shared_ptr<Gather> section(bool alongX, int32_t fixed, const std::string& name);
 };
 
 }  // namespace Tarnwick

@@ -30,7 +30,7 @@ const std::vector<std::string> kFlows = {"ExecuteFlow", "Flow_QC", "DxDyFlow", "
 const std::vector<std::string> kRealWithoutWork = {"AANS_Job_SyntheticPick", "TorchTraining_FC", "CheckFileSystem",
                                                    "ImportOtherProjectAsciiLimit"};
 const std::vector<std::string> kNotYetBuilt = {
-    "AANS_Job_CPU", "TomoVNSJob_CPU", "TorchTraining", "GenerateProfileStacks", "GenerateProfileUsingGrid", "GenerateProfileUsingLines", "VolumeStacker",
+    "AANS_Job_CPU", "TomoVNSJob_CPU", "TorchTraining",
     "CreateShotStationStack", "CreateGeometryStacks", "SWI_BatchPicker",
     "SWI_InversionBatch", "SWI_ModelCreation", "Gli3DExport_Job", "BinaryPickFormatExport_Job", "PVO_Job",
     "PVO_Gridded_Job", "PickExport_XYP_Job", "PickExport_LinePointPick_Job", "PickImport_XYP_Job",
@@ -40,7 +40,8 @@ const std::vector<std::string> kNotYetBuilt = {
     "CardovaneDirectImport_Picks", "GravityInversion_GaussSeidel"};
 const std::vector<std::string> kOthers = {"DelayTimeJob_BigData", "DelayTimeJob_Grid", "GeometrySort", "CMPSort",
                                           "DxDySort", "OffsetSort", "ResidualStatics_Segy", "SegyImportHDF5",
-                                          "BinaryImportJob", "ExportSegy"};
+                                          "BinaryImportJob", "ExportSegy", "GenerateProfileStacks",
+                                          "GenerateProfileUsingGrid", "GenerateProfileUsingLines", "VolumeStacker"};
 
 std::unique_ptr<Job_Base> built(const std::string& name)
 {

@@ -136,9 +136,9 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
         {{"SingleCPU"}, {{"ClassName", "CreateStack"}}, ErrorReporter::kExitCode, {"(job == 0)"}, {}},
         // A job whose work this build does not hold ends as a failure, named.
         {{"SingleCPU"},
-         {{"ClassName", "VolumeStacker"}},
+         {{"ClassName", "GravityInversion_GaussSeidel"}},
          ErrorReporter::kExitCode,
-         {"VolumeStacker: this job is not part of this build yet"},
+         {"GravityInversion_GaussSeidel: this job is not part of this build yet"},
          {"(job == 0)"}},
         {{"SingleCPU"}, {{"ClassName", "CheckFileSystem"}}, 0, {"DETAILS FILE NAME"}, {}},
         // "SingleCPU" anywhere selects the job; the launch code is ignored.

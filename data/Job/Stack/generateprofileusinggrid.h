@@ -2,17 +2,31 @@
 
 #include "data/Job/job_base.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Tarnwick {
 
-// 2-D profiles along model-grid lines. This build does not hold its work
-// yet: a run records "Result" "Failed" with one line naming the class. Class
+// The forms of profile generation: along the inlines and crosslines of a
+// processing grid file, along model-grid columns and rows, or along drawn
+// polylines.
+enum class ProfileForm { GridFile, NodeSpacing, Lines };
+
+// Creates new profiles in a profile collection of a merge and fills their
+// bins with the traces of every gather of the merge, resampled to the
+// profile's time axis; one algorithm for the three forms.
+void profiles_generate(Job_Base& job, ProfileForm form);
+
+// Profiles along the lines of a grid: the inlines and crosslines of the
+// processing grid of "GridFileName" when that file exists ("Inline_<n>",
+// "Crossline_<n>"), else model-grid columns and rows every "leSpacingX" and
+// "leSpacingY" ("Profile_<n>" from the first free number from 1001). Class
 // name "GenerateProfileUsingGrid".
 class GenerateProfileUsingGrid : public Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
-    std::string title() override { return "Profiles along grid lines"; }
+    void run() override;
+    std::string title() override { return "Generate profiles"; }
+    void run_gridfile() { profiles_generate(*this, ProfileForm::GridFile); }
 
     static constexpr const char* kClassName = "GenerateProfileUsingGrid";
 };

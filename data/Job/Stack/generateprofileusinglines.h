@@ -6,13 +6,14 @@
 
 namespace Tarnwick {
 
-// 2-D profiles along lines. This build does not hold its work yet: a run
-// records "Result" "Failed" with one line naming the class. Class name
-// "GenerateProfileUsingLines".
+// One profile ("Profile_<n>") along each polyline of the buffer "Profiles",
+// with bins every "m_le_bin_spacing" along its segments, filled with every
+// trace whose midpoint lies within "m_le_bin_radius" of a bin centre. Class
+// name "GenerateProfileUsingLines".
 class GenerateProfileUsingLines : public Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
-    std::string title() override { return "Profiles along lines"; }
+    void run() override;
+    std::string title() override { return "Generate profiles"; }
 
     static constexpr const char* kClassName = "GenerateProfileUsingLines";
 };

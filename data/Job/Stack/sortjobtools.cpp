@@ -9,7 +9,9 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 
+#include <algorithm>
 #include <cmath>
+#include <system_error>
 
 namespace Tarnwick {
 
@@ -66,6 +68,71 @@ void SortSampleCheck::report(const std::string& who) const
     VELMORA_REPORT(who + ": " + std::to_string(m_refused) + " gathers (" + std::to_string(m_refusedTraces) +
                    " traces) of another sample count or interval than " + std::to_string(m_samples) +
                    " samples of " + std::to_string(m_interval) + " ms left out");
+}
+
+JobTaskPool::JobTaskPool(unsigned workers, const std::string& who)
+{
+    const unsigned wanted = workers < 1 ? 1 : workers;
+    for (unsigned i = 1; i < wanted; ++i) {
+        try {
+            m_threads.emplace_back([this] { loop(); });
+        } catch (const std::system_error& e) {
+            VELMORA_REPORT(who + ": a worker thread could not start (" + std::string(e.what()) + "); " +
+                           std::to_string(m_threads.size() + 1) + " threads work on");
+            break;
+        }
+    }
+}
+
+JobTaskPool::~JobTaskPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    for (auto& thread : m_threads) thread.join();
+}
+
+void JobTaskPool::drain(std::unique_lock<std::mutex>& lock)
+{
+    while (m_round && m_next < m_round->size()) {
+        std::function<void()>& task = (*m_round)[m_next++];
+        lock.unlock();
+        task();
+        lock.lock();
+        if (++m_finished == m_round->size()) m_done.notify_all();
+    }
+}
+
+void JobTaskPool::loop()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || (m_round && m_next < m_round->size()); });
+        if (m_stop) return;
+        drain(lock);
+    }
+}
+
+void JobTaskPool::run(std::vector<std::function<void()>>& tasks)
+{
+    if (tasks.empty()) return;
+    // One task, or no worker: nothing to hand out, and no thread to wake.
+    if (tasks.size() == 1 || m_threads.empty()) {
+        for (auto& task : tasks) task();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_round = &tasks;
+    m_next = 0;
+    m_finished = 0;
+    // Only as many workers as there are tasks beside the caller's first.
+    const size_t helpers = std::min(tasks.size() - 1, m_threads.size());
+    for (size_t i = 0; i < helpers; ++i) m_wake.notify_one();
+    drain(lock);
+    m_done.wait(lock, [this] { return m_finished == m_round->size(); });
+    m_round = nullptr;
 }
 
 }  // namespace Tarnwick

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -39,6 +44,40 @@ public:
     int64_t m_refusedTraces = 0;
 
     static constexpr double kIntervalTolerance = 0.01;
+};
+
+// A fixed set of worker threads for the jobs that hand out many small,
+// independent pieces of work in rounds (per geometry row, per CMP bin):
+// `run` hands every task of one round to the workers and to the calling
+// thread and returns when all are done, so a round ends before the next one
+// starts. At most `workers` threads work at once, the caller included
+// (`worker_thread_count` decides the count); a thread that cannot start is
+// reported once and the round goes on with fewer, down to the caller alone.
+// One caller at a time.
+class JobTaskPool {
+public:
+    JobTaskPool(unsigned workers, const std::string& who);
+    ~JobTaskPool();
+    JobTaskPool(const JobTaskPool&) = delete;
+    JobTaskPool& operator=(const JobTaskPool&) = delete;
+
+    void run(std::vector<std::function<void()>>& tasks);
+    // The threads working a round, the caller included.
+    unsigned threadCount() const { return static_cast<unsigned>(m_threads.size()) + 1; }
+
+private:
+    void loop();
+    // Takes and runs tasks of the current round until none is left.
+    void drain(std::unique_lock<std::mutex>& lock);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<std::function<void()>>* m_round = nullptr;
+    size_t m_next = 0;
+    size_t m_finished = 0;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
 };
 
 }  // namespace Tarnwick

@@ -2,19 +2,84 @@
 
 #include "data/Job/job_base.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
-// SEG-Y volume stacks. This build does not hold its work yet: a run records
-// "Result" "Failed" with one line naming the class. Class name
-// "VolumeStacker".
+class Gather;
+class Map_Cascade_1;
+class Map_Cascade_2;
+class Map_Cascade_3;
+class Program_Merge;
+class Table;
+
+// One statics set of the volume stacker: a statics column of one refraction
+// model's shot and station tables. Each CMP bin handed to it (`m_input`) is
+// shifted by its shots' and stations' statics and summed into one trace of
+// the output volume; `write` stores the volume as
+// "<outpath>/<type>___<model>___<column>.sgy" with "Dictionary.segy_csv".
+// One thread uses an object at a time.
+class VolumeStackerThread {
+public:
+    VolumeStackerThread(const std::shared_ptr<Program_Merge>& merge, const std::string& type,
+                        const std::string& modelName, const std::string& column, const std::string& outputFolder,
+                        double maxTime);
+    ~VolumeStackerThread();
+    VolumeStackerThread(const VolumeStackerThread&) = delete;
+    VolumeStackerThread& operator=(const VolumeStackerThread&) = delete;
+
+    // Stacks `m_input` into one new trace of the output gather; a bin with a
+    // shot or station the model does not hold gets no trace (said on standard
+    // output, counted in `m_binsLeftOut`).
+    void stack();
+    // False when the volume could not be written.
+    bool write();
+
+    std::shared_ptr<Gather> m_input;
+    int32_t m_inline = 0;
+    int32_t m_crossline = 0;
+    double m_cdpX = 0.0;
+    double m_cdpY = 0.0;
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+    std::string m_column;
+    std::string m_outputFolder;
+    std::string m_outputFile;
+    std::vector<std::string> m_textLines;
+    std::shared_ptr<Gather> m_output;
+    int32_t m_samplesPerTrace = 400;
+    float m_sampleInterval = 4.0f;
+    int32_t m_hCdpX = -1;
+    int32_t m_hCdpY = -1;
+    int32_t m_hInline = -1;
+    int32_t m_hCrossline = -1;
+    std::shared_ptr<Map_Cascade_1> m_shotByPoint;
+    std::shared_ptr<Map_Cascade_2> m_shotByLinePoint;
+    std::shared_ptr<Map_Cascade_3> m_shotByLinePointIndex;
+    std::shared_ptr<Map_Cascade_1> m_stationByPoint;
+    std::shared_ptr<Map_Cascade_2> m_stationByLinePoint;
+    std::shared_ptr<Map_Cascade_3> m_stationByLinePointIndex;
+    int64_t m_binsLeftOut = 0;
+};
+
+// Stacks a CMP-sorted SEG-Y file bin by bin into one SEG-Y stack volume per
+// entry of "statics" ("<type>,<model>,<column>"). The file is scanned once;
+// each stacked bin goes to every statics set as its own copy, the sets
+// working on a pool of threads. Class name "VolumeStacker".
 class VolumeStacker : public Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
-    std::string title() override { return "Volume stacker"; }
+    VolumeStacker();
+    ~VolumeStacker() override;
+    void run() override;
+    std::string title() override { return "Create volume stacks"; }
 
     static constexpr const char* kClassName = "VolumeStacker";
+    static constexpr unsigned kMaxWorkers = 32;
+
+    std::shared_ptr<Program_Merge> m_merge;
 };
 
 }  // namespace Tarnwick

@@ -291,7 +291,8 @@ TEST(MergeModels, VelocitySetsStacksAndSorts)
         Reports reports;
         auto opened = m->stack_open("s");
         ASSERT_TRUE(opened);
-        EXPECT_EQ(opened->volume_names(), (Names{"Amp"}));
+        // "Stack" is the empty volume that the valid mask adds.
+        EXPECT_EQ(opened->volume_names(), (Names{"Amp", "Stack"}));
         EXPECT_EQ(opened->m_sampleCount, 200);
         EXPECT_EQ(reports.messages().size(), 2u);
     }

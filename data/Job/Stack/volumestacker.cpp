@@ -1,0 +1,267 @@
+#include "data/Job/Stack/volumestacker.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/Job/Stack/sortjobtools.h"
+#include "data/Job/executeflow.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/segycmpmanager.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyexporter.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/map_cascade.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <functional>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr const char* kSource = "data/Job/Stack/volumestacker";
+constexpr float kInterval = 4.0f;
+
+struct Lookups {
+    std::shared_ptr<Map_Cascade_1> byPoint = std::make_shared<Map_Cascade_1>();
+    std::shared_ptr<Map_Cascade_2> byLinePoint = std::make_shared<Map_Cascade_2>();
+    std::shared_ptr<Map_Cascade_3> byLinePointIndex = std::make_shared<Map_Cascade_3>();
+};
+
+// The record ID of every row under its point, (line, point) and (line, point,
+// index) numbers; a later row of the same keys replaces an earlier one.
+Lookups lookupsOf(Table& table, const std::string& idColumn)
+{
+    Lookups l;
+    const auto id = table.column_at(table.column_add(idColumn, ColumnType::Int64));
+    const auto line = table.column_at(table.column_add("LineNumber", ColumnType::Int64));
+    const auto point = table.column_at(table.column_add("PointNumber", ColumnType::Int64));
+    const auto index = table.column_at(table.column_add("PointIndex", ColumnType::Int64));
+    for (uint64_t r = 0; r < static_cast<uint64_t>(table.row_count()); ++r) {
+        const int64_t v = id->getInt64(r);
+        const int64_t ln = line->getInt64(r), p = point->getInt64(r), i = index->getInt64(r);
+        l.byPoint->set(p, v);
+        l.byLinePoint->set(ln, p, v);
+        l.byLinePointIndex->set(ln, p, i, v);
+    }
+    return l;
+}
+
+// Writes the record ID of every trace into (side, side + "ID") from the
+// finest lookup that holds its numbers; false (after the message) at the
+// first trace that none holds or that finds a negative ID.
+bool idsFromNumbers(Gather& g, const std::string& side, const Map_Cascade_1& byPoint,
+                    const Map_Cascade_2& byLinePoint, const Map_Cascade_3& byLinePointIndex, const char* message)
+{
+    const int32_t hID = g.headerIndexAdd(side, side + "ID", ColumnType::Int32);
+    const int32_t hLine = g.headerIndex(side, "LineNumber");
+    const int32_t hPoint = g.headerIndex(side, "PointNumber");
+    const int32_t hIndex = g.headerIndex(side, "PointIndex");
+    const int32_t n = g.traceCount();
+    for (int32_t t = 0; t < n; ++t) {
+        Trace& trace = *g.getTrace(t, false);
+        const int64_t l = hLine < 0 ? -9999 : trace.getHeaderInt64(hLine);
+        const int64_t p = hPoint < 0 ? -9999 : trace.getHeaderInt64(hPoint);
+        const int64_t i = hIndex < 0 ? -9999 : trace.getHeaderInt64(hIndex);
+        int64_t id = -1;
+        if (byLinePointIndex.contains(l, p, i))
+            id = byLinePointIndex.get(l, p, i);
+        else if (byLinePoint.contains(l, p))
+            id = byLinePoint.get(l, p);
+        else if (byPoint.contains(p))
+            id = byPoint.get(p);
+        if (id < 0) {
+            std::cout << message << " l " << l << " p " << p << " i " << i << std::endl;
+            return false;
+        }
+        trace.setHeaderInt64(hID, id);
+    }
+    return true;
+}
+
+}  // namespace
+
+VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& merge, const std::string& type,
+                                         const std::string& modelName, const std::string& column,
+                                         const std::string& outputFolder, double maxTime)
+    : m_column(column), m_outputFolder(outputFolder)
+{
+    const std::string mergeFolder = merge->projectPath() + "/Merges/" + merge->mergeName();
+    const std::string modelFolder = mergeFolder + "/" + type + "/" + modelName;
+    m_outputFile = outputFolder + "/" + type + "___" + modelName + "___" + column + ".sgy";
+    m_textLines = {"Merge: " + merge->mergeName(), "Type: " + type, "Name: " + modelName, "Statics: " + column};
+    m_samplesPerTrace = static_cast<int32_t>(maxTime / kInterval + 0.5);
+    m_output = Gather::create(nullptr, nullptr, 0.0f, kInterval, m_samplesPerTrace);
+    m_hCdpX = m_output->headerIndexAdd("Trace", "CdpX", ColumnType::Double);
+    m_hCdpY = m_output->headerIndexAdd("Trace", "CdpY", ColumnType::Double);
+    m_hInline = m_output->headerIndexAdd("Trace", "Inline", ColumnType::Int32);
+    m_hCrossline = m_output->headerIndexAdd("Trace", "Crossline", ColumnType::Int32);
+
+    m_shotTable = TableFileManager(modelFolder + "/ShotTable", Hdr::Shot).table_load();
+    m_stationTable = TableFileManager(modelFolder + "/StationTable", Hdr::Station).table_load();
+    std::cout << "VolumeStackerThread::VolumeStackerThread() " << modelFolder << " shots "
+              << m_shotTable->row_count() << " stations " << m_stationTable->row_count() << std::endl;
+    Lookups shots = lookupsOf(*m_shotTable, "ShotID");
+    m_shotByPoint = shots.byPoint;
+    m_shotByLinePoint = shots.byLinePoint;
+    m_shotByLinePointIndex = shots.byLinePointIndex;
+    Lookups stations = lookupsOf(*m_stationTable, "StationID");
+    m_stationByPoint = stations.byPoint;
+    m_stationByLinePoint = stations.byLinePoint;
+    m_stationByLinePointIndex = stations.byLinePointIndex;
+}
+
+VolumeStackerThread::~VolumeStackerThread() = default;
+
+void VolumeStackerThread::stack()
+{
+    if (!m_input || m_input->traceCount() == 0) return;
+    Gather& g = *m_input;
+    if (!idsFromNumbers(g, "Shot", *m_shotByPoint, *m_shotByLinePoint, *m_shotByLinePointIndex,
+                        "VolumeStackerThread::stack() shot ERROR ") ||
+        !idsFromNumbers(g, "Station", *m_stationByPoint, *m_stationByLinePoint, *m_stationByLinePointIndex,
+                        "VolumeStackerThread::stack() rec ERROR ")) {
+        ++m_binsLeftOut;
+        return;
+    }
+    Tools_Gather::apply_table_statics(m_input, m_shotTable, m_column, 1.0);
+    Tools_Gather::apply_table_statics(m_input, m_stationTable, m_column, 1.0);
+    const std::shared_ptr<Array_Float_1D> sum = g.stack(0.0, m_sampleInterval, m_samplesPerTrace);
+
+    Trace& first = *g.getTrace(0, false);
+    m_cdpX = first.getHeader(g.headerIndexAdd("Trace", "CdpX", ColumnType::Double));
+    m_cdpY = first.getHeader(g.headerIndexAdd("Trace", "CdpY", ColumnType::Double));
+    m_inline = first.getHeaderInt(g.headerIndexAdd("Trace", "Inline", ColumnType::Int32));
+    m_crossline = first.getHeaderInt(g.headerIndexAdd("Trace", "Crossline", ColumnType::Int32));
+
+    const std::shared_ptr<Trace> out = m_output->newTrace();
+    out->m_startTime = 0.0f;
+    out->m_timeShift = 0.0f;
+    out->m_sampleInterval = m_sampleInterval;
+    out->m_polarity = 1;
+    out->setSampleArray(sum);
+    out->setHeader(m_hCdpX, m_cdpX);
+    out->setHeader(m_hCdpY, m_cdpY);
+    out->setHeaderInt(m_hInline, m_inline);
+    out->setHeaderInt(m_hCrossline, m_crossline);
+}
+
+bool VolumeStackerThread::write()
+{
+    auto dictionary = std::make_shared<SegyDictionary>();
+    dictionary->addEntry("Trace", "CdpX", 180, SegyType::Int32, 1, 1, SegyConversion::None);
+    dictionary->addEntry("Trace", "CdpY", 184, SegyType::Int32, 1, 1, SegyConversion::None);
+    dictionary->addEntry("Trace", "Inline", 188, SegyType::Int32, 1, 1, SegyConversion::None);
+    dictionary->addEntry("Trace", "Crossline", 192, SegyType::Int32, 1, 1, SegyConversion::None);
+    SegyExporter exporter(dictionary, m_outputFile, m_samplesPerTrace, m_sampleInterval, m_textLines);
+    const bool dictionaryWritten = dictionary->writeFile(m_outputFolder + "/Dictionary.segy_csv");
+    if (!exporter.isOpen()) return false;
+    exporter.appendEnsemble(m_output, false);
+    return dictionaryWritten;
+}
+
+VolumeStacker::VolumeStacker() = default;
+VolumeStacker::~VolumeStacker() = default;
+
+void VolumeStacker::run()
+{
+    constexpr const char* who = "VolumeStacker::run()";
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    info_set("JobName", "Volume Stacks");
+    setCurrent("Scanning file");
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const int32_t minFold = o.value_get_int_clamped("leMinFold", 1, 1, 1000000);
+    const double sign = o.value_get_double("leSign", 1.0);
+    const double minOffset = o.value_get_double("leMinOff", 0.0);
+    const double maxOffset = o.value_get_double("leMaxOff", 20000.0);
+    const double maxTime = o.value_get_double("leMaxTime", 1500.0);
+    const std::string outpath = o.value_get("outpath", "Error");
+    std::cout << who << " sign " << sign << " (the statics are applied with factor 1)" << std::endl;
+
+    std::string reason;
+    if (!flow_merge_usable(mergeName, root, reason)) return result_failed(std::string(who) + " " + reason);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.dir_exists(outpath))
+        return result_failed(std::string(who) + " the output folder " + outpath + " does not exist");
+    if (!(maxTime / kInterval + 0.5 >= 1.0) || maxTime / kInterval + 0.5 > 32767.0)
+        return result_failed(std::string(who) + " unusable stack length " + std::to_string(maxTime) + " ms");
+    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!m_merge->valid()) return result_failed(std::string(who) + " the merge could not be opened");
+
+    std::vector<std::unique_ptr<VolumeStackerThread>> sets;
+    int64_t refused = 0;
+    for (const std::string& entry : o.stringList_get("statics")) {
+        std::vector<std::string> fields;
+        string_split(entry, fields);
+        if (fields.size() < 3) {
+            std::cout << who << " statics entry \"" << entry << "\" has fewer than three fields; skipped"
+                      << std::endl;
+            ++refused;
+            continue;
+        }
+        if (!path_name_valid(fields[0]) || !path_name_valid(fields[1]) || !path_name_valid(fields[2])) {
+            std::cout << who << " statics entry \"" << entry << "\" names no usable model column; skipped"
+                      << std::endl;
+            ++refused;
+            continue;
+        }
+        sets.push_back(
+            std::make_unique<VolumeStackerThread>(m_merge, fields[0], fields[1], fields[2], outpath, maxTime));
+        std::cout << who << " " << entry << std::endl;
+    }
+    if (refused > 0)
+        VELMORA_REPORT(std::string(who) + ": " + std::to_string(refused) +
+                       " statics entries skipped (not type, model and column)");
+
+    const std::string dictFile = o.value_get("dictFile", "");
+    const std::string segyFile = o.value_get("segyFile", "");
+    SegyCmpManager bins({segyFile}, dictFile);
+    const int64_t x0 = bins.minBinX(), x1 = bins.maxBinX();
+    const int64_t y0 = bins.minBinY(), y1 = bins.maxBinY();
+    std::cout << who << " inlines " << x0 << " " << x1 << std::endl;
+
+    JobTaskPool pool(worker_thread_count(kMaxWorkers), who);
+    int64_t tracesRead = 0, tracesKept = 0;
+    std::vector<std::function<void()>> tasks;
+    auto work = std::make_shared<Buffer>(1 << 16);
+    for (int64_t x = x0; x <= x1; ++x) {
+        const double percent = static_cast<double>(x - x0) * 100.0 / static_cast<double>(x1 - x0 + 1);
+        setPercent(percent);
+        std::cout << who << " " << percent << " % read " << tracesRead << " kept " << tracesKept << std::endl;
+        for (int64_t y = y0; y <= y1; ++y) {
+            const std::shared_ptr<Gather> g = bins.gather(x, y);
+            if (!g || g->traceCount() == 0) continue;
+            tracesRead += g->traceCount();
+            Tools_Gather::computeOffsetAndAzimuth(g, false);
+            g->keepHeaderRange("Trace", "Offset", minOffset, maxOffset);
+            const int32_t kept = g->traceCount();
+            tracesKept += kept;
+            if (kept < minFold || sets.empty()) continue;
+            work->m_position = 0;
+            g->toBuffer(work);
+            tasks.clear();
+            for (const auto& set : sets) {
+                work->m_position = 0;
+                set->m_input = std::make_shared<Gather>(work);
+                VolumeStackerThread* s = set.get();
+                tasks.emplace_back([s] { s->stack(); });
+            }
+            pool.run(tasks);
+        }
+    }
+    bool written = true;
+    for (const auto& set : sets) written = set->write() && written;
+    if (!written) return result_failed(std::string(who) + " some volume could not be written");
+    result_success();
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,82 @@
+#include "data/Stack/bigstack.h"
+
+#include "data/Gather/gather.h"
+#include "data/Seismic/partial3d_disk.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grid3d.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <iostream>
+#include <vector>
+
+namespace Tarnwick {
+
+BigStack::BigStack(const std::string& folder)
+    : m_folder(folder),
+      m_volumesPath(folder + "/Volumes"),
+      m_horizonsPath(folder + "/Horizons"),
+      m_gridCsvPath(folder + "/stack_grid.csv"),
+      m_gridBinaryPath(folder + "/stack_grid.binary"),
+      m_descriptionPath(folder + "/description"),
+      m_grid(std::make_shared<Grid3D>()),
+      m_description(std::make_shared<DataStore>())
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.dir_create(folder);
+    fs.dir_create(m_volumesPath);
+    fs.dir_create(m_horizonsPath);
+    if (fs.file_exists(m_gridCsvPath)) m_grid->import_ascii(m_gridCsvPath, true);
+    if (fs.file_exists(m_gridBinaryPath)) {
+        if (auto buffer = fs.buffer_read_file(m_gridBinaryPath)) {
+            buffer->m_position = 0;
+            m_grid->load(buffer);
+        }
+    }
+    if (fs.file_exists(m_descriptionPath))
+        if (auto d = fs.dataStore_read(m_descriptionPath)) m_description = d;
+    m_description->printContents("BigStack::BigStack", true);
+    std::vector<std::string> names;
+    fs.file_list(m_volumesPath, "", names);
+    for (const std::string& name : names)
+        m_volumes[name] = std::make_shared<Partial3D_Disk>(m_volumesPath + "/" + name);
+}
+
+BigStack::~BigStack() { std::cout << "BigStack::~BigStack" << std::endl; }
+
+std::shared_ptr<Gather> BigStack::volume_gather(const std::string& name, int32_t i1, int32_t i2, int32_t j1,
+                                                int32_t j2)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto it = m_volumes.find(name);
+    if (it == m_volumes.end()) return std::make_shared<Gather>();
+    Partial3D_Disk& volume = *it->second;
+    const std::shared_ptr<Partial3D_Disk_List> list = volume.read_traces(i1, i2, j1, j2);
+    const float interval =
+        volume.m_tree ? static_cast<float>(volume.m_tree->value_get_double("SampleInterval", 4.0)) : 4.0f;
+    if (!list) return std::make_shared<Gather>();
+    return list->gather(interval, m_grid);
+}
+
+int32_t BigStack::min1()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_description->value_get_int("m_min1", 0);
+}
+int32_t BigStack::max1()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_description->value_get_int("m_max1", 10);
+}
+int32_t BigStack::min2()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_description->value_get_int("m_min2", 0);
+}
+int32_t BigStack::max2()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_description->value_get_int("m_max2", 10);
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,249 @@
+#include "data/Job/Stack/volumestacker.h"
+
+#include "data/Gather/gather.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyexporter.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Job/Stack/sortjob_testing.h"
+#include "tests/data/Job/job_testsupport.h"
+#include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+const char* kPython = "/usr/bin/python3";
+// Prints the trace and sample counts, then per trace inline (189), crossline
+// (193) and its first 8 samples.
+const char* kReader = R"(
+import segyio, sys
+with segyio.open(sys.argv[1], ignore_geometry=True) as f:
+    print(f.tracecount, len(f.samples))
+    for i in range(f.tracecount):
+        h = f.header[i]
+        print(h[189], h[193], ' '.join(repr(float(x)) for x in f.trace[i][:8]))
+)";
+
+struct Volume {
+    int32_t traces = -1;
+    int32_t samples = -1;
+    std::vector<std::pair<int, int>> bins;
+    std::vector<std::vector<double>> values;
+};
+
+bool readWithSegyio(const std::string& path, Volume& v, std::string& output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(kPython, {"-c", kReader, QString::fromStdString(path)});
+    if (!p.waitForFinished(60000)) return false;
+    output = p.readAll().toStdString();
+    if (p.exitCode() != 0) return false;
+    std::istringstream in(output);
+    in >> v.traces >> v.samples;
+    for (int32_t i = 0; i < v.traces; ++i) {
+        int il = 0, xl = 0;
+        in >> il >> xl;
+        v.bins.emplace_back(il, xl);
+        v.values.emplace_back(8);
+        for (double& s : v.values.back()) in >> s;
+    }
+    return bool(in);
+}
+
+bool segyioAvailable()
+{
+    if (!QFile::exists(kPython)) return false;
+    QProcess p;
+    p.start(kPython, {"-c", "import segyio"});
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+// The traces of the input: bin, shot and station point numbers; sample k of
+// trace t is (t + 1) (k + 1).
+struct InputTrace {
+    int32_t il, xl, shot, station;
+};
+// Bins (1, 1) and (2, 1) hold two traces each (shot 102 of (2, 1) is missing
+// from model "Short"); every other bin of the 3 x 3 grid one, below the fold
+// of 2.
+std::vector<InputTrace> inputTraces()
+{
+    std::vector<InputTrace> t = {{1, 1, 100, 100}, {1, 1, 101, 101}, {2, 1, 102, 102}, {2, 1, 100, 101}};
+    for (int32_t il = 1; il <= 3; ++il)
+        for (int32_t xl = 1; xl <= 3; ++xl)
+            if (xl != 1 || il == 3) t.push_back({il, xl, 101, 100});
+    return t;
+}
+const std::vector<InputTrace> kInput = inputTraces();
+
+float inputSample(size_t t, int32_t k) { return float((t + 1) * (k + 1)); }
+
+void writeInput(const std::string& segy, const std::string& dictionaryPath)
+{
+    struct Word {
+        const char* table;
+        const char* column;
+        int32_t byte;
+    };
+    const std::vector<Word> words = {{"Trace", "Inline", 188},      {"Trace", "Crossline", 192},
+                                     {"Trace", "CdpX", 180},        {"Trace", "CdpY", 184},
+                                     {"Shot", "PointNumber", 16},   {"Station", "PointNumber", 12},
+                                     {"Shot", "Easting", 72},       {"Shot", "Northing", 76},
+                                     {"Station", "Easting", 80},    {"Station", "Northing", 84}};
+    auto d = std::make_shared<SegyDictionary>();
+    for (const Word& w : words) d->addEntry(w.table, w.column, w.byte, SegyType::Int32, SegyType::Int32, 0, 0);
+    ASSERT_TRUE(d->writeFile(dictionaryPath));
+    SegyExporter exporter(d, segy, 8, 4.0f, {});
+    ASSERT_TRUE(exporter.isOpen());
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 8);
+    for (const Word& w : words) g->headerIndexAdd(w.table, w.column, ColumnType::Double);
+    for (size_t t = 0; t < kInput.size(); ++t) {
+        const InputTrace& in = kInput[t];
+        auto trace = g->getTrace(int32_t(t), true);
+        // The shot 5 m before and the station 5 m after the midpoint.
+        const double x = 100.0 * in.il, y = 200.0 + 50.0 * in.xl;
+        const double values[] = {double(in.il), double(in.xl), x, y, double(in.shot), double(in.station),
+                                 x - 5.0, y, x + 5.0, y};
+        for (size_t k = 0; k < words.size(); ++k) trace->setHeader(g->headerIndex(words[k].table, words[k].column), values[k]);
+        float samples[8];
+        for (int32_t k = 0; k < 8; ++k) samples[k] = inputSample(t, k);
+        trace->setSamples(8, samples, true);
+    }
+    exporter.appendEnsemble(g, false);
+}
+
+// A model folder whose shot (station) table holds `shots` (`stations`) points
+// from 100, with "Statics_Zero" 0 and "Statics_Four" 4 ms on the shots.
+void writeModel(const std::string& folder, int32_t shots, int32_t stations)
+{
+    fs().dir_create(folder);
+    fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, std::make_shared<DataStore>());
+    auto s = pointTable("Shot", 1000, shots);
+    s->column_set_double("Statics_Zero", 0.0);
+    s->column_set_double("Statics_Four", 4.0);
+    auto r = pointTable("Station", 2000, stations);
+    r->column_set_double("Statics_Zero", 0.0);
+    r->column_set_double("Statics_Four", 0.0);
+    TableFileManager(folder + "/ShotTable", "Shot").table_save(s, true);
+    TableFileManager(folder + "/StationTable", "Station").table_save(r, true);
+}
+
+class VolumeStackerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeModel(m.m_folder + "/DelayTime/Full", 3, 3);
+        writeModel(m.m_folder + "/DelayTime/Short", 2, 3);
+        m_out = m.m_root + "/out";
+        fs().dir_create(m_out);
+        writeInput(m.m_root + "/in.sgy", m.m_root + "/in.segy_csv");
+    }
+    std::string run(const std::vector<std::string>& statics, const std::string& outpath, Reports* reports = nullptr)
+    {
+        VolumeStacker job;
+        auto o = std::make_shared<DataStore>();
+        o->value_set(Hdr::Merge_Name, "M");
+        o->value_set(Hdr::VelmoraPath, m.m_root);
+        o->value_set("segyFile", m.m_root + "/in.sgy");
+        o->value_set("dictFile", m.m_root + "/in.segy_csv");
+        o->value_set("outpath", outpath);
+        o->value_set_int("leMinFold", 2);
+        o->stringList_set("statics", statics);
+        testing::internal::CaptureStdout();
+        job.launch(o);
+        testing::internal::GetCapturedStdout();
+        (void)reports;
+        return job.info_get("Result");
+    }
+    SmallMerge m;
+    std::string m_out;
+};
+
+}  // namespace
+
+TEST_F(VolumeStackerTest, EveryStaticsSetGetsAVolumeOfItsStackableBins)
+{
+    Reports reports;
+    EXPECT_EQ(run({"DelayTime,Full,Statics_Zero", " DelayTime , Full , Statics_Four ", "DelayTime,Short,Statics_Zero",
+                   "DelayTime,Full"},
+                  m_out),
+              "Success");
+    // The entry of two fields is skipped with one report.
+    EXPECT_EQ(reports.messages().size(), 1u) << (reports.lines().size() < 2 ? "" : reports.lines()[1]);
+    const std::vector<std::string> expected = {"DelayTime___Full___Statics_Four.sgy",
+                                               "DelayTime___Full___Statics_Zero.sgy",
+                                               "DelayTime___Short___Statics_Zero.sgy", "Dictionary.segy_csv"};
+    EXPECT_EQ(filesIn(m_out), expected);
+    std::vector<std::string> dictionary;
+    fs().text_read(m_out + "/Dictionary.segy_csv", dictionary, true);
+    std::string all;
+    for (const auto& line : dictionary) all += line + "\n";
+    for (const char* word : {"CdpX, 181", "CdpY, 185", "Inline, 189", "Crossline, 193"})
+        EXPECT_NE(all.find(word), std::string::npos) << word << "\n" << all;
+
+    if (!segyioAvailable()) GTEST_SKIP() << "segyio is not installed for " << kPython << ": volumes not read back";
+    std::string output;
+    Volume zero, four, shortVolume;
+    ASSERT_TRUE(readWithSegyio(m_out + "/DelayTime___Full___Statics_Zero.sgy", zero, output)) << output;
+    ASSERT_TRUE(readWithSegyio(m_out + "/DelayTime___Full___Statics_Four.sgy", four, output)) << output;
+    ASSERT_TRUE(readWithSegyio(m_out + "/DelayTime___Short___Statics_Zero.sgy", shortVolume, output)) << output;
+    // 1500 ms of 4 ms; the other bins are below the fold.
+    EXPECT_EQ(zero.samples, 375);
+    EXPECT_EQ(zero.bins, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}}));
+    EXPECT_EQ(four.bins, zero.bins);
+    // Bin (2, 1) has a shot that model "Short" lacks.
+    EXPECT_EQ(shortVolume.bins, (std::vector<std::pair<int, int>>{{1, 1}}));
+    // Without statics the plain sum of the bin's traces (the cubic reads 0
+    // at a trace's first and last sample); 4 ms later one sample later.
+    for (size_t b = 0; b < 2; ++b)
+        for (int32_t k = 1; k < 7; ++k) {
+            const double sum = inputSample(2 * b, k) + inputSample(2 * b + 1, k);
+            EXPECT_NEAR(zero.values[b][size_t(k)], sum, 1e-3) << b << " " << k;
+            if (k >= 2) {
+                const double earlier = inputSample(2 * b, k - 1) + inputSample(2 * b + 1, k - 1);
+                EXPECT_NEAR(four.values[b][size_t(k)], earlier, 1e-3) << b << " " << k;
+            }
+        }
+}
+
+TEST_F(VolumeStackerTest, MissingOutputFolderOrMergeFailsBeforeAnythingIsWritten)
+{
+    EXPECT_EQ(run({"DelayTime,Full,Statics_Zero"}, m.m_root + "/nowhere"), "Failed");
+    EXPECT_FALSE(fs().dir_exists(m.m_root + "/nowhere"));
+    VolumeStacker job;
+    auto o = std::make_shared<DataStore>();
+    o->value_set(Hdr::Merge_Name, "Nope");
+    o->value_set(Hdr::VelmoraPath, m.m_root);
+    o->value_set("outpath", m_out);
+    testing::internal::CaptureStdout();
+    job.launch(o);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(job.info_get("Result"), "Failed");
+    EXPECT_EQ(job.info_get("JobName"), "Volume Stacks");
+    EXPECT_TRUE(filesIn(m_out).empty());
+    // A statics entry that would leave its folder is refused.
+    Reports reports;
+    EXPECT_EQ(run({"DelayTime,../x,Statics_Zero"}, m_out), "Success");
+    EXPECT_EQ(reports.messages().size(), 1u) << (reports.lines().size() < 2 ? "" : reports.lines()[1]);
+    EXPECT_TRUE(filesIn(m_out).empty());
+}
