@@ -107,7 +107,6 @@ bool TrainingLoop::run(TorchTraining& job, Net& net, const LoopRules& rules)
     int64_t reports = 0;
     shapes_off(net);
     const int64_t n = static_cast<int64_t>(job.m_shotLookup.size());
-    if (n == 0) std::cout << prefix << "no training data" << std::endl;
 
     const auto save = [&] { save_network(net, job.m_modelFile); };
     for (int e = 1; e <= job.m_epochs; ++e) {
