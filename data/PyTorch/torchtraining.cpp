@@ -250,7 +250,7 @@ void TorchTraining::run()
     prep_shot_lookup(m_options);
     prep_learning_rate(o);
     m_kernelSize = kernel_size(o.value_get_int("cmb_patch", 0));
-    if (!prep_file()) return result_failed("TorchTraining::run() bad network or model type name; nothing trained");
+    if (!prep_file()) return result_failed("TorchTraining::run() bad network or model type name or no data root; nothing trained");
     if (m_modelType != "Unet")
         return result_failed("TorchTraining::run() model type \"" + m_modelType + "\" is not trained; nothing done");
     bool trained = false;

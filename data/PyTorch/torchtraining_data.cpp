@@ -280,6 +280,11 @@ bool TorchTraining::prep_file()
     for (const auto& [name, what] : {std::make_pair(m_modelName, "network"), std::make_pair(m_modelType, "model type")})
         if (!nameAccepted(name, what)) return false;
     if (!m_priorModelName.empty() && !nameAccepted(m_priorModelName, "prior network")) return false;
+    // Without a data root the "Torch" folder would land in the file system's root.
+    if (m_dataRoot.empty()) {
+        VELMORA_REPORT("TorchTraining: no data root (\"VelmoraPath\") for the network");
+        return false;
+    }
     m_modelFolderName = torch_model_name(m_modelType, network_type_name(m_networkType), m_kernelSize);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string torchFolder = m_dataRoot + "/Torch";

@@ -465,6 +465,7 @@ TEST(TorchTrainingJob, RunsThatCannotTrainFailAndSayWhy)
         {"prior that does not fit", [](DataStore& o) { o.value_set("leNameStart", "junk"); }, true, false,
          "TorchTraining::train_unet() "},
         {"bad name", [](DataStore& o) { o.value_set("leName", "../up"); }, false, false, "bad network"},
+        {"no data root", [](DataStore& o) { o.value_set(Hdr::VelmoraPath, ""); }, false, false, "no data root"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
