@@ -52,8 +52,6 @@
 #include "data/Job/exportsegy.h"
 #include "data/Job/flow_qc.h"
 #include "data/Job/gravityinversion_gaussseidel.h"
-#include "data/Job/torchtraining.h"
-#include "data/Job/torchtraining_fc.h"
 
 #include <iostream>
 #include <memory>
@@ -64,6 +62,7 @@ namespace {
 
 // The rows of the processing flows and of the jobs of the other subsystems
 // (those whose work this build does not hold yet record "Result" "Failed").
+// The network training jobs join through registerTorchClasses.
 void flowAndSubsystemJobs_add()
 {
     // Processing-flow jobs
@@ -77,15 +76,6 @@ void flowAndSubsystemJobs_add()
     jobClass_add<AANS_Job_SyntheticPick>(AANS_Job_SyntheticPick::kClassName);
     // VNS tomography
     jobClass_add<TomoVNSJob_CPU>(TomoVNSJob_CPU::kClassName);
-    // Neural-network training
-    jobClass_add<TorchTraining>(TorchTraining::kClassName);
-    // Its construction is announced on standard output, before and after.
-    JobClassTable::instance().add(TorchTraining_FC::kClassName, [] {
-        std::cout << "Job_Launch::Job_Launch() TorchTraining_FC 1" << std::endl;
-        std::unique_ptr<Job_Base> job(new TorchTraining_FC());
-        std::cout << "Job_Launch::Job_Launch() TorchTraining_FC 2" << std::endl;
-        return job;
-    });
     // Stacks and sorts
     jobClass_add<CMPSort>(CMPSort::kClassName);
     jobClass_add<DxDySort>(DxDySort::kClassName);

@@ -4,11 +4,17 @@
 // file's weights (skipped when /usr/bin/python3 has no torch); the gather
 // images of 240 x 2000 samples against one streaming pass over the same bytes
 // and against the forward; the segmentation picker on a whole gather against
-// the forward alone. Prints the ratios after the runs.
+// the forward alone; the gather filter on a whole gather against the forward;
+// one training pair (46 x 250, forward, backward and a tenth of an Adam step)
+// against python3-torch and the FLOP limit; a synthetic training gather
+// against a plain loop of its wavelets' exp calls. Prints the ratios after
+// the runs.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
+#include "data/Gather/synthetictraininggenerator.h"
+#include "data/PyTorch/stream_torchgatherfilter.h"
 #include "data/PyTorch/stream_torchsegmentationpicker.h"
 #include "data/PyTorch/torch_tools.h"
 #include "data/PyTorch/torchgathermanager.h"
@@ -228,11 +234,124 @@ void BM_SegmentationPickerGather(benchmark::State& state)
     state.counters["gathers/s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+
+void BM_GatherFilter(benchmark::State& state)
+{
+    Setup& s = setup();
+    auto options = std::make_shared<DataStore>();
+    options->value_set("m_combo_velmora_data", s.root);
+    options->value_set("m_combo_model_name", "bench.pt");
+    options->value_set("m_combo_model_approach", "Segmentation");
+    Stream_TorchGatherFilter item(std::make_shared<StreamSharedData>(), options);
+    QuietStdout quiet;
+    auto g = s.gather->copy();
+    item.process(g);
+    for (auto _ : state) benchmark::DoNotOptimize(item.process(g).get());
+    state.counters["gathers/s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+constexpr int32_t kPairTraces = 46;
+constexpr int32_t kPairSamples = 250;
+
+// One training pair as the Unet loop trains it: forward, mean squared error,
+// backward; every tenth pair the Adam step and the gradients set to none.
+void BM_TrainingPair(benchmark::State& state)
+{
+    Setup& s = setup();
+    Unet net(3, 1, 1, 0);
+    load_network(net, s.file, torch::Device(torch::kCPU));
+    net.train();
+    torch::optim::Adam adam(net.parameters(), torch::optim::AdamOptions(1e-6));
+    const torch::Tensor x = torch::randn({1, 1, kPairSamples, kPairTraces});
+    const torch::Tensor y = torch::rand({1, 1, kPairSamples, kPairTraces});
+    int64_t pairs = 0;
+    for (auto _ : state) {
+        torch::mse_loss(net.forward(x), y).backward();
+        if (++pairs % 10 == 0) {
+            adam.step();
+            for (auto& p : net.parameters()) p.mutable_grad() = torch::Tensor();
+        }
+    }
+    state.counters["pairs/s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same pair training in python3-torch; the mean time per pair.
+const char* kPythonTrainTail = R"(
+net = Unet(); net.load_state_dict(state); net.train()
+adam = torch.optim.Adam(net.parameters(), lr=1e-6)
+x = torch.randn(1, 1, 250, 46); y = torch.rand(1, 1, 250, 46)
+F.mse_loss(net(x), y).backward()
+t = time.perf_counter()
+for i in range(reps):
+    F.mse_loss(net(x), y).backward()
+    if i % 10 == 9:
+        adam.step(); adam.zero_grad(set_to_none=True)
+print((time.perf_counter() - t) / reps)
+)";
+
+void BM_TrainingPair_Python(benchmark::State& state)
+{
+    Setup& s = setup();
+    static const bool available = pythonTorch();
+    if (!available) {
+        state.SkipWithError("/usr/bin/python3 has no torch (python3-torch)");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    std::string script = kPythonUnet;
+    script = script.substr(0, script.find("net = Unet()")) + kPythonTrainTail;
+    for (auto _ : state) {
+        QProcess p;
+        p.start("/usr/bin/python3", {"-c", QString::fromStdString(script), QString::fromStdString(s.file), "46", "20",
+                                     QString::number(torch::get_num_threads())});
+        const bool done = p.waitForFinished(600000) && p.exitCode() == 0;
+        const double seconds = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed().toDouble();
+        if (!done || !(seconds > 0.0)) {
+            state.SkipWithError(("python run failed: " + p.readAllStandardError().toStdString()).c_str());
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+// 240 traces of 300 samples; the wavelet count is drawn per gather (1 to
+// 20, 10.5 on average).
+void BM_SyntheticGather(benchmark::State& state)
+{
+    auto g = Gather::create(std::make_shared<DataStore>(), nullptr, 0.0f, 4.0f, 300);
+    const std::vector<float> zeros(300, 0.0f);
+    for (int32_t i = 0; i < kTraces; ++i) g->getTrace(i, true)->setSamples(300, zeros.data(), true);
+    SyntheticTrainingGenerator generator(300, 4.0f);
+    for (auto _ : state) benchmark::DoNotOptimize(generator.process(g).get());
+}
+
+// The exp calls of the wavelets of one average gather (10.5 wavelets x 300
+// samples per trace), in a plain loop.
+void BM_SyntheticExpLoop(benchmark::State& state)
+{
+    std::vector<float> trace(300);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < kTraces; ++i)
+            for (int32_t w = 0; w < 21; ++w)
+                for (int32_t k = 0; k < 300; k += 2) {
+                    const float x = (500.0f + 65.0f * w - 4.0f * k) * 0.001f;
+                    trace[k] += std::exp(-9000.0f * x * x);
+                }
+        benchmark::DoNotOptimize(trace.data());
+    }
+}
+
 BENCHMARK(BM_UnetForward)->Arg(kTraces)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_UnetForward_Python)->Arg(kTraces)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_GatherImages)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StreamingPass)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SegmentationPickerGather)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GatherFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TrainingPair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_TrainingPair_Python)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SyntheticGather)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SyntheticExpLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -250,6 +369,12 @@ int main(int argc, char** argv)
                         ("Unet forward 253 x " + std::to_string(width)).c_str(), gflops, 100.0 * gflops / kPeakGflops,
                         kPeakGflops);
         }
+        const double pair = reporter.seconds("BM_TrainingPair/iterations:20/real_time");
+        if (pair > 0.0) {
+            const double limit = 3.0 * kFlopPerPixel * kPairSamples * kPairTraces * 1e-9 / kPeakGflops;
+            std::printf("  %-44s %7.2f (pair %.2f ms, limit %.3f ms)\n", "training pair vs 3 x forward FLOPs at peak",
+                        pair / limit, pair * 1e3, limit * 1e3);
+        }
     };
     return runWithRatios(
         argc, argv,
@@ -263,6 +388,11 @@ int main(int argc, char** argv)
              "BM_UnetForward/240/iterations:3/real_time"},
             {"segmentation picker per gather vs the forward", "BM_SegmentationPickerGather/iterations:3/real_time",
              "BM_UnetForward/240/iterations:3/real_time"},
+            {"gather filter per gather vs the forward", "BM_GatherFilter/iterations:3/real_time",
+             "BM_UnetForward/240/iterations:3/real_time"},
+            {"training pair 46 x 250: ours vs python3-torch", "BM_TrainingPair/iterations:20/real_time",
+             "BM_TrainingPair_Python/iterations:1/manual_time"},
+            {"synthetic gather vs its exp calls", "BM_SyntheticGather/real_time", "BM_SyntheticExpLoop/real_time"},
         },
         kRatioTitle, steps);
 }

@@ -1,7 +1,12 @@
 #include "data/PyTorch/torchclasses.h"
 
 #include "data/Gather/stream.h"
+#include "data/Job/jobclasstable.h"
+#include "data/PyTorch/stream_torchgatherfilter.h"
 #include "data/PyTorch/stream_torchsegmentationpicker.h"
+#include "data/PyTorch/torchtraining.h"
+
+#include <iostream>
 
 namespace Tarnwick {
 
@@ -18,6 +23,20 @@ void registerTorchClasses()
 {
     StreamItemSequence::addFactoryEntry(Stream_TorchSegmentationPicker::kClassName,
                                         make<Stream_TorchSegmentationPicker>);
+    StreamItemSequence::addFactoryEntry(Stream_TorchGatherFilter::kClassName, make<Stream_TorchGatherFilter>);
+    // The training jobs, once however often this is called.
+    static const bool jobsAdded = [] {
+        jobClass_add<TorchTraining>(TorchTraining::kClassName);
+        // Its construction is announced on standard output, before and after.
+        JobClassTable::instance().add(TorchTraining_FC::kClassName, [] {
+            std::cout << "Job_Launch::Job_Launch() TorchTraining_FC 1" << std::endl;
+            std::unique_ptr<Job_Base> job(new TorchTraining_FC());
+            std::cout << "Job_Launch::Job_Launch() TorchTraining_FC 2" << std::endl;
+            return job;
+        });
+        return true;
+    }();
+    (void)jobsAdded;
 }
 
 }  // namespace Tarnwick

@@ -2,9 +2,9 @@
 
 namespace Tarnwick {
 
-// Adds the network stream items to the stream-item factory. The program and
-// the tests that read streams with these items call it once at start-up;
-// later calls do nothing.
+// Adds the network stream items to the stream-item factory and the network
+// training jobs to the job class table. The program and the tests that read
+// streams with these items call it once at start-up; later calls do nothing.
 void registerTorchClasses();
 
 }  // namespace Tarnwick

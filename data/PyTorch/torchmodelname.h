@@ -9,3 +9,11 @@ namespace Tarnwick {
 std::string torch_model_name(const std::string& kind, const std::string& approach, int kernelSize);
 
 }  // namespace Tarnwick
+
+namespace Tarnwick {
+
+// The stop request of a running training job: "stop_deep_learning_job.txt"
+// in the application's data root. Only its existence counts.
+std::string stop_file_path();
+
+}  // namespace Tarnwick

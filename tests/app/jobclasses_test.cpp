@@ -8,8 +8,6 @@
 #include "data/Job/flow_qc.h"
 #include "data/Job/job_base.h"
 #include "data/Job/jobclasstable.h"
-#include "data/Job/torchtraining.h"
-#include "data/Job/torchtraining_fc.h"
 #include "data/Shared/datastore.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +25,10 @@ namespace {
 // The classes of the batch jobs, as the windows name them.
 const std::vector<std::string> kFlows = {"ExecuteFlow", "Flow_QC", "DxDyFlow", "ExecuteFlow_Cardovane",
                                          "ExecuteFlow_Shot"};
-const std::vector<std::string> kRealWithoutWork = {"AANS_Job_SyntheticPick", "TorchTraining_FC", "CheckFileSystem",
+const std::vector<std::string> kRealWithoutWork = {"AANS_Job_SyntheticPick", "CheckFileSystem",
                                                    "ImportOtherProjectAsciiLimit"};
 const std::vector<std::string> kNotYetBuilt = {
-    "AANS_Job_CPU", "TomoVNSJob_CPU", "TorchTraining",
+    "AANS_Job_CPU", "TomoVNSJob_CPU",
     "CreateShotStationStack", "CreateGeometryStacks", "SWI_BatchPicker",
     "SWI_InversionBatch", "SWI_ModelCreation", "Gli3DExport_Job", "BinaryPickFormatExport_Job", "PVO_Job",
     "PVO_Gridded_Job", "PickExport_XYP_Job", "PickExport_LinePointPick_Job", "PickImport_XYP_Job",
@@ -72,21 +70,13 @@ TEST(JobClasses, EveryClassNameBuildsAJobOfItsOwnAndNothingElseMatches)
         EXPECT_FALSE(job->title().empty());
         types.insert(typeid(*job).name());
     }
-    EXPECT_EQ(all.size(), 51u);
+    EXPECT_EQ(all.size(), 49u);
     EXPECT_EQ(types.size(), all.size()) << "no two names build the same class";
     EXPECT_TRUE(heldSet.count("Job_Test_NoOp")) << "the machine check stays";
 
     for (const char* name : {"CMPSort ", "cmpsort", "CMPResidualStatics", "CreateStack", ""})
         EXPECT_FALSE(built(name)) << "\"" << name << "\"";
-    EXPECT_TRUE(dynamic_cast<TorchTraining*>(built("TorchTraining").get()));
-    EXPECT_TRUE(dynamic_cast<TorchTraining_FC*>(built("TorchTraining_FC").get()));
-    EXPECT_FALSE(dynamic_cast<TorchTraining*>(built("TorchTraining_FC").get()));
     EXPECT_TRUE(dynamic_cast<ExecuteFlow_Shot*>(built("ExecuteFlow_Shot").get()));
-
-    testing::internal::CaptureStdout();
-    auto fc = JobClassTable::instance().create("TorchTraining_FC");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Job_Launch::Job_Launch() TorchTraining_FC 1\nJob_Launch::Job_Launch() TorchTraining_FC 2\n");
 }
 
 TEST(JobClasses, JobsWithoutTheirWorkFailNamingTheirClassAndNoWorkJobsSucceedQuietly)

@@ -13,5 +13,8 @@ const std::string& torchDataRoot();
 // Returns the file's path.
 const std::string& savedSegmentationUnet();
 const char* torchTestNetworkName();
+// A tanh Unet (kernel 3) saved as "Torch/Unet_Autoencoder_3x3/" +
+// torchTestNetworkName(): its output convolution gives 0.25 everywhere.
+const std::string& savedAutoencoderUnet();
 
 }  // namespace Tarnwick::Test

@@ -53,6 +53,27 @@ const std::string& savedSegmentationUnet()
     return path;
 }
 
+const std::string& savedAutoencoderUnet()
+{
+    static const std::string path = [] {
+        const std::string folder = torchDataRoot() + "/Torch/Unet_Autoencoder_3x3";
+        QDir().mkpath(QString::fromStdString(folder));
+        const std::string file = folder + "/" + torchTestNetworkName();
+        torch::manual_seed(8);
+        Unet net(3, 1, 1, 1);
+        {
+            torch::NoGradGuard noGrad;
+            net.train();
+            net.forward(torch::randn({2, 1, 16, 32}));
+            net.m_output_conv->m_conv_1->weight.zero_();
+            net.m_output_conv->m_conv_1->bias.fill_(0.25f);
+        }
+        save_network(net, file);
+        return file;
+    }();
+    return path;
+}
+
 namespace {
 
 int64_t parameterCount(torch::nn::Module& m)
