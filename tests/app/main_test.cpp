@@ -57,7 +57,7 @@ TEST(Program, SingleCPURunsTheJobBetweenItsMessagesAndExits)
     home.start(process, {"SingleCPU"});
     ASSERT_TRUE(process.waitForStarted(10000));
     childPid = std::to_string(process.processId());
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(log.waitForFinished(process, 60000));
     const std::string output = process.readAll().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << output;

@@ -9,6 +9,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QUdpSocket>
@@ -31,15 +32,17 @@ public:
         // burst while the test is busy elsewhere.
         m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 8 << 20);
     }
-    // Waits up to `ms` for the process to end, reading the datagrams all the
-    // while, so that a long job's messages are not lost to a full socket
-    // buffer. False when it did not end in time.
+    // Waits up to `ms` for the process to end, reading the datagrams and
+    // serving events all the while, so that a long job's messages are lost
+    // neither to this socket's buffer nor to a receiver's in this process.
+    // False when it did not end in time.
     bool waitForFinished(QProcess& process, int ms)
     {
         QElapsedTimer clock;
         clock.start();
         while (process.state() != QProcess::NotRunning) {
             process.waitForFinished(20);
+            QCoreApplication::processEvents();
             read();
             if (process.state() != QProcess::NotRunning && clock.elapsed() > ms) return false;
         }
