@@ -517,6 +517,9 @@ bool AANS_Job_CPU::workers_run(int32_t iteration)
     for (auto& w : m_jobModels) {
         if (m_staggerMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_staggerMs));
         w->m_iteration = iteration;
+        // Cleared here too: a thread that never ran its body must not pass
+        // for done with the previous pass's flag.
+        w->m_done = false;
         AANS_Job_Model* worker = w.get();
         try {
             threads.push_back(m_threadStarter([worker] { worker->run_AANS(); }));

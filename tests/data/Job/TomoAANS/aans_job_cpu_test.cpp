@@ -238,3 +238,94 @@ TEST(AANS_Job_CPU, ATwoLayerSurveyLowersTheErrorAndSavesEveryPass)
             EXPECT_EQ(p.predicted, -9999.0) << "offset " << p.offset;
     }
 }
+
+TEST(AANS_Job_CPU, AJobThatCannotPrepareFailsAndWritesNothing)
+{
+    SurveyHome home(AansSurvey::halfSpace(2000.0));
+    const std::string merge = home.survey().line.merge;
+    // A model without shots beside the start model.
+    testing::internal::CaptureStdout();
+    {
+        auto m = std::make_shared<Program_Merge>(merge, home.root(), false, -9999);
+        auto shots = std::make_shared<Table>("Shot", 0);
+        shots->column_add(Hdr::ShotID, ColumnType::Int64);
+        shots->column_add(Hdr::Easting, ColumnType::Double);
+        shots->column_add(Hdr::Northing, ColumnType::Double);
+        AANS_Model empty(m, "noshots", shots, m->station_table(), m->model_grid(), 41, 110.0, 5.0, false, "");
+        empty.save();
+    }
+    testing::internal::GetCapturedStdout();
+    QTemporaryDir stranger;
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> options;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"merge name", {{"Merge_Name", "../Line"}}, "refused merge name"},
+        {"model name", {{"ModelName_AANS", "a/b"}}, "refused model name"},
+        {"output name", {{"leName", ".."}}, "refused output name"},
+        {"data root", {{"VelmoraPath", stranger.path().toStdString()}}, "unknown data root"},
+        {"merge", {{"Merge_Name", "Elsewhere"}}, "cannot open merge"},
+        {"model", {{"ModelName_AANS", "missing"}}, "no AANS model"},
+        {"shots", {{"ModelName_AANS", "noshots"}}, "AANS_Job_Base::prep No shots "},
+    };
+    const auto mergeFiles = [&] {
+        std::vector<std::string> names;
+        fs().dir_list(home.root() + "/Merges", names);
+        return names;
+    };
+    const auto before = mergeFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto job = jobFor(home.options(c.options));
+        const std::string out = runQuietly(*job);
+        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed);
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_FALSE(fs().dir_exists(home.survey().modelFolder(home.root(), "result")));
+        EXPECT_EQ(mergeFiles(), before) << "no merge folder made";
+        EXPECT_FALSE(fs().dir_exists(stranger.path().toStdString() + "/Merges"));
+    }
+}
+
+TEST(AANS_Job_CPU, AWorkerThatDidNotFinishEndsTheRunAndEarlierSavesStay)
+{
+    SurveyHome home(AansSurvey::halfSpace(2000.0));
+    auto job = jobFor(home.options({{"leIterations", "6"}}));
+    // Pass 0 runs; from pass 1 on the second worker's thread does nothing.
+    std::atomic<int> started{0};
+    job->m_threadStarter = [&started](std::function<void()> body) {
+        return ++started > 2 ? std::thread([] {}) : std::thread(std::move(body));
+    };
+    const std::string out = runQuietly(*job);
+    EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed);
+    EXPECT_EQ(job->m_passesDone, 1);
+    const auto d = home.description("result");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->tree_get("LastExecution")->value_get("Information", ""), "Single CPU, iteration 1");
+}
+
+TEST(AANS_Job_CPU, AWorkerThreadThatCannotStartIsReportedOnceAndItsTracesStillRun)
+{
+    SurveyHome home(AansSurvey::halfSpace(2000.0));
+    auto job = jobFor(home.options({{"JustComputeError", "1"}}), 4);
+    job->m_threadStarter = [](std::function<void()> body) -> std::thread {
+        static int n = 0;
+        if (++n % 2 == 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    };
+    Reports reports;
+    const std::string out = runQuietly(*job);
+    EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+    const auto messages = reports.messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("cannot start") != std::string::npos; }),
+              1);
+    int64_t checked = 0;
+    for (const auto& p : predictedPicks(home.root(), home.survey().line.merge))
+        if (p.pick > 10.0) {
+            ++checked;
+            EXPECT_GT(p.predicted, 0.0) << "the left-over shares ran";
+        }
+    EXPECT_EQ(checked, 840);
+}
