@@ -172,12 +172,15 @@ TEST(AANS_Job_CPU, JustComputingTheErrorPredictsAHalfSpaceIntoTheSourceModel)
     const auto picks = predictedPicks(home.root(), home.survey().line.merge);
     ASSERT_EQ(picks.size(), 21u * 41u);
     int64_t checked = 0;
+    int64_t inSqlite = 0;
     for (const auto& p : picks) {
         if (p.offset < 100.0) continue;
         ++checked;
+        inSqlite += p.connection == 1 ? 1 : 0;
         EXPECT_NEAR(p.predicted, p.pick, 0.02 * p.pick) << "offset " << p.offset;
     }
     EXPECT_GT(checked, 700);
+    EXPECT_GT(inSqlite, 300) << "both kinds of trace table get the predicted picks";
     const double err = std::stod(d->value_get("UpdateError", "-1"));
     EXPECT_GE(err, 0.0);
     EXPECT_LT(err, 2.0);

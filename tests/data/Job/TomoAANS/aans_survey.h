@@ -8,7 +8,10 @@
 // h cos(ic) / v1 on each side).
 
 #include "data/AANS/aans_model.h"
+#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "data/ProgramLogic/program_connection.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/datastore.h"
@@ -59,12 +62,27 @@ struct AansSurvey {
         return s;
     }
 
-    // The survey and its start model below the data root: a model grid
-    // covered everywhere, depth nodes every 5 m from 110 down to -90.
+    // The survey and its start model below the data root: the even shots in
+    // a binary dataset, the odd ones in an SQLite dataset, a merge over both;
+    // a model grid covered everywhere, depth nodes every 5 m from 110 down to
+    // -90.
     void build(const std::string& root) const
     {
         testing::internal::CaptureStdout();
-        line.build(root);
+        {
+            const std::string binary = root + "/Datasets/" + line.dataset;
+            const std::string sqlite = root + "/Datasets/" + line.dataset + ".db";
+            VelmoraFileSystem::instance().dir_create(root + "/Datasets");
+            SeismicDatasetBuilder first(Hdr::DatasetMethod_KRV, binary, Hdr::Shot, "Meters", false, 25.0);
+            SeismicDatasetBuilder second("DatasetMethod_SQLite", sqlite, Hdr::Shot, "Meters", false, 25.0);
+            for (int32_t s = 0; s < line.shotCount(); ++s) (s % 2 == 0 ? first : second).add_gather(line.shotGather(s));
+            EXPECT_TRUE(first.finish());
+            EXPECT_TRUE(second.finish());
+            MergeBuilder_SeismicDataset merging;
+            merging.m_binaryDatasets = {binary};
+            merging.m_sqliteDatasets = {sqlite};
+            EXPECT_TRUE(merging.build(line.merge, root, line.spacing, "Meters"));
+        }
         {
             auto merge = std::make_shared<Program_Merge>(line.merge, root, false, -9999);
             // The gathers carry no point depth: shots and receivers at the surface.
@@ -101,6 +119,7 @@ struct AansSurvey {
 // Per trace of every connection: offset, the survey's pick and the
 // predicted one.
 struct PredictedPick {
+    int connection = 0;
     double offset = 0.0;
     double pick = 0.0;
     double predicted = 0.0;
@@ -142,7 +161,7 @@ inline std::vector<PredictedPick> predictedPicks(const std::string& root, const 
                 const auto u = static_cast<uint64_t>(r);
                 const auto [sx, sy] = position(*merge.shot_table(), Hdr::ShotID, t->getInt64(u, co));
                 const auto [rx, ry] = position(*merge.station_table(), Hdr::StationID, t->getInt64(u, cr));
-                out.push_back({std::hypot(rx - sx, ry - sy), t->getDouble(u, cp), t->getDouble(u, ca)});
+                out.push_back({c, std::hypot(rx - sx, ry - sy), t->getDouble(u, cp), t->getDouble(u, ca)});
             }
         }
     }
