@@ -117,6 +117,14 @@ void StreamBatchPickData::add(int64_t connectionID, int64_t counter, float pick)
     entry->add(counter, pick);
 }
 
+size_t StreamBatchPickData::count() const
+{
+    size_t n = 0;
+    for (const auto& [id, entry] : m_entries)
+        if (entry) n += entry->Map.size();
+    return n;
+}
+
 // ============================================================================
 // StreamItem
 // ============================================================================

@@ -43,6 +43,10 @@ public:
     void add(int64_t connectionID, int64_t counter, float pick);
     const std::string& name() const { return m_name; }
     bool empty() const { return m_entries.empty(); }
+    // The picks held over all connections.
+    size_t count() const;
+    // Forgets every entry.
+    void clear() { m_entries.clear(); }
 
     std::string m_name;
     std::map<int64_t, std::shared_ptr<StreamBatchPickData_File>> m_entries;

@@ -2,20 +2,165 @@
 
 #include "data/Job/job_base.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Tarnwick {
 
-// AANS tomography iterations on the CPU, one model per merge or model, on
-// worker threads. This build does not hold its work yet: a run records
-// "Result" "Failed" with one line naming the class. Class name
-// "AANS_Job_CPU".
-class AANS_Job_CPU : public Job_Base {
+class AANS_Model;
+class DataStore;
+class DiskTable;
+class DiskTable_Base;
+class Partial3D_Float;
+class Program_Merge;
+class Table;
+class TomoInversion_Table;
+class TomoInversion_Tables;
+struct Model_Base_GridInterp;
+
+// What both AANS tomography jobs take from their options before the passes:
+// the merge, the source model, the update settings and the output model.
+// Every setting is also written as a line of the model's history.
+class AANS_Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
-    std::string title() override { return "AANS tomography"; }
+    // Opens the merge and the model and reads the options; false, after one
+    // printed line, when the job cannot run (names refused, a data root that
+    // is not known, no merge, no model, a model without shots or stations):
+    // nothing is written then. The clamped "leIterations" is written back.
+    bool prep(const std::shared_ptr<DataStore>& options);
+    // Why prep returned false.
+    std::string m_prepFailure;
+
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<AANS_Model> m_tomo;
+    std::string m_newName;
+    std::string m_newPath;
+    bool m_use_gradient_code = true;
+    bool m_insidePolygon = false;
+    bool m_outsidePolygon = false;
+    bool m_smoothH = true;
+    int32_t m_smoothRadTop = 1;
+    int32_t m_smoothRadBottom = 1;
+    bool m_smoothV = true;
+    int32_t m_smoothVRad = 1;
+    float m_smoothVStrength = 1.0f;
+    bool m_justComputeError = false;
+    int32_t m_iterations = 12;
+    std::shared_ptr<Partial3D_Float> m_blendSlowness;
+    std::shared_ptr<Partial3D_Float> m_blendFunction;
+    bool m_blending = false;
+    double m_minVel = 2000.0;
+    double m_maxVel = 20000.0 * 0.97;
+    bool m_forceIncrease = true;
+    float m_increaseFactor = 1.0f;
+    int32_t m_increaseLayer = 1;
+    bool m_shallowConstrain = false;
+    double m_shallowMaxOffset = 2000.0;
+    double m_shallowMaxDepth = 200.0;
+    std::vector<std::shared_ptr<Model_Base_GridInterp>> m_interpCriteria;
+    bool m_interpolate = false;
+
+private:
+    bool prep_fail(const std::string& line);
+};
+
+// One worker of a pass: traces its staged picks through its model copy and
+// adds the misfits into the copy's node sums and the shared statistics.
+class AANS_Job_Model {
+public:
+    // One pass over the worker's trace table; sets m_done at the end.
+    void run_AANS();
+
+    std::shared_ptr<Program_Merge> m_merge;
+    int32_t ModelID = 0;
+    int32_t m_iteration = 0;
+    bool m_innerZoom = false;
+    std::shared_ptr<AANS_Model> m_model;
+    std::string m_pickName = "Pick_User";
+    double m_residualScale = 1000.0;
+    double m_shallowMaxOffset = 2000.0;
+    bool m_use_gradient_code = true;
+    bool m_done = false;
+    bool m_weightDepth = false;
+    bool m_weightDepthSq = true;
+    bool m_weightVelSq = false;
+    int64_t BadTimeCount = 0;
+    int64_t BadPathCount = 0;
+    bool m_innerTune = false;
+    double m_innerTuneMultiplier = 300.0;
+    double m_innerTuneOffset = 300.0;
+    // Picks whose offset lies in [m_excludeMinOff, m_excludeMaxOff] are
+    // skipped when m_excludeOffset is set.
+    bool m_excludeOffset = false;
+    double m_excludeMinOff = 0.0;
+    double m_excludeMaxOff = 20000.0;
+    std::shared_ptr<TomoInversion_Tables> m_tables;
+    std::shared_ptr<TomoInversion_Table> m_shotStats;
+    std::shared_ptr<TomoInversion_Table> m_stationStats;
+    std::string m_traceFolder;
+    std::shared_ptr<DiskTable> m_traces;
+
+    // Batch sizes beyond which the statistics and the predicted picks are
+    // handed on during the pass.
+    static constexpr size_t kStatsBatch = 10000;
+    static constexpr size_t kPickBatch = 100000;
+};
+
+// The AANS tomography job ("AANS_Job_CPU"): inverts an AANS model of a merge
+// from its first-break picks. Preparation stages every worker's traces in a
+// disk table of its own under "ScratchDisk"; each pass traces every staged
+// pick on the worker threads through model copies, gathers the sums into the
+// model, updates it through a fixed chain of model tools, and saves it into
+// "<merge>/AANS/<leName>" (the source folder with "JustComputeError").
+// Predicted times go to the trace column Pick_TomoAANS of every connection.
+//
+// A job that cannot prepare, or whose worker did not finish a pass, records
+// "Result" "Failed" (earlier saves stay); otherwise "Result" "Success".
+class AANS_Job_CPU : public Job_Base, public AANS_Job_Base {
+public:
+    AANS_Job_CPU();
+    ~AANS_Job_CPU() override;
+
+    void run() override;
+    std::string title() override { return "AANS analysis"; }
+
+    // Threads, copies and workers, the traces staged per worker; false when
+    // no worker could be given its trace table.
+    bool prepModels();
+    // The pass sums of the table's rows into means.
+    static void finish_averages(const std::shared_ptr<Table>& table);
+    // Copies and workers per copy for the machine: threads clamped to
+    // 2 .. 256, copies within a third of the memory, at most two workers per
+    // copy.
+    static void threads_size(unsigned hardwareThreads, int64_t systemMemoryMb, int64_t modelSizeMb,
+                             int32_t& threads, int32_t& modelCount, int32_t& threadsPerModel);
 
     static constexpr const char* kClassName = "AANS_Job_CPU";
+
+    // ---- the machine, replaceable for tests --------------------------------------
+    std::function<unsigned()> m_hardwareThreads;
+    std::function<int64_t()> m_physicalMemoryMb;
+    // Starts a worker's thread; throws std::system_error when it cannot.
+    std::function<std::thread(std::function<void()>)> m_threadStarter;
+    int32_t m_staggerMs = 200;
+
+    std::shared_ptr<TomoInversion_Tables> m_tables;
+    std::shared_ptr<TomoInversion_Table> m_shotStats;
+    std::shared_ptr<TomoInversion_Table> m_stationStats;
+    std::vector<std::shared_ptr<AANS_Model>> m_models;
+    std::vector<std::shared_ptr<AANS_Job_Model>> m_jobModels;
+    int32_t m_threadsPerModel = 1;
+    // Passes that ran to the end (for callers and tests).
+    int32_t m_passesDone = 0;
+
+private:
+    // One pass of every worker; false when one did not finish.
+    bool workers_run(int32_t iteration);
+    bool m_threadReported = false;
 };
 
 }  // namespace Tarnwick

@@ -1,0 +1,765 @@
+#include "data/Job/TomoAANS/aans_job_cpu.h"
+
+#include "data/AANS/aans_model.h"
+#include "data/AANS/aans_profile.h"
+#include "data/AANS/tools_aans.h"
+#include "data/Gather/stream.h"
+#include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Job/delaytimejob_bigdata.h"
+#include "data/Job/tomoinversion_table.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/disktable.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/iterator_disktable.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+#include <system_error>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Job/TomoAANS/aans_job_cpu";
+constexpr int64_t kBytesPerMiB = 1048576;
+const char* kTracesColumnsInt[] = {Hdr::ConnectionID, Hdr::TraceRowA, Hdr::TraceRowB, Hdr::ShotRow, Hdr::StationRow};
+const char* kTracesColumnsFloat[] = {Hdr::Offset, Hdr::Azimuth, Hdr::Pick};
+
+std::string trimmed_root(std::string path)
+{
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+}
+
+bool root_known(const std::string& root)
+{
+    const std::string wanted = trimmed_root(root);
+    for (const auto& r : VelmoraAppData::instance().pathList_get())
+        if (trimmed_root(r) == wanted) return true;
+    return false;
+}
+
+int32_t nearest(double v) { return static_cast<int32_t>(std::lround(v)); }
+
+}  // namespace
+
+// ============================================================================
+// Options, merge and model
+// ============================================================================
+
+bool AANS_Job_Base::prep_fail(const std::string& line)
+{
+    m_prepFailure = line;
+    m_tomo.reset();
+    m_merge.reset();
+    return false;
+}
+
+bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
+{
+    DataStore& o = *options;
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string modelName = o.value_get(Hdr::ModelName_AANS, "");
+    m_justComputeError = o.value_get_bool("JustComputeError", false);
+    const std::string newName = o.value_get("leName", "new_name");
+
+    // Every name below becomes a path component; the data root must be one
+    // the program knows. Nothing is opened or written before these hold.
+    if (!path_name_valid(mergeName)) return prep_fail("AANS_Job_Base::prep refused merge name \"" + mergeName + "\"");
+    if (!path_name_valid(modelName))
+        return prep_fail("AANS_Job_Base::prep refused model name \"" + modelName + "\"");
+    if (!m_justComputeError && !path_name_valid(newName))
+        return prep_fail("AANS_Job_Base::prep refused output name \"" + newName + "\"");
+    if (root.empty()) root = VelmoraAppData::instance().velmoraPath();
+    if (!root_known(root)) return prep_fail("AANS_Job_Base::prep unknown data root \"" + root + "\"");
+    if (VelmoraAppData::merge_path_existing(root, mergeName).empty())
+        return prep_fail("AANS_Job_Base::prep cannot open merge \"" + mergeName + "\"");
+
+    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!merge->valid()) return prep_fail("AANS_Job_Base::prep cannot open merge \"" + mergeName + "\"");
+    m_merge = merge;
+    m_tomo = merge->aans_get(modelName, false);
+    if (!m_tomo) return prep_fail("AANS_Job_Base::prep no AANS model \"" + modelName + "\"");
+    AANS_Model& tomo = *m_tomo;
+    if (!tomo.table_shot() || tomo.table_shot()->row_count() == 0) return prep_fail("AANS_Job_Base::prep No shots ");
+    if (!tomo.table_station() || tomo.table_station()->row_count() == 0)
+        return prep_fail("AANS_Job_Base::prep No stations ");
+
+    m_iterations = o.value_get_int_clamped("leIterations", 12, 6, 240);
+    o.value_set_int("leIterations", m_iterations);
+    if (m_justComputeError) {
+        m_iterations = 1;
+        tomo.history_add("Compute residual error terms", true, true, false);
+    } else {
+        tomo.history_add("Begin tomo update", true, true, false);
+        tomo.history_add("Source model: " + tomo.modelName(), false, false, false);
+        tomo.history_add(format_c("Number of iterations: %d", m_iterations), false, false, false);
+    }
+
+    m_use_gradient_code = o.value_get_bool("chkExperiment", true);
+    if (m_use_gradient_code) tomo.history_add("Gradient velocity update turned on!", false, false, false);
+
+    m_smoothV = o.value_get_bool("chkSmoothV", true);
+    m_smoothVRad = o.value_get_int_clamped("leSmoothVRad", 1, 0, 20);
+    m_smoothVStrength = static_cast<float>(o.value_get_double_clamped("leSmoothVStrength", 1.0, 0.05, 10.0));
+    tomo.history_add(m_smoothV ? format_c("Vertical smoothing turned on, radius %d", m_smoothVRad)
+                               : std::string("Verical smoothing NOT turned on!"),
+                     false, false, false);
+
+    m_shallowMaxOffset = o.value_get_double_clamped("le_shallow_max_offset", 2000.0, 100.0, 200000.0);
+    m_shallowMaxDepth = o.value_get_double_clamped("le_shallow_max_depth", 200.0, 10.0, 10000.0);
+    tomo.history_add(format_c("Shallow constraint max offset: %d", nearest(m_shallowMaxOffset)), false, false, false);
+    tomo.history_add(format_c("Shallow constraint max depth: %d", nearest(m_shallowMaxDepth)), false, false, false);
+    m_shallowConstrain = o.value_get_bool("chk_shallow_constrain", false);
+    tomo.history_add(m_shallowConstrain ? "Shallow constraint applied" : "Shallow constraint not applied", false, false,
+                     false);
+
+    m_outsidePolygon = o.value_get_bool("rad_outside_polygon", false);
+    m_insidePolygon = o.value_get_bool("rad_inside_polygon", false);
+    const bool polygonValid = merge->polygon_valid();
+    m_outsidePolygon = m_outsidePolygon && polygonValid;
+    m_insidePolygon = m_insidePolygon && polygonValid;
+    if (m_outsidePolygon) tomo.history_add("Extrapolate outside polygon", false, false, false);
+    if (m_insidePolygon) tomo.history_add("Interpolate inside polygon", false, false, false);
+
+    m_smoothH = o.value_get_bool("chkSmooth", true);
+    m_smoothRadTop = o.value_get_int_clamped("leSmoothRadTop", 1, 0, 20);
+    m_smoothRadBottom = o.value_get_int_clamped("leSmoothRadBottom", 1, 0, 20);
+    if (m_smoothH) {
+        tomo.history_add(format_c("Horizontal smoothing turned on, top radius %d", m_smoothRadTop), false, false,
+                         false);
+        tomo.history_add(format_c("Horizontal smoothing turned on, bottom radius %d", m_smoothRadBottom), false, false,
+                         false);
+    } else {
+        tomo.history_add("Horizontal smoothing NOT turned on!", false, false, false);
+    }
+
+    m_blending = false;
+    m_blendSlowness.reset();
+    m_blendFunction.reset();
+    if (o.value_get_bool(Hdr::UseBlendFunction, false) && tomo.threeD_exists(Hdr::BlendFunction)) {
+        m_blending = true;
+        m_blendSlowness = tomo.threeD_Get(Hdr::Slowness)->clone();
+        m_blendFunction = tomo.threeD_Get(Hdr::BlendFunction)->clone();
+        if (!m_justComputeError) tomo.history_add("Blending turned on", false, false, false);
+    }
+
+    m_minVel = o.value_get_double_clamped("leMinVel", 2000.0, 100.0, 10000.0);
+    m_maxVel = o.value_get_double_clamped("leMaxVel", 20000.0, 100.0, 25000.0) * 0.97;
+    if (!m_justComputeError)
+        tomo.history_add(format_c("Velocity range: %d to %d", static_cast<int32_t>(m_minVel),
+                                  static_cast<int32_t>(m_maxVel)),
+                         false, false, false);
+
+    m_forceIncrease = o.value_get_bool("ForceIncrease", true);
+    m_increaseFactor = static_cast<float>(o.value_get_double_clamped("leIncreaseFactor", 1.0, 0.95, 1.5));
+    m_increaseLayer = o.value_get_int_clamped("comboIncreaseLayer", 1, 1, 100);
+    if (!m_forceIncrease || m_justComputeError) {
+        tomo.history_add("Velocity inversions allowed", false, false, false);
+    } else {
+        tomo.history_add(format_c("Forcing velocity increase with depth: %f", m_increaseFactor), false, false, false);
+        tomo.history_add(format_c("   First layer to force increase: %d", m_increaseLayer), false, false, false);
+    }
+
+    m_interpCriteria.clear();
+    const auto criterion = [&](const char* grid, double low, double high, const std::string& line) {
+        auto c = std::make_shared<Model_Base_GridInterp>();
+        c->m_name = grid;
+        c->m_minimum = static_cast<float>(low);
+        c->m_maximum = static_cast<float>(high);
+        m_interpCriteria.push_back(c);
+        if (!m_justComputeError) tomo.history_add(line, false, false, false);
+    };
+    if (o.value_get_bool("chkInterpLowFold", false)) {
+        const int32_t fold = o.value_get_int_clamped("leInterpLowFold", 10, 1, 20000);
+        criterion(Hdr::Fold, fold, 10000000.0, format_c("Interpolating areas with fold less than %d", fold));
+    }
+    if (o.value_get_bool("chkInterpRayMin", false)) {
+        const double v = o.value_get_double_clamped("leInterpRayMin", 0.0, 0.0, 100000.0);
+        criterion(Hdr::RayPath_MinOffset, 0.0, v,
+                  format_c("Interpolating areas with RayPath_MinOffset greater than %f", v));
+    }
+    if (o.value_get_bool("chkInterpRayMax", false)) {
+        const double v = o.value_get_double_clamped("leInterpRayMax", 0.0, 0.0, 100000.0);
+        criterion(Hdr::RayPath_MaxOffset, v, 100000000.0,
+                  format_c("Interpolating areas with RayPath_MaxOffset less than %f", v));
+    }
+    m_interpolate = tomo.grid_CreateFromPolygons(Hdr::InterpolationLevel, m_interpCriteria);
+    std::cout << "AANS_Job_Base::prep output files" << std::endl;
+
+    if (m_justComputeError) {
+        m_newName = tomo.modelName();
+        m_newPath = tomo.folder();
+    } else {
+        m_newName = newName;
+        m_newPath = merge->path("AANS") + "/" + m_newName;
+        std::cout << "AANS_Job_Base::prep m_newPath = " << m_newPath << std::endl;
+        tomo.dataStore()->value_set("Name", m_newName);
+        if (!VelmoraFileSystem::instance().dir_create(m_newPath))
+            return prep_fail("AANS_Job_Base::prep cannot create \"" + m_newPath + "\"");
+        tomo.residual_tables(m_newPath, true, false);
+    }
+    std::cout << "AANS_Job_Base::prep finished " << std::endl;
+    return true;
+}
+
+// ============================================================================
+// Threads, copies, workers and their traces
+// ============================================================================
+
+AANS_Job_CPU::AANS_Job_CPU()
+    : m_hardwareThreads(hardware_thread_count), m_physicalMemoryMb(physical_memory_mb),
+      m_threadStarter([](std::function<void()> body) { return std::thread(std::move(body)); })
+{
+}
+
+AANS_Job_CPU::~AANS_Job_CPU() = default;
+
+void AANS_Job_CPU::threads_size(unsigned hardwareThreads, int64_t systemMemoryMb, int64_t modelSizeMb,
+                                int32_t& threads, int32_t& modelCount, int32_t& threadsPerModel)
+{
+    threads = static_cast<int32_t>(std::clamp<unsigned>(hardwareThreads, 2, 256));
+    const int64_t room = (std::max<int64_t>(0, systemMemoryMb) / 3) / std::max<int64_t>(1, modelSizeMb);
+    modelCount = static_cast<int32_t>(std::clamp<int64_t>(room, 1, threads));
+    if (modelCount >= threads)
+        threadsPerModel = 1;
+    else
+        threadsPerModel = std::clamp((threads + modelCount - 1) / modelCount, 1, 2);
+}
+
+bool AANS_Job_CPU::prepModels()
+{
+    DataStore& o = *m_options;
+    AANS_Model& tomo = *m_tomo;
+    tomo.sums_reset(false, false);
+
+    m_tables = TomoInversion_Tables::create(tomo.table_shot(), tomo.table_station());
+    m_shotStats = TomoInversion_Table::create(tomo.table_shot(), true);
+    m_stationStats = TomoInversion_Table::create(tomo.table_station(), true);
+
+    const int64_t modelSizeMb = tomo.memory_total() / kBytesPerMiB + 1;
+    const int64_t systemMemory = m_physicalMemoryMb ? m_physicalMemoryMb() : physical_memory_mb();
+    const unsigned hardware = m_hardwareThreads ? m_hardwareThreads() : hardware_thread_count();
+    int32_t threads = 2;
+    int32_t modelCount = 1;
+    threads_size(hardware, systemMemory, modelSizeMb, threads, modelCount, m_threadsPerModel);
+    tomo.history_add(format_c("Number of threads per machine: %d", threads), false, false, false);
+    const int32_t requested = o.value_get_int_clamped("leMaxThreads", 64, 4, 256);
+    const int32_t totalThreads = modelCount * m_threadsPerModel;
+    std::cout << "AANS_Job_CPU::prepModels() " << " geometrySizeMB " << 0 << " modelSizeMB " << modelSizeMb
+              << " system_memory " << systemMemory << " system_threads " << threads << " requested_threads "
+              << requested << std::endl;
+    std::cout << "AANS_Job_CPU::prepModels() " << " modelCount " << modelCount << " numThreadsPerModel "
+              << m_threadsPerModel << " totalThreads " << totalThreads << " shots " << tomo.table_shot()->row_count()
+              << " stations " << tomo.table_station()->row_count() << std::endl;
+
+    const double minOff = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 20000.0);
+    const double maxOff = o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0);
+    const int32_t decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
+    const double excludeMin = o.value_get_double_clamped("leExcludeMinOff", 0.0, 0.0, 200000.0);
+    const double excludeMax = o.value_get_double_clamped("leExcludeMaxOff", 20000.0, 0.0, 200000.0);
+    const bool exclude = o.value_get_bool("chkExcludeOffset", false);
+    const bool tune = o.value_get_bool("chk_inner_offset_tune", false);
+    const double tuneMultiplier = o.value_get_double_clamped("le_inner_offset_tune_multiplier", 300.0, 20.0, 10000.0);
+    const double tuneOffset = o.value_get_double_clamped("le_inner_offset_tune_offset", 300.0, 20.0, 10000.0);
+    if (tune) {
+        tomo.history_add("Shallow layer tuning on", false, false, false);
+        tomo.history_add("Shallow layer tuning depth " + format_c("%f", tuneMultiplier), false, false, false);
+        tomo.history_add("Shallow layer tuning offset " + format_c("%f", tuneOffset), false, false, false);
+    }
+    const bool innerZoom = o.value_get_bool("chkInnerZoom", false);
+    if (innerZoom) tomo.history_add("Inner offset enhancement", false, false, false);
+    tomo.history_add("Fast propagation NOT used", false, false, false);
+    tomo.history_add(format_c("Offset range: %d to %d", nearest(minOff), nearest(maxOff)), false, false, false);
+    tomo.history_add(format_c("Pick decimation: %d", decimation), false, false, false);
+    if (exclude)
+        tomo.history_add(format_c("Exclude picks in range range: %d to %d", static_cast<int32_t>(excludeMin),
+                                  static_cast<int32_t>(excludeMax)),
+                         false, false, false);
+
+    m_models.clear();
+    for (int32_t m = 0; m < modelCount; ++m) m_models.push_back(tomo.clone(true, false));
+
+    if (o.value_get_bool("chk_save_pick_tomovns", false)) m_merge->trace_column_add(Hdr::Pick_TomoAANS);
+
+    const std::string pickName = o.value_get("Pick_Name", Hdr::Pick_User);
+    tomo.history_add("Pick version = " + pickName, false, false, false);
+    const double shift = o.value_get_double_clamped("lePickShift", 0.0, -200.0, 200.0);
+    tomo.history_add(format_c("Pick shift = %f", shift), false, false, false);
+    tomo.dataStore()->value_set_double("AnalysisPickShift", shift);
+
+    m_jobModels.clear();
+    for (int32_t j = 0; j < totalThreads; ++j) {
+        auto w = std::make_shared<AANS_Job_Model>();
+        w->ModelID = j;
+        w->m_merge = m_merge;
+        w->m_innerZoom = innerZoom;
+        w->m_innerTune = tune;
+        w->m_innerTuneMultiplier = tuneMultiplier;
+        w->m_innerTuneOffset = tuneOffset;
+        w->m_excludeOffset = exclude;
+        w->m_excludeMinOff = excludeMin;
+        w->m_excludeMaxOff = excludeMax;
+        w->m_shallowMaxOffset = m_shallowMaxOffset;
+        w->m_use_gradient_code = m_use_gradient_code;
+        w->m_tables = m_tables;
+        w->m_shotStats = m_shotStats;
+        w->m_stationStats = m_stationStats;
+        const int32_t modelIndex = j / m_threadsPerModel;
+        if (modelIndex < 0 || modelIndex >= static_cast<int32_t>(m_models.size())) {
+            VELMORA_REPORT("modelIndex " + std::to_string(modelIndex));
+            continue;
+        }
+        w->m_model = m_models[static_cast<size_t>(modelIndex)];
+        std::cout << "AANS_Job_CPU::prepModels()  " << " m->ModelID " << j << " modelIndex " << modelIndex
+                  << std::endl;
+        m_jobModels.push_back(w);
+    }
+
+    std::vector<std::shared_ptr<DiskTable_Base>> tables;
+    m_merge->disk_table_dt(tables, pickName, decimation, minOff, maxOff, static_cast<float>(shift));
+
+    const auto workers = static_cast<int32_t>(m_jobModels.size());
+    for (int32_t k = 0; k < workers; ++k) {
+        AANS_Job_Model& w = *m_jobModels[static_cast<size_t>(k)];
+        w.m_traceFolder = VelmoraAppData::instance().scratch_path_create();
+        if (w.m_traceFolder.empty() || !VelmoraFileSystem::instance().dir_exists(w.m_traceFolder)) {
+            VELMORA_REPORT("AANS_Job_CPU::prepModels no scratch folder for worker " + std::to_string(k));
+            return false;
+        }
+        // Not temporary: the staged traces stay under "ScratchDisk".
+        w.m_traces = std::make_shared<DiskTable>(w.m_traceFolder, false);
+        DiskTable& t = *w.m_traces;
+        if (!t.m_valid) {
+            VELMORA_REPORT("AANS_Job_CPU::prepModels no trace table for worker " + std::to_string(k));
+            return false;
+        }
+        for (const char* name : kTracesColumnsInt) t.column_add(name, DiskType::Int32);
+        for (const char* name : kTracesColumnsFloat) t.column_add(name, DiskType::Float);
+        t.construction_check();
+        DelayTimeJob_BigData::pickShare_append(tables, workers, k, t);
+        t.header_save();
+        w.m_pickName = pickName;
+    }
+    std::cout << "AANS_Job_CPU::prepModels() exit" << std::endl;
+    return !m_jobModels.empty();
+}
+
+// ============================================================================
+// One worker's pass
+// ============================================================================
+
+void AANS_Job_Model::run_AANS()
+{
+    m_done = false;
+    if (!m_model || !m_traces || !m_tables || !m_shotStats || !m_stationStats) return;
+    AANS_Model& model = *m_model;
+    const double spacing = model.grid() ? model.grid()->nodeSpacingH() : 1.0;
+
+    std::vector<std::shared_ptr<AANS_Profile>> zoomProfiles;
+    if (m_innerZoom)
+        for (int32_t r : {4, 3, 2}) zoomProfiles.push_back(model.profile_new(r));
+    const auto mainProfile = model.profile_new(1);
+    model.m_nearOffsetWeighting = m_innerTune;
+    model.m_nearOffsetGain = m_innerTuneMultiplier;
+    model.m_nearOffsetScale = m_innerTuneOffset;
+
+    Iterator_DiskTable rows(m_traces, Hdr::Pick);
+    const int32_t colOffset = m_traces->column_find(Hdr::Offset);
+    const auto limit = static_cast<float>(2000.0 / (m_iteration + 1));
+    auto picks = StreamBatchPickData::create(Hdr::Pick_TomoAANS);
+    Residual_Batch shotBatch, stationBatch, shotVelocities, stationVelocities;
+    TomoInversion_Tables& g = *m_tables;
+    const auto shotTerms = m_shotStats->m_sumRow;
+    const auto stationTerms = m_stationStats->m_sumRow;
+    const auto term = [](const std::shared_ptr<Array_Double_1D>& terms, int32_t row) {
+        return terms && row >= 0 && static_cast<uint64_t>(row) < terms->length ? terms->get(row) : 0.0;
+    };
+
+    int64_t total = 0, counter = 0, updates = 0, gradientUpdate = 0;
+    while (rows.next()) {
+        const int32_t shot = rows.ShotRow;
+        const int32_t station = rows.StationRow;
+        ++total;
+        if (total % 5000 == 0 && ModelID == 1)
+            std::cout << "AANS_Job_Model::run_AANS() " << " total " << total << " of " << rows.TraceRowCount
+                      << " GradientUpdate " << gradientUpdate << " updates " << updates << " counter " << counter
+                      << " BadTimeCount " << BadTimeCount << " BadPathCount " << BadPathCount << std::endl;
+        if (shot < 0 || shot >= g.m_shotCount || station < 0 || station >= g.m_stationCount) continue;
+        if (m_excludeOffset && colOffset >= 0) {
+            const double offset = m_traces->getFloat(rows.TraceRow, colOffset);
+            if (offset >= m_excludeMinOff && offset <= m_excludeMaxOff) continue;
+        }
+        double se, sn, sz, sd, re, rn, rz, rd;
+        {
+            std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
+            re = g.m_stationEasting[station];
+            rn = g.m_stationNorthing[station];
+            rz = g.m_stationElevation[station];
+            rd = g.m_stationDepth[station];
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
+            se = g.m_shotEasting[shot];
+            sn = g.m_shotNorthing[shot];
+            sz = g.m_shotElevation[shot];
+            sd = g.m_shotDepth[shot];
+        }
+        const double distance = std::hypot(rn - sn, re - se);
+        std::shared_ptr<AANS_Profile> profile = mainProfile;
+        if (m_innerZoom && distance < 100.0 * spacing) {
+            const int32_t k = std::clamp(static_cast<int32_t>(distance / (100.0 * spacing / 3.0)), 0, 2);
+            profile = zoomProfiles[static_cast<size_t>(k)];
+        }
+        model.profile_build(profile, se, sn, re, rn, false);
+        if (!profile->m_valid || profile->NumColumnsUsed <= 2) continue;
+        ++counter;
+        if (model.m_vti)
+            profile->setShot_VTI(sz - sd);
+        else
+            profile->setShot(sz - sd);
+        const bool traced = profile->setReceiver(rz - rd);
+        const double predicted = profile->ReceiverTime;
+        if (rows.DatasetTraceRow >= 0 && rows.ConnectionID != 0 && m_merge) {
+            picks->add(rows.ConnectionID, rows.DatasetTraceRow, static_cast<float>(predicted));
+            if (picks->count() > kPickBatch) {
+                m_merge->trace_modifications_apply(picks);
+                picks->clear();
+            }
+        }
+        if (predicted < 2.0) ++BadTimeCount;
+        if (!traced) {
+            ++BadPathCount;
+            continue;
+        }
+        const double pick = rows.Pick;
+        const double residual = predicted - pick;
+        if (!(std::fabs(residual) < limit)) continue;
+        const float weight = model.profile_addSums(profile, pick, m_residualScale, m_weightDepth, m_weightDepthSq,
+                                                   m_weightVelSq);
+        if (m_use_gradient_code) {
+            ++updates;
+            gradientUpdate += model.slope_addSums(profile, pick) > 0.5f ? 1 : 0;
+        }
+        if (weight > 0.001f) model.histogram_add(residual);
+        model.misfit_add(residual, weight);
+        shotBatch.add(shot, weight, residual, term(stationTerms, station));
+        stationBatch.add(station, weight, residual, term(shotTerms, shot));
+        if (distance < m_shallowMaxOffset && pick > 0.0) {
+            const double velocity = distance * 1000.0 / pick;
+            shotVelocities.add(shot, 1.0, velocity, 0.0);
+            stationVelocities.add(station, 1.0, velocity, 0.0);
+        }
+        if (shotBatch.size() > kStatsBatch) m_shotStats->add_residuals(shotBatch);
+        if (stationBatch.size() > kStatsBatch) m_stationStats->add_residuals(stationBatch);
+        if (shotVelocities.size() > kStatsBatch) m_shotStats->add_direct_velocities(shotVelocities);
+        if (stationVelocities.size() > kStatsBatch) m_stationStats->add_direct_velocities(stationVelocities);
+    }
+    if (m_merge && picks->count() > 0) m_merge->trace_modifications_apply(picks);
+    m_shotStats->add_residuals(shotBatch);
+    m_stationStats->add_residuals(stationBatch);
+    m_shotStats->add_direct_velocities(shotVelocities);
+    m_stationStats->add_direct_velocities(stationVelocities);
+    m_done = true;
+}
+
+// ============================================================================
+// The run
+// ============================================================================
+
+void AANS_Job_CPU::finish_averages(const std::shared_ptr<Table>& table)
+{
+    if (!table) return;
+    Table& t = *table;
+    const auto column = [&t](const char* name) {
+        int32_t c = t.column_index(name, -1);
+        if (c < 0) c = t.column_add(name, ColumnType::Double);
+        return c;
+    };
+    const int32_t cCount = column(Hdr::AANS_Count);
+    const int32_t cError = column(Hdr::AANS_Error);
+    const int32_t cResidual = column(Hdr::AANS_Residual);
+    column(Hdr::AANS_Weight);
+    const int32_t cVelocity = column(Hdr::AANS_DirectVelocity);
+    const int32_t cVelocitySum = column(Hdr::AANS_DirectVelocity_Sum);
+    const int32_t cVelocityCount = column(Hdr::AANS_DirectVelocity_Count);
+    for (int64_t r = 0; r < t.row_count(); ++r) {
+        const auto u = static_cast<uint64_t>(r);
+        const double vCount = t.getDouble(u, cVelocityCount);
+        if (vCount > 0.5) t.putDouble(u, cVelocity, t.getDouble(u, cVelocitySum) / vCount);
+        const double count = t.getDouble(u, cCount);
+        double residual = count > 0.5 ? t.getDouble(u, cResidual) / count : 0.0;
+        double error = count > 1.0 ? t.getDouble(u, cError) / count : 0.0;
+        if (!(residual >= -999.0 && residual <= 999.0)) residual = 0.0;
+        if (!(error >= -999.0 && error <= 999.0)) error = 0.0;
+        t.putDouble(u, cError, error);
+        t.putDouble(u, cResidual, residual);
+    }
+}
+
+bool AANS_Job_CPU::workers_run(int32_t iteration)
+{
+    std::vector<std::thread> threads;
+    std::vector<AANS_Job_Model*> leftOver;
+    for (auto& w : m_jobModels) {
+        if (m_staggerMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_staggerMs));
+        w->m_iteration = iteration;
+        // Cleared here too: a thread that never ran its body must not pass
+        // for done with the previous pass's flag.
+        w->m_done = false;
+        AANS_Job_Model* worker = w.get();
+        try {
+            threads.push_back(m_threadStarter([worker] { worker->run_AANS(); }));
+        } catch (const std::system_error&) {
+            if (!m_threadReported)
+                VELMORA_REPORT("AANS_Job_CPU: a worker thread cannot start; its traces run on the job thread");
+            m_threadReported = true;
+            leftOver.push_back(worker);
+        }
+    }
+    for (auto& t : threads)
+        if (t.joinable()) t.join();
+    // Workers sharing a copy must not trace at once: the left-over shares run
+    // here, one after the other, once the threads are done.
+    for (auto* w : leftOver) w->run_AANS();
+    for (auto& w : m_jobModels)
+        if (!w->m_done) return false;
+    return true;
+}
+
+void AANS_Job_CPU::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    if (!prep(m_options)) {
+        result_failed(m_prepFailure);
+        return;
+    }
+    info_set(JobInfo::JobName, "AANS tomography");
+    setCurrent("Prep models and picks");
+    if (!prepModels()) {
+        result_failed("AANS_Job_CPU::prepModels no worker could be prepared");
+        return;
+    }
+    AANS_Model& tomo = *m_tomo;
+    const auto tomoPtr = m_tomo;
+
+    const bool edgeStabilization = o.value_get_bool("chkEdgeStabilization", false);
+    if (edgeStabilization) tomo.history_add("Edge stabilization selected", false, false, false);
+    const bool weightVelSq = o.value_get_bool("radWeightVelSq", false);
+    const bool weightDepth = o.value_get_bool("radWeightDepth", false);
+    const bool weightDepthSq = o.value_get_bool("radWeightDepthSq", true);
+    tomo.history_add(weightDepthSq   ? "Depth-index weighting - squared"
+                     : weightDepth   ? "Depth-index weighting - linear"
+                     : weightVelSq   ? "Node velocity weighting - inverse square"
+                                     : "Offset weighting (no depth)",
+                     false, false, false);
+    const bool shallowModel = o.value_get_bool("chkShallowModel", false);
+    if (shallowModel) tomo.history_add("Shallow model mitigation applied", false, false, false);
+
+    const bool vti = o.value_get_bool("chkComputeVTI", false);
+    tomo.m_vti = vti;
+    for (auto& m : m_models) m->m_vti = vti;
+    tomo.dataStore()->value_set_bool("VTI", vti);
+    const double epsilon = o.value_get_double_clamped("leVTIEpsilon", 0.2, 0.0, 0.5);
+    const double minEpsilon0 = o.value_get_double_clamped("leVTIMinEpsilon0", 0.0, 0.0, 0.5);
+    const double minEpsilon1 = o.value_get_double_clamped("leVTIMinEpsilon1", 0.0, 0.0, 0.5);
+    const double minEpsilonDepth1 = o.value_get_double_clamped("leVTIMinEpsilonDepth1", 0.0, 0.0, 20000.0);
+    if (vti) {
+        tomo.threeD_Get(Hdr::VTI_Epsilon)->fill(static_cast<float>(epsilon));
+        tomo.threeD_Get(Hdr::VTI_Delta)->fill(static_cast<float>(epsilon));
+        tomo.history_add("VTI inversion selected, epsilon = " + format_c("%f", epsilon), false, false, false);
+        tomo.history_add("VTI inversion selected, min epsilon at surface = " + format_c("%f", minEpsilon0), false,
+                         false, false);
+        tomo.history_add("VTI inversion selected, min epsilon at depth = " + format_c("%f", minEpsilon1), false,
+                         false, false);
+        tomo.history_add("VTI inversion selected, min depth = " + format_c("%f", minEpsilonDepth1), false, false,
+                         false);
+        tomo.dataStore()->value_set_double("VTI_Epsilon", epsilon);
+        tomo.dataStore()->value_set_bool("VTI", vti);
+    }
+
+    m_merge->trace_column_add(Hdr::Pick_TomoAANS);
+    m_merge->trace_column_fill(Hdr::Pick_TomoAANS, -9999);
+
+    Stopwatch clock;
+    tomo.checkAllData();
+    std::cout << "AANS_Job_CPU::run() m_use_gradient_code " << m_use_gradient_code << std::endl;
+
+    const int32_t I = m_iterations;
+    const int32_t lastPass = m_justComputeError ? 0 : I;
+    const std::string pickName = o.value_get("Pick_Name", Hdr::Pick_User);
+    double residualScale = 1000.0;
+    const auto clipSlowness = [&] {
+        tomo.threeD_Get(Hdr::Slowness)
+            ->clip(static_cast<float>(1000.0 / m_maxVel), static_cast<float>(1000.0 / m_minVel));
+    };
+    const auto waterAndAir = [&] {
+        tomo.water_set();
+        tomo.slowness_above_surface(1.02f);
+    };
+
+    for (int32_t N = 0; N <= lastPass; ++N) {
+        m_stationStats->reset();
+        m_shotStats->reset();
+        const std::string status = format_c("Iteration %d of %d", N + 1, I);
+        setCurrent(status);
+        setPercent(static_cast<double>(N) * 100.0 / I);
+        std::cout << status << std::endl;
+
+        for (auto& w : m_jobModels) {
+            w->m_residualScale = residualScale;
+            w->m_weightDepth = weightDepth;
+            w->m_weightDepthSq = weightDepthSq;
+            w->m_weightVelSq = weightVelSq;
+        }
+        for (auto& m : m_models) {
+            m->threeD_Get(Hdr::Slowness)->copy_from(tomo.threeD_Get(Hdr::Slowness));
+            m->sums_reset(m_use_gradient_code, false);
+            m->checkAllData();
+            if (m->histogram()) m->histogram()->fill(0);
+        }
+
+        if (!workers_run(N)) {
+            result_failed(format_c("AANS_Job_CPU::run() a worker did not finish pass %d; the pass is not saved", N + 1));
+            return;
+        }
+
+        if (tomo.histogram()) tomo.histogram()->fill(0);
+        tomo.sums_reset(m_use_gradient_code, false);
+        for (auto& m : m_models) {
+            tomo.histogram_append(m->histogram());
+            tomo.sums_add(m, m_use_gradient_code, false);
+        }
+        tomo.checkAllData();
+
+        const double err = tomo.m_sumAbsResidual / tomo.m_sumCount;
+        const double resid = tomo.m_sumWeightedResidual / tomo.m_sumWeight;
+        if (!m_justComputeError)
+            tomo.history_add(format_c("Iter %d, Err = %0.3f, Resid = %0.3f, %s", N + 1, err, resid,
+                                      clock.elapsed_text().c_str()),
+                             false, false, false);
+        tomo.dataStore()->value_set("UpdateError", format_c("%f", err));
+        tomo.dataStore()->value_set("UpdateTime", date_time_now_text());
+
+        std::cout << "AANS_CPU::run() StationStatistics " << " NumAdded " << m_stationStats->m_numAdded
+                  << " SumAdded " << m_stationStats->m_sumAdded << " error "
+                  << m_stationStats->m_sumAdded / (m_stationStats->m_numAdded + 1) << std::endl;
+        tomo.geom_columnRange_print(Hdr::AANS_Weight);
+
+        finish_averages(tomo.table_shot());
+        finish_averages(tomo.table_station());
+
+        tomo.grid_CreateFromTables(Hdr::AANS_Error, 0.0f, 500.0f, 0);
+        tomo.grid_CreateFromTables(Hdr::AANS_Residual, -500.0f, 500.0f, 0);
+        if (tomo.geom_hasColumn(Hdr::AANS_ResidualGS))
+            tomo.grid_CreateFromTables(Hdr::AANS_ResidualGS, -500.0f, 500.0f, 0);
+        tomo.grid_CreateFromTables_weighted(Hdr::AANS_DirectVelocity, Hdr::AANS_DirectVelocity_Count, 500.0f,
+                                            19000.0f);
+        if (tomo.grid() && tomo.grid_exists(Hdr::AANS_DirectVelocity))
+            tomo.grid_get(Hdr::AANS_DirectVelocity)
+                ->smooth_masked(5, tomo.grid()->array_bool(Hdr::RayPath_Coverage, false));
+        tomo.grid_CopyToTable(Hdr::AANS_DirectVelocity, 2000.0f, tomo.table_shot(), false);
+        tomo.grid_CopyToTable(Hdr::AANS_DirectVelocity, 2000.0f, tomo.table_station(), false);
+
+        const bool updating = !m_justComputeError && N < I;
+        if (!vti) Tools_AANS::update_FromSums(tomoPtr, (m_blending || N < 5) ? 66.0 : 60.0, updating);
+        if (m_use_gradient_code && !m_justComputeError && N >= 3 && N < I - 2) Tools_AANS::update_slope(tomoPtr);
+        if (vti) {
+            tomo.threeD_Get(Hdr::VTI_Epsilon)->clip(0.0f, static_cast<float>(0.05 + 0.15 * N / 20.0));
+            tomo.threeD_copy(Hdr::VTI_Epsilon, Hdr::VTI_Delta);
+        }
+
+        if (updating) {
+            const bool edge = edgeStabilization && N < std::min(I / 2, 6);
+            if (m_interpolate) {
+                tomo.threeD_Get(Hdr::InterpolationMethod)->fill(0.0f);
+                Tools_AANS::update_InterpolateUsingGrid(tomoPtr, Hdr::Slowness, Hdr::InterpolationLevel, 0, edge);
+                if (vti) {
+                    Tools_AANS::update_InterpolateUsingGrid(tomoPtr, Hdr::VTI_Epsilon, Hdr::InterpolationLevel, 0,
+                                                            edge);
+                    tomo.threeD_copy(Hdr::VTI_Epsilon, Hdr::VTI_Delta);
+                }
+            }
+            waterAndAir();
+            if (N < 5)
+                Tools_AANS::update_SmoothRadius(tomoPtr, 2, 2, Hdr::Slowness, Hdr::Weight);
+            else if (m_smoothH)
+                Tools_AANS::update_SmoothRadius(tomoPtr, m_smoothRadTop, m_smoothRadBottom, Hdr::Slowness,
+                                                Hdr::Weight);
+            if (vti) {
+                tomo.threeD_Get(Hdr::VTI_Epsilon)->printRanges("VTI_Epsilon before");
+                Tools_AANS::update_MinimumByDepth(tomoPtr, Hdr::VTI_Epsilon, 0.0, minEpsilon0, minEpsilonDepth1,
+                                                  minEpsilon1);
+                tomo.threeD_Get(Hdr::VTI_Epsilon)->printRanges("VTI_Epsilon after");
+                tomo.threeD_copy(Hdr::VTI_Epsilon, Hdr::VTI_Delta);
+            }
+            waterAndAir();
+            if (m_shallowConstrain) tomo.constrainUsingDirectArrivals(m_shallowMaxDepth);
+            if (m_blending && m_blendSlowness && m_blendFunction)
+                tomo.threeD_Get(Hdr::Slowness)->blend(m_blendSlowness, m_blendFunction);
+            clipSlowness();
+            if (N < std::min(I / 3, 5))
+                Tools_AANS::smooth3D(tomoPtr, Hdr::Slowness, 1, 1, 0.2f);
+            else if (m_smoothV)
+                Tools_AANS::smooth3D(tomoPtr, Hdr::Slowness, m_smoothVRad, 1, m_smoothVStrength);
+            else
+                Tools_AANS::smooth3D(tomoPtr, Hdr::Slowness, 1, 1, 0.025f);
+            if (N < std::min(I / 3, 4))
+                Tools_AANS::update_forceIncrease(tomoPtr, 1.005f, 1);
+            else if (m_forceIncrease)
+                Tools_AANS::update_forceIncrease(tomoPtr, m_increaseFactor, m_increaseLayer);
+            if (m_insidePolygon) Tools_AANS::update_PolygonEdit(tomoPtr, true, false, m_merge->polygon(), Hdr::Slowness);
+            if (m_outsidePolygon)
+                Tools_AANS::update_PolygonEdit(tomoPtr, false, true, m_merge->polygon(), Hdr::Slowness);
+            const double q = std::min(1.5, 0.25 * (I - 1) - 0.25 * N);
+            if (shallowModel && N >= 4 && q > 0.0) {
+                std::cout << "AANS_Job_CPU::run() " << " iter " << N << " percent_bottom " << q << std::endl;
+                Tools_AANS::vertical_warp(tomoPtr, -q, q / 2.0);
+            }
+            const auto hits = Tools_AANS::planar_hit_count(tomoPtr);
+            if (N < I / 2 && hits && hits->length > 0) {
+                int64_t deepFold = 0;
+                const auto n = static_cast<int64_t>(hits->length);
+                for (int64_t k = std::max<int64_t>(0, n - 5); k < n; ++k) deepFold += hits->get(k);
+                std::cout << " deep_fold " << deepFold << std::endl;
+                if (deepFold < 10) Tools_AANS::vertical_warp(tomoPtr, 0.5, -0.25);
+            }
+            Tools_AANS::update_BottomNode(tomoPtr);
+            waterAndAir();
+            clipSlowness();
+        }
+
+        const double damping = std::min(1.0, 0.3 + 0.07 * N);
+        for (int64_t r = 0; r < m_shotStats->m_rowCount; ++r) m_shotStats->update_terms(static_cast<int32_t>(r), damping);
+        for (int64_t r = 0; r < m_stationStats->m_rowCount; ++r)
+            m_stationStats->update_terms(static_cast<int32_t>(r), damping);
+
+        tomo.saveList_clear();
+        tomo.residual_tables(m_newPath, true, false);
+        for (const char* column : {Hdr::AANS_Weight, Hdr::AANS_Count, "ErrSumSC", Hdr::AANS_DirectVelocity_Sum})
+            if (tomo.geom_hasColumn(column)) tomo.geom_saveColumn(column);
+        Tools_AANS::verticalProfiles_save(tomoPtr, format_c("H_2000_Iter_%d", N), 120, 2000.0);
+
+        const int32_t passCount = m_justComputeError ? 10001 : N + 1;
+        tomo.data_store_update_finished("Single CPU, iteration " + std::to_string(passCount), pickName, err);
+        ++m_passesDone;
+        residualScale = std::max(100.0, residualScale / 2.0);
+    }
+    result_success();
+}
+
+}  // namespace Tarnwick

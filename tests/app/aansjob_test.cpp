@@ -1,0 +1,87 @@
+// The AANS tomography job as the program runs it: "velmora SingleCPU" in a
+// child process over a synthetic half-space survey.
+
+#include "tests/app/programhome.h"
+#include "tests/data/Job/TomoAANS/aans_survey.h"
+#include "tests/data/Job/job_testsupport.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+struct JobRun {
+    int exitCode = -1;
+    std::string output;
+    std::vector<std::string> steps;
+    std::string result;
+    std::string jobName;
+};
+
+JobRun runJob(ProgramHome& home, const AansSurvey& survey, const std::map<std::string, std::string>& options)
+{
+    home.record_save(survey.options(home.root(), options));
+    JobRun run;
+    MessageLog log;
+    QProcess process;
+    home.start(process, {"SingleCPU"});
+    if (!process.waitForStarted(10000)) return run;
+    const std::string pid = std::to_string(process.processId());
+    if (!log.waitForFinished(process, 240000)) return run;
+    run.output = process.readAll().toStdString();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    std::vector<std::shared_ptr<DataStore>> updates;
+    waitUntil([&] {
+        updates = log.from([&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobUpdate"; },
+                           0, 0);
+        return !updates.empty() && updates.back()->tree_get("JobData")->value_get("Status", "") == "Finished";
+    });
+    for (const auto& m : updates) {
+        const auto job = m->tree_get("JobData");
+        const std::string current = job->value_get("Current", "");
+        if (!current.empty() && (run.steps.empty() || run.steps.back() != current)) run.steps.push_back(current);
+        if (job->value_exists("Result")) run.result = job->value_get("Result", "");
+        if (job->value_exists("JobName")) run.jobName = job->value_get("JobName", "");
+    }
+    return run;
+}
+
+}  // namespace
+
+TEST(AANSJobProgram, MeasuresAHalfSpaceAndFailsWithoutItsModel)
+{
+    ProgramHome home;
+    const AansSurvey survey = AansSurvey::halfSpace(2000.0);
+    survey.build(home.root());
+
+    const JobRun run = runJob(home, survey, {{"JustComputeError", "1"}});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.result, "Success");
+    EXPECT_EQ(run.jobName, "AANS tomography");
+    const std::vector<std::string> steps = {"Prep models and picks", "Iteration 1 of 1"};
+    EXPECT_EQ(run.steps, steps);
+    int64_t checked = 0;
+    for (const auto& p : predictedPicks(home.root(), survey.line.merge))
+        if (p.offset >= 100.0) {
+            ++checked;
+            EXPECT_NEAR(p.predicted, p.pick, 0.02 * p.pick) << "offset " << p.offset;
+        }
+    EXPECT_GT(checked, 700);
+
+    const JobRun missing = runJob(home, survey, {{"ModelName_AANS", "missing"}});
+    EXPECT_NE(missing.exitCode, 0) << missing.output;
+    EXPECT_EQ(missing.result, "Failed");
+    EXPECT_NE(missing.output.find("AANS_Job_Base::prep no AANS model \"missing\""), std::string::npos);
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(survey.modelFolder(home.root(), "result")));
+}
