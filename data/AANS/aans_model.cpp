@@ -22,22 +22,9 @@ namespace {
 
 const char* kSource = "data/AANS/aans_model";
 
-// The smallest entry of an array section: an empty name's string record and
-// a Partial3D_Float header.
-constexpr uint64_t kMinArrayEntry = 8 + 24;
 // The smallest decimated entry: the decimation, an empty name and an
 // Array_Float_3D header (magic and three lengths).
 constexpr uint64_t kMinDecimatedEntry = 4 + 8 + 16;
-
-// The string record at the cursor when it lies within the bytes left;
-// false (cursor unchanged) otherwise.
-bool nameFits(Buffer& b)
-{
-    if (b.remaining() < 8) return false;
-    if (b.getInt32At(b.position()) != Buffer::kStringMagic) return false;
-    const int32_t n = b.getInt32At(b.position() + 4);
-    return n >= 0 && static_cast<uint64_t>(n) <= b.remaining() - 8;
-}
 
 }  // namespace
 
@@ -241,42 +228,12 @@ void AANS_Model::columns_serialize(const std::shared_ptr<Buffer>& buffer)
         }
         return;
     }
-    int32_t count = 0;
-    for (const auto& kv : m_arrays) count += kv.second ? 1 : 0;
-    buffer->putInt32(count);
-    for (const auto& kv : m_arrays) {
-        if (!kv.second) continue;
-        buffer->putStdString(kv.first);
-        kv.second->serialize(buffer);
-    }
+    partial3d_map_serialize(buffer, m_arrays);
 }
 
 bool AANS_Model::columns_unserialize(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer) return false;
-    m_arrays.clear();
-    Buffer& b = *buffer;
-    if (b.remaining() < 4) {
-        VELMORA_REPORT("AANS_Model::columns_unserialize array count cut short");
-        return false;
-    }
-    const int32_t count = b.getInt32();
-    if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / kMinArrayEntry) {
-        VELMORA_REPORT("AANS_Model::columns_unserialize bad array count " + std::to_string(count));
-        return false;
-    }
-    for (int32_t e = 0; e < count; ++e) {
-        if (!nameFits(b)) {
-            VELMORA_REPORT("AANS_Model::columns_unserialize bad name record of array " + std::to_string(e));
-            return false;
-        }
-        const std::string name = b.getStdString();
-        auto array = std::make_shared<Partial3D_Float>(buffer);
-        // The volume reader has reported what it refused.
-        if (!array->record_ok()) return false;
-        m_arrays[name] = array;
-    }
-    return true;
+    return partial3d_map_unserialize(buffer, m_arrays, "AANS_Model::columns_unserialize");
 }
 
 // ============================================================================
@@ -348,7 +305,7 @@ void AANS_Model::unserialize(const std::shared_ptr<Buffer>& buffer)
                     return;
                 }
                 const int32_t decimation = b.getInt32();
-                if (!nameFits(b)) {
+                if (!b.stringFits()) {
                     VELMORA_REPORT("AANS_Model::unserialize bad name record of decimated array " + std::to_string(e));
                     return;
                 }

@@ -661,4 +661,50 @@ void Partial3D_Float::smooth_weighted(int a, const std::shared_ptr<Array_I32_2D>
     });
 }
 
+// ---- named volume sections --------------------------------------------------
+
+void partial3d_map_serialize(const std::shared_ptr<Buffer>& buffer, const Partial3D_FloatMap& volumes)
+{
+    if (!buffer) return;
+    int32_t count = 0;
+    for (const auto& kv : volumes) count += kv.second ? 1 : 0;
+    buffer->putInt32(count);
+    for (const auto& kv : volumes) {
+        if (!kv.second) continue;
+        buffer->putStdString(kv.first);
+        kv.second->serialize(buffer);
+    }
+}
+
+bool partial3d_map_unserialize(const std::shared_ptr<Buffer>& buffer, Partial3D_FloatMap& volumes,
+                               const std::string& owner)
+{
+    // The smallest entry: an empty name's string record and a volume header
+    // (magic, version, three lengths, count).
+    constexpr uint64_t kMinEntry = 8 + 24;
+    volumes.clear();
+    if (!buffer) return false;
+    Buffer& b = *buffer;
+    if (b.remaining() < 4) {
+        VELMORA_REPORT(owner + " array count cut short");
+        return false;
+    }
+    const int32_t count = b.getInt32();
+    if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / kMinEntry) {
+        VELMORA_REPORT(owner + " bad array count " + std::to_string(count));
+        return false;
+    }
+    for (int32_t e = 0; e < count; ++e) {
+        if (!b.stringFits()) {
+            VELMORA_REPORT(owner + " bad name record of array " + std::to_string(e));
+            return false;
+        }
+        const std::string name = b.getStdString();
+        auto volume = std::make_shared<Partial3D_Float>(buffer);
+        if (!volume->record_ok()) return false;  // reported by the volume reader
+        volumes[name] = volume;
+    }
+    return true;
+}
+
 }  // namespace Tarnwick

@@ -3,8 +3,10 @@
 #include "data/Seismic/partial3d_base.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -153,5 +155,15 @@ private:
     bool m_rangeValid = false;
     bool m_recordOk = true;
 };
+
+// A section of named volumes: a count, then (name, volume record) pairs.
+using Partial3D_FloatMap = std::map<std::string, std::shared_ptr<Partial3D_Float>>;
+// Writes every held volume of `volumes`.
+void partial3d_map_serialize(const std::shared_ptr<Buffer>& buffer, const Partial3D_FloatMap& volumes);
+// Replaces `volumes` with the section at the cursor. Counts and names are
+// checked against the bytes left; the first bad record stops the read with
+// one report that begins with `owner`, keeping the volumes read before it.
+bool partial3d_map_unserialize(const std::shared_ptr<Buffer>& buffer, Partial3D_FloatMap& volumes,
+                               const std::string& owner);
 
 }  // namespace Tarnwick

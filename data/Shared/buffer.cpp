@@ -175,6 +175,14 @@ float Buffer::ibmToFloatByScale(const uint8_t* b)
 
 // ---- string records ---------------------------------------------------------
 
+bool Buffer::stringFits()
+{
+    const uint64_t left = remaining();
+    if (left < 8 || getInt32At(m_position) != kStringMagic) return false;
+    const int32_t n = getInt32At(m_position + 4);
+    return n >= 0 && static_cast<uint64_t>(n) <= left - 8;
+}
+
 void Buffer::putStdStringAt(uint64_t offset, const std::string& text)
 {
     if (!m_array || m_arrayLength == 0) return;

@@ -143,6 +143,9 @@ public:
     void putStdString(const std::string& text);
     void putStdStringAt(uint64_t offset, const std::string& text);
     std::string getStdString();
+    // The string record at the cursor lies whole within the bytes left (the
+    // cursor does not move): check before `getStdString` on outside bytes.
+    bool stringFits();
     std::string getStdStringAt(uint64_t offset);
     void putBuffer(const std::shared_ptr<Buffer>& buffer);
     uint64_t putBufferAt(uint64_t offset, const std::shared_ptr<Buffer>& buffer);

@@ -244,10 +244,7 @@ void UpholeSurvey::deserialize(const std::shared_ptr<Buffer>& buffer)
         return;
     }
     m_description = description;
-    const uint64_t left = b.remaining();
-    const int32_t length = left >= 8 ? b.getInt32At(b.position() + 4) : -1;
-    if (left < 8 || b.getInt32At(b.position()) != Buffer::kStringMagic || length < 0 ||
-        static_cast<uint64_t>(length) > left - 8) {
+    if (!b.stringFits()) {
         VELMORA_REPORT("Bad name record");
         return;
     }

@@ -33,15 +33,6 @@ constexpr uint64_t kMinDecimatedEntry = 4 + kMinArrayEntry;
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
-// The string record at the cursor lies within the bytes left.
-bool nameFits(Buffer& b)
-{
-    if (b.remaining() < 8) return false;
-    if (b.getInt32At(b.position()) != Buffer::kStringMagic) return false;
-    const int32_t n = b.getInt32At(b.position() + 4);
-    return n >= 0 && static_cast<uint64_t>(n) <= b.remaining() - 8;
-}
-
 int64_t millisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -299,41 +290,12 @@ void TomoVNS::threeD_serialize(const std::shared_ptr<Buffer>& buffer)
         }
         return;
     }
-    int32_t count = 0;
-    for (const auto& kv : m_threeD) count += kv.second ? 1 : 0;
-    buffer->putInt32(count);
-    for (const auto& kv : m_threeD) {
-        if (!kv.second) continue;
-        buffer->putStdString(kv.first);
-        kv.second->serialize(buffer);
-    }
+    partial3d_map_serialize(buffer, m_threeD);
 }
 
 bool TomoVNS::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
 {
-    if (!buffer) return false;
-    m_threeD.clear();
-    Buffer& b = *buffer;
-    if (b.remaining() < 4) {
-        VELMORA_REPORT("TomoVNS::threeD_unserialize array count cut short");
-        return false;
-    }
-    const int32_t count = b.getInt32();
-    if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / kMinArrayEntry) {
-        VELMORA_REPORT("TomoVNS::threeD_unserialize bad array count " + std::to_string(count));
-        return false;
-    }
-    for (int32_t e = 0; e < count; ++e) {
-        if (!nameFits(b)) {
-            VELMORA_REPORT("TomoVNS::threeD_unserialize bad name record of array " + std::to_string(e));
-            return false;
-        }
-        const std::string name = b.getStdString();
-        auto array = std::make_shared<Partial3D_Float>(buffer);
-        if (!array->record_ok()) return false;  // reported by the reader
-        m_threeD[name] = array;
-    }
-    return true;
+    return partial3d_map_unserialize(buffer, m_threeD, "TomoVNS::threeD_unserialize");
 }
 
 void TomoVNS::decimated_serialize(const std::shared_ptr<Buffer>& buffer)
@@ -370,7 +332,7 @@ bool TomoVNS::decimated_unserialize(const std::shared_ptr<Buffer>& buffer)
             return false;
         }
         const int32_t decimation = b.getInt32();
-        if (!nameFits(b)) {
+        if (!b.stringFits()) {
             VELMORA_REPORT("TomoVNS::decimated_unserialize bad name record of entry " + std::to_string(e));
             return false;
         }
