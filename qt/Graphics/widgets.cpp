@@ -289,7 +289,7 @@ void HorizontalAxisPHI::phi_paint(int layer, QPainter* painter, std::shared_ptr<
         const int w = metrics.size(Qt::TextSingleLine, text).width();
         const int x = viewport->worldToScreenX(m_cursorValue) - w / 2;
         painter->drawText(x, height - 8, text);
-        m_drawnLabels.push_back(text);
+        m_drawnLabels.emplace_back(x, text);
         guarded = true;
         guardLo = x - 10;
         guardHi = x + w + 20;
@@ -308,7 +308,7 @@ void HorizontalAxisPHI::phi_paint(int layer, QPainter* painter, std::shared_ptr<
             const bool hidden = guarded && ((x >= guardLo && x <= guardHi) || (x + w >= guardLo && x + w <= guardHi));
             if (!hidden) {
                 painter->drawText(x, height - 8, text);
-                m_drawnLabels.push_back(text);
+                m_drawnLabels.emplace_back(x, text);
             }
             previousRight = x + w;
         }
@@ -335,7 +335,7 @@ void VerticalAxisPVI::pvi_paint(int layer, QPainter* painter, std::shared_ptr<Vi
         painter->drawText(0, 0, text);
         painter->rotate(90);
         painter->translate(-(width - 8), -(p + w / 2));
-        m_drawnLabels.push_back(text);
+        m_drawnLabels.emplace_back(p, text);
     };
     auto overlaps = [](int a0, int a1, int b0, int b1) { return a0 <= b1 && b0 <= a1; };
     bool guarded = false;

@@ -139,9 +139,9 @@ public:
     QPen m_pen;
     QFont m_font;
     double m_cursorValue = 1e50;
-    // The labels drawn by the last paint, in order (for looking at what a
-    // user sees).
-    std::vector<QString> m_drawnLabels;
+    // The labels drawn by the last paint, in order, each with its left end
+    // (for looking at what a user sees).
+    std::vector<std::pair<int, QString>> m_drawnLabels;
 };
 
 // Ticks on the strip's right edge with labels reading upward.
@@ -155,7 +155,8 @@ public:
     QPen m_pen;
     QFont m_font;
     double m_cursorValue = 1e50;
-    std::vector<QString> m_drawnLabels;
+    // The labels drawn by the last paint, in order, each with its centre row.
+    std::vector<std::pair<int, QString>> m_drawnLabels;
 };
 
 // The x axis strip above a plot: background, title, a red right text, the
