@@ -868,3 +868,53 @@ TEST(ScreenCapper, FilesNumberedCapturesAndAlwaysClips)
     ScreenCapper::setClock(nullptr);
     AskUser::install(nullptr);
 }
+
+TEST(CompositeWidget, GatherWithAxisStripsAsAUserSeesIt)
+{
+    // 36 traces of a first arrival moving out with offset, time down.
+    auto gather = Gather::create(nullptr, nullptr, 0.0f, 2.0f, 400);
+    for (int i = 0; i < 36; ++i) {
+        Trace& t = *gather->newTrace();
+        const double arrival = 60 + 9.0 * i;
+        for (int j = 0; j < 400; ++j) {
+            const double u = (j - arrival) / 6.0;
+            t.m_samples->m_data[j] = j < arrival - 3 ? 0.0f : static_cast<float>(std::sin(u) * std::exp(-0.05 * std::abs(u)));
+        }
+        t.prepareSamples();
+    }
+    Painter_CompositeWidget plot(nullptr, false, false, 0, 0);
+    plot.setScaleMethod_2();
+    auto wiggles = std::make_shared<PR_Wiggles>();
+    wiggles->setGather(gather);
+    plot.addRenderable(wiggles, 0);
+    plot.addOverlay(wiggles, 0);
+    plot.addOverlay(std::make_shared<PR_AxisLines>(true, false), 0);
+    plot.setVerticalAxisTitle("Time (ms)");
+    plot.setHorizontalAxisTitle("Trace");
+    plot.m_showHScrollBar = true;
+    plot.resize(900, 600);
+    plot.placeWidgets();
+    plot.refresh();
+    plot.mooz();
+    plot.refresh();
+    plot.setZoom(false, plot.m_viewport2D->m_baseXMin, plot.m_viewport2D->m_baseXMin + 24, 0, 800);
+    plot.moveTrackCursor(10, 300);
+    plot.show();
+    QApplication::processEvents();
+    const QImage image = plot.grab().toImage();
+    if (const char* dir = std::getenv("VELMORA_SAVE_DRAWINGS"))
+        image.save(QDir(dir).filePath("f71-composite-gather.png"));
+
+    // Both strips carry labels (the cursor's first), the scroll bar shows the
+    // part of the gather in view, and the wiggles reach the surface.
+    EXPECT_EQ(plot.m_phi->m_drawnLabels.front().second, "10");
+    EXPECT_GE(plot.m_pvi->m_drawnLabels.size(), 4u);
+    EXPECT_TRUE(plot.m_hScrollBar->isEnabled());
+    EXPECT_GT(plot.m_hScrollBar->pageStep(), 5000);
+    const QRect surface = plot.m_plot->geometry();
+    int black = 0;
+    for (int y = surface.top(); y < surface.bottom(); y += 2)
+        for (int x = surface.left(); x < surface.right(); x += 2)
+            if (qGray(image.pixel(x, y)) < 60) ++black;
+    EXPECT_GT(black, 500);
+}

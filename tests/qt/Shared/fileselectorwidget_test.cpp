@@ -6,6 +6,8 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -114,4 +116,22 @@ TEST_F(FileSelectorTest, GridRows)
     segy.setVisible(false);
     EXPECT_FALSE(segy.m_lePath->isVisible());
     EXPECT_FALSE(segy.m_button->isVisible());
+}
+
+TEST_F(FileSelectorTest, RowsAsAUserSeesThem)
+{
+    GridLayoutGroupBox group("Input and output");
+    FileSelectorWidget_Grid in(&group, 0, "SEG-Y file", true);
+    FileSelectorWidget_Grid out(&group, 1, "Output folder", false);
+    in.m_lePath->setText("/data/survey/line_07.sgy");
+    out.m_lePath->setText("/data/survey/out");
+    group.resize(520, 110);
+    group.show();
+    QApplication::processEvents();
+    const QImage image = group.grab().toImage();
+    if (const char* dir = std::getenv("VELMORA_SAVE_DRAWINGS"))
+        image.save(QDir(dir).filePath("f71-file-selector.png"));
+    // The buttons show their icons, right of the paths.
+    EXPECT_FALSE(in.m_button->icon().pixmap(16, 16).isNull());
+    EXPECT_GT(in.m_button->geometry().left(), in.m_lePath->geometry().right());
 }

@@ -2,6 +2,8 @@
 
 #include "data/Shared/table.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -150,4 +152,28 @@ TEST(TableSelectionWidget, ListsTheNearestRowWithin5000)
     inspector.setTable(noNorthing);
     inspector.extractTable(0, 0);
     EXPECT_EQ(shown->rowCount(), 0);
+}
+
+TEST(SimpleTableWidget, AsAUserSeesIt)
+{
+    auto table = std::make_shared<Table>("Station", 6);
+    const int id = table->column_add("StationID", 3);
+    const int e = table->column_add("Easting", 6);
+    const int n = table->column_add("Northing", 6);
+    const int name = table->column_add("Name", 7);
+    for (int r = 0; r < 6; ++r) {
+        table->putInt64(r, id, 1001 + r);
+        table->putString(r, e, std::to_string(512300.0 + 25 * r));
+        table->putString(r, n, std::to_string(6843000.5 - 3 * r));
+        table->putString(r, name, "Line 7 / " + std::to_string(101 + r));
+    }
+    SimpleTableWidget widget;
+    widget.setTable(table, true, true);
+    widget.resize(520, 240);
+    widget.show();
+    QApplication::processEvents();
+    const QImage image = widget.grab().toImage();
+    if (const char* dir = std::getenv("VELMORA_SAVE_DRAWINGS")) image.save(QDir(dir).filePath("f71-simple-table.png"));
+    EXPECT_EQ(widget.item(5, 3)->text(), "Line 7 / 106");
+    EXPECT_GT(widget.columnWidth(3), widget.columnWidth(0) / 2);
 }
