@@ -141,8 +141,12 @@ void SimpleTableWidget::setTable(std::shared_ptr<Table> table, bool rebuildHeade
     if (rowCount() != rows) setRowCount(rows);
     setUpdatesEnabled(false);
     for (int c = 0; c < columns; ++c) {
+        // The rows are those of the table, so the column's own getter needs
+        // no further checks.
+        const std::shared_ptr<IColumn> column = m_table->column_at(c);
         for (int r = 0; r < rows; ++r) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(m_table->getString(r, c)));
+            const std::string text = column ? column->getString(static_cast<uint64_t>(r)) : std::string();
+            auto* item = new QTableWidgetItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             setItem(r, c, item);
         }
