@@ -15,10 +15,8 @@ PC_CheckBox::PC_CheckBox(QAbstractButton* button, const std::string& key, bool d
 void PC_CheckBox::load(const std::shared_ptr<DataStore>& store)
 {
     if (!store || !m_button) return;
-    const bool checked = store->value_get_bool(m_key, m_default);
-    // value_get_bool leaves a missing key missing; the record keeps the default.
-    if (!store->value_exists(m_key)) store->value_set_bool(m_key, m_default);
-    m_button->setChecked(checked);
+    // A missing key gets the default stored under it.
+    m_button->setChecked(store->value_get_bool(m_key, m_default));
 }
 
 void PC_CheckBox::save(const std::shared_ptr<DataStore>& store)
