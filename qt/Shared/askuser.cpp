@@ -1,6 +1,7 @@
 #include "qt/Shared/askuser.h"
 
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -40,6 +41,33 @@ bool AskUser::question(QWidget* parent, const QString& title, const QString& tex
 void AskUser::message(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox::information(parent, title, text);
+}
+
+namespace {
+
+constexpr QFileDialog::Options kFileOptions =
+    QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails | QFileDialog::DontUseCustomDirectoryIcons;
+
+}  // namespace
+
+QString AskUser::openFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter, nullptr, kFileOptions);
+}
+
+QStringList AskUser::openFiles(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filter, nullptr, kFileOptions);
+}
+
+QString AskUser::saveFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter, nullptr, kFileOptions);
+}
+
+QString AskUser::folder(QWidget* parent, const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, folder, kFileOptions | QFileDialog::ShowDirsOnly);
 }
 
 AskUser& AskUser::instance()

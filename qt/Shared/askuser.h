@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,6 +27,17 @@ public:
     // True for "Yes".
     virtual bool question(QWidget* parent, const QString& title, const QString& text);
     virtual void message(QWidget* parent, const QString& title, const QString& text);
+
+    // Qt's own file dialogs (not the platform's, filter details hidden, no
+    // custom folder icons), opened in `folder` with the caption and name
+    // filter given. Empty answers when cancelled.
+    virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
+    virtual QStringList openFiles(QWidget* parent, const QString& caption, const QString& folder,
+                                  const QString& filter);
+    // Asks before overwriting an existing file.
+    virtual QString saveFile(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
+    // Folders only.
+    virtual QString folder(QWidget* parent, const QString& caption, const QString& folder);
 
     // The installed instance (Qt's dialogs unless replaced).
     static AskUser& instance();

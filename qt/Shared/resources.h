@@ -1,0 +1,10 @@
+#pragma once
+
+namespace Tarnwick {
+
+// Registers the program's icons (":Images/...") once; the widgets that show
+// them call it, so that a library build without an explicit start-up step
+// still finds them.
+void resources_init();
+
+}  // namespace Tarnwick

@@ -1,0 +1,203 @@
+#include "qt/Shared/simpletable.h"
+
+#include "data/Shared/table.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+namespace Tarnwick {
+
+// ---- SimpleTableViewModel -------------------------------------------------------
+
+SimpleTableViewModel::SimpleTableViewModel(std::shared_ptr<Table> table) : m_table(std::move(table)) {}
+
+int SimpleTableViewModel::rowCount(const QModelIndex&) const
+{
+    return m_table ? static_cast<int>(std::min<int64_t>(m_table->row_count(), INT32_MAX)) : 0;
+}
+
+int SimpleTableViewModel::columnCount(const QModelIndex&) const
+{
+    return m_table ? m_table->column_count() : 0;
+}
+
+QVariant SimpleTableViewModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !m_table || !index.isValid()) return QVariant();
+    const int row = index.row();
+    const int column = index.column();
+    if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return QVariant();
+    const int type = m_table->column_type(column);
+    if (type == 7) return QString::fromStdString(m_table->getString(row, column));
+    if (type == 4 || type == 5 || type == 6) return QString::number(m_table->getDouble(row, column), 'f', 6);
+    return QString::number(m_table->getInt64(row, column));
+}
+
+QVariant SimpleTableViewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole) return QVariant();
+    if (orientation == Qt::Horizontal) {
+        if (!m_table || section < 0 || section >= m_table->column_count()) return QVariant();
+        return QString::fromStdString(m_table->column_name(section));
+    }
+    return QString::number(section + 1);
+}
+
+void SimpleTableViewModel::allChanged()
+{
+    if (!m_table) return;
+    const int rows = rowCount();
+    const int columns = columnCount();
+    if (rows < 1 || columns < 1) return;
+    Q_EMIT dataChanged(index(0, 0), index(rows - 1, columns - 1));
+}
+
+// ---- SimpleTableView ---------------------------------------------------------------
+
+SimpleTableView::SimpleTableView(QWidget* parent) : QTableView(parent)
+{
+    connect(this, SIGNAL(clicked(const QModelIndex&)), this, SLOT(handleClicked(const QModelIndex&)));
+}
+
+void SimpleTableView::handleClicked(const QModelIndex& index)
+{
+    if (index.model() && index.row() >= 0 && index.column() >= 0) Q_EMIT entryClicked(index.row(), index.column());
+}
+
+void SimpleTableView::setTable(std::shared_ptr<Table> table)
+{
+    m_table = std::move(table);
+    SimpleTableViewModel* old = m_model;
+    m_model = new SimpleTableViewModel(m_table);
+    m_model->setParent(this);
+    setModel(m_model);
+    delete old;
+    resizeRowsToContents();
+    resizeColumnsToContents();
+}
+
+void SimpleTableView::refresh()
+{
+    if (m_table && m_model && m_model->m_table) m_model->allChanged();
+}
+
+int SimpleTableView::currentRow()
+{
+    return selectionModel() ? selectionModel()->currentIndex().row() : -1;
+}
+
+void SimpleTableView::selectRow(int row)
+{
+    if (!m_table || !m_model || row < 0 || row >= m_model->rowCount()) return;
+    const QModelIndex cell = m_model->index(row, 0);
+    scrollTo(cell);
+    if (!selectionModel()) return;
+    selectionModel()->clearSelection();
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
+}
+
+// ---- SimpleTableWidget ---------------------------------------------------------------
+
+SimpleTableWidget::SimpleTableWidget(QWidget* parent) : QTableWidget(parent)
+{
+    connect(this, SIGNAL(itemClicked(QTableWidgetItem*)), this, SLOT(handleItemClicked(QTableWidgetItem*)));
+    connect(horizontalHeader(), SIGNAL(sectionClicked(int)), this, SLOT(handleColClicked(int)));
+}
+
+SimpleTableWidget::~SimpleTableWidget()
+{
+    setRowCount(0);
+}
+
+void SimpleTableWidget::handleItemClicked(QTableWidgetItem* item)
+{
+    if (!item || !m_table) return;
+    m_selectedRow = item->row();
+    std::cout << "SimpleTableWidget::handleItemClicked " << item->row() << " " << item->column() << " "
+              << item->text().toStdString() << std::endl;
+    Q_EMIT entryClicked(item->row(), item->column());
+}
+
+void SimpleTableWidget::handleColClicked(int column)
+{
+    Q_EMIT columnHeaderClicked(column);
+}
+
+void SimpleTableWidget::setTable(std::shared_ptr<Table> table, bool rebuildHeaders, bool resizeColumns)
+{
+    m_selectedRow = -1;
+    m_table = std::move(table);
+    if (!m_table) return;
+    const int columns = m_table->column_count();
+    const int rows = static_cast<int>(std::min<int64_t>(m_table->row_count(), INT32_MAX));
+    if (rebuildHeaders || columnCount() != columns) {
+        setColumnCount(columns);
+        for (int c = 0; c < columns; ++c)
+            setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromStdString(m_table->column_name(c))));
+    }
+    if (rowCount() != rows) setRowCount(rows);
+    setUpdatesEnabled(false);
+    for (int c = 0; c < columns; ++c) {
+        // The rows are those of the table, so the column's own getter needs
+        // no further checks.
+        const std::shared_ptr<IColumn> column = m_table->column_at(c);
+        for (int r = 0; r < rows; ++r) {
+            const std::string text = column ? column->getString(static_cast<uint64_t>(r)) : std::string();
+            auto* item = new QTableWidgetItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            setItem(r, c, item);
+        }
+    }
+    setUpdatesEnabled(true);
+    if (resizeColumns) resizeColumnsToContents();
+}
+
+// ---- TableSelectionWidget ---------------------------------------------------------------
+
+TableSelectionWidget::TableSelectionWidget(const QString& title) : BoxLayoutWidget(new QVBoxLayout, 3, 3)
+{
+    addColorLabel(QStringLiteral("<font color=blue>") + title + QStringLiteral("</font>"), 0, Qt::AlignCenter);
+    m_tableWidget = new SimpleTableWidget;
+    addWidget(m_tableWidget, 10);
+}
+
+void TableSelectionWidget::setTable(std::shared_ptr<Table> table)
+{
+    m_table = std::move(table);
+}
+
+void TableSelectionWidget::extractTable(double x, double y)
+{
+    auto shown = std::make_shared<Table>("WW", 0);
+    const int32_t e = m_table ? m_table->column_index("Easting", -9999) : -9999;
+    const int32_t n = m_table ? m_table->column_index("Northing", -9999) : -9999;
+    if (m_table && e >= 0 && n >= 0 && m_table->row_count() > 0) {
+        double best = 25000000.0;
+        int64_t nearest = -1;
+        for (int64_t r = 0; r < m_table->row_count(); ++r) {
+            const double dx = x - m_table->getDouble(r, e);
+            const double dy = y - m_table->getDouble(r, n);
+            const double d = dx * dx + dy * dy;
+            if (d < best) {
+                best = d;
+                nearest = r;
+            }
+        }
+        if (nearest >= 0) {
+            const int32_t name = shown->column_add("Column", 7);
+            const int32_t value = shown->column_add("Value", 7);
+            for (int32_t c = 0; c < m_table->column_count(); ++c) {
+                const int64_t row = shown->row_count();
+                shown->set_row_count(row + 1);
+                shown->putString(row, name, m_table->column_name(c));
+                shown->putString(row, value, m_table->getString(nearest, c));
+            }
+        }
+    }
+    m_tableWidget->setTable(shown, true, true);
+}
+
+}  // namespace Tarnwick
