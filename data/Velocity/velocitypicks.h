@@ -67,8 +67,6 @@ public:
 
     // Empties the collection and, when the file exists, reads its record.
     void read(const std::string& path);
-    // The same under the name the profile stacks know it by.
-    void load(const std::string& path) { read(path); }
     // Empties the collection and reads a record at the buffer's cursor:
     // int32 magic 6565773, version 1000, location count, then per location
     // magic 1098462, version 1000, x, y (doubles), list count and per list
@@ -109,8 +107,6 @@ public:
     // The function of the bin (int(x / size + 0.5), int(y / size + 0.5)),
     // shared with the cache: callers only read it.
     std::shared_ptr<Array_Float_1D> function_at(double x, double y);
-    // The same under the name the profile stacks know it by.
-    std::shared_ptr<Array_Float_1D> interpolate(double x, double y) { return function_at(x, y); }
 
     std::map<std::pair<int32_t, int32_t>, std::shared_ptr<Array_Float_1D>> m_cache;
     std::string m_name;

@@ -64,7 +64,7 @@ TEST(VelocityPicks, ListsSampleTheirPicks)
 TEST(VelocityPicks, CollectionsReadAverageAndInterpolate)
 {
     PickCollection c(0, 100, 5);
-    c.load(fileOf("picks", kCollection));
+    c.read(fileOf("picks", kCollection));
     ASSERT_EQ(c.m_locations.size(), 1u);
     EXPECT_EQ(c.m_locations[0]->m_x, 1000.0);
     ASSERT_TRUE(c.m_locations[0]->has_pickList("Velocity"));
@@ -91,7 +91,7 @@ TEST(VelocityPicks, CollectionsReadAverageAndInterpolate)
     EXPECT_EQ(interpolator.function_at(99, 0), first);
     EXPECT_NE(interpolator.function_at(130, 0), first);
     EXPECT_EQ(interpolator.m_cache.size(), 2u);
-    EXPECT_EQ(interpolator.interpolate(-70, 0), first);
+    EXPECT_EQ(interpolator.function_at(-70, 0), first);
 
     // A missing file reads nothing, silently.
     Reports reports;
