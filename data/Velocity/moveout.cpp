@@ -475,7 +475,11 @@ std::shared_ptr<Gather> Moveout_Array::gather_corrected()
         const int32_t number = m_numbers->m_data[i];
         if (number < 0 || number >= traces) continue;
         const auto trace = out->getTrace(number, false);
-        trace->setSamples(m_count, row, true);
+        // The rows hold working samples (polarity applied): store them as
+        // such, so that the polarity is not applied twice.
+        auto samples = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(m_count));
+        std::copy(row, row + m_count, samples->m_data);
+        trace->storeWorkingSamples(samples);
         trace->m_startTime = m_time0;
         trace->m_timeShift = 0.0f;
         trace->m_sampleInterval = m_digi;

@@ -1,4 +1,5 @@
 #include "data/Velocity/moveout.h"
+#include "data/Velocity/semblance.h"
 
 #include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
@@ -8,6 +9,9 @@
 
 #include <cmath>
 #include <functional>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,8 +195,17 @@ TEST(MoveoutArray, RowOrderAndCorrectedGather)
         EXPECT_EQ(a.m_numbers->m_data[r], order[r]);
         EXPECT_NEAR(a.m_corrected->m_data[r][50], order[r] + 1.0f, 1e-5);
     }
+    // A reversed trace is corrected with its polarity and keeps it once.
+    g->getTrace(2, false)->m_polarity = -1;
+    g->getTrace(2, false)->prepareSamples();
+    a.apply_v(g, 30, 2000);
     auto out = a.gather_corrected();
     ASSERT_EQ(out->traceCount(), 7);
+    EXPECT_NEAR(out->getTrace(2, false)->getSamples()->m_data[50], -3.0f, 1e-5);
+    g->getTrace(2, false)->m_polarity = 1;
+    g->getTrace(2, false)->prepareSamples();
+    a.apply_v(g, 30, 2000);
+    out = a.gather_corrected();
     for (int32_t i = 0; i < 7; ++i) {
         auto s = out->getTrace(i, false)->getSamples();
         ASSERT_EQ(s->length, 100u);
@@ -279,4 +292,50 @@ TEST(MoveoutArray, OffsetLimitedStackAndCoherence)
     EXPECT_EQ(Moveout_Array::stack_offset_limited(bare, limit, 20)->m_data[0], 0.0f);
     Moveout_Array::stack_offset_limited(g, limit, 21);
     EXPECT_EQ(reports.messages(), (std::vector<std::string>{"no offset", "bad len", "bad len", "bad len"}));
+}
+
+// Worker threads that cannot start: one report per call, and the workers'
+// bodies run on the calling thread with the same rows.
+TEST(MoveoutArrayChild, WorkersThatCannotStart)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    auto g = gatherAt({0, 100, 200, 300, 400, 500, 600}, 100, 4);
+    Moveout_Array expected(0, 4, 100, 3);
+    expected.apply_v(g, 30, 2000);
+    auto corrected = std::make_shared<Moveout_Array>(0, 4, 100, 3);
+    corrected->apply_v(g, 30, 2000);
+    Semblance pairs(0, 4, 100, 4);
+    pairs.offset_limit_set(nullptr);
+    const auto expectedPairs = pairs.compute_pairs(corrected, 5)->clone();
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
+    try {
+        std::thread([] {}).join();
+        GTEST_SKIP() << "threads still start";
+    } catch (const std::system_error&) {
+    }
+    Reports reports;
+    Moveout_Array a(0, 4, 100, 3);
+    a.apply_v(g, 30, 2000);
+    ASSERT_EQ(reports.messages().size(), 1u);
+    EXPECT_EQ(reports.messages()[0].rfind("worker thread could not start", 0), 0u);
+    ASSERT_EQ(a.m_correctedCount, 7);
+    for (int32_t r = 0; r < 7; ++r) {
+        EXPECT_EQ(a.m_numbers->m_data[r], expected.m_numbers->m_data[r]);
+        for (int32_t s = 0; s < 100; ++s) ASSERT_EQ(a.m_corrected->m_data[r][s], expected.m_corrected->m_data[r][s]);
+    }
+    Reports pairReports;
+    const auto got = pairs.compute_pairs(corrected, 5);
+    EXPECT_EQ(pairReports.messages().size(), 1u);
+    for (int32_t s = 0; s < 100; ++s) ASSERT_EQ(got->m_data[s], expectedPairs->m_data[s]) << s;
+}
+
+TEST(MoveoutArray, WorkersThatCannotStart)
+{
+    if (Tarnwick::Test::isChild()) GTEST_SKIP();
+    const auto child = Tarnwick::Test::runSelf("MoveoutArrayChild.WorkersThatCannotStart");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
