@@ -339,3 +339,30 @@ TEST(MoveoutArray, WorkersThatCannotStart)
     EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
+
+// A time window: inside it the anelliptic times (eta 0: hyperbolic), outside
+// it the times of the worker's previous trace, 0 before the first.
+TEST(MoveoutArray, TimeWindowCorrection)
+{
+    std::vector<float> ramp(500);
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 500);
+    const int32_t slot = g->headerIndexAdd("Trace", "Offset", 6);
+    auto t = g->newTrace();
+    for (int32_t s = 0; s < 500; ++s) ramp[static_cast<size_t>(s)] = 4.0f * s;
+    t->setSamples(500, ramp.data(), true);
+    t->m_sampleInterval = 4.0f;
+    t->setHeader(slot, 1000);
+    Moveout_Array full(0, 4, 500, 1);
+    full.apply_v(g, 1000, 2000);
+    Moveout_Array a(0, 4, 500, 1);
+    a.apply_v_eta_window(g, 1000, 2000, 0, 201, 299);
+    // Samples 50 (200 ms) up to 74: 201 / 4 + 0.5 truncates to 50, 299 / 4 + 0.5 to 75.
+    for (int32_t s = 0; s < 500; ++s) {
+        if (s >= 50 && s < 75)
+            ASSERT_NEAR(a.m_corrected->m_data[0][s], full.m_corrected->m_data[0][s], 1e-2) << s;
+        else
+            ASSERT_EQ(a.m_corrected->m_data[0][s], 0.0f) << s;
+    }
+    EXPECT_EQ(a.m_workers[0]->m_moveout->m_first, 0) << "the whole axis again";
+    EXPECT_EQ(a.m_workers[0]->m_moveout->m_last, 500);
+}
