@@ -485,7 +485,7 @@ bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Stat
             stack->m_shotStatics = entry->m_shotValues;
             stack->m_stationStatics = entry->m_stationValues;
         }
-        stack->m_picks->load(velocityPickFile);
+        stack->m_picks->read(velocityPickFile);
         m_stacks.push_back(stack);
     }
     return true;

@@ -3,9 +3,14 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/arrayinterpolator1d.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+#include "data/Gather/gather.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <mutex>
+#include <system_error>
 
 namespace Tarnwick {
 
@@ -27,22 +32,90 @@ Moveout::Moveout(float time0, float digi, int32_t count)
     m_last = m_count;
 }
 
+bool Moveout::activeRange(int32_t& first, int32_t& last) const
+{
+    first = std::max<int32_t>(m_first, 0);
+    last = std::min<int32_t>(m_last, m_count);
+    return last > first;
+}
+
+bool Moveout::lengthOk(const std::shared_ptr<Array_Float_1D>& function) const
+{
+    if (function->length == m_times->length) return true;
+    VELMORA_REPORT("Incorrect lengths");
+    return false;
+}
+
 void Moveout::compute_v(bool withStretch, float offset, const std::shared_ptr<Array_Float_1D>& velocity)
 {
     if (!velocity) {
         VELMORA_REPORT("Bad v");
         return;
     }
-    if (velocity->length != m_times->length) {
-        VELMORA_REPORT("Incorrect lengths");
+    if (!lengthOk(velocity)) return;
+    int32_t first = 0, last = 0;
+    if (!activeRange(first, last)) return;
+    const double x = offset;
+    for (int32_t i = first; i < last; ++i) {
+        const double t0 = static_cast<double>(m_time0) + static_cast<double>(i) * m_digi;
+        m_times->m_data[i] = static_cast<float>(time_hyperbolic(t0, x, velocity->m_data[i]));
+    }
+    m_times->minmax_stale = true;
+    if (withStretch) stretch_compute();
+}
+
+void Moveout::compute_eta(bool withStretch, float offset, float velocity, const std::shared_ptr<Array_Float_1D>& eta)
+{
+    if (!eta) {
+        VELMORA_REPORT("Bad eta");
         return;
     }
-    const double x2 = static_cast<double>(offset) * offset;
-    for (int32_t i = m_first; i < m_last; ++i) {
+    if (!lengthOk(eta)) return;
+    int32_t first = 0, last = 0;
+    if (!activeRange(first, last)) return;
+    for (int32_t i = first; i < last; ++i) {
         const double t0 = static_cast<double>(m_time0) + static_cast<double>(i) * m_digi;
-        const double v = velocity->m_data[i];
-        const double t = v < 1.0 ? t0 : 1000.0 * std::sqrt(x2 / (v * v) + t0 * t0 * 1e-6);
-        m_times->m_data[i] = static_cast<float>(t);
+        m_times->m_data[i] = static_cast<float>(time_eta(t0, offset, velocity, eta->m_data[i]));
+    }
+    m_times->minmax_stale = true;
+    if (withStretch) stretch_compute();
+}
+
+void Moveout::compute_v_eta(bool withStretch, float offset, const std::shared_ptr<Array_Float_1D>& velocity,
+                            const std::shared_ptr<Array_Float_1D>& eta)
+{
+    if (!velocity) {
+        VELMORA_REPORT("Bad v");
+        return;
+    }
+    if (!eta) {
+        VELMORA_REPORT("Bad eta");
+        return;
+    }
+    if (!lengthOk(velocity) || !lengthOk(eta)) return;
+    int32_t first = 0, last = 0;
+    if (!activeRange(first, last)) return;
+    for (int32_t i = first; i < last; ++i) {
+        const double t0 = static_cast<double>(m_time0) + static_cast<double>(i) * m_digi;
+        m_times->m_data[i] = static_cast<float>(time_eta(t0, offset, velocity->m_data[i], eta->m_data[i]));
+    }
+    m_times->minmax_stale = true;
+    if (withStretch) stretch_compute();
+}
+
+void Moveout::compute_v_const_eta(bool withStretch, float offset, const std::shared_ptr<Array_Float_1D>& velocity,
+                                  float eta)
+{
+    if (!velocity) {
+        VELMORA_REPORT("Bad v");
+        return;
+    }
+    if (!lengthOk(velocity)) return;
+    int32_t first = 0, last = 0;
+    if (!activeRange(first, last)) return;
+    for (int32_t i = first; i < last; ++i) {
+        const double t0 = static_cast<double>(m_time0) + static_cast<double>(i) * m_digi;
+        m_times->m_data[i] = static_cast<float>(time_eta(t0, offset, velocity->m_data[i], eta));
     }
     m_times->minmax_stale = true;
     if (withStretch) stretch_compute();
@@ -50,15 +123,16 @@ void Moveout::compute_v(bool withStretch, float offset, const std::shared_ptr<Ar
 
 void Moveout::stretch_compute()
 {
+    int32_t first = 0, last = 0;
+    if (!activeRange(first, last)) return;
     float* stretch = m_stretch->m_data;
     const float* times = m_times->m_data;
-    for (int32_t i = m_first + 1; i < m_last; ++i) {
+    for (int32_t i = first + 1; i < last; ++i) {
         const double t0 = static_cast<double>(m_time0) + static_cast<double>(i) * m_digi;
         stretch[i] = t0 <= 0.1 ? 5.0f : static_cast<float>(std::min(5.0, times[i] / t0));
     }
-    if (m_last >= 1)
-        for (int32_t i = m_last; i < m_count; ++i) stretch[i] = stretch[m_last - 1];
-    for (int32_t i = std::min(m_first, m_count - 2); i >= 0; --i) stretch[i] = stretch[i + 1];
+    for (int32_t i = last; i < m_count; ++i) stretch[i] = stretch[last - 1];
+    for (int32_t i = std::min(first, m_count - 2); i >= 0; --i) stretch[i] = stretch[i + 1];
     m_stretch->minmax_stale = true;
 }
 
@@ -83,8 +157,422 @@ void Moveout::apply(const std::shared_ptr<Array_Float_1D>& samples, float startT
     m_muteIndex = m;
     float* out = m_corrected->m_data;
     for (int32_t i = 0; i < std::min(m, m_count); ++i) out[i] = 0.0f;
-    for (int32_t i = m; i < m_count; ++i) out[i] = m_interp->value(m_times->m_data[i]);
+    for (int32_t i = m; i < m_count; ++i) {
+        const float t = m_times->m_data[i];
+        out[i] = std::isfinite(t) ? m_interp->value(t) : 0.0f;
+    }
     m_corrected->minmax_stale = true;
+}
+
+}  // namespace Tarnwick
+
+// ---- Moveout_Array ----------------------------------------------------------------
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr int32_t kInitialRows = 99;
+
+float headerOr0(const std::shared_ptr<Trace>& trace, int32_t slot)
+{
+    return slot < 0 ? 0.0f : static_cast<float>(trace->getHeader(slot));
+}
+
+// Header slot of a pair without creating it; negative when absent.
+int32_t headerSlot(const std::shared_ptr<Gather>& gather, const char* table, const char* column)
+{
+    std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+    if (!gather->m_dictionary) return -1;
+    const int32_t slot = gather->m_dictionary->index(table, column);
+    return slot < 0 ? -1 : slot;
+}
+
+}  // namespace
+
+Moveout_Array::Moveout_Array(float time0, float digi, int32_t count, unsigned workers)
+    : m_time0(time0), m_digi(digi), m_count(std::max<int32_t>(count, 0)), m_workerCount(workers)
+{
+    const auto n = static_cast<uint64_t>(m_count);
+    m_moveout = std::make_shared<Moveout>(time0, digi, m_count);
+    m_interp = std::make_shared<CubicArrayInterpolator1D>();
+    m_velocityFunction = std::make_shared<Array_Float_1D>(n);
+    m_etaFunction = std::make_shared<Array_Float_1D>(n);
+    m_maxOffset = std::make_shared<Array_Float_1D>(n);
+    m_corrected = std::make_shared<Array_Float_2D>(kInitialRows, m_count);
+    m_stretch = std::make_shared<Array_Float_2D>(kInitialRows, m_count);
+    m_offsets = std::make_shared<Array_Float_1D>(kInitialRows);
+    m_azimuths = std::make_shared<Array_Float_1D>(kInitialRows);
+    m_numbers = std::make_shared<Array_I32_1D>(kInitialRows);
+}
+
+Moveout_Array::~Moveout_Array()
+{
+    for (auto& t : m_threads)
+        if (t.joinable()) t.join();
+}
+
+bool Moveout_Array::prepare(const std::shared_ptr<Gather>& gather, bool log)
+{
+    m_correctedCount = 0;
+    if (!gather) return false;
+    thread_PrepareThreadList(gather, log);
+    m_threads.clear();
+    return true;
+}
+
+void Moveout_Array::thread_PrepareThreadList(const std::shared_ptr<Gather>& gather, bool log)
+{
+    const unsigned n = std::max(1u, m_workerCount > 0 ? m_workerCount : hardware_thread_count());
+    m_gather = gather;
+    if (m_workers.size() != n) {
+        m_workers.clear();
+        for (unsigned w = 0; w < n; ++w) m_workers.push_back(std::make_shared<Moveout_Array>(m_time0, m_digi, m_count, 1));
+    }
+    for (auto& w : m_workers) {
+        w->m_traceSamples.clear();
+        w->m_traceStart.clear();
+        w->m_traceInterval.clear();
+        w->m_traceOffset.clear();
+        w->m_traceAzimuth.clear();
+        w->m_traceNumber.clear();
+    }
+    const int32_t offsetSlot = headerSlot(gather, "Trace", "Offset");
+    const int32_t azimuthSlot = headerSlot(gather, "Trace", "Azimuth");
+    m_shortTraces = 0;
+    const int32_t traces = gather->traceCount();
+    for (int32_t i = 0; i < traces; ++i) {
+        const auto trace = gather->getTrace(i, false);
+        if (!trace) continue;
+        const auto samples = trace->getSamples();
+        if (!samples || samples->length == 0) continue;
+        if (samples->length < 4) ++m_shortTraces;
+        if (log && i % 10 == 0) {
+            std::cout << "thread_PrepareThreadList trace = " << i << " min = " << samples->min()
+                      << " max = " << samples->max() << std::endl;
+        }
+        m_workers[static_cast<size_t>(i) % n]->trace_add(samples, trace->m_startTime + trace->m_timeShift,
+                                                         trace->m_sampleInterval, headerOr0(trace, offsetSlot),
+                                                         headerOr0(trace, azimuthSlot), i);
+    }
+    if (m_shortTraces > 0) VELMORA_REPORT("len < 4");
+}
+
+void Moveout_Array::trace_add(const std::shared_ptr<Array_Float_1D>& samples, float start, float interval,
+                              float offset, float azimuth, int32_t number)
+{
+    m_traceSamples.push_back(samples);
+    m_traceStart.push_back(start);
+    m_traceInterval.push_back(interval);
+    m_traceOffset.push_back(offset);
+    m_traceAzimuth.push_back(azimuth);
+    m_traceNumber.push_back(number);
+}
+
+void Moveout_Array::capacity_ensure(int32_t count)
+{
+    m_correctedCount = count;
+    if (count < m_corrected->length1) return;
+    const int32_t rows = count + 100;
+    m_corrected = std::make_shared<Array_Float_2D>(rows, m_count);
+    m_stretch = std::make_shared<Array_Float_2D>(rows, m_count);
+    m_offsets = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(rows));
+    m_azimuths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(rows));
+    m_numbers = std::make_shared<Array_I32_1D>(static_cast<uint64_t>(rows));
+    m_maxOffset = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(m_count));
+}
+
+void Moveout_Array::trace_correct(int32_t i)
+{
+    const auto& samples = m_traceSamples[static_cast<size_t>(i)];
+    m_offsets->m_data[i] = m_traceOffset[static_cast<size_t>(i)];
+    m_azimuths->m_data[i] = m_traceAzimuth[static_cast<size_t>(i)];
+    m_numbers->m_data[i] = m_traceNumber[static_cast<size_t>(i)];
+    float* row = m_corrected->m_data[i];
+    const float* times = m_moveout->m_times->m_data;
+    if (samples->length < 4) {
+        // Reported once by the coordinator.
+        std::fill(row, row + m_count, 0.0f);
+    } else {
+        m_interp->set_array(samples, m_traceStart[static_cast<size_t>(i)], m_traceInterval[static_cast<size_t>(i)]);
+        for (int32_t s = 0; s < m_count; ++s) row[s] = std::isfinite(times[s]) ? m_interp->value(times[s]) : 0.0f;
+    }
+    std::copy(m_moveout->m_stretch->m_data, m_moveout->m_stretch->m_data + m_count, m_stretch->m_data[i]);
+}
+
+void Moveout_Array::worker(Body body)
+{
+    const int32_t traces = static_cast<int32_t>(m_traceNumber.size());
+    capacity_ensure(traces);
+    Moveout& m = *m_moveout;
+    if (body == Body::VEtaWindow) {
+        const auto index = [this](float t) { return static_cast<int32_t>((t - m_time0) / m_digi + 0.5f); };
+        m.m_first = std::max(0, index(m_windowStart));
+        m.m_last = std::min(m_count, index(m_windowEnd));
+    }
+    for (int32_t i = 0; i < traces; ++i) {
+        const float x = m_traceOffset[static_cast<size_t>(i)];
+        switch (body) {
+        case Body::VFunc: m.compute_v(true, x, m_velocityFunction); break;
+        case Body::VFuncEFunc: m.compute_v_eta(true, x, m_velocityFunction, m_etaFunction); break;
+        case Body::VFuncEta: m.compute_v_const_eta(true, x, m_velocityFunction, m_eta); break;
+        case Body::VEFunc: m.compute_eta(true, x, m_velocity, m_etaFunction); break;
+        case Body::V:
+            for (int32_t j = 0; j < m_count; ++j) {
+                const double t0 = static_cast<double>(m_time0) + static_cast<double>(j) * m_digi;
+                m.m_times->m_data[j] = static_cast<float>(Moveout::time_hyperbolic(t0, x, m_velocity));
+            }
+            m.stretch_compute();
+            break;
+        case Body::VEtaWindow:
+            for (int32_t j = std::max(0, m.m_first); j < std::min(m_count, m.m_last); ++j) {
+                const double t0 = static_cast<double>(m_time0) + static_cast<double>(j) * m_digi;
+                m.m_times->m_data[j] = static_cast<float>(Moveout::time_eta(t0, x, m_velocity, m_eta));
+            }
+            m.stretch_compute();
+            break;
+        }
+        trace_correct(i);
+    }
+    m.m_first = 0;
+    m.m_last = m_count;
+}
+
+void Moveout_Array::correct(Body body, const std::shared_ptr<Gather>& gather, bool log, float mutePercent, const std::shared_ptr<Array_Float_1D>& velocity,
+                            const std::shared_ptr<Array_Float_1D>& eta, float v, float eta1, float windowStart,
+                            float windowEnd)
+{
+    if (!prepare(gather, log)) return;
+    // The functions are checked here once, not per trace in the workers.
+    const bool needV = body == Body::VFunc || body == Body::VFuncEFunc || body == Body::VFuncEta;
+    const bool needEta = body == Body::VFuncEFunc || body == Body::VEFunc;
+    if (needV && !velocity) {
+        VELMORA_REPORT("Bad v");
+        return;
+    }
+    if (needEta && !eta) {
+        VELMORA_REPORT("Bad eta");
+        return;
+    }
+    const uint64_t axisLength = m_moveout->m_times->length;
+    if ((needV && velocity->length != axisLength) || (needEta && eta->length != axisLength)) {
+        VELMORA_REPORT("Incorrect lengths");
+        return;
+    }
+    m_mutePercent = mutePercent;
+    for (auto& w : m_workers) {
+        w->m_mutePercent = mutePercent;
+        w->m_velocity = v;
+        w->m_eta = eta1;
+        w->m_windowStart = windowStart;
+        w->m_windowEnd = windowEnd;
+        if (needV) std::copy(velocity->m_data, velocity->m_data + axisLength, w->m_velocityFunction->m_data);
+        if (needEta) std::copy(eta->m_data, eta->m_data + axisLength, w->m_etaFunction->m_data);
+    }
+    run(body);
+    join();
+}
+
+void Moveout_Array::run(Body body)
+{
+    bool reported = false;
+    for (auto& w : m_workers) {
+        Moveout_Array* self = w.get();
+        try {
+            m_threads.emplace_back([self, body] { self->worker(body); });
+        } catch (const std::system_error& e) {
+            if (!reported) VELMORA_REPORT(std::string("worker thread could not start: ") + e.what());
+            reported = true;
+            self->worker(body);
+        }
+    }
+}
+
+void Moveout_Array::join()
+{
+    for (auto& t : m_threads)
+        if (t.joinable()) t.join();
+    m_threads.clear();
+    merge();
+}
+
+void Moveout_Array::merge()
+{
+    int32_t total = 0;
+    for (const auto& w : m_workers) total += w->m_correctedCount;
+    capacity_ensure(total);
+    m_maxOffset->fill(0.0f);
+    const float limit = 1.0f + 0.01f * m_mutePercent;
+    float* maxOffset = m_maxOffset->m_data;
+    int32_t row = 0;
+    for (const auto& w : m_workers) {
+        for (int32_t i = 0; i < w->m_correctedCount; ++i, ++row) {
+            std::copy(w->m_corrected->m_data[i], w->m_corrected->m_data[i] + m_count, m_corrected->m_data[row]);
+            const float* stretch = w->m_stretch->m_data[i];
+            std::copy(stretch, stretch + m_count, m_stretch->m_data[row]);
+            const float x = w->m_offsets->m_data[i];
+            m_numbers->m_data[row] = w->m_numbers->m_data[i];
+            m_offsets->m_data[row] = x;
+            m_azimuths->m_data[row] = w->m_azimuths->m_data[i];
+            for (int32_t s = 0; s < m_count; ++s)
+                if (stretch[s] < limit && x > maxOffset[s]) maxOffset[s] = x;
+        }
+    }
+    m_maxOffset->minmax_stale = true;
+}
+
+void Moveout_Array::apply_vfunc(const std::shared_ptr<Gather>& gather, float mutePercent,
+                                const std::shared_ptr<Array_Float_1D>& velocity)
+{
+    correct(Body::VFunc, gather, false, mutePercent, velocity, nullptr, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void Moveout_Array::apply_vfunc_efunc(const std::shared_ptr<Gather>& gather, float mutePercent,
+                                      const std::shared_ptr<Array_Float_1D>& velocity,
+                                      const std::shared_ptr<Array_Float_1D>& eta)
+{
+    correct(Body::VFuncEFunc, gather, false, mutePercent, velocity, eta, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void Moveout_Array::apply_vfunc_eta(const std::shared_ptr<Gather>& gather, float mutePercent,
+                                    const std::shared_ptr<Array_Float_1D>& velocity, float eta)
+{
+    correct(Body::VFuncEta, gather, false, mutePercent, velocity, nullptr, 0.0f, eta, 0.0f, 0.0f);
+}
+
+void Moveout_Array::apply_v(const std::shared_ptr<Gather>& gather, float mutePercent, float velocity, bool log)
+{
+    correct(Body::V, gather, log, mutePercent, nullptr, nullptr, velocity, 0.0f, 0.0f, 0.0f);
+}
+
+void Moveout_Array::apply_v_efunc(const std::shared_ptr<Gather>& gather, float mutePercent, float velocity,
+                                  const std::shared_ptr<Array_Float_1D>& eta)
+{
+    correct(Body::VEFunc, gather, false, mutePercent, nullptr, eta, velocity, 0.0f, 0.0f, 0.0f);
+}
+
+void Moveout_Array::apply_v_eta_window(const std::shared_ptr<Gather>& gather, float mutePercent, float velocity,
+                                       float eta, float windowStart, float windowEnd)
+{
+    correct(Body::VEtaWindow, gather, false, mutePercent, nullptr, nullptr, velocity, eta, windowStart, windowEnd);
+}
+
+std::shared_ptr<Gather> Moveout_Array::gather_corrected()
+{
+    if (!m_gather) return nullptr;
+    auto out = m_gather->copy();
+    if (!out) return nullptr;
+    out->m_startTime = m_time0;
+    out->m_sampleInterval = m_digi;
+    out->m_samplesPerTrace = m_count;
+    const float limit = 1.0f + 0.01f * m_mutePercent;
+    const int32_t traces = out->traceCount();
+    for (int32_t i = 0; i < m_correctedCount; ++i) {
+        float* row = m_corrected->m_data[i];
+        const float* stretch = m_stretch->m_data[i];
+        for (int32_t s = 0; s < m_count; ++s)
+            if (stretch[s] > limit) row[s] = 0.0f;
+        const int32_t number = m_numbers->m_data[i];
+        if (number < 0 || number >= traces) continue;
+        const auto trace = out->getTrace(number, false);
+        // The rows hold working samples (polarity applied): store them as
+        // such, so that the polarity is not applied twice.
+        auto samples = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(m_count));
+        std::copy(row, row + m_count, samples->m_data);
+        trace->storeWorkingSamples(samples);
+        trace->m_startTime = m_time0;
+        trace->m_timeShift = 0.0f;
+        trace->m_sampleInterval = m_digi;
+    }
+    return out;
+}
+
+std::shared_ptr<Array_Float_1D> Moveout_Array::stack_offset_limited(const std::shared_ptr<Gather>& gather,
+                                                                    const std::shared_ptr<Array_Float_1D>& offsetLimit,
+                                                                    int32_t count)
+{
+    auto result = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(std::max(count, 0)));
+    if (!offsetLimit || !gather || gather->traceCount() == 0 || count <= 0) return result;
+    const int32_t slot = headerSlot(gather, "Trace", "Offset");
+    if (slot < 0) {
+        VELMORA_REPORT("no offset");
+        return result;
+    }
+    const int32_t n = std::min<int32_t>(count, static_cast<int32_t>(offsetLimit->length));
+    const int32_t traces = gather->traceCount();
+    for (int32_t t = 0; t < traces; ++t) {
+        const auto trace = gather->getTrace(t, false);
+        const auto samples = trace->getSamples();
+        if (!samples || samples->length != static_cast<uint64_t>(count)) {
+            VELMORA_REPORT("bad len");
+            continue;
+        }
+        const float x = static_cast<float>(trace->getHeader(slot));
+        for (int32_t j = 0; j < n; ++j)
+            if (x < offsetLimit->m_data[j]) result->m_data[j] += samples->m_data[j];
+    }
+    result->minmax_stale = true;
+    return result;
+}
+
+float Moveout_Array::coherence_offset_limited(const std::shared_ptr<Gather>& gather,
+                                              const std::shared_ptr<Array_Float_1D>& weights,
+                                              const std::shared_ptr<Array_Float_1D>& offsetLimit,
+                                              const std::shared_ptr<Array_Float_1D>& stack, int32_t count,
+                                              int32_t centre, int32_t window)
+{
+    if (stack) stack->fill(0.0f);
+    if (!offsetLimit || !gather || gather->traceCount() == 0 || !stack || count <= 0) return 0.0f;
+    const int32_t slot = headerSlot(gather, "Trace", "Offset");
+    if (slot < 0) {
+        VELMORA_REPORT("no offset");
+        return 0.0f;
+    }
+    const int32_t last = std::min({count - 1, static_cast<int32_t>(offsetLimit->length) - 1,
+                                   static_cast<int32_t>(stack->length) - 1});
+    const int32_t h = window / 2;
+    const int32_t from = std::max(0, centre - h);
+    const int32_t to = std::min(last, centre + h);
+    const int32_t traces = gather->traceCount();
+    std::vector<std::shared_ptr<Array_Float_1D>> rows(static_cast<size_t>(traces));
+    std::vector<float> offsets(static_cast<size_t>(traces), 0.0f);
+    for (int32_t t = 0; t < traces; ++t) {
+        const auto trace = gather->getTrace(t, false);
+        const auto samples = trace->getSamples();
+        if (!samples || samples->length != static_cast<uint64_t>(count)) {
+            VELMORA_REPORT("bad len");
+            continue;
+        }
+        rows[static_cast<size_t>(t)] = samples;
+        const float x = static_cast<float>(trace->getHeader(slot));
+        offsets[static_cast<size_t>(t)] = x;
+        for (int32_t j = from; j <= to; ++j)
+            if (x < offsetLimit->m_data[j]) stack->m_data[j] += samples->m_data[j];
+    }
+    double numerator = 0.0;
+    double denominator = 0.0;
+    for (int32_t t = 0; t < traces; ++t) {
+        const auto& samples = rows[static_cast<size_t>(t)];
+        if (!samples) continue;
+        const float x = offsets[static_cast<size_t>(t)];
+        int32_t k = 0;
+        double ss = 0.0, tt = 0.0, st = 0.0;
+        for (int32_t j = from; j <= to; ++j) {
+            if (!(x < offsetLimit->m_data[j])) continue;
+            const double a = stack->m_data[j];
+            const double b = samples->m_data[j];
+            ++k;
+            ss += a * a;
+            tt += b * b;
+            st += a * b;
+        }
+        if (k > 5 && ss > 0.0 && tt > 0.0) {
+            const double w = weights ? weights->get(static_cast<uint64_t>(t)) : 1.0;
+            numerator += w * st / std::sqrt(ss * tt);
+            denominator += w;
+        }
+    }
+    return static_cast<float>(numerator / (1e-10 + denominator));
 }
 
 }  // namespace Tarnwick

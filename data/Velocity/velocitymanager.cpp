@@ -2,6 +2,7 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Velocity/velocitypicks.h"
 
 #include <cmath>
 
@@ -28,11 +29,16 @@ VelocityManager::VelocityManager(const std::string& name, const std::string& fol
     m_time0 = real("Time0", 0.0f, 0.0, 10000.0);
     m_digi = real("Digi", 4.0f, 0.001, 10000.0);
     if (o.value_exists("Count")) m_count = o.value_get_int_clamped("Count", 1000, 20, 100000);
+    m_picks = std::make_shared<PickCollection>(m_time0, m_digi, m_count);
+    m_picks->read(m_picksPath);
+    save();
 }
 
 bool VelocityManager::save()
 {
-    return VelmoraFileSystem::instance().dataStore_save(m_optionsPath, m_options);
+    const bool options = VelmoraFileSystem::instance().dataStore_save(m_optionsPath, m_options);
+    const bool picks = m_picks->save(m_picksPath);
+    return options && picks;
 }
 
 }  // namespace Tarnwick

@@ -7,21 +7,23 @@
 namespace Tarnwick {
 
 class DataStore;
+class PickCollection;
 
 // One velocity set of a merge, kept in a folder of its own: the time axis in
 // the options record "/options.ds" ("Time0", "Digi", "Count"), the
-// processing stream "/stream" and the velocity picks "/picks". The picks
-// themselves come with the velocity-analysis engine.
+// processing stream "/stream" and the velocity picks "/picks" (a
+// `PickCollection` on that time axis).
 class VelocityManager {
 public:
     // Reads the options record when the file exists, else starts an empty
     // one, and the time axis from it (defaults and limits: "Time0" 0 in
     // 0 .. 10000 ms, "Digi" 4 in 0.001 .. 10000 ms, "Count" 1000 in
-    // 20 .. 100000). Writes nothing.
+    // 20 .. 100000), then the picks; saves both, so that both files exist
+    // after opening. The record keeps only the keys that were set.
     VelocityManager(const std::string& name, const std::string& folder);
 
-    // Writes the options record to "/options.ds"; false when it could not be
-    // written.
+    // Writes the options record to "/options.ds" and the picks to "/picks";
+    // false when either could not be written.
     bool save();
 
     std::string m_name;
@@ -30,6 +32,7 @@ public:
     std::shared_ptr<DataStore> m_options;
     std::string m_streamPath;
     std::string m_picksPath;
+    std::shared_ptr<PickCollection> m_picks;
     float m_time0 = 0.0f;
     float m_digi = 4.0f;
     int32_t m_count = 1000;

@@ -89,8 +89,8 @@ std::shared_ptr<Array_Float_1D> PickList::function(float fill)
                     const float v0 = static_cast<float>(m_picks[j - 1]->value);
                     const float v1 = static_cast<float>(m_picks[j]->value);
                     // Two picks of one time (only a stored record holds
-                    // them) give the earlier's value.
-                    v = t1 > t0 ? (v1 - v0) * (t - t0) / (t1 - t0) + v0 : v0;
+                    // them) give the later one's value.
+                    v = t1 > t0 ? (v1 - v0) * (t - t0) / (t1 - t0) + v0 : v1;
                     break;
                 }
             }
@@ -156,9 +156,10 @@ void PickCollection::load(const std::shared_ptr<Buffer>& buffer)
         return;
     }
     for (int32_t n = 0; n < count; ++n) {
-        if (b.remaining() < kLocationBytes || b.getInt32() != kLocationMagic || b.getInt32() != kVersion) {
+        const bool magicOk = b.remaining() >= kLocationBytes && b.getInt32() == kLocationMagic;
+        if (!magicOk || b.getInt32() != kVersion) {
             m_locations.push_back(std::make_shared<PickLocation>(0.0, 0.0, m_time0, m_digi, m_count));
-            VELMORA_REPORT("Bad location record " + std::to_string(n));
+            VELMORA_REPORT(magicOk ? "Bad version" : "Bad magic");
             return;
         }
         const double x = b.getDouble();
@@ -173,9 +174,16 @@ void PickCollection::load(const std::shared_ptr<Buffer>& buffer)
         for (int32_t l = 0; l < lists; ++l) {
             std::string key;
             std::string name;
-            if (!readString(b, key) || b.remaining() < kListBytes || b.getInt32() != kListMagic ||
-                b.getInt32() != kVersion || !readString(b, name) || b.remaining() < 4) {
-                VELMORA_REPORT("Bad pick list record in location " + std::to_string(n));
+            if (!readString(b, key) || b.remaining() < kListBytes || b.getInt32() != kListMagic) {
+                VELMORA_REPORT("Bad magic");
+                return;
+            }
+            if (b.getInt32() != kVersion) {
+                VELMORA_REPORT("Bad version");
+                return;
+            }
+            if (!readString(b, name) || b.remaining() < 4) {
+                VELMORA_REPORT("Bad pick list name in location " + std::to_string(n));
                 return;
             }
             const int32_t picks = b.getInt32();
@@ -260,6 +268,102 @@ std::shared_ptr<Array_Float_1D> Pick_Interpolator::function_at(double x, double 
             cached = std::make_shared<Array_Float_1D>(1);
     }
     return cached;
+}
+
+// ---- editing and writing -----------------------------------------------------------
+
+bool PickList::remove_nearest(double time, double tolerance)
+{
+    double best = tolerance;
+    auto found = m_picks.end();
+    for (auto it = m_picks.begin(); it != m_picks.end(); ++it) {
+        const double d = std::fabs((*it)->time - time);
+        if (d < best) {
+            best = d;
+            found = it;
+        }
+    }
+    if (found == m_picks.end()) return false;
+    m_picks.erase(found);
+    return true;
+}
+
+void PickList::remove_near(double time, double tolerance)
+{
+    while (remove_nearest(time, tolerance)) {
+    }
+}
+
+std::shared_ptr<Pick> PickList::pick_at(int32_t index)
+{
+    if (index >= 0 && static_cast<size_t>(index) < m_picks.size()) return m_picks[static_cast<size_t>(index)];
+    VELMORA_REPORT("Bad index");
+    return std::make_shared<Pick>();
+}
+
+void PickList::serialize(Buffer& b) const
+{
+    b.putInt32(PickCollection::kListMagic);
+    b.putInt32(PickCollection::kVersion);
+    b.putStdString(m_name);
+    b.putInt32(static_cast<int32_t>(m_picks.size()));
+    for (const auto& p : m_picks) {
+        b.putDouble(p->time);
+        b.putDouble(p->value);
+    }
+}
+
+void PickLocation::serialize(Buffer& b) const
+{
+    b.putInt32(PickCollection::kLocationMagic);
+    b.putInt32(PickCollection::kVersion);
+    b.putDouble(m_x);
+    b.putDouble(m_y);
+    b.putInt32(static_cast<int32_t>(m_lists.size()));
+    for (const auto& [key, list] : m_lists) {
+        b.putStdString(key);
+        if (list) {
+            list->serialize(b);
+        } else {
+            PickList(key, m_time0, m_digi, m_count).serialize(b);
+        }
+    }
+}
+
+void PickCollection::serialize(Buffer& b) const
+{
+    b.putInt32(kMagic);
+    b.putInt32(kVersion);
+    b.putInt32(static_cast<int32_t>(m_locations.size()));
+    for (const auto& location : m_locations) location->serialize(b);
+}
+
+bool PickCollection::save(const std::string& path) const
+{
+    auto buffer = std::make_shared<Buffer>(1000);
+    serialize(*buffer);
+    return VelmoraFileSystem::instance().buffer_save_file(path, buffer, false);
+}
+
+std::shared_ptr<PickLocation> PickCollection::location_at(int32_t index)
+{
+    if (index >= 0 && static_cast<size_t>(index) < m_locations.size()) return m_locations[static_cast<size_t>(index)];
+    VELMORA_REPORT("bad index");
+    return std::make_shared<PickLocation>(0.0, 0.0, m_time0, m_digi, m_count);
+}
+
+void PickCollection::remove_empty_locations()
+{
+    for (size_t i = m_locations.size(); i-- > 0;)
+        if (m_locations[i]->m_lists.empty()) m_locations.erase(m_locations.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void PickCollection::shift_all_times(float shift)
+{
+    for (const auto& location : m_locations)
+        for (const auto& entry : location->m_lists)
+            if (entry.second)
+                for (const auto& p : entry.second->m_picks) p->time += shift;
 }
 
 }  // namespace Tarnwick

@@ -35,7 +35,17 @@ public:
     // after the last, straight lines between; the fill value everywhere
     // without picks.
     std::shared_ptr<Array_Float_1D> function(float fill);
+    // Removes the pick nearest the time closer than the tolerance (the
+    // first of equally near ones); true when one was removed.
+    bool remove_nearest(double time, double tolerance);
+    // Removes every pick closer than the tolerance.
+    void remove_near(double time, double tolerance);
+    // The pick at the index; "Bad index" and a fresh (0, 0) pick outside.
+    std::shared_ptr<Pick> pick_at(int32_t index);
     void sort();
+    // Appends the list record: magic 8384855, version 1000, name, pick count,
+    // (time, value) doubles.
+    void serialize(Buffer& buffer) const;
 
     std::string m_name;
     std::vector<std::shared_ptr<Pick>> m_picks;
@@ -52,6 +62,9 @@ public:
     bool has_pickList(const std::string& name) const;
     // The list of that name, a new empty one filed first when missing.
     std::shared_ptr<PickList> pickList_get(const std::string& name);
+    // Appends the location record: magic 1098462, version 1000, x, y, list
+    // count and per list (in name order) its key and its record.
+    void serialize(Buffer& buffer) const;
 
     double m_x;
     double m_y;
@@ -67,18 +80,30 @@ public:
 
     // Empties the collection and, when the file exists, reads its record.
     void read(const std::string& path);
-    // The same under the name the profile stacks know it by.
-    void load(const std::string& path) { read(path); }
     // Empties the collection and reads a record at the buffer's cursor:
     // int32 magic 6565773, version 1000, location count, then per location
     // magic 1098462, version 1000, x, y (doubles), list count and per list
     // the name string and the list record (magic 8384855, version 1000, its
     // name string, pick count, (time, value) doubles). A wrong collection
     // magic or version is reported ("Bad magic", "Bad version") and leaves
-    // the collection empty; a bad location or list record is reported once
-    // and ends the reading with what was read (the location it belongs to
-    // kept); counts are bounded by the bytes left.
+    // the collection empty; a location or list record with a wrong magic or
+    // version is reported the same way, once, and ends the reading with what
+    // was read (a rejected location is kept at (0, 0) without lists); counts
+    // are bounded by the bytes left (a location takes at least 28 bytes, a
+    // list entry 28, a pick 16) and a bad one is reported once.
     void load(const std::shared_ptr<Buffer>& buffer);
+    // Writes the record into a buffer of 1000 zero bytes (grown as needed)
+    // and saves the buffer's whole length; false when it could not be saved.
+    bool save(const std::string& path) const;
+    void serialize(Buffer& buffer) const;
+
+    // The location at the index; "bad index" and a fresh location at (0, 0)
+    // (not added) outside.
+    std::shared_ptr<PickLocation> location_at(int32_t index);
+    // Erases the locations that hold no list at all.
+    void remove_empty_locations();
+    // Adds the shift (ms) to every pick time; nothing is re-sorted.
+    void shift_all_times(float shift);
 
     // The nearest location closer than `maxDistance`, else a new one at
     // (x, y), appended.
@@ -109,8 +134,6 @@ public:
     // The function of the bin (int(x / size + 0.5), int(y / size + 0.5)),
     // shared with the cache: callers only read it.
     std::shared_ptr<Array_Float_1D> function_at(double x, double y);
-    // The same under the name the profile stacks know it by.
-    std::shared_ptr<Array_Float_1D> interpolate(double x, double y) { return function_at(x, y); }
 
     std::map<std::pair<int32_t, int32_t>, std::shared_ptr<Array_Float_1D>> m_cache;
     std::string m_name;

@@ -272,8 +272,18 @@ TEST(MergeModels, VelocitySetsStacksAndSorts)
     EXPECT_EQ(fresh->m_digi, 4.0f);
     EXPECT_EQ(fresh->m_count, 1000);
     EXPECT_TRUE(fs().dir_exists(m.m_folder + "/Velocity/v2"));
-    EXPECT_FALSE(fs().file_exists(m.m_folder + "/Velocity/v2/options.ds"));
-    EXPECT_EQ(m->velocity_list(), (Names{"v1", "v2"}));
+    // Opening writes both record files.
+    EXPECT_TRUE(fs().file_exists(m.m_folder + "/Velocity/v2/options.ds"));
+    EXPECT_TRUE(fs().file_exists(m.m_folder + "/Velocity/v2/picks"));
+    // Creating stores exactly the three keys of the axis.
+    m->velocity_create("V1", 0.0f, 4.0f, 1001);
+    const auto created = fs().dataStore_read(m.m_folder + "/Velocity/V1/options.ds");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->value_keys(), (Names{"Count", "Digi", "Time0"}));
+    EXPECT_EQ(created->value_get("Time0", ""), "0.000000");
+    EXPECT_EQ(created->value_get("Digi", ""), "4.000000");
+    EXPECT_EQ(created->value_get("Count", ""), "1001");
+    EXPECT_EQ(m->velocity_list(), (Names{"V1", "v1", "v2"}));
 
     // A legacy stack with one volume; a damaged file keeps what came before.
     const std::string stack = m.m_folder + "/Stacks/s";

@@ -1,11 +1,17 @@
 #include "data/Velocity/moveout.h"
+#include "data/Velocity/semblance.h"
 
+#include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +26,25 @@ std::shared_ptr<Array_Float_1D> filled(uint64_t n, float v)
     auto a = std::make_shared<Array_Float_1D>(n);
     a->fill(v);
     return a;
+}
+
+// A gather of traces with constant samples (value = the trace's index + 1
+// unless given) at the offsets given.
+std::shared_ptr<Gather> gatherAt(const std::vector<float>& offsets, int32_t samples, float dt,
+                                 const std::vector<float>& values = {})
+{
+    auto g = Gather::create(nullptr, nullptr, 0.0f, dt, samples);
+    const int32_t slot = g->headerIndexAdd("Trace", "Offset", 6);
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        auto t = g->newTrace();
+        const float v = values.empty() ? static_cast<float>(i + 1) : values[i];
+        std::vector<float> x(static_cast<size_t>(samples), v);
+        t->setSamples(samples, x.data(), true);
+        t->m_startTime = 0.0f;
+        t->m_sampleInterval = dt;
+        t->setHeader(slot, offsets[i]);
+    }
+    return g;
 }
 
 }  // namespace
@@ -74,4 +99,270 @@ TEST(Moveout, ApplyMutesAndCorrects)
     // No stretch reaches 1000 %: nothing is muted, sample 0 still not kept.
     EXPECT_EQ(m.mute_index(1000), 0);
     EXPECT_EQ(m.m_keep->m_data[0], 0.0f);
+}
+
+// Times of the worked example: offset 1000 at 2000 on a 100 ms axis, and a
+// trace whose value is its own time corrected with a 25 % mute.
+TEST(Moveout, WorkedExampleWithMute)
+{
+    Moveout m(0, 100, 11);
+    m.compute_v(true, 1000, filled(11, 2000));
+    const float expected[] = {500, 509.902f, 538.516f, 583.095f, 640.312f, 707.107f,
+                              781.025f, 860.233f, 943.398f, 1029.563f, 1118.034f};
+    for (int32_t i = 0; i < 11; ++i) EXPECT_NEAR(m.m_times->m_data[i], expected[i], 2e-3) << i;
+    auto ramp = std::make_shared<Array_Float_1D>(2000);
+    for (int32_t i = 0; i < 2000; ++i) ramp->m_data[i] = static_cast<float>(i);
+    m.apply(ramp, 0, 1, 25);
+    EXPECT_EQ(m.m_muteIndex, 6);
+    EXPECT_NEAR(m.m_corrected->m_data[6], 781.025f, 2e-3);
+    EXPECT_EQ(m.m_corrected->m_data[5], 0.0f);
+}
+
+// The three anelliptic forms: eta 0 gives the hyperbolic times; a negative
+// square gives time 0, which corrects to 0; a zero velocity gives no finite
+// time and a muted 0 instead of a read outside the trace.
+TEST(Moveout, AnellipticForms)
+{
+    const int32_t n = 50;
+    Moveout hyper(0, 20, n);
+    hyper.compute_v(true, 1500, filled(n, 2500));
+    struct Case {
+        const char* name;
+        std::function<void(Moveout&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"v function, eta function", [&](Moveout& m) { m.compute_v_eta(true, 1500, filled(n, 2500), filled(n, 0)); }},
+        {"v function, one eta", [&](Moveout& m) { m.compute_v_const_eta(true, 1500, filled(n, 2500), 0); }},
+        {"one v, eta function", [&](Moveout& m) { m.compute_eta(true, 1500, 2500, filled(n, 0)); }},
+    };
+    for (const auto& c : cases) {
+        Moveout m(0, 20, n);
+        c.run(m);
+        for (int32_t i = 0; i < n; ++i)
+            EXPECT_NEAR(m.m_times->m_data[i], hyper.m_times->m_data[i], 1e-3) << c.name << " " << i;
+    }
+    // An eta below -0.5 drives t^2 below 0 at shallow times.
+    Moveout m(0, 20, n);
+    m.compute_v_const_eta(true, 3000, filled(n, 2000), -1.0f);
+    EXPECT_EQ(m.m_times->m_data[1], 0.0f);
+    auto ramp = std::make_shared<Array_Float_1D>(4000);
+    for (int32_t i = 0; i < 4000; ++i) ramp->m_data[i] = 1.0f + i;
+    m.apply(ramp, 0, 1, 100000);
+    EXPECT_EQ(m.m_muteIndex, 0);
+    EXPECT_EQ(m.m_corrected->m_data[1], 0.0f);
+
+    Moveout zero(0, 20, n);
+    zero.compute_eta(true, 1000, 0, filled(n, 0.1f));
+    zero.apply(ramp, 0, 1, 100000);
+    for (int32_t i = 0; i < n; ++i) EXPECT_EQ(zero.m_corrected->m_data[i], 0.0f) << i;
+
+    Reports reports;
+    m.compute_eta(true, 10, 2000, nullptr);
+    m.compute_v_eta(true, 10, filled(n, 2000), nullptr);
+    m.compute_v_eta(true, 10, filled(n, 2000), filled(n + 1, 0));
+    m.compute_v_const_eta(true, 10, nullptr, 0);
+    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"Bad eta", "Bad eta", "Incorrect lengths", "Bad v"}));
+}
+
+// An active range that is empty computes nothing and reads no sample
+// before the axis.
+TEST(Moveout, EmptyActiveRangeComputesNothing)
+{
+    for (int32_t at : {0, 5, 20}) {
+        Moveout m(0, 4, 20);
+        m.m_times->fill(7);
+        m.m_stretch->fill(3);
+        m.m_first = at;
+        m.m_last = at;
+        m.compute_v(true, 1000, filled(20, 2000));
+        for (int32_t i = 0; i < 20; ++i) {
+            EXPECT_EQ(m.m_times->m_data[i], 7.0f) << at;
+            EXPECT_EQ(m.m_stretch->m_data[i], 3.0f) << at;
+        }
+    }
+}
+
+// Three workers on seven traces: rows worker by worker, every trace back at
+// its own index in the corrected gather.
+TEST(MoveoutArray, RowOrderAndCorrectedGather)
+{
+    auto g = gatherAt({0, 0, 0, 0, 0, 0, 0}, 100, 4);
+    Moveout_Array a(0, 4, 100, 3);
+    a.apply_v(g, 30, 2000);
+    ASSERT_EQ(a.m_correctedCount, 7);
+    const int32_t order[] = {0, 3, 6, 1, 4, 2, 5};
+    for (int32_t r = 0; r < 7; ++r) {
+        EXPECT_EQ(a.m_numbers->m_data[r], order[r]);
+        EXPECT_NEAR(a.m_corrected->m_data[r][50], order[r] + 1.0f, 1e-5);
+    }
+    // A reversed trace is corrected with its polarity and keeps it once.
+    g->getTrace(2, false)->m_polarity = -1;
+    g->getTrace(2, false)->prepareSamples();
+    a.apply_v(g, 30, 2000);
+    auto out = a.gather_corrected();
+    ASSERT_EQ(out->traceCount(), 7);
+    EXPECT_NEAR(out->getTrace(2, false)->getSamples()->m_data[50], -3.0f, 1e-5);
+    g->getTrace(2, false)->m_polarity = 1;
+    g->getTrace(2, false)->prepareSamples();
+    a.apply_v(g, 30, 2000);
+    out = a.gather_corrected();
+    for (int32_t i = 0; i < 7; ++i) {
+        auto s = out->getTrace(i, false)->getSamples();
+        ASSERT_EQ(s->length, 100u);
+        EXPECT_NEAR(s->m_data[50], i + 1.0f, 1e-5) << i;
+    }
+    // Fewer traces than workers: the idle ones add no rows.
+    Moveout_Array wide(0, 4, 100, 5);
+    wide.apply_v(gatherAt({0, 0}, 100, 4), 30, 2000);
+    EXPECT_EQ(wide.m_correctedCount, 2);
+
+    Moveout_Array none(0, 4, 100, 2);
+    none.apply_v(nullptr, 30, 2000);
+    EXPECT_EQ(none.m_correctedCount, 0);
+    EXPECT_EQ(none.gather_corrected(), nullptr);
+}
+
+// The mute: the largest live offset per sample, and a far trace stretched
+// beyond the limit everywhere comes back all zeros.
+TEST(MoveoutArray, MaxOffsetAndMutedRows)
+{
+    auto g = gatherAt({100, 500, 20000}, 500, 4);
+    Moveout_Array a(0, 4, 500, 2);
+    a.apply_vfunc(g, 20, filled(500, 2000));
+    ASSERT_EQ(a.m_correctedCount, 3);
+    // Deep samples keep 500 alive; the 20000 trace never is.
+    EXPECT_EQ(a.m_maxOffset->m_data[499], 500.0f);
+    EXPECT_EQ(a.m_maxOffset->m_data[1], 0.0f);
+    auto out = a.gather_corrected();
+    auto far = out->getTrace(2, false)->getSamples();
+    for (int32_t s = 0; s < 500; ++s) ASSERT_EQ(far->m_data[s], 0.0f) << s;
+    EXPECT_NE(out->getTrace(0, false)->getSamples()->m_data[400], 0.0f);
+}
+
+// The functions are checked once per correction before the workers, and
+// short traces become zeros with one report.
+TEST(MoveoutArray, BadInputReportedOnce)
+{
+    auto g = gatherAt({100, 200, 300, 400, 500, 600}, 100, 4);
+    Moveout_Array a(0, 4, 100, 3);
+    struct Case {
+        const char* message;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"Bad v", [&] { a.apply_vfunc(g, 30, nullptr); }},
+        {"Bad eta", [&] { a.apply_v_efunc(g, 30, 2000, nullptr); }},
+        {"Incorrect lengths", [&] { a.apply_vfunc_efunc(g, 30, filled(100, 2000), filled(99, 0)); }},
+        {"Incorrect lengths", [&] { a.apply_vfunc_eta(g, 30, filled(101, 2000), 0.1f); }},
+    };
+    for (const auto& c : cases) {
+        a.apply_v(g, 30, 2000);
+        ASSERT_EQ(a.m_correctedCount, 6);
+        Reports reports;
+        c.run();
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(a.m_correctedCount, 0) << c.message;
+    }
+
+    auto shortTraces = gatherAt({100, 200, 300}, 3, 4);
+    Reports reports;
+    a.apply_v(shortTraces, 30, 2000);
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"len < 4"});
+    ASSERT_EQ(a.m_correctedCount, 3);
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t s = 0; s < 100; ++s) ASSERT_EQ(a.m_corrected->m_data[r][s], 0.0f);
+}
+
+// The static offset-limited stack and coherence.
+TEST(MoveoutArray, OffsetLimitedStackAndCoherence)
+{
+    auto g = gatherAt({100, 200, 300}, 20, 4, {1, 2, 4});
+    auto limit = filled(20, 250);
+    auto stack = Moveout_Array::stack_offset_limited(g, limit, 20);
+    EXPECT_EQ(stack->m_data[7], 3.0f);
+    auto work = filled(20, 0);
+    // Constant traces correlate perfectly with their stack.
+    EXPECT_NEAR(Moveout_Array::coherence_offset_limited(g, filled(3, 1), limit, work, 20, 10, 11), 1.0f, 1e-6);
+    // Fewer than 6 live samples in the window: 0.
+    EXPECT_EQ(Moveout_Array::coherence_offset_limited(g, filled(3, 1), limit, work, 20, 10, 5), 0.0f);
+
+    Reports reports;
+    auto bare = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 20);
+    bare->newTrace();
+    EXPECT_EQ(Moveout_Array::stack_offset_limited(bare, limit, 20)->m_data[0], 0.0f);
+    Moveout_Array::stack_offset_limited(g, limit, 21);
+    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"no offset", "bad len", "bad len", "bad len"}));
+}
+
+// Worker threads that cannot start: one report per call, and the workers'
+// bodies run on the calling thread with the same rows.
+TEST(MoveoutArrayChild, WorkersThatCannotStart)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    auto g = gatherAt({0, 100, 200, 300, 400, 500, 600}, 100, 4);
+    Moveout_Array expected(0, 4, 100, 3);
+    expected.apply_v(g, 30, 2000);
+    auto corrected = std::make_shared<Moveout_Array>(0, 4, 100, 3);
+    corrected->apply_v(g, 30, 2000);
+    Semblance pairs(0, 4, 100, 4);
+    pairs.offset_limit_set(nullptr);
+    const auto expectedPairs = pairs.compute_pairs(corrected, 5)->clone();
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
+    try {
+        std::thread([] {}).join();
+        GTEST_SKIP() << "threads still start";
+    } catch (const std::system_error&) {
+    }
+    Reports reports;
+    Moveout_Array a(0, 4, 100, 3);
+    a.apply_v(g, 30, 2000);
+    ASSERT_EQ(reports.messages().size(), 1u);
+    EXPECT_EQ(reports.messages()[0].rfind("worker thread could not start", 0), 0u);
+    ASSERT_EQ(a.m_correctedCount, 7);
+    for (int32_t r = 0; r < 7; ++r) {
+        EXPECT_EQ(a.m_numbers->m_data[r], expected.m_numbers->m_data[r]);
+        for (int32_t s = 0; s < 100; ++s) ASSERT_EQ(a.m_corrected->m_data[r][s], expected.m_corrected->m_data[r][s]);
+    }
+    Reports pairReports;
+    const auto got = pairs.compute_pairs(corrected, 5);
+    EXPECT_EQ(pairReports.messages().size(), 1u);
+    for (int32_t s = 0; s < 100; ++s) ASSERT_EQ(got->m_data[s], expectedPairs->m_data[s]) << s;
+}
+
+TEST(MoveoutArray, WorkersThatCannotStart)
+{
+    if (Tarnwick::Test::isChild()) GTEST_SKIP();
+    const auto child = Tarnwick::Test::runSelf("MoveoutArrayChild.WorkersThatCannotStart");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+// A time window: inside it the anelliptic times (eta 0: hyperbolic), outside
+// it the times of the worker's previous trace, 0 before the first.
+TEST(MoveoutArray, TimeWindowCorrection)
+{
+    std::vector<float> ramp(500);
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 500);
+    const int32_t slot = g->headerIndexAdd("Trace", "Offset", 6);
+    auto t = g->newTrace();
+    for (int32_t s = 0; s < 500; ++s) ramp[static_cast<size_t>(s)] = 4.0f * s;
+    t->setSamples(500, ramp.data(), true);
+    t->m_sampleInterval = 4.0f;
+    t->setHeader(slot, 1000);
+    Moveout_Array full(0, 4, 500, 1);
+    full.apply_v(g, 1000, 2000);
+    Moveout_Array a(0, 4, 500, 1);
+    a.apply_v_eta_window(g, 1000, 2000, 0, 201, 299);
+    // Samples 50 (200 ms) up to 74: 201 / 4 + 0.5 truncates to 50, 299 / 4 + 0.5 to 75.
+    for (int32_t s = 0; s < 500; ++s) {
+        if (s >= 50 && s < 75)
+            ASSERT_NEAR(a.m_corrected->m_data[0][s], full.m_corrected->m_data[0][s], 1e-2) << s;
+        else
+            ASSERT_EQ(a.m_corrected->m_data[0][s], 0.0f) << s;
+    }
+    EXPECT_EQ(a.m_workers[0]->m_moveout->m_first, 0) << "the whole axis again";
+    EXPECT_EQ(a.m_workers[0]->m_moveout->m_last, 500);
 }
