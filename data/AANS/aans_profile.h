@@ -91,6 +91,10 @@ public:
     bool checkElevations(const std::string& name);
     // Keeps the paths to about k receivers spread along the line.
     void tracePathsToColumns(int32_t k);
+    // Moves the receiver along the laid line to the offset (Offset,
+    // m_offsetIndex, m_receiverColumn, NumColumnsUsed); false, with the
+    // "Bad num col" report, for one that does not fit.
+    bool receiver_move(double offset) { return offset_set(offset); }
     void setQueryPoint(double distance, double elevation);
     double queryValue(const std::string& name);
     float column_elevation(int32_t i) const;
