@@ -12,11 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <locale>
@@ -309,4 +313,43 @@ TEST(AansExports, LocationsWriteOneTracePerRowInRowOrder)
         EXPECT_EQ(be32(b, h + 36), static_cast<int32_t>(rows[i].z + 0.5)) << i;
         EXPECT_DOUBLE_EQ(ibmFloat(b, h + 240), i == 2 ? 0.0 : 2000.0) << i;  // 1000 / slowness 0.5
     }
+}
+
+// The CSV lines and the corner file under a German LC_NUMERIC, in a child
+// process that switches the C library's locale.
+TEST(AansExports, NumbersStayInTheCLocaleUnderAGermanLocale)
+{
+    const QString localedef = QStandardPaths::findExecutable("localedef");
+    if (localedef.isEmpty()) GTEST_SKIP() << "no localedef on this machine";
+    QTemporaryDir locales;
+    QProcess build;
+    build.start(localedef, {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
+    if (!build.waitForFinished(60000) || !QFileInfo::exists(locales.filePath("de_DE.UTF-8")))
+        GTEST_SKIP() << "the German locale could not be built";
+    const auto child = Tarnwick::Test::runSelf("AansExportsChild.NumbersUnderAGermanLocale",
+                                               {"LOCPATH=" + locales.path().toStdString(), "LC_NUMERIC=de_DE.UTF-8"});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+TEST(AansExportsChild, NumbersUnderAGermanLocale)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by another test";
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+    char probe[32];
+    std::snprintf(probe, sizeof probe, "%f", 1.5);
+    ASSERT_STREQ(probe, "1,500000");
+    AansFolder f(AansFolder::axis(), 50.0f, grid3x2(452301.7, 4123560.2));
+    auto model = f.open();
+    setEverywhere(*model, "Weight", std::vector<float>(11, 1834.271f));
+    const std::string csv = f.dir.filePath("out.csv").toStdString();
+    const std::string sgy = f.dir.filePath("out.sgy").toStdString();
+    quietly([&] {
+        model->exportCSV_ModelGrid("Weight", csv, 5800.0, 3000.0, 10.0);
+        model->exportSegy_ModelGrid("Weight", sgy, 5800.5, 3000.0, 10.0);
+        return 0;
+    });
+    EXPECT_NE(text(csv).find("\n452301,4123560,5790,1834.27\n"), std::string::npos);
+    EXPECT_EQ(text(sgy + "_gridcsv").substr(0, 36), "1000,1000,452301.700000,4123560.2000");
+    EXPECT_NE(textualHeader(bytes(sgy)).find("Datum 5800.500000 (ft/m)"), std::string::npos);
 }

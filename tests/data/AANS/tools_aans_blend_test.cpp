@@ -291,3 +291,25 @@ TEST(ToolsAansStatics, VerticalTimeAndReplacementStatic)
     Tools_AANS::computeStatics_table(model, "Datum_Final", "Datum_I", t, "S", true, 0.5, 2000.0, true);
     EXPECT_NEAR(t->getDouble(0, s), 10.0, 1e-4);
 }
+
+TEST(ToolsAansStatics, GapFillingGivesKilledRowsAValue)
+{
+    AansFolder f;
+    auto model = f.open();
+    setEverywhere(*model, Hdr::Slowness, std::vector<float>(11, 0.5f));
+    for (const auto& t : {model->table_shot(), model->table_station()}) {
+        ASSERT_EQ(t->row_count(), 1);
+        t->putDouble(0, t->column_add(Hdr::Elevation, ColumnType::Double), 100.0);
+        t->putDouble(0, t->column_add(Hdr::Depth, ColumnType::Double), 0.0);
+        t->putDouble(0, t->column_add("Datum_Final", ColumnType::Double), 50.0);
+        t->putDouble(0, t->column_add("Datum_I", ColumnType::Double), 80.0);
+    }
+    auto st = model->table_station();
+    st->putInt64(0, st->column_index(Hdr::Killed, -1), 1);
+    printed([&] {
+        EXPECT_TRUE(Tools_AANS::computeStatics(model, "Datum_Final", "Datum_I", "S", false, 0.0, false, 1.0, 2000.0,
+                                               false));
+    });
+    EXPECT_NEAR(model->table_shot()->getDouble(0, model->table_shot()->column_index("S", -1)), -25.0, 1e-4);
+    EXPECT_NEAR(st->getDouble(0, st->column_index("S", -1)), -25.0, 1e-3);  // from the shot
+}
