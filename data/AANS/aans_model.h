@@ -199,6 +199,34 @@ public:
     // The named array at `depth` below the surface over the covered nodes,
     // filled over the grid (window limit 12); "z" gives the elevation of that
     // depth.
+    // ---- exports -------------------------------------------------------------------
+    // Vertical profiles of an array sampled from `top` down at `spacing`
+    // (raised to 1; at least 10 samples, the model-grid members with one
+    // more so that `bottom` is sampled too), as SEG-Y with a "_gridcsv"
+    // corner file or as "X,Y,Z,value" lines in the C locale: on every model
+    // grid node (full array), on the covered nodes only (_Valid), on the
+    // cells of a Grid3D, or at the rows of a shot or station table. An
+    // attribute the model lacks writes nothing (grid members); no folder is
+    // ever created.
+    void exportSegy_ModelGrid(const std::string& attribute, const std::string& path, double top, double bottom,
+                              double spacing);
+    void exportSegy_ModelGrid_Valid(const std::string& attribute, const std::string& path, double top, double bottom,
+                                    double spacing);
+    void exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& attribute, const std::string& path,
+                           double top, double bottom, double spacing);
+    void exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid, const std::string& attribute,
+                                 const std::string& path, double top, double bottom, double spacing);
+    void exportCSV_ModelGrid(const std::string& attribute, const std::string& path, double top, double bottom,
+                             double spacing);
+    void exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& attribute, const std::string& path,
+                          double top, double bottom, double spacing);
+    // One trace per table row in row order, killed rows included; a row
+    // outside the grid or at a node without a column gets zero samples
+    // (counted in one line at the end).
+    void exportSegy_Locations(const std::string& tableName, const std::shared_ptr<Table>& table,
+                              const std::string& attribute, const std::string& path, double top, double bottom,
+                              double spacing);
+
     std::shared_ptr<Array_Float_2D> depth_slice(const std::string& name, double depth);
     // The source's traces into the target where both have traces.
     void threeD_copy(const std::string& source, const std::string& target);

@@ -253,13 +253,29 @@ bool AANS_Model::verticalProfile(const std::string& name, double x, double y,
     const auto array = threeD_Get(velocity ? std::string(Hdr::Slowness) : name);
     if (!m_grid->locate(x, y)) return false;
     const ModelGridLocation& l = m_grid->location();
-    for (int c = 0; c < 4; ++c)
-        if (!array->has_trace(l.node_ix[c], l.node_iy[c])) return false;
+    // The four columns are fetched once; each sample is read as
+    // Partial3D_Float::value_at reads it (linear in the fractional depth
+    // index, the end values beyond the ends).
+    const float* column[4];
+    float weight[4];
+    for (int c = 0; c < 4; ++c) {
+        column[c] = array->trace_if_present(l.node_ix[c], l.node_iy[c]);
+        if (!column[c]) return false;
+        weight[c] = l.weight_x[c] * l.weight_y[c];
+    }
+    const int32_t last = array->length3() - 1;
     for (uint64_t i = 0; i < n; ++i) {
         const double g = (m_maximumZ - elevations->m_data[i]) / m_nodeSpacingZ;
         float v = 0.0f;
-        for (int c = 0; c < 4; ++c)
-            v += l.weight_x[c] * l.weight_y[c] * array->value_at(l.node_ix[c], l.node_iy[c], g);
+        if (!(g > 0.0)) {
+            for (int c = 0; c < 4; ++c) v += weight[c] * column[c][0];
+        } else if (g >= static_cast<double>(last)) {
+            for (int c = 0; c < 4; ++c) v += weight[c] * column[c][last];
+        } else {
+            const auto k = static_cast<int32_t>(g);
+            const auto w = static_cast<float>((k + 1) - g);
+            for (int c = 0; c < 4; ++c) v += weight[c] * ((1.0f - w) * column[c][k + 1] + w * column[c][k]);
+        }
         if (velocity && v > 1e-5f) v = 1000.0f / v;
         values->m_data[i] = v;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@ namespace Tarnwick {
 
 class AANS_Column;
 class AANS_ColumnReports;
+class Array_Float_1D;
 class Array_Float_2D;
 class Partial3D_Float;
 
@@ -91,6 +93,10 @@ public:
     bool checkElevations(const std::string& name);
     // Keeps the paths to about k receivers spread along the line.
     void tracePathsToColumns(int32_t k);
+    // Moves the receiver along the laid line to the offset (Offset,
+    // m_offsetIndex, m_receiverColumn, NumColumnsUsed); false, with the
+    // "Bad num col" report, for one that does not fit.
+    bool receiver_move(double offset) { return offset_set(offset); }
     void setQueryPoint(double distance, double elevation);
     double queryValue(const std::string& name);
     float column_elevation(int32_t i) const;
@@ -193,6 +199,110 @@ private:
     void bottomInclude(const AANS_PathNode& node);
 
     std::shared_ptr<AANS_ColumnReports> m_reports;
+};
+
+// True rays through the velocity section of a profile: a fan of take-off
+// angles from the shot, each ray integrated by fourth-order Runge-Kutta steps
+// in time (x along the line, z elevation upward, theta from the upward
+// vertical, 90 degrees horizontal away from the shot) until it comes back
+// above the surface, reaches within a spacing of the bottom or leaves the
+// grid. Velocities are 1000 / slowness (length units per second), times in
+// seconds. The arrivals at the profile's receiver offset come from the
+// neighbouring emerging rays that bracket it, so later branches of a
+// triplication are found too.
+//
+// Calling order: a populated profile with its line laid, prepare, setShotZ,
+// then compute_paths and shootRay as needed; the profile is not read after
+// prepare. The named arrays are kept while their size fits, so that a ray
+// step allocates nothing. One thread uses a shooter.
+class AANS_Profile_RayShooter {
+public:
+    AANS_Profile_RayShooter() = default;
+    virtual ~AANS_Profile_RayShooter() = default;
+
+    // Builds the grid from the profile; `extraDistance` widens it beyond the
+    // profile's columns (plus 50 columns). An absent profile leaves the
+    // shooter not ready.
+    void prepare(const std::shared_ptr<AANS_Profile>& profile, double extraDistance);
+    void setShotZ(double z) { m_shot_z = z; }
+    // Moves the sampling point (clamped into the grid) and samples surface,
+    // V, dV/dx and dV/dz there.
+    void setPoint(double x, double z);
+    // One ray from the shot at elevation z0 with take-off angle theta0
+    // (radians) and time step dt (seconds). A ray also ends, neither emerged
+    // nor at the bottom, after maxSteps(dt) steps.
+    void shootRay(double z0, double theta0, double dt, bool print);
+    // The angle fan and the arrivals at m_offset, in order of angle.
+    void compute_paths(double dt);
+    // The named arrays; empty pointers when not ready.
+    std::shared_ptr<Array_Float_1D> array1D(const std::string& name);
+    std::shared_ptr<Array_Float_2D> array2D(const std::string& name);
+    // min(4 x (columns + nodes) x size / (lowest velocity x dt), 10^6).
+    int64_t maxSteps(double dt) const;
+
+    // ---- grid ------------------------------------------------------------------------
+    bool m_ready = false;
+    int32_t m_nodeCount = 0;
+    int32_t m_columnCapacity = 0;
+    int32_t m_columnCount = 0;
+    double m_offset = 0.0;
+    double m_shot_z = 0.0;
+    double m_receiverSurface = 0.0;
+    double m_topZ = 1.0;
+    double m_size = 1.0;
+    double m_inverseSize = 1.0;
+    double m_bottomZ = 0.00001;
+    double m_maxX = 0.00001;
+    double m_minTheta = 0.0001;
+    double m_maxTheta = 6.2830852;
+    double m_minVelocity = 0.0;
+    std::map<std::string, std::shared_ptr<Array_Float_2D>> m_arrays2D;
+    std::map<std::string, std::shared_ptr<Array_Float_1D>> m_arrays1D;
+
+    // ---- sampling state ----------------------------------------------------------------
+    double m_pointX = 0.0;
+    double m_pointZ = 0.0;
+    double m_pointSurface = 0.0;
+    double m_columnIndex = 0.0;
+    double m_depthIndex = 0.0;
+    double m_V = 0.0;
+    double m_dVdx = 0.0;
+    double m_dVdz = 0.0;
+    double m_dxdt = 0.0;
+    double m_dzdt = 0.0;
+    double m_dthetadt = 0.0;
+
+    // ---- last ray ------------------------------------------------------------------------
+    bool m_hitBottom = false;
+    bool m_emerged = false;
+    double m_theta0 = 0.0;
+    double m_depthBelowSurface = 0.0;
+    double m_rayTime = 0.0;
+    double m_emergenceX = 0.0;
+    double m_maxDepthBelowSurface = 0.0;
+    double m_minElevation = 1e20;
+    double m_maxVelocity = 0.0;
+    std::vector<std::pair<double, double>> m_rayPath;
+    int64_t m_stepCount = 0;
+
+    // ---- arrivals at m_offset ------------------------------------------------------------
+    std::vector<double> m_arrivalTimes;
+    std::vector<double> m_arrivalThetas;
+
+private:
+    void arrays_clear();
+    // Surface elevation at a fractional column (end values beyond the ends).
+    double surface_at(double column) const;
+    // The derivatives at (x, z, theta) into dx, dz, dtheta (not scaled by dt).
+    void derivatives(double x, double z, double theta, double& dx, double& dz, double& dtheta);
+
+    // Raw views of the named arrays, set by prepare.
+    float* const* m_pV = nullptr;
+    float* const* m_pDvdx = nullptr;
+    float* const* m_pDvdz = nullptr;
+    float* m_pElevation = nullptr;
+    float* m_pAlpha = nullptr;
+    float* m_pBeta = nullptr;
 };
 
 }  // namespace Tarnwick

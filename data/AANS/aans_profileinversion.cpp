@@ -1,11 +1,15 @@
 #include "data/AANS/aans_profileinversion.h"
 
+#include "data/AANS/aans_column.h"
 #include "data/AANS/aans_profile.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/math.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace Tarnwick {
 
@@ -242,6 +246,163 @@ bool AANS_Profile_Test1D::run()
     for (int32_t j = 0; j < m_nodeCount; ++j) m_slowness->set(j, m_s[static_cast<size_t>(j)]);
     m_declined = false;
     return true;
+}
+
+// ============================================================================
+// Inversion by ray tracing on the profile
+// ============================================================================
+
+void AANS_Profile_Test1D::update()
+{
+    UpdateOK = false;
+    AANS_Profile& p = *m_profile;
+    const int32_t n = p.m_nodeCountZ;
+    const double sp = p.m_nodeSpacing;
+    const auto un = static_cast<uint64_t>(n);
+    m_ratioSum = std::make_shared<Array_Double_1D>(un);
+    m_weightSum = std::make_shared<Array_Double_1D>(un);
+    m_hitCount = std::make_shared<Array_I32_1D>(un);
+    m_slowness = std::make_shared<Array_Double_1D>(un);
+    double* S = m_slowness->m_data;
+    double* ratio = m_ratioSum->m_data;
+    double* weight = m_weightSum->m_data;
+    int32_t* hits = m_hitCount->m_data;
+    std::fill(S, S + n, 0.0);
+    std::fill(ratio, ratio + n, 0.0);
+    std::fill(weight, weight + n, 0.0);
+    std::fill(hits, hits + n, 0);
+
+    // A level profile with its surface just below elevation 0.
+    double maxOffset = 0.0;
+    for (const auto& k : m_picks) maxOffset = std::max(maxOffset, k.offset);
+    const double lineLength = maxOffset + 5.0 * sp;
+    p.setLine(0.0, 0.0, lineLength, 0.0);
+    const float bottom = static_cast<float>(-(n - 1) * sp);
+    p.m_maximumZ = 0.0f;
+    p.m_minimumZ = bottom;
+    for (const auto& c : p.ColumnList) {
+        c->MaximumZ = 0.0f;
+        c->MinimumZ = bottom;
+        c->value(Hdr::Elevation) = -0.00001;
+        c->elevation_update();
+    }
+    if (!p.m_valid && p.NumColumnsUsed >= AANS_Profile::kMaxColumns) return;
+
+    LinearFit fit;
+    double minX = 1e30, maxX = -1e30, weightSum = 0.0;
+    for (const auto& k : m_picks) {
+        fit.add(k.offset, k.time, k.weight);
+        minX = std::min(minX, k.offset);
+        maxX = std::max(maxX, k.offset);
+        weightSum += k.weight;
+    }
+    if (m_picks.empty() || !(maxX - minX >= 10.0 * sp) || !(weightSum >= 1000.0) || !fit.prepare()) return;
+    fit.compute(10);
+    const double slope = fit.m_b;
+
+    // Starting model from the line fit; a slope that is not positive (or not
+    // a number) has no velocity of its own and starts at the lower limits.
+    double vTop = 800.0;
+    double vBottom = 880.0;
+    if (slope > 0.0 && std::isfinite(slope)) {
+        vTop = std::clamp(200.0 / slope, 800.0, 8000.0);
+        vBottom = std::min(std::max(1.1 * vTop, 2000.0 / slope), 22000.0);
+    }
+    const double g = (vBottom - vTop) / (n - 1);
+    for (int32_t k = 0; k < n; ++k) S[k] = 1000.0 / (vTop + k * g);
+
+    const double zs = -static_cast<double>(0.01f * static_cast<float>(sp));
+    std::vector<std::pair<int32_t, double>> entries;
+    std::set<int64_t> seen;
+    for (int32_t h = 1; h <= kIterations; ++h) {
+        m_maxRayDepth = 0.0;
+        std::fill(ratio, ratio + n, 0.0);
+        std::fill(weight, weight + n, 1e-20);
+        std::fill(hits, hits + n, 0);
+        for (int32_t k = 0; k < n; ++k) {
+            const float v = std::clamp(static_cast<float>(1000.0 / S[k]), 600.0f, 21000.0f);
+            S[k] = 1000.0 / v;
+        }
+        for (const auto& c : p.ColumnList) {
+            float* cs = c->Slowness->m_data;
+            const int32_t m = std::min<int32_t>(n, static_cast<int32_t>(c->Slowness->length));
+            for (int32_t k = 0; k < m; ++k) cs[k] = static_cast<float>(S[k]);
+        }
+        const double R = 300.0 / (h + 0.1);
+        // The time field covers the whole line, whatever receiver came last.
+        p.receiver_move(lineLength);
+        p.m_azimuth = 0.0;
+        p.setShot(zs);
+        double N = 1e-10;
+        double total = 0.0;
+        m_predictedCurve.clear();
+        seen.clear();
+        for (const auto& pick : m_picks) {
+            const double x = pick.offset;
+            p.receiver_move(x);
+            p.m_azimuth = 0.0;
+            p.setReceiver(zs);
+            const double P = p.ReceiverTime;
+            const double zmin = p.Path_MinimumZ;
+            const auto key = static_cast<int64_t>(x + 0.5);
+            if (seen.insert(key).second) m_predictedCurve.emplace_back(x, P);
+            m_maxRayDepth = std::max(m_maxRayDepth, -zmin);
+            N += 1.0;
+            const double r = P - pick.time;
+            total += std::abs(r);
+            const double m = std::abs(zs - zmin);
+            const double W = (sp / (m + sp)) * (sp / (x + sp)) * (R / (std::abs(r) + R)) * pick.weight;
+            const double q = pick.time != 0.0 ? std::clamp(P / pick.time, 0.75, 1.3333) : 1.0;
+            entries.clear();
+            const AANS_Column& shot = p.column(0);
+            entries.emplace_back(shot.Shot_UpperIndex, shot.m_shotWeightUpper);
+            entries.emplace_back(shot.Shot_LowerIndex, shot.m_shotWeightLower);
+            entries.emplace_back(p.Station_UpperIndex, p.Station_UpperWeight);
+            entries.emplace_back(p.Station_LowerIndex, p.Station_LowerWeight);
+            const int32_t nodes = std::min<int32_t>(p.PathNodeCount, static_cast<int32_t>(p.m_nodePool.size()));
+            for (int32_t i = 0; i < nodes; ++i) {
+                const AANS_PathNode& node = p.pathNode(i);
+                if (node.IsVertical) {
+                    entries.emplace_back(node.IndexZ, 1.0 - node.Fraction);
+                    entries.emplace_back(node.IndexZ + 1, node.Fraction);
+                } else {
+                    entries.emplace_back(node.IndexZ, 1.0);
+                }
+            }
+            for (const auto& [k, factor] : entries) {
+                if (k < 0 || k >= n) continue;
+                hits[k] += 1;
+                ratio[k] += q * W * factor;
+                weight[k] += W * factor;
+            }
+        }
+        m_meanAbsResidual = total / N;
+        for (int32_t k = 0; k < n; ++k) {
+            if (hits[k] <= 1) continue;
+            const double a = ratio[k] / weight[k];
+            const double s = S[k];
+            double s1 = a > 0.0 ? s + 0.5 * (s / a - s) : s;
+            s1 = std::max(s1, 0.001);
+            double v = std::max(1000.0 / std::min(s1, 1000.0), 800.0);
+            S[k] = 1000.0 / std::min(v, 21000.0);
+        }
+        if (h < 10) {
+            const std::vector<double> copy(S, S + n);
+            for (int32_t k = 0; k < n; ++k) {
+                double sum = 0.0;
+                double wsum = 1e-12;
+                for (int32_t l = std::max(0, k - 3); l <= std::min(n - 1, k + 3); ++l) {
+                    const double w = 1.0 / (std::abs(k - l) + 1);
+                    sum += w * copy[static_cast<size_t>(l)];
+                    wsum += w;
+                }
+                const double s = std::max(sum / wsum, 0.001);
+                const double v = std::max(1000.0 / std::min(s, 1000.0), 800.0);
+                S[k] = 1000.0 / std::min(v, 20000.0);
+            }
+        }
+    }
+    UpdateOK = true;
 }
 
 }  // namespace Tarnwick

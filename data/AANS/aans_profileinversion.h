@@ -9,6 +9,7 @@ namespace Tarnwick {
 
 class AANS_Profile;
 class Array_Double_1D;
+class Array_I32_1D;
 
 // One-dimensional first-arrival travel-time inversion through one column of
 // depth nodes: node j is the top of a layer of constant slowness from
@@ -63,6 +64,31 @@ public:
 
     static constexpr int32_t kIterations = 20;
     static constexpr int32_t kSmoothedIterations = 9;
+
+    // ---- inversion by ray tracing on the profile ----------------------------------
+    // The same inversion through the profile's own first-arrival times and
+    // ray paths: the picks of m_picks on a level profile from a source just
+    // below the surface, 20 iterations of moving the slowness of the nodes the
+    // rays touch towards agreement. UpdateOK is false (nothing inverted) when
+    // the picks span less than 10 node spacings of offset, weigh less than
+    // 1000 in all or allow no line fit.
+    struct Pick {
+        double weight;
+        double time;
+        double offset;
+    };
+    void update();
+
+    bool UpdateOK = false;
+    std::vector<Pick> m_picks;
+    // The predicted time of the first pick at each distinct rounded offset.
+    std::vector<std::pair<double, double>> m_predictedCurve;
+    std::shared_ptr<Array_Double_1D> m_ratioSum;
+    std::shared_ptr<Array_Double_1D> m_weightSum;
+    std::shared_ptr<Array_I32_1D> m_hitCount;
+    double m_meanAbsResidual = 0.0;
+    // Depth below the surface of the deepest ray point of the last iteration.
+    double m_maxRayDepth = 0.0;
 
 private:
     struct Sample {

@@ -5,6 +5,7 @@
 
 #include "data/AANS/aans_model.h"
 #include "data/DelayTime/delaytime_strings.h"
+#include "data/Refraction/model_base.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/Refraction/verticalprofile_collection.h"
 #include "data/SWI/swi_inversion.h"
@@ -19,6 +20,8 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/SWI/swi_model.h"
+#include "data/Uphole/upholesurvey.h"
 
 #include <algorithm>
 #include <chrono>
@@ -1255,6 +1258,265 @@ void Tools_AANS::update_UsingStatics(const std::shared_ptr<AANS_Model>& model, d
                 if (float* t = slowness->trace_data(i, j)) t[k] = level->get(i, j);
         interps[static_cast<size_t>(k)].reset();
     }
+}
+
+// ============================================================================
+// Blending
+// ============================================================================
+
+namespace {
+
+// Depth below the surface of depth node k.
+inline double node_depth(const AANS_Model& model, double surface, int32_t k)
+{
+    return surface - (model.m_maximumZ - k * model.m_nodeSpacingZ);
+}
+
+}  // namespace
+
+void Tools_AANS::blend_DT(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<Model_DT>& dt,
+                          const std::vector<double>& blendList)
+{
+    if (!model || !dt) return;
+    const int32_t count = dt->refractor_count();
+    if (count < 1) return;
+    if (blendList.size() < static_cast<size_t>(count) + 1) {
+        std::cout << "Tools_AANS::blend_DT " << " blendList " << blendList.size() << " values for " << count
+                  << " refractors, nothing changed" << std::endl;
+        return;
+    }
+    const auto blend = model->threeD_Get(Hdr::BlendFunction);
+    const auto grid = model->grid();
+    const int32_t nx = grid->nodeCountX();
+    const int32_t ny = grid->nodeCountY();
+    Interpolator_EmptyGrid interp(nx, ny, true);
+    const DT_Strings& names = DT_Strings::instance();
+    std::vector<std::shared_ptr<Array_Float_2D>> E(static_cast<size_t>(count) + 1);
+    for (int32_t r = 1; r <= count; ++r)
+        E[static_cast<size_t>(r)] = interp.compute_model_grid(grid, names.name(DT_Strings::kElevation, r),
+                                                              dt->table_shot(), dt->table_station(), 20);
+    for (size_t n = 0; n < blendList.size(); ++n)
+        std::cout << "Tools_AANS::blend_DT " << " n " << n << " blendList[n] " << blendList[n] << std::endl;
+    const int32_t nz = std::min(model->m_nodeCountZ, blend->length3());
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j) {
+            float* t = blend->trace_data(i, j);
+            if (!t) continue;
+            for (int32_t k = 0; k < nz; ++k) {
+                const float z = static_cast<float>(model->m_maximumZ - k * model->m_nodeSpacingZ);
+                double value = 0.0;
+                if (z >= E[1]->get(i, j)) {
+                    value = blendList[0];
+                } else {
+                    value = blendList[static_cast<size_t>(count)];
+                    for (int32_t n = 1; n < count; ++n)
+                        if (E[static_cast<size_t>(n)]->get(i, j) >= z && z >= E[static_cast<size_t>(n) + 1]->get(i, j))
+                            value = blendList[static_cast<size_t>(n)];
+                }
+                t[k] = static_cast<float>(value);
+            }
+        }
+    smooth3D(model, Hdr::BlendFunction, 1, 1, 1.0f);
+    model->threeD_save();
+}
+
+void Tools_AANS::blend_SWI(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<SWI_Model>& swi,
+                           const std::shared_ptr<SWI_Inversion_Results_Collection>& inversion, double maximumDepth,
+                           unsigned hardwareThreads)
+{
+    if (!model || !swi || !inversion || inversion->profile_count() < 1) return;
+    const unsigned hardware = hardwareThreads > 0 ? hardwareThreads : std::thread::hardware_concurrency();
+    const int32_t n = static_cast<int32_t>(std::min<unsigned>(std::max(1u, hardware), 1024u));
+    const auto start = std::chrono::steady_clock::now();
+    const auto micros = [&start] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto slowness = model->threeD_Get(Hdr::Slowness);
+    const auto elevation = model->grid_get(Hdr::Elevation);
+    std::vector<AANS_BlendSWI_Thread> records(static_cast<size_t>(n));
+    for (int32_t w = 0; w < n; ++w) {
+        auto& r = records[static_cast<size_t>(w)];
+        r.m_model = model;
+        r.m_index = w;
+        r.m_count = n;
+        r.m_lengthFactor = swi->isFeet() ? 3.2808 : 1.0;
+        r.m_depthLimit = maximumDepth;
+        r.m_swi = inversion->clone();
+        auto header = std::make_shared<Buffer>(100);
+        model->grid()->serialize_header(header);
+        header->m_position = 0;
+        r.m_grid = std::make_shared<ModelGrid>(header);
+        r.m_slowness = slowness.get();
+        r.m_elevation = elevation.get();
+        std::cout << "Tools_VNS::blend_SWI create thread" << " " << micros() << std::endl;
+    }
+    std::cout << "Tools_VNS::blend_SWI all threads" << std::endl;
+    std::vector<std::thread> threads;
+    std::vector<int32_t> onCaller;
+    for (int32_t w = 0; w < n; ++w) {
+        auto* record = &records[static_cast<size_t>(w)];
+        try {
+            threads.push_back(start_level(w, [record] { record->run(); }));
+            std::cout << "Tools_VNS::blend_SWI start thread" << std::endl;
+            std::this_thread::sleep_for(std::chrono::microseconds(5000));
+        } catch (const std::system_error&) {
+            onCaller.push_back(w);
+        }
+    }
+    std::cout << "Tools_VNS::blend_SWI started all thread" << std::endl;
+    if (!onCaller.empty())
+        VELMORA_REPORT("blend_SWI: " + std::to_string(onCaller.size()) + " threads could not start, run on the caller");
+    for (int32_t w : onCaller) records[static_cast<size_t>(w)].run();
+    for (auto& t : threads)
+        if (t.joinable()) t.join();
+    records.clear();
+    model->threeD_save();
+}
+
+void Tools_AANS::blend_UpholeSurvey(const std::shared_ptr<AANS_Model>& model,
+                                    const std::shared_ptr<UpholeSurvey>& survey, double surfaceFraction,
+                                    double maximumDepth, double depthFraction)
+{
+    if (!model || !survey) return;
+    const auto slowness = model->threeD_Get(Hdr::Slowness);
+    const auto elevation = model->grid_get(Hdr::Elevation);
+    const auto grid = model->grid();
+    const auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
+    const int32_t nz = std::min(model->m_nodeCountZ, slowness->length3());
+    const double a = surfaceFraction;
+    const double b = maximumDepth;
+    const double c = depthFraction;
+    bool first = true;
+    for (int32_t i = 0; i < grid->nodeCountX(); ++i)
+        for (int32_t j = 0; j < grid->nodeCountY(); ++j) {
+            if (!cover->get(i, j)) continue;
+            float* t = slowness->trace_data(i, j);
+            if (!t) continue;
+            const double x = grid->nodeX(i, j);
+            const double y = grid->nodeY(i, j);
+            const double surface = elevation->get(i, j);
+            for (int32_t k = 0; k < nz; ++k) {
+                const double d = node_depth(*model, surface, k);
+                if (!(d < b)) continue;
+                double V = survey->velocity_blend(x, y, d, 1000.0);
+                const double f = d >= 0.0 ? a + (c - a) * d / b : a;
+                V = std::max(V, 100.0);
+                const double S0 = t[k];
+                const double S = (1.0 - f) * S0 + f * 1000.0 / V;
+                t[k] = static_cast<float>(S);
+                if (first)
+                    std::cout << "Tools_AANS::blend_UpholeSurvey " << " depth " << d << " upholeVel " << V
+                              << " fraction " << f << " currSlow " << S0 << " s " << S << std::endl;
+            }
+            first = false;
+        }
+}
+
+void Tools_AANS::blend_simple(const std::shared_ptr<AANS_Model>& model, double topDepth, double topValue,
+                              bool extendAbove, double bottomDepth, double bottomValue, bool extendBelow)
+{
+    blend_simple(model, topDepth, topValue, extendAbove, bottomDepth, bottomValue, extendBelow, nullptr, 0.0);
+}
+
+void Tools_AANS::blend_simple(const std::shared_ptr<AANS_Model>& model, double topDepth, double topValue,
+                              bool extendAbove, double bottomDepth, double bottomValue, bool extendBelow,
+                              const std::shared_ptr<UpholeSurvey>& survey, double radius)
+{
+    if (!model) return;
+    const auto blend = model->threeD_Get(Hdr::BlendFunction);
+    const auto elevation = model->grid_get(Hdr::Elevation);
+    const auto grid = model->grid();
+    const auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
+    const int32_t nz = std::min(model->m_nodeCountZ, blend->length3());
+    const double a = topDepth;
+    const double b = topValue;
+    const double d = bottomDepth;
+    const double e = bottomValue;
+    double decaymax = 0.0;
+    for (int32_t i = 0; i < grid->nodeCountX(); ++i)
+        for (int32_t j = 0; j < grid->nodeCountY(); ++j) {
+            if (!cover->get(i, j)) continue;
+            float* t = blend->trace_data(i, j);
+            if (!t) continue;
+            const double w = survey ? survey->blend_weight(grid->nodeX(i, j), grid->nodeY(i, j), radius) : 1.0;
+            decaymax = std::max(decaymax, w);
+            const double surface = elevation->get(i, j);
+            for (int32_t k = 0; k < nz; ++k) {
+                const double l = node_depth(*model, surface, k);
+                if (extendAbove && l <= a) t[k] = static_cast<float>(b * w);
+                if (extendBelow && l >= d) t[k] = static_cast<float>(e * w);
+                // A zero-length ramp has only its top value.
+                if (a <= l && l <= d) t[k] = static_cast<float>((d > a ? (e - b) * (l - a) / (d - a) + b : b) * w);
+            }
+        }
+    if (survey) std::cout << "Tools_AANS::blend_simple decaymax " << decaymax << std::endl;
+}
+
+// ============================================================================
+// Statics
+// ============================================================================
+
+bool Tools_AANS::computeStatics_table(const std::shared_ptr<AANS_Model>& model, const std::string& finalDatum,
+                                      const std::string& intermediateDatum, const std::shared_ptr<Table>& table,
+                                      const std::string& statics, bool applyResidual, double residualScalar,
+                                      double replacementVelocity, bool timeOnly)
+{
+    if (!model || !table) return false;
+    const auto column = [&table](const std::string& name, int32_t type) {
+        const int32_t c = table->column_index(name, -1);
+        return c >= 0 ? c : table->column_add(name, type);
+    };
+    const int32_t cX = column(Hdr::Easting, ColumnType::Double);
+    const int32_t cY = column(Hdr::Northing, ColumnType::Double);
+    const int32_t cE = column(Hdr::Elevation, ColumnType::Double);
+    const int32_t cD = column(Hdr::Depth, ColumnType::Double);
+    const int32_t cK = column(Hdr::Killed, ColumnType::Int64);
+    const int32_t cF = column(finalDatum, ColumnType::Double);
+    const int32_t cI = column(intermediateDatum, ColumnType::Double);
+    const int32_t cT = column(Hdr::Time_Intermediate, ColumnType::Double);
+    const int32_t cS = column(statics, ColumnType::Double);
+    const int32_t cR = table->column_index(Hdr::AANS_Residual, -1);
+    constexpr int32_t kSamples = 100;
+    auto z = std::make_shared<Array_Float_1D>(kSamples);
+    auto S = std::make_shared<Array_Float_1D>(kSamples);
+    for (int64_t row = 0; row < table->row_count(); ++row) {
+        const auto r = static_cast<uint64_t>(row);
+        table->putDouble(r, cS, -9999.0);
+        if (table->getInt64(r, cK) != 0) continue;
+        const double X = table->getDouble(r, cX);
+        const double Y = table->getDouble(r, cY);
+        const double depth = std::clamp(table->getDouble(r, cD), 0.0, 10000.0);
+        const double w = table->getDouble(r, cE) - depth;
+        const double F = table->getDouble(r, cF);
+        const double I = table->getDouble(r, cI);
+        for (int32_t i = 0; i < kSamples; ++i)
+            z->set(static_cast<uint64_t>(i), static_cast<float>(w + i * (I - w) / (kSamples - 1)));
+        if (!model->verticalProfile(Hdr::Slowness, X, Y, z, S, false)) continue;
+        double T = 0.0;
+        for (uint64_t i = 1; i < kSamples; ++i)
+            T += (S->get(i - 1) + S->get(i)) / 2.0 * std::abs(static_cast<double>(z->get(i - 1)) - z->get(i));
+        table->putDouble(r, cT, T);
+        double value = (F - I) * 1000.0 / replacementVelocity - T;
+        if (applyResidual && cR >= 0) value += table->getDouble(r, cR) * residualScalar;
+        table->putDouble(r, cS, timeOnly ? T : value);
+    }
+    return true;
+}
+
+bool Tools_AANS::computeStatics(const std::shared_ptr<AANS_Model>& model, const std::string& finalDatum,
+                                const std::string& intermediateDatum, const std::string& statics, bool tie,
+                                double tieValue, bool applyResidual, double residualScalar,
+                                double replacementVelocity, bool timeOnly)
+{
+    if (!model) return false;
+    const bool a = computeStatics_table(model, finalDatum, intermediateDatum, model->table_shot(), statics,
+                                        applyResidual, residualScalar, replacementVelocity, timeOnly);
+    const bool b = computeStatics_table(model, finalDatum, intermediateDatum, model->table_station(), statics,
+                                        applyResidual, residualScalar, replacementVelocity, timeOnly);
+    Interpolator_Geometry interp(300.0, model->table_shot(), model->table_station());
+    interp.interpolate(statics, -2000.0, 3000.0, "Unused", -1e20, 1e20);
+    if (tie) model->geom_tieColumns(tieValue, statics, -999.0, 1999.0);
+    return a && b;
 }
 
 }  // namespace Tarnwick

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -19,6 +20,8 @@ class ModelGrid;
 class Partial3D_Float;
 class Polygon;
 class SWI_Inversion_Results_Collection;
+class SWI_Model;
+class UpholeSurvey;
 class Table;
 
 // One depth level of a polygon edit: the covered nodes on the edited side of
@@ -180,6 +183,50 @@ public:
                                     const std::shared_ptr<Table>& second, double updateDepth, double updatePercent,
                                     int32_t binSmoothing, bool removeAverage, double minimumVelocity,
                                     double maximumVelocity);
+
+    // ---- blending -------------------------------------------------------------------
+    // "BlendFunction" layer by layer from the refractor elevations of the
+    // delay-time model: blendList[0] above refractor 1, blendList[n] between
+    // refractors n and n + 1, blendList[count] below the deepest; smoothed and
+    // saved. No model, no refractor or fewer than count + 1 entries change
+    // nothing and save nothing (the short list is printed as one line).
+    static void blend_DT(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<Model_DT>& dt,
+                         const std::vector<double>& blendList);
+    // "Slowness" above the depth limit from the surface-wave velocities, the
+    // covered nodes shared over max(1, hardware) threads ((i + j) mod n);
+    // `hardwareThreads` above 0 replaces the machine's count. A thread that
+    // cannot start has its share run on the caller. Saves the arrays.
+    static void blend_SWI(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<SWI_Model>& swi,
+                          const std::shared_ptr<SWI_Inversion_Results_Collection>& inversion, double maximumDepth,
+                          unsigned hardwareThreads = 0);
+    // Mixes the uphole velocities into "Slowness" above the maximum depth,
+    // the fraction running from the surface fraction to the depth fraction.
+    // Does not save.
+    static void blend_UpholeSurvey(const std::shared_ptr<AANS_Model>& model, const std::shared_ptr<UpholeSurvey>& survey,
+                                   double surfaceFraction, double maximumDepth, double depthFraction);
+    // "BlendFunction" as a ramp in depth below the surface from the top value
+    // at the top depth to the bottom value at the bottom depth, extended above
+    // and below when asked; with a survey, scaled by its decaying weight.
+    // Does not save.
+    static void blend_simple(const std::shared_ptr<AANS_Model>& model, double topDepth, double topValue,
+                             bool extendAbove, double bottomDepth, double bottomValue, bool extendBelow);
+    static void blend_simple(const std::shared_ptr<AANS_Model>& model, double topDepth, double topValue,
+                             bool extendAbove, double bottomDepth, double bottomValue, bool extendBelow,
+                             const std::shared_ptr<UpholeSurvey>& survey, double radius);
+
+    // ---- statics --------------------------------------------------------------------
+    // Shot and station statics from the vertical slowness: time to the
+    // intermediate datum ("Time_Intermediate"), replaced down to the final
+    // datum at the replacement velocity, optional residual; gaps filled from
+    // both tables, optionally tied to a mean.
+    static bool computeStatics(const std::shared_ptr<AANS_Model>& model, const std::string& finalDatum,
+                               const std::string& intermediateDatum, const std::string& statics, bool tie,
+                               double tieValue, bool applyResidual, double residualScalar,
+                               double replacementVelocity, bool timeOnly);
+    static bool computeStatics_table(const std::shared_ptr<AANS_Model>& model, const std::string& finalDatum,
+                                     const std::string& intermediateDatum, const std::shared_ptr<Table>& table,
+                                     const std::string& statics, bool applyResidual, double residualScalar,
+                                     double replacementVelocity, bool timeOnly);
 
     // ---- threads ------------------------------------------------------------------
     // Starts the thread of one level; tests replace it to make starts fail. A

@@ -190,6 +190,70 @@ double UpholeSurvey_Location::input_vint(int32_t i) const
     return m_input_vint[static_cast<size_t>(i)];
 }
 
+double UpholeSurvey_Location::time_at_depth(double z) const
+{
+    const size_t n = m_depth.size();
+    if (n == 0) {
+        VELMORA_REPORT("No data");
+        return 0.0;
+    }
+    if (z < 0.01) return 0.0;
+    const auto& d = m_depth;
+    const auto& t = m_time_corrected;
+    // The straight line from depth 0, time 0 through sample 0; a sample at
+    // depth 0 gives no line and no time.
+    if (n == 1 || z <= d[0]) return d[0] > 0.0 ? z * t[0] / d[0] : 0.0;
+    for (size_t i = 1; i < n; ++i)
+        if (d[i - 1] <= z && z <= d[i]) {
+            const double dd = d[i] - d[i - 1];
+            return dd > 0.0 ? t[i - 1] + (t[i] - t[i - 1]) * (z - d[i - 1]) / dd : t[i - 1];
+        }
+    const double dd = d[n - 1] - d[n - 2];
+    return dd != 0.0 ? t[n - 2] + (t[n - 1] - t[n - 2]) * (z - d[n - 2]) / dd : t[n - 1];
+}
+
+double UpholeSurvey_Location::velocity_simple(double z) const
+{
+    const size_t n = m_depth.size();
+    if (n == 0) {
+        VELMORA_REPORT("No data");
+        return 0.0;
+    }
+    z = std::max(z, 0.01);
+    const auto& d = m_depth;
+    if (m_isDepthVint) {
+        if (n == 1) return m_input_vint[0];
+        for (size_t i = 0; i < n; ++i)
+            if (d[i] > z) return m_input_vint[i];
+        return m_input_vint[n - 1];
+    }
+    const auto& t = m_time_corrected;
+    const auto segment = [&](size_t i) {
+        const double dt = std::abs(t[i] - t[i - 1]);
+        return dt > 0.0 ? std::abs(d[i] - d[i - 1]) * 1000.0 / dt : 0.0;
+    };
+    if (n == 1 || z <= d[0]) return t[0] > 0.0 ? d[0] * 1000.0 / t[0] : 0.0;
+    for (size_t i = 1; i < n; ++i)
+        if (d[i - 1] <= z && z <= d[i]) return segment(i);
+    return segment(n - 1);
+}
+
+double UpholeSurvey_Location::velocity_at_depth(double z, double width) const
+{
+    const size_t n = m_depth.size();
+    if (n < 3) return velocity_simple(z);
+    const double t0 = time_at_depth(z);
+    double S1 = 0.0;
+    double S2 = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double dz = m_depth[i] - z;
+        const double w = std::exp(-(std::abs(dz) / width) * (std::abs(dz) / width));
+        S1 += w * dz * dz;
+        S2 += w * dz * (m_time_corrected[i] - t0) * 0.001;
+    }
+    return S2 != 0.0 ? S1 / S2 : 0.0;
+}
+
 // ============================================================================
 // UpholeSurvey
 // ============================================================================
@@ -308,6 +372,33 @@ std::shared_ptr<UpholeSurvey_Location> UpholeSurvey::location_get(int32_t index)
         return m_locations.back();
     }
     return m_locations[static_cast<size_t>(index)];
+}
+
+double UpholeSurvey::blend_weight(double x, double y, double distance) const
+{
+    double result = 0.001;
+    for (const auto& l : m_locations) {
+        const double r = std::hypot(x - l->m_easting, y - l->m_northing);
+        result = std::max(result, std::exp(-r / distance));
+    }
+    return result;
+}
+
+double UpholeSurvey::velocity_blend(double x, double y, double depth, double distance) const
+{
+    if (m_locations.empty()) return 0.0;
+    const double zq = std::max(0.01, depth);
+    const double D2 = distance * distance;
+    double S = 0.0;
+    double W = 1e-30;
+    for (const auto& l : m_locations) {
+        const double dx = x - l->m_easting;
+        const double dy = y - l->m_northing;
+        const double w = D2 / (dx * dx + dy * dy + D2);
+        S += l->velocity_at_depth(zq, 3.0) * w;
+        W += w;
+    }
+    return S / W;
 }
 
 }  // namespace Tarnwick

@@ -47,6 +47,16 @@ public:
     // Outside 0 .. n - 1: 0, no report.
     double input_vint(int32_t i) const;
 
+    // Time (ms, corrected) at a depth: the straight line through sample 0
+    // above it, linear between samples, extrapolated through the last two.
+    double time_at_depth(double z) const;
+    // The velocity of the interval that holds the depth (depth-time), or the
+    // input velocity of the first sample below it (depth-velocity).
+    double velocity_simple(double z) const;
+    // The locally fitted velocity at z: a least-squares slope of depth
+    // against time, samples weighted by exp(-(dz / width)^2).
+    double velocity_at_depth(double z, double width) const;
+
     static constexpr int32_t kMagic = 2666801;
     static constexpr int32_t kVersion = 1001;
 
@@ -96,6 +106,12 @@ public:
     // "No loc" and null without locations; "Bad index" and the first or the
     // last location for an index outside.
     std::shared_ptr<UpholeSurvey_Location> location_get(int32_t index) const;
+
+    // The largest exp(-r / distance) over the locations, at least 0.001.
+    double blend_weight(double x, double y, double distance) const;
+    // The mean of the locations' fitted velocities at max(depth, 0.01),
+    // weighted by distance^2 / (r^2 + distance^2); 0 without locations.
+    double velocity_blend(double x, double y, double depth, double distance) const;
 
     static constexpr int32_t kMagic = 37366451;
     static constexpr int32_t kVersion = 1000;

@@ -85,3 +85,83 @@ TEST(AANSProfileInversion, DeclinesWithoutEnoughToGoOn)
         EXPECT_TRUE(inversion.picks_modelled().empty()) << c.what;
     }
 }
+
+namespace {
+
+// Picks t = x / 1500 at offsets 10 .. 500 on a profile of 41 nodes at spacing 2.
+AANS_Profile_Test1D uniformPicks(double weight, double lastOffset)
+{
+    AANS_Profile_Test1D t(41, 2.0);
+    for (double x = 10; x <= lastOffset; x += 10) t.m_picks.push_back({weight, x / 1.5, x});
+    return t;
+}
+
+}  // namespace
+
+TEST(AANSProfileTest1DUpdate, InvertsUniformPicksOnTheLevelProfile)
+{
+    auto t = uniformPicks(100, 500);
+    t.update();
+    ASSERT_TRUE(t.UpdateOK);
+    EXPECT_GT(t.m_maxRayDepth, 0.0);
+    const auto& s = *t.slowness();
+    ASSERT_EQ(s.length, 41u);
+    for (uint64_t k = 0; k < s.length; ++k) {
+        ASSERT_TRUE(std::isfinite(s.m_data[k])) << k;
+        EXPECT_GE(1000.0 / s.m_data[k], 800.0 - 1e-6) << k;
+        EXPECT_LE(1000.0 / s.m_data[k], 21000.0 + 1e-6) << k;
+    }
+    // The shallow nodes carry the picks' velocity; the predicted curve has
+    // one entry per distinct offset and fits the picks.
+    EXPECT_NEAR(1000.0 / s.m_data[0], 1500.0, 150.0);
+    EXPECT_EQ(t.m_predictedCurve.size(), 50u);
+    EXPECT_LT(t.m_meanAbsResidual, 15.0);
+}
+
+TEST(AANSProfileTest1DUpdate, RefusesNarrowOrLightPicks)
+{
+    struct Case {
+        const char* what;
+        double weight;
+        double lastOffset;
+        bool ok;
+    };
+    // 41 nodes at spacing 2: the offsets must span 20, the weights add to 1000.
+    const Case cases[] = {
+        {"span 10 below 20", 500, 20, false},
+        {"span 20 reaches 10 spacings", 500, 30, true},
+        {"weight 990 below 1000", 11, 900, false},
+        {"weight 1000", 10, 1000, true},
+    };
+    for (const auto& c : cases) {
+        auto t = uniformPicks(c.weight, c.lastOffset);
+        t.update();
+        EXPECT_EQ(t.UpdateOK, c.ok) << c.what;
+    }
+    AANS_Profile_Test1D none(41, 2.0);
+    none.update();
+    EXPECT_FALSE(none.UpdateOK);
+}
+
+TEST(AANSProfileTest1DUpdate, PicksOfOneRoundedOffsetShareOneCurveEntry)
+{
+    auto t = uniformPicks(100, 500);
+    t.m_picks.push_back({100, 100.2 / 1.5, 100.2});  // rounds to 100 like an earlier pick
+    t.update();
+    ASSERT_TRUE(t.UpdateOK);
+    EXPECT_EQ(t.m_predictedCurve.size(), 50u);
+}
+
+TEST(AANSProfileTest1DUpdate, FallingOrFlatPicksStartAtTheLowerLimits)
+{
+    for (double slope : {0.0, -0.1}) {
+        AANS_Profile_Test1D t(41, 2.0);
+        for (double x = 10; x <= 200; x += 10) t.m_picks.push_back({100, 50.0 + slope * x, x});
+        t.update();
+        ASSERT_TRUE(t.UpdateOK) << slope;
+        for (uint64_t k = 0; k < t.slowness()->length; ++k) {
+            const double v = 1000.0 / t.slowness()->m_data[k];
+            EXPECT_TRUE(v >= 800.0 - 1e-6 && v <= 21000.0 + 1e-6) << slope << " node " << k << " v " << v;
+        }
+    }
+}

@@ -1,0 +1,434 @@
+// AANS_Model exports: vertical profiles of a model array as CSV lines and as
+// SEG-Y volumes on the model grid, on a Grid3D or at shot and station rows.
+#include "data/AANS/aans_model.h"
+
+#include "data/Gather/gather.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyexporter.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/grid3d.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <locale>
+#include <sstream>
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr int32_t kInt32 = 1;
+constexpr int32_t kInt16 = 2;
+constexpr int32_t kMinSamples = 10;
+
+// Samples from top down to bottom: the rounded span, plus one on the model
+// grid; at least 10, also for a negative or unusable span.
+int32_t sample_count(double top, double bottom, double spacing, bool withBottom)
+{
+    const double v = (top - bottom) / spacing + (withBottom ? 1.5 : 0.5);
+    if (!std::isfinite(v) || v < kMinSamples) return kMinSamples;
+    if (v > SegyExporter::kMaxSamples) return SegyExporter::kMaxSamples;
+    return static_cast<int32_t>(v);
+}
+
+double raised_spacing(double spacing) { return spacing >= 1.0 ? spacing : 1.0; }
+
+int32_t rounded(double v)
+{
+    const double r = std::trunc(v + 0.5);
+    if (!(r > -2147483648.0)) return INT32_MIN;
+    if (!(r < 2147483647.0)) return INT32_MAX;
+    return static_cast<int32_t>(r);
+}
+
+struct Corner {
+    int32_t inl;
+    int32_t xl;
+    double x;
+    double y;
+};
+
+// The four corner lines of the side file; false (nothing written) when the
+// file cannot be opened.
+bool side_file(const std::string& path, const std::vector<Corner>& corners)
+{
+    std::ofstream out(path + "_gridcsv", std::ios::out | std::ios::trunc);
+    if (!out) return false;
+    for (const auto& c : corners) out << format_c("%d,%d,%f,%f\n", c.inl, c.xl, c.x, c.y);
+    return static_cast<bool>(out);
+}
+
+std::vector<std::string> text_lines(double top, double spacing, int32_t n, const std::vector<Corner>& corners,
+                                    const char* echo)
+{
+    std::vector<std::string> lines;
+    lines.push_back(format_c("Datum %f (ft/m)", top));
+    lines.push_back(format_c("Output sample spacing %f (ft/m)", spacing));
+    lines.push_back(format_c("Output sample count %d", n));
+    lines.emplace_back();
+    for (const auto& c : corners) {
+        lines.push_back(format_c("%10d%10d%15f%15f", c.inl, c.xl, c.x, c.y));
+        if (echo) std::cout << echo << lines.back() << std::endl;
+    }
+    return lines;
+}
+
+// Inline, Crossline, the two coordinates (CdpX / CdpY or Easting /
+// Northing), TraceCode and Elevation, all in table "Trace".
+std::shared_ptr<SegyDictionary> grid_dictionary(const char* xName, const char* yName)
+{
+    auto d = std::make_shared<SegyDictionary>();
+    d->addEntry(Hdr::Trace, "Inline", 188, kInt32, kInt32, 1, 0);
+    d->addEntry(Hdr::Trace, "Crossline", 192, kInt32, kInt32, 1, 0);
+    d->addEntry(Hdr::Trace, xName, 180, kInt32, kInt32, 1, 0);
+    d->addEntry(Hdr::Trace, yName, 184, kInt32, kInt32, 1, 0);
+    d->addEntry(Hdr::Trace, "TraceCode", 28, kInt16, kInt16, 1, 0);
+    d->addEntry(Hdr::Trace, Hdr::Elevation, 36, kInt32, kInt32, 1, 0);
+    return d;
+}
+
+// One ensemble of a grid export and the slots of its headers.
+struct GridEnsemble {
+    std::shared_ptr<Gather> gather;
+    int32_t inl, xl, x, y, elevation, code;
+
+    GridEnsemble(double spacing, int32_t n, double top, const char* xName, const char* yName)
+    {
+        gather = std::make_shared<Gather>(nullptr, nullptr, static_cast<float>(top), static_cast<float>(spacing), n);
+        inl = gather->headerIndexAdd(Hdr::Trace, "Inline", kInt32);
+        xl = gather->headerIndexAdd(Hdr::Trace, "Crossline", kInt32);
+        x = gather->headerIndexAdd(Hdr::Trace, xName, kInt32);
+        y = gather->headerIndexAdd(Hdr::Trace, yName, kInt32);
+        elevation = gather->headerIndexAdd(Hdr::Trace, Hdr::Elevation, kInt32);
+        code = gather->headerIndexAdd(Hdr::Trace, "TraceCode", kInt32);
+    }
+    void add(int32_t il, int32_t cl, double X, double Y, double E, const float* samples, int32_t n)
+    {
+        auto t = gather->newTrace();
+        t->setHeader(code, 1);
+        t->setHeader(inl, il);
+        t->setHeader(xl, cl);
+        t->setHeader(x, rounded(X));
+        t->setHeader(y, rounded(Y));
+        t->setHeader(elevation, rounded(E));
+        t->setSamples(n, samples, true);
+    }
+};
+
+// Surface elevation at a node or cell; 0 without a surface.
+float surface_at(const std::shared_ptr<Array_Float_2D>& surface, int32_t i, int32_t j)
+{
+    return surface ? surface->get(i, j) : 0.0f;
+}
+
+std::ostringstream c_stream()
+{
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    return s;
+}
+
+}  // namespace
+
+// ============================================================================
+// Model grid
+// ============================================================================
+
+void AANS_Model::exportSegy_ModelGrid(const std::string& attribute, const std::string& path, double top,
+                                      double bottom, double spacing)
+{
+    if (!m_grid) return;
+    const auto surface = grid_CreateFromTables_array(Hdr::Elevation, -1e20f, 1e20f);
+    if (!threeD_exists(attribute)) return;
+    spacing = raised_spacing(spacing);
+    const int32_t n = sample_count(top, bottom, spacing, true);
+    const auto V = threeD_FullArray(attribute, top, spacing, n);
+    const ModelGrid& g = *m_grid;
+    const int32_t nx = g.nodeCountX();
+    const int32_t ny = g.nodeCountY();
+    const auto corner = [&](int32_t i, int32_t j) {
+        return Corner{g.inlineAtOrigin() + i, g.crosslineAtOrigin() + j, g.nodeX(i, j), g.nodeY(i, j)};
+    };
+    const std::vector<Corner> corners = {corner(0, 0), corner(nx - 1, 0), corner(0, ny - 1), corner(nx - 1, ny - 1)};
+    if (!side_file(path, corners)) return;
+    const auto lines = text_lines(top, spacing, n, corners, "AANS_Model::exportSegy_ModelGrid ");
+    SegyExporter writer(grid_dictionary("CdpX", "CdpY"), path, n, static_cast<float>(spacing), lines);
+    std::vector<float> samples(static_cast<size_t>(n));
+    for (int32_t i = 0; i < nx; ++i) {
+        GridEnsemble e(spacing, n, top, "CdpX", "CdpY");
+        for (int32_t j = 0; j < ny; ++j) {
+            for (int32_t k = 0; k < n; ++k) samples[static_cast<size_t>(k)] = V->get(i, j, k);
+            e.add(g.inlineAtOrigin() + i, g.crosslineAtOrigin() + j, g.nodeX(i, j), g.nodeY(i, j),
+                  surface_at(surface, i, j), samples.data(), n);
+        }
+        if (e.gather->traceCount() > 0) writer.appendEnsemble(e.gather, false);
+    }
+    std::cout << "AANS_Model::exportSegy_ModelGrid done " << std::endl;
+}
+
+void AANS_Model::exportSegy_ModelGrid_Valid(const std::string& attribute, const std::string& path, double top,
+                                            double bottom, double spacing)
+{
+    if (!m_grid) return;
+    const auto surface = grid_CreateFromTables_array(Hdr::Elevation, -1e20f, 1e20f);
+    if (!threeD_exists(attribute)) return;
+    spacing = raised_spacing(spacing);
+    const int32_t n = sample_count(top, bottom, spacing, true);
+    const ModelGrid& g = *m_grid;
+    const int32_t nx = g.nodeCountX();
+    const int32_t ny = g.nodeCountY();
+    const auto corner = [&](int32_t i, int32_t j) {
+        return Corner{g.inlineAtOrigin() + i, g.crosslineAtOrigin() + j, g.nodeX(i, j), g.nodeY(i, j)};
+    };
+    const std::vector<Corner> corners = {corner(0, 0), corner(nx - 1, 0), corner(0, ny - 1), corner(nx - 1, ny - 1)};
+    if (!side_file(path, corners)) return;
+    const auto lines = text_lines(top, spacing, n, corners, nullptr);
+    SegyExporter writer(grid_dictionary("CdpX", "CdpY"), path, n, static_cast<float>(spacing), lines);
+    auto elevations = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
+    auto values = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
+    for (int32_t k = 0; k < n; ++k) elevations->m_data[k] = static_cast<float>(top - k * spacing);
+    for (int32_t i = 0; i < nx; ++i) {
+        if (i % 50 == 0) std::cout << "AANS_Model::exportSegy_ModelGrid_Valid " << " i " << i << std::endl;
+        GridEnsemble e(spacing, n, top, "CdpX", "CdpY");
+        for (int32_t j = 0; j < ny; ++j) {
+            const double X = g.nodeX(i, j);
+            const double Y = g.nodeY(i, j);
+            if (!verticalProfile(attribute, X, Y, elevations, values, false)) continue;
+            e.add(g.inlineAtOrigin() + i, g.crosslineAtOrigin() + j, X, Y, surface_at(surface, i, j),
+                  values->m_data, n);
+        }
+        if (e.gather->traceCount() > 0) writer.appendEnsemble(e.gather, false);
+    }
+    std::cout << "AANS_Model::exportSegy_ModelGrid_Valid done " << std::endl;
+}
+
+void AANS_Model::exportCSV_ModelGrid(const std::string& attribute, const std::string& path, double top,
+                                     double bottom, double spacing)
+{
+    if (!m_grid || !threeD_exists(attribute)) return;
+    spacing = raised_spacing(spacing);
+    const int32_t n = sample_count(top, bottom, spacing, true);
+    const auto V = threeD_FullArray(attribute, top, spacing, n);
+    std::cout << "AANS_Model::exportCSV_ModelGrid got volume " << std::endl;
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    if (!out) return;
+    out.imbue(std::locale::classic());
+    const ModelGrid& g = *m_grid;
+    for (int32_t i = 0; i < g.nodeCountX(); ++i) {
+        if (i % 50 == 0) std::cout << "AANS_Model::exportCSV_ModelGrid " << " i " << i << std::endl;
+        for (int32_t j = 0; j < g.nodeCountY(); ++j) {
+            const auto X = static_cast<int64_t>(g.nodeX(i, j));
+            const auto Y = static_cast<int64_t>(g.nodeY(i, j));
+            for (int32_t k = 0; k < n; ++k)
+                out << X << "," << Y << "," << (top - k * spacing) << "," << V->get(i, j, k) << "\n";
+        }
+    }
+}
+
+// ============================================================================
+// Grid3D
+// ============================================================================
+
+namespace {
+
+std::vector<Corner> grid3d_corners(const Grid3D& g)
+{
+    const auto corner = [&g](int32_t il, int32_t xl) { return Corner{il, xl, g.cdpX(il, xl), g.cdpY(il, xl)}; };
+    return {corner(g.minInline(), g.minCrossline()), corner(g.minInline(), g.maxCrossline()),
+            corner(g.maxInline(), g.minCrossline()), corner(g.maxInline(), g.maxCrossline())};
+}
+
+}  // namespace
+
+void AANS_Model::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& attribute,
+                                   const std::string& path, double top, double bottom, double spacing)
+{
+    if (!grid || !threeD_exists(attribute)) return;
+    const auto surface = grid_CreateOnGrid3D(grid, Hdr::Elevation, -1e20f, 1e20f);
+    spacing = raised_spacing(spacing);
+    const int32_t n = sample_count(top, bottom, spacing, false);
+    const auto V = threeD_FullArray_Grid3D(attribute, grid, top, spacing, n);
+    const Grid3D& g = *grid;
+    const auto corners = grid3d_corners(g);
+    if (!side_file(path, corners)) return;
+    const auto lines = text_lines(top, spacing, n, corners, nullptr);
+    SegyExporter writer(grid_dictionary(Hdr::Easting, Hdr::Northing), path, n, static_cast<float>(spacing), lines);
+    std::vector<float> samples(static_cast<size_t>(n));
+    for (int32_t il = g.minInline(); il <= g.maxInline(); ++il) {
+        if (il % 20 == 0) std::cout << "AANS_Model::exportSegy_Grid3D " << " inline " << il << std::endl;
+        GridEnsemble e(spacing, n, top, Hdr::Easting, Hdr::Northing);
+        const int32_t a = il - g.minInline();
+        for (int32_t xl = g.minCrossline(); xl <= g.maxCrossline(); ++xl) {
+            const int32_t b = xl - g.minCrossline();
+            for (int32_t k = 0; k < n; ++k) samples[static_cast<size_t>(k)] = V->get(a, b, k);
+            e.add(il, xl, g.cdpX(il, xl), g.cdpY(il, xl), surface_at(surface, a, b), samples.data(), n);
+        }
+        if (e.gather->traceCount() > 0) writer.appendEnsemble(e.gather, false);
+    }
+}
+
+void AANS_Model::exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid, const std::string& attribute,
+                                         const std::string& path, double top, double bottom, double spacing)
+{
+    if (!grid || !threeD_exists(attribute)) return;
+    const auto surface = grid_CreateOnGrid3D(grid, Hdr::Elevation, -1e20f, 1e20f);
+    spacing = raised_spacing(spacing);
+    const int32_t n = sample_count(top, bottom, spacing, false);
+    const Grid3D& g = *grid;
+    const auto corners = grid3d_corners(g);
+    if (!side_file(path, corners)) return;
+    const auto lines = text_lines(top, spacing, n, corners, nullptr);
+    SegyExporter writer(grid_dictionary(Hdr::Easting, Hdr::Northing), path, n, static_cast<float>(spacing), lines);
+    auto elevations = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
+    auto values = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
+    for (int32_t k = 0; k < n; ++k) elevations->m_data[k] = static_cast<float>(top - k * spacing);
+    for (int32_t il = g.minInline(); il <= g.maxInline(); ++il) {
+        if (il % 20 == 0) std::cout << "AANS_Model::exportSegy_Grid3D_Valid " << " inline " << il << std::endl;
+        GridEnsemble e(spacing, n, top, Hdr::Easting, Hdr::Northing);
+        for (int32_t xl = g.minCrossline(); xl <= g.maxCrossline(); ++xl) {
+            const double X = g.cdpX(il, xl);
+            const double Y = g.cdpY(il, xl);
+            if (!verticalProfile(attribute, X, Y, elevations, values, false)) continue;
+            e.add(il, xl, X, Y, surface_at(surface, il - g.minInline(), xl - g.minCrossline()), values->m_data, n);
+        }
+        if (e.gather->traceCount() > 0) writer.appendEnsemble(e.gather, false);
+    }
+}
+
+void AANS_Model::exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& attribute,
+                                  const std::string& path, double top, double bottom, double spacing)
+{
+    if (!grid || !threeD_exists(attribute)) return;
+    spacing = raised_spacing(spacing);
+    const int32_t n = sample_count(top, bottom, spacing, false);
+    const auto V = threeD_FullArray_Grid3D(attribute, grid, top, spacing, n);
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    if (!out) return;
+    out.imbue(std::locale::classic());
+    const Grid3D& g = *grid;
+    for (int32_t il = g.minInline(); il <= g.maxInline(); ++il) {
+        if (il % 20 == 0) std::cout << "AANS_Model::exportCSV_Grid3D " << " inline " << il << std::endl;
+        for (int32_t xl = g.minCrossline(); xl <= g.maxCrossline(); ++xl) {
+            const auto X = static_cast<int64_t>(g.cdpX(il, xl));
+            const auto Y = static_cast<int64_t>(g.cdpY(il, xl));
+            for (int32_t k = 0; k < n; ++k)
+                out << X << "," << Y << "," << (top - k * spacing) << ","
+                    << V->get(il - g.minInline(), xl - g.minCrossline(), k) << "\n";
+        }
+    }
+}
+
+// ============================================================================
+// Shot and station locations
+// ============================================================================
+
+void AANS_Model::exportSegy_Locations(const std::string& tableName, const std::shared_ptr<Table>& table,
+                                      const std::string& attribute, const std::string& path, double top,
+                                      double bottom, double spacing)
+{
+    if (!table || !m_grid) return;
+    spacing = raised_spacing(spacing);
+    const int32_t n = sample_count(top, bottom, spacing, false);
+    const std::string& T = tableName;
+    auto d = std::make_shared<SegyDictionary>();
+    d->addEntry(T, Hdr::LineNumber, 188, kInt32, kInt32, 1, 0);
+    d->addEntry(T, Hdr::PointNumber, 192, kInt32, kInt32, 1, 0);
+    d->addEntry(T, Hdr::PointIndex, 196, kInt32, kInt32, 1, 0);
+    d->addEntry(T, Hdr::Easting, 180, kInt32, kInt32, 1, 0);
+    d->addEntry(T, Hdr::Northing, 184, kInt32, kInt32, 1, 0);
+    d->addEntry(Hdr::Trace, "TraceCode", 28, kInt16, kInt16, 1, 0);
+    d->addEntry(T, Hdr::Elevation, 36, kInt32, kInt32, 1, 0);
+    const std::vector<std::string> lines = {
+        format_c("Export %s at %s locations", attribute.c_str(), T.c_str()),
+        "",
+        format_c("Surface elevation %f (ft/m)", top),
+        format_c("Output sample spacing %f (ft/m)", spacing),
+        format_c("Output sample count %d", n),
+        "",
+    };
+    SegyExporter writer(d, path, n, static_cast<float>(spacing), lines);
+
+    const auto column = [&table](const char* name, int32_t type) {
+        const int32_t c = table->column_index(name, -1);
+        return c >= 0 ? c : table->column_add(name, type);
+    };
+    const int32_t cX = column(Hdr::Easting, ColumnType::Double);
+    const int32_t cY = column(Hdr::Northing, ColumnType::Double);
+    const int32_t cZ = column(Hdr::Elevation, ColumnType::Double);
+    const int32_t cLine = column(Hdr::LineNumber, ColumnType::Int64);
+    const int32_t cPoint = column(Hdr::PointNumber, ColumnType::Int64);
+    const int32_t cIndex = column(Hdr::PointIndex, ColumnType::Int64);
+
+    const bool velocity = attribute == Hdr::Velocity;
+    // An attribute the model lacks is not made here: its rows get zeros.
+    const auto A = !velocity && threeD_exists(attribute) ? threeD_Get(attribute) : nullptr;
+    const auto S = threeD_Get(Hdr::Slowness);
+    const auto source = velocity ? S : A;
+    Interpolator_1D interp(m_nodeCountZ, m_maximumZ, m_nodeSpacingZ);
+    float* values = interp.values()->m_data;
+    const int32_t nz = std::min<int32_t>(m_nodeCountZ, static_cast<int32_t>(interp.values()->length));
+
+    auto gather = std::make_shared<Gather>(nullptr, nullptr, static_cast<float>(top), static_cast<float>(spacing), n);
+    const int32_t hIndex = gather->headerIndexAdd(T, Hdr::PointIndex, kInt32);
+    const int32_t hLine = gather->headerIndexAdd(T, Hdr::LineNumber, kInt32);
+    const int32_t hPoint = gather->headerIndexAdd(T, Hdr::PointNumber, kInt32);
+    const int32_t hX = gather->headerIndexAdd(T, Hdr::Easting, kInt32);
+    const int32_t hY = gather->headerIndexAdd(T, Hdr::Northing, kInt32);
+    const int32_t hZ = gather->headerIndexAdd(T, Hdr::Elevation, kInt32);
+    const int32_t hCode = gather->headerIndexAdd(Hdr::Trace, "TraceCode", kInt32);
+    std::vector<float> samples(static_cast<size_t>(n));
+    int64_t zeroRows = 0;
+    const ModelGrid& g = *m_grid;
+    for (int64_t row = 0; row < table->row_count(); ++row) {
+        const auto r = static_cast<uint64_t>(row);
+        const double x = table->getDouble(r, cX);
+        const double y = table->getDouble(r, cY);
+        const double z = table->getDouble(r, cZ);
+        double fx = 0.0;
+        double fy = 0.0;
+        g.fractional(x, y, fx, fy);
+        const float* column = nullptr;
+        if (source && fx >= 0.0 && fy >= 0.0 && fx < g.nodeCountX() && fy < g.nodeCountY()) {
+            const auto i = static_cast<int32_t>(fx);
+            const auto j = static_cast<int32_t>(fy);
+            if (i < source->length1() && j < source->length2()) column = source->trace_data(i, j);
+        }
+        if (column) {
+            std::copy(column, column + std::min(nz, source->length3()), values);
+            for (int32_t k = 0; k < n; ++k) {
+                const float v = interp.value(top - k * spacing);
+                samples[static_cast<size_t>(k)] = velocity ? (v != 0.0f ? 1000.0f / v : 0.0f) : v;
+            }
+        } else {
+            std::fill(samples.begin(), samples.end(), 0.0f);
+            ++zeroRows;
+        }
+        auto t = gather->newTrace();
+        t->setHeader(hCode, 1);
+        t->setHeader(hIndex, table->getInt32(r, cIndex));
+        t->setHeader(hLine, table->getInt32(r, cLine));
+        t->setHeader(hPoint, table->getInt32(r, cPoint));
+        t->setHeader(hX, rounded(x));
+        t->setHeader(hY, rounded(y));
+        t->setHeader(hZ, rounded(z));
+        t->setSamples(n, samples.data(), true);
+        if (gather->traceCount() > 1000) {
+            writer.appendEnsemble(gather, false);
+            gather->clearTraces();
+        }
+    }
+    if (gather->traceCount() > 0) writer.appendEnsemble(gather, false);
+    if (zeroRows > 0)
+        std::cout << "AANS_Model::exportSegy_Locations rows outside the model written with zero samples " << zeroRows
+                  << std::endl;
+}
+
+}  // namespace Tarnwick
