@@ -251,3 +251,76 @@ TEST_F(DecompositionTest, StaticsComparisonAndJointHandOverUseThePilotSolution)
 }
 
 }  // namespace
+
+namespace {
+
+// Bin (1, 1): (shot 1, station 10), (1, 11) 4 ms later, (2, 10); bin (2, 1):
+// two traces of shot 3 at station 12.
+class NcorPicksTest : public ResidualJobTest {
+protected:
+    void SetUp() override
+    {
+        ResidualJobTest::SetUp();
+        survey({{1, 1, 1, 10, 100.0}, {1, 1, 1, 11, 104.0}, {1, 1, 2, 10, 100.0}, {2, 1, 3, 12, 100.0},
+                {2, 1, 3, 12, 100.0}});
+    }
+};
+
+TEST_F(NcorPicksTest, PairsNearbyTracesOfTheBinAndItsLowerNeighboursOnce)
+{
+    struct Case {
+        const char* maxSep;
+        int64_t correlations;  // same bin + neighbour
+    };
+    // 300: every pair within reach, 3 in bin (1, 1) and 2 x 3 with it from
+    // bin (2, 1), whose own two traces share shot and station. 10: no pair is
+    // that close, so each trace takes its nearest later trace (1 + 1) and its
+    // nearest neighbour trace (2).
+    for (const Case& c : {Case{"300", 9}, Case{"10", 4}}) {
+        auto j = ready({{"leMaxSep", c.maxSep}, {"leBinSearchRadiusNCOR", "5"}});
+        testing::internal::CaptureStdout();
+        j->prepare_xcorr_picks();
+        testing::internal::GetCapturedStdout();
+        int64_t correlations = 0, rows = 0, sameShot = 0, sameStation = 0;
+        for (const auto& t : j->Threads) {
+            EXPECT_EQ(t->BinSearchRadiusNCOR, 3) << "clamped";
+            correlations += t->NumberCrossCorrs;
+            sameShot += t->PreparePicks_SameShot;
+            sameStation += t->PreparePicks_SameStation;
+            rows += t->XcorrPicks->m_totalRows;
+        }
+        EXPECT_EQ(correlations, c.correlations) << c.maxSep;
+        EXPECT_EQ(rows, c.correlations) << "one accepted peak per pair";
+        EXPECT_EQ(sameShot, 1) << c.maxSep;
+        EXPECT_EQ(sameStation, c.correlations == 9 ? 1 : 0) << c.maxSep;
+        EXPECT_NE(std::find(j->HistoryLines.begin(), j->HistoryLines.end(),
+                            "NCOR analysis - total picks: " + std::to_string(c.correlations)),
+                  j->HistoryLines.end());
+
+        // The pair of shot 1 at stations 10 and 11: the second trace is 4 ms
+        // late; worker 0 holds bin column 0.
+        DiskTable& picks = *j->Threads[0]->XcorrPicks;
+        bool found = false;
+        for (int64_t r = 0; r < picks.m_totalRows; ++r) {
+            if (picks.getInt32(r, 0) != picks.getInt32(r, 5)) continue;
+            found = true;
+            EXPECT_NEAR(picks.getFloat(r, 11), 4.0, 0.5);
+            EXPECT_GT(picks.getFloat(r, 10), 0.8) << "weight c^2";
+            EXPECT_EQ(picks.getInt32(r, 2), 0);
+        }
+        EXPECT_TRUE(found);
+        // Neighbour picks name the current bin first.
+        DiskTable& other = *j->Threads[1]->XcorrPicks;
+        ASSERT_GT(other.m_totalRows, 0);
+        for (int64_t r = 0; r < other.m_totalRows; ++r) {
+            EXPECT_EQ(other.getInt32(r, 2), 1);
+            EXPECT_EQ(other.getInt32(r, 7), 0);
+        }
+        const int32_t avg = j->ShotTable->column_index("NCOR_AvgCorr", -1);
+        ASSERT_GE(avg, 0);
+        for (int64_t r = 0; r < j->ShotTable->row_count(); ++r)
+            EXPECT_GT(j->ShotTable->getDouble(static_cast<uint64_t>(r), avg), 0.8);
+    }
+}
+
+}  // namespace
