@@ -661,10 +661,10 @@ void ResidualStatics_Segy::run()
     for (const Method& m : methods) {
         if (!m.on) continue;
         for (const char* name : m.names) modified_add(name);
-        statics_to_column(m.change, "ActualChange");
         statics_to_column(m.statics, m.names[0]);
         statics_to_column(m.count, m.names[1]);
         statics_to_column(m.error, m.names[2]);
+        statics_to_column(m.change, "ActualChange");
     }
     statics_tables(false);
 
