@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -213,6 +214,110 @@ TEST_F(OutputsTest, AStaticsTableThatCannotBeWrittenIsReportedOnceAndFailsTheRun
     EXPECT_TRUE(fs().file_exists(out("/station.txt")));
     EXPECT_TRUE(fs().file_exists(out("/history.txt")));
     EXPECT_TRUE(fs().file_exists(out("/stack_pilot_all.sgy")));
+}
+
+}  // namespace
+
+namespace {
+
+// A 2-D line of 40 shots (every other station point) into 80 stations over a
+// flat reflector at 100 ms, CMP-sorted, with random statics within +-12 ms:
+// a trace arrives early by the sum of its shot and station statics.
+struct LineSurvey {
+    std::map<int32_t, double> shot, station;
+};
+
+LineSurvey writeLine(const std::string& segy, const std::string& dictionary)
+{
+    LineSurvey s;
+    std::mt19937 random(20261219);
+    std::uniform_real_distribution<double> statics(-12.0, 12.0);
+    for (int32_t k = 1; k <= 40; ++k) s.shot[2 * k] = statics(random);
+    for (int32_t g = 1; g <= 80; ++g) s.station[g] = statics(random);
+    std::vector<CmpTrace> traces;
+    for (int32_t cmp = 3; cmp <= 160; ++cmp)
+        for (const auto& [shot, ss] : s.shot) {
+            const int32_t g = cmp - shot;
+            if (g < 1 || g > 80) continue;
+            traces.push_back({cmp, 1, shot, g, 100.0 - ss - s.station[g]});
+        }
+    writeSurvey(segy, dictionary, traces);
+    return s;
+}
+
+// RMS of the estimate's error against the truth (means removed from both)
+// and RMS of the truth; field: 1-based field of the fixed-width table.
+std::pair<double, double> rmsError(const std::vector<std::string>& table, const std::map<int32_t, double>& truth,
+                                   int field)
+{
+    std::vector<double> est, tru;
+    for (size_t i = 1; i < table.size(); ++i) {
+        const int32_t point = std::atoi(table[i].substr(16, 16).c_str());
+        const auto found = truth.find(point);
+        if (found == truth.end()) continue;
+        est.push_back(std::atof(table[i].substr(static_cast<size_t>(16 * (field - 1)), 16).c_str()));
+        tru.push_back(found->second);
+    }
+    const auto mean = [](const std::vector<double>& v) {
+        double s = 0.0;
+        for (double x : v) s += x;
+        return v.empty() ? 0.0 : s / static_cast<double>(v.size());
+    };
+    const double me = mean(est), mt = mean(tru);
+    double e = 0.0, t = 0.0;
+    for (size_t i = 0; i < est.size(); ++i) {
+        e += (est[i] - me - tru[i] + mt) * (est[i] - me - tru[i] + mt);
+        t += (tru[i] - mt) * (tru[i] - mt);
+    }
+    return {std::sqrt(e), std::sqrt(t)};
+}
+
+TEST(ResidualEndToEnd, PilotAndNcorRecoverTheStaticsOfAFlatReflectorLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    const LineSurvey truth = writeLine(root + "/line.sgy", root + "/line.segy_csv");
+    const auto child = runSelf("ResidualEndToEndChild.RunsTheJobWithDefaults", {"RS_ROOT=" + root}, 300000);
+    ASSERT_EQ(child.exitCode, 0) << child.output.substr(child.output.size() > 4000 ? child.output.size() - 4000 : 0);
+    ASSERT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos);
+
+    const auto shots = lines(root + "/out/line/shot.txt");
+    const auto stations = lines(root + "/out/line/station.txt");
+    ASSERT_EQ(shots.size(), 41u);
+    ASSERT_EQ(stations.size(), 81u);
+    for (const auto& [field, name] : {std::pair<int, const char*>{7, "pilot"}, {6, "NCOR"}}) {
+        const auto s = rmsError(shots, truth.shot, field);
+        const auto g = rmsError(stations, truth.station, field);
+        const double error = std::hypot(s.first, g.first), size = std::hypot(s.second, g.second);
+        std::cout << name << " RMS static error / RMS static: " << error / size << std::endl;
+        EXPECT_LT(error, 0.25 * size) << name << " shots " << s.first / s.second << " stations "
+                                      << g.first / g.second;
+    }
+    const auto h = lines(root + "/out/line/history.txt");
+    const std::string prefix = "Power ratio, pilot, no offset term: ";
+    double ratio = 0.0;
+    for (const auto& l : h)
+        if (l.rfind(prefix, 0) == 0) ratio = std::atof(l.substr(prefix.size()).c_str());
+    EXPECT_GT(ratio, 1.0);
+}
+
+TEST(ResidualEndToEndChild, RunsTheJobWithDefaults)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const std::string root = qgetenv("RS_ROOT").toStdString();
+    ResidualStatics_Segy j;
+    j.m_finishOnDestroy = false;
+    auto o = std::make_shared<DataStore>();
+    o->stringList_set("fileWidget", {root + "/line.sgy"});
+    o->value_set("dictFile", root + "/line.segy_csv");
+    o->value_set("outpath", root + "/out");
+    o->value_set("leName", "line");
+    // The records are 400 ms long.
+    o->value_set("leMaxTime", "400");
+    j.m_options = o;
+    j.run();
+    EXPECT_EQ(j.info_get("Result"), "Success");
 }
 
 }  // namespace
