@@ -4,7 +4,9 @@
 #include "data/Shared/disktable.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/hdr.h"
 #include "tests/data/Job/Residual/residual_job.h"
+#include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -321,6 +323,44 @@ TEST_F(NcorPicksTest, PairsNearbyTracesOfTheBinAndItsLowerNeighboursOnce)
         for (int64_t r = 0; r < j->ShotTable->row_count(); ++r)
             EXPECT_GT(j->ShotTable->getDouble(static_cast<uint64_t>(r), avg), 0.8);
     }
+}
+
+TEST_F(NcorPicksTest, PairsWithAShotUnknownToTheTablesAreSkippedWithOneReport)
+{
+    auto j = ready();
+    const int32_t point = j->ShotTable->column_index(Hdr::PointNumber, -1);
+    int64_t lostRow = -1;
+    for (int64_t r = 0; r < j->ShotTable->row_count(); ++r)
+        if (j->ShotTable->getInt64(static_cast<uint64_t>(r), point) == 2) lostRow = r;
+    ASSERT_GE(lostRow, 0);
+    const int64_t lost = j->ShotTable->getInt64(static_cast<uint64_t>(lostRow), j->ShotTable->column_index(Hdr::ShotID, -1));
+    for (const auto& t : j->Threads) t->ShotTable->m_mapID.erase(lost);
+    Reports reports;
+    testing::internal::CaptureStdout();
+    j->prepare_xcorr_picks();
+    testing::internal::GetCapturedStdout();
+    // Shot 2's trace pairs with the other two of its bin and with the two of
+    // bin (2, 1).
+    ASSERT_EQ(reports.messages().size(), 1u);
+    EXPECT_NE(reports.messages()[0].find("4 traces"), std::string::npos) << reports.messages()[0];
+    int64_t rows = 0;
+    for (const auto& t : j->Threads)
+        for (int64_t r = 0; r < t->XcorrPicks->m_totalRows; ++r, ++rows) {
+            EXPECT_NE(t->XcorrPicks->getInt32(r, 0), lostRow);
+            EXPECT_NE(t->XcorrPicks->getInt32(r, 5), lostRow);
+        }
+    EXPECT_EQ(rows, 5);
+}
+
+TEST_F(NcorPicksTest, APickTableWithoutAColumnIsReportedOncePerPass)
+{
+    auto j = ready();
+    for (const auto& t : j->Threads)
+        t->PilotPicks = pickTable({{"ShotRow", ColumnType::Int32}, {"Pick", ColumnType::Float}}, {{0, 1.0}});
+    Reports reports;
+    j->update_pilot_geometry(1);
+    j->update_pilot_geometry(2);
+    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"no column: StationRow", "no column: StationRow"}));
 }
 
 }  // namespace
