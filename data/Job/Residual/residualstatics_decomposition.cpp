@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 namespace Tarnwick {
@@ -23,19 +24,61 @@ namespace {
 
 const char* kSource = "data/Job/Residual/residualstatics_segy";
 
-// Column indexes of a pick table by name; false (one report per pass) when
-// one is missing.
-bool pick_columns(DiskTable& table, const char* const* names, int count, int32_t* col, CMPRS_Notices& notices)
-{
-    for (int c = 0; c < count; ++c) {
-        col[c] = table.column_find(names[c]);
-        if (col[c] < 0) {
-            if (!notices.noColumn.exchange(true)) VELMORA_REPORT(std::string("no column: ") + names[c]);
-            return false;
+// The rows of a pick table in order, a window of rows at a time, with the
+// named columns as doubles. A missing column is reported once per pass and
+// the table then yields no row.
+class PickRows {
+public:
+    PickRows(DiskTable& table, const char* const* names, int count, CMPRS_Notices& notices)
+        : m_table(table), m_count(count)
+    {
+        for (int c = 0; c < count; ++c) {
+            const auto found = table.m_column_map.find(names[c]);
+            if (found == table.m_column_map.end()) {
+                if (!notices.noColumn.exchange(true)) VELMORA_REPORT(std::string("no column: ") + names[c]);
+                m_ok = false;
+                return;
+            }
+            m_columns.push_back(found->second.get());
         }
     }
-    return true;
-}
+    template <class Body>
+    void each(Body&& body)
+    {
+        if (!m_ok) return;
+        double v[16];
+        const int64_t rows = m_table.m_totalRows;
+        for (int64_t row = 0; row < rows;) {
+            const uint8_t* p = nullptr;
+            const int64_t n = m_table.window_rows(row, p);
+            if (n <= 0) return;
+            for (int64_t k = 0; k < n; ++k, p += m_table.m_bytesPerRow) {
+                for (int c = 0; c < m_count; ++c) {
+                    const DiskTable_Column& col = *m_columns[static_cast<size_t>(c)];
+                    if (col.m_type == DiskType::Int32) {
+                        int32_t x;
+                        std::memcpy(&x, p + col.m_offset, 4);
+                        v[c] = x;
+                    } else if (col.m_type == DiskType::Float) {
+                        float x;
+                        std::memcpy(&x, p + col.m_offset, 4);
+                        v[c] = x;
+                    } else {
+                        v[c] = m_table.getDouble(row + k, col.m_index);
+                    }
+                }
+                body(v);
+            }
+            row += n;
+        }
+    }
+
+private:
+    DiskTable& m_table;
+    int m_count;
+    bool m_ok = true;
+    std::vector<const DiskTable_Column*> m_columns;
+};
 
 inline bool inside(const Array_Double_1D& a, int32_t i) { return i >= 0 && static_cast<uint64_t>(i) < a.length; }
 inline bool inside(const Array_Double_2D& a, int32_t i, int32_t j)
@@ -75,8 +118,7 @@ void CMPRS_Thread::update_pilot_geometry()
     PilotResidualCount = 0.0;
     if (!PilotPicks) return;
     static const char* const kNames[] = {"ShotRow", "StationRow", "BinX", "BinY", "Offset", "Weight", "Pick"};
-    int32_t col[7];
-    if (!pick_columns(*PilotPicks, kNames, 7, col, *Notices)) return;
+    PickRows picks(*PilotPicks, kNames, 7, *Notices);
 
     Array_Double_1D& shotStatic = *ShotArrays[rs1d_pilot_static];
     Array_Double_1D& stationStatic = *StationArrays[rs1d_pilot_static];
@@ -94,16 +136,15 @@ void CMPRS_Thread::update_pilot_geometry()
     Array_Double_2D& binWeight = *ListArray2D[rs2d_pilot_weight];
     const double corner = ErrorCorner;
 
-    const int64_t rows = PilotPicks->m_totalRows;
-    for (int64_t row = 0; row < rows; ++row) {
-        const int32_t s = PilotPicks->getInt32(row, col[0]);
-        const int32_t r = PilotPicks->getInt32(row, col[1]);
-        const int32_t bx = PilotPicks->getInt32(row, col[2]);
-        const int32_t by = PilotPicks->getInt32(row, col[3]);
-        const double x = PilotPicks->getFloat(row, col[4]) * 0.001;
-        const double weight = PilotPicks->getFloat(row, col[5]);
-        const double pick = PilotPicks->getFloat(row, col[6]);
-        if (!inside(shotStatic, s) || !inside(stationStatic, r) || !inside(cmp, bx, by)) continue;
+    picks.each([&](const double* v) {
+        const int32_t s = static_cast<int32_t>(v[0]);
+        const int32_t r = static_cast<int32_t>(v[1]);
+        const int32_t bx = static_cast<int32_t>(v[2]);
+        const int32_t by = static_cast<int32_t>(v[3]);
+        const double x = v[4] * 0.001;
+        const double weight = v[5];
+        const double pick = v[6];
+        if (!inside(shotStatic, s) || !inside(stationStatic, r) || !inside(cmp, bx, by)) return;
         const double S = shotStatic.m_data[s];
         const double R = stationStatic.m_data[r];
         const double C = ComputeCmp ? cmp.m_data[bx][by] : 0.0;
@@ -123,7 +164,7 @@ void CMPRS_Thread::update_pilot_geometry()
         stationWeight.m_data[r] += w;
         stationCount.m_data[r] += 1.0;
         stationError.m_data[r] += residual;
-    }
+    });
 }
 
 void CMPRS_Thread::update_pilot_xterm()
@@ -132,8 +173,7 @@ void CMPRS_Thread::update_pilot_xterm()
     Fit = std::make_shared<LinearFit>();
     if (!PilotPicks) return;
     static const char* const kNames[] = {"ShotRow", "StationRow", "BinX", "BinY", "Offset", "Weight", "Pick"};
-    int32_t col[7];
-    if (!pick_columns(*PilotPicks, kNames, 7, col, *Notices)) return;
+    PickRows picks(*PilotPicks, kNames, 7, *Notices);
 
     const Array_Double_1D& shotStatic = *ShotArrays[rs1d_pilot_static];
     const Array_Double_1D& stationStatic = *StationArrays[rs1d_pilot_static];
@@ -144,16 +184,15 @@ void CMPRS_Thread::update_pilot_xterm()
     const auto close = [&] {
         if (Fit->m_entries.size() >= 6 && Fit->compute(1)) XTermFits[previous] = {Fit->m_b, g};
     };
-    const int64_t rows = PilotPicks->m_totalRows;
-    for (int64_t row = 0; row < rows; ++row) {
-        const int32_t s = PilotPicks->getInt32(row, col[0]);
-        const int32_t r = PilotPicks->getInt32(row, col[1]);
-        const int32_t bx = PilotPicks->getInt32(row, col[2]);
-        const int32_t by = PilotPicks->getInt32(row, col[3]);
-        const double x = PilotPicks->getFloat(row, col[4]) * 0.001;
-        const double weight = PilotPicks->getFloat(row, col[5]);
-        const double pick = PilotPicks->getFloat(row, col[6]);
-        if (!inside(shotStatic, s) || !inside(stationStatic, r) || !inside(cmp, bx, by)) continue;
+    picks.each([&](const double* v) {
+        const int32_t s = static_cast<int32_t>(v[0]);
+        const int32_t r = static_cast<int32_t>(v[1]);
+        const int32_t bx = static_cast<int32_t>(v[2]);
+        const int32_t by = static_cast<int32_t>(v[3]);
+        const double x = v[4] * 0.001;
+        const double weight = v[5];
+        const double pick = v[6];
+        if (!inside(shotStatic, s) || !inside(stationStatic, r) || !inside(cmp, bx, by)) return;
         const double S = shotStatic.m_data[s];
         const double R = stationStatic.m_data[r];
         const double C = cmp.m_data[bx][by];
@@ -170,7 +209,7 @@ void CMPRS_Thread::update_pilot_xterm()
         const double w = weight / (1.0 + residual);
         Fit->add(x2, pick - C - S - R, w);
         g += w;
-    }
+    });
     close();
 }
 
@@ -311,8 +350,7 @@ void CMPRS_Thread::update()
     if (!XcorrPicks) return;
     static const char* const kNames[] = {"ShotRow1", "StationRow1", "BinX1",   "BinY1",  "Offset1", "ShotRow2",
                                          "StationRow2", "BinX2",   "BinY2", "Offset2", "Weight",  "Pick"};
-    int32_t col[12];
-    if (!pick_columns(*XcorrPicks, kNames, 12, col, *Notices)) return;
+    PickRows picks(*XcorrPicks, kNames, 12, *Notices);
 
     Array_Double_1D& shotStatic = *ShotArrays[rs1d_xcorr_static];
     Array_Double_1D& stationStatic = *StationArrays[rs1d_xcorr_static];
@@ -332,23 +370,22 @@ void CMPRS_Thread::update()
     const int32_t top = std::min<int32_t>(ErrorHistogramSize, static_cast<int32_t>(ErrorHistogram->length) - 1);
     const double corner = ErrorCorner;
 
-    const int64_t rows = XcorrPicks->m_totalRows;
-    for (int64_t row = 0; row < rows; ++row) {
-        const int32_t s1 = XcorrPicks->getInt32(row, col[0]);
-        const int32_t g1 = XcorrPicks->getInt32(row, col[1]);
-        const int32_t x1 = XcorrPicks->getInt32(row, col[2]);
-        const int32_t y1 = XcorrPicks->getInt32(row, col[3]);
-        const double o1 = XcorrPicks->getFloat(row, col[4]) * 0.001;
-        const int32_t s2 = XcorrPicks->getInt32(row, col[5]);
-        const int32_t g2 = XcorrPicks->getInt32(row, col[6]);
-        const int32_t x2 = XcorrPicks->getInt32(row, col[7]);
-        const int32_t y2 = XcorrPicks->getInt32(row, col[8]);
-        const double o2 = XcorrPicks->getFloat(row, col[9]) * 0.001;
-        const double w = XcorrPicks->getFloat(row, col[10]);
-        const double P = XcorrPicks->getFloat(row, col[11]);
+    picks.each([&](const double* v) {
+        const int32_t s1 = static_cast<int32_t>(v[0]);
+        const int32_t g1 = static_cast<int32_t>(v[1]);
+        const int32_t x1 = static_cast<int32_t>(v[2]);
+        const int32_t y1 = static_cast<int32_t>(v[3]);
+        const double o1 = v[4] * 0.001;
+        const int32_t s2 = static_cast<int32_t>(v[5]);
+        const int32_t g2 = static_cast<int32_t>(v[6]);
+        const int32_t x2 = static_cast<int32_t>(v[7]);
+        const int32_t y2 = static_cast<int32_t>(v[8]);
+        const double o2 = v[9] * 0.001;
+        const double w = v[10];
+        const double P = v[11];
         if (!inside(shotStatic, s1) || !inside(shotStatic, s2) || !inside(stationStatic, g1) ||
             !inside(stationStatic, g2) || !inside(cmp, x1, y1) || !inside(cmp, x2, y2))
-            continue;
+            return;
         const double S1 = shotStatic.m_data[s1], S2 = shotStatic.m_data[s2];
         const double R1 = stationStatic.m_data[g1], R2 = stationStatic.m_data[g2];
         const double C1 = cmp.m_data[x1][y1], C2 = cmp.m_data[x2][y2];
@@ -401,7 +438,7 @@ void CMPRS_Thread::update()
             stationError.m_data[g1] += rho;
             stationError.m_data[g2] += rho;
         }
-    }
+    });
 }
 
 void ResidualStatics_Segy::update_xcorr_xterm()

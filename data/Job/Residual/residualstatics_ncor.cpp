@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <iterator>
+#include <map>
 
 namespace Tarnwick {
 
@@ -157,11 +159,10 @@ void CMPRS_Thread::xcorr_same_bin(const std::shared_ptr<Gather>& g, int64_t binX
     }
 }
 
-void CMPRS_Thread::xcorr_neighbours(const std::shared_ptr<Gather>& g, int64_t binX, int64_t binY)
+void CMPRS_Thread::xcorr_neighbours(const std::shared_ptr<Gather>& g, int64_t binX, int64_t binY,
+                                    const std::vector<const std::vector<CMPRS_PairTrace>*>& others)
 {
     if (NeighbourGathers.empty()) return;
-    std::vector<std::vector<PairTrace>> others;
-    for (const auto& ng : NeighbourGathers) others.push_back(pair_traces(*ng));
     const int32_t n = static_cast<int32_t>(m_pairA.size());
     std::vector<std::pair<size_t, int32_t>> partners;
     for (int32_t i = 0; i < n; ++i) {
@@ -169,8 +170,8 @@ void CMPRS_Thread::xcorr_neighbours(const std::shared_ptr<Gather>& g, int64_t bi
         std::pair<size_t, int32_t> nearest{0, -1};
         double best = 0.0;
         for (size_t k = 0; k < others.size(); ++k)
-            for (int32_t j = 0; j < static_cast<int32_t>(others[k].size()); ++j) {
-                const PairTrace& b = others[k][static_cast<size_t>(j)];
+            for (int32_t j = 0; j < static_cast<int32_t>(others[k]->size()); ++j) {
+                const PairTrace& b = (*others[k])[static_cast<size_t>(j)];
                 if (same_point(m_pairA[i], b)) continue;
                 const double d = separation(m_pairA[i], b);
                 if (d < MaxSep) partners.push_back({k, j});
@@ -180,10 +181,9 @@ void CMPRS_Thread::xcorr_neighbours(const std::shared_ptr<Gather>& g, int64_t bi
                 }
             }
         if (partners.empty() && nearest.second >= 0) partners.push_back(nearest);
-        for (const auto& [k, j] : partners) {
+        for (const auto& [k, j] : partners)
             xcorr_pair(*g, i, binX, binY, m_pairA[i], *NeighbourGathers[k], j, NeighbourBinX[k], NeighbourBinY[k],
-                       others[k][static_cast<size_t>(j)], true);
-        }
+                       (*others[k])[static_cast<size_t>(j)], true);
     }
 }
 
@@ -200,25 +200,48 @@ void CMPRS_Thread::prepare_xcorr_picks()
     // The bin extents of the input, as the set-up took them from it.
     const int64_t x0 = MinBinX, x1 = MaxBinX, y0 = MinBinY, y1 = MaxBinY;
     const int32_t step = std::max(1, ThreadCount);
+    // The bins of the current column's reach, read once each: a bin read as
+    // the current one serves the rows above it as a neighbour.
+    struct Cached {
+        std::shared_ptr<Gather> gather;
+        std::vector<CMPRS_PairTrace> traces;
+    };
+    std::map<std::pair<int64_t, int64_t>, Cached> cache;
+    const auto fetch = [&](int64_t bx, int64_t by) -> Cached& {
+        const auto key = std::make_pair(bx, by);
+        auto found = cache.find(key);
+        if (found != cache.end()) return found->second;
+        Cached c;
+        c.gather = read_gather(bx, by);
+        if (c.gather->traceCount() > 0) c.traces = pair_traces(*c.gather);
+        return cache.emplace(key, std::move(c)).first->second;
+    };
+    std::vector<const std::vector<CMPRS_PairTrace>*> others;
     for (int64_t x = x0 + Index; x <= x1; x += step) {
+        cache.clear();
         for (int64_t y = y0; y <= y1; ++y) {
-            auto g = read_gather(x, y);
+            for (auto it = cache.begin(); it != cache.end();)
+                it = it->first.second < y - R ? cache.erase(it) : std::next(it);
+            Cached& current = fetch(x, y);
+            const auto& g = current.gather;
             if (g->traceCount() >= 2) {
-                m_pairA = pair_traces(*g);
+                m_pairA = current.traces;
                 xcorr_same_bin(g, x, y);
                 NeighbourGathers.clear();
                 NeighbourBinX.clear();
                 NeighbourBinY.clear();
+                others.clear();
                 for (int32_t j = -R; j <= 0; ++j)
                     for (int32_t k = -R; k <= 0; ++k) {
                         if (j == 0 && k == 0) continue;
-                        auto n = read_gather(x + j, y + k);
-                        if (n->traceCount() <= 2) continue;
-                        NeighbourGathers.push_back(n);
+                        Cached& n = fetch(x + j, y + k);
+                        if (n.gather->traceCount() <= 2) continue;
+                        NeighbourGathers.push_back(n.gather);
                         NeighbourBinX.push_back(x + j);
                         NeighbourBinY.push_back(y + k);
+                        others.push_back(&n.traces);
                     }
-                xcorr_neighbours(g, x, y);
+                xcorr_neighbours(g, x, y, others);
             }
             if (XcorrPickBuffer->row_count() > PickBlockRows) xcorr_flush();
         }
@@ -228,6 +251,7 @@ void CMPRS_Thread::prepare_xcorr_picks()
                       << " NumberCrossCorrs " << NumberCrossCorrs << " SumXcorrCount " << SumXcorrCount
                       << " xcorravg " << SumXcorr / (SumXcorrCount + 0.01) << std::endl;
     }
+    cache.clear();
     xcorr_flush();
     NeighbourGathers.clear();
     if (XcorrPicks) XcorrPicks->header_save();

@@ -334,7 +334,8 @@ private:
     void xcorr_pair(Gather& g1, int32_t i, int64_t bx1, int64_t by1, const CMPRS_PairTrace& p1, Gather& g2,
                     int32_t j, int64_t bx2, int64_t by2, const CMPRS_PairTrace& p2, bool neighbour);
     void xcorr_same_bin(const std::shared_ptr<Gather>& g, int64_t binX, int64_t binY);
-    void xcorr_neighbours(const std::shared_ptr<Gather>& g, int64_t binX, int64_t binY);
+    void xcorr_neighbours(const std::shared_ptr<Gather>& g, int64_t binX, int64_t binY,
+                          const std::vector<const std::vector<CMPRS_PairTrace>*>& others);
     void xcorr_flush();
     int64_t m_unknownXcorr = 0;
     // The traces of the current bin.
