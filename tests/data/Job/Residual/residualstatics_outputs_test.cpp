@@ -316,6 +316,8 @@ TEST(ResidualEndToEndChild, RunsTheJobWithDefaults)
     // The records are 400 ms long.
     o->value_set("leMaxTime", "400");
     j.m_options = o;
+    // Four workers, so that the run leaves the machine to the other tests.
+    j.m_hardwareThreads = [] { return 6u; };
     j.run();
     EXPECT_EQ(j.info_get("Result"), "Success");
 }
