@@ -549,6 +549,15 @@ bool DiskTable::prep_moving(int64_t row, int32_t col)
     return true;
 }
 
+int64_t DiskTable::window_rows(int64_t row, const uint8_t*& data)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    data = nullptr;
+    if (m_column_count < 1 || !prep(row, 0)) return 0;
+    data = m_window->data() + (row - m_currentBufferRow) * m_bytesPerRow;
+    return std::min(m_currentBufferRow + m_bufferRows, m_totalRows) - row;
+}
+
 uint8_t* DiskTable::cell(int64_t row, const DiskTable_Column& c)
 {
     return m_window->data() + (row - m_currentBufferRow) * m_bytesPerRow + c.m_offset;

@@ -89,6 +89,11 @@ public:
     // Makes the row window hold the row; false outside the rows or columns or
     // when the window could not be read.
     bool prepRowCol(int64_t row, int32_t col);
+    // For a reader that owns the table (nobody writes it meanwhile): the
+    // window's bytes of `row` and how many rows, from it on, the window holds
+    // (0 outside the rows or when the window could not be read). A row is
+    // m_bytesPerRow bytes, each cell at its column's m_offset, little-endian.
+    int64_t window_rows(int64_t row, const uint8_t*& data);
 
     static constexpr int32_t kColumnMagic = 600112;
     static constexpr int32_t kColumnVersion = 1000;

@@ -617,7 +617,7 @@ void ResidualStatics_Segy::run()
                 prepare_pilot_picks(false);
             }
             setCurrent("PILOT decomposition");
-            if (UseOffsetSquaredTerm && i % 5 == 0) update_pilot_xterm();
+            if (UseOffsetSquaredTerm && i % 5 == 0) update_pilot_xterm(i);
             update_pilot_geometry(i);
         }
         if (ComputeNcorr) {
@@ -661,21 +661,28 @@ void ResidualStatics_Segy::run()
     for (const Method& m : methods) {
         if (!m.on) continue;
         for (const char* name : m.names) modified_add(name);
-        statics_to_column(m.change, "ActualChange");
         statics_to_column(m.statics, m.names[0]);
         statics_to_column(m.count, m.names[1]);
         statics_to_column(m.error, m.names[2]);
+        statics_to_column(m.change, "ActualChange");
     }
     statics_tables(false);
 
     for (const auto& t : Threads) t->release_pick_tables();
     PreparedGathers->remove();
 
-    fs().text_save(output_path + "/xcorr_error_history.txt", XcorrErrorHistory);
-    fs().text_save(output_path + "/pilot_error_history.txt", PilotErrorHistory);
-    fs().text_save(output_path + "/history.txt", HistoryLines);
+    const std::pair<const char*, const std::vector<std::string>*> histories[] = {
+        {"/xcorr_error_history.txt", &XcorrErrorHistory},
+        {"/pilot_error_history.txt", &PilotErrorHistory},
+        {"/history.txt", &HistoryLines}};
+    for (const auto& [name, lines] : histories)
+        if (!fs().text_save(output_path + name, *lines)) output_failed(output_path + name);
     save_stacks(output_path);
 
+    if (m_outputFailed) {
+        result_failed("ResidualStatics_Segy: output files could not be written to " + output_path);
+        return;
+    }
     result_success();
     info_set(Hdr::MergeGeometryModified, "True");
 }
@@ -768,20 +775,5 @@ void ResidualStatics_Segy::compute_vns_statics_depth(const VnsStaticsSource& sou
     }
 }
 
-// ============================================================================
-// Phases and files filled elsewhere
-// ============================================================================
-
-void ResidualStatics_Segy::update_pilot_xterm() {}
-void ResidualStatics_Segy::update_pilot_geometry(int32_t) {}
-void ResidualStatics_Segy::prepare_xcorr_picks() {}
-void ResidualStatics_Segy::update_xcorr_xterm() {}
-void ResidualStatics_Segy::update_xcorr_geometry(int32_t) {}
-void ResidualStatics_Segy::statics_comparison(int32_t) {}
-void ResidualStatics_Segy::vns_update(const std::shared_ptr<TomoVNS>&) {}
-void ResidualStatics_Segy::save_grid() {}
-void ResidualStatics_Segy::save_patterns() {}
-void ResidualStatics_Segy::statics_tables(bool) {}
-void ResidualStatics_Segy::save_stacks(const std::string&) {}
 
 }  // namespace Tarnwick

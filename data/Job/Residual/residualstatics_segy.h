@@ -26,6 +26,7 @@ class CubicArrayInterpolator1D;
 class DataStore;
 class DiskTable;
 class Gather;
+class LinearFit;
 class Partial3D_Float;
 class SegyCmpManager;
 class Table;
@@ -100,12 +101,20 @@ struct CMPRS_Notices {
     std::atomic<int64_t> unknownIDs{0};
     std::atomic<bool> badIx{false};
     std::atomic<bool> badIy{false};
+    std::atomic<bool> noColumn{false};
     void reset()
     {
         unknownIDs = 0;
         badIx = false;
         badIy = false;
+        noColumn = false;
     }
+};
+
+// What the NCOR pairing needs of one prepared trace.
+struct CMPRS_PairTrace {
+    double sx = 0.0, sy = 0.0, gx = 0.0, gy = 0.0, offset = 0.0;
+    int64_t shotID = 0, stationID = 0;
 };
 
 // The state shared by the residual statics job and each of its workers:
@@ -246,6 +255,10 @@ public:
     std::shared_ptr<Array_Float_1D> Taper;
     // Shared by the job and its workers: the problems of the current phase.
     std::shared_ptr<CMPRS_Notices> Notices;
+    // NCOR picks by pair kind (last decomposition pass).
+    int64_t NumPairs_SameShot = 0;
+    int64_t NumPairs_SameStation = 0;
+    int64_t NumPairs_Different = 0;
 };
 
 // One worker of the residual statics job: its own copies of the tables,
@@ -266,6 +279,14 @@ public:
     void prepare_pilot_picks();
     // Drops both pick tables (their folders go with them).
     void release_pick_tables();
+    // Pilot decomposition: the weighted target sums of one step, and the
+    // offset-squared slopes of the bins.
+    void update_pilot_geometry();
+    void update_pilot_xterm();
+    // NCOR picks of the worker's bin columns, and one decomposition pass
+    // over them.
+    void prepare_xcorr_picks();
+    void update();
 
     // The prepared gather of a bin, or an empty one.
     std::shared_ptr<Gather> read_gather(int64_t binX, int64_t binY);
@@ -282,6 +303,43 @@ public:
     double PilotPickCount = 1e-10;
     // Rows collected in memory before they go to the pick table.
     int64_t PickBlockRows = 1000000;
+
+    // ---- pilot decomposition ----
+    double PilotResidualSum = 0.0;
+    double PilotResidualCount = 0.0;
+    // (BinX, BinY) -> (slope, weight sum) of the bins with a fit.
+    std::map<std::pair<int64_t, int64_t>, std::pair<double, double>> XTermFits;
+    std::shared_ptr<LinearFit> Fit;
+
+    // ---- NCOR picks and decomposition ----
+    int32_t MaxLagNCOR = 6;
+    int64_t NumberCrossCorrs = 0;
+    double SumXcorr = 0.0;
+    double SumXcorrCount = 1e-20;
+    int64_t PreparePicks_SameShot = 0;
+    int64_t PreparePicks_SameStation = 0;
+    std::map<int32_t, double> ShotCorrSum;
+    std::map<int32_t, double> ShotCorrCount;
+    std::map<int32_t, double> StationCorrSum;
+    std::map<int32_t, double> StationCorrCount;
+    std::vector<std::shared_ptr<Gather>> NeighbourGathers;
+    std::vector<int64_t> NeighbourBinX;
+    std::vector<int64_t> NeighbourBinY;
+    double ResidualSum = 0.0;
+    int64_t ResidualCount = 0;
+
+private:
+    // Correlates trace i of g1 with trace j of g2 and keeps the accepted
+    // peaks as picks.
+    void xcorr_pair(Gather& g1, int32_t i, int64_t bx1, int64_t by1, const CMPRS_PairTrace& p1, Gather& g2,
+                    int32_t j, int64_t bx2, int64_t by2, const CMPRS_PairTrace& p2, bool neighbour);
+    void xcorr_same_bin(const std::shared_ptr<Gather>& g, int64_t binX, int64_t binY);
+    void xcorr_neighbours(const std::shared_ptr<Gather>& g, int64_t binX, int64_t binY,
+                          const std::vector<const std::vector<CMPRS_PairTrace>*>& others);
+    void xcorr_flush();
+    int64_t m_unknownXcorr = 0;
+    // The traces of the current bin.
+    std::vector<CMPRS_PairTrace> m_pairA;
 };
 
 // Surface-consistent residual statics from CMP-sorted SEG-Y files: the pilot
@@ -327,21 +385,31 @@ public:
     // ---- phases ---------------------------------------------------------------------
     void generate_stacks(bool mixPilot, bool jointMode);
     void prepare_pilot_picks(bool jointMode);
-    void update_pilot_xterm();
+    void update_pilot_xterm(int32_t iteration);
     void update_pilot_geometry(int32_t iteration);
     void prepare_xcorr_picks();
     void update_xcorr_xterm();
     void update_xcorr_geometry(int32_t iteration);
     void statics_comparison(int32_t iteration);
-    // The joint statics hand-over into the VNS model.
-    void vns_update(const std::shared_ptr<TomoVNS>& model);
+    // The joint statics hand-over into the VNS model: the pilot statics as
+    // the column "pick" of both tables, then the model update from them.
+    void vns_update(const std::shared_ptr<TomoVNS>& model, double a, double b, double c);
+    // The model update of `vns_update` (tests put their own in).
+    std::function<void(const std::shared_ptr<TomoVNS>&, double, const std::string&, const std::shared_ptr<Table>&,
+                       const std::shared_ptr<Table>&, double, double, int32_t, bool, double, double)>
+        m_updateUsingStatics;
 
     // ---- output files -----------------------------------------------------------------
     void save_grid();
     void save_patterns();
     // The statics tables: the initial ones (set-up) or the final ones.
     void statics_tables(bool initial);
+    // One fixed-width statics table; false (reported) when the file cannot
+    // be written.
+    bool statics_tables(const std::shared_ptr<Table>& table, const std::string& path);
     void save_stacks(const std::string& folder);
+    // False once an output file could not be written.
+    bool outputs_ok() const { return !m_outputFailed; }
 
     std::vector<std::shared_ptr<CMPRS_Thread>> Threads;
     std::vector<std::string> HistoryLines;
@@ -363,6 +431,8 @@ public:
     // Pause after each start of a phase's worker threads, ms.
     int m_pauseAnalysisMs = 100;
     int m_pauseMs = 4;
+    // Pause between the starts of the offset-term workers, ms.
+    int m_xtermPauseMs = 20;
 
     static constexpr const char* kClassName = "ResidualStatics_Segy";
 
@@ -374,8 +444,11 @@ private:
     // After a phase: what the workers met, reported once.
     void report_notices(const std::string& phase);
     void history(const std::string& line) { HistoryLines.push_back(line); }
+    // Reports an output file that could not be written; the run then fails.
+    void output_failed(const std::string& path);
 
     bool m_setUp = false;
+    bool m_outputFailed = false;
     std::mt19937 m_random;
 };
 
