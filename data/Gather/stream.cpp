@@ -8,8 +8,10 @@
 #include "data/Gather/stream_applygeometry.h"
 #include "data/Gather/stream_deconvolution.h"
 #include "data/Gather/stream_filter.h"
+#include "data/Gather/stream_moveout.h"
 #include "data/Gather/stream_pickerqc.h"
 #include "data/Gather/stream_pickertap.h"
+#include "data/Gather/stream_sorter.h"
 #include "data/Gather/stream_tracesql.h"
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/Shared/buffer.h"
@@ -73,6 +75,8 @@ const FactoryEntry kFactory[] = {
     {"Stream_Gaussian_Taper", make<Stream_Gaussian_Taper>},
     {"Stream_KillNoisyTraces", make<Stream_KillNoisyTraces>},
     {"Stream_KillOutlier", make<Stream_KillOutlier>},
+    {"Stream_LMO", make<Stream_LMO>},
+    {"Stream_MoveoutVNS", make<Stream_MoveoutVNS>},
     {"Stream_NLAMP", make<Stream_NLAMP>},
     {"Stream_OutlierFix", make<Stream_OutlierFix>},
     {"Stream_PickShift", make<Stream_PickShift>},
@@ -85,9 +89,13 @@ const FactoryEntry kFactory[] = {
     {"Stream_SegyExport", make<Stream_SegyExport>},
     {"Stream_SimpleEnvelope", make<Stream_SimpleEnvelope>},
     {"Stream_SnapToEvent", make<Stream_SnapToEvent>},
+    {"Stream_Sorter_SingleHeader", make<Stream_Sorter_SingleHeader>},
+    {"Stream_Sorter_TwoHeader", make<Stream_Sorter_TwoHeader>},
     {"Stream_SpikingDecon", make<Stream_SpikingDecon>},
+    {"Stream_TimeWindow", make<Stream_TimeWindow>},
     {"Stream_TraceMixer", make<Stream_TraceMixer>},
     {"Stream_TraceSQL", make<Stream_TraceSQL>},
+    {"Stream_TraceSelector_Header", make<Stream_TraceSelector_Header>},
     {"Stream_WhiteNoise", make<Stream_WhiteNoise>},
 };
 

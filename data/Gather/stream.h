@@ -22,6 +22,7 @@ class MoveoutTrendData;
 class Picker;
 class Polygon;
 class StreamBatchPickData_File;
+class Table;
 class TomoVNS;
 
 // ============================================================================
@@ -70,6 +71,25 @@ public:
     // when unknown: such items then find no folder.
     virtual std::string mergeName() const { return {}; }
     virtual std::string projectPath() const { return {}; }
+    // The merge's VNS model of that name and the model's own shot and
+    // station tables (geometry columns left to the merge); null when the
+    // merge has none.
+    virtual std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload)
+    {
+        (void)name;
+        (void)reload;
+        return {};
+    }
+    virtual std::shared_ptr<Table> vns_shot_table(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
+    virtual std::shared_ptr<Table> vns_station_table(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
 };
 
 // A sibling refraction project that gathers come from in its own flow.

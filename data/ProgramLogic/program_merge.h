@@ -286,7 +286,7 @@ public:
     // "Description.file"; `vns_get` says so for a missing folder. Locked.
     std::shared_ptr<Model_DT> delayTime_get(const std::string& name, bool reload);
     std::shared_ptr<AANS_Model> aans_get(const std::string& name, bool reload);
-    std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload);
+    std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload) override;
     // The delay-time cache holds the name; inserts nothing. Locked.
     bool delayTime_cached(const std::string& name);
     // Drops the cache entry and deletes the model folder, only when it lies
@@ -299,8 +299,8 @@ public:
     std::shared_ptr<Table> delayTime_station_table(const std::string& name);
     std::shared_ptr<Table> aans_shot_table(const std::string& name);
     std::shared_ptr<Table> aans_station_table(const std::string& name);
-    std::shared_ptr<Table> vns_shot_table(const std::string& name);
-    std::shared_ptr<Table> vns_station_table(const std::string& name);
+    std::shared_ptr<Table> vns_shot_table(const std::string& name) override;
+    std::shared_ptr<Table> vns_station_table(const std::string& name) override;
     // Inversion folders holding "Description.file"; nothing is deleted.
     std::vector<std::string> swi_list();
     std::string path_swi(const std::string& name);
