@@ -11,6 +11,7 @@
 #include "data/Gather/stream_moveout.h"
 #include "data/Gather/stream_pickerqc.h"
 #include "data/Gather/stream_pickertap.h"
+#include "data/Gather/stream_pickvalue.h"
 #include "data/Gather/stream_sorter.h"
 #include "data/Gather/stream_tracesql.h"
 #include "data/Gather/streambatchpickdata_file.h"
@@ -79,6 +80,7 @@ const FactoryEntry kFactory[] = {
     {"Stream_MoveoutVNS", make<Stream_MoveoutVNS>},
     {"Stream_NLAMP", make<Stream_NLAMP>},
     {"Stream_OutlierFix", make<Stream_OutlierFix>},
+    {"Stream_PickAverage", make<Stream_PickAverage>},
     {"Stream_PickShift", make<Stream_PickShift>},
     {"Stream_PickerQC", make<Stream_PickerQC>},
     {"Stream_PickerTAP", make<Stream_PickerTAP>},
@@ -96,6 +98,7 @@ const FactoryEntry kFactory[] = {
     {"Stream_TraceMixer", make<Stream_TraceMixer>},
     {"Stream_TraceSQL", make<Stream_TraceSQL>},
     {"Stream_TraceSelector_Header", make<Stream_TraceSelector_Header>},
+    {"Stream_V0_Plus_KZ", make<Stream_V0_Plus_KZ>},
     {"Stream_WhiteNoise", make<Stream_WhiteNoise>},
 };
 
