@@ -71,9 +71,41 @@ public:
     // when unknown: such items then find no folder.
     virtual std::string mergeName() const { return {}; }
     virtual std::string projectPath() const { return {}; }
-    // The merge's VNS model of that name and the model's own shot and
+    // The merge's model of that name and kind and the model's own shot and
     // station tables (geometry columns left to the merge); null when the
     // merge has none.
+    virtual std::shared_ptr<Model_DT> delayTime_get(const std::string& name, bool reload)
+    {
+        (void)name;
+        (void)reload;
+        return {};
+    }
+    virtual std::shared_ptr<Table> delayTime_shot_table(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
+    virtual std::shared_ptr<Table> delayTime_station_table(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
+    virtual std::shared_ptr<AANS_Model> aans_get(const std::string& name, bool reload)
+    {
+        (void)name;
+        (void)reload;
+        return {};
+    }
+    virtual std::shared_ptr<Table> aans_shot_table(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
+    virtual std::shared_ptr<Table> aans_station_table(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
     virtual std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload)
     {
         (void)name;
@@ -88,6 +120,14 @@ public:
     virtual std::shared_ptr<Table> vns_station_table(const std::string& name)
     {
         (void)name;
+        return {};
+    }
+    // The traces of the other shots (stations) of the merge lying within
+    // `radius` of the gather's shot (station); null for a gather of neither.
+    virtual std::shared_ptr<Gather> gather_neighbours(const std::shared_ptr<Gather>& gather, double radius)
+    {
+        (void)gather;
+        (void)radius;
         return {};
     }
 };

@@ -5,8 +5,15 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/AANS/aans_model.h"
+#include "data/DelayTime/branch.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/Gather/gather_iterator.h"
 #include "data/VNS/tomovns.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -18,7 +25,11 @@ constexpr int32_t kDouble = 6;
 
 // Moveout kinds of the gather's applied-moveout record.
 constexpr int32_t kMoveoutLinear = 0;
+constexpr int32_t kMoveoutBranch = 3;
+constexpr int32_t kMoveoutDelayTime = 4;
 constexpr int32_t kMoveoutVNS = 5;
+constexpr int32_t kMoveoutAANS = 6;
+constexpr int32_t kMoveoutNeighbours = 7;
 
 const char* const kGeometryColumns[] = {"Easting",    "Northing", "Elevation", "LineNumber", "PointNumber",
                                         "PointIndex", "Uphole",   "Depth",     "WaterDepth"};
@@ -28,6 +39,25 @@ bool isGeometryColumn(const std::string& column)
     for (const char* name : kGeometryColumns)
         if (column == name) return true;
     return false;
+}
+
+// The model loading rule of the model items: a name of two characters or
+// more, loaded from the merge when it is not the held model's name.
+template <typename Model, typename Lookup>
+bool loadModel(std::shared_ptr<Model>& held, std::string& heldName, const std::string& name, Lookup lookup)
+{
+    if (name.size() < 2) return false;
+    if (held && heldName == name) return true;
+    std::shared_ptr<Model> model = lookup();
+    if (!model) return false;
+    held = model;
+    heldName = name;
+    return true;
+}
+
+double elapsedMillis(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -190,6 +220,265 @@ std::shared_ptr<Gather> Stream_TimeWindow::process(std::shared_ptr<Gather> gathe
     const int32_t n = o.value_get_int_clamped("m_leSamples", 200, 10, 2000);
     std::shared_ptr<Gather> window = gather->resample(static_cast<float>(t0), static_cast<float>(dt), n);
     return window ? window : gather;
+}
+
+// ============================================================================
+// Stream_MoveoutDelayTime
+// ============================================================================
+
+Stream_MoveoutDelayTime::Stream_MoveoutDelayTime(const std::shared_ptr<StreamSharedData>& shared,
+                                                 const std::shared_ptr<DataStore>& options)
+    : StreamItem(shared, options, "Stream_MoveoutDelayTime", "Moveout", "Apply delay time solution")
+{
+}
+
+Stream_MoveoutDelayTime::~Stream_MoveoutDelayTime() = default;
+
+std::shared_ptr<Model_DT> Stream_MoveoutDelayTime::dtModel()
+{
+    return m_model;
+}
+
+std::shared_ptr<StreamItem> Stream_MoveoutDelayTime::clone()
+{
+    return std::make_shared<Stream_MoveoutDelayTime>(m_shared, m_options);
+}
+
+std::shared_ptr<Gather> Stream_MoveoutDelayTime::process(std::shared_ptr<Gather> gather)
+{
+    if (!gather) return emptyGather();
+    const std::shared_ptr<StreamMergeAccess> merge = m_shared ? m_shared->m_merge : nullptr;
+    if (!merge) return gather;
+    DataStore& o = options();
+    const std::string name = o.value_get("ModelName_DelayTime", "");
+    if (!loadModel(m_model, m_modelName, name, [&] { return merge->delayTime_get(name, false); })) return gather;
+    m_sectionClock = std::chrono::steady_clock::now();
+
+    if (o.value_get_bool("m_chkRemoveTraces", true)) {
+        if (m_model->branch()) m_model->branch()->gather_assign(gather);
+        gather->keepHeaderRange(Hdr::Trace, "Branch", 0.5, 50.0);
+    }
+    if (!m_batchRun)
+        std::cout << "Stream_MoveoutDelayTime::process 2 " << " g " << gather->traceCount() << std::endl;
+    const bool applyVelocity = o.value_get_bool("m_chkApplyVel", true);
+    const bool applyShot = o.value_get_bool("m_chkApplyShotDT", true);
+    const bool applyStation = o.value_get_bool("m_chkApplyStationDT", true);
+    const bool applyAnisotropy = o.value_get_bool("m_chkApplyAnis", false);
+    const int32_t uphole = o.value_get_int_clamped("m_cmbUphole", 2, 0, 2);
+    const int32_t water = o.value_get_int_clamped("m_cmbWater", 2, 0, 2);
+
+    stream_copy_model_table(gather, merge->delayTime_shot_table(name), false);
+    stream_copy_model_table(gather, merge->delayTime_station_table(name), false);
+    addTiming("table prep");
+    m_model->gather_PredictedPicks_DT(gather, "PredictedDelayTime", applyShot, applyStation, applyVelocity,
+                                      applyAnisotropy, uphole, water);
+    addTiming("gather_predict_time");
+    Tools_Gather::shift_by_header(gather, Hdr::Trace, "PredictedDelayTime", -1.0);
+    addTiming("applyTimeShift");
+    gather->m_moveoutMarks[kMoveoutDelayTime] = true;
+    return gather;
+}
+
+// ============================================================================
+// Stream_MoveoutDelayTime_Branch
+// ============================================================================
+
+Stream_MoveoutDelayTime_Branch::Stream_MoveoutDelayTime_Branch(const std::shared_ptr<StreamSharedData>& shared,
+                                                               const std::shared_ptr<DataStore>& options)
+    : StreamItem(shared, options, "Stream_MoveoutDelayTime_Branch", "Moveout", "Apply times computed using branch")
+{
+}
+
+Stream_MoveoutDelayTime_Branch::~Stream_MoveoutDelayTime_Branch() = default;
+
+std::shared_ptr<Model_DT> Stream_MoveoutDelayTime_Branch::dtModel()
+{
+    return m_model;
+}
+
+std::shared_ptr<StreamItem> Stream_MoveoutDelayTime_Branch::clone()
+{
+    return std::make_shared<Stream_MoveoutDelayTime_Branch>(m_shared, m_options);
+}
+
+std::shared_ptr<Gather> Stream_MoveoutDelayTime_Branch::process(std::shared_ptr<Gather> gather)
+{
+    if (!gather) return emptyGather();
+    const std::shared_ptr<StreamMergeAccess> merge = m_shared ? m_shared->m_merge : nullptr;
+    if (!merge) return gather;
+    const std::string name = options().value_get("ModelName_DelayTime", "");
+    if (!loadModel(m_model, m_modelName, name, [&] { return merge->delayTime_get(name, false); })) return gather;
+    stream_copy_model_table(gather, merge->delayTime_shot_table(name), false);
+    stream_copy_model_table(gather, merge->delayTime_station_table(name), false);
+    if (!gather->headerExists(Hdr::Trace, "PredictedDelayTime")) return gather;
+    Tools_Gather::shift_by_header(gather, Hdr::Trace, "PredictedDelayTime", -1.0);
+    gather->m_moveoutMarks[kMoveoutBranch] = true;
+    return gather;
+}
+
+// ============================================================================
+// Stream_MoveoutAANS
+// ============================================================================
+
+Stream_MoveoutAANS::Stream_MoveoutAANS(const std::shared_ptr<StreamSharedData>& shared,
+                                       const std::shared_ptr<DataStore>& options)
+    : StreamItem(shared, options, "Stream_MoveoutAANS", "Moveout", "Apply AANS tomography travel times")
+{
+}
+
+Stream_MoveoutAANS::~Stream_MoveoutAANS() = default;
+
+std::shared_ptr<AANS_Model> Stream_MoveoutAANS::aansModel()
+{
+    return m_model;
+}
+
+std::shared_ptr<StreamItem> Stream_MoveoutAANS::clone()
+{
+    return std::make_shared<Stream_MoveoutAANS>(m_shared, m_options);
+}
+
+std::shared_ptr<Gather> Stream_MoveoutAANS::process(std::shared_ptr<Gather> gather)
+{
+    if (!gather) return emptyGather();
+    const std::shared_ptr<StreamMergeAccess> merge = m_shared ? m_shared->m_merge : nullptr;
+    if (!merge) return gather;
+    DataStore& o = options();
+    const std::string name = o.value_get("ModelName_AANS", "");
+    const auto lookup = [&]() -> std::shared_ptr<AANS_Model> {
+        std::shared_ptr<AANS_Model> model = merge->aans_get(name, false);
+        if (model && m_batchRun) model = model->clone(true, true);
+        return model;
+    };
+    if (!loadModel(m_model, m_modelName, name, lookup)) return gather;
+    const bool shotResidual = o.value_get_bool("applyShotResidual", true);
+    const bool stationResidual = o.value_get_bool("applyStationResidual", true);
+    // Stored for the editor; the prediction takes no such input.
+    (void)o.value_get_bool("useGaussSeidelTerms", true);
+    (void)o.value_get_bool("useEikonalCode", false);
+
+    stream_copy_model_table(gather, merge->aans_shot_table(name), true);
+    stream_copy_model_table(gather, merge->aans_station_table(name), true);
+    AANS_Model::gather_PredictedPicks_AANS(m_model.get(), gather, "AANS_Tomo_Prediction", shotResidual,
+                                           stationResidual, false, m_batchRun);
+    Tools_Gather::shift_by_header(gather, Hdr::Trace, "AANS_Tomo_Prediction", -1.0);
+    gather->m_moveoutMarks[kMoveoutAANS] = true;
+    return gather;
+}
+
+// ============================================================================
+// Stream_MoveoutNeighborPicks
+// ============================================================================
+
+Stream_MoveoutNeighborPicks::Stream_MoveoutNeighborPicks(const std::shared_ptr<StreamSharedData>& shared,
+                                                         const std::shared_ptr<DataStore>& options)
+    : StreamItem(shared, options, "Stream_MoveoutNeighborPicks", "Moveout", "Use picks on neighboring gathers")
+{
+}
+
+Stream_MoveoutNeighborPicks::~Stream_MoveoutNeighborPicks() = default;
+
+std::shared_ptr<StreamItem> Stream_MoveoutNeighborPicks::clone()
+{
+    return std::make_shared<Stream_MoveoutNeighborPicks>(m_shared, m_options);
+}
+
+std::shared_ptr<Gather> Stream_MoveoutNeighborPicks::process(std::shared_ptr<Gather> gather)
+{
+    if (!gather) return emptyGather();
+    const std::shared_ptr<StreamMergeAccess> merge = m_shared ? m_shared->m_merge : nullptr;
+    if (!merge || !gather->m_options) return gather;
+    const std::string plane = gather->m_options->value_get("Plane", "Error");
+    if (plane != "Shot" && plane != "Station") return gather;
+    const int64_t id = gather->m_options->value_get_int64("ID", -9999);
+    DataStore& o = options();
+    const std::string pick = o.value_get("Pick", Hdr::Pick_User);
+    const double maxDistance = o.value_get_double("MaxOffset", 20000.0);
+    m_weightMode = o.value_get_int("m_combo_weight", 1);
+    const auto start = std::chrono::steady_clock::now();
+
+    const bool reuse = m_neighbours && std::fabs(maxDistance - m_cachedDistance) <= 0.1 && pick == m_cachedPick &&
+                       id == m_cachedID && plane == m_cachedPlane && m_cacheValid;
+    if (!reuse) {
+        m_cacheValid = false;
+        m_neighbours = merge->gather_neighbours(gather, maxDistance);
+        if (!m_batchRun)
+            std::cout << "Stream_MoveoutNeighborPicks gather_nearby " << ", millisec = " << elapsedMillis(start)
+                      << std::endl;
+    }
+    if (!m_neighbours) return gather;
+    if (m_neighbours->traceCount() == 0) {
+        m_neighbours.reset();
+        return gather;
+    }
+    m_cachedPick = pick;
+    m_cachedDistance = maxDistance;
+    m_cachedPlane = plane;
+    m_cachedID = id;
+
+    if (!reuse) {
+        for (auto* list : {&m_velocity, &m_pick, &m_offset, &m_shotX, &m_shotY, &m_stationX, &m_stationY})
+            list->clear();
+        const int32_t hPick = m_neighbours->headerIndex(Hdr::Trace, pick);
+        const int32_t hOffset = m_neighbours->headerIndex(Hdr::Trace, Hdr::Offset);
+        if (hPick >= 0) {
+            Gather_Iterator it(m_neighbours);
+            while (it.next()) {
+                const double p = it.m_trace->getHeader(hPick);
+                if (!(p > 10.0)) continue;
+                const double offset = hOffset >= 0 ? it.m_trace->getHeader(hOffset) : it.m_offset;
+                m_velocity.push_back(offset * 1000.0 / p);
+                m_pick.push_back(p);
+                m_offset.push_back(offset);
+                m_shotX.push_back(it.m_shotEasting);
+                m_shotY.push_back(it.m_shotNorthing);
+                m_stationX.push_back(it.m_stationEasting);
+                m_stationY.push_back(it.m_stationNorthing);
+            }
+        }
+    }
+    if (!m_batchRun) {
+        std::cout << "Stream_MoveoutNeighborPicks pick list prep  " << elapsedMillis(start) << std::endl;
+        std::cout << "Stream_MoveoutNeighborPicks " << " NN " << m_velocity.size() << std::endl;
+    }
+    if (m_velocity.empty()) return gather;
+
+    const int32_t hVelocity = gather->headerIndexAdd(Hdr::Trace, "MoveoutVel", kDouble);
+    const int32_t hOffset = gather->headerIndex(Hdr::Trace, Hdr::Offset);
+    const size_t count = m_velocity.size();
+    std::vector<double> weight(count);
+    Gather_Iterator it(gather);
+    while (it.next()) {
+        const double offset = hOffset >= 0 ? it.m_trace->getHeader(hOffset) : it.m_offset;
+        double sumW = 0.0;
+        double sumWV = 0.0;
+        for (size_t j = 0; j < count; ++j) {
+            const double d = std::fabs(it.m_shotEasting - m_shotX[j]) + std::fabs(it.m_shotNorthing - m_shotY[j]) +
+                             std::fabs(it.m_stationEasting - m_stationX[j]) +
+                             std::fabs(it.m_stationNorthing - m_stationY[j]);
+            const double x = std::max(10.0, d) * 0.001;
+            const double w = m_weightMode == 0 ? 1.0 / x : m_weightMode == 2 ? 1.0 / (x * x * x * x) : 1.0 / (x * x);
+            weight[j] = w;
+            sumW += w;
+            sumWV += w * m_velocity[j];
+        }
+        const double first = sumWV / (1e-20 + sumW);
+        double sumU = 0.0;
+        double sumUV = 0.0;
+        for (size_t j = 0; j < count; ++j) {
+            const double r = std::fabs(m_offset[j] * 1000.0 / first - m_pick[j]);
+            const double u = weight[j] * 10.0 / (r * r + 10.0);
+            sumU += u;
+            sumUV += u * m_velocity[j];
+        }
+        const double v = sumUV / (1e-20 + sumU);
+        it.m_trace->addTimeShift(static_cast<float>(-offset * 1000.0 / v));
+        it.m_trace->setHeader(hVelocity, v);
+    }
+    if (!m_batchRun) std::cout << "Stream_MoveoutNeighborPicks apply " << elapsedMillis(start) << std::endl;
+    gather->m_moveoutMarks[kMoveoutNeighbours] = true;
+    m_cacheValid = true;
+    return gather;
 }
 
 }  // namespace Tarnwick

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -240,4 +241,140 @@ TEST(StreamTimeWindow, ShortTracesGiveZerosAndLimitsApply)
     EXPECT_NEAR(shifted[3], 5.0f, 1e-5);
     EXPECT_EQ(cut->getTrace(1, false)->m_timeShift, 0.0f);
     EXPECT_EQ(headerValues(*cut, Hdr::Trace, "TimeWindow_TimeShift")[1], 4.0);
+}
+
+namespace {
+
+// A merge whose neighbour gather is given; counts the requests.
+class NeighbourMerge : public ModelMerge {
+public:
+    std::shared_ptr<Gather> gather_neighbours(const std::shared_ptr<Gather>&, double radius) override
+    {
+        ++m_requests;
+        m_radius = radius;
+        return m_neighbours ? m_neighbours->copy() : nullptr;
+    }
+    std::shared_ptr<Gather> m_neighbours;
+    int m_requests = 0;
+    double m_radius = 0.0;
+};
+
+// Traces from shots at (sx, 0) to stations at (rx, 0) with the given picks.
+std::shared_ptr<Gather> lineGather(const std::vector<double>& sx, const std::vector<double>& rx,
+                                   const std::vector<double>& picks)
+{
+    const size_t n = sx.size();
+    auto g = gatherOfSamples(std::vector<std::vector<float>>(n, {0, 0, 0, 0}));
+    setHeaderValues(*g, Hdr::Shot, Hdr::Easting, sx);
+    setHeaderValues(*g, Hdr::Shot, Hdr::Northing, std::vector<double>(n, 0.0));
+    setHeaderValues(*g, Hdr::Station, Hdr::Easting, rx);
+    setHeaderValues(*g, Hdr::Station, Hdr::Northing, std::vector<double>(n, 0.0));
+    std::vector<double> offsets;
+    for (size_t i = 0; i < n; ++i) offsets.push_back(std::fabs(rx[i] - sx[i]));
+    setHeaderValues(*g, Hdr::Trace, Hdr::Offset, offsets);
+    if (!picks.empty()) setHeaderValues(*g, Hdr::Trace, Hdr::Pick_User, picks);
+    return g;
+}
+
+std::shared_ptr<Gather> shotGather(int64_t id)
+{
+    auto g = lineGather({0.0}, {1000.0}, {});
+    g->m_options->value_set("Plane", "Shot");
+    g->m_options->value_set_int64("ID", id);
+    return g;
+}
+
+}  // namespace
+
+TEST(StreamMoveoutNeighborPicks, WeightsNeighboursByDistanceAndMisfit)
+{
+    // Neighbour 0 lies 4 from the trace (weighed as at 10), at 2000; neighbour
+    // 1 lies 2000 away, at 4000; neighbour 2's pick of exactly 10 ms is not used.
+    auto merge = std::make_shared<NeighbourMerge>();
+    merge->m_neighbours = lineGather({2.0, 1000.0, 0.0}, {1002.0, 2000.0, 1000.0}, {500.0, 250.0, 10.0});
+    auto shared = std::make_shared<StreamSharedData>();
+    shared->m_merge = merge;
+    struct Case {
+        int mode;
+        double power;
+    };
+    for (const Case c : {Case{0, 1.0}, Case{1, 2.0}, Case{2, 4.0}}) {
+        SCOPED_TRACE(c.mode);
+        auto options = std::make_shared<DataStore>();
+        options->value_set_int("m_combo_weight", c.mode);
+        Stream_MoveoutNeighborPicks item(shared, options);
+        auto g = shotGather(1);
+        testing::internal::CaptureStdout();
+        item.process(g);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Stream_MoveoutNeighborPicks  NN 2"), std::string::npos) << out;
+        const double w[2] = {1.0 / std::pow(0.01, c.power), 1.0 / std::pow(2.0, c.power)};
+        const double v[2] = {2000.0, 4000.0};
+        const double first = (w[0] * v[0] + w[1] * v[1]) / (1e-20 + w[0] + w[1]);
+        const double r[2] = {std::fabs(1000.0 * 1000.0 / first - 500.0), std::fabs(1000.0 * 1000.0 / first - 250.0)};
+        const double u[2] = {w[0] * 10.0 / (r[0] * r[0] + 10.0), w[1] * 10.0 / (r[1] * r[1] + 10.0)};
+        const double velocity = (u[0] * v[0] + u[1] * v[1]) / (1e-20 + u[0] + u[1]);
+        EXPECT_NEAR(headerValues(*g, Hdr::Trace, "MoveoutVel")[0], velocity, 1e-6);
+        EXPECT_FLOAT_EQ(timeShifts(*g)[0], static_cast<float>(-1000.0 * 1000.0 / velocity));
+        EXPECT_TRUE(g->m_moveoutMarks.count(7));
+        EXPECT_EQ(merge->m_radius, 20000.0);
+    }
+}
+
+TEST(StreamMoveoutNeighborPicks, FetchesNeighboursOncePerGatherKey)
+{
+    auto merge = std::make_shared<NeighbourMerge>();
+    merge->m_neighbours = lineGather({5.0}, {1005.0}, {500.0});
+    auto shared = std::make_shared<StreamSharedData>();
+    shared->m_merge = merge;
+    Stream_MoveoutNeighborPicks item(shared, std::make_shared<DataStore>());
+    item.m_batchRun = true;  // quiet
+    item.process(shotGather(1));
+    item.process(shotGather(1));
+    EXPECT_EQ(merge->m_requests, 1);
+    item.process(shotGather(2));
+    EXPECT_EQ(merge->m_requests, 2);
+
+    // No usable pick: unchanged, and the next gather asks again.
+    merge->m_neighbours = lineGather({5.0}, {1005.0}, {10.0});
+    Stream_MoveoutNeighborPicks none(shared, std::make_shared<DataStore>());
+    none.m_batchRun = true;
+    auto g = shotGather(1);
+    none.process(g);
+    none.process(shotGather(1));
+    EXPECT_EQ(merge->m_requests, 4);
+    EXPECT_FALSE(g->headerExists(Hdr::Trace, "MoveoutVel"));
+    EXPECT_TRUE(g->m_moveoutMarks.empty());
+
+    // A gather of no shot or station plane is not looked at.
+    auto cmp = lineGather({0.0}, {1000.0}, {});
+    cmp->m_options->value_set("Plane", "CMP");
+    none.process(cmp);
+    EXPECT_EQ(merge->m_requests, 4);
+}
+
+TEST(StreamModelMoveouts, WithoutMergeOrModelNothingMoves)
+{
+    auto merge = std::make_shared<ModelMerge>();
+    auto shared = std::make_shared<StreamSharedData>();
+    shared->m_merge = merge;
+    auto options = std::make_shared<DataStore>();
+    options->value_set("ModelName_DelayTime", "DT");
+    options->value_set("ModelName_AANS", "AA");
+    for (const char* name : {"Stream_MoveoutDelayTime", "Stream_MoveoutAANS"}) {
+        SCOPED_TRACE(name);
+        for (const auto& context : {std::make_shared<StreamSharedData>(), shared}) {
+            auto item = StreamItemSequence::makeItem(name, context, options);
+            ASSERT_TRUE(item);
+            auto g = surveyGather({1170.0});
+            EXPECT_EQ(item->process(g), g);
+            EXPECT_TRUE(g->m_moveoutMarks.empty());
+            EXPECT_EQ(timeShifts(*g), std::vector<float>{0.0f});
+        }
+    }
+    Stream_MoveoutDelayTime_Branch branch(shared, options);
+    auto g = surveyGather({1170.0});
+    setHeaderValues(*g, Hdr::Trace, "PredictedDelayTime", {40.0});
+    branch.process(g);
+    EXPECT_EQ(timeShifts(*g), std::vector<float>{0.0f});
 }
