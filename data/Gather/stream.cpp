@@ -13,6 +13,7 @@
 #include "data/Gather/stream_pickertap.h"
 #include "data/Gather/stream_pickvalue.h"
 #include "data/Gather/stream_sorter.h"
+#include "data/Gather/stream_synthetic.h"
 #include "data/Gather/stream_tracesql.h"
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/Shared/buffer.h"
@@ -97,6 +98,9 @@ const FactoryEntry kFactory[] = {
     {"Stream_Sorter_SingleHeader", make<Stream_Sorter_SingleHeader>},
     {"Stream_Sorter_TwoHeader", make<Stream_Sorter_TwoHeader>},
     {"Stream_SpikingDecon", make<Stream_SpikingDecon>},
+    {"Stream_Synthetic", make<Stream_Synthetic>},
+    {"Stream_SyntheticTrainingData", make<Stream_SyntheticTrainingData>},
+    {"Stream_Synthetic_NMO", make<Stream_Synthetic_NMO>},
     {"Stream_TimeWindow", make<Stream_TimeWindow>},
     {"Stream_TraceMixer", make<Stream_TraceMixer>},
     {"Stream_TraceSQL", make<Stream_TraceSQL>},
