@@ -10,6 +10,7 @@
 #include "data/Gather/stream_filter.h"
 #include "data/Gather/stream_moveout.h"
 #include "data/Gather/stream_pickerqc.h"
+#include "data/Gather/stream_patternrecognition.h"
 #include "data/Gather/stream_pickertap.h"
 #include "data/Gather/stream_pickvalue.h"
 #include "data/Gather/stream_sorter.h"
@@ -84,6 +85,7 @@ const FactoryEntry kFactory[] = {
     {"Stream_MoveoutVNS", make<Stream_MoveoutVNS>},
     {"Stream_NLAMP", make<Stream_NLAMP>},
     {"Stream_OutlierFix", make<Stream_OutlierFix>},
+    {"Stream_PatternRecognition_v1", make<Stream_PatternRecognition_v1>},
     {"Stream_PickAverage", make<Stream_PickAverage>},
     {"Stream_PickShift", make<Stream_PickShift>},
     {"Stream_PickerQC", make<Stream_PickerQC>},
