@@ -82,6 +82,8 @@ const FactoryEntry kFactory[] = {
     {"Stream_MoveoutAANS", make<Stream_MoveoutAANS>},
     {"Stream_MoveoutDelayTime", make<Stream_MoveoutDelayTime>},
     {"Stream_MoveoutNeighborPicks", make<Stream_MoveoutNeighborPicks>},
+    {"Stream_MoveoutTrend", make<Stream_MoveoutTrend>},
+    {"Stream_MoveoutTrend_Azimuth", make<Stream_MoveoutTrend_Azimuth>},
     {"Stream_MoveoutVNS", make<Stream_MoveoutVNS>},
     {"Stream_NLAMP", make<Stream_NLAMP>},
     {"Stream_OutlierFix", make<Stream_OutlierFix>},

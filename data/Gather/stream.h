@@ -18,6 +18,7 @@ class Gather;
 class Line;
 class MathTools;
 class Model_DT;
+class MoveoutTrend_Azimuth;
 class MoveoutTrendData;
 class Picker;
 class Polygon;
@@ -122,6 +123,11 @@ public:
         (void)name;
         return {};
     }
+    // The merge's moveout trend and azimuthal trend (null when it has none),
+    // and their reload from the merge folder.
+    virtual std::shared_ptr<MoveoutTrendData> moveoutTrend() { return {}; }
+    virtual std::shared_ptr<MoveoutTrend_Azimuth> moveoutTrendAzimuth() { return {}; }
+    virtual void moveoutTrend_load() {}
     // The traces of the other shots (stations) of the merge lying within
     // `radius` of the gather's shot (station); null for a gather of neither.
     virtual std::shared_ptr<Gather> gather_neighbours(const std::shared_ptr<Gather>& gather, double radius)
@@ -139,6 +145,8 @@ public:
     // Writes the picks of the record's entry for connection 1 into the
     // project's trace table; the record is not emptied.
     virtual void batch_picks_write(const std::shared_ptr<StreamBatchPickData>& picks) = 0;
+    // The project's moveout trend; null when it has none.
+    virtual std::shared_ptr<MoveoutTrendData> moveoutTrend() { return {}; }
 };
 
 // ============================================================================

@@ -9,6 +9,8 @@
 #include "data/DelayTime/branch.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather_iterator.h"
+#include "data/Refraction/moveouttrend_azimuth.h"
+#include "data/Refraction/moveouttrenddata.h"
 #include "data/VNS/tomovns.h"
 
 #include <algorithm>
@@ -25,6 +27,8 @@ constexpr int32_t kDouble = 6;
 
 // Moveout kinds of the gather's applied-moveout record.
 constexpr int32_t kMoveoutLinear = 0;
+constexpr int32_t kMoveoutTrend = 1;
+constexpr int32_t kMoveoutTrendAzimuth = 2;
 constexpr int32_t kMoveoutBranch = 3;
 constexpr int32_t kMoveoutDelayTime = 4;
 constexpr int32_t kMoveoutVNS = 5;
@@ -53,6 +57,13 @@ bool loadModel(std::shared_ptr<Model>& held, std::string& heldName, const std::s
     held = model;
     heldName = name;
     return true;
+}
+
+void locationSummary(DataStore& o, std::vector<std::string>& lines)
+{
+    if (o.value_get_bool("CDP", true)) lines.emplace_back("Use CDP location");
+    if (o.value_get_bool("Shot", true)) lines.emplace_back("Use Shot location");
+    if (o.value_get_bool("Station", true)) lines.emplace_back("Use Station location");
 }
 
 double elapsedMillis(std::chrono::steady_clock::time_point start)
@@ -479,6 +490,95 @@ std::shared_ptr<Gather> Stream_MoveoutNeighborPicks::process(std::shared_ptr<Gat
     gather->m_moveoutMarks[kMoveoutNeighbours] = true;
     m_cacheValid = true;
     return gather;
+}
+
+// ============================================================================
+// Stream_MoveoutTrend
+// ============================================================================
+
+Stream_MoveoutTrend::Stream_MoveoutTrend(const std::shared_ptr<StreamSharedData>& shared,
+                                         const std::shared_ptr<DataStore>& options)
+    : StreamItem(shared, options, "Stream_MoveoutTrend", "Moveout", "Moveout trend")
+{
+}
+
+std::shared_ptr<StreamItem> Stream_MoveoutTrend::clone()
+{
+    return std::make_shared<Stream_MoveoutTrend>(m_shared, m_options);
+}
+
+std::shared_ptr<Gather> Stream_MoveoutTrend::process(std::shared_ptr<Gather> gather)
+{
+    if (!gather) return emptyGather();
+    std::shared_ptr<MoveoutTrendData> trend;
+    if (m_shared) {
+        if (m_shared->m_project)
+            trend = m_shared->m_project->moveoutTrend();
+        else if (m_shared->m_merge)
+            trend = m_shared->m_merge->moveoutTrend();
+        if (!trend) trend = m_shared->m_moveoutTrend;
+    }
+    if (!trend) return gather;
+    DataStore& o = options();
+    Tools_Gather::shift_traces(gather, static_cast<float>(o.value_get_double_clamped("m_leBulk", 0.0, -10000.0, 10000.0)));
+    if (!o.value_get_bool("m_chkCreateWindowedGather", false)) {
+        const bool cdp = o.value_get_bool("CDP", true);
+        const bool shot = o.value_get_bool("Shot", true);
+        const bool station = o.value_get_bool("Station", true);
+        trend->gather_populate(gather, cdp, shot, station, false);
+        gather->m_moveoutMarks[kMoveoutTrend] = true;
+        return gather;
+    }
+    const double t0 = o.value_get_double_clamped("m_leWindowT0", -300.0, -2000.0, 0.0);
+    const int32_t samples = o.value_get_int_clamped("m_leWindowNumSamp", 200, 40, 2000);
+    trend->gather_window(gather, t0, samples);
+    return gather;
+}
+
+void Stream_MoveoutTrend::parameterSummary(std::vector<std::string>& lines)
+{
+    locationSummary(options(), lines);
+}
+
+// ============================================================================
+// Stream_MoveoutTrend_Azimuth
+// ============================================================================
+
+Stream_MoveoutTrend_Azimuth::Stream_MoveoutTrend_Azimuth(const std::shared_ptr<StreamSharedData>& shared,
+                                                         const std::shared_ptr<DataStore>& options)
+    : StreamItem(shared, options, "Stream_MoveoutTrend_Azimuth", "Moveout", "Moveout trend - azimuthal version")
+{
+}
+
+std::shared_ptr<StreamItem> Stream_MoveoutTrend_Azimuth::clone()
+{
+    return std::make_shared<Stream_MoveoutTrend_Azimuth>(m_shared, m_options);
+}
+
+std::shared_ptr<Gather> Stream_MoveoutTrend_Azimuth::process(std::shared_ptr<Gather> gather)
+{
+    if (!gather) return emptyGather();
+    const std::shared_ptr<StreamMergeAccess> merge = m_shared ? m_shared->m_merge : nullptr;
+    if (!merge) return gather;
+    if (!m_batchRun) merge->moveoutTrend_load();
+    DataStore& o = options();
+    const float bulk = static_cast<float>(o.value_get_double_clamped("m_leBulk", 0.0, -10000.0, 10000.0));
+    if (std::fabs(bulk) > 0.2f) Tools_Gather::shift_traces(gather, bulk);
+    const std::shared_ptr<MoveoutTrend_Azimuth> trend = merge->moveoutTrendAzimuth();
+    if (!trend) return gather;
+    // The location switches are stored; the azimuthal trend is evaluated at
+    // the midpoint whatever they say.
+    (void)o.value_get_bool("CDP", true);
+    (void)o.value_get_bool("Shot", true);
+    (void)o.value_get_bool("Station", true);
+    trend->gather_populate(gather);
+    gather->m_moveoutMarks[kMoveoutTrendAzimuth] = true;
+    return gather;
+}
+
+void Stream_MoveoutTrend_Azimuth::parameterSummary(std::vector<std::string>& lines)
+{
+    locationSummary(options(), lines);
 }
 
 }  // namespace Tarnwick

@@ -132,6 +132,31 @@ public:
     std::vector<double> m_stationY;
 };
 
+// Removes the moveout trend (the project's, else the merge's, else the one
+// the context holds) after a bulk shift "m_leBulk": trend time and velocity
+// at the CMP, shot and station as chosen; moveout kind 1. With
+// "m_chkCreateWindowedGather" the trend cuts a window instead (no kind).
+class Stream_MoveoutTrend : public StreamItem {
+public:
+    Stream_MoveoutTrend(const std::shared_ptr<StreamSharedData>& shared, const std::shared_ptr<DataStore>& options);
+    std::shared_ptr<StreamItem> clone() override;
+    std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather) override;
+    // "Use CDP location", "Use Shot location", "Use Station location" as set.
+    void parameterSummary(std::vector<std::string>& lines) override;
+};
+
+// Removes the merge's azimuthal moveout trend (reloaded first outside
+// parallel flows) after a bulk shift "m_leBulk" larger than 0.2 ms;
+// moveout kind 2.
+class Stream_MoveoutTrend_Azimuth : public StreamItem {
+public:
+    Stream_MoveoutTrend_Azimuth(const std::shared_ptr<StreamSharedData>& shared,
+                                const std::shared_ptr<DataStore>& options);
+    std::shared_ptr<StreamItem> clone() override;
+    std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather) override;
+    void parameterSummary(std::vector<std::string>& lines) override;
+};
+
 // Copies the columns of a model's shot or station table into the gather's
 // headers of that table by the table's ID column; with `skipGeometry` the
 // geometry columns keep the gather's own values.

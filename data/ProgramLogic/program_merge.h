@@ -524,7 +524,10 @@ public:
     void locations_save();
     void locations_import_csv(const std::string& file);
     void locations_clear();
-    void moveoutTrend_load();
+    void moveoutTrend_load() override;
+    // The trends moveoutTrend_load read (null when none). Locked.
+    std::shared_ptr<MoveoutTrendData> moveoutTrend() override;
+    std::shared_ptr<MoveoutTrend_Azimuth> moveoutTrendAzimuth() override;
     void moveoutTrend_save();
     std::vector<std::string> notes_text();
     void notes_add(const std::string& text);

@@ -2,6 +2,8 @@
 
 #include "data/Gather/gather.h"
 #include "data/Gather/stream_pickertap.h"
+#include "data/Refraction/moveouttrend_azimuth.h"
+#include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/VNS/tomovns.h"
@@ -377,4 +379,60 @@ TEST(StreamModelMoveouts, WithoutMergeOrModelNothingMoves)
     setHeaderValues(*g, Hdr::Trace, "PredictedDelayTime", {40.0});
     branch.process(g);
     EXPECT_EQ(timeShifts(*g), std::vector<float>{0.0f});
+}
+
+namespace {
+
+// A merge holding trends; counts the reloads.
+class TrendMerge : public ModelMerge {
+public:
+    std::shared_ptr<MoveoutTrendData> moveoutTrend() override { return m_trend; }
+    std::shared_ptr<MoveoutTrend_Azimuth> moveoutTrendAzimuth() override { return m_azimuth; }
+    void moveoutTrend_load() override { ++m_reloads; }
+    std::shared_ptr<MoveoutTrendData> m_trend;
+    std::shared_ptr<MoveoutTrend_Azimuth> m_azimuth;
+    int m_reloads = 0;
+};
+
+}  // namespace
+
+TEST(StreamMoveoutTrends, BulkShiftsKindsAndMissingTrends)
+{
+    struct Case {
+        const char* name;
+        bool azimuthal;
+        bool withTrend;
+        const char* bulk;
+        float shift;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"trend, any bulk", false, true, "0.1", 0.1f, true},
+        {"no trend anywhere", false, false, "5", 0.0f, false},
+        {"azimuthal, bulk under 0.2 ms", true, true, "0.1", 0.0f, true},
+        {"azimuthal without its trend still shifts", true, false, "-3", -3.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto merge = std::make_shared<TrendMerge>();
+        auto shared = std::make_shared<StreamSharedData>();
+        shared->m_merge = merge;
+        // The trend item falls back on the context's own trend.
+        if (c.withTrend && !c.azimuthal) shared->m_moveoutTrend = std::make_shared<MoveoutTrendData>();
+        if (c.withTrend && c.azimuthal) merge->m_azimuth = std::make_shared<MoveoutTrend_Azimuth>();
+        auto options = std::make_shared<DataStore>();
+        options->value_set("m_leBulk", c.bulk);
+        auto item = StreamItemSequence::makeItem(c.azimuthal ? "Stream_MoveoutTrend_Azimuth" : "Stream_MoveoutTrend",
+                                                 shared, options);
+        ASSERT_TRUE(item);
+        auto g = surveyGather({1170.0});
+        EXPECT_EQ(item->process(g), g);
+        EXPECT_EQ(timeShifts(*g), std::vector<float>{c.shift});
+        EXPECT_EQ(g->m_moveoutMarks.count(c.azimuthal ? 2 : 1), c.marked ? 1u : 0u);
+        EXPECT_EQ(merge->m_reloads, c.azimuthal ? 1 : 0);
+        std::vector<std::string> lines;
+        options->value_set("Shot", "0");
+        item->parameterSummary(lines);
+        EXPECT_EQ(lines, (std::vector<std::string>{"Use CDP location", "Use Station location"}));
+    }
 }
