@@ -8,8 +8,13 @@
 #include "data/Gather/stream_applygeometry.h"
 #include "data/Gather/stream_deconvolution.h"
 #include "data/Gather/stream_filter.h"
+#include "data/Gather/stream_moveout.h"
 #include "data/Gather/stream_pickerqc.h"
+#include "data/Gather/stream_patternrecognition.h"
 #include "data/Gather/stream_pickertap.h"
+#include "data/Gather/stream_pickvalue.h"
+#include "data/Gather/stream_sorter.h"
+#include "data/Gather/stream_synthetic.h"
 #include "data/Gather/stream_tracesql.h"
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/Shared/buffer.h"
@@ -73,8 +78,17 @@ const FactoryEntry kFactory[] = {
     {"Stream_Gaussian_Taper", make<Stream_Gaussian_Taper>},
     {"Stream_KillNoisyTraces", make<Stream_KillNoisyTraces>},
     {"Stream_KillOutlier", make<Stream_KillOutlier>},
+    {"Stream_LMO", make<Stream_LMO>},
+    {"Stream_MoveoutAANS", make<Stream_MoveoutAANS>},
+    {"Stream_MoveoutDelayTime", make<Stream_MoveoutDelayTime>},
+    {"Stream_MoveoutNeighborPicks", make<Stream_MoveoutNeighborPicks>},
+    {"Stream_MoveoutTrend", make<Stream_MoveoutTrend>},
+    {"Stream_MoveoutTrend_Azimuth", make<Stream_MoveoutTrend_Azimuth>},
+    {"Stream_MoveoutVNS", make<Stream_MoveoutVNS>},
     {"Stream_NLAMP", make<Stream_NLAMP>},
     {"Stream_OutlierFix", make<Stream_OutlierFix>},
+    {"Stream_PatternRecognition_v1", make<Stream_PatternRecognition_v1>},
+    {"Stream_PickAverage", make<Stream_PickAverage>},
     {"Stream_PickShift", make<Stream_PickShift>},
     {"Stream_PickerQC", make<Stream_PickerQC>},
     {"Stream_PickerTAP", make<Stream_PickerTAP>},
@@ -85,9 +99,17 @@ const FactoryEntry kFactory[] = {
     {"Stream_SegyExport", make<Stream_SegyExport>},
     {"Stream_SimpleEnvelope", make<Stream_SimpleEnvelope>},
     {"Stream_SnapToEvent", make<Stream_SnapToEvent>},
+    {"Stream_Sorter_SingleHeader", make<Stream_Sorter_SingleHeader>},
+    {"Stream_Sorter_TwoHeader", make<Stream_Sorter_TwoHeader>},
     {"Stream_SpikingDecon", make<Stream_SpikingDecon>},
+    {"Stream_Synthetic", make<Stream_Synthetic>},
+    {"Stream_SyntheticTrainingData", make<Stream_SyntheticTrainingData>},
+    {"Stream_Synthetic_NMO", make<Stream_Synthetic_NMO>},
+    {"Stream_TimeWindow", make<Stream_TimeWindow>},
     {"Stream_TraceMixer", make<Stream_TraceMixer>},
     {"Stream_TraceSQL", make<Stream_TraceSQL>},
+    {"Stream_TraceSelector_Header", make<Stream_TraceSelector_Header>},
+    {"Stream_V0_Plus_KZ", make<Stream_V0_Plus_KZ>},
     {"Stream_WhiteNoise", make<Stream_WhiteNoise>},
 };
 

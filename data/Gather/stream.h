@@ -18,10 +18,12 @@ class Gather;
 class Line;
 class MathTools;
 class Model_DT;
+class MoveoutTrend_Azimuth;
 class MoveoutTrendData;
 class Picker;
 class Polygon;
 class StreamBatchPickData_File;
+class Table;
 class TomoVNS;
 
 // ============================================================================
@@ -74,6 +76,70 @@ public:
     // when unknown: such items then find no folder.
     virtual std::string mergeName() const { return {}; }
     virtual std::string projectPath() const { return {}; }
+    // The merge's model of that name and kind and the model's own shot and
+    // station tables (geometry columns left to the merge); null when the
+    // merge has none.
+    virtual std::shared_ptr<Model_DT> delayTime_get(const std::string& name, bool reload)
+    {
+        (void)name;
+        (void)reload;
+        return {};
+    }
+    virtual std::shared_ptr<Table> delayTime_shot_table(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
+    virtual std::shared_ptr<Table> delayTime_station_table(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
+    virtual std::shared_ptr<AANS_Model> aans_get(const std::string& name, bool reload)
+    {
+        (void)name;
+        (void)reload;
+        return {};
+    }
+    virtual std::shared_ptr<Table> aans_shot_table(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
+    virtual std::shared_ptr<Table> aans_station_table(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
+    virtual std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload)
+    {
+        (void)name;
+        (void)reload;
+        return {};
+    }
+    virtual std::shared_ptr<Table> vns_shot_table(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
+    virtual std::shared_ptr<Table> vns_station_table(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
+    // The merge's moveout trend and azimuthal trend (null when it has none),
+    // and their reload from the merge folder.
+    virtual std::shared_ptr<MoveoutTrendData> moveoutTrend() { return {}; }
+    virtual std::shared_ptr<MoveoutTrend_Azimuth> moveoutTrendAzimuth() { return {}; }
+    virtual void moveoutTrend_load() {}
+    // The traces of the other shots (stations) of the merge lying within
+    // `radius` of the gather's shot (station); null for a gather of neither.
+    virtual std::shared_ptr<Gather> gather_neighbours(const std::shared_ptr<Gather>& gather, double radius)
+    {
+        (void)gather;
+        (void)radius;
+        return {};
+    }
 };
 
 // A sibling refraction project that gathers come from in its own flow.
@@ -83,6 +149,8 @@ public:
     // Writes the picks of the record's entry for connection 1 into the
     // project's trace table; the record is not emptied.
     virtual void batch_picks_write(const std::shared_ptr<StreamBatchPickData>& picks) = 0;
+    // The project's moveout trend; null when it has none.
+    virtual std::shared_ptr<MoveoutTrendData> moveoutTrend() { return {}; }
 };
 
 // ============================================================================

@@ -284,9 +284,9 @@ public:
     // VNS model opened here gets copies of the merge's locations. Null,
     // creating nothing, for a refused name and for a folder without
     // "Description.file"; `vns_get` says so for a missing folder. Locked.
-    std::shared_ptr<Model_DT> delayTime_get(const std::string& name, bool reload);
-    std::shared_ptr<AANS_Model> aans_get(const std::string& name, bool reload);
-    std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload);
+    std::shared_ptr<Model_DT> delayTime_get(const std::string& name, bool reload) override;
+    std::shared_ptr<AANS_Model> aans_get(const std::string& name, bool reload) override;
+    std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload) override;
     // The delay-time cache holds the name; inserts nothing. Locked.
     bool delayTime_cached(const std::string& name);
     // Drops the cache entry and deletes the model folder, only when it lies
@@ -295,12 +295,12 @@ public:
     // The cached model's own table, else the table read from the model's
     // "ShotTable" ("StationTable") without the geometry columns that the
     // merge tables hold; nothing is opened or cached.
-    std::shared_ptr<Table> delayTime_shot_table(const std::string& name);
-    std::shared_ptr<Table> delayTime_station_table(const std::string& name);
-    std::shared_ptr<Table> aans_shot_table(const std::string& name);
-    std::shared_ptr<Table> aans_station_table(const std::string& name);
-    std::shared_ptr<Table> vns_shot_table(const std::string& name);
-    std::shared_ptr<Table> vns_station_table(const std::string& name);
+    std::shared_ptr<Table> delayTime_shot_table(const std::string& name) override;
+    std::shared_ptr<Table> delayTime_station_table(const std::string& name) override;
+    std::shared_ptr<Table> aans_shot_table(const std::string& name) override;
+    std::shared_ptr<Table> aans_station_table(const std::string& name) override;
+    std::shared_ptr<Table> vns_shot_table(const std::string& name) override;
+    std::shared_ptr<Table> vns_station_table(const std::string& name) override;
     // Inversion folders holding "Description.file"; nothing is deleted.
     std::vector<std::string> swi_list();
     std::string path_swi(const std::string& name);
@@ -446,7 +446,7 @@ public:
     // The shots (or stations) within `radius` of the gather's shot (station),
     // combined into one gather; null when the gather is null or its plane is
     // neither "Shot" nor "Station".
-    std::shared_ptr<Gather> gather_neighbours(const std::shared_ptr<Gather>& gather, double radius);
+    std::shared_ptr<Gather> gather_neighbours(const std::shared_ptr<Gather>& gather, double radius) override;
     // `result` becomes a new gather holding the gathers of the IDs, in list
     // order, each read as `gather` reads it with polarity applied. Its options
     // read "Plane" "Error" and "ID" -9999: it is no gather of one ID.
@@ -524,7 +524,10 @@ public:
     void locations_save();
     void locations_import_csv(const std::string& file);
     void locations_clear();
-    void moveoutTrend_load();
+    void moveoutTrend_load() override;
+    // The trends moveoutTrend_load read (null when none). Locked.
+    std::shared_ptr<MoveoutTrendData> moveoutTrend() override;
+    std::shared_ptr<MoveoutTrend_Azimuth> moveoutTrendAzimuth() override;
     void moveoutTrend_save();
     std::vector<std::string> notes_text();
     void notes_add(const std::string& text);

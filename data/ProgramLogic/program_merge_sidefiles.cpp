@@ -184,6 +184,18 @@ void Program_Merge::moveoutTrend_load()
         m_moveoutTrendAzimuth = std::make_shared<MoveoutTrend_Azimuth>(buffer);
 }
 
+std::shared_ptr<MoveoutTrendData> Program_Merge::moveoutTrend()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_moveoutTrend;
+}
+
+std::shared_ptr<MoveoutTrend_Azimuth> Program_Merge::moveoutTrendAzimuth()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_moveoutTrendAzimuth;
+}
+
 void Program_Merge::moveoutTrend_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

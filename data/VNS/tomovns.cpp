@@ -2,6 +2,8 @@
 // vertical time through a node column.
 #include "data/VNS/tomovns.h"
 
+#include "data/Gather/gather.h"
+#include "data/Gather/gather_iterator.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
@@ -13,8 +15,10 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tools_vns.h"
+#include "data/VNS/vns_profile_base.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <mutex>
@@ -431,6 +435,93 @@ bool TomoVNS::vertical_time(double x, double y, double depth, float& time)
     }
     time = static_cast<float>(sum);
     return true;
+}
+
+// ============================================================================
+// Predicted picks of a gather
+// ============================================================================
+
+void TomoVNS::gather_PredictedPicks_VNS(const std::shared_ptr<Gather>& gather, const std::string& name,
+                                        bool shotResidual, bool stationResidual, bool withHTI,
+                                        double spacingFactor, bool fillGaps, bool zeroUnpredicted)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!gather || gather->traceCount() == 0) return;
+    using Clock = std::chrono::steady_clock;
+    const auto micros = [](Clock::time_point a, Clock::time_point b) {
+        return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(b - a).count());
+    };
+    Clock::time_point mark = Clock::now();
+
+    const std::shared_ptr<VNS_Profile_Base> profile = profile_create(2, spacingFactor);
+    if (!profile) return;
+    profile->Marine = m_marineNodeLayout;
+
+    const int32_t hTime = GatherDictionary::findIndex(gather, Hdr::Trace, name, 6);
+    const int32_t hDepth = GatherDictionary::findIndex(gather, Hdr::Trace, "MaxDepth", 6);
+    int32_t hShotResidual = Gather::kNoIndex;
+    int32_t hStationResidual = Gather::kNoIndex;
+    {
+        std::lock_guard<std::recursive_mutex> gatherLock(gather->m_mutex);
+        if (shotResidual) hShotResidual = gather->headerIndex(Hdr::Shot, "VNS_Residual");
+        if (stationResidual) hStationResidual = gather->headerIndex(Hdr::Station, "VNS_Residual");
+    }
+    const auto usable = [](double r) { return r > -200.0 && r < 200.0; };
+    Clock::time_point now = Clock::now();
+    m_gppTimePrep += micros(mark, now);
+    mark = now;
+
+    Gather_Iterator it(gather);
+    while (it.next()) {
+        const std::shared_ptr<Trace>& trace = it.m_trace;
+        const bool ok = profile_build(profile, it.m_shotEasting, it.m_shotNorthing, it.m_stationEasting,
+                                      it.m_stationNorthing, false, withHTI, fillGaps);
+        now = Clock::now();
+        m_gppTimePopulateProfile += micros(mark, now);
+        mark = now;
+        if (zeroUnpredicted) {
+            trace->setHeader(hTime, 0.0);
+            trace->setHeader(hDepth, 0.0);
+        }
+        if (!ok) continue;
+        if (withHTI) profile->apply_HTI();
+        profile->fireShot(static_cast<float>(it.m_shotElevation - it.m_shotDepth));
+        now = Clock::now();
+        m_gppTimeFireShot += micros(mark, now);
+        mark = now;
+        if (m_marineNodeLayout && !profile->MarineShotValid) {
+            VNS_Profile_Base* p = profile.get();
+            std::cout << "  \n";
+            std::cout << "gather_PredictedPicks_VNS  DirectThroughWater " << p->DirectThroughWater
+                      << " DirectWaterTime " << p->DirectWaterTime << " MaxValidX " << p->MaxValidX << "\n";
+            std::cout << "gather_PredictedPicks_VNS  ReceiverWorldZ " << p->ReceiverWorldZ << " ShotWorldZ "
+                      << p->ShotWorldZ << " ReceiverTime " << p->ReceiverTime << " Offset " << p->Offset << "\n";
+            std::cout << "gather_PredictedPicks_VNS  MarineShotValid " << p->MarineShotValid
+                      << " FirstMarineColumn " << p->FirstMarineColumn << " LastMarineColumn "
+                      << p->LastMarineColumn << " Valid " << p->Valid << "\n";
+            std::cout << "gather_PredictedPicks_VNS  p->top_node_z(0) " << p->top_node_z(0)
+                      << " p->top_node_z(p->MaxValidX) " << p->top_node_z(p->MaxValidX) << " p->water_depth_z(0) "
+                      << p->water_depth_z(0) << " p->water_depth_z(p->MaxValidX) "
+                      << p->water_depth_z(p->MaxValidX) << std::endl;
+        }
+        if (profile->FireState == 3) continue;
+        profile->setReceiver(static_cast<float>(it.m_stationElevation - it.m_stationDepth));
+        now = Clock::now();
+        m_gppTimeSetReceiver += micros(mark, now);
+        mark = now;
+        if (profile->ReceiverTime >= 99999.0) continue;
+        double t = profile->ReceiverTime;
+        if (hStationResidual != Gather::kNoIndex) {
+            const double r = trace->getHeader(hStationResidual);
+            if (usable(r)) t -= r;
+        }
+        if (hShotResidual != Gather::kNoIndex) {
+            const double r = trace->getHeader(hShotResidual);
+            if (usable(r)) t -= r;
+        }
+        trace->setHeader(hTime, t);
+        trace->setHeader(hDepth, profile->MaxDepth);
+    }
 }
 
 }  // namespace Tarnwick

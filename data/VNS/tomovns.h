@@ -17,6 +17,7 @@ class Array_Bool_2D;
 class Array_Float_1D;
 class Array_Float_2D;
 class Array_I32_1D;
+class Gather;
 class Interpolator_Nodes;
 class Partial3D_Float;
 class VNS_Profile_Base;
@@ -210,6 +211,17 @@ public:
     bool profile_build(const std::shared_ptr<VNS_Profile_Base>& profile, double x0, double y0, double x1, double y1,
                        bool allArrays, bool withHTI, bool fillGaps);
     std::map<std::string, std::shared_ptr<Array_Float_2D>> profile_table(const std::shared_ptr<Table>& table);
+    // Writes into ("Trace", name) of every trace the first-arrival time the
+    // model predicts from its shot to its station (less the ("Station",
+    // "VNS_Residual") and ("Shot", "VNS_Residual") values lying strictly
+    // between -200 and 200, when asked for and present) and into ("Trace",
+    // "MaxDepth") the ray's depth. Traces without a time get 0 in both. Holds
+    // the model's mutex for the whole gather; adds to the GPP timings.
+    // `fillGaps` is passed to profile_build; without `zeroUnpredicted` the
+    // headers of traces without a time are left as they were.
+    void gather_PredictedPicks_VNS(const std::shared_ptr<Gather>& gather, const std::string& name,
+                                   bool shotResidual, bool stationResidual, bool withHTI, double spacingFactor,
+                                   bool fillGaps = false, bool zeroUnpredicted = true);
 
     // The arrays threeD_saveAll writes.
     static const std::vector<std::string>& savedArrays();
@@ -233,6 +245,12 @@ public:
     std::map<std::pair<int32_t, std::string>, std::shared_ptr<Partial3D_Float>> m_decimatedArrays;
     std::map<int32_t, std::shared_ptr<Array_Bool_2D>> m_decimatedCoverage;
     int32_t m_slopeDecimation = 50;
+    // Microseconds spent by gather_PredictedPicks_VNS: preparation, profile
+    // filling, shot firing, receiver setting.
+    double m_gppTimePrep = 0.0;
+    double m_gppTimePopulateProfile = 0.0;
+    double m_gppTimeFireShot = 0.0;
+    double m_gppTimeSetReceiver = 0.0;
     double m_sumWeight = 1e-20;
     double m_sumAbsResidual = 0.0;
     double m_sumWeightedResidual = 0.0;

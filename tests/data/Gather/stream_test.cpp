@@ -256,8 +256,8 @@ TEST(StreamItemSequence, FactoryMakesEveryNameOfItsTable)
         ASSERT_TRUE(item);
         EXPECT_EQ(item->className(), name);
         EXPECT_EQ(item->m_shared, shared);
-        // The amplitude onset picker names its column when it is made.
-        EXPECT_EQ(item->pickName(), name == "Stream_AmpOnset" ? "Pick_AmplitudeOnset" : "NotUsed");
+        // The amplitude onset picker and the pick averaging name their column when made.
+        EXPECT_EQ(item->pickName(), name == "Stream_AmpOnset" || name == "Stream_PickAverage" ? "Pick_AmplitudeOnset" : "NotUsed");
         auto copy = item->clone();
         EXPECT_EQ(copy->className(), name);
         EXPECT_EQ(copy->m_options, item->m_options);  // shared, not copied

@@ -1,5 +1,6 @@
 #include "data/VNS/tomovns.h"
 
+#include "data/Gather/gather.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
@@ -9,6 +10,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tools_vns.h"
 
+#include "tests/data/Gather/gather_testing.h"
 #include "tests/data/VNS/vns_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -290,4 +292,66 @@ TEST(TomoVns, DecimatedCoverageAndArrays)
     // A decimation below 1 sizes the flags as 1.
     EXPECT_EQ(model->decimated_coverage(0)->length1, 6 + 2);
     EXPECT_EQ(reports.messages(), (std::vector<std::string>{"decimation < 2"}));
+}
+
+// ---- predicted picks of a gather ------------------------------------------------------
+
+namespace {
+
+// Traces from (1010, 2010) to the given station Easting (Northing 2010),
+// all at the surface (elevation 100), with the station residuals given.
+std::shared_ptr<Gather> predictionGather(const std::vector<double>& stationX, const std::vector<double>& residuals)
+{
+    auto g = Tarnwick::Test::gatherOfSamples(std::vector<std::vector<float>>(stationX.size(), {0, 0, 0, 0}));
+    const size_t n = stationX.size();
+    Tarnwick::Test::setHeaderValues(*g, Hdr::Shot, Hdr::Easting, std::vector<double>(n, 1010.0));
+    Tarnwick::Test::setHeaderValues(*g, Hdr::Shot, Hdr::Northing, std::vector<double>(n, 2010.0));
+    Tarnwick::Test::setHeaderValues(*g, Hdr::Shot, Hdr::Elevation, std::vector<double>(n, 100.0));
+    Tarnwick::Test::setHeaderValues(*g, Hdr::Station, Hdr::Easting, stationX);
+    Tarnwick::Test::setHeaderValues(*g, Hdr::Station, Hdr::Northing, std::vector<double>(n, 2010.0));
+    Tarnwick::Test::setHeaderValues(*g, Hdr::Station, Hdr::Elevation, std::vector<double>(n, 100.0));
+    if (!residuals.empty()) Tarnwick::Test::setHeaderValues(*g, Hdr::Station, "VNS_Residual", residuals);
+    return g;
+}
+
+}  // namespace
+
+TEST(TomoVNSPredictedPicks, TimesResidualsAndUnpredictableTraces)
+{
+    VnsFixture f;  // velocity 2000 everywhere
+    auto model = f.build();
+    // Offsets 160 (five residual cases) and 3 (too short a line).
+    const std::vector<double> residuals = {0.0, -150.0, 250.0, 200.0, 199.9, -200.0, 0.0};
+    auto g = predictionGather({1170, 1170, 1170, 1170, 1170, 1170, 1013}, residuals);
+    vnsQuietly([&] {
+        // The shot residual is asked for but absent: no correction from it.
+        model->gather_PredictedPicks_VNS(g, "Predicted", true, true, false, 1.0);
+        return 0;
+    });
+    const auto t = Tarnwick::Test::headerValues(*g, Hdr::Trace, "Predicted");
+    const auto depth = Tarnwick::Test::headerValues(*g, Hdr::Trace, "MaxDepth");
+    const double direct = 160.0 / 2.0 + 0.00005;
+    EXPECT_NEAR(t[0], direct, 2e-3);
+    const double expected[] = {t[0], t[0] + 150.0, t[0], t[0], t[0] - 199.9, t[0]};
+    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(t[i], expected[i], 1e-6) << "residual " << residuals[i];
+    EXPECT_EQ(t[6], 0.0);
+    EXPECT_EQ(depth[6], 0.0);
+    EXPECT_GE(depth[0], 0.0);
+
+    // Without the station switch the residuals are not read.
+    vnsQuietly([&] {
+        model->gather_PredictedPicks_VNS(g, "Plain", false, false, false, 1.0);
+        return 0;
+    });
+    EXPECT_NEAR(Tarnwick::Test::headerValues(*g, Hdr::Trace, "Plain")[1], t[0], 1e-6);
+}
+
+TEST(TomoVNSPredictedPicks, EmptyGathersAddNoHeader)
+{
+    VnsFixture f;
+    auto model = f.build();
+    model->gather_PredictedPicks_VNS(nullptr, "Predicted", true, true, false, 1.0);
+    auto empty = std::make_shared<Gather>();
+    model->gather_PredictedPicks_VNS(empty, "Predicted", true, true, false, 1.0);
+    EXPECT_FALSE(empty->headerExists(Hdr::Trace, "Predicted"));
 }

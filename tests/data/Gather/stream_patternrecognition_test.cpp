@@ -1,0 +1,168 @@
+#include "data/Gather/stream_patternrecognition.h"
+
+#include "data/Gather/gather.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+
+#include "tests/data/Gather/gather_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::gatherOfSamples;
+using Tarnwick::Test::samplesOf;
+
+namespace {
+
+// `traces` traces of the samples, at dt from t0.
+std::shared_ptr<Gather> uniformGather(int traces, const std::vector<float>& samples, float dt, float t0)
+{
+    return gatherOfSamples(std::vector<std::vector<float>>(static_cast<size_t>(traces), samples), dt, t0);
+}
+
+std::vector<float> workArray(Stream_PatternRecognition_v1& item, int i, const std::string& name = "WorkArray")
+{
+    auto a = item.m_workspaces[static_cast<size_t>(i)]->array(name);
+    return std::vector<float>(a->m_data, a->m_data + item.m_windowSamples);
+}
+
+std::shared_ptr<DataStore> optionsOf(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    auto o = std::make_shared<DataStore>();
+    for (const auto& [k, v] : values) o->value_set(k, v);
+    return o;
+}
+
+}  // namespace
+
+TEST(StreamPatternRecognition, DefaultsCutATaperedWindow)
+{
+    Stream_PatternRecognition_v1 item(nullptr, std::make_shared<DataStore>());
+    // 1000 samples of 1 at 1 ms from -500 ms.
+    auto g = uniformGather(3, std::vector<float>(1000, 1.0f), 1.0f, -500.0f);
+    EXPECT_EQ(item.process(g), g);
+    EXPECT_EQ(item.m_windowSamples, 601);
+    EXPECT_GE(item.m_workspaces.size(), 4u);
+    const auto s = samplesOf(*g, 1);
+    for (int i = 0; i < 1000; ++i) {
+        const double t = -500.0 + i;
+        if (t <= -300.0 || t >= 300.0) ASSERT_EQ(s[static_cast<size_t>(i)], 0.0f) << t;
+    }
+    EXPECT_FLOAT_EQ(s[500], 1.0f);        // 0 ms, past the ramps
+    EXPECT_FLOAT_EQ(s[210], 10.0f / 25);  // -290 ms: 10 samples into the ramp
+    EXPECT_TRUE(g->m_signedSamples);
+    EXPECT_FALSE(g->m_singleSignSamples);
+
+    // Two traces or none come back untouched, with no option read.
+    auto options = std::make_shared<DataStore>();
+    Stream_PatternRecognition_v1 small(nullptr, options);
+    auto two = uniformGather(2, std::vector<float>(10, 1.0f), 1.0f, 0.0f);
+    small.process(two);
+    EXPECT_EQ(samplesOf(*two, 0), std::vector<float>(10, 1.0f));
+    EXPECT_FALSE(options->value_exists("m_leTimeWindowMin"));
+    EXPECT_EQ(small.process(nullptr)->traceCount(), 0);
+}
+
+TEST(StreamPatternRecognition, RefusedInputsAndShortWindows)
+{
+    {
+        Tarnwick::Test::Reports reports;
+        Stream_PatternRecognition_v1 item(nullptr, nullptr);
+        item.process(uniformGather(3, std::vector<float>(50, 1.0f), 4.0f, -100.0f));
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{"Options null???"});
+    }
+    {
+        // A sample interval of 0 on trace 0: unchanged, one line.
+        Stream_PatternRecognition_v1 item(nullptr, std::make_shared<DataStore>());
+        auto g = uniformGather(3, std::vector<float>(10, 1.0f), 0.0f, 0.0f);
+        testing::internal::CaptureStdout();
+        item.process(g);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_EQ(samplesOf(*g, 0), std::vector<float>(10, 1.0f));
+    }
+    struct Case {
+        const char* name;
+        const char* end;
+        int samples;
+        size_t reports;
+    };
+    // Tapered windows shorter than the ramps stay inside themselves; a window
+    // of one sample is written as zeros, reported once per item.
+    for (const Case c : {Case{"11 samples", "10", 11, 0}, Case{"one sample", "0", 1, 1}}) {
+        SCOPED_TRACE(c.name);
+        Tarnwick::Test::Reports reports;
+        Stream_PatternRecognition_v1 item(nullptr,
+                                          optionsOf({{"m_leTimeWindowMin", "0"}, {"m_leTimeWindowMax", c.end}}));
+        item.process(uniformGather(3, std::vector<float>(40, 1.0f), 1.0f, -5.0f));
+        EXPECT_EQ(item.m_windowSamples, c.samples);
+        if (c.samples == 11) EXPECT_FLOAT_EQ(workArray(item, 0)[5], 5.0f * 5.0f / 625.0f);  // both ramps
+        item.process(uniformGather(3, std::vector<float>(40, 1.0f), 1.0f, -5.0f));
+        EXPECT_EQ(reports.messages().size(), c.reports);
+    }
+}
+
+TEST(StreamPatternRecognition, CorrelationStackBlocksAndSlopeScanOfSilence)
+{
+    // n = 40, block half-width 2: centres 0, 5, ..., 35; samples 38 and 39
+    // get nothing.
+    std::vector<float> wave;
+    for (int i = 0; i < 60; ++i) wave.push_back(static_cast<float>(std::sin(0.7 * i) + 0.1 * i));
+    Stream_PatternRecognition_v1 stack(nullptr, optionsOf({{"m_leTimeWindowMin", "0"},
+                                                           {"m_leTimeWindowMax", "39"},
+                                                           {"m_chk_taper", "0"},
+                                                           {"m_leWC_MaxShift", "4"},
+                                                           {"m_cmbMethodPhase1", "2"},
+                                                           {"m_leWC_SampleSkip", "5"},
+                                                           {"m_leWC_CorrWindow", "32"}}));
+    stack.process(uniformGather(4, wave, 1.0f, 0.0f));
+    for (int t = 0; t < 4; ++t) {
+        const auto w = workArray(stack, t);
+        EXPECT_EQ(w[38], 0.0f);
+        EXPECT_EQ(w[39], 0.0f);
+        EXPECT_LT(std::count(w.begin(), w.begin() + 38, 0.0f), 5);
+        EXPECT_EQ(workArray(stack, t, "MinError"), std::vector<float>(40, 0.0f));
+    }
+
+    // Silence: every energy is 0, so the slope chosen is the first (-B).
+    Stream_PatternRecognition_v1 scan(nullptr, optionsOf({{"m_cmbMethodPhase1", "1"},
+                                                          {"m_leNumTime", "20"},
+                                                          {"m_cmbOutput", "4"},
+                                                          {"m_leTimeWindowMin", "-20"},
+                                                          {"m_leTimeWindowMax", "20"}}));
+    auto g = uniformGather(3, std::vector<float>(100, 0.0f), 1.0f, -50.0f);
+    scan.process(g);
+    EXPECT_EQ(scan.m_workspaces[0]->m_meanGrid->length1, 21);
+    EXPECT_EQ(workArray(scan, 2, "SlopeAtMinError"), std::vector<float>(41, -10.0f));
+    EXPECT_EQ(samplesOf(*g, 0)[50], -10.0f);  // output 4 written back at 0 ms
+    EXPECT_TRUE(g->m_singleSignSamples);
+    EXPECT_FALSE(g->m_signedSamples);
+}
+
+TEST(StreamPatternRecognition, DespikingSkipsTracesWithoutAFit)
+{
+    // Trace 0 is a sinusoid the estimator removes; trace 1 is constant, with
+    // no fit: it must keep its own window, not trace 0's output.
+    std::vector<float> sine, flat(200, 3.0f);
+    for (int i = 0; i < 200; ++i) sine.push_back(static_cast<float>(50.0 * std::cos(0.6 * i)));
+    auto g = gatherOfSamples({sine, flat, flat}, 1.0f, -100.0f);
+    Stream_PatternRecognition_v1 item(nullptr, optionsOf({{"m_chkDespiker", "1"},
+                                                          {"m_chk_taper", "0"},
+                                                          {"m_leDespikeRatio", "0.5"},
+                                                          {"m_leTimeWindowMin", "-90"},
+                                                          {"m_leTimeWindowMax", "90"}}));
+    testing::internal::CaptureStdout();
+    item.process(g);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Stream_PatternRecognition_v1::process  n 0 ratio "), std::string::npos) << out;
+    EXPECT_EQ(out.find(" n 1 "), std::string::npos) << out;
+    EXPECT_EQ(workArray(item, 1), std::vector<float>(181, 3.0f));
+    EXPECT_EQ(workArray(item, 1, "InputArray"), std::vector<float>(181, 3.0f));
+}
