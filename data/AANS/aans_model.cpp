@@ -220,15 +220,10 @@ void AANS_Model::threeD_read()
 void AANS_Model::columns_serialize(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer) return;
-    if (!m_saveList.empty()) {
-        buffer->putInt32(static_cast<int32_t>(m_saveList.size()));
-        for (const auto& name : m_saveList) {
-            buffer->putStdString(name);
-            threeD_Get(name)->serialize(buffer);
-        }
-        return;
-    }
-    partial3d_map_serialize(buffer, m_arrays);
+    if (!m_saveList.empty())
+        partial3d_map_serialize(buffer, m_saveList, [this](const std::string& name) { return threeD_Get(name); });
+    else
+        partial3d_map_serialize(buffer, m_arrays);
 }
 
 bool AANS_Model::columns_unserialize(const std::shared_ptr<Buffer>& buffer)

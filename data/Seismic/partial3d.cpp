@@ -676,6 +676,17 @@ void partial3d_map_serialize(const std::shared_ptr<Buffer>& buffer, const Partia
     }
 }
 
+void partial3d_map_serialize(const std::shared_ptr<Buffer>& buffer, std::vector<std::string> names,
+                             const std::function<std::shared_ptr<Partial3D_Float>(const std::string&)>& volume)
+{
+    if (!buffer) return;
+    buffer->putInt32(static_cast<int32_t>(names.size()));
+    for (const auto& name : names) {
+        buffer->putStdString(name);
+        volume(name)->serialize(buffer);
+    }
+}
+
 bool partial3d_map_unserialize(const std::shared_ptr<Buffer>& buffer, Partial3D_FloatMap& volumes,
                                const std::string& owner)
 {

@@ -3,6 +3,7 @@
 #include "data/Seismic/partial3d_base.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -160,6 +161,9 @@ private:
 using Partial3D_FloatMap = std::map<std::string, std::shared_ptr<Partial3D_Float>>;
 // Writes every held volume of `volumes`.
 void partial3d_map_serialize(const std::shared_ptr<Buffer>& buffer, const Partial3D_FloatMap& volumes);
+// Writes the named volumes in the order given, each as `volume` supplies it.
+void partial3d_map_serialize(const std::shared_ptr<Buffer>& buffer, std::vector<std::string> names,
+                             const std::function<std::shared_ptr<Partial3D_Float>(const std::string&)>& volume);
 // Replaces `volumes` with the section at the cursor. Counts and names are
 // checked against the bytes left; the first bad record stops the read with
 // one report that begins with `owner`, keeping the volumes read before it.

@@ -281,16 +281,10 @@ void TomoVNS::serialize(const std::shared_ptr<Buffer>& buffer, bool withGeometry
 void TomoVNS::threeD_serialize(const std::shared_ptr<Buffer>& buffer)
 {
     if (!buffer) return;
-    if (!m_threeDSelection.empty()) {
-        const std::vector<std::string> names = m_threeDSelection;
-        buffer->putInt32(static_cast<int32_t>(names.size()));
-        for (const auto& name : names) {
-            buffer->putStdString(name);
-            threeD_Get(name)->serialize(buffer);
-        }
-        return;
-    }
-    partial3d_map_serialize(buffer, m_threeD);
+    if (!m_threeDSelection.empty())
+        partial3d_map_serialize(buffer, m_threeDSelection, [this](const std::string& name) { return threeD_Get(name); });
+    else
+        partial3d_map_serialize(buffer, m_threeD);
 }
 
 bool TomoVNS::threeD_unserialize(const std::shared_ptr<Buffer>& buffer)
