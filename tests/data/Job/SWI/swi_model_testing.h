@@ -1,10 +1,11 @@
 #pragma once
 
 // A surface-wave model written by hand into a merge for the picker and
-// inversion job tests: a 3 x 3 grid of supergathers 100 m apart, each of 48
-// traces at offsets 5 .. 240 m carrying a non-dispersive surface wave, and
-// one far supergather (id 9, no gather file) whose short offsets keep it out
-// of every chunk: it widens the extent so that the grid shares one chunk.
+// inversion job tests (and their benchmarks): a grid of supergathers 100 m
+// apart (3 x 3 unless told), each of 48 traces at offsets 5 .. 240 m carrying
+// a non-dispersive surface wave, and one far supergather (the last id, no
+// gather file) whose short offsets keep it out of every chunk: it widens the
+// extent so that a 3 x 3 grid shares one chunk.
 
 #include "data/Gather/gather.h"
 #include "data/SWI/swi_analysis.h"
@@ -27,14 +28,17 @@ struct SwiGridModel {
     double velocity = 300.0;
     double spacing = 100.0;
     std::string units = "Meters";
+    // Supergathers per side of the grid; traces per supergather.
+    int32_t side = 3;
+    int32_t traces = 48;
 
-    // The supergather at grid cell (i, j), id 3 j + i.
+    // The supergather at grid cell (i, j), id side j + i.
     std::shared_ptr<SWI_Shot_Gather> gather(int32_t i, int32_t j) const
     {
         const double x = i * spacing, y = j * spacing;
-        auto g = std::make_shared<SWI_Shot_Gather>(3 * j + i, 0, 3 * j + i, true);
+        auto g = std::make_shared<SWI_Shot_Gather>(side * j + i, 0, side * j + i, true);
         const double df = 1000.0 / (samples * dt);
-        for (int t = 0; t < 48; ++t) {
+        for (int t = 0; t < traces; ++t) {
             const double offset = 5.0 * (t + 1);
             const double delay = 0.1 + offset / velocity;
             auto s = std::make_shared<Array_Float_1D>(samples);
@@ -63,25 +67,26 @@ struct SwiGridModel {
         d->value_set("BinSpacing", "2000.000000");
         if (!fs.dataStore_save(folder + "/Description.file", d)) return false;
         auto lookup = std::make_shared<Buffer>(1000);
-        lookup->putInt32(10);
-        for (int32_t id = 0; id < 10; ++id) {
+        const int32_t count = side * side;
+        lookup->putInt32(count + 1);
+        for (int32_t id = 0; id <= count; ++id) {
             SWI_Shot_Gather_Info info(id);
             info.key_x = id;
             info.key_y = 0;
-            if (id < 9) {
-                auto g = gather(id % 3, id / 3);
+            if (id < count) {
+                auto g = gather(id % side, id / side);
                 if (!SWI_Shot_Gather::save(folder + "/gathers", g)) return false;
-                info.fold = 48;
+                info.fold = traces;
                 info.min_offset = 5.0;
-                info.max_offset = 240.0;
+                info.max_offset = 5.0 * traces;
                 info.x = g->x;
                 info.y = g->y;
             } else {
                 info.fold = 2;
                 info.min_offset = 5.0;
                 info.max_offset = 20.0;
-                info.x = 7000.0;
-                info.y = 7000.0;
+                info.x = 7000.0 * side / 3;
+                info.y = 7000.0 * side / 3;
             }
             info.serialize(lookup);
         }
