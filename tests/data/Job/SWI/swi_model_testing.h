@@ -31,6 +31,8 @@ struct SwiGridModel {
     // Supergathers per side of the grid; traces per supergather.
     int32_t side = 3;
     int32_t traces = 48;
+    // Without the far supergather the grid spreads over many chunks.
+    bool far = true;
 
     // The supergather at grid cell (i, j), id side j + i.
     std::shared_ptr<SWI_Shot_Gather> gather(int32_t i, int32_t j) const
@@ -68,8 +70,8 @@ struct SwiGridModel {
         if (!fs.dataStore_save(folder + "/Description.file", d)) return false;
         auto lookup = std::make_shared<Buffer>(1000);
         const int32_t count = side * side;
-        lookup->putInt32(count + 1);
-        for (int32_t id = 0; id <= count; ++id) {
+        lookup->putInt32(far ? count + 1 : count);
+        for (int32_t id = 0; id < (far ? count + 1 : count); ++id) {
             SWI_Shot_Gather_Info info(id);
             info.key_x = id;
             info.key_y = 0;
