@@ -87,6 +87,32 @@ namespace Tools_VNS {
 // depth[0] = 0, intervals growing linearly so that the last is r = max(1,
 // ratio) times the first, and depth[n - 1] = max(10, totalDepth).
 void depth_ratio(const std::shared_ptr<Array_Float_1D>& depths, double ratio, double totalDepth);
+// Node depths from spacing `top` growing in steps of 0.05 until the spacing
+// of the first node deeper than max(maxDepth, 4 bottom) is at least bottom.
+std::shared_ptr<Array_Float_1D> depth_linear(double top, double bottom, double maxDepth);
+// Velocities linear in depth from the top velocity (100 .. 30000) to
+// min(50000, max(1.2 top, bottom)) at the last depth; five zeros (reported)
+// without two depths.
+std::shared_ptr<Array_Float_1D> velocity_linear(double topVelocity, double bottomVelocity,
+                                                const std::shared_ptr<Array_Float_1D>& depths);
+
+// ---- intermediate datum and statics ---------------------------------------------------
+// The elevation where each column's velocity first reaches `velocity`, as the
+// grid "Datum_Intermediate" (saved) and the tables' column of that name.
+bool compute_intermediate_datum(const std::shared_ptr<TomoVNS>& model, double velocity);
+// One table: "Time_Intermediate" = vertical time from the top to the
+// intermediate datum; the output column the time (timeOnly) or the statics
+// to the final datum at the replacement velocity. Rows off the grid or
+// without their four node columns keep their cells (counted in one line).
+bool computeStatics_table(const std::shared_ptr<TomoVNS>& model, const std::string& finalDatum,
+                          const std::string& intermediateDatum, const std::string& output, bool applyResidual,
+                          double residualScalar, double replacementVelocity, bool timeOnly,
+                          const std::shared_ptr<Table>& table);
+// Shot table, then station table; with tie the output column is shifted to
+// the tie average (rows -999 .. 1999). Saves both columns.
+bool computeStatics(const std::shared_ptr<TomoVNS>& model, const std::string& finalDatum,
+                    const std::string& intermediateDatum, const std::string& output, bool tie, double tieAverage,
+                    bool applyResidual, double residualScalar, double replacementVelocity, bool timeOnly);
 
 // ---- layer workers and checks ------------------------------------------------------
 void polygonEditLayer(VNS_PolygonEditTask& task);
