@@ -157,6 +157,28 @@ void update_PolygonEdit(const std::shared_ptr<TomoVNS>& model, bool modifyInside
                         const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
                         int32_t bottomLayer, const VNS_Dispatch& dispatch = {});
 
+// ---- residual correction and layer edits ---------------------------------------------
+// "Velocity" names "Slowness" throughout; layers top .. bottom clipped to
+// the model. A polygon is honoured only when use is set and it is given.
+// Scales the slowness of nodes 0 .. min(nz - 1, max(deepest, 2)) so that
+// the vertical time follows the tables' "VNS_Residual" (clamped to +-25);
+// one grid thread per node, joined. Stores the grid "ResidChange".
+void residual_error(const std::shared_ptr<TomoVNS>& model, int32_t deepestLayer, const VNS_Dispatch& dispatch = {});
+void update_SetLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon, const std::shared_ptr<Polygon>& polygon,
+                      const std::string& name, int32_t topLayer, double valueTop, int32_t bottomLayer,
+                      double valueBottom);
+void update_SetLayerVelocity(const std::shared_ptr<TomoVNS>& model, int32_t topLayer, double velocityTop,
+                             int32_t bottomLayer, double velocityBottom);
+// Velocity as a function of node elevation; saves nothing.
+void update_SetVel_Elev(const std::shared_ptr<TomoVNS>& model, double topElevation, double topVelocity,
+                        double bottomElevation, double bottomVelocity);
+void update_SmoothH(const std::shared_ptr<TomoVNS>& model, bool usePolygon, const std::shared_ptr<Polygon>& polygon,
+                    const std::string& name, int32_t topLayer, int32_t radiusTop, int32_t bottomLayer,
+                    int32_t radiusBottom, bool toDeepest);
+void update_SmoothVLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
+                          const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
+                          int32_t bottomLayer, int32_t radius, float strength);
+
 // ---- tomography update steps (none saves) ----------------------------------------------
 void update_applyChange(const std::shared_ptr<TomoVNS>& model, double changeLimitPercent, bool apply);
 void update_slope(const std::shared_ptr<TomoVNS>& model);
