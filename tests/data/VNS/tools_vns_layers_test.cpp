@@ -362,7 +362,7 @@ TEST(ToolsVnsEdits, HorizontalAndVerticalSmoothingOfALayerRange)
     auto v = g.build();
     setAt(*v, Hdr::Slowness, 1, 1, 2, 2.0f);
     vnsPrinted([&] { Tools_VNS::update_SmoothVLayers(v, false, nullptr, Hdr::Slowness, 1, 3, 1, 1.0f); });
-    // Weights 1 / (|l - m| + 1): the neighbours take (0.5 + 2 * 0.5 / 2... ) means.
+    // Weights 1 / (|l - m| + 1) over layers l - 1 .. l + 1, for layers 1 .. 3 only.
     const auto col = columnOf(*v, Hdr::Slowness, 1, 1);
     EXPECT_NEAR(col[1], (0.5 * 1.0 + 0.5 * 0.5 + 2.0 * 0.5) / 2.0, 1e-5);
     EXPECT_NEAR(col[2], (2.0 * 1.0 + 0.5 * 0.5 * 2) / 2.0, 1e-5);
