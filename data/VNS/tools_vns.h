@@ -9,7 +9,13 @@
 namespace Tarnwick {
 
 class Array_Float_1D;
+class Array_Float_2D;
 class Array_I64_1D;
+class ModelGrid;
+class Model_DT;
+class SWI_Inversion_Results_Collection;
+class SWI_Model;
+class UpholeSurvey;
 class Partial3D_Float;
 class Polygon;
 class Table;
@@ -76,7 +82,25 @@ struct VNS_SmoothWeightedTask {
 // machine; `refuseStart` (tests) makes the start of a plane's thread fail.
 struct VNS_Dispatch {
     int32_t hardware = 0;
+    // Replaces the machine's reported thread count when set (tests: 0).
+    std::function<unsigned()> machine;
     std::function<bool(int32_t plane)> refuseStart;
+};
+
+// One worker of Tools_VNS::blend_SWI: the columns with (i + j) mod count
+// equal to index, with its own copies of the results and of the grid.
+struct VNS_BlendSWI_Thread {
+    std::shared_ptr<TomoVNS> model;
+    int32_t index = 0;
+    int32_t count = 1;
+    double unitFactor = 1.0;
+    double maxDepth = 0.0;
+    std::shared_ptr<SWI_Inversion_Results_Collection> results;
+    std::shared_ptr<ModelGrid> grid;
+    std::shared_ptr<Partial3D_Float> slowness;
+    std::shared_ptr<Partial3D_Float> nodeZ;
+    std::shared_ptr<Array_Float_2D> elevation;
+    void run();
 };
 
 // The VNS model tools: free operations on a model (or on its inputs). They
@@ -178,6 +202,28 @@ void update_SmoothH(const std::shared_ptr<TomoVNS>& model, bool usePolygon, cons
 void update_SmoothVLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
                           const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
                           int32_t bottomLayer, int32_t radius, float strength);
+
+// ---- blends ---------------------------------------------------------------------------
+// Threads of blend_SWI: the hardware count limited to 1 .. 64.
+int32_t blend_threads(const VNS_Dispatch& dispatch);
+// Nodes less than maxDepth below the surface take 1000 / (v u) from the
+// surface-wave velocity v at depth / u (u 3.2808 for a model in feet).
+// Saves "Slowness".
+void blend_SWI(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<SWI_Model>& swi,
+               const std::shared_ptr<SWI_Inversion_Results_Collection>& results, double maxDepth,
+               const VNS_Dispatch& dispatch = {});
+// Nodes 0 .. max(1, lastNode) from the survey's blended velocities.
+void blend_UpholeSurvey(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<UpholeSurvey>& survey,
+                        int32_t lastNode, double radius);
+// "BlendFunction" = the weight of the delay-time layer holding each node
+// (weights: weathering first, one per refractor).
+void blend_UseDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
+                 const std::vector<double>& weights, bool inside, bool outside,
+                 const std::shared_ptr<Polygon>& polygon);
+// The refractor's anisotropy grids into "Anisotropy_Percent" and
+// "Anisotropy_Azimuth" (kept in memory only).
+void importDelayTimeAnisotropy(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
+                               int32_t refractor);
 
 // ---- tomography update steps (none saves) ----------------------------------------------
 void update_applyChange(const std::shared_ptr<TomoVNS>& model, double changeLimitPercent, bool apply);

@@ -112,6 +112,7 @@ float coveredWindowMean(const Array_Float_2D& field, const Array_Bool_2D& cover,
 int32_t hardwareOf(const VNS_Dispatch& d)
 {
     if (d.hardware > 0) return d.hardware;
+    if (d.machine) return static_cast<int32_t>(d.machine());
     return static_cast<int32_t>(std::thread::hardware_concurrency());
 }
 
