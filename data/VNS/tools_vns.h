@@ -225,6 +225,29 @@ void blend_UseDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Mo
 void importDelayTimeAnisotropy(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
                                int32_t refractor);
 
+// ---- conversions -----------------------------------------------------------------------
+// "Density" = alpha V^beta (kept in memory; saves the listed arrays).
+void computeDensityUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta);
+// Blend fractions per node from four (node, percent) controls; the first
+// sits at node 0 and the last at node nz - 1.
+std::vector<float> gardner_fractions(int32_t nz, const int32_t nodes[4], const double percents[4]);
+// Slowness blended towards Gardner's from "Density" by the fractions.
+void computeSlownessUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta,
+                                 const int32_t nodes[4], const double percents[4]);
+void computeGardnerAlphaBeta(const std::shared_ptr<TomoVNS>& model, double initialBeta, double minAlpha,
+                             double maxAlpha, double minBeta, double maxBeta, const std::string& suffix);
+// Mode 0 all nodes, 1 only above the first refractor, 2 only below it. A
+// delay-time model without refractors changes nothing.
+void computeSlownessUsingDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
+                            int32_t horizontal, int32_t vertical, int32_t mode);
+// The next three save nothing (the caller saves the listed arrays).
+void shear_ab(const std::shared_ptr<TomoVNS>& model, const std::string& pName, const std::string& sName,
+              const std::string& alphaName, const std::string& betaName);
+void poissonsRatio(const std::shared_ptr<TomoVNS>& model, const std::string& pName, const std::string& sName,
+                   float minimum, float maximum);
+void shearRatio(const std::shared_ptr<TomoVNS>& model, const std::string& pName, const std::string& sName,
+                const std::string& outputName);
+
 // ---- tomography update steps (none saves) ----------------------------------------------
 void update_applyChange(const std::shared_ptr<TomoVNS>& model, double changeLimitPercent, bool apply);
 void update_slope(const std::shared_ptr<TomoVNS>& model);
