@@ -17,6 +17,8 @@ class Array_Bool_2D;
 class Array_Float_1D;
 class Array_Float_2D;
 class Array_I32_1D;
+class Buffer;
+class DataStore;
 class Gather;
 class Interpolator_Nodes;
 class Partial3D_Float;
@@ -222,6 +224,25 @@ public:
     void gather_PredictedPicks_VNS(const std::shared_ptr<Gather>& gather, const std::string& name,
                                    bool shotResidual, bool stationResidual, bool withHTI, double spacingFactor,
                                    bool fillGaps = false, bool zeroUnpredicted = true);
+
+    // ---- Cardovane project files (tomovns_cardovane.cpp) ------------------------
+    // Depths below the top node, from the last covered column in index order
+    // (zeros without one).
+    std::shared_ptr<Array_Float_1D> depth_profile();
+    // The bytes of "Model.slowness": the input's first 110 bytes (zeros when
+    // it has fewer), the depth record and five big-endian volumes.
+    std::shared_ptr<Buffer> cardovane_slowness(const std::shared_ptr<Buffer>& header);
+    // Writes "<home>/RefractionProjects/<project>/TomoVNS/<output>" (created
+    // when missing): the input model's other regular files where the output
+    // lacks them, then "Model.slowness", "Model.shots", "Model.receivers" and
+    // "History.txt". Names that are not single path components are refused
+    // with a report; false when something could not be written.
+    bool cardovane_write(const std::string& home, const std::string& project, const std::string& input,
+                         const std::string& output);
+    // The same from the options "brellinhome", "project", "vns_input" and
+    // "vns_output" (a missing key reads "Error", is reported, and nothing is
+    // written).
+    bool cardovane_write(DataStore& options);
 
     // The arrays threeD_saveAll writes.
     static const std::vector<std::string>& savedArrays();
