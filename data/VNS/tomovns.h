@@ -225,6 +225,13 @@ public:
                                    bool shotResidual, bool stationResidual, bool withHTI, double spacingFactor,
                                    bool fillGaps = false, bool zeroUnpredicted = true);
 
+    // A copy of the model in newPath (an existing folder): the model's files,
+    // the listed arrays, the whole tables where the copy's tables hold fewer
+    // than 2 rows, then the columns "VNS_ResidualGS", "VNS_Residual",
+    // "VNS_Error" and "VNS_Error_SC". keepNewPath: the model lives there
+    // from now on; otherwise it goes on saving into its own folder.
+    void save_as(const std::string& newPath, bool keepNewPath, bool fullTables);
+
     // ---- Cardovane project files (tomovns_cardovane.cpp) ------------------------
     // Depths below the top node, from the last covered column in index order
     // (zeros without one).
