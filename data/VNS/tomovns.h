@@ -19,7 +19,10 @@ class Array_Float_2D;
 class Array_I32_1D;
 class Buffer;
 class DataStore;
+class Array_Float_3D;
 class Gather;
+class Grid3D;
+class Interpolator3D;
 class Interpolator_Nodes;
 class Partial3D_Float;
 class VNS_Profile_Base;
@@ -232,6 +235,22 @@ public:
     // from now on; otherwise it goes on saving into its own folder.
     void save_as(const std::string& newPath, bool keepNewPath, bool fullTables);
 
+    // ---- dense volumes (tomovns_volumes.cpp) --------------------------------------
+    // A value at every node: each layer's columns spread by the empty-grid
+    // fill (a layer without columns stays zero).
+    std::shared_ptr<Array_Float_3D> threeD_FullArray(const std::string& name);
+    // Sample k of every node column at elevation top - k step (the end nodes'
+    // values beyond them; marine water: 1000 / vw for "Slowness", vw for
+    // "Velocity", 0 otherwise).
+    std::shared_ptr<Array_Float_3D> threeD_FullArray(const std::string& name, double top, double step, int32_t count);
+    std::shared_ptr<Array_Float_3D> threeD_FullArray_Grid3D(const std::string& name,
+                                                            const std::shared_ptr<Grid3D>& grid3d, double top,
+                                                            double step, int32_t count);
+    // One layer (clamped into the array) as a filled map; under the mutex.
+    std::shared_ptr<Array_Float_2D> threeD_layerMap(const std::string& name, int32_t layer);
+    // Every covered node as an (X, Y, NodeZ, value) point.
+    std::shared_ptr<Interpolator3D> threeD_interpolator3D(const std::string& name);
+
     // ---- Cardovane project files (tomovns_cardovane.cpp) ------------------------
     // Depths below the top node, from the last covered column in index order
     // (zeros without one).
@@ -329,6 +348,18 @@ public:
     // Array names whose allocation error was reported (Tools_VNS::
     // checkAllocation); under m_mutex.
     std::set<std::string> m_reportedAllocation;
+};
+
+// One layer of a layer-parallel operation: radius max(0, 3 - layer) +
+// max(0, trunc((bottom - top) / count * layer + top + 0.5)) nodes.
+struct TomoVNS_LayerTask {
+    TomoVNS_LayerTask(int32_t layer, int32_t layerCount, const std::shared_ptr<TomoVNS>& model,
+                      const std::string& name, int32_t radiusTop, int32_t radiusBottom);
+    std::shared_ptr<TomoVNS> model;
+    std::string name;
+    int32_t layer = 0;
+    int32_t layerCount = 0;
+    int32_t radius = 0;
 };
 
 }  // namespace Tarnwick
