@@ -124,11 +124,21 @@ std::shared_ptr<Buffer> TomoVNS::cardovane_slowness(const std::shared_ptr<Buffer
         b->putInt32(ny);
         b->putInt32(nz);
         const int32_t stored = a ? std::min(nz, a->length3()) : 0;
+        // Big-endian samples straight into the bytes (the size is reserved above).
+        uint8_t* out = b->data() + b->m_position;
         for (int32_t i = 0; i < nx; ++i)
             for (int32_t j = 0; j < ny; ++j) {
                 const float* c = a ? a->trace_if_present(i, j) : nullptr;
-                for (int32_t k = 0; k < nz; ++k) b->putFloat(c && k < stored ? c[k] : 0.0f);
+                for (int32_t k = 0; k < nz; ++k) {
+                    const float v = c && k < stored ? c[k] : 0.0f;
+                    uint32_t u = 0;
+                    std::memcpy(&u, &v, 4);
+                    u = __builtin_bswap32(u);
+                    std::memcpy(out, &u, 4);
+                    out += 4;
+                }
             }
+        b->m_position += 4 * volume;
     }
     return b;
 }
