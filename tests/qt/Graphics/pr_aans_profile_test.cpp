@@ -123,7 +123,6 @@ TEST(PR_AANS_Profile, MissingOrShortArraysReportOncePerBuild)
 {
     auto p = profile(100);
     for (int32_t i = 0; i < 100; ++i) p->column(i).m_arrays.erase("Attr");
-    p->column(3).m_arrays["Short"] = std::make_shared<Array_Float_1D>(5);
     PR_AANS_Profile r;
     r.m_profile = p;
     r.m_property = "Attr";
