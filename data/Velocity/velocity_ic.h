@@ -13,6 +13,7 @@ class Array_Float_1D;
 class Array_Float_2D;
 class Buffer;
 class Grid3D;
+class Partial3D_Float;
 
 // Velocity picks of a seismic volume's analysis grid: locations addressed by
 // inline and crossline, each with named pick lists ("Velocity", "Eta",
@@ -154,6 +155,15 @@ public:
     std::shared_ptr<Array_Float_2D> time_slice_to_grid(const std::string& name, double time,
                                                        const std::shared_ptr<Grid3D>& grid,
                                                        const std::string& arrayName);
+
+    // One list of every location as a volume over the grid: per time sample
+    // an empty-grid interpolation of the locations' sampled values, a trace
+    // at every "Valid" cell. Null without grid, "Valid" array, inlines or
+    // samples. The samples are completed in chunks of `workers` threads (0:
+    // the hardware's). Does not lock.
+    std::shared_ptr<Partial3D_Float> interpolate_volume(const std::string& pickType, float time0, float digi,
+                                                        int32_t count, const std::shared_ptr<Grid3D>& grid,
+                                                        int32_t workers = 0);
 
     static constexpr int32_t kMagic = 6565773;
     static constexpr int32_t kLocationMagic = 1098462;

@@ -1,7 +1,9 @@
 #include "data/Velocity/velocity_ic.h"
 
 #include "data/Shared/array_velmora.h"
+#include "data/Seismic/partial3d.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/grid3d.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
@@ -285,4 +287,81 @@ TEST(VicPickCollection, TimeSlices)
     c.location_get(4, 4, 1)->list_get("Velocity")->pick_add(0, 1000, 0);
     c.time_slice("Velocity", std::numeric_limits<double>::quiet_NaN(), 1, 4, 1, 3);
     EXPECT_EQ(reports.messages().size(), 1u) << "once, not once per location";
+}
+
+namespace {
+
+// A 10 x 8 grid (inlines 101-110, crosslines 201-208), every cell valid
+// but inline 103's.
+std::shared_ptr<Grid3D> gridFixture()
+{
+    auto g = std::make_shared<Grid3D>();
+    g->importCSV(4, {101, 101, 110, 110}, {201, 208, 201, 208}, {0, 0, 225, 225}, {0, 175, 0, 175});
+    auto valid = g->array_bool("Valid", true);
+    for (int32_t j = 0; j < 8; ++j) valid->set(2, j, false);
+    return g;
+}
+
+}  // namespace
+
+TEST(VicPickCollection, VolumesFollowTheLocationsAtValidCells)
+{
+    const auto grid = gridFixture();
+    ASSERT_EQ(grid->inlineCount(), 10);
+    ASSERT_EQ(grid->crosslineCount(), 8);
+    VIC_PickCollection c;
+    auto list = c.location_get(104, 203, 1)->list_get("Velocity");
+    list->pick_add(100, 1800, 0);
+    list->pick_add(400, 2600, 0);
+    c.location_get(105, 205, 1)->list_get("Eta")->pick_add(100, 0.1, 0);
+    const auto expected = values(*list->sample(0, 0, 50, 12), 12);
+
+    testing::internal::CaptureStdout();
+    const auto volume = c.interpolate_volume("Velocity", 0, 50, 12, grid, 5);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->trace_count(), 72);
+    std::vector<float> trace(12);
+    EXPECT_FALSE(volume->get_trace(2, 4, trace.data()));
+    for (int32_t i : {0, 9})
+        for (int32_t j : {0, 7}) {
+            ASSERT_TRUE(volume->get_trace(i, j, trace.data()));
+            for (int k = 0; k < 12; ++k) EXPECT_NEAR(trace[k], expected[k], 1e-4 * expected[k]) << i << " " << j;
+        }
+    size_t at = 0;
+    for (const char* label : {"interpolate_volume list_interp prep", "interpolate_volume list_interp add points ",
+                              "interpolate_volume list_interp finish interp ",
+                              "interpolate_volume list_interp populate "}) {
+        const size_t found = out.find(label, at);
+        ASSERT_NE(found, std::string::npos) << label;
+        at = found;
+    }
+    EXPECT_NE(out.find("chunk 3 of 3"), std::string::npos) << "12 samples in chunks of 5";
+}
+
+TEST(VicPickCollection, VolumeEdgeCases)
+{
+    VIC_PickCollection c;
+    c.location_get(104, 203, 1)->list_get("Velocity")->pick_add(100, 1800, 0);
+    const auto grid = gridFixture();
+
+    // Four samples on four workers: one full chunk and one empty one.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(c.interpolate_volume("Velocity", 0, 50, 4, grid, 4));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("chunk 1 of 2"), std::string::npos);
+    EXPECT_NE(out.find("chunk 2 of 2"), std::string::npos);
+
+    // A list no location holds: valid traces of zeros.
+    testing::internal::CaptureStdout();
+    const auto none = c.interpolate_volume("Eta", 0, 50, 3, grid, 2);
+    testing::internal::GetCapturedStdout();
+    std::vector<float> trace(3, 1.0f);
+    ASSERT_TRUE(none->get_trace(0, 0, trace.data()));
+    EXPECT_EQ(trace, std::vector<float>(3, 0.0f));
+
+    EXPECT_FALSE(c.interpolate_volume("Velocity", 0, 50, 0, grid));
+    EXPECT_FALSE(c.interpolate_volume("Velocity", 0, 50, -3, grid));
+    EXPECT_FALSE(c.interpolate_volume("Velocity", 0, 50, 4, nullptr));
+    EXPECT_FALSE(c.interpolate_volume("Velocity", 0, 50, 4, std::make_shared<Grid3D>()));
 }
