@@ -4,6 +4,7 @@
 #include "data/Seismic/segycmpmanager.h"
 #include "data/Shared/grid3d.h"
 #include "data/Velocity/velocity_ic.h"
+#include "tests/data/Velocity/cmpsource_double.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +16,21 @@
 #include <vector>
 
 using namespace Tarnwick;
+using Tarnwick::Test::CmpSourceDouble;
+using Tarnwick::Test::gatherOf;
 
 namespace {
 
 constexpr float kDigi = 8.0f;
 constexpr int32_t kCount = 150;
 
-// Serves a CMP of 12 traces (offsets 100 ... 1200, one event at 600 ms on
-// 2500 units/s) for every bin and counts the requests per (inline,
-// crossline, neighbourhood).
-class CmpSourceDouble : public SegyCmpManager_NoGeometry {
-public:
-    std::shared_ptr<Gather> gather(int64_t x, int64_t y, int32_t radi, int32_t radc) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_callsMutex);
-            ++m_calls[{x, y, radi, radc}];
-        }
-        auto g = Gather::create(nullptr, nullptr, 0.0f, kDigi, kCount);
-        const int32_t slot = g->headerIndexAdd("Trace", "Offset", 6);
+// A CMP of 12 traces (offsets 100 ... 1200, one event at 600 ms on 2500
+// units/s) for every bin.
+std::shared_ptr<CmpSourceDouble> cmpSource()
+{
+    return std::make_shared<CmpSourceDouble>([](int64_t, int64_t, int32_t, int32_t) {
+        std::vector<double> offsets;
+        std::vector<std::vector<float>> traces;
         for (int32_t n = 0; n < 12; ++n) {
             const double offset = 100.0 * (n + 1);
             const double t = std::sqrt(600.0 * 600.0 + 1e6 * offset * offset / (2500.0 * 2500.0));
@@ -42,18 +39,12 @@ public:
                 const double a = M_PI * 0.02 * (k * kDigi - t);
                 samples[k] = static_cast<float>((1.0 - 2.0 * a * a) * std::exp(-a * a));
             }
-            auto trace = g->newTrace();
-            trace->setSamples(kCount, samples.data(), true);
-            trace->m_startTime = 0.0f;
-            trace->m_sampleInterval = kDigi;
-            trace->setHeader(slot, static_cast<float>(offset));
+            offsets.push_back(offset);
+            traces.push_back(samples);
         }
-        return g;
-    }
-
-    std::mutex m_callsMutex;
-    std::map<std::tuple<int64_t, int64_t, int32_t, int32_t>, int> m_calls;
-};
+        return gatherOf(offsets, traces, kDigi);
+    });
+}
 
 std::shared_ptr<Grid3D> gridOf(int32_t i0, int32_t i1, int32_t c0, int32_t c1)
 {
@@ -105,7 +96,7 @@ TEST(PickAutoUpdateBatch, FeederVisitsMultiplesOfTheDecimation)
 
 TEST(PickAutoUpdateBatch, EachBinIsUpdatedOnce)
 {
-    auto cmps = std::make_shared<CmpSourceDouble>();
+    auto cmps = cmpSource();
     auto batch = batchFixture(gridOf(10, 30, 10, 20), cmps);
     batch.m_superGatherSize = 1;
     testing::internal::CaptureStdout();
@@ -144,7 +135,7 @@ TEST(PickAutoUpdateBatch, SkipsAndIdleWorkers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto cmps = std::make_shared<CmpSourceDouble>();
+        auto cmps = cmpSource();
         auto batch = batchFixture(gridOf(9, 10, 10, 11), cmps);
         batch.m_superGatherSize = c.superGather;
         batch.m_minRequiredOffset = c.minRequiredOffset;
