@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -58,7 +59,7 @@ int32_t bigEndian(const std::vector<uint8_t>& b, size_t at)
                                 uint32_t(b[at + 3]));
 }
 
-std::vector<uint8_t> stackWith(int32_t workers, const std::string& path)
+std::vector<uint8_t> stackWith(int32_t workers, const std::string& path, bool filter = false)
 {
     Pick_Stacker s;
     s.m_picks = std::make_shared<VIC_PickCollection>();
@@ -76,6 +77,9 @@ std::vector<uint8_t> stackWith(int32_t workers, const std::string& path)
     s.m_count = kCount;
     s.m_workerCount = workers;
     s.m_correctorWorkers = 1;
+    s.Filter = filter;
+    s.Freq1 = 5;
+    s.Freq2 = 20;
     s.stack();
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -122,4 +126,24 @@ TEST(PickStacker, WorkerCountsGiveTheSameFile)
     }
     testing::internal::GetCapturedStdout();
     EXPECT_GT(one.size(), 3600u);
+}
+
+TEST(PickStacker, FilteredStacksKeepTheirBinsAndChangeTheirSamples)
+{
+    const std::string path = Tarnwick::Test::testHome() + "/stack_filtered.sgy";
+    testing::internal::CaptureStdout();
+    const auto plain = stackWith(2, path);
+    const auto filtered = stackWith(2, path, true);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(filtered.size(), plain.size());
+    const size_t at = 3600;
+    EXPECT_TRUE(std::equal(plain.begin() + at, plain.begin() + at + 240, filtered.begin() + at)) << "same headers";
+    // The band-pass (corners 3, 7, 18 and 22 Hz) removes the waveform's ramp.
+    double difference = 0.0;
+    for (int32_t k = 1; k < kCount - 1; ++k) {
+        const float f = Buffer::ibmToFloat(&filtered[at + 240 + 4 * k]);
+        ASSERT_TRUE(std::isfinite(f));
+        difference += std::fabs(f - Buffer::ibmToFloat(&plain[at + 240 + 4 * k]));
+    }
+    EXPECT_GT(difference, 1.0);
 }
