@@ -334,19 +334,8 @@ void VIC_PickCollection::deserialize(const std::shared_ptr<Buffer>& buffer)
     m_current.reset();
     if (!buffer) return;
     Buffer& b = *buffer;
-    if (b.remaining() < 12 || b.getInt32() != kMagic) {
-        VELMORA_REPORT("Bad magic");
-        return;
-    }
-    if (b.getInt32() != kVersion) {
-        VELMORA_REPORT("Bad version");
-        return;
-    }
-    const int32_t n = b.getInt32();
-    if (n < 0 || static_cast<uint64_t>(n) > b.remaining() / kLocationBytes) {
-        VELMORA_REPORT("Bad location count " + std::to_string(n));
-        return;
-    }
+    const int32_t n = PickCollection::head_read(b, kLocationBytes);
+    if (n < 0) return;
     for (int32_t l = 0; l < n; ++l) {
         // A rejected location stays, at (0, 0) without lists, and ends the
         // reading: the bytes after it cannot be trusted.
@@ -377,9 +366,7 @@ void VIC_PickCollection::deserialize(const std::shared_ptr<Buffer>& buffer)
 void VIC_PickCollection::serialize(Buffer& b) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    b.putInt32(kMagic);
-    b.putInt32(kVersion);
-    b.putInt32(static_cast<int32_t>(m_locations.size()));
+    PickCollection::head_write(b, m_locations.size());
     for (const auto& location : m_locations) location->serialize(b);
 }
 

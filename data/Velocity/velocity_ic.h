@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "data/Velocity/velocitypicks.h"
+
 namespace Tarnwick {
 
 class Array_Float_1D;
@@ -165,10 +167,11 @@ public:
                                                         int32_t count, const std::shared_ptr<Grid3D>& grid,
                                                         int32_t workers = 0);
 
-    static constexpr int32_t kMagic = 6565773;
-    static constexpr int32_t kLocationMagic = 1098462;
-    static constexpr int32_t kListMagic = 8384855;
-    static constexpr int32_t kVersion = 1000;
+    // the record format of the plain collections (velocitypicks.h)
+    static constexpr int32_t kMagic = PickCollection::kMagic;
+    static constexpr int32_t kLocationMagic = PickCollection::kLocationMagic;
+    static constexpr int32_t kListMagic = PickCollection::kListMagic;
+    static constexpr int32_t kVersion = PickCollection::kVersion;
 
     mutable std::recursive_mutex m_mutex;
     std::vector<std::shared_ptr<VIC_PickLocation>> m_locations;

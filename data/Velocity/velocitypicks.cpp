@@ -142,19 +142,8 @@ void PickCollection::load(const std::shared_ptr<Buffer>& buffer)
     m_locations.clear();
     if (!buffer) return;
     Buffer& b = *buffer;
-    if (b.remaining() < 12 || b.getInt32() != kMagic) {
-        VELMORA_REPORT("Bad magic");
-        return;
-    }
-    if (b.getInt32() != kVersion) {
-        VELMORA_REPORT("Bad version");
-        return;
-    }
-    const int32_t count = b.getInt32();
-    if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / kLocationBytes) {
-        VELMORA_REPORT("Bad location count " + std::to_string(count));
-        return;
-    }
+    const int32_t count = head_read(b, kLocationBytes);
+    if (count < 0) return;
     for (int32_t n = 0; n < count; ++n) {
         const bool magicOk = b.remaining() >= kLocationBytes && b.getInt32() == kLocationMagic;
         if (!magicOk || b.getInt32() != kVersion) {
@@ -332,10 +321,33 @@ void PickLocation::serialize(Buffer& b) const
 
 void PickCollection::serialize(Buffer& b) const
 {
+    head_write(b, m_locations.size());
+    for (const auto& location : m_locations) location->serialize(b);
+}
+
+void PickCollection::head_write(Buffer& b, size_t locations)
+{
     b.putInt32(kMagic);
     b.putInt32(kVersion);
-    b.putInt32(static_cast<int32_t>(m_locations.size()));
-    for (const auto& location : m_locations) location->serialize(b);
+    b.putInt32(static_cast<int32_t>(locations));
+}
+
+int32_t PickCollection::head_read(Buffer& b, uint64_t locationBytes)
+{
+    if (b.remaining() < 12 || b.getInt32() != kMagic) {
+        VELMORA_REPORT("Bad magic");
+        return -1;
+    }
+    if (b.getInt32() != kVersion) {
+        VELMORA_REPORT("Bad version");
+        return -1;
+    }
+    const int32_t count = b.getInt32();
+    if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / locationBytes) {
+        VELMORA_REPORT("Bad location count " + std::to_string(count));
+        return -1;
+    }
+    return count;
 }
 
 bool PickCollection::save(const std::string& path) const

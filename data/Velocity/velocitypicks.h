@@ -118,6 +118,14 @@ public:
     static constexpr int32_t kListMagic = 8384855;
     static constexpr int32_t kVersion = 1000;
 
+    // The head of a collection record (magic, version, location count),
+    // shared by every collection kept in this format. `head_read` gives the
+    // location count, or -1 after one report when the magic, the version or
+    // a count that cannot fit in the bytes left (at `locationBytes` each at
+    // the least) is wrong.
+    static void head_write(Buffer& buffer, size_t locations);
+    static int32_t head_read(Buffer& buffer, uint64_t locationBytes);
+
     std::vector<std::shared_ptr<PickLocation>> m_locations;
     float m_time0;
     float m_digi;

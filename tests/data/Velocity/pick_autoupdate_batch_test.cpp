@@ -146,7 +146,9 @@ TEST(PickAutoUpdateBatch, SkipsAndIdleWorkers)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(cmps->m_calls.size(), 1u);
         ASSERT_EQ(batch.m_output->m_locations.size(), c.locations);
-        if (c.locations) EXPECT_EQ(batch.m_output->m_locations[0]->has_list("CrossCorr"), c.crossCorr);
+        if (c.locations) {
+            EXPECT_EQ(batch.m_output->m_locations[0]->has_list("CrossCorr"), c.crossCorr);
+        }
         // One bin, three workers: at least two stop without a gather.
         size_t idle = 0;
         for (size_t at = out.find("total_gathers = 0 "); at != std::string::npos;

@@ -120,10 +120,14 @@ TEST(PickAutoUpdate, PicksWithoutDataStayAndEtaRulesHold)
     ASSERT_EQ(velocity->m_picks.size(), 38u);
     EXPECT_DOUBLE_EQ(velocity->m_picks[1]->time, 64.0);
     for (const auto& p : velocity->m_picks)
-        if (p->time >= 1600) EXPECT_NEAR(p->value, 2300.0, 1.0) << p->time;
+        if (p->time >= 1600) {
+            EXPECT_NEAR(p->value, 2300.0, 1.0) << p->time;
+        }
     for (const auto& p : location->list_get("Eta")->m_picks) {
         EXPECT_GE(p->value, 0.0);
-        if (p->time < 150) EXPECT_EQ(p->value, 0.0);
+        if (p->time < 150) {
+            EXPECT_EQ(p->value, 0.0);
+        }
     }
 }
 

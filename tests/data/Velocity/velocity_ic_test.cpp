@@ -130,7 +130,9 @@ TEST(VicPickCollection, BadRecordsAreBoundedAndReportedOnce)
         VIC_PickCollection collection(bufferOf(c.record));
         ASSERT_EQ(collection.m_locations.size(), c.locations);
         EXPECT_EQ(static_cast<int>(reports.messages().size()), c.reports);
-        if (c.reports > 0) EXPECT_TRUE(reports.any(c.message));
+        if (c.reports > 0) {
+            EXPECT_TRUE(reports.any(c.message));
+        }
         if (c.reports > 0 && c.locations > 0) {
             const auto& last = *collection.m_locations.back();
             EXPECT_EQ(last.m_inline, 0);
