@@ -105,7 +105,9 @@ TEST(PR_Array2D, GridLinesOnlyWhenCellsExceedEightPixels)
         const auto black = blackColumns(image, 2 * c.cellPixels);
         EXPECT_EQ(!black.empty(), c.lines) << c.cellPixels;
         // Lines at the cell edges: i * 9 - 5 for i = 0..3 (the first one is off the image).
-        if (c.lines) EXPECT_EQ(black, (std::vector<int>{4, 13, 22}));
+        if (c.lines) {
+            EXPECT_EQ(black, (std::vector<int>{4, 13, 22}));
+        }
     }
 }
 
