@@ -25,6 +25,12 @@
 
 namespace Tarnwick {
 
+QPen solidPen(const QColor& colour, double width)
+{
+    return QPen(QBrush(colour), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+
 namespace {
 
 const char* kSource = "qt/Graphics/graphics";
@@ -825,17 +831,12 @@ void UID::setEvent(int which, QEvent* event, const Viewport2D* viewport)
 
 namespace {
 
-QPen handlerPen(const QColor& colour, double width)
-{
-    return QPen(QBrush(colour), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-}
-
 QPoint toPixels(const Viewport2D& v, double x, double y) { return QPoint(v.worldToScreenX(x), v.worldToScreenY(y)); }
 
 }  // namespace
 
 UIH::UIH()
-    : m_pen(handlerPen(QColor(0, 0, 0, 255), 1.0)),
+    : m_pen(solidPen(QColor(0, 0, 0, 255), 1.0)),
       m_brush(QColor(255, 255, 255, 190)),
       m_font(QStringLiteral("Courier"), 9)
 {
@@ -883,7 +884,7 @@ bool MouseClickUIH::update()
     return false;
 }
 
-MouseMoveUIH::MouseMoveUIH() : m_linePen(handlerPen(QColor(0, 255, 0), 3.0)) {}
+MouseMoveUIH::MouseMoveUIH() : m_linePen(solidPen(QColor(0, 255, 0), 3.0)) {}
 
 bool MouseMoveUIH::update()
 {
@@ -955,7 +956,7 @@ bool WheelViewportUIH::update()
     return false;
 }
 
-LineDragUIH::LineDragUIH() : m_linePen(handlerPen(QColor(0, 0, 0), 1.0)) {}
+LineDragUIH::LineDragUIH() : m_linePen(solidPen(QColor(0, 0, 0), 1.0)) {}
 
 void LineDragUIH::setEnd()
 {
@@ -1014,7 +1015,7 @@ std::shared_ptr<Line> LineDragUIH::segment() const
     return std::make_shared<Line>(m_startWorldX, m_startWorldY, m_endWorldX, m_endWorldY);
 }
 
-ZoomRectUIH::ZoomRectUIH() : Button(Qt::RightButton), m_rectPen(handlerPen(QColor(0, 0, 0), 2.0)) {}
+ZoomRectUIH::ZoomRectUIH() : Button(Qt::RightButton), m_rectPen(solidPen(QColor(0, 0, 0), 2.0)) {}
 
 void ZoomRectUIH::setEnd()
 {
@@ -1067,10 +1068,10 @@ bool ZoomRectUIH::smallMotion() const
            std::llabs(int64_t(m_endScreenY) - m_startScreenY) <= 2;
 }
 
-PolyLineUIH::PolyLineUIH() : Button(Qt::LeftButton), m_linePen(handlerPen(QColor(0, 0, 0), 3.0)) {}
+PolyLineUIH::PolyLineUIH() : Button(Qt::LeftButton), m_linePen(solidPen(QColor(0, 0, 0), 3.0)) {}
 
 PolyLineUIH::PolyLineUIH(int button, bool keyPicking, bool mousePicking)
-    : MousePicking(mousePicking), KeyPicking(keyPicking), Button(button), m_linePen(handlerPen(QColor(0, 0, 0), 3.0))
+    : MousePicking(mousePicking), KeyPicking(keyPicking), Button(button), m_linePen(solidPen(QColor(0, 0, 0), 3.0))
 {
 }
 

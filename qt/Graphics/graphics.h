@@ -35,6 +35,10 @@ class Bounds;
 class Line;
 class Polygon;
 
+// A solid pen with square caps and bevel joins: the pen of every line the
+// renderables draw.
+QPen solidPen(const QColor& colour, double width);
+
 // ============================================================================
 // Saturating conversions
 // ============================================================================

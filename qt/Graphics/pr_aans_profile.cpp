@@ -24,14 +24,6 @@ namespace {
 
 constexpr const char* kSource = "qt/Graphics/pr_aans_profile";
 
-QPen blackPen(int width)
-{
-    QPen pen(QColor(0, 0, 0), width);
-    pen.setCapStyle(Qt::SquareCap);
-    pen.setJoinStyle(Qt::BevelJoin);
-    return pen;
-}
-
 // The node's value, 0 beyond the array's end or without an array.
 float nodeValue(const std::shared_ptr<Array_Float_1D>& a, int32_t j)
 {
@@ -150,7 +142,7 @@ void PR_AANS_Profile::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport
     const double sx = viewport->m_sx, ox = viewport->m_ox, sy = viewport->m_sy, oy = viewport->m_oy;
     const double s = m_profile->m_nodeSpacing;
     const int32_t c = columnCount();
-    painter->setPen(blackPen(2));
+    painter->setPen(solidPen(QColor(0, 0, 0), 2));
     for (int32_t i = 0; i + 1 < c; ++i) {
         const double e0 = m_profile->ColumnList[static_cast<size_t>(i)]->Elevation;
         const double e1 = m_profile->ColumnList[static_cast<size_t>(i + 1)]->Elevation;

@@ -14,14 +14,6 @@ namespace Tarnwick {
 
 namespace {
 
-QPen blackPen(int width)
-{
-    QPen pen(QColor(0, 0, 0), width);
-    pen.setCapStyle(Qt::SquareCap);
-    pen.setJoinStyle(Qt::BevelJoin);
-    return pen;
-}
-
 // Cell extents in pixels, held within the screen range.
 int cellPixels(double v)
 {
@@ -163,7 +155,7 @@ void PR_Array2D::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> v
     }
 
     if (m_gridLines && n1 > 0 && n2 > 0) {
-        painter->setPen(blackPen(1));
+        painter->setPen(solidPen(QColor(0, 0, 0), 1));
         if (std::fabs(sx * m_dx) > 8) {
             const int y0 = screenPixel(m_y0 * sy + oy) - hh;
             const int y1 = screenPixel(((n2 - 1) * m_dy + m_y0) * sy + oy) + hh;
@@ -180,7 +172,7 @@ void PR_Array2D::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> v
     }
 
     if (m_vectors && m_angles && m_angles->length1 == n1 && m_angles->length2 == n2 && vmax > 0) {
-        painter->setPen(blackPen(0));
+        painter->setPen(solidPen(QColor(0, 0, 0), 0));
         const double L = m_vectorLength;
         const int si = std::max(1, screenPixel(L / (std::fabs(sx * m_dx) + 1)));
         const int sj = std::max(1, screenPixel(L / (std::fabs(sy * m_dy) + 1)));

@@ -14,11 +14,6 @@ namespace Tarnwick {
 
 namespace {
 
-QPen solidPen(const QColor& colour, double width)
-{
-    return QPen(QBrush(colour), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-}
-
 // The tick values from two ticks below `lo` up to `hi`; empty for a range
 // that is not finite. Bounded so that a degenerate step cannot loop long.
 template <typename Draw>

@@ -13,14 +13,6 @@ namespace Tarnwick {
 
 namespace {
 
-QPen plainPen(const QColor& colour, int width)
-{
-    QPen pen(colour, width);
-    pen.setCapStyle(Qt::SquareCap);
-    pen.setJoinStyle(Qt::BevelJoin);
-    return pen;
-}
-
 // Colours of refractor i, by i modulo 4.
 QColor bandColour(int i)
 {
@@ -66,7 +58,7 @@ bool holds(const std::shared_ptr<Array_Float_1D>& a, int i)
 
 // ---- PR_Branch ---------------------------------------------------------------
 
-PR_Branch::PR_Branch() : m_locationPen(plainPen(QColor(0, 0, 255), 4)), m_selectedPen(plainPen(QColor(0, 255, 0), 4))
+PR_Branch::PR_Branch() : m_locationPen(solidPen(QColor(0, 0, 255), 4)), m_selectedPen(solidPen(QColor(0, 255, 0), 4))
 {
 }
 
@@ -149,9 +141,9 @@ void PR_BranchLocation::pri_RenderOverlay(QPainter* painter, std::shared_ptr<Vie
         const double o0 = m_location->m_minOffset->m_data[i], o1 = m_location->m_maxOffset->m_data[i];
         const int x0 = screenPixel(o0 * sx + ox), y0 = screenPixel(time(o0) * sy + oy);
         const int x1 = screenPixel(o1 * sx + ox), y1 = screenPixel(time(o1) * sy + oy);
-        painter->setPen(plainPen(lineColour(i), 5));
+        painter->setPen(solidPen(lineColour(i), 5));
         painter->drawLine(x0, y0, x1, y1);
-        painter->setPen(plainPen(QColor(0, 0, 0), 1));
+        painter->setPen(solidPen(QColor(0, 0, 0), 1));
         const QString label = labelText(v, dt);
         painter->drawText(static_cast<int>((static_cast<int64_t>(x0) + x1) / 2),
                           static_cast<int>((static_cast<int64_t>(y0) + y1) / 2), label);

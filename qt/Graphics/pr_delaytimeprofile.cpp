@@ -192,9 +192,7 @@ void PR_DelayTimeProfile::pri_RenderBase(QPainter* painter, std::shared_ptr<View
             const int bottom = screenPixel(sy * m_waterBottom->m_data[k] + oy);
             painter->fillRect(left[static_cast<size_t>(k)], top, w, bottom - top + 1, water);
         }
-        QPen pen(QColor(0, 0, 0), 1);
-        pen.setCapStyle(Qt::SquareCap);
-        pen.setJoinStyle(Qt::BevelJoin);
+        const QPen pen = solidPen(QColor(0, 0, 0), 1);
         painter->setPen(pen);
         for (int k = 1; k < N; ++k)
             painter->drawLine(screenPixel((k - 1) * step * sx + ox), screenPixel(sy * m_waterBottom->m_data[k - 1] + oy),

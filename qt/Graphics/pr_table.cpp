@@ -168,9 +168,7 @@ void PR_Table::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> vie
 
     const bool lines = m_symbol == 1 || m_symbol == 2;
     if (lines) {
-        QPen pen(m_color, 1);
-        pen.setCapStyle(Qt::SquareCap);
-        pen.setJoinStyle(Qt::BevelJoin);
+        const QPen pen = solidPen(m_color, 1);
         painter->setPen(pen);
     }
     const QBrush single(m_color);
@@ -210,9 +208,7 @@ void PR_Table::pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D> 
                                  std::shared_ptr<Painter_ColorArray>, int)
 {
     if (!m_showMoves || !painter || !viewport || !m_table) return;
-    QPen pen(QColor(0, 0, 0), 2);
-    pen.setCapStyle(Qt::SquareCap);
-    pen.setJoinStyle(Qt::BevelJoin);
+    const QPen pen = solidPen(QColor(0, 0, 0), 2);
     painter->setPen(pen);
     const int32_t ce = m_table->column_add("Easting", kTypeDouble);
     const int32_t cn = m_table->column_add("Northing", kTypeDouble);

@@ -17,14 +17,6 @@ namespace Tarnwick {
 
 namespace {
 
-QPen blackPen(int width)
-{
-    QPen pen(QColor(0, 0, 0), width);
-    pen.setCapStyle(Qt::SquareCap);
-    pen.setJoinStyle(Qt::BevelJoin);
-    return pen;
-}
-
 // The node's value; 0 past the end of the entry's array.
 float nodeValue(const std::shared_ptr<Array_Float_1D>& a, int64_t j)
 {
@@ -87,7 +79,7 @@ void renderEntries(const std::shared_ptr<Entries>& entries, const Viewport2D& vi
 template <typename Entries>
 void waterBottom(QPainter* painter, const std::shared_ptr<Entries>& entries, const Viewport2D& viewport)
 {
-    painter->setPen(blackPen(2));
+    painter->setPen(solidPen(QColor(0, 0, 0), 2));
     const auto& list = entries->m_entries;
     const double sx = viewport.m_sx, ox = viewport.m_ox, sy = viewport.m_sy, oy = viewport.m_oy;
     for (size_t j = 1; j < list.size(); ++j) {
@@ -157,7 +149,7 @@ void PR_AANS_Table_Profile::pri_RenderBase(QPainter* painter, std::shared_ptr<Vi
             fillCell(painter, *colours, m_logScale, x0, screenPixel((top - j * dz - dz * 0.5) * sy + oy), w, h,
                      e.m_values->m_data[j]);
     });
-    painter->setPen(blackPen(3));
+    painter->setPen(solidPen(QColor(0, 0, 0), 3));
     const auto& list = m_entries->m_entries;
     for (size_t j = 0; j < list.size(); ++j) {
         const auto& e = list[j];

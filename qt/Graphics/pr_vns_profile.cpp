@@ -16,20 +16,8 @@
 
 namespace Tarnwick {
 
-namespace {
-
-QPen plainPen(const QColor& colour, int width)
-{
-    QPen pen(colour, width);
-    pen.setCapStyle(Qt::SquareCap);
-    pen.setJoinStyle(Qt::BevelJoin);
-    return pen;
-}
-
-}  // namespace
-
 PR_VNS_Profile_Base::PR_VNS_Profile_Base()
-    : m_textPen(plainPen(QColor(0, 0, 0), 1)), m_markPen(plainPen(QColor(255, 255, 255), 1)), m_labelFont("Courier", 11)
+    : m_textPen(solidPen(QColor(0, 0, 0), 1)), m_markPen(solidPen(QColor(255, 255, 255), 1)), m_labelFont("Courier", 11)
 {
 }
 
@@ -164,7 +152,7 @@ void PR_VNS_Profile_Base::pri_RenderBase(QPainter* painter, std::shared_ptr<View
     }
 
     // 3. Ray paths.
-    painter->setPen(plainPen(QColor(0, 0, 0), 2));
+    painter->setPen(solidPen(QColor(0, 0, 0), 2));
     if (m_showPaths) {
         for (const auto& ray : p.m_paths) {
             if (!ray || !ray->m_x || !ray->m_z) continue;

@@ -19,11 +19,6 @@ namespace Tarnwick {
 
 namespace {
 
-QPen solidPen(const QColor& colour, double width)
-{
-    return QPen(QBrush(colour), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-}
-
 // The largest absolute finite working sample of the trace.
 float finiteMaxAbs(Trace& trace)
 {

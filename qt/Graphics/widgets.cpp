@@ -237,10 +237,7 @@ void Painter_Widget::resizeEvent(QResizeEvent* event)
 
 namespace {
 
-QPen axisPen()
-{
-    return QPen(QBrush(QColor(0, 0, 0)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-}
+QPen axisPen() { return solidPen(QColor(0, 0, 0), 1); }
 
 QFont courier(bool bold)
 {

@@ -114,7 +114,9 @@ TEST(DelayTimeMath_Edits, EditsReshapeTheNearSurfaceLayers)
         for (const auto& t : {reopened->table_shot(), reopened->table_station()})
             for (int64_t r = 0; r < t->row_count(); ++r) {
                 EXPECT_NEAR(cell(t, "Elevation_1", r), c.e1, 0.02) << c.label << " " << r;
-                if (c.v0 > 0) EXPECT_NEAR(cell(t, "Velocity_0", r), c.v0, 0.5) << c.label << " " << r;
+                if (c.v0 > 0) {
+                    EXPECT_NEAR(cell(t, "Velocity_0", r), c.v0, 0.5) << c.label << " " << r;
+                }
                 // V0, DT1 and Elevation_1 stay tied by the delay-time relation.
                 EXPECT_NEAR(100 - thickness(cell(t, "Velocity_0", r), 2000, 10), cell(t, "Elevation_1", r), 0.02)
                     << c.label;

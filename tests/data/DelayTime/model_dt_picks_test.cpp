@@ -270,7 +270,9 @@ TEST(Model_DT_Picks, SyntheticThreeRefractorPicks)
         Model_DT::gather_synthetic(math, g, "Pick_Syn", 800, 90, c.v1, 70, c.v2, 40, c.v3);
         const double p = pickOf(g, 0, "Pick_Syn");
         EXPECT_TRUE(std::isfinite(p));
-        if (c.v2 > c.v1) EXPECT_NEAR(p, c.expected, 1e-6) << c.offset;
+        if (c.v2 > c.v1) {
+            EXPECT_NEAR(p, c.expected, 1e-6) << c.offset;
+        }
         else EXPECT_LE(p, c.expected + 1e-6);
     }
     EXPECT_TRUE(math->m_scratchA && math->m_scratchB);

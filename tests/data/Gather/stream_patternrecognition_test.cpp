@@ -53,7 +53,9 @@ TEST(StreamPatternRecognition, DefaultsCutATaperedWindow)
     const auto s = samplesOf(*g, 1);
     for (int i = 0; i < 1000; ++i) {
         const double t = -500.0 + i;
-        if (t <= -300.0 || t >= 300.0) ASSERT_EQ(s[static_cast<size_t>(i)], 0.0f) << t;
+        if (t <= -300.0 || t >= 300.0) {
+            ASSERT_EQ(s[static_cast<size_t>(i)], 0.0f) << t;
+        }
     }
     EXPECT_FLOAT_EQ(s[500], 1.0f);        // 0 ms, past the ramps
     EXPECT_FLOAT_EQ(s[210], 10.0f / 25);  // -290 ms: 10 samples into the ramp
@@ -103,7 +105,9 @@ TEST(StreamPatternRecognition, RefusedInputsAndShortWindows)
                                           optionsOf({{"m_leTimeWindowMin", "0"}, {"m_leTimeWindowMax", c.end}}));
         item.process(uniformGather(3, std::vector<float>(40, 1.0f), 1.0f, -5.0f));
         EXPECT_EQ(item.m_windowSamples, c.samples);
-        if (c.samples == 11) EXPECT_FLOAT_EQ(workArray(item, 0)[5], 5.0f * 5.0f / 625.0f);  // both ramps
+        if (c.samples == 11) {
+            EXPECT_FLOAT_EQ(workArray(item, 0)[5], 5.0f * 5.0f / 625.0f);  // both ramps
+        }
         item.process(uniformGather(3, std::vector<float>(40, 1.0f), 1.0f, -5.0f));
         EXPECT_EQ(reports.messages().size(), c.reports);
     }

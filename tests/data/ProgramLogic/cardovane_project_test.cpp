@@ -420,7 +420,9 @@ TEST_F(SiblingProjectTest, TraceDescriptionIsBoundedByTheFile)
         EXPECT_EQ(reports.lines().size(), c.reports) << c.what;
         // The geometry is there whatever the trace table.
         EXPECT_EQ(project->m_stationTable->row_count(), 50) << c.what;
-        if (c.valid) EXPECT_EQ(project->gather_shot(1002, false)->traceCount(), 50) << c.what;
+        if (c.valid) {
+            EXPECT_EQ(project->gather_shot(1002, false)->traceCount(), 50) << c.what;
+        }
         else EXPECT_FALSE(project->ShotLookup) << c.what;
     }
 

@@ -295,7 +295,9 @@ TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
         Reports reports;
         EXPECT_FALSE(b.build(k.name, root(), 25.0, "Meters")) << k.name;
         EXPECT_FALSE(b.m_merge);
-        if (k.report) EXPECT_TRUE(reports.any(k.report)) << k.name;
+        if (k.report) {
+            EXPECT_TRUE(reports.any(k.report)) << k.name;
+        }
         else EXPECT_TRUE(reports.messages().empty()) << k.name;
         std::vector<std::string> merges;
         fs().dir_list(root() + "/Merges", merges);

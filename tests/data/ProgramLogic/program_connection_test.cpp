@@ -396,7 +396,9 @@ TEST(DatasetBase, TimeShiftMovesOnlyThisConnectionsTraces)
         }
         EXPECT_EQ(stored(*g, 1), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8})) << "another connection's trace";
         const double header = headerValues(*g, Hdr::Trace, Hdr::TimeShift)[0];
-        if (std::string(c.shift) == "0.01") EXPECT_NE(header, 0.01);
+        if (std::string(c.shift) == "0.01") {
+            EXPECT_NE(header, 0.01);
+        }
         else EXPECT_EQ(header, std::stod(c.shift));
     }
 

@@ -499,7 +499,9 @@ TEST_F(MergeTest, HistoryFileIsRecognisedByItsTitleOnly)
         open();
         const Lines lines = textLines(file);
         ASSERT_FALSE(lines.empty()) << c.name;
-        if (c.kept) EXPECT_EQ(lines.back(), "old entry") << c.name;
+        if (c.kept) {
+            EXPECT_EQ(lines.back(), "old entry") << c.name;
+        }
         else EXPECT_EQ(lines, (Lines{"Pick history", "This does NOT list processing flow modifications", " "}));
     }
 }

@@ -149,7 +149,9 @@ TEST(TorchGatherManagerTest, TimeShiftAugmentation)
         m->prepare();
         double moved = 0.0;
         for (int32_t i = 0; i < 6; ++i) moved += std::fabs(g->getTrace(i, false)->m_timeShift);
-        if (amplitude == 0.0) EXPECT_EQ(moved, 0.0);
+        if (amplitude == 0.0) {
+            EXPECT_EQ(moved, 0.0);
+        }
         else EXPECT_GT(moved, 0.0);
     }
     auto one = wavyGather(1, 200, 100.0);

@@ -419,7 +419,9 @@ TEST(DataStore, WritingStopsAtTheDepthAReaderAccepts)
         const auto reports = reportsDuring([&] { top->serialize(b); });
         const bool cut = levels > DataStore::kMaxDepth;
         ASSERT_EQ(reports.size(), cut ? 1u : 0u);
-        if (cut) EXPECT_NE(reports[0].find("nested deeper than 64 levels are not written"), std::string::npos);
+        if (cut) {
+            EXPECT_NE(reports[0].find("nested deeper than 64 levels are not written"), std::string::npos);
+        }
 
         b->m_position = 0;
         bool ok = false;

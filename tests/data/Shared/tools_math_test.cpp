@@ -271,7 +271,9 @@ TEST(AnisotropySmoother, AxialMean)
         smoother->compute();
         EXPECT_NEAR(smoother->m_azimuth, c.azimuth, 1e-9) << c.name;
         EXPECT_NEAR(smoother->m_magnitude, c.magnitude, 1e-5) << c.name;
-        if (c.misfit >= 0) EXPECT_NEAR(smoother->m_misfit, c.misfit, 1e-8) << c.name;
+        if (c.misfit >= 0) {
+            EXPECT_NEAR(smoother->m_misfit, c.misfit, 1e-8) << c.name;
+        }
         EXPECT_EQ(smoother->m_weight, c.entries.size() == 1 ? c.entries[0][2] : 0.0) << c.name;
     }
 }

@@ -631,7 +631,9 @@ TEST(CompositeWidget, Layout)
         // The headers advance by their preferred height only.
         EXPECT_EQ(plot.m_plot->geometry(), QRect(W, H + 20 * c.headers, 500 - W, 400 - H - reserve));
         EXPECT_EQ(plot.m_vAxis->geometry(), QRect(0, H + 20 * c.headers, W, 400 - H - reserve));
-        if (c.axes) EXPECT_EQ(plot.m_hAxis->geometry(), QRect(W, 0, 500 - W, H));
+        if (c.axes) {
+            EXPECT_EQ(plot.m_hAxis->geometry(), QRect(W, 0, 500 - W, H));
+        }
         for (auto* header : plot.m_headerWidgets) EXPECT_EQ(header->m_leftInset, W);
     }
     // Too narrow: nothing placed, nothing said.

@@ -100,7 +100,9 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
             << out;
         EXPECT_EQ(job.info_get("Result"), "") << (job.comments().empty() ? out : job.comments()[0]);
         EXPECT_EQ(job.m_datasetPath, m_root + c.first);
-        if (!c.sqlite) EXPECT_EQ(linesOf(m_root + c.first + "/segy_files.txt"), names);
+        if (!c.sqlite) {
+            EXPECT_EQ(linesOf(m_root + c.first + "/segy_files.txt"), names);
+        }
         EXPECT_TRUE(fs().dir_exists(m_root + "/Merges/Line"));
         EXPECT_EQ(traceCountOf("Line"), 24);
         EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 1500).size(), 1u);

@@ -22,7 +22,9 @@ TEST(SwiJobTools, TasksRunOnceOnABoundedPool)
     for (const Case& c : std::vector<Case>{{0, 4, 1}, {1, 16, 1}, {169, 32, 32}, {7, 3, 3}, {5, -1, 5}}) {
         SCOPED_TRACE(c.tasks);
         const int32_t threads = swi_thread_limit(c.hardware, c.tasks);
-        if (c.hardware > 0) EXPECT_EQ(threads, c.limit);
+        if (c.hardware > 0) {
+            EXPECT_EQ(threads, c.limit);
+        }
         EXPECT_GE(threads, 1);
         std::vector<std::atomic<int>> runs(c.tasks);
         std::mutex m;
@@ -34,7 +36,9 @@ TEST(SwiJobTools, TasksRunOnceOnABoundedPool)
         });
         for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
         EXPECT_LE(static_cast<int32_t>(seen.size()), threads);
-        if (c.tasks == 0) EXPECT_EQ(used, 0);
+        if (c.tasks == 0) {
+            EXPECT_EQ(used, 0);
+        }
         EXPECT_LE(used, threads);
     }
 }
