@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QObject>
 #include <QPen>
+#include <QPoint>
+#include <QPointF>
 #include <QString>
 
 #include <algorithm>
@@ -153,6 +155,19 @@ public:
 
 private:
     void scroll(double percent, double sign);
+};
+
+// The transform of a viewport as plain numbers (screen = s world + o), with
+// the two forms of a world position the renderables draw at: whole pixels
+// (truncated toward zero, saturating) and fractional screen coordinates.
+struct ScreenMap {
+    explicit ScreenMap(const Viewport2D& v) : sx(v.m_sx), ox(v.m_ox), sy(v.m_sy), oy(v.m_oy) {}
+    int px(double x) const { return screenPixel(sx * x + ox); }
+    int py(double y) const { return screenPixel(sy * y + oy); }
+    QPoint pixel(double x, double y) const { return QPoint(px(x), py(y)); }
+    QPointF point(double x, double y) const { return QPointF(screenClamp(sx * x + ox), screenClamp(sy * y + oy)); }
+
+    double sx, ox, sy, oy;
 };
 
 // ============================================================================
