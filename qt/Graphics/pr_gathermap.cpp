@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <mutex>
 
 namespace Tarnwick {
 
@@ -143,8 +144,11 @@ void PR_HeaderCrossplot::pri_ColorBounds(std::shared_ptr<Bounds> colour, int)
 
 void PR_HeaderCrossplot::drawPoints(QPainter* painter, const Viewport2D& viewport, Painter_ColorArray* colours)
 {
+    // One lock for the whole walk instead of one per trace access.
+    std::lock_guard<std::recursive_mutex> lock(m_gather->m_mutex);
     const int32_t n = m_gather->traceCount();
-    for (int32_t i = 0; i < n; ++i) m_gather->getTrace(i, false)->m_crossplotted = false;
+    const auto& traces = m_gather->m_traceList;
+    for (int32_t i = 0; i < n; ++i) traces[static_cast<size_t>(i)]->m_crossplotted = false;
     m_pointSize = gatherSquareSize(m_pointSize);
     const int32_t cx = slotOf(*m_gather, m_xTable, m_xColumn);
     const int32_t cy = slotOf(*m_gather, m_yTable, m_yColumn);
@@ -154,7 +158,7 @@ void PR_HeaderCrossplot::drawPoints(QPainter* painter, const Viewport2D& viewpor
     const ScreenMap s(viewport);
     const QBrush plain(m_pointColor);
     for (int32_t i = 0; i < n; ++i) {
-        Trace& t = *m_gather->getTrace(i, false);
+        Trace& t = *traces[static_cast<size_t>(i)];
         const QBrush* brush = &plain;
         if (cc >= 0) {
             const double c = t.getHeader(cc);

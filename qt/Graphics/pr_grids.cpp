@@ -311,6 +311,10 @@ void PR_SimpleGrid::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D
     const double c = std::max(1.0, 3.0 / d);
     const QPointF cell[4] = {P0, P0 + c * A, P0 + c * A + c * B, P0 + c * B};
     QPointF moved[4];
+    // An unrotated grid has rectangular cells: neighbours of one colour
+    // along a column are filled at once.
+    const bool upright = A.y() == 0.0 && B.x() == 0.0;
+    CellRunFiller runs(painter, *colours);
     painter->setPen(Qt::NoPen);
     for (int32_t i = 0; i < m_values->length1; ++i)
         for (int32_t j = 0; j < m_values->length2; ++j) {
@@ -320,6 +324,10 @@ void PR_SimpleGrid::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D
             const QBrush& brush = colours->brush(v, &draw);
             if (!m_drawAll && !draw) continue;
             const QPointF shift = double(i) * A + double(j) * B;
+            if (upright) {
+                runs.add(v, QRectF(cell[0] + shift, cell[2] + shift));
+                continue;
+            }
             for (int k = 0; k < 4; ++k) moved[k] = cell[k] + shift;
             painter->setBrush(brush);
             painter->drawConvexPolygon(moved, 4);

@@ -68,12 +68,13 @@ void PR_Semblance::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D>
     const int w = screenPixel(std::fabs(m_dx * s.sx)) + 1;
     const int h = screenPixel(std::fabs(m_dy * s.sy)) + 1;
     const int nx = m_semblance->length1, ny = m_semblance->length2;
+    CellRunFiller cells(painter, *colours);
     for (int i = 0; i < nx; ++i) {
         const int left = screenPixel(static_cast<float>(i * m_dx + m_x0) * s.sx + s.ox - w / 2);
         const float* column = m_semblance->m_data[i];
         for (int j = 0; j < ny; ++j) {
             const int top = screenPixel(static_cast<float>(j * m_dy + m_y0) * s.sy + s.oy - h / 2);
-            painter->fillRect(left, top, w, h, colours->brush(column[j]));
+            cells.add(column[j], left, top, w, h);
         }
     }
 }
