@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -204,10 +205,22 @@ void GravityModel_Grid::serialize(const std::shared_ptr<Buffer>& buffer) const
 
 std::shared_ptr<GravityModel_Grid> GravityModel_Grid::clone() const
 {
-    auto b = std::make_shared<Buffer>(2000000);
-    serialize(b);
-    b->m_position = 0;
-    return std::make_shared<GravityModel_Grid>(b);
+    // The same grid as its record read back, copied array by array.
+    if (!values || !valid) {
+        auto b = std::make_shared<Buffer>(2000000);
+        serialize(b);
+        b->m_position = 0;
+        return std::make_shared<GravityModel_Grid>(b);
+    }
+    auto copy = std::make_shared<GravityModel_Grid>(name, 1, 1);
+    copy->values = values->clone();
+    static_cast<Array_Base&>(*copy->values) = static_cast<const Array_Base&>(*values);
+    auto mask = std::make_shared<Array_Bool_2D>(valid->length1, valid->length2);
+    std::memcpy(mask->m_data[0], valid->m_data[0],
+                static_cast<size_t>(valid->length1) * static_cast<size_t>(valid->length2) * sizeof(bool));
+    static_cast<Array_Base&>(*mask) = static_cast<const Array_Base&>(*valid);
+    copy->valid = mask;
+    return copy;
 }
 
 int32_t GravityModel_Grid::nx() const
@@ -518,7 +531,13 @@ std::shared_ptr<GravityModel_Grid> GravityModel::grid_from_table(const std::stri
 void GravityModel::grids_save()
 {
     if (!m_valid) return;
-    auto b = std::make_shared<Buffer>(100000);
+    // Room for every grid at once, so the buffer does not grow by copies.
+    uint64_t bytes = 100000;
+    for (const auto& entry : grids)
+        if (entry.second)
+            bytes += 200 + 2 * entry.first.size() + static_cast<uint64_t>(entry.second->nx()) *
+                                                        static_cast<uint64_t>(entry.second->ny()) * 10;
+    auto b = std::make_shared<Buffer>(bytes);
     b->putInt32(kGridsMagic);
     b->putInt32(kGridsVersion);
     b->putInt32(static_cast<int32_t>(grids.size()));
