@@ -80,6 +80,17 @@ std::shared_ptr<GravityModel_Grid> finish(const std::string& name, int32_t nx, i
     return out;
 }
 
+// Lattices beyond these many nodes or prisms are refused: their volumes
+// could not be held, and the counts come from a stored record.
+constexpr uint64_t kMaxNodes = 100000000;
+constexpr uint64_t kMaxPrisms = 1000000000;
+
+bool latticeFits(int32_t nx, int32_t ny, int32_t nz)
+{
+    const uint64_t nodes = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny);
+    return nodes <= kMaxNodes && nodes * static_cast<uint64_t>(nz) <= kMaxPrisms;
+}
+
 std::shared_ptr<GravityModel_Grid> missingInput()
 {
     return std::make_shared<GravityModel_Grid>("", 10, 1);
@@ -405,6 +416,12 @@ GravityModel::GravityModel(const std::string& name, const std::string& path)
     m_modelBottomZ = options->value_get_double("m_modelBottomZ", 100.0);
     m_bottomTopRatio = options->value_get_double("m_bottomTopRatio", 100.0);
     m_numZ = options->value_get_int_clamped("m_numZ", 10, 1, 100000);
+    if (!latticeFits(m_numX, m_numY, m_numZ)) {
+        VELMORA_REPORT("Refused lattice of " + optionsFile + ": " + std::to_string(m_numX) + " x " +
+                       std::to_string(m_numY) + " x " + std::to_string(m_numZ) + " prisms");
+        m_valid = false;
+        return;
+    }
     std::cout << "GravityModel::GravityModel m_numX " << m_numX << std::endl;
     std::cout << "GravityModel::GravityModel m_numY " << m_numY << std::endl;
     std::cout << "GravityModel::GravityModel m_numBuffer " << m_numBuffer << std::endl;
@@ -435,6 +452,12 @@ GravityModel::GravityModel(const std::string& name, const std::string& path, dou
         m_valid = false;
         return;
     }
+    if (!latticeFits(std::max(1, numX), std::max(1, numY), std::max(1, numZ))) {
+        VELMORA_REPORT("Refused lattice of " + std::to_string(numX) + " x " + std::to_string(numY) + " x " +
+                       std::to_string(numZ) + " prisms");
+        m_valid = false;
+        return;
+    }
     VelmoraFileSystem::instance().dir_create(path);
     m_originX = originX;
     m_originY = originY;
@@ -454,6 +477,7 @@ GravityModel::GravityModel(const std::string& name, const std::string& path, dou
     options->value_set_double("m_modelBottomZ", m_modelBottomZ);
     options->value_set_double("m_bottomTopRatio", m_bottomTopRatio);
     options->value_set_int("m_numZ", m_numZ);
+    options->value_get(Hdr::Units, Hdr::Meters);
 
     const auto top = grid_from_table(Hdr::Surface, surface, surfaceScale);
     // A new model starts from new volumes, whatever the folder held.

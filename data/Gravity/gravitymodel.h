@@ -102,11 +102,13 @@ struct GravityModel_PointEntry {
 // moved into Volumes/ on opening. No lock.
 class GravityModel {
 public:
-    // Opens the model of that folder. Without options.data nothing is read or
-    // written and the model is not valid().
+    // Opens the model of that folder. Without options.data, or with a lattice
+    // too large to hold (1e8 nodes, 1e9 prisms), nothing is read or written
+    // and the model is not valid().
     GravityModel(const std::string& name, const std::string& path);
     // Creates the model: the option record, "Surface" from the table (scaled),
-    // "Density" 2.3 and the prism layering, all saved.
+    // "Density" 2.3 and the prism layering, all saved; "Units" is "Meters"
+    // until the caller sets it.
     GravityModel(const std::string& name, const std::string& path, double originX, double originY, double size,
                  int32_t numX, int32_t numY, int32_t numBuffer, double modelBottomZ, double bottomTopRatio,
                  int32_t numZ, const std::shared_ptr<Table>& surface, double surfaceScale);

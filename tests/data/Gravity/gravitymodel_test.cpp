@@ -151,7 +151,10 @@ TEST(GravityModel, FolderHoldsItsFilesInTheirStoredLayouts)
     const std::string folder = dir.path().toStdString() + "/M1";
     createModel(folder);
     EXPECT_TRUE(fs().file_exists(folder + "/History.txt"));
-    EXPECT_EQ(fs().dataStore_read(folder + "/options.data")->value_get("m_size", ""), "100.000000");
+    const auto options = fs().dataStore_read(folder + "/options.data");
+    EXPECT_EQ(options->value_get("m_size", ""), "100.000000");
+    EXPECT_EQ(options->value_get("m_numZ", ""), "4");
+    EXPECT_EQ(options->value_get("Units", ""), "Meters");
 
     // grids.data: magic, version, one grid; key "Surface", then the grid
     // record with its name and the heads of its two arrays.
@@ -307,6 +310,57 @@ TEST(GravityModel, DamagedFilesGiveOneReportAndLoseNothing)
     EXPECT_EQ(m->volume_get("Density"), d);
 }
 
+// An older volumes.data that cannot be read whole: one report, the volumes
+// read before the damage are moved, none of other lengths is written.
+TEST(GravityModel, DamagedOlderVolumesFileGivesOneReport)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/M1";
+    createModel(folder);
+    const std::vector<uint8_t> head = hexToBytes("0E B2 34 00 E8 03 00 00");
+    const auto file = [&](int32_t count, const std::vector<std::pair<std::string, std::shared_ptr<Array_Float_3D>>>& vs) {
+        auto b = std::make_shared<Buffer>(1000);
+        b->putBytes(head.data(), head.size());
+        b->putInt32(count);
+        for (const auto& [name, v] : vs) {
+            b->putStdString(name);
+            v->serialize(b);
+        }
+        return b;
+    };
+    auto good = std::make_shared<Array_Float_3D>(12, 12, 4);
+    good->fill(1.5f);
+    auto small = std::make_shared<Array_Float_3D>(2, 2, 2);
+    small->fill(9.0f);
+    struct Case {
+        const char* label;
+        std::shared_ptr<Buffer> bytes;
+        std::string message;
+        Strings moved;
+    };
+    const std::vector<Case> cases = {
+        {"a count beyond the bytes", file(1 << 30, {{"Density", good}}), "bad volume count 1073741824", {}},
+        {"a volume of other lengths", file(2, {{"Density", good}, {"Other", small}}),
+         "bad lengths in " + folder + "/volumes.data: Other", {"Density"}},
+        {"cut inside the second volume", file(2, {{"Density", good}, {"Late", good}}), "", {"Density"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir(QString::fromStdString(folder + "/Volumes")).removeRecursively();
+        const uint64_t keep = c.message.empty() ? c.bytes->position() - 40 : c.bytes->position();
+        fs().buffer_save_file(folder + "/volumes.data", std::make_shared<Buffer>(c.bytes->data(), keep), false);
+        Reports reports;
+        auto m = openModel(folder);
+        EXPECT_EQ(reports.messages().size(), 1u);
+        if (!c.message.empty() && !reports.messages().empty()) EXPECT_EQ(reports.messages()[0], c.message);
+        for (const std::string& v : c.moved)
+            EXPECT_EQ(hexOf(folder + "/Volumes/" + v, 0, 8), "13 AE 01 00 0C 00 00 00");
+        EXPECT_FALSE(fs().file_exists(folder + "/Volumes/Other"));
+        EXPECT_FALSE(fs().file_exists(folder + "/Volumes/Late"));
+        if (!c.moved.empty()) EXPECT_FLOAT_EQ(m->volume_get("Density")->get(1, 1, 1), 1.5f);
+    }
+}
+
 TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
 {
     QTemporaryDir dir;
@@ -353,6 +407,18 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
         m.options_save();
         m.volume_get("Density");
         EXPECT_TRUE(QDir(QString::fromStdString(root + "/Empty")).isEmpty());
+    }
+    {
+        // A stored lattice too large to hold.
+        auto options = std::make_shared<DataStore>();
+        options->value_set_int("m_numX", 1000000);
+        options->value_set_int("m_numY", 1000000);
+        fs().dataStore_save(root + "/Empty/options.data", options);
+        Reports reports;
+        auto m = openModel(root + "/Empty");
+        EXPECT_FALSE(m->valid());
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_FALSE(fs().dir_exists(root + "/Empty/Volumes"));
     }
 }
 

@@ -328,6 +328,17 @@ TEST(UpholeLocationFunctions, CompMethod1IsStoredAndSurvivesReopening)
     // Head of "data": magic, version, the description record's magic.
     EXPECT_EQ(fileHex(data, 0, 12), "B3 2A 3A 02 E8 03 00 00 7D D5 D7 01");
     EXPECT_GE(VelmoraFileSystem::instance().file_size(data), 2000);
+    {
+        // Two location records, magic 2666801 and version 1001, after the
+        // name "S" and the count 2.
+        const auto bytes = VelmoraFileSystem::instance().buffer_read_file(data);
+        std::vector<uint64_t> at;
+        for (uint64_t i = 0; i + 8 <= bytes->length(); ++i)
+            if (Tarnwick::Test::bytesToHex(bytes->data() + i, 8) == "31 B1 28 00 E9 03 00 00") at.push_back(i);
+        ASSERT_EQ(at.size(), 2u);
+        EXPECT_EQ(Tarnwick::Test::bytesToHex(bytes->data() + at[0] - 13, 13), "49 C7 0C 00 01 00 00 00 53 02 00 00 00");
+        EXPECT_EQ(bytes->data()[bytes->length() - 1], 0);
+    }
     for (const auto& reopened : {quietly([&] { return std::make_shared<UpholeSurvey>(root, "S"); }),
                                  quietly([&] { return VelmoraAppData::uphole_read(root, "S"); })}) {
         ASSERT_EQ(reopened->count(), 2);
