@@ -419,6 +419,8 @@ GravityModel::GravityModel(const std::string& name, const std::string& path)
     if (!latticeFits(m_numX, m_numY, m_numZ)) {
         VELMORA_REPORT("Refused lattice of " + optionsFile + ": " + std::to_string(m_numX) + " x " +
                        std::to_string(m_numY) + " x " + std::to_string(m_numZ) + " prisms");
+        // The refused model holds the default lattice in memory.
+        m_numX = m_numY = m_numZ = 10;
         m_valid = false;
         return;
     }

@@ -418,6 +418,7 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
         auto m = openModel(root + "/Empty");
         EXPECT_FALSE(m->valid());
         EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_EQ(m->volume_get("Density")->length1, 10);
         EXPECT_FALSE(fs().dir_exists(root + "/Empty/Volumes"));
     }
 }
