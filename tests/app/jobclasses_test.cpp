@@ -29,7 +29,7 @@ const std::vector<std::string> kRealWithoutWork = {"AANS_Job_SyntheticPick", "Ch
                                                    "ImportOtherProjectAsciiLimit"};
 const std::vector<std::string> kNotYetBuilt = {
     "TomoVNSJob_CPU",
-    "CreateShotStationStack", "CreateGeometryStacks", "SWI_BatchPicker",
+    "CreateShotStationStack", "SWI_BatchPicker",
     "SWI_InversionBatch", "SWI_ModelCreation", "Gli3DExport_Job", "BinaryPickFormatExport_Job", "PVO_Job",
     "PVO_Gridded_Job", "PickExport_XYP_Job", "PickExport_LinePointPick_Job", "PickImport_XYP_Job",
     "PickImport_LinePointPick_Job", "TraceTableModJob", "TraceTableModification",
