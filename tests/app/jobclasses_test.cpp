@@ -39,7 +39,8 @@ const std::vector<std::string> kNotYetBuilt = {
 const std::vector<std::string> kOthers = {"AANS_Job_CPU", "DelayTimeJob_BigData", "DelayTimeJob_Grid", "GeometrySort", "CMPSort",
                                           "DxDySort", "OffsetSort", "ResidualStatics_Segy", "SegyImportHDF5",
                                           "BinaryImportJob", "ExportSegy", "GenerateProfileStacks",
-                                          "GenerateProfileUsingGrid", "GenerateProfileUsingLines", "VolumeStacker"};
+                                          "GenerateProfileUsingGrid", "GenerateProfileUsingLines", "VolumeStacker",
+                                          "CreateGeometryStacks"};
 
 std::unique_ptr<Job_Base> built(const std::string& name)
 {
