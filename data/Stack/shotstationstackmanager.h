@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace Tarnwick {
+
+class Array_Float_1D;
+class Array_Float_2D;
+class DataStore;
+class Gather;
+class Program_Merge;
+class StreamItemSequence;
+class Table;
+class TableFileManager;
+
+// One float stack trace per shot and per station for every refractor branch
+// of a model, each the plain sum of the live traces of that shot (station)
+// in the branch, resampled onto the store's time axis (sample j at min time
+// + j * sample interval). A store folder holds "description" ("Name",
+// "MinTime", "MaxTime", "Digi", "SampleCount", "BranchCount", "Version"
+// 1000) and per branch "Branch_<b>" with "stacks.data" (the shot stacks,
+// then the station stacks, as float 2-D array records), "ShotTable" and
+// "StationTable" (with "StackFold" and the pick columns).
+//
+// Every public operation holds the store's recursive mutex. Branches are
+// numbered 1 .. branch count; another number, or a branch side without a
+// table, has nothing to do.
+class ShotStationStackManagerV2 {
+public:
+    // Opens the store folder against the merge's shot and station tables.
+    // A description below version 1000 leaves the store empty (not valid). A
+    // branch side whose stack array does not fit its table (rows, samples)
+    // has no stacks (one report per branch).
+    ShotStationStackManagerV2(const std::string& folder, const std::shared_ptr<Program_Merge>& merge);
+    // An empty store (zero stacks) over the geometry tables, in parent + "/"
+    // + name (created) when the parent text is longer than 2 characters,
+    // else without folder. Sample count = (int)((max - min) / interval + 0.5)
+    // + 1.
+    ShotStationStackManagerV2(int32_t branchCount, const std::shared_ptr<Table>& shots,
+                              const std::shared_ptr<Table>& stations, const std::string& parent,
+                              const std::string& name, float minTime, float maxTime, float sampleInterval);
+    ~ShotStationStackManagerV2();
+    ShotStationStackManagerV2(const ShotStationStackManagerV2&) = delete;
+    ShotStationStackManagerV2& operator=(const ShotStationStackManagerV2&) = delete;
+
+    // Adds the gather's live traces of the branch (not killed, shot and
+    // station in the branch tables, ("Trace", "Branch") equal to the branch)
+    // to their shot's and station's stacks; "StackFold" of both grows by 1.
+    void stack_gather(const std::shared_ptr<Gather>& gather, int32_t branch);
+    // Adds the child's folds and stacks of the branch, row by row through the
+    // IDs; child IDs this store lacks are skipped (one report per call).
+    void merge_childStack(int32_t branch, const std::shared_ptr<ShotStationStackManagerV2>& child);
+    void save();
+    void tables_save();
+    void column_save(int32_t branch, const std::string& name);
+    void print_avg_abs();
+
+    // The geometry table with the branch table's columns (shared objects;
+    // branch columns win over geometry columns of the same name).
+    std::shared_ptr<Table> shot_table_merged(int32_t branch);
+    std::shared_ptr<Table> station_table_merged(int32_t branch);
+
+    // For every shot and station stack of the branch, the shift (ms, whole
+    // samples) that best aligns it with the sum of all stacks of its kind,
+    // lags weighted by weight / (|lag| + weight), into "Pick_CrossCorr";
+    // then saved. The reference traces are made on the first call.
+    void computeCrossCorrelationPicks(int32_t branch, double weight,
+                                      const std::shared_ptr<StreamItemSequence>& stream);
+    // Element j: the sum over rows of cell (row, j), in double.
+    static std::shared_ptr<Array_Float_1D> stack_sum(const std::shared_ptr<Array_Float_2D>& stacks);
+    // The best lag (samples) of row `row` against the reference, and its
+    // weighted correlation.
+    static int32_t best_lag(const float* reference, const float* row, int32_t n, double weight, double& best);
+
+    bool valid() const { return m_valid; }
+    int32_t branch_count() const { return m_branchCount; }
+    int32_t sample_count() const { return m_sampleCount; }
+    float min_time() const { return m_minTime; }
+    float sample_interval() const { return m_sampleInterval; }
+    std::string folder() const { return m_folder; }
+    std::shared_ptr<Table> shot_table(int32_t branch);
+    std::shared_ptr<Table> station_table(int32_t branch);
+    std::shared_ptr<Array_Float_2D> shot_stacks(int32_t branch);
+    std::shared_ptr<Array_Float_2D> station_stacks(int32_t branch);
+    std::shared_ptr<DataStore> description() const { return m_description; }
+
+    int64_t m_gathersStacked = 0;
+    int64_t m_tracesStacked = 0;
+    int64_t m_killedTraces = 0;
+    int64_t m_tracesSeen = 0;
+    double m_rmsSum = 0.0;
+    int64_t m_rmsCount = 0;
+    double m_bestLag = 0.0;
+    double m_bestCorrelation = 0.0;
+    double m_correlationWeight = 100.0;
+
+private:
+    std::shared_ptr<TableFileManager> manager(int32_t branch, bool shots);
+    std::shared_ptr<Table> merged(int32_t branch, bool shots);
+
+    bool m_valid = false;
+    std::recursive_mutex m_mutex;
+    std::string m_folder;
+    std::map<int32_t, std::shared_ptr<Table>> m_shotTables, m_stationTables;
+    std::map<int32_t, std::shared_ptr<TableFileManager>> m_shotManagers, m_stationManagers;
+    std::map<int32_t, std::shared_ptr<Array_Float_2D>> m_shotStacks, m_stationStacks;
+    std::map<int32_t, std::shared_ptr<Array_Float_1D>> m_shotPilots, m_stationPilots;
+    std::map<int32_t, std::string> m_branchNames, m_branchFolders;
+    std::shared_ptr<Table> m_geomShots, m_geomStations;
+    std::shared_ptr<DataStore> m_description;
+    int32_t m_branchCount = 0;
+    int32_t m_sampleCount = 0;
+    float m_minTime = 0.0f;
+    float m_sampleInterval = 4.0f;
+    std::shared_ptr<Program_Merge> m_merge;
+};
+
+}  // namespace Tarnwick
