@@ -20,6 +20,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Stack/shotstationstackmanager.h"
 #include "data/VNS/tomovns.h"
 
 #include <algorithm>
@@ -192,6 +193,12 @@ struct GeometryStackWorker {
     std::shared_ptr<AANS_Model> aans;
     std::shared_ptr<StreamSharedData> streamData;
     std::shared_ptr<StreamItemSequence> stream;
+    // The shot/station stack job stacks into its merge's store instead of
+    // the accumulators, fetches gathers with their polarity, and shares a
+    // model copy between workers (the AANS prediction under this lock).
+    std::shared_ptr<ShotStationStackManagerV2> store;
+    std::shared_ptr<std::mutex> modelLock;
+    bool polarity = false;
     LinearArrayInterpolator1D interpolator;
     std::vector<float> resampled;
     int64_t taken = 0;
@@ -210,7 +217,7 @@ struct GeometryStackWorker {
     }
 
     void run_thread();
-    void process_gather(std::shared_ptr<Gather> gather);
+    void process_gather(std::shared_ptr<Gather> gather, int32_t branch);
 };
 
 void GeometryStackWorker::run_thread()
@@ -225,7 +232,7 @@ void GeometryStackWorker::run_thread()
         ++taken;
         auto g = std::make_shared<Gather>();
         std::vector<std::string> headers = {"StationID", "ShotID", "Counter", "MarineDX", "MarineDY"};
-        merge->gather(g, id, plane, false, headers, true);
+        merge->gather(g, id, plane, polarity, headers, true);
         Tools_Gather::computeOffsetAndAzimuth_all(g, false);
         if (s.decimation > 1 && g->traceCount() > 0) {
             g->sortHeader(Hdr::Trace, "Offset", true);
@@ -236,12 +243,12 @@ void GeometryStackWorker::run_thread()
         if (s.kind == ModelKind::DelayTime) {
             if (auto branch = dt->branch()) branch->gather_assign(g);
             for (int32_t b = 1; b <= s.maxBranch; ++b)
-                process_gather(g->subset(Hdr::Trace, Hdr::Branch, b - 0.1, b + 0.1, true));
+                process_gather(g->subset(Hdr::Trace, Hdr::Branch, b - 0.1, b + 0.1, true), b);
         } else {
             g->keepHeaderRange(Hdr::Trace, "Offset", minOffset, maxOffset);
             g->headerIndexAdd(Hdr::Trace, Hdr::Branch, ColumnType::Double);
             g->headerSetSequence(Hdr::Trace, Hdr::Branch, 1, 0);
-            process_gather(g);
+            process_gather(g, 1);
         }
         if (index == 0 && taken % 10 == 0 && s.parent) {
             const double percent = s.feed->fraction() * 100.0;
@@ -251,7 +258,7 @@ void GeometryStackWorker::run_thread()
     }
 }
 
-void GeometryStackWorker::process_gather(std::shared_ptr<Gather> gather)
+void GeometryStackWorker::process_gather(std::shared_ptr<Gather> gather, int32_t branchOfGather)
 {
     GeometryStackShared& s = *shared;
     if (!gather || gather->traceCount() == 0 || gather->headerIndex(Hdr::Trace, Hdr::Branch) < 0) return;
@@ -266,8 +273,14 @@ void GeometryStackWorker::process_gather(std::shared_ptr<Gather> gather)
         vns->gather_PredictedPicks_VNS(gather, "VNS_Tomo_Prediction", false, false, true, 1.0);
         Tools_Gather::shift_by_header(gather, Hdr::Trace, "VNS_Tomo_Prediction", -1.0);
     } else if (s.kind == ModelKind::AANS) {
+        std::unique_lock<std::mutex> lock;
+        if (modelLock) lock = std::unique_lock<std::mutex>(*modelLock);
         AANS_Model::gather_PredictedPicks_AANS(aans.get(), gather, "AANS_Tomo_Prediction", false, false, false, true);
         Tools_Gather::shift_by_header(gather, Hdr::Trace, "AANS_Tomo_Prediction", -1.0);
+    }
+    if (store) {
+        store->stack_gather(gather, branchOfGather);
+        return;
     }
     int64_t unknown = 0;
     Gather_Iterator it(gather);
@@ -538,6 +551,188 @@ void CreateGeometryStacks::run()
     }
     if (!ok) return result_failed(std::string(kWhoGeometry) + " the stack files could not be written");
     result_success();
+}
+
+}  // namespace Tarnwick
+
+// ============================================================================
+// The shot/station stack job
+// ============================================================================
+
+namespace Tarnwick {
+
+ShotStationStackSizing shot_station_stack_sizing(int64_t hardwareThreads, int64_t memoryMB, int64_t modelBytes,
+                                                 bool delayTime, int32_t wantedThreads)
+{
+    ShotStationStackSizing s;
+    const int32_t hardware = clamp_int32(std::max<int64_t>(1, hardwareThreads));
+    const int32_t wanted = std::clamp(wantedThreads, 2, 32);
+    const int32_t threads = std::max(2, std::min(hardware, wanted));
+    s.num_merges = std::min(threads, 4);
+    s.num_threads_per_merge = (threads + s.num_merges - 1) / s.num_merges;
+    s.num_threads = s.num_merges * s.num_threads_per_merge;
+    s.model_memory_mb = std::max<int64_t>(0, modelBytes) / 1000000 + 1;
+    s.max_models = std::max<int64_t>(0, memoryMB) / s.model_memory_mb;
+    const int64_t count = std::max<int64_t>(2, s.max_models / 4);
+    s.model_count = clamp_int32(delayTime ? std::min<int64_t>(6, count) : std::min<int64_t>(s.num_threads, count));
+    return s;
+}
+
+void CreateShotStationStack::run()
+{
+    constexpr const char* kWho = "CreateShotStationStack::run()";
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    info_set("JobName", "Shot/Station Stacks");
+    setCurrent("Scanning files");
+    const std::string modelName = o.value_get("ModelName", "");
+    const std::string modelType = o.value_get("ModelType", "");
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    info_set("ModelName", modelName);
+    const std::string stackName = o.value_get("leName", "Stackname");
+    o.value_set("leName", stackName);
+
+    std::string reason;
+    if (!flow_merge_usable(mergeName, root, reason)) return result_failed(std::string(kWho) + " " + reason);
+    if (!path_name_valid(stackName))
+        return result_failed(std::string(kWho) + " refused stack name \"" + name_printable(stackName) + "\"");
+    if (!path_name_valid(modelName))
+        return result_failed(std::string(kWho) + " refused model name \"" + name_printable(modelName) + "\"");
+    const ModelKind kind = model_kind(modelType);
+    if (kind == ModelKind::None)
+        return result_failed(std::string(kWho) + " unknown model type \"" + name_printable(modelType) + "\"");
+    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!merge->valid()) return result_failed(std::string(kWho) + " the merge could not be opened");
+    merge->geometry_header_names();
+
+    std::shared_ptr<Model_Base> model;
+    std::shared_ptr<Model_DT> dt;
+    std::shared_ptr<TomoVNS> vns;
+    std::shared_ptr<AANS_Model> aans;
+    if (kind == ModelKind::DelayTime) model = dt = merge->delayTime_get(modelName, false);
+    if (kind == ModelKind::VNS) model = vns = merge->vns_get(modelName, false);
+    if (kind == ModelKind::AANS) model = aans = merge->aans_get(modelName, false);
+    if (!model)
+        return result_failed(std::string(kWho) + " the " + modelType + " model \"" + modelName +
+                             "\" could not be loaded");
+    int32_t maxBranch = 1;
+    if (dt) maxBranch = dt->branch() ? dt->branch()->refractor_count() : 0;
+    const std::shared_ptr<Table> order = merge->order_table();
+    if (!order || !model->table_shot() || !model->table_station())
+        return result_failed(std::string(kWho) + " the merge or the model has no shot or station table");
+
+    // ---- run_merge: the main store, sizing, merges and stores per merge ----
+    const auto minTime = static_cast<float>(o.value_get_double_clamped("leMinTime", 0.0, -4000.0, 0.0));
+    const auto maxTime = static_cast<float>(o.value_get_double_clamped("leMaxTime", 0.0, 0.0, 4000.0));
+    const auto digi = static_cast<float>(o.value_get_double_clamped("leDigi", 4.0, 2.0, 8.0));
+    auto mainStore = std::make_shared<ShotStationStackManagerV2>(
+        maxBranch, model->table_shot(), model->table_station(), model->path_ShotStationStacks(), stackName, minTime,
+        maxTime, digi);
+    const int32_t wanted = o.value_get_int_clamped("leThreads", 4, 2, 32);
+    int64_t modelBytes = 0;
+    if (dt)
+        modelBytes = static_cast<int64_t>(model->table_shot()->memory_bytes() +
+                                          model->table_station()->memory_bytes()) + model->memory_size();
+    if (vns) modelBytes = vns->memory_total();
+    if (aans) modelBytes = aans->memory_total();
+    const ShotStationStackSizing z =
+        shot_station_stack_sizing(hardware_thread_count(), physical_memory_mb(), modelBytes, dt != nullptr, wanted);
+    std::cout << "CreateShotStationStack::run_merge() num_merges " << z.num_merges << " num_threads_per_merge "
+              << z.num_threads_per_merge << " num_threads " << z.num_threads << " num_gathers_per_thread "
+              << order->row_count() / z.num_threads + 1 << "\n"
+              << "CreateShotStationStack::run_merge() model_memory_mb " << z.model_memory_mb << " model_count "
+              << z.model_count << " max_models " << z.max_models << std::endl;
+
+    std::vector<std::shared_ptr<Program_Merge>> merges;
+    std::vector<std::shared_ptr<ShotStationStackManagerV2>> stores;
+    for (int32_t m = 0; m < z.num_merges; ++m) {
+        auto other = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+        if (!other->valid()) break;
+        other->m_gather_postprocess = false;
+        merges.push_back(other);
+        // The per-merge stores are never saved: they need no folder.
+        stores.push_back(std::make_shared<ShotStationStackManagerV2>(maxBranch, model->table_shot(),
+                                                                     model->table_station(), "", stackName,
+                                                                     minTime, maxTime, digi));
+    }
+    if (merges.empty()) return result_failed(std::string(kWho) + " the merge could not be opened again");
+
+    struct Copy {
+        std::shared_ptr<Model_DT> dt;
+        std::shared_ptr<TomoVNS> vns;
+        std::shared_ptr<AANS_Model> aans;
+        std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+    };
+    std::vector<Copy> copies;
+    for (int32_t c = 0; c < z.model_count; ++c) {
+        Copy copy;
+        if (dt) copy.dt = dt->clone();
+        if (vns) copy.vns = vns->clone(true, true);
+        if (aans) copy.aans = aans->clone(true, true);
+        Model_Base* base = copy.dt ? static_cast<Model_Base*>(copy.dt.get())
+                                   : copy.vns ? static_cast<Model_Base*>(copy.vns.get()) : copy.aans.get();
+        if (!base) return result_failed(std::string(kWho) + " the model could not be copied");
+        base->geom_replaceModelColumns("CreateShotStationStack::run_merge()");
+        copies.push_back(copy);
+    }
+
+    GeometryStackShared shared;
+    shared.kind = kind;
+    shared.parent = this;
+    shared.maxBranch = maxBranch;
+    shared.decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
+    shared.feed = std::make_shared<FeedID>(order, nullptr, false, false, 0, order->row_count() - 1);
+    std::shared_ptr<Buffer> streamRecord;
+    if (o.buffer_exists("Stream")) streamRecord = o.buffer_get("Stream");
+
+    std::vector<std::unique_ptr<GeometryStackWorker>> workers;
+    for (int32_t t = 0; t < z.num_threads; ++t) {
+        auto w = std::make_unique<GeometryStackWorker>();
+        w->shared = &shared;
+        w->index = t;
+        w->merge = merges[static_cast<size_t>(t) % merges.size()];
+        w->store = stores[static_cast<size_t>(t) % stores.size()];
+        w->polarity = true;
+        const Copy& copy = copies[static_cast<size_t>(t) % copies.size()];
+        w->dt = copy.dt;
+        w->vns = copy.vns;
+        w->aans = copy.aans;
+        w->modelLock = copy.lock;
+        w->options = o.clone();
+        w->streamData = std::make_shared<StreamSharedData>();
+        w->streamData->m_merge = w->merge;
+        w->stream = flow_stream_build(w->streamData, streamRecord);
+        workers.push_back(std::move(w));
+    }
+    setCurrent("Threaded stacking");
+    std::vector<std::function<void()>> bodies;
+    for (auto& w : workers) {
+        GeometryStackWorker* p = w.get();
+        bodies.emplace_back([p] { p->run_thread(); });
+    }
+    flow_workers_run(bodies, kStartPauseMs);
+    workers.clear();
+
+    setCurrent("Merge stacks");
+    for (const auto& store : stores) {
+        store->print_avg_abs();
+        for (int32_t l = 1; l <= maxBranch; ++l) mainStore->merge_childStack(l, store);
+    }
+    if (dt) {
+        for (int32_t l = 1; l <= maxBranch; ++l)
+            dt->tables_copyBranchColumns(l, mainStore->shot_table(l), mainStore->station_table(l));
+    }
+    mainStore->tables_save();
+    mainStore->print_avg_abs();
+    for (const auto& store : stores)
+        std::cout << "CreateShotStationStack::run_merge() sm->Sum_AverageRMS " << store->m_rmsSum
+                  << " sm->Count_AverageRMS " << store->m_rmsCount << " avg "
+                  << store->m_rmsSum / (static_cast<double>(store->m_rmsCount) + 1e-10) << std::endl;
+
+    mainStore->save();
+    result_success();
+    std::cout << "CreateShotStationStack::run() after status_SetMap" << std::endl;
 }
 
 }  // namespace Tarnwick

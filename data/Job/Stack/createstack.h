@@ -116,12 +116,31 @@ public:
     static constexpr const char* kClassName = "CreateGeometryStacks";
 };
 
-// Shot and station stacks with a model. This build does not hold its work
-// yet: a run records "Result" "Failed" with one line naming the class. Class
-// name "CreateShotStationStack".
+// The figures of the shot/station stack job: threads and merges from the
+// hardware threads and the wanted threads, model copies from the physical
+// memory in MB and the model's bytes (delay-time models at most 6 copies,
+// the tomography models at most one per thread).
+struct ShotStationStackSizing {
+    int32_t num_threads = 2;  // total workers
+    int32_t num_merges = 1;
+    int32_t num_threads_per_merge = 1;
+    int64_t model_memory_mb = 1;
+    int64_t max_models = 0;
+    int32_t model_count = 2;
+};
+ShotStationStackSizing shot_station_stack_sizing(int64_t hardwareThreads, int64_t memoryMB, int64_t modelBytes,
+                                                 bool delayTime, int32_t wantedThreads);
+
+// The twin of the geometry stack job that stacks into float stores
+// (`ShotStationStackManagerV2`): one per merge held open for the workers,
+// summed into the main store "<model>/ShotStationStacks/<leName>" at the
+// end. The same options. Sends "Threaded stacking" and "Merge stacks".
+// "Failed" (one line, no store) for a missing merge folder, a refused name,
+// an unknown model type or a model that does not load. Class name
+// "CreateShotStationStack".
 class CreateShotStationStack : public Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
+    void run() override;
     std::string title() override { return "Create shot/station stacks"; }
 
     static constexpr const char* kClassName = "CreateShotStationStack";

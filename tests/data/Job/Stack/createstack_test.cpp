@@ -5,6 +5,8 @@
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Stack/shotstationstackmanager.h"
+#include "data/ProgramLogic/program_merge.h"
 
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/data/Job/delaytime_survey.h"
@@ -252,6 +254,120 @@ TEST_F(CreateGeometryStacksJob, RefusesWhatItCannotStack)
         EXPECT_EQ(run(extra), "Failed");
         EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(storeFolder()));
     }
+}
+
+}  // namespace
+}  // namespace Tarnwick::Test
+
+namespace Tarnwick::Test {
+namespace {
+
+TEST(ShotStationStackSizing, Table)
+{
+    struct Case {
+        int64_t hardware, memoryMB, modelBytes;
+        bool delayTime;
+        int32_t wanted;
+        int32_t threads, merges, perMerge, modelCount;
+        int64_t modelMB, maxModels;
+    };
+    const Case cases[] = {
+        {16, 64000, 1000, true, 1, 2, 2, 1, 6, 1, 64000},               // leThreads 1: 2 threads on 2 merges
+        {16, 64000, 1000, true, 32, 16, 4, 4, 6, 1, 64000},             // 16 threads on 4 merges; at most 6 DT copies
+        {16, 64000, 1000, false, 6, 8, 4, 2, 8, 1, 64000},              // 6 wanted: 8 workers
+        {16, 64000, 3000000000, false, 32, 16, 4, 4, 5, 3001, 21},      // 3000 MB VNS model
+        {16, 64000, 3000000000, false, 4, 4, 4, 1, 4, 3001, 21},        // copies at most one per thread
+        {0, 0, 0, false, 4, 2, 2, 1, 2, 1, 0},                          // nothing reported: still 2 copies
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hardware << " threads, wanted " << c.wanted << ", model " << c.modelBytes);
+        const ShotStationStackSizing z =
+            shot_station_stack_sizing(c.hardware, c.memoryMB, c.modelBytes, c.delayTime, c.wanted);
+        EXPECT_EQ(z.num_threads, c.threads);
+        EXPECT_EQ(z.num_merges, c.merges);
+        EXPECT_EQ(z.num_threads_per_merge, c.perMerge);
+        EXPECT_EQ(z.model_count, c.modelCount);
+        EXPECT_EQ(z.model_memory_mb, c.modelMB);
+        EXPECT_EQ(z.max_models, c.maxModels);
+    }
+}
+
+class CreateShotStationStackJob : public testing::Test {
+protected:
+    std::string run(const std::map<std::string, std::string>& extra)
+    {
+        std::map<std::string, std::string> values = {{"ClassName", "CreateShotStationStack"},
+                                                     {"ModelType", "DelayTime"},
+                                                     {"ModelName", m_root.survey().model},
+                                                     {"leName", "S"},
+                                                     {"leThreads", "4"},
+                                                     {"leMinTime", "-20"},
+                                                     {"leMaxTime", "80"},
+                                                     {"leDigi", "4"}};
+        for (const auto& [k, v] : extra) values[k] = v;
+        CreateShotStationStack job;
+        const std::string result = runSortJob(job, m_root.root(), values.count("Merge_Name") ? values["Merge_Name"]
+                                                                                           : m_root.survey().merge,
+                                              values, &m_printed);
+        m_info = job.info();
+        return result;
+    }
+    std::string storeFolder() const { return m_root.survey().modelFolder(m_root.root()) + "/ShotStationStacks/S"; }
+
+    SurveyRoot m_root{[] {
+        DelayTimeSurvey s;
+        s.stations = 12;
+        s.shots = 3;
+        return s;
+    }()};
+    std::map<std::string, std::string> m_info;
+    std::string m_printed;
+};
+
+TEST_F(CreateShotStationStackJob, MergesWorkerStoresIntoOneSavedStore)
+{
+    ASSERT_EQ(run({}), "Success");
+    EXPECT_NE(m_printed.find("CreateShotStationStack::run() after status_SetMap"), std::string::npos);
+    auto merge = std::make_shared<Program_Merge>(m_root.survey().merge, m_root.root(), false, -9999);
+    ShotStationStackManagerV2 store(storeFolder(), merge);
+    ASSERT_TRUE(store.valid());
+    EXPECT_EQ(store.branch_count(), 1);
+    EXPECT_EQ(store.sample_count(), 26);  // (80 + 20) / 4 + 0.5, truncated, + 1
+    auto shots = store.shot_table(1);
+    auto stations = store.station_table(1);
+    ASSERT_TRUE(shots && stations && store.shot_stacks(1) && store.station_stacks(1));
+    const auto foldSum = [](const std::shared_ptr<Table>& t) {
+        const int32_t c = t->column_index("StackFold", -1);
+        int64_t sum = 0;
+        for (int64_t r = 0; r < t->row_count(); ++r) sum += t->column_at(c)->getInt64(static_cast<uint64_t>(r));
+        return sum;
+    };
+    // Every shot gather was taken by one worker of one of the merges; the
+    // merged folds count each stacked trace once on each side, and agree
+    // with the geometry job's folds.
+    EXPECT_GT(foldSum(shots), 0);
+    EXPECT_EQ(foldSum(shots), foldSum(stations));
+    CreateGeometryStacks geometryJob;
+    std::map<std::string, std::string> g = {{"ModelType", "DelayTime"}, {"ModelName", m_root.survey().model},
+                                            {"leName", "G"}};
+    ASSERT_EQ(runSortJob(geometryJob, m_root.root(), m_root.survey().merge, g), "Success");
+    TableFileManager files(m_root.survey().modelFolder(m_root.root()) + "/GeometryStacks/G/Branch_1/ShotTable", "Shot");
+    auto geometryShots = files.table_load();
+    ASSERT_TRUE(geometryShots);
+    ASSERT_EQ(geometryShots->row_count(), shots->row_count());
+    const int32_t a = shots->column_index("StackFold", -1), b = geometryShots->column_index("StackFold", -1);
+    for (int64_t r = 0; r < shots->row_count(); ++r)
+        EXPECT_EQ(shots->column_at(a)->getInt64(static_cast<uint64_t>(r)),
+                  geometryShots->column_at(b)->getInt64(static_cast<uint64_t>(r)))
+            << r;
+}
+
+TEST_F(CreateShotStationStackJob, FailsWithoutMergeOrModel)
+{
+    EXPECT_EQ(run({{"Merge_Name", "Missing"}}), "Failed");
+    EXPECT_EQ(run({{"ModelType", "Unknown"}}), "Failed");
+    EXPECT_EQ(run({{"leName", ".."}}), "Failed");
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(storeFolder()));
 }
 
 }  // namespace
