@@ -29,13 +29,6 @@ constexpr int32_t kMaxBranches = 7;
 
 std::string branch_name(int32_t b) { return "Branch_" + std::to_string(b); }
 
-template <class T>
-std::shared_ptr<T> at(const std::map<int32_t, std::shared_ptr<T>>& m, int32_t b)
-{
-    const auto it = m.find(b);
-    return it == m.end() ? nullptr : it->second;
-}
-
 // The branch table of one side as built: IDs, "StackFold", the pick columns
 // and "Polarity_Stack" from the geometry table.
 std::shared_ptr<Table> side_table(const char* name, const std::shared_ptr<Table>& geometry)

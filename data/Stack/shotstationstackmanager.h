@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -12,6 +13,8 @@ class Array_Float_1D;
 class Array_Float_2D;
 class DataStore;
 class Gather;
+class IndexSorter_Double_Double;
+class Line;
 class Program_Merge;
 class StreamItemSequence;
 class Table;
@@ -76,6 +79,34 @@ public:
     // weighted correlation.
     static int32_t best_lag(const float* reference, const float* row, int32_t n, double weight, double& best);
 
+    // ---- stack gathers: one trace per row, with (T, "<T>ID") and (T, "<T>Row")
+    // and every column of the geometry and the branch table as headers ----
+    // Rows whose group column (int64) equals the value, sorted by the sort
+    // column (shots: no more rows past 200,000 traces).
+    std::shared_ptr<Gather> gather_shot_group(int32_t branch, const std::string& groupColumn,
+                                              const std::string& sortColumn, int64_t value);
+    std::shared_ptr<Gather> gather_station_group(int32_t branch, const std::string& groupColumn,
+                                                 const std::string& sortColumn, int64_t value);
+    // Rows closer than maxDistance to the straight line through the
+    // segment, with (T, "Position") = 1000 x the projection parameter,
+    // sorted by it; no more rows past 5,000 traces.
+    std::shared_ptr<Gather> gather_shot_line(int32_t branch, const std::shared_ptr<Line>& line, double maxDistance);
+    std::shared_ptr<Gather> gather_station_line(int32_t branch, const std::shared_ptr<Line>& line,
+                                                double maxDistance);
+    // Entries start .. start + count - 1 of the order, in list order.
+    std::shared_ptr<Gather> gather_shot_sort(int32_t branch, const std::shared_ptr<IndexSorter_Double_Double>& order,
+                                             int64_t start, int64_t count);
+    std::shared_ptr<Gather> gather_station_sort(int32_t branch,
+                                                const std::shared_ptr<IndexSorter_Double_Double>& order,
+                                                int64_t start, int64_t count);
+    // Geometry rows ascending by x, ties by y.
+    std::shared_ptr<IndexSorter_Double_Double> shot_order(const std::string& x, const std::string& y);
+    std::shared_ptr<IndexSorter_Double_Double> station_order(const std::string& x, const std::string& y);
+    // The gather's (T, column) into the branch table by ID; values outside
+    // -800 .. 800 become 0, in the header too.
+    void picks_to_shot_table(int32_t branch, const std::shared_ptr<Gather>& gather, const std::string& column);
+    void picks_to_station_table(int32_t branch, const std::shared_ptr<Gather>& gather, const std::string& column);
+
     bool valid() const { return m_valid; }
     int32_t branch_count() const { return m_branchCount; }
     int32_t sample_count() const { return m_sampleCount; }
@@ -99,6 +130,16 @@ public:
     double m_correlationWeight = 100.0;
 
 private:
+    template <class T>
+    static std::shared_ptr<T> at(const std::map<int32_t, std::shared_ptr<T>>& m, int32_t b)
+    {
+        const auto it = m.find(b);
+        return it == m.end() ? nullptr : it->second;
+    }
+    std::shared_ptr<Gather> gather_rows(bool station, int32_t branch, const std::vector<int64_t>& rows,
+                                        size_t limit, const std::vector<double>* positions);
+    void picks_to_table(bool station, int32_t branch, const std::shared_ptr<Gather>& gather,
+                        const std::string& column);
     std::shared_ptr<TableFileManager> manager(int32_t branch, bool shots);
     std::shared_ptr<Table> merged(int32_t branch, bool shots);
 

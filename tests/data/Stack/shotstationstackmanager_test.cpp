@@ -4,6 +4,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/line.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
@@ -219,6 +220,80 @@ TEST(CrossCorrelationPicks, WritesShiftsInMs)
     s.computeCrossCorrelationPicks(1, 100.0, nullptr);
     testing::internal::GetCapturedStdout();
     EXPECT_FLOAT_EQ(t->column_at(c)->getFloat(1), -40.0f);
+}
+
+}  // namespace
+}  // namespace Tarnwick::Test
+
+namespace Tarnwick::Test {
+namespace {
+
+// Five shots along Easting 0, 100, ..., 400 at Northing 0 and 50 (alternating),
+// in groups "LineNumber" 1, 1, 2, 2, 2.
+class ShotStationGathers : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_shots = geometry("Shot", 5, false);
+        const int32_t e = m_shots->column_add("Easting", ColumnType::Double);
+        const int32_t n = m_shots->column_add("Northing", ColumnType::Double);
+        const int32_t l = m_shots->column_add("LineNumber", ColumnType::Int64);
+        for (int32_t r = 0; r < 5; ++r) {
+            const auto u = static_cast<uint64_t>(r);
+            m_shots->column_at(e)->setDouble(u, 100.0 * r);
+            m_shots->column_at(n)->setDouble(u, r % 2 ? 50.0 : 0.0);
+            m_shots->column_at(l)->setInt64(u, r < 2 ? 1 : 2);
+        }
+        m_store = std::make_shared<ShotStationStackManagerV2>(1, m_shots, geometry("Station", 2, false), "", "S",
+                                                              0.0f, 36.0f, 4.0f);
+        for (int32_t r = 0; r < 5; ++r) m_store->shot_stacks(1)->m_data[r][2] = static_cast<float>(r + 1);
+    }
+    static std::vector<int64_t> ids(const std::shared_ptr<Gather>& g)
+    {
+        std::vector<int64_t> out;
+        const int32_t h = g->headerIndex("Shot", "ShotID");
+        for (int32_t i = 0; i < g->traceCount(); ++i) out.push_back(g->getTrace(i, false)->getHeaderInt64(h));
+        return out;
+    }
+    std::shared_ptr<Table> m_shots;
+    std::shared_ptr<ShotStationStackManagerV2> m_store;
+};
+
+TEST_F(ShotStationGathers, GroupLineAndSortForms)
+{
+    auto g = m_store->gather_shot_group(1, "LineNumber", "Easting", 2);
+    EXPECT_EQ(ids(g), (std::vector<int64_t>{102, 103, 104}));
+    EXPECT_FLOAT_EQ(g->getTrace(0, false)->getSamples()->m_data[2], 3.0f);
+    EXPECT_GE(g->headerIndex("Shot", "StackFold"), 0);  // branch columns as headers
+    EXPECT_EQ(m_store->gather_shot_group(1, "LineNumber", "Easting", 7)->traceCount(), 0);
+
+    // A line from (100, 0) to (300, 0): the rows at Northing 0 within 10 m,
+    // the end points beyond the segment too.
+    auto line = std::make_shared<Line>(100.0, 0.0, 300.0, 0.0);
+    g = m_store->gather_shot_line(1, line, 10.0);
+    EXPECT_EQ(ids(g), (std::vector<int64_t>{100, 102, 104}));
+    const int32_t hPos = g->headerIndex("Shot", "Position");
+    EXPECT_DOUBLE_EQ(g->getTrace(0, false)->getHeader(hPos), -500.0);
+    EXPECT_DOUBLE_EQ(g->getTrace(2, false)->getHeader(hPos), 1500.0);
+    EXPECT_EQ(m_store->gather_shot_line(1, line, 0.0)->traceCount(), 0);
+
+    auto order = m_store->shot_order("Northing", "Easting");
+    EXPECT_EQ(ids(m_store->gather_shot_sort(1, order, -5, 7)), (std::vector<int64_t>{100, 102}));
+    EXPECT_EQ(ids(m_store->gather_shot_sort(1, order, 3, 10)), (std::vector<int64_t>{101, 103}));
+}
+
+TEST_F(ShotStationGathers, PicksWrittenBackWithinLimits)
+{
+    auto g = m_store->gather_shot_group(1, "LineNumber", "Easting", 1);
+    const int32_t h = g->headerIndexAdd("Shot", "Pick_Stack", ColumnType::Double);
+    g->getTrace(0, false)->setHeader(h, 850.0);
+    g->getTrace(1, false)->setHeader(h, -800.0);
+    m_store->picks_to_shot_table(1, g, "Pick_Stack");
+    auto t = m_store->shot_table(1);
+    const int32_t c = t->column_index("Pick_Stack", -1);
+    EXPECT_EQ(t->column_at(c)->getDouble(0), 0.0);
+    EXPECT_EQ(g->getTrace(0, false)->getHeader(h), 0.0);
+    EXPECT_EQ(t->column_at(c)->getDouble(1), -800.0);
 }
 
 }  // namespace
