@@ -80,23 +80,29 @@ void CGS_Stack::add_trace(int32_t branch, int32_t row, const float* samples, int
     if (it == m_entries.end() || !samples) return;
     Entry& e = it->second;
     const int32_t n = m_sampleCount;
+    const float w = static_cast<float>(weight);
+    const float scale = e.scale;
+    const int16_t* stored = e.stored.data();
+    float* work = m_work.data();
+    // Three passes the compiler can vectorise. A sample that is not a finite
+    // number adds nothing: converting it to int16 would be undefined.
+    for (int32_t i = 0; i < n; ++i) {
+        const float s = samples[i];
+        const float v = static_cast<float>(stored[i]) * scale + w * (std::isfinite(s) ? s : 0.0f);
+        work[i] = std::isfinite(v) ? v : 0.0f;
+    }
+    // Starting from 0 gives the same max(-min, max) as the trace's own
+    // extremes.
     float lo = 0.0f;
     float hi = 0.0f;
-    const float w = static_cast<float>(weight);
     for (int32_t i = 0; i < n; ++i) {
-        // A sample that is not a finite number adds nothing: converting it
-        // to int16 would be undefined.
-        const float s = std::isfinite(samples[i]) ? samples[i] : 0.0f;
-        float v = static_cast<float>(e.stored[static_cast<size_t>(i)]) * e.scale + w * s;
-        if (!std::isfinite(v)) v = 0.0f;
-        m_work[static_cast<size_t>(i)] = v;
-        if (i == 0 || v < lo) lo = v;
-        if (i == 0 || v > hi) hi = v;
+        lo = std::min(lo, work[i]);
+        hi = std::max(hi, work[i]);
     }
     const float m = std::max(-lo, hi);
     const float factor = 32100.0f / (m * 1.001f + 1e-6f);
-    for (int32_t i = 0; i < n; ++i)
-        e.stored[static_cast<size_t>(i)] = static_cast<int16_t>(factor * m_work[static_cast<size_t>(i)]);
+    int16_t* out = e.stored.data();
+    for (int32_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(factor * work[i]);
     e.fold += 1;
     e.scale = 1.0f / factor;
 }
