@@ -473,6 +473,56 @@ double SWI_DispersionCurveComputer::pick_fk(double frequency, double wavenumber,
 }
 
 // ============================================================================
+// Anisotropy
+// ============================================================================
+
+void SWI_DispersionCurveComputer::anisotropy_study(const std::shared_ptr<SWI_PickList>& list,
+                                                   const std::vector<double>& directions, double halfWidth,
+                                                   bool print)
+{
+    if (!list) return;
+    anisotropy_mode = true;
+    for (const auto& p : list->picks) {
+        if (!p) continue;
+        p->anisotropy_computed = false;
+        p->anisotropy_direction = 0.0;
+        p->anisotropy_max = 0.0;
+        p->anisotropy_min = 1e10;
+        p->anisotropy_count = 0;
+        p->sector_velocities.clear();
+    }
+    sector_half_width = halfWidth;
+    constexpr double kRatio = 1.15;
+    for (const double theta : directions) {
+        sector_angle = theta;
+        compute_fk();
+        for (const auto& p : list->picks) {
+            if (!p || p->mode != 0 || !(p->velocity > 200.0)) continue;
+            const double v = pick_fk(p->frequency, p->frequency / p->velocity, image_fk_snapshot, 0.0);
+            const double ratio = v / p->velocity;
+            if (v != -9999.0 && ratio >= 1.0 / kRatio && ratio <= kRatio) {
+                p->sector_velocities.push_back(v);
+                ++p->anisotropy_count;
+                p->anisotropy_computed = true;
+                if (v > p->anisotropy_max) p->anisotropy_direction = theta;
+                p->anisotropy_max = std::max(p->anisotropy_max, v);
+                p->anisotropy_min = std::min(p->anisotropy_min, v);
+            } else {
+                p->sector_velocities.push_back(-9999.0);
+            }
+        }
+    }
+    if (!print) return;
+    for (const auto& p : list->picks) {
+        if (!p) continue;
+        std::cout << "anisotropy_study " << " f " << p->frequency << " Anisotropy_Computed "
+                  << (p->anisotropy_computed ? 1 : 0) << " Anisotropy_Direction " << p->anisotropy_direction
+                  << " Anisotropy_MinVel " << p->anisotropy_min << " Anisotropy_MaxVel " << p->anisotropy_max
+                  << std::endl;
+    }
+}
+
+// ============================================================================
 // Tracking
 // ============================================================================
 

@@ -10,6 +10,7 @@ class Array_Double_1D;
 class Array_Float_2D;
 class EA_Trace;
 class Gather;
+class SWI_PickList;
 class SWI_PickList_Interpolation;
 class SWI_Trace;
 
@@ -52,6 +53,16 @@ public:
     // (linear interpolation, 0 outside the row); the shifts go into
     // `rowShifts`, whose length must equal the row count. Output and image
     // both hold the result.
+    // How the fundamental-mode phase velocity of the list's location changes
+    // with direction: for each sector direction (radians) the f-k image is
+    // restacked from the traces within `halfWidth` of it, and every mode-0
+    // pick above 200 is re-picked there; a sector velocity within a factor
+    // 1.15 of the pick counts, others enter the pick's list as -9999. The
+    // picks keep count, minimum, maximum and the direction of the maximum.
+    // Needs `set_gather` and `compute` first; leaves the anisotropy mode on.
+    void anisotropy_study(const std::shared_ptr<SWI_PickList>& picks, const std::vector<double>& directions,
+                          double halfWidth, bool print);
+
     static void shear_image_rows(std::shared_ptr<Array_Float_2D>& output, int32_t referenceRow, double angle,
                                  const std::shared_ptr<Array_Float_2D>& image,
                                  const std::shared_ptr<Array_Double_1D>& rowShifts);

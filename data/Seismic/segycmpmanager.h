@@ -84,6 +84,7 @@ public:
 class SegyCmpManager_NoGeometry {
 public:
     SegyCmpManager_NoGeometry();
+    virtual ~SegyCmpManager_NoGeometry() = default;
 
     // Replaces the members and scans the file. With a defined project grid,
     // a trace whose (CdpX, CdpY) lies farther than a fifth of the project's
@@ -93,7 +94,8 @@ public:
               const std::string& dictionaryFile);
     // The traces of bins x .. x + radi, y .. y + radc (negative counts as 0),
     // inline outer, crossline inner.
-    std::shared_ptr<Gather> gather(int64_t x, int64_t y, int32_t radi, int32_t radc);
+    // Safe from several threads (the manager's lock serialises the reads).
+    virtual std::shared_ptr<Gather> gather(int64_t x, int64_t y, int32_t radi, int32_t radc);
     bool isValid();
     bool save(const std::string& path);
     // Reads a file written by `save` without a new scan; a missing file

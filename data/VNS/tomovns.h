@@ -17,7 +17,12 @@ class Array_Bool_2D;
 class Array_Float_1D;
 class Array_Float_2D;
 class Array_I32_1D;
+class Buffer;
+class DataStore;
+class Array_Float_3D;
 class Gather;
+class Grid3D;
+class Interpolator3D;
 class Interpolator_Nodes;
 class Partial3D_Float;
 class VNS_Profile_Base;
@@ -223,6 +228,48 @@ public:
                                    bool shotResidual, bool stationResidual, bool withHTI, double spacingFactor,
                                    bool fillGaps = false, bool zeroUnpredicted = true);
 
+    // A copy of the model in newPath (an existing folder): the model's files,
+    // the listed arrays, the whole tables where the copy's tables hold fewer
+    // than 2 rows, then the columns "VNS_ResidualGS", "VNS_Residual",
+    // "VNS_Error" and "VNS_Error_SC". keepNewPath: the model lives there
+    // from now on; otherwise it goes on saving into its own folder.
+    void save_as(const std::string& newPath, bool keepNewPath, bool fullTables);
+
+    // ---- dense volumes (tomovns_volumes.cpp) --------------------------------------
+    // A value at every node: each layer's columns spread by the empty-grid
+    // fill (a layer without columns stays zero).
+    std::shared_ptr<Array_Float_3D> threeD_FullArray(const std::string& name);
+    // Sample k of every node column at elevation top - k step (the end nodes'
+    // values beyond them; marine water: 1000 / vw for "Slowness", vw for
+    // "Velocity", 0 otherwise).
+    std::shared_ptr<Array_Float_3D> threeD_FullArray(const std::string& name, double top, double step, int32_t count);
+    std::shared_ptr<Array_Float_3D> threeD_FullArray_Grid3D(const std::string& name,
+                                                            const std::shared_ptr<Grid3D>& grid3d, double top,
+                                                            double step, int32_t count);
+    // One layer (clamped into the array) as a filled map; under the mutex.
+    std::shared_ptr<Array_Float_2D> threeD_layerMap(const std::string& name, int32_t layer);
+    // Every covered node as an (X, Y, NodeZ, value) point.
+    std::shared_ptr<Interpolator3D> threeD_interpolator3D(const std::string& name);
+
+    // ---- Cardovane project files (tomovns_cardovane.cpp) ------------------------
+    // Depths below the top node, from the last covered column in index order
+    // (zeros without one).
+    std::shared_ptr<Array_Float_1D> depth_profile();
+    // The bytes of "Model.slowness": the input's first 110 bytes (zeros when
+    // it has fewer), the depth record and five big-endian volumes.
+    std::shared_ptr<Buffer> cardovane_slowness(const std::shared_ptr<Buffer>& header);
+    // Writes "<home>/RefractionProjects/<project>/TomoVNS/<output>" (created
+    // when missing): the input model's other regular files where the output
+    // lacks them, then "Model.slowness", "Model.shots", "Model.receivers" and
+    // "History.txt". Names that are not single path components are refused
+    // with a report; false when something could not be written.
+    bool cardovane_write(const std::string& home, const std::string& project, const std::string& input,
+                         const std::string& output);
+    // The same from the options "brellinhome", "project", "vns_input" and
+    // "vns_output" (a missing key reads "Error", is reported, and nothing is
+    // written).
+    bool cardovane_write(DataStore& options);
+
     // The arrays threeD_saveAll writes.
     static const std::vector<std::string>& savedArrays();
 
@@ -301,6 +348,18 @@ public:
     // Array names whose allocation error was reported (Tools_VNS::
     // checkAllocation); under m_mutex.
     std::set<std::string> m_reportedAllocation;
+};
+
+// One layer of a layer-parallel operation: radius max(0, 3 - layer) +
+// max(0, trunc((bottom - top) / count * layer + top + 0.5)) nodes.
+struct TomoVNS_LayerTask {
+    TomoVNS_LayerTask(int32_t layer, int32_t layerCount, const std::shared_ptr<TomoVNS>& model,
+                      const std::string& name, int32_t radiusTop, int32_t radiusBottom);
+    std::shared_ptr<TomoVNS> model;
+    std::string name;
+    int32_t layer = 0;
+    int32_t layerCount = 0;
+    int32_t radius = 0;
 };
 
 }  // namespace Tarnwick

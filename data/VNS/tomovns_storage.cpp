@@ -9,6 +9,8 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -381,6 +383,41 @@ void TomoVNS::unserialize(const std::shared_ptr<Buffer>& buffer)
         }
     }
     water_set_marine();
+}
+
+}  // namespace Tarnwick
+
+namespace Tarnwick {
+
+void TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTables)
+{
+    const std::string oldFolder = m_folder;
+    const bool oldExists = m_folderExists;
+    const bool oldMemoryOnly = m_memoryOnly;
+    m_folder = newPath;
+    m_folderExists = fs().dir_exists(newPath);
+    save();
+    threeD_saveAll();
+    auto shotStore = std::make_shared<TableFileManager>(newPath + "/ShotTable", "Shot");
+    auto stationStore = std::make_shared<TableFileManager>(newPath + "/StationTable", "Station");
+    if (m_shotTable && shotStore->row_count() < 2) shotStore->table_save(m_shotTable, fullTables);
+    if (m_stationTable && stationStore->row_count() < 2) stationStore->table_save(m_stationTable, fullTables);
+    for (const char* column : {Hdr::VNS_ResidualGS, Hdr::VNS_Residual, Hdr::VNS_Error, Hdr::VNS_Error_SC}) {
+        // A column the table lacks is added empty, as a first request does.
+        for (const auto& [table, store] : {std::pair{m_shotTable, shotStore}, std::pair{m_stationTable, stationStore}}) {
+            if (!table) continue;
+            if (!table->column_exists(column)) table->column_add(column, ColumnType::Double);
+            store->column_save(table, column, true);
+        }
+    }
+    if (keepNewPath) {
+        m_shotStore = shotStore;
+        m_stationStore = stationStore;
+        return;
+    }
+    m_folder = oldFolder;
+    m_folderExists = oldExists;
+    m_memoryOnly = oldMemoryOnly;
 }
 
 }  // namespace Tarnwick

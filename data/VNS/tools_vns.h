@@ -9,7 +9,13 @@
 namespace Tarnwick {
 
 class Array_Float_1D;
+class Array_Float_2D;
 class Array_I64_1D;
+class ModelGrid;
+class Model_DT;
+class SWI_Inversion_Results_Collection;
+class SWI_Model;
+class UpholeSurvey;
 class Partial3D_Float;
 class Polygon;
 class Table;
@@ -76,7 +82,25 @@ struct VNS_SmoothWeightedTask {
 // machine; `refuseStart` (tests) makes the start of a plane's thread fail.
 struct VNS_Dispatch {
     int32_t hardware = 0;
+    // Replaces the machine's reported thread count when set (tests: 0).
+    std::function<unsigned()> machine;
     std::function<bool(int32_t plane)> refuseStart;
+};
+
+// One worker of Tools_VNS::blend_SWI: the columns with (i + j) mod count
+// equal to index, with its own copies of the results and of the grid.
+struct VNS_BlendSWI_Thread {
+    std::shared_ptr<TomoVNS> model;
+    int32_t index = 0;
+    int32_t count = 1;
+    double unitFactor = 1.0;
+    double maxDepth = 0.0;
+    std::shared_ptr<SWI_Inversion_Results_Collection> results;
+    std::shared_ptr<ModelGrid> grid;
+    std::shared_ptr<Partial3D_Float> slowness;
+    std::shared_ptr<Partial3D_Float> nodeZ;
+    std::shared_ptr<Array_Float_2D> elevation;
+    void run();
 };
 
 // The VNS model tools: free operations on a model (or on its inputs). They
@@ -87,6 +111,32 @@ namespace Tools_VNS {
 // depth[0] = 0, intervals growing linearly so that the last is r = max(1,
 // ratio) times the first, and depth[n - 1] = max(10, totalDepth).
 void depth_ratio(const std::shared_ptr<Array_Float_1D>& depths, double ratio, double totalDepth);
+// Node depths from spacing `top` growing in steps of 0.05 until the spacing
+// of the first node deeper than max(maxDepth, 4 bottom) is at least bottom.
+std::shared_ptr<Array_Float_1D> depth_linear(double top, double bottom, double maxDepth);
+// Velocities linear in depth from the top velocity (100 .. 30000) to
+// min(50000, max(1.2 top, bottom)) at the last depth; five zeros (reported)
+// without two depths.
+std::shared_ptr<Array_Float_1D> velocity_linear(double topVelocity, double bottomVelocity,
+                                                const std::shared_ptr<Array_Float_1D>& depths);
+
+// ---- intermediate datum and statics ---------------------------------------------------
+// The elevation where each column's velocity first reaches `velocity`, as the
+// grid "Datum_Intermediate" (saved) and the tables' column of that name.
+bool compute_intermediate_datum(const std::shared_ptr<TomoVNS>& model, double velocity);
+// One table: "Time_Intermediate" = vertical time from the top to the
+// intermediate datum; the output column the time (timeOnly) or the statics
+// to the final datum at the replacement velocity. Rows off the grid or
+// without their four node columns keep their cells (counted in one line).
+bool computeStatics_table(const std::shared_ptr<TomoVNS>& model, const std::string& finalDatum,
+                          const std::string& intermediateDatum, const std::string& output, bool applyResidual,
+                          double residualScalar, double replacementVelocity, bool timeOnly,
+                          const std::shared_ptr<Table>& table);
+// Shot table, then station table; with tie the output column is shifted to
+// the tie average (rows -999 .. 1999). Saves both columns.
+bool computeStatics(const std::shared_ptr<TomoVNS>& model, const std::string& finalDatum,
+                    const std::string& intermediateDatum, const std::string& output, bool tie, double tieAverage,
+                    bool applyResidual, double residualScalar, double replacementVelocity, bool timeOnly);
 
 // ---- layer workers and checks ------------------------------------------------------
 void polygonEditLayer(VNS_PolygonEditTask& task);
@@ -130,6 +180,73 @@ void update_SmoothV(const std::shared_ptr<TomoVNS>& model, const std::string& na
 void update_PolygonEdit(const std::shared_ptr<TomoVNS>& model, bool modifyInside, bool modifyOutside,
                         const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
                         int32_t bottomLayer, const VNS_Dispatch& dispatch = {});
+
+// ---- residual correction and layer edits ---------------------------------------------
+// "Velocity" names "Slowness" throughout; layers top .. bottom clipped to
+// the model. A polygon is honoured only when use is set and it is given.
+// Scales the slowness of nodes 0 .. min(nz - 1, max(deepest, 2)) so that
+// the vertical time follows the tables' "VNS_Residual" (clamped to +-25);
+// one grid thread per node, joined. Stores the grid "ResidChange".
+void residual_error(const std::shared_ptr<TomoVNS>& model, int32_t deepestLayer, const VNS_Dispatch& dispatch = {});
+void update_SetLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon, const std::shared_ptr<Polygon>& polygon,
+                      const std::string& name, int32_t topLayer, double valueTop, int32_t bottomLayer,
+                      double valueBottom);
+void update_SetLayerVelocity(const std::shared_ptr<TomoVNS>& model, int32_t topLayer, double velocityTop,
+                             int32_t bottomLayer, double velocityBottom);
+// Velocity as a function of node elevation; saves nothing.
+void update_SetVel_Elev(const std::shared_ptr<TomoVNS>& model, double topElevation, double topVelocity,
+                        double bottomElevation, double bottomVelocity);
+void update_SmoothH(const std::shared_ptr<TomoVNS>& model, bool usePolygon, const std::shared_ptr<Polygon>& polygon,
+                    const std::string& name, int32_t topLayer, int32_t radiusTop, int32_t bottomLayer,
+                    int32_t radiusBottom, bool toDeepest);
+void update_SmoothVLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
+                          const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
+                          int32_t bottomLayer, int32_t radius, float strength);
+
+// ---- blends ---------------------------------------------------------------------------
+// Threads of blend_SWI: the hardware count limited to 1 .. 64.
+int32_t blend_threads(const VNS_Dispatch& dispatch);
+// Nodes less than maxDepth below the surface take 1000 / (v u) from the
+// surface-wave velocity v at depth / u (u 3.2808 for a model in feet).
+// Saves "Slowness".
+void blend_SWI(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<SWI_Model>& swi,
+               const std::shared_ptr<SWI_Inversion_Results_Collection>& results, double maxDepth,
+               const VNS_Dispatch& dispatch = {});
+// Nodes 0 .. max(1, lastNode) from the survey's blended velocities.
+void blend_UpholeSurvey(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<UpholeSurvey>& survey,
+                        int32_t lastNode, double radius);
+// "BlendFunction" = the weight of the delay-time layer holding each node
+// (weights: weathering first, one per refractor).
+void blend_UseDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
+                 const std::vector<double>& weights, bool inside, bool outside,
+                 const std::shared_ptr<Polygon>& polygon);
+// The refractor's anisotropy grids into "Anisotropy_Percent" and
+// "Anisotropy_Azimuth" (kept in memory only).
+void importDelayTimeAnisotropy(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
+                               int32_t refractor);
+
+// ---- conversions -----------------------------------------------------------------------
+// "Density" = alpha V^beta (kept in memory; saves the listed arrays).
+void computeDensityUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta);
+// Blend fractions per node from four (node, percent) controls; the first
+// sits at node 0 and the last at node nz - 1.
+std::vector<float> gardner_fractions(int32_t nz, const int32_t nodes[4], const double percents[4]);
+// Slowness blended towards Gardner's from "Density" by the fractions.
+void computeSlownessUsingGardner(const std::shared_ptr<TomoVNS>& model, double alpha, double beta,
+                                 const int32_t nodes[4], const double percents[4]);
+void computeGardnerAlphaBeta(const std::shared_ptr<TomoVNS>& model, double initialBeta, double minAlpha,
+                             double maxAlpha, double minBeta, double maxBeta, const std::string& suffix);
+// Mode 0 all nodes, 1 only above the first refractor, 2 only below it. A
+// delay-time model without refractors changes nothing.
+void computeSlownessUsingDT(const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<Model_DT>& dt,
+                            int32_t horizontal, int32_t vertical, int32_t mode);
+// The next three save nothing (the caller saves the listed arrays).
+void shear_ab(const std::shared_ptr<TomoVNS>& model, const std::string& pName, const std::string& sName,
+              const std::string& alphaName, const std::string& betaName);
+void poissonsRatio(const std::shared_ptr<TomoVNS>& model, const std::string& pName, const std::string& sName,
+                   float minimum, float maximum);
+void shearRatio(const std::shared_ptr<TomoVNS>& model, const std::string& pName, const std::string& sName,
+                const std::string& outputName);
 
 // ---- tomography update steps (none saves) ----------------------------------------------
 void update_applyChange(const std::shared_ptr<TomoVNS>& model, double changeLimitPercent, bool apply);

@@ -11,6 +11,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
 #include "data/VNS/tomovns.h"
 
 #include <algorithm>
@@ -111,6 +112,7 @@ float coveredWindowMean(const Array_Float_2D& field, const Array_Bool_2D& cover,
 int32_t hardwareOf(const VNS_Dispatch& d)
 {
     if (d.hardware > 0) return d.hardware;
+    if (d.machine) return static_cast<int32_t>(d.machine());
     return static_cast<int32_t>(std::thread::hardware_concurrency());
 }
 
@@ -611,6 +613,281 @@ void Tools_VNS::update_PolygonEdit(const std::shared_ptr<TomoVNS>& model, bool m
             polygonEditLayer(task);
         },
         "Tools_VNS::update_PolygonEdit");
+    model->threeD_save(array);
+}
+
+// ============================================================================
+// Residual correction and layer edits
+// ============================================================================
+
+namespace {
+
+// Layers a .. b clipped to the model.
+bool layerRange(int32_t nz, int32_t top, int32_t bottom, int32_t& k0, int32_t& k1)
+{
+    k0 = std::max(top, 0);
+    k1 = std::min(nz - 1, bottom);
+    return k0 <= k1;
+}
+
+// Whether the node may be changed: everywhere without a polygon in use.
+bool nodeAllowed(const ModelGrid& grid, Polygon* polygon, int32_t i, int32_t j)
+{
+    return !polygon || polygon->isInside(grid.nodeX(i, j), grid.nodeY(i, j));
+}
+
+}  // namespace
+
+void Tools_VNS::residual_error(const std::shared_ptr<TomoVNS>& model, int32_t deepestLayer,
+                               const VNS_Dispatch& dispatch)
+{
+    if (!model || !model->grid()) return;
+    const auto shots = model->table_shot();
+    const auto stations = model->table_station();
+    if (!shots || !shots->column_exists(Hdr::VNS_Residual)) return;
+    const auto grid = model->grid();
+    const int32_t nx = grid->nodeCountX();
+    const int32_t ny = grid->nodeCountY();
+    const int32_t nz = model->m_nodeCountZ;
+    if (nz < 2) return;
+    const int32_t last = std::min(nz - 1, std::max(deepestLayer, 2));
+    auto slowness = model->threeD_Get(Hdr::Slowness);
+    auto nodeZ = model->threeD_Get(Hdr::NodeZ);
+    if (slowness->length3() <= last || nodeZ->length3() <= last) return;
+    std::vector<std::unique_ptr<Interpolator_EmptyGrid>> accumulators;
+    for (int32_t l = 0; l <= last; ++l) accumulators.push_back(std::make_unique<Interpolator_EmptyGrid>(nx, ny, true));
+    int64_t samples = 0;
+    for (const auto& table : {stations, shots}) {
+        if (!table) continue;
+        auto columnOf = [&](const char* name) {
+            const int32_t c = table->column_index(name, -1);
+            return c >= 0 ? c : table->column_add(name, ColumnType::Double);
+        };
+        const int32_t cx = columnOf(Hdr::Easting);
+        const int32_t cy = columnOf(Hdr::Northing);
+        const int32_t cr = columnOf(Hdr::VNS_Residual);
+        for (int64_t r = 0; r < table->row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            grid->locate(table->getDouble(row, cx), table->getDouble(row, cy));
+            const ModelGridLocation l = grid->location();
+            if (!l.inside || l.ix0 < 0 || l.iy0 < 0 || l.ix1 >= nx || l.iy1 >= ny) continue;
+            const double resid = std::min(25.0, std::max(-25.0, table->getDouble(row, cr)));
+            const int32_t ci[4] = {l.ix0, l.ix0, l.ix1, l.ix1};
+            const int32_t cj[4] = {l.iy0, l.iy1, l.iy0, l.iy1};
+            const double wx[4] = {1.0 - l.dx, 1.0 - l.dx, l.dx, l.dx};
+            const double wy[4] = {1.0 - l.dy, l.dy, 1.0 - l.dy, l.dy};
+            for (int32_t c = 0; c < 4; ++c) {
+                const float* s = slowness->trace_if_present(ci[c], cj[c]);
+                const float* z = nodeZ->trace_if_present(ci[c], cj[c]);
+                if (!s || !z) continue;
+                double tt = 0.0;
+                for (int32_t m = 1; m <= last; ++m) tt += (s[m - 1] + s[m]) * 0.5 * std::fabs(z[m - 1] - z[m]);
+                const double better = std::min(1.4 * tt, std::max(0.75 * tt, tt + resid));
+                const double change = better != 0.0 ? tt / better : 1.0;
+                const float w = static_cast<float>(std::max(wx[c], 0.1) * std::max(wy[c], 0.1));
+                for (auto& a : accumulators) a->add(ci[c], cj[c], static_cast<float>(change * 1000.0), w);
+                ++samples;
+                if (samples % 200 == 0 && c == 0)
+                    std::cout << " tt " << tt << " better_tt " << better << " change " << change << " resid "
+                              << resid << std::endl;
+            }
+        }
+    }
+    std::vector<std::shared_ptr<Array_Float_2D>> results(static_cast<size_t>(last + 1));
+    runPlanes(
+        allPlanes(last + 1), false, 0, dispatch,
+        [&](int32_t l) { results[size_t(l)] = accumulators[size_t(l)]->compute(3, true); },
+        "Tools_VNS::residual_error");
+    model->grid_set("ResidChange", results[0]->clone());
+    std::vector<std::shared_ptr<Array_Float_2D>> tapered;
+    for (int32_t l = 0; l <= last; ++l) {
+        auto g = results[size_t(l)]->clone();
+        g->smooth(2);
+        const float t = 1.5f - 1.3f * static_cast<float>(l) / static_cast<float>(last);
+        for (int32_t i = 0; i < g->length1; ++i)
+            for (int32_t j = 0; j < g->length2; ++j) g->m_data[i][j] = (g->m_data[i][j] - 1000.0f) * t + 1000.0f;
+        tapered.push_back(g);
+    }
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j) {
+            float* s = slowness->trace_data(i, j);
+            if (!s || !nodeZ->trace_if_present(i, j)) continue;
+            for (int32_t l = 0; l <= last; ++l) s[l] *= tapered[size_t(l)]->get(i, j) * 0.001f;
+        }
+    model->save();
+    model->threeD_save(Hdr::Slowness);
+}
+
+void Tools_VNS::update_SetLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
+                                 const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
+                                 double valueTop, int32_t bottomLayer, double valueBottom)
+{
+    if (!model || !model->grid()) return;
+    const std::string array = stored(name);
+    if (name == Hdr::Velocity) {
+        valueTop = 1000.0 / valueTop;
+        valueBottom = 1000.0 / valueBottom;
+    }
+    int32_t k0 = 0;
+    int32_t k1 = 0;
+    if (!layerRange(model->m_nodeCountZ, topLayer, bottomLayer, k0, k1)) return;
+    const auto target = model->threeD_Get(array);
+    const ModelGrid& grid = *model->grid();
+    Polygon* p = usePolygon && polygon ? polygon.get() : nullptr;
+    const float step = k1 > k0 ? static_cast<float>((valueBottom - valueTop) / (k1 - k0)) : 0.0f;
+    for (int32_t i = 0; i < grid.nodeCountX(); ++i)
+        for (int32_t j = 0; j < grid.nodeCountY(); ++j) {
+            float* c = target->trace_data(i, j);
+            if (!c || !nodeAllowed(grid, p, i, j)) continue;
+            for (int32_t k = k0; k <= std::min(k1, target->length3() - 1); ++k)
+                c[k] = k1 > k0 ? static_cast<float>(valueTop + (k - k0) * step)
+                               : static_cast<float>((valueTop + valueBottom) / 2.0);
+        }
+    model->threeD_save(array);
+}
+
+void Tools_VNS::update_SetLayerVelocity(const std::shared_ptr<TomoVNS>& model, int32_t topLayer, double velocityTop,
+                                        int32_t bottomLayer, double velocityBottom)
+{
+    if (!model || !model->grid()) return;
+    int32_t k0 = 0;
+    int32_t k1 = 0;
+    if (!layerRange(model->m_nodeCountZ, topLayer, bottomLayer, k0, k1)) return;
+    const auto target = model->threeD_Get(Hdr::Slowness);
+    const double st = 1000.0 / velocityTop;
+    const double step = k1 > k0 ? (1000.0 / velocityBottom - st) / (k1 - k0) : 0.0;
+    const ModelGrid& grid = *model->grid();
+    for (int32_t i = 0; i < grid.nodeCountX(); ++i)
+        for (int32_t j = 0; j < grid.nodeCountY(); ++j) {
+            float* c = target->trace_data(i, j);
+            if (!c) continue;
+            for (int32_t k = k0; k <= std::min(k1, target->length3() - 1); ++k)
+                c[k] = static_cast<float>(st + (k - k0) * step);
+        }
+    model->threeD_save(Hdr::Slowness);
+}
+
+void Tools_VNS::update_SetVel_Elev(const std::shared_ptr<TomoVNS>& model, double topElevation, double topVelocity,
+                                   double bottomElevation, double bottomVelocity)
+{
+    if (!model || !model->grid()) return;
+    const auto slowness = model->threeD_Get(Hdr::Slowness);
+    const auto nodeZ = model->threeD_Get(Hdr::NodeZ);
+    const int32_t nz = std::min({model->m_nodeCountZ, slowness->length3(), nodeZ->length3()});
+    const ModelGrid& grid = *model->grid();
+    bool printed = false;
+    for (int32_t i = 0; i < grid.nodeCountX(); ++i)
+        for (int32_t j = 0; j < grid.nodeCountY(); ++j) {
+            float* s = slowness->trace_data(i, j);
+            const float* z = nodeZ->trace_if_present(i, j);
+            if (!s || !z) continue;
+            const bool print = !printed;
+            printed = true;
+            for (int32_t k = 0; k < nz; ++k) {
+                const double e = z[k];
+                double v = bottomVelocity;
+                if (e > topElevation)
+                    v = topVelocity;
+                else if (e >= bottomElevation)
+                    v = topElevation != bottomElevation
+                            ? (e - bottomElevation) * (topVelocity - bottomVelocity) / (topElevation - bottomElevation) +
+                                  bottomVelocity
+                            : topVelocity;
+                v = std::max(100.0, v);
+                s[k] = static_cast<float>(1000.0 / v);
+                if (print)
+                    std::cout << "update_SetVel_Elev " << " iz " << k << " elev "
+                              << model->grid_get(Hdr::Elevation)->get(i, j) << " z " << e << " v " << v << " iz "
+                              << k << " iz " << k << std::endl;
+            }
+        }
+}
+
+void Tools_VNS::update_SmoothH(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
+                               const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t topLayer,
+                               int32_t radiusTop, int32_t bottomLayer, int32_t radiusBottom, bool toDeepest)
+{
+    LayerFrame f;
+    if (!frameOf(model, 0, f)) return;
+    checkCoverageArrayConsistency(model);
+    const std::string array = stored(name);
+    const auto target = model->threeD_Get(array);
+    const int32_t k0 = std::max(topLayer, 0);
+    const int32_t k1 = std::min(f.nz - 1, bottomLayer);
+    Polygon* p = usePolygon && polygon ? polygon.get() : nullptr;
+    const int32_t deepest = toDeepest ? f.nz - 1 : k1;
+    Array_Float_2D copy(f.nx, f.ny);
+    Array_Bool_2D present(f.nx, f.ny);
+    for (int32_t k = k0; k <= deepest && k < target->length3(); ++k) {
+        int32_t r = radiusBottom;
+        if (k <= k1)
+            r = k1 > k0 ? static_cast<int32_t>(std::floor(static_cast<float>(radiusTop) +
+                                                          static_cast<float>(k - k0) *
+                                                              static_cast<float>(radiusBottom - radiusTop) /
+                                                              static_cast<float>(k1 - k0) +
+                                                          0.5f))
+                        : static_cast<int32_t>(std::floor((radiusTop + radiusBottom) / 2.0f + 0.5f));
+        if (r <= 0) continue;
+        for (int32_t i = 0; i < f.nx; ++i)
+            for (int32_t j = 0; j < f.ny; ++j) {
+                const float* c = f.cover->get(i, j) ? target->trace_if_present(i, j) : nullptr;
+                copy.m_data[i][j] = c ? c[k] : 0.0f;
+                present.set(i, j, c != nullptr);
+            }
+        for (int32_t i = 0; i < f.nx; ++i)
+            for (int32_t j = 0; j < f.ny; ++j) {
+                if (!present.get(i, j) || !nodeAllowed(*f.grid, p, i, j)) continue;
+                double sum = 0.0;
+                double weights = 1e-12;
+                for (int32_t a = std::max(0, i - r); a <= std::min(f.nx - 1, i + r); ++a)
+                    for (int32_t b = std::max(0, j - r); b <= std::min(f.ny - 1, j + r); ++b) {
+                        if (!present.get(a, b)) continue;
+                        const double w = 1.0 / (std::abs(a - i) + std::abs(b - j) + 1);
+                        sum += w * copy.m_data[a][b];
+                        weights += w;
+                    }
+                target->trace_data(i, j)[k] = static_cast<float>(sum / weights);
+            }
+    }
+    model->threeD_save(array);
+}
+
+void Tools_VNS::update_SmoothVLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,
+                                     const std::shared_ptr<Polygon>& polygon, const std::string& name,
+                                     int32_t topLayer, int32_t bottomLayer, int32_t radius, float strength)
+{
+    LayerFrame f;
+    if (!frameOf(model, 0, f)) return;
+    checkCoverageArrayConsistency(model);
+    const std::string array = stored(name);
+    const auto target = model->threeD_Get(array);
+    const int32_t nz = std::min(f.nz, target->length3());
+    int32_t k0 = 0;
+    int32_t k1 = 0;
+    if (!layerRange(nz, topLayer, bottomLayer, k0, k1)) {
+        model->threeD_save(array);
+        return;
+    }
+    const double s = std::min(20.0, std::max(0.05, static_cast<double>(strength)));
+    Polygon* p = usePolygon && polygon ? polygon.get() : nullptr;
+    std::vector<float> copy(static_cast<size_t>(nz));
+    for (int32_t i = 0; i < f.nx; ++i)
+        for (int32_t j = 0; j < f.ny; ++j) {
+            if (!f.cover->get(i, j)) continue;
+            float* c = target->trace_data(i, j);
+            if (!c || !nodeAllowed(*f.grid, p, i, j)) continue;
+            std::copy(c, c + nz, copy.begin());
+            for (int32_t l = k0; l <= k1; ++l) {
+                double sum = 0.0;
+                double weights = 1e-10;
+                for (int32_t m = std::max(0, l - radius); m <= std::min(nz - 1, l + radius); ++m) {
+                    const double w = s / (std::abs(l - m) + s);
+                    sum += w * copy[size_t(m)];
+                    weights += w;
+                }
+                c[l] = static_cast<float>(sum / weights);
+            }
+        }
     model->threeD_save(array);
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -13,6 +14,14 @@ class Array_Float_1D;
 class Array_Float_2D;
 class Array_I32_1D;
 class Array_I32_2D;
+
+// One ray path of a profile for display: x along the profile and elevation
+// of its first m_count points.
+struct VNS_Profile_Base_Path {
+    int32_t m_count = 0;
+    std::shared_ptr<Array_Double_1D> m_x;
+    std::shared_ptr<Array_Double_1D> m_z;
+};
 
 // The vertical 2-D travel-time profile of the VNS model between a shot
 // (column 0) and a receiver (column MaxValidX): equally spaced columns of the
@@ -119,6 +128,8 @@ public:
     std::shared_ptr<Array_Float_1D> CellWeightY0;
     std::shared_ptr<Array_Float_1D> CellWeightX1;
     std::shared_ptr<Array_Float_1D> CellWeightY1;
+    // Ray paths kept for display.
+    std::vector<std::shared_ptr<VNS_Profile_Base_Path>> m_paths;
 
 private:
     void allocateColumns();

@@ -343,3 +343,63 @@ TEST(EaDispersionCurveComputer, PicksTheVelocityOfThePulse)
     ea.pick(row, -1.0, false, found);
     EXPECT_FALSE(found);
 }
+
+// Traces towards azimuth 0 carry 400 m/s, those towards pi/2 420 m/s. The
+// study over both directions finds each sector's velocity; mode-1 picks and
+// picks at 200 or less are left alone.
+TEST(SwiDispersionCurveComputer, AnisotropyStudyPicksEachSector)
+{
+    FrequencyGrid grid(512, 2.0);
+    auto east = pulseGather(24, 10.0, 10.0, 512, 2.0, 400.0, 3.0, 60.0);
+    auto north = pulseGather(24, 10.0, 10.0, 512, 2.0, 420.0, 3.0, 60.0);
+    auto both = std::make_shared<SWI_Shot_Gather>(0, 0, 1, false);
+    for (const auto& [g, azimuth] : {std::make_pair(east, 0.0), std::make_pair(north, kPi / 2)}) {
+        for (int t = 0; t < 24; ++t) {
+            const auto tr = g->gather->getTrace(t, false);
+            both->add_trace(0, 0, 0, 0, 0, 0, tr->getHeader(g->h_offset), azimuth, tr->getSamples());
+            both->gather->getTrace(both->gather->traceCount() - 1, false)->m_sampleInterval = 2.0f;
+        }
+    }
+    SWI_DispersionCurveComputer dc;
+    dc.set_gather(both->gather);
+    dc.compute(200.0, 800.0, 5.0, 200.0, 300, 4.0, 50.0, false, 0, 0.0);
+    ASSERT_TRUE(dc.computed);
+    const double df = SWI_Settings::instance().frequency_step;
+    auto list = std::make_shared<SWI_PickList>();
+    list->add_pick(0, 12 * df, 410.0);
+    list->add_pick(0, 16 * df, 150.0);
+    list->add_pick(1, 12 * df, 410.0);
+    auto pickAt = [&](int mode, double f) {
+        for (const auto& p : list->picks)
+            if (p->mode == mode && std::fabs(p->frequency - f) < 1e-9) return p;
+        return std::shared_ptr<SWI_Pick>();
+    };
+    // Earlier results are reset.
+    pickAt(1, 12 * df)->anisotropy_count = 7;
+
+    testing::internal::CaptureStdout();
+    dc.anisotropy_study(list, {0.0, 1.5708}, 0.7854, true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(dc.anisotropy_mode);
+
+    const auto both0 = pickAt(0, 12 * df);
+    EXPECT_TRUE(both0->anisotropy_computed);
+    EXPECT_EQ(both0->anisotropy_count, 2);
+    EXPECT_NEAR(both0->anisotropy_min, 400.0, 8.0);
+    EXPECT_NEAR(both0->anisotropy_max, 420.0, 8.0);
+    EXPECT_GT(both0->anisotropy_max, both0->anisotropy_min);
+    EXPECT_DOUBLE_EQ(both0->anisotropy_direction, 1.5708);
+    ASSERT_EQ(both0->sector_velocities.size(), 2u);
+
+    for (const auto& p : {pickAt(0, 16 * df), pickAt(1, 12 * df)}) {
+        EXPECT_FALSE(p->anisotropy_computed);
+        EXPECT_EQ(p->anisotropy_count, 0);
+        EXPECT_EQ(p->anisotropy_min, 1e10);
+        EXPECT_TRUE(p->sector_velocities.empty());
+    }
+    size_t lines = 0;
+    for (size_t at = out.find("anisotropy_study "); at != std::string::npos; at = out.find("anisotropy_study ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3u);
+    EXPECT_NE(out.find(" Anisotropy_Computed 1 Anisotropy_Direction 1.5708"), std::string::npos) << out;
+}

@@ -4,6 +4,8 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/VNS/vns_testing.h"
@@ -360,4 +362,69 @@ TEST(TomoVnsStorage, CopyAndDifferenceWorkOnColumnsPresentInBoth)
     EXPECT_FALSE(change->has_trace(2, 2));
     model->threeD_drop("VelInit");
     EXPECT_FALSE(model->m_threeD.count("VelInit"));
+}
+
+// ============================================================================
+// Copy to a new folder
+// ============================================================================
+
+namespace {
+
+std::shared_ptr<Table> storedTable(const std::string& folder, const std::string& name)
+{
+    return TableFileManager(folder, name).table_load();
+}
+
+double storedCell(const std::shared_ptr<Table>& t, int64_t row, const std::string& column)
+{
+    return t->getDouble(static_cast<uint64_t>(row), t->column_index(column, -1));
+}
+
+}  // namespace
+
+TEST(TomoVnsSaveAs, CopiesArraysTablesAndResidualColumns)
+{
+    Tarnwick::Test::VnsFixture f;
+    f.withFolder = true;
+    auto model = f.build();
+    const std::string original = model->folder();
+    for (const auto& t : {model->table_shot(), model->table_station()}) {
+        const int32_t c = t->column_add(Hdr::VNS_Residual, ColumnType::Double);
+        for (int64_t r = 0; r < t->row_count(); ++r) t->putDouble(static_cast<uint64_t>(r), c, 7.0 + r);
+    }
+    model->threeD_Get(Hdr::Slowness)->trace_data(1, 1)[2] = 0.25f;
+
+    QTemporaryDir target;
+    const std::string empty = target.filePath("Empty").toStdString();
+    QDir().mkpath(QString::fromStdString(empty));
+    Tarnwick::Test::vnsQuietly([&] {
+        model->save_as(empty, false, false);
+        return 0;
+    });
+    EXPECT_EQ(model->folder(), original);
+    auto shots = storedTable(empty + "/ShotTable", "Shot");
+    ASSERT_EQ(shots->row_count(), 4);
+    EXPECT_EQ(storedCell(shots, 3, Hdr::VNS_Residual), 10.0);
+    EXPECT_TRUE(shots->column_exists(Hdr::VNS_Error_SC));
+    EXPECT_EQ(storedCell(storedTable(empty + "/StationTable", "Station"), 1, Hdr::VNS_Residual), 8.0);
+    auto copy = Tarnwick::Test::vnsQuietly(
+        [&] { return std::make_shared<TomoVNS>(empty, model->table_shot(), model->table_station()); });
+    EXPECT_EQ(copy->threeD_Get(Hdr::Slowness)->trace_data(1, 1)[2], 0.25f);
+
+    // A copy whose shot table has rows keeps them; only the residual columns change.
+    const std::string used = target.filePath("Used").toStdString();
+    QDir().mkpath(QString::fromStdString(used + "/ShotTable"));
+    auto existing = std::make_shared<Table>("Shot", 3);
+    const int32_t e = existing->column_add(Hdr::Easting, ColumnType::Double);
+    existing->column_add(Hdr::VNS_Residual, ColumnType::Double);
+    for (uint64_t r = 0; r < 3; ++r) existing->putDouble(r, e, 5.0);
+    Tarnwick::Test::vnsQuietly([&] {
+        TableFileManager(used + "/ShotTable", "Shot").table_save(existing, false);
+        model->save_as(used, true, false);
+        return 0;
+    });
+    EXPECT_EQ(model->folder(), used);
+    shots = storedTable(used + "/ShotTable", "Shot");
+    EXPECT_EQ(storedCell(shots, 0, Hdr::Easting), 5.0);
+    EXPECT_EQ(storedCell(shots, 2, Hdr::VNS_Residual), 9.0);
 }

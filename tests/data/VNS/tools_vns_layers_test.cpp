@@ -262,3 +262,110 @@ TEST(ToolsVnsLayers, SmoothRadiusSpreadsASpikeWithinItsLayer)
         EXPECT_EQ(at(*m, "SmoothRadius", i, j, 0), 0.0f);
     });
 }
+
+// ============================================================================
+// Residual correction and layer edits
+// ============================================================================
+
+namespace {
+
+void setResiduals(TomoVNS& m, double residual)
+{
+    for (const auto& t : {m.table_shot(), m.table_station()}) {
+        const int32_t c = t->column_add(Hdr::VNS_Residual, ColumnType::Double);
+        for (int64_t r = 0; r < t->row_count(); ++r) t->putDouble(static_cast<uint64_t>(r), c, residual);
+    }
+}
+
+}  // namespace
+
+// Uniform slowness 0.5, nodes 10 apart: tt through nodes 0..4 is 20 ms.
+TEST(ToolsVnsEdits, ResidualErrorScalesTheShallowSlowness)
+{
+    struct Case {
+        double residual;
+        float change;
+    };
+    for (const Case c : {Case{10.0, 0.714286f}, Case{-10.0, 1.333333f}, Case{100.0, 0.714286f}}) {
+        VnsFixture f;
+        auto m = f.build();
+        setResiduals(*m, c.residual);
+        VNS_Dispatch refusing;
+        refusing.refuseStart = [](int32_t plane) { return plane == 1; };
+        Reports reports;
+        vnsPrinted([&] { Tools_VNS::residual_error(m, 4, refusing); });
+        EXPECT_TRUE(reports.any("could not start"));
+        ASSERT_TRUE(m->grid_exists("ResidChange"));
+        EXPECT_NEAR(m->grid_get("ResidChange")->get(2, 2), c.change * 1000.0f, 0.05f) << c.residual;
+        // Taper 1.5 at node 0, 0.2 at node 4.
+        const float g0 = (c.change - 1.0f) * 1.5f + 1.0f;
+        const float g4 = (c.change - 1.0f) * 0.2f + 1.0f;
+        EXPECT_NEAR(at(*m, Hdr::Slowness, 2, 2, 0), 0.5f * g0, 1e-4) << c.residual;
+        EXPECT_NEAR(at(*m, Hdr::Slowness, 2, 2, 4), 0.5f * g4, 1e-4) << c.residual;
+    }
+}
+
+TEST(ToolsVnsEdits, ResidualErrorNeedsTheShotResiduals)
+{
+    VnsFixture f;
+    auto m = f.build();
+    vnsPrinted([&] { Tools_VNS::residual_error(m, 4); });
+    EXPECT_FALSE(m->grid_exists("ResidChange"));
+    EXPECT_EQ(at(*m, Hdr::Slowness, 2, 2, 0), 0.5f);
+}
+
+TEST(ToolsVnsEdits, SetLayersRampsValuesOrVelocities)
+{
+    VnsFixture f;
+    auto m = f.build();
+    Tools_VNS::update_SetLayers(m, false, nullptr, Hdr::Velocity, 0, 1000, 2, 2000);
+    EXPECT_EQ(columnOf(*m, Hdr::Slowness, 1, 1), (std::vector<float>{1.0f, 0.75f, 0.5f, 0.5f, 0.5f}));
+    Tools_VNS::update_SetLayerVelocity(m, 3, 4000, 3, 8000);  // one layer: 1000 / top
+    EXPECT_EQ(at(*m, Hdr::Slowness, 1, 1, 3), 0.25f);
+
+    // Inside the polygon (x up to 1100) only.
+    auto polygon = std::make_shared<Polygon>();
+    for (auto [x, y] : {std::pair{990.0, 1990.0}, {1110.0, 1990.0}, {1110.0, 2210.0}, {990.0, 2210.0}})
+        polygon->addPoint(x, y);
+    Tools_VNS::update_SetLayers(m, true, polygon, Hdr::Slowness, 4, 7, 4, 9);  // single layer: the mean
+    EXPECT_EQ(at(*m, Hdr::Slowness, 1, 1, 4), 8.0f);
+    EXPECT_EQ(at(*m, Hdr::Slowness, 4, 1, 4), 0.5f);
+}
+
+TEST(ToolsVnsEdits, VelocityFromElevationHasAFloor)
+{
+    VnsFixture f;  // nodes at 100, 90, 80, 70, 60
+    auto m = f.build();
+    const std::string out = vnsPrinted([&] { Tools_VNS::update_SetVel_Elev(m, 95, 1000, 75, 50); });
+    // 1000 above 95; (e - 75) * 950 / 20 + 50 between; 50 -> 100 below 75.
+    const std::vector<float> expected{1.0f, static_cast<float>(1000.0 / (15 * 47.5 + 50)),
+                                      static_cast<float>(1000.0 / (5 * 47.5 + 50)), 10.0f, 10.0f};
+    const auto got = columnOf(*m, Hdr::Slowness, 2, 2);
+    for (size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-5) << k;
+    EXPECT_NE(out.find("update_SetVel_Elev  iz 0 elev "), std::string::npos) << out;
+    EXPECT_NE(out.find(" iz 0 iz 0\n"), std::string::npos) << out;
+}
+
+TEST(ToolsVnsEdits, HorizontalAndVerticalSmoothingOfALayerRange)
+{
+    VnsFixture f;
+    auto m = f.build();
+    setAt(*m, Hdr::Slowness, 2, 2, 0, 1.5f);
+    vnsPrinted([&] { Tools_VNS::update_SmoothH(m, false, nullptr, Hdr::Velocity, 0, 1, 0, 1, false); });
+    // Radius 1 around (2, 2): weights 1 at the centre, 1/2 at the four sides, 1/3 at the corners.
+    const double wsum = 1.0 + 4 * 0.5 + 4.0 / 3.0;
+    EXPECT_NEAR(at(*m, Hdr::Slowness, 2, 2, 0), (1.5 + (wsum - 1.0) * 0.5) / wsum, 1e-5);
+    EXPECT_NEAR(at(*m, Hdr::Slowness, 2, 1, 0), (0.5 * (wsum - 0.5) + 0.5 * 1.5) / wsum, 1e-5);
+    EXPECT_EQ(at(*m, Hdr::Slowness, 2, 2, 1), 0.5f);  // outside the range
+
+    VnsFixture g;
+    auto v = g.build();
+    setAt(*v, Hdr::Slowness, 1, 1, 2, 2.0f);
+    vnsPrinted([&] { Tools_VNS::update_SmoothVLayers(v, false, nullptr, Hdr::Slowness, 1, 3, 1, 1.0f); });
+    // Weights 1 / (|l - m| + 1) over layers l - 1 .. l + 1, for layers 1 .. 3 only.
+    const auto col = columnOf(*v, Hdr::Slowness, 1, 1);
+    EXPECT_NEAR(col[1], (0.5 * 1.0 + 0.5 * 0.5 + 2.0 * 0.5) / 2.0, 1e-5);
+    EXPECT_NEAR(col[2], (2.0 * 1.0 + 0.5 * 0.5 * 2) / 2.0, 1e-5);
+    EXPECT_EQ(col[0], 0.5f);
+    EXPECT_EQ(col[4], 0.5f);
+}

@@ -1,0 +1,235 @@
+#include "data/Job/SWI/swi_modelcreation.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/gather_iterator.h"
+#include "data/Job/executeflow.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/SWI/swi_analysis.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace Tarnwick {
+
+SWI_ModelCreation::SWI_ModelCreation() = default;
+SWI_ModelCreation::~SWI_ModelCreation() = default;
+
+void SWI_ModelCreation::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    setJobName("SWI data extraction");
+    m_description = std::make_shared<DataStore>();
+    setCurrent("Loop over gathers");
+    DataStore& o = *m_options;
+    if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath))
+        return result_failed("SWI_ModelCreation::run() needs Merge_Name and VelmoraPath; no model made");
+    m_cmp = o.value_get(Hdr::Method, "Shot") == "CMP";
+    m_2d = o.value_get_bool("chk_2d", false);
+    if (extract(m_cmp && !m_2d)) result_success();
+}
+
+bool SWI_ModelCreation::extract(bool cmp)
+{
+    const std::string who = cmp ? "SWI_ModelCreation::run_cmp()" : "SWI_ModelCreation::run_shot()";
+    DataStore& o = *m_options;
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string name = o.value_get("le_name", "");
+    m_max_offset = o.value_get_double_clamped("le_max_off", 3500.0, 0.0, 30000.0);
+    m_bin_spacing = o.value_get_double_clamped("le_cmp_spacing", 2000.0, 10.0, 30000.0);
+    m_bin_radius = o.value_get_double_clamped("le_cmp_radius", 100.0, 1.0, 30000.0);
+    m_polygon_limit = o.value_get_bool("chk_polygon", false);
+    info_set(JobInfo::Merge_Name, mergeName);
+
+    if (!path_name_valid(name)) {
+        result_failed(who + " the model name \"" + name_printable(name) + "\" is not a plain folder name; no model made");
+        return false;
+    }
+    std::string reason;
+    if (!flow_merge_usable(mergeName, root, reason)) {
+        result_failed(who + " " + reason + "; no model made");
+        return false;
+    }
+    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!m_merge->valid()) {
+        result_failed(who + " the merge could not be opened; no model made");
+        return false;
+    }
+
+    if (cmp) std::cout << who << " PolygonLimit " << m_polygon_limit << std::endl;
+    if (m_polygon_limit) {
+        m_polygon = m_merge->polygon();
+        m_polygon_limit = m_polygon && m_polygon->pointCount() >= 3;
+    }
+    if (cmp) std::cout << who << " PolygonLimit " << m_polygon_limit << std::endl;
+
+    const bool stations = m_merge->m_order == "Station";
+    const std::shared_ptr<Table> table = m_merge->order_table();
+    const int32_t idColumn = table ? table->column_index(table->id_column_name(), -1) : -1;
+    if (!table || idColumn < 0) {
+        result_failed(who + " the merge's " + (stations ? "station" : "shot") +
+                      " table has no ID column; no model made");
+        return false;
+    }
+    const std::string plane = table->m_name;
+
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string parent = m_merge->path_SWI();
+    m_folder = m_merge->path_swi(name);
+    if (parent.empty() || m_folder.empty()) {
+        result_failed(who + " no SWI folder for \"" + name_printable(name) + "\"; no model made");
+        return false;
+    }
+    if (fs.dir_exists(m_folder)) fs.dir_remove_within(parent, m_folder);
+    m_gathers = m_folder + "/gathers";
+    if (fs.dir_exists(m_folder) || !fs.dir_create(m_folder) || !fs.dir_create(m_gathers)) {
+        result_failed(who + " cannot make the model folder " + m_folder + " anew; no model made");
+        return false;
+    }
+
+    m_next_id = 0;
+    m_in_memory = 0;
+    m_found = 0;
+    const int64_t rows = table->row_count();
+    auto gather = std::make_shared<Gather>();
+    std::vector<std::string> names;
+    for (int64_t r = 0; r < rows; ++r) {
+        if (m_in_memory > m_flush_traces) {
+            std::cout << who << " flush..." << std::endl;
+            flush(who);
+            std::cout << who << " after flush " << " total_in_memory " << m_in_memory << std::endl;
+            if (cmp) std::cout << who << " done..." << std::endl;
+        }
+        if (r % 100 == 0) {
+            const double percent = static_cast<double>(r) * 100.0 / static_cast<double>(rows);
+            setPercent(percent);
+            std::cout << who << " percent " << percent << " total_found " << m_found << " total_in_memory "
+                      << m_in_memory << std::endl;
+        }
+        const int64_t id = table->getInt64(static_cast<uint64_t>(r), idColumn);
+        gather->clearTraces();
+        m_merge->gather(gather, id, plane, true, names, true);
+        std::shared_ptr<Gather> kept = gather->subset(Hdr::Trace, Hdr::Offset, 0.0, m_max_offset, true);
+        if (kept && m_polygon_limit) kept = kept->subsetPolygon(m_polygon, true, true, true);
+        if (!kept || kept->traceCount() < 1) continue;
+
+        const std::shared_ptr<Trace> first = kept->getTrace(0, false);
+        const std::shared_ptr<Array_Float_1D> firstSamples = first->getSamples();
+        const float interval = first->m_sampleInterval;
+        const int32_t sampleCount = firstSamples ? static_cast<int32_t>(firstSamples->length) : 0;
+
+        Gather_Iterator it(kept);
+        while (it.next()) {
+            const std::shared_ptr<Array_Float_1D> samples = it.m_trace->getSamples();
+            auto add = [&](const Key& key, double x, double y, bool located) {
+                assign(key, x, y, located, interval, sampleCount, it.m_offset, it.m_azimuth, it.m_shotEasting,
+                       it.m_shotNorthing, it.m_shotElevation, it.m_stationEasting, it.m_stationNorthing,
+                       it.m_stationElevation, samples);
+            };
+            if (cmp) {
+                const double mx = it.m_midpointEasting;
+                const double my = it.m_midpointNorthing;
+                const auto bx = static_cast<int64_t>(mx / m_bin_spacing + 0.5);
+                const auto by = static_cast<int64_t>(my / m_bin_spacing + 0.5);
+                for (int32_t i = -kBinReach; i <= kBinReach; ++i) {
+                    for (int32_t j = -kBinReach; j <= kBinReach; ++j) {
+                        const double cx = static_cast<double>(bx + i) * m_bin_spacing;
+                        const double cy = static_cast<double>(by + j) * m_bin_spacing;
+                        if (std::hypot(mx - cx, my - cy) < m_bin_radius) add(Key(bx + i, by + j), cx, cy, false);
+                    }
+                }
+            } else if (stations) {
+                add(Key(id, 0), it.m_stationEasting, it.m_stationNorthing, true);
+            } else {
+                add(Key(id, 0), it.m_shotEasting, it.m_shotNorthing, true);
+            }
+        }
+    }
+
+    std::cout << "SWI_ModelCreation::run_cmp() final flush..." << std::endl;
+    for (const auto& sg : m_supergathers) {
+        if (SWI_Shot_Gather::save(m_gathers, sg)) sg->gather->clearTraces();
+    }
+    std::cout << "SWI_ModelCreation::run_cmp() final flush..." << std::endl;
+
+    DataStore& d = *m_description;
+    d.value_set(Hdr::DateCreated, date_time_now_text());
+    d.value_set_double(Hdr::MaxOffset, m_max_offset);
+    d.value_set(Hdr::Units, m_merge->isFeet() ? "Feet" : "Meters");
+    d.value_set(Hdr::Merge_Name, mergeName);
+    d.value_set(Hdr::VelmoraPath, root);
+    d.value_set(Hdr::Method, cmp ? "CMP" : "Shot");
+    d.value_set(Hdr::ModelName_SWI, name);
+    d.value_set_double(Hdr::BinSpacing, m_bin_spacing);
+    d.value_set_double("BinRadius", m_bin_radius);
+    d.value_set(Hdr::MinLineFold, std::to_string(m_line_fold));
+    const bool described = fs.dataStore_save(m_folder + "/Description.file", m_description);
+
+    auto lookup = std::make_shared<Buffer>(4 + m_lookup.size() * SWI_Shot_Gather_Info::kRecordBytes);
+    lookup->putInt32(static_cast<int32_t>(m_lookup.size()));
+    for (const auto& [key, info] : m_lookup) info->serialize(lookup);
+    std::cout << "SWI_ModelCreation::run() serialize" << std::endl;
+    const bool looked = fs.buffer_save_file(m_folder + "/shot_seismic_lookup", lookup, true);
+    if (!described || !looked) {
+        result_failed(who + " the description or the lookup of " + m_folder + " could not be written");
+        return false;
+    }
+    return true;
+}
+
+void SWI_ModelCreation::assign(const Key& key, double x, double y, bool located, float sampleInterval,
+                               int32_t samples, double offset, double azimuth, double shotX, double shotY,
+                               double shotZ, double stationX, double stationY, double stationZ,
+                               const std::shared_ptr<Array_Float_1D>& samplesArray)
+{
+    auto found = m_byKey.find(key);
+    if (found == m_byKey.end()) {
+        auto sg = std::make_shared<SWI_Shot_Gather>(key.first, key.second, m_next_id, true);
+        sg->gather->m_sampleInterval = sampleInterval;
+        sg->gather->m_samplesPerTrace = samples;
+        auto info = std::make_shared<SWI_Shot_Gather_Info>(m_next_id);
+        info->key_x = key.first;
+        info->key_y = key.second;
+        // Shots and stations are located at their first trace's end; the
+        // model places a bin from its keys and the bin spacing.
+        if (located) {
+            sg->x = x;
+            sg->y = y;
+            info->x = x;
+            info->y = y;
+        }
+        m_supergathers.push_back(sg);
+        found = m_byKey.emplace(key, sg).first;
+        m_lookup.emplace(key, info);
+        ++m_next_id;
+    }
+    found->second->add_trace(shotX, shotY, shotZ, stationX, stationY, stationZ, offset, azimuth, samplesArray);
+    SWI_Shot_Gather_Info& info = *m_lookup[key];
+    info.min_offset = std::min(info.min_offset, offset);
+    info.max_offset = std::max(info.max_offset, offset);
+    ++info.fold;
+    ++m_in_memory;
+    ++m_found;
+}
+
+void SWI_ModelCreation::flush(const std::string& who)
+{
+    (void)who;
+    int64_t held = 0;
+    for (const auto& sg : m_supergathers) {
+        const int32_t n = sg->gather ? sg->gather->traceCount() : 0;
+        if (n > 2 && SWI_Shot_Gather::save(m_gathers, sg)) sg->gather->clearTraces();
+        held += sg->gather ? sg->gather->traceCount() : 0;
+    }
+    m_in_memory = held;
+}
+
+}  // namespace Tarnwick

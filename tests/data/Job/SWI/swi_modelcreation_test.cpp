@@ -1,0 +1,207 @@
+#include "data/Job/SWI/swi_modelcreation.h"
+
+#include "data/SWI/swi_analysis.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Job/Stack/sortjob_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+std::string root(const QTemporaryDir& dir) { return dir.path().toStdString(); }
+
+struct LookupRecord {
+    int64_t keyX, keyY, fold, id;
+    double minOffset, maxOffset, x, y;
+};
+
+// The lookup read by hand: int32 count, then 72-byte records (magic, version,
+// four int64, four doubles). False when the layout does not hold.
+bool readLookup(const std::string& path, std::vector<LookupRecord>& out)
+{
+    bool ok = false;
+    auto b = fs().buffer_read_file(path, &ok);
+    if (!ok || !b) return false;
+    const int32_t n = b->getInt32();
+    if (b->remaining() != uint64_t(n) * 72) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        if (b->getInt32() != 75461101 || b->getInt32() != 1001) return false;
+        LookupRecord r{};
+        r.keyX = b->getInt64();
+        r.keyY = b->getInt64();
+        r.fold = b->getInt64();
+        r.id = b->getInt64();
+        r.minOffset = b->getDouble();
+        r.maxOffset = b->getDouble();
+        r.x = b->getDouble();
+        r.y = b->getDouble();
+        out.push_back(r);
+    }
+    return true;
+}
+
+std::string modelFolder(const QTemporaryDir& dir, const std::string& merge, const std::string& model)
+{
+    return root(dir) + "/Merges/" + merge + "/SWI/" + model;
+}
+
+}  // namespace
+
+// Shot extraction on two lines (shot 102 lies on both): one supergather per
+// merge shot, at the shot, with the traces within 45 m; the description
+// carries the bin options although no bins were made.
+TEST(SWI_ModelCreationJob, ShotExtractionWritesModelFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(buildMerge(root(dir), "M", smallLines()));
+    SWI_ModelCreation job;
+    EXPECT_EQ(runSortJob(job, root(dir), "M", {{"le_name", "Model1"}, {"le_max_off", "45"}}), "Success");
+    EXPECT_EQ(job.info_get("JobName"), "SWI data extraction");
+    const std::string folder = modelFolder(dir, "M", "Model1");
+    auto d = fs().dataStore_read(folder + "/Description.file");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->value_get("Method", ""), "Shot");
+    EXPECT_EQ(d->value_get("MaxOffset", ""), "45.000000");
+    EXPECT_EQ(d->value_get("BinSpacing", ""), "2000.000000");
+    EXPECT_EQ(d->value_get("BinRadius", ""), "100.000000");
+    EXPECT_EQ(d->value_get("MinLineFold", ""), "9");
+    EXPECT_EQ(d->value_get("Units", ""), "Meters");
+    EXPECT_EQ(d->value_get("ModelName_SWI", ""), "Model1");
+    EXPECT_FALSE(d->value_get("DateCreated", "").empty());
+
+    std::vector<LookupRecord> recs;
+    ASSERT_TRUE(readLookup(folder + "/shot_seismic_lookup", recs));
+    ASSERT_FALSE(recs.empty());
+    for (size_t i = 1; i < recs.size(); ++i) EXPECT_LT(recs[i - 1].keyX, recs[i].keyX);
+    for (const auto& r : recs) {
+        EXPECT_EQ(r.keyY, 0);
+        EXPECT_GE(r.minOffset, 0.0);
+        EXPECT_LE(r.maxOffset, 45.0);
+        EXPECT_DOUBLE_EQ(r.y, 5000.0);
+        // Each supergather file holds what the lookup counts.
+        auto sg = SWI_Shot_Gather::load(folder + "/gathers", r.keyX, r.keyY);
+        ASSERT_TRUE(sg);
+        EXPECT_EQ(sg->gather->traceCount(), r.fold);
+        EXPECT_EQ(sg->id, r.id);
+    }
+}
+
+// CMP bins of 10 m with radius 10: midpoints lie every 5 m along y 5000, so
+// a midpoint on a bin centre joins that bin only (its neighbours lie exactly
+// at the radius), and one halfway joins the two bins 5 m away.
+TEST(SWI_ModelCreationJob, CmpBinsTakeTracesStrictlyInsideTheRadius)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(buildMerge(root(dir), "C", {smallLines()[0]}));
+    SWI_ModelCreation job;
+    EXPECT_EQ(runSortJob(job, root(dir), "C",
+                         {{"le_name", "Bins"}, {"Method", "CMP"}, {"le_cmp_spacing", "10"}, {"le_cmp_radius", "10"}}),
+              "Success");
+    std::vector<LookupRecord> recs;
+    ASSERT_TRUE(readLookup(modelFolder(dir, "C", "Bins") + "/shot_seismic_lookup", recs));
+    // 3 shots × 12 stations; a midpoint is on a centre when shot and station
+    // points share their parity.
+    const SyntheticLine line = smallLines()[0];
+    int64_t expected = 0;
+    for (int32_t k = 0; k < line.shots; ++k)
+        for (int32_t s = 0; s < line.stations; ++s)
+            expected += (line.shotPoint(k) - line.stationPoint(s)) % 2 == 0 ? 1 : 2;
+    int64_t fold = 0;
+    for (const auto& r : recs) {
+        fold += r.fold;
+        EXPECT_EQ(r.keyY, 500);
+    }
+    EXPECT_EQ(fold, expected);
+    auto d = fs().dataStore_read(modelFolder(dir, "C", "Bins") + "/Description.file");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->value_get("Method", ""), "CMP");
+}
+
+TEST(SWI_ModelCreationJob, OnlyExactCmpWithout2dBinsByCmp)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(buildMerge(root(dir), "K", {smallLines()[0]}));
+    struct Case {
+        std::map<std::string, std::string> options;
+        const char* method;
+    };
+    const std::vector<Case> cases = {
+        {{{"Method", "CMP"}}, "CMP"},
+        {{{"Method", "CMP"}, {"chk_2d", "1"}}, "Shot"},
+        {{{"Method", "cmp"}}, "Shot"},
+        {{}, "Shot"},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> o = c.options;
+        o["le_name"] = "m";
+        SWI_ModelCreation job;
+        EXPECT_EQ(runSortJob(job, root(dir), "K", o), "Success");
+        auto d = fs().dataStore_read(modelFolder(dir, "K", "m") + "/Description.file");
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->value_get("Method", ""), c.method) << c.options.size();
+    }
+}
+
+// A second run replaces the model: picks and inversions of the first go.
+TEST(SWI_ModelCreationJob, ReplacesModelOfTheSameName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(buildMerge(root(dir), "R", {smallLines()[0]}));
+    const std::string folder = modelFolder(dir, "R", "Same");
+    {
+        SWI_ModelCreation job;
+        ASSERT_EQ(runSortJob(job, root(dir), "R", {{"le_name", "Same"}}), "Success");
+    }
+    ASSERT_TRUE(fs().text_save(folder + "/pick_shot", {"old"}));
+    ASSERT_TRUE(fs().dir_create(folder + "/inversions"));
+    SWI_ModelCreation job;
+    EXPECT_EQ(runSortJob(job, root(dir), "R", {{"le_name", "Same"}}), "Success");
+    EXPECT_FALSE(fs().file_exists(folder + "/pick_shot"));
+    EXPECT_FALSE(fs().dir_exists(folder + "/inversions"));
+    EXPECT_TRUE(fs().file_exists(folder + "/shot_seismic_lookup"));
+}
+
+// Refused names and missing options: "Failed", one report, and nothing of
+// the SWI folder removed or written.
+TEST(SWI_ModelCreationJob, RefusalsWriteNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(buildMerge(root(dir), "N", {smallLines()[0]}));
+    const std::string swi = root(dir) + "/Merges/N/SWI";
+    ASSERT_TRUE(fs().dir_create(swi + "/keep"));
+    ASSERT_TRUE(fs().text_save(swi + "/keep/Description.file", {"x"}));
+    for (const std::string name : {"", ".", "..", "a/b", "a\\b", "a:b", "../keep"}) {
+        SWI_ModelCreation job;
+        Reports reports;
+        EXPECT_EQ(runSortJob(job, root(dir), "N", {{"le_name", name}}), "Failed") << name;
+    }
+    {
+        SWI_ModelCreation job;
+        EXPECT_EQ(runSortJob(job, root(dir) + "/absent", "N", {{"le_name", "x"}}), "Failed");
+        SWI_ModelCreation job2;
+        EXPECT_EQ(runSortJob(job2, root(dir), "nomerge", {{"le_name", "x"}}), "Failed");
+        SWI_ModelCreation job3;
+        auto options = std::make_shared<DataStore>();
+        options->value_set("le_name", "x");
+        testing::internal::CaptureStdout();
+        job3.launch(options);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(job3.info_get("Result"), "Failed");
+    }
+    EXPECT_TRUE(fs().file_exists(swi + "/keep/Description.file"));
+    EXPECT_FALSE(fs().dir_exists(swi + "/x"));
+    EXPECT_FALSE(fs().dir_exists(root(dir) + "/Merges/N/SWI/a"));
+}

@@ -1,0 +1,192 @@
+#include "data/VNS/tomovns.h"
+
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+
+#include "tests/data/VNS/vns_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+using Tarnwick::Test::vnsQuietly;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes fileBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray b = f.readAll();
+    return Bytes(b.begin(), b.end());
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+Bytes slice(const Bytes& b, size_t from, size_t count)
+{
+    if (from + count > b.size()) return {};
+    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from), b.begin() + static_cast<std::ptrdiff_t>(from + count));
+}
+
+// A 2 x 3 model, all covered, depth nodes 0, 10, 30, 60 below a surface at
+// 100; slowness 0.5 but 1.0 at (0, 0, 1) and 2.0 at (1, 2, 3); Weight 3.0 at
+// (0, 1, 0); 100 stations.
+struct ProjectFixture {
+    QTemporaryDir home;
+    std::shared_ptr<TomoVNS> model;
+
+    QString folder(const char* name) const { return home.filePath(QString("RefractionProjects/P/TomoVNS/") + name); }
+
+    ProjectFixture()
+    {
+        auto grid = std::make_shared<ModelGrid>();
+        grid->setup(1000.0, 2000.0, 50.0, 0.0, 2, 3);
+        auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
+        for (int32_t i = 0; i < 2; ++i)
+            for (int32_t j = 0; j < 3; ++j) cover->set(i, j, true);
+        auto shots = Tarnwick::Test::vnsTable("Shot", 1);
+        auto stations = std::make_shared<Table>("Station", 100);
+        const int32_t id = stations->column_add(Hdr::StationID, ColumnType::Int64);
+        const int32_t e = stations->column_add(Hdr::Easting, ColumnType::Double);
+        const int32_t n = stations->column_add(Hdr::Northing, ColumnType::Double);
+        const int32_t z = stations->column_add(Hdr::Elevation, ColumnType::Double);
+        const int32_t k = stations->column_add(Hdr::Killed, ColumnType::Int32);
+        for (int32_t r = 0; r < 100; ++r) {
+            stations->putInt64(static_cast<uint64_t>(r), id, 1000 + r);
+            stations->putDouble(static_cast<uint64_t>(r), e, 1000.0 + r % 2 * 50.0);
+            stations->putDouble(static_cast<uint64_t>(r), n, 2000.0 + r % 3 * 50.0);
+            stations->putDouble(static_cast<uint64_t>(r), z, 100.0);
+            stations->putInt32(static_cast<uint64_t>(r), k, 0);
+        }
+        auto depths = std::make_shared<Array_Float_1D>(4);
+        const float d[4] = {0, 10, 30, 60};
+        std::copy(d, d + 4, depths->m_data);
+        model = vnsQuietly([&] {
+            return std::make_shared<TomoVNS>(false, std::string(), "M", shots, stations, grid, depths, "", false, "");
+        });
+        auto s = model->threeD_Get(Hdr::Slowness);
+        for (int32_t i = 0; i < 2; ++i)
+            for (int32_t j = 0; j < 3; ++j)
+                for (int32_t q = 0; q < 4; ++q) s->trace_data(i, j)[q] = 0.5f;
+        s->trace_data(0, 0)[1] = 1.0f;
+        s->trace_data(1, 2)[3] = 2.0f;
+        model->threeD_Get(Hdr::Weight)->trace_data(0, 1)[0] = 3.0f;
+        QDir().mkpath(folder("In"));
+    }
+};
+
+}  // namespace
+
+TEST(TomoVnsCardovane, DepthProfileFollowsTheLastCoveredColumn)
+{
+    ProjectFixture f;
+    auto nodeZ = f.model->threeD_Get(Hdr::NodeZ);
+    nodeZ->trace_data(1, 2)[3] = 100.0f - 80.0f;  // the last column in index order
+    nodeZ->trace_data(0, 0)[3] = 100.0f - 70.0f;
+    const auto d = f.model->depth_profile();
+    EXPECT_EQ(std::vector<float>(d->m_data, d->m_data + 4), (std::vector<float>{0, 10, 30, 80}));
+}
+
+TEST(TomoVnsCardovane, WritesTheProjectFilesByteForByte)
+{
+    ProjectFixture f;
+    QByteArray header(200, '\0');
+    for (int h = 0; h < 200; ++h) header[h] = static_cast<char>(h + 1);
+    writeFile(f.folder("In") + "/Model.slowness", header);
+    writeFile(f.folder("In") + "/Extra.txt", "from In");
+    writeFile(f.folder("In") + "/Kept.txt", "from In");
+    QDir().mkpath(f.folder("Out"));
+    writeFile(f.folder("Out") + "/Kept.txt", "from Out");
+    f.model->m_history = {"first", "second"};
+
+    DataStore options;
+    options.value_set("brellinhome", f.home.path().toStdString());
+    options.value_set("project", "P");
+    options.value_set("vns_input", "In");
+    options.value_set("vns_output", "Out");
+    ASSERT_TRUE(vnsQuietly([&] { return f.model->cardovane_write(options); }));
+
+    const Bytes s = fileBytes(f.folder("Out") + "/Model.slowness");
+    ASSERT_EQ(s.size(), 718u);
+    EXPECT_EQ(slice(s, 0, 110), slice(Bytes(header.begin(), header.end()), 0, 110));
+    EXPECT_EQ(slice(s, 110, 28), (Bytes{0x00, 0x45, 0x5a, 0xcb, 0x00, 0x00, 0x03, 0xe8, 0x00, 0x00, 0x00, 0x04,
+                                        0x00, 0x00, 0x00, 0x00, 0x41, 0x20, 0x00, 0x00, 0x41, 0xf0, 0x00, 0x00,
+                                        0x42, 0x70, 0x00, 0x00}));
+    const Bytes volumeHead{0x00, 0x5e, 0xee, 0xef, 0x00, 0x00, 0x03, 0xe8, 0x00, 0x00,
+                           0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x04};
+    for (size_t v = 0; v < 5; ++v) EXPECT_EQ(slice(s, 138 + v * 116, 20), volumeHead) << v;
+    const Bytes half{0x3f, 0x00, 0x00, 0x00};
+    EXPECT_EQ(slice(s, 158, 4), half);                                 // Slowness (0, 0, 0)
+    EXPECT_EQ(slice(s, 162, 4), (Bytes{0x3f, 0x80, 0x00, 0x00}));     // (0, 0, 1) = 1
+    EXPECT_EQ(slice(s, 158 + 23 * 4, 4), (Bytes{0x40, 0x00, 0x00, 0x00}));  // (1, 2, 3) = 2, last
+    EXPECT_EQ(slice(s, 138 + 116 + 20 + 4 * 4, 4), (Bytes{0x40, 0x40, 0x00, 0x00}));  // Weight (0, 1, 0) = 3
+    EXPECT_EQ(slice(s, 138 + 4 * 116 + 20, 96), Bytes(96, 0));  // the fifth volume
+
+    const Bytes r = fileBytes(f.folder("Out") + "/Model.receivers");
+    ASSERT_EQ(r.size(), 3612u);
+    EXPECT_EQ(slice(r, 0, 16), (Bytes{0x00, 0x00, 0x00, 0xf4, 0x00, 0x00, 0x03, 0xe8, 0x00, 0x00, 0x00, 0x64, 0x00,
+                                      0x00, 0x03, 0xe8}));  // ... then StationID 1000
+    EXPECT_EQ(slice(r, 16, 32), Bytes(32, 0));            // columns added: their defaults
+    EXPECT_EQ(fileBytes(f.folder("Out") + "/Model.shots").size(), 12u + 4 * 36);
+    EXPECT_EQ(fileBytes(f.folder("Out") + "/History.txt"), (Bytes{'f', 'i', 'r', 's', 't', '\n', 's', 'e', 'c', 'o',
+                                                                  'n', 'd', '\n'}));
+    EXPECT_EQ(fileBytes(f.folder("Out") + "/Extra.txt"), (Bytes{'f', 'r', 'o', 'm', ' ', 'I', 'n'}));
+    EXPECT_EQ(fileBytes(f.folder("Out") + "/Kept.txt"), (Bytes{'f', 'r', 'o', 'm', ' ', 'O', 'u', 't'}));
+    EXPECT_TRUE(options.value_exists("vns_output"));
+}
+
+TEST(TomoVnsCardovane, ShortHeaderMissingKeysAndBadNames)
+{
+    ProjectFixture f;
+    writeFile(f.folder("In") + "/Model.slowness", QByteArray(20, '\x7f'));
+    ASSERT_TRUE(vnsQuietly([&] { return f.model->cardovane_write(f.home.path().toStdString(), "P", "In", "Out"); }));
+    EXPECT_EQ(slice(fileBytes(f.folder("Out") + "/Model.slowness"), 0, 110), Bytes(110, 0));
+
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"vns_output", nullptr, "missing vns_output"},
+        {"project", nullptr, "missing project"},
+        {"vns_output", "../Escape", "refused"},
+        {"project", "..", "refused"},
+    };
+    for (const auto& c : cases) {
+        DataStore options;
+        options.value_set("brellinhome", f.home.path().toStdString());
+        for (const char* key : {"project", "vns_input", "vns_output"})
+            if (std::string(key) != c.key) options.value_set(key, std::string(key) == "project" ? "P" : "New");
+        if (c.value) options.value_set(c.key, c.value);
+        Reports reports;
+        EXPECT_FALSE(vnsQuietly([&] { return f.model->cardovane_write(options); })) << c.key;
+        EXPECT_TRUE(reports.any(c.report)) << c.key;
+        EXPECT_TRUE(options.value_exists(c.key));  // read, so the record holds it
+    }
+    EXPECT_FALSE(QDir(f.home.filePath("RefractionProjects/P/TomoVNS/New")).exists());
+    EXPECT_FALSE(QDir(f.home.filePath("RefractionProjects/Error")).exists());
+    EXPECT_FALSE(QDir(f.home.filePath("RefractionProjects/Escape")).exists());
+}
