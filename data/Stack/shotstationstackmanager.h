@@ -15,6 +15,7 @@ class DataStore;
 class Gather;
 class IndexSorter_Double_Double;
 class Line;
+struct StackPickSource;
 class Program_Merge;
 class StreamItemSequence;
 class Table;
@@ -107,6 +108,42 @@ public:
     void picks_to_shot_table(int32_t branch, const std::shared_ptr<Gather>& gather, const std::string& column);
     void picks_to_station_table(int32_t branch, const std::shared_ptr<Gather>& gather, const std::string& column);
 
+    // ---- pickers and pick repairs (shotstationstackmanager_picks.cpp) ----
+    // The stack pickers on the branch's stacks: shots, then stations, group
+    // by group into "Pick_NearestTime", "Pick_AmplitudeOnset" or
+    // "Pick_Threshhold" of the branch tables (in memory; `column_save` is the
+    // caller's step). By column: the distinct values of the geometry table's
+    // group column, each a group gather sorted by the sort column. By count:
+    // runs of `count` entries of the order by (x, y), each a sort gather.
+    void computeNearestTimePicks_group_by_column(int32_t branch, double time, int32_t mode,
+                                                 const std::string& groupColumn, const std::string& sortColumn,
+                                                 const std::shared_ptr<StreamItemSequence>& stream);
+    void computeNearestTimePicks_group_by_count(int32_t branch, double time, int32_t mode, const std::string& x,
+                                                const std::string& y, int32_t count,
+                                                const std::shared_ptr<StreamItemSequence>& stream);
+    void computeOnsetPicks_group_by_column(int32_t branch, double fraction, const std::string& groupColumn,
+                                           const std::string& sortColumn,
+                                           const std::shared_ptr<StreamItemSequence>& stream);
+    void computeOnsetPicks_group_by_count(int32_t branch, double fraction, const std::string& x,
+                                          const std::string& y, int32_t count,
+                                          const std::shared_ptr<StreamItemSequence>& stream);
+    void computeThresholdPicks_group_by_column(int32_t branch, double fraction, int32_t mode,
+                                               const std::string& groupColumn, const std::string& sortColumn,
+                                               const std::shared_ptr<StreamItemSequence>& stream);
+    void computeThresholdPicks_group_by_count(int32_t branch, double fraction, int32_t mode, const std::string& x,
+                                              const std::string& y, int32_t count,
+                                              const std::shared_ptr<StreamItemSequence>& stream);
+    // The map-view repairs on the branch's views (Easting and Northing of
+    // the geometry, picks and weights of the branch tables); a call that
+    // changes picks saves the pick column. Name a pick column the branch
+    // tables have: one only the views get is lost with them.
+    void modPicks_Clip(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+                       double minimum, double maximum);
+    void modPicks_Interpolate(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+                              int32_t minimumFold);
+    void modPicks_OutlierAndSmooth(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
+                                   const std::string& column, int32_t minimumFold);
+
     bool valid() const { return m_valid; }
     int32_t branch_count() const { return m_branchCount; }
     int32_t sample_count() const { return m_sampleCount; }
@@ -141,6 +178,9 @@ private:
     void picks_to_table(bool station, int32_t branch, const std::shared_ptr<Gather>& gather,
                         const std::string& column);
     std::shared_ptr<TableFileManager> manager(int32_t branch, bool shots);
+    StackPickSource pick_source(int32_t branch);
+    // Both views of a branch that has both tables.
+    bool repair_views(int32_t branch, std::shared_ptr<Table>& s, std::shared_ptr<Table>& t);
     std::shared_ptr<Table> merged(int32_t branch, bool shots);
 
     bool m_valid = false;

@@ -296,5 +296,71 @@ TEST_F(ShotStationGathers, PicksWrittenBackWithinLimits)
     EXPECT_EQ(t->column_at(c)->getDouble(1), -800.0);
 }
 
+// The pickers run on the named branch and write into its tables, not the
+// geometry's; stations without stacks (no peak) are stored as 0.
+TEST_F(ShotStationGathers, PickersFillTheBranchTables)
+{
+    const auto picks = [&](const char* column) {
+        std::vector<double> out;
+        auto t = m_store->shot_table(1);
+        const int32_t c = t->column_index(column, -1);
+        for (int64_t r = 0; r < t->row_count(); ++r) out.push_back(c < 0 ? -1.0 : t->column_at(c)->getDouble(r));
+        return out;
+    };
+    const std::vector<double> spikes(5, 8.0);
+    testing::internal::CaptureStdout();
+    // Runs of 2 over 5 shots: three sort gathers, the last of one shot.
+    m_store->computeThresholdPicks_group_by_count(1, 0.5, 0, "Easting", "Northing", 2, nullptr);
+    m_store->computeNearestTimePicks_group_by_column(1, 20.0, 0, "LineNumber", "Easting", nullptr);
+    m_store->computeOnsetPicks_group_by_count(1, 0.5, "Easting", "Northing", 2, nullptr);
+    m_store->computeThresholdPicks_group_by_count(3, 0.5, 0, "Easting", "Northing", 2, nullptr);  // no branch 3
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(picks("Pick_Threshhold"), spikes);
+    EXPECT_EQ(picks("Pick_NearestTime"), spikes);
+    for (double onset : picks("Pick_AmplitudeOnset")) {
+        EXPECT_GT(onset, 4.0);
+        EXPECT_LE(onset, 8.0);
+    }
+    EXPECT_NE(out.find("ShotStationStackManagerV2::computeNearestTimePicks_group_by_column"), std::string::npos);
+    EXPECT_LT(m_shots->column_index("Pick_Threshhold", -1), 0);
+    auto st = m_store->station_table(1);
+    EXPECT_EQ(st->column_at(st->column_index("Pick_Threshhold", -1))->getDouble(1), 0.0);
+}
+
+// The repairs place the rows by the geometry's Easting and Northing, change
+// the branch table's picks and save that column; the working column stays
+// in the views.
+TEST_F(ShotStationGathers, RepairsChangeAndSaveTheBranchPicks)
+{
+    QTemporaryDir dir;
+    auto stations = geometry("Station", 2, false);
+    auto store = std::make_shared<ShotStationStackManagerV2>(1, m_shots, stations, dir.path().toStdString(), "S",
+                                                             0.0f, 36.0f, 4.0f);
+    store->save();
+    auto t = store->shot_table(1);
+    const int32_t c = t->column_index("Pick_Stack", -1);
+    const double before[] = {10.0, 10.0, 90.0, 10.0, 10.0};
+    for (int64_t r = 0; r < 5; ++r) t->column_at(c)->setDouble(r, before[r]);
+    testing::internal::CaptureStdout();
+    store->modPicks_Clip(1, 100.0, true, true, "Pick_Stack", -50.0, 50.0);
+    store->modPicks_Clip(4, 100.0, true, true, "Pick_Stack", -50.0, 50.0);  // no branch 4
+    testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(t->column_at(c)->getDouble(2), 10.0, 1e-4);
+    EXPECT_EQ(t->column_at(c)->getDouble(0), 10.0);
+    EXPECT_LT(t->column_index("Use", -1), 0);
+    EXPECT_LT(m_shots->column_index("Use", -1), 0);
+    auto saved = TableFileManager(dir.path().toStdString() + "/S/Branch_1/ShotTable", "Shot").table_load();
+    ASSERT_TRUE(saved);
+    EXPECT_NEAR(saved->column_at(saved->column_index("Pick_Stack", -1))->getDouble(2), 10.0, 1e-4);
+
+    // Interpolation weighs by the branch's "StackFold": with every fold 0
+    // fewer than two rows count and nothing changes.
+    t->column_at(c)->setDouble(2, 90.0);
+    testing::internal::CaptureStdout();
+    store->modPicks_Interpolate(1, 100.0, true, true, "Pick_Stack", 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(t->column_at(c)->getDouble(2), 90.0);
+}
+
 }  // namespace
 }  // namespace Tarnwick::Test
