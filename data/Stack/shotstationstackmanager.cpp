@@ -15,6 +15,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -200,43 +201,81 @@ std::shared_ptr<Array_Float_2D> ShotStationStackManagerV2::station_stacks(int32_
 
 void ShotStationStackManagerV2::stack_gather(const std::shared_ptr<Gather>& gather, int32_t branch)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather || gather->traceCount() == 0 || gather->headerIndex(Hdr::Trace, Hdr::Branch) < 0) return;
+    // The traces are resampled onto the store's time axis before the lock is
+    // taken (the axis never changes), so workers sharing the store wait only
+    // for the additions.
+    struct Resampled {
+        int64_t shotID, stationID;
+        int32_t branch;
+        bool killed;
+        bool trace;
+        bool samples;
+        double rms;
+    };
+    const int32_t n = std::max(1, m_sampleCount);
+    std::vector<Resampled> traces;
+    std::vector<float> values;
+    traces.reserve(static_cast<size_t>(gather->traceCount()));
+    values.reserve(static_cast<size_t>(gather->traceCount()) * static_cast<size_t>(n));
+    {
+        LinearArrayInterpolator1D interpolator;
+        Gather_Iterator it(gather);
+        while (it.next()) {
+            Resampled r{it.m_shotID, it.m_stationID, it.m_branch, it.m_killed, it.m_trace != nullptr, false, 0.0};
+            const size_t at = values.size();
+            values.resize(at + static_cast<size_t>(n), 0.0f);
+            auto samples = it.m_trace ? it.m_trace->getSamples() : nullptr;
+            if (samples && !it.m_killed && it.m_branch == branch) {
+                const Trace& trace = *it.m_trace;
+                r.samples = true;
+                r.rms = samples->rms_value();
+                interpolator.set_array(samples, trace.m_startTime + trace.m_timeShift, trace.m_sampleInterval);
+                if (interpolator.m_prepared)
+                    interpolator.fill_values(values.data() + at, static_cast<uint64_t>(n), m_minTime,
+                                             m_sampleInterval);
+            }
+            traces.push_back(r);
+        }
+    }
+
+    std::unique_lock<std::recursive_mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        const auto t0 = std::chrono::steady_clock::now();
+        lock.lock();
+        m_lockWaitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                            .count();
+    }
     const auto shots = at(m_shotTables, branch);
     const auto stations = at(m_stationTables, branch);
     const auto shotStacks = at(m_shotStacks, branch);
     const auto stationStacks = at(m_stationStacks, branch);
     const int32_t cShotFold = shots ? shots->column_index("StackFold", -1) : -1;
     const int32_t cStationFold = stations ? stations->column_index("StackFold", -1) : -1;
-    LinearArrayInterpolator1D interpolator;
-    auto out = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(std::max(1, m_sampleCount)));
-    Gather_Iterator it(gather);
-    while (it.next()) {
+    for (size_t k = 0; k < traces.size(); ++k) {
+        const Resampled& t = traces[k];
         ++m_tracesSeen;
         if (!shots || !stations) continue;
-        const auto shotIt = shots->m_mapID.find(it.m_shotID);
-        const auto stationIt = stations->m_mapID.find(it.m_stationID);
+        const auto shotIt = shots->m_mapID.find(t.shotID);
+        const auto stationIt = stations->m_mapID.find(t.stationID);
         if (shotIt == shots->m_mapID.end() || stationIt == stations->m_mapID.end()) continue;
-        if (it.m_killed) {
+        if (t.killed) {
             ++m_killedTraces;
             continue;
         }
-        if (it.m_branch != branch || !it.m_trace) continue;
+        if (t.branch != branch || !t.trace) continue;
         ++m_tracesStacked;
+        if (!t.samples) continue;
         const auto shotRow = static_cast<int32_t>(shotIt->second);
         const auto stationRow = static_cast<int32_t>(stationIt->second);
-        Trace& trace = *it.m_trace;
-        auto samples = trace.getSamples();
-        if (!samples) continue;
-        m_rmsSum += samples->rms_value();
+        m_rmsSum += t.rms;
         ++m_rmsCount;
-        std::fill(out->m_data, out->m_data + out->length, 0.0f);
-        interpolator.set_array(samples, trace.m_startTime + trace.m_timeShift, trace.m_sampleInterval);
-        if (interpolator.m_prepared) interpolator.fill_values(out->m_data, out->length, m_minTime, m_sampleInterval);
+        const float* out = values.data() + k * static_cast<size_t>(n);
         const auto add = [&](const std::shared_ptr<Array_Float_2D>& a, int32_t row) {
             if (!a || row < 0 || row >= a->length1) return;
-            const int32_t n = std::min(a->length2, m_sampleCount);
-            for (int32_t j = 0; j < n; ++j) a->m_data[row][j] += out->m_data[j];
+            const int32_t count = std::min(a->length2, m_sampleCount);
+            float* sum = a->m_data[row];
+            for (int32_t j = 0; j < count; ++j) sum[j] += out[j];
         };
         add(shotStacks, shotRow);
         add(stationStacks, stationRow);

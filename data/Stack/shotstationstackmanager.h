@@ -157,6 +157,8 @@ public:
     std::shared_ptr<DataStore> description() const { return m_description; }
 
     int64_t m_gathersStacked = 0;
+    // Time callers of `stack_gather` waited for the store's lock.
+    int64_t m_lockWaitNs = 0;
     int64_t m_tracesStacked = 0;
     int64_t m_killedTraces = 0;
     int64_t m_tracesSeen = 0;

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -52,6 +53,14 @@ ModelKind model_kind(const std::string& type)
     return ModelKind::None;
 }
 
+std::atomic<int64_t> g_workerNs{0};
+std::atomic<int64_t> g_lockWaitNs{0};
+
+int64_t since_ns(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
 int32_t clamp_int32(int64_t v)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
@@ -73,9 +82,22 @@ CGS_Stack::CGS_Stack(int32_t branchCount, int32_t firstRow, int32_t lastRow, int
     m_work.assign(static_cast<size_t>(m_sampleCount), 0.0f);
 }
 
+StackJobTimes stack_job_times(bool reset)
+{
+    StackJobTimes t;
+    t.workerNs = reset ? g_workerNs.exchange(0) : g_workerNs.load();
+    t.lockWaitNs = reset ? g_lockWaitNs.exchange(0) : g_lockWaitNs.load();
+    return t;
+}
+
 void CGS_Stack::add_trace(int32_t branch, int32_t row, const float* samples, int32_t weight)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        const auto t0 = std::chrono::steady_clock::now();
+        lock.lock();
+        g_lockWaitNs += since_ns(t0);
+    }
     const auto it = m_entries.find({row, branch});
     if (it == m_entries.end() || !samples) return;
     Entry& e = it->second;
@@ -229,6 +251,7 @@ struct GeometryStackWorker {
 void GeometryStackWorker::run_thread()
 {
     GeometryStackShared& s = *shared;
+    const auto started = std::chrono::steady_clock::now();
     const double minOffset = options->value_get_double_clamped("leMinOff", 0.0, 0.0, 1000000.0);
     const double maxOffset = options->value_get_double_clamped("leMaxOff", 30000.0, 0.0, 1000000.0);
     resampled.assign(static_cast<size_t>(s.sampleCount), 0.0f);
@@ -262,6 +285,7 @@ void GeometryStackWorker::run_thread()
             std::cout << "CreateGeometryStacks::run_thread() percent " << percent << std::endl;
         }
     }
+    g_workerNs += since_ns(started);
 }
 
 void GeometryStackWorker::process_gather(std::shared_ptr<Gather> gather, int32_t branchOfGather)
@@ -721,6 +745,7 @@ void CreateShotStationStack::run()
     workers.clear();
 
     setCurrent("Merge stacks");
+    for (const auto& store : stores) g_lockWaitNs += store->m_lockWaitNs;
     for (const auto& store : stores) {
         store->print_avg_abs();
         for (int32_t l = 1; l <= maxBranch; ++l) mainStore->merge_childStack(l, store);

@@ -57,6 +57,15 @@ private:
     std::vector<float> m_work;
 };
 
+// What the stack jobs' workers spent, summed over workers since the last
+// reset: time in their gather loops, and of it time waiting for a stack's
+// lock (accumulators, per-merge stores). For measuring contention.
+struct StackJobTimes {
+    int64_t workerNs = 0;
+    int64_t lockWaitNs = 0;
+};
+StackJobTimes stack_job_times(bool reset = false);
+
 // ============================================================================
 // Sizing of the stack jobs (pure functions of the machine and the data)
 // ============================================================================
