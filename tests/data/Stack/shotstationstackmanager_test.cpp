@@ -139,6 +139,17 @@ TEST_F(ShotStationStore, StacksCountsAndMergesChildren)
     EXPECT_FLOAT_EQ(shots->m_data[0][5], 3.0f);  // 1 + 2: the sum, not the mean
     EXPECT_FLOAT_EQ(parent->station_stacks(1)->m_data[3][7], 3.0f);
     EXPECT_FLOAT_EQ(shots->m_data[1][5], 0.0f);
+
+    // A child over more shots: rows whose ID this store lacks are skipped,
+    // one report for the call.
+    auto wider = std::make_shared<ShotStationStackManagerV2>(1, geometry("Shot", 5, false), m_stations, "", "S",
+                                                             0.0f, 76.0f, 4.0f);
+    wider->stack_gather(gatherOf({{104, 100, 1, false, 1.0f, 5}, {103, 100, 1, false, 1.0f, 5}}), 1);
+    Reports reports;
+    parent->merge_childStack(1, wider);
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_TRUE(reports.any("2 rows"));
+    EXPECT_EQ(foldOf(parent->station_table(1), 0), 3);  // the station rows still merge
 }
 
 TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
@@ -170,6 +181,17 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
         EXPECT_FALSE(opened.station_stacks(2));
         EXPECT_EQ(reports.messages().size(), 2u);  // one per branch
     }
+    // More branches than a model has: not opened.
+    d->value_set("SampleCount", "20");
+    d->value_set("BranchCount", "8");
+    fs.dataStore_save(folder + "/description", d);
+    {
+        Reports reports;
+        ShotStationStackManagerV2 opened(folder, merge);
+        EXPECT_FALSE(opened.valid());
+        EXPECT_EQ(reports.messages().size(), 1u);
+    }
+    d->value_set("BranchCount", "2");
     d->value_set("Version", "999");
     fs.dataStore_save(folder + "/description", d);
     ShotStationStackManagerV2 old(folder, merge);
@@ -280,6 +302,21 @@ TEST_F(ShotStationGathers, GroupLineAndSortForms)
     auto order = m_store->shot_order("Northing", "Easting");
     EXPECT_EQ(ids(m_store->gather_shot_sort(1, order, -5, 7)), (std::vector<int64_t>{100, 102}));
     EXPECT_EQ(ids(m_store->gather_shot_sort(1, order, 3, 10)), (std::vector<int64_t>{101, 103}));
+}
+
+// A branch row whose ID differs from its geometry row still gives its trace,
+// with the branch's ID; one report per gather.
+TEST_F(ShotStationGathers, BadIdsAreReportedOncePerGather)
+{
+    auto t = m_store->shot_table(1);
+    const int32_t c = t->column_index("ShotID", -1);
+    t->column_at(c)->setInt64(2, 902);
+    t->column_at(c)->setInt64(3, 903);
+    Reports reports;
+    auto g = m_store->gather_shot_group(1, "LineNumber", "Easting", 2);
+    EXPECT_EQ(ids(g), (std::vector<int64_t>{902, 903, 104}));
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_TRUE(reports.any("bad id: 2"));
 }
 
 TEST_F(ShotStationGathers, PicksWrittenBackWithinLimits)

@@ -1,5 +1,7 @@
 #include "data/Job/Stack/createstack.h"
 
+#include "data/Job/executeflow.h"
+
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
@@ -19,6 +21,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace Tarnwick::Test {
@@ -362,11 +366,35 @@ TEST_F(CreateShotStationStackJob, MergesWorkerStoresIntoOneSavedStore)
             << r;
 }
 
+// Workers that cannot start run their loops on the job's own thread: the
+// work list hands every gather out once all the same, and every trace in the
+// refractor's offset window is stacked.
+TEST_F(CreateShotStationStackJob, WorkersThatCannotStartStackOnTheJobsThread)
+{
+    flow_thread_starter_set([](size_t, std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    Reports reports;
+    const std::string result = run({});
+    flow_thread_starter_set(nullptr);
+    ASSERT_EQ(result, "Success");
+    EXPECT_TRUE(reports.any("Cannot start worker thread"));
+    auto merge = std::make_shared<Program_Merge>(m_root.survey().merge, m_root.root(), false, -9999);
+    ShotStationStackManagerV2 store(storeFolder(), merge);
+    auto t = store.shot_table(1);
+    ASSERT_TRUE(t);
+    const int32_t c = t->column_index("StackFold", -1);
+    int64_t sum = 0;
+    for (int64_t r = 0; r < t->row_count(); ++r) sum += t->column_at(c)->getInt64(r);
+    EXPECT_EQ(sum, m_root.survey().refractedPickCount());
+}
+
 TEST_F(CreateShotStationStackJob, FailsWithoutMergeOrModel)
 {
     EXPECT_EQ(run({{"Merge_Name", "Missing"}}), "Failed");
     EXPECT_EQ(run({{"ModelType", "Unknown"}}), "Failed");
     EXPECT_EQ(run({{"leName", ".."}}), "Failed");
+    EXPECT_EQ(run({{"ModelName", "NoSuchModel"}}), "Failed");
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(storeFolder()));
 }
 
