@@ -2,11 +2,13 @@
 
 #include "data/Job/executeflow.h"
 
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Stack/geometrystackmanager.h"
 #include "data/Stack/shotstationstackmanager.h"
 #include "data/ProgramLogic/program_merge.h"
 
@@ -240,6 +242,14 @@ TEST_F(CreateGeometryStacksJob, WritesTheStore)
     EXPECT_GT(foldSum(stations), 0);
     EXPECT_EQ(foldSum(stations), foldSum(shots));
 
+    // The picking window's store opens it.
+    {
+        GeometryStackManager opened(storeFolder(), std::make_shared<Program_Merge>(m_root.survey().merge,
+                                                                                  m_root.root(), false, -9999));
+        EXPECT_TRUE(opened.valid());
+        EXPECT_EQ(opened.branch_count(), 1);
+    }
+
     // A second run under the same name replaces the records, never extends.
     ASSERT_EQ(run({}), "Success");
     EXPECT_EQ(fileSize(branch + "/station.stacks"), record * stations->row_count());
@@ -340,6 +350,14 @@ TEST_F(CreateShotStationStackJob, MergesWorkerStoresIntoOneSavedStore)
     auto shots = store.shot_table(1);
     auto stations = store.station_table(1);
     ASSERT_TRUE(shots && stations && store.shot_stacks(1) && store.station_stacks(1));
+    // "stacks.data": the shot array record (magic, rows, samples, values),
+    // then the station array.
+    auto bytes = VelmoraFileSystem::instance().buffer_read_file(storeFolder() + "/Branch_1/stacks.data");
+    ASSERT_TRUE(bytes && bytes->length() >= 12);
+    bytes->m_position = 0;
+    EXPECT_EQ(bytes->getInt32(), 5436658);
+    EXPECT_EQ(bytes->getInt32(), shots->row_count());
+    EXPECT_EQ(bytes->getInt32(), 26);
     const auto foldSum = [](const std::shared_ptr<Table>& t) {
         const int32_t c = t->column_index("StackFold", -1);
         int64_t sum = 0;
