@@ -161,6 +161,52 @@ float LinearArrayInterpolator1D::value(float x)
     return v;
 }
 
+void LinearArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, float dx)
+{
+    if (!m_prepared || m_count < 4) {
+        std::fill(out, out + n, 0.0f);
+        return;
+    }
+    // The positions first (accumulated in single precision, as the one-by-one
+    // form does), then the values, which do not depend on each other.
+    float x = x0;
+    for (uint64_t i = 0; i < n; ++i) {
+        out[i] = x;
+        x += dx;
+    }
+    const float* v = m_values.data();
+    const int32_t count = m_count;
+    const float start = m_start;
+    const float invStep = m_invStep;
+    const float last = static_cast<float>(count - 1);
+    int64_t bad = 0;
+    for (uint64_t k = 0; k < n; ++k) {
+        const float t = (out[k] - start) * invStep;
+        float value;
+        if (!(t > kFirst)) {
+            value = 0.0f;
+        } else if (t >= last) {
+            value = v[count - 1];
+        } else {
+            const auto i = static_cast<int32_t>(t);
+            if (i >= count - 2) {
+                value = v[count - 2];
+            } else {
+                const float f = t - static_cast<float>(i);
+                value = (1.0f - f) * v[i] + f * v[i + 1];
+                bad += !std::isfinite(value);
+            }
+        }
+        out[k] = value;
+    }
+    if (bad == 0) return;
+    ErrorReporter& reporter = ErrorReporter::instance();
+    for (uint64_t k = 0; k < n; ++k) {
+        reporter.check(!std::isinf(out[k]), "isinf", kLineIsInf, kSource);
+        reporter.check(!std::isnan(out[k]), "isnan", kLineIsNan, kSource);
+    }
+}
+
 void LinearArrayInterpolator1D::computeExtrema(bool)
 {
     clearExtrema();

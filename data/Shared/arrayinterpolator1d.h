@@ -88,6 +88,8 @@ public:
     void prepare() override {}
     ~LinearArrayInterpolator1D() override = default;
     float value(float x) override;
+    // The values of `value` in one pass.
+    void fill_values(float* out, uint64_t n, float x0, float dx) override;
     // Sample extrema refined by the parabola through three samples, plus the
     // end samples; nothing for a curve of range below 1e-4.
     void computeExtrema(bool verbose) override;

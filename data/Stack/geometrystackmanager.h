@@ -14,6 +14,7 @@ class DataStore;
 class Gather;
 class IndexSorter_Double_Double;
 class Line;
+struct StackPickSource;
 class Program_Merge;
 class StreamItemSequence;
 class Table;
@@ -117,7 +118,7 @@ public:
     std::shared_ptr<TableFileManager> shot_table_manager(int32_t branch);
     std::shared_ptr<TableFileManager> station_table_manager(int32_t branch);
 
-    // ---- stack pickers (geometrystackmanager_picks.cpp) ---------------------------------
+    // ---- stack pickers (geometrystackmanager_picks.cpp)---------------------------------
     // Every shot stack, then every station stack of the branch is picked,
     // group by group, into "Pick_NearestTime", "Pick_AmplitudeOnset" or
     // "Pick_Threshhold" of the branch tables (in memory; `column_save` is the
@@ -144,7 +145,7 @@ public:
                                               const std::string& first, const std::string& second, int32_t count,
                                               const std::shared_ptr<StreamItemSequence>& stream);
 
-    // ---- pick repairs in map view (geometrystackmanager_modpicks.cpp) ----------------------
+    // ---- pick repairs in map view (geometrystackmanager_picks.cpp) ----------------------
     // The shot and station rows of the branch on one grid of square bins
     // (Easting, Northing); the working column "Use" stays in both tables.
     // A bin, radius or maximum difference that is not positive, or a grid
@@ -173,8 +174,6 @@ public:
     static constexpr int32_t kMaxBranches = 7;
     // Picks beyond this many ms are stored as 0.
     static constexpr double kPickLimit = 800.0;
-    // The grid of the pick repairs never exceeds this many bins a side.
-    static constexpr int32_t kMaxGridBins = 10000;
 
     bool m_valid = false;
     std::recursive_mutex m_mutex;
@@ -230,14 +229,10 @@ private:
     std::shared_ptr<Table> view_build(bool station, int32_t branch);
     std::shared_ptr<Gather> empty_gather() const;
 
-    // The pickers' frame (geometrystackmanager_picks.cpp).
-    struct PickJob;
-    void picks_by_column(int32_t branch, const std::string& groupColumn, const std::string& sortColumn,
-                         const std::shared_ptr<StreamItemSequence>& stream, const PickJob& job);
-    void picks_by_count(int32_t branch, const std::string& first, const std::string& second, int32_t count,
-                        const std::shared_ptr<StreamItemSequence>& stream, const PickJob& job);
-    void pick_gather(bool station, int32_t branch, std::shared_ptr<Gather> gather,
-                     const std::shared_ptr<StreamItemSequence>& stream, const PickJob& job);
+    // The pickers' view of this store for one branch, and the end of a pick
+    // repair that changed picks (geometrystackmanager_picks.cpp).
+    StackPickSource pick_source(int32_t branch);
+    void picks_repaired(int32_t branch, const std::string& column);
 };
 
 }  // namespace Tarnwick

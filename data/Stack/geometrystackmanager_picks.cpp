@@ -1,102 +1,44 @@
-// The automatic pickers of the geometry stack store: every shot stack and
-// every station stack of a branch, group by group, into a pick column of the
-// branch tables.
+// The automatic pickers and the map-view pick repairs of the geometry stack
+// store, run on the current tables of the branch.
 
 #include "data/Stack/geometrystackmanager.h"
 
 #include "data/Gather/gather.h"
-#include "data/Gather/picker.h"
-#include "data/Gather/stream.h"
 #include "data/Shared/indexsorter_double_double.h"
 #include "data/Shared/table.h"
-
-#include <iostream>
+#include "data/Stack/stackpicking.h"
 
 namespace Tarnwick {
 
 namespace {
-constexpr const char* kNearestTime = "Pick_NearestTime";
-constexpr const char* kOnset = "Pick_AmplitudeOnset";
-constexpr const char* kThreshold = "Pick_Threshhold";
+constexpr const char* kWho = "GeometryStackManager::";
 }  // namespace
 
-struct GeometryStackManager::PickJob {
-    enum Kind { NearestTime, Onset, Threshold };
-    Kind kind = NearestTime;
-    float time = 0.0f;
-    int32_t mode = 0;
-    double fraction = 0.5;
-    // Made per call, dropped at its end.
-    std::shared_ptr<Picker> picker = std::make_shared<Picker>();
-
-    const char* column() const
-    {
-        return kind == NearestTime ? kNearestTime : kind == Onset ? kOnset : kThreshold;
-    }
-};
-
-void GeometryStackManager::pick_gather(bool station, int32_t branch, std::shared_ptr<Gather> gather,
-                                       const std::shared_ptr<StreamItemSequence>& stream, const PickJob& job)
+StackPickSource GeometryStackManager::pick_source(int32_t branch)
 {
-    if (!gather || gather->traceCount() == 0) return;
-    if (stream) {
-        gather = stream->process(gather);
-        if (!gather) return;
-    }
-    const std::string table = station ? "Station" : "Shot";
-    switch (job.kind) {
-    case PickJob::NearestTime:
-        job.picker->makeNearestTimePicks(gather, table, kNearestTime, job.time, job.mode, false, false, 0.0f);
-        break;
-    case PickJob::Onset:
-        job.picker->makeAmplitudeOnsetPicks(gather, kOnset, job.fraction);
-        gather->headerCopy("Trace", kOnset, table, kOnset);
-        break;
-    case PickJob::Threshold:
-        job.picker->makeThresholdPicks(gather, table, kThreshold, static_cast<float>(job.fraction), job.mode);
-        break;
-    }
-    picks_to_table(station, branch, gather, job.column());
+    StackPickSource s;
+    s.groups = [this](bool station, const std::string& column) {
+        return side(station).merge->unique_values(column);
+    };
+    s.groupGather = [this, branch](bool station, const std::string& group, const std::string& sort, int64_t value) {
+        return gather_group(station, branch, group, sort, value);
+    };
+    s.order = [this](bool station, const std::string& first, const std::string& second) {
+        return order(station, first, second);
+    };
+    s.rowCount = [this](bool station) -> int64_t {
+        const std::shared_ptr<Table> t = *side(station).current;
+        return t ? t->row_count() : 0;
+    };
+    s.runGather = [this, branch](bool station, const std::shared_ptr<IndexSorter_Double_Double>& rows,
+                                 int64_t start, int64_t count) {
+        return gather_run(station, branch, rows, start, count);
+    };
+    s.writeBack = [this, branch](bool station, const std::shared_ptr<Gather>& gather, const std::string& column) {
+        picks_to_table(station, branch, gather, column);
+    };
+    return s;
 }
-
-void GeometryStackManager::picks_by_column(int32_t branch, const std::string& groupColumn,
-                                           const std::string& sortColumn,
-                                           const std::shared_ptr<StreamItemSequence>& stream, const PickJob& job)
-{
-    for (bool station : {false, true}) {
-        Side s = side(station);
-        for (int64_t value : s.merge->unique_values(groupColumn))
-            pick_gather(station, branch, gather_group(station, branch, groupColumn, sortColumn, value), stream, job);
-    }
-}
-
-void GeometryStackManager::picks_by_count(int32_t branch, const std::string& first, const std::string& second,
-                                          int32_t count, const std::shared_ptr<StreamItemSequence>& stream,
-                                          const PickJob& job)
-{
-    if (count < 1) {
-        std::cout << "GeometryStackManager::picks_by_count " << " count " << count << " below 1: nothing picked"
-                  << std::endl;
-        return;
-    }
-    for (bool station : {false, true}) {
-        const std::shared_ptr<IndexSorter_Double_Double> rows = order(station, first, second);
-        const std::shared_ptr<Table> branchTable = *side(station).current;
-        const int64_t total = branchTable ? branchTable->row_count() : 0;
-        for (int64_t start = 0; start < total; start += count)
-            pick_gather(station, branch, gather_run(station, branch, rows, start, count), stream, job);
-    }
-}
-
-namespace {
-
-void frame_line(const char* operation, int32_t branch, const std::string& group, const std::string& sort)
-{
-    std::cout << "GeometryStackManager::" << operation << " " << " branch " << branch << " group " << group
-              << " sort " << sort << " branch " << branch << std::endl;
-}
-
-}  // namespace
 
 void GeometryStackManager::computeNearestTimePicks_group_by_column(int32_t branch, double time, int32_t mode,
                                                                    const std::string& groupColumn,
@@ -105,12 +47,11 @@ void GeometryStackManager::computeNearestTimePicks_group_by_column(int32_t branc
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!setCurrentBranch(branch)) return;
-    frame_line("computeNearestTimePicks_group_by_column", branch, groupColumn, sortColumn);
-    PickJob job;
-    job.kind = PickJob::NearestTime;
+    StackPicking::frame_line(kWho, "computeNearestTimePicks_group_by_column", branch, groupColumn, sortColumn);
+    StackPickJob job(StackPickJob::NearestTime);
     job.time = static_cast<float>(time);
     job.mode = mode;
-    picks_by_column(branch, groupColumn, sortColumn, stream, job);
+    StackPicking::by_column(pick_source(branch), groupColumn, sortColumn, stream, job);
 }
 
 void GeometryStackManager::computeNearestTimePicks_group_by_count(int32_t branch, double time, int32_t mode,
@@ -120,12 +61,11 @@ void GeometryStackManager::computeNearestTimePicks_group_by_count(int32_t branch
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!setCurrentBranch(branch)) return;
-    frame_line("computeNearestTimePicks_group_by_count", branch, first, second);
-    PickJob job;
-    job.kind = PickJob::NearestTime;
+    StackPicking::frame_line(kWho, "computeNearestTimePicks_group_by_count", branch, first, second);
+    StackPickJob job(StackPickJob::NearestTime);
     job.time = static_cast<float>(time);
     job.mode = mode;
-    picks_by_count(branch, first, second, count, stream, job);
+    StackPicking::by_count(kWho, pick_source(branch), first, second, count, stream, job);
 }
 
 void GeometryStackManager::computeOnsetPicks_group_by_column(int32_t branch, double fraction,
@@ -135,10 +75,9 @@ void GeometryStackManager::computeOnsetPicks_group_by_column(int32_t branch, dou
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!setCurrentBranch(branch)) return;
-    PickJob job;
-    job.kind = PickJob::Onset;
+    StackPickJob job(StackPickJob::Onset);
     job.fraction = fraction;
-    picks_by_column(branch, groupColumn, sortColumn, stream, job);
+    StackPicking::by_column(pick_source(branch), groupColumn, sortColumn, stream, job);
 }
 
 void GeometryStackManager::computeOnsetPicks_group_by_count(int32_t branch, double fraction, const std::string& first,
@@ -147,11 +86,10 @@ void GeometryStackManager::computeOnsetPicks_group_by_count(int32_t branch, doub
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!setCurrentBranch(branch)) return;
-    frame_line("computeOnsetPicks_group_by_count", branch, first, second);
-    PickJob job;
-    job.kind = PickJob::Onset;
+    StackPicking::frame_line(kWho, "computeOnsetPicks_group_by_count", branch, first, second);
+    StackPickJob job(StackPickJob::Onset);
     job.fraction = fraction;
-    picks_by_count(branch, first, second, count, stream, job);
+    StackPicking::by_count(kWho, pick_source(branch), first, second, count, stream, job);
 }
 
 void GeometryStackManager::computeThresholdPicks_group_by_column(int32_t branch, double fraction, int32_t mode,
@@ -161,12 +99,11 @@ void GeometryStackManager::computeThresholdPicks_group_by_column(int32_t branch,
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!setCurrentBranch(branch)) return;
-    frame_line("computeThresholdPicks_group_by_column", branch, groupColumn, sortColumn);
-    PickJob job;
-    job.kind = PickJob::Threshold;
+    StackPicking::frame_line(kWho, "computeThresholdPicks_group_by_column", branch, groupColumn, sortColumn);
+    StackPickJob job(StackPickJob::Threshold);
     job.fraction = fraction;
     job.mode = mode;
-    picks_by_column(branch, groupColumn, sortColumn, stream, job);
+    StackPicking::by_column(pick_source(branch), groupColumn, sortColumn, stream, job);
 }
 
 void GeometryStackManager::computeThresholdPicks_group_by_count(int32_t branch, double fraction, int32_t mode,
@@ -176,12 +113,51 @@ void GeometryStackManager::computeThresholdPicks_group_by_count(int32_t branch, 
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!setCurrentBranch(branch)) return;
-    frame_line("computeThresholdPicks_group_by_count", branch, first, second);
-    PickJob job;
-    job.kind = PickJob::Threshold;
+    StackPicking::frame_line(kWho, "computeThresholdPicks_group_by_count", branch, first, second);
+    StackPickJob job(StackPickJob::Threshold);
     job.fraction = fraction;
     job.mode = mode;
-    picks_by_count(branch, first, second, count, stream, job);
+    StackPicking::by_count(kWho, pick_source(branch), first, second, count, stream, job);
+}
+
+// ---- pick repairs --------------------------------------------------------------------
+
+void GeometryStackManager::picks_repaired(int32_t branch, const std::string& column)
+{
+    m_modifiedShotColumns.insert(column);
+    m_modifiedStationColumns.insert(column);
+    column_save(branch, column);
+}
+
+void GeometryStackManager::modPicks_Clip(int32_t branch, double binSize, bool shots, bool stations,
+                                         const std::string& column, double minimum, double maximum)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!setCurrentBranch(branch)) return;
+    if (StackPickRepair::clip(kWho, *m_currentShotTable, *m_currentStationTable, binSize, shots, stations, column,
+                              minimum, maximum))
+        picks_repaired(branch, column);
+}
+
+void GeometryStackManager::modPicks_Interpolate(int32_t branch, double binSize, bool shots, bool stations,
+                                                const std::string& column, int32_t minimumFold)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!setCurrentBranch(branch)) return;
+    if (StackPickRepair::interpolate(kWho, *m_currentShotTable, *m_currentStationTable, binSize, shots, stations,
+                                     column, minimumFold))
+        picks_repaired(branch, column);
+}
+
+void GeometryStackManager::modPicks_OutlierAndSmooth(int32_t branch, double outlierRadius, double smoothRadius,
+                                                     double maxDifference, const std::string& column,
+                                                     int32_t minimumFold)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!setCurrentBranch(branch)) return;
+    if (StackPickRepair::outlier_and_smooth(kWho, *m_currentShotTable, *m_currentStationTable, branch,
+                                            outlierRadius, smoothRadius, maxDifference, column, minimumFold))
+        picks_repaired(branch, column);
 }
 
 }  // namespace Tarnwick

@@ -1,7 +1,10 @@
 #include "data/Uphole/upholesurvey.h"
 
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -190,6 +193,27 @@ double UpholeSurvey_Location::input_vint(int32_t i) const
     return m_input_vint[static_cast<size_t>(i)];
 }
 
+double UpholeSurvey_Location::interval_velocity(int32_t i) const
+{
+    const int32_t n = sample_count();
+    if (i < 0 || i >= n) {
+        VELMORA_REPORT("bad index");
+        return 0.0;
+    }
+    const auto& d = m_depth;
+    const auto& t = m_time_corrected;
+    if (i == 0) {
+        if (t[0] > 0.001) return d[0] * 1000.0 / t[0];
+        if (n < 2) return -9999.0;
+        i = 1;
+    }
+    const size_t k = static_cast<size_t>(i);
+    if (d[k] <= d[k - 1]) return -9999.0;
+    const double dt = t[k] - t[k - 1];
+    if (dt < 0.00001) return -9999.0;
+    return (d[k] - d[k - 1]) * 1000.0 / dt;
+}
+
 double UpholeSurvey_Location::time_at_depth(double z) const
 {
     const size_t n = m_depth.size();
@@ -200,9 +224,9 @@ double UpholeSurvey_Location::time_at_depth(double z) const
     if (z < 0.01) return 0.0;
     const auto& d = m_depth;
     const auto& t = m_time_corrected;
-    // The straight line from depth 0, time 0 through sample 0; a sample at
-    // depth 0 gives no line and no time.
-    if (n == 1 || z <= d[0]) return d[0] > 0.0 ? z * t[0] / d[0] : 0.0;
+    // The straight line from depth 0, time 0 through sample 0; a sample 0
+    // without a time or a depth gives no line and no time.
+    if (n == 1 || z <= d[0]) return t[0] > 0.001 && d[0] > 0.0 ? z * 1000.0 / (d[0] * 1000.0 / t[0]) : 0.0;
     for (size_t i = 1; i < n; ++i)
         if (d[i - 1] <= z && z <= d[i]) {
             const double dd = d[i] - d[i - 1];
@@ -230,9 +254,9 @@ double UpholeSurvey_Location::velocity_simple(double z) const
     const auto& t = m_time_corrected;
     const auto segment = [&](size_t i) {
         const double dt = std::abs(t[i] - t[i - 1]);
-        return dt > 0.0 ? std::abs(d[i] - d[i - 1]) * 1000.0 / dt : 0.0;
+        return dt < 0.00001 ? -9999.0 : std::abs(d[i] - d[i - 1]) * 1000.0 / dt;
     };
-    if (n == 1 || z <= d[0]) return t[0] > 0.0 ? d[0] * 1000.0 / t[0] : 0.0;
+    if (n == 1 || z <= d[0]) return t[0] < 0.00001 ? -9999.0 : d[0] * 1000.0 / t[0];
     for (size_t i = 1; i < n; ++i)
         if (d[i - 1] <= z && z <= d[i]) return segment(i);
     return segment(n - 1);
@@ -251,7 +275,40 @@ double UpholeSurvey_Location::velocity_at_depth(double z, double width) const
         S1 += w * dz * dz;
         S2 += w * dz * (m_time_corrected[i] - t0) * 0.001;
     }
-    return S2 != 0.0 ? S1 / S2 : 0.0;
+    // No time spread within the width (samples far from z, or all at one
+    // time): the interval holding z.
+    const double v = std::abs(S2) < 1e-30 ? 0.0 : S1 / S2;
+    if (std::abs(S2) < 1e-30 || !std::isfinite(v)) return velocity_simple(z);
+    return v;
+}
+
+void UpholeSurvey_Location::compMethod1(double range, int32_t count)
+{
+    count = std::max(2, count);
+    m_method1Count = count;
+    m_method1Range = range;
+    auto child = std::make_shared<DataStore>();
+    m_record->tree_set(Hdr::Well::CompMethod1, child);
+    const size_t n = m_depth.size();
+    if (n < 3) return;
+    const double step = m_depth[n - 1] / (count - 1);
+    auto depths = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(count));
+    auto times = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(count));
+    auto velocities = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(count));
+    for (int32_t b = 0; b < count; ++b) {
+        const double z = b * step;
+        depths->m_data[b] = z;
+        times->m_data[b] = time_at_depth(z);
+        velocities->m_data[b] = velocity_at_depth(z, range);
+    }
+    m_method1Depth = depths;
+    m_method1Time = times;
+    m_method1Vel = velocities;
+    child->value_set_int(Hdr::Well::CompMethod1_Num, count);
+    child->value_set_double(Hdr::Well::CompMethod1_Range, range);
+    child->arrayDouble1D_set(Hdr::Well::CompMethod1_Depth, depths);
+    child->arrayDouble1D_set(Hdr::Well::CompMethod1_Time, times);
+    child->arrayDouble1D_set(Hdr::Well::CompMethod1_Vel, velocities);
 }
 
 // ============================================================================
@@ -386,19 +443,60 @@ double UpholeSurvey::blend_weight(double x, double y, double distance) const
 
 double UpholeSurvey::velocity_blend(double x, double y, double depth, double distance) const
 {
-    if (m_locations.empty()) return 0.0;
     const double zq = std::max(0.01, depth);
     const double D2 = distance * distance;
     double S = 0.0;
     double W = 1e-30;
+    bool any = false;
     for (const auto& l : m_locations) {
+        if (!l || l->sample_count() == 0) continue;
+        const double v = l->velocity_at_depth(zq, 3.0);
+        if (v == -9999.0 || !std::isfinite(v)) continue;
         const double dx = x - l->m_easting;
         const double dy = y - l->m_northing;
         const double w = D2 / (dx * dx + dy * dy + D2);
-        S += l->velocity_at_depth(zq, 3.0) * w;
+        if (!std::isfinite(w)) continue;
+        S += v * w;
         W += w;
+        any = true;
     }
-    return S / W;
+    return any ? S / W : 0.0;
+}
+
+std::shared_ptr<UpholeSurvey_Location> UpholeSurvey::location_add(double easting, double northing, double offset,
+                                                                  const std::string& name,
+                                                                  const std::string& typeText)
+{
+    auto location = std::make_shared<UpholeSurvey_Location>(easting, northing, offset, name, typeText);
+    m_locations.push_back(location);
+    m_description->value_set_int("Count", count());
+    if (!m_descriptionFile.empty()) VelmoraFileSystem::instance().dataStore_save(m_descriptionFile, m_description);
+    m_selected = location;
+    return location;
+}
+
+void UpholeSurvey::select_nearest(double x, double y)
+{
+    m_selected.reset();
+    double best = 1e40;
+    for (const auto& l : m_locations) {
+        if (!l) continue;
+        const double d2 = (l->m_easting - x) * (l->m_easting - x) + (l->m_northing - y) * (l->m_northing - y);
+        if (d2 < best) {
+            best = d2;
+            m_selected = l;
+        }
+    }
+}
+
+void UpholeSurvey::bounds(const std::shared_ptr<Bounds>& xBounds, const std::shared_ptr<Bounds>& yBounds) const
+{
+    if (!xBounds || !yBounds) return;
+    for (const auto& l : m_locations) {
+        if (!l) continue;
+        xBounds->update(l->m_easting);
+        yBounds->update(l->m_northing);
+    }
 }
 
 }  // namespace Tarnwick

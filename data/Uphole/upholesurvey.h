@@ -7,6 +7,8 @@
 
 namespace Tarnwick {
 
+class Array_Double_1D;
+class Bounds;
 class Buffer;
 class DataStore;
 
@@ -47,15 +49,31 @@ public:
     // Outside 0 .. n - 1: 0, no report.
     double input_vint(int32_t i) const;
 
+    // Velocity of the interval ending at sample i, from depths and corrected
+    // times; -9999 where the depth does not grow or the time step is below
+    // 0.00001. Sample 0 with a time gives d[0] / t[0], the origin sample
+    // the first interval's velocity. Outside 0 .. n - 1: "bad index" and 0.
+    double interval_velocity(int32_t i) const;
     // Time (ms, corrected) at a depth: the straight line through sample 0
     // above it, linear between samples, extrapolated through the last two.
+    // 0 above 0.01 and where sample 0 gives no line (no time or no depth);
+    // "No data" and 0 without samples.
     double time_at_depth(double z) const;
     // The velocity of the interval that holds the depth (depth-time), or the
-    // input velocity of the first sample below it (depth-velocity).
+    // input velocity of the first sample below it (depth-velocity); -9999
+    // where the time step is below 0.00001. "No data" and 0 without samples.
     double velocity_simple(double z) const;
     // The locally fitted velocity at z: a least-squares slope of depth
-    // against time, samples weighted by exp(-(dz / width)^2).
+    // against time, samples weighted by exp(-(dz / width)^2). Below three
+    // samples, and where the fit has no time spread (|S2| < 1e-30) or gives
+    // no finite number, the velocity of velocity_simple.
     double velocity_at_depth(double z, double width) const;
+    // Samples time and fitted velocity (Gaussian width `range`) at `count`
+    // depths from 0 to the last sample's depth, into the m_method1 arrays and
+    // the record's child "CompMethod1". With fewer than three samples the
+    // child is left empty and the arrays as they were. A count below 2 is
+    // taken as 2. The survey is not saved.
+    void compMethod1(double range, int32_t count);
 
     static constexpr int32_t kMagic = 2666801;
     static constexpr int32_t kVersion = 1001;
@@ -71,6 +89,13 @@ public:
     std::vector<double> m_depth;
     std::vector<double> m_input_vint;
     std::shared_ptr<DataStore> m_record;
+    // The last compMethod1: its range and count (0 until then), and its
+    // depths, times and velocities (null until then).
+    double m_method1Range = 0.0;
+    int32_t m_method1Count = 0;
+    std::shared_ptr<Array_Double_1D> m_method1Depth;
+    std::shared_ptr<Array_Double_1D> m_method1Time;
+    std::shared_ptr<Array_Double_1D> m_method1Vel;
 
 private:
     void resolveType(const std::string& typeText);
@@ -106,11 +131,26 @@ public:
     // "No loc" and null without locations; "Bad index" and the first or the
     // last location for an index outside.
     std::shared_ptr<UpholeSurvey_Location> location_get(int32_t index) const;
+    // Appends a new location, writes "Description.file" with the new "Count"
+    // (not "data") and selects the location.
+    std::shared_ptr<UpholeSurvey_Location> location_add(double easting, double northing, double offset,
+                                                        const std::string& name, const std::string& typeText);
+    // Empties the list; the selection stays.
+    void locations_clear() { m_locations.clear(); }
+    std::shared_ptr<UpholeSurvey_Location> selected() const { return m_selected; }
+    // Selects the nearest location (the earlier one of equal distances);
+    // none without locations.
+    void select_nearest(double x, double y);
+    // Widens the ranges by every location's easting and northing.
+    void bounds(const std::shared_ptr<Bounds>& xBounds, const std::shared_ptr<Bounds>& yBounds) const;
 
     // The largest exp(-r / distance) over the locations, at least 0.001.
     double blend_weight(double x, double y, double distance) const;
-    // The mean of the locations' fitted velocities at max(depth, 0.01),
-    // weighted by distance^2 / (r^2 + distance^2); 0 without locations.
+    // The mean of the locations' fitted velocities (width 3) at max(depth,
+    // 0.01), weighted by distance^2 / (r^2 + distance^2). Called per model
+    // node, it reports nothing: locations without samples, and velocities
+    // that are undefined (-9999) or not finite, are left out; 0 when none is
+    // left.
     double velocity_blend(double x, double y, double depth, double distance) const;
 
     static constexpr int32_t kMagic = 37366451;

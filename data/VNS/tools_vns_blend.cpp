@@ -138,6 +138,9 @@ void Tools_VNS::blend_UpholeSurvey(const std::shared_ptr<TomoVNS>& model, const 
     const auto elevation = model->grid_get(Hdr::Elevation);
     const int32_t nz = std::min({model->m_nodeCountZ, slowness->length3(), nodeZ->length3()});
     const int32_t last = std::min(nz - 1, std::max(1, std::min(model->m_nodeCountZ - 1, lastNode)));
+    // Every uphole's velocity curve, as the uphole windows show it.
+    for (const auto& location : survey->m_locations)
+        if (location) location->compMethod1(3.0, 100);
     double sum = 0.0;
     double count = 1e-12;
     for (int32_t i = 0; i < grid->nodeCountX(); ++i)

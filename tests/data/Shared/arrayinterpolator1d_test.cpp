@@ -64,6 +64,14 @@ TEST(ArrayInterpolator1D, ValuesOfBothKinds)
     linear.fill_array(out, 0.5f, 1.0f);
     EXPECT_EQ(cells(*out), (std::vector<float>{5, 15, 20, 30}));
 
+    // The one-pass resampling gives `value` at every position: before the
+    // first sample, between samples, on the held last segment and past it.
+    linear.set_values(cells(*floats({3, -1, 4, 1, 5, 9, 2, 6})).data(), 8, 2.0f, 0.5f);
+    std::vector<float> filled(40);
+    linear.fill_values(filled.data(), filled.size(), 1.3f, 0.13f);
+    float at = 1.3f;
+    for (size_t i = 0; i < filled.size(); ++i, at += 0.13f) EXPECT_EQ(filled[i], linear.value(at)) << at;
+
     // A step of 0 or below is the smallest step.
     for (float step : {0.0f, -1.0f}) {
         linear.set_array(floats({0, 10, 20, 30}), 0, step);

@@ -1,12 +1,19 @@
 #include "data/Uphole/upholesurvey.h"
 
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace Tarnwick;
@@ -127,4 +134,266 @@ TEST(UpholeSurveyRecord, DamagedSampleListsAreReportedOncePerSurvey)
     Reports none;
     EXPECT_EQ(UpholeSurvey(b).count(), n);
     EXPECT_TRUE(none.messages().empty());
+}
+
+// ---- survey list operations ------------------------------------------------------------
+
+namespace {
+
+template <typename F>
+auto quietly(F&& f)
+{
+    testing::internal::CaptureStdout();
+    auto result = f();
+    testing::internal::GetCapturedStdout();
+    return result;
+}
+
+std::string fileHex(const std::string& path, uint64_t offset, uint64_t count)
+{
+    const auto b = VelmoraFileSystem::instance().buffer_read_file(path);
+    if (!b || b->length() < offset + count) return "short";
+    return Tarnwick::Test::bytesToHex(b->data() + offset, count);
+}
+
+// A depth-time location sampled on t = z / 2 (2000 per second) at the depths.
+std::shared_ptr<UpholeSurvey_Location> linear(double x, double y, const std::vector<double>& depths)
+{
+    auto l = std::make_shared<UpholeSurvey_Location>(x, y, 0.0, "L", "");
+    for (double z : depths) l->time_add(z, z / 2.0, z / 2.0);
+    return l;
+}
+
+}  // namespace
+
+TEST(UpholeSurvey, AddsSelectsAndBoundsLocations)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    auto survey = quietly([&] { return std::make_shared<UpholeSurvey>(root, "North"); });
+    const std::string folder = root + "/UpholeSurveys/North";
+
+    survey->select_nearest(0.0, 0.0);
+    EXPECT_FALSE(survey->selected());
+    const auto a = survey->location_add(10.0, 0.0, 1.5, "A", "UpholeType_DepthTime");
+    const auto b = survey->location_add(-10.0, 0.0, 0.0, "B", "UpholeType_DepthVint");
+    EXPECT_EQ(survey->selected(), b);
+    EXPECT_EQ(survey->count(), 2);
+    EXPECT_EQ(a->m_record->value_get("Offset", ""), "1.500000");
+    EXPECT_EQ(b->sample_count(), 0);
+    // Only the description is written: the new locations wait for a save.
+    EXPECT_EQ(VelmoraFileSystem::instance().dataStore_read(folder + "/Description.file")->value_get("Count", ""), "2");
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(folder + "/data"));
+
+    survey->select_nearest(0.0, 5.0);  // equally far: the earlier one
+    EXPECT_EQ(survey->selected(), a);
+    survey->select_nearest(-9.0, 0.0);
+    EXPECT_EQ(survey->selected(), b);
+
+    auto xs = std::make_shared<Bounds>();
+    auto ys = std::make_shared<Bounds>();
+    survey->bounds(xs, ys);
+    EXPECT_EQ(xs->min, -10.0);
+    EXPECT_EQ(xs->max, 10.0);
+    EXPECT_EQ(ys->max, 0.0);
+    survey->bounds(xs, nullptr);
+
+    survey->locations_clear();
+    EXPECT_EQ(survey->count(), 0);
+    EXPECT_EQ(survey->selected(), b);
+    EXPECT_EQ(quietly([&] { return std::make_shared<UpholeSurvey>(root, "North"); })->count(), 0);
+}
+
+// ---- times and velocities ------------------------------------------------------------
+
+TEST(UpholeLocationFunctions, TimesAndVelocitiesOfTheSamples)
+{
+    auto l = std::make_shared<UpholeSurvey_Location>(0.0, 0.0, 0.0, "L", "");
+    l->time_add(10.0, 5.0, 5.0);
+    l->time_add(30.0, 15.0, 15.0);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(l->interval_velocity(i), 2000.0);
+    struct Case {
+        double z;
+        double time;
+    };
+    for (const Case& c : std::vector<Case>{{20.0, 10.0}, {40.0, 20.0}, {0.005, 0.0}, {5.0, 2.5}}) {
+        SCOPED_TRACE(c.z);
+        EXPECT_DOUBLE_EQ(l->time_at_depth(c.z), c.time);
+    }
+    EXPECT_DOUBLE_EQ(l->velocity_simple(20.0), 2000.0);
+
+    // No depth increase; a time step below 0.00001.
+    auto flat = std::make_shared<UpholeSurvey_Location>(0.0, 0.0, 0.0, "F", "");
+    flat->time_add(10.0, 5.0, 5.0);
+    flat->time_add(10.0, 7.0, 7.0);
+    flat->time_add(20.0, 7.000001, 7.000001);
+    EXPECT_EQ(flat->interval_velocity(2), -9999.0);
+    EXPECT_EQ(flat->interval_velocity(3), -9999.0);
+    EXPECT_EQ(flat->velocity_simple(15.0), -9999.0);
+    {
+        Reports reports;
+        EXPECT_EQ(flat->interval_velocity(4), 0.0);
+        EXPECT_EQ(reports.messages(), Strings{"bad index"});
+    }
+
+    auto vint = std::make_shared<UpholeSurvey_Location>(0.0, 0.0, 0.0, "V", "UpholeType_DepthVint");
+    vint->vint_add(0.0, 1500.0);
+    vint->vint_add(10.0, 1500.0);
+    vint->vint_add(30.0, 2000.0);
+    EXPECT_EQ(vint->velocity_simple(5.0), 1500.0);
+    EXPECT_EQ(vint->velocity_simple(15.0), 2000.0);
+    EXPECT_EQ(vint->velocity_simple(50.0), 2000.0);
+
+    // On a straight line the fitted velocity is the line's, at any depth
+    // inside the samples and any width.
+    auto line = linear(0.0, 0.0, {3.0, 7.0, 12.0, 20.0, 33.0});
+    for (double z : {0.5, 4.0, 10.0, 19.0, 32.9})
+        for (double width : {1.0, 3.0, 10.0}) EXPECT_NEAR(line->velocity_at_depth(z, width), 2000.0, 1e-9);
+}
+
+// Samples that give a division by zero give no NaN: an origin-only location
+// has no time line and no velocity, and a fit without time spread falls back
+// to the interval velocity.
+TEST(UpholeLocationFunctions, DegenerateSamplesGiveNumbers)
+{
+    auto origin = std::make_shared<UpholeSurvey_Location>(0.0, 0.0, 0.0, "O", "");
+    Reports reports;
+    EXPECT_EQ(origin->time_at_depth(5.0), 0.0);
+    EXPECT_EQ(origin->velocity_simple(5.0), -9999.0);
+    EXPECT_EQ(origin->velocity_at_depth(5.0, 3.0), -9999.0);
+    EXPECT_EQ(origin->interval_velocity(0), -9999.0);
+    auto noTime = std::make_shared<UpholeSurvey_Location>(0.0, 0.0, 0.0, "T", "");
+    noTime->time_add(0.05, 0.0005, 0.0005);
+    EXPECT_EQ(noTime->time_at_depth(0.02), 0.0);
+    EXPECT_TRUE(reports.messages().empty());
+
+    // All samples at one time: S2 is 0.
+    auto still = std::make_shared<UpholeSurvey_Location>(0.0, 0.0, 0.0, "S", "");
+    still->time_add(0.05, 4.0, 4.0);
+    still->time_add(10.0, 4.0, 4.0);
+    still->time_add(20.0, 4.0, 4.0);
+    EXPECT_EQ(still->velocity_at_depth(15.0, 3.0), -9999.0);
+    // Samples far outside the width: the fit has no weight at all.
+    auto far = linear(0.0, 0.0, {10.0, 500.0, 1000.0});
+    EXPECT_DOUBLE_EQ(far->velocity_at_depth(250.0, 3.0), 2000.0);
+    EXPECT_DOUBLE_EQ(far->velocity_at_depth(250.0, 0.0), 2000.0);
+
+    auto empty = std::make_shared<UpholeSurvey_Location>(0.0, 0.0, 0.0, "E", "UpholeType_DepthVint");
+    Reports none;
+    EXPECT_EQ(empty->time_at_depth(3.0), 0.0);
+    EXPECT_EQ(empty->velocity_simple(3.0), 0.0);
+    EXPECT_EQ(none.messages(), (Strings{"No data", "No data"}));
+}
+
+TEST(UpholeLocationFunctions, CompMethod1IsStoredAndSurvivesReopening)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    auto survey = quietly([&] { return std::make_shared<UpholeSurvey>(root, "S"); });
+    auto three = survey->location_add(1.0, 2.0, 0.0, "Three", "");
+    three->time_add(10.0, 5.0, 5.0);
+    three->time_add(30.0, 15.0, 15.0);
+    auto two = survey->location_add(3.0, 4.0, 0.0, "Two", "");
+    two->time_add(10.0, 5.0, 5.0);
+
+    three->compMethod1(10.0, 100);
+    EXPECT_EQ(three->m_method1Count, 100);
+    EXPECT_EQ(three->m_method1Range, 10.0);
+    ASSERT_TRUE(three->m_method1Depth);
+    EXPECT_EQ(three->m_method1Depth->get(0), 0.0);
+    EXPECT_DOUBLE_EQ(three->m_method1Depth->get(1), 30.0 / 99.0);
+    EXPECT_DOUBLE_EQ(three->m_method1Depth->get(99), 30.0);
+    EXPECT_NEAR(three->m_method1Time->get(66), 10.0, 1e-9);
+    EXPECT_NEAR(three->m_method1Vel->get(50), 2000.0, 1e-9);
+    const auto child = three->m_record->tree_get("CompMethod1");
+    EXPECT_EQ(child->value_get("CompMethod1_Num", ""), "100");
+    EXPECT_EQ(child->value_get("CompMethod1_Range", ""), "10.000000");
+    for (const char* key : {"CompMethod1_Depth", "CompMethod1_Time", "CompMethod1_Vel"}) {
+        SCOPED_TRACE(key);
+        const auto b = child->buffer_get(key);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(Tarnwick::Test::bytesToHex(b->data(), 8), "79 72 0B 00 64 00 00 00");
+    }
+
+    // Two samples: an emptied child, the arrays as they were.
+    two->m_record->tree_get("CompMethod1")->value_set("Old", "1");
+    two->compMethod1(3.0, 50);
+    EXPECT_TRUE(two->m_record->tree_exists("CompMethod1"));
+    EXPECT_FALSE(two->m_record->tree_get("CompMethod1")->value_exists("Old"));
+    EXPECT_FALSE(two->m_method1Depth);
+    EXPECT_EQ(two->m_method1Count, 50);
+
+    survey->save();
+    const std::string data = root + "/UpholeSurveys/S/data";
+    // Head of "data": magic, version, the description record's magic.
+    EXPECT_EQ(fileHex(data, 0, 12), "B3 2A 3A 02 E8 03 00 00 7D D5 D7 01");
+    EXPECT_GE(VelmoraFileSystem::instance().file_size(data), 2000);
+    {
+        // Two location records, magic 2666801 and version 1001, after the
+        // name "S" and the count 2.
+        const auto bytes = VelmoraFileSystem::instance().buffer_read_file(data);
+        std::vector<uint64_t> at;
+        for (uint64_t i = 0; i + 8 <= bytes->length(); ++i)
+            if (Tarnwick::Test::bytesToHex(bytes->data() + i, 8) == "31 B1 28 00 E9 03 00 00") at.push_back(i);
+        ASSERT_EQ(at.size(), 2u);
+        EXPECT_EQ(Tarnwick::Test::bytesToHex(bytes->data() + at[0] - 13, 13), "49 C7 0C 00 01 00 00 00 53 02 00 00 00");
+        EXPECT_EQ(bytes->data()[bytes->length() - 1], 0);
+    }
+    for (const auto& reopened : {quietly([&] { return std::make_shared<UpholeSurvey>(root, "S"); }),
+                                 quietly([&] { return VelmoraAppData::uphole_read(root, "S"); })}) {
+        ASSERT_EQ(reopened->count(), 2);
+        const auto l = reopened->location_get(0);
+        EXPECT_FALSE(l->m_method1Depth);
+        const auto stored = l->m_record->tree_get("CompMethod1");
+        EXPECT_EQ(stored->value_get("CompMethod1_Num", ""), "100");
+        const auto depths = stored->arrayDouble1D_get("CompMethod1_Depth");
+        ASSERT_TRUE(depths);
+        EXPECT_DOUBLE_EQ(depths->get(99), 30.0);
+    }
+}
+
+// End to end: three upholes on one straight line, one with its origin only
+// and one without samples, blended over many positions and depths.
+TEST(UpholeSurveyBlend, BlendsTheVelocityOfTheUpholesAnywhere)
+{
+    QTemporaryDir dir;
+    auto survey = quietly([&] { return std::make_shared<UpholeSurvey>(dir.path().toStdString(), "Blend"); });
+    survey->m_locations = {
+        linear(0.0, 0.0, {5.0, 12.0, 20.0, 40.0}),
+        linear(800.0, 300.0, {2.0, 9.0, 25.0, 31.0, 40.0}),
+        linear(-500.0, 1200.0, {10.0, 20.0, 30.0, 40.0}),
+        std::make_shared<UpholeSurvey_Location>(100.0, 100.0, 0.0, "Origin", ""),
+        std::make_shared<UpholeSurvey_Location>(200.0, 200.0, 0.0, "Empty", "UpholeType_DepthVint"),
+    };
+    Reports reports;
+    uint32_t seed = 7;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1u << 24);
+    };
+    for (int32_t q = 0; q < 200; ++q) {
+        const double x = -3000.0 + 6000.0 * next();
+        const double y = -3000.0 + 6000.0 * next();
+        const double z = 40.0 * next();
+        const double v = survey->velocity_blend(x, y, z, q % 2 ? 1000.0 : 30.0);
+        ASSERT_TRUE(std::isfinite(v));
+        EXPECT_NEAR(v, 2000.0, 1e-9) << x << " " << y << " " << z;
+    }
+    EXPECT_TRUE(reports.messages().empty());
+    EXPECT_DOUBLE_EQ(survey->blend_weight(800.0, 300.0, 50.0), 1.0);
+    EXPECT_DOUBLE_EQ(survey->blend_weight(1e6, 1e6, 50.0), 0.001);
+
+    // One location: its own fitted velocity, to the last digit.
+    auto curved = linear(0.0, 0.0, {});
+    for (double z : {4.0, 9.0, 17.0, 30.0}) curved->time_add(z, z / 2.0 - z * z / 200.0, z / 2.0 - z * z / 200.0);
+    survey->m_locations = {curved};
+    EXPECT_EQ(survey->velocity_blend(5000.0, -300.0, 0.0, 1000.0), curved->velocity_at_depth(0.01, 3.0));
+    EXPECT_EQ(survey->velocity_blend(5.0, 3.0, 12.0, 1000.0), curved->velocity_at_depth(12.0, 3.0));
+
+    // Nothing to blend.
+    survey->m_locations = {std::make_shared<UpholeSurvey_Location>(0.0, 0.0, 0.0, "Origin", "")};
+    EXPECT_EQ(survey->velocity_blend(0.0, 0.0, 10.0, 1000.0), 0.0);
+    survey->m_locations.clear();
+    EXPECT_EQ(survey->velocity_blend(0.0, 0.0, 10.0, 1000.0), 0.0);
+    EXPECT_EQ(survey->blend_weight(0.0, 0.0, 10.0), 0.001);
 }

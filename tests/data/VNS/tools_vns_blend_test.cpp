@@ -134,6 +134,10 @@ TEST(ToolsVnsBlend, UpholeBlendRewritesAtLeastTwoNodes)
     auto model = f.build();
     vnsPrinted([&] { Tools_VNS::blend_UpholeSurvey(model, survey, 0, 1000.0); });
     EXPECT_EQ(columnOf(*model, Hdr::Slowness, 2, 2), (std::vector<float>{0.25f, 0.25f, 0.5f, 0.5f, 0.5f}));
+    // Each uphole's velocity curve is computed on the way (width 3, 100 depths).
+    EXPECT_EQ(l->m_method1Count, 100);
+    EXPECT_EQ(l->m_method1Range, 3.0);
+    EXPECT_TRUE(l->m_record->tree_exists("CompMethod1"));
 }
 
 TEST(ToolsVnsBlend, DelayTimeLayersGiveTheBlendWeights)

@@ -1,8 +1,8 @@
-// The pick repairs of the geometry stack store in map view: the shot and
-// station rows of a branch on one grid of square bins, clipped, interpolated
-// or cleaned of outliers and smoothed.
+// The pick repairs of the stack stores in map view: the shot and station
+// rows of a branch on one grid of square bins, clipped, interpolated or
+// cleaned of outliers and smoothed.
 
-#include "data/Stack/geometrystackmanager.h"
+#include "data/Stack/stackpicking.h"
 
 #include "data/DelayTime/delaytime_strings.h"
 #include "data/Shared/array_velmora.h"
@@ -76,7 +76,7 @@ void grid_dimensions(MapGrid& g, double rangeE, double rangeN, double bin)
     g.bin = bin;
     g.nx = static_cast<int32_t>(std::min(rangeE / bin, 2.0e9)) + 20;
     g.ny = static_cast<int32_t>(std::min(rangeN / bin, 2.0e9)) + 20;
-    while (g.nx > GeometryStackManager::kMaxGridBins || g.ny > GeometryStackManager::kMaxGridBins) {
+    while (g.nx > StackPickRepair::kMaxGridBins || g.ny > StackPickRepair::kMaxGridBins) {
         g.bin *= 2.0;
         g.nx = static_cast<int32_t>(rangeE / g.bin) + 10;
         g.ny = static_cast<int32_t>(rangeN / g.bin) + 10;
@@ -108,28 +108,27 @@ bool map_grid(Table& s, Table& t, double bin, MapGrid& g)
     return true;
 }
 
-void stopped(const char* operation, const std::string& why)
+bool stopped(const char* who, const char* operation, const std::string& why)
 {
-    std::cout << "GeometryStackManager::" << operation << " " << why << ": no pick changed" << std::endl;
+    std::cout << who << operation << " " << why << ": no pick changed" << std::endl;
+    return false;
 }
 
 }  // namespace
 
-void GeometryStackManager::modPicks_Clip(int32_t branch, double binSize, bool shots, bool stations,
-                                         const std::string& column, double minimum, double maximum)
+namespace StackPickRepair {
+
+bool clip(const char* who, Table& s, Table& t, double binSize, bool shots, bool stations, const std::string& column,
+          double minimum, double maximum)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!setCurrentBranch(branch)) return;
-    if (!(binSize > 0.0)) return stopped("modPicks_Clip", "bin size not positive");
-    Table& s = *m_currentShotTable;
-    Table& t = *m_currentStationTable;
+    if (!(binSize > 0.0)) return stopped(who, "modPicks_Clip", "bin size not positive");
     s.column_set_int32(kUse, 0);
     t.column_set_int32(kUse, 0);
     MapGrid g;
-    if (!map_grid(s, t, binSize, g)) return stopped("modPicks_Clip", "no live row");
-    std::cout << "GeometryStackManager::modPicks_Clip " << " minp " << minimum << " maxp " << maximum << std::endl;
-    std::cout << "GeometryStackManager::modPicks_Clip " << " nx " << g.nx << " ny " << g.ny << std::endl;
-    std::cout << "GeometryStackManager::modPicks_Clip " << " pick " << column << std::endl;
+    if (!map_grid(s, t, binSize, g)) return stopped(who, "modPicks_Clip", "no live row");
+    std::cout << who << "modPicks_Clip " << " minp " << minimum << " maxp " << maximum << std::endl;
+    std::cout << who << "modPicks_Clip " << " nx " << g.nx << " ny " << g.ny << std::endl;
+    std::cout << who << "modPicks_Clip " << " pick " << column << std::endl;
 
     const auto grid = Interpolator_EmptyGrid::create(g.nx, g.ny, true);
     const Rows rows[2] = {Rows(s, column, ""), Rows(t, column, "")};
@@ -146,8 +145,8 @@ void GeometryStackManager::modPicks_Clip(int32_t branch, double binSize, bool sh
             }
         }
     }
-    std::cout << "GeometryStackManager::modPicks_Clip " << " num_w_ok " << good << " num_w_bad " << bad << std::endl;
-    if (bad < 1 || good < 2) return;
+    std::cout << who << "modPicks_Clip " << " num_w_ok " << good << " num_w_bad " << bad << std::endl;
+    if (bad < 1 || good < 2) return false;
     const std::shared_ptr<Array_Float_2D> a = grid->compute(10, true);
     for (int k = 0; k < 2; ++k) {
         if ((k == 0 && !shots) || (k == 1 && !stations) || !rows[k].placed()) continue;
@@ -156,28 +155,22 @@ void GeometryStackManager::modPicks_Clip(int32_t branch, double binSize, bool sh
             if (!r.used(i))
                 r.table->putDouble(static_cast<uint64_t>(i), r.pick, g.nearest(*a, r.east(i), r.north(i)));
     }
-    m_modifiedShotColumns.insert(column);
-    m_modifiedStationColumns.insert(column);
-    column_save(branch, column);
+    return true;
 }
 
-void GeometryStackManager::modPicks_Interpolate(int32_t branch, double binSize, bool shots, bool stations,
-                                                const std::string& column, int32_t minimumFold)
+bool interpolate(const char* who, Table& s, Table& t, double binSize, bool shots, bool stations,
+                 const std::string& column, int32_t minimumFold)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!setCurrentBranch(branch)) return;
-    if (!(binSize > 0.0)) return stopped("modPicks_Interpolate", "bin size not positive");
-    Table& s = *m_currentShotTable;
-    Table& t = *m_currentStationTable;
+    if (!(binSize > 0.0)) return stopped(who, "modPicks_Interpolate", "bin size not positive");
     if (!s.column_exists(kFold) || !t.column_exists(kFold)) {
-        std::cout << "GeometryStackManager::modPicks_Interpolate " << " invalid count name " << " count_name "
-                  << kFold << std::endl;
-        return;
+        std::cout << who << "modPicks_Interpolate " << " invalid count name " << " count_name " << kFold
+                  << std::endl;
+        return false;
     }
     s.column_set_int32(kUse, 0);
     t.column_set_int32(kUse, 0);
     MapGrid g;
-    if (!map_grid(s, t, binSize, g)) return stopped("modPicks_Interpolate", "no live row");
+    if (!map_grid(s, t, binSize, g)) return stopped(who, "modPicks_Interpolate", "no live row");
     const auto grid = Interpolator_EmptyGrid::create(g.nx, g.ny, true);
     const Rows rows[2] = {Rows(s, column, kFold), Rows(t, column, kFold)};
     int64_t added = 0;
@@ -193,9 +186,9 @@ void GeometryStackManager::modPicks_Interpolate(int32_t branch, double binSize, 
             }
         }
     }
-    std::cout << "GeometryStackManager::modPicks_Interpolate " << " nx " << g.nx << " ny " << g.ny << " num_ok "
+    std::cout << who << "modPicks_Interpolate " << " nx " << g.nx << " ny " << g.ny << " num_ok "
               << added << std::endl;
-    if (added < 2) return;
+    if (added < 2) return false;
     const std::shared_ptr<Array_Float_2D> a = grid->compute(10, true);
     for (int k = 0; k < 2; ++k) {
         if ((k == 0 && !shots) || (k == 1 && !stations) || !rows[k].placed()) continue;
@@ -204,32 +197,25 @@ void GeometryStackManager::modPicks_Interpolate(int32_t branch, double binSize, 
             if (!r.used(i))
                 r.table->putDouble(static_cast<uint64_t>(i), r.pick, g.nearest(*a, r.east(i), r.north(i)));
     }
-    m_modifiedShotColumns.insert(column);
-    m_modifiedStationColumns.insert(column);
-    column_save(branch, column);
+    return true;
 }
 
-void GeometryStackManager::modPicks_OutlierAndSmooth(int32_t branch, double outlierRadius, double smoothRadius,
-                                                     double maxDifference, const std::string& column,
-                                                     int32_t minimumFold)
+bool outlier_and_smooth(const char* who, Table& s, Table& t, int32_t branch, double outlierRadius,
+                        double smoothRadius, double maxDifference, const std::string& column, int32_t minimumFold)
 {
-    static constexpr const char* kWho = "GeometryStackManager::modPicks_OutlierAndSmooth ";
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!setCurrentBranch(branch)) return;
+    const std::string kWho = std::string(who) + "modPicks_OutlierAndSmooth ";
     if (!(outlierRadius > 0.0) || !(smoothRadius > 0.0) || !(maxDifference > 0.0))
-        return stopped("modPicks_OutlierAndSmooth", "radius or maximum difference not positive");
-    Table& s = *m_currentShotTable;
-    Table& t = *m_currentStationTable;
+        return stopped(who, "modPicks_OutlierAndSmooth", "radius or maximum difference not positive");
     std::string w = DT_Strings::instance().name(DT_Strings::kCount, branch);
     if (!s.column_exists(w) || !t.column_exists(w)) w = kFold;
     if (!s.column_exists(w) || !t.column_exists(w)) {
         std::cout << kWho << " invalid count name " << " count_name " << w << std::endl;
-        return;
+        return false;
     }
     s.column_set_int32(kUse, 1);
     t.column_set_int32(kUse, 1);
     Bounds e, n;
-    if (!map_ranges(s, t, e, n)) return stopped("modPicks_OutlierAndSmooth", "no live row");
+    if (!map_ranges(s, t, e, n)) return stopped(who, "modPicks_OutlierAndSmooth", "no live row");
     MapGrid g;
     g.minE = e.min;
     g.minN = n.min;
@@ -260,7 +246,7 @@ void GeometryStackManager::modPicks_OutlierAndSmooth(int32_t branch, double outl
         }
     }
     std::cout << kWho << " num_non_zero " << nonZero << " num_zero " << zero << " num_w_ok " << good << std::endl;
-    if (good < 10) return;
+    if (good < 10) return false;
 
     for (int32_t pass = 0;; ++pass) {
         const auto grid = Interpolator_EmptyGrid::create(g.nx, g.ny, true);
@@ -316,9 +302,9 @@ void GeometryStackManager::modPicks_OutlierAndSmooth(int32_t branch, double outl
             r.table->putDouble(static_cast<uint64_t>(i), r.pick,
                                a->interpolate((r.east(i) - g.minE) / g.bin, (r.north(i) - g.minN) / g.bin));
     }
-    m_modifiedShotColumns.insert(column);
-    m_modifiedStationColumns.insert(column);
-    column_save(branch, column);
+    return true;
 }
+
+}  // namespace StackPickRepair
 
 }  // namespace Tarnwick

@@ -1,0 +1,498 @@
+#include "data/Stack/shotstationstackmanager.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/gather_iterator.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/arrayinterpolator1d.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr const char* kSource = "data/Stack/shotstationstackmanager";
+constexpr int32_t kVersion = 1000;
+constexpr int32_t kMaxBranches = 7;
+
+std::string branch_name(int32_t b) { return "Branch_" + std::to_string(b); }
+
+// The branch table of one side as built: IDs, "StackFold", the pick columns
+// and "Polarity_Stack" from the geometry table.
+std::shared_ptr<Table> side_table(const char* name, const std::shared_ptr<Table>& geometry)
+{
+    auto t = std::make_shared<Table>(name, geometry ? geometry->row_count() : 0);
+    if (!geometry) return t;
+    const std::string id = t->id_column_name();
+    if (geometry->column_index(id, -1) >= 0) {
+        t->column_add(id, ColumnType::Int64);
+        t->id_column_copy(geometry);
+    }
+    t->prepMapID();
+    for (const char* c : {"StackFold", "Pick_Stack", "Pick_CrossCorr", "Pick_NearestTime", "Pick_Threshhold"}) {
+        t->column_add(c, ColumnType::Float);
+        t->column_set_float(c, 0.0f);
+    }
+    if (geometry->column_index("Polarity", -1) >= 0) {
+        t->column_copy_by_id("Polarity", geometry);
+        t->column_copy_typed("Polarity", "Polarity_Stack");
+        t->column_drop("Polarity");
+    } else {
+        t->column_set_double("Polarity_Stack", 0.0);
+    }
+    return t;
+}
+
+}  // namespace
+
+ShotStationStackManagerV2::~ShotStationStackManagerV2() = default;
+
+ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const std::shared_ptr<Table>& shots,
+                                                     const std::shared_ptr<Table>& stations,
+                                                     const std::string& parent, const std::string& name,
+                                                     float minTime, float maxTime, float sampleInterval)
+    : m_geomShots(shots), m_geomStations(stations)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (m_geomShots) m_geomShots->prepMapID();
+    if (m_geomStations) m_geomStations->prepMapID();
+    if (parent.size() > 2) {
+        m_folder = parent + "/" + name;
+        fs.dir_create(m_folder);
+    }
+    m_description = std::make_shared<DataStore>();
+    m_description->value_set("Name", name);
+    m_description->value_set("MinTime", format_c("%f", static_cast<double>(minTime)));
+    m_description->value_set("MaxTime", format_c("%f", static_cast<double>(maxTime)));
+    m_description->value_set("Digi", format_c("%f", static_cast<double>(sampleInterval)));
+    m_minTime = minTime;
+    m_sampleInterval = sampleInterval;
+    const float q = (maxTime - minTime) / sampleInterval + 0.5f;
+    m_sampleCount = std::isfinite(q) && q > 0.0f ? static_cast<int32_t>(q) + 1 : 1;
+    m_branchCount = std::clamp(branchCount, 0, kMaxBranches);
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        m_branchNames[b] = branch_name(b);
+        m_branchFolders[b] = m_folder + "/" + m_branchNames[b];
+        if (!m_folder.empty()) fs.dir_create(m_branchFolders[b]);
+        m_shotTables[b] = side_table("Shot", m_geomShots);
+        m_stationTables[b] = side_table("Station", m_geomStations);
+        m_shotStacks[b] = std::make_shared<Array_Float_2D>(
+            static_cast<int32_t>(m_shotTables[b]->row_count()), m_sampleCount);
+        m_stationStacks[b] = std::make_shared<Array_Float_2D>(
+            static_cast<int32_t>(m_stationTables[b]->row_count()), m_sampleCount);
+        m_shotStacks[b]->fill(0.0f);
+        m_stationStacks[b]->fill(0.0f);
+    }
+    m_description->value_set("SampleCount", std::to_string(m_sampleCount));
+    m_description->value_set("BranchCount", std::to_string(m_branchCount));
+}
+
+ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
+                                                     const std::shared_ptr<Program_Merge>& merge)
+    : m_folder(folder), m_merge(merge)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (m_merge) {
+        m_geomShots = m_merge->shot_table();
+        m_geomStations = m_merge->station_table();
+    }
+    m_description = fs.dataStore_read(folder + "/description");
+    if (!m_description) m_description = std::make_shared<DataStore>();
+    if (m_description->value_get_int("Version", 0) < kVersion) return;
+    const int32_t branches = m_description->value_get_int("BranchCount", 1);
+    if (branches < 0 || branches > kMaxBranches) {
+        VELMORA_REPORT("BranchCount " + std::to_string(branches) + " outside 0 .. " + std::to_string(kMaxBranches) +
+                       ": the stack store " + folder + " is not opened");
+        return;
+    }
+    m_valid = true;
+    m_branchCount = branches;
+    m_minTime = static_cast<float>(m_description->value_get_double("MinTime", 0.0));
+    m_sampleInterval = static_cast<float>(m_description->value_get_double("Digi", 4.0));
+    m_sampleCount = m_description->value_get_int("SampleCount", 100);
+    bool foldersMissing = false;
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        m_branchNames[b] = branch_name(b);
+        const std::string bf = m_folder + "/" + m_branchNames[b];
+        m_branchFolders[b] = bf;
+        const auto loadSide = [&](bool shots) -> std::shared_ptr<Table> {
+            const std::string tableFolder = bf + (shots ? "/ShotTable" : "/StationTable");
+            const char* name = shots ? "Shot" : "Station";
+            if (fs.dir_exists(tableFolder)) {
+                auto m = std::make_shared<TableFileManager>(tableFolder, name);
+                (shots ? m_shotManagers : m_stationManagers)[b] = m;
+                return m->table_load();
+            }
+            foldersMissing = true;
+            const std::string single = bf + (shots ? "/shot.table" : "/station.table");
+            if (!fs.file_exists(single)) return nullptr;
+            auto buffer = fs.buffer_read_file(single);
+            return buffer ? std::make_shared<Table>(buffer) : nullptr;
+        };
+        auto shotTable = loadSide(true);
+        auto stationTable = loadSide(false);
+        if (shotTable) {
+            shotTable->prepMapID();
+            m_shotTables[b] = shotTable;
+        }
+        if (stationTable) {
+            stationTable->prepMapID();
+            m_stationTables[b] = stationTable;
+        }
+        auto buffer = fs.buffer_read_file(bf + "/stacks.data");
+        std::shared_ptr<Array_Float_2D> shotStacks, stationStacks;
+        if (buffer) {
+            bool ok = false;
+            shotStacks = std::make_shared<Array_Float_2D>(buffer, &ok);
+            if (!ok) shotStacks.reset();
+            if (ok) stationStacks = std::make_shared<Array_Float_2D>(buffer, &ok);
+            if (!ok) stationStacks.reset();
+        }
+        // A side whose array does not fit its table holds no stacks: every
+        // later operation trusts the sizes.
+        const auto fits = [&](const std::shared_ptr<Array_Float_2D>& a, const std::shared_ptr<Table>& t) {
+            return a && t && a->length1 == t->row_count() && a->length2 == m_sampleCount;
+        };
+        bool mismatch = false;
+        if (fits(shotStacks, shotTable)) m_shotStacks[b] = shotStacks;
+        else if (shotTable) mismatch = true;
+        if (fits(stationStacks, stationTable)) m_stationStacks[b] = stationStacks;
+        else if (stationTable) mismatch = true;
+        if (mismatch)
+            VELMORA_REPORT("the stacks of " + bf + " are missing or do not fit its tables and " +
+                           std::to_string(m_sampleCount) + " samples: that side has no stacks");
+    }
+    if (foldersMissing) tables_save();
+}
+
+std::shared_ptr<Table> ShotStationStackManagerV2::shot_table(int32_t b)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return at(m_shotTables, b);
+}
+std::shared_ptr<Table> ShotStationStackManagerV2::station_table(int32_t b)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return at(m_stationTables, b);
+}
+std::shared_ptr<Array_Float_2D> ShotStationStackManagerV2::shot_stacks(int32_t b)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return at(m_shotStacks, b);
+}
+std::shared_ptr<Array_Float_2D> ShotStationStackManagerV2::station_stacks(int32_t b)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return at(m_stationStacks, b);
+}
+
+void ShotStationStackManagerV2::stack_gather(const std::shared_ptr<Gather>& gather, int32_t branch)
+{
+    if (!gather || gather->traceCount() == 0 || gather->headerIndex(Hdr::Trace, Hdr::Branch) < 0) return;
+    // The traces are resampled onto the store's time axis before the lock is
+    // taken (the axis never changes), so workers sharing the store wait only
+    // for the additions.
+    struct Resampled {
+        int64_t shotID, stationID;
+        int32_t branch;
+        bool killed;
+        bool trace;
+        bool samples;
+        double rms;
+    };
+    const int32_t n = std::max(1, m_sampleCount);
+    std::vector<Resampled> traces;
+    std::vector<float> values;
+    traces.reserve(static_cast<size_t>(gather->traceCount()));
+    values.reserve(static_cast<size_t>(gather->traceCount()) * static_cast<size_t>(n));
+    {
+        LinearArrayInterpolator1D interpolator;
+        Gather_Iterator it(gather);
+        while (it.next()) {
+            Resampled r{it.m_shotID, it.m_stationID, it.m_branch, it.m_killed, it.m_trace != nullptr, false, 0.0};
+            const size_t at = values.size();
+            values.resize(at + static_cast<size_t>(n), 0.0f);
+            auto samples = it.m_trace ? it.m_trace->getSamples() : nullptr;
+            if (samples && !it.m_killed && it.m_branch == branch) {
+                const Trace& trace = *it.m_trace;
+                r.samples = true;
+                r.rms = samples->rms_value();
+                interpolator.set_array(samples, trace.m_startTime + trace.m_timeShift, trace.m_sampleInterval);
+                if (interpolator.m_prepared)
+                    interpolator.fill_values(values.data() + at, static_cast<uint64_t>(n), m_minTime,
+                                             m_sampleInterval);
+            }
+            traces.push_back(r);
+        }
+    }
+
+    std::unique_lock<std::recursive_mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        const auto t0 = std::chrono::steady_clock::now();
+        lock.lock();
+        m_lockWaitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+                            .count();
+    }
+    const auto shots = at(m_shotTables, branch);
+    const auto stations = at(m_stationTables, branch);
+    const auto shotStacks = at(m_shotStacks, branch);
+    const auto stationStacks = at(m_stationStacks, branch);
+    const int32_t cShotFold = shots ? shots->column_index("StackFold", -1) : -1;
+    const int32_t cStationFold = stations ? stations->column_index("StackFold", -1) : -1;
+    for (size_t k = 0; k < traces.size(); ++k) {
+        const Resampled& t = traces[k];
+        ++m_tracesSeen;
+        if (!shots || !stations) continue;
+        const auto shotIt = shots->m_mapID.find(t.shotID);
+        const auto stationIt = stations->m_mapID.find(t.stationID);
+        if (shotIt == shots->m_mapID.end() || stationIt == stations->m_mapID.end()) continue;
+        if (t.killed) {
+            ++m_killedTraces;
+            continue;
+        }
+        if (t.branch != branch || !t.trace) continue;
+        ++m_tracesStacked;
+        if (!t.samples) continue;
+        const auto shotRow = static_cast<int32_t>(shotIt->second);
+        const auto stationRow = static_cast<int32_t>(stationIt->second);
+        m_rmsSum += t.rms;
+        ++m_rmsCount;
+        const float* out = values.data() + k * static_cast<size_t>(n);
+        const auto add = [&](const std::shared_ptr<Array_Float_2D>& a, int32_t row) {
+            if (!a || row < 0 || row >= a->length1) return;
+            const int32_t count = std::min(a->length2, m_sampleCount);
+            float* sum = a->m_data[row];
+            for (int32_t j = 0; j < count; ++j) sum[j] += out[j];
+        };
+        add(shotStacks, shotRow);
+        add(stationStacks, stationRow);
+        if (cShotFold >= 0) {
+            auto c = shots->column_at(cShotFold);
+            c->setInt64(static_cast<uint64_t>(shotRow), c->getInt64(static_cast<uint64_t>(shotRow)) + 1);
+        }
+        if (cStationFold >= 0) {
+            auto c = stations->column_at(cStationFold);
+            c->setInt64(static_cast<uint64_t>(stationRow), c->getInt64(static_cast<uint64_t>(stationRow)) + 1);
+        }
+    }
+    ++m_gathersStacked;
+}
+
+void ShotStationStackManagerV2::merge_childStack(int32_t branch, const std::shared_ptr<ShotStationStackManagerV2>& child)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!child || child.get() == this) return;
+    std::lock_guard<std::recursive_mutex> childLock(child->m_mutex);
+    int64_t unknown = 0;
+    for (bool shots : {true, false}) {
+        const auto mine = at(shots ? m_shotTables : m_stationTables, branch);
+        const auto theirs = at(shots ? child->m_shotTables : child->m_stationTables, branch);
+        const auto myStacks = at(shots ? m_shotStacks : m_stationStacks, branch);
+        const auto theirStacks = at(shots ? child->m_shotStacks : child->m_stationStacks, branch);
+        if (!mine || !theirs) continue;
+        mine->prepMapID();
+        const int32_t cMine = mine->column_index("StackFold", -1);
+        const int32_t cTheirs = theirs->column_index("StackFold", -1);
+        const int32_t cID = theirs->column_index(theirs->id_column_name(), -1);
+        if (cMine < 0 || cTheirs < 0 || cID < 0) continue;
+        for (int64_t i = 0; i < theirs->row_count(); ++i) {
+            const auto u = static_cast<uint64_t>(i);
+            const int64_t f = theirs->column_at(cTheirs)->getInt64(u);
+            const int64_t id = theirs->column_at(cID)->getInt64(u);
+            const auto found = mine->m_mapID.find(id);
+            if (found == mine->m_mapID.end()) {
+                ++unknown;
+                continue;
+            }
+            const auto row = static_cast<uint64_t>(found->second);
+            auto c = mine->column_at(cMine);
+            c->setInt64(row, c->getInt64(row) + f);
+            if (f <= 0 || !myStacks || !theirStacks) continue;
+            const auto r = static_cast<int32_t>(row);
+            const auto ci = static_cast<int32_t>(i);
+            if (r >= myStacks->length1 || ci >= theirStacks->length1) continue;
+            const int32_t n = std::min({m_sampleCount, myStacks->length2, theirStacks->length2});
+            for (int32_t j = 0; j < n; ++j) myStacks->m_data[r][j] += theirStacks->m_data[ci][j];
+        }
+    }
+    if (unknown > 0)
+        VELMORA_REPORT("merge_childStack: " + std::to_string(unknown) +
+                       " rows of the child store whose ID this store lacks were skipped");
+}
+
+std::shared_ptr<TableFileManager> ShotStationStackManagerV2::manager(int32_t b, bool shots)
+{
+    auto& m = shots ? m_shotManagers : m_stationManagers;
+    auto found = at(m, b);
+    if (found || m_folder.size() <= 1) return found;
+    const auto bf = m_branchFolders.find(b);
+    if (bf == m_branchFolders.end()) return nullptr;
+    found = std::make_shared<TableFileManager>(bf->second + (shots ? "/ShotTable" : "/StationTable"),
+                                               shots ? "Shot" : "Station");
+    m[b] = found;
+    return found;
+}
+
+void ShotStationStackManagerV2::tables_save()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_folder.size() <= 1 || !VelmoraFileSystem::instance().dir_exists(m_folder)) return;
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        VelmoraFileSystem::instance().dir_create(m_branchFolders[b]);
+        if (auto t = at(m_shotTables, b))
+            if (auto m = manager(b, true)) m->table_save(t, true);
+        if (auto t = at(m_stationTables, b))
+            if (auto m = manager(b, false)) m->table_save(t, true);
+    }
+}
+
+void ShotStationStackManagerV2::save()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_folder.size() <= 1) return;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    tables_save();
+    for (int32_t b = 1; b <= m_branchCount; ++b) {
+        auto buffer = std::make_shared<Buffer>(1000000);
+        auto shots = at(m_shotStacks, b);
+        auto stations = at(m_stationStacks, b);
+        if (!shots || !stations) continue;
+        shots->serialize(buffer);
+        stations->serialize(buffer);
+        fs.buffer_save_file(m_branchFolders[b] + "/stacks.data", buffer, true);
+    }
+    m_description->value_set("Version", std::to_string(kVersion));
+    fs.dataStore_save(m_folder + "/description", m_description);
+}
+
+void ShotStationStackManagerV2::column_save(int32_t branch, const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (auto m = at(m_stationManagers, branch))
+        if (auto t = at(m_stationTables, branch)) m->column_save(t, name, true);
+    if (auto m = at(m_shotManagers, branch))
+        if (auto t = at(m_shotTables, branch)) m->column_save(t, name, true);
+}
+
+void ShotStationStackManagerV2::print_avg_abs()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (int32_t b = 1; b <= m_branchCount; ++b)
+        if (auto a = at(m_shotStacks, b))
+            std::cout << "ShotStationStackManagerV2::print_avg_abs() shot   " << b << "  " << a->mean_abs()
+                      << std::endl;
+    for (int32_t b = 1; b <= m_branchCount; ++b)
+        if (auto a = at(m_stationStacks, b))
+            std::cout << "ShotStationStackManagerV2::print_avg_abs() station   " << b << "  " << a->mean_abs()
+                      << std::endl;
+}
+
+std::shared_ptr<Table> ShotStationStackManagerV2::merged(int32_t branch, bool shots)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto geometry = shots ? m_geomShots : m_geomStations;
+    const auto own = at(shots ? m_shotTables : m_stationTables, branch);
+    if (!geometry) return nullptr;
+    auto view = geometry->shallow_copy();
+    if (own) {
+        for (int32_t c = 0; c < own->column_count(); ++c) {
+            auto column = own->column_at(c);
+            if (!column || column->m_name == view->id_column_name()) continue;
+            view->column_drop(column->m_name);
+            view->column_append(column);
+        }
+    }
+    view->prepMapID();
+    return view;
+}
+
+std::shared_ptr<Table> ShotStationStackManagerV2::shot_table_merged(int32_t branch) { return merged(branch, true); }
+std::shared_ptr<Table> ShotStationStackManagerV2::station_table_merged(int32_t branch)
+{
+    return merged(branch, false);
+}
+
+// ---- cross-correlation picks --------------------------------------------------------
+
+std::shared_ptr<Array_Float_1D> ShotStationStackManagerV2::stack_sum(const std::shared_ptr<Array_Float_2D>& stacks)
+{
+    const int32_t n = stacks ? stacks->length2 : 0;
+    auto out = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(std::max(1, n)));
+    std::fill(out->m_data, out->m_data + out->length, 0.0f);
+    for (int32_t j = 0; j < n; ++j) {
+        double s = 0.0;
+        for (int32_t i = 0; i < stacks->length1; ++i) s += stacks->m_data[i][j];
+        out->m_data[j] = static_cast<float>(s);
+    }
+    return out;
+}
+
+int32_t ShotStationStackManagerV2::best_lag(const float* reference, const float* row, int32_t n, double weight,
+                                            double& best)
+{
+    best = 0.0;
+    int32_t lag = 0;
+    const double w = std::max(0.1, weight);
+    for (int32_t L = 5 - n / 2; L <= n / 2 - 5; ++L) {
+        double ep = 1e-20, er = 1e-20, s = 0.0;
+        const int32_t lo = std::max(0, -L);
+        const int32_t hi = std::min(n, n - L);
+        for (int32_t l = lo; l < hi; ++l) {
+            const float p = reference[l];
+            const float r = row[l + L];
+            ep += p * p;
+            er += r * r;
+            s += r * p;
+        }
+        const double c = s / std::sqrt(er * ep) * w / (std::abs(L) + w);
+        if (c > best) {
+            best = c;
+            lag = L;
+        }
+    }
+    return lag;
+}
+
+void ShotStationStackManagerV2::computeCrossCorrelationPicks(int32_t branch, double weight,
+                                                             const std::shared_ptr<StreamItemSequence>&)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_correlationWeight = std::max(0.1, weight);
+    std::cout << "ShotStationStackManagerV2::computeCrossCorrelationPicks 1" << std::endl;
+    for (bool shots : {true, false}) {
+        const auto view = merged(branch, shots);
+        const auto stacks = at(shots ? m_shotStacks : m_stationStacks, branch);
+        if (!view || !stacks) continue;
+        auto& pilots = shots ? m_shotPilots : m_stationPilots;
+        if (!at(pilots, branch)) pilots[branch] = stack_sum(stacks);
+        const auto pilot = pilots[branch];
+        const int32_t c = view->column_index("Pick_CrossCorr", -1);
+        if (c < 0) continue;
+        const int32_t n = std::min<int32_t>(stacks->length2, static_cast<int32_t>(pilot->length));
+        const int64_t rows = std::min<int64_t>(view->row_count(), stacks->length1);
+        for (int64_t i = 0; i < rows; ++i) {
+            std::lock_guard<std::recursive_mutex> rowLock(m_mutex);
+            const int32_t lag =
+                best_lag(pilot->m_data, stacks->m_data[i], n, m_correlationWeight, m_bestCorrelation);
+            m_bestLag = lag;
+            view->column_at(c)->setDouble(static_cast<uint64_t>(i),
+                                          static_cast<double>(static_cast<float>(lag) * m_sampleInterval));
+        }
+    }
+    column_save(branch, "Pick_CrossCorr");
+}
+
+}  // namespace Tarnwick

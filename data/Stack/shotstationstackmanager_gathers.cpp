@@ -1,0 +1,243 @@
+// The stack gathers of the shot/station stack store and the write-back of
+// picks made on them.
+
+#include "data/Stack/shotstationstackmanager.h"
+
+#include "data/Gather/gather.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/indexsorter_double_double.h"
+#include "data/Shared/line.h"
+#include "data/Shared/table.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+constexpr const char* kSource = "data/Stack/shotstationstackmanager_gathers";
+constexpr double kPickLimit = 800.0;
+constexpr size_t kShotGroupLimit = 200000;
+constexpr size_t kLineLimit = 5000;
+constexpr size_t kShotSortLimit = 20000000;
+constexpr size_t kStationSortLimit = 200000;
+constexpr size_t kNoLimit = static_cast<size_t>(-1);
+}  // namespace
+
+std::shared_ptr<Gather> ShotStationStackManagerV2::gather_rows(bool station, int32_t branch,
+                                                               const std::vector<int64_t>& rows, size_t limit,
+                                                               const std::vector<double>* positions)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const std::string tableName = station ? "Station" : "Shot";
+    auto g = Gather::create(nullptr, nullptr, m_minTime, m_sampleInterval, std::max(1, m_sampleCount));
+    const int32_t hID = g->headerIndexAdd(tableName, tableName + "ID", ColumnType::Int64);
+    const int32_t hRow = g->headerIndexAdd(tableName, tableName + "Row", ColumnType::Int64);
+    const int32_t hPos = positions ? g->headerIndexAdd(tableName, "Position", ColumnType::Double) : -1;
+    const auto geometry = station ? m_geomStations : m_geomShots;
+    const auto own = at(station ? m_stationTables : m_shotTables, branch);
+    const auto stacks = at(station ? m_stationStacks : m_shotStacks, branch);
+    if (!geometry || !own) return g;
+    const int32_t cOwn = own->column_index(own->id_column_name(), -1);
+    const int32_t cGeom = geometry->column_index(geometry->id_column_name(), -1);
+    int64_t badIDs = 0;
+    std::vector<float> samples(static_cast<size_t>(std::max(1, m_sampleCount)), 0.0f);
+    int32_t n = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const int64_t row = rows[k];
+        if (row < 0 || row >= own->row_count()) continue;
+        const auto u = static_cast<uint64_t>(row);
+        const int64_t id = cOwn >= 0 ? own->column_at(cOwn)->getInt64(u) : -9999;
+        if (cGeom < 0 || row >= geometry->row_count() || geometry->column_at(cGeom)->getInt64(u) != id) ++badIDs;
+        std::fill(samples.begin(), samples.end(), 0.0f);
+        if (stacks)
+            for (int32_t j = 0; j < m_sampleCount; ++j) samples[static_cast<size_t>(j)] = stacks->get(static_cast<int32_t>(row), j);
+        auto t = g->getTrace(n++, true);
+        t->setSamples(static_cast<int64_t>(samples.size()), samples.data(), true);
+        t->setHeaderInt64(hID, id);
+        t->setHeaderInt64(hRow, row);
+        if (hPos >= 0) t->setHeader(hPos, (*positions)[k]);
+        if (static_cast<size_t>(n) > limit) break;
+    }
+    if (badIDs > 0)
+        VELMORA_REPORT("bad id: " + std::to_string(badIDs) + " " + tableName +
+                       " rows whose branch ID differs from the geometry ID");
+    if (n > 0) {
+        geometry->updateGather(g, true, false, false);
+        own->updateGather(g, false, false, false);
+    }
+    return g;
+}
+
+std::shared_ptr<Gather> ShotStationStackManagerV2::gather_shot_group(int32_t branch, const std::string& groupColumn,
+                                                                     const std::string& sortColumn, int64_t value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<int64_t> rows;
+    if (m_geomShots) {
+        const int32_t c = m_geomShots->column_add(groupColumn, ColumnType::Int64);
+        for (int64_t r = 0; r < m_geomShots->row_count(); ++r)
+            if (m_geomShots->column_at(c)->getInt64(static_cast<uint64_t>(r)) == value) rows.push_back(r);
+    }
+    auto g = gather_rows(false, branch, rows, kShotGroupLimit, nullptr);
+    if (g->traceCount() > 0 && g->headerIndex("Shot", sortColumn) >= 0) g->sortHeader("Shot", sortColumn, true);
+    return g;
+}
+
+std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_group(int32_t branch,
+                                                                        const std::string& groupColumn,
+                                                                        const std::string& sortColumn, int64_t value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<int64_t> rows;
+    if (m_geomStations) {
+        const int32_t c = m_geomStations->column_add(groupColumn, ColumnType::Int64);
+        for (int64_t r = 0; r < m_geomStations->row_count(); ++r)
+            if (m_geomStations->column_at(c)->getInt64(static_cast<uint64_t>(r)) == value) rows.push_back(r);
+    }
+    auto g = gather_rows(true, branch, rows, kNoLimit, nullptr);
+    if (g->traceCount() > 0 && g->headerIndex("Station", sortColumn) >= 0)
+        g->sortHeader("Station", sortColumn, true);
+    return g;
+}
+
+namespace {
+void line_rows(const std::shared_ptr<Table>& t, Line& line, double maxDistance, std::vector<int64_t>& rows,
+               std::vector<double>& positions)
+{
+    if (!t) return;
+    const int32_t e = t->column_index("Easting", -1);
+    const int32_t n = t->column_index("Northing", -1);
+    if (e < 0 || n < 0) return;
+    for (int64_t r = 0; r < t->row_count(); ++r) {
+        const auto u = static_cast<uint64_t>(r);
+        const double d = line.distance_to_line(t->column_at(e)->getDouble(u), t->column_at(n)->getDouble(u));
+        if (d < maxDistance) {
+            rows.push_back(r);
+            positions.push_back(1000.0 * line.t);
+        }
+    }
+}
+}  // namespace
+
+std::shared_ptr<Gather> ShotStationStackManagerV2::gather_shot_line(int32_t branch, const std::shared_ptr<Line>& line,
+                                                                    double maxDistance)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<int64_t> rows;
+    std::vector<double> positions;
+    if (line) line_rows(m_geomShots, *line, maxDistance, rows, positions);
+    auto g = gather_rows(false, branch, rows, kLineLimit, &positions);
+    if (g->traceCount() > 0) g->sortHeader("Shot", "Position", true);
+    return g;
+}
+
+std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_line(int32_t branch,
+                                                                       const std::shared_ptr<Line>& line,
+                                                                       double maxDistance)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<int64_t> rows;
+    std::vector<double> positions;
+    if (line) line_rows(m_geomStations, *line, maxDistance, rows, positions);
+    auto g = gather_rows(true, branch, rows, kLineLimit, &positions);
+    if (g->traceCount() > 0) g->sortHeader("Station", "Position", true);
+    return g;
+}
+
+namespace {
+std::vector<int64_t> sort_rows(const std::shared_ptr<Table>& t, const std::shared_ptr<IndexSorter_Double_Double>& order,
+                               int64_t start, int64_t count)
+{
+    std::vector<int64_t> rows;
+    if (!t || !order || count <= 0) return rows;
+    const int64_t end = std::min<int64_t>(start + count, static_cast<int64_t>(order->size()));
+    for (int64_t i = std::max<int64_t>(0, start); i < end; ++i) {
+        const int64_t row = order->entry(static_cast<size_t>(i)).m_row;
+        if (row >= 0 && row < t->row_count()) rows.push_back(row);
+    }
+    return rows;
+}
+}  // namespace
+
+std::shared_ptr<Gather> ShotStationStackManagerV2::gather_shot_sort(
+    int32_t branch, const std::shared_ptr<IndexSorter_Double_Double>& order, int64_t start, int64_t count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!order) std::cout << "ShotStationStackManagerV2::gather_shot_sort nullptr" << std::endl;
+    return gather_rows(false, branch, sort_rows(m_geomShots, order, start, count), kShotSortLimit, nullptr);
+}
+
+std::shared_ptr<Gather> ShotStationStackManagerV2::gather_station_sort(
+    int32_t branch, const std::shared_ptr<IndexSorter_Double_Double>& order, int64_t start, int64_t count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return gather_rows(true, branch, sort_rows(m_geomStations, order, start, count), kStationSortLimit, nullptr);
+}
+
+namespace {
+std::shared_ptr<IndexSorter_Double_Double> order_of(const std::shared_ptr<Table>& t, const std::string& x,
+                                                    const std::string& y)
+{
+    auto sorter = std::make_shared<IndexSorter_Double_Double>();
+    if (!t) return sorter;
+    const int32_t a = t->column_add(x, ColumnType::Double);
+    const int32_t b = t->column_add(y, ColumnType::Double);
+    for (int64_t r = 0; r < t->row_count(); ++r)
+        sorter->add(t->column_at(a)->getDouble(static_cast<uint64_t>(r)),
+                    t->column_at(b)->getDouble(static_cast<uint64_t>(r)), r);
+    sorter->sort(true);
+    return sorter;
+}
+}  // namespace
+
+std::shared_ptr<IndexSorter_Double_Double> ShotStationStackManagerV2::shot_order(const std::string& x,
+                                                                                 const std::string& y)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return order_of(m_geomShots, x, y);
+}
+
+std::shared_ptr<IndexSorter_Double_Double> ShotStationStackManagerV2::station_order(const std::string& x,
+                                                                                    const std::string& y)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return order_of(m_geomStations, x, y);
+}
+
+void ShotStationStackManagerV2::picks_to_table(bool station, int32_t branch, const std::shared_ptr<Gather>& gather,
+                                               const std::string& column)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto table = at(station ? m_stationTables : m_shotTables, branch);
+    if (!gather || !table) return;
+    const std::string tableName = station ? "Station" : "Shot";
+    const int32_t hID = gather->headerIndexAdd(tableName, tableName + "ID", ColumnType::Int64);
+    const int32_t hPick = gather->headerIndexAdd(tableName, column, ColumnType::Double);
+    const int32_t c = table->column_add(column, ColumnType::Double);
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        auto t = gather->getTrace(i, false);
+        double v = t->getHeader(hPick);
+        if (!(v >= -kPickLimit && v <= kPickLimit)) {
+            v = 0.0;
+            t->setHeader(hPick, 0.0);
+        }
+        const auto found = table->m_mapID.find(t->getHeaderInt64(hID));
+        if (found != table->m_mapID.end()) table->column_at(c)->setDouble(static_cast<uint64_t>(found->second), v);
+    }
+}
+
+void ShotStationStackManagerV2::picks_to_shot_table(int32_t branch, const std::shared_ptr<Gather>& gather,
+                                                    const std::string& column)
+{
+    picks_to_table(false, branch, gather, column);
+}
+
+void ShotStationStackManagerV2::picks_to_station_table(int32_t branch, const std::shared_ptr<Gather>& gather,
+                                                       const std::string& column)
+{
+    picks_to_table(true, branch, gather, column);
+}
+
+}  // namespace Tarnwick
