@@ -1,0 +1,240 @@
+#include "data/Job/TomoVNS/tomovnsjob_cpu.h"
+
+#include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Job/tomoinversion_table.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
+#include "tests/data/Job/TomoVNS/vns_survey.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+// A data root the program knows, holding a survey.
+class SurveyHome {
+public:
+    explicit SurveyHome(const VnsSurvey& survey) : m_survey(survey)
+    {
+        auto list = VelmoraAppData::instance().pathList_get();
+        list.push_back(root());
+        VelmoraAppData::instance().pathList_set(list);
+        m_survey.build(root());
+    }
+    std::string root() const { return m_dir.path().toStdString(); }
+    const VnsSurvey& survey() const { return m_survey; }
+    std::shared_ptr<DataStore> options(const std::map<std::string, std::string>& extra = {}) const
+    {
+        return m_survey.options(root(), extra);
+    }
+    std::string folder(const std::string& model) const { return m_survey.modelFolder(root(), model); }
+    std::shared_ptr<DataStore> description(const std::string& model) const
+    {
+        return fs().dataStore_read(folder(model) + "/Description.file");
+    }
+    std::vector<std::string> history(const std::string& model) const
+    {
+        std::vector<std::string> lines;
+        fs().text_read(folder(model) + "/History.txt", lines, true);
+        return lines;
+    }
+    std::shared_ptr<TomoVNS> open(const std::string& model) const
+    {
+        testing::internal::CaptureStdout();
+        auto merge = std::make_shared<Program_Merge>(m_survey.base.line.merge, root(), false, -9999);
+        auto m = std::make_shared<TomoVNS>(folder(model), merge->shot_table(), merge->station_table());
+        testing::internal::GetCapturedStdout();
+        return m;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    VnsSurvey m_survey;
+};
+
+std::unique_ptr<TomoVNSJob_CPU> jobFor(const std::shared_ptr<DataStore>& options, unsigned threads = 2,
+                                       int64_t memoryMb = 64 * 1024)
+{
+    auto job = std::make_unique<TomoVNSJob_CPU>();
+    job->m_options = options;
+    job->m_machine.hardwareThreads = [threads] { return threads; };
+    job->m_machine.physicalMemoryMb = [memoryMb] { return memoryMb; };
+    job->m_staggerMs = 0;
+    return job;
+}
+
+std::string runQuietly(TomoVNSJob_CPU& job)
+{
+    testing::internal::CaptureStdout();
+    job.run();
+    return testing::internal::GetCapturedStdout();
+}
+
+bool holds(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace
+
+TEST(TomoVNSJob_CPU, ThreadsAndCopiesFollowTheMachine)
+{
+    struct Case {
+        unsigned hardware;
+        int32_t maxThreads;
+        int64_t memoryMb, modelMb;
+        int32_t threads, copies, perCopy;
+    };
+    const Case cases[] = {
+        {8, 64, 3 * 100 * 8, 100, 8, 8, 1},   // room for 8 copies
+        {8, 64, 3 * 100 * 3, 100, 8, 3, 3},   // 3 copies of 3 workers
+        {8, 64, 3 * 100, 100, 8, 1, 8},       // one copy shared by all eight
+        {8, 64, 100, 1000, 8, 1, 8},          // a model beyond a third of the memory still gets a copy
+        {64, 64, 3 * 100, 100, 64, 1, 10},    // at most ten workers share a copy
+        {1, 64, 1 << 20, 1, 2, 2, 1},         // one hardware thread still gives two
+        {0, 64, 1 << 20, 1, 2, 2, 1},         // an unknown count too
+        {2, 4, 1 << 20, 1, 2, 2, 1},          // leMaxThreads 4 on two threads
+        {16, 4, 1 << 20, 1, 4, 4, 1},         // the option caps the machine
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hardware) + " threads, " + std::to_string(c.memoryMb) + " MiB");
+        int32_t threads = 0, copies = 0, perCopy = 0;
+        TomoVNSJob_CPU::threads_size(c.hardware, c.maxThreads, c.memoryMb, c.modelMb, threads, copies, perCopy);
+        EXPECT_EQ(threads, c.threads);
+        EXPECT_EQ(copies, c.copies);
+        EXPECT_EQ(perCopy, c.perCopy);
+    }
+}
+
+TEST(TomoVNSJob_CPU, GaussSeidelScheduleHasALongFirstLoop)
+{
+    std::set<int32_t> ends;
+    EXPECT_EQ(TomoJob_Base::gauss_seidel_schedule(6, 4, ends), 32);
+    EXPECT_EQ(ends, (std::set<int32_t>{11, 15, 19, 23, 27, 31}));
+    EXPECT_EQ(TomoJob_Base::gauss_seidel_schedule(2, 10, ends), 22);
+    EXPECT_EQ(ends, (std::set<int32_t>{11, 21}));
+}
+
+TEST(TomoVNSJob_CPU, ResidualScaleMatchesTheTargetTimeWithinItsRange)
+{
+    // A column of 0.5 ms/m over nodes 10 m apart: the taper averages one half
+    // over the trapezoid sum, so the scaled time is t (1 + k / 2).
+    const float slowness[5] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    const float nodeZ[5] = {100.0f, 90.0f, 80.0f, 70.0f, 60.0f};
+    const double t = TomoJob_Base::vertical_time(slowness, nodeZ, 4);
+    EXPECT_DOUBLE_EQ(t, 20.0);
+    EXPECT_NEAR(TomoJob_Base::residual_scale(slowness, nodeZ, 4, t * 1.1), 0.2, 1e-9);
+    EXPECT_NEAR(TomoJob_Base::residual_scale(slowness, nodeZ, 4, t * 0.9), -0.2, 1e-9);
+    EXPECT_NEAR(TomoJob_Base::residual_scale(slowness, nodeZ, 4, t * 2.0), 0.49, 1e-9) << "the last candidate";
+    EXPECT_NEAR(TomoJob_Base::residual_scale(slowness, nodeZ, 4, 0.0), -0.5, 1e-9) << "the first candidate";
+    EXPECT_EQ(TomoJob_Base::residual_scale(slowness, nodeZ, 0, 50.0), 0.0) << "no interval: no scale";
+}
+
+TEST(TomoVNSJob_CPU, AveragesOfThePassSums)
+{
+    struct Row {
+        double count, error, residual, total;
+        double meanError, meanResidual, newTotal;
+    };
+    const Row rows[] = {
+        {2.0, 8.0, -4.0, 1.0, 4.0, -2.0, 3.0},         // two picks
+        {0.9, 5.0, 4.5, 0.0, 0.0, 5.0, -5.0},          // a residual mean, no error
+        {0.0, 5.0, 4.0, 2.0, 0.0, 0.0, 2.0},           // none: means 0
+        {2.0, 4000.0, -3000.0, 0.0, 0.0, 0.0, 0.0},    // means beyond 999 become 0
+    };
+    for (const bool gaussSeidel : {false, true}) {
+        SCOPED_TRACE(gaussSeidel);
+        auto t = std::make_shared<Table>("Shot", 4);
+        const int32_t cc = t->column_add(Hdr::VNS_Count, ColumnType::Double);
+        const int32_t ce = t->column_add(Hdr::VNS_Error, ColumnType::Double);
+        const int32_t cr = t->column_add(Hdr::VNS_Residual, ColumnType::Double);
+        const int32_t ct = t->column_add(Hdr::VNS_TotalResidual, ColumnType::Double);
+        for (size_t i = 0; i < 4; ++i) {
+            t->putDouble(i, cc, rows[i].count);
+            t->putDouble(i, ce, rows[i].error);
+            t->putDouble(i, cr, rows[i].residual);
+            t->putDouble(i, ct, rows[i].total);
+        }
+        TomoVNSJob_CPU::finish_averages(t, gaussSeidel);
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(t->getDouble(i, ce), rows[i].meanError, 1e-9);
+            EXPECT_NEAR(t->getDouble(i, cr), rows[i].meanResidual, 1e-9);
+            EXPECT_NEAR(t->getDouble(i, ct), gaussSeidel ? rows[i].newTotal : rows[i].total, 1e-9);
+        }
+    }
+}
+
+TEST(TomoVNSJob_CPU, JustComputingTheErrorPredictsAHalfSpaceAndKeepsTheSourceSlowness)
+{
+    SurveyHome home(VnsSurvey::halfSpace(2000.0));
+    auto o = home.options({{"JustComputeError", "1"},
+                           {"leIterations", "3"},
+                           {"chk_save_pick_tomovns", "1"},
+                           {"chk_apply_residual", "1"},
+                           {"residualCombo", "NoSuchColumn"}});
+    auto job = jobFor(o, 8, 3 * 8);
+    const std::string out = runQuietly(*job);
+    ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+    EXPECT_EQ(job->info_get(JobInfo::JobName), "VNS tomography");
+    EXPECT_EQ(job->m_passesDone, 1);
+    EXPECT_EQ(o->value_get("leIterations", ""), "6") << "the clamped count goes back into the record";
+    EXPECT_FALSE(fs().dir_exists(home.folder("result")));
+
+    const auto history = home.history("start");
+    EXPECT_TRUE(holds(history, "Compute residual error terms"));
+    EXPECT_TRUE(holds(history, "Constant VTI NOT applied"));
+    EXPECT_TRUE(holds(history, "Residual statics constraint NOT applied"));
+    const auto d = home.description("start");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->tree_get("LastExecution")->value_get("Information", ""), "Single CPU, iteration 10001");
+    EXPECT_LT(std::stod(d->value_get("UpdateError", "-1")), 2.0);
+
+    // Only the errors are recomputed: smoothing, clipping and the forced
+    // increase would change a model of one velocity at its bottom node.
+    const auto model = home.open("start");
+    const auto s = model->threeD_Get(Hdr::Slowness);
+    EXPECT_FLOAT_EQ(s->min_value(), 0.5f);
+    EXPECT_FLOAT_EQ(s->max_value(), 0.5f);
+    EXPECT_TRUE(model->grid_exists(Hdr::VNS_Error));
+    EXPECT_TRUE(model->grid_exists(Hdr::VNS_ResidualGS));
+    EXPECT_TRUE(fs().dir_exists(home.folder("start") + "/VerticalProfiles"));
+
+    const auto picks = predictedPicks(home.root(), home.survey().base.line.merge, Hdr::Pick_TomoVNS);
+    ASSERT_EQ(picks.size(), 21u * 41u);
+    int64_t checked = 0, inSqlite = 0, none = 0;
+    for (const auto& p : picks) {
+        if (p.offset < 1.5 * 25.0) {
+            none += p.predicted == -9999.0 ? 1 : 0;
+            continue;
+        }
+        ++checked;
+        inSqlite += p.connection == 1 ? 1 : 0;
+        EXPECT_NEAR(p.predicted, p.pick, 0.03 * p.pick + 0.5) << "offset " << p.offset;
+    }
+    EXPECT_GT(checked, 700);
+    EXPECT_GT(inSqlite, 300) << "both kinds of trace table get the predicted picks";
+    EXPECT_GT(none, 20) << "picks too near their shot keep -9999";
+}
