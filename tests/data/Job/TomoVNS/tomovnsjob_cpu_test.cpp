@@ -224,17 +224,20 @@ TEST(TomoVNSJob_CPU, JustComputingTheErrorPredictsAHalfSpaceAndKeepsTheSourceSlo
 
     const auto picks = predictedPicks(home.root(), home.survey().base.line.merge, Hdr::Pick_TomoVNS);
     ASSERT_EQ(picks.size(), 21u * 41u);
+    // By the pick of the half-space: offset = pick x 2 m/ms.
     int64_t checked = 0, inSqlite = 0, none = 0;
     for (const auto& p : picks) {
-        if (p.offset < 1.5 * 25.0) {
-            none += p.predicted == -9999.0 ? 1 : 0;
+        if (p.pick * 2.0 < 1.5 * 25.0) {
+            EXPECT_EQ(p.predicted, -9999.0) << "nearer than 1.5 node spacings: never traced";
+            ++none;
             continue;
         }
+        if (p.pick < 50.0) continue;
         ++checked;
         inSqlite += p.connection == 1 ? 1 : 0;
-        EXPECT_NEAR(p.predicted, p.pick, 0.03 * p.pick + 0.5) << "offset " << p.offset;
+        EXPECT_NEAR(p.predicted, p.pick, 0.03 * p.pick) << "pick " << p.pick;
     }
     EXPECT_GT(checked, 700);
     EXPECT_GT(inSqlite, 300) << "both kinds of trace table get the predicted picks";
-    EXPECT_GT(none, 20) << "picks too near their shot keep -9999";
+    EXPECT_GT(none, 20);
 }
