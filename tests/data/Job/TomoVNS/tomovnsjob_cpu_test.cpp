@@ -14,6 +14,7 @@
 #include "tests/data/Job/TomoVNS/vns_survey.h"
 #include "tests/tools/testsupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -240,4 +241,125 @@ TEST(TomoVNSJob_CPU, JustComputingTheErrorPredictsAHalfSpaceAndKeepsTheSourceSlo
     EXPECT_GT(checked, 700);
     EXPECT_GT(inSqlite, 300) << "both kinds of trace table get the predicted picks";
     EXPECT_GT(none, 20);
+}
+
+namespace {
+
+// A Cardovane home with one project whose input model holds a 110-byte
+// Model.slowness and a spare file.
+struct CardovaneHome {
+    QTemporaryDir dir;
+    std::string home() const { return dir.path().toStdString(); }
+    std::string model(const std::string& name) const { return home() + "/RefractionProjects/P/TomoVNS/" + name; }
+    QByteArray header;
+    CardovaneHome()
+    {
+        fs().dir_create(model("In"));
+        for (int b = 0; b < 110; ++b) header.append(static_cast<char>(b * 7 + 3));
+        write(model("In") + "/Model.slowness", header + QByteArray(40, '\x11'));
+        write(model("In") + "/spare.txt", "spare");
+    }
+    static void write(const std::string& path, const QByteArray& bytes)
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray read(const std::string& path)
+    {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    std::shared_ptr<DataStore> record(const std::map<std::string, std::string>& keys) const
+    {
+        auto c = std::make_shared<DataStore>();
+        for (const auto& [k, v] : keys) c->value_set(k, v);
+        return c;
+    }
+};
+
+double iterationError(const std::string& line)
+{
+    const size_t at = line.find("Err = ");
+    return at == std::string::npos ? -1.0 : std::stod(line.substr(at + 6));
+}
+
+}  // namespace
+
+TEST(TomoVNSJob_CPU, ATwoLayerSurveyLowersTheErrorWithAnisotropyJointInversionAndWriteBack)
+{
+    SurveyHome home(VnsSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0));
+    CardovaneHome cardovane;
+    // Present in the output already: never overwritten by the input's copy.
+    fs().dir_create(cardovane.model("Out"));
+    CardovaneHome::write(cardovane.model("Out") + "/spare.txt", "kept");
+    auto o = home.options({{"leMinVel", "500"},
+                           {"leIterations", "6"},
+                           {"chkComputeAnis", "1"},
+                           {"joint_inversion", "1"},
+                           {"is_cardovane", "1"}});
+    o->tree_set("cardovane", cardovane.record({{"brellinhome", cardovane.home()},
+                                                {"project", "P"},
+                                                {"version", "3"},
+                                                {"vns_input", "In"},
+                                                {"vns_output", "Out"}}));
+    auto job = jobFor(o);
+    Reports reports;
+    const std::string out = runQuietly(*job);
+    ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+    EXPECT_EQ(job->m_passesDone, 6);
+    EXPECT_EQ(job->m_anisCount, 1) << "HTI before the last pass only";
+    EXPECT_EQ(job->m_jointCycles, 16) << "four cycles in each of the last four iterations";
+    EXPECT_TRUE(reports.any("residual-statics set-up did not complete"))
+        << "a joint inversion without its input goes on as a plain one";
+    size_t loops = 0;
+    for (size_t at = out.find("joint_inversion() ====="); at != std::string::npos;
+         at = out.find("joint_inversion() =====", at + 1))
+        ++loops;
+    EXPECT_EQ(loops, 16u);
+
+    // Every iteration saved, the error falling.
+    const auto percent = job->m_tomo->threeD_Get(Hdr::Anisotropy_Percent);
+    const auto azimuth = job->m_tomo->threeD_Get(Hdr::Anisotropy_Azimuth);
+    ASSERT_EQ(percent->length3(), 6);
+    for (int32_t i = 0; i < percent->length1(); ++i)
+        for (int32_t j = 0; j < percent->length2(); ++j)
+            if (const float* c = percent->trace_if_present(i, j)) {
+                EXPECT_EQ(c[0] + c[1] + c[2], 0.0f) << "levels 0 to 2 stay 0";
+                EXPECT_EQ(azimuth->value(i, j, 2), 0.0f);
+            }
+    for (const auto& copy : job->m_models)
+        EXPECT_TRUE(copy->threeD_exists(Hdr::Anisotropy_Percent)) << "every copy traces with them";
+
+    const auto history = home.history("result");
+    EXPECT_TRUE(std::find(history.begin(), history.end(),
+                          "HTI anisotropy, max = 4.000000, smooth 4, 1") != history.end());
+    std::vector<double> errors;
+    for (const auto& line : history)
+        if (line.rfind("Iter ", 0) == 0) errors.push_back(iterationError(line));
+    ASSERT_EQ(errors.size(), 6u);
+    EXPECT_LT(errors.back(), errors.front());
+    const auto d = home.description("result");
+    ASSERT_TRUE(d);
+    EXPECT_LT(std::stod(d->value_get("UpdateError", "-1")), errors.front());
+    EXPECT_EQ(d->value_get("Name", ""), "result");
+
+    const auto model = home.open("result");
+    EXPECT_GT(model->threeD_Get(Hdr::Slowness)->max_value(), 0.0f);
+    for (const char* grid : {Hdr::VNS_Error, Hdr::VNS_Residual, Hdr::VNS_ResidualGS})
+        EXPECT_TRUE(model->grid_exists(grid)) << grid;
+    EXPECT_TRUE(model->table_shot()->column_exists(Hdr::VNS_Count));
+
+    // The write-back: the model's three record files after the last
+    // iteration, the input's other files once, and the dead flag.
+    const QByteArray slowness = CardovaneHome::read(cardovane.model("Out") + "/Model.slowness");
+    const int64_t nx = model->grid()->nodeCountX(), ny = model->grid()->nodeCountY(), nz = model->m_nodeCountZ;
+    EXPECT_EQ(slowness.size(), 110 + 12 + 4 * nz + 5 * (20 + 4 * nx * ny * nz));
+    EXPECT_EQ(slowness.left(110), cardovane.header);
+    EXPECT_EQ(CardovaneHome::read(cardovane.model("Out") + "/Model.receivers").size(), 12 + 41 * 36);
+    EXPECT_EQ(CardovaneHome::read(cardovane.model("Out") + "/spare.txt"), QByteArray("kept"));
+    EXPECT_TRUE(fs().file_exists(cardovane.model("Out") + "/History.txt"));
+    std::vector<std::string> flag;
+    EXPECT_TRUE(fs().text_read(home.survey().mergeFolder(home.root()) + "/dead_path_flags.txt", flag, false));
+    EXPECT_EQ(flag, std::vector<std::string>{"Dead path"});
 }
