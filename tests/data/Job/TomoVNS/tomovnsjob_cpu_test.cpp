@@ -363,3 +363,40 @@ TEST(TomoVNSJob_CPU, ATwoLayerSurveyLowersTheErrorWithAnisotropyJointInversionAn
     EXPECT_TRUE(fs().text_read(home.survey().mergeFolder(home.root()) + "/dead_path_flags.txt", flag, false));
     EXPECT_EQ(flag, std::vector<std::string>{"Dead path"});
 }
+
+TEST(TomoVNSJob_CPU, GaussSeidelMovesTheModelAtEveryLoopEndAndOnlyThenChangesTheTotalResidual)
+{
+    SurveyHome home(VnsSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0));
+    auto job = jobFor(home.options({{"leMinVel", "500"},
+                                    {"GaussSeidel", "1"},
+                                    {"le_gauss_num_outer_loops", "2"},
+                                    {"le_gauss_num_iterations", "2"}}));
+    const std::string out = runQuietly(*job);
+    ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+    EXPECT_EQ(job->m_passesDone, 14) << "12 + 2";
+    EXPECT_FALSE(fs().dir_exists(home.folder("result")));
+
+    // Loop ends 11 and 13: _LOOP_1 keeps iteration 10, _LOOP_2 iteration 12,
+    // _LOOP_3 iteration 13.
+    std::vector<std::vector<double>> totals;
+    for (int loop = 1; loop <= 3; ++loop) {
+        const std::string name = "result_LOOP_" + std::to_string(loop);
+        SCOPED_TRACE(name);
+        const auto d = home.description(name);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->value_get("Name", ""), name);
+        const auto model = home.open(name);
+        Table& shots = *model->table_shot();
+        const int32_t c = shots.column_index(Hdr::VNS_TotalResidual, -1);
+        std::vector<double> column;
+        for (int64_t r = 0; c >= 0 && r < shots.row_count(); ++r) column.push_back(shots.getDouble(uint64_t(r), c));
+        totals.push_back(column);
+    }
+    const auto anyNonZero = [](const std::vector<double>& v) {
+        return std::any_of(v.begin(), v.end(), [](double x) { return x != 0.0; });
+    };
+    EXPECT_FALSE(anyNonZero(totals[0])) << "nothing before the first loop end";
+    EXPECT_TRUE(anyNonZero(totals[1]));
+    EXPECT_NE(totals[1], totals[2]) << "the second loop end changed it again";
+    EXPECT_TRUE(holds(home.history("result_LOOP_3"), "Gauss-Seidel velocity-residual update"));
+}
