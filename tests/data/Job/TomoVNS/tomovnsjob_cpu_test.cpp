@@ -400,3 +400,160 @@ TEST(TomoVNSJob_CPU, GaussSeidelMovesTheModelAtEveryLoopEndAndOnlyThenChangesThe
     EXPECT_NE(totals[1], totals[2]) << "the second loop end changed it again";
     EXPECT_TRUE(holds(home.history("result_LOOP_3"), "Gauss-Seidel velocity-residual update"));
 }
+
+TEST(TomoVNSJob_CPU, TheResidualStaticsConstraintPullsTheShallowSlownessUnderEveryPoint)
+{
+    SurveyHome home(VnsSurvey::halfSpace(1200.0));
+    {
+        // Datum 20 below the surface (node 4 at 30 is the first below it), a
+        // static of 40 ms everywhere.
+        auto start = home.open("start");
+        for (const auto& t : {start->table_shot(), start->table_station()}) {
+            const int32_t ce = t->column_index(Hdr::Elevation, -1);
+            const int32_t cd = t->column_add(Hdr::Datum_Intermediate, ColumnType::Double);
+            const int32_t cr = t->column_add("Res", ColumnType::Double);
+            for (int64_t r = 0; r < t->row_count(); ++r) {
+                t->putDouble(uint64_t(r), cd, t->getDouble(uint64_t(r), ce) - 20.0);
+                t->putDouble(uint64_t(r), cr, 40.0);
+            }
+        }
+        start->geom_saveColumn(Hdr::Datum_Intermediate);
+        start->geom_saveColumn("Res");
+    }
+    auto o = home.options({{"chk_apply_residual", "1"}, {"residualCombo", "Res"}});
+    auto job = jobFor(o, 3);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(job->prep(o)) << job->m_prepFailure;
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(job->m_applyResidual);
+    TomoVNS& model = *job->m_tomo;
+    EXPECT_TRUE(holds(model.history(), "Residual statics constraint applied: Res"));
+    EXPECT_EQ(job->m_residualDeepest, 5) << "at least 10 asked, limited to the model's levels";
+
+    // Weights 1 above level L / 2 = 2, then 2 a / 100 (1 - k / L) with a = 50,
+    // all scaled by the distance decay of the column.
+    const auto weights = job->m_blendWeights;
+    ASSERT_TRUE(weights);
+    int64_t columns = 0;
+    float nearest = 0.0f;
+    for (int32_t i = 0; i < weights->length1(); ++i)
+        for (int32_t j = 0; j < weights->length2(); ++j) {
+            const float* c = weights->trace_if_present(i, j);
+            if (!c || !(c[0] > 0.0f)) continue;
+            ++columns;
+            nearest = std::max(nearest, c[0]);
+            EXPECT_FLOAT_EQ(c[1], c[0]);
+            EXPECT_NEAR(c[2] / c[0], 0.6, 1e-5);
+            EXPECT_NEAR(c[3] / c[0], 0.4, 1e-5);
+            EXPECT_NEAR(c[4] / c[0], 0.2, 1e-5);
+            EXPECT_EQ(c[5], 0.0f);
+            EXPECT_LE(c[0], 1.0f);
+        }
+    EXPECT_GT(columns, 40);
+    EXPECT_GT(nearest, 0.74f) << "a node at most a spacing from a station";
+
+    // A positive static slows the shallow nodes; the scale of a point lies in
+    // the search range.
+    const auto blend = job->m_blendSlowness;
+    const float base = 1000.0f / 1200.0f;
+    EXPECT_GT(blend->max_value(), base * 1.01f);
+    Table& shots = *model.table_shot();
+    const int32_t cs = shots.column_index("ResidualScalar", -1);
+    ASSERT_GE(cs, 0);
+    int64_t scaled = 0;
+    for (int64_t r = 0; r < shots.row_count(); ++r) {
+        const double k = shots.getDouble(uint64_t(r), cs);
+        EXPECT_GE(k, -0.5);
+        EXPECT_LT(k, 0.5);
+        scaled += k > 0.0 ? 1 : 0;
+    }
+    EXPECT_GT(scaled, 10);
+}
+
+TEST(TomoVNSJob_CPU, AJobThatCannotPrepareFailsAndWritesNothing)
+{
+    SurveyHome home(VnsSurvey::halfSpace(2000.0));
+    struct Case {
+        std::map<std::string, std::string> options;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{{Hdr::Merge_Name, "../Line"}}, "refused merge name"},
+        {{{Hdr::ModelName_VNS, "a/b"}}, "refused model name"},
+        {{{"leName", ".."}}, "refused output name"},
+        {{{"leName", "bad\\name"}}, "refused output name"},
+        {{{Hdr::VelmoraPath, "/nowhere/known"}}, "unknown data root"},
+        {{{Hdr::ModelName_VNS, "missing"}}, "no VNS model \"missing\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto job = jobFor(home.options(c.options));
+        const std::string out = runQuietly(*job);
+        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed);
+        EXPECT_NE(out.find("TomoJob_Base::prep " + c.line), std::string::npos) << out;
+        EXPECT_FALSE(fs().dir_exists(home.folder("result")));
+    }
+}
+
+TEST(TomoVNSJob_CPU, AWriteBackWithoutItsKeysOrWithARefusedNameIsSwitchedOffOnceAndTheJobGoesOn)
+{
+    SurveyHome home(VnsSurvey::halfSpace(2000.0));
+    CardovaneHome cardovane;
+    const std::map<std::string, std::string> whole = {
+        {"brellinhome", cardovane.home()}, {"project", "P"}, {"vns_input", "In"}, {"vns_output", "Out"}};
+    struct Case {
+        std::string key, value;  // an empty value drops the key
+    };
+    const Case cases[] = {{"project", ""}, {"vns_output", ""}, {"vns_output", "../../../../escape"},
+                          {"project", "a/b"}, {"vns_input", ".."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " = " + c.value);
+        auto keys = whole;
+        if (c.value.empty())
+            keys.erase(c.key);
+        else
+            keys[c.key] = c.value;
+        auto o = home.options({{"JustComputeError", "1"}, {"is_cardovane", "1"}});
+        o->tree_set("cardovane", cardovane.record(keys));
+        auto job = jobFor(o);
+        Reports reports;
+        const std::string out = runQuietly(*job);
+        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+        size_t count = 0;
+        for (const auto& m : reports.messages()) count += m.find("save_cardovane") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(count, 1u);
+        if (c.value.empty()) EXPECT_EQ(o->tree_get("cardovane")->value_get(c.key, ""), "Error");
+        EXPECT_FALSE(fs().dir_exists(cardovane.model("Out")));
+        EXPECT_FALSE(fs().dir_exists(cardovane.home() + "/RefractionProjects/P/TomoVNS/Error"));
+        EXPECT_FALSE(fs().file_exists(home.survey().mergeFolder(home.root()) + "/dead_path_flags.txt"));
+    }
+    // Without its child record the switch is simply off.
+    auto o = home.options({{"JustComputeError", "1"}, {"is_cardovane", "1"}});
+    auto job = jobFor(o);
+    Reports reports;
+    runQuietly(*job);
+    EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Success);
+    EXPECT_TRUE(reports.messages().empty());
+}
+
+TEST(TomoVNSJob_CPU, ThreadsThatCannotStartRunTheirWorkHere)
+{
+    SurveyHome home(VnsSurvey::halfSpace(2000.0));
+    auto o = home.options({{"JustComputeError", "1"}, {"joint_inversion", "1"}});
+    auto job = jobFor(o, 4);
+    int refused = 0;
+    job->m_machine.threadStarter = [&refused](std::function<void()>) -> std::thread {
+        ++refused;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    Reports reports;
+    const std::string out = runQuietly(*job);
+    ASSERT_EQ(job->info_get(JobInfo::Result), JobInfo::Success) << out;
+    EXPECT_GE(refused, 2);
+    EXPECT_TRUE(reports.any("a worker thread cannot start"));
+    EXPECT_TRUE(reports.any("set-up thread cannot start"));
+    int64_t traced = 0;
+    for (const auto& w : job->m_jobModels) traced += w->m_traced;
+    EXPECT_GT(traced, 700) << "every worker's share still traced";
+    EXPECT_LT(std::stod(home.description("start")->value_get("UpdateError", "-1")), 2.0);
+}
