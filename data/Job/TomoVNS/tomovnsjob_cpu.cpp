@@ -118,10 +118,11 @@ double TomoJob_Base::vertical_time(const float* slowness, const float* nodeZ, in
 double TomoJob_Base::residual_scale(const float* slowness, const float* nodeZ, int32_t n, double target)
 {
     if (n <= 0) return 0.0;
-    double best = 0.0;
-    double misfit = 1e10;
-    // Integer steps, so that the hundred candidates are exactly -0.50 .. 0.49.
-    for (int32_t step = -50; step < 50; ++step) {
+    // Candidates k = step / 100 for step -50 .. 49. The scaled time is
+    // t + k u, linear in k, so the nearest candidate is one of the two around
+    // (target - t) / u; both are measured with the full sum and the lower wins
+    // a tie, as a search upwards from -0.5 would choose.
+    const auto scaledTime = [&](int32_t step) {
         const double k = step * 0.01;
         double t = 0.0;
         for (int32_t i = 0; i < n; ++i) {
@@ -129,13 +130,27 @@ double TomoJob_Base::residual_scale(const float* slowness, const float* nodeZ, i
             const double b = (1.0 + k * static_cast<double>(n - i - 1) / n) * slowness[i + 1];
             t += std::fabs(nodeZ[i] - nodeZ[i + 1]) * (a + b) * 0.5;
         }
-        const double e = std::fabs(t - target);
-        if (e < misfit) {
+        return t;
+    };
+    const double t0 = scaledTime(0);
+    const double u = scaledTime(50) - t0;
+    int32_t low = -50;
+    if (std::isfinite(u) && u != 0.0) {
+        const double guess = std::floor((target - t0) / u * 50.0);
+        low = static_cast<int32_t>(std::clamp(guess, -50.0, 49.0));
+    }
+    int32_t best = low;
+    double misfit = std::fabs(scaledTime(low) - target);
+    for (const int32_t step : {low - 1, low + 1}) {
+        if (step < -50 || step > 49) continue;
+        const double e = std::fabs(scaledTime(step) - target);
+        if (e < misfit || (e == misfit && step < best)) {
             misfit = e;
-            best = k;
+            best = step;
         }
     }
-    return best;
+    if (!(misfit < 1e10)) return -0.5;
+    return best * 0.01;
 }
 
 bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)

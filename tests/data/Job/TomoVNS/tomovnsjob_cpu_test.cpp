@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -151,6 +152,32 @@ TEST(TomoVNSJob_CPU, ResidualScaleMatchesTheTargetTimeWithinItsRange)
     EXPECT_NEAR(TomoJob_Base::residual_scale(slowness, nodeZ, 4, t * 2.0), 0.49, 1e-9) << "the last candidate";
     EXPECT_NEAR(TomoJob_Base::residual_scale(slowness, nodeZ, 4, 0.0), -0.5, 1e-9) << "the first candidate";
     EXPECT_EQ(TomoJob_Base::residual_scale(slowness, nodeZ, 0, 50.0), 0.0) << "no interval: no scale";
+
+    // Uneven columns against the plain search over every candidate.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> s(0.2f, 2.0f), dz(1.0f, 30.0f);
+    std::uniform_real_distribution<double> factor(0.3, 1.8);
+    for (int trial = 0; trial < 200; ++trial) {
+        float g[8], h[8];
+        h[0] = 100.0f;
+        for (int k = 0; k < 8; ++k) {
+            g[k] = s(random);
+            if (k > 0) h[k] = h[k - 1] - dz(random);
+        }
+        const int32_t n = 1 + trial % 7;
+        const double target = TomoJob_Base::vertical_time(g, h, n) * factor(random);
+        double best = 0.0, misfit = 1e10;
+        for (int step = -50; step < 50; ++step) {
+            float c[8];
+            for (int j = 0; j <= n; ++j) c[j] = static_cast<float>((1.0 + step * 0.01 * double(n - j) / n) * g[j]);
+            const double e = std::fabs(TomoJob_Base::vertical_time(c, h, n) - target);
+            if (e < misfit - 1e-9) {
+                misfit = e;
+                best = step * 0.01;
+            }
+        }
+        EXPECT_NEAR(TomoJob_Base::residual_scale(g, h, n, target), best, 1e-9) << "trial " << trial;
+    }
 }
 
 TEST(TomoVNSJob_CPU, AveragesOfThePassSums)
