@@ -908,6 +908,39 @@ void TomoVNSJob_CPU::finish_averages(const std::shared_ptr<Table>& table, bool g
     }
 }
 
+TomoVNSJob_Plan TomoVNSJob_CPU::plan(int32_t i, bool nearApply, bool joint) const
+{
+    const int32_t N = m_iterations;
+    TomoVNSJob_Plan p;
+    p.nearSurface = nearApply && i >= 2 && i % 2 == 0 && i + 1 != N;
+    p.hti = m_computeAnis && i + 1 == N;
+    p.changeLimit = (m_blending || i < 5) ? 66.0 : 60.0;
+    p.slope = !p.nearSurface && m_useExperiment && i > 2 && i < N - 2 && !m_justComputeError;
+    p.smoothH = i < 5 || m_smoothH || m_computeAnis;
+    const bool earlyH = i < 5 && !m_computeAnis;
+    p.smoothTop = earlyH ? 2 : m_smoothRadTop;
+    p.smoothBottom = earlyH ? 2 : m_smoothRadBottom;
+    const bool earlyV = i < std::min(N / 3, 5);
+    p.smoothVRadius = earlyV ? 1 : m_smoothV ? m_smoothVRad : 1;
+    p.smoothVStrength = earlyV ? 0.2f : m_smoothV ? m_smoothVStrength : 0.05f;
+    const bool late = i >= (N / 3 < 6 ? 5 : N / 3);
+    p.increaseRatio = m_increaseFactor;
+    p.increaseLayer = 1;
+    if (m_forceIncrease) {
+        if (late)
+            p.increaseLayer = m_increaseLayer;
+        else
+            p.increaseRatio = std::max(p.increaseRatio, 1.005f);
+    } else if (late) {
+        p.increase = false;
+    } else {
+        p.increaseRatio = std::max(p.increaseRatio, 1.005f);
+    }
+    p.joint = joint && i >= N - 4;
+    p.damping = std::min(1.0, 0.3 + 0.07 * i);
+    return p;
+}
+
 bool TomoVNSJob_CPU::workers_run()
 {
     std::vector<std::thread> threads;
@@ -1042,7 +1075,8 @@ void TomoVNSJob_CPU::run()
         std::cout << "\n\n" << std::endl;
         m_stationStats->reset();
         m_shotStats->reset();
-        const bool near = nearApply && i >= 2 && i % 2 == 0 && i + 1 != N;
+        const TomoVNSJob_Plan p = plan(i, nearApply, joint);
+        const bool near = p.nearSurface;
         for (auto& w : m_jobModels) {
             w->m_savePicks = m_savePicks;
             w->m_nearUpdate = near;
@@ -1052,7 +1086,7 @@ void TomoVNSJob_CPU::run()
         }
         std::cout << " m_iteration " << i << " update_near_surface " << near << std::endl;
         tomo.water_set();
-        if (m_computeAnis && i + 1 == N) {
+        if (p.hti) {
             setCurrent("Computing anisotropy");
             hti_compute();
             ++m_anisCount;
@@ -1110,52 +1144,30 @@ void TomoVNSJob_CPU::run()
         tomo.grid_CreateFromTables(Hdr::VNS_ResidualGS, -500.0f, 500.0f, 0);
 
         tomo.threeD_copy(Hdr::Velocity, kVelInit);
-        Tools_VNS::update_applyChange(tomoPtr, (m_blending || i < 5) ? 66.0 : 60.0, !m_justComputeError);
+        Tools_VNS::update_applyChange(tomoPtr, p.changeLimit, !m_justComputeError);
 
         // Computing the error only leaves the slowness as it is.
         if (!m_justComputeError) {
-            if (!near && m_useExperiment && i > 2 && i < N - 2) Tools_VNS::update_slope(tomoPtr);
+            if (p.slope) Tools_VNS::update_slope(tomoPtr);
             if (m_interpolate) {
                 const bool edge = edgeStabilization && i < std::min(N / 2, 6);
                 Tools_VNS::update_InterpolateUsingGrid(tomoPtr, Hdr::Slowness, Hdr::InterpolationLevel, edge);
                 Tools_VNS::check_counts(tomoPtr, "A");
             }
             tomo.water_set();
-            if (i < 5 || m_smoothH || m_computeAnis) {
-                const bool early = i < 5 && !m_computeAnis;
-                Tools_VNS::update_SmoothH_Weighted(tomoPtr, early ? 2 : m_smoothRadTop, early ? 2 : m_smoothRadBottom,
-                                                   Hdr::Slowness, Hdr::Count, false);
-            }
+            if (p.smoothH)
+                Tools_VNS::update_SmoothH_Weighted(tomoPtr, p.smoothTop, p.smoothBottom, Hdr::Slowness, Hdr::Count,
+                                                   false);
             slownessOf()->clip_min_first(static_cast<float>(1000.0 / m_maxVel), static_cast<float>(1000.0 / m_minVel));
 
-            const bool early = i < std::min(N / 3, 5);
             Stopwatch smoothing;
-            if (early)
-                Tools_VNS::update_SmoothV(tomoPtr, Hdr::Slowness, 1, 1, 0.2f);
-            else if (m_smoothV)
-                Tools_VNS::update_SmoothV(tomoPtr, Hdr::Slowness, m_smoothVRad, 1, m_smoothVStrength);
-            else
-                Tools_VNS::update_SmoothV(tomoPtr, Hdr::Slowness, 1, 1, 0.05f);
+            Tools_VNS::update_SmoothV(tomoPtr, Hdr::Slowness, p.smoothVRadius, 1, p.smoothVStrength);
             elapsed_print_millisec(smoothing, "Tools_VNS::update_SmoothV ");
 
-            const bool late = i >= (N / 3 < 6 ? 5 : N / 3);
-            bool increase = true;
-            float ratio = m_increaseFactor;
-            int32_t firstLayer = 1;
-            if (m_forceIncrease) {
-                if (late)
-                    firstLayer = m_increaseLayer;
-                else
-                    ratio = std::max(ratio, 1.005f);
-            } else if (late) {
-                increase = false;
-            } else {
-                ratio = std::max(ratio, 1.005f);
-            }
-            if (increase) {
-                std::cout << "TomoVNSJob_CPU::run() m_forceIncrease" << " increaseRatio " << ratio
-                          << " increaseInitialLayer " << firstLayer << std::endl;
-                Tools_VNS::update_forceIncrease(tomoPtr, ratio, firstLayer);
+            if (p.increase) {
+                std::cout << "TomoVNSJob_CPU::run() m_forceIncrease" << " increaseRatio " << p.increaseRatio
+                          << " increaseInitialLayer " << p.increaseLayer << std::endl;
+                Tools_VNS::update_forceIncrease(tomoPtr, p.increaseRatio, p.increaseLayer);
             }
 
             if (m_blendSlowness && m_blendWeights) {
@@ -1163,7 +1175,7 @@ void TomoVNSJob_CPU::run()
                 slownessOf()->blend(m_blendSlowness, m_blendWeights);
             }
 
-            if (m_residual && i >= N - 4) {
+            if (m_residual && p.joint) {
                 if (setupThread.joinable()) setupThread.join();
                 if (!m_residual->is_set_up() && m_jointCycles == 0)
                     VELMORA_REPORT("TomoVNSJob_CPU: the residual-statics set-up did not complete; the joint "
@@ -1194,10 +1206,9 @@ void TomoVNSJob_CPU::run()
             if (!near) Tools_VNS::update_clampBottom(tomoPtr);
         }
 
-        const double damping = std::min(1.0, 0.3 + 0.07 * i);
-        for (int64_t r = 0; r < m_shotStats->m_rowCount; ++r) m_shotStats->update_terms(static_cast<int32_t>(r), damping);
+        for (int64_t r = 0; r < m_shotStats->m_rowCount; ++r) m_shotStats->update_terms(static_cast<int32_t>(r), p.damping);
         for (int64_t r = 0; r < m_stationStats->m_rowCount; ++r)
-            m_stationStats->update_terms(static_cast<int32_t>(r), damping);
+            m_stationStats->update_terms(static_cast<int32_t>(r), p.damping);
 
         tomo.water_set();
         tomo.threeD_difference(Hdr::Velocity, kVelInit, Hdr::Change);

@@ -166,6 +166,23 @@ public:
     static constexpr size_t kPickBatch = 100000;
 };
 
+// What one iteration of the VNS job does, from its index and the options.
+struct TomoVNSJob_Plan {
+    bool nearSurface = false;
+    bool hti = false;
+    double changeLimit = 60.0;
+    bool slope = false;
+    bool smoothH = false;
+    int32_t smoothTop = 2, smoothBottom = 2;
+    int32_t smoothVRadius = 1;
+    float smoothVStrength = 0.2f;
+    bool increase = true;
+    float increaseRatio = 1.0f;
+    int32_t increaseLayer = 1;
+    bool joint = false;
+    double damping = 0.3;
+};
+
 // The VNS tomography job ("TomoVNSJob_CPU"): inverts a VNS model of a merge
 // from its first-break picks. Preparation stages every worker's traces in a
 // disk table of its own under "ScratchDisk"; each iteration traces every
@@ -197,6 +214,9 @@ public:
     // The pass sums of the rows into means; with `gaussSeidel` the
     // VNS_TotalResidual of every row is lowered by its new mean residual.
     static void finish_averages(const std::shared_ptr<Table>& table, bool gaussSeidel);
+    // The plan of iteration i of m_iterations (the near-surface switch as
+    // the option gives it).
+    TomoVNSJob_Plan plan(int32_t i, bool nearApply, bool joint) const;
     // HTI anisotropy of the source model, handed to every copy.
     void hti_compute();
     // Four residual-statics cycles of the joint inversion.

@@ -584,3 +584,62 @@ TEST(TomoVNSJob_CPU, ThreadsThatCannotStartRunTheirWorkHere)
     EXPECT_GT(traced, 700) << "every worker's share still traced";
     EXPECT_LT(std::stod(home.description("start")->value_get("UpdateError", "-1")), 2.0);
 }
+
+TEST(TomoVNSJob_CPU, TheIterationPlanFollowsTheSchedule)
+{
+    TomoVNSJob_CPU job;
+    job.m_iterations = 12;
+    job.m_smoothH = false;
+    job.m_smoothRadTop = 7;
+    job.m_smoothRadBottom = 9;
+    job.m_smoothVRad = 3;
+    job.m_smoothVStrength = 0.7f;
+    job.m_increaseFactor = 1.0f;
+    job.m_increaseLayer = 4;
+
+    std::vector<int32_t> near, joint, smoothed, earlyV, userLayer;
+    for (int32_t i = 0; i < 12; ++i) {
+        const TomoVNSJob_Plan p = job.plan(i, true, true);
+        if (p.nearSurface) near.push_back(i);
+        if (p.joint) joint.push_back(i);
+        if (p.smoothH) smoothed.push_back(i);
+        if (p.smoothVStrength == 0.2f) earlyV.push_back(i);
+        if (p.increaseLayer == 4) userLayer.push_back(i);
+        EXPECT_FALSE(p.hti);
+        if (i < 5) {
+            EXPECT_EQ(p.smoothTop, 2);
+            EXPECT_FLOAT_EQ(p.increaseRatio, 1.005f) << i;
+        }
+    }
+    EXPECT_EQ(near, (std::vector<int32_t>{2, 4, 6, 8, 10})) << "not 0, the odd ones or the last";
+    EXPECT_EQ(joint, (std::vector<int32_t>{8, 9, 10, 11}));
+    EXPECT_EQ(smoothed, (std::vector<int32_t>{0, 1, 2, 3, 4})) << "early only without chkSmooth";
+    EXPECT_EQ(earlyV, (std::vector<int32_t>{0, 1, 2, 3})) << "min(12 / 3, 5) = 4";
+    EXPECT_EQ(userLayer.front(), 5);
+    EXPECT_EQ(job.plan(6, false, false).smoothVRadius, 3);
+    EXPECT_NEAR(job.plan(0, false, false).damping, 0.3, 1e-12);
+    EXPECT_NEAR(job.plan(5, false, false).damping, 0.65, 1e-12);
+    EXPECT_NEAR(job.plan(10, false, false).damping, 1.0, 1e-12);
+    EXPECT_EQ(job.plan(4, false, false).changeLimit, 66.0);
+    EXPECT_EQ(job.plan(5, false, false).changeLimit, 60.0);
+
+    // Without ForceIncrease the early increase still runs, then none.
+    job.m_forceIncrease = false;
+    EXPECT_TRUE(job.plan(4, false, false).increase);
+    EXPECT_FALSE(job.plan(5, false, false).increase);
+    // With anisotropy: HTI before the last pass only, smoothing every pass
+    // with the user's radii.
+    job.m_computeAnis = true;
+    EXPECT_TRUE(job.plan(11, false, false).hti);
+    EXPECT_FALSE(job.plan(10, false, false).hti);
+    EXPECT_EQ(job.plan(0, false, false).smoothTop, 7);
+    EXPECT_TRUE(job.plan(8, false, false).smoothH);
+
+    // N = 30: the increase threshold is 10, the early vertical smoothing ends at 5.
+    job.m_iterations = 30;
+    job.m_forceIncrease = true;
+    EXPECT_EQ(job.plan(9, false, false).increaseLayer, 1);
+    EXPECT_EQ(job.plan(10, false, false).increaseLayer, 4);
+    EXPECT_EQ(job.plan(4, false, false).smoothVStrength, 0.2f);
+    EXPECT_EQ(job.plan(5, false, false).smoothVStrength, 0.7f);
+}
