@@ -643,3 +643,21 @@ TEST(TomoVNSJob_CPU, TheIterationPlanFollowsTheSchedule)
     EXPECT_EQ(job.plan(4, false, false).smoothVStrength, 0.2f);
     EXPECT_EQ(job.plan(5, false, false).smoothVStrength, 0.7f);
 }
+
+TEST(TomoVNSJob_CPU, AWorkerThatDidNotFinishEndsTheRunAndEarlierSavesStay)
+{
+    SurveyHome home(VnsSurvey::halfSpace(2000.0));
+    auto job = jobFor(home.options({{"leIterations", "6"}}));
+    // Iteration 0 runs; from iteration 1 on the second worker's thread does
+    // nothing.
+    int started = 0;
+    job->m_machine.threadStarter = [&started](std::function<void()> body) {
+        return ++started > 2 ? std::thread([] {}) : std::thread(std::move(body));
+    };
+    const std::string out = runQuietly(*job);
+    EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed) << out;
+    EXPECT_EQ(job->m_passesDone, 1);
+    const auto d = home.description("result");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->tree_get("LastExecution")->value_get("Information", ""), "Single CPU, iteration 1");
+}
