@@ -74,6 +74,15 @@ TomoInversion_Tables::TomoInversion_Tables(const std::shared_ptr<Table>& shotTab
     }
 }
 
+void TomoInversion_Tables::total_residual_take()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Copies: the table refills its kept array on the next request, and the
+    // workers of a pass must see one set of values.
+    if (m_stationTable) m_stationTotalResidualArray = m_stationTable->column_array_float(Hdr::VNS_TotalResidual)->clone();
+    if (m_shotTable) m_shotTotalResidualArray = m_shotTable->column_array_float(Hdr::VNS_TotalResidual)->clone();
+}
+
 std::shared_ptr<TomoInversion_Tables> TomoInversion_Tables::create(const std::shared_ptr<Table>& shotTable,
                                                                    const std::shared_ptr<Table>& stationTable)
 {

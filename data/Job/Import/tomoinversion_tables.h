@@ -77,6 +77,13 @@ public:
     const int32_t* m_shotPointIndex = nullptr;
     const int32_t* m_shotID = nullptr;
 
+    // ---- Gauss-Seidel statics ----------------------------------------------------
+    // The tables' VNS_TotalResidual as float arrays; null until taken. The
+    // caller holds m_mutex.
+    std::shared_ptr<Array_Float_1D> m_stationTotalResidualArray;
+    std::shared_ptr<Array_Float_1D> m_shotTotalResidualArray;
+    void total_residual_take();
+
     // The index of a merge ID, or -9999 when the side has no such ID.
     int32_t shot_row(int32_t shotID) const
     {
