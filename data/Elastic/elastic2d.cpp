@@ -389,6 +389,14 @@ void Elastic2D::set_geometry(double width, double height, double buffer, double 
     xs = 2 * Nt;
     nx = std::max(nx, 1);
     nz = std::max(nz, 1);
+    // Each of the 28 arrays would take more than 80 MB: an inert 1 x 1 model
+    // (its steps are refused) instead of running out of memory.
+    if (!(4.0 * B + W >= 0.0) || !(H + B >= 0.0) ||
+        static_cast<double>((4.0 * B + W) / dx + 1.0) * ((H + B) / dx + 1.0) > kMaximumCells) {
+        VELMORA_REPORT("grid too large");
+        nx = 1;
+        nz = 1;
+    }
     m_names.assign(std::begin(kArrayNames), std::end(kArrayNames));
     std::cout << "Elastic2D::Elastic2D  W " << W << " H " << H << " B " << B << " dx " << dx << " nx " << nx
               << " nz " << nz << " nz_model " << nz_model << " Nt " << Nt << " xs " << xs << std::endl;
@@ -398,7 +406,9 @@ void Elastic2D::set_acquisition(double spacing, double frequency, double recordT
                                 double conversion)
 {
     u = std::max(1, static_cast<int32_t>(spacing / dx + 0.5));
-    nr = std::max(0, static_cast<int32_t>(W / (u * dx) + 0.5));
+    nr = std::max(0, static_cast<int32_t>(std::min(W / (u * dx) + 0.5, 1e9)));
+    // Receivers stay on the grid (the spread always fits a consistent one).
+    nr = std::min(nr, std::max(0, (nx - 1 - xs) / u));
     f = positiveOr(frequency, 12.0, "bad dominant frequency");
     t0 = 1.2 / f;
     pi2f2 = kPi2 * f * f;

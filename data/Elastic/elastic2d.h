@@ -209,6 +209,7 @@ public:
     const std::map<std::string, std::shared_ptr<Gather>>& gathers() const { return m_gathers; }
 
     static constexpr int32_t kWavefieldCount = 15;
+    static constexpr double kMaximumCells = 1e7;
     static constexpr const char* kRecordedGathers[7] = {"e2d_vx",  "e2d_vz",     "e2d_txx",   "e2d_tzz",
                                                        "e2d_txz", "e2d_sum_vx", "e2d_sum_vz"};
 

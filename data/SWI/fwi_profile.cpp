@@ -66,6 +66,13 @@ void FWI_Profile::buildProfile_AANS(const std::shared_ptr<AANS_Profile>& source,
         VELMORA_REPORT("empty profile");
         return;
     }
+    // Grids beyond this many nodes would not fit in memory.
+    const int64_t nodes = (static_cast<int64_t>(refinement) * (numProX - 1) + 201) *
+                          (static_cast<int64_t>(refinement) * (numProZ - 1) + 201);
+    if (nodes > kMaximumNodes) {
+        VELMORA_REPORT("grid too large");
+        return;
+    }
     const int32_t previousBuffer = buffer;
     buffer = std::min(std::max(width, 10), 100);
     m_numNodesZ_model = refinement * (numProZ - 1) + 1;

@@ -30,7 +30,8 @@ public:
 
     // Builds the section (refinement nodes per profile spacing, absorbing
     // zone of `buffer` nodes clamped to 10 .. 100) and resets the waves.
-    // Without a usable profile the section stays not ready.
+    // Without a usable profile, or for a grid of more than kMaximumNodes
+    // nodes, the section stays not ready (with a report).
     void buildProfile_AANS(const std::shared_ptr<AANS_Profile>& profile, int32_t refinement, int32_t buffer);
     // Horizontal layers under a level surface on the grid of the last build:
     // thickness j (but the last) rows of velocity j from row `buffer` down,
@@ -56,6 +57,7 @@ public:
     std::shared_ptr<Array_I32_1D> arrayInt(const std::string& name);
 
     static constexpr int32_t kRecordLength = 5000;
+    static constexpr int64_t kMaximumNodes = 100000000;
 
     bool ready = false;
     std::shared_ptr<AANS_Profile> profile;

@@ -92,6 +92,15 @@ TEST(Elastic2D, GeometryAndReceiverSpacing)
         EXPECT_EQ(m.nr, c.nr);
         EXPECT_EQ(m.ns, 250);
     }
+    // A grid beyond memory becomes an inert model whose steps are refused.
+    Reports reports;
+    Elastic2D huge(1e6, 1e5, 10.0, 0.5, 0.3);
+    EXPECT_EQ(huge.nx, 1);
+    huge.set_recording(1.0, 12.0, 0.1, 0.004, 1.0);
+    huge.step(0.01);
+    EXPECT_EQ(huge.n, 0);
+    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"grid too large", "grid too small"}));
+
     Elastic2D shortForm(100.0, 50.0, 20.0, 1.0, 0.3);
     EXPECT_EQ(shortForm.nx, 181);
     EXPECT_EQ(shortForm.nz, 71);

@@ -76,6 +76,11 @@ TEST(FWI_Profile, SectionFromAnAansProfile)
     FWI_Profile none;
     none.buildProfile_AANS(nullptr, 1, 40);
     EXPECT_FALSE(none.ready);
+    Reports reports;
+    none.buildProfile_AANS(profileOf(11, slow2, top), 5000, 40);
+    EXPECT_FALSE(none.ready);
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"grid too large"});
+    EXPECT_EQ(none.allocated_x, 0);
 }
 
 // Slowness and surface are interpolated between the profile's columns.
