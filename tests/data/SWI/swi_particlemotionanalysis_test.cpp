@@ -155,8 +155,8 @@ TEST(SWI_ParticleMotionAnalysis, RescaleBringsBothSumsToACommonAmplitude)
     const auto sv = samplesOf(a.summed_vertical, 2);
     bool noisy = false;
     for (int j = 0; j < 100; ++j) {
-        ASSERT_NEAR(std::fabs(sh[j]), 5000.0f, 0.1f);
-        ASSERT_NEAR(std::fabs(sv[j]), 15000.0f, 0.1f);
+        ASSERT_NEAR(std::fabs(sh[j]), 5000.0f, 0.101f);  // noise below 0.1, float rounding
+        ASSERT_NEAR(std::fabs(sv[j]), 15000.0f, 0.102f);
         noisy = noisy || std::fabs(sh[j]) != 5000.0f;
     }
     EXPECT_TRUE(noisy);
