@@ -49,7 +49,7 @@ std::string textLine(const std::vector<uint8_t>& file, int k)
 }
 
 // A line of 12 stations 10 m apart and 2 shots (points 102 and 108); the
-// shot elevations are -12.7.
+// shot elevations are -12.7, the station depths 3e9 (beyond int32).
 class ExportSegyHeadersTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -63,6 +63,8 @@ protected:
         Program_Merge merge("Line", root(), false, -9999);
         merge.shot_table()->column_set_double(Hdr::Elevation, -12.7);
         merge.geometry_save(Hdr::Elevation);
+        merge.station_table()->column_set_double(Hdr::Depth, 3.0e9);
+        merge.geometry_save(Hdr::Depth);
     }
     static void TearDownTestSuite()
     {
@@ -146,6 +148,7 @@ TEST_F(ExportSegyHeadersTest, WritesTheLayoutAndOneHeaderPerTrace)
         EXPECT_EQ(be32(file, h + 196), station);
         EXPECT_EQ(be32(file, h + 60), 0);
         EXPECT_EQ(be32(file, h + 64), 0);
+        EXPECT_EQ(be32(file, h + 52), 2147483647);
         EXPECT_NEAR(Buffer::ibmToFloat(file.data() + h + 212), s_line.firstBreakMs(shot, station), 1e-3);
         EXPECT_EQ(be32(file, h + 216), 0);
         EXPECT_EQ(be32(file, h + 220), 0);

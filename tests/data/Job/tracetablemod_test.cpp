@@ -3,6 +3,8 @@
 
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
@@ -17,11 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Tarnwick;
@@ -184,6 +189,40 @@ TEST_F(TraceTableJobs, TwoOperationsEachChangeTheirOwnColumn)
     }
 }
 
+// A trend of offset / 2 ms: picks 100 ms from it stay, 100.5 ms away are
+// killed; a trend without picks (no value anywhere) kills nothing.
+TEST_F(TraceTableJobs, TrendKillKeepsPicksWithinTheErrorAndWhereTheTrendHasNone)
+{
+    MoveoutTrendData trend;
+    auto location = trend.add(1025.0, 5000.0, 1.0, false);
+    location->pick_add(100.0, 50.0, 1.0);
+    location->pick_add(1000.0, 500.0, 1.0);
+    auto record = std::make_shared<Buffer>(0);
+    trend.serialize(record);
+    auto empty = std::make_shared<Buffer>(0);
+    MoveoutTrendData().serialize(empty);
+    for (const Which which : {Which::Modification, Which::ModJob}) {
+        for (const bool withPicks : {true, false}) {
+            SCOPED_TRACE(std::string(which == Which::ModJob ? "TraceTableModJob" : "TraceTableModification") +
+                         (withPicks ? "" : ", no trend picks"));
+            reset(0.0);
+            columnWrite(root(), "Line", "Pick_B",
+                        [this](int64_t r, Table&) { return offset(r) / 2.0 + (r % 2 ? 100.5 : 100.0); });
+            auto o = ::record(root(), {}, {{"PickKillUsingTrend", {{"Pick", "Pick_B"}, {"MaxError", "100"}}}});
+            o->buffer_set("Trend", withPicks ? record : empty);
+            std::string result;
+            runJob(which, o, &result);
+            EXPECT_EQ(result, "Success");
+            const auto values = columnValues(root(), "Line", "Pick_B");
+            ASSERT_EQ(int64_t(values.size()), traces());
+            for (int64_t r = 0; r < traces(); ++r) {
+                const double kept = offset(r) / 2.0 + (r % 2 ? 100.5 : 100.0);
+                EXPECT_FLOAT_EQ(values[size_t(r)], withPicks && r % 2 ? -9999.0 : kept) << "row " << r;
+            }
+        }
+    }
+}
+
 TEST_F(TraceTableJobs, WindowsAndTheirPercentages)
 {
     TraceTableModJob job(5);
@@ -335,5 +374,26 @@ TEST(TraceTableDelayTimeKill, KillsThePicksFarFromThePrediction)
         }
         EXPECT_GT(kills, 10);
         EXPECT_LT(kills, int64_t(before.size()));
+    }
+}
+
+// Every task runs, never more than the cap at once.
+TEST(TraceTableThreads, RunsEveryTaskWithinTheCap)
+{
+    for (const int32_t cap : {0, 1, 3}) {
+        std::atomic<int> running{0}, most{0}, done{0};
+        std::vector<std::function<void()>> tasks(7, [&] {
+            const int now = ++running;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            --running;
+            ++done;
+        });
+        tracetable_run_threads(tasks, cap, std::chrono::milliseconds(0));
+        EXPECT_EQ(done.load(), 7) << cap;
+        EXPECT_LE(most.load(), std::max(cap, 1)) << cap;
+        if (cap == 3) EXPECT_GE(most.load(), 2);
     }
 }
