@@ -1,0 +1,389 @@
+#include "data/VNS/tomovns.h"
+
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/grid3d.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+
+#include "tests/data/VNS/vns_segyio.h"
+#include "tests/data/VNS/vns_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::columnOf;
+using Tarnwick::Test::segyioRead;
+using Tarnwick::Test::VnsFixture;
+using Tarnwick::Test::vnsPrinted;
+using Tarnwick::Test::vnsQuietly;
+
+namespace {
+
+std::string text(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& path)
+{
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+bool exists(const std::string& path) { return QFile::exists(QString::fromStdString(path)); }
+
+void setColumn(Table& t, const char* column, double value)
+{
+    int32_t c = t.column_index(column, -1);
+    if (c < 0) c = t.column_add(column, ColumnType::Double);
+    for (uint64_t r = 0; r < t.row_count(); ++r) t.putDouble(r, c, value);
+}
+
+// The fixture's model (6 x 5 nodes 50 apart from (1000, 2000), 24 covered,
+// nodes 100 .. 60 when nz is 5), its folder for the output files.
+struct ExportFixture {
+    VnsFixture f;
+    std::shared_ptr<TomoVNS> model;
+
+    explicit ExportFixture(bool layered = false, double elevation = 100.0)
+    {
+        f.layered = layered;
+        for (const auto& t : {f.shots, f.stations}) setColumn(*t, Hdr::Elevation, elevation);
+        model = f.build();
+    }
+    std::string path(const std::string& name) const { return f.dir.filePath(QString::fromStdString(name)).toStdString(); }
+};
+
+// Inlines 1 .. 3 and crosslines 1 .. 2 on 25-unit steps from (1000, 2000),
+// inlines along X.
+std::shared_ptr<Grid3D> lattice()
+{
+    auto g = std::make_shared<Grid3D>();
+    vnsQuietly([&] {
+        g->importCSV(4, {1, 3, 1, 3}, {1, 1, 2, 2}, {1000, 1050, 1000, 1050}, {2000, 2000, 2025, 2025});
+        return 0;
+    });
+    return g;
+}
+
+}  // namespace
+
+TEST(TomoVnsExports, ModelGridValidFilesHeadersAndSamples)
+{
+    ExportFixture x(false, 123.456);
+    const std::string out = x.path("out.sgy");
+    vnsQuietly([&] {
+        x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Velocity, out, 100.0, 95.0, 10.0, nullptr);
+        return 0;
+    });
+    EXPECT_EQ(text(out + "_gridcsv"),
+              "1000,1000,1000.000000,2000.000000\n"
+              "1005,1000,1250.000000,2000.000000\n"
+              "1000,1004,1000.000000,2200.000000\n"
+              "1005,1004,1250.000000,2200.000000\n");
+    const auto r = segyioRead(out);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.interval, 10000);
+    EXPECT_EQ(r.sampleCount, 10);
+    const std::vector<std::string> header(r.text.begin() + 2, r.text.begin() + 12);
+    const std::vector<std::string> expected = {
+        "Surface elevation 100.000000 (ft/m)",
+        "Output sample spacing 10.000000 (ft/m)",
+        "Output sample count 10",
+        "",
+        "NOTE - Elevation and Datum are x100",
+        "",
+        "      1000      1000    1000.000000    2000.000000",
+        "      1005      1000    1250.000000    2000.000000",
+        "      1000      1004    1000.000000    2200.000000",
+        "      1005      1004    1250.000000    2200.000000",
+    };
+    EXPECT_EQ(header, expected);
+    // One trace per covered node (all but column i = 5 and node (0, 4)), in
+    // inline then crossline order.
+    ASSERT_EQ(r.traces.size(), 24u);
+    const auto& first = r.traces[0];
+    EXPECT_EQ(first.header.at(29), 1);
+    EXPECT_EQ(first.header.at(37), 12346);
+    EXPECT_EQ(first.header.at(189), 1000);
+    EXPECT_EQ(first.header.at(193), 1000);
+    EXPECT_EQ(first.header.at(181), 1000);
+    EXPECT_EQ(first.header.at(185), 2000);
+    EXPECT_EQ(first.header.at(55), 0);  // no intermediate datum
+    const auto& fifth = r.traces[4];     // (1, 0): node (0, 4) has no trace
+    EXPECT_EQ(fifth.header.at(189), 1001);
+    EXPECT_EQ(fifth.header.at(193), 1000);
+    EXPECT_EQ(fifth.header.at(181), 1050);
+    for (const auto& t : r.traces)
+        for (double s : t.samples) ASSERT_DOUBLE_EQ(s, 2000.0);
+}
+
+TEST(TomoVnsExports, IntermediateDatumHeaderOnlyWithItsGrid)
+{
+    ExportFixture x;
+    for (const auto& t : {x.model->table_shot(), x.model->table_station()})
+        setColumn(*t, Hdr::Datum_Intermediate, 12.34);
+    const std::string dense = x.path("dense.sgy");
+    const std::string valid = x.path("valid.sgy");
+    vnsQuietly([&] {
+        x.model->exportSegy_ModelGrid(x.model->grid(), Hdr::Slowness, dense, 100.0, 0.0, 10.0, nullptr);
+        x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Slowness, valid, 100.0, 0.0, 10.0, nullptr);
+        return 0;
+    });
+    for (const auto& path : {dense, valid}) {
+        const auto r = segyioRead(path);
+        ASSERT_TRUE(r.ok);
+        ASSERT_FALSE(r.traces.empty());
+        EXPECT_EQ(r.traces[0].header.at(55), 1234) << path;
+        EXPECT_EQ(r.traces[0].header.at(37), 10000) << path;
+        EXPECT_NEAR(r.traces[0].samples[0], 0.5, 1e-6) << path;
+    }
+    // The dense volume writes every node, the covered ones only the rest.
+    EXPECT_EQ(segyioRead(dense).traces.size(), 30u);
+    EXPECT_EQ(segyioRead(valid).traces.size(), 24u);
+}
+
+TEST(TomoVnsExports, SampleCountAndSpacing)
+{
+    struct Case {
+        double top, bottom, spacing;
+        int64_t count, interval;
+    };
+    const Case cases[] = {
+        {100, 95, 10, 10, 10000},   // at least 10
+        {5800, 3000, 10, 280, 10000},
+        {100, 0, 0.5, 100, 1000},   // spacing raised to 1
+        {100, 200, 10, 10, 10000},  // bottom above top
+    };
+    ExportFixture x;
+    for (const auto& c : cases) {
+        const std::string path = x.path("n.sgy");
+        vnsQuietly([&] {
+            x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Velocity, path, c.top, c.bottom, c.spacing,
+                                                nullptr);
+            return 0;
+        });
+        const auto r = segyioRead(path);
+        EXPECT_EQ(r.sampleCount, c.count) << c.top << " " << c.bottom << " " << c.spacing;
+        EXPECT_EQ(r.interval, c.interval) << c.top << " " << c.bottom << " " << c.spacing;
+    }
+}
+
+// Above the top node (100): land models keep the top value; marine models
+// take the water (velocity, its slowness, 0 for other arrays).
+TEST(TomoVnsExports, ModelGridValidWaterAboveTheTopNode)
+{
+    struct Case {
+        bool marine;
+        const char* name;
+        double above;
+    };
+    const Case cases[] = {
+        {false, Hdr::Velocity, 1000.0}, {true, Hdr::Velocity, 1500.0},
+        {true, Hdr::Slowness, 1000.0 / 1500.0}, {true, "Shear_Velocity", 0.0},
+    };
+    for (const auto& c : cases) {
+        ExportFixture x(true);
+        x.model->m_marineNodeLayout = c.marine;
+        x.model->threeD_Get("Shear_Velocity")->fill(700.0f);
+        const std::string path = x.path("w.sgy");
+        vnsQuietly([&] {
+            x.model->exportSegy_ModelGrid_Valid(x.model->grid(), c.name, path, 120.0, 50.0, 10.0, nullptr);
+            return 0;
+        });
+        const auto r = segyioRead(path);
+        ASSERT_FALSE(r.traces.empty());
+        const auto& s = r.traces[0].samples;
+        // 120, 110 above the top; 100 the top node itself.
+        EXPECT_NEAR(s[0], c.above, 1e-4) << c.name << " marine " << c.marine;
+        EXPECT_NEAR(s[1], c.above, 1e-4) << c.name << " marine " << c.marine;
+        const double top = std::string(c.name) == Hdr::Velocity ? 1000.0 : std::string(c.name) == Hdr::Slowness ? 1.0 : 700.0;
+        EXPECT_NEAR(s[2], top, 1e-4) << c.name << " marine " << c.marine;
+    }
+}
+
+TEST(TomoVnsExports, Grid3DPolygonDropsWholeInlinesAndKeepsNumbers)
+{
+    ExportFixture x;
+    // Keeps X below 1030: inlines 1 (X 1000) and 2 (X 1025), not 3 (X 1050).
+    auto polygon = std::make_shared<Polygon>();
+    polygon->addPoint(990, 1990);
+    polygon->addPoint(1030, 1990);
+    polygon->addPoint(1030, 2100);
+    polygon->addPoint(990, 2100);
+    const std::string dense = x.path("g.sgy");
+    const std::string valid = x.path("gv.sgy");
+    const auto g = lattice();
+    vnsQuietly([&] {
+        x.model->exportSegy_Grid3D(g, Hdr::Velocity, dense, 100.0, 0.0, 10.0, polygon);
+        x.model->exportSegy_Grid3D_Valid(g, Hdr::Velocity, valid, 100.0, 0.0, 10.0, polygon);
+        return 0;
+    });
+    EXPECT_EQ(text(dense + "_gridcsv"),
+              "1,1,1000.000000,2000.000000\n1,2,1000.000000,2025.000000\n"
+              "3,1,1050.000000,2000.000000\n3,2,1050.000000,2025.000000\n");
+    for (const auto& path : {dense, valid}) {
+        const auto r = segyioRead(path);
+        ASSERT_EQ(r.traces.size(), 4u) << path;
+        EXPECT_EQ(r.text[2], "Datum 100.000000 (ft/m)");
+        const int64_t inl[] = {1, 1, 2, 2};
+        const int64_t xl[] = {1, 2, 1, 2};
+        for (size_t t = 0; t < 4; ++t) {
+            EXPECT_EQ(r.traces[t].header.at(189), inl[t]) << path;
+            EXPECT_EQ(r.traces[t].header.at(193), xl[t]) << path;
+            EXPECT_EQ(r.traces[t].header.at(181), 1000 + 25 * (inl[t] - 1)) << path;
+            EXPECT_EQ(r.traces[t].header.at(185), 2000 + 25 * (xl[t] - 1)) << path;
+            EXPECT_NEAR(r.traces[t].samples[3], 2000.0, 1e-3) << path;
+        }
+    }
+}
+
+TEST(TomoVnsExports, Grid3DValidSkipsNodesOffTheCoveredModel)
+{
+    ExportFixture x;
+    // Inlines across X 1150 .. 1300: the cells past X 1200 touch the
+    // uncovered column i = 5, and X 1300 lies off the grid.
+    auto g = std::make_shared<Grid3D>();
+    vnsQuietly([&] {
+        g->importCSV(4, {1, 7, 1, 7}, {1, 1, 2, 2}, {1150, 1300, 1150, 1300}, {2000, 2000, 2025, 2025});
+        return 0;
+    });
+    const std::string valid = x.path("gv.sgy");
+    vnsQuietly([&] {
+        x.model->exportSegy_Grid3D_Valid(g, Hdr::Velocity, valid, 100.0, 0.0, 10.0, nullptr);
+        return 0;
+    });
+    const auto r = segyioRead(valid);
+    // Inlines 1 .. 2 (X 1150, 1175) lie in cells of covered corners; X 1200
+    // is a node of the covered column 4 whose cell reaches column 5.
+    ASSERT_EQ(r.traces.size(), 4u);
+    EXPECT_EQ(r.traces.back().header.at(189), 2);
+}
+
+TEST(TomoVnsExports, MarineGrid3DVelocityTakesWaterAboveTheSeaFloor)
+{
+    ExportFixture x;
+    x.model->m_marineNodeLayout = true;
+    for (const auto& t : {x.model->table_shot(), x.model->table_station()}) setColumn(*t, Hdr::WaterDepth, -80.0);
+    // Sea floor at elevation 80: samples above it carry the water velocity,
+    // the sample at 80 keeps the model value; slowness never changes.
+    for (const char* name : {Hdr::Velocity, Hdr::Slowness}) {
+        const std::string path = x.path("m.sgy");
+        const auto g = lattice();
+        vnsQuietly([&] {
+            x.model->exportSegy_Grid3D_Valid(g, name, path, 100.0, 0.0, 10.0, nullptr);
+            return 0;
+        });
+        const auto r = segyioRead(path);
+        ASSERT_FALSE(r.traces.empty());
+        const auto& s = r.traces[0].samples;
+        const bool velocity = std::string(name) == Hdr::Velocity;
+        EXPECT_NEAR(s[1], velocity ? 1500.0 : 0.5, 1e-4) << name;  // 90
+        EXPECT_NEAR(s[2], velocity ? 2000.0 : 0.5, 1e-4) << name;  // 80
+    }
+}
+
+TEST(TomoVnsExports, UnwritableCornerFileIsReportedAndNothingWritten)
+{
+    ExportFixture x;
+    const std::string path = x.path("missing/out.sgy");
+    Tarnwick::Test::Reports reports;
+    vnsQuietly([&] {
+        x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Velocity, path, 100.0, 0.0, 10.0, nullptr);
+        return 0;
+    });
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Could not save file " + path + "_gridcsv"});
+    EXPECT_FALSE(exists(path));
+}
+
+TEST(TomoVnsExports, ElevationGridThatCannotBeFormedStopsTheExport)
+{
+    ExportFixture x;
+    for (const auto& t : {x.model->table_shot(), x.model->table_station()}) {
+        const int32_t k = t->column_index(Hdr::Killed, -1);
+        for (uint64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, k, 1);
+    }
+    const std::string a = x.path("a.sgy");
+    const std::string b = x.path("b.sgy");
+    const auto g = lattice();
+    Tarnwick::Test::Reports reports;
+    vnsQuietly([&] {
+        x.model->exportSegy_ModelGrid(x.model->grid(), Hdr::Velocity, a, 100.0, 0.0, 10.0, nullptr);
+        x.model->exportSegy_Grid3D_Valid(g, Hdr::Velocity, b, 100.0, 0.0, 10.0, nullptr);
+        return 0;
+    });
+    ASSERT_EQ(reports.messages().size(), 2u);
+    for (const auto& m : reports.messages()) EXPECT_NE(m.find("Elevation"), std::string::npos) << m;
+    for (const auto& p : {a, b}) {
+        EXPECT_FALSE(exists(p));
+        EXPECT_FALSE(exists(p + "_gridcsv"));
+    }
+}
+
+TEST(TomoVnsExports, LocationsOneTracePerRow)
+{
+    ExportFixture x(true);
+    const int64_t rows = 2500;
+    auto table = std::make_shared<Table>("Station", rows);
+    const int32_t e = table->column_add(Hdr::Easting, ColumnType::Double);
+    const int32_t n = table->column_add(Hdr::Northing, ColumnType::Double);
+    const int32_t z = table->column_add(Hdr::Elevation, ColumnType::Double);
+    const int32_t line = table->column_add(Hdr::LineNumber, ColumnType::Int64);
+    const int32_t point = table->column_add(Hdr::PointNumber, ColumnType::Int64);
+    for (int64_t r = 0; r < rows; ++r) {
+        const auto u = static_cast<uint64_t>(r);
+        // The last row lies off the grid.
+        table->putDouble(u, e, r + 1 == rows ? 5000.0 : 1010.0 + (r % 19) * 10.0);
+        table->putDouble(u, n, 2010.0);
+        table->putDouble(u, z, 1234.6);
+        table->putInt64(u, line, 7);
+        table->putInt64(u, point, 100 + r);
+    }
+    const std::string path = x.path("loc.sgy");
+    vnsQuietly([&] {
+        x.model->exportSegy_Locations("Station", table, Hdr::Velocity, path, 120.0, 50.0, 10.0);
+        return 0;
+    });
+    EXPECT_TRUE(table->column_index(Hdr::PointIndex, -1) >= 0);
+    const auto r = segyioRead(path);
+    ASSERT_EQ(r.traces.size(), static_cast<size_t>(rows));
+    EXPECT_EQ(r.text[2], "Export Velocity at Station locations");
+    EXPECT_EQ(r.text[4], "Surface elevation 120.000000 (ft/m)");
+    EXPECT_EQ(r.text[6], "Output sample count 10");
+    EXPECT_EQ(r.sampleCount, 10);
+    for (size_t t : {size_t(0), size_t(1000), size_t(1001), size_t(2499)}) {
+        EXPECT_EQ(r.traces[t].header.at(29), 1);
+        EXPECT_EQ(r.traces[t].header.at(37), 1235);
+        EXPECT_EQ(r.traces[t].header.at(189), 7);
+        EXPECT_EQ(r.traces[t].header.at(193), static_cast<int64_t>(100 + t));
+        EXPECT_EQ(r.traces[t].header.at(185), 2010);
+    }
+    // Layered: slowness 1 at nodes 100 and 90, 0.5 from 80 down; velocity is
+    // 1000 / the interpolated slowness (85 lies half way: 1000 / 0.75).
+    const auto& s = r.traces[0].samples;
+    EXPECT_NEAR(s[0], 1000.0, 1e-3);  // 120: above the top node
+    EXPECT_NEAR(s[3], 1000.0, 1e-3);  // 90
+    EXPECT_NEAR(s[4], 2000.0, 1e-3);  // 80
+    for (double v : r.traces[2499].samples) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(r.traces[2499].header.at(181), 5000);
+}
