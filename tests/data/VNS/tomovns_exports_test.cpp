@@ -7,6 +7,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 
 #include "tests/data/VNS/vns_segyio.h"
 #include "tests/data/VNS/vns_testing.h"
@@ -386,4 +387,141 @@ TEST(TomoVnsExports, LocationsOneTracePerRow)
     EXPECT_NEAR(s[4], 2000.0, 1e-3);  // 80
     for (double v : r.traces[2499].samples) EXPECT_EQ(v, 0.0);
     EXPECT_EQ(r.traces[2499].header.at(181), 5000);
+}
+
+namespace {
+
+// A 2 x 2 model, nodes 10 apart from (0, 0), all covered; three depth nodes
+// at 100, 90, 80 below the surface 100; slowness 0.5.
+std::shared_ptr<TomoVNS> smallModel()
+{
+    auto grid = std::make_shared<ModelGrid>();
+    grid->setup(0.0, 0.0, 10.0, 0.0, 2, 2);
+    auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
+    cover->fill(true);
+    auto shots = Tarnwick::Test::vnsTable("Shot", 1);
+    auto stations = Tarnwick::Test::vnsTable("Station", 11);
+    for (const auto& t : {shots, stations}) {
+        const int32_t e = t->column_index(Hdr::Easting, -1);
+        const int32_t n = t->column_index(Hdr::Northing, -1);
+        for (uint64_t r = 0; r < 4; ++r) {
+            t->putDouble(r, e, (r % 2) * 10.0);
+            t->putDouble(r, n, (r / 2) * 10.0);
+        }
+    }
+    auto depths = std::make_shared<Array_Float_1D>(3);
+    for (int32_t k = 0; k < 3; ++k) depths->m_data[k] = 10.0f * k;
+    auto model = vnsQuietly(
+        [&] { return std::make_shared<TomoVNS>(false, "", "M", shots, stations, grid, depths, "", false, ""); });
+    model->threeD_Get(Hdr::Slowness)->fill(0.5f);
+    model->grid_get(Hdr::Elevation)->fill(100.0f);
+    return model;
+}
+
+}  // namespace
+
+TEST(TomoVnsAscii, SpaceListingNodeAndHalfwayRows)
+{
+    auto model = smallModel();
+    QTemporaryDir dir;
+    const std::string nodes = dir.filePath("nodes.txt").toStdString();
+    const std::string half = dir.filePath("half.txt").toStdString();
+    model->exportAsciiSpace(Hdr::Slowness, nodes, false);
+    model->exportAsciiSpace(Hdr::Slowness, half, true);
+    const auto n = lines(nodes);
+    ASSERT_EQ(n.size(), 12u);  // 4 nodes x 3
+    EXPECT_EQ(n[0], "     0.000       0.000     100.000     100.000       0.500   -9999.000");
+    EXPECT_EQ(n[2], "     0.000       0.000     100.000      80.000       0.500   -9999.000");
+    EXPECT_EQ(n[3], "     0.000      10.000     100.000     100.000       0.500   -9999.000");  // j before i
+    const auto h = lines(half);
+    ASSERT_EQ(h.size(), 8u);  // 4 nodes x 2 layers
+    EXPECT_EQ(h[0], "     0.000       0.000     100.000      95.000       0.500      28.317");
+}
+
+TEST(TomoVnsAscii, SpaceListingThatCannotBeOpenedIsReported)
+{
+    auto model = smallModel();
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("none/out.txt").toStdString();
+    Tarnwick::Test::Reports reports;
+    model->exportAsciiSpace(Hdr::Slowness, path, false);
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Could not save file " + path});
+}
+
+namespace {
+
+// Two planes of 3 x 3 points (X 1000, 1025, 1050; Y 2000, 2025, 2050) on the
+// fixture's model: the first at elevation 150 (above every top node), the
+// second at 0 (below every bottom node).
+std::string templateText()
+{
+    std::string t = "a header line\n\n";
+    for (double z : {150.0, 0.0})
+        for (double y : {2000.0, 2025.0, 2050.0})
+            for (double x : {1000.0, 1025.0, 1050.0})
+                t += format_c("%.1f %.1f 1 2 %.1f 3 0\n", x, y, z);
+    return t;
+}
+
+void writeText(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path);
+    out << content;
+}
+
+}  // namespace
+
+TEST(TomoVnsAscii, TemplateWritesPlanesAndCombinedFile)
+{
+    ExportFixture x(true);  // velocity 1000 at the top nodes, 2000 at the bottom
+    const std::string tpl = x.path("template.txt");
+    writeText(tpl, templateText());
+    const std::string folder = x.path("out");
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string printed =
+        vnsPrinted([&] { x.model->exportAsciiTemplate(Hdr::Velocity, folder, "VNS_Velocity", tpl); });
+    EXPECT_NE(printed.find(" total lines in input file =  19"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(" total lines with 7 values =  18"), std::string::npos);
+    EXPECT_NE(printed.find(" computed node spacing = 25"), std::string::npos);
+    const auto first = lines(folder + "/Layers/layer-101.dat");
+    const auto second = lines(folder + "/Layers/layer-102.dat");
+    const auto all = lines(folder + "/VNS_Velocity.dat");
+    ASSERT_EQ(first.size(), 9u);
+    ASSERT_EQ(second.size(), 9u);
+    ASSERT_EQ(all.size(), 18u);
+    EXPECT_EQ(first[0], "       1000.00       2000.00         1.00         2.00       150.00         3.00    1000.0000");
+    EXPECT_EQ(second[0], "       1000.00       2000.00         1.00         2.00         0.00         3.00    2000.0000");
+    // The last template line is never interpolated: it takes its filled node.
+    EXPECT_EQ(second[8], "       1050.00       2050.00         1.00         2.00         0.00         3.00    2000.0000");
+    EXPECT_EQ(all[9], second[0]);
+}
+
+TEST(TomoVnsAscii, TemplatesThatCannotBeUsed)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        size_t combinedLines;  // 0: no file
+    };
+    const Case cases[] = {
+        {"no template lines", "one two three\n", 0},
+        {"a single X position", "1000 2000 1 2 50 3 0\n1000 2025 1 2 50 3 0\n", 0},
+        {"a line with a word", templateText() + "1000 2000 1 2 fifty 3 0\n", 18},
+    };
+    for (const auto& c : cases) {
+        ExportFixture x;
+        const std::string tpl = x.path("t.txt");
+        writeText(tpl, c.content);
+        const std::string folder = x.path("out");
+        QDir().mkpath(QString::fromStdString(folder));
+        const std::string printed =
+            vnsPrinted([&] { x.model->exportAsciiTemplate(Hdr::Velocity, folder, "R", tpl); });
+        if (c.combinedLines == 0) {
+            EXPECT_FALSE(exists(folder + "/R.dat")) << c.name;
+            EXPECT_NE(printed.find("nothing written"), std::string::npos) << c.name;
+        } else {
+            EXPECT_EQ(lines(folder + "/R.dat").size(), c.combinedLines) << c.name;
+            EXPECT_NE(printed.find("fifty"), std::string::npos) << c.name;
+        }
+    }
 }
