@@ -85,15 +85,53 @@ bool put(FILE* f, const std::string& line) { return std::fwrite(line.data(), 1, 
 
 }  // namespace
 
+namespace {
+
+// The value between nodes m - 1 and m at elevation e.
+inline double bracket(const float* z, const float* v, int32_t m, double e)
+{
+    const double za = z[m - 1];
+    const double zb = z[m];
+    return za > zb ? v[m - 1] + (double(v[m]) - v[m - 1]) * (za - e) / (za - zb) : v[m];
+}
+
+// Samples k = 0 .. count - 1 at top - k step of a node column: the same
+// values as column_at_elevation, found by walking down a strictly falling
+// column once (the last bracket holding e is the one of the first node below
+// it); other columns are sampled one by one.
+void column_in_elevations(const float* z, const float* v, int32_t n, double top, double step, int32_t count,
+                          float* out)
+{
+    bool falling = n >= 1 && step > 0.0;
+    for (int32_t m = 1; m < n && falling; ++m) falling = z[m] < z[m - 1];
+    if (!falling) {
+        for (int32_t k = 0; k < count; ++k)
+            out[k] = static_cast<float>(TomoVNS::column_at_elevation(z, v, n, top - k * step));
+        return;
+    }
+    int32_t j = 0;  // the first node below e
+    for (int32_t k = 0; k < count; ++k) {
+        const double e = top - k * step;
+        while (j < n && z[j] >= e) ++j;
+        double value;
+        if (j == 0)
+            value = v[0];
+        else if (j < n)
+            value = bracket(z, v, j, e);
+        else
+            value = n >= 2 && double(z[n - 1]) == e ? bracket(z, v, n - 1, e) : v[n - 1];
+        out[k] = static_cast<float>(value);
+    }
+}
+
+}  // namespace
+
 double TomoVNS::column_at_elevation(const float* z, const float* v, int32_t n, double e)
 {
     if (n < 1) return 0.0;
     double s = z[n - 1] >= e ? v[n - 1] : v[0];
-    for (int32_t m = 1; m < n; ++m) {
-        const double za = z[m - 1];
-        const double zb = z[m];
-        if (za >= e && e >= zb) s = za > zb ? v[m - 1] + (double(v[m]) - v[m - 1]) * (za - e) / (za - zb) : v[m];
-    }
+    for (int32_t m = 1; m < n; ++m)
+        if (z[m - 1] >= e && e >= z[m]) s = bracket(z, v, m, e);
     return s;
 }
 
@@ -229,12 +267,11 @@ void TomoVNS::exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid3d, con
             // A corner without its column (coverage changed after the arrays
             // were made) gives no trace.
             if (!column_get(nodeZ, z.data(), true) || !column_get(array, v.data(), true)) continue;
-            const double floor = water ? -gridAt(waterDepth, a, b) : 0.0;
-            for (int32_t k = 0; k < n; ++k) {
-                const double zk = top - k * s;
-                samples[size_t(k)] = water && zk > floor
-                                         ? vw
-                                         : static_cast<float>(column_at_elevation(z.data(), v.data(), nz, zk));
+            column_in_elevations(z.data(), v.data(), nz, top, s, n, samples.data());
+            if (water) {
+                const double floor = -gridAt(waterDepth, a, b);
+                for (int32_t k = 0; k < n; ++k)
+                    if (top - k * s > floor) samples[size_t(k)] = vw;
             }
             e.add(il, xl, X, Y, 100.0 * gridAt(elevation, a, b), samples.data(), n,
                   100.0 * gridAt(datum, a, b));
@@ -364,12 +401,9 @@ void TomoVNS::exportSegy_ModelGrid_Valid(const std::shared_ptr<ModelGrid>& latti
             const float* v = array->trace_if_present(i, j);
             const float* z = nodeZ->trace_if_present(i, j);
             if (!v || !z) continue;
-            for (int32_t k = 0; k < n; ++k) {
-                const double zk = top - k * s;
-                samples[size_t(k)] = m_marineNodeLayout && zk > z[0]
-                                         ? waterValue
-                                         : static_cast<float>(column_at_elevation(z, v, nz, zk));
-            }
+            column_in_elevations(z, v, nz, top, s, n, samples.data());
+            if (m_marineNodeLayout)
+                for (int32_t k = 0; k < n && top - k * s > z[0]; ++k) samples[size_t(k)] = waterValue;
             e.add(i0 + i, c0 + j, X, Y, 100.0 * gridAt(elevation, i, j), samples.data(), n,
                   100.0 * gridAt(datum, i, j));
         }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -143,8 +144,52 @@ bool TomoVNS::vertical_cross_section_elevation(double, double x1, double y1, dou
 
 namespace {
 
-// Vertical weight of a node at distance |e - z| (before squaring).
-inline double verticalWeight(double a, double e, double z) { return a / (std::fabs(e - z) + a); }
+// Node columns padded to whole blocks, so that the weights of one block are
+// computed in a loop of fixed length (vectorised); padding nodes have mask 0
+// and add exactly nothing.
+constexpr int32_t kBlock = 8;
+
+struct PaddedColumn {
+    int32_t padded = 0;
+    std::vector<double> z, v, mask;
+
+    void set(const float* zs, const float* vs, int32_t n)
+    {
+        padded = (n + kBlock - 1) / kBlock * kBlock;
+        z.assign(size_t(padded), zs[n - 1]);
+        v.assign(size_t(padded), 0.0);
+        mask.assign(size_t(padded), 0.0);
+        for (int32_t m = 0; m < n; ++m) {
+            z[size_t(m)] = zs[m];
+            v[size_t(m)] = vs[m];
+            mask[size_t(m)] = 1.0;
+        }
+    }
+
+    // Sum of v w^2 and of w^2 over the nodes, w = a / (|e - z| + a), in node
+    // order.
+    void sums(double e, double a, double& sum, double& weight) const
+    {
+        const double* zz = z.data();
+        const double* vv = v.data();
+        const double* mm = mask.data();
+        double s = 0.0;
+        double w = 0.0;
+        for (int32_t b = 0; b < padded; b += kBlock) {
+            double block[kBlock];
+            for (int32_t t = 0; t < kBlock; ++t) {
+                const double d = a / (std::fabs(e - zz[b + t]) + a);
+                block[t] = d * d * mm[b + t];
+            }
+            for (int32_t t = 0; t < kBlock; ++t) {
+                s += vv[b + t] * block[t];
+                w += block[t];
+            }
+        }
+        sum = s;
+        weight = w;
+    }
+};
 
 }  // namespace
 
@@ -161,6 +206,7 @@ float TomoVNS::value_at(double x, double y, double elevation, const std::string&
     const int32_t n = std::min({std::max(1, m_nodeCountZ), nodeZ->length3(), array->length3()});
     double S = 0.0;
     double W = 1e-12;
+    PaddedColumn column;
     for (int q = 0; q < 4; ++q) {
         const float* z = nodeZ->trace_if_present(l.node_ix[q], l.node_iy[q]);
         const float* v = array->trace_if_present(l.node_ix[q], l.node_iy[q]);
@@ -170,11 +216,12 @@ float TomoVNS::value_at(double x, double y, double elevation, const std::string&
         if (elevation >= z[0]) return v[0];
         if (elevation <= z[n - 1]) return v[n - 1];
         const double h = std::pow(b / (b + l.distance[q]), 2.0);
-        for (int32_t k = 0; k < n; ++k) {
-            const double w = verticalWeight(a, elevation, z[k]);
-            S += v[k] * h * w * w;
-            W += h * w * w;
-        }
+        column.set(z, v, n);
+        double s = 0.0;
+        double w = 0.0;
+        column.sums(elevation, a, s, w);
+        S += h * s;
+        W += h * w;
     }
     return static_cast<float>(S / W);
 }
@@ -222,6 +269,7 @@ bool TomoVNS::profile_at(double x, double y, double top, double step, const std:
     const double a = 0.05 * d;
     const double b = 0.1 * d;
     const int32_t n = std::min({std::max(1, m_nodeCountZ), nodeZ->length3(), array->length3()});
+    PaddedColumn column;
     for (int q = 0; q < 4; ++q) {
         const float* z = nodeZ->trace_if_present(l.node_ix[q], l.node_iy[q]);
         const float* v = array->trace_if_present(l.node_ix[q], l.node_iy[q]);
@@ -231,6 +279,7 @@ bool TomoVNS::profile_at(double x, double y, double top, double step, const std:
         const double h = std::pow(b / (b + l.distance[q]), 2.0);
         const double zTop = z[0];
         const double zBottom = z[n - 1];
+        column.set(z, v, n);
         for (int32_t k = 0; k < L; ++k) {
             const double e = top - k * step;
             if (zTop <= e || e <= zBottom) {
@@ -240,14 +289,9 @@ bool TomoVNS::profile_at(double x, double y, double top, double step, const std:
             }
             double s = 0.0;
             double w = 0.0;
-            for (int32_t m = 0; m < n; ++m) {
-                const double vert = verticalWeight(a, e, z[m]);
-                const double hw = h * vert * vert;
-                s += v[m] * hw;
-                w += hw;
-            }
-            S[k] += s;
-            W[k] += w;
+            column.sums(e, a, s, w);
+            S[k] += h * s;
+            W[k] += h * w;
         }
     }
     for (int32_t k = 0; k < L; ++k) out->m_data[k] = static_cast<float>(S[k] / W[k]);

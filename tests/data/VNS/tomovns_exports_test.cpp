@@ -525,3 +525,29 @@ TEST(TomoVnsAscii, TemplatesThatCannotBeUsed)
         }
     }
 }
+
+TEST(TomoVnsExports, ValidSamplesFollowTheColumnRuleAtAndBetweenNodes)
+{
+    ExportFixture x;
+    const std::vector<float> values{3.0f, 1.7f, 2.9f, 0.4f, 5.0f};
+    std::copy(values.begin(), values.end(), x.model->threeD_Get(Hdr::Slowness)->trace_if_present(0, 0));
+    const std::string path = x.path("rule.sgy");
+    // 105 down to 55 in steps of 5: above the top, on every node, between
+    // them and below the bottom.
+    vnsQuietly([&] {
+        x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Slowness, path, 105.0, 52.0, 5.0, nullptr);
+        return 0;
+    });
+    const auto r = segyioRead(path);
+    ASSERT_FALSE(r.traces.empty());
+    const auto z = columnOf(*x.model, Hdr::NodeZ, 0, 0);
+    const auto& s = r.traces[0].samples;
+    ASSERT_EQ(s.size(), 11u);
+    const double expected[] = {3.0, 3.0, 2.35, 1.7, 2.3, 2.9, 1.65, 0.4, 2.7, 5.0, 5.0};
+    for (size_t k = 0; k < s.size(); ++k) {
+        EXPECT_NEAR(s[k], expected[k], 1e-5) << k;
+        EXPECT_FLOAT_EQ(static_cast<float>(s[k]),
+                        static_cast<float>(TomoVNS::column_at_elevation(z.data(), values.data(), 5, 105.0 - 5.0 * k)))
+            << k;
+    }
+}
