@@ -526,6 +526,11 @@ void TomoVNS::exportSegy_Locations(const std::string& tableName, const std::shar
 void TomoVNS::exportAsciiSpace(const std::string& name, const std::string& path, bool halfway)
 {
     if (!m_grid) return;
+    // An array the model lacks is not made (and stored) by a listing.
+    if (name != Hdr::Velocity && !threeD_exists(name)) {
+        VELMORA_REPORT("TomoVNS::exportAsciiSpace no array " + name);
+        return;
+    }
     const auto array = threeD_Get(name);
     const auto nodeZ = threeD_Get(Hdr::NodeZ);
     const auto elevation = grid_get(Hdr::Elevation);
@@ -624,6 +629,10 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
     std::cout << who << " total lines in input file =  " << input.size() << std::endl;
     std::cout << who << " total lines with 7 values =  " << lines.size() << std::endl;
     if (!m_grid) return;
+    if (name != Hdr::Velocity && !threeD_exists(name)) {
+        VELMORA_REPORT(who + "no array " + name);
+        return;
+    }
     const auto xs = templatePositions(lines, 0);
     const auto ys = templatePositions(lines, 1);
     if (lines.empty() || xs.size() < 2 || ys.empty()) {

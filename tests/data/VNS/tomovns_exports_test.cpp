@@ -17,9 +17,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -550,4 +555,46 @@ TEST(TomoVnsExports, ValidSamplesFollowTheColumnRuleAtAndBetweenNodes)
                         static_cast<float>(TomoVNS::column_at_elevation(z.data(), values.data(), 5, 105.0 - 5.0 * k)))
             << k;
     }
+}
+
+// The listing and the template (read and written) under a German
+// LC_NUMERIC, in a child process that switches the C library's locale.
+TEST(TomoVnsAscii, NumbersStayInTheCLocaleUnderAGermanLocale)
+{
+    const QString localedef = QStandardPaths::findExecutable("localedef");
+    if (localedef.isEmpty()) GTEST_SKIP() << "no localedef on this machine";
+    QTemporaryDir locales;
+    QProcess build;
+    build.start(localedef, {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
+    if (!build.waitForFinished(60000) || !QFileInfo::exists(locales.filePath("de_DE.UTF-8")))
+        GTEST_SKIP() << "the German locale could not be built";
+    const auto child = Tarnwick::Test::runSelf("TomoVnsAsciiChild.NumbersUnderAGermanLocale",
+                                               {"LOCPATH=" + locales.path().toStdString(), "LC_NUMERIC=de_DE.UTF-8"});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+TEST(TomoVnsAsciiChild, NumbersUnderAGermanLocale)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by another test";
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+    char probe[32];
+    std::snprintf(probe, sizeof probe, "%f", 1.5);
+    ASSERT_STREQ(probe, "1,500000");
+    auto model = smallModel();
+    QTemporaryDir dir;
+    const std::string half = dir.filePath("half.txt").toStdString();
+    model->exportAsciiSpace(Hdr::Slowness, half, true);
+    EXPECT_EQ(lines(half).at(0), "     0.000       0.000     100.000      95.000       0.500      28.317");
+    ExportFixture x;
+    const std::string tpl = x.path("template.txt");
+    writeText(tpl, templateText());
+    const std::string folder = x.path("out");
+    QDir().mkpath(QString::fromStdString(folder));
+    vnsQuietly([&] {
+        x.model->exportAsciiTemplate(Hdr::Velocity, folder, "V", tpl);
+        return 0;
+    });
+    EXPECT_EQ(lines(folder + "/V.dat").at(0),
+              "       1000.00       2000.00         1.00         2.00       150.00         3.00    2000.0000");
 }
