@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces shared by the refraction models' SEG-Y exports (AANS and VNS): the
+// What the refraction models' SEG-Y exports (AANS and VNS) share: the
 // output sampling, the rounding of header values, the grid corner file and
 // text lines, the header maps and the ensemble of one lattice row.
 #include <cstdint>
