@@ -30,8 +30,7 @@ const std::vector<std::string> kRealWithoutWork = {"AANS_Job_SyntheticPick", "Ch
 const std::vector<std::string> kNotYetBuilt = {
     "TomoVNSJob_CPU",
     "CreateShotStationStack", "CreateGeometryStacks",
-    "BinaryPickFormatExport_Job",
-    "PVO_Gridded_Job", "TraceTableModJob", "TraceTableModification",
+    "BinaryPickFormatExport_Job", "TraceTableModJob", "TraceTableModification",
     "ExportSegyHeaders", "ExportCmpToSegy", "SyntheticExport_2D", "SyntheticExport", "SyntheticReflectors",
     "GliImportJob", "ProjectMergeJob_Merges", "CardovaneDirectImport_Seismic",
     "CardovaneDirectImport_Picks", "GravityInversion_GaussSeidel"};
@@ -41,7 +40,8 @@ const std::vector<std::string> kOthers = {"AANS_Job_CPU", "DelayTimeJob_BigData"
                                           "GenerateProfileUsingGrid", "GenerateProfileUsingLines", "VolumeStacker",
                                           "SWI_ModelCreation", "SWI_BatchPicker", "SWI_InversionBatch",
                                           "Gli3DExport_Job", "PickExport_XYP_Job", "PickExport_LinePointPick_Job",
-                                          "PickImport_XYP_Job", "PickImport_LinePointPick_Job", "PVO_Job"};
+                                          "PickImport_XYP_Job", "PickImport_LinePointPick_Job", "PVO_Job",
+                                          "PVO_Gridded_Job"};
 
 std::unique_ptr<Job_Base> built(const std::string& name)
 {
