@@ -31,7 +31,7 @@ const std::vector<std::string> kNotYetBuilt = {
     "TomoVNSJob_CPU",
     "CreateShotStationStack", "CreateGeometryStacks",
     "BinaryPickFormatExport_Job", "TraceTableModJob", "TraceTableModification",
-    "ExportSegyHeaders", "ExportCmpToSegy", "SyntheticReflectors",
+    "ExportSegyHeaders", "ExportCmpToSegy",
     "GliImportJob", "ProjectMergeJob_Merges", "CardovaneDirectImport_Seismic",
     "CardovaneDirectImport_Picks", "GravityInversion_GaussSeidel"};
 const std::vector<std::string> kOthers = {"AANS_Job_CPU", "DelayTimeJob_BigData", "DelayTimeJob_Grid", "GeometrySort", "CMPSort",
@@ -41,7 +41,8 @@ const std::vector<std::string> kOthers = {"AANS_Job_CPU", "DelayTimeJob_BigData"
                                           "SWI_ModelCreation", "SWI_BatchPicker", "SWI_InversionBatch",
                                           "Gli3DExport_Job", "PickExport_XYP_Job", "PickExport_LinePointPick_Job",
                                           "PickImport_XYP_Job", "PickImport_LinePointPick_Job", "PVO_Job",
-                                          "PVO_Gridded_Job", "SyntheticExport", "SyntheticExport_2D"};
+                                          "PVO_Gridded_Job", "SyntheticExport", "SyntheticExport_2D",
+                                          "SyntheticReflectors"};
 
 std::unique_ptr<Job_Base> built(const std::string& name)
 {
