@@ -23,15 +23,6 @@ namespace Tarnwick {
 
 namespace {
 
-// The number at the start of a token (C locale); false when the token does
-// not begin with a number or the number is not finite.
-bool leadingNumber(const std::string& token, double& value)
-{
-    const char* end = nullptr;
-    value = strtod_c(token.c_str(), &end);
-    return end != token.c_str() && std::isfinite(value);
-}
-
 // The bin key of one coordinate; false when it leaves the 32-bit range.
 bool binKey(double v, double q, int32_t& key)
 {
@@ -86,19 +77,12 @@ void PickImport_XYP_Job::run()
         while (std::getline(in, line)) {
             ++m_numLines;
             bool used = false;
-            if (!line.empty()) {
-                PickText::tokens(line, blank, tokens);
-                double v[4];
-                int32_t isx = 0, isy = 0, irx = 0, iry = 0;
-                if (tokens.size() == 5 && leadingNumber(tokens[0], v[0]) && leadingNumber(tokens[1], v[1]) &&
-                    leadingNumber(tokens[2], v[2]) && leadingNumber(tokens[3], v[3])) {
-                    const double sx = shotFirst ? v[0] : v[2];
-                    const double sy = shotFirst ? v[1] : v[3];
-                    const double rx = shotFirst ? v[2] : v[0];
-                    const double ry = shotFirst ? v[3] : v[1];
+            double sx = 0.0, sy = 0.0, rx = 0.0, ry = 0.0, pick = 0.0;
+            int32_t isx = 0, isy = 0, irx = 0, iry = 0;
+            if (PickText::xyp_read(line, blank, shotFirst, tokens, sx, sy, rx, ry, pick)) {
+                {
                     used = binKey(sx, q, isx) && binKey(sy, q, isy) && binKey(rx, q, irx) && binKey(ry, q, iry);
                     if (used) {
-                        const double pick = strtod_c(tokens[4].c_str());
                         const auto shot = shotMap.find({isx, isy});
                         const auto rec = stationMap.find({irx, iry});
                         const bool shotOk = shot != shotMap.end();

@@ -3,6 +3,7 @@
 #include "data/Shared/utilities.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <locale.h>
 
@@ -57,6 +58,36 @@ void tokens(const std::string& line, bool blank, std::vector<std::string>& out)
 {
     out.clear();
     string_split_nonempty(line, out, blank ? ' ' : ',');
+}
+
+namespace {
+
+// The number at the start of a token; false when it does not begin with one
+// or the number is not finite.
+bool leadingNumber(const std::string& token, double& value)
+{
+    const char* end = nullptr;
+    value = strtod_c(token.c_str(), &end);
+    return end != token.c_str() && std::isfinite(value);
+}
+
+}  // namespace
+
+bool xyp_read(const std::string& line, bool blank, bool shotFirst, std::vector<std::string>& t, double& shotX,
+              double& shotY, double& recX, double& recY, double& pick)
+{
+    if (line.empty()) return false;
+    tokens(line, blank, t);
+    double v[4];
+    if (t.size() != 5 || !leadingNumber(t[0], v[0]) || !leadingNumber(t[1], v[1]) || !leadingNumber(t[2], v[2]) ||
+        !leadingNumber(t[3], v[3]))
+        return false;
+    shotX = shotFirst ? v[0] : v[2];
+    shotY = shotFirst ? v[1] : v[3];
+    recX = shotFirst ? v[2] : v[0];
+    recY = shotFirst ? v[3] : v[1];
+    pick = strtod_c(t[4].c_str());
+    return true;
 }
 
 }  // namespace PickText

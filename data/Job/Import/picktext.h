@@ -29,6 +29,13 @@ int linePoint_line(char* out, size_t size, bool blank, bool shotFirst, int32_t s
 // trimmed of white space, empty tokens dropped.
 void tokens(const std::string& line, bool blank, std::vector<std::string>& out);
 
+// A pick line of exactly five tokens whose first four begin with numbers
+// (trailing text ignored; C locale): the shot and receiver positions in the
+// field order, and the pick (0 when the fifth token is not a number). False
+// for any other line; `tokens` is scratch space.
+bool xyp_read(const std::string& line, bool blank, bool shotFirst, std::vector<std::string>& tokens, double& shotX,
+              double& shotY, double& recX, double& recY, double& pick);
+
 }  // namespace PickText
 
 }  // namespace Tarnwick

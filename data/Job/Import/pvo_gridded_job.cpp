@@ -93,6 +93,34 @@ void PVO_Thread::run()
     m_written = VelmoraFileSystem::instance().buffer_save_file(file, b, true);
 }
 
+std::vector<int32_t> PVO_Gridded_Job::fits_run(const std::vector<std::shared_ptr<PVO_Thread>>& fits, bool refuse)
+{
+    std::vector<int32_t> batches;
+    std::vector<std::thread> threads;
+    int32_t waiting = 0;
+    const auto joinAll = [&] {
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
+        batches.push_back(waiting);
+        threads.clear();
+        waiting = 0;
+    };
+    for (const auto& work : fits) {
+        ++waiting;
+        try {
+            if (refuse) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            threads.emplace_back([work] { work->run(); });
+        } catch (const std::system_error& e) {
+            VELMORA_REPORT(std::string(kClassName) + ": a fit thread could not start (" + e.what() +
+                           "); the centre runs here");
+            work->run();
+        }
+        if (waiting == kBatch) joinAll();
+    }
+    if (waiting > 0) joinAll();
+    return batches;
+}
+
 void PVO_Gridded_Job::run()
 {
     DataStore& o = *m_options;
@@ -201,15 +229,8 @@ void PVO_Gridded_Job::run()
 
     // The fits, at most kBatch threads at a time.
     const double H = m_largestOffset;
-    std::vector<std::shared_ptr<PVO_Thread>> waiting;
-    std::vector<std::thread> threads;
-    const auto joinAll = [&] {
-        for (auto& t : threads)
-            if (t.joinable()) t.join();
-        m_batches.push_back(static_cast<int32_t>(waiting.size()));
-        threads.clear();
-        waiting.clear();
-    };
+    std::vector<std::shared_ptr<PVO_Thread>> fits;
+    fits.reserve(m_centres.size());
     for (const auto& [key, histogram] : m_centres) {
         auto work = std::make_shared<PVO_Thread>();
         work->IndexX = key.first;
@@ -225,18 +246,9 @@ void PVO_Gridded_Job::run()
         work->m_minLargestOffset = 0.6 * H;
         work->m_maxSmallestOffset = 0.4 * H;
         work->m_fit = std::make_shared<AANS_Profile_Test1D>(bins.cellCount, bins.offsetBin);
-        waiting.push_back(work);
-        try {
-            if (m_refuseThreads) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-            threads.emplace_back([work] { work->run(); });
-        } catch (const std::system_error& e) {
-            VELMORA_REPORT(std::string(kClassName) + ": a fit thread could not start (" + e.what() +
-                           "); the centre runs here");
-            work->run();
-        }
-        if (static_cast<int32_t>(waiting.size()) == kBatch) joinAll();
+        fits.push_back(work);
     }
-    if (!waiting.empty()) joinAll();
+    m_batches = fits_run(fits, m_refuseThreads);
 
     auto record = std::make_shared<DataStore>();
     bins.store(*record);

@@ -68,6 +68,11 @@ public:
     void run() override;
     std::string title() override { return "T vs X, gridded"; }
 
+    // Runs the fits, each on a thread of its own, joining every kBatch
+    // threads; a thread that cannot start (or every one, with `refuse`) is
+    // reported and its fit runs here. The batch sizes.
+    static std::vector<int32_t> fits_run(const std::vector<std::shared_ptr<PVO_Thread>>& fits, bool refuse);
+
     // The centres of the last run and the sizes of their thread batches.
     std::map<std::pair<int32_t, int32_t>, std::shared_ptr<Array_Double_2D>> m_centres;
     std::vector<int32_t> m_batches;
