@@ -56,7 +56,6 @@ void PickImport_XYP_Job::run()
 
     const double q = 1.0 / bin;
     Stopwatch clock;
-    std::vector<std::string> tokens;
     for (int c = 0; c < merge->connection_count(); ++c) {
         auto dataset = merge->connection(c);
         if (!dataset) continue;
@@ -77,9 +76,10 @@ void PickImport_XYP_Job::run()
         while (std::getline(in, line)) {
             ++m_numLines;
             bool used = false;
-            double sx = 0.0, sy = 0.0, rx = 0.0, ry = 0.0, pick = 0.0;
+            PickText::XypLine read;
             int32_t isx = 0, isy = 0, irx = 0, iry = 0;
-            if (PickText::xyp_read(line, blank, shotFirst, tokens, sx, sy, rx, ry, pick)) {
+            if (PickText::xyp_read(line, blank, shotFirst, read)) {
+                const double sx = read.shotX, sy = read.shotY, rx = read.recX, ry = read.recY, pick = read.pick;
                 {
                     used = binKey(sx, q, isx) && binKey(sy, q, isy) && binKey(rx, q, irx) && binKey(ry, q, iry);
                     if (used) {
@@ -102,8 +102,8 @@ void PickImport_XYP_Job::run()
                                                      std::llabs(int64_t(entry.first.second) - iry));
                                 std::cout << "PickImport_XYP_Job::run() bad rec " << " mindiff " << minDiff
                                           << " numlines " << m_numLines << "   "
-                                          << format_c("Error %s,%s   %0.1f,%0.1f", tokens[0].c_str(),
-                                                      tokens[1].c_str(), rx, ry)
+                                          << format_c("Error %s,%s   %0.1f,%0.1f", std::string(read.first).c_str(),
+                                                      std::string(read.second).c_str(), rx, ry)
                                           << std::endl;
                             }
                         }

@@ -2,7 +2,9 @@
 
 #include "data/Shared/utilities.h"
 
+#include <charconv>
 #include <clocale>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <locale.h>
@@ -62,31 +64,56 @@ void tokens(const std::string& line, bool blank, std::vector<std::string>& out)
 
 namespace {
 
-// The number at the start of a token; false when it does not begin with one
-// or the number is not finite.
-bool leadingNumber(const std::string& token, double& value)
+bool whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The number at the start of a token (C locale; text after it ignored);
+// false when the token does not begin with one or it is not finite.
+bool leadingNumber(std::string_view token, double& value)
 {
-    const char* end = nullptr;
-    value = strtod_c(token.c_str(), &end);
-    return end != token.c_str() && std::isfinite(value);
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (error == std::errc() && end != token.data()) return std::isfinite(value);
+    // Forms from_chars leaves to strtod ("+5", "0x1p3") and numbers out of
+    // range.
+    const std::string text(token);
+    const char* stop = nullptr;
+    value = strtod_c(text.c_str(), &stop);
+    return stop != text.c_str() && std::isfinite(value);
 }
 
 }  // namespace
 
-bool xyp_read(const std::string& line, bool blank, bool shotFirst, std::vector<std::string>& t, double& shotX,
-              double& shotY, double& recX, double& recY, double& pick)
+bool xyp_read(const std::string& line, bool blank, bool shotFirst, XypLine& out)
 {
-    if (line.empty()) return false;
-    tokens(line, blank, t);
+    const char delimiter = blank ? ' ' : ',';
+    std::string_view t[5];
+    int count = 0;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (;;) {
+        const char* stop = static_cast<const char*>(std::memchr(p, delimiter, static_cast<size_t>(end - p)));
+        if (!stop) stop = end;
+        const char* a = p;
+        const char* b = stop;
+        while (a < b && whitespace(*a)) ++a;
+        while (b > a && whitespace(b[-1])) --b;
+        if (b > a) {
+            if (count == 5) return false;
+            t[count++] = std::string_view(a, static_cast<size_t>(b - a));
+        }
+        if (stop == end) break;
+        p = stop + 1;
+    }
     double v[4];
-    if (t.size() != 5 || !leadingNumber(t[0], v[0]) || !leadingNumber(t[1], v[1]) || !leadingNumber(t[2], v[2]) ||
+    if (count != 5 || !leadingNumber(t[0], v[0]) || !leadingNumber(t[1], v[1]) || !leadingNumber(t[2], v[2]) ||
         !leadingNumber(t[3], v[3]))
         return false;
-    shotX = shotFirst ? v[0] : v[2];
-    shotY = shotFirst ? v[1] : v[3];
-    recX = shotFirst ? v[2] : v[0];
-    recY = shotFirst ? v[3] : v[1];
-    pick = strtod_c(t[4].c_str());
+    out.shotX = shotFirst ? v[0] : v[2];
+    out.shotY = shotFirst ? v[1] : v[3];
+    out.recX = shotFirst ? v[2] : v[0];
+    out.recY = shotFirst ? v[3] : v[1];
+    if (!leadingNumber(t[4], out.pick)) out.pick = 0.0;
+    out.first = t[0];
+    out.second = t[1];
     return true;
 }
 

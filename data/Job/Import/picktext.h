@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tarnwick {
@@ -29,12 +30,18 @@ int linePoint_line(char* out, size_t size, bool blank, bool shotFirst, int32_t s
 // trimmed of white space, empty tokens dropped.
 void tokens(const std::string& line, bool blank, std::vector<std::string>& out);
 
-// A pick line of exactly five tokens whose first four begin with numbers
-// (trailing text ignored; C locale): the shot and receiver positions in the
-// field order, and the pick (0 when the fifth token is not a number). False
-// for any other line; `tokens` is scratch space.
-bool xyp_read(const std::string& line, bool blank, bool shotFirst, std::vector<std::string>& tokens, double& shotX,
-              double& shotY, double& recX, double& recY, double& pick);
+// One XYP line read: the shot and receiver positions in the file's field
+// order, the pick, and the first two tokens as written.
+struct XypLine {
+    double shotX = 0.0, shotY = 0.0, recX = 0.0, recY = 0.0, pick = 0.0;
+    std::string_view first, second;
+};
+
+// A pick line of exactly five tokens (the same tokens as `tokens`) whose
+// first four begin with numbers (trailing text ignored; C locale); the pick
+// is 0 when the fifth token is not a number. False for any other line. The
+// views point into `line`.
+bool xyp_read(const std::string& line, bool blank, bool shotFirst, XypLine& out);
 
 }  // namespace PickText
 

@@ -168,6 +168,37 @@ TEST_F(PickTextTest, ImportsWithoutFileOrWorkFail)
     EXPECT_EQ(picks(), (std::vector<float>{1.0f, 1.01f, 12.5f, 5.0f, 5.01f}));
 }
 
+TEST(PickTextRead, FiveTokenLinesWithLeadingNumbers)
+{
+    struct Case {
+        const char* line;
+        bool blank, ok;
+        double shotX, recX, pick;
+    };
+    const std::vector<Case> cases = {
+        {"1,2,3,4,5", false, true, 3, 1, 5},
+        {" 1.5 , 2 ,3,4 ,12.5\r", false, true, 3, 1.5, 12.5},
+        {"+1,2,3x,4,pick", false, true, 3, 1, 0},
+        {"1,2,3,4,5,", false, true, 3, 1, 5},
+        {"1,2,3,4,5,6", false, false, 0, 0, 0},
+        {"1,2,,3,4", false, false, 0, 0, 0},
+        {"1e999,2,3,4,5", false, false, 0, 0, 0},
+        {"x1,2,3,4,5", false, false, 0, 0, 0},
+        {"1  2\t 3 4   5", true, true, 3, 1, 5},
+        {"1,2,3,4,5", true, false, 0, 0, 0},
+        {"", true, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        PickText::XypLine read;
+        ASSERT_EQ(PickText::xyp_read(c.line, c.blank, false, read), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(read.shotX, c.shotX);
+        EXPECT_EQ(read.recX, c.recX);
+        EXPECT_EQ(read.pick, c.pick);
+    }
+}
+
 // The lines are the same under a locale that writes decimal commas.
 TEST(PickTextLocale, LinesAreWrittenInTheCLocale)
 {
