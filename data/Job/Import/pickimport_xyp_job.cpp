@@ -80,47 +80,45 @@ void PickImport_XYP_Job::run()
             int32_t isx = 0, isy = 0, irx = 0, iry = 0;
             if (PickText::xyp_read(line, blank, shotFirst, read)) {
                 const double sx = read.shotX, sy = read.shotY, rx = read.recX, ry = read.recY, pick = read.pick;
-                {
-                    used = binKey(sx, q, isx) && binKey(sy, q, isy) && binKey(rx, q, irx) && binKey(ry, q, iry);
-                    if (used) {
-                        const auto shot = shotMap.find({isx, isy});
-                        const auto rec = stationMap.find({irx, iry});
-                        const bool shotOk = shot != shotMap.end();
-                        const bool recOk = rec != stationMap.end();
-                        if (m_numLines <= 9)
-                            std::cout << "PickImport_XYP_Job::run() " << " isx " << isx << " isy " << isy << " irx "
-                                      << irx << " iry " << iry << " shot_ok " << shotOk << " rec_ok " << recOk
+                used = binKey(sx, q, isx) && binKey(sy, q, isy) && binKey(rx, q, irx) && binKey(ry, q, iry);
+                if (used) {
+                    const auto shot = shotMap.find({isx, isy});
+                    const auto rec = stationMap.find({irx, iry});
+                    const bool shotOk = shot != shotMap.end();
+                    const bool recOk = rec != stationMap.end();
+                    if (m_numLines <= 9)
+                        std::cout << "PickImport_XYP_Job::run() " << " isx " << isx << " isy " << isy << " irx "
+                                  << irx << " iry " << iry << " shot_ok " << shotOk << " rec_ok " << recOk
+                                  << std::endl;
+                    if (!recOk) {
+                        ++m_numBadRecKey;
+                        if (badRecPrinted < 9) {
+                            ++badRecPrinted;
+                            int64_t minDiff = 10000000;
+                            for (const auto& entry : stationMap)
+                                minDiff = std::min<int64_t>(
+                                    minDiff, std::llabs(int64_t(entry.first.first) - irx) +
+                                                 std::llabs(int64_t(entry.first.second) - iry));
+                            std::cout << "PickImport_XYP_Job::run() bad rec " << " mindiff " << minDiff
+                                      << " numlines " << m_numLines << "   "
+                                      << format_c("Error %s,%s   %0.1f,%0.1f", std::string(read.first).c_str(),
+                                                  std::string(read.second).c_str(), rx, ry)
                                       << std::endl;
-                        if (!recOk) {
-                            ++m_numBadRecKey;
-                            if (badRecPrinted < 9) {
-                                ++badRecPrinted;
-                                int64_t minDiff = 10000000;
-                                for (const auto& entry : stationMap)
-                                    minDiff = std::min<int64_t>(
-                                        minDiff, std::llabs(int64_t(entry.first.first) - irx) +
-                                                     std::llabs(int64_t(entry.first.second) - iry));
-                                std::cout << "PickImport_XYP_Job::run() bad rec " << " mindiff " << minDiff
-                                          << " numlines " << m_numLines << "   "
-                                          << format_c("Error %s,%s   %0.1f,%0.1f", std::string(read.first).c_str(),
-                                                      std::string(read.second).c_str(), rx, ry)
-                                          << std::endl;
-                            }
                         }
-                        if (!shotOk) {
-                            ++m_numBadShotKey;
-                            ++m_numBadKey;
-                        } else if (recOk) {
-                            auto entry = dataset->m_pickImportShots.find(shot->second);
-                            if (entry != dataset->m_pickImportShots.end() && entry->second)
-                                entry->second->m_picks[rec->second] =
-                                    pick < 0.5 || !std::isfinite(pick) ? -9999.0f : static_cast<float>(pick);
-                            ++m_numValid;
-                        } else {
-                            ++m_numBadKey;
-                        }
-                        ++m_tokensOk;
                     }
+                    if (!shotOk) {
+                        ++m_numBadShotKey;
+                        ++m_numBadKey;
+                    } else if (recOk) {
+                        auto entry = dataset->m_pickImportShots.find(shot->second);
+                        if (entry != dataset->m_pickImportShots.end() && entry->second)
+                            entry->second->m_picks[rec->second] =
+                                pick < 0.5 || !std::isfinite(pick) ? -9999.0f : static_cast<float>(pick);
+                        ++m_numValid;
+                    } else {
+                        ++m_numBadKey;
+                    }
+                    ++m_tokensOk;
                 }
             }
             if ((used || m_numLines == 1) && m_tokensOk % 1000000 == 0) {
