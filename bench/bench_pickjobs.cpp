@@ -4,6 +4,8 @@
 //   snprintf loop and against writing the same bytes at once; reading them
 //   back through `PickText::xyp_read` against a std::from_chars loop and a
 //   plain read of the file;
+// - "PVO_Job" over a merge of 2 * 10^6 traces against a plain walk of the
+//   same trace-table columns with the merge geometry;
 // - the gridded pick-versus-offset fits of 400 centres on 1 .. 16 cores
 //   (the job's batches of 33 threads, the process held to that many CPUs);
 // - "SyntheticExport" with its defaults (794,880 picks), in picks per
@@ -14,11 +16,19 @@
 // Files live in one temporary folder (on /dev/shm where there is one).
 #include "bench/ratioreporter.h"
 #include "data/AANS/aans_profileinversion.h"
+#include "data/Job/Import/binaryimportjob.h"
+#include "data/Job/Import/exportbinary_tc.h"
 #include "data/Job/Import/picktext.h"
 #include "data/Job/Import/pvo_gridded_job.h"
 #include "data/Job/Import/pvo_job.h"
 #include "data/Job/Import/syntheticexport.h"
 #include "data/Job/Import/syntheticreflectors.h"
+#include "data/Job/Import/tomoinversion_tables.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/iterator_disktablewithmergegeometry.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 
@@ -273,6 +283,96 @@ void BM_GriddedFits(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCentres);
 }
 
+// ---- pick-versus-offset over a merge ------------------------------------------------------
+
+constexpr int32_t kPvoShots = 2000;
+constexpr int32_t kPvoStations = 1000;  // 2 * 10^6 traces
+
+std::string& dataRoot()
+{
+    static std::string path;
+    return path;
+}
+
+// A merge of 2000 shots x 1000 stations imported from binary exchange files.
+bool makePvoMerge()
+{
+    dataRoot() = folder() + "/Root";
+    QDir().mkpath(QString::fromStdString(dataRoot()));
+    auto roots = VelmoraAppData::instance().pathList_get();
+    roots.push_back(dataRoot());
+    VelmoraAppData::instance().pathList_set(roots);
+    const std::string input = folder() + "/exchange";
+    QDir().mkpath(QString::fromStdString(input));
+    ExportBinary_TC shots("Shot"), stations("Station");
+    for (int32_t s = 0; s < kPvoShots; ++s)
+        shots.add(s + 1, 1, s, 1, 1000.0 + 25.0 * (s % 200), 1000.0 + 250.0 * (s / 200), 0.0, 0.0);
+    for (int32_t r = 0; r < kPvoStations; ++r)
+        stations.add(r + 1, 2, r, 1, 1000.0 + 50.0 * (r % 100), 1100.0 + 250.0 * (r / 100), 0.0, 0.0);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.buffer_save_file(input + "/shot.dat", shots.to_buffer(), true);
+    fs.buffer_save_file(input + "/rec.dat", stations.to_buffer(), true);
+    auto picks = std::make_shared<Buffer>(12ull * kPvoShots * kPvoStations);
+    for (int32_t s = 0; s < kPvoShots; ++s)
+        for (int32_t r = 0; r < kPvoStations; ++r) {
+            const double dx = 25.0 * (s % 200) - 50.0 * (r % 100);
+            const double dy = 250.0 * (s / 200) - 100.0 - 250.0 * (r / 100);
+            picks->putInt32(s + 1);
+            picks->putInt32(r + 1);
+            picks->putFloat(static_cast<float>(std::sqrt(dx * dx + dy * dy) / 2.0));
+        }
+    fs.buffer_save_file(input + "/pick.dat", picks, true);
+    auto o = std::make_shared<DataStore>();
+    o->value_set("fsbin", input);
+    o->value_set("leSize", "50");
+    o->value_set("leMergeName", "P");
+    o->value_set("cmbVelmoraData", dataRoot());
+    BinaryImportJob job;
+    {
+        Quiet quiet;
+        job.launch(o);
+    }
+    return VelmoraAppData::merge_exists(dataRoot(), "P");
+}
+
+void BM_PvoJob(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PVO_Job job;
+        auto o = std::make_shared<DataStore>();
+        o->value_set("Merge_Name", "P");
+        o->value_set("VelmoraPath", dataRoot());
+        o->value_set("le_name", "b");
+        o->value_set("cmb", "Pick_User");
+        {
+            Quiet quiet;
+            job.launch(o);
+        }
+        if (job.m_accepted == 0) state.SkipWithError("nothing accepted");
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kPvoShots) * kPvoStations);
+}
+
+// The same walk over the same columns with the merge geometry, summing the
+// picks: what the job adds is its binning, fold map and fit.
+void BM_PvoPlainScan(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Quiet quiet;
+        Program_Merge merge("P", dataRoot(), false, -9999);
+        auto geometry = TomoInversion_Tables::create(merge.shot_table(), merge.station_table());
+        double sum = 0.0;
+        for (int c = 0; c < merge.connection_count(); ++c) {
+            Iterator_DiskTableWithMergeGeometry walk(geometry, merge.connection(c));
+            walk.m_limitColumns = true;
+            walk.m_pickColumnName = "Pick_User";
+            while (walk.next()) sum += walk.Pick + walk.Offset;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kPvoShots) * kPvoStations);
+}
+
 // ---- synthetic jobs ---------------------------------------------------------------------
 
 
@@ -371,6 +471,8 @@ BENCHMARK(BM_XypRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_XypReadFromChars)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadBandwidth)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GriddedFits)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PvoJob)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PvoPlainScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SyntheticExport)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SyntheticReflectors)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WaveletSumPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -393,7 +495,7 @@ int main(int argc, char** argv)
                                              value(i, 3), 100.0 + static_cast<double>(i % 1000) * 0.01);
             std::fwrite(line, 1, static_cast<size_t>(n), f);
         }
-        return std::fclose(f) == 0;
+        return std::fclose(f) == 0 && makePvoMerge();
     };
     return runWithRatios(
         argc, argv,
@@ -405,6 +507,8 @@ int main(int argc, char** argv)
           "BM_GriddedFits/1/iterations:1"},
          {"gridded fits of 400 centres, 4 cores vs 1", "BM_GriddedFits/4/iterations:1",
           "BM_GriddedFits/1/iterations:1"},
+         {"PVO_Job over 2 * 10^6 traces vs a plain walk of the same columns", "BM_PvoJob/iterations:1",
+          "BM_PvoPlainScan/iterations:1"},
          {"SyntheticReflectors defaults, 10 events vs plain wavelet sums", "BM_SyntheticReflectors/iterations:1",
           "BM_WaveletSumPlain/iterations:1"},
          {"SyntheticReflectors defaults vs sequential write of 99 MB", "BM_SyntheticReflectors/iterations:1",
