@@ -28,10 +28,6 @@ const std::vector<std::string> kFlows = {"ExecuteFlow", "Flow_QC", "DxDyFlow", "
 const std::vector<std::string> kRealWithoutWork = {"AANS_Job_SyntheticPick", "CheckFileSystem",
                                                    "ImportOtherProjectAsciiLimit"};
 const std::vector<std::string> kNotYetBuilt = {
-    "Gli3DExport_Job", "PVO_Job",
-    "PVO_Gridded_Job", "PickExport_XYP_Job", "PickExport_LinePointPick_Job", "PickImport_XYP_Job",
-    "PickImport_LinePointPick_Job",
-    "SyntheticExport_2D", "SyntheticExport", "SyntheticReflectors",
     "GliImportJob", "ProjectMergeJob_Merges", "CardovaneDirectImport_Seismic",
     "CardovaneDirectImport_Picks", "GravityInversion_GaussSeidel"};
 const std::vector<std::string> kOthers = {"AANS_Job_CPU", "TomoVNSJob_CPU", "DelayTimeJob_BigData", "DelayTimeJob_Grid", "GeometrySort", "CMPSort",
@@ -41,7 +37,11 @@ const std::vector<std::string> kOthers = {"AANS_Job_CPU", "TomoVNSJob_CPU", "Del
                                           "SWI_ModelCreation", "SWI_BatchPicker", "SWI_InversionBatch",
                                           "CreateGeometryStacks", "CreateShotStationStack",
                                           "BinaryPickFormatExport_Job", "TraceTableModJob", "TraceTableModification",
-                                          "ExportSegyHeaders", "ExportCmpToSegy"};
+                                          "ExportSegyHeaders", "ExportCmpToSegy",
+                                          "Gli3DExport_Job", "PickExport_XYP_Job", "PickExport_LinePointPick_Job",
+                                          "PickImport_XYP_Job", "PickImport_LinePointPick_Job", "PVO_Job",
+                                          "PVO_Gridded_Job", "SyntheticExport", "SyntheticExport_2D",
+                                          "SyntheticReflectors"};
 
 std::unique_ptr<Job_Base> built(const std::string& name)
 {
