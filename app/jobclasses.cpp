@@ -8,8 +8,7 @@
 
 #include "data/Job/Import/binaryimportjob.h"
 #include "data/Job/Import/binarypickformatexport_job.h"
-#include "data/Job/Import/cardovanedirectimport_picks.h"
-#include "data/Job/Import/cardovanedirectimport_seismic.h"
+#include "data/Job/Import/cardovanedirectimport.h"
 #include "data/Job/Import/checkfilesystem.h"
 #include "data/Job/Import/exportcmptosegy.h"
 #include "data/Job/Import/exportsegyheaders.h"
