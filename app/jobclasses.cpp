@@ -19,7 +19,7 @@
 #include "data/Job/Import/pickexport_xyp_job.h"
 #include "data/Job/Import/pickimport_linepointpick_job.h"
 #include "data/Job/Import/pickimport_xyp_job.h"
-#include "data/Job/Import/projectmergejob_merges.h"
+#include "data/Job/Import/projectmergejob.h"
 #include "data/Job/Import/pvo_gridded_job.h"
 #include "data/Job/Import/pvo_job.h"
 #include "data/Job/Import/segyimporthdf5.h"

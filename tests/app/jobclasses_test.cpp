@@ -34,14 +34,14 @@ const std::vector<std::string> kNotYetBuilt = {
     "PVO_Gridded_Job", "PickExport_XYP_Job", "PickExport_LinePointPick_Job", "PickImport_XYP_Job",
     "PickImport_LinePointPick_Job", "TraceTableModJob", "TraceTableModification",
     "ExportSegyHeaders", "ExportCmpToSegy", "SyntheticExport_2D", "SyntheticExport", "SyntheticReflectors",
-    "ProjectMergeJob_Merges", "GravityInversion_GaussSeidel"};
+    "GravityInversion_GaussSeidel"};
 const std::vector<std::string> kOthers = {"AANS_Job_CPU", "DelayTimeJob_BigData", "DelayTimeJob_Grid", "GeometrySort", "CMPSort",
                                           "DxDySort", "OffsetSort", "ResidualStatics_Segy", "SegyImportHDF5",
                                           "BinaryImportJob", "ExportSegy", "GenerateProfileStacks",
                                           "GenerateProfileUsingGrid", "GenerateProfileUsingLines", "VolumeStacker",
                                           "SWI_ModelCreation", "SWI_BatchPicker", "SWI_InversionBatch",
                                           "GliImportJob", "CardovaneDirectImport_Seismic",
-                                          "CardovaneDirectImport_Picks"};
+                                          "CardovaneDirectImport_Picks", "ProjectMergeJob_Merges"};
 
 std::unique_ptr<Job_Base> built(const std::string& name)
 {
