@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -46,10 +47,6 @@ std::shared_ptr<Array_Float_3D> AI_3D_Eikonal::volume_get(const std::string& nam
     if (!volume) volume = std::make_shared<Array_Float_3D>(m_n1, m_n2, m_n3);
     return volume;
 }
-
-float& AI_3D_Eikonal::time(int32_t i, int32_t j, int32_t k) { return m_time->m_data[i][j][k]; }
-
-float AI_3D_Eikonal::slowness(int32_t i, int32_t j, int32_t k) const { return m_slowness->m_data[i][j][k]; }
 
 void AI_3D_Eikonal::input_set(int32_t i, int32_t j, const std::shared_ptr<Array_Float_1D>& trace)
 {
@@ -93,25 +90,66 @@ void AI_3D_Eikonal::convert_input_to_slowness(double fraction)
     std::cout.flush();
 }
 
-void AI_3D_Eikonal::term_first_order(int32_t i, int32_t j, int32_t k, int32_t i1, int32_t j1, int32_t k1,
-                                     double weight)
+namespace {
+
+// The nodes read and written through the volumes.
+struct VolumeAccess {
+    float*** time;
+    float*** slowness;
+    float t(int32_t i, int32_t j, int32_t k) const { return time[i][j][k]; }
+    float s(int32_t i, int32_t j, int32_t k) const { return slowness[i][j][k]; }
+    void set(int32_t i, int32_t j, int32_t k, float v) { time[i][j][k] = v; }
+};
+
+// The layer being swept and the two above it as contiguous planes (index
+// i * n2 + j); the layers below are not reached yet, so they read as
+// unreached without being looked at.
+struct LayerAccess {
+    int32_t n2 = 0;
+    int32_t k = 0;
+    float unreached = 0.0f;
+    float* current = nullptr;
+    const float* above1 = nullptr;
+    const float* above2 = nullptr;
+    const float* slowCurrent = nullptr;
+    const float* slowAbove = nullptr;
+    float t(int32_t i, int32_t j, int32_t kk) const
+    {
+        const int32_t q = i * n2 + j;
+        switch (kk - k) {
+            case 0: return current[q];
+            case -1: return above1[q];
+            case -2: return above2[q];
+            default: return unreached;
+        }
+    }
+    float s(int32_t i, int32_t j, int32_t kk) const { return (kk == k ? slowCurrent : slowAbove)[i * n2 + j]; }
+    void set(int32_t i, int32_t j, int32_t, float v) { current[i * n2 + j] = v; }
+};
+
+}  // namespace
+
+template <class Access>
+void AI_3D_Eikonal::add_first_order(Access& access, int32_t i, int32_t j, int32_t k, int32_t i1, int32_t j1,
+                                    int32_t k1, double weight)
 {
     if (!inside(i1, j1, k1)) return;
-    const double t1 = time(i1, j1, k1);
-    if (!(t1 <= m_timeKnown) || !(time(i, j, k) > t1)) return;
+    const double t1 = access.t(i1, j1, k1);
+    if (!(t1 <= m_timeKnown) || !(access.t(i, j, k) > t1)) return;
     m_a += weight;
     m_b -= 2.0 * weight * t1;
     m_c += weight * t1 * t1;
     ++m_terms;
 }
 
-void AI_3D_Eikonal::term_second_order(int32_t i, int32_t j, int32_t k, int32_t i1, int32_t j1, int32_t k1,
-                                      int32_t i2, int32_t j2, int32_t k2, double weight)
+template <class Access>
+void AI_3D_Eikonal::add_second_order(Access& access, int32_t i, int32_t j, int32_t k, int32_t i1, int32_t j1,
+                                     int32_t k1, int32_t i2, int32_t j2, int32_t k2, double weight)
 {
     if (!inside(i1, j1, k1) || !inside(i2, j2, k2)) return;
-    const double t = time(i, j, k);
-    const double t1 = time(i1, j1, k1);
-    const double t2 = time(i2, j2, k2);
+    const double t = access.t(i, j, k);
+    const double t1 = access.t(i1, j1, k1);
+    const double t2 = access.t(i2, j2, k2);
     if (!(t1 <= m_timeKnown) || !(t2 <= m_timeKnown) || !(t > t1) || !(t1 > t2)) return;
     const double hat = (4.0 * t1 - t2) * 0.3333333;
     m_a += weight;
@@ -120,110 +158,176 @@ void AI_3D_Eikonal::term_second_order(int32_t i, int32_t j, int32_t k, int32_t i
     ++m_terms;
 }
 
+template <class Access>
+void AI_3D_Eikonal::straight_step(Access& access, int32_t i, int32_t j, int32_t k)
+{
+    if (k < 1) return;
+    access.set(i, j, k,
+               static_cast<float>(access.t(i, j, k - 1) +
+                                  0.5 * (static_cast<double>(access.s(i, j, k - 1)) + access.s(i, j, k)) *
+                                      m_layerSpacing));
+}
+
+template <class Access>
+void AI_3D_Eikonal::solve_node(Access& access, int32_t i, int32_t j, int32_t k)
+{
+    m_a = m_b = m_c = 0.0;
+    m_terms = 0;
+    const double w = 2.25 * m_invH2;
+    const double wz = 2.25 * m_invHz2;
+    add_second_order(access, i, j, k, i + 1, j, k, i + 2, j, k, w);
+    add_second_order(access, i, j, k, i - 1, j, k, i - 2, j, k, w);
+    add_second_order(access, i, j, k, i, j + 1, k, i, j + 2, k, w);
+    add_second_order(access, i, j, k, i, j - 1, k, i, j - 2, k, w);
+    add_second_order(access, i, j, k, i, j, k + 1, i, j, k + 2, wz);
+    add_second_order(access, i, j, k, i, j, k - 1, i, j, k - 2, wz);
+    if (m_terms == 0) {
+        solve_node_first_order(access, i, j, k);
+        return;
+    }
+    const double s = access.s(i, j, k);
+    m_c -= s * s;
+    const double d = m_b * m_b - 4.0 * m_a * m_c;
+    if (d < 0.0) {
+        solve_node_first_order(access, i, j, k);
+        return;
+    }
+    const double t = (std::sqrt(d) - m_b) / (2.0 * m_a);
+    if (t > 0.0 && t < access.t(i, j, k)) access.set(i, j, k, static_cast<float>(t));
+}
+
+template <class Access>
+void AI_3D_Eikonal::solve_node_first_order(Access& access, int32_t i, int32_t j, int32_t k)
+{
+    m_a = m_b = m_c = 0.0;
+    m_terms = 0;
+    add_first_order(access, i, j, k, i + 1, j, k, m_invH2);
+    add_first_order(access, i, j, k, i - 1, j, k, m_invH2);
+    add_first_order(access, i, j, k, i, j + 1, k, m_invH2);
+    add_first_order(access, i, j, k, i, j - 1, k, m_invH2);
+    add_first_order(access, i, j, k, i, j, k + 1, m_invHz2);
+    add_first_order(access, i, j, k, i, j, k - 1, m_invHz2);
+    if (m_terms == 0) {
+        straight_step(access, i, j, k);
+        return;
+    }
+    const double s = access.s(i, j, k);
+    m_c -= s * s;
+    const double d = m_b * m_b - 4.0 * m_a * m_c;
+    if (d < 0.0) {
+        straight_step(access, i, j, k);
+        return;
+    }
+    const double t = (std::sqrt(d) - m_b) / (2.0 * m_a);
+    if (t > 0.0 && t < access.t(i, j, k)) access.set(i, j, k, static_cast<float>(t));
+}
+
+void AI_3D_Eikonal::term_first_order(int32_t i, int32_t j, int32_t k, int32_t i1, int32_t j1, int32_t k1,
+                                     double weight)
+{
+    VolumeAccess v{m_time->m_data, m_slowness->m_data};
+    add_first_order(v, i, j, k, i1, j1, k1, weight);
+}
+
+void AI_3D_Eikonal::term_second_order(int32_t i, int32_t j, int32_t k, int32_t i1, int32_t j1, int32_t k1,
+                                      int32_t i2, int32_t j2, int32_t k2, double weight)
+{
+    VolumeAccess v{m_time->m_data, m_slowness->m_data};
+    add_second_order(v, i, j, k, i1, j1, k1, i2, j2, k2, weight);
+}
+
 void AI_3D_Eikonal::term_second_order_axis1(int32_t i, int32_t j, int32_t k)
 {
-    const double w = 2.25 * m_invH2;
-    term_second_order(i, j, k, i + 1, j, k, i + 2, j, k, w);
-    term_second_order(i, j, k, i - 1, j, k, i - 2, j, k, w);
+    term_second_order(i, j, k, i + 1, j, k, i + 2, j, k, 2.25 * m_invH2);
+    term_second_order(i, j, k, i - 1, j, k, i - 2, j, k, 2.25 * m_invH2);
 }
 
 void AI_3D_Eikonal::term_second_order_axis2(int32_t i, int32_t j, int32_t k)
 {
-    const double w = 2.25 * m_invH2;
-    term_second_order(i, j, k, i, j + 1, k, i, j + 2, k, w);
-    term_second_order(i, j, k, i, j - 1, k, i, j - 2, k, w);
+    term_second_order(i, j, k, i, j + 1, k, i, j + 2, k, 2.25 * m_invH2);
+    term_second_order(i, j, k, i, j - 1, k, i, j - 2, k, 2.25 * m_invH2);
 }
 
 void AI_3D_Eikonal::term_second_order_axis3(int32_t i, int32_t j, int32_t k)
 {
-    const double w = 2.25 * m_invHz2;
-    term_second_order(i, j, k, i, j, k + 1, i, j, k + 2, w);
-    term_second_order(i, j, k, i, j, k - 1, i, j, k - 2, w);
-}
-
-void AI_3D_Eikonal::straight_step(int32_t i, int32_t j, int32_t k)
-{
-    if (k < 1) return;
-    time(i, j, k) = static_cast<float>(time(i, j, k - 1) +
-                                       0.5 * (static_cast<double>(slowness(i, j, k - 1)) + slowness(i, j, k)) *
-                                           m_layerSpacing);
+    term_second_order(i, j, k, i, j, k + 1, i, j, k + 2, 2.25 * m_invHz2);
+    term_second_order(i, j, k, i, j, k - 1, i, j, k - 2, 2.25 * m_invHz2);
 }
 
 void AI_3D_Eikonal::update_node(int32_t i, int32_t j, int32_t k)
 {
-    m_a = m_b = m_c = 0.0;
-    m_terms = 0;
-    term_second_order_axis1(i, j, k);
-    term_second_order_axis2(i, j, k);
-    term_second_order_axis3(i, j, k);
-    if (m_terms == 0) {
-        update_node_first_order(i, j, k);
-        return;
-    }
-    const double s = slowness(i, j, k);
-    m_c -= s * s;
-    const double d = m_b * m_b - 4.0 * m_a * m_c;
-    if (d < 0.0) {
-        update_node_first_order(i, j, k);
-        return;
-    }
-    const double t = (std::sqrt(d) - m_b) / (2.0 * m_a);
-    if (t > 0.0 && t < time(i, j, k)) time(i, j, k) = static_cast<float>(t);
+    if (!inside(i, j, k)) return;
+    VolumeAccess v{m_time->m_data, m_slowness->m_data};
+    solve_node(v, i, j, k);
 }
 
 void AI_3D_Eikonal::update_node_first_order(int32_t i, int32_t j, int32_t k)
 {
-    m_a = m_b = m_c = 0.0;
-    m_terms = 0;
-    term_first_order(i, j, k, i + 1, j, k, m_invH2);
-    term_first_order(i, j, k, i - 1, j, k, m_invH2);
-    term_first_order(i, j, k, i, j + 1, k, m_invH2);
-    term_first_order(i, j, k, i, j - 1, k, m_invH2);
-    term_first_order(i, j, k, i, j, k + 1, m_invHz2);
-    term_first_order(i, j, k, i, j, k - 1, m_invHz2);
-    if (m_terms == 0) {
-        straight_step(i, j, k);
-        return;
-    }
-    const double s = slowness(i, j, k);
-    m_c -= s * s;
-    const double d = m_b * m_b - 4.0 * m_a * m_c;
-    if (d < 0.0) {
-        straight_step(i, j, k);
-        return;
-    }
-    const double t = (std::sqrt(d) - m_b) / (2.0 * m_a);
-    if (t > 0.0 && t < time(i, j, k)) time(i, j, k) = static_cast<float>(t);
+    if (!inside(i, j, k)) return;
+    VolumeAccess v{m_time->m_data, m_slowness->m_data};
+    solve_node_first_order(v, i, j, k);
 }
 
 void AI_3D_Eikonal::propagate()
 {
+    const size_t plane = static_cast<size_t>(m_n1) * static_cast<size_t>(m_n2);
+    // Rolling copies of the layers k - 2, k - 1 and k, and of the slowness
+    // of k - 1 and k; each layer is written back once it is done.
+    std::vector<float> t0(plane, m_timeInit), t1(plane, 0.0f), t2(plane, m_timeInit);
+    std::vector<float> slowAbove(plane), slowCurrent(plane);
+    auto copyOut = [&](int32_t k, const std::vector<float>& from) {
+        for (int32_t i = 0; i < m_n1; ++i)
+            for (int32_t j = 0; j < m_n2; ++j) m_time->m_data[i][j][k] = from[static_cast<size_t>(i * m_n2 + j)];
+    };
+    auto slownessOf = [&](int32_t k, std::vector<float>& to) {
+        for (int32_t i = 0; i < m_n1; ++i)
+            for (int32_t j = 0; j < m_n2; ++j) to[static_cast<size_t>(i * m_n2 + j)] = m_slowness->m_data[i][j][k];
+    };
     for (int32_t i = 0; i < m_n1; ++i)
         for (int32_t j = 0; j < m_n2; ++j) {
             float* cell = m_time->m_data[i][j];
             std::fill(cell, cell + m_n3, m_timeInit);
             cell[0] = 0.0f;
         }
+    // t1 holds layer 0 (all zeros), t0 the layer above it (outside).
+    std::vector<float>* above2 = &t0;
+    std::vector<float>* above1 = &t1;
+    std::vector<float>* current = &t2;
+    slownessOf(0, slowAbove);
     for (int32_t k = 1; k < m_n3; ++k) {
+        std::fill(current->begin(), current->end(), m_timeInit);
+        slownessOf(k, slowCurrent);
+        LayerAccess a;
+        a.n2 = m_n2;
+        a.k = k;
+        a.unreached = m_timeInit;
+        a.current = current->data();
+        a.above1 = above1->data();
+        a.above2 = above2->data();
+        a.slowCurrent = slowCurrent.data();
+        a.slowAbove = slowAbove.data();
         for (int repetition = 0; repetition < 2; ++repetition) {
             for (int32_t i = 0; i < m_n1; ++i) {
-                for (int32_t j = 0; j < m_n2; ++j) update_node(i, j, k);
-                for (int32_t j = m_n2 - 1; j >= 0; --j) update_node(i, j, k);
+                for (int32_t j = 0; j < m_n2; ++j) solve_node(a, i, j, k);
+                for (int32_t j = m_n2 - 1; j >= 0; --j) solve_node(a, i, j, k);
             }
             for (int32_t i = m_n1 - 1; i >= 0; --i) {
-                for (int32_t j = 0; j < m_n2; ++j) update_node(i, j, k);
-                for (int32_t j = m_n2 - 1; j >= 0; --j) update_node(i, j, k);
+                for (int32_t j = 0; j < m_n2; ++j) solve_node(a, i, j, k);
+                for (int32_t j = m_n2 - 1; j >= 0; --j) solve_node(a, i, j, k);
             }
         }
+        copyOut(k, *current);
         if (k < 10) {
             double minT = 10000000.0, maxT = 0.0;
-            for (int32_t i = 0; i < m_n1; ++i)
-                for (int32_t j = 0; j < m_n2; ++j) {
-                    minT = std::min(minT, static_cast<double>(time(i, j, k)));
-                    maxT = std::max(maxT, static_cast<double>(time(i, j, k)));
-                }
+            for (const float t : *current) {
+                minT = std::min(minT, static_cast<double>(t));
+                maxT = std::max(maxT, static_cast<double>(t));
+            }
             std::cout << "propagate " << " n3 " << k << " mint " << minT << " maxt " << maxT << "\n";
         }
+        std::swap(above2, above1);
+        std::swap(above1, current);
+        slowAbove.swap(slowCurrent);
     }
     m_time->minmax_stale = true;
     std::cout.flush();
@@ -232,6 +336,8 @@ void AI_3D_Eikonal::propagate()
 void AI_3D_Eikonal::compute_minimum_time_path()
 {
     print_layer_stat_min("Time", 10);
+    float*** const volume = m_time->m_data;
+    auto time = [volume](int32_t i, int32_t j, int32_t k) { return volume[i][j][k]; };
     const int32_t last = m_n3 - 1;
     int32_t bi = 0, bj = 0;
     float best = time(0, 0, last);

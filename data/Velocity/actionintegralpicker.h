@@ -81,9 +81,20 @@ private:
     {
         return i >= 0 && i < m_n1 && j >= 0 && j < m_n2 && k >= 0 && k < m_n3;
     }
-    float& time(int32_t i, int32_t j, int32_t k);
-    float slowness(int32_t i, int32_t j, int32_t k) const;
-    void straight_step(int32_t i, int32_t j, int32_t k);
+    // The node arithmetic, once, over two kinds of access: the volumes
+    // themselves, and the contiguous layer copies that `propagate` sweeps.
+    template <class Access>
+    void solve_node(Access& access, int32_t i, int32_t j, int32_t k);
+    template <class Access>
+    void solve_node_first_order(Access& access, int32_t i, int32_t j, int32_t k);
+    template <class Access>
+    void add_first_order(Access& access, int32_t i, int32_t j, int32_t k, int32_t i1, int32_t j1, int32_t k1,
+                         double weight);
+    template <class Access>
+    void add_second_order(Access& access, int32_t i, int32_t j, int32_t k, int32_t i1, int32_t j1, int32_t k1,
+                          int32_t i2, int32_t j2, int32_t k2, double weight);
+    template <class Access>
+    void straight_step(Access& access, int32_t i, int32_t j, int32_t k);
 };
 
 // Picks the velocity and eta functions of one analysis location: a

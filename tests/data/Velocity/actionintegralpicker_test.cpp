@@ -185,3 +185,42 @@ TEST(AI3DEikonal, BadInputIsReportedAndNotStored)
     e.m_input->update_min_max();
     EXPECT_EQ(e.m_input->max_value, 0.0f);
 }
+
+// The layer sweeps of `propagate` give exactly what the node updates of the
+// volume give in the same order.
+TEST(AI3DEikonal, PropagateMatchesTheNodeUpdatesOnTheVolume)
+{
+    const int32_t nv = 7, ne = 5, nt = 9;
+    AI_3D_Eikonal e(nv, ne, nt);
+    uint32_t seed = 12345;
+    for (int32_t i = 0; i < nv; ++i)
+        for (int32_t j = 0; j < ne; ++j) {
+            auto trace = std::make_shared<Array_Float_1D>(nt);
+            for (int32_t k = 0; k < nt; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                trace->m_data[k] = static_cast<float>(seed >> 8) / 16777216.0f;
+            }
+            e.input_set(i, j, trace);
+        }
+    testing::internal::CaptureStdout();
+    e.convert_input_to_slowness(0.1);
+    e.propagate();
+    testing::internal::GetCapturedStdout();
+    const auto swept = e.m_time->clone();
+
+    for (int32_t i = 0; i < nv; ++i)
+        for (int32_t j = 0; j < ne; ++j)
+            for (int32_t k = 0; k < nt; ++k) e.m_time->m_data[i][j][k] = k == 0 ? 0.0f : e.m_timeInit;
+    for (int32_t k = 1; k < nt; ++k)
+        for (int repetition = 0; repetition < 2; ++repetition)
+            for (const bool up : {true, false})
+                for (int32_t n = 0; n < nv; ++n) {
+                    const int32_t i = up ? n : nv - 1 - n;
+                    for (int32_t j = 0; j < ne; ++j) e.update_node(i, j, k);
+                    for (int32_t j = ne - 1; j >= 0; --j) e.update_node(i, j, k);
+                }
+    for (int32_t i = 0; i < nv; ++i)
+        for (int32_t j = 0; j < ne; ++j)
+            for (int32_t k = 0; k < nt; ++k) ASSERT_EQ(e.m_time->m_data[i][j][k], swept->m_data[i][j][k]) << i << j << k;
+    EXPECT_GT(swept->m_data[3][2][nt - 1], 0.0f);
+}
