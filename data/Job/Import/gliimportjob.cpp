@@ -133,7 +133,7 @@ struct ShotLine {
 GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_t idOffset, Counts& counts,
                                                  const std::function<void(const std::shared_ptr<Gather>&)>& sink,
                                                  const std::function<void(int64_t shots)>& everyTenthShot,
-                                                 int64_t& badLine)
+                                                 int64_t& badLine, bool reuseGathers)
 {
     badLine = 0;
     std::FILE* file = std::fopen(std::filesystem::u8path(path).c_str(), "rb");
@@ -159,8 +159,13 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
                 return false;
             if (current) sink(current);
             shot = s;
-            current = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 0);
-            slots = std::make_unique<Slots>(*current);
+            if (current && reuseGathers) {
+                // The traces stay as spares and every header is written again.
+                current->m_traceCount = 0;
+            } else {
+                current = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 0);
+                slots = std::make_unique<Slots>(*current);
+            }
             ++counts.shots;
             if (counts.shots % 10 == 0 && everyTenthShot) everyTenthShot(counts.shots);
             return true;
@@ -343,7 +348,7 @@ void GliImportJob::execute()
             [&](int64_t shots) {
                 if (m_reports) setCurrent(format_c("%d", static_cast<int>(shots)) + " shots");
             },
-            badLine);
+            badLine, true);
         if (r == ReadResult::CannotOpen) {
             VELMORA_REPORT("could not open " + m_files[k]);
             result_failed("GliImportJob: could not open " + m_files[k]);

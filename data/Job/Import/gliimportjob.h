@@ -52,10 +52,13 @@ public:
     enum class ReadResult { Ok, CannotOpen, BadNumber };
     // Reads one GLI file, handing each shot gather (headers only, no
     // samples) to `sink` once; `everyTenthShot` is called after every tenth
-    // shot. On BadNumber `badLine` holds the 1-based line number.
+    // shot. On BadNumber `badLine` holds the 1-based line number. With
+    // `reuseGathers` one gather object serves every shot, its traces reused:
+    // for a sink that keeps nothing of the gather once it returns.
     static ReadResult read_file(const std::string& path, int64_t idOffset, Counts& counts,
                                 const std::function<void(const std::shared_ptr<Gather>&)>& sink,
-                                const std::function<void(int64_t shots)>& everyTenthShot, int64_t& badLine);
+                                const std::function<void(int64_t shots)>& everyTenthShot, int64_t& badLine,
+                                bool reuseGathers = false);
 
     std::string m_mergeName;
     std::string m_dataRoot;

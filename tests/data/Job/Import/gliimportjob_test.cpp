@@ -107,6 +107,32 @@ TEST(GliFile, ShotAndTraceLines)
     EXPECT_EQ(g->m_dictionary->m_entries[static_cast<size_t>(g->headerIndex("Station", "Northing"))]->m_valueType, 6);
 }
 
+// One gather object serving every shot gives the same hand-overs.
+TEST(GliFile, ReusedGathersCarryEachShotsOwnTraces)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("reuse.gli").toStdString();
+    writeLines(path, {"shot 1 0 0 0 0 0", "trace 10 1 1 1 5", "trace 11 2 2 2 6", "trace 12 3 3 3 7",
+                      "shot 2 9 9 9 9 9", "trace 20 4 4 4 8", "shot 3 0 0 0 0 0"});
+    GliImportJob::Counts counts;
+    int64_t bad = 0;
+    std::vector<std::vector<double>> seen;
+    GliImportJob::read_file(
+        path, 0, counts,
+        [&](const std::shared_ptr<Gather>& g) {
+            std::vector<double> v;
+            for (int32_t t = 0; t < g->traceCount(); ++t) {
+                v.push_back(g->getHeader(t, "Shot", "ShotID"));
+                v.push_back(g->getHeader(t, "Station", "StationID"));
+                v.push_back(g->getHeader(t, "Trace", "Pick_User"));
+            }
+            seen.push_back(v);
+        },
+        nullptr, bad, true);
+    const std::vector<std::vector<double>> expected = {{1, 10, 5, 1, 11, 6, 1, 12, 7}, {2, 20, 8}, {}};
+    EXPECT_EQ(seen, expected);
+}
+
 TEST(GliFile, BadNumbersStopTheReadingAtTheirLine)
 {
     QTemporaryDir dir;
