@@ -175,14 +175,32 @@ private:
     int m_saved;
 };
 
-void BM_ExportSegy(benchmark::State& state)
+void picksOn(VIC_PickCollection& c)
 {
-    const auto g = grid();
-    VIC_PickCollection c;
     for (int32_t n = 0; n < 30; ++n) {
         auto l = c.location_get(1 + (n * 7919) % kIL, 1 + (n * 104729) % kXL, 0);
         for (int32_t t = 0; t <= 2000; t += 250) l->list_get("Velocity")->pick_add(t, 1500 + t * 0.5 + n, 0);
     }
+}
+
+// The export's first step alone: the volume interpolation it writes from.
+void BM_InterpolateVolumeOnly(benchmark::State& state)
+{
+    const auto g = grid();
+    VIC_PickCollection c;
+    picksOn(c);
+    for (auto _ : state) {
+        QuietStdout quiet;
+        benchmark::DoNotOptimize(c.interpolate_volume("Velocity", 0.0f, kDigi, kSamples, g).get());
+    }
+}
+BENCHMARK(BM_InterpolateVolumeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+void BM_ExportSegy(benchmark::State& state)
+{
+    const auto g = grid();
+    VIC_PickCollection c;
+    picksOn(c);
     const std::string path = scratch().path().toStdString() + "/velocity.sgy";
     for (auto _ : state) {
         QuietStdout quiet;
@@ -240,5 +258,14 @@ int main(int argc, char** argv)
                          {{"GLI reading vs a plain from_chars loop", "BM_GliRead" + once, "BM_FromCharsLoop" + once},
                           {"GLI reading vs sequential read", "BM_GliRead" + once, "BM_SequentialRead" + once},
                           {"velocity SEG-Y export vs segyio's IBM write", "BM_ExportSegy" + once,
-                           "BM_SegyioWrite" + once}});
+                           "BM_SegyioWrite" + once}},
+                         kRatioTitle,
+                         {nullptr, [&](const RatioReporter& r) {
+                              const double exportTime = r.seconds("BM_ExportSegy" + once);
+                              const double interpolation = r.seconds("BM_InterpolateVolumeOnly" + once);
+                              const double segyio = r.seconds("BM_SegyioWrite" + once);
+                              if (exportTime > 0 && interpolation > 0 && segyio > 0)
+                                  std::printf("  velocity SEG-Y export without its interpolation vs segyio %.3f\n",
+                                              (exportTime - interpolation) / segyio);
+                          }});
 }
