@@ -80,9 +80,10 @@ private:
 
 constexpr int32_t kNV = 180, kNE = 60, kNT = 500;
 
-// One whole pick of a 120-trace gather at count 500 with the default
-// 180 x 60 trials; the counters split it into the coherence volume and the
-// eikonal part (smoothing, slowness, sweeps, path).
+// One whole pick of a 120-trace gather at count 500 with 180 velocities and
+// the argument's etas (60 by default: the whole pick; 6 for a short run,
+// whose coherence part grows in proportion to the trials); the counters split
+// it into the coherence volume and the eikonal sweeps and path.
 void BM_ActionIntegralUpdate(benchmark::State& state)
 {
     const auto gather = cmp(120, kNT);
@@ -92,6 +93,7 @@ void BM_ActionIntegralUpdate(benchmark::State& state)
         picker.m_location = VIC_PickLocation::create(1, 1);
         picker.m_velocityMin = 1500.0;
         picker.m_velocityMax = 4000.0;
+        picker.m_etaCount = static_cast<int32_t>(state.range(0));
         QuietStdout quiet;
         Stopwatch clock;
         picker.update(0.0f, kDigi, kNT, gather);
@@ -105,8 +107,9 @@ void BM_ActionIntegralUpdate(benchmark::State& state)
     }
     state.counters["coherence ms"] = coherenceMs;
     state.counters["eikonal ms"] = eikonalMs;
+    state.counters["coherence ms per trial"] = coherenceMs / (180.0 * static_cast<double>(state.range(0)));
 }
-BENCHMARK(BM_ActionIntegralUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ActionIntegralUpdate)->Arg(60)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // A slowness volume of the picker's kind: 1 along a winding channel, up to
 // 11 away from it.
