@@ -1,6 +1,7 @@
 #include "data/Job/Import/gliimportjob.h"
 
 #include "data/Gather/gather.h"
+#include "data/Shared/array_velmora.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
@@ -9,6 +10,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -28,24 +30,27 @@ namespace {
 const char* kSource = "data/Job/Import/gliimportjob";
 
 // The tokens of a line: pieces between spaces, trimmed of white space at
-// both ends, empty pieces dropped (a tab does not separate). Up to 8 kept.
+// both ends, empty pieces dropped (a tab does not separate); the line ends at
+// a NUL. Up to `maxTokens` kept, all counted.
 int tokenize(std::string_view line, std::string_view* tokens, int maxTokens)
 {
-    const size_t nul = line.find('\0');
-    if (nul != std::string_view::npos) line = line.substr(0, nul);
+    auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const char* p = line.data();
+    const char* const end = p + line.size();
     int n = 0;
-    size_t start = 0;
-    while (start <= line.size()) {
-        size_t end = line.find(' ', start);
-        if (end == std::string_view::npos) end = line.size();
-        std::string_view piece = line.substr(start, end - start);
-        const size_t first = piece.find_first_not_of(kWhitespace);
-        if (first != std::string_view::npos) {
-            const size_t last = piece.find_last_not_of(kWhitespace);
-            if (n < maxTokens) tokens[n] = piece.substr(first, last - first + 1);
+    while (p < end) {
+        const char* start = p;
+        while (p < end && *p != ' ' && *p != '\0') ++p;
+        const char* a = start;
+        const char* b = p;
+        while (a < b && white(*a)) ++a;
+        while (b > a && white(b[-1])) --b;
+        if (b > a) {
+            if (n < maxTokens) tokens[n] = std::string_view(a, static_cast<size_t>(b - a));
             ++n;
         }
-        start = end + 1;
+        if (p < end && *p == '\0') break;
+        ++p;
     }
     return n;
 }
@@ -117,10 +122,16 @@ struct Slots {
         stationElevation = g.headerIndexAdd("Station", "Elevation", 6);
         stationDepth = g.headerIndexAdd("Station", "Depth", 6);
         stationWater = g.headerIndexAdd("Station", "WaterDepth", 6);
+        for (const int32_t slot : {pick, shotID, traceShotID, shotPoint, shotLine, shotIndex, shotEasting, shotNorthing,
+                                   shotElevation, shotDepth, shotWater, stationID, traceStationID, stationPoint,
+                                   stationLine, stationIndex, stationEasting, stationNorthing, stationElevation,
+                                   stationDepth, stationWater})
+            highest = std::max(highest, slot);
     }
     int32_t pick, shotID, traceShotID, shotPoint, shotLine, shotIndex, shotEasting, shotNorthing, shotElevation,
         shotDepth, shotWater, stationID, traceStationID, stationPoint, stationLine, stationIndex, stationEasting,
         stationNorthing, stationElevation, stationDepth, stationWater;
+    int32_t highest = 0;
 };
 
 struct ShotLine {
@@ -187,27 +198,36 @@ GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_
             const auto trace = current->newTrace();
             const Slots& s = *slots;
             const auto offset = static_cast<double>(idOffset);
-            trace->setHeader(s.pick, pick);
-            trace->setHeader(s.shotID, static_cast<double>(shot.id));
-            trace->setHeader(s.traceShotID, static_cast<double>(shot.id));
-            trace->setHeader(s.shotPoint, static_cast<double>(shot.id));
-            trace->setHeader(s.shotLine, offset);
-            trace->setHeader(s.shotIndex, 0.0);
-            trace->setHeader(s.shotEasting, shot.easting);
-            trace->setHeader(s.shotNorthing, shot.northing);
-            trace->setHeader(s.shotElevation, shot.elevation);
-            trace->setHeader(s.shotDepth, shot.depth);
-            trace->setHeader(s.shotWater, 0.0);
-            trace->setHeader(s.stationID, static_cast<double>(station));
-            trace->setHeader(s.traceStationID, static_cast<double>(station));
-            trace->setHeader(s.stationPoint, static_cast<double>(station));
-            trace->setHeader(s.stationLine, offset);
-            trace->setHeader(s.stationIndex, 0.0);
-            trace->setHeader(s.stationEasting, easting);
-            trace->setHeader(s.stationNorthing, northing);
-            trace->setHeader(s.stationElevation, elevation);
-            trace->setHeader(s.stationDepth, 0.0);
-            trace->setHeader(s.stationWater, 0.0);
+            // Writing the highest slot grows the headers when needed; every
+            // slot then lies within them and is written below.
+            trace->setHeader(s.highest, 0.0);
+            double* h = trace->m_headers->m_data;
+            struct Put {
+                double* h;
+                void operator()(int32_t slot, double v) const { h[slot] = v; }
+            } put{h};
+            put(s.pick, pick);
+            put(s.shotID, static_cast<double>(shot.id));
+            put(s.traceShotID, static_cast<double>(shot.id));
+            put(s.shotPoint, static_cast<double>(shot.id));
+            put(s.shotLine, offset);
+            put(s.shotIndex, 0.0);
+            put(s.shotEasting, shot.easting);
+            put(s.shotNorthing, shot.northing);
+            put(s.shotElevation, shot.elevation);
+            put(s.shotDepth, shot.depth);
+            put(s.shotWater, 0.0);
+            put(s.stationID, static_cast<double>(station));
+            put(s.traceStationID, static_cast<double>(station));
+            put(s.stationPoint, static_cast<double>(station));
+            put(s.stationLine, offset);
+            put(s.stationIndex, 0.0);
+            put(s.stationEasting, easting);
+            put(s.stationNorthing, northing);
+            put(s.stationElevation, elevation);
+            put(s.stationDepth, 0.0);
+            put(s.stationWater, 0.0);
+            trace->m_headers->minmax_stale = true;
         }
         return true;
     };
