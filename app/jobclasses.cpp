@@ -8,8 +8,7 @@
 
 #include "data/Job/Import/binaryimportjob.h"
 #include "data/Job/binarypickformatexport_job.h"
-#include "data/Job/Import/cardovanedirectimport_picks.h"
-#include "data/Job/Import/cardovanedirectimport_seismic.h"
+#include "data/Job/Import/cardovanedirectimport.h"
 #include "data/Job/Import/checkfilesystem.h"
 #include "data/Job/exportcmptosegy.h"
 #include "data/Job/exportsegyheaders.h"
@@ -20,7 +19,7 @@
 #include "data/Job/Import/pickexport_xyp_job.h"
 #include "data/Job/Import/pickimport_linepointpick_job.h"
 #include "data/Job/Import/pickimport_xyp_job.h"
-#include "data/Job/Import/projectmergejob_merges.h"
+#include "data/Job/Import/projectmergejob.h"
 #include "data/Job/Import/pvo_gridded_job.h"
 #include "data/Job/Import/pvo_job.h"
 #include "data/Job/Import/segyimporthdf5.h"
