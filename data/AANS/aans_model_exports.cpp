@@ -3,6 +3,7 @@
 #include "data/AANS/aans_model.h"
 
 #include "data/Gather/gather.h"
+#include "data/Refraction/model_exports.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
@@ -25,45 +26,21 @@ namespace Tarnwick {
 
 namespace {
 
-constexpr int32_t kInt32 = 1;
-constexpr int32_t kInt16 = 2;
-constexpr int32_t kMinSamples = 10;
+using ModelExports::Corner;
+using ModelExports::GridEnsemble;
+using ModelExports::kInt32;
+using ModelExports::rounded;
 
-// Samples from top down to bottom: the rounded span, plus one on the model
-// grid; at least 10, also for a negative or unusable span.
 int32_t sample_count(double top, double bottom, double spacing, bool withBottom)
 {
-    const double v = (top - bottom) / spacing + (withBottom ? 1.5 : 0.5);
-    if (!std::isfinite(v) || v < kMinSamples) return kMinSamples;
-    if (v > SegyExporter::kMaxSamples) return SegyExporter::kMaxSamples;
-    return static_cast<int32_t>(v);
+    return ModelExports::sampleCount(top, bottom, spacing, withBottom);
 }
 
-double raised_spacing(double spacing) { return spacing >= 1.0 ? spacing : 1.0; }
+double raised_spacing(double spacing) { return ModelExports::spacing(spacing); }
 
-int32_t rounded(double v)
-{
-    const double r = std::trunc(v + 0.5);
-    if (!(r > -2147483648.0)) return INT32_MIN;
-    if (!(r < 2147483647.0)) return INT32_MAX;
-    return static_cast<int32_t>(r);
-}
-
-struct Corner {
-    int32_t inl;
-    int32_t xl;
-    double x;
-    double y;
-};
-
-// The four corner lines of the side file; false (nothing written) when the
-// file cannot be opened.
 bool side_file(const std::string& path, const std::vector<Corner>& corners)
 {
-    std::ofstream out(path + "_gridcsv", std::ios::out | std::ios::trunc);
-    if (!out) return false;
-    for (const auto& c : corners) out << format_c("%d,%d,%f,%f\n", c.inl, c.xl, c.x, c.y);
-    return static_cast<bool>(out);
+    return ModelExports::cornerFile(path, corners);
 }
 
 std::vector<std::string> text_lines(double top, double spacing, int32_t n, const std::vector<Corner>& corners,
@@ -75,53 +52,16 @@ std::vector<std::string> text_lines(double top, double spacing, int32_t n, const
     lines.push_back(format_c("Output sample count %d", n));
     lines.emplace_back();
     for (const auto& c : corners) {
-        lines.push_back(format_c("%10d%10d%15f%15f", c.inl, c.xl, c.x, c.y));
+        lines.push_back(ModelExports::cornerLine(c));
         if (echo) std::cout << echo << lines.back() << std::endl;
     }
     return lines;
 }
 
-// Inline, Crossline, the two coordinates (CdpX / CdpY or Easting /
-// Northing), TraceCode and Elevation, all in table "Trace".
 std::shared_ptr<SegyDictionary> grid_dictionary(const char* xName, const char* yName)
 {
-    auto d = std::make_shared<SegyDictionary>();
-    d->addEntry(Hdr::Trace, "Inline", 188, kInt32, kInt32, 1, 0);
-    d->addEntry(Hdr::Trace, "Crossline", 192, kInt32, kInt32, 1, 0);
-    d->addEntry(Hdr::Trace, xName, 180, kInt32, kInt32, 1, 0);
-    d->addEntry(Hdr::Trace, yName, 184, kInt32, kInt32, 1, 0);
-    d->addEntry(Hdr::Trace, "TraceCode", 28, kInt16, kInt16, 1, 0);
-    d->addEntry(Hdr::Trace, Hdr::Elevation, 36, kInt32, kInt32, 1, 0);
-    return d;
+    return ModelExports::gridDictionary(xName, yName);
 }
-
-// One ensemble of a grid export and the slots of its headers.
-struct GridEnsemble {
-    std::shared_ptr<Gather> gather;
-    int32_t inl, xl, x, y, elevation, code;
-
-    GridEnsemble(double spacing, int32_t n, double top, const char* xName, const char* yName)
-    {
-        gather = std::make_shared<Gather>(nullptr, nullptr, static_cast<float>(top), static_cast<float>(spacing), n);
-        inl = gather->headerIndexAdd(Hdr::Trace, "Inline", kInt32);
-        xl = gather->headerIndexAdd(Hdr::Trace, "Crossline", kInt32);
-        x = gather->headerIndexAdd(Hdr::Trace, xName, kInt32);
-        y = gather->headerIndexAdd(Hdr::Trace, yName, kInt32);
-        elevation = gather->headerIndexAdd(Hdr::Trace, Hdr::Elevation, kInt32);
-        code = gather->headerIndexAdd(Hdr::Trace, "TraceCode", kInt32);
-    }
-    void add(int32_t il, int32_t cl, double X, double Y, double E, const float* samples, int32_t n)
-    {
-        auto t = gather->newTrace();
-        t->setHeader(code, 1);
-        t->setHeader(inl, il);
-        t->setHeader(xl, cl);
-        t->setHeader(x, rounded(X));
-        t->setHeader(y, rounded(Y));
-        t->setHeader(elevation, rounded(E));
-        t->setSamples(n, samples, true);
-    }
-};
 
 // Surface elevation at a node or cell; 0 without a surface.
 float surface_at(const std::shared_ptr<Array_Float_2D>& surface, int32_t i, int32_t j)
@@ -338,14 +278,7 @@ void AANS_Model::exportSegy_Locations(const std::string& tableName, const std::s
     spacing = raised_spacing(spacing);
     const int32_t n = sample_count(top, bottom, spacing, false);
     const std::string& T = tableName;
-    auto d = std::make_shared<SegyDictionary>();
-    d->addEntry(T, Hdr::LineNumber, 188, kInt32, kInt32, 1, 0);
-    d->addEntry(T, Hdr::PointNumber, 192, kInt32, kInt32, 1, 0);
-    d->addEntry(T, Hdr::PointIndex, 196, kInt32, kInt32, 1, 0);
-    d->addEntry(T, Hdr::Easting, 180, kInt32, kInt32, 1, 0);
-    d->addEntry(T, Hdr::Northing, 184, kInt32, kInt32, 1, 0);
-    d->addEntry(Hdr::Trace, "TraceCode", 28, kInt16, kInt16, 1, 0);
-    d->addEntry(T, Hdr::Elevation, 36, kInt32, kInt32, 1, 0);
+    const auto d = ModelExports::locationDictionary(T);
     const std::vector<std::string> lines = {
         format_c("Export %s at %s locations", attribute.c_str(), T.c_str()),
         "",

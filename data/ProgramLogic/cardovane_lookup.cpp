@@ -128,4 +128,25 @@ bool Cardovane_Lookup::ranges_within(int64_t rows) const
     return true;
 }
 
+std::vector<int64_t> Cardovane_Lookup::ids() const
+{
+    std::vector<int64_t> out;
+    out.reserve(m_ranges.size());
+    for (const auto& [id, range] : m_ranges) out.push_back(id);
+    return out;
+}
+
+bool Cardovane_Lookup::entry(int64_t id, int64_t& firstRow, int64_t& count) const
+{
+    const auto it = m_ranges.find(id);
+    if (it == m_ranges.end()) {
+        firstRow = 0;
+        count = 0;
+        return false;
+    }
+    firstRow = it->second.first;
+    count = it->second.second;
+    return true;
+}
+
 }  // namespace Tarnwick

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -45,6 +46,11 @@ public:
 
     // (first row, count); (0, 0) for an ID not in the lookup.
     std::pair<int64_t, int64_t> range(int64_t id) const;
+    // The IDs of the lookup in ascending order.
+    std::vector<int64_t> ids() const;
+    // The first row and row count of an ID; false (both 0) for an ID not in
+    // the lookup.
+    bool entry(int64_t id, int64_t& firstRow, int64_t& count) const;
     bool sequential() const { return m_sequential; }
     bool valid() const { return m_valid; }
     // Whether every run lies within rows 0 .. rows - 1.

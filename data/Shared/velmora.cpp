@@ -355,6 +355,18 @@ std::string VelmoraAppData::velmoraPath()
     return m_velmoraPath;
 }
 
+bool VelmoraAppData::pathList_contains(const std::string& root)
+{
+    const auto trimmed = [](std::string path) {
+        while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+        return path;
+    };
+    const std::string wanted = trimmed(root);
+    for (const auto& r : pathList_get())
+        if (trimmed(r) == wanted) return true;
+    return false;
+}
+
 std::vector<std::string> VelmoraAppData::pathList_get()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);

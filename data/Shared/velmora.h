@@ -109,6 +109,9 @@ public:
     // The list of data roots, always holding the current one.
     std::vector<std::string> pathList_get();
     void pathList_set(const std::vector<std::string>& list);
+    // True when the folder is one of the data roots (trailing separators
+    // ignored).
+    bool pathList_contains(const std::string& root);
     // The record this process was started with; never absent. A process
     // started by a launch of the system is told its own record file through
     // the environment variable `kExecutionFileVariable` (a name

@@ -815,6 +815,12 @@ bool VelmoraFileSystem::dead_path_flagged(const std::string& folder)
     return QFileInfo(qpath(folder + "/" + kDeadFlagFile)).isFile();
 }
 
+bool VelmoraFileSystem::dead_path_flag_write(const std::string& folder)
+{
+    if (folder.empty() || !dir_exists(folder) || QFileInfo(qpath(folder)).isSymLink()) return false;
+    return text_save(folder + "/" + kDeadFlagFile, {"Dead path"});
+}
+
 void VelmoraFileSystem::dead_delete_recursive(const std::string& folder)
 {
     if (!dir_exists(folder)) return;

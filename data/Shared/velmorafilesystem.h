@@ -160,6 +160,10 @@ public:
     // files stay. Does not descend through symbolic links.
     void dead_delete_recursive(const std::string& folder);
     bool dead_path_flagged(const std::string& folder);
+    // Writes "dead_path_flags.txt" with the single line "Dead path" into an
+    // existing folder (not through a symbolic link), so that a later
+    // dead_delete_recursive removes it; false when it cannot.
+    bool dead_path_flag_write(const std::string& folder);
 
     // ---- volumes and permissions ---------------------------------------------------
     // Total and available bytes of the volume holding the folder; false (and

@@ -325,23 +325,7 @@ bool TomoVNS::vertical_profile(const std::string&, double, double, double, doubl
     return false;
 }
 
-bool TomoVNS::vertical_cross_section_depth(double, double, double, double, double, double,
-                                           const std::shared_ptr<Array_Float_2D>&,
-                                           const std::shared_ptr<Array_Float_1D>&,
-                                           const std::shared_ptr<Array_Bool_1D>&)
-{
-    return false;
-}
-
-bool TomoVNS::vertical_cross_section_elevation(double, double, double, double, double, double, double,
-                                               const std::shared_ptr<Array_Float_2D>&,
-                                               const std::shared_ptr<Array_Bool_2D>&,
-                                               const std::shared_ptr<Array_Float_1D>&,
-                                               const std::shared_ptr<Array_Bool_1D>&,
-                                               const std::shared_ptr<Array_Double_1D>&)
-{
-    return false;
-}
+// The cross sections are in tomovns_points.cpp.
 
 // ============================================================================
 // Decimated arrays

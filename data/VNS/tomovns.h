@@ -25,6 +25,7 @@ class Grid3D;
 class Interpolator3D;
 class Interpolator_Nodes;
 class Partial3D_Float;
+class Polygon;
 class VNS_Profile_Base;
 
 // The VNS tomography model: node columns hanging below a top surface (the
@@ -269,6 +270,60 @@ public:
     // "vns_output" (a missing key reads "Error", is reported, and nothing is
     // written).
     bool cardovane_write(DataStore& options);
+
+    // ---- SEG-Y and text exports (tomovns_exports.cpp) ------------------------------
+    // Sampling: s' = max(spacing, 1), N = max(10, trunc((top - bottom) / s' +
+    // 0.5)) samples at top - k s'. The lattice's four corners go into
+    // path + "_gridcsv" and the text header. An "Elevation" (and, where it is
+    // read, "WaterDepth") grid that cannot be formed, or a corner file that
+    // cannot be written, is reported and nothing is written. A polygon (may
+    // be null or empty) limits the traces written.
+    // Every lattice node, from the dense volumes.
+    void exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid3d, const std::string& name, const std::string& path,
+                           double top, double bottom, double spacing, const std::shared_ptr<Polygon>& polygon);
+    // The lattice nodes inside the covered model, from the bilinear columns.
+    void exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid3d, const std::string& name,
+                                 const std::string& path, double top, double bottom, double spacing,
+                                 const std::shared_ptr<Polygon>& polygon);
+    // `lattice` is the model's own grid (one of another size is refused).
+    void exportSegy_ModelGrid(const std::shared_ptr<ModelGrid>& lattice, const std::string& name,
+                              const std::string& path, double top, double bottom, double spacing,
+                              const std::shared_ptr<Polygon>& polygon);
+    void exportSegy_ModelGrid_Valid(const std::shared_ptr<ModelGrid>& lattice, const std::string& name,
+                                    const std::string& path, double top, double bottom, double spacing,
+                                    const std::shared_ptr<Polygon>& polygon);
+    // One trace per row of the shot or station table (killed rows too), in
+    // ensembles of at most 1001; a row off the covered model gets zeros.
+    void exportSegy_Locations(const std::string& tableName, const std::shared_ptr<Table>& table,
+                              const std::string& name, const std::string& path, double top, double bottom,
+                              double spacing);
+    // Fixed-width listing of every node (or, halfway, every layer between
+    // two nodes) of the columns where the array and "NodeZ" exist.
+    void exportAsciiSpace(const std::string& name, const std::string& path, bool halfway);
+    // The template's seven-number lines, the seventh replaced by the model
+    // value, into "<folder>/<root>.dat" and one "Layers/layer-<100 + plane>.dat"
+    // per plane.
+    void exportAsciiTemplate(const std::string& name, const std::string& folder, const std::string& root,
+                             const std::string& templatePath);
+    // The value of a node column at elevation e: the end nodes' values beyond
+    // them, linear in elevation between nodes (the last bracket wins).
+    static double column_at_elevation(const float* z, const float* v, int32_t n, double e);
+
+    // ---- point values (tomovns_points.cpp) ----------------------------------------------
+    // Every node of the four columns around (x, y), weighted by vertical and
+    // horizontal distance. 0.1 for a missing array, 0 off the covered model.
+    float value_at(double x, double y, double elevation, const std::string& name);
+    // value_at at depth below the mean top node of the four columns.
+    float value_at_depth(double x, double y, double depth, const std::string& name);
+    // out[k] at top - k step; false (out unchanged) for a missing array or
+    // out, or a position off the covered model.
+    bool profile_at(double x, double y, double top, double step, const std::string& name,
+                    const std::shared_ptr<Array_Float_1D>& out);
+    std::shared_ptr<Array_Double_1D> m_profileSums;
+    std::shared_ptr<Array_Double_1D> m_profileWeights;
+    // A missing corner column of the point values, reported once per model.
+    std::atomic<bool> m_reportedPointNodeZ{false};
+    std::atomic<bool> m_reportedPointValue{false};
 
     // The arrays threeD_saveAll writes.
     static const std::vector<std::string>& savedArrays();

@@ -11,6 +11,8 @@ namespace Tarnwick {
 class Array_Float_1D;
 class Array_Float_2D;
 class Array_I64_1D;
+class InterpSegy3D;
+class Interpolator3D;
 class ModelGrid;
 class Model_DT;
 class SWI_Inversion_Results_Collection;
@@ -272,6 +274,38 @@ bool export_profiles_Marine(const std::shared_ptr<TomoVNS>& model, const std::st
 bool export_profileCollection(const std::shared_ptr<TomoVNS>& model, const std::string& name, double spacing);
 bool export_profileCollection_Marine(const std::shared_ptr<TomoVNS>& model, const std::string& name,
                                      double spacing);
+
+// ---- volume imports and synthetic upholes (tools_vns_import.cpp) -----------------
+// Layers first .. last (clamped into the node layers) of the attribute from
+// the SEG-Y interpolator at the layers' node elevations; "Velocity" is
+// written as 1000 / value into "Slowness" (a value that is not above 0 or not
+// finite keeps the node). "InterpFold" and "InterpWeight" are zeroed; saves
+// the model and the array. False (nothing written) without a model, grid or
+// interpolator.
+bool importSegyVolume(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+                      const std::shared_ptr<InterpSegy3D>& interpolator, int32_t firstLayer, int32_t lastLayer);
+// Nodes of the layers layer1 .. layer2 of every covered column from the 3-D
+// interpolator, into the named array; saves it.
+void interpolate3D(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+                   const std::shared_ptr<Interpolator3D>& interpolator, int32_t layer1, int32_t layer2);
+// Nodes no deeper (above) or no shallower (below) than `depth` below the top
+// node; "Velocity" as 1000 / max(100, v) into "Slowness". Saves the array.
+void interpolate3D(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+                   const std::shared_ptr<Interpolator3D>& interpolator, bool above, bool below, double depth);
+// Every node (the depth form with both sides and depth 0).
+void importGravityVolume(const std::shared_ptr<TomoVNS>& model, const std::string& name,
+                         const std::shared_ptr<Interpolator3D>& interpolator);
+// Vertical times through the model at jittered locations of a square lattice
+// of the given spacing over the live shots and stations, from the start to
+// the final depth in jittered steps, with noise in [-1.5 r, 0.5 r): per
+// location "x,y", then "depth,time" lines and an empty line. False when
+// nothing could be written (bad spacing, too many locations, file refused).
+bool generateSyntheticUphole(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
+                             double startDepth, double finalDepth, double interval, double randomization);
+// The same locations as "%d,%d,%f,%f,%f" lines: x, y, surface elevation,
+// depth, time.
+bool generateSyntheticUphole_XYZDT(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
+                                   double startDepth, double finalDepth, double interval, double randomization);
 
 }  // namespace Tools_VNS
 

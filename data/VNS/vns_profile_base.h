@@ -14,13 +14,20 @@ class Array_Float_1D;
 class Array_Float_2D;
 class Array_I32_1D;
 class Array_I32_2D;
+class ModelGrid;
+class Partial3D_Float;
+class Partial3D_Int32;
+class TomoVNS;
 
-// One ray path of a profile for display: x along the profile and elevation
-// of its first m_count points.
+// One ray path of a profile for display, from the receiver column back to
+// the shot: distance from column 0 (m_x) and elevation (m_z) of its first
+// m_count points, with the column and sample of each.
 struct VNS_Profile_Base_Path {
     int32_t m_count = 0;
     std::shared_ptr<Array_Double_1D> m_x;
     std::shared_ptr<Array_Double_1D> m_z;
+    std::shared_ptr<Array_I32_1D> m_columns;
+    std::shared_ptr<Array_I32_1D> m_samples;
 };
 
 // The vertical 2-D travel-time profile of the VNS model between a shot
@@ -69,6 +76,27 @@ public:
 
     float top_node_z(int32_t c);
     float water_depth_z(int32_t c);
+
+    // ---- display support (vns_profile_base_display.cpp) ---------------------------
+    // ColumnArray("VelocityIncrease"): velocity gained from the node above,
+    // for columns 0 .. MaxValidX (node 0 repeats node 1); nothing with one node.
+    void compute_velocity_increase();
+    // The cursor at (distance along the profile, elevation): the nearest
+    // column and, in it, the nearest node, and that node's depth below the
+    // column's "Elevation".
+    void set_cursor(double distance, double z);
+    // The column array's value at the cursor ("Velocity": 1000 / the
+    // slowness); -9999 for an array the profile does not hold.
+    double value_at_cursor(const std::string& name);
+    // About 40 rays (m_paths) from receivers spread along the profile back to
+    // the shot, following the last shot's back pointers; none when not Valid.
+    void compute_rays();
+
+    double CursorDistance = 0.0;
+    double CursorZ = 0.0;
+    int32_t CursorColumn = 0;
+    int32_t CursorNode = 0;
+    double CursorDepth = 0.0;
 
     // Error reports of this profile, one of each kind for its life.
     bool m_reportedShotTime = false;
@@ -137,6 +165,25 @@ private:
     float** m_nodeZ = nullptr;
     float** m_slowness = nullptr;
     float** m_time = nullptr;
+};
+
+// The model holder of the VNS pick-QC window: the model, its grid, its
+// "Slowness" and "NodeZ", a private copy of "Slowness" and an integer volume
+// of the same shape with a zero column wherever "Slowness" has one.
+class VNS_3D {
+public:
+    explicit VNS_3D(const std::shared_ptr<TomoVNS>& model);
+
+    std::shared_ptr<TomoVNS> m_model;
+    std::shared_ptr<ModelGrid> m_grid;
+    double m_spacing = 1.0;
+    std::shared_ptr<Partial3D_Float> m_slowness;
+    std::shared_ptr<Partial3D_Float> m_nodeZ;
+    std::shared_ptr<Partial3D_Float> m_slownessCopy;
+    int32_t m_length1 = 1;
+    int32_t m_length2 = 1;
+    int32_t m_length3 = 1;
+    std::shared_ptr<Partial3D_Int32> m_flags;
 };
 
 }  // namespace Tarnwick

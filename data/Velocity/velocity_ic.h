@@ -167,6 +167,34 @@ public:
                                                         int32_t count, const std::shared_ptr<Grid3D>& grid,
                                                         int32_t workers = 0);
 
+    // ---- exchange files (velocity_ic_text.cpp, velocity_ic_segy.cpp) ----------
+    // Writes the picks of one list as text cards, replacing the file: per
+    // location holding picks of the list a header card "%8s%8d%8d" (key,
+    // inline and crossline, or with `coordinates` X and Y of the grid cut
+    // toward zero), then up to four pairs per card, the time rounded, the
+    // value rounded ("%8d") or, for "Eta", "%8.3f". False when the file could
+    // not be written. Does not lock.
+    bool export_functions(const std::string& name, const std::string& path, bool coordinates,
+                          const std::shared_ptr<Grid3D>& grid);
+    // Replaces the picks of the list by those of a card file (eta values read
+    // x 0.0001, so an exported eta file does not read back unchanged);
+    // "Velocity" replaces the locations too. A file that cannot be read
+    // leaves the list empty everywhere.
+    void import_echos_icformat(const std::string& name, const std::string& path);
+    // The list interpolated over the grid and written as post-stack SEG-Y,
+    // every `step`-th inline and crossline (step at least 1), in ensembles of
+    // at most 1001 traces; without picks of the list the file is removed.
+    // The number of traces written.
+    int64_t export_segy(const std::shared_ptr<Grid3D>& grid, float time0, float digi, int32_t count,
+                        const std::string& name, const std::string& path, int32_t step);
+    // Replaces the picks of the list by every 40 ms (at least every sample)
+    // of the traces of a SEG-Y file (up to 1,000,000 traces), placed by their
+    // Inline and Crossline headers under the dictionary file. Traces with a
+    // sample interval that is not positive, or without enough samples, are
+    // skipped with one report each kind per import.
+    void import_segy(const std::string& name, const std::string& segyPath, const std::string& dictionaryPath);
+
+
     // the record format of the plain collections (velocitypicks.h)
     static constexpr int32_t kMagic = PickCollection::kMagic;
     static constexpr int32_t kLocationMagic = PickCollection::kLocationMagic;

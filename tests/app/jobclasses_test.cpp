@@ -28,19 +28,20 @@ const std::vector<std::string> kFlows = {"ExecuteFlow", "Flow_QC", "DxDyFlow", "
 const std::vector<std::string> kRealWithoutWork = {"AANS_Job_SyntheticPick", "CheckFileSystem",
                                                    "ImportOtherProjectAsciiLimit"};
 const std::vector<std::string> kNotYetBuilt = {
-    "TomoVNSJob_CPU",
-    "Gli3DExport_Job", "BinaryPickFormatExport_Job", "PVO_Job",
-    "PVO_Gridded_Job", "PickExport_XYP_Job", "PickExport_LinePointPick_Job", "PickImport_XYP_Job",
-    "PickImport_LinePointPick_Job", "TraceTableModJob", "TraceTableModification",
-    "ExportSegyHeaders", "ExportCmpToSegy", "SyntheticExport_2D", "SyntheticExport", "SyntheticReflectors",
-    "GliImportJob", "ProjectMergeJob_Merges", "CardovaneDirectImport_Seismic",
-    "CardovaneDirectImport_Picks", "GravityInversion_GaussSeidel"};
-const std::vector<std::string> kOthers = {"AANS_Job_CPU", "DelayTimeJob_BigData", "DelayTimeJob_Grid", "GeometrySort", "CMPSort",
+    "GravityInversion_GaussSeidel"};
+const std::vector<std::string> kOthers = {"AANS_Job_CPU", "TomoVNSJob_CPU", "DelayTimeJob_BigData", "DelayTimeJob_Grid", "GeometrySort", "CMPSort",
                                           "DxDySort", "OffsetSort", "ResidualStatics_Segy", "SegyImportHDF5",
                                           "BinaryImportJob", "ExportSegy", "GenerateProfileStacks",
                                           "GenerateProfileUsingGrid", "GenerateProfileUsingLines", "VolumeStacker",
                                           "SWI_ModelCreation", "SWI_BatchPicker", "SWI_InversionBatch",
-                                          "CreateGeometryStacks", "CreateShotStationStack"};
+                                          "CreateGeometryStacks", "CreateShotStationStack",
+                                          "BinaryPickFormatExport_Job", "TraceTableModJob", "TraceTableModification",
+                                          "ExportSegyHeaders", "ExportCmpToSegy",
+                                          "Gli3DExport_Job", "PickExport_XYP_Job", "PickExport_LinePointPick_Job",
+                                          "PickImport_XYP_Job", "PickImport_LinePointPick_Job", "PVO_Job",
+                                          "PVO_Gridded_Job", "SyntheticExport", "SyntheticExport_2D",
+                                          "SyntheticReflectors", "GliImportJob", "CardovaneDirectImport_Seismic",
+                                          "CardovaneDirectImport_Picks", "ProjectMergeJob_Merges"};
 
 std::unique_ptr<Job_Base> built(const std::string& name)
 {

@@ -6,13 +6,22 @@
 
 namespace Tarnwick {
 
-// GLI text export of a merge's geometry and picks. This build does not hold
-// its work yet: a run records "Result" "Failed" with one line naming the
-// class. Class name "Gli3DExport_Job".
+// Writes the geometry and one pick version of a merge as one GLI text file:
+// a "shot" line per unkilled gather of the merge's order (station gathers in
+// a merge ordered by station), then a "trace" line per trace of that gather,
+// optionally limited to the merge polygon ("polygon.csv", 3 vertices or more)
+// on both the gather's and the traces' positions. Coordinates, elevations and
+// picks with six significant digits ("%g"), Depth and Uphole as the table
+// cells' text, all in the C locale.
+//
+// Options: "Merge_Name", "VelmoraPath", "pickName" ("Pick_User"), "poly",
+// "file". A run that cannot reach its merge or open its file records
+// "Result" "Failed"; a finished export stores no result. Class name
+// "Gli3DExport_Job".
 class Gli3DExport_Job : public Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
-    std::string title() override { return "GLI export"; }
+    void run() override;
+    std::string title() override { return "Export GLI3D"; }
 
     static constexpr const char* kClassName = "Gli3DExport_Job";
 };

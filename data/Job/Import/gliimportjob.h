@@ -2,17 +2,74 @@
 
 #include "data/Job/job_base.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
-// GLI import into a new merge. This build does not hold its work yet: a run
-// records "Result" "Failed" with one line naming the class. Class name
-// "GliImportJob".
+class Gather;
+
+// Turns GLI text files into picks-only binary datasets
+// ("<root>/Datasets/Velmora_Picks/gli3d_import_<merge>", then
+// "gli3d_import_v2_<merge>" and so on when taken) and merges over them. With
+// "cmbDatasetMethod" 1 (or a single file) all files go into one merge, the
+// shot and station numbers of file k shifted by k * "leIncrement"; otherwise
+// each file becomes its own merge "<leMergeName>_<n>", imported on a thread
+// of its own, the threads started 2 s apart. The job sends no merge-created
+// message.
+//
+// A GLI file is one block per shot: a line "shot ID easting northing
+// elevation depth uphole" followed by lines "trace station easting northing
+// elevation pick" (keywords in any letter case, tokens separated by spaces,
+// other lines ignored). Numbers are read in the C locale; a shot or trace
+// line whose numbers do not all parse (or whose IDs plus the file's offset
+// leave 32 bits) stops the import with "bad number in line <n>".
+//
+// Options: "cmbDatasetMethod", "fsgli", "Files", "leMergeName" (a single path
+// component), "cmbVelmoraData" (one of the known data roots), "leSize"
+// (below 66 "Meters", else "Feet"; bin size 1 .. 1000, default 100),
+// "leIncrement". A refused option, a file that cannot be opened, a bad number
+// or a merge that could not be built record "Result" "Failed".
 class GliImportJob : public Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
-    std::string title() override { return "GLI import"; }
+    GliImportJob() = default;
+
+    void run() override;
+    std::string title() override { return "Import GLI file"; }
+    // Imports the job's own file list into one dataset and one merge.
+    void execute();
+
+    // Counts of one reading, over all files of an import.
+    struct Counts {
+        int64_t shots = 0;
+        int64_t traces = 0;
+        int64_t badPicks = 0;
+        int64_t validPicks = 0;
+    };
+    enum class ReadResult { Ok, CannotOpen, BadNumber };
+    // Reads one GLI file, handing each shot gather (headers only, no
+    // samples) to `sink` once; `everyTenthShot` is called after every tenth
+    // shot. On BadNumber `badLine` holds the 1-based line number. With
+    // `reuseGathers` one gather object serves every shot, its traces reused:
+    // for a sink that keeps nothing of the gather once it returns.
+    static ReadResult read_file(const std::string& path, int64_t idOffset, Counts& counts,
+                                const std::function<void(const std::shared_ptr<Gather>&)>& sink,
+                                const std::function<void(int64_t shots)>& everyTenthShot, int64_t& badLine,
+                                bool reuseGathers = false);
+
+    std::string m_mergeName;
+    std::string m_dataRoot;
+    int64_t m_increment = 0;
+    double m_size = 200.0;
+    std::vector<std::string> m_files;
+    bool m_reports = false;
+    // The pause after starting each per-file thread.
+    int32_t m_startDelayMs = 2000;
+    // The dataset folder of the last `execute`; empty before.
+    std::string m_datasetFolder;
 
     static constexpr const char* kClassName = "GliImportJob";
 };

@@ -6,13 +6,18 @@
 
 namespace Tarnwick {
 
-// Pick text export by line and point. This build does not hold its work yet:
-// a run records "Result" "Failed" with one line naming the class. Class name
+// Writes the picks of one pick version of a merge as line/point text
+// (picktext.h): the gathers of every row of the merge's order table, killed
+// rows included, one line per trace whose pick is above 5.0, with the shot
+// and station line and point numbers rounded to integers.
+//
+// Options as the XYP export ("Merge_Name", "VelmoraPath", "Delimit",
+// "combShotOrRec", "File", "pickName"). Class name
 // "PickExport_LinePointPick_Job".
 class PickExport_LinePointPick_Job : public Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
-    std::string title() override { return "Line/point pick export"; }
+    void run() override;
+    std::string title() override { return "Export picks"; }
 
     static constexpr const char* kClassName = "PickExport_LinePointPick_Job";
 };

@@ -6,13 +6,14 @@
 
 namespace Tarnwick {
 
-// Pick text import by line and point. This build does not hold its work yet:
-// a run records "Result" "Failed" with one line naming the class. Class name
-// "PickImport_LinePointPick_Job".
+// The line/point counterpart of the XYP pick import. It reads its options
+// ("Merge_Name", "VelmoraPath", "pickName", "File", "Delimit", "Kill") and
+// the merge, imports nothing and records "Result" "Failed" with "line/point
+// pick import is not available". Class name "PickImport_LinePointPick_Job".
 class PickImport_LinePointPick_Job : public Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
-    std::string title() override { return "Line/point pick import"; }
+    void run() override;
+    std::string title() override { return "Import picks"; }
 
     static constexpr const char* kClassName = "PickImport_LinePointPick_Job";
 };

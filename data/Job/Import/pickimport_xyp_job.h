@@ -2,17 +2,37 @@
 
 #include "data/Job/job_base.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Tarnwick {
 
-// Pick text import by coordinates. This build does not hold its work yet: a
-// run records "Result" "Failed" with one line naming the class. Class name
-// "PickImport_XYP_Job".
+// Reads XYP pick text (picktext.h) into one pick column of every connection
+// of a merge. Shots and receivers are matched by bin keys of their positions
+// (trunc(x / bin + 0.5), the same for y) against the connection's unkilled
+// shots and stations; a matched line stores its pick (-9999 below 0.5) under
+// the pair, a later line replacing an earlier one, and a connection with
+// matched lines writes its picks into its trace table, 0 for every pair the
+// file does not give. Only lines of exactly five tokens count; a line whose
+// first four tokens do not begin with a number is skipped.
+//
+// Options: "Merge_Name", "VelmoraPath", "combShotOrRec" (0), "leBin" (20,
+// 1 .. 2000), "pickName", "File", "Delimit" ("Space"; other values read
+// commas), "Kill" (read; without effect, since the unmatched picks become 0
+// anyway). A run that cannot reach its merge or its file records "Result"
+// "Failed". Class name "PickImport_XYP_Job".
 class PickImport_XYP_Job : public Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
-    std::string title() override { return "XYP pick import"; }
+    void run() override;
+    std::string title() override { return "Import picks"; }
+
+    // The counts of the last connection read.
+    int64_t m_numLines = 0;
+    int64_t m_tokensOk = 0;
+    int64_t m_numValid = 0;
+    int64_t m_numBadKey = 0;
+    int64_t m_numBadShotKey = 0;
+    int64_t m_numBadRecKey = 0;
 
     static constexpr const char* kClassName = "PickImport_XYP_Job";
 };

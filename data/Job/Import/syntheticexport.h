@@ -2,19 +2,136 @@
 
 #include "data/Job/job_base.h"
 
+#include <QRandomGenerator>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick {
 
-// Synthetic 3-D seismic. This build does not hold its work yet: a run
-// records "Result" "Failed" with one line naming the class. Class name
-// "SyntheticExport".
+class Array_Double_2D;
+class Array_Float_1D;
+class Buffer;
+class ExportBinary_TC;
+class Gather;
+class SegyDictionary;
+class SegyExporter;
+
+// A synthetic 3-D land survey for testing: orthogonal shot and receiver lines
+// on a 25 m bin grid, a layered near-surface (or V0 + kZ) model with a
+// randomly varying weathering velocity and a synthetic surface, first-arrival
+// picks of every shot-receiver pair, and optionally seismic traces. It writes
+// per chunk the binary exchange files "shot.dat", "rec.dat" and "pick.dat",
+// optionally "<fs>/<leName>_<L>.gli", and optionally P-P and P-SV SEG-Y
+// files in "<fs>/<leName>". Every random draw comes from one generator
+// seeded with {1}, in a fixed order, so two runs write the same bytes.
+//
+// Options (defaults and limits in `run`): "fs", "leName", "chkGLI", "segy"
+// (0 none, above 0 P-P, 2 also P-SV), "leDigi", "leChunks", "leNoise",
+// "leActiveChannelsPerLine", "leActiveLines", "leLineSpacing", "leWidth",
+// "leHeight", the weathering, dynamite, polarity, Poisson and surface
+// options, "v0kz" with "leV0" and "leK", and the refractors "leV1" .. "leV3",
+// "leZ1" .. "leZ3". A missing folder, a refused name, a non-finite cliff
+// easting or a GLI file that cannot be opened end the run with "Result"
+// "Failed". Class name "SyntheticExport".
 class SyntheticExport : public Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
+    SyntheticExport();
+    ~SyntheticExport() override;
+    void run() override;
     std::string title() override { return "Synthetic export"; }
 
+    // ---- the model, for the run and its tests ------------------------------------
+    double surface_elevation(double x, double y);
+    double v0_at(double x, double y);
+    // +1 or -1, drawn once per 2 m cell.
+    double polarity(double x, double y);
+    // The shot terms at the current shot.
+    void compute_shot();
+    // The pair of the current shot and receiver.
+    void compute();
+
     static constexpr const char* kClassName = "SyntheticExport";
+    static constexpr int32_t kWaveletLength = 3000;
+    static constexpr int32_t kWaveletCentre = 1500;
+
+    // The number of pairs and of traces synthesised in the last run.
+    int64_t m_totalPicks = 0;
+    int64_t m_totalTraces = 0;
+
+private:
+    using Key = std::pair<int32_t, int32_t>;
+    static Key key(double x, double y);
+    void make_wavelet(bool scatter, double shotX);
+    void add_trace(Gather& gather, const int32_t* slots, double pick, const double* times, bool pp);
+    bool flush_picks(const std::shared_ptr<Buffer>& picks, const std::string& folder);
+    void dictionary_make();
+
+    QRandomGenerator m_random;
+
+    // Options.
+    double m_digi = 4.0;
+    double m_noise = 0.25;
+    int32_t m_chunks = 1;
+    int32_t m_activeChannels = 120;
+    int32_t m_activeLines = 6;
+    int32_t m_lineSpacing = 12;
+    double m_width = 5000.0;
+    double m_height = 5000.0;
+    double m_v0Min = 1000.0;
+    double m_v0Max = 1000.0001;
+    double m_shotDepth = 0.0;
+    double m_dynPercent = 0.0;
+    double m_dynDepth = 0.0;
+    double m_polarityFlips = 0.0;
+    double m_poissonWest = 0.2;
+    double m_poissonEast = 0.2;
+    int32_t m_surfaceType = 0;
+    double m_surfaceElev = 1500.0;
+    double m_sineAmp = 50.0;
+    double m_sineLength = 1500.0;
+    double m_cliffEasting = 0.0;
+    bool m_v0kz = false;
+    double m_v0 = 1000.0;
+    double m_k = 2.0;
+    double m_v1 = 1500.0, m_v2 = 2000.0, m_v3 = 2500.0;
+    double m_z1 = 1430.0, m_z2 = 1410.0, m_z3 = 1390.0;
+
+    // Derived sizes.
+    int32_t m_samples = 800;
+    int32_t m_numBinX = 0;
+    int32_t m_numBinY = 0;
+    std::shared_ptr<Array_Double_2D> m_v0Grid;
+    std::map<Key, double> m_surfaceMemo;
+    std::map<Key, double> m_v0Memo;
+    std::map<Key, double> m_polarityMemo;
+
+    // The current shot.
+    double m_shotX = 0.0, m_shotY = 0.0, m_shotElevation = 0.0, m_shotV0 = 0.0;
+    double m_dynamite = 0.0, m_uphole = 0.0;
+    double m_scatterX[3] = {0.0, 0.0, 0.0}, m_scatterY[3] = {0.0, 0.0, 0.0};
+    double m_shotDelay[3] = {0.0, 0.0, 0.0};
+    double m_h1 = 0.0, m_h2 = 0.0;
+    // The current receiver and pair.
+    double m_recX = 0.0, m_recY = 0.0, m_recElevation = 0.0, m_poisson = 0.2;
+    double m_offset = 0.0;
+    double m_timesP[4] = {0.0, 0.0, 0.0, 0.0};
+    double m_timesS[4] = {0.0, 0.0, 0.0, 0.0};
+    double m_pickP = 0.0, m_pickS = 0.0;
+    int32_t m_shotXBin = 0, m_shotYBin = 0, m_recXBin = 0, m_recYBin = 0;
+    int32_t m_ffid = 1;
+    int64_t m_computed = 0;
+
+    std::shared_ptr<Array_Float_1D> m_scatterWavelet;
+    std::shared_ptr<Array_Float_1D> m_arrivalWavelet;
+    double m_noiseReference = 20.0;
+    std::vector<float> m_trace;
+    std::shared_ptr<SegyDictionary> m_dictionary;
 };
 
 }  // namespace Tarnwick

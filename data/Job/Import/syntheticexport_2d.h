@@ -2,19 +2,68 @@
 
 #include "data/Job/job_base.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
 #include <string>
 
 namespace Tarnwick {
 
-// Synthetic 2-D seismic. This build does not hold its work yet: a run
-// records "Result" "Failed" with one line naming the class. Class name
-// "SyntheticExport_2D".
+class Gather;
+class SegyDictionary;
+class SegyExporter;
+
+// Randomly placed synthetic 2-D lines over a survey area with a
+// three-refractor near-surface model and a sine-wave topography. Each line
+// gets "line_<n>.gli" in "<fs>/<leName>" (shots and first-break picks of the
+// traces within the maximum offset) and, with "chkSegy", "seismic_<n>.sgy" of
+// 18 Hz Ricker arrivals in noise. The line placement and every trace's noise
+// come from Mersenne-Twister generators seeded by `m_seedSource` (the
+// system's random device unless a test sets fixed seeds), so runs differ
+// unless seeded.
+//
+// Options (defaults and limits in `run`): "fs", "leName", "chkSegy",
+// "leLineLength" (km), "leMaxOffset", "leShotSpacing", "leRecSpacing",
+// "leWidth", "leHeight" (km), "leSurfaceElev", "leSurfaceSineAmp",
+// "leSurfaceSineLength", "leV0" .. "leV3", "leZ1" .. "leZ3",
+// "leLineOrientation" (degrees), "chk_orthogonal", "leCountGLI". A missing
+// folder, a refused name or a non-finite orientation end the run with
+// "Result" "Failed". Class name "SyntheticExport_2D".
 class SyntheticExport_2D : public Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
-    std::string title() override { return "Synthetic 2-D export"; }
+    SyntheticExport_2D();
+    ~SyntheticExport_2D() override;
+    void run() override;
+    std::string title() override { return "Synthetic export"; }
+
+    // The seeds of the generators: the line placement takes one, every
+    // synthesised trace one more.
+    std::function<uint32_t()> m_seedSource;
+
+    // The traces of the last run, and the azimuth of each accepted line.
+    int64_t m_totalTraces = 0;
+    std::vector<double> m_azimuths;
 
     static constexpr const char* kClassName = "SyntheticExport_2D";
+    static constexpr int32_t kSamples = 800;
+
+private:
+    double surface(double x, double y) const;
+    // A uniform number in [0, 1) from two draws.
+    static double uniform(std::mt19937& g);
+    void segy_start(const std::string& folder);
+    void segy_flush(bool timed);
+
+    double m_width = 0.0, m_height = 0.0;
+    double m_e = 1500.0, m_a = 50.0, m_l = 1500.0;
+    std::shared_ptr<Gather> m_gather;
+    int32_t m_slots[12] = {};
+    std::shared_ptr<SegyDictionary> m_dictionary;
+    std::shared_ptr<SegyExporter> m_exporter;
+    int32_t m_fileNumber = 1;
+    int64_t m_tracesInFile = 0;
+    Stopwatch m_stopwatch;
 };
 
 }  // namespace Tarnwick

@@ -2,17 +2,41 @@
 
 #include "data/Job/job_base.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
-// Synthetic reflection events. This build does not hold its work yet: a run
-// records "Result" "Failed" with one line naming the class. Class name
-// "SyntheticReflectors".
+// A synthetic 3-D reflection data set as one SEG-Y file: a gather of
+// regularly spaced offsets on every 25 m CMP bin, each trace random noise
+// (its level varying from west to east) plus a list of reflection events
+// with nonhyperbolic moveout and an amplitude that changes with the square
+// of the offset, as 18 Hz Ricker wavelets. One gather (inline) is held at a
+// time; the noise comes from one generator seeded with {1}.
+//
+// Options: "fs" (the SEG-Y file), "leDigi", "leTraceTime", "leTraceCount",
+// "leMaxOffset", "leNoiseWest", "leNoiseEast", "leNoiseNumFilt", "leWidth",
+// "leHeight" (km), "num_events" and per event i "list_t0<i>", "list_v<i>",
+// "list_eta<i>", "list_a0<i>", "list_a1<i>". An event of velocity 0 (or of
+// values that are not numbers) is left out with one line. An unwritable file
+// records "Result" "Failed". Class name "SyntheticReflectors".
 class SyntheticReflectors : public Job_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
-    std::string title() override { return "Synthetic reflectors"; }
+    void run() override;
+    std::string title() override { return "Synthetic export"; }
+
+    // The moveout time (ms) of an event at offset x:
+    // T^2 = (X^2 - 2 eta X^4 / ((1 + 2 eta) X^2 + V^2 T0^2 + 1e-20)) / V^2 + T0^2
+    // in 32-bit arithmetic, T0 in seconds; 0 when T^2 is not above 0.
+    static double moveout_ms(double t0, double v, double eta, double x);
+
+    struct Event {
+        double t0, v, eta, a0, a1;
+    };
+    // The events of the last run that were kept, and the traces written.
+    std::vector<Event> m_events;
+    int64_t m_totalTraces = 0;
 
     static constexpr const char* kClassName = "SyntheticReflectors";
 };

@@ -31,6 +31,15 @@ void take(Table& t, const std::string& name, std::shared_ptr<A>& array, const T*
     data = array ? array->m_data : nullptr;
 }
 
+// The table's residual sum array and column, both set to 0.
+void takeResidual(Table& t, std::shared_ptr<Array_Float_1D>& array, float*& data)
+{
+    t.column_set_float(Hdr::VNS_TotalResidual, 0.0f);
+    array = t.column_array_float(Hdr::VNS_TotalResidual);
+    data = array ? array->m_data : nullptr;
+    if (array) array->fill(0.0f);
+}
+
 // Index by ID over the first `count` cells; the last row of an ID wins.
 void fillRows(std::map<int32_t, int32_t>& rows, const int32_t* ids, int64_t count)
 {
@@ -57,6 +66,7 @@ TomoInversion_Tables::TomoInversion_Tables(const std::shared_ptr<Table>& shotTab
         take(*t, Hdr::PointIndex, m_stationPointIndexArray, m_stationPointIndex);
         take(*t, Hdr::StationID, m_stationIDArray, m_stationID);
         fillRows(m_stationRow, m_stationID, m_stationCount);
+        takeResidual(*t, m_stationVNS_TotalResidualArray, m_stationVNS_TotalResidual);
     }
     if (Table* t = shotTable.get()) {
         m_shotCount = t->row_count();
@@ -71,7 +81,17 @@ TomoInversion_Tables::TomoInversion_Tables(const std::shared_ptr<Table>& shotTab
         take(*t, Hdr::PointIndex, m_shotPointIndexArray, m_shotPointIndex);
         take(*t, Hdr::ShotID, m_shotIDArray, m_shotID);
         fillRows(m_shotRow, m_shotID, m_shotCount);
+        takeResidual(*t, m_shotVNS_TotalResidualArray, m_shotVNS_TotalResidual);
     }
+}
+
+void TomoInversion_Tables::total_residual_take()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Copies: the table refills its kept array on the next request, and the
+    // workers of a pass must see one set of values.
+    if (m_stationTable) m_stationTotalResidualArray = m_stationTable->column_array_float(Hdr::VNS_TotalResidual)->clone();
+    if (m_shotTable) m_shotTotalResidualArray = m_shotTable->column_array_float(Hdr::VNS_TotalResidual)->clone();
 }
 
 std::shared_ptr<TomoInversion_Tables> TomoInversion_Tables::create(const std::shared_ptr<Table>& shotTable,

@@ -19,6 +19,9 @@ class Table;
 // column arrays; the int32 arrays are copies. A column a table lacks is added
 // by taking its array. Nothing changes after construction, so any number of
 // threads may read at once; the mutex is for callers that change the arrays.
+//
+// Each side also holds the table's "VNS_TotalResidual" array, which the
+// tomography sums into; construction sets it and the table's column to 0.
 class TomoInversion_Tables {
 public:
     // Either table may be null: its side then has no rows.
@@ -51,6 +54,8 @@ public:
     const int32_t* m_stationPointNumber = nullptr;
     const int32_t* m_stationPointIndex = nullptr;
     const int32_t* m_stationID = nullptr;
+    std::shared_ptr<Array_Float_1D> m_stationVNS_TotalResidualArray;
+    float* m_stationVNS_TotalResidual = nullptr;
 
     // ---- shots ------------------------------------------------------------------
     int64_t m_shotCount = 0;
@@ -76,6 +81,15 @@ public:
     const int32_t* m_shotPointNumber = nullptr;
     const int32_t* m_shotPointIndex = nullptr;
     const int32_t* m_shotID = nullptr;
+    std::shared_ptr<Array_Float_1D> m_shotVNS_TotalResidualArray;
+    float* m_shotVNS_TotalResidual = nullptr;
+
+    // ---- Gauss-Seidel statics ----------------------------------------------------
+    // The tables' VNS_TotalResidual as float arrays; null until taken. The
+    // caller holds m_mutex.
+    std::shared_ptr<Array_Float_1D> m_stationTotalResidualArray;
+    std::shared_ptr<Array_Float_1D> m_shotTotalResidualArray;
+    void total_residual_take();
 
     // The index of a merge ID, or -9999 when the side has no such ID.
     int32_t shot_row(int32_t shotID) const

@@ -37,20 +37,6 @@ constexpr int64_t kBytesPerMiB = 1048576;
 const char* kTracesColumnsInt[] = {Hdr::ConnectionID, Hdr::TraceRowA, Hdr::TraceRowB, Hdr::ShotRow, Hdr::StationRow};
 const char* kTracesColumnsFloat[] = {Hdr::Offset, Hdr::Azimuth, Hdr::Pick};
 
-std::string trimmed_root(std::string path)
-{
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-    return path;
-}
-
-bool root_known(const std::string& root)
-{
-    const std::string wanted = trimmed_root(root);
-    for (const auto& r : VelmoraAppData::instance().pathList_get())
-        if (trimmed_root(r) == wanted) return true;
-    return false;
-}
-
 int32_t nearest(double v) { return static_cast<int32_t>(std::lround(v)); }
 
 }  // namespace
@@ -84,7 +70,7 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
     if (!m_justComputeError && !path_name_valid(newName))
         return prep_fail("AANS_Job_Base::prep refused output name \"" + newName + "\"");
     if (root.empty()) root = VelmoraAppData::instance().velmoraPath();
-    if (!root_known(root)) return prep_fail("AANS_Job_Base::prep unknown data root \"" + root + "\"");
+    if (!VelmoraAppData::instance().pathList_contains(root)) return prep_fail("AANS_Job_Base::prep unknown data root \"" + root + "\"");
     if (VelmoraAppData::merge_path_existing(root, mergeName).empty())
         return prep_fail("AANS_Job_Base::prep cannot open merge \"" + mergeName + "\"");
 

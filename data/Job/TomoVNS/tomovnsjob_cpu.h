@@ -2,20 +2,250 @@
 
 #include "data/Job/job_base.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Tarnwick {
 
-// VNS tomography iterations on the CPU, optionally a joint inversion with
-// residual statics. This build does not hold its work yet: a run records
-// "Result" "Failed" with one line naming the class. Class name
-// "TomoVNSJob_CPU".
-class TomoVNSJob_CPU : public Job_Base {
+class DataStore;
+class DiskTable;
+class Partial3D_Float;
+class Program_Merge;
+class ResidualStatics_Segy;
+class Table;
+class TomoInversion_Table;
+class TomoInversion_Tables;
+class TomoVNS;
+struct Model_Base_GridInterp;
+
+// How the VNS job starts its threads; replaceable for tests. A starter
+// throws std::system_error when the thread cannot start.
+struct TomoVNSJob_Machine {
+    std::function<unsigned()> hardwareThreads;
+    std::function<int64_t()> physicalMemoryMb;
+    std::function<std::thread(std::function<void()>)> threadStarter;
+};
+
+// What the VNS tomography job takes from its options before the passes: the
+// merge, the source model, the update settings, the output model and the
+// residual-statics constraint. Every choice is also a line of the model's
+// history.
+class TomoJob_Base {
 public:
-    void run() override { result_unavailable(kClassName); }
-    std::string title() override { return "VNS tomography"; }
+    TomoJob_Base();
+
+    // Opens the merge and the model and reads the options; false, with the
+    // reason in m_prepFailure, when the job cannot run (names refused, a data
+    // root that is not known, no merge, no model, no shots, no stations):
+    // nothing is written then. The clamped "leIterations" is written back.
+    bool prep(const std::shared_ptr<DataStore>& options);
+    // The residual-statics constraint (inside prep).
+    void prep_residual(const std::shared_ptr<DataStore>& options);
+    // The Gauss-Seidel schedule: 12 iterations in the first loop, `loopIterations`
+    // in each later one; the last index of every loop into `ends`.
+    static int32_t gauss_seidel_schedule(int32_t outerLoops, int32_t loopIterations, std::set<int32_t>& ends);
+    // The scale k in [-0.5, 0.5) (steps of 0.01) for which the vertical time of
+    // (1 + k b[j]) G[j] over the nodes 0 .. n comes closest to target; b[j] =
+    // (n - j) / n (0 when n is 0).
+    static double residual_scale(const float* slowness, const float* nodeZ, int32_t n, double target);
+    // The vertical time of the nodes 0 .. n.
+    static double vertical_time(const float* slowness, const float* nodeZ, int32_t n);
+
+    std::string m_prepFailure;
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<TomoVNS> m_tomo;
+    std::string m_newName;
+    std::string m_newPath;
+    bool m_useExperiment = false;
+    bool m_savePicks = false;
+    bool m_linearSpacing = true;
+    bool m_smoothH = true;
+    int32_t m_smoothRadTop = 1;
+    int32_t m_smoothRadBottom = 1;
+    bool m_smoothV = true;
+    int32_t m_smoothVRad = 1;
+    float m_smoothVStrength = 1.0f;
+    bool m_justComputeError = false;
+    int32_t m_iterations = 12;
+    int32_t m_iteration = 0;
+    bool m_gaussSeidel = false;
+    int32_t m_outerLoops = 1;
+    int32_t m_loopIterations = 1;
+    std::set<int32_t> m_loopEnds;
+    int32_t m_loopNumber = 1;
+    bool m_applyResidual = false;
+    std::string m_residualColumn;
+    std::shared_ptr<Partial3D_Float> m_blendSlowness;
+    std::shared_ptr<Partial3D_Float> m_blendWeights;
+    bool m_blending = false;
+    double m_minVel = 2000.0;
+    double m_maxVel = 20000.0 * 0.97;
+    bool m_forceIncrease = true;
+    float m_increaseFactor = 1.0f;
+    int32_t m_increaseLayer = 1;
+    bool m_computeAnis = false;
+    double m_maxAnis = 4.0;
+    int32_t m_anisSmoothH = 4;
+    int32_t m_anisSmoothV = 1;
+    std::vector<std::shared_ptr<Model_Base_GridInterp>> m_interpCriteria;
+    bool m_interpolate = false;
+    // The deepest level the residual constraint reached.
+    int32_t m_residualDeepest = 0;
+
+    TomoVNSJob_Machine m_machine;
+
+private:
+    bool prep_fail(const std::string& line);
+};
+
+// The sibling-product write-back: after every iteration the model goes into
+// "<brellinhome>/RefractionProjects/<project>/TomoVNS/<vns_output>"; at the
+// end the merge folder is flagged dead. Off without "is_cardovane" or its
+// child record; also switched off, with one report, when a key is missing
+// or a name is refused (the job goes on).
+class TomoVNSJob_Cardovane {
+public:
+    TomoVNSJob_Cardovane(const std::shared_ptr<DataStore>& options, const std::shared_ptr<Program_Merge>& merge,
+                         const std::shared_ptr<TomoVNS>& model);
+    // After every save of the model.
+    void save();
+    // End of the run: "dead_path_flags.txt" into the merge's own folder.
+    void finish();
+
+    bool is_cardovane = false;
+    std::shared_ptr<DataStore> m_options;
+    std::shared_ptr<DataStore> m_cardovane;
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<TomoVNS> m_model;
+};
+
+// One worker of a pass: traces its staged picks through its model copy and
+// adds the misfits into the copy's node sums and the shared statistics.
+class TomoVNSJob_CPU_Model {
+public:
+    // One pass over the worker's trace table; sets m_done at the end.
+    void run_VNS();
+
+    std::shared_ptr<Program_Merge> m_merge;
+    bool m_print = false;
+    bool m_savePicks = false;
+    int32_t ModelID = 0;
+    bool m_nearUpdate = false;
+    int32_t m_nearSpray = 3;
+    double m_nearOffset = 1000.0;
+    double m_nearScalar = 0.25;
+    std::string m_pickName = "Pick_User";
+    std::shared_ptr<TomoVNS> m_model;
+    double m_residualClip = 50.0;
+    double m_weightOffset = 2000.0;
+    double m_minOffset = 0.0;
+    double m_maxOffset = 20000.0;
+    double m_excludeMinOffset = 0.0;
+    double m_excludeMaxOffset = 20000.0;
+    bool m_excludeOffset = false;
+    bool m_gaussSeidel = false;
+    bool m_useExperiment = false;
+    std::string m_traceFolder;
+    std::shared_ptr<DiskTable> m_traces;
+    std::shared_ptr<TomoInversion_Tables> m_tables;
+    std::shared_ptr<TomoInversion_Table> m_shotStats;
+    std::shared_ptr<TomoInversion_Table> m_stationStats;
+    bool m_done = false;
+    bool m_weightDepth = false;
+    bool m_weightDepthSq = true;
+    bool m_hti = false;
+    // Traces of the last pass that were traced and added (for tests).
+    int64_t m_traced = 0;
+
+    static constexpr size_t kStatsBatch = 10000;
+    static constexpr size_t kPickBatch = 100000;
+};
+
+// What one iteration of the VNS job does, from its index and the options.
+struct TomoVNSJob_Plan {
+    bool nearSurface = false;
+    bool hti = false;
+    double changeLimit = 60.0;
+    bool slope = false;
+    bool smoothH = false;
+    int32_t smoothTop = 2, smoothBottom = 2;
+    int32_t smoothVRadius = 1;
+    float smoothVStrength = 0.2f;
+    bool increase = true;
+    float increaseRatio = 1.0f;
+    int32_t increaseLayer = 1;
+    bool joint = false;
+    double damping = 0.3;
+};
+
+// The VNS tomography job ("TomoVNSJob_CPU"): inverts a VNS model of a merge
+// from its first-break picks. Preparation stages every worker's traces in a
+// disk table of its own under "ScratchDisk"; each iteration traces every
+// staged pick on the worker threads through model copies, gathers the sums
+// into the model, updates the slowness through a fixed chain of model tools
+// and saves it into "<merge>/VNS/<leName>" (the source folder with
+// "JustComputeError"; "<leName>_LOOP_<n>" with Gauss-Seidel). Optional: HTI
+// anisotropy before the last pass, a joint inversion with residual statics
+// in the last four iterations, a write-back into a Cardovane project.
+//
+// A job that cannot prepare, or whose worker did not finish a pass, records
+// "Result" "Failed" (earlier saves stay); otherwise "Result" "Success".
+class TomoVNSJob_CPU : public Job_Base, public TomoJob_Base {
+public:
+    TomoVNSJob_CPU();
+    ~TomoVNSJob_CPU() override;
+
+    void run() override;
+    std::string title() override { return "VNS analysis"; }
+
+    // Threads, copies and workers, the traces staged per worker; false when
+    // no worker could be given its trace table.
+    bool prepModels();
+    // Copies and workers per copy: threads = leMaxThreads limited by the
+    // hardware, 2 .. 256; copies within a third of the memory, 1 .. threads;
+    // up to ten workers per copy.
+    static void threads_size(unsigned hardwareThreads, int32_t maxThreads, int64_t systemMemoryMb,
+                             int64_t modelSizeMb, int32_t& threads, int32_t& modelCount, int32_t& threadsPerModel);
+    // The pass sums of the rows into means; with `gaussSeidel` the
+    // VNS_TotalResidual of every row is lowered by its new mean residual.
+    static void finish_averages(const std::shared_ptr<Table>& table, bool gaussSeidel);
+    // The plan of iteration i of m_iterations (the near-surface switch as
+    // the option gives it).
+    TomoVNSJob_Plan plan(int32_t i, bool nearApply, bool joint) const;
+    // HTI anisotropy of the source model, handed to every copy.
+    void hti_compute();
+    // Four residual-statics cycles of the joint inversion.
+    void joint_inversion(ResidualStatics_Segy& residual);
 
     static constexpr const char* kClassName = "TomoVNSJob_CPU";
+
+    std::shared_ptr<TomoInversion_Tables> m_tables;
+    std::shared_ptr<TomoInversion_Table> m_shotStats;
+    std::shared_ptr<TomoInversion_Table> m_stationStats;
+    std::vector<std::shared_ptr<TomoVNSJob_CPU_Model>> m_jobModels;
+    std::vector<std::shared_ptr<TomoVNS>> m_models;
+    std::shared_ptr<ResidualStatics_Segy> m_residual;
+    std::string m_pickName;
+    int32_t m_threadsPerModel = 1;
+    int32_t m_staggerMs = 100;
+    // For callers and tests: passes that ran to the end, joint-inversion
+    // cycles, HTI computations.
+    int32_t m_passesDone = 0;
+    int32_t m_jointCycles = 0;
+    int32_t m_anisCount = 0;
+
+private:
+    // One pass of every worker; false when one did not finish.
+    bool workers_run();
+    // Runs body on a new thread, or (reported once) on this one.
+    std::thread start_or_run(const std::function<void()>& body, bool& inline_run);
+    void save_iteration(int32_t i);
+    bool m_threadReported = false;
 };
 
 }  // namespace Tarnwick

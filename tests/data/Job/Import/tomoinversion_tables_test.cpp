@@ -69,3 +69,28 @@ TEST(TomoInversionTables, ArraysAndMapsFromTheTables)
         EXPECT_EQ(empty->shot_row(0), TomoInversion_Tables::kNoRow);
     }
 }
+
+// The residual sums start from 0 on both sides, in the arrays and in the
+// tables' own columns, whatever the tables held before.
+TEST(TomoInversionTables, ResidualSumsStartFromZero)
+{
+    auto shotTable = stations({1, 2});
+    shotTable->m_name = Hdr::Shot;
+    shotTable->column_copy(Hdr::StationID, Hdr::ShotID);
+    auto stationTable = stations({10, 11, 12});
+    for (const auto& t : {shotTable, stationTable}) {
+        const int32_t c = t->column_add(Hdr::VNS_TotalResidual, ColumnType::Float);
+        for (int64_t r = 0; r < t->row_count(); ++r) t->putFloat(uint64_t(r), c, 7.5f);
+    }
+    const auto g = TomoInversion_Tables::create(shotTable, stationTable);
+    ASSERT_NE(g->m_shotVNS_TotalResidual, nullptr);
+    ASSERT_NE(g->m_stationVNS_TotalResidual, nullptr);
+    EXPECT_EQ(g->m_shotVNS_TotalResidual[1], 0.0f);
+    EXPECT_EQ(g->m_stationVNS_TotalResidual[2], 0.0f);
+    for (const auto& t : {shotTable, stationTable}) {
+        const int32_t c = t->column_index(Hdr::VNS_TotalResidual, -1);
+        for (int64_t r = 0; r < t->row_count(); ++r) EXPECT_EQ(t->getFloat(uint64_t(r), c), 0.0f) << t->m_name;
+    }
+    // The array is the table's own: a later reader sees the same elements.
+    EXPECT_EQ(g->m_shotVNS_TotalResidualArray, shotTable->column_array_float(Hdr::VNS_TotalResidual));
+}

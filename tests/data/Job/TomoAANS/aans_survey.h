@@ -68,6 +68,19 @@ struct AansSurvey {
     // -90.
     void build(const std::string& root) const
     {
+        buildWith(root, [this](const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<ModelGrid>& grid) {
+            AANS_Model m(merge, model, merge->shot_table(), merge->station_table(), grid, 41, 110.0, 5.0, false, "");
+            m.threeD_Get(Hdr::Slowness)->fill(static_cast<float>(1000.0 / startVelocity));
+            m.threeD_save();
+            m.save();
+        });
+    }
+
+    // The datasets and the merge, then `makeModel` with the open merge and its
+    // grid (covered everywhere; shots and receivers at the surface).
+    template <class MakeModel>
+    void buildWith(const std::string& root, MakeModel makeModel) const
+    {
         testing::internal::CaptureStdout();
         {
             const std::string binary = root + "/Datasets/" + line.dataset;
@@ -90,10 +103,7 @@ struct AansSurvey {
             merge->geometry_save(Hdr::Depth);
             auto grid = merge->model_grid();
             grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
-            AANS_Model m(merge, model, merge->shot_table(), merge->station_table(), grid, 41, 110.0, 5.0, false, "");
-            m.threeD_Get(Hdr::Slowness)->fill(static_cast<float>(1000.0 / startVelocity));
-            m.threeD_save();
-            m.save();
+            makeModel(merge, grid);
         }
         testing::internal::GetCapturedStdout();
     }
@@ -138,7 +148,8 @@ inline std::pair<double, double> position(Table& table, const char* idColumn, in
     return {NAN, NAN};
 }
 
-inline std::vector<PredictedPick> predictedPicks(const std::string& root, const std::string& mergeName)
+inline std::vector<PredictedPick> predictedPicks(const std::string& root, const std::string& mergeName,
+                                                 const char* column = Hdr::Pick_TomoAANS)
 {
     std::vector<PredictedPick> out;
     testing::internal::CaptureStdout();
@@ -155,7 +166,7 @@ inline std::vector<PredictedPick> predictedPicks(const std::string& root, const 
             const int32_t co = t->column_index(Hdr::ShotID, -1);
             const int32_t cr = t->column_index(Hdr::StationID, -1);
             const int32_t cp = t->column_index(Hdr::Pick_User, -1);
-            const int32_t ca = t->column_index(Hdr::Pick_TomoAANS, -1);
+            const int32_t ca = t->column_index(column, -1);
             if (co < 0 || cr < 0 || cp < 0 || ca < 0) continue;
             for (int64_t r = 0; r < t->row_count(); ++r) {
                 const auto u = static_cast<uint64_t>(r);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "data/Job/job_base.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Tarnwick {
+
+// Imports one version of a Cardovane project (home "m_brellin_home",
+// "cardovane_project", "version") into a new dataset and a new merge
+// "velmora_project" in the data root "m_cmbVelmoraData": the project's
+// gathers in the order of its sort information (station gathers when its
+// station lookup is sequential, else shot gathers), limited by the project's
+// polygon ("poly": 1 shots, 2 stations, 3 both inside; a polygon of fewer than
+// 3 points limits nothing) and by "m_maxoff_edit_list" (offsets 0 .. max),
+// through the dataset builder; then the merge over the dataset, the project's
+// moveout trend as "<merge>/MoveoutTrend", and "Event_MergeCreated".
+//
+// Every name that becomes a path component must be one, and the data root
+// must be a known one. A refused option, an unusable project or a merge that
+// could not be built record "Result" "Failed".
+class CardovaneDirectImport : public Job_Base {
+public:
+    void run() override;
+
+    // Set when the job is built.
+    bool m_reports = true;
+    double m_percent = 0.0;
+    // The dataset path of the last run; empty before.
+    std::string m_datasetPath;
+
+protected:
+    explicit CardovaneDirectImport(bool seismic) : m_seismic(seismic) {}
+
+private:
+    const char* className() const;
+    bool m_seismic;
+};
+
+// Picks and geometry only: "<root>/Datasets/Velmora_Picks/cardovane_import_<project>"
+// ("cardovane_import_v2_<project>" and so on when taken).
+class CardovaneDirectImport_Picks : public CardovaneDirectImport {
+public:
+    CardovaneDirectImport_Picks() : CardovaneDirectImport(false) {}
+    std::string title() override { return "Cardovane/Picks import"; }
+
+    static constexpr const char* kClassName = "CardovaneDirectImport_Picks";
+};
+
+// With the samples: a binary dataset under "<root>/Datasets/Velmora_Seismic",
+// or with "m_chk_sqlite" one SQLite file "<root>/Datasets/Sqlite/
+// cardovane_import_<project>.db" (versions from 1 when taken). Gathers of
+// fewer than 2 traces are skipped.
+class CardovaneDirectImport_Seismic : public CardovaneDirectImport {
+public:
+    CardovaneDirectImport_Seismic() : CardovaneDirectImport(true) {}
+    std::string title() override { return "Cardovane/Seismic import"; }
+
+    static constexpr const char* kClassName = "CardovaneDirectImport_Seismic";
+};
+
+}  // namespace Tarnwick

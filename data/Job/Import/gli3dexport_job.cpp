@@ -1,0 +1,119 @@
+#include "data/Job/Import/gli3dexport_job.h"
+
+#include "data/Gather/gather.h"
+#include "data/Job/Import/mergejobstart.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+// Nearest integer, halves away from zero; 0 for a value that is not finite.
+int64_t roundedID(double v)
+{
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int64_t>(std::llround(v));
+}
+
+// The pick of a trace whose gather lacks the pick version.
+constexpr double kNeverSet = -9999.0;
+
+}  // namespace
+
+void Gli3DExport_Job::run()
+{
+    DataStore& o = *m_options;
+    o.printContents("Gli3DExport_Job::run() ", true);
+    const std::string mergeName = o.value_get("Merge_Name", "");
+    const std::string root = o.value_get("VelmoraPath", "");
+    auto merge = mergejob_open(*this, kClassName, root, mergeName);
+    if (!merge) return;
+    setJobName("GLI3D pick export");
+
+    const std::string pickName = o.value_get("pickName", "Pick_User");
+    auto polygon = std::make_shared<Polygon>();
+    const std::string polygonFile = merge->m_mergePath + "/polygon.csv";
+    if (VelmoraFileSystem::instance().file_exists(polygonFile)) polygon->readCSV(polygonFile);
+    const bool limit = polygon->pointCount() >= 3 && o.value_get_bool("poly", false);
+
+    const std::string file = o.value_get("file", "");
+    std::ofstream out;
+    if (!file.empty()) out.open(file, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        result_failed(std::string(kClassName) + ": cannot open \"" + file + "\" for writing");
+        return;
+    }
+
+    const bool stationOrder = merge->m_order == Hdr::Station;
+    const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;
+    const std::string other = stationOrder ? Hdr::Shot : Hdr::Station;
+    const std::string otherID = other + "ID";
+    std::shared_ptr<Table> table = merge->order_table();
+    Table& t = *table;
+    const int32_t colID = t.column_add(kind + "ID", ColumnType::Int64);
+    const int32_t colKilled = t.column_add(Hdr::Killed, ColumnType::Int32);
+    const int32_t colE = t.column_add(Hdr::Easting, ColumnType::Double);
+    const int32_t colN = t.column_add(Hdr::Northing, ColumnType::Double);
+    const int32_t colZ = t.column_add(Hdr::Elevation, ColumnType::Double);
+    const int32_t colDepth = t.column_add(Hdr::Depth, ColumnType::Double);
+    const int32_t colUphole = t.column_add(Hdr::Uphole, ColumnType::Double);
+
+    auto gather = std::make_shared<Gather>();
+    std::vector<std::string> headerNames;
+    const int64_t rows = t.row_count();
+    for (int64_t r = 0; r < rows; ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        if (r % 100 == 0) std::cout << "Gli3DExport_Job::run()  " << " r " << r << " of " << rows << std::endl;
+        if (t.getInt32(row, colKilled) != 0) continue;
+        const int64_t id = t.getInt64(row, colID);
+        const double e = t.getDouble(row, colE);
+        const double n = t.getDouble(row, colN);
+        const double z = t.getDouble(row, colZ);
+        if (limit && !polygon->isInside(e, n)) continue;
+
+        gather->clearTraces();
+        merge->gather(gather, id, kind, false, headerNames, false);
+        std::string text = "shot " + std::to_string(id) + " " + format_c("%g", e) + " " + format_c("%g", n) + " " +
+                           format_c("%g", z) + " " + t.getString(row, colDepth) + " " +
+                           t.getString(row, colUphole) + "\n";
+
+        int32_t hID, hE, hN, hZ, hPick;
+        bool pickHeld;
+        {
+            std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+            pickHeld = gather->headerExists(Hdr::Trace, pickName);
+            hID = gather->headerIndexAdd(other, otherID, ColumnType::Int64);
+            hE = gather->headerIndexAdd(other, Hdr::Easting, ColumnType::Double);
+            hN = gather->headerIndexAdd(other, Hdr::Northing, ColumnType::Double);
+            hZ = gather->headerIndexAdd(other, Hdr::Elevation, ColumnType::Double);
+            hPick = gather->headerIndexAdd(Hdr::Trace, pickName, ColumnType::Double);
+        }
+        const int32_t traces = gather->traceCount();
+        for (int32_t i = 0; i < traces; ++i) {
+            auto trace = gather->getTrace(i, false);
+            const double te = trace->getHeader(hE);
+            const double tn = trace->getHeader(hN);
+            if (limit && !polygon->isInside(te, tn)) continue;
+            text += "trace " + std::to_string(roundedID(trace->getHeader(hID))) + " " + format_c("%g", te) + " " +
+                    format_c("%g", tn) + " " + format_c("%g", trace->getHeader(hZ)) + " " +
+                    format_c("%g", pickHeld ? trace->getHeader(hPick) : kNeverSet) + "\n";
+        }
+        out << text;
+    }
+    out.close();
+    if (!out) result_failed(std::string(kClassName) + ": writing \"" + file + "\" failed");
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,398 @@
+#include "data/Job/Import/gliimportjob.h"
+
+#include "data/Gather/gather.h"
+#include "data/Shared/array_velmora.h"
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Job/Import/gliimportjob";
+
+// The tokens of a line: pieces between spaces, trimmed of white space at
+// both ends, empty pieces dropped (a tab does not separate); the line ends at
+// a NUL. Up to `maxTokens` kept, all counted.
+int tokenize(std::string_view line, std::string_view* tokens, int maxTokens)
+{
+    auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    int n = 0;
+    while (p < end) {
+        const char* start = p;
+        while (p < end && *p != ' ' && *p != '\0') ++p;
+        const char* a = start;
+        const char* b = p;
+        while (a < b && white(*a)) ++a;
+        while (b > a && white(b[-1])) --b;
+        if (b > a) {
+            if (n < maxTokens) tokens[n] = std::string_view(a, static_cast<size_t>(b - a));
+            ++n;
+        }
+        if (p < end && *p == '\0') break;
+        ++p;
+    }
+    return n;
+}
+
+bool keyword(std::string_view token, const char* word)
+{
+    const size_t n = std::strlen(word);
+    if (token.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = token[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i]) return false;
+    }
+    return true;
+}
+
+std::string_view unsigned_part(std::string_view token)
+{
+    if (token.size() > 1 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
+    return token;
+}
+
+// A whole token as a 32-bit integer plus the offset, within 32 bits.
+bool parse_id(std::string_view token, int64_t offset, int64_t& out)
+{
+    token = unsigned_part(token);
+    int32_t value = 0;
+    const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (r.ec != std::errc() || r.ptr != token.data() + token.size()) return false;
+    const int64_t sum = static_cast<int64_t>(value) + offset;
+    if (sum < std::numeric_limits<int32_t>::min() || sum > std::numeric_limits<int32_t>::max()) return false;
+    out = sum;
+    return true;
+}
+
+// A whole token as a finite 32-bit float, widened.
+bool parse_real(std::string_view token, double& out)
+{
+    token = unsigned_part(token);
+    float value = 0.0f;
+    const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (r.ec != std::errc() || r.ptr != token.data() + token.size() || !std::isfinite(value)) return false;
+    out = static_cast<double>(value);
+    return true;
+}
+
+// The header slots of one shot gather.
+struct Slots {
+    explicit Slots(Gather& g)
+    {
+        pick = g.headerIndexAdd("Trace", "Pick_User", 6);
+        shotID = g.headerIndexAdd("Shot", "ShotID", 3);
+        traceShotID = g.headerIndexAdd("Trace", "ShotID", 3);
+        shotPoint = g.headerIndexAdd("Shot", "PointNumber", 3);
+        shotLine = g.headerIndexAdd("Shot", "LineNumber", 3);
+        shotIndex = g.headerIndexAdd("Shot", "PointIndex", 3);
+        shotEasting = g.headerIndexAdd("Shot", "Easting", 6);
+        shotNorthing = g.headerIndexAdd("Shot", "Northing", 6);
+        shotElevation = g.headerIndexAdd("Shot", "Elevation", 6);
+        shotDepth = g.headerIndexAdd("Shot", "Depth", 6);
+        shotWater = g.headerIndexAdd("Shot", "WaterDepth", 6);
+        stationID = g.headerIndexAdd("Station", "StationID", 3);
+        traceStationID = g.headerIndexAdd("Trace", "StationID", 3);
+        stationPoint = g.headerIndexAdd("Station", "PointNumber", 3);
+        stationLine = g.headerIndexAdd("Station", "LineNumber", 3);
+        stationIndex = g.headerIndexAdd("Station", "PointIndex", 3);
+        stationEasting = g.headerIndexAdd("Station", "Easting", 6);
+        stationNorthing = g.headerIndexAdd("Station", "Northing", 6);
+        stationElevation = g.headerIndexAdd("Station", "Elevation", 6);
+        stationDepth = g.headerIndexAdd("Station", "Depth", 6);
+        stationWater = g.headerIndexAdd("Station", "WaterDepth", 6);
+        for (const int32_t slot : {pick, shotID, traceShotID, shotPoint, shotLine, shotIndex, shotEasting, shotNorthing,
+                                   shotElevation, shotDepth, shotWater, stationID, traceStationID, stationPoint,
+                                   stationLine, stationIndex, stationEasting, stationNorthing, stationElevation,
+                                   stationDepth, stationWater})
+            highest = std::max(highest, slot);
+    }
+    int32_t pick, shotID, traceShotID, shotPoint, shotLine, shotIndex, shotEasting, shotNorthing, shotElevation,
+        shotDepth, shotWater, stationID, traceStationID, stationPoint, stationLine, stationIndex, stationEasting,
+        stationNorthing, stationElevation, stationDepth, stationWater;
+    int32_t highest = 0;
+};
+
+struct ShotLine {
+    int64_t id = 0;
+    double easting = 0.0, northing = 0.0, elevation = 0.0, depth = 0.0;
+};
+
+}  // namespace
+
+GliImportJob::ReadResult GliImportJob::read_file(const std::string& path, int64_t idOffset, Counts& counts,
+                                                 const std::function<void(const std::shared_ptr<Gather>&)>& sink,
+                                                 const std::function<void(int64_t shots)>& everyTenthShot,
+                                                 int64_t& badLine, bool reuseGathers)
+{
+    badLine = 0;
+    std::FILE* file = std::fopen(std::filesystem::u8path(path).c_str(), "rb");
+    if (!file) return ReadResult::CannotOpen;
+
+    std::shared_ptr<Gather> current;
+    std::unique_ptr<Slots> slots;
+    ShotLine shot;
+    int64_t lineNumber = 0;
+    ReadResult result = ReadResult::Ok;
+
+    // Returns false on a bad number.
+    auto line = [&](std::string_view text) {
+        ++lineNumber;
+        std::string_view t[8];
+        const int n = tokenize(text, t, 8);
+        if (n < 6) return true;
+        if (n >= 7 && keyword(t[0], "shot")) {
+            ShotLine s;
+            double uphole = 0.0;
+            if (!parse_id(t[1], idOffset, s.id) || !parse_real(t[2], s.easting) || !parse_real(t[3], s.northing) ||
+                !parse_real(t[4], s.elevation) || !parse_real(t[5], s.depth) || !parse_real(t[6], uphole))
+                return false;
+            if (current) sink(current);
+            shot = s;
+            if (current && reuseGathers) {
+                // The traces stay as spares and every header is written again.
+                current->m_traceCount = 0;
+            } else {
+                current = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 0);
+                slots = std::make_unique<Slots>(*current);
+            }
+            ++counts.shots;
+            if (counts.shots % 10 == 0 && everyTenthShot) everyTenthShot(counts.shots);
+            return true;
+        }
+        if (keyword(t[0], "trace") && current) {
+            int64_t station = 0;
+            double easting = 0.0, northing = 0.0, elevation = 0.0, pick = 0.0;
+            if (!parse_id(t[1], idOffset, station) || !parse_real(t[2], easting) || !parse_real(t[3], northing) ||
+                !parse_real(t[4], elevation) || !parse_real(t[5], pick))
+                return false;
+            if (pick < 0.0)
+                ++counts.badPicks;
+            else
+                ++counts.validPicks;
+            ++counts.traces;
+            if (counts.traces % 1000000 == 0)
+                std::cout << "GliImportJob::execute traces " << counts.traces << " bad_picks " << counts.badPicks
+                          << " valid_picks " << counts.validPicks << std::endl;
+            const auto trace = current->newTrace();
+            const Slots& s = *slots;
+            const auto offset = static_cast<double>(idOffset);
+            // Writing the highest slot grows the headers when needed; every
+            // slot then lies within them and is written below.
+            trace->setHeader(s.highest, 0.0);
+            double* h = trace->m_headers->m_data;
+            struct Put {
+                double* h;
+                void operator()(int32_t slot, double v) const { h[slot] = v; }
+            } put{h};
+            put(s.pick, pick);
+            put(s.shotID, static_cast<double>(shot.id));
+            put(s.traceShotID, static_cast<double>(shot.id));
+            put(s.shotPoint, static_cast<double>(shot.id));
+            put(s.shotLine, offset);
+            put(s.shotIndex, 0.0);
+            put(s.shotEasting, shot.easting);
+            put(s.shotNorthing, shot.northing);
+            put(s.shotElevation, shot.elevation);
+            put(s.shotDepth, shot.depth);
+            put(s.shotWater, 0.0);
+            put(s.stationID, static_cast<double>(station));
+            put(s.traceStationID, static_cast<double>(station));
+            put(s.stationPoint, static_cast<double>(station));
+            put(s.stationLine, offset);
+            put(s.stationIndex, 0.0);
+            put(s.stationEasting, easting);
+            put(s.stationNorthing, northing);
+            put(s.stationElevation, elevation);
+            put(s.stationDepth, 0.0);
+            put(s.stationWater, 0.0);
+            trace->m_headers->minmax_stale = true;
+        }
+        return true;
+    };
+
+    // Read in blocks; a line may span two blocks.
+    std::vector<char> block(1 << 20);
+    std::string carry;
+    bool stopped = false;
+    for (;;) {
+        const size_t got = std::fread(block.data(), 1, block.size(), file);
+        if (got == 0) break;
+        size_t start = 0;
+        for (size_t i = 0; i < got; ++i) {
+            if (block[i] != '\n') continue;
+            bool ok = true;
+            if (!carry.empty()) {
+                carry.append(block.data() + start, i - start);
+                ok = line(carry);
+                carry.clear();
+            } else {
+                ok = line(std::string_view(block.data() + start, i - start));
+            }
+            start = i + 1;
+            if (!ok) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped) break;
+        carry.append(block.data() + start, got - start);
+    }
+    if (!stopped && !carry.empty()) stopped = !line(carry);
+    std::fclose(file);
+    if (stopped) {
+        badLine = lineNumber;
+        result = ReadResult::BadNumber;
+    } else if (current) {
+        sink(current);
+    }
+    return result;
+}
+
+void GliImportJob::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    o.printContents("", true);
+    const int32_t method = o.value_get_int("cmbDatasetMethod", 0);
+    m_files.clear();
+    if (o.value_exists("fsgli")) m_files = {o.value_get("fsgli", "")};
+    if (o.stringList_exists("Files")) m_files = o.stringList_get("Files");
+    m_mergeName = o.value_get("leMergeName", "");
+    m_dataRoot = o.value_get("cmbVelmoraData", "");
+    m_size = o.value_get_double_clamped("leSize", 200.0, 10.0, 2000.0);
+    m_increment = o.value_get_int64("leIncrement", 0);
+
+    if (!path_name_valid(m_mergeName)) {
+        VELMORA_REPORT("GliImportJob: refused merge name \"" + m_mergeName + "\"");
+        result_failed("GliImportJob: refused merge name");
+        return;
+    }
+    if (!IPC::isKnownDataRoot(m_dataRoot)) {
+        VELMORA_REPORT("GliImportJob: refused data root \"" + m_dataRoot + "\", not one of the known data roots");
+        result_failed("GliImportJob: refused data root");
+        return;
+    }
+
+    if (method == 1 || m_files.size() == 1) {
+        m_reports = true;
+        execute();
+        return;
+    }
+
+    // One merge per file, each on a thread of its own.
+    std::vector<std::unique_ptr<GliImportJob>> jobs;
+    std::vector<std::thread> threads;
+    std::vector<GliImportJob*> notStarted;
+    for (size_t n = 0; n < m_files.size(); ++n) {
+        auto job = std::make_unique<GliImportJob>();
+        job->m_options = m_options->clone();
+        job->m_dataRoot = m_dataRoot;
+        job->m_size = m_size;
+        job->m_increment = 0;
+        job->m_files = {m_files[n]};
+        job->m_mergeName = m_mergeName + "_" + std::to_string(n + 1);
+        job->m_reports = n == 0;
+        // The monitor sees one end: this job's.
+        job->m_finishOnDestroy = false;
+        std::cout << "GliImportJob::run() root " << m_dataRoot << " n " << n << " merge " << job->m_mergeName
+                  << " file " << m_files[n] << std::endl;
+        GliImportJob* raw = job.get();
+        jobs.push_back(std::move(job));
+        try {
+            threads.emplace_back([raw] { raw->execute(); });
+        } catch (const std::system_error& e) {
+            if (notStarted.empty()) VELMORA_REPORT(std::string("GliImportJob: thread not started: ") + e.what());
+            notStarted.push_back(raw);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_startDelayMs));
+    }
+    for (auto& t : threads) t.join();
+    for (GliImportJob* job : notStarted) job->execute();
+    int failed = 0;
+    for (const auto& job : jobs) {
+        for (const auto& line : job->m_detailsLines) m_detailsLines.push_back(line);
+        if (job->info_get("Result") == "Failed") ++failed;
+    }
+    jobs.clear();
+    if (failed > 0) result_failed("GliImportJob: " + std::to_string(failed) + " of the files were not imported");
+}
+
+void GliImportJob::execute()
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (m_reports) {
+        setJobName("GLI import");
+        setCurrent("Scanning file");
+    }
+    const std::string units = m_size < 66.0 ? "Meters" : "Feet";
+    const std::string parent = m_dataRoot + "/Datasets/Velmora_Picks";
+    fs.dir_create(m_dataRoot + "/Datasets");
+    fs.dir_create(parent);
+    std::string folder = parent + "/gli3d_import_" + m_mergeName;
+    for (int k = 2; fs.dir_exists(folder) || fs.file_exists(folder); ++k)
+        folder = parent + "/gli3d_import_v" + std::to_string(k) + "_" + m_mergeName;
+    m_datasetFolder = folder;
+    const double binSize =
+        m_options ? m_options->value_get_double_clamped("leSize", 100.0, 1.0, 1000.0) : 100.0;
+
+    SeismicDatasetBuilder builder("DatasetMethod_KRV", folder, "Shot", units, false, binSize);
+    Counts counts;
+    for (size_t k = 0; k < m_files.size(); ++k) {
+        const int64_t offset = static_cast<int64_t>(k) * m_increment;
+        std::cout << "GliImportJob::execute file " << m_files[k] << std::endl;
+        int64_t badLine = 0;
+        const ReadResult r = read_file(
+            m_files[k], offset, counts, [&](const std::shared_ptr<Gather>& g) { builder.add_gather(g); },
+            [&](int64_t shots) {
+                if (m_reports) setCurrent(format_c("%d", static_cast<int>(shots)) + " shots");
+            },
+            badLine, true);
+        if (r == ReadResult::CannotOpen) {
+            VELMORA_REPORT("could not open " + m_files[k]);
+            result_failed("GliImportJob: could not open " + m_files[k]);
+            return;
+        }
+        if (r == ReadResult::BadNumber) {
+            result_failed("GliImportJob: bad number in line " + std::to_string(badLine) + " of " + m_files[k]);
+            return;
+        }
+    }
+    std::cout << "GliImportJob::execute shots " << counts.shots << " traces " << counts.traces << " bad_picks "
+              << counts.badPicks << " valid_picks " << counts.validPicks << std::endl;
+    builder.m_addPickColumns = false;
+    if (!builder.finish()) {
+        result_failed("GliImportJob: the dataset " + folder + " could not be finished");
+        return;
+    }
+    MergeBuilder_SeismicDataset merge;
+    merge.m_binaryDatasets.push_back(folder);
+    if (!merge.build(m_mergeName, m_dataRoot, binSize, "Meters") ||
+        !fs.dir_exists(m_dataRoot + "/Merges/" + m_mergeName)) {
+        result_failed("GliImportJob: the merge " + m_mergeName + " could not be built");
+        return;
+    }
+}
+
+}  // namespace Tarnwick

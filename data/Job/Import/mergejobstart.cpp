@@ -1,0 +1,47 @@
+#include "data/Job/Import/mergejobstart.h"
+
+#include "data/Job/job_base.h"
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+namespace Tarnwick {
+
+namespace {
+constexpr const char* kSource = "data/Job/Import/mergejobstart";
+}
+
+std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& className, const std::string& root,
+                                             const std::string& mergeName)
+{
+    if (root.empty() || !VelmoraFileSystem::instance().dir_exists(root)) {
+        job.result_failed(className + ": no data root \"" + name_printable(root) + "\"");
+        return nullptr;
+    }
+    if (!IPC::isKnownDataRoot(root)) {
+        VELMORA_REPORT(className + ": refused data root \"" + name_printable(root) +
+                       "\", not one of the known data roots");
+        job.result_failed(className + ": refused data root");
+        return nullptr;
+    }
+    if (!path_name_valid(mergeName)) {
+        VELMORA_REPORT(className + ": refused merge name \"" + name_printable(mergeName) + "\"");
+        job.result_failed(className + ": refused merge name");
+        return nullptr;
+    }
+    if (!VelmoraAppData::merge_exists(root, mergeName)) {
+        job.result_failed(className + ": no merge \"" + mergeName + "\" in " + root);
+        return nullptr;
+    }
+    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!merge->valid()) {
+        job.result_failed(className + ": the merge \"" + mergeName + "\" cannot be opened");
+        return nullptr;
+    }
+    return merge;
+}
+
+}  // namespace Tarnwick

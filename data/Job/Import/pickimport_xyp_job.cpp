@@ -1,0 +1,155 @@
+#include "data/Job/Import/pickimport_xyp_job.h"
+
+#include "data/Job/Import/mergejobstart.h"
+#include "data/Job/Import/pickimport_linepointpick_job.h"
+#include "data/Job/Import/picktext.h"
+#include "data/ProgramLogic/program_connection.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+// The bin key of one coordinate; false when it leaves the 32-bit range.
+bool binKey(double v, double q, int32_t& key)
+{
+    const double k = std::trunc(v * q + 0.5);
+    if (!(std::fabs(k) < 2.0e9)) return false;
+    key = static_cast<int32_t>(k);
+    return true;
+}
+
+}  // namespace
+
+void PickImport_XYP_Job::run()
+{
+    DataStore& o = *m_options;
+    o.printContents("", true);
+    const std::string mergeName = o.value_get("Merge_Name", "");
+    const std::string root = o.value_get("VelmoraPath", "");
+    const bool shotFirst = o.value_get_int("combShotOrRec", 0) != 0;
+    auto merge = mergejob_open(*this, kClassName, root, mergeName);
+    if (!merge) return;
+    const double bin = o.value_get_double_clamped("leBin", 20.0, 1.0, 2000.0);
+    const std::string pickName = o.value_get("pickName", "");
+    const std::string file = o.value_get("File", "");
+    const bool blank = PickText::blankForm(o.value_get("Delimit", "Space"));
+    o.value_get_bool("Kill", false);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (file.empty() || !fs.file_exists(file)) {
+        result_failed(std::string(kClassName) + ": no file \"" + file + "\"");
+        return;
+    }
+
+    const double q = 1.0 / bin;
+    Stopwatch clock;
+    for (int c = 0; c < merge->connection_count(); ++c) {
+        auto dataset = merge->connection(c);
+        if (!dataset) continue;
+        dataset->pickImport_XY_prepMaps(bin, merge->shot_table(), merge->station_table());
+        dataset->PickImport_XY_PickName = pickName;
+        const auto& shotMap = dataset->PickImport_XY_ShotMap;
+        const auto& stationMap = dataset->PickImport_XY_StationMap;
+
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::cout << "PickImport_XYP_Job::run() cannot open " << file << std::endl;
+            result_failed(std::string(kClassName) + ": cannot open \"" + file + "\"");
+            return;
+        }
+        m_numLines = m_tokensOk = m_numValid = m_numBadKey = m_numBadShotKey = m_numBadRecKey = 0;
+        int64_t badRecPrinted = 0;
+        std::string line;
+        while (std::getline(in, line)) {
+            ++m_numLines;
+            bool used = false;
+            PickText::XypLine read;
+            int32_t isx = 0, isy = 0, irx = 0, iry = 0;
+            if (PickText::xyp_read(line, blank, shotFirst, read)) {
+                const double sx = read.shotX, sy = read.shotY, rx = read.recX, ry = read.recY, pick = read.pick;
+                used = binKey(sx, q, isx) && binKey(sy, q, isy) && binKey(rx, q, irx) && binKey(ry, q, iry);
+                if (used) {
+                    const auto shot = shotMap.find({isx, isy});
+                    const auto rec = stationMap.find({irx, iry});
+                    const bool shotOk = shot != shotMap.end();
+                    const bool recOk = rec != stationMap.end();
+                    if (m_numLines <= 9)
+                        std::cout << "PickImport_XYP_Job::run() " << " isx " << isx << " isy " << isy << " irx "
+                                  << irx << " iry " << iry << " shot_ok " << shotOk << " rec_ok " << recOk
+                                  << std::endl;
+                    if (!recOk) {
+                        ++m_numBadRecKey;
+                        if (badRecPrinted < 9) {
+                            ++badRecPrinted;
+                            int64_t minDiff = 10000000;
+                            for (const auto& entry : stationMap)
+                                minDiff = std::min<int64_t>(
+                                    minDiff, std::llabs(int64_t(entry.first.first) - irx) +
+                                                 std::llabs(int64_t(entry.first.second) - iry));
+                            std::cout << "PickImport_XYP_Job::run() bad rec " << " mindiff " << minDiff
+                                      << " numlines " << m_numLines << "   "
+                                      << format_c("Error %s,%s   %0.1f,%0.1f", std::string(read.first).c_str(),
+                                                  std::string(read.second).c_str(), rx, ry)
+                                      << std::endl;
+                        }
+                    }
+                    if (!shotOk) {
+                        ++m_numBadShotKey;
+                        ++m_numBadKey;
+                    } else if (recOk) {
+                        auto entry = dataset->m_pickImportShots.find(shot->second);
+                        if (entry != dataset->m_pickImportShots.end() && entry->second)
+                            entry->second->m_picks[rec->second] =
+                                pick < 0.5 || !std::isfinite(pick) ? -9999.0f : static_cast<float>(pick);
+                        ++m_numValid;
+                    } else {
+                        ++m_numBadKey;
+                    }
+                    ++m_tokensOk;
+                }
+            }
+            if ((used || m_numLines == 1) && m_tokensOk % 1000000 == 0) {
+                std::cout << "PickImport_XYP_Job::run, " << " connector " << c << " tokens_ok " << m_tokensOk
+                          << " lineCount " << m_tokensOk << " nonzero " << 0 << " numValid " << m_numValid
+                          << " numBadKey " << m_numBadKey << " numBadRecKey " << m_numBadRecKey
+                          << " numBadShotKey " << m_numBadShotKey << " time "
+                          << clock.elapsed_sec(true) << std::endl;
+            }
+        }
+        in.close();
+        if (m_numValid > 0) {
+            std::cout << "PickImport_XYP_Job::run, numValid > 0 call pickImport_XY_flush " << std::endl;
+            dataset->pickImport_XY_flush();
+        }
+    }
+}
+
+void PickImport_LinePointPick_Job::run()
+{
+    DataStore& o = *m_options;
+    o.printContents("", true);
+    const std::string mergeName = o.value_get("Merge_Name", "");
+    const std::string root = o.value_get("VelmoraPath", "");
+    auto merge = mergejob_open(*this, kClassName, root, mergeName);
+    if (!merge) return;
+    o.value_get("pickName", "");
+    o.value_get("File", "");
+    o.value_get("Delimit", "Space");
+    o.value_get_bool("Kill", false);
+    result_failed(std::string(kClassName) + ": line/point pick import is not available");
+}
+
+}  // namespace Tarnwick

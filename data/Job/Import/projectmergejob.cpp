@@ -1,0 +1,126 @@
+#include "data/Job/Import/projectmergejob.h"
+
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Job/Import/projectmergejob";
+
+std::string trimmed(std::string text) { return rtrim(ltrim(text, " \t\r\n"), " \t\r\n"); }
+
+// The connection records of one folder, in name order.
+std::vector<std::shared_ptr<DataStore>> connections(const std::string& folder)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::vector<std::string> names;
+    fs.file_list(folder, "connection", names);
+    std::vector<std::shared_ptr<DataStore>> out;
+    for (const auto& name : names)
+        if (auto record = fs.dataStore_read(folder + "/" + name)) out.push_back(record);
+    return out;
+}
+
+}  // namespace
+
+std::string ProjectMergeJob_Merges::path_refind(const std::string& path, bool folder,
+                                                const std::vector<std::string>& roots)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    auto exists = [&](const std::string& p) { return folder ? fs.dir_exists(p) : fs.file_exists(p); };
+    if (exists(path)) return path;
+    std::vector<std::string> parts;
+    string_split_nonempty(path, parts, '/');
+    if (parts.size() < 2) return path;
+    const std::string& parent = parts[parts.size() - 2];
+    const std::string& name = parts.back();
+    // Never a step up or a stay in place: the candidate must lie below the root.
+    if (!path_name_valid(parent) || !path_name_valid(name)) return path;
+    std::string found = path;
+    for (const auto& root : roots) {
+        const std::string candidate = root + "/" + parent + "/" + name;
+        if (exists(candidate)) found = candidate;
+    }
+    return found;
+}
+
+void ProjectMergeJob_Merges::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    o.printContents("", true);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string mergeName = o.value_get("Merge_Name", "");
+    const std::string root = o.value_get("VelmoraPath", "");
+    const std::vector<std::string> entries = o.stringList_get("Merges");
+    const std::string units = o.value_get("Units", "Feet");
+    setJobName("Merge");
+
+    if (!path_name_valid(mergeName)) {
+        VELMORA_REPORT("ProjectMergeJob_Merges: refused merge name \"" + mergeName + "\"");
+        result_failed("ProjectMergeJob_Merges: refused merge name");
+        return;
+    }
+    if (!IPC::isKnownDataRoot(root)) {
+        VELMORA_REPORT("ProjectMergeJob_Merges: refused data root \"" + root + "\", not one of the known data roots");
+        result_failed("ProjectMergeJob_Merges: refused data root");
+        return;
+    }
+
+    const std::vector<std::string> roots = VelmoraAppData::instance().pathList_get();
+    MergeBuilder_SeismicDataset builder;
+    for (const auto& entry : entries) {
+        std::vector<std::string> pieces;
+        string_split_keep_empty(entry, pieces);
+        const std::string name = pieces.empty() ? std::string() : trimmed(pieces[0]);
+        const std::string sourceRoot = pieces.size() > 1 ? trimmed(pieces[1]) : std::string();
+        if (!path_name_valid(name) || !IPC::isKnownDataRoot(sourceRoot)) {
+            std::cout << "ProjectMergeJob_Merges::run skipped \"" << entry
+                      << "\": not a merge name and a known data root" << std::endl;
+            continue;
+        }
+        const std::string source = sourceRoot + "/Merges/" + name;
+        if (!fs.dir_exists(source)) continue;
+        for (const char* older : {"/KRV_DatasetConnections", "/Seismic_DatasetConnections"})
+            for (const auto& c : connections(source + older)) {
+                const std::string path = path_refind(c->value_get("Path", ""), true, roots);
+                std::cout << "ProjectMergeJob_Merges::run " << c->value_get("DatasetMethod", "") << " " << path
+                          << std::endl;
+                builder.m_binaryDatasets.push_back(path);
+            }
+        for (const auto& c : connections(source + "/DatasetConnections")) {
+            const std::string method = c->value_get("DatasetMethod", "");
+            std::string path;
+            if (method == "DatasetMethod_SQLite") {
+                path = path_refind(c->value_get("Path", ""), false, roots);
+                builder.m_sqliteDatasets.push_back(path);
+            } else if (method == "DatasetMethod_KRV" || method == "DatasetMethod_Seismic") {
+                path = path_refind(c->value_get("Path", ""), true, roots);
+                builder.m_binaryDatasets.push_back(path);
+            } else {
+                continue;
+            }
+            std::cout << "ProjectMergeJob_Merges::run " << method << " " << path << std::endl;
+        }
+        builder.m_geometryMerges.push_back(source);
+    }
+
+    const double binSize = units == "Feet" ? 100.0 : 50.0;
+    const std::string mergeFolder = root + "/Merges/" + mergeName;
+    if (!builder.build(mergeName, root, binSize, "Meters") || !fs.dir_exists(mergeFolder)) {
+        result_failed("ProjectMergeJob_Merges: the merge " + mergeName + " could not be built");
+        return;
+    }
+    IPC_Sender::instance()->send_mergeCreated(mergeName, root);
+}
+
+}  // namespace Tarnwick

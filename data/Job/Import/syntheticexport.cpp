@@ -1,0 +1,561 @@
+#include "data/Job/Import/syntheticexport.h"
+
+#include "data/Gather/gather.h"
+#include "data/Job/Import/exportbinary_tc.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyexporter.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+
+namespace Tarnwick {
+
+namespace {
+
+// sqrt(a^2 - b^2) / (a b): the delay per unit thickness of a layer of
+// velocity b above a refractor of velocity a.
+double q(double a, double b) { return std::sqrt(a * a - b * b) / (a * b); }
+
+// The gathers' header slots, in the order of the dictionary.
+enum Slot {
+    kTraceCode,
+    kPick,
+    kShotFFID,
+    kShotDepth,
+    kShotUphole,
+    kShotEasting,
+    kShotNorthing,
+    kShotElevation,
+    kShotLine,
+    kShotPoint,
+    kStationPoisson,
+    kStationEasting,
+    kStationNorthing,
+    kStationElevation,
+    kStationLine,
+    kStationPoint,
+    kSlotCount
+};
+
+struct Entry {
+    const char* table;
+    const char* column;
+    int32_t offset;
+    int32_t segyType;
+    int32_t gatherType;
+};
+
+const Entry kEntries[kSlotCount] = {
+    {"Trace", "TraceCode", 28, SegyType::Int16, ColumnType::Int16},
+    {"Trace", "Pick_User", 232, SegyType::FloatIEEE, ColumnType::Double},
+    {"Shot", "FFID", 8, SegyType::Int32, ColumnType::Int32},
+    {"Shot", "Depth", 48, SegyType::Int32, ColumnType::Double},
+    {"Shot", "Uphole", 94, SegyType::Int16, ColumnType::Double},
+    {"Shot", "Easting", 72, SegyType::Int32, ColumnType::Double},
+    {"Shot", "Northing", 76, SegyType::Int32, ColumnType::Double},
+    {"Shot", "Elevation", 44, SegyType::Int32, ColumnType::Double},
+    {"Shot", "LineNumber", 180, SegyType::Int32, ColumnType::Int32},
+    {"Shot", "PointNumber", 184, SegyType::Int32, ColumnType::Int32},
+    {"Station", "Poisson", 210, SegyType::FloatIEEE, ColumnType::Double},
+    {"Station", "Easting", 80, SegyType::Int32, ColumnType::Double},
+    {"Station", "Northing", 84, SegyType::Int32, ColumnType::Double},
+    {"Station", "Elevation", 40, SegyType::Int32, ColumnType::Double},
+    {"Station", "LineNumber", 200, SegyType::Int32, ColumnType::Int32},
+    {"Station", "PointNumber", 204, SegyType::Int32, ColumnType::Int32},
+};
+
+struct SyntheticGather {
+    SyntheticGather(int32_t samples, float digi)
+        : gather(std::make_shared<Gather>(nullptr, nullptr, 0.0f, digi, samples))
+    {
+        std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+        for (int s = 0; s < kSlotCount; ++s)
+            slots[s] = gather->headerIndexAdd(kEntries[s].table, kEntries[s].column, kEntries[s].gatherType);
+    }
+    std::shared_ptr<Gather> gather;
+    int32_t slots[kSlotCount];
+};
+
+// "%f" lines of the GLI file, written in the C locale.
+void gliWrite(std::FILE* f, const std::string& line)
+{
+    if (f) std::fwrite(line.data(), 1, line.size(), f);
+}
+
+}  // namespace
+
+SyntheticExport::SyntheticExport() : m_random(1u)
+{
+    m_scatterWavelet = std::make_shared<Array_Float_1D>(kWaveletLength);
+    m_arrivalWavelet = std::make_shared<Array_Float_1D>(kWaveletLength);
+    make_wavelet(true, 0.0);
+    make_wavelet(false, 0.0);
+}
+
+SyntheticExport::~SyntheticExport() = default;
+
+SyntheticExport::Key SyntheticExport::key(double x, double y)
+{
+    return {static_cast<int32_t>(x * 0.5 + 0.5), static_cast<int32_t>(y * 0.5 + 0.5)};
+}
+
+void SyntheticExport::make_wavelet(bool scatter, double shotX)
+{
+    double f, cMinus, cPlus;
+    if (scatter) {
+        f = 12.0 + m_random.bounded(6);
+        const double hL = (80.0 + m_random.bounded(40)) * 0.001;
+        const double hR = (90.0 + m_random.bounded(50)) * 0.001;
+        cMinus = std::log(2.0) / (hL * hL);
+        cPlus = std::log(2.0) / (hR * hR);
+    } else {
+        f = 24.0;
+        const double h = (m_width > 0.0 ? shotX * 10.0 / m_width + 10.0 : 10.0) * 0.001;
+        cMinus = cPlus = std::log(2.0) / (h * h);
+    }
+    Array_Float_1D& w = scatter ? *m_scatterWavelet : *m_arrivalWavelet;
+    float lo = 0.0f, hi = 0.0f;
+    for (int32_t i = 0; i < kWaveletLength; ++i) {
+        const double t = (i - kWaveletCentre) * 0.001;
+        const double c = t < 0.0 ? cMinus : cPlus;
+        const float v = static_cast<float>(std::exp(-t * t * c) * std::cos(f * 6.28318 * t)) * 20.0f;
+        w.m_data[i] = v;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    m_noiseReference = std::max(std::fabs(lo), std::fabs(hi));
+}
+
+double SyntheticExport::surface_elevation(double x, double y)
+{
+    const double E = m_surfaceElev, A = m_sineAmp;
+    if (m_surfaceType == 2) return E;
+    const Key k = key(x, y);
+    const auto found = m_surfaceMemo.find(k);
+    if (found != m_surfaceMemo.end()) return found->second;
+    double g;
+    if (m_surfaceType == 0) {
+        g = std::tanh((m_cliffEasting * 1000.0 - x) / 160.0);
+    } else {
+        const double dx = x + std::max(m_width, m_height), dy = y - m_height * 0.5;
+        g = std::sin(std::sqrt(dx * dx + dy * dy) * 6.28318 / m_sineLength);
+    }
+    const double e = std::min(E + A, std::max(E - A, E + 0.5 * A * g));
+    m_surfaceMemo.emplace(k, e);
+    return e;
+}
+
+double SyntheticExport::v0_at(double x, double y)
+{
+    const Key k = key(x, y);
+    const auto found = m_v0Memo.find(k);
+    if (found != m_v0Memo.end()) return found->second;
+    const Array_Double_2D& g = *m_v0Grid;
+    const int32_t i = std::min(g.length1 - 1, std::max(0, static_cast<int32_t>(x / 10.0)));
+    const int32_t j = std::min(g.length2 - 1, std::max(0, static_cast<int32_t>(y / 10.0)));
+    const double v = g.m_data[i][j];
+    m_v0Memo.emplace(k, v);
+    return v;
+}
+
+double SyntheticExport::polarity(double x, double y)
+{
+    const Key k = key(x, y);
+    const auto found = m_polarityMemo.find(k);
+    if (found != m_polarityMemo.end()) return found->second;
+    const double u = m_random.generateDouble();
+    const double p = m_polarityFlips > 100.0 * u ? -1.0 : 1.0;
+    m_polarityMemo.emplace(k, p);
+    return p;
+}
+
+void SyntheticExport::compute_shot()
+{
+    m_shotElevation = surface_elevation(m_shotX, m_shotY);
+    m_shotV0 = v0_at(m_shotX, m_shotY);
+    const double u = m_random.generateDouble();
+    m_dynamite = m_dynPercent > 100.0 * u ? m_dynDepth : 0.0;
+    m_uphole = m_dynamite * 1000.0 / m_shotV0;
+    const double h0 = std::max(1.0, m_shotElevation - m_dynamite - m_shotDepth - m_z1);
+    m_h1 = m_z1 - m_z2;
+    m_h2 = m_z2 - m_z3;
+    m_shotDelay[0] = q(m_v1, m_shotV0) * h0;
+    m_shotDelay[1] = q(m_v2, m_shotV0) * h0 + q(m_v2, m_v1) * m_h1;
+    m_shotDelay[2] = q(m_v3, m_v1) * m_h1 + q(m_v3, m_v2) * m_h2 + q(m_v3, m_shotV0) * h0;
+}
+
+void SyntheticExport::compute()
+{
+    const double dx = m_recX - m_shotX, dy = m_recY - m_shotY;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    m_offset = d;
+    m_recElevation = surface_elevation(m_recX, m_recY);
+    if (m_v0kz) {
+        const double vs = std::max(100.0, (m_surfaceElev - m_shotElevation) * m_k + m_v0);
+        const double vr = std::max(100.0, (m_surfaceElev - m_recElevation) * m_k + m_v0);
+        const double t = std::acosh((m_k * m_k * d * d + vs * vs + vr * vr) / (2.0 * vs * vr)) * 1000.0 / m_k;
+        m_pickP = m_pickS = t;
+        m_poisson = 0.2;
+        ++m_computed;
+        return;
+    }
+    const double v0r = v0_at(m_recX, m_recY);
+    const double p = std::min(0.4, std::max(0.1, m_recX / m_width * (m_poissonEast - m_poissonWest) + m_poissonWest));
+    m_poisson = p;
+    const double s = std::sqrt((0.5 - p) / (1.0 - p));
+    const double vs0 = s * v0r, vs1 = s * m_v1, vs2 = s * m_v2, vs3 = s * m_v3;
+    const double h0r = m_recElevation - m_z1;
+    const double recP[3] = {q(m_v1, v0r) * h0r, q(m_v2, v0r) * h0r + q(m_v2, m_v1) * m_h1,
+                            q(m_v3, m_v1) * m_h1 + q(m_v3, m_v2) * m_h2 + q(m_v3, v0r) * h0r};
+    const double recS[3] = {q(m_v1, vs0) * h0r, q(m_v2, vs0) * h0r + q(m_v2, vs1) * m_h1,
+                            q(m_v3, vs2) * m_h2 + q(m_v3, vs1) * m_h1 + q(m_v3, vs0) * h0r};
+    const double v[3] = {m_v1, m_v2, m_v3};
+    m_timesP[0] = d / v0r;
+    m_timesS[0] = d / vs0;
+    for (int n = 0; n < 3; ++n) {
+        m_timesP[n + 1] = d / v[n] + m_shotDelay[n] + recP[n];
+        m_timesS[n + 1] = d / v[n] + m_shotDelay[n] + recS[n];
+    }
+    m_pickP = *std::min_element(m_timesP, m_timesP + 4) * 1000.0;
+    m_pickS = *std::min_element(m_timesS, m_timesS + 4) * 1000.0;
+    if (m_computed < 10)
+        std::cout << "SyntheticExport::compute " << " poisson " << p << " vs0 " << vs0 << " vs1 " << vs1 << " vs2 "
+                  << vs2 << " vs3 " << vs3 << std::endl;
+    ++m_computed;
+}
+
+void SyntheticExport::add_trace(Gather& gather, const int32_t* slots, double pick, const double* times, bool pp)
+{
+    const int32_t n = m_samples;
+    std::fill(m_trace.begin(), m_trace.end(), 0.0f);
+    const double b = (30.0 + m_random.bounded(170)) * 0.01 * m_noise;
+    for (int32_t i = 0; i < n; ++i)
+        m_trace[i] += static_cast<float>((0.5 - m_random.generateDouble()) * 2.0 * m_noiseReference * b);
+    Array_Float_1D smooth(static_cast<uint64_t>(n));
+    std::copy(m_trace.begin(), m_trace.end(), smooth.m_data);
+    smooth.smooth3();
+    smooth.smooth3();
+    std::copy(smooth.m_data, smooth.m_data + n, m_trace.begin());
+
+    double scatter[3];
+    for (int s = 0; s < 3; ++s)
+        scatter[s] = std::hypot(m_scatterX[s] - m_recX, m_scatterY[s] - m_recY) / 800.0;
+    const auto vertical = [&](double x, double y) {
+        return (surface_elevation(x, y) - m_z1) / v0_at(x, y) + (m_z1 - m_z2) / m_v1 + (m_z2 - m_z3) / m_v2;
+    };
+    const double half = m_offset * 0.5, deep = m_z3 - 2000.0;
+    const double reflection = 2.0 * std::sqrt(half * half + deep * deep) / (1.5 * m_v3) +
+                              vertical(m_shotX, m_shotY) + vertical(m_recX, m_recY);
+    const float* arrival = m_arrivalWavelet->m_data;
+    const float* scatterWavelet = m_scatterWavelet->m_data;
+    const auto add = [&](const float* w, double tau, int32_t i, double t) {
+        const double shifted = (t - tau) * 1000.0;
+        if (!(std::fabs(shifted) < 1.0e6)) return;
+        const int32_t index = kWaveletCentre + static_cast<int32_t>(shifted);
+        if (index >= 0 && index < kWaveletLength) m_trace[i] += w[index];
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        const double t = m_digi * 0.001 * i;
+        add(arrival, reflection, i, t);
+        for (int s = 0; s < 3; ++s) add(scatterWavelet, scatter[s], i, t);
+        if (m_v0kz) {
+            add(arrival, pick * 0.001, i, t);
+        } else {
+            for (int k = 0; k < 4; ++k) add(arrival, times[k], i, t);
+        }
+    }
+    ++m_totalTraces;
+    if (polarity(m_recX, m_recY) < 0.0)
+        for (float& v : m_trace) v = -v;
+
+    auto trace = gather.newTrace();
+    trace->setSamples(n, m_trace.data(), true);
+    trace->setHeader(slots[kPick], pick);
+    trace->setHeader(slots[kTraceCode], 1);
+    trace->setHeader(slots[kShotFFID], m_ffid);
+    trace->setHeader(slots[kShotLine], m_shotXBin + 10000000);
+    trace->setHeader(slots[kShotPoint], m_shotYBin + 10000000);
+    trace->setHeader(slots[kShotEasting], m_shotX + 100000.0);
+    trace->setHeader(slots[kShotNorthing], m_shotY + 100000.0);
+    trace->setHeader(slots[kShotElevation], m_shotElevation);
+    trace->setHeader(slots[kShotUphole], m_uphole);
+    trace->setHeader(slots[kShotDepth], m_dynamite);
+    trace->setHeader(slots[kStationLine], m_recYBin + 10000000);
+    trace->setHeader(slots[kStationPoint], m_recXBin + 10000000);
+    trace->setHeader(slots[kStationEasting], m_recX + 100000.0);
+    trace->setHeader(slots[kStationNorthing], m_recY + 100000.0);
+    trace->setHeader(slots[kStationElevation], m_recElevation);
+    trace->setHeader(slots[kStationPoisson], m_poisson);
+    (void)pp;
+}
+
+bool SyntheticExport::flush_picks(const std::shared_ptr<Buffer>& picks, const std::string& folder)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string file = folder + "/pick.dat";
+    const bool ok = fs.file_exists(file) ? fs.buffer_append(file, picks, picks->position())
+                                         : fs.buffer_save_file(file, picks, true);
+    picks->m_position = 0;
+    return ok;
+}
+
+void SyntheticExport::dictionary_make()
+{
+    m_dictionary = std::make_shared<SegyDictionary>();
+    for (const Entry& e : kEntries) m_dictionary->addEntry(e.table, e.column, e.offset, e.segyType, e.segyType, 1, 0);
+}
+
+void SyntheticExport::run()
+{
+    DataStore& o = *m_options;
+    setJobName("Synthetic 3D");
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string parent = o.value_get("fs", "");
+    const std::string name = o.value_get("leName", "");
+    if (parent.empty() || !fs.dir_exists(parent)) {
+        std::cout << "SyntheticExport::run() bad path " << parent << std::endl;
+        result_failed(std::string(kClassName) + ": no folder \"" + parent + "\"");
+        return;
+    }
+    if (name.size() < 2 || !path_name_valid(name)) {
+        std::cout << "SyntheticExport::run() bad name" << std::endl;
+        result_failed(std::string(kClassName) + ": refused root name \"" + name_printable(name) + "\"");
+        return;
+    }
+    info_set("JobName", "Synthetic");
+    info_set("Merge_Name", name);
+    update_elapsed();
+    sendStatus();
+    const std::string output = parent + "/" + name;
+    fs.dir_create(output);
+
+    const bool gli = o.value_get_bool("chkGLI", false);
+    const int32_t segy = o.value_get_int_clamped("segy", 0, 0, 4);
+    o.value_get_bool("chkStationSorted", false);
+    o.value_get_bool("chkHDF5", false);
+    m_digi = o.value_get_double_clamped("leDigi", 4.0, 2.0, 8.0);
+    m_chunks = o.value_get_int_clamped("leChunks", 1, 1, 600);
+    m_noise = o.value_get_double_clamped("leNoise", 0.25, 0.0, 5.0);
+    const auto even = [](int32_t v) { return v % 2 == 1 ? v + 1 : v; };
+    m_activeChannels = even(o.value_get_int_clamped("leActiveChannelsPerLine", 120, 40, 500));
+    m_activeLines = even(o.value_get_int_clamped("leActiveLines", 6, 4, 48));
+    m_lineSpacing = even(o.value_get_int_clamped("leLineSpacing", 12, 4, 50));
+    m_width = o.value_get_double_clamped("leWidth", 5.0, 2.0, 500.0) * 1000.0;
+    m_height = o.value_get_double_clamped("leHeight", 5.0, 2.0, 500.0) * 1000.0;
+    m_v0Min = o.value_get_double_clamped("leV0_Min", 1000.0, 200.0, 4000.0);
+    m_v0Max = o.value_get_double_clamped("leV0_Max", m_v0Min + 0.0001, m_v0Min + 0.0001, 5000.0);
+    m_shotDepth = o.value_get_double_clamped("leShotDepth", 0.0, 0.0, 100.0);
+    m_dynPercent = o.value_get_double_clamped("leDynPercent", 0.0, 0.0, 100.0);
+    m_dynDepth = o.value_get_double_clamped("leDynDepth", 0.0, 0.0, 200.0);
+    m_polarityFlips = o.value_get_double_clamped("lePolarityFlips", 0.0, 0.0, 100.0);
+    m_poissonWest = o.value_get_double_clamped("lePoissonWest", 0.2, 0.1, 0.4);
+    m_poissonEast = o.value_get_double_clamped("lePoissonEast", 0.2, 0.1, 0.4);
+    m_surfaceType = o.value_get_int_clamped("rad_surface", 0, 0, 2);
+    m_surfaceElev = o.value_get_double_clamped("leSurfaceElev", 1500.0, 0.0, 10000.0);
+    m_sineAmp = o.value_get_double_clamped("leSurfaceSineAmp", 50.0, 0.0, 500.0);
+    m_sineLength = o.value_get_double_clamped("leSurfaceSineLength", 1500.0, 100.0, 10000.0);
+    const double azimuth = o.value_get_double_clamped("leSurfaceSineAzimuth", 0.0, -400.0, 400.0);
+    const double change = o.value_get_double_clamped("leSurfaceElevChange", 0.0, 0.0, 200.0);
+    m_cliffEasting = o.value_get_double("leCliffEasting", 0.0);
+    if (!std::isfinite(m_cliffEasting)) {
+        std::cout << "SyntheticExport::run() bad leCliffEasting" << std::endl;
+        result_failed(std::string(kClassName) + ": the cliff easting is not a number");
+        return;
+    }
+    m_v0kz = o.value_get_bool("v0kz", false);
+    m_v0 = o.value_get_double_clamped("leV0", 1000.0, 20.0, 10000.0);
+    m_k = o.value_get_double_clamped("leK", 2.0, 0.0001, 100.0);
+    m_v1 = o.value_get_double_clamped("leV1", m_v0Max + 500.0, m_v0Max + 100.0, m_v0Max + 2000.0);
+    m_v2 = o.value_get_double_clamped("leV2", m_v1 + 500.0, m_v1 + 100.0, m_v1 + 2000.0);
+    m_v3 = o.value_get_double_clamped("leV3", m_v2 + 500.0, m_v2 + 100.0, m_v2 + 2000.0);
+    const double top = m_surfaceElev - m_sineAmp;
+    m_z1 = o.value_get_double_clamped("leZ1", top - 20.0, top - 400.0, top - 10.0);
+    m_z2 = o.value_get_double_clamped("leZ2", m_z1 - 20.0, m_z1 - 4000.0, m_z1 - 10.0);
+    m_z3 = o.value_get_double_clamped("leZ3", m_z2 - 20.0, m_z2 - 4000.0, m_z2 - 10.0);
+    std::cout << "SyntheticExport::run() " << " digi " << m_digi << " chunks " << m_chunks << " noise " << m_noise
+              << " channels " << m_activeChannels << " lines " << m_activeLines << " spacing " << m_lineSpacing
+              << " azimuth " << azimuth << " change " << change << " V1 " << m_v1 << " V2 " << m_v2 << " V3 "
+              << m_v3 << " Z1 " << m_z1 << " Z2 " << m_z2 << " Z3 " << m_z3 << std::endl;
+
+    // Trace length, dictionary and gathers.
+    m_samples = static_cast<int32_t>(3200.0 / m_digi + 0.5);
+    m_trace.assign(static_cast<size_t>(m_samples), 0.0f);
+    dictionary_make();
+    SyntheticGather ppGather(m_samples, static_cast<float>(m_digi));
+    SyntheticGather psGather(m_samples, static_cast<float>(m_digi));
+
+    // Survey size.
+    const double w = m_lineSpacing * 25.0;
+    const int32_t perChunk = std::max(2, static_cast<int32_t>(m_width / w)) / m_chunks + 1;
+    const int32_t shotLines = m_chunks * perChunk;
+    m_width = (shotLines - 1) * w;
+    const int32_t recLines = std::max(m_activeLines, static_cast<int32_t>(m_height / w));
+    m_height = (recLines - 1) * w;
+    m_numBinX = static_cast<int32_t>(m_width / 25.0 + 0.01);
+    m_numBinY = static_cast<int32_t>(m_height / 25.0 + 0.01);
+    std::cout << "SyntheticExport::run() " << " width " << m_width << " height " << m_height << " shot lines "
+              << shotLines << " receiver lines " << recLines << " numBinX " << m_numBinX << " numBinY " << m_numBinY
+              << std::endl;
+
+    // Weathering velocity.
+    const int32_t nx = 2 + static_cast<int32_t>(std::floor(m_width / 10.0));
+    const int32_t ny = 2 + static_cast<int32_t>(std::floor(m_height / 10.0));
+    m_v0Grid = std::make_shared<Array_Double_2D>(nx, ny);
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j)
+            m_v0Grid->m_data[i][j] =
+                (m_random.generateDouble() - 0.5) * 16.0 * (m_v0Max - m_v0Min) + (m_v0Max + m_v0Min) / 2.0;
+    m_v0Grid->smooth(10);
+    m_v0Grid->clip(m_v0Min, m_v0Max);
+    m_v0Grid->smooth(10);
+    m_surfaceMemo.clear();
+    m_v0Memo.clear();
+    m_polarityMemo.clear();
+
+    int32_t shotID = 1000, stationID = 1000;
+    int32_t k = -1;
+    m_ffid = 1;
+    m_totalPicks = m_totalTraces = m_computed = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> gliFile(nullptr, &std::fclose);
+    std::shared_ptr<SegyExporter> ppExport, psExport;
+    Stopwatch clock;
+    for (int32_t L = 1; L <= m_chunks; ++L) {
+        const std::string chunk = m_chunks == 1 ? output : output + "_" + std::to_string(L);
+        fs.dir_create(chunk);
+        for (const char* f : {"/shot.dat", "/rec.dat", "/pick.dat"})
+            if (fs.file_exists(chunk + f)) fs.file_remove(chunk + f);
+        auto picks = std::make_shared<Buffer>(1000000);
+        ExportBinary_TC shotTable("Shot");
+        ExportBinary_TC stationTable("Station");
+        std::map<Key, int32_t> stationMap;
+
+        if (gli) {
+            gliFile.reset();
+            const std::string gliName = output + "_" + std::to_string(L) + ".gli";
+            gliFile.reset(std::fopen(gliName.c_str(), "wb"));
+            if (!gliFile) {
+                result_failed(std::string(kClassName) + ": cannot open \"" + gliName + "\"");
+                return;
+            }
+            std::cout << "SyntheticExport::run() gliFileName " << gliName << std::endl;
+        }
+        char segyName[4096];
+        if (segy == 2) {
+            if (m_chunks == 1)
+                std::snprintf(segyName, sizeof segyName, "%s/seismic_psv.sgy", output.c_str());
+            else
+                std::snprintf(segyName, sizeof segyName, "%s/seismic_%d_of_%d_psv.sgy", output.c_str(), L, m_chunks);
+            psExport.reset();
+            psExport = std::make_shared<SegyExporter>(m_dictionary, segyName, m_samples, static_cast<float>(m_digi),
+                                                      std::vector<std::string>{});
+        }
+        if (segy > 0) {
+            if (m_chunks == 1)
+                std::snprintf(segyName, sizeof segyName, "%s/seismic_pp.sgy", output.c_str());
+            else
+                std::snprintf(segyName, sizeof segyName, "%s/seismic_%d_of_%d_pp.sgy", output.c_str(), L, m_chunks);
+            ppExport.reset();
+            ppExport = std::make_shared<SegyExporter>(m_dictionary, segyName, m_samples, static_cast<float>(m_digi),
+                                                      std::vector<std::string>{});
+        }
+
+        for (int32_t line = 0; line < perChunk; ++line) {
+            ++k;
+            const double percent = static_cast<double>(k) * 100.0 / shotLines;
+            setPercent(percent);
+            std::cout << "SyntheticExport::run() ShotLineIndex = " << k << " of " << shotLines << " seconds "
+                      << clock.elapsed_sec() << " totalTraces " << m_totalPicks << " ShotBixX "
+                      << k * m_lineSpacing << " percent " << percent << std::endl;
+            m_shotXBin = k * m_lineSpacing;
+            m_shotX = m_shotXBin * 25.0 + 12.5;
+            const int32_t xLo = std::max(0, m_shotXBin - m_activeChannels);
+            const int32_t xHi = std::min(m_numBinX - 1, m_shotXBin + m_activeChannels - 2);
+            for (m_shotYBin = 0; m_shotYBin < m_numBinY; m_shotYBin += 2) {
+                m_shotY = m_shotYBin * 25.0 + 12.5;
+                for (int s = 0; s < 3; ++s) {
+                    const double distance = 600.0 + m_random.bounded(1200);
+                    const double a = m_random.bounded(1200);
+                    m_scatterX[s] = m_shotX + std::cos(a) * distance;
+                    m_scatterY[s] = m_shotY + std::sin(a) * distance;
+                }
+                make_wavelet(true, m_shotX);
+                make_wavelet(false, m_shotX);
+                compute_shot();
+                if (gli)
+                    gliWrite(gliFile.get(), format_c("shot %d %f %f %f 0 0\n", shotID, m_shotX + 10000.0,
+                                                     m_shotY + 10000.0, m_shotElevation));
+                shotTable.add(shotID, m_shotXBin, m_shotYBin, 1, m_shotX, m_shotY, m_shotElevation, m_shotDepth);
+
+                const int32_t rLo = std::max(0, m_shotYBin / m_lineSpacing - m_activeLines / 2);
+                const int32_t rHi = std::min(recLines - 1, m_shotYBin / m_lineSpacing + m_activeLines / 2);
+                for (int32_t r = rLo; r <= rHi; ++r) {
+                    m_recYBin = r * m_lineSpacing;
+                    for (m_recXBin = xLo; m_recXBin <= xHi; m_recXBin += 2) {
+                        m_recX = m_recXBin * 25.0 - 12.5;
+                        m_recY = m_recYBin * 25.0 - 12.5;
+                        compute();
+                        ++m_totalPicks;
+                        const Key station{m_recYBin, m_recXBin};
+                        auto found = stationMap.find(station);
+                        if (found == stationMap.end()) {
+                            found = stationMap.emplace(station, stationID++).first;
+                            stationTable.add(found->second, m_recYBin, m_recXBin, 1, m_recX, m_recY, m_recElevation,
+                                             0.0);
+                        }
+                        picks->putInt32(shotID);
+                        picks->putInt32(found->second);
+                        picks->putFloat(static_cast<float>(m_pickP));
+                        if (picks->position() > 100000000 && !flush_picks(picks, chunk)) {
+                            result_failed(std::string(kClassName) + ": the picks could not be written");
+                            return;
+                        }
+                        if (segy > 0) add_trace(*ppGather.gather, ppGather.slots, m_pickP, m_timesP, true);
+                        if (segy == 2) add_trace(*psGather.gather, psGather.slots, m_pickS, m_timesS, false);
+                        if (gli)
+                            gliWrite(gliFile.get(), format_c("trace %d %f %f %f %f\n", found->second,
+                                                             m_recX + 10000.0, m_recY + 10000.0, m_recElevation,
+                                                             m_pickP));
+                    }
+                }
+                ++shotID;
+                if (segy > 0) {
+                    ppExport->appendEnsemble(ppGather.gather, false);
+                    ppGather.gather->clearTraces();
+                }
+                if (segy == 2) {
+                    psExport->appendEnsemble(psGather.gather, false);
+                    psGather.gather->clearTraces();
+                }
+                ++m_ffid;
+            }
+        }
+        if (picks->position() > 2 && !flush_picks(picks, chunk)) {
+            result_failed(std::string(kClassName) + ": the picks could not be written");
+            return;
+        }
+        if (!fs.buffer_save_file(chunk + "/shot.dat", shotTable.to_buffer(), true) ||
+            !fs.buffer_save_file(chunk + "/rec.dat", stationTable.to_buffer(), true)) {
+            result_failed(std::string(kClassName) + ": the geometry could not be written");
+            return;
+        }
+    }
+    if (gliFile && std::fflush(gliFile.get()) != 0) {
+        result_failed(std::string(kClassName) + ": the GLI file could not be written");
+        return;
+    }
+    gliFile.reset();
+    std::cout << "SyntheticExport::run() totalTraces " << m_totalPicks << std::endl;
+    std::cout << "SyntheticExport::run() totalTraces " << m_totalPicks << std::endl;
+}
+
+}  // namespace Tarnwick

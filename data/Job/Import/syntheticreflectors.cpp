@@ -1,0 +1,134 @@
+#include "data/Job/Import/syntheticreflectors.h"
+
+#include "data/Gather/gather.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyexporter.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+
+namespace Tarnwick {
+
+double SyntheticReflectors::moveout_ms(double t0, double v, double eta, double x)
+{
+    const float T0 = static_cast<float>(t0), V = static_cast<float>(v), E = static_cast<float>(eta);
+    const float T02 = T0 * T0 * 1.0e-6f;
+    const float V2 = V * V;
+    const float X = static_cast<float>(x);
+    const float X2 = X * X;
+    const float T2 = (X2 - 2.0f * E * X2 * X2 / ((1.0f + 2.0f * E) * X2 + V2 * T02 + 1.0e-20f)) / V2 + T02;
+    return T2 > 0.0f ? std::sqrt(static_cast<double>(T2)) * 1000.0 : 0.0;
+}
+
+void SyntheticReflectors::run()
+{
+    DataStore& o = *m_options;
+    setJobName("Synthetic 3D");
+    info_set("JobName", "Synthetic");
+    update_elapsed();
+    sendStatus();
+
+    const std::string file = o.value_get("fs", "");
+    const float digi = static_cast<float>(o.value_get_double_clamped("leDigi", 4.0, 2.0, 8.0));
+    const double traceTime = o.value_get_double_clamped("leTraceTime", 1000.0, 100.0, 8000.0);
+    const int32_t traceCount = o.value_get_int_clamped("leTraceCount", 50, 10, 200);
+    const double maxOffset = o.value_get_double_clamped("leMaxOffset", 10000.0, 100.0, 30000.0);
+    const double west = o.value_get_double_clamped("leNoiseWest", 1.0, 1.0, 300.0);
+    const double east = o.value_get_double_clamped("leNoiseEast", 1.0, 1.0, 300.0);
+    const int32_t filters = o.value_get_int_clamped("leNoiseNumFilt", 1, 0, 5);
+    const double width = o.value_get_double_clamped("leWidth", 1.0, 1.0, 500.0);
+    const double height = o.value_get_double_clamped("leHeight", 1.0, 1.0, 500.0);
+    const int32_t numEvents = o.value_get_int("num_events", 10);
+    m_events.clear();
+    double reference = 0.001;
+    for (int32_t i = 0; i < numEvents; ++i) {
+        const std::string n = std::to_string(i);
+        Event e{o.value_get_double("list_t0" + n, 0.0), o.value_get_double("list_v" + n, 0.0),
+                o.value_get_double("list_eta" + n, 0.0), o.value_get_double("list_a0" + n, 0.0),
+                o.value_get_double("list_a1" + n, 0.0)};
+        if (!(std::isfinite(e.t0) && std::isfinite(e.v) && std::isfinite(e.eta) && std::isfinite(e.a0) &&
+              std::isfinite(e.a1)) ||
+            e.v == 0.0) {
+            std::cout << "SyntheticReflectors::run() event " << i << " left out: velocity 0 or not a number"
+                      << std::endl;
+            continue;
+        }
+        reference = std::max({reference, e.a0, e.a1});
+        m_events.push_back(e);
+    }
+    const int32_t numBinX = static_cast<int32_t>(width * 1000.0 / 25.0 + 0.01);
+    const int32_t numBinY = static_cast<int32_t>(height * 1000.0 / 25.0 + 0.01);
+    const int32_t samples = static_cast<int32_t>(traceTime / digi + 0.5);
+
+    auto dictionary = std::make_shared<SegyDictionary>();
+    dictionary->addEntry("Trace", "Inline", 188, SegyType::Int32, SegyType::Int32, 1, 0);
+    dictionary->addEntry("Trace", "Crossline", 192, SegyType::Int32, SegyType::Int32, 1, 0);
+    dictionary->addEntry("Trace", "CdpX", 180, SegyType::Int32, SegyType::Int32, 1, 0);
+    dictionary->addEntry("Trace", "CdpY", 184, SegyType::Int32, SegyType::Int32, 1, 0);
+    dictionary->addEntry("Trace", "Offset", 36, SegyType::Int32, SegyType::Int32, 1, 0);
+    dictionary->addEntry("Trace", "TraceCode", 28, SegyType::Int16, SegyType::Int16, 1, 0);
+    SegyExporter exporter(dictionary, file, samples, digi, {});
+    if (!exporter.isOpen()) {
+        result_failed(std::string(kClassName) + ": cannot write \"" + file + "\"");
+        return;
+    }
+
+    QRandomGenerator random(1u);
+    const double a = (3.14159 * 18.0) * (3.14159 * 18.0);
+    Array_Float_1D trace(static_cast<uint64_t>(samples));
+    float* x = trace.m_data;
+    m_totalTraces = 0;
+    for (int32_t j = 0; j < numBinX; ++j) {
+        const double pct = numBinX > 1 ? west + (east - west) * j / (numBinX - 1) : west;
+        const float noise = static_cast<float>(reference * 4.0 * 0.01 * pct);
+        auto gather = std::make_shared<Gather>(nullptr, nullptr, 0.0f, digi, samples);
+        int32_t code, offsetSlot, inl, xl, cdpX, cdpY;
+        {
+            std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+            code = gather->headerIndexAdd("Trace", "TraceCode", ColumnType::Int16);
+            offsetSlot = gather->headerIndexAdd("Trace", "Offset", ColumnType::Int32);
+            inl = gather->headerIndexAdd("Trace", "Inline", ColumnType::Int32);
+            xl = gather->headerIndexAdd("Trace", "Crossline", ColumnType::Int32);
+            cdpX = gather->headerIndexAdd("Trace", "CdpX", ColumnType::Int32);
+            cdpY = gather->headerIndexAdd("Trace", "CdpY", ColumnType::Int32);
+        }
+        for (int32_t k = 0; k < numBinY; ++k)
+            for (int32_t l = 1; l <= traceCount; ++l) {
+                const double offset = l * maxOffset / traceCount;
+                for (int32_t m = 0; m < samples; ++m)
+                    x[m] = static_cast<float>((0.5 - random.generateDouble()) * noise);
+                for (int32_t f = 0; f < filters; ++f) trace.smooth3();
+                for (const Event& e : m_events) {
+                    const double T = moveout_ms(e.t0, e.v, e.eta, offset);
+                    const double A = e.a0 + (e.a1 - e.a0) / (maxOffset * maxOffset) * offset * offset;
+                    for (int32_t m = 0; m < samples; ++m) {
+                        const double tau = std::fabs(m * digi - T) * 0.001;
+                        x[m] += static_cast<float>(A * (1.0 - 2.0 * a * tau * tau) * std::exp(-a * tau * tau));
+                    }
+                }
+                auto t = gather->newTrace();
+                t->setSamples(samples, x, true);
+                t->setHeader(inl, j + 1000);
+                t->setHeader(xl, k + 1000);
+                t->setHeader(cdpX, 100 * j + 10000);
+                t->setHeader(cdpY, 100 * k + 10000);
+                t->setHeader(offsetSlot, static_cast<int32_t>(offset));
+                t->setHeader(code, 1);
+            }
+        exporter.appendEnsemble(gather, false);
+        m_totalTraces += gather->traceCount();
+        const double percent = static_cast<double>(j) * 100.0 / numBinX;
+        setPercent(percent);
+        std::cout << "SyntheticReflectors::run() " << " j " << j << " numBinX " << numBinX << " percent " << percent
+                  << " total " << m_totalTraces << std::endl;
+    }
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,1235 @@
+#include "data/Job/TomoVNS/tomovnsjob_cpu.h"
+
+#include "data/Gather/stream.h"
+#include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Job/Residual/residualstatics_segy.h"
+#include "data/Job/delaytimejob_bigdata.h"
+#include "data/Job/tomoinversion_table.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Refraction/anisotropynode.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/disktable.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/iterator_disktable.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
+#include "data/VNS/tools_vns.h"
+#include "data/VNS/vns_profile_base.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+#include <system_error>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Job/TomoVNS/tomovnsjob_cpu";
+constexpr int64_t kBytesPerMiB = 1048576;
+const char* kTracesColumnsInt[] = {Hdr::ConnectionID, Hdr::TraceRowA, Hdr::TraceRowB, Hdr::ShotRow, Hdr::StationRow};
+const char* kTracesColumnsFloat[] = {Hdr::Offset, Hdr::Azimuth, Hdr::Pick, Hdr::Error};
+const char* kResidualBlend = "ResidualBlend";
+const char* kResidualScalar = "ResidualScalar";
+const char* kVelInit = "VelInit";
+
+int32_t nearest(double v) { return static_cast<int32_t>(std::lround(v)); }
+
+void history(TomoVNS& model, const std::string& line) { model.history_add(line, false, false, false); }
+
+std::thread startThread(const TomoVNSJob_Machine& machine, std::function<void()> body)
+{
+    if (machine.threadStarter) return machine.threadStarter(std::move(body));
+    return std::thread(std::move(body));
+}
+
+// Joins a thread when the scope ends, however it ends.
+struct JoinOnExit {
+    std::thread* thread;
+    ~JoinOnExit()
+    {
+        if (thread && thread->joinable()) thread->join();
+    }
+};
+
+void printRange(const char* label, const std::shared_ptr<Array_Double_1D>& a)
+{
+    double lo = 0.0, hi = 0.0;
+    if (a && a->length > 0) {
+        lo = hi = a->m_data[0];
+        for (uint64_t i = 1; i < a->length; ++i) {
+            lo = std::min(lo, a->m_data[i]);
+            hi = std::max(hi, a->m_data[i]);
+        }
+    }
+    std::cout << "rs1d_pilot_static" << label << lo << " to " << hi << std::endl;
+}
+
+}  // namespace
+
+// ============================================================================
+// Options, merge and model
+// ============================================================================
+
+TomoJob_Base::TomoJob_Base()
+{
+    m_machine.hardwareThreads = hardware_thread_count;
+    m_machine.physicalMemoryMb = physical_memory_mb;
+}
+
+bool TomoJob_Base::prep_fail(const std::string& line)
+{
+    std::cout << line << std::endl;
+    m_prepFailure = line;
+    m_tomo.reset();
+    m_merge.reset();
+    return false;
+}
+
+int32_t TomoJob_Base::gauss_seidel_schedule(int32_t outerLoops, int32_t loopIterations, std::set<int32_t>& ends)
+{
+    ends.clear();
+    int32_t total = 0;
+    for (int32_t loop = 0; loop < outerLoops; ++loop) {
+        total += loop == 0 ? std::max(12, loopIterations) : loopIterations;
+        ends.insert(total - 1);
+    }
+    return total;
+}
+
+double TomoJob_Base::vertical_time(const float* slowness, const float* nodeZ, int32_t n)
+{
+    double t = 0.0;
+    for (int32_t i = 0; i < n; ++i)
+        t += std::fabs(nodeZ[i] - nodeZ[i + 1]) * (slowness[i] + slowness[i + 1]) * 0.5;
+    return t;
+}
+
+double TomoJob_Base::residual_scale(const float* slowness, const float* nodeZ, int32_t n, double target)
+{
+    if (n <= 0) return 0.0;
+    // Candidates k = step / 100 for step -50 .. 49. The scaled time is
+    // t + k u, linear in k, so the nearest candidate is one of the two around
+    // (target - t) / u; both are measured with the full sum and the lower wins
+    // a tie, as a search upwards from -0.5 would choose.
+    const auto scaledTime = [&](int32_t step) {
+        const double k = step * 0.01;
+        double t = 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            const double a = (1.0 + k * static_cast<double>(n - i) / n) * slowness[i];
+            const double b = (1.0 + k * static_cast<double>(n - i - 1) / n) * slowness[i + 1];
+            t += std::fabs(nodeZ[i] - nodeZ[i + 1]) * (a + b) * 0.5;
+        }
+        return t;
+    };
+    const double t0 = scaledTime(0);
+    const double u = scaledTime(50) - t0;
+    int32_t low = -50;
+    if (std::isfinite(u) && u != 0.0) {
+        const double guess = std::floor((target - t0) / u * 50.0);
+        low = static_cast<int32_t>(std::clamp(guess, -50.0, 49.0));
+    }
+    int32_t best = low;
+    double misfit = std::fabs(scaledTime(low) - target);
+    for (const int32_t step : {low - 1, low + 1}) {
+        if (step < -50 || step > 49) continue;
+        const double e = std::fabs(scaledTime(step) - target);
+        if (e < misfit || (e == misfit && step < best)) {
+            misfit = e;
+            best = step;
+        }
+    }
+    if (!(misfit < 1e10)) return -0.5;
+    return best * 0.01;
+}
+
+bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
+{
+    DataStore& o = *options;
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    std::string root = o.value_get(Hdr::VelmoraPath, "");
+    const std::string modelName = o.value_get(Hdr::ModelName_VNS, "");
+    m_computeAnis = o.value_get_bool("chkComputeAnis", false);
+    m_maxAnis = o.value_get_double_clamped("leMaxAnis", 4.0, 0.01, 10.0);
+    m_anisSmoothH = o.value_get_int_clamped("leAnisSmoothH", 4, 1, 20);
+    m_anisSmoothV = o.value_get_int_clamped("leAnisSmoothV", 1, 0, 5);
+    m_justComputeError = o.value_get_bool("JustComputeError", false);
+    const std::string newName = o.value_get("leName", "new_name");
+
+    // Every name below becomes a path component; the data root must be one
+    // the program knows. Nothing is opened or written before these hold.
+    if (!path_name_valid(mergeName)) return prep_fail("TomoJob_Base::prep refused merge name \"" + mergeName + "\"");
+    if (!path_name_valid(modelName)) return prep_fail("TomoJob_Base::prep refused model name \"" + modelName + "\"");
+    if (!m_justComputeError && !path_name_valid(newName))
+        return prep_fail("TomoJob_Base::prep refused output name \"" + newName + "\"");
+    if (root.empty()) root = VelmoraAppData::instance().velmoraPath();
+    if (!VelmoraAppData::instance().pathList_contains(root))
+        return prep_fail("TomoJob_Base::prep unknown data root \"" + root + "\"");
+    if (VelmoraAppData::merge_path_existing(root, mergeName).empty())
+        return prep_fail("TomoJob_Base::prep cannot open merge \"" + mergeName + "\"");
+
+    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!merge->valid()) return prep_fail("TomoJob_Base::prep cannot open merge \"" + mergeName + "\"");
+    m_merge = merge;
+    m_tomo = merge->vns_get(modelName, false);
+    if (!m_tomo) return prep_fail("TomoJob_Base::prep no VNS model \"" + modelName + "\"");
+    TomoVNS& tomo = *m_tomo;
+    if (!tomo.table_shot() || tomo.table_shot()->row_count() == 0) return prep_fail("TomoJob_Base::prep No shots ");
+    if (!tomo.table_station() || tomo.table_station()->row_count() == 0)
+        return prep_fail("TomoJob_Base::prep No stations ");
+
+    m_iterations = o.value_get_int_clamped("leIterations", 12, 6, 240);
+    o.value_set_int("leIterations", m_iterations);
+    m_gaussSeidel = o.value_get_bool("GaussSeidel", false);
+    m_loopEnds.clear();
+    m_loopNumber = 1;
+    if (m_gaussSeidel) {
+        m_outerLoops = o.value_get_int_clamped("le_gauss_num_outer_loops", 6, 2, 20);
+        m_loopIterations = o.value_get_int_clamped("le_gauss_num_iterations", 4, 2, 10);
+        m_iterations = gauss_seidel_schedule(m_outerLoops, m_loopIterations, m_loopEnds);
+    }
+    if (m_justComputeError) {
+        m_iterations = 1;
+        tomo.history_add("Compute residual error terms", true, true, false);
+    } else {
+        tomo.history_add("Begin tomo update", true, true, false);
+        history(tomo, "Source model: " + tomo.modelName());
+        history(tomo, format_c("Number of iterations: %d", m_iterations));
+        if (m_gaussSeidel) history(tomo, "Gauss-Seidel velocity-residual update");
+    }
+
+    history(tomo, o.value_get_bool("chk_new_update", false) ? "New weight update scheme ON"
+                                                            : "New weight update scheme OFF");
+
+    const bool constantVti = o.value_get_bool("chk_apply_constant_vti", false);
+    const double vtiDelta = o.value_get_double_clamped("le_constant_vti_delta", 0.0, 0.0, 0.2);
+    const double vtiEpsilon = o.value_get_double_clamped("le_constant_vti_eps", 0.1, 0.0, 0.3);
+    if (constantVti) {
+        tomo.m_vtiConstantApply = true;
+        tomo.m_vtiConstantDelta = vtiDelta;
+        tomo.m_vtiConstantEpsilon = vtiEpsilon;
+        tomo.dataStore()->value_set("VTI_Constant_Apply", "1");
+        tomo.dataStore()->value_set("VTI_Constant_Delta", format_c("%f", vtiDelta));
+        tomo.dataStore()->value_set("VTI_Constant_Epsilon", format_c("%f", vtiEpsilon));
+        history(tomo, format_c("Apply constant VTI, Delta = %f  Epsilon = %f", vtiDelta, vtiEpsilon));
+    } else {
+        history(tomo, "Constant VTI NOT applied");
+    }
+
+    // Read so that the record shows them; this job makes no other use of them.
+    o.value_get_double_clamped("leCell_Size", 80.0, 10.0, 200.0);
+    o.value_get_int_clamped("leCell_Nodes", 4, 2, 20);
+    m_linearSpacing = !o.value_get_bool("chkNewProfile", false);
+    history(tomo, m_linearSpacing ? "Linear horizontal node spacing" : "Nonlinear horizontal node spacing");
+
+    m_savePicks = o.value_get_bool("chk_save_pick_tomovns", false);
+    m_useExperiment = o.value_get_bool("chkExperiment", false);
+    if (m_useExperiment) history(tomo, "Experimental slope code turned on!");
+
+    m_smoothV = o.value_get_bool("chkSmoothV", true);
+    m_smoothVRad = o.value_get_int_clamped("leSmoothVRad", 1, 0, 20);
+    m_smoothVStrength = static_cast<float>(o.value_get_double_clamped("leSmoothVStrength", 1.0, 0.05, 10.0));
+    history(tomo, m_smoothV ? format_c("Vertical smoothing turned on, radius %d", m_smoothVRad)
+                            : std::string("Verical smoothing NOT turned on!"));
+
+    m_smoothH = o.value_get_bool("chkSmooth", true);
+    m_smoothRadTop = o.value_get_int_clamped("leSmoothRadTop", 1, 0, 20);
+    m_smoothRadBottom = o.value_get_int_clamped("leSmoothRadBottom", 1, 0, 20);
+    if (m_smoothH) {
+        history(tomo, format_c("Horizontal smoothing turned on, top radius %d", m_smoothRadTop));
+        history(tomo, format_c("Horizontal smoothing turned on, bottom radius %d", m_smoothRadBottom));
+    } else {
+        history(tomo, "Horizontal smoothing NOT turned on!");
+    }
+
+    m_blendSlowness.reset();
+    m_blendWeights.reset();
+    prep_residual(options);
+
+    m_blending = false;
+    if (!m_applyResidual && o.value_get_bool(Hdr::UseBlendFunction, false) && tomo.threeD_exists(Hdr::BlendFunction)) {
+        m_blending = true;
+        m_blendSlowness = tomo.threeD_Get(Hdr::Slowness)->clone();
+        m_blendWeights = tomo.threeD_Get(Hdr::BlendFunction)->clone();
+        if (!m_justComputeError) history(tomo, "Blending turned on");
+    }
+
+    m_minVel = o.value_get_double_clamped("leMinVel", 2000.0, 100.0, 10000.0);
+    m_maxVel = o.value_get_double_clamped("leMaxVel", 20000.0, 100.0, 25000.0) * 0.97;
+    if (!m_justComputeError)
+        history(tomo, format_c("Velocity range: %d to %d", static_cast<int32_t>(m_minVel),
+                               static_cast<int32_t>(m_maxVel)));
+
+    o.value_get_bool("chkHiFreq", false);
+    const int32_t hiFreqPlane = o.value_get_int_clamped("leHiFreqPlane", 5, 1, 400);
+    (void)std::min(hiFreqPlane, tomo.m_nodeCountZ - 1);
+
+    m_forceIncrease = o.value_get_bool("ForceIncrease", true);
+    m_increaseFactor = static_cast<float>(o.value_get_double_clamped("leIncreaseFactor", 1.0, 0.95, 1.5));
+    m_increaseLayer = o.value_get_int_clamped("comboIncreaseLayer", 1, 1, 100);
+    if (!m_forceIncrease || m_justComputeError) {
+        history(tomo, "Velocity inversions allowed");
+    } else {
+        history(tomo, format_c("Forcing velocity increase with depth: %f", m_increaseFactor));
+        history(tomo, format_c("   First layer to force increase: %d", m_increaseLayer));
+    }
+
+    m_interpCriteria.clear();
+    const auto criterion = [&](const char* grid, double low, double high, const std::string& line) {
+        auto c = std::make_shared<Model_Base_GridInterp>();
+        c->m_name = grid;
+        c->m_minimum = static_cast<float>(low);
+        c->m_maximum = static_cast<float>(high);
+        m_interpCriteria.push_back(c);
+        if (!m_justComputeError) history(tomo, line);
+    };
+    if (o.value_get_bool("chkInterpLowFold", false)) {
+        const int32_t fold = o.value_get_int_clamped("leInterpLowFold", 10, 1, 20000);
+        criterion(Hdr::Fold, fold, 10000000.0, format_c("Interpolating areas with fold less than %d", fold));
+    }
+    if (o.value_get_bool("chkInterpRayMin", false)) {
+        const double v = o.value_get_double_clamped("leInterpRayMin", 0.0, 0.0, 100000.0);
+        criterion(Hdr::RayPath_MinOffset, 0.0, v,
+                  format_c("Interpolating areas with RayPath_MinOffset greater than %f", v));
+    }
+    if (o.value_get_bool("chkInterpRayMax", false)) {
+        const double v = o.value_get_double_clamped("leInterpRayMax", 0.0, 0.0, 100000.0);
+        criterion(Hdr::RayPath_MaxOffset, v, 100000000.0,
+                  format_c("Interpolating areas with RayPath_MaxOffset less than %f", v));
+    }
+    m_interpolate = tomo.grid_CreateFromPolygons(Hdr::InterpolationLevel, m_interpCriteria);
+    std::cout << "TomoJob_Base::prep output files" << std::endl;
+
+    if (m_justComputeError) {
+        m_newName = tomo.modelName();
+        m_newPath = tomo.folder();
+    } else {
+        m_newName = newName;
+        const std::string folderName =
+            m_gaussSeidel ? m_newName + "_LOOP_" + std::to_string(m_loopNumber) : m_newName;
+        m_newPath = merge->path("VNS") + "/" + folderName;
+        std::cout << "TomoJob_Base::prep m_newPath = " << m_newPath << std::endl;
+        tomo.dataStore()->value_set("Name", folderName);
+        if (!VelmoraFileSystem::instance().dir_create(m_newPath))
+            return prep_fail("TomoJob_Base::prep cannot create \"" + m_newPath + "\"");
+        tomo.save_as(m_newPath, true, false);
+    }
+    std::cout << "TomoJob_Base::prep finished " << std::endl;
+    return true;
+}
+
+void TomoJob_Base::prep_residual(const std::shared_ptr<DataStore>& options)
+{
+    DataStore& o = *options;
+    TomoVNS& tomo = *m_tomo;
+    m_applyResidual = o.value_get_bool("chk_apply_residual", false);
+    m_residualColumn = o.value_get("residualCombo", "");
+    m_residualDeepest = 0;
+    const auto shots = tomo.table_shot();
+    const auto stations = tomo.table_station();
+    const auto grid = tomo.grid();
+    if (!m_applyResidual || m_residualColumn.empty() || !grid || !shots->column_exists(Hdr::Datum_Intermediate) ||
+        !shots->column_exists(m_residualColumn)) {
+        m_applyResidual = false;
+        history(tomo, "Residual statics constraint NOT applied");
+        return;
+    }
+    history(tomo, format_c("Residual statics constraint applied: %s", m_residualColumn.c_str()));
+    m_blendWeights = tomo.threeD_Get(kResidualBlend);
+    m_blendWeights->fill(0.0f);
+    m_blendSlowness = tomo.threeD_Get(Hdr::Slowness)->clone();
+
+    const int32_t nz = std::max(1, tomo.m_nodeCountZ);
+    const int32_t nx = grid->nodeCountX();
+    const int32_t ny = grid->nodeCountY();
+    const double s = grid->nodeSpacingH();
+    std::vector<std::shared_ptr<Interpolator_EmptyGrid>> levels;
+    for (int32_t k = 0; k < nz; ++k) levels.push_back(Interpolator_EmptyGrid::create(nx, ny, true));
+    Interpolator2D locations(s, s);
+    int32_t L = 10;
+
+    const auto slowness = tomo.threeD_Get(Hdr::Slowness);
+    const auto nodeZ = tomo.threeD_Get(Hdr::NodeZ);
+    std::vector<float> taper(static_cast<size_t>(nz) + 1);
+    for (const auto& tablePtr : {shots, stations}) {
+        Table& t = *tablePtr;
+        const auto column = [&t](const std::string& name) {
+            const int32_t c = t.column_index(name, -1);
+            return c >= 0 ? c : t.column_add(name, ColumnType::Double);
+        };
+        const int32_t ce = column(Hdr::Easting);
+        const int32_t cn = column(Hdr::Northing);
+        const int32_t cz = column(Hdr::Elevation);
+        const int32_t cd = column(Hdr::Datum_Intermediate);
+        const int32_t cv = column(m_residualColumn);
+        const int32_t cs = column(kResidualScalar);
+        for (int64_t r = 0; r < t.row_count(); ++r) {
+            const auto u = static_cast<uint64_t>(r);
+            const double x = t.getDouble(u, ce);
+            const double y = t.getDouble(u, cn);
+            const double e = t.getDouble(u, cz);
+            const double d = t.getDouble(u, cd);
+            double v = t.getDouble(u, cv);
+            locations.add(x, y, 1.0, 1.0);
+            t.putDouble(u, cs, 1.0);
+            if (!grid->locate(x, y)) {
+                t.putDouble(u, cs, 0.0);
+                continue;
+            }
+            const ModelGridLocation at = grid->location();
+            const double limit = std::min(e - 5.0, d);
+            double scaleSum = 0.0;
+            for (int q = 0; q < 4; ++q) {
+                const float* G = slowness->trace_if_present(at.node_ix[q], at.node_iy[q]);
+                const float* H = nodeZ->trace_if_present(at.node_ix[q], at.node_iy[q]);
+                if (!G || !H) continue;
+                const int32_t depthNodes = std::min({nz, slowness->length3(), nodeZ->length3()});
+                int32_t n = depthNodes - 1;
+                for (int32_t k = 0; k < depthNodes; ++k)
+                    if (H[k] < limit) {
+                        n = k;
+                        break;
+                    }
+                L = std::max(L, n);
+                // A column without an interval below its top holds no
+                // constraint: its taper would be 0 / 0.
+                if (n <= 0) continue;
+                const double time = vertical_time(G, H, n);
+                if (!(time > 0.0)) continue;
+                while (std::fabs(v) > 0.3 * time) v *= 0.9;
+                const double k = residual_scale(G, H, n, time + v);
+                scaleSum += k;
+                const float w = at.weight_x[q] * at.weight_y[q];
+                for (int32_t j = 0; j <= n; ++j) {
+                    const double b = static_cast<double>(n - j) / n;
+                    levels[static_cast<size_t>(j)]->add(at.node_ix[q], at.node_iy[q],
+                                                        static_cast<float>((1.0 + k * b) * G[j]), w);
+                }
+            }
+            t.putDouble(u, cs, scaleSum * 0.25);
+        }
+    }
+    // The constrained levels cannot pass the model's own.
+    L = std::min(L, nz - 1);
+    m_residualDeepest = L;
+
+    const double a = o.value_get_double_clamped("leResidualConstraint", 50.0, 10.0, 100.0);
+    const auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j) {
+            if (!cover->get(i, j)) continue;
+            float* column = m_blendWeights->trace_if_present(i, j);
+            if (!column) continue;
+            locations.nearest(grid->nodeX(i, j), grid->nodeY(i, j));
+            const double f = std::exp(-0.3 * locations.last_distance() / s);
+            for (int32_t k = 0; k <= L && k < m_blendWeights->length3(); ++k) {
+                double w = (L == 0 || k < L / 2) ? 1.0 : 2.0 * (a / 100.0) * (1.0 - static_cast<double>(k) / L);
+                w = std::clamp(w, 0.0, 1.0);
+                column[k] = static_cast<float>(w * f);
+            }
+        }
+
+    // Every level's fill, in batches of the machine's threads; a level whose
+    // thread cannot start is filled here.
+    std::vector<std::shared_ptr<Array_Float_2D>> filled(static_cast<size_t>(nz));
+    const unsigned hardware = m_machine.hardwareThreads ? m_machine.hardwareThreads() : hardware_thread_count();
+    const int32_t batch = std::max(1, std::min(static_cast<int32_t>(hardware), 16));
+    bool reported = false;
+    int32_t started = 0;
+    for (int32_t first = 0; first < nz; first += batch) {
+        std::vector<std::thread> threads;
+        std::vector<int32_t> here;
+        for (int32_t k = first; k < std::min(nz, first + batch); ++k) {
+            const auto body = [&filled, &levels, k] { filled[static_cast<size_t>(k)] = levels[static_cast<size_t>(k)]->compute(8, true); };
+            try {
+                threads.push_back(startThread(m_machine, body));
+                ++started;
+            } catch (const std::system_error&) {
+                if (!reported) VELMORA_REPORT("TomoJob_Base::prep_residual a level thread cannot start; it runs here");
+                reported = true;
+                here.push_back(k);
+            }
+        }
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
+        for (int32_t k : here) filled[static_cast<size_t>(k)] = levels[static_cast<size_t>(k)]->compute(8, true);
+    }
+    std::cout << "TomoJob_Base::prep_residual " << " finished threads " << started << std::endl;
+
+    for (int32_t j = 0; j <= L; ++j) {
+        const auto& level = filled[static_cast<size_t>(j)];
+        if (!level || level->length1 < 1 || level->length2 < 1) continue;
+        level->smooth(3);
+        for (int32_t i = 0; i < nx; ++i)
+            for (int32_t k = 0; k < ny; ++k) {
+                if (!cover->get(i, k) || !m_blendSlowness->has_trace(i, k)) continue;
+                const int32_t gi = std::clamp(i, 0, level->length1 - 1);
+                const int32_t gk = std::clamp(k, 0, level->length2 - 1);
+                m_blendSlowness->set_value(i, k, j, level->m_data[gi][gk]);
+            }
+    }
+}
+
+// ============================================================================
+// Sibling-product write-back
+// ============================================================================
+
+TomoVNSJob_Cardovane::TomoVNSJob_Cardovane(const std::shared_ptr<DataStore>& options,
+                                           const std::shared_ptr<Program_Merge>& merge,
+                                           const std::shared_ptr<TomoVNS>& model)
+    : m_options(options), m_merge(merge), m_model(model)
+{
+    if (!m_options) return;
+    is_cardovane = m_options->value_get_bool("is_cardovane", false);
+    if (is_cardovane && m_options->tree_exists("cardovane"))
+        m_cardovane = m_options->tree_get("cardovane");
+    else
+        is_cardovane = false;
+}
+
+void TomoVNSJob_Cardovane::save()
+{
+    if (!is_cardovane || !m_cardovane || !m_model) return;
+    DataStore& c = *m_cardovane;
+    const char* keys[] = {"vns_output", "brellinhome", "version", "project", "vns_input"};
+    std::string values[5];
+    std::string missing;
+    for (int q = 0; q < 5; ++q) {
+        const bool present = c.value_exists(keys[q]);
+        values[q] = c.value_get(keys[q], "Error");
+        if (!present && q != 2) missing += (missing.empty() ? "" : ", ") + std::string(keys[q]);
+    }
+    const std::string& output = values[0];
+    const std::string& home = values[1];
+    const std::string& project = values[3];
+    const std::string& input = values[4];
+    std::cout << "TomoJob_Base::save_cardovane " << " brellinhome " << home << " vns_output " << output
+              << " version " << values[2] << " project " << project << " vns_input " << input << std::endl;
+    std::string refused;
+    for (const std::string* name : {&project, &input, &output})
+        if (!path_name_valid(*name)) refused += (refused.empty() ? "\"" : ", \"") + *name + "\"";
+    if (!missing.empty() || !refused.empty() || home.empty()) {
+        VELMORA_REPORT("TomoJob_Base::save_cardovane " +
+                       (missing.empty() ? std::string() : "missing " + missing + " ") +
+                       (refused.empty() ? std::string() : "refused " + refused + " ") +
+                       "; the write-back is off for this run");
+        is_cardovane = false;
+        return;
+    }
+    const std::string base = home + "/RefractionProjects/" + project + "/TomoVNS/";
+    std::cout << " vns_in_path " << base + input << " vns_out_path " << base + output << std::endl;
+    m_model->cardovane_write(home, project, input, output);
+}
+
+void TomoVNSJob_Cardovane::finish()
+{
+    if (!is_cardovane || !m_merge) return;
+    std::string folder = m_merge->path_description();
+    const size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return;
+    folder.resize(slash);
+    if (!VelmoraFileSystem::instance().dead_path_flag_write(folder))
+        VELMORA_REPORT("TomoVNSJob_Cardovane cannot flag " + folder + " as dead");
+}
+
+// ============================================================================
+// Threads, copies, workers and their traces
+// ============================================================================
+
+TomoVNSJob_CPU::TomoVNSJob_CPU()
+{
+    m_machine.threadStarter = [](std::function<void()> body) { return std::thread(std::move(body)); };
+}
+
+TomoVNSJob_CPU::~TomoVNSJob_CPU() = default;
+
+void TomoVNSJob_CPU::threads_size(unsigned hardwareThreads, int32_t maxThreads, int64_t systemMemoryMb,
+                                  int64_t modelSizeMb, int32_t& threads, int32_t& modelCount,
+                                  int32_t& threadsPerModel)
+{
+    const int64_t wanted = std::min<int64_t>(maxThreads, hardwareThreads);
+    threads = static_cast<int32_t>(std::clamp<int64_t>(wanted, 2, 256));
+    const int64_t room = (std::max<int64_t>(0, systemMemoryMb) / 3) / std::max<int64_t>(1, modelSizeMb);
+    modelCount = static_cast<int32_t>(std::clamp<int64_t>(room, 1, threads));
+    if (modelCount >= threads)
+        threadsPerModel = 1;
+    else
+        threadsPerModel = std::clamp((threads + modelCount - 1) / modelCount, 1, 10);
+}
+
+bool TomoVNSJob_CPU::prepModels()
+{
+    DataStore& o = *m_options;
+    TomoVNS& tomo = *m_tomo;
+    for (const char* name : {Hdr::Count, Hdr::Weight, Hdr::Change, Hdr::Error}) tomo.threeD_Get(name);
+
+    m_tables = TomoInversion_Tables::create(tomo.table_shot(), tomo.table_station());
+    m_shotStats = TomoInversion_Table::create(tomo.table_shot(), false);
+    m_stationStats = TomoInversion_Table::create(tomo.table_station(), false);
+
+    const int64_t modelSizeMb = tomo.memory_total() / kBytesPerMiB + 1;
+    const int64_t systemMemory = m_machine.physicalMemoryMb ? m_machine.physicalMemoryMb() : physical_memory_mb();
+    const unsigned hardware = m_machine.hardwareThreads ? m_machine.hardwareThreads() : hardware_thread_count();
+    const int32_t maxThreads = o.value_get_int_clamped("leMaxThreads", 64, 4, 256);
+    int32_t threads = 2, modelCount = 1;
+    threads_size(hardware, maxThreads, systemMemory, modelSizeMb, threads, modelCount, m_threadsPerModel);
+    history(tomo, format_c("Number of threads per machine: %d", threads));
+    const int32_t totalThreads = modelCount * m_threadsPerModel;
+    std::cout << "TomoVNSJob_CPU::prepModels() " << " geometrySizeMB " << 1 << " modelSizeMB " << modelSizeMb
+              << " totalMem " << systemMemory << " nthreads " << threads << std::endl;
+    std::cout << "TomoVNSJob_CPU::prepModels() " << " modelCount " << modelCount << " numThreadsPerModel "
+              << m_threadsPerModel << " totalThreads " << totalThreads << std::endl;
+    std::cout << "  m_tomo->shotTable()->row_count() " << tomo.table_shot()->row_count() << std::endl;
+    std::cout << "  m_tomo->stationTable()->row_count() " << tomo.table_station()->row_count() << std::endl;
+
+    const double minOff = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 20000.0);
+    const double maxOff = o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0);
+    const int32_t decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);
+    const double binWidth = m_merge->dataStore() && m_merge->dataStore()->value_get("Units", "Feet") == "Feet" ? 100.0 : 25.0;
+    tomo.errorOffset_setup(maxOff + 1.0, binWidth);
+
+    const double excludeMin = o.value_get_double_clamped("leExcludeMinOff", 0.0, 0.0, 200000.0);
+    const double excludeMax = o.value_get_double_clamped("leExcludeMaxOff", 20000.0, 0.0, 200000.0);
+    const bool exclude = o.value_get_bool("chkExcludeOffset", false);
+    history(tomo, format_c("Offset range: %d to %d", nearest(minOff), nearest(maxOff)));
+    history(tomo, format_c("Pick decimation: %d", decimation));
+    if (exclude)
+        history(tomo, format_c("Exclude picks in range range: %d to %d", static_cast<int32_t>(excludeMin),
+                               static_cast<int32_t>(excludeMax)));
+
+    m_models.clear();
+    for (int32_t m = 0; m < modelCount; ++m) {
+        auto copy = tomo.clone(true, false);
+        copy->errorOffset_setup(maxOff + 1.0, binWidth);
+        m_models.push_back(copy);
+    }
+
+    if (o.value_get_bool("chk_save_pick_tomovns", false)) m_merge->trace_column_add(Hdr::Pick_TomoVNS);
+
+    m_jobModels.clear();
+    for (int32_t j = 0; j < totalThreads; ++j) {
+        auto w = std::make_shared<TomoVNSJob_CPU_Model>();
+        w->ModelID = j;
+        w->m_merge = m_merge;
+        w->m_gaussSeidel = m_gaussSeidel;
+        w->m_useExperiment = m_useExperiment;
+        w->m_excludeOffset = exclude;
+        w->m_excludeMinOffset = excludeMin;
+        w->m_excludeMaxOffset = excludeMax;
+        w->m_minOffset = minOff;
+        w->m_maxOffset = maxOff;
+        w->m_tables = m_tables;
+        w->m_shotStats = m_shotStats;
+        w->m_stationStats = m_stationStats;
+        const int32_t modelIndex = j / m_threadsPerModel;
+        if (modelIndex < 0 || modelIndex >= static_cast<int32_t>(m_models.size())) {
+            VELMORA_REPORT("modelIndex " + std::to_string(modelIndex));
+            continue;
+        }
+        w->m_model = m_models[static_cast<size_t>(modelIndex)];
+        w->m_print = m_jobModels.empty();
+        m_jobModels.push_back(w);
+    }
+
+    m_pickName = o.value_get("Pick_Name", Hdr::Pick_User);
+    std::cout << "Pick version = " << m_pickName << std::endl;
+    history(tomo, "Pick version = " + m_pickName);
+    const auto shift = static_cast<float>(o.value_get_double_clamped("lePickShift", 0.0, -1000.0, 1000.0));
+    history(tomo, format_c("Pick shift = %f", shift));
+    tomo.dataStore()->value_set_double("AnalysisPickShift", shift);
+
+    std::vector<std::shared_ptr<DiskTable_Base>> tables;
+    m_merge->disk_table_dt(tables, m_pickName, decimation, minOff, maxOff, shift);
+
+    const auto workers = static_cast<int32_t>(m_jobModels.size());
+    for (int32_t k = 0; k < workers; ++k) {
+        TomoVNSJob_CPU_Model& w = *m_jobModels[static_cast<size_t>(k)];
+        w.m_traceFolder = VelmoraAppData::instance().scratch_path_create();
+        if (w.m_traceFolder.empty() || !VelmoraFileSystem::instance().dir_exists(w.m_traceFolder)) {
+            VELMORA_REPORT("TomoVNSJob_CPU::prepModels no scratch folder for worker " + std::to_string(k));
+            return false;
+        }
+        // Not temporary: the staged traces stay under "ScratchDisk".
+        w.m_traces = std::make_shared<DiskTable>(w.m_traceFolder, false);
+        DiskTable& t = *w.m_traces;
+        if (!t.m_valid) {
+            VELMORA_REPORT("TomoVNSJob_CPU::prepModels no trace table for worker " + std::to_string(k));
+            return false;
+        }
+        for (const char* name : kTracesColumnsInt) t.column_add(name, DiskType::Int32);
+        for (const char* name : kTracesColumnsFloat) t.column_add(name, DiskType::Float);
+        t.construction_check();
+        DelayTimeJob_BigData::pickShare_append(tables, workers, k, t);
+        t.header_save();
+        w.m_pickName = m_pickName;
+    }
+    return !m_jobModels.empty();
+}
+
+// ============================================================================
+// One worker's pass
+// ============================================================================
+
+void TomoVNSJob_CPU_Model::run_VNS()
+{
+    m_done = false;
+    m_traced = 0;
+    if (!m_model || !m_traces || !m_tables || !m_shotStats || !m_stationStats) return;
+    TomoVNS& model = *m_model;
+    const auto profile = model.profile_create(2, 1.0);
+    const double dMin = 1.5 * (model.grid() ? model.grid()->nodeSpacingH() : 1.0);
+
+    Iterator_DiskTable rows(m_traces, Hdr::Pick);
+    if (model.histogram()) model.histogram()->fill(0);
+    model.errorOffset_clear();
+    auto picks = StreamBatchPickData::create(Hdr::Pick_TomoVNS);
+    Residual_Batch shotBatch, stationBatch;
+    TomoInversion_Tables& g = *m_tables;
+    const auto shotTerms = m_shotStats->m_sumRow;
+    const auto stationTerms = m_stationStats->m_sumRow;
+    std::shared_ptr<Array_Float_1D> shotTotal, stationTotal;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
+        shotTotal = g.m_shotTotalResidualArray;
+        stationTotal = g.m_stationTotalResidualArray;
+    }
+    const auto term = [](const std::shared_ptr<Array_Double_1D>& terms, int32_t row) {
+        return terms && row >= 0 && static_cast<uint64_t>(row) < terms->length ? terms->get(row) : 0.0;
+    };
+    const auto total = [](const std::shared_ptr<Array_Float_1D>& a, int32_t row) {
+        return a && row >= 0 && static_cast<uint64_t>(row) < a->length ? static_cast<double>(a->get(row)) : 0.0;
+    };
+
+    int64_t index = 0;
+    while (rows.next()) {
+        if (m_print && index % 5000 == 0)
+            std::cout << "TomoVNSJob_CPU_Model::run_VNS() " << " ModelID " << ModelID << " iter->TraceRow "
+                      << rows.TraceRow << " iter->TraceRowCount " << rows.TraceRowCount << std::endl;
+        ++index;
+        const int32_t shot = rows.ShotRow;
+        const int32_t station = rows.StationRow;
+        if (shot < 0 || shot >= g.m_shotCount || station < 0 || station >= g.m_stationCount) continue;
+        double se, sn, sz, sd, re, rn, rz, rd;
+        {
+            std::lock_guard<std::recursive_mutex> lock(g.m_mutex);
+            re = g.m_stationEasting[station];
+            rn = g.m_stationNorthing[station];
+            rz = g.m_stationElevation[station];
+            rd = g.m_stationDepth[station];
+            se = g.m_shotEasting[shot];
+            sn = g.m_shotNorthing[shot];
+            sz = g.m_shotElevation[shot];
+            sd = g.m_shotDepth[shot];
+        }
+        const double offset = std::hypot(re - se, rn - sn);
+        if (offset < dMin) continue;
+        if (m_excludeOffset && offset >= m_excludeMinOffset && offset <= m_excludeMaxOffset) continue;
+        if (!model.profile_build(profile, se, sn, re, rn, false, m_hti, false) || !profile->Valid) continue;
+        if (m_hti) profile->apply_HTI();
+        profile->fireShot(static_cast<float>(sz - sd));
+        if (profile->FireState == 3) continue;
+        profile->setReceiver(static_cast<float>(rz - rd));
+
+        double pick = rows.Pick;
+        if (m_gaussSeidel) pick -= total(stationTotal, station) + total(shotTotal, shot);
+        const float w = m_nearUpdate
+                            ? model.profile_VNS_AddNearSurface(profile, pick, m_residualClip, m_nearSpray, m_nearOffset)
+                            : model.profile_VNS_AddRay(profile, pick, m_residualClip, m_weightOffset, m_weightDepth,
+                                                       m_weightDepthSq);
+        const double predicted = profile->ReceiverTime;
+        if (m_savePicks && m_merge && rows.DatasetTraceRow >= 0 && rows.ConnectionID != 0) {
+            picks->add(rows.ConnectionID, rows.DatasetTraceRow, static_cast<float>(predicted));
+            if (picks->count() > kPickBatch) {
+                m_merge->trace_modifications_apply(picks);
+                picks->clear();
+            }
+        }
+        const double r = predicted - pick;
+        if (w > 0.001f) {
+            model.histogram_add(r);
+            model.errorOffset_add(offset, r);
+            ++m_traced;
+        }
+        if (m_useExperiment && !m_nearUpdate) model.profile_VNS_AddSlope(profile, pick);
+        model.residual_add(r, w);
+        shotBatch.add(shot, w, r, term(stationTerms, station));
+        stationBatch.add(station, w, r, term(shotTerms, shot));
+        if (shotBatch.size() > kStatsBatch) m_shotStats->add_residuals(shotBatch);
+        if (stationBatch.size() > kStatsBatch) m_stationStats->add_residuals(stationBatch);
+    }
+    if (m_savePicks && m_merge && picks->count() > 0) m_merge->trace_modifications_apply(picks);
+    m_shotStats->add_residuals(shotBatch);
+    m_stationStats->add_residuals(stationBatch);
+    m_done = true;
+}
+
+// ============================================================================
+// HTI anisotropy and the joint inversion
+// ============================================================================
+
+void TomoVNSJob_CPU::hti_compute()
+{
+    TomoVNS& tomo = *m_tomo;
+    const auto azimuth = tomo.threeD_Get(Hdr::Anisotropy_Azimuth);
+    const auto percent = tomo.threeD_Get(Hdr::Anisotropy_Percent);
+    azimuth->fill(0.0f);
+    percent->fill(0.0f);
+    for (auto& m : m_models) {
+        m->threeD_Get(Hdr::Anisotropy_Percent)->copy_from(percent);
+        m->threeD_Get(Hdr::Anisotropy_Azimuth)->copy_from(azimuth);
+    }
+    // The workers' own anisotropy pass adds nothing yet: its threads only
+    // mark the workers.
+    {
+        std::vector<std::thread> threads;
+        for (auto& w : m_jobModels) {
+            TomoVNSJob_CPU_Model* worker = w.get();
+            const auto body = [worker] { worker->m_hti = true; };
+            try {
+                threads.push_back(startThread(m_machine, body));
+            } catch (const std::system_error&) {
+                body();
+            }
+        }
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
+    }
+    std::cout << "TomoVNSJob_CPU::hti_compute threads done " << std::endl;
+
+    for (auto& m : m_models) tomo.anisotropy_merge(*m);
+    tomo.anisotropy_update();
+
+    const unsigned hardware = m_machine.hardwareThreads ? m_machine.hardwareThreads() : hardware_thread_count();
+    const int32_t threadCount = std::max(1, static_cast<int32_t>(hardware));
+    const int32_t nz = percent->length3();
+    const int32_t numz = nz % threadCount != 0 ? nz / threadCount + 1 : nz / threadCount;
+    std::cout << "TomoVNSJob_CPU::hti_compute  " << " num_threads " << threadCount << " numz_per_thread " << numz
+              << " partial_mag->size3() " << nz << std::endl;
+    std::vector<std::unique_ptr<Anisotropy_Interpolator_Thread>> interpolators;
+    for (int32_t t = 0; t < threadCount; ++t) {
+        interpolators.push_back(
+            std::make_unique<Anisotropy_Interpolator_Thread>(&tomo, t * numz, numz, azimuth, percent));
+        interpolators.back()->prepare();
+    }
+    {
+        std::vector<std::thread> threads;
+        std::vector<Anisotropy_Interpolator_Thread*> here;
+        for (auto& p : interpolators) {
+            Anisotropy_Interpolator_Thread* it = p.get();
+            if (it->level_begin() >= it->level_end()) continue;
+            try {
+                threads.push_back(startThread(m_machine, [it] { it->run(); }));
+            } catch (const std::system_error&) {
+                here.push_back(it);
+            }
+        }
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
+        for (auto* it : here) it->run();
+    }
+    std::cout << "TomoVNSJob_CPU::hti_compute inerpolator threads done " << std::endl;
+    for (auto& m : m_models) {
+        m->threeD_Get(Hdr::Anisotropy_Percent)->copy_from(percent);
+        m->threeD_Get(Hdr::Anisotropy_Azimuth)->copy_from(azimuth);
+    }
+}
+
+void TomoVNSJob_CPU::joint_inversion(ResidualStatics_Segy& residual)
+{
+    for (int32_t r = 0; r < 4; ++r) {
+        std::cout << "TomoVNSJob_CPU::joint_inversion() ============================================== loop " << r
+                  << std::endl;
+        ++m_jointCycles;
+        residual.TotalIterations = 20;
+        if (!residual.is_set_up()) continue;
+        std::cout << "TomoVNSJob_CPU::run() residual->compute_vns_statics_depth..." << std::endl;
+        residual.compute_vns_statics_depth(m_tomo, 500.0);
+        std::cout << "TomoVNSJob_CPU::run() residual->generate_stacks..." << std::endl;
+        setCurrent("Generate pilot stacks");
+        residual.generate_stacks(true, true);
+        std::cout << "TomoVNSJob_CPU::run() residual->prepare_pilot_picks..." << std::endl;
+        setCurrent("Generate pilot picks");
+        residual.prepare_pilot_picks(true);
+        std::cout << "TomoVNSJob_CPU::run() decomposition" << std::endl;
+        setCurrent("Pilot statics");
+        for (int32_t j = 0; j < 20; ++j) {
+            residual.error_corner(j, 20);
+            if (j % 5 == 0) residual.update_pilot_xterm(j);
+            residual.update_pilot_geometry(j);
+        }
+        const auto pilot = static_cast<size_t>(ResidualStatics_Segy::rs1d_pilot_static);
+        if (residual.ShotArrays.size() > pilot && residual.StationArrays.size() > pilot) {
+            residual.ShotArrays[pilot]->minmax_stale = true;
+            residual.StationArrays[pilot]->minmax_stale = true;
+            printRange(" SHOT ", residual.ShotArrays[pilot]);
+            printRange(" STATION ", residual.StationArrays[pilot]);
+        }
+        setCurrent("Residual update");
+        residual.vns_update(m_tomo, -1.0, 200.0, 100.0);
+    }
+}
+
+// ============================================================================
+// The run
+// ============================================================================
+
+void TomoVNSJob_CPU::finish_averages(const std::shared_ptr<Table>& table, bool gaussSeidel)
+{
+    if (!table) return;
+    Table& t = *table;
+    const auto column = [&t](const char* name) {
+        const int32_t c = t.column_index(name, -1);
+        return c >= 0 ? c : t.column_add(name, ColumnType::Double);
+    };
+    const int32_t cCount = column(Hdr::VNS_Count);
+    const int32_t cError = column(Hdr::VNS_Error);
+    const int32_t cResidual = column(Hdr::VNS_Residual);
+    const int32_t cTotal = gaussSeidel ? column(Hdr::VNS_TotalResidual) : -1;
+    for (int64_t r = 0; r < t.row_count(); ++r) {
+        const auto u = static_cast<uint64_t>(r);
+        const double count = t.getDouble(u, cCount);
+        double residual = count > 0.5 ? t.getDouble(u, cResidual) / count : 0.0;
+        double error = count > 1.0 ? t.getDouble(u, cError) / count : 0.0;
+        if (!(residual >= -999.0 && residual <= 999.0)) residual = 0.0;
+        if (!(error >= -999.0 && error <= 999.0)) error = 0.0;
+        t.putDouble(u, cError, error);
+        t.putDouble(u, cResidual, residual);
+        if (cTotal >= 0) t.putDouble(u, cTotal, t.getDouble(u, cTotal) - residual);
+    }
+}
+
+TomoVNSJob_Plan TomoVNSJob_CPU::plan(int32_t i, bool nearApply, bool joint) const
+{
+    const int32_t N = m_iterations;
+    TomoVNSJob_Plan p;
+    p.nearSurface = nearApply && i >= 2 && i % 2 == 0 && i + 1 != N;
+    p.hti = m_computeAnis && i + 1 == N;
+    p.changeLimit = (m_blending || i < 5) ? 66.0 : 60.0;
+    p.slope = !p.nearSurface && m_useExperiment && i > 2 && i < N - 2 && !m_justComputeError;
+    p.smoothH = i < 5 || m_smoothH || m_computeAnis;
+    const bool earlyH = i < 5 && !m_computeAnis;
+    p.smoothTop = earlyH ? 2 : m_smoothRadTop;
+    p.smoothBottom = earlyH ? 2 : m_smoothRadBottom;
+    const bool earlyV = i < std::min(N / 3, 5);
+    p.smoothVRadius = earlyV ? 1 : m_smoothV ? m_smoothVRad : 1;
+    p.smoothVStrength = earlyV ? 0.2f : m_smoothV ? m_smoothVStrength : 0.05f;
+    const bool late = i >= (N / 3 < 6 ? 5 : N / 3);
+    p.increaseRatio = m_increaseFactor;
+    p.increaseLayer = 1;
+    if (m_forceIncrease) {
+        if (late)
+            p.increaseLayer = m_increaseLayer;
+        else
+            p.increaseRatio = std::max(p.increaseRatio, 1.005f);
+    } else if (late) {
+        p.increase = false;
+    } else {
+        p.increaseRatio = std::max(p.increaseRatio, 1.005f);
+    }
+    p.joint = joint && i >= N - 4;
+    p.damping = std::min(1.0, 0.3 + 0.07 * i);
+    return p;
+}
+
+bool TomoVNSJob_CPU::workers_run()
+{
+    std::vector<std::thread> threads;
+    std::vector<TomoVNSJob_CPU_Model*> leftOver;
+    for (size_t k = 0; k < m_jobModels.size(); ++k) {
+        TomoVNSJob_CPU_Model* worker = m_jobModels[k].get();
+        worker->m_hti = m_anisCount > 0;
+        worker->m_model->errorOffset_clear();
+        // Cleared here too: a thread that never ran its body must not pass
+        // for done with the previous pass's flag.
+        worker->m_done = false;
+        try {
+            threads.push_back(startThread(m_machine, [worker] { worker->run_VNS(); }));
+        } catch (const std::system_error&) {
+            if (!m_threadReported)
+                VELMORA_REPORT("TomoVNSJob_CPU: a worker thread cannot start; its traces run on the job thread");
+            m_threadReported = true;
+            leftOver.push_back(worker);
+        }
+        if (m_staggerMs > 0 && k + 1 < m_jobModels.size())
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_staggerMs));
+    }
+    for (auto& t : threads)
+        if (t.joinable()) t.join();
+    // Workers sharing a copy must not trace at once: the left-over shares run
+    // here, one after the other, once the threads are done.
+    for (auto* w : leftOver) w->run_VNS();
+    for (auto& w : m_jobModels)
+        if (!w->m_done) return false;
+    return true;
+}
+
+void TomoVNSJob_CPU::save_iteration(int32_t i)
+{
+    TomoVNS& tomo = *m_tomo;
+    tomo.threeD_selection_clear();
+    if (m_gaussSeidel && m_loopEnds.count(i) > 0) {
+        ++m_loopNumber;
+        const std::string folderName = m_newName + "_LOOP_" + std::to_string(m_loopNumber);
+        m_newPath = m_merge->path("VNS") + "/" + folderName;
+        VelmoraFileSystem::instance().dir_create(m_newPath);
+        tomo.dataStore()->value_set("Name", folderName);
+        tomo.save_as(m_newPath, true, false);
+    } else {
+        tomo.save_as(m_newPath, false, false);
+    }
+    for (const char* column : {Hdr::VNS_Weight, Hdr::VNS_Count, "ErrSumSC", Hdr::VNS_TotalResidual})
+        if (tomo.geom_hasColumn(column)) tomo.geom_saveColumn(column);
+}
+
+void TomoVNSJob_CPU::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    info_set(JobInfo::JobName, "VNS tomography");
+    setCurrent("Prep picks");
+    if (!prep(m_options)) {
+        result_failed(m_prepFailure);
+        return;
+    }
+    TomoVNS& tomo = *m_tomo;
+    const auto tomoPtr = m_tomo;
+
+    // The residual-statics set-up runs beside the first iterations; it is
+    // joined at the first iteration that needs it, or when the run ends.
+    const bool joint = o.value_get_bool("joint_inversion", false);
+    std::thread setupThread;
+    JoinOnExit joinSetup{&setupThread};
+    if (joint) {
+        m_residual = std::make_shared<ResidualStatics_Segy>();
+        const auto residualOptions = o.tree_get("residual_options");
+        m_residual->joint_inversion_prep(residualOptions ? residualOptions->clone() : std::make_shared<DataStore>());
+        ResidualStatics_Segy* residual = m_residual.get();
+        const auto body = [residual] { residual->setup(); };
+        try {
+            setupThread = startThread(m_machine, body);
+        } catch (const std::system_error&) {
+            VELMORA_REPORT("TomoVNSJob_CPU: the residual-statics set-up thread cannot start; it runs here");
+            body();
+        }
+    }
+
+    if (tomo.table_shot()->row_count() == 0) {
+        std::cout << "TomoJob_Base::run No shots " << std::endl;
+        result_failed("TomoJob_Base::run No shots ");
+        return;
+    }
+    if (tomo.table_station()->row_count() == 0) {
+        std::cout << "TomoJob_Base::run No stations " << std::endl;
+        result_failed("TomoJob_Base::run No stations ");
+        return;
+    }
+    o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0);
+    if (!prepModels()) {
+        result_failed("TomoVNSJob_CPU::prepModels no worker could be prepared");
+        return;
+    }
+    std::cout << "TomoJob_Base::run  m_useExperiment " << m_useExperiment << std::endl;
+    if (m_savePicks) {
+        m_merge->trace_column_add(Hdr::Pick_TomoVNS);
+        m_merge->trace_column_fill(Hdr::Pick_TomoVNS, -9999);
+    }
+
+    const bool taper = o.value_get_bool("chk_taper_mitigation", false) && m_merge->polygon_valid();
+    const int32_t taperTop = o.value_get_int_clamped("combo_taper_top", 0, 0, 100000);
+    const int32_t taperBottom = o.value_get_int_clamped("combo_taper_bottom", 0, 0, 100000);
+    if (taper) history(tomo, format_c("Taper zone applied, layers %d through %d", taperTop + 1, taperBottom + 1));
+    const bool shallowModel = o.value_get_bool("chkShallowModel", false);
+    if (shallowModel) history(tomo, "Shallow model mitigation applied");
+    const bool weightDepth = o.value_get_bool("radWeightDepth", false);
+    const bool weightDepthSq = o.value_get_bool("radWeightDepthSq", true);
+    history(tomo, weightDepthSq ? "Depth-index weighting - squared"
+                  : weightDepth ? "Depth-index weighting - linear"
+                                : "Offset weighting (no depth)");
+    const bool edgeStabilization = o.value_get_bool("chkEdgeStabilization", false);
+    if (edgeStabilization) history(tomo, "Edge stabilization selected");
+    if (m_computeAnis)
+        history(tomo, format_c("HTI anisotropy, max = %f, smooth %d, %d", m_maxAnis, m_anisSmoothH, m_anisSmoothV));
+
+    TomoVNSJob_Cardovane cardovane(m_options, m_merge, m_tomo);
+
+    const bool nearApply = o.value_get_bool("chk_near_apply", false);
+    const int32_t nearSpray = o.value_get_int_clamped("le_near_spray", 2, 0, 1000);
+    const double nearOffset = o.value_get_int_clamped("le_near_off", 4000, 0, 1000000);
+    const double nearScalar = o.value_get_int_clamped("le_near_scalar", 0, -1000000, 1000000);
+    if (nearApply) history(tomo, format_c("Near surface stacks, rad=%d off=%f", nearSpray, nearOffset));
+
+    const int32_t N = m_iterations;
+    const auto slownessOf = [&tomo] { return tomo.threeD_Get(Hdr::Slowness); };
+    for (m_iteration = 0; m_iteration < N; ++m_iteration) {
+        const int32_t i = m_iteration;
+        std::cout << "\n\n" << std::endl;
+        m_stationStats->reset();
+        m_shotStats->reset();
+        const TomoVNSJob_Plan p = plan(i, nearApply, joint);
+        const bool near = p.nearSurface;
+        for (auto& w : m_jobModels) {
+            w->m_savePicks = m_savePicks;
+            w->m_nearUpdate = near;
+            w->m_nearSpray = nearSpray;
+            w->m_nearOffset = nearOffset;
+            w->m_nearScalar = nearScalar;
+        }
+        std::cout << " m_iteration " << i << " update_near_surface " << near << std::endl;
+        tomo.water_set();
+        if (p.hti) {
+            setCurrent("Computing anisotropy");
+            hti_compute();
+            ++m_anisCount;
+        }
+        setCurrent(format_c("Iteration %d of %d", i + 1, N));
+        setPercent(static_cast<double>(i) * 100.0 / N);
+        for (auto& w : m_jobModels) {
+            w->m_weightDepth = weightDepth;
+            w->m_weightDepthSq = weightDepthSq;
+        }
+        for (auto& m : m_models) {
+            m->threeD_Get(Hdr::Slowness)->copy_from(slownessOf());
+            m->sums_reset(m_useExperiment, false);
+        }
+
+        Stopwatch clock;
+        if (!workers_run()) {
+            result_failed(format_c("TomoVNSJob_CPU::run() a worker did not finish iteration %d; it is not saved",
+                                   i + 1));
+            return;
+        }
+
+        if (tomo.histogram()) tomo.histogram()->fill(0);
+        tomo.errorOffset_clear();
+        for (auto& m : m_models) {
+            tomo.histogram_append(m->histogram());
+            tomo.errorOffset_append(*m);
+        }
+        tomo.histogram_total(true, "TomoVNSJob_CPU::run()");
+        tomo.sums_reset(m_useExperiment, false);
+        for (auto& m : m_models) tomo.sums_addModel(m, m_useExperiment, false);
+        tomo.decimated_array(tomo.m_slopeDecimation, "VNS_SlopeFold");
+
+        const double err = tomo.m_sumAbsResidual / tomo.m_residualCount;
+        const double resid = tomo.m_sumWeightedResidual / tomo.m_sumWeight;
+        if (!m_justComputeError)
+            history(tomo, format_c("Iter %d, Err = %0.3f, Resid = %0.3f, %s", i + 1, err, resid,
+                                   clock.elapsed_text().c_str()));
+        elapsed_print_sec(clock, "TomoVNSJob_CPU::run() workers");
+        tomo.dataStore()->value_set("UpdateError", format_c("%f", err));
+        tomo.dataStore()->value_set("UpdateTime", date_time_now_text());
+
+        const bool gs = m_gaussSeidel && m_loopEnds.count(i) > 0;
+        finish_averages(tomo.table_shot(), gs);
+        finish_averages(tomo.table_station(), gs);
+        if (gs) {
+            std::lock_guard<std::recursive_mutex> lock(m_tables->m_mutex);
+            m_tables->total_residual_take();
+        }
+
+        for (const auto& t : {tomo.table_shot(), tomo.table_station()})
+            if (!t->column_exists(Hdr::VNS_ResidualGS)) t->column_add(Hdr::VNS_ResidualGS, ColumnType::Double);
+        tomo.grid_CreateFromTables(Hdr::VNS_Error, 0.0f, 500.0f, 0);
+        tomo.grid_CreateFromTables(Hdr::VNS_Residual, -500.0f, 500.0f, 0);
+        tomo.grid_CreateFromTables(Hdr::VNS_ResidualGS, -500.0f, 500.0f, 0);
+
+        tomo.threeD_copy(Hdr::Velocity, kVelInit);
+        Tools_VNS::update_applyChange(tomoPtr, p.changeLimit, !m_justComputeError);
+
+        // Computing the error only leaves the slowness as it is.
+        if (!m_justComputeError) {
+            if (p.slope) Tools_VNS::update_slope(tomoPtr);
+            if (m_interpolate) {
+                const bool edge = edgeStabilization && i < std::min(N / 2, 6);
+                Tools_VNS::update_InterpolateUsingGrid(tomoPtr, Hdr::Slowness, Hdr::InterpolationLevel, edge);
+                Tools_VNS::check_counts(tomoPtr, "A");
+            }
+            tomo.water_set();
+            if (p.smoothH)
+                Tools_VNS::update_SmoothH_Weighted(tomoPtr, p.smoothTop, p.smoothBottom, Hdr::Slowness, Hdr::Count,
+                                                   false);
+            slownessOf()->clip_min_first(static_cast<float>(1000.0 / m_maxVel), static_cast<float>(1000.0 / m_minVel));
+
+            Stopwatch smoothing;
+            Tools_VNS::update_SmoothV(tomoPtr, Hdr::Slowness, p.smoothVRadius, 1, p.smoothVStrength);
+            elapsed_print_millisec(smoothing, "Tools_VNS::update_SmoothV ");
+
+            if (p.increase) {
+                std::cout << "TomoVNSJob_CPU::run() m_forceIncrease" << " increaseRatio " << p.increaseRatio
+                          << " increaseInitialLayer " << p.increaseLayer << std::endl;
+                Tools_VNS::update_forceIncrease(tomoPtr, p.increaseRatio, p.increaseLayer);
+            }
+
+            if (m_blendSlowness && m_blendWeights) {
+                std::cout << "TomoVNSJob_CPU::run() blend" << std::endl;
+                slownessOf()->blend(m_blendSlowness, m_blendWeights);
+            }
+
+            if (m_residual && p.joint) {
+                if (setupThread.joinable()) setupThread.join();
+                if (!m_residual->is_set_up() && m_jointCycles == 0)
+                    VELMORA_REPORT("TomoVNSJob_CPU: the residual-statics set-up did not complete; the joint "
+                                   "inversion changes nothing");
+                joint_inversion(*m_residual);
+            }
+
+            if (taper) {
+                const int32_t last = tomo.m_nodeCountZ - 1;
+                Tools_VNS::update_PolygonEdit(tomoPtr, false, true, m_merge->polygon(), Hdr::Slowness,
+                                              std::clamp(taperTop, 0, last), std::clamp(taperBottom, 0, last));
+            }
+            if (!near && shallowModel && i > 3) {
+                const double w = std::min(1.5, (N - 1) * 0.5 - i * 0.5);
+                if (w > 0.0) {
+                    std::cout << "Tools_VNS::run() " << " m_iteration " << i << " percent_bottom " << w << std::endl;
+                    Tools_VNS::vertical_warp(tomoPtr, -w, w * 0.5);
+                }
+            }
+            const auto counts = Tools_VNS::count_by_layer(tomoPtr);
+            if (i < N / 2 && !near) {
+                int64_t deep = 0;
+                const auto n = counts ? static_cast<int64_t>(counts->length) : 0;
+                for (int64_t k = std::max<int64_t>(0, n - 5); k < n; ++k) deep += counts->get(k);
+                std::cout << "AANS_Job_CPU::run() " << " iter " << i << " deep_fold " << deep << std::endl;
+                if (deep <= 9) Tools_VNS::vertical_warp(tomoPtr, 0.5, -0.25);
+            }
+            if (!near) Tools_VNS::update_clampBottom(tomoPtr);
+        }
+
+        for (int64_t r = 0; r < m_shotStats->m_rowCount; ++r) m_shotStats->update_terms(static_cast<int32_t>(r), p.damping);
+        for (int64_t r = 0; r < m_stationStats->m_rowCount; ++r)
+            m_stationStats->update_terms(static_cast<int32_t>(r), p.damping);
+
+        tomo.water_set();
+        tomo.threeD_difference(Hdr::Velocity, kVelInit, Hdr::Change);
+        tomo.threeD_Get(kVelInit)->printRanges(kVelInit);
+        tomo.threeD_Get(Hdr::Velocity)->printRanges(Hdr::Velocity);
+        tomo.threeD_Get(Hdr::Change)->printRanges(Hdr::Change);
+        tomo.threeD_drop(kVelInit);
+
+        save_iteration(i);
+        cardovane.save();
+        Tools_VNS::export_profileCollection(tomoPtr, format_c("H_2000_Iter_%d", i), 2000.0);
+
+        const int32_t stamp = m_justComputeError ? 10001 : i + 1;
+        if (m_justComputeError) m_iteration = 10000;
+        tomo.data_store_update_finished("Single CPU, iteration " + std::to_string(stamp),
+                                        o.value_get("Pick_Name", Hdr::Pick_User), err);
+        ++m_passesDone;
+    }
+    cardovane.finish();
+    if (setupThread.joinable()) setupThread.join();
+    result_success();
+}
+
+}  // namespace Tarnwick

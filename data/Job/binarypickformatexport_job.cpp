@@ -1,0 +1,188 @@
+#include "data/Job/binarypickformatexport_job.h"
+
+#include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Job/executeflow.h"
+#include "data/ProgramLogic/program_connection.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/iterator_disktablewithmergegeometry.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+// Requirement 1 asks for the point inside the polygon, 2 outside; 0 nothing.
+bool meets(Polygon* polygon, int32_t requirement, double x, double y)
+{
+    if (!polygon || requirement == 0) return true;
+    const bool in = polygon->isInside(x, y);
+    return requirement == 1 ? in : !in;
+}
+
+void putLE32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// The live rows of the merge table that meet the requirement, every column
+// copied by its kind.
+std::shared_ptr<Table> filtered(const std::shared_ptr<Table>& table, Polygon* polygon, int32_t requirement)
+{
+    // The copy has the merge table's columns from before the additions.
+    const auto out = table->empty_copy();
+    const int32_t columns = out->column_count();
+    const int32_t e = table->column_add(Hdr::Easting, ColumnType::Double);
+    const int32_t n = table->column_add(Hdr::Northing, ColumnType::Double);
+    const int32_t k = table->column_add(Hdr::Killed, ColumnType::Int32);
+    for (int64_t r = 0; r < table->row_count(); ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        if (table->getInt32(row, k) != 0) continue;
+        if (!meets(polygon, requirement, table->getDouble(row, e), table->getDouble(row, n))) continue;
+        const auto to = static_cast<uint64_t>(out->addRow());
+        for (int32_t c = 0; c < columns; ++c) {
+            const int32_t type = table->column_type(c);
+            if (type == ColumnType::Int32 || type == ColumnType::Int64)
+                out->putInt64(to, c, table->getInt64(row, c));
+            else if (type == ColumnType::Text)
+                out->putString(to, c, table->getString(row, c));
+            else
+                out->putDouble(to, c, table->getDouble(row, c));
+        }
+    }
+    out->prepMapIDForLookup();
+    return out;
+}
+
+}  // namespace
+
+BinaryPickFormatExport_Job::BinaryPickFormatExport_Job(int64_t chunkRecords)
+    : m_chunkRecords(std::max<int64_t>(chunkRecords, 1))
+{
+}
+BinaryPickFormatExport_Job::~BinaryPickFormatExport_Job() = default;
+
+void BinaryPickFormatExport_Job::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    std::cout << "BinaryPickFormatExport_Job::run() " << std::endl;
+    o.printContents("", true);
+    m_records = 0;
+    m_appends = 0;
+
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    std::string reason;
+    if (!flow_merge_usable(mergeName, root, reason)) {
+        result_failed("BinaryPickFormatExport_Job::run() " + reason + "; nothing written");
+        return;
+    }
+    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!m_merge->valid()) {
+        result_failed("BinaryPickFormatExport_Job::run() the merge could not be opened; nothing written");
+        return;
+    }
+    const std::shared_ptr<DataStore> description = m_merge->dataStore();
+    const int64_t traceCount = description ? description->value_get_int64(Hdr::TraceCount, 0) : 0;
+
+    const std::string pickName = o.value_get("pickName", Hdr::Pick_User);
+    const bool onlyValid = o.value_get_bool("chk_valid", false);
+    int32_t shotRequirement = o.value_get_int_clamped("PickerShotPolygonRequirement", 0, 0, 2);
+    int32_t stationRequirement = o.value_get_int_clamped("PickerStationPolygonRequirement", 0, 0, 2);
+    const std::shared_ptr<Polygon> polygon = m_merge->polygon();
+    if (!polygon || polygon->pointCount() < 3) {
+        shotRequirement = 0;
+        stationRequirement = 0;
+    }
+    std::cout << "BinaryPickFormatExport_Job::run() shot_poly " << shotRequirement << std::endl;
+    std::cout << "BinaryPickFormatExport_Job::run() sta_poly " << stationRequirement << std::endl;
+
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string path = o.value_get("path", "");
+    if (path.empty() || (!fs.dir_exists(path) && !fs.dir_create(path))) {
+        result_failed("BinaryPickFormatExport_Job::run() cannot create the folder \"" + path + "\"; nothing written");
+        return;
+    }
+
+    const std::shared_ptr<Table> shots = m_merge->shot_table();
+    const std::shared_ptr<Table> stations = m_merge->station_table();
+    if (!shots || !stations) {
+        result_failed("BinaryPickFormatExport_Job::run() the merge has no shot or station table; nothing written");
+        return;
+    }
+    m_shotTable = filtered(shots, polygon.get(), shotRequirement);
+    m_stationTable = filtered(stations, polygon.get(), stationRequirement);
+    bool written = true;
+    for (const auto& [table, name] : {std::make_pair(m_shotTable, "shot"), std::make_pair(m_stationTable, "rec")}) {
+        written = Table::exportCSV(table, path + "/" + name + ".csv") && written;
+        written = fs.buffer_save_file(path + "/" + name + ".dat", table->binary_geometry_buffer(), true) && written;
+    }
+    std::cout << "BinaryPickFormatExport_Job::run() m_shotTable " << m_shotTable->row_count() << std::endl;
+    std::cout << "BinaryPickFormatExport_Job::run() m_stationTable " << m_stationTable->row_count() << std::endl;
+    setJobName("Binary pick export");
+
+    const bool useOffsets = o.value_get_bool("chkOff", false);
+    const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 100000.0);
+    const double maxOffset = o.value_get_double_clamped("leMaxOff", 0.0, 0.0, 100000.0);
+    const std::string pickFile = path + "/pick.dat";
+    written = fs.buffer_save_file(pickFile, std::make_shared<Buffer>(0), true) && written;
+    const auto pending = std::make_shared<Buffer>(static_cast<uint64_t>(
+        std::min<int64_t>(m_chunkRecords, std::max<int64_t>(traceCount, 1)) * kPickRecordBytes));
+    int64_t inBuffer = 0;
+    const auto flush = [&] {
+        if (inBuffer == 0) return;
+        written = fs.buffer_append(pickFile, pending, static_cast<uint64_t>(inBuffer * kPickRecordBytes)) && written;
+        ++m_appends;
+        inBuffer = 0;
+    };
+
+    const std::shared_ptr<TomoInversion_Tables> geometry = TomoInversion_Tables::create(shots, stations);
+    int64_t i = 0, positive = 0;
+    Polygon* p = polygon.get();
+    for (int32_t c = 0; c < m_merge->connection_count(); ++c) {
+        const auto it = Iterator_DiskTableWithMergeGeometry::create(geometry, m_merge->connection(c));
+        it->m_limitColumns = true;
+        it->m_pickColumnName = pickName;
+        for (; it->next(); ++i) {
+            if (i % 2000000 == 0) {
+                setPercent(100.0 * static_cast<double>(i) / static_cast<double>(traceCount + 1));
+                std::cout << "BinaryPickFormatExport_Job::run() " << i << " written " << m_records << " positive "
+                          << positive << std::endl;
+            }
+            const float pick = it->Pick;
+            if (pick > 0.0f) ++positive;
+            if (onlyValid && !(pick > 0.5f)) continue;
+            if (!meets(p, shotRequirement, it->m_shotEasting, it->m_shotNorthing)) continue;
+            if (!meets(p, stationRequirement, it->m_stationEasting, it->m_stationNorthing)) continue;
+            if (useOffsets && !(it->Offset >= minOffset && it->Offset <= maxOffset)) continue;
+            if (static_cast<uint64_t>((inBuffer + 1) * kPickRecordBytes) > pending->length())
+                pending->ensureSize(static_cast<uint64_t>((inBuffer + 1) * kPickRecordBytes));
+            uint8_t* r = pending->data() + inBuffer * kPickRecordBytes;
+            putLE32(r, static_cast<uint32_t>(it->ShotID));
+            putLE32(r + 4, static_cast<uint32_t>(it->StationID));
+            uint32_t bits;
+            std::memcpy(&bits, &pick, 4);
+            putLE32(r + 8, bits);
+            ++inBuffer;
+            ++m_records;
+            if (inBuffer >= m_chunkRecords) flush();
+        }
+    }
+    flush();
+    std::cout << "BinaryPickFormatExport_Job::run() picks " << m_records << " of " << i << std::endl;
+    if (!written) result_failed("BinaryPickFormatExport_Job::run() a file of \"" + path + "\" could not be written");
+}
+
+}  // namespace Tarnwick

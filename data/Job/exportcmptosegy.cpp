@@ -1,0 +1,209 @@
+#include "data/Job/exportcmptosegy.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/stream.h"
+#include "data/Gather/tools_gather.h"
+#include "data/Job/executeflow.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/cmpsortmanager.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyexporter.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Velocity/moveout.h"
+#include "data/Velocity/velocitymanager.h"
+#include "data/Velocity/velocitypicks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+// The labels every written trace carries and the bytes they take when the
+// dictionary lacks them.
+struct LabelEntry {
+    const char* column;
+    int32_t byteOffset;
+};
+constexpr LabelEntry kLabelEntries[] = {
+    {"Inline", 120}, {"Crossline", 124}, {"CdpX", 128}, {"CdpY", 132}, {"Offset", 136},
+};
+
+}  // namespace
+
+ExportCmpToSegy::ExportCmpToSegy() { std::cout << "ExportCmpToSegy::ExportCmpToSegy" << std::endl; }
+ExportCmpToSegy::~ExportCmpToSegy() = default;
+
+int32_t ExportCmpToSegy::sample_count(double minTime, double maxTime)
+{
+    const float span = std::trunc(static_cast<float>(maxTime - minTime));
+    const float count = std::trunc(span * 0.25f + 1.0f);
+    if (!(count >= 1.0f)) return 1;
+    return count > static_cast<float>(Gather::kMaxSamplesPerTrace) ? Gather::kMaxSamplesPerTrace
+                                                                   : static_cast<int32_t>(count);
+}
+
+void ExportCmpToSegy::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    std::cout << "ExportCmpToSegy::run" << std::endl;
+    setJobName("CMP ==> SEGY");
+    m_gathersWritten = 0;
+    m_tracesWritten = 0;
+
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    std::string reason;
+    if (!o.value_exists(Hdr::Merge_Name) || !o.value_exists(Hdr::VelmoraPath) ||
+        !flow_merge_usable(mergeName, root, reason)) {
+        result_failed("ExportCmpToSegy::run() " + (reason.empty() ? std::string("no merge or data root") : reason) +
+                      "; nothing written");
+        return;
+    }
+    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!m_merge->valid()) {
+        result_failed("ExportCmpToSegy::run() the merge could not be opened; nothing written");
+        return;
+    }
+    info_set(Hdr::Merge_Name, mergeName);
+
+    const std::string fsout = o.value_get_or_error("fsout");
+    const std::string fsdict = o.value_get_or_error("fsdict");
+    auto dictionary = std::make_shared<SegyDictionary>();
+    dictionary->readFile(fsdict);
+    for (const LabelEntry& e : kLabelEntries)
+        if (!dictionary->exists(Hdr::Trace, e.column))
+            dictionary->addEntry(Hdr::Trace, e.column, e.byteOffset, SegyType::Int32, SegyType::Int32, 1,
+                                 SegyConversion::None);
+    dictionary->writeFile(fsdict);
+
+    const double minOffset = o.value_get_double_clamped("leMinOff", 0.0, 0.0, 1000000.0);
+    const double maxOffset = o.value_get_double_clamped("leMaxOff", 0.0, 0.0, 1000000.0);
+    const double minTime = o.value_get_double_clamped("leMinTime", 0.0, 0.0, 1000000.0);
+    const double maxTime = o.value_get_double_clamped("leMaxTime", 0.0, 0.0, 1000000.0);
+    const int32_t count = sample_count(minTime, maxTime);
+    const float time0 = static_cast<float>(minTime);
+
+    const std::string sortName = o.value_get("sort", "");
+    const std::shared_ptr<CmpSortManager> sort = m_merge->cmpSort_get(sortName);
+    std::cout << "ExportCmpToSegy::run() sort " << sortName << std::endl;
+    if (!sort) {
+        result_failed("ExportCmpToSegy::run() the CMP sort \"" + sortName + "\" cannot be opened; nothing written");
+        return;
+    }
+
+    const std::string velocityName = o.value_get("Velocity", "");
+    std::shared_ptr<PickCollection> picks;
+    std::shared_ptr<Pick_Interpolator> interpolator;
+    std::shared_ptr<Moveout> moveout;
+    if (velocityName.size() >= 3) {
+        const std::shared_ptr<VelocityManager> velocity = m_merge->velocity_get(velocityName);
+        if (velocity) {
+            std::cout << "ExportCmpToSegy::run() velPickFileName " << velocity->m_picksPath << std::endl;
+            picks = std::make_shared<PickCollection>(time0, kDigi, count);
+            picks->read(velocity->m_picksPath);
+            interpolator = std::make_shared<Pick_Interpolator>("Velocity", kVelocityBinSize, picks);
+            moveout = std::make_shared<Moveout>(time0, kDigi, count);
+        }
+    }
+    const bool corrected = moveout != nullptr;
+
+    auto shared = std::make_shared<StreamSharedData>();
+    shared->m_merge = m_merge;
+    const std::shared_ptr<StreamItemSequence> stream =
+        flow_stream_build(shared, o.buffer_exists(Hdr::Stream) ? o.buffer_get(Hdr::Stream) : nullptr);
+    if (!flow_stream_usable(*stream, reason)) {
+        result_failed("ExportCmpToSegy::run() " + reason + "; nothing written");
+        return;
+    }
+
+    const std::shared_ptr<Table> shots = m_merge->shot_table();
+    const std::shared_ptr<Table> stations = m_merge->station_table();
+    const std::shared_ptr<ModelGrid> grid = sort->m_grid;
+    const int32_t firstInline = sort->MinBinX;
+    const int32_t lastInline = sort->MaxBinX;
+    const int32_t firstCrossline = sort->MinBinY;
+    const int32_t lastCrossline = sort->MaxBinY;
+    std::shared_ptr<SegyExporter> writer;
+
+    for (int64_t t = firstInline; t <= lastInline; ++t) {
+        setPercent(static_cast<double>((t - firstInline) * 100) / static_cast<double>(lastInline - firstInline + 1));
+        for (int64_t c = firstCrossline; c <= lastCrossline; ++c) {
+            std::shared_ptr<Gather> gather = sort->gather(static_cast<int32_t>(t), static_cast<int32_t>(c));
+            if (!gather || gather->traceCount() == 0) continue;
+            if (shots) shots->updateGather(gather, true, false, false);
+            if (stations) stations->updateGather(gather, true, false, false);
+            Tools_Gather::computeOffsetAndAzimuth(gather, false);
+            gather->keepHeaderRange(Hdr::Trace, Hdr::Offset, minOffset, maxOffset);
+            gather->applyPolarity();
+            gather = stream->process(gather);
+            if (!gather || gather->traceCount() < 2) continue;
+
+            double x = 0.0, y = 0.0;
+            if (grid) {
+                x = grid->nodeX(static_cast<double>(t - grid->inlineAtOrigin()),
+                                static_cast<double>(c - grid->crosslineAtOrigin()));
+                y = grid->nodeY(static_cast<double>(t - grid->inlineAtOrigin()),
+                                static_cast<double>(c - grid->crosslineAtOrigin()));
+            }
+            const int32_t traces = gather->traceCount();
+            if (corrected) {
+                gather->m_startTime = time0;
+                gather->m_sampleInterval = kDigi;
+                gather->m_samplesPerTrace = count;
+                const int32_t offsetSlot = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, 6);
+                const std::shared_ptr<Array_Float_1D> function = interpolator->function_at(x, y);
+                for (int32_t i = 0; i < traces; ++i) {
+                    Trace& trace = *gather->getTrace(i, false);
+                    const float offset = static_cast<float>(trace.getHeader(offsetSlot));
+                    moveout->compute_v(true, offset, function);
+                    moveout->apply(trace.getSamples(), trace.m_startTime + trace.m_timeShift, trace.m_sampleInterval,
+                                   kStretchMutePercent);
+                    trace.setSamples(count, moveout->m_corrected->m_data, true);
+                    trace.m_startTime = time0;
+                    trace.m_sampleInterval = kDigi;
+                }
+            }
+            const int32_t inlineSlot = gather->headerIndexAdd(Hdr::Trace, "Inline", 3);
+            const int32_t crosslineSlot = gather->headerIndexAdd(Hdr::Trace, "Crossline", 3);
+            const int32_t xSlot = gather->headerIndexAdd(Hdr::Trace, "CdpX", 6);
+            const int32_t ySlot = gather->headerIndexAdd(Hdr::Trace, "CdpY", 6);
+            for (int32_t i = 0; i < traces; ++i) {
+                Trace& trace = *gather->getTrace(i, false);
+                trace.setHeaderInt64(inlineSlot, t);
+                trace.setHeaderInt64(crosslineSlot, c);
+                trace.setHeader(xSlot, x);
+                trace.setHeader(ySlot, y);
+            }
+            if (!writer) {
+                Trace& first = *gather->getTrace(0, false);
+                const auto samples = first.getSamples();
+                const int32_t n = samples ? static_cast<int32_t>(samples->length) : 0;
+                writer = std::make_shared<SegyExporter>(dictionary, fsout, n, first.m_sampleInterval,
+                                                        std::vector<std::string>{});
+                std::cout << "ExportCmpToSegy::run() exporter "
+                          << " g " << traces << " count " << n << " digi " << first.m_sampleInterval << std::endl;
+                if (!writer->isOpen()) {
+                    result_failed("ExportCmpToSegy::run() cannot write " + fsout);
+                    return;
+                }
+            }
+            writer->appendEnsemble(gather, false);
+            ++m_gathersWritten;
+            m_tracesWritten += traces;
+        }
+    }
+    writer.reset();
+    std::cout << "ExportCmpToSegy::run() gathers " << m_gathersWritten << " traces " << m_tracesWritten << std::endl;
+    if (m_gathersWritten == 0) result_failed("ExportCmpToSegy::run() no bin kept 2 traces; nothing written");
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,395 @@
+#include "data/Job/tracetablemodification.h"
+
+#include "data/DelayTime/branch.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Job/executeflow.h"
+#include "data/Job/tracetablemodjob.h"
+#include "data/ProgramLogic/program_connection.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/iterator_disktablewithmergegeometry.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Job/tracetablemodification";
+
+// Columns of the merge tables that a fold count must not overwrite.
+bool foldColumnAllowed(const std::string& name)
+{
+    if (!path_name_valid(name) || !Program_Merge::id_column_name(name)) return false;
+    static const char* const kGeometry[] = {"ShotID",    "StationID",  "Polarity",   "Killed",      "Easting",
+                                            "Northing",  "Elevation",  "Depth",      "WaterDepth",  "Uphole",
+                                            "LineNumber", "PointNumber", "PointIndex"};
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* g : kGeometry) {
+        std::string l = g;
+        std::transform(l.begin(), l.end(), l.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (l == lower) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TraceTableModification::TraceTableModification(int64_t windowRows) : m_windowRows(std::max<int64_t>(windowRows, 1))
+{
+}
+TraceTableModification::~TraceTableModification() = default;
+
+void TraceTableModification::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    DataStore& o = *m_options;
+    o.printContents("", true);
+    setJobName("Trace table mod");
+
+    const std::string mergeName = o.value_get(Hdr::Merge_Name, "");
+    const std::string root = o.value_get(Hdr::VelmoraPath, "");
+    std::string reason;
+    if (!flow_merge_usable(mergeName, root, reason)) {
+        result_failed("TraceTableModification::run() " + reason + "; nothing changed");
+        return;
+    }
+    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    if (!m_merge->valid()) {
+        result_failed("TraceTableModification::run() the merge could not be opened; nothing changed");
+        return;
+    }
+    m_geometry = TomoInversion_Tables::create(m_merge->shot_table(), m_merge->station_table());
+    m_polygon = m_merge->polygon();
+
+    if (o.tree_exists("PickFold")) {
+        if (pick_fold()) result_success();
+        return;
+    }
+
+    if (o.value_exists(Hdr::ModelName_DelayTime)) {
+        const std::string name = o.value_get(Hdr::ModelName_DelayTime, "");
+        std::cout << "TraceTableModJob::run_thread() dt " << name << std::endl;
+        if (m_merge->delayTime_exists(name)) m_model = m_merge->delayTime_get(name, false);
+    }
+    if (o.buffer_exists("Trend")) m_trend = std::make_shared<MoveoutTrendData>(o.buffer_get("Trend"));
+
+    // A delay-time kill needs its model.
+    if (o.tree_exists("PickKillDelayTimeError") && !m_model) {
+        std::cout << "TraceTableModification::run() PickKillDelayTimeError refused: no delay-time model"
+                  << std::endl;
+        const bool others = (o.tree_exists("PickKillUsingTrend") && m_trend) || o.tree_exists("TraceUnkill") ||
+                            o.tree_exists("PickCopy") || o.tree_exists("PickKill") || o.tree_exists("PickShift");
+        if (!others) {
+            result_failed("TraceTableModification::run() PickKillDelayTimeError needs a delay-time model; "
+                          "nothing changed");
+            return;
+        }
+    }
+
+    const int32_t connections = m_merge->connection_count();
+    int64_t best = 1;
+    m_reporting = 0;
+    for (int32_t i = 0; i < connections; ++i) {
+        const auto d = m_merge->connection(i);
+        const int64_t n = d ? d->trace_count() : 0;
+        if (n > best) {
+            best = n;
+            m_reporting = i;
+        }
+    }
+
+    std::vector<std::unique_ptr<TraceTableModification>> workers;
+    std::vector<std::function<void()>> tasks;
+    for (int32_t i = 0; i < connections; ++i) {
+        auto w = std::make_unique<TraceTableModification>(m_windowRows);
+        w->m_finishOnDestroy = false;
+        w->m_options = m_options->clone();
+        w->m_index = i;
+        w->m_merge = m_merge;
+        w->m_parent = i == m_reporting ? this : nullptr;
+        w->m_dataset = m_merge->connection(i);
+        w->m_geometry = m_geometry;
+        w->m_polygon = m_polygon;
+        if (m_trend) w->m_trend = m_trend->clone();
+        if (m_model) {
+            w->m_model = m_model->clone();
+            if (w->m_model) w->m_branch = w->m_model->branch();
+        }
+        TraceTableModification* worker = w.get();
+        tasks.emplace_back([worker] { worker->run_connection(); });
+        workers.push_back(std::move(w));
+    }
+    tracetable_run_threads(tasks,
+                           std::min<int32_t>(kMaxThreads, static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()))),
+                           std::chrono::milliseconds(100));
+    for (const auto& w : workers) m_changed += w->m_changed;
+    result_success();
+}
+
+bool TraceTableModification::selection_off()
+{
+    DataStore& o = *m_options;
+    const int32_t offsetMethod = o.value_get_int(Hdr::Offset_Method, 0);
+    if (offsetMethod == 1 || offsetMethod == 2) return false;
+    if (!m_polygon || m_polygon->pointCount() < 3) return true;
+    for (const char* key : {Hdr::Polygon_ShotMethod, Hdr::Polygon_StationMethod, Hdr::Polygon_CdpMethod}) {
+        const int32_t m = o.value_get_int(key, 0);
+        if (m == 1 || m == 2) return false;
+    }
+    return true;
+}
+
+void TraceTableModification::iterator_start()
+{
+    m_iterator = Iterator_DiskTableWithMergeGeometry::create(m_geometry, m_dataset);
+    m_iterator->m_windowRows = m_windowRows;
+    if (m_model && m_branch && m_branch->refractor_count() > 0) m_iterator->m_branch = m_branch;
+    m_iterator->offset_filter_set(m_options);
+    if (m_polygon && m_polygon->pointCount() >= 3) m_iterator->polygon_filter_set(m_polygon, m_options);
+}
+
+int32_t TraceTableModification::window_column(const std::string& name, int32_t& cached, bool& reported)
+{
+    if (m_iterator->m_newWindow) {
+        cached = m_iterator->Window ? m_iterator->Window->column_index(name, -1) : -1;
+        if (cached < 0 && !reported) {
+            VELMORA_REPORT("TraceTableModification: connection " + std::to_string(m_index) + " has no column \"" +
+                           name + "\"; its rows are skipped");
+            reported = true;
+        }
+    }
+    return cached;
+}
+
+void TraceTableModification::progress(int64_t rows)
+{
+    if (m_parent && rows % 1000000 == 0) m_parent->setPercent(m_iterator->Percent);
+}
+
+void TraceTableModification::run_connection()
+{
+    if (!m_dataset) return;
+    DataStore& o = *m_options;
+    if (m_model && m_branch && m_branch->refractor_count() > 0) m_model->pick_kill_prepare();
+    const auto step = [&](const char* child, void (TraceTableModification::*op)()) {
+        if (!o.tree_exists(child)) return;
+        iterator_start();
+        (this->*op)();
+        m_iterator->flush();
+        m_iterator.reset();
+    };
+    if (m_trend) step("PickKillUsingTrend", &TraceTableModification::pick_kill_trend);
+    step("TraceUnkill", &TraceTableModification::trace_unkill);
+    step("PickCopy", &TraceTableModification::pick_copy);
+    step("PickKill", &TraceTableModification::pick_kill);
+    step("PickShift", &TraceTableModification::pick_shift);
+    if (m_model) step("PickKillDelayTimeError", &TraceTableModification::pick_kill_dt);
+}
+
+void TraceTableModification::trace_unkill()
+{
+    if (selection_off()) {
+        m_dataset->trace_column_fill(Hdr::Killed, 0);
+        std::cout << "TraceTableModification::trace_unkill() 1 " << m_index << std::endl;
+        return;
+    }
+    int64_t rows = 0;
+    while (m_iterator->next()) {
+        progress(++rows);
+        m_iterator->putInt(m_iterator->m_colKilled, 0);
+        ++m_changed;
+    }
+    std::cout << "TraceTableModification::trace_unkill() 2 " << rows << std::endl;
+}
+
+void TraceTableModification::pick_kill()
+{
+    const std::string name = m_options->tree_get("PickKill")->value_get("Pick", "");
+    if (selection_off()) {
+        if (m_dataset->trace_column_exists(name)) m_dataset->trace_column_fill(name, static_cast<int32_t>(kKilled));
+        std::cout << "TraceTableModification::pick_kill() column " << name << std::endl;
+        return;
+    }
+    int32_t col = -1;
+    bool reported = false;
+    int64_t rows = 0;
+    while (m_iterator->next()) {
+        progress(++rows);
+        if (window_column(name, col, reported) < 0) continue;
+        m_iterator->putFloat(col, kKilled);
+        ++m_changed;
+    }
+    std::cout << "TraceTableModification::pick_kill() " << name << " rows " << rows << std::endl;
+}
+
+void TraceTableModification::pick_copy()
+{
+    const auto c = m_options->tree_get("PickCopy");
+    const std::string from = c->value_get("Pick_From", "");
+    const std::string to = c->value_get("Pick_To", "");
+    const bool onlyFromValid = m_options->value_get_bool("chkOnlyFromValid", false);
+    const bool onlyToInvalid = m_options->value_get_bool("chkOnlyToInvalid", false);
+    const bool useBranch = m_iterator->m_branch != nullptr;
+    if (selection_off() && !useBranch && !onlyFromValid && !onlyToInvalid) {
+        if (m_dataset->trace_column_exists(from) && m_dataset->trace_column_exists(to))
+            m_dataset->trace_column_copy(from, to);
+        std::cout << "TraceTableModification::pick_copy() column " << from << " -> " << to << std::endl;
+        return;
+    }
+    int32_t colFrom = -1, colTo = -1;
+    bool reportedFrom = false, reportedTo = false;
+    int64_t rows = 0, copied = 0;
+    while (m_iterator->next()) {
+        progress(++rows);
+        const int32_t a = window_column(from, colFrom, reportedFrom);
+        const int32_t b = window_column(to, colTo, reportedTo);
+        if (a < 0 || b < 0) continue;
+        if (useBranch && m_iterator->BranchNumber <= 0) continue;
+        const double source = m_iterator->getFloat(a);
+        if (onlyFromValid && source < 0.0) continue;
+        if (onlyToInvalid && m_iterator->getFloat(b) > 0.0) continue;
+        m_iterator->putFloat(b, source);
+        ++copied;
+    }
+    m_changed += copied;
+    std::cout << "TraceTableModification::pick_copy() rows " << rows << " copied " << copied << std::endl;
+}
+
+void TraceTableModification::pick_kill_trend()
+{
+    const auto c = m_options->tree_get("PickKillUsingTrend");
+    const std::string name = c->value_get("Pick", "");
+    const double maxError = c->value_get_double_clamped("MaxError", 100.0, 5.0, 5000.0);
+    int32_t col = -1;
+    bool reported = false;
+    int64_t rows = 0, killed = 0;
+    Iterator_DiskTableWithMergeGeometry& it = *m_iterator;
+    while (it.next()) {
+        progress(++rows);
+        if (window_column(name, col, reported) < 0) continue;
+        const auto t = static_cast<float>(m_trend->trend_at(it.m_midpointX, it.m_midpointY, it.Offset, it.m_azimuth));
+        // Where the trend has no value the pick stays.
+        if (t == kKilled) continue;
+        const auto p = static_cast<float>(it.getFloat(col));
+        if (std::fabs(p - t) > maxError) {
+            it.putFloat(col, kKilled);
+            ++killed;
+        }
+    }
+    m_changed += killed;
+    std::cout << "TraceTableModification::pick_kill_trend() rows " << rows << " killed " << killed << std::endl;
+}
+
+void TraceTableModification::pick_shift()
+{
+    const auto c = m_options->tree_get("PickShift");
+    const std::string from = c->value_get("Pick_From", "");
+    const std::string to = c->value_get("Pick_To", "");
+    const double shift = c->value_get_double_clamped("le_shift", 0.0, -100000000.0, 100000000.0);
+    const double shotThreshold = c->value_get_double_clamped("le_sht", 0.0, -100000000.0, 100000000.0);
+    c->value_get("cmb_sht_col", "junk");
+    std::cout << "TraceTableModification::pick_shift() le_sht " << shotThreshold << std::endl;
+    int32_t colFrom = -1, colTo = -1;
+    bool reportedFrom = false, reportedTo = false;
+    int64_t rows = 0;
+    while (m_iterator->next()) {
+        progress(++rows);
+        const int32_t a = window_column(from, colFrom, reportedFrom);
+        const int32_t b = window_column(to, colTo, reportedTo);
+        if (a < 0 || b < 0) continue;
+        m_iterator->putFloat(b, static_cast<float>(m_iterator->getFloat(a)) + static_cast<float>(shift));
+        ++m_changed;
+    }
+    std::cout << "TraceTableModification::pick_shift() rows " << rows << std::endl;
+}
+
+void TraceTableModification::pick_kill_dt()
+{
+    const auto c = m_options->tree_get("PickKillDelayTimeError");
+    const std::string name = c->value_get("Pick", "");
+    const double maxError = c->value_get_double_clamped("leError", 20.0, 4.0, 100000.0);
+    int32_t col = -1;
+    bool reported = false;
+    int64_t rows = 0, bad = 0, ok = 0, predicted = 0;
+    const auto say = [&] {
+        std::cout << "TraceTableModification::pick_kill_dt() " << rows << " numbad " << bad << " numok " << ok
+                  << " numdt_ok " << predicted << std::endl;
+    };
+    Iterator_DiskTableWithMergeGeometry& it = *m_iterator;
+    while (it.next()) {
+        progress(++rows);
+        if (rows % 2000000 == 0) say();
+        if (window_column(name, col, reported) < 0) continue;
+        const double p = it.getFloat(col);
+        if (!(p > -100.0)) continue;
+        if (!m_model->pick_kill_check(it.ShotID, it.StationID)) continue;
+        ++predicted;
+        if (std::fabs(p - static_cast<double>(m_model->m_checkTime)) > maxError) {
+            it.putFloat(col, kKilled);
+            ++bad;
+        } else {
+            ++ok;
+        }
+    }
+    m_changed += bad;
+    say();
+}
+
+bool TraceTableModification::pick_fold()
+{
+    const auto c = m_options->tree_get("PickFold");
+    const std::string pick = c->value_get("Pick", "");
+    const std::string name = c->value_get("Name", "");
+    if (!foldColumnAllowed(name)) {
+        result_failed("TraceTableModification::pick_fold() refused column name \"" + name + "\"; nothing changed");
+        return false;
+    }
+    const std::shared_ptr<Table> shots = m_merge->shot_table();
+    const std::shared_ptr<Table> stations = m_merge->station_table();
+    if (!shots || !stations) {
+        result_failed("TraceTableModification::pick_fold() the merge has no shot or station table");
+        return false;
+    }
+    std::vector<int32_t> shotFold(static_cast<size_t>(shots->row_count()), 0);
+    std::vector<int32_t> stationFold(static_cast<size_t>(stations->row_count()), 0);
+    int64_t counted = 0, rows = 0;
+    for (int32_t i = 0; i < m_merge->connection_count(); ++i) {
+        auto it = Iterator_DiskTableWithMergeGeometry::create(m_geometry, m_merge->connection(i));
+        it->m_windowRows = m_windowRows;
+        it->m_limitColumns = true;
+        it->m_pickColumnName = pick;
+        it->offset_filter_set(m_options);
+        while (it->next()) {
+            ++rows;
+            if (!(it->Pick > 1.0f)) continue;
+            const auto s = static_cast<size_t>(it->m_shotRow);
+            const auto t = static_cast<size_t>(it->m_stationRow);
+            if (s < shotFold.size()) ++shotFold[s];
+            if (t < stationFold.size()) ++stationFold[t];
+            ++counted;
+        }
+    }
+    for (const auto& [table, fold] : {std::make_pair(shots, &shotFold), std::make_pair(stations, &stationFold)}) {
+        const int32_t col = table->column_add(name, ColumnType::Int32);
+        table->column_set_int32(name, 0);
+        for (size_t r = 0; r < fold->size(); ++r) table->putInt32(r, col, (*fold)[r]);
+    }
+    m_merge->geometry_save(name);
+    std::cout << "TraceTableModification::pick_fold() " << counted << " rows " << rows << std::endl;
+    return true;
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,450 @@
+#include "data/Job/tracetablemodjob.h"
+
+#include "data/DelayTime/branch.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/Gather/gather.h"
+#include "data/Gather/stream.h"
+#include "data/Gather/streambatchpickdata_file.h"
+#include "data/Gather/tools_gather.h"
+#include "data/Job/executeflow.h"
+#include "data/ProgramLogic/program_connection.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/iterator_tracetable.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "data/Job/tracetablemodjob";
+
+// The point meets the polygon method: 1 inside, 2 outside, other values
+// anything.
+bool polygonMeets(Polygon* polygon, int32_t method, double x, double y)
+{
+    if (!polygon || (method != 1 && method != 2)) return true;
+    const bool in = polygon->isInside(x, y);
+    return method == 1 ? in : !in;
+}
+
+}  // namespace
+
+void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int32_t cap,
+                            std::chrono::milliseconds delay)
+{
+    const size_t limit = static_cast<size_t>(std::max<int32_t>(cap, 1));
+    std::deque<std::thread> running;
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        if (i > 0) std::this_thread::sleep_for(delay);
+        if (running.size() >= limit) {
+            running.front().join();
+            running.pop_front();
+        }
+        try {
+            running.emplace_back(tasks[i]);
+        } catch (const std::system_error& e) {
+            VELMORA_REPORT(std::string("tracetable_run_threads: a worker thread could not start (") + e.what() +
+                           "); its work runs here");
+            tasks[i]();
+        }
+    }
+    for (std::thread& t : running) t.join();
+}
+
+TraceTableModJob::TraceTableModJob(int64_t windowRows) : m_windowRows(std::max<int64_t>(windowRows, 1)) {}
+TraceTableModJob::~TraceTableModJob() = default;
+
+void TraceTableModJob::run()
+{
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    std::cout << "TraceTableModJob::run() " << std::endl;
+    m_options->printContents("", true);
+    setJobName("Trace table mod");
+    if (!m_merge) {
+        const std::string mergeName = m_options->value_get(Hdr::Merge_Name, "");
+        const std::string root = m_options->value_get(Hdr::VelmoraPath, "");
+        std::string reason;
+        if (!flow_merge_usable(mergeName, root, reason)) {
+            std::cout << "TraceTableModJob::run() no merge" << std::endl;
+            result_failed("TraceTableModJob::run() " + reason + "; nothing changed");
+            return;
+        }
+        m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+        if (!m_merge->valid()) {
+            std::cout << "TraceTableModJob::run() no merge" << std::endl;
+            result_failed("TraceTableModJob::run() the merge could not be opened; nothing changed");
+            return;
+        }
+    }
+    if (m_options->tree_exists("PickKillDelayTimeError")) {
+        if (!run_merge_kill_dt()) return;
+    } else {
+        run_merge();
+    }
+    result_success();
+    sendStatus();
+}
+
+void TraceTableModJob::run_merge()
+{
+    setJobName("Trace table mod");
+    std::cout << "TraceTableModJob::run_merge() " << std::endl;
+    const int32_t connections = m_merge->connection_count();
+    const std::shared_ptr<Table> shots = m_merge->shot_table();
+    const std::shared_ptr<Table> stations = m_merge->station_table();
+    std::vector<std::unique_ptr<TraceTableModJob>> workers;
+    std::vector<std::function<void()>> tasks;
+    for (int32_t i = 0; i < connections; ++i) {
+        auto w = std::make_unique<TraceTableModJob>(m_windowRows);
+        w->m_finishOnDestroy = false;
+        w->m_options = m_options->clone();
+        w->m_index = i;
+        w->m_merge = m_merge;
+        w->m_parent = this;
+        w->m_dataset = m_merge->connection(i);
+        w->m_shotTable = shots ? shots->geometry_subtable() : nullptr;
+        w->m_stationTable = stations ? stations->geometry_subtable() : nullptr;
+        TraceTableModJob* worker = w.get();
+        tasks.emplace_back([worker] { worker->run_thread(); });
+        workers.push_back(std::move(w));
+    }
+    tracetable_run_threads(tasks, std::min<int32_t>(kMaxThreads, std::max(1u, std::thread::hardware_concurrency())),
+                           std::chrono::milliseconds(100));
+}
+
+void TraceTableModJob::run_thread()
+{
+    DataStore& o = *m_options;
+    std::shared_ptr<MoveoutTrendData> trend;
+    if (o.buffer_exists("Trend")) trend = std::make_shared<MoveoutTrendData>(o.buffer_get("Trend"));
+    std::cout << "TraceTableModJob::run_thread() 1" << std::endl;
+    setJobName("Trace table mod");
+
+    std::shared_ptr<Branch> branch;
+    if (o.value_exists(Hdr::ModelName_DelayTime)) {
+        const std::string name = o.value_get(Hdr::ModelName_DelayTime, "");
+        std::cout << "TraceTableModJob::run_thread() dt " << name << std::endl;
+        if (m_merge && m_merge->delayTime_exists(name)) {
+            if (const auto model = m_merge->delayTime_get(name, false)) {
+                std::cout << "TraceTableModJob::run_thread() dt valid" << std::endl;
+                branch = model->branch();
+            }
+        }
+    }
+    const bool useBranch = branch && branch->refractor_count() > 0;
+    const bool onlyFromValid = o.value_get_bool("chkOnlyFromValid", false);
+    const bool onlyToInvalid = o.value_get_bool("chkOnlyToInvalid", false);
+    std::cout << "TraceTableModJob::run_thread() use_branch " << useBranch << std::endl;
+
+    // The operations, each with the column it changes.
+    bool shift = false, unkill = false, copy = false, kill = false, killTrend = false;
+    std::string shiftFrom, shiftTo, copyFrom, copyTo, killName, trendName, shotColumn;
+    double shiftBy = 0.0, shotThreshold = 0.0, trendError = 100.0;
+    bool shotCondition = false;
+    int32_t shotOperator = -1;
+    std::string action, modified;
+    if (o.tree_exists("PickShift")) {
+        const auto c = o.tree_get("PickShift");
+        shift = true;
+        shiftFrom = c->value_get("Pick_From", "");
+        shiftTo = c->value_get("Pick_To", "");
+        shiftBy = c->value_get_double_clamped("le_shift", 0.0, -100000000.0, 100000000.0);
+        shotThreshold = c->value_get_double_clamped("le_sht", 0.0, -100000000.0, 100000000.0);
+        shotColumn = c->value_get("cmb_sht_col", "junk");
+        shotCondition = c->value_get_bool("chk_sht", false);
+        shotOperator = c->value_get_int("cmb_shot_oper", -1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        modified = shiftTo;
+        action = "PickShift";
+    }
+    if (o.tree_exists("TraceUnkill")) {
+        unkill = true;
+        modified = Hdr::Killed;
+        action = "Unkill";
+    }
+    if (o.tree_exists("PickCopy")) {
+        const auto c = o.tree_get("PickCopy");
+        copy = true;
+        copyFrom = c->value_get("Pick_From", "");
+        copyTo = c->value_get("Pick_To", "");
+        modified = copyTo;
+        action = "Copy";
+    }
+    if (o.tree_exists("PickKill")) {
+        kill = true;
+        killName = o.tree_get("PickKill")->value_get("Pick", "");
+        modified = killName;
+        action = "Kill";
+    }
+    if (o.tree_exists("PickKillUsingTrend") && trend) {
+        const auto c = o.tree_get("PickKillUsingTrend");
+        killTrend = true;
+        trendName = c->value_get("Pick", "");
+        trendError = c->value_get_double_clamped("MaxError", 100.0, 5.0, 5000.0);
+        modified = trendName;
+        action = "Kill - trend";
+    }
+    const bool doing = shift || unkill || copy || kill || killTrend;
+    std::cout << "TraceTableModJob::run_thread() doing_something " << doing << " killUsingTrend_Name " << trendName
+              << " killUsingTrend_MaxError " << trendError << " killUsingTrend_attempt " << killTrend
+              << " modifiedColumn " << modified << " action " << action << std::endl;
+    if (!doing || !m_dataset) return;
+
+    const int32_t offsetMethod = o.value_get_int("Offset_Method", 0);
+    const double minOffset = o.value_get_double("MinOffset", 0.0);
+    const double maxOffset = o.value_get_double("MaxOffset", 1000000.0);
+    std::shared_ptr<Polygon> polygon;
+    if (o.buffer_exists("Polygon")) {
+        polygon = std::make_shared<Polygon>(o.buffer_get("Polygon"));
+        if (polygon->pointCount() < 3) polygon.reset();
+    }
+    const int32_t shotMethod = o.value_get_int("Polygon_ShotMethod", 0);
+    const int32_t stationMethod = o.value_get_int("Polygon_StationMethod", 0);
+    const int32_t cdpMethod = o.value_get_int("Polygon_CdpMethod", 0);
+    if (m_index == 0 && m_parent) m_parent->setJobName("Modifying trace table");
+    const int64_t traceCount = m_dataset->trace_count();
+    std::cout << "TraceTableModJob::run_thread() copyPicks_From " << copyFrom << std::endl;
+    std::cout << "TraceTableModJob::run_thread() copyPicks_To " << copyTo << std::endl;
+    std::cout << "TraceTableModJob::run_thread() Connector->trace_count() " << traceCount << std::endl;
+
+    // The shot condition's column in the worker's shot table.
+    const int32_t shotConditionColumn =
+        shift && shotCondition && m_shotTable ? m_shotTable->column_index(shotColumn, -1) : -1;
+
+    Dataset_Base& d = *m_dataset;
+    int64_t totalShifts = 0, totalTrendKills = 0, totalCopies = 0, totalCopiesValid = 0, totalKills = 0;
+    for (int64_t h = 0; h < traceCount; h += m_windowRows) {
+        if (m_index == 0 && m_parent) {
+            const double percent = static_cast<double>(h) * 100.0 / static_cast<double>(traceCount);
+            m_parent->setPercent(percent);
+            m_parent->m_windowStarts.push_back(h);
+            m_parent->m_percents.push_back(percent);
+        }
+        d.m_traceAllColumns = true;
+        d.m_traceDecimation = 1;
+        d.TraceTable_StartIndex = h;
+        d.TraceTable_EndIndex = h + m_windowRows - 1;
+        d.traces_by_counter_range();
+        const std::shared_ptr<Table> window = d.m_traceTable;
+        if (!window || window->row_count() == 0) continue;
+        if (d.ShotConn) d.ShotConn->convertID_ChildToParent(window);
+        if (d.StationConn) d.StationConn->convertID_ChildToParent(window);
+
+        Table& w = *window;
+        const int32_t colShiftFrom = shift ? w.column_index(shiftFrom, -1) : -1;
+        const int32_t colShiftTo = shift ? w.column_index(shiftTo, -1) : -1;
+        const int32_t colCopyFrom = copy ? w.column_index(copyFrom, -1) : -1;
+        const int32_t colCopyTo = copy ? w.column_index(copyTo, -1) : -1;
+        const int32_t colKill = kill ? w.column_index(killName, -1) : -1;
+        const int32_t colTrend = killTrend ? w.column_index(trendName, -1) : -1;
+
+        // One change record per changed column.
+        std::map<std::string, std::shared_ptr<StreamBatchPickData_File>> changes;
+        const auto record = [&](const std::string& column, int64_t counter, float value) {
+            auto& r = changes[column];
+            if (!r) {
+                r = StreamBatchPickData_File::create();
+                r->PickName = column;
+            }
+            r->add(counter, value);
+        };
+
+        Iterator_TraceTable it(m_shotTable, m_stationTable, window);
+        while (it.next()) {
+            const double offset = it.m_offset;
+            if (offsetMethod == 1 && (offset < minOffset || offset > maxOffset)) continue;
+            if (offsetMethod == 2 && !(offset < minOffset || offset > maxOffset)) continue;
+            if (polygon) {
+                if (!polygonMeets(polygon.get(), shotMethod, it.m_shotEasting, it.m_shotNorthing)) continue;
+                if (!polygonMeets(polygon.get(), stationMethod, it.m_stationEasting, it.m_stationNorthing)) continue;
+                if (!polygonMeets(polygon.get(), cdpMethod, it.m_midpointX, it.m_midpointY)) continue;
+            }
+            if (useBranch && branch->branch_find(it.m_midpointX, it.m_midpointY, offset) <= 0) continue;
+            const auto row = static_cast<uint64_t>(it.TraceRow);
+            const int64_t counter = h + it.TraceRow;
+
+            if (colShiftFrom >= 0 && colShiftTo >= 0) {
+                bool apply = true;
+                if (shotConditionColumn >= 0) {
+                    const double v = m_shotTable->getDouble(static_cast<uint64_t>(it.m_shotRow), shotConditionColumn);
+                    if (shotOperator == 0) apply = v < shotThreshold;
+                    if (shotOperator == 1) apply = v > shotThreshold;
+                }
+                if (apply) {
+                    record(shiftTo, counter, static_cast<float>(w.getFloat(row, colShiftFrom) + shiftBy));
+                    ++totalShifts;
+                }
+            }
+            if (colTrend >= 0) {
+                const float p = w.getFloat(row, colTrend);
+                const auto t = static_cast<float>(trend->trend_at(it.m_midpointX, it.m_midpointY, offset,
+                                                                  it.m_azimuth));
+                // Where the trend has no value the pick stays.
+                if (t != kKilled && std::fabs(p - t) > trendError) {
+                    record(trendName, counter, kKilled);
+                    ++totalTrendKills;
+                }
+            }
+            if (colKill >= 0) {
+                record(killName, counter, kKilled);
+                ++totalKills;
+            }
+            if (colCopyFrom >= 0 && colCopyTo >= 0) {
+                const float from = w.getFloat(row, colCopyFrom);
+                const float to = w.getFloat(row, colCopyTo);
+                ++totalCopies;
+                if (!(onlyFromValid && from < 0.0f) && !(onlyToInvalid && to > 0.0f)) {
+                    record(copyTo, counter, from);
+                    ++totalCopiesValid;
+                }
+            }
+        }
+        int64_t windowChanges = 0;
+        for (const auto& [column, r] : changes) {
+            if (r->Map.empty()) continue;
+            d.merge_picks(r);
+            windowChanges += static_cast<int64_t>(r->Map.size());
+        }
+        std::cout << "TraceTableModJob::run_thread() "
+                  << " ID " << m_index << " row " << h << " total_trend_kills " << totalTrendKills
+                  << " picks->total() " << windowChanges << " copyPicks_From " << copyFrom << " picks->PickName "
+                  << modified << " num_copy " << totalCopies << " num_copy_valid " << totalCopiesValid
+                  << " total_shifts " << totalShifts << " kills " << totalKills << std::endl;
+        if (m_parent) {
+            std::lock_guard<std::mutex> lock(m_parent->m_countMutex);
+            m_parent->m_changes += windowChanges;
+        }
+    }
+}
+
+bool TraceTableModJob::run_merge_kill_dt()
+{
+    m_dtKilled = 0;
+    m_dtExamined = 0;
+    DataStore& o = *m_options;
+    const std::string name = o.value_get(Hdr::ModelName_DelayTime, "");
+    std::shared_ptr<Model_DT> model;
+    if (o.value_exists(Hdr::ModelName_DelayTime) && m_merge->delayTime_exists(name))
+        model = m_merge->delayTime_get(name, false);
+    const std::shared_ptr<Branch> branch = model ? model->branch() : nullptr;
+    if (!branch || branch->refractor_count() < 1) {
+        result_failed("TraceTableModJob::run_merge_kill_dt() no delay-time model \"" + name +
+                      "\" with a refractor; nothing changed");
+        return false;
+    }
+    const std::string order = m_merge->m_order;
+    if (order != Hdr::Shot && order != Hdr::Station) {
+        result_failed("TraceTableModJob::run_merge_kill_dt() the merge order \"" + order +
+                      "\" is neither Shot nor Station; nothing changed");
+        return false;
+    }
+    const std::string mergeName = m_merge->mergeName();
+    const std::string root = m_merge->projectPath();
+    std::cout << "TraceTableModJob::run_merge_kill_dt() " << mergeName << std::endl;
+    const std::shared_ptr<Table> shots = m_merge->shot_table();
+    const std::shared_ptr<Table> stations = m_merge->station_table();
+    std::vector<std::unique_ptr<TraceTableModJob>> workers;
+    std::vector<std::function<void()>> tasks;
+    for (int32_t k = 0; k < kDelayTimeWorkers; ++k) {
+        auto w = std::make_unique<TraceTableModJob>(m_windowRows);
+        w->m_finishOnDestroy = false;
+        w->m_options = m_options->clone();
+        w->m_index = k;
+        w->m_workerCount = kDelayTimeWorkers;
+        w->m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+        w->m_writeMerge = m_merge;
+        w->m_parent = this;
+        w->m_model = model->clone();
+        w->m_branch = w->m_model ? w->m_model->branch() : nullptr;
+        w->m_shotTable = shots ? shots->geometry_subtable() : nullptr;
+        w->m_stationTable = stations ? stations->geometry_subtable() : nullptr;
+        TraceTableModJob* worker = w.get();
+        tasks.emplace_back([worker] { worker->run_thread_kill_dt(); });
+        workers.push_back(std::move(w));
+    }
+    tracetable_run_threads(tasks, kDelayTimeWorkers, std::chrono::milliseconds(100));
+    for (const auto& w : workers) {
+        m_dtKilled += w->m_killed;
+        m_dtExamined += w->m_examined;
+    }
+    std::cout << "TraceTableModJob::run_merge_kill_dt() examined " << m_dtExamined << " killed " << m_dtKilled
+              << std::endl;
+    return true;
+}
+
+void TraceTableModJob::run_thread_kill_dt()
+{
+    if (!m_branch || m_branch->refractor_count() < 1 || !m_merge || !m_merge->valid()) return;
+    setJobName("Trace table mod");
+    m_killed = 0;
+    m_examined = 0;
+    const auto c = m_options->tree_get("PickKillDelayTimeError");
+    m_dtPickName = c->value_get("Pick", "");
+    m_dtError = c->value_get_double_clamped("leError", 20.0, 4.0, 100000.0);
+    m_dtPicks = StreamBatchPickData::create(m_dtPickName);
+    const std::string order = m_merge->m_order;
+    std::cout << "TraceTableModJob::run_thread_kill_dt() " << order << std::endl;
+    const bool stationOrder = order == Hdr::Station;
+    if (!stationOrder && order != Hdr::Shot) return;
+    if (stationOrder) setCurrent("Scanning trace table");
+    const std::shared_ptr<Table> table = stationOrder ? m_merge->station_table() : m_merge->shot_table();
+    if (!table) return;
+    const int32_t col = table->column_add(stationOrder ? Hdr::StationID : Hdr::ShotID, ColumnType::Int64);
+    const int64_t rows = table->row_count();
+    const int64_t every = stationOrder ? 50 : 10;
+    const int64_t share = std::max<int64_t>(rows / m_workerCount, 1);
+    int64_t done = 0;
+    std::vector<std::string> names;
+    for (int64_t r = m_index; r < rows; r += m_workerCount) {
+        const int64_t id = table->getInt64(static_cast<uint64_t>(r), col);
+        auto gather = std::make_shared<Gather>();
+        m_merge->gather(gather, id, stationOrder ? Hdr::Station : Hdr::Shot, true, names, true);
+        kill_dt_gather(gather);
+        ++done;
+        if (m_index == 0 && done % every == 0) setPercent(static_cast<double>(done) * 100.0 / double(share));
+    }
+    if (m_writeMerge && !m_dtPicks->empty()) m_writeMerge->trace_modifications_apply(m_dtPicks);
+}
+
+void TraceTableModJob::kill_dt_gather(const std::shared_ptr<Gather>& gather)
+{
+    if (!gather || gather->traceCount() == 0 || !m_model) return;
+    if (!gather->headerExists(Hdr::Trace, m_dtPickName) || !gather->headerExists(Hdr::Trace, Hdr::Counter) ||
+        !gather->headerExists(Hdr::Trace, Hdr::ConnectionID))
+        return;
+    if (const auto t = m_model->table_shot()) t->updateGather(gather, true, false, false);
+    if (const auto t = m_model->table_station()) t->updateGather(gather, true, false, false);
+    Tools_Gather::computeOffsetAndAzimuth(gather, false);
+    m_model->gather_PredictedPicks_DT(gather, "PredictedDelayTime", true, true, true, false, 0, 0);
+    const int32_t pick = gather->headerIndex(Hdr::Trace, m_dtPickName);
+    const int32_t predicted = gather->headerIndex(Hdr::Trace, "PredictedDelayTime");
+    const int32_t branch = gather->headerIndex(Hdr::Trace, "Branch");
+    const int32_t counter = gather->headerIndex(Hdr::Trace, Hdr::Counter);
+    const int32_t connection = gather->headerIndex(Hdr::Trace, Hdr::ConnectionID);
+    if (branch < 0 || predicted < 0) return;
+    for (int32_t i = 0; i < gather->traceCount(); ++i) {
+        Trace& t = *gather->getTrace(i, false);
+        ++m_examined;
+        if (static_cast<int64_t>(t.getHeader(branch)) <= 0) continue;
+        if (!(std::fabs(t.getHeader(predicted) - t.getHeader(pick)) > m_dtError)) continue;
+        t.setFlag(Hdr::PickModified, true);
+        t.setHeader(pick, kKilled);
+        m_dtPicks->add(static_cast<int64_t>(t.getHeader(connection)), static_cast<int64_t>(t.getHeader(counter)),
+                       kKilled);
+        ++m_killed;
+    }
+}
+
+}  // namespace Tarnwick

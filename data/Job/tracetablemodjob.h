@@ -1,0 +1,109 @@
+#pragma once
+
+#include "data/Job/job_base.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+class Branch;
+class Dataset_Base;
+class Gather;
+class Model_DT;
+class MoveoutTrendData;
+class Polygon;
+class Program_Merge;
+class StreamBatchPickData;
+class Table;
+
+// Runs each task on a thread of its own, started `delay` apart, at most `cap`
+// (at least 1) at a time: at the cap the oldest running thread is joined
+// before the next starts. A thread that cannot be started is reported and its
+// task runs on the calling thread. Every thread is joined, in start order,
+// before it returns.
+void tracetable_run_threads(const std::vector<std::function<void()>>& tasks, int32_t cap,
+                            std::chrono::milliseconds delay);
+
+// The trace-table modification job of a merge's window ("Merge_Name",
+// "VelmoraPath"): the operations named by the child records "PickShift",
+// "TraceUnkill" (recognised, changes nothing), "PickCopy", "PickKill" and
+// "PickKillUsingTrend" (with the "Trend" record) run on one worker thread per
+// connection over its trace table in windows of 1,000,000 rows; the changes
+// of a window are collected per column and handed to the dataset. The
+// selection: "Offset_Method" 1 keeps offsets in ["MinOffset", "MaxOffset"],
+// 2 those outside it; the "Polygon" (3 vertices or more) with
+// "Polygon_ShotMethod", "Polygon_StationMethod", "Polygon_CdpMethod" (1
+// inside, 2 outside); and with the delay-time model "ModelName_DelayTime" of
+// one refractor or more, traces inside a refractor's window only.
+//
+// "PickKillDelayTimeError" runs alone, gather by gather on six workers,
+// each with its own merge and model clone: a pick whose "Branch" is above 0
+// and that lies more than "leError" from the model's prediction is killed.
+//
+// "Result" "Success" when the work was done; "Failed" when the merge cannot
+// be opened, when the delay-time path has no model or refractor, or the
+// merge's order is neither "Shot" nor "Station".
+class TraceTableModJob : public Job_Base {
+public:
+    explicit TraceTableModJob(int64_t windowRows = kWindowRows);
+    ~TraceTableModJob() override;
+
+    void run() override;
+    std::string title() override { return "Modify table"; }
+
+    // Starts the workers of the merge and joins them.
+    void run_merge();
+    // The worker of one connection.
+    void run_thread();
+    // The delay-time path with six workers; false when it could not run.
+    bool run_merge_kill_dt();
+    void run_thread_kill_dt();
+    // Kills, in the gather and in the collected changes, the picks that lie
+    // more than the allowed error from the model's prediction.
+    void kill_dt_gather(const std::shared_ptr<Gather>& gather);
+
+    static constexpr const char* kClassName = "TraceTableModJob";
+    static constexpr int64_t kWindowRows = 1000000;
+    static constexpr int32_t kDelayTimeWorkers = 6;
+    static constexpr int32_t kMaxThreads = 64;
+    static constexpr float kKilled = -9999.0f;
+
+    std::shared_ptr<Program_Merge> m_merge;
+    // The delay-time path: the parent's merge, into which the changes go.
+    std::shared_ptr<Program_Merge> m_writeMerge;
+    TraceTableModJob* m_parent = nullptr;
+    int32_t m_index = 0;
+    int32_t m_workerCount = 1;
+    std::shared_ptr<Dataset_Base> m_dataset;
+    // Copies of the merge tables with their geometry columns only.
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+    std::shared_ptr<Model_DT> m_model;
+    std::shared_ptr<Branch> m_branch;
+    std::shared_ptr<StreamBatchPickData> m_dtPicks;
+    std::string m_dtPickName;
+    double m_dtError = 20.0;
+    int64_t m_examined = 0;
+    int64_t m_killed = 0;
+    int64_t m_windowRows;
+
+    // Worker 0's window starts and the percentages it reported, kept in the
+    // parent.
+    std::vector<int64_t> m_windowStarts;
+    std::vector<double> m_percents;
+    // Changes handed to the datasets (all workers, kept in the parent).
+    std::mutex m_countMutex;
+    int64_t m_changes = 0;
+    // The delay-time workers' totals.
+    int64_t m_dtKilled = 0;
+    int64_t m_dtExamined = 0;
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,104 @@
+#include "data/Refraction/model_exports.h"
+
+#include "data/Gather/gather.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyexporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/utilities.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace Tarnwick::ModelExports {
+
+double spacing(double s) { return s >= 1.0 ? s : 1.0; }
+
+int32_t sampleCount(double top, double bottom, double spacing, bool withBottom)
+{
+    const double v = (top - bottom) / spacing + (withBottom ? 1.5 : 0.5);
+    if (!std::isfinite(v) || v < kMinSamples) return kMinSamples;
+    if (v > SegyExporter::kMaxSamples) return SegyExporter::kMaxSamples;
+    return static_cast<int32_t>(v);
+}
+
+int32_t rounded(double v)
+{
+    const double r = std::trunc(v + 0.5);
+    if (!(r > -2147483648.0)) return std::numeric_limits<int32_t>::min();
+    if (!(r < 2147483647.0)) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(r);
+}
+
+bool cornerFile(const std::string& path, const std::vector<Corner>& corners)
+{
+    const std::string name = path + "_gridcsv";
+    FILE* f = std::fopen(name.c_str(), "w");
+    if (!f) return false;
+    bool ok = true;
+    for (const auto& c : corners) {
+        const std::string line = format_c("%d,%d,%f,%f\n", c.inl, c.xl, c.x, c.y);
+        ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    }
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) std::remove(name.c_str());
+    return ok;
+}
+
+std::string cornerLine(const Corner& c) { return format_c("%10d%10d%15f%15f", c.inl, c.xl, c.x, c.y); }
+
+std::shared_ptr<SegyDictionary> gridDictionary(const char* xName, const char* yName, bool withDatum)
+{
+    auto d = std::make_shared<SegyDictionary>();
+    if (withDatum) d->addEntry(Hdr::Trace, Hdr::Datum_Intermediate, 54, kInt32, kInt32, 1, 0);
+    d->addEntry(Hdr::Trace, "Inline", 188, kInt32, kInt32, 1, 0);
+    d->addEntry(Hdr::Trace, "Crossline", 192, kInt32, kInt32, 1, 0);
+    d->addEntry(Hdr::Trace, xName, 180, kInt32, kInt32, 1, 0);
+    d->addEntry(Hdr::Trace, yName, 184, kInt32, kInt32, 1, 0);
+    d->addEntry(Hdr::Trace, Hdr::TraceCode, 28, kInt16, kInt16, 1, 0);
+    d->addEntry(Hdr::Trace, Hdr::Elevation, 36, kInt32, kInt32, 1, 0);
+    return d;
+}
+
+std::shared_ptr<SegyDictionary> locationDictionary(const std::string& table)
+{
+    auto d = std::make_shared<SegyDictionary>();
+    d->addEntry(table, Hdr::LineNumber, 188, kInt32, kInt32, 1, 0);
+    d->addEntry(table, Hdr::PointNumber, 192, kInt32, kInt32, 1, 0);
+    d->addEntry(table, Hdr::PointIndex, 196, kInt32, kInt32, 1, 0);
+    d->addEntry(table, Hdr::Easting, 180, kInt32, kInt32, 1, 0);
+    d->addEntry(table, Hdr::Northing, 184, kInt32, kInt32, 1, 0);
+    d->addEntry(Hdr::Trace, Hdr::TraceCode, 28, kInt16, kInt16, 1, 0);
+    d->addEntry(table, Hdr::Elevation, 36, kInt32, kInt32, 1, 0);
+    return d;
+}
+
+GridEnsemble::GridEnsemble(double spacing, int32_t samples, double top, const char* xName, const char* yName,
+                           bool withDatum)
+{
+    gather = std::make_shared<Gather>(nullptr, nullptr, static_cast<float>(top), static_cast<float>(spacing),
+                                      samples);
+    if (withDatum) slotDatum = gather->headerIndexAdd(Hdr::Trace, Hdr::Datum_Intermediate, kInt32);
+    slotInline = gather->headerIndexAdd(Hdr::Trace, "Inline", kInt32);
+    slotCrossline = gather->headerIndexAdd(Hdr::Trace, "Crossline", kInt32);
+    slotX = gather->headerIndexAdd(Hdr::Trace, xName, kInt32);
+    slotY = gather->headerIndexAdd(Hdr::Trace, yName, kInt32);
+    slotElevation = gather->headerIndexAdd(Hdr::Trace, Hdr::Elevation, kInt32);
+    slotCode = gather->headerIndexAdd(Hdr::Trace, Hdr::TraceCode, kInt32);
+}
+
+void GridEnsemble::add(int32_t inl, int32_t xl, double x, double y, double elevation, const float* samples,
+                       int32_t n, double datum)
+{
+    auto t = gather->newTrace();
+    t->setHeader(slotCode, 1);
+    t->setHeader(slotInline, inl);
+    t->setHeader(slotCrossline, xl);
+    t->setHeader(slotX, rounded(x));
+    t->setHeader(slotY, rounded(y));
+    t->setHeader(slotElevation, rounded(elevation));
+    if (slotDatum >= 0) t->setHeader(slotDatum, rounded(datum));
+    t->setSamples(n, samples, true);
+}
+
+}  // namespace Tarnwick::ModelExports

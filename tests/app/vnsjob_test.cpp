@@ -1,0 +1,100 @@
+// The VNS tomography job as the program runs it: "velmora SingleCPU" in a
+// child process over a synthetic two-layer survey.
+
+#include "tests/app/programhome.h"
+#include "tests/data/Job/TomoVNS/vns_survey.h"
+#include "tests/data/Job/job_testsupport.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+struct JobRun {
+    int exitCode = -1;
+    std::string output;
+    std::vector<std::string> steps;
+    std::string result;
+    std::string jobName;
+};
+
+JobRun runJob(ProgramHome& home, const VnsSurvey& survey, const std::map<std::string, std::string>& options)
+{
+    home.record_save(survey.options(home.root(), options));
+    JobRun run;
+    MessageLog log;
+    QProcess process;
+    home.start(process, {"SingleCPU"});
+    if (!process.waitForStarted(10000)) return run;
+    const std::string pid = std::to_string(process.processId());
+    if (!log.waitForFinished(process, 240000)) return run;
+    run.output = process.readAll().toStdString();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    std::vector<std::shared_ptr<DataStore>> updates;
+    waitUntil([&] {
+        updates = log.from([&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobUpdate"; },
+                           0, 0);
+        return !updates.empty() && updates.back()->tree_get("JobData")->value_get("Status", "") == "Finished";
+    });
+    for (const auto& m : updates) {
+        const auto job = m->tree_get("JobData");
+        const std::string current = job->value_get("Current", "");
+        if (!current.empty() && (run.steps.empty() || run.steps.back() != current)) run.steps.push_back(current);
+        if (job->value_exists("Result")) run.result = job->value_get("Result", "");
+        if (job->value_exists("JobName")) run.jobName = job->value_get("JobName", "");
+    }
+    return run;
+}
+
+}  // namespace
+
+TEST(VNSJobProgram, InvertsATwoLayerSurveyAndFailsWithoutItsModel)
+{
+    ProgramHome home;
+    const VnsSurvey survey = VnsSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0);
+    survey.build(home.root());
+
+    const JobRun run = runJob(home, survey, {{"leIterations", "6"}, {"leMinVel", "500"}});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.result, "Success");
+    EXPECT_EQ(run.jobName, "VNS tomography");
+    ASSERT_FALSE(run.steps.empty());
+    EXPECT_EQ(run.steps.front(), "Prep picks");
+    EXPECT_EQ(run.steps.back(), "Iteration 6 of 6");
+
+    std::vector<std::string> history;
+    const std::string folder = survey.modelFolder(home.root(), "result");
+    VelmoraFileSystem::instance().text_read(folder + "/History.txt", history, true);
+    std::vector<double> errors;
+    for (const auto& line : history)
+        if (line.rfind("Iter ", 0) == 0) errors.push_back(std::stod(line.substr(line.find("Err = ") + 6)));
+    ASSERT_EQ(errors.size(), 6u);
+    EXPECT_LT(errors.back(), errors.front());
+    {
+        testing::internal::CaptureStdout();
+        Program_Merge merge(survey.base.line.merge, home.root(), false, -9999);
+        TomoVNS reopened(folder, merge.shot_table(), merge.station_table());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reopened.m_nodeCountZ, 6);
+        EXPECT_GT(reopened.threeD_Get(Hdr::Slowness)->min_value(), 0.0f);
+    }
+
+    const JobRun missing = runJob(home, survey, {{"ModelName_VNS", "missing"}, {"leName", "other"}});
+    EXPECT_NE(missing.exitCode, 0) << missing.output;
+    EXPECT_EQ(missing.result, "Failed");
+    EXPECT_NE(missing.output.find("TomoJob_Base::prep no VNS model \"missing\""), std::string::npos);
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(survey.modelFolder(home.root(), "other")));
+}

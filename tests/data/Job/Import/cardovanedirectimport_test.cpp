@@ -1,0 +1,247 @@
+#include "data/Job/Import/cardovanedirectimport.h"
+
+#include "data/ProgramLogic/program_connection.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Job/Import/segy_import_testing.h"
+#include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/siblingproject.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+class CardovaneImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = m_dir.path().toStdString() + "/Root";
+        fs().dir_create(m_root);
+        registerRoot(m_root);
+        m_home = m_dir.path().toStdString() + "/Home";
+    }
+    std::shared_ptr<DataStore> record(const std::map<std::string, std::string>& values = {})
+    {
+        auto r = std::make_shared<DataStore>();
+        r->value_set("m_brellin_home", m_home);
+        r->value_set("m_cmbVelmoraData", m_root);
+        r->value_set("cardovane_project", "Survey");
+        r->value_set("version", "V1");
+        r->value_set("velmora_project", "P" + std::to_string(++m_merges));
+        for (const auto& [k, v] : values) r->value_set(k, v);
+        return r;
+    }
+    template <class Job>
+    std::string run(Job& job, const std::shared_ptr<DataStore>& r)
+    {
+        testing::internal::CaptureStdout();
+        job.launch(r);
+        return testing::internal::GetCapturedStdout();
+    }
+    int64_t traces(const std::string& folder)
+    {
+        auto info = fs().dataStore_read(folder + "/information");
+        return info ? info->value_get_int64("TraceCount", -1) : -1;
+    }
+    std::string datasets() const { return m_root + "/Datasets"; }
+    bool merge(const std::string& name) const { return fs().dir_exists(m_root + "/Merges/" + name); }
+
+    QTemporaryDir m_dir;
+    std::string m_root;
+    std::string m_home;
+    int m_merges = 0;
+};
+
+}  // namespace
+
+TEST_F(CardovaneImportTest, PicksBecomeADatasetAMergeWithTheTrendAndAnAnnouncement)
+{
+    SiblingProject p(m_home);
+    p.write();
+    MessageLog log;
+    CardovaneDirectImport_Picks job;
+    run(job, record());
+    EXPECT_EQ(job.info_get("Result"), "");
+    const std::string folder = datasets() + "/Velmora_Picks/cardovane_import_Survey";
+    EXPECT_EQ(job.m_datasetPath, folder);
+    EXPECT_EQ(traces(folder), 200);
+    auto info = fs().dataStore_read(folder + "/information");
+    EXPECT_EQ(info->value_get("Order", ""), "Shot");
+    EXPECT_EQ(info->value_get("DatasetMethod", ""), "DatasetMethod_KRV");
+    ASSERT_TRUE(merge("P1"));
+    Program_Merge m("P1", m_root, false, -9999);
+    ASSERT_EQ(m.connection_count(), 1);
+    EXPECT_EQ(m.connection(0)->trace_count(), 200);
+
+    // The trend record, up to its last byte.
+    auto trend = fs().buffer_read_file(m_root + "/Merges/P1/MoveoutTrend");
+    ASSERT_TRUE(trend);
+    ASSERT_GE(trend->length(), 8u);
+    const uint8_t head[8] = {0x0D, 0xFE, 0x52, 0x00, 0xE8, 0x03, 0x00, 0x00};  // 5438989, 1000
+    EXPECT_EQ(std::vector<uint8_t>(trend->data(), trend->data() + 8), std::vector<uint8_t>(head, head + 8));
+    MoveoutTrendData reread(trend);
+    auto again = std::make_shared<Buffer>(10);
+    reread.serialize(again);
+    EXPECT_EQ(trend->length(), again->position()) << "no trailing bytes of the grown buffer";
+
+    const auto announced = log.from(
+        [&](DataStore& r) { return mergeCreated(r, m_root) && r.value_get("Merge_Name", "") == "P1"; }, 1, 1500);
+    EXPECT_EQ(announced.size(), 1u);
+
+    CardovaneDirectImport_Picks second;
+    run(second, record());
+    EXPECT_EQ(second.m_datasetPath, datasets() + "/Velmora_Picks/cardovane_import_v2_Survey");
+    EXPECT_TRUE(merge("P2"));
+}
+
+TEST_F(CardovaneImportTest, SeismicImportsKeepSamplesAndSkipSingleTraceGathers)
+{
+    SiblingProject p(m_home);
+    p.rows = 151;  // shot 1003 holds one trace
+    p.write();
+    CardovaneDirectImport_Picks picks;
+    run(picks, record());
+    EXPECT_EQ(traces(picks.m_datasetPath), 151);
+
+    CardovaneDirectImport_Seismic binary;
+    run(binary, record());
+    EXPECT_EQ(binary.m_datasetPath, datasets() + "/Velmora_Seismic/cardovane_import_Survey");
+    EXPECT_EQ(traces(binary.m_datasetPath), 150);
+    auto info = fs().dataStore_read(binary.m_datasetPath + "/information");
+    EXPECT_EQ(info->value_get("DatasetMethod", ""), "DatasetMethod_Seismic");
+    EXPECT_TRUE(fs().file_exists(binary.m_datasetPath + "/ShotGathers.data"));
+
+    CardovaneDirectImport_Seismic binaryAgain;
+    run(binaryAgain, record());
+    EXPECT_EQ(binaryAgain.m_datasetPath, datasets() + "/Velmora_Seismic/cardovane_import_v1_Survey");
+
+    for (const char* expected : {"cardovane_import_Survey.db", "cardovane_import_v1_Survey.db"}) {
+        CardovaneDirectImport_Seismic sqlite;
+        run(sqlite, record({{"m_chk_sqlite", "1"}}));
+        EXPECT_EQ(sqlite.info_get("Result"), "");
+        EXPECT_EQ(sqlite.m_datasetPath, datasets() + "/Sqlite/" + expected);
+        EXPECT_TRUE(fs().file_exists(sqlite.m_datasetPath));
+        EXPECT_TRUE(merge("P" + std::to_string(m_merges)));
+    }
+}
+
+TEST_F(CardovaneImportTest, PolygonAndOffsetLimits)
+{
+    SiblingProject p(m_home);
+    // Shots 0 and 1 (x 25, 225) and stations 0 .. 5 (x 0 .. 250) lie inside.
+    p.polygonPoints = {{-100, -100}, {300, -100}, {300, 500}, {-100, 500}};
+    p.write();
+    auto within = [](double maxOffset) {
+        int64_t n = 0;
+        for (int k = 0; k < 4; ++k)
+            for (int s = 0; s < 50; ++s)
+                n += std::hypot(50.0 * s - (200.0 * k + 25.0), 30.0) <= maxOffset;
+        return n;
+    };
+    struct Case {
+        std::map<std::string, std::string> options;
+        int64_t traces;
+    };
+    const std::vector<Case> cases = {
+        {{{"poly", "1"}}, 100},
+        {{{"poly", "2"}}, 24},
+        {{{"poly", "3"}}, 12},
+        {{{"poly", "7"}}, 12},  // clamped to 3
+        {{{"m_maxoff_edit_list", "500"}}, within(500)},
+        {{{"m_maxoff_edit_list", "1"}}, within(10)},  // at least 10
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.traces);
+        CardovaneDirectImport_Picks job;
+        run(job, record(c.options));
+        EXPECT_EQ(traces(job.m_datasetPath), c.traces);
+    }
+    // A polygon of two points limits nothing.
+    p.polygonPoints = {{-100, -100}, {300, -100}};
+    p.writePolygon();
+    CardovaneDirectImport_Picks all;
+    run(all, record({{"poly", "3"}}));
+    EXPECT_EQ(traces(all.m_datasetPath), 200);
+}
+
+TEST_F(CardovaneImportTest, ProjectsSortedByStationAreReadByStation)
+{
+    SiblingProject p(m_home);
+    p.ids = [](int64_t row) { return std::pair<int32_t, int32_t>(1000 + row % 4, 5000 + row / 4); };
+    p.write();
+    CardovaneDirectImport_Picks job;
+    run(job, record());
+    auto info = fs().dataStore_read(job.m_datasetPath + "/information");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->value_get("Order", ""), "Station");
+    EXPECT_EQ(info->value_get_int64("TraceCount", -1), 200);
+    bool logged = false;
+    for (const auto& line : job.m_detailsLines) logged |= line.find("Station sort") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(CardovaneImportTest, RefusedOptionsAndUnusableProjectsFail)
+{
+    SiblingProject p(m_home);
+    p.write();
+    struct Case {
+        std::map<std::string, std::string> options;
+        const char* comment;
+    };
+    const std::vector<Case> cases = {
+        {{{"version", "V2"}}, "cannot be used"},
+        {{{"cardovane_project", "Other"}}, "cannot be used"},
+        {{{"cardovane_project", "../Survey"}}, "refused cardovane_project"},
+        {{{"version", "V1/.."}}, "refused version"},
+        {{{"velmora_project", ""}}, "refused velmora_project"},
+        {{{"velmora_project", ".."}}, "refused velmora_project"},
+        {{{"m_cmbVelmoraData", m_dir.path().toStdString()}}, "refused data root"},
+    };
+    MessageLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comment);
+        for (int seismic = 0; seismic < 2; ++seismic) {
+            auto r = record(c.options);
+            Reports reports;
+            std::string path;
+            std::string result;
+            std::vector<std::string> comments;
+            if (seismic) {
+                CardovaneDirectImport_Seismic job;
+                run(job, r);
+                path = job.m_datasetPath;
+                result = job.info_get("Result");
+                comments = job.comments();
+            } else {
+                CardovaneDirectImport_Picks job;
+                run(job, r);
+                path = job.m_datasetPath;
+                result = job.info_get("Result");
+                comments = job.comments();
+            }
+            EXPECT_EQ(result, "Failed");
+            ASSERT_EQ(comments.size(), 1u);
+            EXPECT_NE(comments[0].find(c.comment), std::string::npos) << comments[0];
+            EXPECT_TRUE(path.empty() || !fs().dir_exists(path)) << "no dataset";
+            EXPECT_FALSE(merge(r->value_get("velmora_project", "")) && !r->value_get("velmora_project", "").empty());
+        }
+    }
+    EXPECT_TRUE(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 1, 300).empty());
+}

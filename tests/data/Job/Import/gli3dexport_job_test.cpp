@@ -1,0 +1,87 @@
+#include "data/Job/Import/gli3dexport_job.h"
+
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Job/Import/pickmerge_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+// Shot 7 (merge 1000) with two stations, shot 8 killed, shot 9 far east with
+// one station.
+class GliExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_r.make("Gli",
+                             {{7, 512345.67, 4123456.7, 1234.5678, 12.5},
+                              {8, 512400.0, 4123456.7, 1200.0, 0.0, 1},
+                              {9, 522000.0, 4123456.7, 1300.0, 3.0}},
+                             {{20, 512300.0, 4123400.0, 1210.0}, {21, 512500.0, 4123400.0, 1220.25},
+                              {22, 522100.0, 4123400.0, 1230.0}},
+                             {{7, 20, 123.456f}, {7, 21, 50.0f}, {8, 20, 70.0f}, {9, 22, 80.0f}}));
+    }
+    std::string exported(const std::map<std::string, std::string>& values)
+    {
+        Gli3DExport_Job job;
+        auto o = m_r.options("Gli", {{"file", m_r.file("out.gli")}});
+        for (const auto& [k, v] : values) o->value_set(k, v);
+        runJob(job, o);
+        EXPECT_EQ(job.info_get("Result"), "");
+        return textOf(m_r.file("out.gli"));
+    }
+    PickMergeRoot m_r;
+};
+
+}  // namespace
+
+TEST_F(GliExportTest, ShotAndTraceLinesWithSixSignificantDigitsAndKilledShotsLeftOut)
+{
+    const std::string all = "shot 1000 512346 4.12346e+06 1234.57 12.500000 0.000000\n"
+                            "trace 1000 512300 4.1234e+06 1210 123.456\n"
+                            "trace 1001 512500 4.1234e+06 1220.25 50\n"
+                            "shot 1002 522000 4.12346e+06 1300 3.000000 0.000000\n"
+                            "trace 1002 522100 4.1234e+06 1230 80\n";
+    EXPECT_EQ(exported({}), all);
+    EXPECT_EQ(exported({{"poly", "1"}}), all) << "no polygon file: no limit";
+
+    // A polygon around shot 7 and station 20 only: shot 9 goes whole, and
+    // station 21 of shot 7.
+    std::ofstream(m_r.mergeFolder("Gli") + "/polygon.csv")
+        << "512000,4123000\n512400,4123000\n512400,4124000\n512000,4124000\n";
+    EXPECT_EQ(exported({{"poly", "1"}}), "shot 1000 512346 4.12346e+06 1234.57 12.500000 0.000000\n"
+                                            "trace 1000 512300 4.1234e+06 1210 123.456\n");
+    EXPECT_EQ(exported({{"poly", "0"}}), all);
+
+    // A pick version the traces lack reads as never set.
+    EXPECT_NE(exported({{"pickName", "Pick_None"}}).find("trace 1000 512300 4.1234e+06 1210 -9999\n"),
+              std::string::npos);
+}
+
+TEST_F(GliExportTest, UnreachableMergeOrFileFails)
+{
+    const std::vector<std::map<std::string, std::string>> cases = {
+        {{"file", m_r.file("missing/out.gli")}},
+        {{"file", ""}},
+        {{"VelmoraPath", m_r.file("nowhere")}},
+        {{"Merge_Name", "../Gli"}},
+        {{"Merge_Name", "Other"}},
+    };
+    for (const auto& values : cases) {
+        SCOPED_TRACE(values.begin()->first + "=" + values.begin()->second);
+        Gli3DExport_Job job;
+        auto o = m_r.options("Gli", {{"file", m_r.file("never.gli")}});
+        for (const auto& [k, v] : values) o->value_set(k, v);
+        Reports reports;
+        runJob(job, o);
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+    }
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_r.file("never.gli")));
+}

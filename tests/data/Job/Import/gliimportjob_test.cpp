@@ -1,0 +1,331 @@
+#include "data/Job/Import/gliimportjob.h"
+
+#include "data/Gather/gather.h"
+#include "data/ProgramLogic/program_connection.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Job/Import/segy_import_testing.h"
+#include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/testsupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+void writeLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const auto& line : lines) {
+        f.write(line.data(), static_cast<qint64>(line.size()));
+        f.write("\n", 1);
+    }
+}
+
+struct Read {
+    GliImportJob::ReadResult result;
+    GliImportJob::Counts counts;
+    int64_t badLine = 0;
+    std::vector<std::shared_ptr<Gather>> gathers;
+};
+
+Read readLines(const QTemporaryDir& dir, const std::vector<std::string>& lines, int64_t offset = 0)
+{
+    const std::string path = dir.filePath("in.gli").toStdString();
+    writeLines(path, lines);
+    Read r;
+    r.result = GliImportJob::read_file(
+        path, offset, r.counts, [&](const std::shared_ptr<Gather>& g) { r.gathers.push_back(g); }, nullptr,
+        r.badLine);
+    return r;
+}
+
+double header(const std::shared_ptr<Gather>& g, int32_t trace, const char* table, const char* column)
+{
+    return g->getHeader(trace, table, column);
+}
+
+}  // namespace
+
+TEST(GliFile, ShotAndTraceLines)
+{
+    QTemporaryDir dir;
+    const Read r = readLines(dir, {
+                                      "trace 9 0 0 0 5",                   // before any shot: ignored
+                                      "SHOT 5 1000 2000 30 4 12",          // upper case
+                                      "Trace   10  1100 4123456.7 31 250\r", // runs of spaces, CR
+                                      "trace 11 1200 2000 32 -1",          // bad pick
+                                      "trace\t12 1300 2000 33 9",          // tab: one long first token
+                                      "shots 6 1 1 1 1 1",                 // not a shot line
+                                      "shot 7 1 1 1 1",                    // 6 tokens: ignored
+                                      "tRaCe 13 1400 2000 34 0 extra",     // appended to shot 5
+                                      "shot 8 5 5 5 5 5",
+                                      "shot 9 6 6 6 6 6",                  // after an empty shot
+                                      "random words here and there too",
+                                  },
+                             1000000);
+    ASSERT_EQ(r.result, GliImportJob::ReadResult::Ok);
+    ASSERT_EQ(r.gathers.size(), 3u);
+    EXPECT_EQ(r.counts.shots, 3);
+    EXPECT_EQ(r.counts.traces, 3);
+    EXPECT_EQ(r.counts.badPicks, 1);
+    EXPECT_EQ(r.counts.validPicks, 2) << "a pick of 0 is valid";
+    const auto& g = r.gathers[0];
+    ASSERT_EQ(g->traceCount(), 3);
+    EXPECT_EQ(r.gathers[1]->traceCount(), 0) << "a shot followed by a shot";
+    EXPECT_EQ(r.gathers[2]->traceCount(), 0) << "the last shot at the end of the file";
+    const std::map<std::pair<std::string, std::string>, double> first = {
+        {{"Shot", "ShotID"}, 1000005},     {{"Trace", "ShotID"}, 1000005},    {{"Shot", "PointNumber"}, 1000005},
+        {{"Shot", "LineNumber"}, 1000000}, {{"Shot", "PointIndex"}, 0},       {{"Shot", "Easting"}, 1000},
+        {{"Shot", "Northing"}, 2000},      {{"Shot", "Elevation"}, 30},       {{"Shot", "Depth"}, 4},
+        {{"Shot", "WaterDepth"}, 0},       {{"Station", "StationID"}, 1000010}, {{"Trace", "StationID"}, 1000010},
+        {{"Station", "PointNumber"}, 1000010}, {{"Station", "LineNumber"}, 1000000}, {{"Station", "PointIndex"}, 0},
+        {{"Station", "Easting"}, 1100},    {{"Station", "Northing"}, 4123456.75}, {{"Station", "Elevation"}, 31},
+        {{"Station", "Depth"}, 0},         {{"Station", "WaterDepth"}, 0},    {{"Trace", "Pick_User"}, 250},
+    };
+    for (const auto& [key, value] : first)
+        EXPECT_EQ(header(g, 0, key.first.c_str(), key.second.c_str()), value) << key.first << " " << key.second;
+    EXPECT_EQ(header(g, 1, "Trace", "Pick_User"), -1.0);
+    EXPECT_EQ(header(g, 2, "Station", "StationID"), 1000013.0);
+    EXPECT_EQ(header(g, 2, "Shot", "ShotID"), 1000005.0);
+    EXPECT_EQ(g->m_dictionary->m_entries[static_cast<size_t>(g->headerIndex("Shot", "ShotID"))]->m_valueType, 3);
+    EXPECT_EQ(g->m_dictionary->m_entries[static_cast<size_t>(g->headerIndex("Station", "Northing"))]->m_valueType, 6);
+}
+
+// One gather object serving every shot gives the same hand-overs.
+TEST(GliFile, ReusedGathersCarryEachShotsOwnTraces)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("reuse.gli").toStdString();
+    writeLines(path, {"shot 1 0 0 0 0 0", "trace 10 1 1 1 5", "trace 11 2 2 2 6", "trace 12 3 3 3 7",
+                      "shot 2 9 9 9 9 9", "trace 20 4 4 4 8", "shot 3 0 0 0 0 0"});
+    GliImportJob::Counts counts;
+    int64_t bad = 0;
+    std::vector<std::vector<double>> seen;
+    GliImportJob::read_file(
+        path, 0, counts,
+        [&](const std::shared_ptr<Gather>& g) {
+            std::vector<double> v;
+            for (int32_t t = 0; t < g->traceCount(); ++t) {
+                v.push_back(g->getHeader(t, "Shot", "ShotID"));
+                v.push_back(g->getHeader(t, "Station", "StationID"));
+                v.push_back(g->getHeader(t, "Trace", "Pick_User"));
+            }
+            seen.push_back(v);
+        },
+        nullptr, bad, true);
+    const std::vector<std::vector<double>> expected = {{1, 10, 5, 1, 11, 6, 1, 12, 7}, {2, 20, 8}, {}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(GliFile, BadNumbersStopTheReadingAtTheirLine)
+{
+    QTemporaryDir dir;
+    struct Case {
+        std::string line;
+        int64_t offset;
+    };
+    const std::vector<Case> cases = {
+        {"shot x 1 1 1 1 1", 0},
+        {"shot 1 1 1 1 1 up", 0},
+        {"trace 1.5 1 1 1 1", 0},
+        {"trace 1 1,5 1 1 1", 0},
+        {"trace 1 1e50 1 1 1", 0},
+        {"trace 1 nan 1 1 1", 0},
+        {"trace 2147483647 1 1 1 1", 1},
+        {"trace 99999999999 1 1 1 1", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Read r = readLines(dir, {"shot 1 0 0 0 0 0", "trace 2 0 0 0 1", c.line, "trace 3 0 0 0 1"}, c.offset);
+        EXPECT_EQ(r.result, GliImportJob::ReadResult::BadNumber);
+        EXPECT_EQ(r.badLine, 3);
+        EXPECT_TRUE(r.gathers.empty()) << "the shot being read is not handed over";
+    }
+    const Read plus = readLines(dir, {"shot +1 0 0 0 0 0", "trace 2 -1.5e2 1E3 .5 7"});
+    ASSERT_EQ(plus.result, GliImportJob::ReadResult::Ok);
+    EXPECT_EQ(header(plus.gathers[0], 0, "Station", "Easting"), -150.0);
+    Read none;
+    none.result = GliImportJob::read_file(dir.filePath("missing.gli").toStdString(), 0, none.counts, nullptr, nullptr,
+                                          none.badLine);
+    EXPECT_EQ(none.result, GliImportJob::ReadResult::CannotOpen);
+}
+
+namespace {
+
+class GliImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = m_dir.path().toStdString() + "/Root";
+        fs().dir_create(m_root);
+        registerRoot(m_root);
+    }
+    // Shot `shot` with stations 10 .. 13 along a line.
+    std::string file(const std::string& name, int shot, const std::vector<std::string>& extra = {})
+    {
+        const std::string path = m_dir.path().toStdString() + "/" + name;
+        std::vector<std::string> lines = {"shot " + std::to_string(shot) + " 1000 2000 30 4 12"};
+        for (int s = 10; s < 14; ++s)
+            lines.push_back("trace " + std::to_string(s) + " " + std::to_string(1000 + 50 * s) + " 2100 31 " +
+                            std::to_string(100 + s));
+        lines.insert(lines.end(), extra.begin(), extra.end());
+        writeLines(path, lines);
+        return path;
+    }
+    std::shared_ptr<DataStore> record(const std::vector<std::string>& files,
+                                      const std::map<std::string, std::string>& values = {})
+    {
+        auto r = std::make_shared<DataStore>();
+        r->stringList_set("Files", files);
+        r->value_set("leMergeName", "X");
+        r->value_set("cmbVelmoraData", m_root);
+        r->value_set("leSize", "50");
+        for (const auto& [k, v] : values) r->value_set(k, v);
+        return r;
+    }
+    std::string run(GliImportJob& job, const std::shared_ptr<DataStore>& r)
+    {
+        job.m_startDelayMs = 50;
+        testing::internal::CaptureStdout();
+        job.launch(r);
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string dataset(const std::string& name) const { return m_root + "/Datasets/Velmora_Picks/" + name; }
+    bool merge(const std::string& name) const { return fs().dir_exists(m_root + "/Merges/" + name); }
+
+    QTemporaryDir m_dir;
+    std::string m_root;
+};
+
+}  // namespace
+
+TEST_F(GliImportTest, CombinedFilesMakeOneMergeWithShiftedNumbers)
+{
+    MessageLog log;
+    GliImportJob job;
+    run(job, record({file("a.gli", 5), file("b.gli", 5)}, {{"cmbDatasetMethod", "1"}, {"leIncrement", "1000000"}}));
+    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.m_datasetFolder, dataset("gli3d_import_X"));
+    auto info = fs().dataStore_read(job.m_datasetFolder + "/information");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->value_get("Units", ""), "Meters");
+    EXPECT_EQ(info->value_get_int64("TraceCount", -1), 8);
+    ASSERT_TRUE(merge("X"));
+    Program_Merge m("X", m_root, false, -9999);
+    ASSERT_EQ(m.connection_count(), 1);
+    EXPECT_EQ(m.connection(0)->trace_count(), 8);
+    auto shots = m.shot_table();
+    shots->prepMapID();
+    EXPECT_GE(shots->getRow(5), 0);
+    EXPECT_GE(shots->getRow(1000005), 0) << "the second file's shot, shifted";
+    EXPECT_TRUE(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 1, 500).empty())
+        << "the GLI import announces no merge";
+
+    // The same name again: the next version of the dataset folder, and the
+    // merge exists already.
+    GliImportJob again;
+    Reports reports;
+    run(again, record({file("a.gli", 5)}));
+    EXPECT_EQ(again.m_datasetFolder, dataset("gli3d_import_v2_X"));
+    EXPECT_EQ(again.info_get("Result"), "Failed");
+}
+
+TEST_F(GliImportTest, UnitsAndBinSizeFollowTheSize)
+{
+    struct Case {
+        const char* size;  // nullptr: not given
+        const char* units;
+    };
+    int n = 0;
+    for (const Case& c : {Case{"65.9", "Meters"}, Case{"66", "Feet"}, Case{"1500", "Feet"}, Case{nullptr, "Feet"}}) {
+        SCOPED_TRACE(c.size ? c.size : "none");
+        auto r = record({file("u.gli", 1)}, {{"leMergeName", "U" + std::to_string(++n)}});
+        if (c.size) {
+            r->value_set("leSize", c.size);
+        } else {
+            auto bare = std::make_shared<DataStore>();
+            bare->stringList_set("Files", r->stringList_get("Files"));
+            bare->value_set("leMergeName", r->value_get("leMergeName", ""));
+            bare->value_set("cmbVelmoraData", m_root);
+            r = bare;
+        }
+        GliImportJob job;
+        run(job, r);
+        auto info = fs().dataStore_read(job.m_datasetFolder + "/information");
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->value_get("Units", ""), c.units);
+        EXPECT_TRUE(merge("U" + std::to_string(n)));
+    }
+}
+
+TEST_F(GliImportTest, PerFileModeMakesOneMergePerFile)
+{
+    GliImportJob job;
+    const std::string out =
+        run(job, record({file("1.gli", 1), file("2.gli", 2), file("3.gli", 3)}, {{"leMergeName", "Area"}}));
+    EXPECT_EQ(job.info_get("Result"), "");
+    for (const char* name : {"Area_1", "Area_2", "Area_3"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(merge(name));
+        EXPECT_TRUE(fs().file_exists(dataset(std::string("gli3d_import_") + name) + "/information"));
+    }
+    EXPECT_FALSE(merge("Area"));
+}
+
+TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
+{
+    struct Case {
+        const char* what;
+        std::shared_ptr<DataStore> options;
+        const char* comment;  // part of the failure comment
+        bool folderStays;
+    };
+    const std::vector<Case> cases = {
+        {"second file missing",
+         record({file("ok.gli", 1), m_dir.path().toStdString() + "/none.gli"},
+                {{"cmbDatasetMethod", "1"}, {"leMergeName", "M1"}}),
+         "could not open", true},
+        {"bad number", record({file("bad.gli", 1, {"trace 20 1 one 1 1"})}, {{"leMergeName", "M2"}}),
+         "bad number in line 6", true},
+        {"merge name", record({file("ok.gli", 1)}, {{"leMergeName", "../M3"}}), "refused merge name", false},
+        {"empty merge name", record({file("ok.gli", 1)}, {{"leMergeName", ""}}), "refused merge name", false},
+        {"data root", record({file("ok.gli", 1)}, {{"leMergeName", "M4"}, {"cmbVelmoraData", "/tmp"}}),
+         "refused data root", false},
+        {"one file of three", record({file("1.gli", 1), file("2.gli", 2, {"shot 3 a b c d e"}), file("3.gli", 3)},
+                                     {{"leMergeName", "M5"}}),
+         "1 of the files", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GliImportJob job;
+        Reports reports;
+        run(job, c.options);
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        bool found = false;
+        for (const auto& comment : job.comments()) found |= comment.find(c.comment) != std::string::npos;
+        EXPECT_TRUE(found) << c.comment;
+        const std::string name = c.options->value_get("leMergeName", "");
+        EXPECT_FALSE(name == "M5" ? merge("M5_2") : merge(name));
+        if (c.folderStays && name != "M5") EXPECT_TRUE(fs().dir_exists(job.m_datasetFolder));
+        if (c.folderStays && name != "M5")
+            EXPECT_FALSE(fs().file_exists(job.m_datasetFolder + "/information")) << "left unfinished";
+    }
+    EXPECT_TRUE(merge("M5_1"));
+    EXPECT_TRUE(merge("M5_3"));
+}

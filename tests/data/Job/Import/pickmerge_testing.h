@@ -1,0 +1,143 @@
+#pragma once
+
+// A small merge made the way users make one: binary exchange files written
+// with the geometry records and imported by the binary import job into a
+// picks-only dataset and merge of a temporary, registered data root. Merge
+// IDs run from 1000 in file order.
+
+#include "data/Job/Import/binaryimportjob.h"
+#include "data/Job/Import/importbinary_tc.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Job/Import/segy_import_testing.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace Tarnwick::Test {
+
+struct PickPoint {
+    int32_t id;
+    double easting, northing;
+    double elevation = 0.0;
+    double depth = 0.0;
+    int32_t killed = 0;
+};
+using PickRecord = std::tuple<int32_t, int32_t, float>;
+
+inline std::shared_ptr<Buffer> geometryBuffer(const std::string& kind, const std::vector<PickPoint>& points)
+{
+    ImportBinary_TC tc(kind);
+    Table& t = *tc.m_table;
+    for (const PickPoint& p : points) {
+        const auto row = static_cast<uint64_t>(t.addRow());
+        t.putInt32(row, tc.m_colID, p.id);
+        t.putInt32(row, tc.m_colLine, 1);
+        t.putInt32(row, tc.m_colPoint, p.id);
+        t.putInt32(row, tc.m_colIndex, 1);
+        t.putDouble(row, tc.m_colEasting, p.easting);
+        t.putDouble(row, tc.m_colNorthing, p.northing);
+        t.putFloat(row, tc.m_colElevation, static_cast<float>(p.elevation));
+        t.putFloat(row, tc.m_colDepth, static_cast<float>(p.depth));
+        t.putInt32(row, tc.m_colKilled, p.killed);
+    }
+    return tc.toBuffer();
+}
+
+class PickMergeRoot {
+public:
+    PickMergeRoot()
+    {
+        m_root = m_dir.path().toStdString() + "/Root";
+        VelmoraFileSystem::instance().dir_create(m_root);
+        registerRoot(m_root);
+    }
+    // Imports the merge; true when it exists afterwards.
+    bool make(const std::string& merge, const std::vector<PickPoint>& shots, const std::vector<PickPoint>& stations,
+              const std::vector<PickRecord>& picks)
+    {
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        const std::string input = m_dir.path().toStdString() + "/exchange_" + merge;
+        fs.dir_create(input);
+        fs.buffer_save_file(input + "/shot.dat", geometryBuffer("Shot", shots), true);
+        fs.buffer_save_file(input + "/rec.dat", geometryBuffer("Station", stations), true);
+        auto b = std::make_shared<Buffer>(12 * picks.size() + 4);
+        for (const auto& [shot, station, pick] : picks) {
+            b->putInt32(shot);
+            b->putInt32(station);
+            b->putFloat(pick);
+        }
+        fs.buffer_save_file(input + "/pick.dat", b, true);
+        auto r = std::make_shared<DataStore>();
+        r->value_set("fsbin", input);
+        r->value_set("leSize", "50");
+        r->value_set("leMergeName", merge);
+        r->value_set("cmbVelmoraData", m_root);
+        BinaryImportJob job;
+        testing::internal::CaptureStdout();
+        job.launch(r);
+        testing::internal::GetCapturedStdout();
+        if (!fs.file_exists(m_root + "/Merges/" + merge + "/Description.file")) return false;
+        // The import renumbers shots and stations from 1000 and carries
+        // neither kill flags nor uphole times: set them by point number.
+        Program_Merge m(merge, m_root, false, -9999);
+        const auto mark = [](Table& t, const std::vector<PickPoint>& points) {
+            const int32_t killed = t.column_add("Killed", ColumnType::Int32);
+            const int32_t uphole = t.column_add("Uphole", ColumnType::Double);
+            const int32_t point = t.column_index("PointNumber", -1);
+            for (int64_t r = 0; r < t.row_count(); ++r) {
+                const auto row = static_cast<uint64_t>(r);
+                t.putDouble(row, uphole, 0.0);
+                for (const PickPoint& p : points)
+                    if (p.id == t.getInt32(row, point)) t.putInt32(row, killed, p.killed);
+            }
+        };
+        mark(*m.shot_table(), shots);
+        mark(*m.station_table(), stations);
+        m.geometry_save("Killed");
+        m.geometry_save("Uphole");
+        return true;
+    }
+    std::shared_ptr<DataStore> options(const std::string& merge, const std::map<std::string, std::string>& values)
+    {
+        auto o = std::make_shared<DataStore>();
+        o->value_set("Merge_Name", merge);
+        o->value_set("VelmoraPath", m_root);
+        for (const auto& [k, v] : values) o->value_set(k, v);
+        return o;
+    }
+    std::string file(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
+    std::string mergeFolder(const std::string& merge) const { return m_root + "/Merges/" + merge; }
+
+    QTemporaryDir m_dir;
+    std::string m_root;
+};
+
+// Runs the job with the options, its standard output returned.
+template <class Job>
+std::string runJob(Job& job, const std::shared_ptr<DataStore>& options)
+{
+    testing::internal::CaptureStdout();
+    job.launch(options);
+    return testing::internal::GetCapturedStdout();
+}
+
+inline std::string textOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace Tarnwick::Test

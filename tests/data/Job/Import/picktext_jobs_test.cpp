@@ -1,0 +1,227 @@
+#include "data/Job/Import/pickexport_linepointpick_job.h"
+#include "data/Job/Import/pickexport_xyp_job.h"
+#include "data/Job/Import/pickimport_linepointpick_job.h"
+#include "data/Job/Import/pickimport_xyp_job.h"
+#include "data/Job/Import/picktext.h"
+#include "data/ProgramLogic/program_connection.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Job/Import/tomoinversion_tables.h"
+#include "data/Shared/iterator_disktablewithmergegeometry.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Job/Import/pickmerge_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <fstream>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+// Shots 1 (merge 1000) and 2 (1001); stations 10 .. 12 (1000 .. 1002).
+class PickTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_r.make("P", {{1, 512345.66, 2000.0}, {2, 1100.0, 2000.04}},
+                             {{10, 1000.0, 2300.0}, {11, 1009.9, 2300.0}, {12, 1200.0, 2300.0}},
+                             {{1, 10, 1.0f}, {1, 11, 1.01f}, {1, 12, 12.5f}, {2, 10, 5.0f}, {2, 12, 5.01f}}));
+    }
+    template <class Job>
+    std::string exported(const std::map<std::string, std::string>& values, Job&& job)
+    {
+        auto o = m_r.options("P", {{"File", m_r.file("out.txt")}, {"pickName", "Pick_User"}});
+        for (const auto& [k, v] : values) o->value_set(k, v);
+        m_out = runJob(job, o);
+        m_result = job.info_get("Result");
+        m_status = job.info_get("Status");
+        return textOf(m_r.file("out.txt"));
+    }
+    // The picks of merge shot 1000 and 1001 at stations 1000 .. 1002.
+    std::vector<float> picks()
+    {
+        Program_Merge merge("P", m_r.m_root, false, -9999);
+        auto geometry = TomoInversion_Tables::create(merge.shot_table(), merge.station_table());
+        Iterator_DiskTableWithMergeGeometry walk(geometry, merge.connection(0));
+        walk.m_limitColumns = true;
+        walk.m_pickColumnName = "Pick_User";
+        std::vector<float> v;
+        while (walk.next()) v.push_back(walk.Pick);
+        return v;
+    }
+    PickMergeRoot m_r;
+    std::string m_out, m_result, m_status;
+};
+
+}  // namespace
+
+TEST_F(PickTextTest, XypExportWritesPicksAboveOneInTheChosenOrderAndForm)
+{
+    struct Case {
+        std::map<std::string, std::string> values;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{}, "1009.9,2300.0,512345.7,2000.0,1.01\n1200.0,2300.0,512345.7,2000.0,12.50\n"
+             "1000.0,2300.0,1100.0,2000.0,5.00\n1200.0,2300.0,1100.0,2000.0,5.01\n"},
+        {{{"combShotOrRec", "2"}, {"Delimit", "Space"}},
+         "512345.7 2000.0 1009.9 2300.0 1.01\n512345.7 2000.0 1200.0 2300.0 12.50\n"
+         "1100.0 2000.0 1000.0 2300.0 5.00\n1100.0 2000.0 1200.0 2300.0 5.01\n"},
+        {{{"Delimit", "space"}, {"combShotOrRec", "1"}},
+         "512345.7,2000.0,1009.9,2300.0,1.01\n512345.7,2000.0,1200.0,2300.0,12.50\n"
+         "1100.0,2000.0,1000.0,2300.0,5.00\n1100.0,2000.0,1200.0,2300.0,5.01\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(exported(c.values, PickExport_XYP_Job()), c.text);
+        EXPECT_EQ(m_status, "Finished");
+    }
+    // A column no trace table holds: one report, an empty file, a normal end.
+    Reports reports;
+    EXPECT_EQ(exported({{"pickName", "Pick_None"}}, PickExport_XYP_Job()), "");
+    EXPECT_EQ(reports.lines().size(), 1u);
+    EXPECT_EQ(m_status, "Finished");
+}
+
+TEST_F(PickTextTest, LinePointExportWritesPicksAboveFive)
+{
+    // Line 1, point = the file's ID (the binary records' point numbers).
+    EXPECT_EQ(exported({}, PickExport_LinePointPick_Job()), "1,12,1,1,12.50\n1,12,1,2,5.01\n");
+    EXPECT_EQ(exported({{"combShotOrRec", "1"}, {"Delimit", "Space"}}, PickExport_LinePointPick_Job()),
+              "1 1 1 12 12.50\n1 2 1 12 5.01\n");
+    EXPECT_EQ(exported({{"pickName", "Pick_None"}}, PickExport_LinePointPick_Job()), "");
+}
+
+TEST_F(PickTextTest, ExportsThatCannotWriteOrReachTheMergeFail)
+{
+    EXPECT_EQ(exported({{"File", m_r.file("missing/out.txt")}}, PickExport_XYP_Job()), "");
+    EXPECT_NE(m_out.find("PickExport_XYP_Job::run() FAIL:  " + m_r.file("missing/out.txt")), std::string::npos);
+    EXPECT_EQ(m_result, "Failed");
+    for (const auto& values : std::vector<std::map<std::string, std::string>>{
+             {{"VelmoraPath", m_r.file("nowhere")}}, {{"Merge_Name", "Q"}}, {{"File", m_r.file("no/x")}}}) {
+        Reports reports;
+        exported(values, PickExport_XYP_Job());
+        EXPECT_EQ(m_result, "Failed");
+        exported(values, PickExport_LinePointPick_Job());
+        EXPECT_EQ(m_result, "Failed");
+    }
+}
+
+// Keys by bin size 20: 1009.9 matches the station at 1000.0 (key 50), 1010.0
+// does not; the later station of a key wins (1009.9 is also key 50); pairs
+// absent from the file become 0, picks below 0.5 -9999, the last line of a
+// pair wins, and lines of other token counts or without numbers are skipped.
+TEST_F(PickTextTest, XypImportMatchesByBinKeysAndRewritesTheColumn)
+{
+    std::ofstream(m_r.file("in.txt")) << "1010.0 2300.0 512345.7 2000.0 7.0\n"     // no station key 51
+                                         "1009.9 2300.0 512345.7 2000.0 9.0\n"     // key 50: station 1001
+                                         "1200.0 2300.0 512345.7 2000.0 0.4\r\n"   // -9999
+                                         "1200.0 2300.0 1100.0 2000.0 3.0\n"
+                                         "1200.0  2300.0   1100.0 2000.0 0.5\n"    // replaces 3.0
+                                         "Rx Ry Sx Sy Pick\n"
+                                         "1200.0 2300.0 1100.0 2000.0\n"
+                                         "\n"
+                                         "1200.0 2300.0 9000.0 2000.0 4.0\n";      // no shot key
+    PickImport_XYP_Job job;
+    auto o = m_r.options("P", {{"File", m_r.file("in.txt")}, {"pickName", "Pick_User"}, {"Kill", "1"}});
+    runJob(job, o);
+    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.m_numLines, 9);
+    EXPECT_EQ(job.m_tokensOk, 6);
+    EXPECT_EQ(job.m_numValid, 4);
+    EXPECT_EQ(job.m_numBadRecKey, 1);
+    EXPECT_EQ(job.m_numBadShotKey, 1);
+    EXPECT_EQ(job.m_numBadKey, 2);
+    // Trace rows: (1000,1000) (1000,1001) (1000,1002) (1001,1000) (1001,1002).
+    EXPECT_EQ(picks(), (std::vector<float>{0.0f, 9.0f, -9999.0f, 0.0f, 0.5f}));
+
+    // Comma lines read with blanks are one token each: nothing changes.
+    std::ofstream(m_r.file("comma.txt")) << "1000.0,2300.0,512345.7,2000.0,7.0\n";
+    PickImport_XYP_Job comma;
+    runJob(comma, m_r.options("P", {{"File", m_r.file("comma.txt")}, {"pickName", "Pick_User"}}));
+    EXPECT_EQ(comma.m_numValid, 0);
+    EXPECT_EQ(picks(), (std::vector<float>{0.0f, 9.0f, -9999.0f, 0.0f, 0.5f}));
+    PickImport_XYP_Job read;
+    runJob(read, m_r.options("P", {{"File", m_r.file("comma.txt")}, {"pickName", "Pick_User"}, {"Delimit", "Comma"}}));
+    EXPECT_EQ(read.m_numValid, 1);
+    EXPECT_EQ(picks(), (std::vector<float>{0.0f, 7.0f, 0.0f, 0.0f, 0.0f})) << "key 50 is station 1001's";
+}
+
+TEST_F(PickTextTest, ImportsWithoutFileOrWorkFail)
+{
+    PickImport_XYP_Job missing;
+    runJob(missing, m_r.options("P", {{"File", m_r.file("none.txt")}}));
+    EXPECT_EQ(missing.info_get("Result"), "Failed");
+    PickImport_LinePointPick_Job lp;
+    const std::string out = runJob(lp, m_r.options("P", {{"File", m_r.file("none.txt")}}));
+    EXPECT_EQ(lp.info_get("Result"), "Failed");
+    ASSERT_EQ(lp.comments().size(), 1u);
+    EXPECT_NE(lp.comments()[0].find("line/point pick import is not available"), std::string::npos);
+    EXPECT_EQ(picks(), (std::vector<float>{1.0f, 1.01f, 12.5f, 5.0f, 5.01f}));
+}
+
+TEST(PickTextRead, FiveTokenLinesWithLeadingNumbers)
+{
+    struct Case {
+        const char* line;
+        bool blank, ok;
+        double shotX, recX, pick;
+    };
+    const std::vector<Case> cases = {
+        {"1,2,3,4,5", false, true, 3, 1, 5},
+        {" 1.5 , 2 ,3,4 ,12.5\r", false, true, 3, 1.5, 12.5},
+        {"+1,2,3x,4,pick", false, true, 3, 1, 0},
+        {"1,2,3,4,5,", false, true, 3, 1, 5},
+        {"1,2,3,4,5,6", false, false, 0, 0, 0},
+        {"1,2,,3,4", false, false, 0, 0, 0},
+        {"1e999,2,3,4,5", false, false, 0, 0, 0},
+        {"x1,2,3,4,5", false, false, 0, 0, 0},
+        {"1  2\t 3 4   5", true, true, 3, 1, 5},
+        {"1,2,3,4,5", true, false, 0, 0, 0},
+        {"", true, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        PickText::XypLine read;
+        ASSERT_EQ(PickText::xyp_read(c.line, c.blank, false, read), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(read.shotX, c.shotX);
+        EXPECT_EQ(read.recX, c.recX);
+        EXPECT_EQ(read.pick, c.pick);
+    }
+}
+
+// The lines are the same under a locale that writes decimal commas.
+TEST(PickTextLocale, LinesAreWrittenInTheCLocale)
+{
+    const QString localedef = QStandardPaths::findExecutable("localedef");
+    if (localedef.isEmpty()) GTEST_SKIP() << "no localedef on this machine";
+    QTemporaryDir locales;
+    QProcess build;
+    build.start(localedef, {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
+    if (!build.waitForFinished(60000) || !QFileInfo::exists(locales.filePath("de_DE.UTF-8")))
+        GTEST_SKIP() << "the German locale could not be built";
+    const auto child = runSelf("PickTextLocaleChild.LinesAreWrittenInTheCLocale",
+                               {"LOCPATH=" + locales.path().toStdString(), "LC_NUMERIC=de_DE.UTF-8"});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+TEST(PickTextLocaleChild, LinesAreWrittenInTheCLocale)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+    char line[128];
+    PickText::xyp_line(line, sizeof line, false, true, 1.25, 2.0, 3.0, 4.0, 12.5);
+    EXPECT_STREQ(line, "1.2,2.0,3.0,4.0,12.50\n");
+    PickText::linePoint_line(line, sizeof line, true, false, 1, 2, 3, 4, 0.125);
+    EXPECT_STREQ(line, "3 4 1 2 0.12\n");
+}

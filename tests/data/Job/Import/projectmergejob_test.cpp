@@ -1,0 +1,196 @@
+#include "data/Job/Import/projectmergejob.h"
+
+#include "data/Job/Import/gliimportjob.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Job/Import/segy_import_testing.h"
+#include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+class ProjectMergeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"A", "B", "C"}) {
+            m_roots.push_back(m_dir.path().toStdString() + "/" + name);
+            fs().dir_create(m_roots.back());
+            registerRoot(m_roots.back());
+        }
+    }
+    // A picks merge `name` in `root` from one GLI shot with stations
+    // first .. first + 3.
+    void gliMerge(const std::string& name, const std::string& root, int shot, int first)
+    {
+        const std::string path = m_dir.path().toStdString() + "/" + name + ".gli";
+        std::vector<std::string> lines = {"shot " + std::to_string(shot) + " 1000 2000 30 4 12"};
+        for (int s = first; s < first + 4; ++s)
+            lines.push_back("trace " + std::to_string(s) + " " + std::to_string(1000 + 50 * (s - first)) +
+                            " 2100 31 " + std::to_string(100 + s));
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const auto& l : lines) f.write((l + "\n").c_str());
+        f.close();
+        auto r = std::make_shared<DataStore>();
+        r->value_set("fsgli", path);
+        r->value_set("leMergeName", name);
+        r->value_set("cmbVelmoraData", root);
+        r->value_set("leSize", "50");
+        GliImportJob job;
+        testing::internal::CaptureStdout();
+        job.launch(r);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(job.info_get("Result"), "") << name;
+    }
+    std::shared_ptr<DataStore> record(const std::string& name, const std::vector<std::string>& merges)
+    {
+        auto r = std::make_shared<DataStore>();
+        r->value_set("Merge_Name", name);
+        r->value_set("VelmoraPath", m_roots[0]);
+        r->stringList_set("Merges", merges);
+        return r;
+    }
+    std::string run(ProjectMergeJob_Merges& job, const std::shared_ptr<DataStore>& r)
+    {
+        testing::internal::CaptureStdout();
+        job.launch(r);
+        return testing::internal::GetCapturedStdout();
+    }
+    std::vector<std::string> connectionPaths(const std::string& merge)
+    {
+        std::vector<std::string> out;
+        const std::string folder = m_roots[0] + "/Merges/" + merge + "/DatasetConnections";
+        for (const auto& name : filesIn(folder))
+            if (auto c = fs().dataStore_read(folder + "/" + name)) out.push_back(c->value_get("Path", ""));
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<std::string> m_roots;
+};
+
+}  // namespace
+
+TEST_F(ProjectMergeTest, CombinesTheDatasetsAndEditedGeometryOfMergesInSeveralRoots)
+{
+    gliMerge("North", m_roots[0], 1, 10);
+    gliMerge("South", m_roots[1], 2, 20);
+    // An edited elevation in North, and a connection to a sibling project.
+    const std::string north = m_roots[0] + "/Merges/North";
+    {
+        TableFileManager files(north + "/StationTable", "Station");
+        auto stations = files.table_load();
+        stations->prepMapID();
+        stations->putDouble(static_cast<uint64_t>(stations->getRow(11)), stations->column_index("Elevation", -1), 77.0);
+        files.table_save(stations, true);
+    }
+    auto cardovane = std::make_shared<DataStore>();
+    cardovane->value_set("Path", m_dir.path().toStdString() + "/Home/RefractionProjects/Survey");
+    cardovane->value_set("DatasetMethod", "DatasetMethod_Cardovane");
+    fs().dataStore_save(north + "/DatasetConnections/id_5000.connection", cardovane);
+
+    MessageLog log;
+    ProjectMergeJob_Merges job;
+    const std::string out = run(job, record("Both", {" North ,\t" + m_roots[0] + " ", "South, " + m_roots[1],
+                                                     "Ghost, " + m_roots[0], "South, /not/a/root", "../North, " + m_roots[0]}));
+    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(connectionPaths("Both"),
+              (std::vector<std::string>{m_roots[0] + "/Datasets/Velmora_Picks/gli3d_import_North",
+                                        m_roots[1] + "/Datasets/Velmora_Picks/gli3d_import_South"}));
+    EXPECT_EQ(out.find("DatasetMethod_Cardovane"), std::string::npos);
+    EXPECT_NE(out.find("skipped \"South, /not/a/root\""), std::string::npos);
+    EXPECT_NE(out.find("skipped \"../North"), std::string::npos);
+
+    Program_Merge merge("Both", m_roots[0], false, -9999);
+    auto stations = merge.station_table();
+    const int32_t z = stations->column_index("Elevation", -1);
+    int edited = 0;
+    for (int64_t r = 0; r < stations->row_count(); ++r) edited += stations->getDouble(static_cast<uint64_t>(r), z) == 77.0;
+    EXPECT_EQ(edited, 1) << "the geometry as edited in North";
+    EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_roots[0]); }, 1, 1500).size(), 1u);
+}
+
+TEST_F(ProjectMergeTest, RecordedPathsAreFoundAgainInTheKnownRoots)
+{
+    const std::string moved = "/old/root/Datasets/Velmora_Picks/gli3d_import_X";
+    fs().dir_create(m_roots[1] + "/Velmora_Picks/gli3d_import_X");
+    fs().dir_create(m_roots[0] + "/Datasets/gli3d_import_Y");
+    fs().dir_create(m_roots[2] + "/Datasets/gli3d_import_Y");
+    fs().dir_create(m_roots[2] + "/Sqlite");
+    {
+        QFile f(QString::fromStdString(m_roots[2] + "/Sqlite/d.db"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        std::string path;
+        bool folder;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {m_roots[1] + "/Velmora_Picks/gli3d_import_X", true, m_roots[1] + "/Velmora_Picks/gli3d_import_X"},
+        {moved, true, m_roots[1] + "/Velmora_Picks/gli3d_import_X"},
+        {"/gone/Datasets/gli3d_import_Y", true, m_roots[2] + "/Datasets/gli3d_import_Y"},  // the last root wins
+        {"/gone/Sqlite/d.db", false, m_roots[2] + "/Sqlite/d.db"},
+        {"/gone/Sqlite/d.db", true, "/gone/Sqlite/d.db"},  // a file is no folder
+        {"/nowhere/at/all", true, "/nowhere/at/all"},
+        {"lonely", true, "lonely"},
+        {"/x/Datasets/..", true, "/x/Datasets/.."},
+        {"/x/../Datasets", true, "/x/../Datasets"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ProjectMergeJob_Merges::path_refind(c.path, c.folder, m_roots), c.expected);
+    }
+}
+
+TEST_F(ProjectMergeTest, AMovedDatasetIsUsedAndAMissingOneFailsWithoutAnnouncement)
+{
+    gliMerge("East", m_roots[1], 3, 30);
+    // The dataset moves to root C.
+    const std::string from = m_roots[1] + "/Datasets/Velmora_Picks/gli3d_import_East";
+    const std::string to = m_roots[2] + "/Velmora_Picks/gli3d_import_East";
+    fs().dir_create(m_roots[2] + "/Velmora_Picks");
+    ASSERT_TRUE(QDir().rename(QString::fromStdString(from), QString::fromStdString(to)));
+    ProjectMergeJob_Merges job;
+    run(job, record("Moved", {"East," + m_roots[1]}));
+    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(connectionPaths("Moved"), (std::vector<std::string>{to}));
+
+    ASSERT_TRUE(QDir(QString::fromStdString(to)).removeRecursively());
+    MessageLog log;
+    ProjectMergeJob_Merges lost;
+    Reports reports;
+    run(lost, record("Lost", {"East," + m_roots[1]}));
+    EXPECT_EQ(lost.info_get("Result"), "Failed");
+    EXPECT_FALSE(fs().dir_exists(m_roots[0] + "/Merges/Lost"));
+    EXPECT_TRUE(log.from([&](DataStore& r) { return mergeCreated(r, m_roots[0]); }, 1, 500).empty());
+
+    for (const auto& [name, root] : {std::pair<std::string, std::string>{"", m_roots[0]}, {"a/b", m_roots[0]},
+                                     {"Fine", m_dir.path().toStdString()}}) {
+        SCOPED_TRACE(name + " in " + root);
+        ProjectMergeJob_Merges refused;
+        auto r = record(name, {"East," + m_roots[1]});
+        r->value_set("VelmoraPath", root);
+        run(refused, r);
+        EXPECT_EQ(refused.info_get("Result"), "Failed");
+    }
+}

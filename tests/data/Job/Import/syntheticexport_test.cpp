@@ -1,0 +1,179 @@
+#include "data/Job/Import/syntheticexport.h"
+
+#include "data/Job/Import/binaryimportjob.h"
+#include "data/Job/Import/exportbinary_tc.h"
+#include "data/Job/Import/tomoinversion_tables.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/iterator_disktablewithmergegeometry.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/Job/Import/pickmerge_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+class SyntheticExportTest : public ::testing::Test {
+protected:
+    std::shared_ptr<DataStore> options(const std::map<std::string, std::string>& values)
+    {
+        auto o = std::make_shared<DataStore>();
+        o->value_set("fs", m_fs);
+        o->value_set("leName", "syn");
+        for (const auto& [k, v] : values) o->value_set(k, v);
+        return o;
+    }
+    std::string run(const std::map<std::string, std::string>& values, SyntheticExport& job)
+    {
+        return runJob(job, options(values));
+    }
+    QTemporaryDir m_dir;
+    std::string m_fs = m_dir.path().toStdString();
+};
+
+}  // namespace
+
+TEST(ExportBinaryTC, RowsBecomeGeometryRecords)
+{
+    ExportBinary_TC tc("Shot");
+    tc.add(1000, 3, 4, 1, 12.5, 25.0, 1500.25, 7.0);
+    EXPECT_GE(tc.m_colFFID, 0);
+    EXPECT_EQ(ExportBinary_TC("Station").m_colFFID, -1);
+    auto b = tc.to_buffer();
+    ASSERT_EQ(b->position(), 72u);
+    const std::vector<uint8_t> head(b->data(), b->data() + 24);
+    EXPECT_EQ(head, (std::vector<uint8_t>{0x1D, 0x63, 0x01, 0x00, 0xE8, 0x03, 0x00, 0x00, 3, 0, 0, 0, 4, 0, 0, 0,
+                                          1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(b->getDoubleAt(24), 12.5);
+    EXPECT_EQ(b->getDoubleAt(32), 25.0);
+    EXPECT_EQ(b->getDoubleAt(40), 1500.25);
+    EXPECT_EQ(b->getDoubleAt(48), 7.0);  // depth before uphole
+    EXPECT_EQ(b->getDoubleAt(56), 0.0);
+    EXPECT_EQ(b->getDoubleAt(64), 0.0);
+}
+
+// The defaults: 17 shot lines of 90 shots, 16 receiver lines of 96
+// receivers, 794,880 picks; the same bytes on a second run.
+TEST_F(SyntheticExportTest, DefaultSurveyWritesItsFilesAndRepeatsThemExactly)
+{
+    SyntheticExport job;
+    run({{"chkGLI", "1"}, {"segy", "0"}}, job);
+    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("JobName"), "Synthetic");
+    EXPECT_EQ(job.m_totalPicks, 794880);
+    EXPECT_EQ(job.m_totalTraces, 0);
+    const std::string out = m_fs + "/syn";
+    EXPECT_EQ(fs().file_size(out + "/shot.dat"), 110160);
+    EXPECT_EQ(fs().file_size(out + "/rec.dat"), 110592);
+    EXPECT_EQ(fs().file_size(out + "/pick.dat"), 9538560);
+    const std::string gli = textOf(m_fs + "/syn_1.gli");
+    EXPECT_EQ(gli.rfind("shot 1000 10012.500000 10012.500000 1498.050839 0 0\ntrace 1000 ", 0), 0u) << gli.substr(0, 200);
+    EXPECT_FALSE(fs().file_exists(out + "/seismic_pp.sgy"));
+
+    const std::string shots = textOf(out + "/shot.dat"), picks = textOf(out + "/pick.dat");
+    SyntheticExport again;
+    run({{"chkGLI", "1"}, {"segy", "0"}}, again);
+    EXPECT_TRUE(textOf(out + "/shot.dat") == shots);
+    EXPECT_TRUE(textOf(out + "/pick.dat") == picks);
+    EXPECT_TRUE(textOf(m_fs + "/syn_1.gli") == gli);
+}
+
+// A small survey in two chunks with both SEG-Y outputs: names carry the
+// chunk, identifiers run on, and the seismic repeats exactly.
+TEST_F(SyntheticExportTest, ChunksAndSeismicOutputs)
+{
+    const std::map<std::string, std::string> small = {{"leWidth", "2"}, {"leHeight", "2"}, {"leChunks", "2"},
+                                                      {"segy", "2"}, {"chkGLI", "1"}, {"leActiveLines", "3"},
+                                                      {"leActiveChannelsPerLine", "39"}, {"leDigi", "8"}};
+    SyntheticExport job;
+    run(small, job);
+    EXPECT_EQ(job.info_get("Result"), "");
+    for (const char* f : {"/syn_1/shot.dat", "/syn_2/rec.dat", "/syn_2/pick.dat", "/syn/seismic_1_of_2_pp.sgy",
+                          "/syn/seismic_2_of_2_psv.sgy", "/syn_1.gli", "/syn_2.gli"})
+        EXPECT_TRUE(fs().file_exists(m_fs + f)) << f;
+    EXPECT_EQ(job.m_totalTraces, 2 * job.m_totalPicks);
+    const int64_t picks = (fs().file_size(m_fs + "/syn_1/pick.dat") + fs().file_size(m_fs + "/syn_2/pick.dat")) / 12;
+    EXPECT_EQ(picks, job.m_totalPicks);
+    auto second = fs().buffer_read_file(m_fs + "/syn_2/shot.dat");
+    auto first = fs().buffer_read_file(m_fs + "/syn_1/shot.dat");
+    EXPECT_EQ(second->getInt32At(4), 1000 + static_cast<int32_t>(first->length() / 72)) << "shot IDs run on";
+    // 400 samples of 4 bytes behind each 240-byte header.
+    const int64_t pp = fs().file_size(m_fs + "/syn/seismic_1_of_2_pp.sgy") - 3600;
+    EXPECT_EQ(pp % (240 + 1600), 0);
+    const std::string seismic = textOf(m_fs + "/syn/seismic_2_of_2_psv.sgy");
+    SyntheticExport again;
+    run(small, again);
+    EXPECT_TRUE(textOf(m_fs + "/syn/seismic_2_of_2_psv.sgy") == seismic);
+}
+
+TEST_F(SyntheticExportTest, RefusedRunsWriteNothingAndFail)
+{
+    fs().dir_create(m_fs + "/syn_1.gli");  // the GLI file cannot be opened
+    const std::vector<std::map<std::string, std::string>> cases = {
+        {{"fs", m_fs + "/missing"}},
+        {{"leName", "s"}},
+        {{"leName", "../x"}},
+        {{"leCliffEasting", "nan"}},
+        {{"chkGLI", "1"}},
+    };
+    for (const auto& values : cases) {
+        SCOPED_TRACE(values.begin()->first + "=" + values.begin()->second);
+        SyntheticExport job;
+        run(values, job);
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        EXPECT_FALSE(fs().file_exists(m_fs + "/syn/shot.dat"));
+    }
+}
+
+// A level V0 + kZ survey imported by the binary import: every shot, station
+// and pick arrives, each pick acosh(1 + k^2 d^2 / (2 V0^2)) * 1000 / k.
+TEST_F(SyntheticExportTest, AV0kZSurveyImportsWithTheAnalyticPicks)
+{
+    SyntheticExport job;
+    run({{"leWidth", "2"}, {"leHeight", "2"}, {"v0kz", "1"}, {"rad_surface", "2"}, {"leV0", "1500"}, {"leK", "0.5"}},
+        job);
+    ASSERT_EQ(job.info_get("Result"), "");
+    const int64_t shots = fs().file_size(m_fs + "/syn/shot.dat") / 72;
+    const int64_t stations = fs().file_size(m_fs + "/syn/rec.dat") / 72;
+
+    PickMergeRoot root;
+    auto r = std::make_shared<DataStore>();
+    r->value_set("fsbin", m_fs + "/syn");
+    r->value_set("leSize", "50");
+    r->value_set("leMergeName", "Syn");
+    r->value_set("cmbVelmoraData", root.m_root);
+    BinaryImportJob import;
+    runJob(import, r);
+    Program_Merge merge("Syn", root.m_root, false, -9999);
+    ASSERT_TRUE(merge.valid());
+    EXPECT_EQ(merge.shot_table()->row_count(), shots);
+    EXPECT_EQ(merge.station_table()->row_count(), stations);
+    auto geometry = TomoInversion_Tables::create(merge.shot_table(), merge.station_table());
+    Iterator_DiskTableWithMergeGeometry walk(geometry, merge.connection(0));
+    walk.m_limitColumns = true;
+    walk.m_pickColumnName = "Pick_User";
+    int64_t count = 0;
+    double worst = 0.0;
+    while (walk.next()) {
+        ++count;
+        const double d = walk.Offset, k = 0.5, v0 = 1500.0;
+        const double expected = std::acosh(1.0 + k * k * d * d / (2.0 * v0 * v0)) * 1000.0 / k;
+        worst = std::max(worst, std::fabs(walk.Pick - expected) / std::max(1.0, expected));
+    }
+    EXPECT_EQ(count, job.m_totalPicks);
+    EXPECT_LT(worst, 1e-5);
+}

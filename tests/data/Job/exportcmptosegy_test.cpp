@@ -1,0 +1,223 @@
+#include "data/Job/exportcmptosegy.h"
+
+#include "data/Gather/gather.h"
+#include "data/Job/Stack/cmpsort.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/cmpsortmanager.h"
+#include "data/Shared/grids.h"
+#include "data/Seismic/segy.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Velocity/velocitymanager.h"
+#include "data/Velocity/velocitypicks.h"
+
+#include "tests/data/Job/flow_testing.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+// A line of 24 stations 10 m apart and 4 shots, each trace a single spike
+// 250 ms after its first break (velocity 2000 m/s), sorted into the CMP sort
+// "cmp" of the merge "Line".
+class ExportCmpToSegyTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        SyntheticLine line;
+        line.stations = 24;
+        line.shots = 4;
+        line.shotStep = 6;
+        line.samples = 250;
+        line.spikeDelay = 250.0;
+        ASSERT_TRUE(buildLineMerge(root(), "Line", line));
+        CMPSort sort;
+        auto o = std::make_shared<DataStore>();
+        o->value_set(Hdr::Merge_Name, "Line");
+        o->value_set(Hdr::VelmoraPath, root());
+        o->value_set("lename", "cmp");
+        testing::internal::CaptureStdout();
+        sort.launch(o);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(sort.info_get("Result"), "Success");
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::string root() { return s_dir->path().toStdString(); }
+
+    std::shared_ptr<DataStore> options(const std::string& name, const std::map<std::string, std::string>& values = {})
+    {
+        auto o = std::make_shared<DataStore>();
+        o->value_set(Hdr::Merge_Name, "Line");
+        o->value_set(Hdr::VelmoraPath, root());
+        o->value_set("sort", "cmp");
+        o->value_set("fsout", root() + "/" + name + ".sgy");
+        o->value_set("fsdict", root() + "/" + name + ".segy_csv");
+        o->value_set("leMaxOff", "100000");
+        for (const auto& [k, v] : values) o->value_set(k, v);
+        return o;
+    }
+    std::string run(ExportCmpToSegy& job, const std::shared_ptr<DataStore>& o)
+    {
+        testing::internal::CaptureStdout();
+        job.launch(o);
+        return testing::internal::GetCapturedStdout();
+    }
+    static std::shared_ptr<Gather> readAll(const std::string& path, const std::shared_ptr<SegyDictionary>& d)
+    {
+        Segy segy;
+        segy.setFileName(path);
+        auto g = std::make_shared<Gather>();
+        if (segy.valid()) segy.readGather(g, d, true, true, 0, segy.traceCount());
+        return g;
+    }
+
+    static QTemporaryDir* s_dir;
+};
+
+QTemporaryDir* ExportCmpToSegyTest::s_dir = nullptr;
+
+}  // namespace
+
+TEST(ExportCmpToSegyCount, SamplesFourMillisecondsApartAndAtLeastOne)
+{
+    struct Case {
+        double minTime, maxTime;
+        int32_t count;
+    } cases[] = {{0, 4000, 1001}, {0, 10.9, 3}, {100, 100, 1}, {200, 100, 1}, {0, 3, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ExportCmpToSegy::sample_count(c.minTime, c.maxTime), c.count) << c.minTime << " " << c.maxTime;
+}
+
+// Uncorrected: every bin of 2 traces or more, labelled with its bin and
+// centre; the dictionary gains only the entries it lacked.
+TEST_F(ExportCmpToSegyTest, WritesTheLabelledBinsAndCompletesTheDictionary)
+{
+    auto given = std::make_shared<SegyDictionary>();
+    given->addEntry(Hdr::Trace, "Inline", 200, SegyType::Int32, SegyType::Int32, 1, SegyConversion::None);
+    given->addEntry(Hdr::Trace, "Counter", 0, SegyType::Int32, SegyType::Int32, 1, SegyConversion::None);
+    ASSERT_TRUE(given->writeFile(root() + "/plain.segy_csv"));
+
+    ExportCmpToSegy job;
+    run(job, options("plain"));
+    EXPECT_EQ(job.info_get("Result"), "");
+    EXPECT_EQ(job.info_get("Merge_Name"), "Line");
+
+    SegyDictionary dictionary;
+    dictionary.readFile(root() + "/plain.segy_csv");
+    const std::map<std::string, int32_t> bytes = {
+        {"Inline", 200}, {"Crossline", 124}, {"CdpX", 128}, {"CdpY", 132}, {"Offset", 136}};
+    for (const auto& [column, offset] : bytes) {
+        const auto e = dictionary.find(Hdr::Trace, column);
+        ASSERT_TRUE(e) << column;
+        EXPECT_EQ(e->m_byteOffset, offset) << column;
+    }
+
+    auto d = std::make_shared<SegyDictionary>(dictionary);
+    const auto g = readAll(root() + "/plain.sgy", d);
+    ASSERT_GT(g->traceCount(), 0);
+    EXPECT_EQ(g->traceCount(), job.m_tracesWritten);
+
+    // The sort's own bins, with the fold of each, for the expectation.
+    Program_Merge merge("Line", root(), false, -9999);
+    const auto sort = merge.cmpSort_get("cmp");
+    const auto grid = sort->m_grid;
+    std::map<std::pair<int64_t, int64_t>, int32_t> folds;
+    for (int32_t t = sort->MinBinX; t <= sort->MaxBinX; ++t)
+        for (int32_t c = sort->MinBinY; c <= sort->MaxBinY; ++c) {
+            const auto bin = sort->gather(t, c);
+            if (bin && bin->traceCount() >= 2) folds[{t, c}] = bin->traceCount();
+        }
+    std::map<std::pair<int64_t, int64_t>, int32_t> written;
+    for (int32_t i = 0; i < g->traceCount(); ++i) {
+        const int64_t t = g->getHeaderInt64(i, Hdr::Trace, "Inline");
+        const int64_t c = g->getHeaderInt64(i, Hdr::Trace, "Crossline");
+        ++written[{t, c}];
+        const double x = grid->nodeX(double(t - grid->inlineAtOrigin()), double(c - grid->crosslineAtOrigin()));
+        const double y = grid->nodeY(double(t - grid->inlineAtOrigin()), double(c - grid->crosslineAtOrigin()));
+        EXPECT_NEAR(g->getHeader(i, Hdr::Trace, "CdpX"), std::trunc(x), 1.0) << i;
+        EXPECT_NEAR(g->getHeader(i, Hdr::Trace, "CdpY"), std::trunc(y), 1.0) << i;
+    }
+    EXPECT_EQ(written, folds);
+    EXPECT_EQ(job.m_gathersWritten, int64_t(folds.size()));
+}
+
+// With a velocity set of 2000 m/s the spike 250 ms after the first break at
+// offset x (time T) moves to sqrt(T^2 - (x / v)^2) on the 4 ms axis from
+// "leMinTime".
+TEST_F(ExportCmpToSegyTest, CorrectsTheBinsOnAFourMillisecondAxis)
+{
+    {
+        Program_Merge merge("Line", root(), false, -9999);
+        merge.velocity_create("Stack", 0.0f, 4.0f, 1001);
+        auto set = merge.velocity_get("Stack");
+        ASSERT_TRUE(set);
+        auto location = set->m_picks->location_get(1100.0, 5000.0, 1.0);
+        location->pickList_get("Velocity")->add_pick(0.0, 2000.0, 1.0);
+        location->pickList_get("Velocity")->add_pick(4000.0, 2000.0, 1.0);
+        ASSERT_TRUE(set->save());
+    }
+    ExportCmpToSegy job;
+    run(job, options("nmo", {{"Velocity", "Stack"}, {"leMinTime", "0"}, {"leMaxTime", "4000"}}));
+    ASSERT_EQ(job.info_get("Result"), "");
+    Segy segy;
+    segy.setFileName(root() + "/nmo.sgy");
+    ASSERT_TRUE(segy.valid());
+    EXPECT_EQ(segy.samplesPerTrace(), 1001);
+    EXPECT_EQ(segy.sampleInterval(), 4.0f);
+
+    SegyDictionary dictionary;
+    dictionary.readFile(root() + "/nmo.segy_csv");
+    const auto g = readAll(root() + "/nmo.sgy", std::make_shared<SegyDictionary>(dictionary));
+    ASSERT_GT(g->traceCount(), 0);
+    int checked = 0;
+    for (int32_t i = 0; i < g->traceCount(); ++i) {
+        const double x = g->getHeader(i, Hdr::Trace, "Offset");
+        const double spike = 4.0 * std::round((1000.0 * x / 2000.0 + 250.0) / 4.0);
+        const double t0 = std::sqrt(spike * spike - std::pow(1000.0 * x / 2000.0, 2));
+        const auto samples = g->getTrace(i, false)->getSamples();
+        int64_t peak = 0;
+        for (uint64_t k = 1; k < samples->length; ++k)
+            if (samples->m_data[k] > samples->m_data[peak]) peak = int64_t(k);
+        EXPECT_NEAR(4.0 * double(peak), t0, 4.0) << "trace " << i << " offset " << x;
+        ++checked;
+    }
+    EXPECT_GT(checked, 4);
+}
+
+TEST_F(ExportCmpToSegyTest, EndsWithoutWritingAsAFailure)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> values;
+    } cases[] = {
+        {"unknown merge", {{Hdr::Merge_Name, "None"}}},
+        {"bad merge name", {{Hdr::Merge_Name, "../Line"}}},
+        {"no offsets kept", {{"leMinOff", "99990"}}},
+    };
+    for (const Case& c : cases) {
+        ExportCmpToSegy job;
+        run(job, options(std::string("fail") + std::to_string(&c - cases), c.values));
+        EXPECT_EQ(job.info_get("Result"), "Failed") << c.what;
+        EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(root() + "/fail" + std::to_string(&c - cases) + ".sgy"))
+            << c.what;
+    }
+}
