@@ -2,6 +2,7 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
+#include "data/SWI/fwi_profile.h"
 #include "data/VNS/tomocellprofile.h"
 
 #include <QLineF>
@@ -11,6 +12,78 @@
 #include <cmath>
 
 namespace Tarnwick {
+
+// ============================================================================
+// PR_FWI_Profile
+// ============================================================================
+
+PR_FWI_Profile::PR_FWI_Profile() = default;
+
+PR_FWI_Profile::~PR_FWI_Profile() = default;
+
+void PR_FWI_Profile::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int)
+{
+    if (!m_profile || !m_profile->ready || !x || !y) return;
+    const FWI_Profile& p = *m_profile;
+    const double S = p.Size, B = p.buffer;
+    x->update(-B * S - S);
+    x->update(S + (p.m_numNodesX_withbuffer - 1 - B) * S);
+    const double zt = p.MaximumZ, zb = zt - (p.m_numNodesZ_withbuffer - 1) * S;
+    y->update(zt + S);
+    y->update(zb - S);
+}
+
+void PR_FWI_Profile::pri_ColorBounds(std::shared_ptr<Bounds> colour, int)
+{
+    if (!m_profile || !m_profile->ready || !colour) return;
+    const auto a = m_profile->array2D(m_property);
+    for (int32_t i = 0; i < m_profile->m_numNodesX_withbuffer; ++i)
+        for (int32_t j = 0; j < m_profile->m_numNodesZ_withbuffer; ++j) {
+            const float v = a->get(i, j);
+            colour->update(v);
+            if (m_symmetric) colour->update(-v);
+        }
+}
+
+void PR_FWI_Profile::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                                    std::shared_ptr<Painter_ColorArray> colours, int)
+{
+    if (!m_profile || !m_profile->ready || !painter || !viewport || !viewport->transformValid() || !colours) return;
+    FWI_Profile& p = *m_profile;
+    const ScreenMap s(*viewport);
+    const double S = p.Size, B = p.buffer, zt = p.MaximumZ;
+    const int32_t NX = p.m_numNodesX_withbuffer, NZ = p.m_numNodesZ_withbuffer;
+    const int w = screenPixel(S * s.sx) + 1;
+    const int h = 1 - screenPixel(S * s.sy);
+    const auto a = p.array2D(m_property);
+    for (int32_t i = 0; i < NX; ++i) {
+        const int left = s.px((i - B) * S - S / 2);
+        for (int32_t j = 0; j < NZ; ++j) {
+            bool draw = false;
+            const QBrush& brush = colours->brush(a->get(i, j), &draw);
+            if (draw) painter->fillRect(left, s.py(zt - j * S + S / 2), w, h, brush);
+        }
+    }
+    painter->setPen(solidPen(QColor(0, 0, 0), 1));
+    const auto e = p.array1D("Elevation");
+    for (int32_t i = 1; i < NX; ++i)
+        painter->drawLine(s.px((i - 1 - B) * S), s.py(e->get(static_cast<uint64_t>(i - 1))), s.px((i - B) * S),
+                          s.py(e->get(static_cast<uint64_t>(i))));
+    // The model area: vertical edges on the outer cell edges of its first and
+    // last columns, horizontal edges half a cell inside its first and last rows.
+    const int xl = s.px((p.Model_index_minx - B) * S - S / 2);
+    const int xr = s.px((p.Model_index_maxx - B) * S + S / 2);
+    const int ya = s.py(zt - p.Model_index_minz * S - S / 2);
+    const int yb = s.py(zt - p.Model_index_maxz * S + S / 2);
+    painter->drawLine(xl, ya, xl, yb);
+    painter->drawLine(xr, ya, xr, yb);
+    painter->drawLine(xl, ya, xr, ya);
+    painter->drawLine(xl, yb, xr, yb);
+}
+
+// ============================================================================
+// PR_TomoCellProfile
+// ============================================================================
 
 PR_TomoCellProfile::PR_TomoCellProfile() = default;
 

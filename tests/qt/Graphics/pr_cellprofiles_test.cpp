@@ -2,6 +2,7 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
+#include "data/SWI/fwi_profile.h"
 #include "data/VNS/tomocellprofile.h"
 #include "tests/qt/Graphics/render_testing.h"
 #include "tests/tools/testsupport.h"
@@ -89,4 +90,59 @@ TEST(PRTomoCellProfile, LogScaleLeavesSmallValuesBlank)
     r.m_property = "Absent";
     EXPECT_FALSE(worldBounds(r).x->valid);
     EXPECT_FALSE(r.m_profile->array_exists("Absent"));
+}
+
+namespace {
+
+// Ten columns (two of border each side) and six rows of 10 m cells from
+// elevation 100 down; model columns 2..7 and rows 0..3.
+std::shared_ptr<FWI_Profile> waveGrid()
+{
+    auto p = std::make_shared<FWI_Profile>();
+    p->ready = true;
+    p->Size = 10.0f;
+    p->buffer = 2;
+    p->allocated_x = p->m_numNodesX_withbuffer = 10;
+    p->allocated_z = p->m_numNodesZ_withbuffer = 6;
+    p->MaximumZ = 100.0f;
+    p->Model_index_minx = 2;
+    p->Model_index_maxx = 7;
+    p->Model_index_minz = 0;
+    p->Model_index_maxz = 3;
+    auto snapshot = p->array2D("Waveform_p_zero");
+    snapshot->fill(0.1f);
+    snapshot->m_data[0][0] = -0.2f;
+    snapshot->m_data[9][5] = 0.5f;
+    return p;
+}
+
+}  // namespace
+
+TEST(PRFWIProfile, BoundsSymmetricColoursAndBlankCells)
+{
+    PR_FWI_Profile r;
+    r.m_profile = waveGrid();
+    r.m_property = "Waveform_p_zero";
+    const auto b = worldBounds(r);
+    EXPECT_DOUBLE_EQ(b.x->min, -30.0);  // one cell left of the first border centre
+    EXPECT_DOUBLE_EQ(b.x->max, 80.0);
+    EXPECT_DOUBLE_EQ(b.y->max, 110.0);
+    EXPECT_DOUBLE_EQ(b.y->min, 40.0);
+
+    auto c = std::make_shared<Bounds>();
+    r.m_symmetric = true;
+    r.pri_ColorBounds(c, 0);
+    EXPECT_FLOAT_EQ(c->min, -0.5f);
+    EXPECT_FLOAT_EQ(c->max, 0.5f);
+
+    // Locked to 0..0.3: the -0.2 and 0.5 cells stay blank, the border cells
+    // are drawn like the model's.
+    const auto v = viewOf(111, 71, -30, 80, 40, 110);
+    const QImage image = draw(r, v, Pass::Base, lockedColours(0.0, 0.3));
+    EXPECT_TRUE(isWhite(image, v->worldToScreenX(-20.0 + 2), v->worldToScreenY(100.0 - 2)));  // cell (0, 0)
+    EXPECT_FALSE(isWhite(image, v->worldToScreenX(-10.0 + 2), v->worldToScreenY(100.0 - 2)));  // border cell (1, 0)
+    EXPECT_TRUE(isWhite(image, v->worldToScreenX(70.0 - 2), v->worldToScreenY(50.0 + 2)));   // cell (9, 5)
+
+    r.m_profile->ready = false;
+    EXPECT_FALSE(worldBounds(r).x->valid);
 }
