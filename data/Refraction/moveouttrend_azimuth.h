@@ -27,6 +27,10 @@ public:
     double m_offset = 0.0;
     double m_time = 0.0;
     double m_azimuth = 0.0;
+    // Where a pick display last drew the entry (screen pixels), for picking
+    // it again with the mouse; not stored.
+    int32_t m_screenX = 0;
+    int32_t m_screenY = 0;
 };
 
 // A map location of the trend with its picks in the order added.

@@ -21,6 +21,8 @@ public:
     // The named array, made with the sample count (zero-filled, at least 2
     // entries) and stored when absent.
     std::shared_ptr<Array_Float_1D> array_get(const std::string& name);
+    // Whether the location holds the named array; never makes one.
+    bool hasArray(const std::string& name) const { return m_arrays.count(name) != 0; }
     // Widens the range by every value of the "Elevation" array, or by the
     // elevation minus each value with `asDepth`; nothing without the array.
     void elevation_bounds(Bounds& range, bool asDepth) const;

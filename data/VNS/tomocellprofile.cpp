@@ -111,7 +111,11 @@ std::shared_ptr<Array_Double_2D> TomoCellProfile::array(const std::string& name)
     return a;
 }
 
-bool TomoCellProfile::array_exists(const std::string& name) const { return m_arrays.count(name) != 0; }
+bool TomoCellProfile::array_exists(const std::string& name) const
+{
+    // "Velocity" is made from "Slowness" whenever asked for.
+    return m_arrays.count(name) != 0 || (name == kVelocity && m_arrays.count(kSlowness) != 0);
+}
 
 void TomoCellProfile::array_fill(const std::string& name, double value)
 {

@@ -36,6 +36,7 @@ public:
     // The named cell array (columns x rows, zeros when made here);
     // "Velocity" is a copy of "Slowness" with each non-zero v as 1000 / v.
     std::shared_ptr<Array_Double_2D> array(const std::string& name);
+    // Also true for "Velocity" while "Slowness" is held.
     bool array_exists(const std::string& name) const;
     // Every cell set to the value; "err" for an array of other lengths and
     // one "Bad index" per call for cells outside it.

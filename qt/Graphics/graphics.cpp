@@ -30,6 +30,33 @@ QPen solidPen(const QColor& colour, double width)
     return QPen(QBrush(colour), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 }
 
+void CellRunFiller::add(double value, const QRectF& cell)
+{
+    const QRectF c = cell.normalized();
+    const int index = m_colours.index(value);
+    if (m_open && !m_whole && index == m_index && c.left() == m_run.left() && c.width() == m_run.width() &&
+        c.top() <= m_run.bottom() && c.bottom() >= m_run.top()) {
+        m_run = m_run.united(c);
+        return;
+    }
+    flush();
+    m_open = true;
+    m_whole = false;
+    m_index = index;
+    m_value = value;
+    m_run = c;
+}
+
+void CellRunFiller::flush()
+{
+    if (!m_open) return;
+    if (m_whole)
+        m_painter->fillRect(m_left, m_top, m_width, m_bottom - m_top, m_colours.brush(m_value));
+    else
+        m_painter->fillRect(m_run, m_colours.brush(m_value));
+    m_open = false;
+}
+
 
 namespace {
 

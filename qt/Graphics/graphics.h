@@ -11,6 +11,10 @@
 #include <QImage>
 #include <QObject>
 #include <QPen>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
 #include <QString>
 
 #include <algorithm>
@@ -153,6 +157,19 @@ public:
 
 private:
     void scroll(double percent, double sign);
+};
+
+// The transform of a viewport as plain numbers (screen = s world + o), with
+// the two forms of a world position the renderables draw at: whole pixels
+// (truncated toward zero, saturating) and fractional screen coordinates.
+struct ScreenMap {
+    explicit ScreenMap(const Viewport2D& v) : sx(v.m_sx), ox(v.m_ox), sy(v.m_sy), oy(v.m_oy) {}
+    int px(double x) const { return screenPixel(sx * x + ox); }
+    int py(double y) const { return screenPixel(sy * y + oy); }
+    QPoint pixel(double x, double y) const { return QPoint(px(x), py(y)); }
+    QPointF point(double x, double y) const { return QPointF(screenClamp(sx * x + ox), screenClamp(sy * y + oy)); }
+
+    double sx, ox, sy, oy;
 };
 
 // ============================================================================
@@ -373,6 +390,52 @@ private:
 // ============================================================================
 // Renderables and the cached base image
 // ============================================================================
+
+// Fills the cells of one column of an image one after another, joining
+// neighbours of one colour entry that share their left edge and width and
+// touch or overlap along the column into one rectangle. Cells are painted in
+// the order given, so the image is the same as filling each cell, with far
+// fewer fills on smooth data. `flush` ends a run (a skipped cell, the end of
+// a column); the destructor flushes.
+class CellRunFiller {
+public:
+    CellRunFiller(QPainter* painter, Painter_ColorArray& colours) : m_painter(painter), m_colours(colours) {}
+    ~CellRunFiller() { flush(); }
+    CellRunFiller(const CellRunFiller&) = delete;
+    CellRunFiller& operator=(const CellRunFiller&) = delete;
+
+    void add(double value, const QRectF& cell);
+    // Whole-pixel cells (x, y, w, h), through the faster integer path.
+    void add(double value, int x, int y, int w, int h)
+    {
+        const int index = m_colours.index(value);
+        if (m_open && m_whole && index == m_index && x == m_left && w == m_width && y <= m_bottom && y + h >= m_top) {
+            m_top = std::min(m_top, y);
+            m_bottom = std::max(m_bottom, y + h);
+            return;
+        }
+        flush();
+        m_open = m_whole = true;
+        m_index = index;
+        m_value = value;
+        m_left = x;
+        m_width = w;
+        m_top = y;
+        m_bottom = y + h;
+    }
+    void flush();
+
+private:
+    QPainter* m_painter;
+    Painter_ColorArray& m_colours;
+    bool m_open = false;
+    bool m_whole = false;
+    int m_index = 0;
+    double m_value = 0.0;
+    // the run of whole-pixel cells (bottom exclusive), or of fractional ones
+    int m_left = 0, m_width = 0, m_top = 0, m_bottom = 0;
+    QRectF m_run;
+};
 
 // The base of everything drawn in a plot: it extends the plot's world and
 // colour bounds by its data and draws a base layer (into the cached image)

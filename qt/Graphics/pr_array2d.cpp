@@ -119,39 +119,23 @@ void PR_Array2D::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> v
     for (int32_t j = 0; j < n2; ++j) rowY[static_cast<size_t>(j)] = screenPixel((j * m_dy + m_y0) * sy + oy) - hh;
 
     double vmax = 0.0;
-    float runValue = 0.0f;
+    // Neighbouring cells of one colour are filled as one rectangle: the image
+    // is the same, with far fewer fills on smooth data.
+    CellRunFiller cells(painter, *colours);
     for (int32_t i = 0; i < n1; ++i) {
         if (rowMask && !m_rowMask->m_data[i]) continue;
         const int X = screenPixel((i * m_dx + m_x0) * sx + ox) - hw;
         const float* column = m_values->m_data[i];
-        // Neighbouring cells of one colour are filled as one rectangle: the
-        // image is the same, with far fewer fills on smooth data.
-        int runIndex = -1, runTop = 0, runBottom = 0;
-        int32_t runLast = -2;
-        const auto flush = [&] {
-            if (runIndex >= 0) painter->fillRect(X, runTop, w, runBottom - runTop, colours->brush(runValue));
-            runIndex = -1;
-        };
         for (int32_t j = 0; j < n2; ++j) {
-            if (cellMask && !m_cellMask->m_data[i][j]) continue;
-            if (m_cutOff && !(j * m_dy + m_y0 > m_cutOffY)) continue;
+            if ((cellMask && !m_cellMask->m_data[i][j]) || (m_cutOff && !(j * m_dy + m_y0 > m_cutOffY))) {
+                cells.flush();
+                continue;
+            }
             const float value = column[j];
             vmax = std::max(vmax, std::fabs(static_cast<double>(value)));
-            const int y = rowY[static_cast<size_t>(j)];
-            const int index = colours->index(value);
-            if (index == runIndex && runLast == j - 1 && y <= runBottom && y + h >= runTop) {
-                runTop = std::min(runTop, y);
-                runBottom = std::max(runBottom, y + h);
-            } else {
-                flush();
-                runIndex = index;
-                runValue = value;
-                runTop = y;
-                runBottom = y + h;
-            }
-            runLast = j;
+            cells.add(value, X, rowY[static_cast<size_t>(j)], w, h);
         }
-        flush();
+        cells.flush();
     }
 
     if (m_gridLines && n1 > 0 && n2 > 0) {

@@ -17,7 +17,9 @@
 #include <memory>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
+class QSplitter;
 class QKeyEvent;
 class QMouseEvent;
 class QPainter;
@@ -445,6 +447,203 @@ protected:
 
 private:
     void repaintStrips();
+};
+
+// ============================================================================
+// Containers of several plots
+// ============================================================================
+
+class BoxLayoutWidget;
+class Bounds;
+
+// One row of Painter_HorizontalWidgets: its own vertical axis, plot, colour
+// bar, label and tool bar; x follows the container's shared axis.
+class Painter_HorizontalWidgets_Row : public QWidget {
+    Q_OBJECT
+public:
+    explicit Painter_HorizontalWidgets_Row(QWidget* parent);
+
+    std::shared_ptr<Viewport2D> m_viewport2D;
+    ColorLabel* m_label = nullptr;
+    Painter_ColorArray_Widget* m_colorBar = nullptr;
+    bool m_showColorBar = true;
+    int m_colorBarWidth = 70;
+    Painter_VerticalWidget* m_vAxis = nullptr;
+    int m_axisWidth = 60;
+    Painter_Widget* m_plot = nullptr;
+    BoxLayoutWidget* m_toolbar = nullptr;
+    int m_weight = 10;
+    bool m_showLabel = false;
+    bool m_showToolbar = false;
+
+    // The row's layout (also run on every resize).
+    void placeWidgets();
+
+public Q_SLOTS:
+    void handleVerticalAxisZoom(double top, double bottom);
+    void handleVerticalAxisUnzoom();
+    void handleColorScaleModified(Painter_ColorArray_Widget* sender);
+    void handleWidgetJustPainted(Painter_Widget* sender);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void repaintPlot();
+};
+
+// Up to ten plots stacked under one horizontal axis: every row shows the same
+// x range (the joint extent, or the range dragged on the shared strip) and
+// its own y range.
+class Painter_HorizontalWidgets : public QWidget {
+    Q_OBJECT
+public:
+    // 1..10 rows, all shown.
+    Painter_HorizontalWidgets(QWidget* parent, int rows);
+
+    void addRenderable(int row, std::shared_ptr<PRInterface> renderable, int layer);
+    void addOverlay(int row, std::shared_ptr<PRInterface> renderable, int layer);
+    void clearRenderables(int row);
+    void clearOverlays(int row);
+    void clearUIH(int row);
+    void setLabel(int row, const QString& text);
+    void setAxisTitle(const QString& text);
+    void setScaleMethod(int row, int method);
+    void setWidgetOption(bool show);
+    void setVisibleCount(int n);
+    void setLabelsVisible(bool show);
+    void setToolbarsVisible(bool show);
+    // "bad row" and null for a row that does not exist.
+    ColorLabel* label(int row);
+    BoxLayoutWidget* toolbar(int row);
+    void placeRows();
+
+    bool m_trace = false;
+    std::vector<Painter_HorizontalWidgets_Row*> m_rows;
+    std::shared_ptr<Bounds> m_boundsX;
+    std::shared_ptr<Bounds> m_boundsY;
+    Painter_HorizontalWidget* m_axis = nullptr;
+    int m_visibleCount = 1;
+    bool m_xZoomed = false;
+    double m_zoomX0 = 0.0;
+    double m_zoomX1 = 1.0;
+
+public Q_SLOTS:
+    void handleWidgetJustPainted(Painter_Widget* sender);
+    void unzoom();
+    void handleHorzAxis_Zoom(double left, double right);
+    void handleHorzAxis_Unzoom();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Painter_HorizontalWidgets_Row* row(int index) const;
+};
+
+// One column of Painter_VerticalWidgets: tool box, horizontal strip, plot and
+// colour bar from the top.
+class Painter_VerticalWidgets_Column : public QWidget {
+    Q_OBJECT
+public:
+    Painter_VerticalWidgets_Column(int index, int toolboxHeight, QBoxLayout* layout);
+
+    int m_index;
+    int m_toolboxHeight;
+    int m_axisHeight = 50;
+    int m_colorBarHeight = 70;
+    int m_plotHeight = 0;
+    int m_plotTop = 0;
+    std::shared_ptr<Viewport2D> m_viewport2D;
+    BoxLayoutWidget* m_toolbox = nullptr;
+    Painter_ColorArray_Widget* m_colorBar = nullptr;
+    Painter_HorizontalWidget* m_hAxis = nullptr;
+    Painter_Widget* m_plot = nullptr;
+
+    void placeWidgets();
+
+Q_SIGNALS:
+    void widgetsPlaced();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// 2..20 plots side by side in a splitter under one vertical axis ("Time"):
+// every column shows the vertical range chosen on that axis and its own x
+// range.
+class Painter_VerticalWidgets : public QWidget {
+    Q_OBJECT
+public:
+    Painter_VerticalWidgets(int columns, int toolboxHeight, bool horizontalToolbox);
+
+    // "bad index" and the first column for a column that does not exist.
+    Painter_VerticalWidgets_Column* widget(int column);
+    BoxLayoutWidget* toolbox(int column);
+    void addRenderable(int column, std::shared_ptr<PRInterface> renderable, int layer);
+    void addOverlay(int column, std::shared_ptr<PRInterface> renderable, int layer);
+    void setLabel(int column, const QString& text);
+    void unzoomColumn(int column);
+    void resetVerticalRange();
+
+    double m_fullMin = 0.0;
+    double m_fullMax = 1.0;
+    int m_columnScaleMethod = 2;
+    bool m_rangeSet = false;
+    double m_rangeMin = 0.0;
+    double m_rangeMax = 1.0;
+    std::shared_ptr<Viewport2D> m_viewport2D;
+    Painter_VerticalWidget* m_axis = nullptr;
+    int m_axisWidth = 60;
+    QSplitter* m_splitter = nullptr;
+    std::vector<Painter_VerticalWidgets_Column*> m_columns;
+
+Q_SIGNALS:
+    void firstWidgetPainted();
+
+public Q_SLOTS:
+    void updateVerticalRange();
+    void handleVertAxisZoom(double top, double bottom);
+    void handleVertAxisUnzoom();
+    void handleWidgetPainted(Painter_Widget* sender);
+    void handleColorScaleModified(Painter_ColorArray_Widget* sender);
+    void handleFirstColumnResized();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Painter_VerticalWidgets_Column* column(int index) const;
+};
+
+// Up to 10 x 10 composite plots in a grid, every plot following the view of
+// the first; the slots apply one setting to all of them.
+class Painter_CompositeWidget_Grid : public QWidget {
+    Q_OBJECT
+public:
+    Painter_CompositeWidget_Grid(int rows, int columns, bool colourBarBottom, bool colourBarRight);
+
+    // The item at (row, column); the first item for a place outside the grid.
+    Painter_CompositeWidget* item(int row, int column) const;
+
+    int m_rows;
+    int m_columns;
+    std::vector<Painter_CompositeWidget*> m_items;
+
+public Q_SLOTS:
+    void handleJustPainted(Painter_CompositeWidget* sender);
+    void setShowCursor(bool showCursor);
+    void set_show_axes(bool show);
+    void set_skinny_axes();
+    void top_label_visible();
+    void unzoomAll_map();
+    void unzoomAll();
+    void addUIH(std::shared_ptr<UIH> handler);
+    void clearUIH();
+    void clearAll();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace Tarnwick

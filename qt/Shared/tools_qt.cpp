@@ -146,7 +146,10 @@ int Tools_Qt::readIntClamped(QLineEdit* edit, int defaultValue, int minimum, int
     if (!ok) v = defaultValue;
     v = std::max(minimum, v);
     v = std::min(v, maximum);
-    edit->setText(QString::number(v));
+    // Written back only when it differs: the same text set again still
+    // resets the edit's cursor and costs a relayout.
+    const QString text = QString::number(v);
+    if (edit->text() != text) edit->setText(text);
     return v;
 }
 

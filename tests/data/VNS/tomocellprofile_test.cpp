@@ -52,7 +52,9 @@ TEST(TomoCellProfile, UniformSlownessNeverBeatsTheStraightLine)
     // Velocity is 1000 / slowness.
     EXPECT_DOUBLE_EQ(f.p.array("Velocity")->m_data[3][4], 1000.0);
     EXPECT_TRUE(f.p.array_exists("Slowness"));
-    EXPECT_FALSE(f.p.array_exists("Velocity"));
+    // made from "Slowness" whenever asked for, so present while it is
+    EXPECT_TRUE(f.p.array_exists("Velocity"));
+    EXPECT_FALSE(f.p.array_exists("Times"));
 }
 
 TEST(TomoCellProfile, PointsOutsideTheSweptColumns)

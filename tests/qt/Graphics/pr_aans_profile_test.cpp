@@ -8,13 +8,14 @@
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_array2d.h"
 #include "tests/tools/testsupport.h"
-
+#include "tests/qt/Graphics/render_testing.h"
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
 
@@ -31,14 +32,6 @@ std::shared_ptr<AANS_Profile> profile(int32_t columns)
         for (int32_t j = 0; j < 30; ++j) a->m_data[j] = 100.0f + 10.0f * j;
     }
     return p;
-}
-
-std::shared_ptr<Painter_ColorArray> palette(double lo, double hi)
-{
-    auto c = std::make_shared<Painter_ColorArray>(100);
-    c->m_locked = true;
-    c->setRange(lo, hi);
-    return c;
 }
 
 // The profile over 1001 x 321 pixels: x 0..1000 m, elevation 0..320 (one
@@ -67,7 +60,7 @@ TEST(PR_AANS_Profile, GridIsBuiltOnceAndClippedAtTheSurface)
     r.m_property = "Attr";
     VelmoraAppData::instance().m_verbose = true;
     testing::internal::CaptureStdout();
-    const QImage first = render(r, palette(100, 400));
+    const QImage first = render(r, lockedColours(100, 400));
     const std::string out = testing::internal::GetCapturedStdout();
     VelmoraAppData::instance().m_verbose = false;
     EXPECT_NE(out.find("PR_AANS_Profile::pri_RenderBase  chunk_x 11 chunk_z 10\n"), std::string::npos) << out;
@@ -85,7 +78,7 @@ TEST(PR_AANS_Profile, GridIsBuiltOnceAndClippedAtTheSurface)
 
     // A new colour range repaints from the same grid.
     const auto grid = r.m_cachedGrid;
-    const QImage second = render(r, palette(0, 2000));
+    const QImage second = render(r, lockedColours(0, 2000));
     EXPECT_EQ(r.m_cachedGrid, grid);
     EXPECT_NE(first.pixelColor(500, 170), second.pixelColor(500, 170));
 }
@@ -111,7 +104,7 @@ TEST(PR_AANS_Profile, BoundsAndLogScale)
     EXPECT_NEAR(c->max, std::log10(390.0), 1e-6);
     VelmoraAppData::instance().m_verbose = true;
     testing::internal::CaptureStdout();
-    render(r, palette(0, 3));
+    render(r, lockedColours(0, 3));
     const std::string out = testing::internal::GetCapturedStdout();
     VelmoraAppData::instance().m_verbose = false;
     EXPECT_NE(out.find("chunk_x 4 chunk_z 10"), std::string::npos) << out;
@@ -127,7 +120,7 @@ TEST(PR_AANS_Profile, MissingOrShortArraysReportOncePerBuild)
     r.m_profile = p;
     r.m_property = "Attr";
     Tarnwick::Test::Reports reports;
-    render(r, palette(0, 1));
+    render(r, lockedColours(0, 1));
     EXPECT_EQ(reports.messages().size(), 1u);
     EXPECT_FALSE(p->column(0).m_arrays.count("Attr"));  // painting adds no arrays to the columns
     EXPECT_EQ(r.m_cachedGrid->m_data[500][100], 0.0f);

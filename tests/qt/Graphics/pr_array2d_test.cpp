@@ -3,6 +3,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "qt/Graphics/graphics.h"
+#include "tests/qt/Graphics/render_testing.h"
 
 #include <QImage>
 #include <QPainter>
@@ -10,36 +11,9 @@
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
-
-std::shared_ptr<Viewport2D> view(int w, int h, double x0, double x1, double y0, double y1, int method)
-{
-    auto v = std::make_shared<Viewport2D>();
-    v->setScaleMethod(method);
-    v->setBaseX(x0, x1);
-    v->setBaseY(y0, y1);
-    v->setSize(w, h);
-    v->computeTransform();
-    return v;
-}
-
-std::shared_ptr<Painter_ColorArray> range(double lo, double hi)
-{
-    auto c = std::make_shared<Painter_ColorArray>(100);
-    c->m_locked = true;
-    c->setRange(lo, hi);
-    return c;
-}
-
-QImage render(PRInterface& r, const std::shared_ptr<Viewport2D>& v, const std::shared_ptr<Painter_ColorArray>& c)
-{
-    QImage image(v->m_width, v->m_height, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    r.pri_RenderBase(&painter, v, c, 0);
-    return image;
-}
 
 // Pixel columns along row y that are black.
 std::vector<int> blackColumns(const QImage& image, int y)
@@ -72,9 +46,9 @@ TEST(PR_Array2D, NegativeDyFlipsTheCopyAndDrawsTheSameImage)
     down->m_data[0][0] = 99;
     EXPECT_EQ(flipped.m_values->get(0, 10), 0.0f);
 
-    auto v = view(60, 120, -10, 30, 880, 1010, Viewport2D_Up);
-    auto c = range(0, 30);
-    EXPECT_EQ(render(flipped, v, c), render(plain, v, c));
+    auto v = viewOf(60, 120, -10, 30, 880, 1010, Viewport2D_Up);
+    auto c = lockedColours(0, 30);
+    EXPECT_EQ(draw(flipped, v, Pass::Base, c), draw(plain, v, Pass::Base, c));
 
     auto x = std::make_shared<Bounds>(), y = std::make_shared<Bounds>();
     flipped.pri_WorldBounds(x, y, 0);
@@ -98,10 +72,10 @@ TEST(PR_Array2D, GridLinesOnlyWhenCellsExceedEightPixels)
         PR_Array2D r(values, 0, 0, 1, 1);
         r.m_gridLines = true;
         const int w = 4 * c.cellPixels + 1;
-        auto v = view(w, w, 0, 4, 0, 4, Viewport2D_Down);
+        auto v = viewOf(w, w, 0, 4, 0, 4, Viewport2D_Down);
         ASSERT_DOUBLE_EQ(v->m_sx, c.cellPixels);
-        auto colours = range(0, 10);
-        const QImage image = render(r, v, colours);
+        auto colours = lockedColours(0, 10);
+        const QImage image = draw(r, v, Pass::Base, colours);
         const auto black = blackColumns(image, 2 * c.cellPixels);
         EXPECT_EQ(!black.empty(), c.lines) << c.cellPixels;
         // Lines at the cell edges: i * 9 - 5 for i = 0..3 (the first one is off the image).
@@ -117,8 +91,8 @@ TEST(PR_Array2D, MasksCutOffAndOutOfRangeValues)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 6; ++j) values->m_data[i][j] = 1 + i;
     values->m_data[2][0] = 1000;  // far beyond the colour range
-    auto v = view(31, 61, 0, 3, 0, 6, Viewport2D_Down);
-    auto colours = range(0, 10);
+    auto v = viewOf(31, 61, 0, 3, 0, 6, Viewport2D_Down);
+    auto colours = lockedColours(0, 10);
 
     PR_Array2D r(values, 0, 0, 1, 1);
     // A row mask of the wrong length is ignored in the bounds and the image.
@@ -129,12 +103,12 @@ TEST(PR_Array2D, MasksCutOffAndOutOfRangeValues)
     EXPECT_EQ(b->max, 1000);
     r.m_cutOff = true;
     r.m_cutOffY = 3;
-    QImage image = render(r, v, colours);
+    QImage image = draw(r, v, Pass::Base, colours);
     auto ink = [&](int i, int j) { return image.pixelColor(10 * i, 10 * j) != QColor(Qt::white); };
     for (int j = 0; j < 6; ++j) EXPECT_EQ(ink(1, j), j > 3) << j;
     // Beyond the range: painted in the last colour, not left out.
     r.m_cutOff = false;
-    image = render(r, v, colours);
+    image = draw(r, v, Pass::Base, colours);
     EXPECT_EQ(image.pixelColor(20, 0), colours->brush(10).color());
 
     // A usable row mask hides whole columns, in the image and the bounds.
@@ -147,8 +121,8 @@ TEST(PR_Array2D, MasksCutOffAndOutOfRangeValues)
     b = std::make_shared<Bounds>();
     masked.pri_ColorBounds(b, 0);
     EXPECT_EQ(b->max, 11);
-    auto wv = view(121, 21, 0, 12, 0, 2, Viewport2D_Down);
-    image = render(masked, wv, colours);
+    auto wv = viewOf(121, 21, 0, 12, 0, 2, Viewport2D_Down);
+    image = draw(masked, wv, Pass::Base, colours);
     EXPECT_EQ(image.pixelColor(110, 10), QColor(Qt::white));
     EXPECT_NE(image.pixelColor(100, 10), QColor(Qt::white));
 }
@@ -179,8 +153,8 @@ TEST(PR_Array2D_Double, LogScaleAndThresholdMasks)
     log.pri_ColorBounds(b, 0);
     EXPECT_DOUBLE_EQ(b->min, 0);
     EXPECT_DOUBLE_EQ(b->max, 3);
-    auto v = view(51, 11, 0, 5, 0, 1, Viewport2D_Up);
-    const QImage image = render(log, v, range(0, 3));
+    auto v = viewOf(51, 11, 0, 5, 0, 1, Viewport2D_Up);
+    const QImage image = draw(log, v, Pass::Base, lockedColours(0, 3));
     EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::white));
     EXPECT_NE(image.pixelColor(25, 5), QColor(Qt::white));
 }

@@ -2,6 +2,7 @@
 
 #include "qt/Graphics/graphics.h"
 #include "qt/Shared/tools_qt.h"
+#include "tests/qt/Graphics/render_testing.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -12,51 +13,9 @@
 #include <cmath>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
-
-std::shared_ptr<Viewport2D> shown(int width, int height, double x0, double x1, double y0, double y1)
-{
-    auto v = std::make_shared<Viewport2D>();
-    v->setScaleMethod(Viewport2D_Up);
-    v->setBaseX(x0, x1);
-    v->setBaseY(y0, y1);
-    v->setSize(width, height);
-    v->computeTransform();
-    return v;
-}
-
-QImage draw(PRInterface& r, const std::shared_ptr<Viewport2D>& v)
-{
-    QImage image(v->m_width, v->m_height, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    r.pri_RenderOverlay(&painter, v, std::make_shared<Painter_ColorArray>(100), 0);
-    return image;
-}
-
-// The columns of row y that are not white.
-std::vector<int> inkColumns(const QImage& image, int y)
-{
-    std::vector<int> out;
-    for (int x = 0; x < image.width(); ++x)
-        if (image.pixelColor(x, y) != QColor(Qt::white)) out.push_back(x);
-    return out;
-}
-
-// The rows of column x that are not white, as [first, last] runs.
-std::vector<std::pair<int, int>> inkRuns(const QImage& image, int x)
-{
-    std::vector<std::pair<int, int>> runs;
-    for (int y = 0; y < image.height(); ++y) {
-        if (image.pixelColor(x, y) == QColor(Qt::white)) continue;
-        if (!runs.empty() && runs.back().second == y - 1)
-            runs.back().second = y;
-        else
-            runs.emplace_back(y, y);
-    }
-    return runs;
-}
 
 }  // namespace
 
@@ -64,43 +23,43 @@ TEST(PR_AxisLines, LinesAtMajorTicksMoveWithThePlot)
 {
     // 1000 units on 1000 pixels: a line every 50 pixels.
     PR_AxisLines lines(false, true, QColor(0, 0, 0), 20);
-    auto v = shown(1000, 100, 0, 1000, 0, 1);
+    auto v = viewOf(1000, 100, 0, 1000, 0, 1);
     std::vector<int> expected;
     for (int t = 0; t <= 1000; t += 50) expected.push_back(v->worldToScreenX(t));
-    EXPECT_EQ(inkColumns(draw(lines, v), 50), expected);
+    EXPECT_EQ(inkColumns(draw(lines, v, Pass::Overlay), 50), expected);
 
     // Panned by half a tick: the lines stay at world multiples of 50.
-    auto panned = shown(1000, 100, 25, 1025, 0, 1);
+    auto panned = viewOf(1000, 100, 25, 1025, 0, 1);
     std::vector<int> moved;
     for (int t = 50; t <= 1025; t += 50) moved.push_back(panned->worldToScreenX(t));
-    EXPECT_EQ(inkColumns(draw(lines, panned), 50), moved);
+    EXPECT_EQ(inkColumns(draw(lines, panned, Pass::Overlay), 50), moved);
 
     // Horizontal lines only; nothing without a valid transform.
     PR_AxisLines rows(true, false, QColor(0, 0, 0), 20);
-    EXPECT_TRUE(inkColumns(draw(rows, v), 50).empty());
-    EXPECT_EQ(inkColumns(draw(rows, v), 0).size(), 1000u);  // y = 1 at the top
+    EXPECT_TRUE(inkColumns(draw(rows, v, Pass::Overlay), 50).empty());
+    EXPECT_EQ(inkColumns(draw(rows, v, Pass::Overlay), 0).size(), 1000u);  // y = 1 at the top
     v->m_valid = false;
-    EXPECT_TRUE(inkColumns(draw(lines, v), 50).empty());
+    EXPECT_TRUE(inkColumns(draw(lines, v, Pass::Overlay), 50).empty());
 }
 
 TEST(PR_CursorTrack, DrawsTheChosenLines)
 {
-    auto v = shown(200, 100, 0, 200, 0, 100);
+    auto v = viewOf(200, 100, 0, 200, 0, 100);
     PR_CursorTrack track;
     track.m_cursorX = 60;
     track.m_cursorY = 30;
     track.m_horizontal = false;
-    const QImage image = draw(track, v);
+    const QImage image = draw(track, v, Pass::Overlay);
     const int x = v->worldToScreenX(60);
     EXPECT_EQ(inkColumns(image, 10), std::vector<int>{x});
     EXPECT_EQ(inkColumns(image, 90), std::vector<int>{x});
     track.m_horizontal = true;
-    EXPECT_EQ(inkColumns(draw(track, v), v->worldToScreenY(30)).size(), 200u);
+    EXPECT_EQ(inkColumns(draw(track, v, Pass::Overlay), v->worldToScreenY(30)).size(), 200u);
 }
 
 TEST(PR_TextBox, DropsBlankLinesAndGrowsUpward)
 {
-    auto v = shown(400, 300, 0, 400, 0, 300);
+    auto v = viewOf(400, 300, 0, 400, 0, 300);
     PR_TextBox box;
     box.m_brush = QBrush(QColor(0, 0, 255));
     box.m_x = 100;
@@ -108,24 +67,24 @@ TEST(PR_TextBox, DropsBlankLinesAndGrowsUpward)
     const int bottom = v->worldToScreenY(50) - 1;
     const int h = std::max(4, QFontMetrics(box.m_font).size(Qt::TextSingleLine, "Shot").height());
     box.m_text = "Shot 12\n\n   Line 4  ";
-    auto runs = inkRuns(draw(box, v), 101);
+    auto runs = inkRuns(draw(box, v, Pass::Overlay), 101);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].second, bottom);
     EXPECT_NEAR(runs[0].second - runs[0].first + 1, 2 * h, 2);
     box.m_text += "\nThird";
-    runs = inkRuns(draw(box, v), 101);
+    runs = inkRuns(draw(box, v, Pass::Overlay), 101);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].second, bottom);
     EXPECT_NEAR(runs[0].second - runs[0].first + 1, 3 * h, 2);
     box.m_visible = false;
-    EXPECT_TRUE(inkRuns(draw(box, v), 101).empty());
+    EXPECT_TRUE(inkRuns(draw(box, v, Pass::Overlay), 101).empty());
 }
 
 TEST(PR_Legend, BoxHugsTheRightEdge)
 {
-    auto v = shown(400, 300, 0, 400, 0, 300);
+    auto v = viewOf(400, 300, 0, 400, 0, 300);
     PR_Legend legend;
-    QImage empty = draw(legend, v);
+    QImage empty = draw(legend, v, Pass::Overlay);
     EXPECT_TRUE(inkColumns(empty, 5).empty());
     for (int i = 0; i < 3; ++i) {
         legend.m_widths.push_back(2);

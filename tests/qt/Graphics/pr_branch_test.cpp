@@ -3,6 +3,7 @@
 #include "data/DelayTime/branch.h"
 #include "data/Shared/array_velmora.h"
 #include "qt/Graphics/graphics.h"
+#include "tests/qt/Graphics/render_testing.h"
 
 #include <QImage>
 #include <QPainter>
@@ -10,33 +11,9 @@
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
-
-// One pixel per unit: world (x, y) at pixel (x, h - 1 - y).
-std::shared_ptr<Viewport2D> pixels(int w, int h)
-{
-    auto v = std::make_shared<Viewport2D>();
-    v->setScaleMethod(Viewport2D_Up);
-    v->setBaseX(0, w - 1);
-    v->setBaseY(0, h - 1);
-    v->setSize(w, h);
-    v->computeTransform();
-    return v;
-}
-
-QImage paint(PRInterface& r, const std::shared_ptr<Viewport2D>& v, bool overlay)
-{
-    QImage image(v->m_width, v->m_height, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    auto colours = std::make_shared<Painter_ColorArray>(100);
-    if (overlay)
-        r.pri_RenderOverlay(&painter, v, colours, 0);
-    else
-        r.pri_RenderBase(&painter, v, colours, 0);
-    return image;
-}
 
 void setRefractor(BranchLocation& l, int i, float minOffset, float maxOffset, float velocity, float delayTime)
 {
@@ -57,8 +34,8 @@ TEST(PR_Branch, LocationCirclesAndTheSelectedOne)
     PR_Branch r;
     r.m_branch = branch;
     r.setSelected(branch->m_list[1]);
-    auto v = pixels(100, 61);
-    QImage image = paint(r, v, true);
+    auto v = pixelView(100, 61);
+    QImage image = draw(r, v, Pass::Overlay);
     // Circles of 15 pixels centred on (30, 30) and (70, 30): the left and
     // right edges at x - 7 and x + 7 on the centre row.
     EXPECT_EQ(image.pixelColor(23, 30), QColor(0, 0, 255));
@@ -68,7 +45,7 @@ TEST(PR_Branch, LocationCirclesAndTheSelectedOne)
 
     r.setSelected(nullptr);
     EXPECT_FALSE(r.m_showSelected);
-    image = paint(r, v, true);
+    image = draw(r, v, Pass::Overlay);
     EXPECT_EQ(image.pixelColor(63, 30), QColor(0, 0, 255));
 }
 
@@ -80,7 +57,7 @@ TEST(PR_BranchLocation, BandsOfTheOffsetWindows)
     setRefractor(*l, 6, 60, 70, 4000, 30);
     PR_BranchLocation r;
     r.setLocation(l);
-    const QImage image = paint(r, pixels(100, 50), false);
+    const QImage image = draw(r, pixelView(100, 50));
     EXPECT_EQ(image.pixelColor(15, 0), QColor(255, 170, 170));
     EXPECT_EQ(image.pixelColor(45, 49), QColor(255, 170, 170));  // refractor 5 in refractor 1's colour
     EXPECT_EQ(image.pixelColor(65, 25), QColor(Qt::white));       // refractor 6 is never drawn
@@ -90,7 +67,7 @@ TEST(PR_BranchLocation, BandsOfTheOffsetWindows)
     EXPECT_TRUE(r.refractorValid(1));
     EXPECT_FALSE(r.refractorValid(5));
     r.setLocation(nullptr);
-    EXPECT_EQ(paint(r, pixels(100, 50), false).pixelColor(15, 0), QColor(Qt::white));
+    EXPECT_EQ(draw(r, pixelView(100, 50)).pixelColor(15, 0), QColor(Qt::white));
 }
 
 TEST(PR_BranchLocation, LinesLabelsAndReduction)
@@ -116,15 +93,15 @@ TEST(PR_BranchLocation, LinesLabelsAndReduction)
     r.m_reductionVelocity = 10000;
     // Reduced at its own velocity the line is flat at twice the delay time
     // (40 ms, pixel row 59).
-    QImage image = paint(r, v, true);
+    QImage image = draw(r, v, Pass::Overlay);
     EXPECT_EQ(image.pixelColor(105, 59), QColor(0, 255, 0));
     EXPECT_EQ(image.pixelColor(295, 59), QColor(0, 255, 0));
     // Unreduced it climbs 20 ms over the window; a velocity of 50 is read as 100.
     r.m_reduce = false;
-    image = paint(r, v, true);
+    image = draw(r, v, Pass::Overlay);
     EXPECT_EQ(image.pixelColor(300, 59 - 30), QColor(0, 255, 0));
     // Over 0..5 m at 50 m/s, read as 100 m/s: 40 to 90 ms, not 140.
     setRefractor(*l, 2, 0, 5, 50, 20);
-    image = paint(r, v, true);
+    image = draw(r, v, Pass::Overlay);
     EXPECT_EQ(image.pixelColor(5, 99 - 90), QColor(0, 255, 0));
 }

@@ -6,6 +6,7 @@
 #include "qt/AANS/aansprofilewidget2d_profile.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/VNS/vnsprofilewidget2d_profile.h"
+#include "tests/qt/Graphics/render_testing.h"
 
 #include <QImage>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
 
@@ -38,41 +40,13 @@ std::shared_ptr<VNSProfileWidget2D_Profile> vnsEntries(int n)
     return p;
 }
 
-std::shared_ptr<Viewport2D> view(int w, int h, double x0, double x1, double y0, double y1)
-{
-    auto v = std::make_shared<Viewport2D>();
-    v->setScaleMethod(Viewport2D_Up);
-    v->setBaseX(x0, x1);
-    v->setBaseY(y0, y1);
-    v->setSize(w, h);
-    v->computeTransform();
-    return v;
-}
-
-std::shared_ptr<Painter_ColorArray> palette(double lo, double hi)
-{
-    auto c = std::make_shared<Painter_ColorArray>(100);
-    c->m_locked = true;
-    c->setRange(lo, hi);
-    return c;
-}
-
-QImage render(PRInterface& r, const std::shared_ptr<Viewport2D>& v, const std::shared_ptr<Painter_ColorArray>& c)
-{
-    QImage image(v->m_width, v->m_height, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    r.pri_RenderBase(&painter, v, c, 0);
-    return image;
-}
-
 }  // namespace
 
 TEST(PR_VNS_Table_Profile, ThinningAndNearestEntry)
 {
     PR_VNS_Table_Profile r;
     r.m_entries = vnsEntries(10000);
-    render(r, view(800, 50, 0, 10000, 0, 100), palette(1000, 2000));
+    draw(r, viewOf(800, 50, 0, 10000, 0, 100), Pass::Base, lockedColours(1000, 2000));
     for (int i = 0; i < 30; ++i) EXPECT_EQ(r.m_entries->m_entries[i]->m_drawn, i % 6 == 0) << i;
 
     // About 12 entries share a pixel: the one found is the first drawn
@@ -87,12 +61,12 @@ TEST(PR_VNS_Table_Profile, ThinningAndNearestEntry)
 
     // Few entries per pixel: every visible entry, and none half outside.
     r.m_entries = vnsEntries(10);
-    render(r, view(800, 50, 2, 9, 0, 100), palette(1000, 2000));
+    draw(r, viewOf(800, 50, 2, 9, 0, 100), Pass::Base, lockedColours(1000, 2000));
     for (int i = 0; i < 10; ++i) EXPECT_EQ(r.m_entries->m_entries[i]->m_drawn, i >= 2 && i <= 9) << i;
 
     PR_VNS_Table_Profile one;
     one.m_entries = vnsEntries(1);
-    render(one, view(800, 50, 0, 1, 0, 100), palette(1000, 2000));
+    draw(one, viewOf(800, 50, 0, 1, 0, 100), Pass::Base, lockedColours(1000, 2000));
     EXPECT_FALSE(one.m_entries->m_entries[0]->m_drawn);
     one.selectNearest(0);
     EXPECT_FALSE(one.m_found);
@@ -109,9 +83,9 @@ TEST(PR_VNS_Table_Profile, BandsBoundsAndWaterBottom)
     EXPECT_EQ(y->max, 100);
 
     // Entries 0..2 over pixels; pixel row = 100 - elevation.
-    auto c = palette(1000, 2000);
+    auto c = lockedColours(1000, 2000);
     r.m_showWaterBottom = true;
-    const QImage image = render(r, view(301, 121, -0.5, 2.5, -20, 100), c);
+    const QImage image = draw(r, viewOf(301, 121, -0.5, 2.5, -20, 100), Pass::Base, c);
     const int xm = r.m_entries->m_entries[1]->m_screenX;
     EXPECT_EQ(image.pixelColor(xm, 12), c->brush(1125).color());
     EXPECT_EQ(image.pixelColor(xm, 87), c->brush(1875).color());
@@ -149,7 +123,7 @@ TEST(PR_AANS_Table_Profile, NodesSurfaceAndLogScale)
     r.pri_ColorBounds(c, 0);
     EXPECT_DOUBLE_EQ(c->min, 0);
     // Pixel row = 110 - elevation.
-    const QImage image = render(r, view(301, 121, -0.5, 2.5, -10, 110), palette(0, 3));
+    const QImage image = draw(r, viewOf(301, 121, -0.5, 2.5, -10, 110), Pass::Base, lockedColours(0, 3));
     const int x1 = r.m_entries->m_entries[1]->m_screenX, x2 = r.m_entries->m_entries[2]->m_screenX;
     // Node j's cell reaches from elevation 100 - 10 j - 5 a node spacing down.
     EXPECT_EQ(image.pixelColor(x1, 70), QColor(Qt::white));  // node 5 holds 1

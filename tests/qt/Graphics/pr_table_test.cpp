@@ -4,6 +4,7 @@
 #include "data/Shared/bounds.h"
 #include "data/Shared/table.h"
 #include "qt/Graphics/graphics.h"
+#include "tests/qt/Graphics/render_testing.h"
 
 #include <QImage>
 #include <QPainter>
@@ -11,21 +12,9 @@
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
-
-// A viewport whose world x and y map one to one onto pixels, y upward:
-// world (x, y) lands on pixel (x, h - 1 - y).
-std::shared_ptr<Viewport2D> pixels(int w, int h)
-{
-    auto v = std::make_shared<Viewport2D>();
-    v->setScaleMethod(Viewport2D_Up);
-    v->setBaseX(0, w - 1);
-    v->setBaseY(0, h - 1);
-    v->setSize(w, h);
-    v->computeTransform();
-    return v;
-}
 
 std::shared_ptr<Table> points(const std::vector<std::pair<double, double>>& xy, const std::string& xName = "Easting",
                               const std::string& yName = "Northing")
@@ -38,16 +27,6 @@ std::shared_ptr<Table> points(const std::vector<std::pair<double, double>>& xy, 
         t->putDouble(i, cy, xy[i].second);
     }
     return t;
-}
-
-QImage render(PR_Table& r, const std::shared_ptr<Viewport2D>& v,
-              std::shared_ptr<Painter_ColorArray> colours = std::make_shared<Painter_ColorArray>(100))
-{
-    QImage image(v->m_width, v->m_height, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    r.pri_RenderBase(&painter, v, colours, 0);
-    return image;
 }
 
 // Width of the ink run through pixel (x, y) along that row.
@@ -67,11 +46,11 @@ TEST(PR_Table, SymbolSizeIsNormalisedAndDrawn)
     const struct {
         int set, size;
     } cases[] = {{0, 3}, {3, 3}, {4, 5}, {24, 25}, {40, 25}};
-    auto v = pixels(100, 100);
+    auto v = pixelView(100, 100);
     for (const auto& c : cases) {
         PR_Table r(points({{50, 50}}));
         r.m_symbolSize = c.set;
-        const QImage image = render(r, v);
+        const QImage image = draw(r, v);
         EXPECT_EQ(r.m_symbolSize, c.size) << c.set;
         EXPECT_EQ(runWidth(image, 50, 49), c.size) << c.set;
     }
@@ -81,12 +60,12 @@ TEST(PR_Table, ThinningDrawsEveryKthVisibleRow)
 {
     std::vector<std::pair<double, double>> xy;
     for (int i = 0; i < 250; ++i) xy.emplace_back(2 + 4 * (i % 25), 98 - 4 * (i / 25));
-    auto v = pixels(100, 100);
+    auto v = pixelView(100, 100);
     for (bool thin : {true, false}) {
         PR_Table r(points(xy));
         r.m_maxPoints = 100;
         r.m_thinOut = thin;
-        const QImage image = render(r, v);
+        const QImage image = draw(r, v);
         for (int i = 0; i < 250; ++i) {
             const bool inked = image.pixelColor(r.m_screenX->get(i), r.m_screenY->get(i)) != QColor(Qt::white);
             EXPECT_EQ(inked, !thin || i % 2 == 0) << thin << " " << i;
@@ -103,9 +82,9 @@ TEST(PR_Table, EdgesKilledRowsAndNearest)
     auto t = points({{100, 50}, {-1, 50}, {40, 40}, {20, 60}, {30, 50}});
     const int32_t ck = t->column_add("Killed", 3);
     t->putDouble(2, ck, 1);
-    auto v = pixels(100, 100);
+    auto v = pixelView(100, 100);
     PR_Table r(t);
-    render(r, v);
+    draw(r, v);
     EXPECT_TRUE(r.m_drawn->get(0));
     EXPECT_FALSE(r.m_drawn->get(1));
     EXPECT_EQ(r.m_screenX->get(1), -1);
@@ -122,7 +101,7 @@ TEST(PR_Table, EdgesKilledRowsAndNearest)
     PR_Table none;
     EXPECT_EQ(none.nearestRow(0, 0), -9999);
     PR_Table offPlot(points({{500, 500}}));
-    render(offPlot, v);
+    draw(offPlot, v);
     EXPECT_EQ(offPlot.nearestRow(0, 0), -9999);
 }
 
@@ -154,8 +133,8 @@ TEST(PR_Table, ColourOutsideTheRangeHidesTheRow)
     colours->setRange(0, 10);
     PR_Table r(t);
     r.m_colorByColumn = true;
-    auto v = pixels(100, 100);
-    const QImage image = render(r, v, colours);
+    auto v = pixelView(100, 100);
+    const QImage image = draw(r, v, Pass::Base, colours);
     EXPECT_TRUE(r.m_drawn->get(0));
     EXPECT_FALSE(r.m_drawn->get(1));
     EXPECT_EQ(image.pixelColor(60, 49), QColor(Qt::white));
@@ -180,10 +159,10 @@ TEST(PR_Table, MirroredXAndARowCountThatGrewAfterSetTable)
         t->putDouble(i, cx, 1 + i);
         t->putDouble(i, cy, 10);
     }
-    auto v = pixels(100, 100);
-    render(r, v);
+    auto v = pixelView(100, 100);
+    draw(r, v);
     EXPECT_TRUE(r.m_drawn->get(0));
     r.setTable(t);
-    render(r, v);
+    draw(r, v);
     EXPECT_TRUE(r.m_drawn->get(39));
 }

@@ -8,6 +8,7 @@
 #include "data/Shared/table.h"
 #include "data/VNS/vns_profile_base.h"
 #include "qt/Graphics/graphics.h"
+#include "tests/qt/Graphics/render_testing.h"
 
 #include <QImage>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
 
@@ -45,14 +47,6 @@ std::shared_ptr<VNS_Profile_Base> profile(double top, bool marine)
     return p;
 }
 
-std::shared_ptr<Painter_ColorArray> palette(double lo, double hi)
-{
-    auto c = std::make_shared<Painter_ColorArray>(100);
-    c->m_locked = true;
-    c->setRange(lo, hi);
-    return c;
-}
-
 // x -50..250 over 301 pixels, elevations y1 down to y0 one pixel per metre.
 QImage render(PR_VNS_Profile_Base& r, double y0, double y1, const std::shared_ptr<Painter_ColorArray>& c)
 {
@@ -76,7 +70,7 @@ TEST(PR_VNS_Profile_Base, BandsSmoothOrOnePerNode)
 {
     PR_VNS_Profile_Base r;
     r.m_profile = profile(100, false);
-    auto c = palette(1000, 2000);
+    auto c = lockedColours(1000, 2000);
     // Pixel row = 100 - elevation; column 1 at pixel x 150.
     QImage image = render(r, 0, 100, c);
     const struct {
@@ -97,7 +91,7 @@ TEST(PR_VNS_Profile_Base, BandsSmoothOrOnePerNode)
     EXPECT_NE(image.pixelColor(40, 75), QColor(Qt::white));
     r.m_profile->ColumnArray("Velocity")->set(0, 0, 1.0f);
     r.m_logScale = true;
-    image = render(r, 0, 100, palette(0, 4));
+    image = render(r, 0, 100, lockedColours(0, 4));
     EXPECT_EQ(image.pixelColor(40, 25), QColor(Qt::white));
     EXPECT_NE(image.pixelColor(40, 75), QColor(Qt::white));
 }
@@ -114,7 +108,7 @@ TEST(PR_VNS_Profile_Base, BoundsAndMarineWater)
     EXPECT_DOUBLE_EQ(y->max, 20);
 
     // Pixel row = -elevation.
-    const QImage image = render(r, -150, 0, palette(1000, 2000));
+    const QImage image = render(r, -150, 0, lockedColours(1000, 2000));
     EXPECT_EQ(image.pixelColor(150, 20), QColor(120, 120, 255));
     EXPECT_EQ(image.pixelColor(1, 20), QColor(120, 120, 255));  // from -v[1]/2 = -50
     EXPECT_NE(image.pixelColor(150, 100), QColor(120, 120, 255));
@@ -145,7 +139,7 @@ TEST(PR_VNS_Profile_Base, LocationCrossings)
     r.m_profile = profile(100, false);
     r.m_model = model;
     r.m_showLocations = true;
-    const QImage image = render(r, 0, 100, palette(1000, 2000));
+    const QImage image = render(r, 0, 100, lockedColours(1000, 2000));
     // The crossing at 100 m along (pixel 150) is a white line over the bands;
     // the location past the end (pixel 350) is outside and not marked.
     EXPECT_EQ(image.pixelColor(150, 50), QColor(Qt::white));

@@ -1,0 +1,185 @@
+#include "qt/Shared/headerselector.h"
+
+#include "data/Gather/gather.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/resources.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "qt/Shared/headerselector";
+
+QStringList toStrings(const std::vector<std::string>& names)
+{
+    QStringList out;
+    for (const auto& n : names) out << QString::fromStdString(n);
+    return out;
+}
+
+// The list's text when it has items and the text at least 2 characters,
+// else the preferred one.
+QString chosen(const ComboStringList* list, const QString& preferred)
+{
+    const QString text = list->currentText();
+    return list->count() > 0 && text.size() >= 2 ? text : preferred;
+}
+
+}  // namespace
+
+// ============================================================================
+// HeaderSelectorWidget_Grid
+// ============================================================================
+
+HeaderSelectorWidget_Grid::HeaderSelectorWidget_Grid(GridLayoutHelpers& grid, int row, const QString& tableLabel,
+                                                     const QString& columnLabel, bool sameRow, bool plainLabels)
+    : m_sameRow(sameRow), m_tableLabelText(tableLabel), m_columnLabelText(columnLabel)
+{
+    auto label = [&](const QString& text, int r) {
+        ColorLabel* l = plainLabels ? grid.addColorLabel(text, r, 0, Qt::AlignLeft | Qt::AlignVCenter)
+                                    : grid.addLabelLeft(text, r, 0);
+        label_setText_black(l, text);
+        return l;
+    };
+    m_tableLabel = label(tableLabel, row);
+    m_tables = grid.addComboStringList(row, 1, this, SLOT(handleTable()));
+    if (sameRow) {
+        m_columns = grid.addComboStringList(row, 2, this, SLOT(handleColumn()));
+    } else {
+        m_columnLabel = label(columnLabel, row + 1);
+        m_columns = grid.addComboStringList(row + 1, 1, this, SLOT(handleColumn()));
+    }
+    m_tables->setEditable(true);
+    m_columns->setEditable(true);
+}
+
+void HeaderSelectorWidget_Grid::setHeaderMap(std::shared_ptr<GatherDictionary> map)
+{
+    const QString column = chosen(m_columns, m_prefColumn);
+    const QString table = chosen(m_tables, m_prefTable);
+    m_map = std::move(map);
+    if (!m_map) return;
+    m_mapSet = true;
+    m_tables->setStrings(toStrings(m_map->tableNames()));
+    if (!table.isEmpty()) m_tables->selectText(table);
+    m_columns->setStrings(toStrings(m_map->columnNames(m_tables->currentText().toStdString())));
+    if (!column.isEmpty()) m_columns->selectText(column);
+}
+
+void HeaderSelectorWidget_Grid::setTable(const QString& table)
+{
+    m_prefTable = table;
+    if (!m_mapSet) return;
+    m_tables->selectText(table);
+    reloadColumn();
+}
+
+void HeaderSelectorWidget_Grid::setColumn(const QString& column)
+{
+    m_prefColumn = column;
+    if (m_mapSet) m_columns->selectText(column);
+}
+
+void HeaderSelectorWidget_Grid::reloadColumn()
+{
+    const QString column = m_columns->currentText();
+    if (!m_map) return;
+    const std::string table = m_tables->currentText().toStdString();
+    m_columns->setStrings(toStrings(m_map->columnNames(table)));
+    if (!column.isEmpty() && m_map->exists(table, column.toStdString())) m_columns->selectText(column);
+}
+
+void HeaderSelectorWidget_Grid::handleTable()
+{
+    reloadColumn();
+    Q_EMIT changed();
+}
+
+void HeaderSelectorWidget_Grid::handleColumn() { Q_EMIT changed(); }
+
+// ============================================================================
+// GuiOptionsSelectionWidget
+// ============================================================================
+
+GuiOptionsSelectionWidget::GuiOptionsSelectionWidget(const std::string& folder)
+    : BoxLayoutWidget(new QHBoxLayout, 3, 3), m_folder(folder)
+{
+    resources_init();
+    addLabel(QStringLiteral("Options"));
+    m_list = addComboStringList(10, this, SLOT(handleCombo()));
+    addToolButton(QIcon(QStringLiteral(":Images/42a.png")), QStringLiteral("Reload options"), 0, this,
+                  SLOT(reloadList()));
+    addToolButton(QIcon(QStringLiteral(":Images/1.png")), QStringLiteral("New options"), 0, this, SLOT(newOptions()));
+    addPushButton(QStringLiteral("Save"), 0, this, SLOT(save()));
+    reloadList();
+    handleCombo();
+}
+
+void GuiOptionsSelectionWidget::handleCombo()
+{
+    const std::string name = m_list->currentText().toStdString();
+    m_currentFile = m_folder + "/" + name;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    m_options = !name.empty() && fs.file_exists(m_currentFile) ? fs.dataStore_read(m_currentFile) : nullptr;
+    Q_EMIT changed();
+}
+
+void GuiOptionsSelectionWidget::reloadList()
+{
+    std::vector<std::string> names;
+    VelmoraFileSystem::instance().file_list(m_folder, "", names);
+    std::sort(names.begin(), names.end());
+    m_list->setStrings(toStrings(names));
+    Q_EMIT changed();
+}
+
+bool GuiOptionsSelectionWidget::createOptions(const QString& name)
+{
+    if (name.size() <= 1) return false;
+    // The name becomes a file of the options folder.
+    if (!path_name_valid(name.toStdString())) {
+        VELMORA_REPORT("Bad options name " + name_printable(name.toStdString()));
+        AskUser::instance().message(this, QStringLiteral("Cannot save options"),
+                                    QStringLiteral("\"%1\" cannot be a file name.").arg(name));
+        return false;
+    }
+    m_currentFile = m_folder + "/" + name.toStdString();
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    VelmoraFileSystem::instance().dataStore_save(m_currentFile, m_options);
+    reloadList();
+    m_list->selectText(name);
+    Q_EMIT changed();
+    return true;
+}
+
+void GuiOptionsSelectionWidget::newOptions()
+{
+    bool ok = false;
+    const QString name =
+        AskUser::instance().text(this, QStringLiteral("New options file"), QStringLiteral("Options name"), QString(), &ok);
+    if (ok) createOptions(name);
+}
+
+void GuiOptionsSelectionWidget::save()
+{
+    Q_EMIT saveOptions();
+    // No set chosen yet: there is no file to write.
+    if (m_list->currentText().isEmpty()) return;
+    if (!m_options) m_options = std::make_shared<DataStore>();
+    VelmoraFileSystem::instance().dataStore_save(m_currentFile, m_options);
+}
+
+}  // namespace Tarnwick

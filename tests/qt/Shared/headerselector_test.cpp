@@ -1,0 +1,117 @@
+#include "qt/Shared/headerselector.h"
+
+#include "data/Gather/gather.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/combostringlist.h"
+#include "tests/tools/testsupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+
+namespace {
+
+std::shared_ptr<GatherDictionary> dictionary()
+{
+    auto d = std::make_shared<GatherDictionary>();
+    for (const auto& [table, column] : std::vector<std::pair<std::string, std::string>>{
+             {"Trace", "Offset"}, {"Trace", "Pick_User"}, {"Shot", "Easting"}, {"Shot", "Offset"}, {"Station", "Easting"}})
+        d->addEntry(table, column, 6);
+    return d;
+}
+
+// Answers every question with the next text (then cancels) and remembers
+// the messages.
+class Answers : public AskUser {
+public:
+    explicit Answers(std::vector<QString> texts) : m_texts(std::move(texts)) {}
+    QString text(QWidget*, const QString&, const QString&, const QString&, bool* ok) override
+    {
+        *ok = !m_texts.empty();
+        if (m_texts.empty()) return QString();
+        QString t = m_texts.front();
+        m_texts.erase(m_texts.begin());
+        return t;
+    }
+    void message(QWidget*, const QString& title, const QString&) override { m_messages.push_back(title); }
+    std::vector<QString> m_texts;
+    std::vector<QString> m_messages;
+};
+
+}  // namespace
+
+TEST(HeaderSelectorWidgetGrid, PreferredNamesWaitForTheDictionary)
+{
+    GridLayoutWidget grid;
+    HeaderSelectorWidget_Grid h(grid, 0, "Table", "Column", false);
+    ASSERT_NE(h.m_columnLabel, nullptr);
+    h.setTable("Shot");
+    h.setColumn("Offset");
+    EXPECT_EQ(h.m_tables->count(), 0);  // only remembered
+    h.setHeaderMap(dictionary());
+    EXPECT_EQ(h.m_tables->currentText(), "Shot");
+    EXPECT_EQ(h.m_columns->currentText(), "Offset");
+
+    // The table changes: a column of the same name stays; one the table lacks goes.
+    QSignalSpy changed(&h, SIGNAL(changed()));
+    h.m_tables->selectText("Trace");
+    h.handleTable();
+    EXPECT_EQ(h.m_columns->currentText(), "Offset");
+    EXPECT_EQ(changed.count(), 1);
+    h.setColumn("Pick_User");
+    h.setTable("Station");
+    EXPECT_EQ(h.m_columns->currentText(), "Easting");
+
+    // A preferred column the table lacks shows as typed text.
+    h.setTable("Trace");
+    h.setColumn("Elevation");
+    EXPECT_EQ(h.m_columns->currentText(), "Elevation");
+
+    // A null dictionary leaves both lists as they are.
+    const int tables = h.m_tables->count();
+    h.setHeaderMap(nullptr);
+    EXPECT_EQ(h.m_tables->count(), tables);
+
+    HeaderSelectorWidget_Grid same(grid, 5, "Axis header", "", true);
+    EXPECT_EQ(same.m_columnLabel, nullptr);
+}
+
+TEST(GuiOptionsSelectionWidget, NamedSetsInAFolder)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    auto answers = std::make_shared<Answers>(std::vector<QString>{"set2", "Q", "../x", "a/b"});
+    AskUser::install(answers);
+    GuiOptionsSelectionWidget w(folder);
+    EXPECT_EQ(w.m_list->count(), 0);
+    EXPECT_EQ(w.m_options, nullptr);
+
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    w.newOptions();  // "set2"
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "/set2"));
+    EXPECT_EQ(w.m_list->currentText(), "set2");
+    EXPECT_GE(changed.count(), 1);
+
+    w.newOptions();  // "Q": one character, ignored
+    EXPECT_EQ(w.m_list->count(), 1);
+    Reports reports;
+    w.newOptions();  // "../x"
+    w.newOptions();  // "a/b"
+    EXPECT_EQ(w.m_list->count(), 1);
+    EXPECT_EQ(answers->m_messages, (std::vector<QString>{"Cannot save options", "Cannot save options"}));
+    EXPECT_EQ(reports.messages().size(), 2u);
+
+    // Save asks the owner to fill the record first.
+    QObject::connect(&w, &GuiOptionsSelectionWidget::saveOptions, [&] { w.m_options->value_set("leX", "12"); });
+    w.save();
+    auto stored = VelmoraFileSystem::instance().dataStore_read(folder + "/set2");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value_get("leX", ""), "12");
+    AskUser::install(nullptr);
+}
