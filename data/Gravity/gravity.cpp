@@ -245,9 +245,14 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
       m_rangeX(std::make_shared<Bounds>()),
       m_rangeY(std::make_shared<Bounds>())
 {
-    if (!IPC::isKnownDataRoot(root) || !fs().dir_exists(root)) {
+    if (!IPC::isKnownDataRoot(root)) {
         VELMORA_REPORT("Cannot open gravity project \"" + name_printable(name) + "\": \"" + root +
-                       "\" is not an existing known data root");
+                       "\" is not one of the known data roots");
+        return;
+    }
+    if (!fs().dir_exists(root)) {
+        VELMORA_REPORT("Cannot open gravity project \"" + name_printable(name) + "\": the data root \"" + root +
+                       "\" is not a folder");
         return;
     }
     const std::string path = VelmoraAppData::gravityProject_path_get(root, name);

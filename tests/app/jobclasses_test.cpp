@@ -35,12 +35,13 @@ const std::vector<std::string> kNotYetBuilt = {
     "PickImport_LinePointPick_Job", "TraceTableModJob", "TraceTableModification",
     "ExportSegyHeaders", "ExportCmpToSegy", "SyntheticExport_2D", "SyntheticExport", "SyntheticReflectors",
     "GliImportJob", "ProjectMergeJob_Merges", "CardovaneDirectImport_Seismic",
-    "CardovaneDirectImport_Picks", "GravityInversion_GaussSeidel"};
+    "CardovaneDirectImport_Picks"};
 const std::vector<std::string> kOthers = {"AANS_Job_CPU", "DelayTimeJob_BigData", "DelayTimeJob_Grid", "GeometrySort", "CMPSort",
                                           "DxDySort", "OffsetSort", "ResidualStatics_Segy", "SegyImportHDF5",
                                           "BinaryImportJob", "ExportSegy", "GenerateProfileStacks",
                                           "GenerateProfileUsingGrid", "GenerateProfileUsingLines", "VolumeStacker",
-                                          "SWI_ModelCreation", "SWI_BatchPicker", "SWI_InversionBatch"};
+                                          "SWI_ModelCreation", "SWI_BatchPicker", "SWI_InversionBatch",
+                                          "GravityInversion_GaussSeidel"};
 
 std::unique_ptr<Job_Base> built(const std::string& name)
 {

@@ -104,7 +104,7 @@ TEST(GravityInversion, IteratesAndSavesTheDensityAndItsDerivative)
     EXPECT_NE(run.output.find(" delta_density 0.016\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" delta_density 0.0128\n"), std::string::npos);
     EXPECT_NE(run.output.find("GravityComputation  Lookup 441 Radius 10"), std::string::npos)
-        << "\"abc\" reads the default 20, a distance of 20 giving the minimum radius";
+        << "a radius that is no number reads as a distance giving the minimum radius";
 
     testing::internal::CaptureStdout();
     GravityProject project(root(), "Inversion");
