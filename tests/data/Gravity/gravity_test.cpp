@@ -206,6 +206,8 @@ TEST(GravityProject, ImportsTheTreeOfTextFiles)
     writeText(top + "/ZMAP_grids/x.dat", "1 2 3\n");
     writeText(top + "/b.DAT", "1 2 3\n");
     writeText(top + "/empty.dat", "\n\n");
+    // A link back up the tree is not followed.
+    ASSERT_TRUE(QFile::link(QString::fromStdString(top), QString::fromStdString(top + "/Survey A/up")));
     const std::string out = printed([&] { p.scanXYZ(top, "dat", ""); });
     EXPECT_EQ(p.imported_list(), (std::vector<std::string>{"line1"}));
     EXPECT_NE(out.find("GravityProject::loadSingleXYZ skipped lines 2"), std::string::npos) << out;
@@ -280,6 +282,34 @@ TEST(GravityProject, GeneratesATableFromTheLinkedMerge)
         EXPECT_LT(v, 30.01);
     }
     EXPECT_EQ(p.binnedData_get("b")->grid_list(), (std::vector<std::string>{"tmpl", "velmora_elevation"}));
+
+    // A killed template row lies outside the merge grid: one report, -999999.
+    auto killed = p.imported_get("tmpl")->buffer();
+    const int64_t far = killed->addRow();
+    killed->putDouble(far, killed->column_index("Easting", -9999), 90000.0);
+    killed->putDouble(far, killed->column_index("Northing", -9999), 90000.0);
+    const int32_t k = killed->column_add("Killed", ColumnType::Int32);
+    for (int64_t r = 0; r <= far; ++r) killed->putInt32(r, k, r == far ? 1 : 0);
+    ASSERT_TRUE(VelmoraFileSystem::instance().table_save(p.m_path + "/Imported/killed", killed));
+    {
+        Reports reports;
+        printed([&] { p.generate("Elevation", "withkilled", "killed"); });
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_TRUE(reports.any("Bad index"));
+        auto out = p.imported_get("withkilled");
+        EXPECT_DOUBLE_EQ(out->getDouble(far, out->column_index("Value", -9999)), -999999.0);
+    }
+    // A template without rows, or a refused new name, makes nothing.
+    signals.order.clear();
+    const std::string none = printed([&] { p.generate("Elevation", "fromnothing", "missing"); });
+    EXPECT_NE(none.find("GravityProject::generate template without rows"), std::string::npos);
+    {
+        Reports reports;
+        printed([&] { p.generate("Elevation", "a/b", "tmpl"); });
+        EXPECT_EQ(reports.messages().size(), 1u);
+    }
+    EXPECT_EQ(signals.order, "");
+    EXPECT_EQ(p.imported_list(), (std::vector<std::string>{"killed", "tmpl", "velmora_elevation", "withkilled"}));
 
     // Reopening links the merge again.
     GravityProject again(root(), "Generate");
