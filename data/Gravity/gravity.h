@@ -1,33 +1,166 @@
 #pragma once
 
+#include <QObject>
+
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
+class Array_Bool_2D;
+class Array_Double_2D;
+class Bounds;
 class DataStore;
+class GravityModel;
+class Polygon;
+class Program_Merge;
+class Table;
+
+// One imported table gridded on a binning: a DataStore file ("Name",
+// "OriginX", "OriginY", "BinSize", "Array", "Valid"). Node (i, j) stands at
+// (m_originX + i m_binSize, m_originY + j m_binSize). The values cover at
+// least 10 x 10 nodes; the mask exactly the binning's counts, every node set.
+class GravityGrid {
+public:
+    // Grids the "Easting", "Northing", "Value" rows (each at the node west and
+    // south of it) and saves the file.
+    GravityGrid(double originX, double originY, double binSize, int32_t countX, int32_t countY,
+                const std::shared_ptr<Table>& points, const std::string& path, const std::string& name);
+    // Reads the file; a missing one gives origin 0, 0, bin size 10.
+    explicit GravityGrid(const std::string& path);
+
+    void load();
+    void save();
+    double node_x(int i) const;
+    double node_y(int j) const;
+    // Widens the bounds by the nodes set in the mask; false when none is (or
+    // a bounds pointer is null).
+    bool valid_bounds(const std::shared_ptr<Bounds>& x, const std::shared_ptr<Bounds>& y) const;
+
+    std::shared_ptr<DataStore> m_description;
+    std::string m_name;
+    double m_originX = 0.0;
+    double m_originY = 0.0;
+    double m_binSize = 10.0;
+    std::shared_ptr<Array_Double_2D> m_values;
+    std::shared_ptr<Array_Bool_2D> m_valid;
+    std::string m_path;
+};
+
+// One binning of a project: the folder "BinnedData/<name>" with its
+// Description.file and one GravityGrid per imported table under "Grids".
+class GravityProject_BinnedData {
+public:
+    // Creates the folder and writes Description.file. Counts below 1 or of
+    // more than 2^31 nodes are refused with a report: nothing is written and
+    // the binning is not valid.
+    GravityProject_BinnedData(const std::string& path, const std::string& name, double originX, double originY,
+                              double binSize, int32_t binCountX, int32_t binCountY);
+    // Opens an existing binning (missing values take their defaults).
+    explicit GravityProject_BinnedData(const std::string& path);
+
+    std::string subfolder_path(const std::string& name);
+    std::vector<std::string> grid_list();
+    std::shared_ptr<GravityGrid> grid_open(const std::string& gridName);
+    // Grids the table on this binning and writes it under that name. A name
+    // that cannot be a file name, or counts the binning cannot hold, are
+    // refused with a report.
+    void grid_add(const std::string& importedName, const std::shared_ptr<Table>& points);
+
+    // Counts of at least 1 each and at most 2^31 nodes together.
+    static bool counts_ok(int64_t countX, int64_t countY);
+
+    bool m_valid = false;
+    std::string m_path;
+    std::string m_name;
+    double m_binSize = 0.0;
+    double m_originX = 0.0;
+    double m_originY = 0.0;
+    int32_t m_binCountX = 0;
+    int32_t m_binCountY = 0;
+    std::shared_ptr<DataStore> m_description;
+    std::string m_descriptionPath;
+};
 
 // The root object of the FTG gravity tool: one folder per project,
-// "<data root>/GravityProjects/<name>", holding its description record
-// "Description.file" ("Name" and the creation "Time" for a new project).
-// Opening makes the folder when it is missing and reads the description when
-// there is one; a new project's description is kept in memory until it is
-// saved.
+// "<data root>/GravityProjects/<name>", holding Description.file ("Name",
+// "Time", "Units", "RangeX", "RangeY"; "Velmora", "VelmoraPath" of a linked
+// merge), polygon.csv, Imported/ (one table file per import), BinnedData/
+// and Models/. Opening creates what is missing and rewrites Description.file.
 //
-// The name must be a single path component and the data root one of the
-// known data roots; otherwise the project is refused with a report, creates
-// nothing and stays not `valid()`.
-class GravityProject {
+// The name must be a single path component and the data root an existing,
+// known data root; otherwise the project is refused with a report, creates
+// nothing and stays not `valid()`. Every name that becomes a path component
+// (binning, model, imported or generated table, merge) is checked the same
+// way: a refused one gives one report and makes nothing.
+class GravityProject : public QObject {
+    Q_OBJECT
 public:
     GravityProject(const std::string& root, const std::string& name);
+    ~GravityProject() override;
 
     bool valid() const { return !m_path.empty(); }
+
+    void description_save();
+    std::string units();
+    // Empty (after a report) for a refused name.
+    std::string subfolder_path(const std::string& name);
+    void merge_select(const std::string& root, const std::string& mergeName);
+
+    std::vector<std::string> imported_list();
+    // The stored table, or an empty table "Error" when there is none.
+    std::shared_ptr<Table> imported_get(const std::string& importedName);
+
+    // A binning over the imported ranges with one grid per imported table.
+    // Null without imported data, for a refused name or counts beyond 32 bits
+    // or 2^31 nodes (nothing created, nothing emitted).
+    std::shared_ptr<GravityProject_BinnedData> binnedData_Add(const std::string& binName, double binSize);
+    std::vector<std::string> binnedData_names() const;
+    // Null, with "Name not found", when no binning has that name.
+    std::shared_ptr<GravityProject_BinnedData> binnedData_get(const std::string& binName);
+
+    std::vector<std::string> model_list();
+    std::string model_path(const std::string& modelName);
+    std::shared_ptr<GravityModel> model_open(const std::string& modelName);
+
+    std::shared_ptr<Polygon> polygon_get();
+    void polygon_set(const std::shared_ptr<Polygon>& polygon);
+
+    // ---- imports -------------------------------------------------------------------
+    // Every file of the tree whose name ends with `ending` (case-sensitive),
+    // subfolders first; folders whose path holds "ZMAP" are skipped.
+    void scanXYZ(const std::string& folder, const std::string& ending, const std::string& prefix);
+    // One file of blank-separated easting, northing, value lines into
+    // Imported/<prefix + base name, lower case>. Lines with fewer than three
+    // pieces or pieces that are not numbers (or overflow) are skipped, with
+    // one console line per file counting the latter.
+    void loadSingleXYZ(const std::string& path, const std::string& prefix, double scale);
+    // A copy of the template table with "Value" sampled from the linked
+    // merge's column, saved under the new name (lower case).
+    void generate(const std::string& column, const std::string& newName, const std::string& templateName);
 
     std::string m_path;
     std::string m_name;
     std::string m_velmoraPath;
     std::shared_ptr<DataStore> m_description;
     std::string m_descriptionPath;
+    std::shared_ptr<Bounds> m_rangeX;
+    std::shared_ptr<Bounds> m_rangeY;
+    std::vector<std::shared_ptr<GravityProject_BinnedData>> m_binnedData;
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<Polygon> m_polygon;
+
+Q_SIGNALS:
+    void polygon_changed();
+    void bin_changed();
+    void merge_changed();
+    void ascii_changed();
+
+private:
+    bool nameAccepted(const std::string& what, const std::string& name);
+    std::shared_ptr<Program_Merge> merge_open(const std::string& root, const std::string& mergeName);
 };
 
 }  // namespace Tarnwick

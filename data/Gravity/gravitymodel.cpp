@@ -17,7 +17,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <chrono>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace Tarnwick {
 
@@ -877,6 +880,231 @@ void GravityModel::profile_define(double x0, double y0, double x1, double y1, in
         e.w[3] = fx * fy;
         e.distance = std::sqrt((y - y0) * (y - y0) + (x - x0) * (x - x0));
     }
+}
+
+}  // namespace Tarnwick
+
+// ---- forward computation -------------------------------------------------------------
+
+namespace Tarnwick {
+
+namespace {
+constexpr unsigned kForwardThreadCap = 256;
+// Squared distances below this (m^2) would give unbounded terms: the prism
+// is skipped.
+constexpr double kMinDistance2 = 1e-12;
+constexpr const char* kComponents[9] = {"Tx", "Ty", "Tz", "Txx", "Txy", "Txz", "Tyy", "Tyz", "Tzz"};
+}  // namespace
+
+GravityComputation::GravityComputation(GravityModel& model, int32_t r, const std::string& densityName)
+    : radius(r), cell(model.m_size)
+{
+    density = model.volume_get(densityName);
+    centre = model.volume_get(Hdr::PrismCenterZ);
+    height = model.volume_get(Hdr::PrismHeight);
+    acquisition = model.grid_get(Hdr::AcquisitionElevation);
+    const int32_t nx = std::max(1, density->length1);
+    const int32_t ny = std::max(1, density->length2);
+    for (auto* t : {&Tx, &Ty, &Tz, &Txx, &Txy, &Txz, &Tyy, &Tyz, &Tzz}) *t = std::make_shared<Array_Double_2D>(nx, ny);
+    const double bound = 0.5 * (radius * cell) * (radius * cell);
+    for (int32_t di = -radius; di <= radius; ++di)
+        for (int32_t dj = -radius; dj <= radius; ++dj)
+            if (bound > std::sqrt((di * cell) * (di * cell) + 1e-4 + (dj * cell) * (dj * cell)))
+                lookup.emplace_back(di, dj);
+    std::cout << "GravityComputation " << " Lookup " << lookup.size() << " Radius " << radius << std::endl;
+}
+
+void GravityComputation::compute()
+{
+    const double a = metric ? 1.0 : kFoot;
+    const double d = a * cell;
+    const double d2 = d * d;
+    const int32_t nx = density->length1;
+    const int32_t ny = density->length2;
+    const int32_t nz = density->length3;
+    double tx = 0, ty = 0, tz = 0, txx = 0, txy = 0, txz = 0, tyy = 0, tyz = 0, tzz = 0;
+    const Array_Double_2D& elevation = *acquisition->values;
+    for (const auto& [di, dj] : lookup) {
+        const int32_t i = station_i + di;
+        const int32_t j = station_j + dj;
+        if (i < 0 || i >= nx || j < 0 || j >= ny) continue;
+        const double e = elevation.m_data[i][j];
+        const double dx = -di * d;
+        const double dy = -dj * d;
+        const double h2 = dx * dx + dy * dy;
+        const float* rho = density->m_data[i][j];
+        const float* c = centre->m_data[i][j];
+        const float* h = height->m_data[i][j];
+        for (int32_t k = 0; k < nz; ++k) {
+            const double dz = (c[k] - e) * a;
+            const double r2 = dz * dz + h2;
+            if (r2 < kMinDistance2) continue;
+            const double r = std::sqrt(r2);
+            const double m = ((h[k] * a) * d2) * (rho[k] * 1000.0) * kG;
+            const double M = m / (r * r2);
+            const double K = M / r2;
+            tz += M * dz;
+            tx += M * dx;
+            ty += M * dy;
+            txz += 3.0 * dx * dz * K;
+            tyz += 3.0 * dy * dz * K;
+            txy += 3.0 * dy * dx * K;
+            txx += (2.0 * dx * dx - dy * dy - dz * dz) * K;
+            tyy += (2.0 * dy * dy - dx * dx - dz * dz) * K;
+            tzz += (2.0 * dz * dz - dx * dx - dy * dy) * K;
+        }
+    }
+    sums[0] = tx * 1e5;
+    sums[1] = ty * 1e5;
+    sums[2] = tz * 1e5;
+    sums[3] = txx * 1e9;
+    sums[4] = txy * 1e9;
+    sums[5] = txz * 1e9;
+    sums[6] = tyy * 1e9;
+    sums[7] = tyz * 1e9;
+    sums[8] = tzz * 1e9;
+}
+
+void GravityComputation::run()
+{
+    Array_Double_2D* out[9] = {Tx.get(), Ty.get(), Tz.get(), Txx.get(), Txy.get(), Txz.get(), Tyy.get(), Tyz.get(), Tzz.get()};
+    for (const auto& [i, j] : nodes) {
+        station_i = i;
+        station_j = j;
+        compute();
+        for (int c = 0; c < 9; ++c) out[c]->set(i, j, sums[c]);
+    }
+}
+
+bool GravityModel::computeForward(const std::string& suffix, double distance, const std::string& densityName)
+{
+    return computeForward_Integration(suffix, distance, densityName, true);
+}
+
+int32_t GravityModel::forward_radius(double distance) const
+{
+    const double q = m_size > 0.0 ? distance / m_size + 0.5 : 0.0;
+    // Clamped before the conversion, so that a huge distance cannot overflow.
+    const double nodes = std::isfinite(q) ? std::min(q, 1e6) : 0.0;
+    return std::max<int32_t>(10, static_cast<int32_t>(nodes));
+}
+
+std::vector<int64_t> GravityModel::forward_blocks(int64_t stations, unsigned workers)
+{
+    const int64_t block = stations / std::max(1u, workers) + 2;
+    std::vector<int64_t> counts;
+    int64_t left = std::max<int64_t>(0, stations);
+    counts.push_back(0);
+    while (left > 0) {
+        if (counts.back() == block) counts.push_back(0);
+        const int64_t take = std::min(left, block - counts.back());
+        counts.back() += take;
+        left -= take;
+    }
+    if (counts.back() == block) counts.push_back(0);
+    return counts;
+}
+
+bool GravityModel::forward_inputs_match(const std::string& densityName)
+{
+    const std::pair<std::string, std::shared_ptr<Array_Float_3D>> volumes3[] = {
+        {densityName, volume_get(densityName)},
+        {Hdr::PrismCenterZ, volume_get(Hdr::PrismCenterZ)},
+        {Hdr::PrismHeight, volume_get(Hdr::PrismHeight)}};
+    for (const auto& [volumeName, v] : volumes3)
+        if (!v || v->length1 != m_numX || v->length2 != m_numY || v->length3 != m_numZ) {
+            VELMORA_REPORT("bad lengths: volume \"" + volumeName + "\" does not match the model's lattice");
+            return false;
+        }
+    auto acquisition = grid_get(Hdr::AcquisitionElevation);
+    if (!acquisition->values || !acquisition->valid || acquisition->values->length1 != m_numX ||
+        acquisition->values->length2 != m_numY) {
+        VELMORA_REPORT(std::string("bad lengths: grid \"") + Hdr::AcquisitionElevation +
+                       "\" does not match the model's lattice");
+        return false;
+    }
+    return true;
+}
+
+bool GravityModel::computeForward_Integration(const std::string& suffix, double distance,
+                                              const std::string& densityName, bool record, unsigned workers)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!forward_inputs_match(densityName)) return false;
+    const int32_t R = forward_radius(distance);
+    if (record) {
+        history_add("Forward computation - integrate to compute Tij", true, true);
+        history_add("Input density field: " + densityName, false, false);
+        history_add("Integration radius in nodes: " + std::to_string(R), false, false);
+    }
+    auto txx = grid_get(Hdr::Txx);
+    auto mask = txx->valid ? txx->valid : std::make_shared<Array_Bool_2D>(m_numX, m_numY);
+    std::vector<std::pair<int32_t, int32_t>> stations;
+    for (int32_t i = 0; i < m_numX; ++i)
+        for (int32_t j = 0; j < m_numY; ++j)
+            if (mask->get(i, j)) stations.emplace_back(i, j);
+    const int64_t count = static_cast<int64_t>(stations.size());
+    const unsigned cap = static_cast<unsigned>(std::min<int64_t>(kForwardThreadCap, count + 1));
+    const unsigned threads = workers > 0 ? std::min(workers, cap) : worker_thread_count(cap);
+    const std::vector<int64_t> blocks = forward_blocks(count, threads);
+
+    std::vector<std::shared_ptr<GravityComputation>> list;
+    size_t next = 0;
+    for (int64_t block : blocks) {
+        auto worker = std::make_shared<GravityComputation>(*this, R, densityName);
+        worker->metric = is_metric();
+        worker->nodes.assign(stations.begin() + next, stations.begin() + next + block);
+        next += block;
+        list.push_back(worker);
+    }
+    std::vector<std::thread> running;
+    std::vector<std::shared_ptr<GravityComputation>> onCaller;
+    for (const auto& worker : list) {
+        try {
+            running.emplace_back([worker] { worker->run(); });
+        } catch (const std::system_error&) {
+            if (onCaller.empty()) VELMORA_REPORT("cannot start a forward computation thread: its stations run here");
+            onCaller.push_back(worker);
+        }
+    }
+    std::cout << "GravityModel::computeForward_Integration started" << std::endl;
+    for (const auto& worker : onCaller) worker->run();
+    for (auto& thread : running) thread.join();
+    std::cout << "GravityModel::computeForward_Integration end threads" << std::endl;
+
+    std::map<std::string, std::shared_ptr<Interpolator_EmptyGrid_Double>> sums;
+    for (const char* c : kComponents) sums[c] = std::make_shared<Interpolator_EmptyGrid_Double>(m_numX, m_numY);
+    for (const auto& worker : list) {
+        const std::shared_ptr<Array_Double_2D> results[9] = {worker->Tx,  worker->Ty,  worker->Tz,
+                                                             worker->Txx, worker->Txy, worker->Txz,
+                                                             worker->Tyy, worker->Tyz, worker->Tzz};
+        for (const auto& [i, j] : worker->nodes)
+            for (int c = 0; c < 9; ++c) sums[kComponents[c]]->add(i, j, results[c]->m_data[i][j], 1.0);
+    }
+    std::cout << "GravityModel::computeForward_Integration call finishForward" << std::endl;
+    for (const char* c : {"Tz", "Tx", "Ty", "Txx", "Tyy", "Tzz", "Txy", "Txz", "Tyz"})
+        finishForward(c, suffix, sums[c], mask);
+    std::cout << "GravityModel::computeForward_Integration call save" << std::endl;
+    if (record) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        history_add("Forward computation time (millisec): " + std::to_string(ms), false, false);
+        grids_save();
+        history_save();
+    }
+    return true;
+}
+
+void GravityModel::finishForward(const std::string& component, const std::string& suffix,
+                                 const std::shared_ptr<Interpolator_EmptyGrid_Double>& interpolator,
+                                 const std::shared_ptr<Array_Bool_2D>& mask)
+{
+    const std::string gridName = suffix.empty() ? component : component + "_" + suffix;
+    std::cout << "GravityModel::finishForward gridName " << gridName << std::endl;
+    auto g = grid_get(gridName);
+    g->values = interpolator->compute(10, false);
+    g->valid = mask ? mask->clone() : std::make_shared<Array_Bool_2D>(m_numX, m_numY);
+    std::cout << "GravityModel::finishForward gridName Okay " << gridName << std::endl;
 }
 
 }  // namespace Tarnwick

@@ -15,6 +15,8 @@ class Array_Float_3D;
 class Buffer;
 class DataStore;
 class Table;
+class Interpolator_EmptyGrid_Double;
+class GravityModel;
 
 // One horizontal layer of a gravity model: a value per model node (first
 // index along X, second along Y) and a mask of the nodes that hold data. The
@@ -84,6 +86,39 @@ public:
 
 private:
     bool m_recordOk = true;
+};
+
+// One worker of the forward computation: its list of stations and nine
+// result grids, reading the model's volumes and acquisition grid only.
+class GravityComputation {
+public:
+    // Takes the volumes and grids by name from the model (a missing name
+    // yields a zero volume or an empty grid) and builds the lookup of offsets
+    // within the radius (R in nodes).
+    GravityComputation(GravityModel& model, int32_t radius, const std::string& densityName);
+
+    // The nine sums for (station_i, station_j).
+    void compute();
+    // compute and store for every node of the list.
+    void run();
+
+    bool metric = true;
+    int32_t station_i = 0;
+    int32_t station_j = 0;
+    int32_t radius = 10;
+    double cell = 100.0;
+    std::shared_ptr<Array_Float_3D> density;
+    std::shared_ptr<Array_Float_3D> centre;
+    std::shared_ptr<Array_Float_3D> height;
+    std::shared_ptr<GravityModel_Grid> acquisition;
+    std::shared_ptr<Array_Double_2D> Tx, Ty, Tz, Txx, Txy, Txz, Tyy, Tyz, Tzz;
+    std::vector<std::pair<int32_t, int32_t>> nodes;
+    std::vector<std::pair<int32_t, int32_t>> lookup;
+    // Tx, Ty, Tz, Txx, Txy, Txz, Tyy, Tyz, Tzz.
+    double sums[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+    static constexpr double kFoot = 0.30480370641307;
+    static constexpr double kG = 6.674e-11;
 };
 
 // One profile point: the four surrounding nodes and their bilinear weights.
@@ -159,6 +194,32 @@ public:
     // count points evenly from (x0, y0) to (x1, y1); one point sits at the
     // start, none for a count below 1.
     void profile_define(double x0, double y0, double x1, double y1, int32_t count);
+
+    // ---- forward computation ----------------------------------------------------
+    // The window's entry: computeForward_Integration with the record flag set.
+    bool computeForward(const std::string& suffix, double distance, const std::string& densityName);
+    // Point-mass sums of every prism within the integration radius into Tx,
+    // Ty, Tz (mGal) and the six tensor components (Eotvos) at the nodes where
+    // "Txx" is valid, on worker threads; stores the nine grids "<T>_<suffix>"
+    // (the component alone for an empty suffix) with the "Txx" mask. With
+    // record set it also writes history lines, grids.data and History.txt.
+    // The density, "PrismCenterZ" and "PrismHeight" volumes must be
+    // m_numX x m_numY x m_numZ and "AcquisitionElevation" m_numX x m_numY:
+    // otherwise one report, nothing stored, false. `workers` 0 takes the
+    // machine's thread count.
+    bool computeForward_Integration(const std::string& suffix, double distance, const std::string& densityName,
+                                    bool record, unsigned workers = 0);
+    void finishForward(const std::string& component, const std::string& suffix,
+                       const std::shared_ptr<Interpolator_EmptyGrid_Double>& interpolator,
+                       const std::shared_ptr<Array_Bool_2D>& mask);
+    // R = max(10, int(distance / m_size + 0.5)).
+    int32_t forward_radius(double distance) const;
+    // The station counts of the workers for that many stations and threads:
+    // blocks of stations / workers + 2, the last one the rest (possibly 0).
+    static std::vector<int64_t> forward_blocks(int64_t stations, unsigned workers);
+    // True when the volumes of that density and the acquisition grid have the
+    // lattice's lengths; otherwise one report naming the first that does not.
+    bool forward_inputs_match(const std::string& densityName);
 
     static constexpr int32_t kGridsMagic = 9838320;
     static constexpr int32_t kGridsVersion = 1000;

@@ -166,11 +166,6 @@ void Job_Base::result_failed(const std::string& reason)
     info_set(JobInfo::Result, JobInfo::Failed);
 }
 
-void Job_Base::result_unavailable(const std::string& className)
-{
-    result_failed(className + ": this job is not part of this build yet; nothing was done");
-}
-
 void Job_Base::modified_add(const std::string& column)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);

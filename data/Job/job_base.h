@@ -73,9 +73,6 @@ public:
     // the end of a job that could not do its work (it still finishes
     // normally).
     void result_failed(const std::string& reason);
-    // The failure of a job class whose work this build does not hold yet:
-    // one line naming the class.
-    void result_unavailable(const std::string& className);
     // Records "Result" "Failed", closes the record like `finish` and sends it:
     // the last word of a job whose process ends early.
     void sendFailedStatus();

@@ -27,8 +27,6 @@ const std::vector<std::string> kFlows = {"ExecuteFlow", "Flow_QC", "DxDyFlow", "
                                          "ExecuteFlow_Shot"};
 const std::vector<std::string> kRealWithoutWork = {"AANS_Job_SyntheticPick", "CheckFileSystem",
                                                    "ImportOtherProjectAsciiLimit"};
-const std::vector<std::string> kNotYetBuilt = {
-    "GravityInversion_GaussSeidel"};
 const std::vector<std::string> kOthers = {"AANS_Job_CPU", "TomoVNSJob_CPU", "DelayTimeJob_BigData", "DelayTimeJob_Grid", "GeometrySort", "CMPSort",
                                           "DxDySort", "OffsetSort", "ResidualStatics_Segy", "SegyImportHDF5",
                                           "BinaryImportJob", "ExportSegy", "GenerateProfileStacks",
@@ -41,7 +39,8 @@ const std::vector<std::string> kOthers = {"AANS_Job_CPU", "TomoVNSJob_CPU", "Del
                                           "PickImport_XYP_Job", "PickImport_LinePointPick_Job", "PVO_Job",
                                           "PVO_Gridded_Job", "SyntheticExport", "SyntheticExport_2D",
                                           "SyntheticReflectors", "GliImportJob", "CardovaneDirectImport_Seismic",
-                                          "CardovaneDirectImport_Picks", "ProjectMergeJob_Merges"};
+                                          "CardovaneDirectImport_Picks", "ProjectMergeJob_Merges",
+                                          "GravityInversion_GaussSeidel"};
 
 std::unique_ptr<Job_Base> built(const std::string& name)
 {
@@ -58,7 +57,7 @@ TEST(JobClasses, EveryClassNameBuildsAJobOfItsOwnAndNothingElseMatches)
     jobClasses_register();
     jobClasses_register();
     std::vector<std::string> all;
-    for (const auto* list : {&kFlows, &kRealWithoutWork, &kNotYetBuilt, &kOthers})
+    for (const auto* list : {&kFlows, &kRealWithoutWork, &kOthers})
         all.insert(all.end(), list->begin(), list->end());
     const std::vector<std::string> held = JobClassTable::instance().classNames();
     const std::set<std::string> heldSet(held.begin(), held.end());
@@ -81,21 +80,9 @@ TEST(JobClasses, EveryClassNameBuildsAJobOfItsOwnAndNothingElseMatches)
     EXPECT_TRUE(dynamic_cast<ExecuteFlow_Shot*>(built("ExecuteFlow_Shot").get()));
 }
 
-TEST(JobClasses, JobsWithoutTheirWorkFailNamingTheirClassAndNoWorkJobsSucceedQuietly)
+TEST(JobClasses, NoWorkJobsSucceedQuietlyAndFlowsNeedAMerge)
 {
     jobClasses_register();
-    for (const std::string& name : kNotYetBuilt) {
-        SCOPED_TRACE(name);
-        auto job = built(name);
-        ASSERT_TRUE(job);
-        testing::internal::CaptureStdout();
-        job->launch(std::make_shared<DataStore>());
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(job->info_get("Result"), "Failed");
-        ASSERT_EQ(job->comments().size(), 1u);
-        EXPECT_EQ(job->comments()[0].rfind(name + ": ", 0), 0u) << job->comments()[0];
-        EXPECT_NE(out.find(name + ": this job is not part of this build yet"), std::string::npos) << out;
-    }
     for (const std::string& name : kRealWithoutWork) {
         SCOPED_TRACE(name);
         auto job = built(name);

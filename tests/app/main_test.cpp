@@ -134,11 +134,11 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
         // Class names windows send that have no job.
         {{"SingleCPU"}, {{"ClassName", "CMPResidualStatics"}}, ErrorReporter::kExitCode, {"(job == 0)"}, {}},
         {{"SingleCPU"}, {{"ClassName", "CreateStack"}}, ErrorReporter::kExitCode, {"(job == 0)"}, {}},
-        // A job whose work this build does not hold ends as a failure, named.
+        // A job without its inputs ends as a failure, naming what is missing.
         {{"SingleCPU"},
          {{"ClassName", "GravityInversion_GaussSeidel"}},
          ErrorReporter::kExitCode,
-         {"GravityInversion_GaussSeidel: this job is not part of this build yet"},
+         {"GravityInversion_GaussSeidel::run() no gravity project \"Error\""},
          {"(job == 0)"}},
         {{"SingleCPU"}, {{"ClassName", "CheckFileSystem"}}, 0, {"DETAILS FILE NAME"}, {}},
         // "SingleCPU" anywhere selects the job; the launch code is ignored.

@@ -598,3 +598,110 @@ TEST(GravityModel, DefinesProfiles)
     m->profile_define(0.0, 0.0, 1.0, 1.0, -3);
     EXPECT_EQ(m->profile_count, 0);
 }
+
+namespace {
+
+// 21 x 21 nodes of 100 with one layer: density 1 only at (10, 10), prisms 10
+// high centred at -100, observed at elevation 0, "Txx" valid at (10, 10).
+std::shared_ptr<GravityModel> singlePrismModel(const std::string& folder)
+{
+    auto model = quietly([&] {
+        return std::make_shared<GravityModel>("F", folder, 0.0, 0.0, 100.0, 21, 21, 80, 0.0, 3.0, 1,
+                                              flatSurface(21, 21, 0.0), 1.0);
+    });
+    auto density = std::make_shared<Array_Float_3D>(21, 21, 1);
+    density->set(10, 10, 0, 1.0f);
+    auto centre = std::make_shared<Array_Float_3D>(21, 21, 1);
+    centre->fill(-100.0f);
+    auto height = std::make_shared<Array_Float_3D>(21, 21, 1);
+    height->fill(10.0f);
+    model->volumes["Density"] = density;
+    model->volumes["PrismCenterZ"] = centre;
+    model->volumes["PrismHeight"] = height;
+    model->grid_get("AcquisitionElevation")->values->fill(0.0);
+    auto txx = model->grid_get("Txx");
+    txx->valid->fill(false);
+    txx->valid->set(10, 10, true);
+    return model;
+}
+
+}  // namespace
+
+TEST(GravityForward, SinglePrismBelowAStationGivesTheTensorOfAPointMass)
+{
+    QTemporaryDir dir;
+    struct Case {
+        std::string units;
+        std::string suffix;
+        double tz;
+    };
+    for (const Case& c : {Case{"Meters", "run", -0.06674}, Case{"Feet", "t", -0.0203425993660}}) {
+        SCOPED_TRACE(c.units);
+        auto model = singlePrismModel(dir.path().toStdString() + "/" + c.units);
+        model->options->value_set("Units", c.units);
+        ASSERT_TRUE(quietly([&] { return model->computeForward_Integration(c.suffix, 400.0, "Density", false); }));
+        auto value = [&](const std::string& component) {
+            return model->grid_get(component + "_" + c.suffix)->values->get(10, 10);
+        };
+        EXPECT_NEAR(value("Tzz"), 13.348, 13.348 * 1e-9);
+        EXPECT_NEAR(value("Txx"), -6.674, 6.674 * 1e-9);
+        EXPECT_NEAR(value("Tyy"), -6.674, 6.674 * 1e-9);
+        EXPECT_NEAR(value("Tz"), c.tz, std::fabs(c.tz) * 1e-9);
+        for (const char* zero : {"Tx", "Ty", "Txy", "Txz", "Tyz"}) EXPECT_LT(std::fabs(value(zero)), 1e-12) << zero;
+        auto tzz = model->grid_get("Tzz_" + c.suffix);
+        EXPECT_TRUE(tzz->valid->get(10, 10));
+        EXPECT_FALSE(tzz->valid->get(10, 11)) << "the results carry the Txx mask";
+    }
+}
+
+TEST(GravityForward, WorkerCountDoesNotChangeTheResults)
+{
+    QTemporaryDir dir;
+    auto model = singlePrismModel(dir.path().toStdString());
+    auto density = model->volume_get("Density");
+    for (int32_t i = 0; i < 21; ++i)
+        for (int32_t j = 0; j < 21; ++j) density->set(i, j, 0, 1.5f + 0.01f * static_cast<float>((i * 7 + j * 3) % 11));
+    model->grid_get("Txx")->valid->fill(true);
+    // The station's own prism at the observation height is skipped, not infinite.
+    model->volume_get("PrismCenterZ")->set(3, 4, 0, 0.0f);
+    ASSERT_TRUE(quietly([&] { return model->computeForward_Integration("one", 1000.0, "Density", false, 1); }));
+    ASSERT_TRUE(quietly([&] { return model->computeForward_Integration("many", 1000.0, "Density", false, 7); }));
+    for (const char* c : {"Tz", "Txx", "Tyz", "Tzz"})
+        for (int32_t i = 0; i < 21; ++i)
+            for (int32_t j = 0; j < 21; ++j) {
+                const double one = model->grid_get(std::string(c) + "_one")->values->get(i, j);
+                ASSERT_TRUE(std::isfinite(one));
+                ASSERT_EQ(one, model->grid_get(std::string(c) + "_many")->values->get(i, j)) << c << i << j;
+            }
+}
+
+TEST(GravityForward, RadiusAndStationBlocks)
+{
+    QTemporaryDir dir;
+    auto model = singlePrismModel(dir.path().toStdString());
+    for (auto [distance, radius] : std::vector<std::pair<double, int32_t>>{
+             {400.0, 10}, {2000.0, 20}, {2049.0, 20}, {2050.0, 21}, {-5.0, 10}, {1e300, 1000000}})
+        EXPECT_EQ(model->forward_radius(distance), radius) << distance;
+    using Blocks = std::vector<int64_t>;
+    EXPECT_EQ(GravityModel::forward_blocks(10, 4), (Blocks{4, 4, 2}));
+    EXPECT_EQ(GravityModel::forward_blocks(8, 4), (Blocks{4, 4, 0}));
+    EXPECT_EQ(GravityModel::forward_blocks(0, 8), (Blocks{0}));
+    EXPECT_EQ(GravityModel::forward_blocks(3, 0), (Blocks{3}));
+}
+
+TEST(GravityForward, VolumesOfOtherLengthsStoreNothing)
+{
+    QTemporaryDir dir;
+    for (const std::string broken : {"PrismHeight", "Density", "AcquisitionElevation"}) {
+        SCOPED_TRACE(broken);
+        auto model = singlePrismModel(dir.path().toStdString() + "/" + broken);
+        if (broken == "AcquisitionElevation")
+            model->grids[broken] = std::make_shared<GravityModel_Grid>(broken, 20, 21);
+        else
+            model->volumes[broken] = std::make_shared<Array_Float_3D>(21, 21, 2);
+        Reports reports;
+        EXPECT_FALSE(quietly([&] { return model->computeForward_Integration("x", 400.0, "Density", true); }));
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_EQ(model->grids.count("Tzz_x"), 0u);
+    }
+}
