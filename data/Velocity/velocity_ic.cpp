@@ -92,29 +92,7 @@ std::shared_ptr<Array_Float_1D> sampleSeries(const Series& picks, std::shared_pt
         for (uint64_t k = 0; k < n; ++k) array->m_data[k] = fill;
         return array;
     }
-    const size_t np = picks.size();
-    const float lastTime = static_cast<float>(picks.back()->time);
-    const float lastValue = static_cast<float>(picks.back()->value);
-    float t = time0;
-    for (uint64_t k = 0; k < n; ++k, t += digi) {
-        float v = lastValue;
-        if (!(lastTime <= t)) {
-            v = static_cast<float>(picks.front()->value);
-            for (size_t j = 1; j < np; ++j) {
-                const float t0 = static_cast<float>(picks[j - 1]->time);
-                const float t1 = static_cast<float>(picks[j]->time);
-                if (t0 <= t && t <= t1) {
-                    const float v0 = static_cast<float>(picks[j - 1]->value);
-                    const float v1 = static_cast<float>(picks[j]->value);
-                    // Two picks of one time (only a stored record holds
-                    // them) give the later one's value.
-                    v = t1 > t0 ? v0 + (v1 - v0) * (t - t0) / (t1 - t0) : v1;
-                    break;
-                }
-            }
-        }
-        array->m_data[k] = v;
-    }
+    sample_pick_series(picks, time0, digi, n, array->m_data);
     return array;
 }
 

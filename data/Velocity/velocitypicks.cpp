@@ -74,29 +74,7 @@ std::shared_ptr<Array_Float_1D> PickList::function(float fill)
         m_work->fill(fill);
         return m_work;
     }
-    const size_t n = m_picks.size();
-    const float lastTime = static_cast<float>(m_picks.back()->time);
-    const float lastValue = static_cast<float>(m_picks.back()->value);
-    float t = m_time0;
-    for (int32_t i = 0; i < m_count; ++i, t += m_digi) {
-        float v = lastValue;
-        if (!(lastTime <= t)) {
-            v = static_cast<float>(m_picks.front()->value);
-            for (size_t j = 1; j < n; ++j) {
-                const float t0 = static_cast<float>(m_picks[j - 1]->time);
-                const float t1 = static_cast<float>(m_picks[j]->time);
-                if (t0 <= t && t <= t1) {
-                    const float v0 = static_cast<float>(m_picks[j - 1]->value);
-                    const float v1 = static_cast<float>(m_picks[j]->value);
-                    // Two picks of one time (only a stored record holds
-                    // them) give the later one's value.
-                    v = t1 > t0 ? (v1 - v0) * (t - t0) / (t1 - t0) + v0 : v1;
-                    break;
-                }
-            }
-        }
-        m_work->m_data[i] = v;
-    }
+    sample_pick_series(m_picks, m_time0, m_digi, static_cast<uint64_t>(std::max<int32_t>(m_count, 0)), m_work->m_data);
     m_work->minmax_stale = true;
     return m_work;
 }

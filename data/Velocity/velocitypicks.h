@@ -18,6 +18,37 @@ class Buffer;
 // locks: one thread uses a collection at a time, and the work arrays make the
 // sampling calls unsafe from two threads on one object.
 
+// A time-sorted series of picks (shared pointers to records with `time` and
+// `value`) sampled at `count` times from `time0` in steps of `digi` into
+// `out`: linear between the picks around each time, the first pick's value
+// before it and the last one's from its time on; two picks of one time give
+// the later one's value. The series is not empty.
+template <class Series>
+void sample_pick_series(const Series& picks, float time0, float digi, uint64_t count, float* out)
+{
+    const size_t np = picks.size();
+    const float lastTime = static_cast<float>(picks.back()->time);
+    const float lastValue = static_cast<float>(picks.back()->value);
+    float t = time0;
+    for (uint64_t k = 0; k < count; ++k, t += digi) {
+        float v = lastValue;
+        if (!(lastTime <= t)) {
+            v = static_cast<float>(picks.front()->value);
+            for (size_t j = 1; j < np; ++j) {
+                const float t0 = static_cast<float>(picks[j - 1]->time);
+                const float t1 = static_cast<float>(picks[j]->time);
+                if (t0 <= t && t <= t1) {
+                    const float v0 = static_cast<float>(picks[j - 1]->value);
+                    const float v1 = static_cast<float>(picks[j]->value);
+                    v = t1 > t0 ? v0 + (v1 - v0) * (t - t0) / (t1 - t0) : v1;
+                    break;
+                }
+            }
+        }
+        out[k] = v;
+    }
+}
+
 struct Pick {
     double time = 0.0;
     double value = 0.0;
