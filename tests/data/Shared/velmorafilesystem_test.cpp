@@ -292,6 +292,15 @@ TEST_F(VelmoraFileSystemTest, TextAndPointFiles)
     EXPECT_FALSE(fs().text_read(path("missing.txt"), lines, true));
     EXPECT_FALSE(fs().text_save(path("no/such/folder.txt"), lines));
 
+    // A reader that opened the file before a save still reads the old lines
+    // whole: the save replaces the file instead of truncating it in place.
+    QFile reader(QString::fromStdString(p));
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(fs().text_save(p, {"new"}));
+    EXPECT_EQ(reader.readAll(), QByteArray("a\n\nb c\n"));
+    EXPECT_EQ(fileBytes(p), norm("6E 65 77 0A"));
+    EXPECT_EQ(QDir(QString::fromStdString(path(""))).entryList(QDir::Hidden | QDir::Files).filter(".tmp").size(), 0);
+
     const std::vector<std::pair<double, double>> points{{1.5, -2.0}, {1e-7, 100.25}};
     const std::string expected = "1.500000,-2.000000\n0.000000,100.250000\n";
     ASSERT_TRUE(fs().points_save(path("p1.txt"), points));
