@@ -910,7 +910,14 @@ std::string VelmoraFileSystem::check_path(const std::string& folder)
             removeTree(top);
             return "Error #3";
         }
-        buffer_save(level + "/" + kCheckFile, 0, buffer->length(), buffer, true);
+        // A volume that takes folders but not data (full, or over a quota)
+        // is no place for a data root.
+        if (!buffer_save(level + "/" + kCheckFile, 0, buffer->length(), buffer, true)) {
+            std::cout << "VelmoraFileSystem::check_path() !save_ok " << level << std::endl;
+            std::lock_guard<std::recursive_mutex> guard(m_mutex);
+            removeTree(top);
+            return "Error #4";
+        }
     }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     removeTree(top);
