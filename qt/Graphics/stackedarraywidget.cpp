@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -49,6 +50,8 @@ void StackedArrayWidget::paint(QPainter& p, int w, int h)
     const int s = h / static_cast<int>(m_arrays.size());
     if (s - 30 <= 9) return;
     const QFontMetrics metrics(p.font());
+    std::vector<QLineF> segments;
+    segments.reserve(static_cast<size_t>(n));
     int t = 0;
     for (const auto& [name, array] : m_arrays) {
         const int b = t + s;
@@ -69,10 +72,14 @@ void StackedArrayWidget::paint(QPainter& p, int w, int h)
             p.drawLine(QLineF(100, l, w - 20, l));
             p.setPen(QPen(Qt::black, 0));
         }
+        // One call for the whole curve: the painter's cost per call is far
+        // above its cost per segment.
         const float* v = array->m_data;
+        segments.clear();
         for (int i = 1; i < n; ++i)
-            p.drawLine(QLineF(static_cast<int>((i - 1) * d + 100), v[i - 1] * m + l, static_cast<int>(i * d + 100),
-                              v[i] * m + l));
+            segments.emplace_back(static_cast<int>((i - 1) * d + 100), v[i - 1] * m + l,
+                                  static_cast<int>(i * d + 100), v[i] * m + l);
+        p.drawLines(segments.data(), static_cast<int>(segments.size()));
         t = b;
     }
     p.setPen(QPen(QColor(0, 0, 255), 0));
