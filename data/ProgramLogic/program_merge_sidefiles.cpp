@@ -16,6 +16,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <cmath>
+#include <iostream>
 
 namespace Tarnwick {
 
@@ -95,6 +96,12 @@ void Program_Merge::polygon_from_geometry()
 void Program_Merge::notify_polygon_changed()
 {
     Q_EMIT ipc_polygon_changed(m_mergeName);
+}
+
+void Program_Merge::emit_ipc_line(double x1, double y1, double x2, double y2)
+{
+    std::cout << "emit_ipc_line " << x1 << " " << y1 << " " << x2 << " " << y2 << std::endl;
+    Q_EMIT ipc_line(x1, y1, x2, y2);
 }
 
 // ============================================================================

@@ -608,11 +608,27 @@ bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std
 {
     StatScope stat(*this, "text_save");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    QFile file(qpath(path));
+    // Other processes read these files while they are replaced: the lines go
+    // to a hidden sibling first, which is renamed over the target, so that a
+    // reader sees the old or the new file whole and a failed write (a full
+    // disk) leaves the old one as it was.
+    const QFileInfo given(qpath(path));
+    const QFileInfo target(given.isSymLink() ? given.symLinkTarget() : given.absoluteFilePath());
+    const QString temporary = target.absolutePath() + "/." + target.fileName() + ".tmp" +
+                              QString::number(QCoreApplication::applicationPid());
+    QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const bool ok = writeLines(file, lines);
+    bool ok = writeLines(file, lines);
     const uint64_t size = static_cast<uint64_t>(file.size());
     file.close();
+    if (ok && target.exists()) QFile::setPermissions(temporary, target.permissions());
+    if (ok) {
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::u8path(temporary.toStdString()),
+                                std::filesystem::u8path(target.absoluteFilePath().toStdString()), error);
+        ok = !error;
+    }
+    if (!ok) QFile::remove(temporary);
     return stat.succeeded(ok, size);
 }
 
@@ -900,7 +916,14 @@ std::string VelmoraFileSystem::check_path(const std::string& folder)
             removeTree(top);
             return "Error #3";
         }
-        buffer_save(level + "/" + kCheckFile, 0, buffer->length(), buffer, true);
+        // A volume that takes folders but not data (full, or over a quota)
+        // is no place for a data root.
+        if (!buffer_save(level + "/" + kCheckFile, 0, buffer->length(), buffer, true)) {
+            std::cout << "VelmoraFileSystem::check_path() !save_ok " << level << std::endl;
+            std::lock_guard<std::recursive_mutex> guard(m_mutex);
+            removeTree(top);
+            return "Error #4";
+        }
     }
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     removeTree(top);

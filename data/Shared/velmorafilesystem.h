@@ -174,7 +174,8 @@ public:
     std::string permissions_text(const std::string& path);
     // Whether the folder accepts new folders and large files: "OK", or
     // "Error #1" (missing), "Error #2" (no test folder could be made),
-    // "Error #3" (a nested folder could not be made). Removes only what it
+    // "Error #3" (a nested folder could not be made), "Error #4" (a test file
+    // could not be written in it). Removes only what it
     // made; a test folder left by the user is not touched.
     std::string check_path(const std::string& folder);
     // Creation time (ms) of a file of `sizeGB` gigabytes and the average time

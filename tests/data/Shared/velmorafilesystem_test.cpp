@@ -24,6 +24,8 @@
 #include <vector>
 
 #include <unistd.h>
+#include <csignal>
+#include <sys/resource.h>
 
 using Tarnwick::Buffer;
 using Tarnwick::DataStore;
@@ -291,6 +293,15 @@ TEST_F(VelmoraFileSystemTest, TextAndPointFiles)
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b c"}));
     EXPECT_FALSE(fs().text_read(path("missing.txt"), lines, true));
     EXPECT_FALSE(fs().text_save(path("no/such/folder.txt"), lines));
+
+    // A reader that opened the file before a save still reads the old lines
+    // whole: the save replaces the file instead of truncating it in place.
+    QFile reader(QString::fromStdString(p));
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(fs().text_save(p, {"new"}));
+    EXPECT_EQ(reader.readAll(), QByteArray("a\n\nb c\n"));
+    EXPECT_EQ(fileBytes(p), norm("6E 65 77 0A"));
+    EXPECT_EQ(QDir(QString::fromStdString(path(""))).entryList(QDir::Hidden | QDir::Files).filter(".tmp").size(), 0);
 
     const std::vector<std::pair<double, double>> points{{1.5, -2.0}, {1e-7, 100.25}};
     const std::string expected = "1.500000,-2.000000\n0.000000,100.250000\n";
@@ -655,6 +666,28 @@ TEST_F(VelmoraFileSystemTest, PathCheckRemovesOnlyWhatItMade)
     EXPECT_EQ(fs().check_path(m_dir.path().toStdString()), "OK");
     EXPECT_EQ(fileText(path("test_status_path/mine.txt")), "mine");
     EXPECT_EQ(entries(m_dir), std::vector<std::string>{"test_status_path"});
+
+    {
+        // Folders can be made but no file can grow to the test size (a full
+        // disk or a quota): the check fails and leaves nothing behind.
+        Tarnwick::Test::Reports reports;
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 100000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        testing::internal::CaptureStdout();
+        const std::string result = fs().check_path(path("full"));
+        QDir().mkpath(QString::fromStdString(path("full")));
+        const std::string full = fs().check_path(path("full"));
+        testing::internal::GetCapturedStdout();
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(result, "Error #1");
+        EXPECT_EQ(full, "Error #4");
+        EXPECT_TRUE(QDir(QString::fromStdString(path("full"))).isEmpty());
+    }
 
     if (geteuid() == 0) return;  // permissions do not bind root
     const std::string locked = path("locked");

@@ -1,0 +1,147 @@
+#include "qt/Shared/multipathselectionwidget.h"
+
+#include "data/Shared/table.h"
+#include "qt/Shared/simpletable.h"
+#include "qt/Shared/widgetdialog.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+
+namespace {
+
+std::vector<std::string> headers(const Table& t)
+{
+    std::vector<std::string> out;
+    for (int32_t c = 0; c < t.column_count(); ++c) out.push_back(t.column_name(c));
+    return out;
+}
+
+std::string cell(Table& t, int64_t row, const char* column)
+{
+    return t.getString(static_cast<uint64_t>(row), t.column_index(column, -1));
+}
+
+// Answers the next "IO test" dialog: OK with the size typed, or Cancel.
+void answerIoDialog(const QString& size, bool accept)
+{
+    QTimer::singleShot(0, [size, accept] {
+        auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "IO test");
+        if (!accept) return d->handleCancel();
+        d->findChild<QLineEdit*>()->setText(size);
+        d->handleAccept();
+    });
+}
+
+}  // namespace
+
+TEST(MultiPathSelectionWidget, RowsShowVolumesChecksAndMissingFolders)
+{
+    QTemporaryDir dir;
+    const std::string there = dir.path().toStdString(), missing = there + "/gone";
+    MultiPathSelectionWidget full("Roots", false, false);
+    EXPECT_EQ(full.m_btnAdd, nullptr);
+    testing::internal::CaptureStdout();
+    full.setPaths({there, missing});
+    testing::internal::GetCapturedStdout();
+    Table& t = *full.m_table;
+    EXPECT_EQ(t.m_name, "Disk");
+    EXPECT_EQ(headers(t), (std::vector<std::string>{"Path", "Total size (GB)", "Free space (GB)", "FileSystem Device",
+                                                    "FileSystem Type", "FileSystem Name", "Permissions", "Status"}));
+    ASSERT_EQ(t.row_count(), 2);
+    EXPECT_EQ(cell(t, 0, "Status"), "OK");
+    EXPECT_EQ(cell(t, 0, "Permissions").size(), 12u);
+    EXPECT_FALSE(cell(t, 0, "Total size (GB)").empty());
+    EXPECT_FALSE(cell(t, 0, "FileSystem Type").empty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "the write check leaves nothing behind";
+    EXPECT_EQ(cell(t, 1, "Total size (GB)"), "Error?");
+    for (const char* c : {"Free space (GB)", "Status", "Permissions", "FileSystem Device"})
+        EXPECT_EQ(cell(t, 1, c), "") << c;
+    EXPECT_EQ(full.m_tableWidget->selectionMode(), QAbstractItemView::MultiSelection);
+
+    MultiPathSelectionWidget brief("Roots", true, true);
+    brief.setPaths({there});
+    EXPECT_EQ(headers(*brief.m_table), (std::vector<std::string>{"Path", "Total size (GB)", "Free space (GB)"}));
+}
+
+TEST(MultiPathSelectionWidget, ButtonsEditTheList)
+{
+    QTemporaryDir dir;
+    const std::string a = dir.path().toStdString() + "/A", b = dir.path().toStdString() + "/B";
+    MultiPathSelectionWidget w("Roots", true, true);
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    w.setPaths({a, b, a});
+    EXPECT_EQ(changed.count(), 0);
+
+    w.removeSelectedPaths();  // nothing selected
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(w.m_paths.size(), 3u);
+
+    // Selecting the first A removes both entries A.
+    w.m_tableWidget->selectRow(0);
+    testing::internal::CaptureStdout();
+    w.m_btnRemoveSelected->click();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(w.m_paths, std::vector<std::string>{b});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_NE(printed.find("MultiPathSelectionWidget::removeSelectedPaths() del " + a), std::string::npos);
+    EXPECT_NE(printed.find("MultiPathSelectionWidget::removeSelectedPaths() keep " + b), std::string::npos);
+
+    Tarnwick::Test::ScriptedDialogsScope scope;
+    scope.dialogs->answers = {{dir.path()}, {}};
+    testing::internal::CaptureStdout();
+    w.m_btnAdd->click();
+    w.m_btnAdd->click();  // cancelled
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scope.dialogs->calls.at(0).caption, "Binary path");
+    EXPECT_EQ(w.m_paths, (std::vector<std::string>{b, dir.path().toStdString()}));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(w.m_table->row_count(), 2);
+
+    w.m_btnRemoveAll->click();
+    EXPECT_TRUE(w.m_paths.empty());
+    EXPECT_EQ(changed.count(), 3);
+}
+
+TEST(MultiPathSelectionWidget, IoTestDialogCancelAndClampedSize)
+{
+    QTemporaryDir dir;
+    MultiPathSelectionWidget w("Roots", true, false);
+    w.setPaths({dir.path().toStdString() + "/missing"});
+    answerIoDialog(QString(), false);
+    w.reload_table_speed_test();
+    EXPECT_EQ(w.m_table->column_count(), 8) << "cancel shows the plain table";
+    EXPECT_EQ(w.m_table->row_count(), 1);
+
+    answerIoDialog("0", true);  // raised to 1 GB; nothing is written for a missing folder
+    w.reload_table_speed_test();
+    EXPECT_EQ(w.m_table->column_count(), 11);
+    EXPECT_EQ(headers(*w.m_table).back(), "Random read (us)");
+    EXPECT_EQ(w.m_table->row_count(), 0) << "a missing folder is left out of the I/O test";
+}
+
+// Writes gigabytes into a temporary folder: opt-in.
+TEST(MultiPathSelectionWidget, IoTestOfOneGigabyte)
+{
+    if (!std::getenv("VELMORA_SLOW_TESTS")) GTEST_SKIP() << "writes 1 GB; set VELMORA_SLOW_TESTS=1";
+    QTemporaryDir dir;
+    MultiPathSelectionWidget w("Roots", true, true);
+    w.setPaths({dir.path().toStdString()});
+    answerIoDialog("1", true);
+    w.reload_table_speed_test();
+    ASSERT_EQ(w.m_table->row_count(), 1);
+    EXPECT_NE(cell(*w.m_table, 0, "Creation time (ms)"), "0");
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
