@@ -27,6 +27,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <torch/torch.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -51,7 +53,7 @@ struct Setup {
     QTemporaryDir dir{QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString()))};
     std::string root;
     std::string file;
-    std::shared_ptr<Unet> net;
+    std::shared_ptr<torch::nn::Module> net;
     std::shared_ptr<Gather> gather;
 };
 
@@ -80,10 +82,9 @@ Setup& setup()
         QDir().mkpath(QString::fromStdString(folder));
         n->file = folder + "/bench.pt";
         torch::manual_seed(3);
-        Unet made(3, 1, 1, 0);
-        save_network(made, n->file);
+        save_network(*unet_create(3, 1, 1, 0), n->file);
         torch_threads_set();
-        n->net = std::make_shared<Unet>(3, 1, 1, 0);
+        n->net = unet_create(3, 1, 1, 0);
         load_network(*n->net, n->file, torch::Device(torch::kCPU));
         n->net->eval();
         n->gather = makeGather();
@@ -103,8 +104,8 @@ void BM_UnetForward(benchmark::State& state)
     Setup& s = setup();
     torch::NoGradGuard noGrad;
     const torch::Tensor x = torch::randn({1, 1, kRows, state.range(0)});
-    s.net->forward(x);
-    for (auto _ : state) benchmark::DoNotOptimize(s.net->forward(x).data_ptr<float>());
+    unet_forward(*s.net, x);
+    for (auto _ : state) benchmark::DoNotOptimize(unet_forward(*s.net, x).data_ptr<float>());
     setFlops(state, state.range(0));
 }
 
@@ -258,7 +259,8 @@ constexpr int32_t kPairSamples = 250;
 void BM_TrainingPair(benchmark::State& state)
 {
     Setup& s = setup();
-    Unet net(3, 1, 1, 0);
+    const auto made = unet_create(3, 1, 1, 0);
+    torch::nn::Module& net = *made;
     load_network(net, s.file, torch::Device(torch::kCPU));
     net.train();
     torch::optim::Adam adam(net.parameters(), torch::optim::AdamOptions(1e-6));
@@ -266,7 +268,7 @@ void BM_TrainingPair(benchmark::State& state)
     const torch::Tensor y = torch::rand({1, 1, kPairSamples, kPairTraces});
     int64_t pairs = 0;
     for (auto _ : state) {
-        torch::mse_loss(net.forward(x), y).backward();
+        torch::mse_loss(unet_forward(net, x), y).backward();
         if (++pairs % 10 == 0) {
             adam.step();
             for (auto& p : net.parameters()) p.mutable_grad() = torch::Tensor();

@@ -26,7 +26,7 @@ constexpr const char* kPrefix = "Stream_TorchGatherFilter::process ";
 
 struct Stream_TorchGatherFilter::Network {
     torch::Device device{torch::kCPU};
-    std::shared_ptr<Unet> m_unet;
+    std::shared_ptr<torch::nn::Module> m_unet;
 };
 
 Stream_TorchGatherFilter::Stream_TorchGatherFilter(const std::shared_ptr<StreamSharedData>& shared,
@@ -74,9 +74,9 @@ bool Stream_TorchGatherFilter::networkReady()
     try {
         torch_threads_set();
         if (approach == "Autoencoder") {
-            net.m_unet = std::make_shared<Unet>(kernel, 1, 1, 1);
+            net.m_unet = unet_create(kernel, 1, 1, 1);
         } else if (approach == "Segmentation") {
-            net.m_unet = std::make_shared<Unet>(kernel, 1, 1, 0);
+            net.m_unet = unet_create(kernel, 1, 1, 0);
             std::cout << kPrefix << "  file " << path << std::endl;
         } else {
             return false;
@@ -141,7 +141,7 @@ std::shared_ptr<Gather> Stream_TorchGatherFilter::process(std::shared_ptr<Gather
         torch::NoGradGuard noGrad;
         const torch::Tensor input =
             Torch_Tools::tensor_dim4(m_tgm->array_2d("Input_Signed_Scaled"), m_network->device, false);
-        const torch::Tensor output = m_network->m_unet->forward(input);
+        const torch::Tensor output = unet_forward(*m_network->m_unet, input);
         const std::shared_ptr<Array_Float_2D> image = Torch_Tools::tensor_to_array2d(output);
         const std::string name = approach == "Segmentation" ? "map" : "output";
         m_tgm->array_2d_insert(image, name);

@@ -38,9 +38,9 @@ std::string prefixOf(int32_t modelType)
 
 struct Stream_TorchSegmentationPicker::Networks {
     torch::Device device{torch::kCPU};
-    std::shared_ptr<Unet> m_standard;
-    std::shared_ptr<AtrousUnet> m_atrous123;
-    std::shared_ptr<AtrousQuadUnet> m_quadAtrous;
+    std::shared_ptr<torch::nn::Module> m_standard;
+    std::shared_ptr<torch::nn::Module> m_atrous123;
+    std::shared_ptr<torch::nn::Module> m_quadAtrous;
 
     torch::nn::Module* loaded(int32_t modelType) const
     {
@@ -56,9 +56,7 @@ struct Stream_TorchSegmentationPicker::Networks {
     }
     torch::Tensor forward(int32_t modelType, const torch::Tensor& x)
     {
-        if (modelType == 0) return m_standard->forward(x);
-        if (modelType == 1) return m_atrous123->forward(x);
-        return m_quadAtrous->forward(x);
+        return unet_forward(*loaded(modelType), x);
     }
 };
 
@@ -219,11 +217,11 @@ bool Stream_TorchSegmentationPicker::networkReady(int32_t modelType)
     try {
         if (modelType == 0) {
             torch_threads_set();
-            nets.m_standard = std::make_shared<Unet>(kernel, 1, 1, 0);
+            nets.m_standard = unet_create(kernel, 1, 1, 0);
         } else if (modelType == 1) {
-            nets.m_atrous123 = std::make_shared<AtrousUnet>(1, 1, 0);
+            nets.m_atrous123 = atrous_unet_create(1, 1, 0);
         } else {
-            nets.m_quadAtrous = std::make_shared<AtrousQuadUnet>(1, 1, 0);
+            nets.m_quadAtrous = atrous_quad_unet_create(1, 1, 0);
         }
         load_network(*nets.loaded(modelType), path, nets.device);
     } catch (const std::exception& e) {
@@ -258,7 +256,7 @@ bool Stream_TorchSegmentationPicker::networkReady(int32_t modelType)
         return false;
     }
     // The atrous network's shape lines are for training; picking is quiet.
-    if (nets.m_atrous123) nets.m_atrous123->m_printShapes = false;
+    if (nets.m_atrous123) unet_print_shapes_set(*nets.m_atrous123, false);
     return true;
 }
 

@@ -39,23 +39,11 @@ double mean_of(const std::deque<double>& window)
     return std::accumulate(window.begin(), window.end(), 0.0) / (1e-10 + static_cast<double>(window.size()));
 }
 
-void statistics_print(torch::nn::Module& net)
-{
-    if (auto* u = dynamic_cast<Unet*>(&net)) u->print_statistics();
-}
-
-void shapes_off(torch::nn::Module& net)
-{
-    if (auto* a = dynamic_cast<AtrousUnet*>(&net)) a->m_printShapes = false;
-    if (auto* q = dynamic_cast<AtrousQuadUnet*>(&net)) q->m_printShapes = false;
-}
-
 }  // namespace
 
 // The loop shared by the three networks (torch-typed, so it lives here).
 struct TrainingLoop {
-    template <class Net>
-    static bool run(TorchTraining& job, Net& net, const LoopRules& rules);
+    static bool run(TorchTraining& job, torch::nn::Module& net, const LoopRules& rules);
 };
 
 void TorchTraining::training_error(const at::Tensor& output, const at::Tensor& target)
@@ -77,8 +65,7 @@ void TorchTraining::training_error(const at::Tensor& output, const at::Tensor& t
     m_trainingError = std::sqrt((1e-10 + sum) / (1e-10 + static_cast<double>(count)));
 }
 
-template <class Net>
-bool TrainingLoop::run(TorchTraining& job, Net& net, const LoopRules& rules)
+bool TrainingLoop::run(TorchTraining& job, torch::nn::Module& net, const LoopRules& rules)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string prefix = rules.prefix;
@@ -105,7 +92,7 @@ bool TrainingLoop::run(TorchTraining& job, Net& net, const LoopRules& rules)
     std::deque<double> errors;
     int64_t arrays = 0;
     int64_t reports = 0;
-    shapes_off(net);
+    unet_print_shapes_set(net, false);
     const int64_t n = static_cast<int64_t>(job.m_shotLookup.size());
 
     const auto save = [&] { save_network(net, job.m_modelFile); };
@@ -132,8 +119,8 @@ bool TrainingLoop::run(TorchTraining& job, Net& net, const LoopRules& rules)
                 for (size_t k = 0; k < job.m_inputs.size(); ++k) {
                     const torch::Tensor x = Torch_Tools::tensor_dim4(job.m_inputs[k], device, false);
                     const torch::Tensor y = Torch_Tools::tensor_dim4(job.m_targets[k], device, false);
-                    const torch::Tensor out = net.forward(x);
-                    shapes_off(net);
+                    const torch::Tensor out = unet_forward(net, x);
+                    unet_print_shapes_set(net, false);
                     const torch::Tensor loss = rules.l1 ? torch::l1_loss(out, y) : torch::mse_loss(out, y);
                     loss.backward();
                     bool stepped = false;
@@ -160,7 +147,7 @@ bool TrainingLoop::run(TorchTraining& job, Net& net, const LoopRules& rules)
                         job.m_optionLines.push_back(line);
                         job.options_file_save();
                         if (reports++ % 10 == 0) {
-                            statistics_print(net);
+                            unet_print_statistics(net);
                             std::cout << prefix << line << std::endl;
                         }
                     } else {
@@ -204,10 +191,10 @@ bool TrainingLoop::run(TorchTraining& job, Net& net, const LoopRules& rules)
 bool TorchTraining::train_unet()
 {
     const char* prefix = "TorchTraining::train_unet() ";
-    std::shared_ptr<Unet> net;
+    std::shared_ptr<torch::nn::Module> net;
     try {
         torch_threads_set();
-        net = std::make_shared<Unet>(m_kernelSize, 1, 1, 0);
+        net = unet_create(m_kernelSize, 1, 1, 0);
     } catch (const std::exception& e) {
         std::cout << "TorchTraining::train_unet() net creation failed..." << std::endl;
         std::cout << "TorchTraining::train_unet()  " << e.what() << std::endl;
@@ -222,23 +209,23 @@ bool TorchTraining::train_unet()
     return TrainingLoop::run(*this, *net, LoopRules{prefix, 10, true, 20, false});
 }
 
-template <class Net>
-bool TorchTraining::train_atrous(const char* prefix)
+bool TorchTraining::train_atrous(const char* prefix, bool quad)
 {
     torch_threads_set();
-    Net net(1, 1, 0);
+    const std::shared_ptr<torch::nn::Module> net =
+        quad ? atrous_quad_unet_create(1, 1, 0) : atrous_unet_create(1, 1, 0);
     const bool l1 = m_options->value_get_int_clamped("cmb_loss", 0, 0, 2) == 1;
-    return TrainingLoop::run(*this, net, LoopRules{prefix, 20, false, 500, l1});
+    return TrainingLoop::run(*this, *net, LoopRules{prefix, 20, false, 500, l1});
 }
 
 bool TorchTraining::train_atrous123()
 {
-    return train_atrous<AtrousUnet>("TorchTraining::train_atrous123() ");
+    return train_atrous("TorchTraining::train_atrous123() ", false);
 }
 
 bool TorchTraining::train_quadatrous()
 {
-    return train_atrous<AtrousQuadUnet>("TorchTraining::train_quadatrous() ");
+    return train_atrous("TorchTraining::train_quadatrous() ", true);
 }
 
 void TorchTraining::run()

@@ -162,8 +162,8 @@ private:
     bool train_unet();
     bool train_atrous123();
     bool train_quadatrous();
-    template <class Net>
-    bool train_atrous(const char* prefix);
+    // The atrous networks' loop: AtrousQuadUnet when quad, else AtrousUnet.
+    bool train_atrous(const char* prefix, bool quad);
     friend struct TrainingLoop;
 
     bool m_noTrendReported = false;

@@ -9,9 +9,26 @@
 
 #include <QDir>
 
+#include <torch/torch.h>
+
 #include <sstream>
 
 namespace Tarnwick::Test {
+
+namespace {
+
+// The last convolution's weights and bias, by their stored names.
+torch::Tensor outputWeight(torch::nn::Module& net)
+{
+    return net.named_parameters()["m_output_conv.m_conv_1.weight"];
+}
+
+torch::Tensor outputBias(torch::nn::Module& net)
+{
+    return net.named_parameters()["m_output_conv.m_conv_1.bias"];
+}
+
+}  // namespace
 
 const std::string& torchDataRoot()
 {
@@ -35,19 +52,19 @@ const std::string& savedSegmentationUnet()
         QDir().mkpath(QString::fromStdString(folder));
         const std::string file = folder + "/" + torchTestNetworkName();
         torch::manual_seed(7);
-        Unet net(3, 1, 1, 0);
+        const auto net = unet_create(3, 1, 1, 0);
         {
             // One training-mode pass gives the batch norms running statistics.
             torch::NoGradGuard noGrad;
-            net.train();
-            net.forward(torch::randn({2, 1, 16, 32}));
+            net->train();
+            unet_forward(*net, torch::randn({2, 1, 16, 32}));
         }
         {
             torch::NoGradGuard noGrad;
-            net.m_output_conv->m_conv_1->weight.zero_();
-            net.m_output_conv->m_conv_1->bias.fill_(1.0f);
+            outputWeight(*net).zero_();
+            outputBias(*net).fill_(1.0f);
         }
-        save_network(net, file);
+        save_network(*net, file);
         return file;
     }();
     return path;
@@ -60,15 +77,15 @@ const std::string& savedAutoencoderUnet()
         QDir().mkpath(QString::fromStdString(folder));
         const std::string file = folder + "/" + torchTestNetworkName();
         torch::manual_seed(8);
-        Unet net(3, 1, 1, 1);
+        const auto net = unet_create(3, 1, 1, 1);
         {
             torch::NoGradGuard noGrad;
-            net.train();
-            net.forward(torch::randn({2, 1, 16, 32}));
-            net.m_output_conv->m_conv_1->weight.zero_();
-            net.m_output_conv->m_conv_1->bias.fill_(0.25f);
+            net->train();
+            unet_forward(*net, torch::randn({2, 1, 16, 32}));
+            outputWeight(*net).zero_();
+            outputBias(*net).fill_(0.25f);
         }
-        save_network(net, file);
+        save_network(*net, file);
         return file;
     }();
     return path;
@@ -112,65 +129,69 @@ TEST(UnetTest, EveryNetworkKeepsHeightAndWidthAndFailsBelowSixteen)
 {
     torch::manual_seed(1);
     torch::NoGradGuard noGrad;
-    std::vector<std::pair<std::string, std::shared_ptr<torch::nn::Module>>> nets;
-    auto unet = std::make_shared<Unet>(3, 1, 1, 0);
-    auto atrous = std::make_shared<AtrousUnet>(1, 1, 0);
-    atrous->m_printShapes = false;
+    auto unet = unet_create(3, 1, 1, 0);
+    auto atrous = atrous_unet_create(1, 1, 0);
+    unet_print_shapes_set(*atrous, false);
     testing::internal::CaptureStdout();
-    auto quad = std::make_shared<AtrousQuadUnet>(1, 1, 0);
+    auto quad = atrous_quad_unet_create(1, 1, 0);
     testing::internal::GetCapturedStdout();
-    const std::vector<std::function<torch::Tensor(const torch::Tensor&)>> forwards = {
-        [&](const torch::Tensor& x) { return unet->forward(x); },
-        [&](const torch::Tensor& x) { return atrous->forward(x); },
-        [&](const torch::Tensor& x) { return quad->forward(x); }};
-    unet->eval();
-    atrous->eval();
-    quad->eval();
-    for (size_t k = 0; k < forwards.size(); ++k) {
+    const std::vector<std::shared_ptr<torch::nn::Module>> nets = {unet, atrous, quad};
+    for (size_t k = 0; k < nets.size(); ++k) {
         SCOPED_TRACE(k);
+        torch::nn::Module& net = *nets[k];
+        net.eval();
         // 17 x 33 pools to 1 x 2 and is padded back on the way up.
-        EXPECT_EQ(sizesOf(forwards[k](torch::randn({1, 1, 17, 33}))), (std::vector<int64_t>{1, 1, 17, 33}));
-        EXPECT_EQ(sizesOf(forwards[k](torch::randn({1, 1, 16, 16}))), (std::vector<int64_t>{1, 1, 16, 16}));
-        EXPECT_ANY_THROW(forwards[k](torch::randn({1, 1, 15, 40})));
+        EXPECT_EQ(sizesOf(unet_forward(net, torch::randn({1, 1, 17, 33}))), (std::vector<int64_t>{1, 1, 17, 33}));
+        EXPECT_EQ(sizesOf(unet_forward(net, torch::randn({1, 1, 16, 16}))), (std::vector<int64_t>{1, 1, 16, 16}));
+        EXPECT_ANY_THROW(unet_forward(net, torch::randn({1, 1, 15, 40})));
     }
+    // Only the networks made here have a forward to run.
+    torch::nn::Linear other(4, 4);
+    EXPECT_THROW(unet_forward(*other, torch::randn({1, 4})), std::invalid_argument);
 }
 
 TEST(UnetTest, ParameterCountsAndKernelRule)
 {
-    Unet unet(3, 1, 1, 0);
-    EXPECT_EQ(parameterCount(unet), 19703873);
+    const auto unet = unet_create(3, 1, 1, 0);
+    EXPECT_EQ(parameterCount(*unet), 19703873);
     testing::internal::CaptureStdout();
-    AtrousQuadUnet quad(1, 1, 0);
+    const auto quad = atrous_quad_unet_create(1, 1, 0);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Unet::Unet register modules done"), std::string::npos);
-    EXPECT_EQ(parameterCount(quad), 26013569);
-    const auto params = unet.named_parameters();
+    EXPECT_EQ(parameterCount(*quad), 26013569);
+    const auto params = unet->named_parameters();
     ASSERT_TRUE(params.contains("m_input_conv.m_conv.m_conv_1.weight"));
     EXPECT_EQ(sizesOf(params["m_input_conv.m_conv.m_conv_1.weight"]), (std::vector<int64_t>{64, 1, 3, 3}));
-    EXPECT_TRUE(unet.named_buffers().contains("m_down2.m_conv.m_norm_3.running_mean"));
+    EXPECT_TRUE(unet->named_buffers().contains("m_down2.m_conv.m_norm_3.running_mean"));
 
     // Kernel request -> square kernel, border kept so the size stays.
     const std::vector<std::pair<int, int64_t>> kernels = {{-1, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 3},
                                                           {4, 5}, {5, 5}, {6, 7}, {7, 7}};
     for (const auto& [request, size] : kernels) {
         SCOPED_TRACE(request);
-        TripleConv block(request, 1, 4, 0);
-        EXPECT_EQ(sizesOf(block->m_conv_1->weight), (std::vector<int64_t>{4, 1, size, size}));
-        EXPECT_EQ(sizesOf(block->forward(torch::randn({1, 1, 9, 11}))), (std::vector<int64_t>{1, 4, 9, 11}));
+        const auto block = triple_conv_create(request, 1, 4, 0);
+        EXPECT_EQ(sizesOf(block->named_parameters()["m_conv_1.weight"]), (std::vector<int64_t>{4, 1, size, size}));
+        EXPECT_EQ(sizesOf(unet_forward(*block, torch::randn({1, 1, 9, 11}))), (std::vector<int64_t>{1, 4, 9, 11}));
     }
 }
 
 TEST(UnetTest, QuadBlocksDilateOutwardDownAndInwardUp)
 {
     testing::internal::CaptureStdout();
-    AtrousQuadUnet quad(1, 1, 0);
+    const auto quad = atrous_quad_unet_create(1, 1, 0);
     testing::internal::GetCapturedStdout();
-    const auto dilation = [](const torch::nn::Conv2d& c) { return c->options.dilation()->at(0); };
-    EXPECT_EQ(dilation(quad.m_down1->m_conv->m_conv_1), 1);
-    EXPECT_EQ(dilation(quad.m_down1->m_conv->m_conv_4), 3);
-    EXPECT_EQ(dilation(quad.m_up1->m_conv->m_conv_1), 3);
-    EXPECT_EQ(dilation(quad.m_up1->m_conv->m_conv_4), 1);
-    AtrousUnet atrous(1, 1, 0);
-    EXPECT_EQ(dilation(atrous.m_input_conv->m_conv->m_conv_3), 5);
+    // The dilation of a convolution by its stored name.
+    const auto dilation = [](torch::nn::Module& net, const std::string& name) {
+        const auto modules = net.named_modules();
+        if (!modules.contains(name)) return int64_t{-1};
+        const auto* conv = modules[name]->as<torch::nn::Conv2d>();
+        return conv ? conv->options.dilation()->at(0) : int64_t{-1};
+    };
+    EXPECT_EQ(dilation(*quad, "m_down1.m_conv.m_conv_1"), 1);
+    EXPECT_EQ(dilation(*quad, "m_down1.m_conv.m_conv_4"), 3);
+    EXPECT_EQ(dilation(*quad, "m_up1.m_conv.m_conv_1"), 3);
+    EXPECT_EQ(dilation(*quad, "m_up1.m_conv.m_conv_4"), 1);
+    const auto atrous = atrous_unet_create(1, 1, 0);
+    EXPECT_EQ(dilation(*atrous, "m_input_conv.m_conv.m_conv_3"), 5);
 }
 
 TEST(UnetTest, ActivationCodes)
@@ -187,24 +208,33 @@ TEST(UnetTest, ActivationCodes)
 TEST(UnetTest, ShapeLinesOfTheAtrousNetworks)
 {
     torch::NoGradGuard noGrad;
-    AtrousUnet atrous(1, 1, 0);
-    atrous.eval();
-    const std::string first = captured([&] { atrous.forward(torch::randn({1, 1, 20, 16})); });
+    const auto atrous = atrous_unet_create(1, 1, 0);
+    atrous->eval();
+    const std::string first = captured([&] { unet_forward(*atrous, torch::randn({1, 1, 20, 16})); });
     EXPECT_EQ(lineCount(first, "Unet::forward x"), 11);
     EXPECT_NE(first.find("Unet::forward x1.sizes() [1, 64, 20, 16]"), std::string::npos);
-    atrous.m_printShapes = false;
-    EXPECT_EQ(captured([&] { atrous.forward(torch::randn({1, 1, 20, 16})); }), "");
-    Unet unet(3, 1, 1, 0);
-    unet.eval();
-    EXPECT_EQ(captured([&] { unet.forward(torch::randn({1, 1, 16, 16})); }), "");
+    unet_print_shapes_set(*atrous, false);
+    EXPECT_EQ(captured([&] { unet_forward(*atrous, torch::randn({1, 1, 20, 16})); }), "");
+    // The quadruple network is quiet until asked.
+    testing::internal::CaptureStdout();
+    const auto quad = atrous_quad_unet_create(1, 1, 0);
+    testing::internal::GetCapturedStdout();
+    quad->eval();
+    EXPECT_EQ(captured([&] { unet_forward(*quad, torch::randn({1, 1, 16, 16})); }), "");
+    unet_print_shapes_set(*quad, true);
+    EXPECT_EQ(lineCount(captured([&] { unet_forward(*quad, torch::randn({1, 1, 16, 16})); }), "Unet::forward x"), 11);
+    const auto unet = unet_create(3, 1, 1, 0);
+    unet->eval();
+    unet_print_shapes_set(*unet, true);
+    EXPECT_EQ(captured([&] { unet_forward(*unet, torch::randn({1, 1, 16, 16})); }), "");
 }
 
 TEST(UnetTest, StatisticsPrintFromTheThirdCall)
 {
-    Unet unet(3, 1, 1, 0);
-    EXPECT_EQ(captured([&] { unet.print_statistics(); }), "");
-    EXPECT_EQ(captured([&] { unet.print_statistics(); }), "");
-    const std::string third = captured([&] { unet.print_statistics(); });
+    const auto unet = unet_create(3, 1, 1, 0);
+    EXPECT_EQ(captured([&] { unet_print_statistics(*unet); }), "");
+    EXPECT_EQ(captured([&] { unet_print_statistics(*unet); }), "");
+    const std::string third = captured([&] { unet_print_statistics(*unet); });
     EXPECT_EQ(lineCount(third, "PercentSameSign"), 9);
     EXPECT_EQ(lineCount(third, "     m_up4   PercentSameSign 0 SumMagPercent 0 CountNonZero "), 1);
 }
@@ -215,28 +245,30 @@ TEST(NetworkFileTest, ReloadsBitIdenticalAndRefusesOtherShapes)
 {
     const std::string file = savedSegmentationUnet();
     torch::manual_seed(99);
-    Unet original(3, 1, 1, 0);
+    const auto originalNet = unet_create(3, 1, 1, 0);
+    torch::nn::Module& original = *originalNet;
     load_network(original, file, torch::Device(torch::kCPU));
     torch::manual_seed(100);
-    Unet fresh(3, 1, 1, 0);
+    const auto freshNet = unet_create(3, 1, 1, 0);
+    torch::nn::Module& fresh = *freshNet;
     load_network(fresh, file, torch::Device(torch::kCPU));
     for (const auto& p : fresh.named_parameters()) EXPECT_TRUE(torch::equal(p.value(), original.named_parameters()[p.key()])) << p.key();
     // The stored output layer makes every score 1; random output weights in
     // both show that every earlier layer and running statistic came back.
     torch::NoGradGuard noGrad;
     const torch::Tensor w = torch::randn({1, 64, 1, 1});
-    original.m_output_conv->m_conv_1->weight.copy_(w);
-    fresh.m_output_conv->m_conv_1->weight.copy_(w);
+    outputWeight(original).copy_(w);
+    outputWeight(fresh).copy_(w);
     original.eval();
     fresh.eval();
     const torch::Tensor x = torch::randn({1, 1, 17, 33});
-    const torch::Tensor a = original.forward(x), b = fresh.forward(x);
+    const torch::Tensor a = unet_forward(original, x), b = unet_forward(fresh, x);
     EXPECT_TRUE(torch::equal(a, b));
     EXPECT_GT(a.abs().max().item<float>(), 0.0f);
 
     // libtorch's own reader would take the 3 x 3 weights into a 5 x 5 network.
-    Unet wider(5, 1, 1, 0);
-    EXPECT_THROW(load_network(wider, file, torch::Device(torch::kCPU)), std::exception);
+    const auto wider = unet_create(5, 1, 1, 0);
+    EXPECT_THROW(load_network(*wider, file, torch::Device(torch::kCPU)), std::exception);
     EXPECT_THROW(load_network(fresh, file + ".missing", torch::Device(torch::kCPU)), std::exception);
 }
 

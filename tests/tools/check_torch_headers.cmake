@@ -1,0 +1,20 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a tracked header includes libtorch: a header is compiled into
+# every file that includes it, and libtorch makes each of them slow.
+execute_process(COMMAND git ls-files "*.h" WORKING_DIRECTORY ${ROOT}
+  OUTPUT_VARIABLE files RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0)
+  message(STATUS "not a git checkout; nothing to check")
+  return()
+endif()
+string(REPLACE "\n" ";" files "${files}")
+set(offending "")
+foreach(f IN LISTS files)
+  file(STRINGS "${ROOT}/${f}" hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](torch|ATen|c10)/")
+  if(hits)
+    list(APPEND offending "${f}")
+  endif()
+endforeach()
+if(offending)
+  message(FATAL_ERROR "headers including libtorch: ${offending}")
+endif()
