@@ -7,6 +7,7 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 
 namespace Tarnwick {
@@ -21,6 +22,18 @@ constexpr double kAbsent = -9999.0;
 std::string trimmed(std::string text)
 {
     return rtrim(ltrim(text));
+}
+
+// string_to_double for a data token, with a quick path for plain decimal
+// numbers; other forms ('+5', hexadecimal) go the general way. A number out
+// of the range of a double takes the fallback.
+double tokenValue(const char* first, const char* last, double fallback)
+{
+    double v = 0.0;
+    const auto r = std::from_chars(first, last, v);
+    if (r.ec == std::errc() && r.ptr == last) return std::clamp(v, -1e20, 1e20);
+    if (r.ec == std::errc::result_out_of_range) return fallback;
+    return string_to_double(std::string(first, last), fallback, -1e20, 1e20);
 }
 
 bool isBlank(char c)
@@ -75,19 +88,21 @@ WellLogParameter::WellLogParameter(const std::string& line) : Line(trimmed(line)
 
 void WellLogSection::addLine(const std::string& line)
 {
-    const std::string t = trimmed(line);
+    std::string t = trimmed(line);
     if (t.empty()) return;
     Lines.push_back(line);
-    TrimmedLines.push_back(t);
     if (t[0] == '~' && t.size() >= 2) {
         Key = t.substr(0, 2);
         IsData = (Key == "~A");
     }
-    if (IsData) return;
-    auto p = std::make_shared<WellLogParameter>(t);
-    if (!p->Valid) return;
-    Parameters.push_back(p);
-    ParameterMap[p->Key] = p;
+    if (!IsData) {
+        auto p = std::make_shared<WellLogParameter>(t);
+        if (p->Valid) {
+            Parameters.push_back(p);
+            ParameterMap[p->Key] = p;
+        }
+    }
+    TrimmedLines.push_back(std::move(t));
 }
 
 std::shared_ptr<Table> WellLogSection::parametersTable(const std::string& tableName) const
@@ -226,7 +241,8 @@ bool WellLogParser::curves_generate()
     }
 
     // Rows of any length: the tokens are cut from the line itself.
-    std::vector<std::string> tokens;
+    // Each token as its place in the row: (first, length).
+    std::vector<std::pair<size_t, size_t>> tokens;
     tokens.reserve(numCurves + 1);
     for (int32_t i = 0; i < Length; ++i) {
         const std::string& row = A->Lines[static_cast<size_t>(i) + 1];
@@ -241,17 +257,18 @@ bool WellLogParser::curves_generate()
             while (end < n && !isBlank(row[end])) ++end;
             if (end > at) {
                 if (tokens.size() > numCurves) break;
-                tokens.emplace_back(row, at, end - at);
+                tokens.emplace_back(at, end - at);
             }
             at = end;
         }
         if (tokens.size() != numCurves) continue;
         for (size_t j = 0; j < numCurves; ++j) {
-            const std::string& token = tokens[j];
-            if (token == NullText) continue;
+            const char* token = row.data() + tokens[j].first;
+            const size_t length = tokens[j].second;
+            if (length == NullText.size() && NullText.compare(0, length, token, length) == 0) continue;
             // Texts that are no number, or beyond the range of a double,
             // take the fallback and stay absent.
-            const double x = string_to_double(token, -9999999.0, -1e20, 1e20);
+            const double x = tokenValue(token, token + length, -9999999.0);
             if (x > kNull) {
                 Curves[j]->Values->set(i, x);
                 Curves[j]->Present->set(i, true);
