@@ -137,6 +137,23 @@ WellLogParser::WellLogParser()
 
 void WellLogParser::setFileName(const std::string& path)
 {
+    // A file too large for memory ends as an unusable one, not as an
+    // exception in the caller.
+    try {
+        read(path);
+    } catch (const std::exception& e) {
+        VELMORA_REPORT(path + ": " + e.what());
+        Valid = false;
+        Sections.clear();
+        Curves.clear();
+        Parameters.clear();
+        RawLines.clear();
+        TrimmedLines.clear();
+    }
+}
+
+void WellLogParser::read(const std::string& path)
+{
     Valid = false;
     FileName = path;
     Sections.clear();

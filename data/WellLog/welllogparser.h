@@ -107,6 +107,9 @@ public:
     int32_t Length = 0;
     std::vector<std::shared_ptr<WellLogCurve>> Curves;
     std::string CurveNames;
+
+private:
+    void read(const std::string& path);
 };
 
 }  // namespace Tarnwick
