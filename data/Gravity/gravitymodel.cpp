@@ -1107,4 +1107,95 @@ void GravityModel::finishForward(const std::string& component, const std::string
     std::cout << "GravityModel::finishForward gridName Okay " << gridName << std::endl;
 }
 
+// ============================================================================
+// Volume tools
+// ============================================================================
+
+void GravityModel::volume_import(const std::shared_ptr<Interpolator3D>& source, const std::string& volumeName)
+{
+    if (!source) return;
+    const auto target = volume_get(volumeName);
+    const auto centre = volume_get("PrismCenterZ");
+    const auto mask = grid_get("Tzz")->valid;
+    if (!lengthsMatch(target) || !lengthsMatch(centre) || !mask || mask->length1 != m_numX ||
+        mask->length2 != m_numY) {
+        VELMORA_REPORT("volume_import: the volume, PrismCenterZ or the Tzz mask does not have the model's lengths");
+        return;
+    }
+    const double radius = 1.5 * m_size;
+    for (int32_t k = 0; k < m_numZ; ++k) {
+        Interpolator_EmptyGrid_Double layer(m_numX, m_numY);
+        int64_t found = 0;
+        for (int32_t i = 0; i < m_numX; ++i) {
+            const double x = m_originX + i * m_size;
+            for (int32_t j = 0; j < m_numY; ++j) {
+                if (!mask->get(i, j)) continue;
+                bool hit = false;
+                const double v = source->interpolate_local(x, m_originY + j * m_size, centre->get(i, j, k), radius, hit);
+                if (!hit) continue;
+                layer.add(i, j, v, 1.0);
+                ++found;
+            }
+        }
+        if (found < 10) {
+            std::cout << "GravityModel::volume_import stops at layer " << k << " found " << found << std::endl;
+            return;
+        }
+        const auto grid = layer.compute(12, false);
+        for (int32_t i = 0; i < m_numX; ++i)
+            for (int32_t j = 0; j < m_numY; ++j) target->set(i, j, k, static_cast<float>(grid->get(i, j)));
+    }
+}
+
+void GravityModel::volume_gardner(const std::string& volumeName, double alpha, double beta)
+{
+    const auto volume = volume_get(volumeName);
+    if (!volume) return;
+    const double lnBeta = std::log(beta);
+    for (int32_t i = 0; i < volume->length1; ++i)
+        for (int32_t j = 0; j < volume->length2; ++j)
+            for (int32_t k = 0; k < volume->length3; ++k) {
+                const double v = std::clamp(static_cast<double>(volume->get(i, j, k)), 500.0, 25500.0);
+                volume->set(i, j, k, static_cast<float>(std::exp(lnBeta + alpha * std::log(v))));
+            }
+}
+
+std::shared_ptr<Interpolator3D> GravityModel::volume_to_interpolator(const std::string& volumeName)
+{
+    if (!volume_exists(volumeName)) return nullptr;
+    const auto volume = volume_get(volumeName);
+    const auto centre = volume_get("PrismCenterZ");
+    if (!lengthsMatch(volume) || !lengthsMatch(centre)) {
+        VELMORA_REPORT("volume_to_interpolator: " + volumeName + " or PrismCenterZ does not have the model's lengths");
+        return nullptr;
+    }
+    auto result = std::make_shared<Interpolator3D>(m_size, 0.5 * m_size, 0.1 * m_size);
+    for (int32_t i = 0; i < m_numX; ++i)
+        for (int32_t j = 0; j < m_numY; ++j)
+            for (int32_t k = 0; k < m_numZ; ++k)
+                result->add(m_originX + i * m_size, m_originY + j * m_size, centre->get(i, j, k),
+                            volume->get(i, j, k));
+    return result;
+}
+
+std::shared_ptr<GravityModel_Grid> GravityModel::layer_grid(const std::string& volumeName, int32_t layer)
+{
+    auto grid = std::make_shared<GravityModel_Grid>("Layer", m_numX, m_numY);
+    if (layer < 0 || layer >= m_numZ) {
+        VELMORA_REPORT("layer_grid: layer " + std::to_string(layer) + " outside 0 .. " + std::to_string(m_numZ - 1));
+        return grid;
+    }
+    const auto volume = volume_get(volumeName);
+    if (!lengthsMatch(volume)) {
+        VELMORA_REPORT("layer_grid: " + volumeName + " does not have the model's lengths");
+        return grid;
+    }
+    for (int32_t i = 0; i < m_numX; ++i)
+        for (int32_t j = 0; j < m_numY; ++j) {
+            grid->values->set(i, j, static_cast<double>(volume->get(i, j, layer)));
+            grid->valid->set(i, j, true);
+        }
+    return grid;
+}
+
 }  // namespace Tarnwick

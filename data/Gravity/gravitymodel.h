@@ -16,6 +16,7 @@ class Buffer;
 class DataStore;
 class Table;
 class Interpolator_EmptyGrid_Double;
+class Interpolator3D;
 class GravityModel;
 
 // One horizontal layer of a gravity model: a value per model node (first
@@ -185,6 +186,26 @@ public:
     std::string volumes_folder();
     // Empty (after a report) for a refused name.
     std::string volume_path(const std::string& name);
+
+    // ---- volume tools ---------------------------------------------------------------
+    // Fills the named volume (made by volume_get when new) layer by layer
+    // from the source at the prism centres of the nodes where "Tzz" is valid,
+    // searching 1.5 x m_size around each; the hits are spread over the whole
+    // layer (fill window 12 nodes, unweighted). At the first layer with fewer
+    // than 10 hits it stops: that layer and the deeper ones keep their
+    // values. A "PrismCenterZ" or mask of other lengths is one report and
+    // changes nothing. Not saved.
+    void volume_import(const std::shared_ptr<Interpolator3D>& source, const std::string& volumeName);
+    // Velocity to density in place: beta x V^alpha, V clamped to 500 .. 25500.
+    // Not saved.
+    void volume_gardner(const std::string& volumeName, double alpha, double beta);
+    // Every prism of the volume as a point at its centre (bin m_size, radius
+    // 0.5 x m_size, vertical scale 0.1 x m_size); null for a volume the model
+    // does not have, or (with one report) a "PrismCenterZ" of other lengths.
+    std::shared_ptr<Interpolator3D> volume_to_interpolator(const std::string& volumeName);
+    // A grid "Layer" of that layer of the volume, every node valid; a layer
+    // outside 0 .. m_numZ - 1 is one report and a grid without a valid node.
+    std::shared_ptr<GravityModel_Grid> layer_grid(const std::string& volumeName, int32_t layer);
 
     // ---- history, layers, profile ---------------------------------------------
     void history_add(const std::string& line, bool stamp, bool blank);

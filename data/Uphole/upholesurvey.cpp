@@ -11,8 +11,11 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iostream>
+#include <cstring>
+#include <stdexcept>
 
 namespace Tarnwick {
 
@@ -26,6 +29,47 @@ const char* kDescriptionFile = "Description.file";
 
 // Smallest location record: magic, version and an empty keyed record.
 constexpr uint64_t kMinLocationBytes = 8 + 24;
+
+// A format error of a text file: the failure word and the line it was met on.
+struct ReadFailure {
+    std::string what;
+};
+
+size_t skipBlanks(const std::string& text)
+{
+    size_t at = 0;
+    while (at < text.size() && std::strchr(kWhitespace, text[at]) && text[at] != '\0') ++at;
+    return at;
+}
+
+// The longest numeric prefix after leading blanks, in the C locale.
+double readDouble(const std::string& text)
+{
+    size_t at = skipBlanks(text);
+    if (at < text.size() && text[at] == '+' && at + 1 < text.size() && text[at + 1] != '-') ++at;
+    double value = 0.0;
+    const auto r = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    if (r.ec == std::errc::result_out_of_range) throw ReadFailure{"stod argument out of range"};
+    if (r.ec != std::errc()) throw ReadFailure{"invalid stod argument"};
+    return value;
+}
+
+int readInt(const std::string& text)
+{
+    size_t at = skipBlanks(text);
+    if (at < text.size() && text[at] == '+' && at + 1 < text.size() && text[at + 1] != '-') ++at;
+    int value = 0;
+    const auto r = std::from_chars(text.data() + at, text.data() + text.size(), value, 10);
+    if (r.ec == std::errc::result_out_of_range) throw ReadFailure{"stoi argument out of range"};
+    if (r.ec != std::errc()) throw ReadFailure{"invalid stoi argument"};
+    return value;
+}
+
+const std::string& piece(const std::vector<std::string>& pieces, size_t i)
+{
+    if (i >= pieces.size()) throw ReadFailure{"too few values"};
+    return pieces[i];
+}
 
 }  // namespace
 
@@ -497,6 +541,186 @@ void UpholeSurvey::bounds(const std::shared_ptr<Bounds>& xBounds, const std::sha
         xBounds->update(l->m_easting);
         yBounds->update(l->m_northing);
     }
+}
+
+// ---- text readers ------------------------------------------------------------
+
+namespace {
+
+// The list and selection as a reader found them, put back when a read fails.
+struct ReadState {
+    std::vector<std::shared_ptr<UpholeSurvey_Location>> locations;
+    std::shared_ptr<UpholeSurvey_Location> selected;
+};
+
+}  // namespace
+
+// Runs one reader's work on the lines of a file; a format error is reported
+// once with the file and the line, and the survey goes back to `before`.
+template <typename Work>
+static bool readGuarded(UpholeSurvey& survey, const ReadState& before, const std::string& file, size_t& line,
+                        Work&& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const ReadFailure& failure) {
+        VELMORA_REPORT(file + " line " + std::to_string(line) + ": " + failure.what);
+    } catch (const std::exception& e) {
+        VELMORA_REPORT(file + " line " + std::to_string(line) + ": " + e.what());
+    }
+    survey.m_locations = before.locations;
+    survey.m_selected = before.selected;
+    // location_add wrote the new count into the description: write it back.
+    survey.m_description->value_set_int("Count", survey.count());
+    if (!survey.m_descriptionFile.empty())
+        VelmoraFileSystem::instance().dataStore_save(survey.m_descriptionFile, survey.m_description);
+    return false;
+}
+
+void UpholeSurvey::ascii_read_fbr(const std::vector<std::string>& files, bool append)
+{
+    const ReadState before{m_locations, m_selected};
+    if (!append) m_locations.clear();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    for (const auto& file : files) {
+        std::vector<std::string> lines;
+        if (!fs.text_read(file, lines, false) || lines.size() < 13) continue;
+        size_t line = 8;
+        const bool ok = readGuarded(*this, before, file, line, [&] {
+            std::vector<std::string> pieces;
+            string_split_spaces(lines[8], pieces);
+            const double x = readDouble(piece(pieces, 0).substr(1, 100));
+            const double y = readDouble(piece(pieces, 1).substr(1, 100));
+            line = 10;
+            pieces.clear();
+            string_split_nonempty(lines[10], pieces, ':');
+            const int n = readInt(piece(pieces, 1));
+            std::cout << "UpholeSurvey::ascii_read_fbr " << " x " << x << " y " << y << " num " << n << std::endl;
+            // The count must fit the lines that follow it.
+            if (n > 0 && static_cast<size_t>(n) > lines.size() - 12) throw ReadFailure{"too few sample lines"};
+            std::vector<std::pair<double, double>> samples;
+            for (int i = 0; i < n; ++i) {
+                line = 12 + static_cast<size_t>(i);
+                string_split_spaces(lines[line], pieces);
+                const double depth = readDouble(piece(pieces, 0));
+                const double time = readDouble(piece(pieces, 1));
+                samples.emplace_back(depth, time);
+            }
+            auto location = location_add(x, y, 0.0, lines[3], kTypeDepthTime);
+            for (auto it = samples.rbegin(); it != samples.rend(); ++it)
+                location->time_add(it->first, it->second, it->second);
+        });
+        if (!ok) return;
+    }
+    save();
+}
+
+// F1 and V1 share their block layout: a coordinate line, then sample lines,
+// ended by a line of two characters or fewer.
+static void readBlocks(UpholeSurvey& survey, const std::string& file, bool append, bool vint)
+{
+    const char* name = vint ? "UpholeSurvey::ascii_read_v1_depth_vint" : "UpholeSurvey::ascii_read_f1";
+    std::vector<std::string> lines;
+    if (!VelmoraFileSystem::instance().text_read(file, lines, true)) {
+        VELMORA_REPORT("bad file");
+        return;
+    }
+    const ReadState before{survey.m_locations, survey.m_selected};
+    if (!append) survey.m_locations.clear();
+    size_t line = 0;
+    const bool ok = readGuarded(survey, before, file, line, [&] {
+        std::shared_ptr<UpholeSurvey_Location> current;
+        int counter = 1;
+        for (line = 0; line < lines.size(); ++line) {
+            const std::string& text = lines[line];
+            if (vint) std::cout << name << " line = " << text << std::endl;
+            if (text.size() <= 2) {
+                current.reset();
+                if (vint) std::cout << name << " end line" << std::endl;
+                continue;
+            }
+            std::vector<std::string> pieces;
+            string_split(text, pieces);
+            if (pieces.size() < 2) continue;
+            const double a = readDouble(pieces[0]);
+            const double b = readDouble(pieces[1]);
+            if (!current) {
+                if (vint) std::cout << name << " new loc" << std::endl;
+                current = survey.location_add(a, b, 0.0, "Uphole_" + std::to_string(counter++),
+                                              vint ? kTypeDepthVint : kTypeDepthTime);
+                std::cout << name << " " << " x " << a << " y " << b << std::endl;
+            } else if (vint) {
+                current->vint_add(a, b);
+                std::cout << name << " " << " d " << a << " vt " << b << std::endl;
+            } else {
+                current->time_add(a, b, b);
+            }
+        }
+    });
+    if (ok) survey.save();
+}
+
+void UpholeSurvey::ascii_read_f1(const std::string& file, bool append)
+{
+    readBlocks(*this, file, append, false);
+}
+
+void UpholeSurvey::ascii_read_v1_depth_vint(const std::string& file, bool append)
+{
+    readBlocks(*this, file, append, true);
+}
+
+void UpholeSurvey::ascii_read_zang(const std::string& file, bool append)
+{
+    std::vector<std::string> lines;
+    if (!VelmoraFileSystem::instance().text_read(file, lines, false)) {
+        VELMORA_REPORT("bad file");
+        return;
+    }
+    const ReadState before{m_locations, m_selected};
+    if (!append) m_locations.clear();
+    size_t line = 0;
+    const bool ok = readGuarded(*this, before, file, line, [&] {
+        std::shared_ptr<UpholeSurvey_Location> current;
+        bool coordsExpected = false;
+        for (line = 0; line < lines.size(); ++line) {
+            // Only letters, digits, "," and "." stay: minus signs go too.
+            const std::string cleaned = string_keep_chars(lines[line], ",.");
+            if (cleaned.size() < 5) {
+                current.reset();
+                coordsExpected = false;
+                continue;
+            }
+            std::vector<std::string> pieces;
+            string_split(cleaned, pieces);
+            if (!current) {
+                if (pieces.size() == 1) {
+                    current = location_add(0.0, 0.0, 0.0, pieces[0], kTypeDepthTime);
+                    coordsExpected = true;
+                }
+                continue;
+            }
+            if (pieces.size() < 3) continue;
+            const double a = readDouble(pieces[0]);
+            const double b = readDouble(pieces[1]);
+            const double c = readDouble(pieces[2]);
+            if (coordsExpected) {
+                current->m_easting = a;
+                current->m_northing = b;
+                current->m_offset = c;
+                current->m_record->value_set_double("Easting", a);
+                current->m_record->value_set_double("Northing", b);
+                current->m_record->value_set_double("Offset", c);
+                std::cout << "UpholeSurvey::ascii_read_zang add coords, " << " label " << current->m_name << " x "
+                          << a << " y " << b << " off " << c << std::endl;
+            } else {
+                current->time_add(a, b, c);
+            }
+            coordsExpected = false;
+        }
+    });
+    if (ok) save();
 }
 
 }  // namespace Tarnwick

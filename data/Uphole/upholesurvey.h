@@ -144,6 +144,20 @@ public:
     // Widens the ranges by every location's easting and northing.
     void bounds(const std::shared_ptr<Bounds>& xBounds, const std::shared_ptr<Bounds>& yBounds) const;
 
+    // Text readers. Each takes an append flag (false empties the list first,
+    // the selection stays), creates its locations through location_add and
+    // ends with save. A number that cannot be read ("invalid stod argument",
+    // "stod argument out of range", and the stoi forms for the FBR count) or
+    // a line with too few pieces is one report naming the file and the line;
+    // the list and the selection are then put back as they were before the
+    // call and nothing is saved. F1, V1 and ZANG report an unreadable file
+    // ("bad file"); FBR skips it, and files of fewer than 13 lines, silently.
+    // Numbers are read in the C locale.
+    void ascii_read_fbr(const std::vector<std::string>& files, bool append);
+    void ascii_read_f1(const std::string& file, bool append);
+    void ascii_read_v1_depth_vint(const std::string& file, bool append);
+    void ascii_read_zang(const std::string& file, bool append);
+
     // The largest exp(-r / distance) over the locations, at least 0.001.
     double blend_weight(double x, double y, double distance) const;
     // The mean of the locations' fitted velocities (width 3) at max(depth,

@@ -3,6 +3,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -704,4 +705,77 @@ TEST(GravityForward, VolumesOfOtherLengthsStoreNothing)
         EXPECT_EQ(reports.messages().size(), 1u);
         EXPECT_EQ(model->grids.count("Tzz_x"), 0u);
     }
+}
+
+// ---- volume tools ---------------------------------------------------------------------
+
+TEST(GravityVolumes, GardnerAndLayerCut)
+{
+    QTemporaryDir dir;
+    auto model = createModel(dir.path().toStdString() + "/M1");
+    auto v = quietly([&] { return model->volume_get("Velocity"); });
+    v->set(0, 0, 0, 0.0f);
+    v->set(1, 0, 0, 100000.0f);
+    v->set(2, 0, 0, 2000.0f);
+    model->volume_gardner("Velocity", 0.25, 0.23);
+    EXPECT_NEAR(v->get(0, 0, 0), 1.0876029, 1e-6);
+    EXPECT_NEAR(v->get(1, 0, 0), 2.9064502, 1e-6);
+    EXPECT_NEAR(v->get(2, 0, 0), 1.5381027, 1e-6);
+
+    const auto layer = quietly([&] { return model->layer_grid("Density", 0); });
+    EXPECT_EQ(layer->name, "Layer");
+    for (int32_t i = 0; i < model->m_numX; ++i)
+        for (int32_t j = 0; j < model->m_numY; ++j) {
+            ASSERT_TRUE(layer->valid->get(i, j));
+            ASSERT_NEAR(layer->values->get(i, j), 2.3, 1e-6);
+        }
+    for (const int32_t bad : {-1, model->m_numZ}) {
+        Reports reports;
+        const auto outside = quietly([&] { return model->layer_grid("Density", bad); });
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_EQ(outside->name, "Layer");
+        bool any = false;
+        for (int32_t i = 0; i < model->m_numX; ++i)
+            for (int32_t j = 0; j < model->m_numY; ++j) any = any || outside->valid->get(i, j);
+        EXPECT_FALSE(any);
+    }
+}
+
+TEST(GravityVolumes, ImportFromAnotherModelsVolume)
+{
+    QTemporaryDir dir;
+    auto model = createModel(dir.path().toStdString() + "/M1");
+    const int32_t n = model->m_numX;
+    EXPECT_FALSE(model->volume_to_interpolator("Nothing"));
+    auto source = quietly([&] { return model->volume_to_interpolator("Density"); });
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->profile_count(), int64_t{n} * n);
+
+    // Without observed Tzz nodes nothing is found: the new volume stays zero.
+    quietly([&] { model->volume_import(source, "Copy"); return 0; });
+    EXPECT_EQ(model->volume_get("Copy")->get(3, 3, 0), 0.0f);
+
+    // Nine mask nodes are too few; ten fill every layer, outside the mask too.
+    int32_t marked = 0;
+    model->grids["Tzz"] = filled("Tzz", n, [](int32_t, int32_t) { return 1.0; });
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j) model->grids["Tzz"]->valid->set(i, j, (i + j * n) < 9 && ++marked);
+    quietly([&] { model->volume_import(source, "Copy"); return 0; });
+    EXPECT_EQ(model->volume_get("Copy")->get(0, 0, 0), 0.0f);
+    model->grids["Tzz"]->valid->set(n - 1, n - 1, true);
+    quietly([&] { model->volume_import(source, "Copy"); return 0; });
+    const auto copy = model->volume_get("Copy");
+    for (int32_t k = 0; k < model->m_numZ; ++k) {
+        EXPECT_NEAR(copy->get(0, 0, k), 2.3, 1e-5);
+        EXPECT_NEAR(copy->get(n / 2, n / 2, k), 2.3, 1e-5);
+    }
+
+    // A prism-centre volume of other lengths: one report, nothing changed.
+    model->volumes["PrismCenterZ"] = std::make_shared<Array_Float_3D>(2, 2, 2);
+    copy->set(5, 5, 1, 9.0f);
+    Reports reports;
+    quietly([&] { model->volume_import(source, "Copy"); return 0; });
+    EXPECT_FALSE(model->volume_to_interpolator("Density"));
+    EXPECT_EQ(reports.messages().size(), 2u);
+    EXPECT_EQ(copy->get(5, 5, 1), 9.0f);
 }

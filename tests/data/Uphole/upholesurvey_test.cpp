@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -396,4 +397,173 @@ TEST(UpholeSurveyBlend, BlendsTheVelocityOfTheUpholesAnywhere)
     survey->m_locations.clear();
     EXPECT_EQ(survey->velocity_blend(0.0, 0.0, 10.0, 1000.0), 0.0);
     EXPECT_EQ(survey->blend_weight(0.0, 0.0, 10.0), 0.001);
+}
+
+// ---- text readers ---------------------------------------------------------------
+
+namespace {
+
+struct ReaderFixture {
+    QTemporaryDir dir;
+    std::string root = dir.path().toStdString();
+    std::shared_ptr<UpholeSurvey> survey = quietly([&] { return std::make_shared<UpholeSurvey>(root, "S"); });
+
+    std::string write(const std::string& name, const Strings& lines)
+    {
+        const std::string path = root + "/" + name;
+        VelmoraFileSystem::instance().text_save(path, lines);
+        return path;
+    }
+    std::shared_ptr<UpholeSurvey> reopen()
+    {
+        return quietly([&] { return std::make_shared<UpholeSurvey>(root, "S"); });
+    }
+    bool saved() { return VelmoraFileSystem::instance().file_exists(root + "/UpholeSurveys/S/data"); }
+};
+
+// depth, measured, corrected per sample
+std::vector<std::array<double, 3>> samples(const UpholeSurvey_Location& l)
+{
+    std::vector<std::array<double, 3>> out;
+    for (int32_t i = 0; i < l.sample_count(); ++i)
+        out.push_back({l.m_depth[i], l.m_time_measured[i], l.m_time_corrected[i]});
+    return out;
+}
+
+using Samples = std::vector<std::array<double, 3>>;
+
+// The FBR layout: line 3 the name, line 8 the coordinates, line 10 the count,
+// samples from line 12 on (deepest first).
+Strings fbr(const std::string& name, const std::string& coords, const std::string& count, const Strings& rows)
+{
+    Strings lines = {"h0", "h1", "h2", name, "h4", "h5", "h6", "h7", coords, "h9", count, "h11"};
+    lines.insert(lines.end(), rows.begin(), rows.end());
+    return lines;
+}
+
+}  // namespace
+
+TEST(UpholeReaders, F1BlocksMakeOneLocationEach)
+{
+    ReaderFixture f;
+    const auto path = f.write("f1.txt", {"100,200", "0,0", "10,5.5", "", "300,400", "abc", "20,9", "ab", "7,8"});
+    quietly([&] { f.survey->ascii_read_f1(path, false); return 0; });
+    ASSERT_EQ(f.survey->count(), 3);
+    const auto& a = *f.survey->m_locations[0];
+    const auto& b = *f.survey->m_locations[1];
+    EXPECT_EQ(a.m_name, "Uphole_1");
+    EXPECT_EQ(a.m_easting, 100.0);
+    EXPECT_EQ(a.m_northing, 200.0);
+    EXPECT_EQ(samples(a), (Samples{{0, 0, 0}, {10, 5.5, 5.5}}));
+    // "abc" is ignored inside the block; "ab" ends it.
+    EXPECT_EQ(b.m_name, "Uphole_2");
+    EXPECT_EQ(b.m_easting, 300.0);
+    EXPECT_EQ(samples(b), (Samples{{0, 0, 0}, {20, 9, 9}}));
+    EXPECT_EQ(f.survey->m_locations[2]->m_name, "Uphole_3");
+    EXPECT_EQ(f.survey->selected(), f.survey->m_locations[2]);
+    EXPECT_EQ(f.reopen()->count(), 3);
+
+    // Append off leaves only the file's locations, the counter starting again.
+    const auto path2 = f.write("f1b.txt", {"300,400", "20,9"});
+    quietly([&] { f.survey->ascii_read_f1(path2, false); return 0; });
+    ASSERT_EQ(f.survey->count(), 1);
+    EXPECT_EQ(f.survey->m_locations[0]->m_name, "Uphole_1");
+    EXPECT_EQ(samples(*f.survey->m_locations[0]), (Samples{{0, 0, 0}, {20, 9, 9}}));
+    quietly([&] { f.survey->ascii_read_f1(path2, true); return 0; });
+    EXPECT_EQ(f.survey->count(), 2);
+}
+
+TEST(UpholeReaders, V1GivesIntervalVelocities)
+{
+    ReaderFixture f;
+    const auto path = f.write("v1.txt", {"100,200", "10,1500", "30,2000"});
+    quietly([&] { f.survey->ascii_read_v1_depth_vint(path, false); return 0; });
+    ASSERT_EQ(f.survey->count(), 1);
+    const auto& l = *f.survey->m_locations[0];
+    EXPECT_TRUE(l.m_isDepthVint);
+    EXPECT_EQ(l.m_depth, (std::vector<double>{0, 10, 30}));
+    ASSERT_EQ(l.sample_count(), 3);
+    EXPECT_NEAR(l.time_corrected(1), 6.6667, 1e-4);
+    EXPECT_NEAR(l.time_corrected(2), 16.6667, 1e-4);
+    EXPECT_EQ(l.m_input_vint, (std::vector<double>{1500, 1500, 2000}));
+}
+
+TEST(UpholeReaders, ZangLabelsCoordinatesAndCleaning)
+{
+    ReaderFixture f;
+    const auto path = f.write("z.txt", {"UH001,,", "512000.5,4100000.25,3", "0,0,0", "5,4.1,3.9", ",,", "UH1",
+                                        "1,2,3", "-------", "UH-01 A,,", "1,2,-3.5", "7,8,9"});
+    quietly([&] { f.survey->ascii_read_zang(path, false); return 0; });
+    ASSERT_EQ(f.survey->count(), 2);
+    const auto& a = *f.survey->m_locations[0];
+    EXPECT_EQ(a.m_name, "UH001");
+    EXPECT_EQ(samples(a), (Samples{{0, 0, 0}, {5, 4.1, 3.9}}));
+    // "UH1" is a block end, so "1,2,3" belongs to no location.
+    const auto& b = *f.survey->m_locations[1];
+    EXPECT_EQ(b.m_name, "UH01A");
+    EXPECT_EQ(b.m_offset, 3.5);  // minus signs are dropped
+    EXPECT_EQ(samples(b), (Samples{{0, 0, 0}, {7, 8, 9}}));
+
+    const auto reopened = f.reopen();
+    ASSERT_EQ(reopened->count(), 2);
+    EXPECT_EQ(reopened->m_locations[0]->m_easting, 512000.5);
+    EXPECT_EQ(reopened->m_locations[0]->m_northing, 4100000.25);
+    EXPECT_EQ(reopened->m_locations[0]->m_offset, 3.0);
+}
+
+TEST(UpholeReaders, FbrListsFromTheSurfaceDown)
+{
+    ReaderFixture f;
+    const auto deep = f.write("a.fbr", fbr("Hole A", "X512000 Y4100000", "Number of readings: 3", {"30 20", "20 15", "10 8"}));
+    const auto none = f.write("b.fbr", fbr("Hole B", "X1 Y2", "Number of readings: 0", {"5 5"}));
+    const auto shortFile = f.write("c.fbr", {"a", "b"});
+    Reports reports;
+    quietly([&] { f.survey->ascii_read_fbr({deep, shortFile, f.root + "/missing", none}, false); return 0; });
+    EXPECT_TRUE(reports.messages().empty());
+    ASSERT_EQ(f.survey->count(), 2);
+    const auto& a = *f.survey->m_locations[0];
+    EXPECT_EQ(a.m_name, "Hole A");
+    EXPECT_EQ(a.m_easting, 512000.0);
+    EXPECT_EQ(a.m_northing, 4100000.0);
+    EXPECT_EQ(a.m_depth, (std::vector<double>{0, 10, 20, 30}));
+    EXPECT_EQ(samples(*f.survey->m_locations[1]), (Samples{{0, 0, 0}}));
+    EXPECT_TRUE(f.saved());
+}
+
+// A format error is one report with the file and line; the survey is put back
+// as it was and nothing is saved.
+TEST(UpholeReaders, FormatErrorsLeaveTheSurveyAsItWas)
+{
+    struct Case {
+        const char* name;
+        Strings lines;
+        std::function<void(UpholeSurvey&, const std::string&)> read;
+        std::string message;
+    };
+    const auto f1 = [](UpholeSurvey& s, const std::string& p) { s.ascii_read_f1(p, false); };
+    const auto zang = [](UpholeSurvey& s, const std::string& p) { s.ascii_read_zang(p, true); };
+    const auto fbrRead = [](UpholeSurvey& s, const std::string& p) { s.ascii_read_fbr({p}, false); };
+    const std::vector<Case> cases = {
+        {"f1 token", {"100,200", "0,0", "abc,5"}, f1, "line 2: invalid stod argument"},
+        {"f1 overflow", {"1e999,200"}, f1, "line 0: stod argument out of range"},
+        {"zang token", {"UH001,,", "1,2,3", "5,x,3.9"}, zang, "line 2: invalid stod argument"},
+        {"fbr count", fbr("H", "X1 Y2", "Number: many", {"1 1"}), fbrRead, "line 10: invalid stoi argument"},
+        {"fbr count beyond lines", fbr("H", "X1 Y2", "Number: 5", {"1 1", "2 2"}), fbrRead, "line 10:"},
+        {"fbr short sample", fbr("H", "X1 Y2", "Number: 2", {"1 1", "2"}), fbrRead, "line 13:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderFixture f;
+        const auto kept = f.survey->location_add(1, 2, 0, "Kept", "UpholeType_DepthTime");
+        const auto path = f.write("bad.txt", c.lines);
+        Reports reports;
+        quietly([&] { c.read(*f.survey, path); return 0; });
+        ASSERT_EQ(reports.messages().size(), 1u);
+        EXPECT_NE(reports.messages()[0].find(path), std::string::npos);
+        EXPECT_NE(reports.messages()[0].find(c.message), std::string::npos) << reports.messages()[0];
+        ASSERT_EQ(f.survey->count(), 1);
+        EXPECT_EQ(f.survey->m_locations[0], kept);
+        EXPECT_EQ(f.survey->selected(), kept);
+        EXPECT_FALSE(f.saved());
+    }
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Tarnwick {
+
+class Table;
+class WellLogParser;
+
+// A project's wells in the SQLite file "marlowind_sqlite.db" of its folder:
+// a well list imported from CSV ("Wells") and a catalogue of LAS files
+// ("LasFiles").
+class WellLogCollection {
+public:
+    // Creates the folder when missing; the catalogue starts empty with its
+    // six columns ("API", "Curves", "Depth_Start", "Depth_Stop",
+    // "Depth_Step", "FileName"; the depths are numbers).
+    explicit WellLogCollection(const std::string& folder);
+
+    std::string databaseFile() const;
+
+    // Imports a well list: a CSV with a header line, "Easting", "Northing"
+    // and "Elevation" as numbers and every other column text. Only a list
+    // with rows and an "API" column replaces the database's Wells table.
+    void wells_load_csv(const std::string& csvPath);
+    void columns_find();
+    void api_rows_build();
+    // One catalogue row for a valid reader; others add nothing.
+    void lasfile_add(std::shared_ptr<WellLogParser> parser);
+    // Replaces the database's LasFiles table by the catalogue and reads it back.
+    void lasfiles_save();
+
+    // Writes a velocity-depth profile block for each "DT" curve of the LAS
+    // files of the folder (not its subfolders) whose API is in the well
+    // list: "API,Easting,Northing,Ekb" and then "depth,velocity" lines.
+    // A list without "API", "Easting" or "Northing" writes an empty output.
+    static void import_test(const std::string& lasFolder, const std::string& wellListPath,
+                            const std::string& outputPath);
+
+    std::string Folder;
+    std::shared_ptr<Table> WellsCsv;
+    std::shared_ptr<Table> Wells;
+    int64_t ApiColumn = -1;
+    int64_t EastingColumn = -1;
+    int64_t NorthingColumn = -1;
+    std::map<std::string, int64_t> ApiRows;
+    std::shared_ptr<Table> LasFiles;
+    int64_t LasApiColumn = -1;
+    int64_t LasFileNameColumn = -1;
+    int64_t LasDepthStartColumn = -1;
+    int64_t LasDepthStopColumn = -1;
+    int64_t LasDepthStepColumn = -1;
+    int64_t LasCurvesColumn = -1;
+};
+
+}  // namespace Tarnwick

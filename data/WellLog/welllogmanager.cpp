@@ -1,0 +1,66 @@
+#include "data/WellLog/welllogmanager.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/WellLog/welllogparser.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <iostream>
+
+namespace Tarnwick {
+
+WellLogManager::WellLogManager() : Description(std::make_shared<DataStore>()) {}
+
+void WellLogManager::setPath(const std::string& folder)
+{
+    Wells = std::make_shared<Table>("Wells", 0);
+    Valid = false;
+    Parsers.clear();
+    Path = folder;
+    m_visited.clear();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.dir_exists(folder)) return;
+    const std::string descriptionFile = folder + "/marlowind_description.dat";
+    if (fs.file_exists(descriptionFile)) Description = fs.dataStore_read(descriptionFile);
+    scan_path(folder);
+    Valid = !Parsers.empty();
+}
+
+void WellLogManager::scan_path(const std::string& folder)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.dir_exists(folder)) return;
+    const std::string canonical = QFileInfo(QString::fromStdString(folder)).canonicalFilePath().toStdString();
+    if (!m_visited.insert(canonical.empty() ? folder : canonical).second) return;
+    if (!Wells) Wells = std::make_shared<Table>("Wells", 0);
+    std::cout << "WellLogManager::scan_path " << folder << std::endl;
+
+    std::vector<std::string> names;
+    fs.file_list(folder, "", names);
+    for (const auto& name : names) {
+        if (name.empty() || name[0] == '.' || !string_ends_with(string_to_lower(name), "las")) continue;
+        const std::string path = folder + "/" + name;
+        auto parser = std::make_shared<WellLogParser>();
+        parser->setFileName(path);
+        if (!parser->Valid) continue;
+        Parsers.push_back(parser);
+        const int64_t row = Wells->row_count();
+        Wells->set_row_count(row + 1);
+        for (const char* key : {"UWI", "API", "WELLX", "WELLY", "WELL", "EKB", "STRT", "STOP", "STEP"}) {
+            Wells->column_add(key, ColumnType::Text);
+            Wells->putString(static_cast<uint64_t>(row), key, parser->parameterData(key, "?"));
+        }
+        Wells->column_add("FILE", ColumnType::Text);
+        Wells->putString(static_cast<uint64_t>(row), "FILE", path);
+    }
+
+    std::vector<std::string> folders;
+    fs.dir_list(folder, folders);
+    for (const auto& sub : folders) scan_path(folder + "/" + sub);
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,109 @@
+#include "data/WellLog/welllogcollection.h"
+
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/WellLog/welllogparser.h"
+#include "tests/data/Sqlite/sqlite_testing.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+using Tarnwick::Test::queryRows;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+Strings las(const std::string& api, const std::string& dtLine, const Strings& rows)
+{
+    Strings lines = {"~V", "VERS.  2.0 : version", "~W", "API.  " + api + " : api", "EKB.M 35.9 : kelly",
+                     "STRT.M 100 : start", "STOP.M 102 : stop", "STEP.M 0.5 : step", "~C", "DEPT.M  : depth",
+                     dtLine, "~A"};
+    lines.insert(lines.end(), rows.begin(), rows.end());
+    return lines;
+}
+
+template <typename F>
+void quietly(F&& f)
+{
+    testing::internal::CaptureStdout();
+    f();
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST(WellLogCollection, StoresWellsAndCatalogueWithQuotedNames)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/new/collection";
+    auto& fs = VelmoraFileSystem::instance();
+    WellLogCollection c(folder);
+    EXPECT_TRUE(fs.dir_exists(folder));
+    const std::string db = folder + "/marlowind_sqlite.db";
+
+    const std::string csv = dir.path().toStdString() + "/wells.csv";
+    fs.text_save(csv, {"API,Easting,Northing,Well Name,x\"); DROP TABLE LasFiles; --", "42-001,1000.5,2000,North 1,a",
+                       "42-002,3000,4000,South,b", "42-001,1,2,Again,c"});
+    const std::string lasPath = dir.path().toStdString() + "/a.las";
+    fs.text_save(lasPath, las("42-001", "DT.US/M  : sonic", {"100 100"}));
+
+    quietly([&] {
+        auto p = std::make_shared<WellLogParser>();
+        p->setFileName(lasPath);
+        c.lasfile_add(p);
+        c.lasfile_add(std::make_shared<WellLogParser>());  // invalid: nothing added
+        c.lasfiles_save();
+        c.wells_load_csv(csv);
+    });
+    EXPECT_EQ(queryRows(db, "SELECT name, type FROM pragma_table_info('Wells')"),
+              (Strings{"API|TEXT", "Easting|REAL", "Northing|REAL", "Well Name|TEXT",
+                       "x\"); DROP TABLE LasFiles; --|TEXT"}));
+    EXPECT_EQ(queryRows(db, "SELECT * FROM Wells WHERE \"Well Name\" = 'South'"),
+              (Strings{"42-002|3000.0|4000.0|South|b"}));
+    // The odd header dropped nothing: the catalogue is still there.
+    EXPECT_EQ(queryRows(db, "SELECT API, Curves, Depth_Start, Depth_Step, FileName, typeof(Depth_Stop) FROM LasFiles"),
+              (Strings{"42-001|DEPT,DT|100.0|0.5|" + lasPath + "|real"}));
+    ASSERT_EQ(c.Wells->row_count(), 3);
+    EXPECT_EQ(c.ApiRows.at("42-001"), 2);  // the later row wins
+    EXPECT_EQ(c.ApiRows.at("42-002"), 1);
+    EXPECT_EQ(c.LasFiles->row_count(), 1);
+
+    // A list without "API" changes neither the database nor Wells.
+    fs.text_save(csv, {"Id,Easting,Northing", "7,1,2"});
+    quietly([&] { c.wells_load_csv(csv); });
+    EXPECT_EQ(c.WellsCsv->row_count(), 1);
+    EXPECT_EQ(c.Wells->row_count(), 3);
+    EXPECT_EQ(queryRows(db, "SELECT COUNT(*) FROM Wells"), (Strings{"3"}));
+}
+
+TEST(WellLogCollection, DtCurvesBecomeVelocityProfiles)
+{
+    QTemporaryDir dir;
+    auto& fs = VelmoraFileSystem::instance();
+    const std::string root = dir.path().toStdString();
+    fs.dir_create(root + "/las/sub");
+    fs.text_save(root + "/wells.csv", {"API,Easting,Northing", "42-001,1000.7,2000.2", "42-009,5,5"});
+    // Values at or below 40, absent and null cells make no sample.
+    fs.text_save(root + "/las/a.las", las("42-001", "DT.US/M  : sonic",
+                                          {"100 100", "100.5 50", "101 200", "101.5 30", "102 -999.25", "102.5 40"}));
+    fs.text_save(root + "/las/b.txt", las("42-001", "DT.US/M  : sonic", {"1 100", "2 100"}));  // two samples only
+    fs.text_save(root + "/las/c.las", las("42-001", "DTCO.US/M  : sonic", {"1 100", "2 100", "3 100"}));
+    fs.text_save(root + "/las/d.las", las("42-777", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"}));
+    fs.text_save(root + "/las/sub/e.las", las("42-001", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"}));
+    const std::string out = root + "/out.txt";
+    quietly([&] { WellLogCollection::import_test(root + "/las", root + "/wells.csv", out); });
+    Strings lines;
+    ASSERT_TRUE(fs.text_read(out, lines, true));
+    EXPECT_EQ(lines, (Strings{"42-001,1000,2000,35", "100.00,10000.00", "100.50,20000.00", "101.00,5000.00"}));
+
+    // Without an API column: one line, an empty output.
+    fs.text_save(root + "/wells.csv", {"Easting,Northing", "1,2"});
+    testing::internal::CaptureStdout();
+    WellLogCollection::import_test(root + "/las", root + "/wells.csv", out);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("needs the columns"), std::string::npos);
+    EXPECT_TRUE(fs.file_exists(out));
+    EXPECT_EQ(fs.file_size(out), 0);
+}
