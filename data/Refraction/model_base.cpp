@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/location.h"
 #include "data/Shared/table.h"
@@ -19,6 +20,34 @@
 #include <iostream>
 
 namespace Tarnwick {
+
+std::vector<std::pair<std::shared_ptr<Model_Base_GridInterp>, std::string>> gridInterp_fromOptions(DataStore& o)
+{
+    std::vector<std::pair<std::shared_ptr<Model_Base_GridInterp>, std::string>> out;
+    const auto criterion = [&](const char* grid, double low, double high, std::string line) {
+        auto c = std::make_shared<Model_Base_GridInterp>();
+        c->m_name = grid;
+        c->m_minimum = static_cast<float>(low);
+        c->m_maximum = static_cast<float>(high);
+        out.emplace_back(std::move(c), std::move(line));
+    };
+    if (o.value_get_bool("chkInterpLowFold", false)) {
+        const int32_t fold = o.value_get_int_clamped("leInterpLowFold", 10, 1, 20000);
+        criterion(Hdr::Fold, fold, 10000000.0, format_c("Interpolating areas with fold less than %d", fold));
+    }
+    if (o.value_get_bool("chkInterpRayMin", false)) {
+        const double v = o.value_get_double_clamped("leInterpRayMin", 0.0, 0.0, 100000.0);
+        criterion(Hdr::RayPath_MinOffset, 0.0, v,
+                  format_c("Interpolating areas with RayPath_MinOffset greater than %f", v));
+    }
+    if (o.value_get_bool("chkInterpRayMax", false)) {
+        const double v = o.value_get_double_clamped("leInterpRayMax", 0.0, 0.0, 100000.0);
+        criterion(Hdr::RayPath_MaxOffset, v, 100000000.0,
+                  format_c("Interpolating areas with RayPath_MaxOffset less than %f", v));
+    }
+    return out;
+}
+
 
 namespace {
 const char* kSource = "data/Refraction/model_base";

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
@@ -39,6 +40,12 @@ struct Model_Base_GridInterp {
     float m_minimum = 0.0f;
     float m_maximum = 0.0f;
 };
+
+// The interpolation limits a tomography job's options ask for
+// ("chkInterpLowFold"/"leInterpLowFold", "chkInterpRayMin"/"leInterpRayMin",
+// "chkInterpRayMax"/"leInterpRayMax"), each with its history line.
+std::vector<std::pair<std::shared_ptr<Model_Base_GridInterp>, std::string>> gridInterp_fromOptions(
+    DataStore& options);
 
 // What every refraction model of a merge shares: its folder, the description
 // record, the model grid, private shot and station tables (the merge's column

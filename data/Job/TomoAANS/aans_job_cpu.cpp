@@ -161,27 +161,9 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
     }
 
     m_interpCriteria.clear();
-    const auto criterion = [&](const char* grid, double low, double high, const std::string& line) {
-        auto c = std::make_shared<Model_Base_GridInterp>();
-        c->m_name = grid;
-        c->m_minimum = static_cast<float>(low);
-        c->m_maximum = static_cast<float>(high);
+    for (auto& [c, line] : gridInterp_fromOptions(o)) {
         m_interpCriteria.push_back(c);
         if (!m_justComputeError) tomo.history_add(line, false, false, false);
-    };
-    if (o.value_get_bool("chkInterpLowFold", false)) {
-        const int32_t fold = o.value_get_int_clamped("leInterpLowFold", 10, 1, 20000);
-        criterion(Hdr::Fold, fold, 10000000.0, format_c("Interpolating areas with fold less than %d", fold));
-    }
-    if (o.value_get_bool("chkInterpRayMin", false)) {
-        const double v = o.value_get_double_clamped("leInterpRayMin", 0.0, 0.0, 100000.0);
-        criterion(Hdr::RayPath_MinOffset, 0.0, v,
-                  format_c("Interpolating areas with RayPath_MinOffset greater than %f", v));
-    }
-    if (o.value_get_bool("chkInterpRayMax", false)) {
-        const double v = o.value_get_double_clamped("leInterpRayMax", 0.0, 0.0, 100000.0);
-        criterion(Hdr::RayPath_MaxOffset, v, 100000000.0,
-                  format_c("Interpolating areas with RayPath_MaxOffset less than %f", v));
     }
     m_interpolate = tomo.grid_CreateFromPolygons(Hdr::InterpolationLevel, m_interpCriteria);
     std::cout << "AANS_Job_Base::prep output files" << std::endl;
