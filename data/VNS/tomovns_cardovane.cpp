@@ -2,6 +2,7 @@
 // ("Model.slowness", "Model.shots", "Model.receivers", "History.txt").
 #include "data/VNS/tomovns.h"
 
+#include "data/Seismic/cardovane_arrays.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
@@ -11,6 +12,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,6 +219,122 @@ bool TomoVNS::cardovane_write(DataStore& options)
         return false;
     }
     return cardovane_write(values[0], values[1], values[2], values[3]);
+}
+
+namespace {
+
+// Bytes of the "Model.slowness" header after magic and version: the VTI
+// fields (versions 1001 and 1002), then the marine flag, nine doubles and
+// the three node counts.
+uint64_t slownessHeaderBytes(int32_t version) { return (version == 1000 ? 0u : 17u) + 1u + 9u * 8u + 3u * 4u; }
+
+}  // namespace
+
+std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, std::string& failure)
+{
+    failure.clear();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+
+    // The surface: one 2-D record whose lengths the reader checks against the
+    // bytes of the file.
+    const std::string surfacePath = runFolder + "/Model.surface";
+    std::shared_ptr<Array_Float_2D> surface;
+    if (fs.file_exists(surfacePath)) {
+        auto buffer = fs.buffer_read_file(surfacePath);
+        buffer->m_swap = true;
+        surface = readArray_Float2D(buffer);
+    }
+    if (!surface) {
+        failure = "Error reading elevation file";
+        return nullptr;
+    }
+    surface->minmax_stale = true;
+    float surfaceMin = 0.0f, surfaceMax = 0.0f;
+    for (int32_t i = 0; i < surface->length1; ++i)
+        for (int32_t j = 0; j < surface->length2; ++j) {
+            const float v = surface->m_data[i][j];
+            if ((i == 0 && j == 0) || v < surfaceMin) surfaceMin = v;
+            if ((i == 0 && j == 0) || v > surfaceMax) surfaceMax = v;
+        }
+    std::cout << "TomoVNS::cardovane_read surface min " << surfaceMin << " max " << surfaceMax << std::endl;
+
+    const std::string modelPath = runFolder + "/Model.slowness";
+    if (!fs.file_exists(modelPath)) {
+        failure = "Error reading VNS model file";
+        return nullptr;
+    }
+    bool readOk = true;
+    auto b = fs.buffer_read_file(modelPath, &readOk);
+    if (!readOk || b->length() < 8) {
+        failure = "Error reading VNS model file";
+        return nullptr;
+    }
+    b->m_swap = true;
+    const int32_t magic = b->getInt32();
+    const int32_t version = b->getInt32();
+    std::cout << "TomoVNS::cardovane_read magic " << magic << " version " << version << std::endl;
+    if (version != 1000 && version != 1001 && version != 1002) {
+        failure = "Unrecognized VNS version";
+        return nullptr;
+    }
+    if (b->remaining() < slownessHeaderBytes(version)) {
+        failure = "Error reading VNS model file";
+        return nullptr;
+    }
+    if (version != 1000) {
+        const bool vti = b->getByte() != 0;
+        const double delta = b->getDouble();
+        const double epsilon = b->getDouble();
+        if (version == 1002)
+            std::cout << "TomoVNS::cardovane_read VTI " << vti << " delta " << delta << " epsilon " << epsilon
+                      << std::endl;
+    }
+    const bool marine = b->getByte() != 0;
+    const double waterVelocity = b->getDouble();
+    const double originX = b->getDouble();
+    const double originY = b->getDouble();
+    const double minElevation = b->getDouble();
+    const double maxElevation = b->getDouble();
+    const double cellSize = b->getDouble();
+    b->getDouble();
+    b->getDouble();
+    const double angle = b->getDouble();
+    const int32_t nx = b->getInt32();
+    const int32_t ny = b->getInt32();
+    const int32_t nz = b->getInt32();
+    if (version == 1002) std::cout << "TomoVNS::cardovane_read water velocity " << waterVelocity << std::endl;
+
+    std::shared_ptr<Array_Float_1D> depths = readArray_Float(b);
+    std::shared_ptr<Array_Float_3D> slowness = depths ? readArray_Float3D(b) : nullptr;
+    std::cout << "TomoVNS::cardovane_read marine " << marine << " nx " << nx << " ny " << ny << " nz " << nz
+              << " position " << b->position() << " elevation " << minElevation << " to " << maxElevation
+              << std::endl;
+    if (!depths || !slowness) {
+        failure = "Error reading VNS model file";
+        return nullptr;
+    }
+    // One check before the loops: every array has the header's sizes (a
+    // depth record below the 1-D minimum is raised by the array itself).
+    const bool countsOk = nx >= 1 && ny >= 1 && nz >= 1 && nz <= kMaxNodeCountZ;
+    const bool sizesOk = countsOk && surface->length1 == nx && surface->length2 == ny &&
+                         depths->length == std::max<uint64_t>(static_cast<uint64_t>(nz), Array_Float_1D::kMinLength) &&
+                         slowness->length1 == nx && slowness->length2 == ny && slowness->length3 == nz;
+    if (!sizesOk) {
+        failure = "VNS model sizes do not agree";
+        return nullptr;
+    }
+
+    auto grid = std::make_shared<ModelGrid>();
+    grid->setup(originX, originY, std::max(0.5, cellSize), angle, nx, ny);
+    auto model = std::make_shared<TomoVNS>(grid, depths, surface);
+    auto target = model->threeD_Get(Hdr::Slowness);
+    const int32_t copied = std::min(nz, model->m_nodeCountZ);
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j) {
+            float* column = target->trace_pointer(i, j);
+            std::memcpy(column, slowness->m_data[i][j], sizeof(float) * static_cast<size_t>(copied));
+        }
+    return model;
 }
 
 }  // namespace Tarnwick
