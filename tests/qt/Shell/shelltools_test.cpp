@@ -10,6 +10,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Cluster/slurmjobprepwidget.h"
+#include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/simpletable.h"
@@ -466,4 +467,43 @@ TEST(ShellTools, LayoutsToolStartsAndSpeedTest)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("BasicVelmoraAppWidget::math_speed() 0.000000, millisec = "), 0u) << out;
     EXPECT_NE(out.rfind("BasicVelmoraAppWidget::math_speed() 0.000000, millisec = "), 0u) << out;
+}
+
+// ---- the free tools window ---------------------------------------------------------
+
+#include "qt/Shell/freetoolswidget.h"
+
+#include <QPushButton>
+
+TEST(FreeToolsWidget, CreatedByItsTypeEachButtonStartsItsTool)
+{
+    std::unique_ptr<QObject> made(FreeToolsWidget::staticMetaObject.newInstance());
+    auto* window = qobject_cast<FreeToolsWidget*>(made.get());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->findChild<ColorLabel*>()->text(), "<font color=blue>Build date July 5, 2024</font>");
+    Tarnwick::Test::grabShot(window, "free_tools");
+
+    LaunchRecorder launches;
+    ShellAnswersScope scope;
+    scope.answers->texts = {"Fresh"};
+    const std::vector<std::pair<QString, std::string>> buttons = {
+        {"Velocity volume comparison", "LCVelocityCompareWidget"},
+        {"Stack volume comparison - existing project", "LCStackCompareWidget"},  // none: asks for a new name
+        {"Global basemap - view both Velmora and Cardovane", "LCGlobalBasemap"},
+        {"Seismic viewer and dictionary editor", "LCSegyMapEditor"},
+    };
+    testing::internal::CaptureStdout();
+    for (const auto& [text, code] : buttons) {
+        QPushButton* pressed = nullptr;
+        for (auto* b : window->findChildren<QPushButton*>())
+            if (b->text() == text) pressed = b;
+        ASSERT_TRUE(pressed) << text.toStdString();
+        pressed->click();
+    }
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> expected;
+    for (const auto& b : buttons) expected.push_back(b.second);
+    EXPECT_EQ(launches.codes(4), expected);
+    EXPECT_TRUE(launches.record(0)->value_keys().empty());
+    EXPECT_EQ(launches.record(1)->value_get("Volume", ""), "Fresh");
 }
