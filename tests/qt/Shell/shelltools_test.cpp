@@ -507,3 +507,47 @@ TEST(FreeToolsWidget, CreatedByItsTypeEachButtonStartsItsTool)
     EXPECT_TRUE(launches.record(0)->value_keys().empty());
     EXPECT_EQ(launches.record(1)->value_get("Volume", ""), "Fresh");
 }
+
+// ---- data roots --------------------------------------------------------------------
+
+#include "qt/Shared/multipathselectionwidget.h"
+#include "qt/Shared/velmoradatapathwidget.h"
+#include "qt/Shell/dataimportfunctions.h"
+
+TEST(ShellDataRoots, RootListEditorAndFolderChoice)
+{
+    const auto saved = VelmoraAppData::instance().pathList_get();
+    QTemporaryDir second;
+    const std::string added = second.path().toStdString();
+    auto offer = [&](bool accept) {
+        onNextModal([&, accept](QWidget* w) {
+            auto* editor = w->findChild<VelmoraDataPathWidget*>();
+            ASSERT_TRUE(editor);
+            editor->m_pathWidget->setPaths({root(), added});
+            auto* dialog = qobject_cast<WidgetDialog*>(w);
+            accept ? dialog->handleAccept() : dialog->handleCancel();
+        });
+    };
+    testing::internal::CaptureStdout();
+    offer(false);
+    EXPECT_FALSE(DataImportFunctions::velmora_data_paths());
+    EXPECT_FALSE(VelmoraAppData::instance().pathList_contains(added));
+    offer(true);
+    EXPECT_TRUE(DataImportFunctions::velmora_data_paths());
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_contains(added));
+
+    // The folder choice makes a root current; a cancelled one changes nothing.
+    const std::string before = root();
+    {
+        ShellAnswersScope scope;
+        EXPECT_FALSE(ShellTools::select_path());
+        EXPECT_EQ(root(), before);
+        scope.answers->folders.push_back(second.path());
+        EXPECT_TRUE(ShellTools::select_path());
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(root(), added);
+    EXPECT_EQ(QSettings().value("Path").toString(), second.path());
+    VelmoraAppData::instance().path_set(before);
+    VelmoraAppData::instance().pathList_set(saved);
+}
