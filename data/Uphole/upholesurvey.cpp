@@ -5,6 +5,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -541,6 +542,75 @@ void UpholeSurvey::bounds(const std::shared_ptr<Bounds>& xBounds, const std::sha
         xBounds->update(l->m_easting);
         yBounds->update(l->m_northing);
     }
+}
+
+// ---- maps ------------------------------------------------------------------------
+
+std::shared_ptr<Interpolator_Geometry> UpholeSurvey::interpolator_make(double binSize) const
+{
+    auto x = std::make_shared<Bounds>();
+    auto y = std::make_shared<Bounds>();
+    bounds(x, y);
+    return std::make_shared<Interpolator_Geometry>(binSize, x, y);
+}
+
+std::shared_ptr<Interpolator_Geometry> UpholeSurvey::map_max_depth(double binSize) const
+{
+    auto map = interpolator_make(binSize);
+    if (!map->valid()) return map;
+    for (const auto& l : m_locations)
+        if (l && l->sample_count() > 0)
+            map->add(l->m_easting, l->m_northing, static_cast<float>(l->m_depth.back()), 1.0f);
+    map->compute(20, false);
+    return map;
+}
+
+namespace {
+
+// The exponential map of one value per location; locations without samples
+// give 0 and one "No data" report for the whole map.
+template <typename Value>
+std::shared_ptr<Interpolator_Geometry> exponentialMap(const UpholeSurvey& survey, double binSize, double decay,
+                                                      Value value)
+{
+    auto map = survey.interpolator_make(binSize);
+    if (!map->valid()) return map;
+    std::vector<double> xs, ys, values;
+    xs.reserve(survey.m_locations.size());
+    ys.reserve(survey.m_locations.size());
+    values.reserve(survey.m_locations.size());
+    int64_t empty = 0;
+    for (const auto& l : survey.m_locations) {
+        if (!l) continue;
+        xs.push_back(l->m_easting);
+        ys.push_back(l->m_northing);
+        if (l->sample_count() == 0) {
+            ++empty;
+            values.push_back(0.0);
+        } else {
+            values.push_back(value(*l));
+        }
+    }
+    if (empty > 0) VELMORA_REPORT("No data: " + std::to_string(empty) + " locations without samples in the map");
+    map->exponential_grid(xs, ys, values, decay > 0.0 && std::isfinite(decay) ? decay : 1.0);
+    return map;
+}
+
+}  // namespace
+
+std::shared_ptr<Interpolator_Geometry> UpholeSurvey::map_time_at_depth(double binSize, double depth,
+                                                                       double decay) const
+{
+    return exponentialMap(*this, binSize, decay,
+                          [depth](const UpholeSurvey_Location& l) { return l.time_at_depth(depth); });
+}
+
+std::shared_ptr<Interpolator_Geometry> UpholeSurvey::map_velocity_at_depth(double binSize, double depth,
+                                                                           double width, double decay) const
+{
+    return exponentialMap(*this, binSize, decay, [depth, width](const UpholeSurvey_Location& l) {
+        return l.velocity_at_depth(depth, width);
+    });
 }
 
 // ---- text readers ------------------------------------------------------------
