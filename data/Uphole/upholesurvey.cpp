@@ -648,7 +648,7 @@ static bool readGuarded(UpholeSurvey& survey, const ReadState& before, const std
     return false;
 }
 
-void UpholeSurvey::ascii_read_fbr(const std::vector<std::string>& files, bool append)
+bool UpholeSurvey::ascii_read_fbr(const std::vector<std::string>& files, bool append)
 {
     const ReadState before{m_locations, m_selected};
     if (!append) m_locations.clear();
@@ -681,20 +681,21 @@ void UpholeSurvey::ascii_read_fbr(const std::vector<std::string>& files, bool ap
             for (auto it = samples.rbegin(); it != samples.rend(); ++it)
                 location->time_add(it->first, it->second, it->second);
         });
-        if (!ok) return;
+        if (!ok) return false;
     }
     save();
+    return true;
 }
 
 // F1 and V1 share their block layout: a coordinate line, then sample lines,
 // ended by a line of two characters or fewer.
-static void readBlocks(UpholeSurvey& survey, const std::string& file, bool append, bool vint)
+static bool readBlocks(UpholeSurvey& survey, const std::string& file, bool append, bool vint)
 {
     const char* name = vint ? "UpholeSurvey::ascii_read_v1_depth_vint" : "UpholeSurvey::ascii_read_f1";
     std::vector<std::string> lines;
     if (!VelmoraFileSystem::instance().text_read(file, lines, true)) {
         VELMORA_REPORT("bad file");
-        return;
+        return false;
     }
     const ReadState before{survey.m_locations, survey.m_selected};
     if (!append) survey.m_locations.clear();
@@ -729,24 +730,25 @@ static void readBlocks(UpholeSurvey& survey, const std::string& file, bool appen
         }
     });
     if (ok) survey.save();
+    return ok;
 }
 
-void UpholeSurvey::ascii_read_f1(const std::string& file, bool append)
+bool UpholeSurvey::ascii_read_f1(const std::string& file, bool append)
 {
-    readBlocks(*this, file, append, false);
+    return readBlocks(*this, file, append, false);
 }
 
-void UpholeSurvey::ascii_read_v1_depth_vint(const std::string& file, bool append)
+bool UpholeSurvey::ascii_read_v1_depth_vint(const std::string& file, bool append)
 {
-    readBlocks(*this, file, append, true);
+    return readBlocks(*this, file, append, true);
 }
 
-void UpholeSurvey::ascii_read_zang(const std::string& file, bool append)
+bool UpholeSurvey::ascii_read_zang(const std::string& file, bool append)
 {
     std::vector<std::string> lines;
     if (!VelmoraFileSystem::instance().text_read(file, lines, false)) {
         VELMORA_REPORT("bad file");
-        return;
+        return false;
     }
     const ReadState before{m_locations, m_selected};
     if (!append) m_locations.clear();
@@ -791,6 +793,7 @@ void UpholeSurvey::ascii_read_zang(const std::string& file, bool append)
         }
     });
     if (ok) save();
+    return ok;
 }
 
 }  // namespace Tarnwick

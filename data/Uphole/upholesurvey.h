@@ -153,11 +153,12 @@ public:
     // the list and the selection are then put back as they were before the
     // call and nothing is saved. F1, V1 and ZANG report an unreadable file
     // ("bad file"); FBR skips it, and files of fewer than 13 lines, silently.
-    // Numbers are read in the C locale.
-    void ascii_read_fbr(const std::vector<std::string>& files, bool append);
-    void ascii_read_f1(const std::string& file, bool append);
-    void ascii_read_v1_depth_vint(const std::string& file, bool append);
-    void ascii_read_zang(const std::string& file, bool append);
+    // Numbers are read in the C locale. True when the survey was read and
+    // saved; false after a format error or an unreadable file.
+    bool ascii_read_fbr(const std::vector<std::string>& files, bool append);
+    bool ascii_read_f1(const std::string& file, bool append);
+    bool ascii_read_v1_depth_vint(const std::string& file, bool append);
+    bool ascii_read_zang(const std::string& file, bool append);
 
     // Maps over the locations' area. `interpolator_make` gives the grid that
     // reaches 3 bins beyond the locations on every side (one more cell along

@@ -542,7 +542,7 @@ TEST(UpholeReaders, F1BlocksMakeOneLocationEach)
 {
     ReaderFixture f;
     const auto path = f.write("f1.txt", {"100,200", "0,0", "10,5.5", "", "300,400", "abc", "20,9", "ab", "7,8"});
-    quietly([&] { f.survey->ascii_read_f1(path, false); return 0; });
+    EXPECT_TRUE(quietly([&] { return f.survey->ascii_read_f1(path, false); }));
     ASSERT_EQ(f.survey->count(), 3);
     const auto& a = *f.survey->m_locations[0];
     const auto& b = *f.survey->m_locations[1];
@@ -632,12 +632,12 @@ TEST(UpholeReaders, FormatErrorsLeaveTheSurveyAsItWas)
     struct Case {
         const char* name;
         Strings lines;
-        std::function<void(UpholeSurvey&, const std::string&)> read;
+        std::function<bool(UpholeSurvey&, const std::string&)> read;
         std::string message;
     };
-    const auto f1 = [](UpholeSurvey& s, const std::string& p) { s.ascii_read_f1(p, false); };
-    const auto zang = [](UpholeSurvey& s, const std::string& p) { s.ascii_read_zang(p, true); };
-    const auto fbrRead = [](UpholeSurvey& s, const std::string& p) { s.ascii_read_fbr({p}, false); };
+    const auto f1 = [](UpholeSurvey& s, const std::string& p) { return s.ascii_read_f1(p, false); };
+    const auto zang = [](UpholeSurvey& s, const std::string& p) { return s.ascii_read_zang(p, true); };
+    const auto fbrRead = [](UpholeSurvey& s, const std::string& p) { return s.ascii_read_fbr({p}, false); };
     const std::vector<Case> cases = {
         {"f1 token", {"100,200", "0,0", "abc,5"}, f1, "line 2: invalid stod argument"},
         {"f1 overflow", {"1e999,200"}, f1, "line 0: stod argument out of range"},
@@ -652,7 +652,7 @@ TEST(UpholeReaders, FormatErrorsLeaveTheSurveyAsItWas)
         const auto kept = f.survey->location_add(1, 2, 0, "Kept", "UpholeType_DepthTime");
         const auto path = f.write("bad.txt", c.lines);
         Reports reports;
-        quietly([&] { c.read(*f.survey, path); return 0; });
+        EXPECT_FALSE(quietly([&] { return c.read(*f.survey, path); }));
         ASSERT_EQ(reports.messages().size(), 1u);
         EXPECT_NE(reports.messages()[0].find(path), std::string::npos);
         EXPECT_NE(reports.messages()[0].find(c.message), std::string::npos) << reports.messages()[0];
