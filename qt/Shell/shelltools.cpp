@@ -10,7 +10,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
-#include "qt/Cluster/slurmjobprepwidget.h"
+#include "qt/Job/slurmjobprepwidget.h"
 #include "qt/Residual/residualwidgets.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"

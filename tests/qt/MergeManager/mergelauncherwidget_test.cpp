@@ -19,7 +19,7 @@ using namespace Tarnwick;
 
 TEST(MergeLauncherWidget, StartsTheMergeManagerWindowOfItsMerge)
 {
-    Tarnwick::Test::LaunchRecorder launches;
+    Tarnwick::Test::LaunchLog launches;
     MergeLauncherWidget launcher("Line 7", "/data/root");
     testing::internal::CaptureStdout();
     launcher.findChild<QPushButton*>()->click();

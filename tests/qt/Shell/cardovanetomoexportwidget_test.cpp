@@ -76,7 +76,8 @@ TEST(CardovaneTomoExportWidget, LoadsTheChosenRunAndForgetsItWhenTheChoiceChange
     EXPECT_DOUBLE_EQ(window.m_model->grid()->nodeSpacingH(), 50.0);
     EXPECT_FLOAT_EQ(window.m_model->threeD_Get(Hdr::NodeZ)->value(1, 0, 2), 82.0f);
     EXPECT_FLOAT_EQ(window.m_model->threeD_Get(Hdr::Slowness)->value(1, 1, 2), CardovaneRun::slowness(11));
-    Tarnwick::Test::grabShot(&window, "cardovane_tomo_export");
+    window.adjustSize();
+    Tarnwick::Test::screenshot(&window, "cardovane_tomo_export");
 
     // A refused load keeps the model and the status it had.
     auto loaded = window.m_model;

@@ -9,7 +9,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
-#include "qt/Cluster/slurmjobprepwidget.h"
+#include "qt/Job/slurmjobprepwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -35,7 +35,7 @@
 #include <vector>
 
 using namespace Tarnwick;
-using Tarnwick::Test::LaunchRecorder;
+using Tarnwick::Test::LaunchLog;
 using Tarnwick::Test::onNextModal;
 using Tarnwick::Test::ShellAnswersScope;
 
@@ -102,7 +102,7 @@ TEST(ShellProjects, ExistingProjectsOfEveryRootOpenTheChosenOne)
     EXPECT_EQ(table->getString(1, 0), "Same");
     EXPECT_EQ(table->getString(1, 1), ExtraRoots::path(roots.b));
 
-    LaunchRecorder launches;
+    LaunchLog launches;
     ShellAnswersScope scope;
     acceptNext([](QWidget* w) { w->findChild<SimpleTableView*>()->selectRow(1); });
     testing::internal::CaptureStdout();
@@ -126,7 +126,7 @@ TEST(ShellProjects, ExistingProjectsOfEveryRootOpenTheChosenOne)
 
 TEST(ShellProjects, NewProjectNamesAreCheckedBeforeAnyStart)
 {
-    LaunchRecorder launches;
+    LaunchLog launches;
     ShellAnswersScope scope;
     // No project anywhere: the name dialog comes at once.
     scope.answers->texts = {"x", "../up", "Volume1"};
@@ -168,7 +168,7 @@ TEST(ShellProjects, NewProjectNamesAreCheckedBeforeAnyStart)
 
 TEST(ShellProjects, ResidualStaticsOptionsAreRememberedAfterTheStart)
 {
-    LaunchRecorder launches;
+    LaunchLog launches;
     rejectNext();
     ShellTools::residual_using_segy(nullptr);
     acceptNext([](QWidget* w) { w->findChild<QLineEdit*>("outpath")->setText("/results"); });
@@ -357,7 +357,7 @@ TEST(ShellGravity, NewProjectSavesItsUnitsBeforeTheWindowStarts)
     ExtraRoots roots;
     const std::string gone = ExtraRoots::path(roots.b) + "_gone";
     VelmoraAppData::instance().pathList_set({root(), gone, ExtraRoots::path(roots.a)});
-    LaunchRecorder launches;
+    LaunchLog launches;
     ShellAnswersScope scope;
     auto fill = [](const char* name, int rootRow) {
         return [name, rootRow](QWidget* w) {
@@ -443,7 +443,7 @@ TEST(ShellTools, LayoutsToolStartsAndSpeedTest)
     EXPECT_EQ(saved->value_get("WindowLayout", ""), "WindowLayoutNew");
     EXPECT_EQ(scope.answers->messages.at(0).first, "Window layout changed");
 
-    LaunchRecorder launches;
+    LaunchLog launches;
     ShellTools::tool_start("LCUpholeProjectWidget");
     ShellTools::volume_compare("Models");
     ASSERT_EQ(launches.codes(2), (std::vector<std::string>{"LCUpholeProjectWidget", "LCVelocityCompareWidget"}));
@@ -481,9 +481,10 @@ TEST(FreeToolsWidget, CreatedByItsTypeEachButtonStartsItsTool)
     auto* window = qobject_cast<FreeToolsWidget*>(made.get());
     ASSERT_TRUE(window);
     EXPECT_EQ(window->findChild<ColorLabel*>()->text(), "<font color=blue>Build date July 5, 2024</font>");
-    Tarnwick::Test::grabShot(window, "free_tools");
+    window->adjustSize();
+    Tarnwick::Test::screenshot(window, "free_tools");
 
-    LaunchRecorder launches;
+    LaunchLog launches;
     ShellAnswersScope scope;
     scope.answers->texts = {"Fresh"};
     const std::vector<std::pair<QString, std::string>> buttons = {

@@ -1,4 +1,4 @@
-#include "qt/Cluster/slurmjobprepwidget.h"
+#include "qt/Job/slurmjobprepwidget.h"
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
