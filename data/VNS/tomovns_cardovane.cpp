@@ -263,12 +263,19 @@ std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, s
         failure = "Error reading VNS model file";
         return nullptr;
     }
-    bool readOk = true;
-    auto b = fs.buffer_read_file(modelPath, &readOk);
-    if (!readOk || b->length() < 8) {
+    // The file is read in ranges: the header, the depth record, then the
+    // slowness volume straight into the model's columns. The further volumes
+    // are never read.
+    const uint64_t fileSize = static_cast<uint64_t>(std::max<int64_t>(0, fs.file_size(modelPath)));
+    auto modelFileError = [&failure]() -> std::shared_ptr<TomoVNS> {
         failure = "Error reading VNS model file";
         return nullptr;
-    }
+    };
+    if (fileSize < 8) return modelFileError();
+    bool readOk = false;
+    const uint64_t headLength = std::min<uint64_t>(fileSize, 8 + slownessHeaderBytes(1001) + 12);
+    auto b = fs.buffer_read_range(modelPath, 0, headLength, &readOk);
+    if (!readOk) return modelFileError();
     b->m_swap = true;
     const int32_t magic = b->getInt32();
     const int32_t version = b->getInt32();
@@ -277,10 +284,8 @@ std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, s
         failure = "Unrecognized VNS version";
         return nullptr;
     }
-    if (b->remaining() < slownessHeaderBytes(version)) {
-        failure = "Error reading VNS model file";
-        return nullptr;
-    }
+    const uint64_t depthAt = 8 + slownessHeaderBytes(version);
+    if (fileSize < depthAt + 12) return modelFileError();
     if (version != 1000) {
         const bool vti = b->getByte() != 0;
         const double delta = b->getDouble();
@@ -303,37 +308,70 @@ std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, s
     const int32_t ny = b->getInt32();
     const int32_t nz = b->getInt32();
     if (version == 1002) std::cout << "TomoVNS::cardovane_read water velocity " << waterVelocity << std::endl;
-
-    std::shared_ptr<Array_Float_1D> depths = readArray_Float(b);
-    std::shared_ptr<Array_Float_3D> slowness = depths ? readArray_Float3D(b) : nullptr;
     std::cout << "TomoVNS::cardovane_read marine " << marine << " nx " << nx << " ny " << ny << " nz " << nz
-              << " position " << b->position() << " elevation " << minElevation << " to " << maxElevation
-              << std::endl;
-    if (!depths || !slowness) {
-        failure = "Error reading VNS model file";
-        return nullptr;
-    }
+              << " position " << depthAt << " elevation " << minElevation << " to " << maxElevation << std::endl;
+
+    // The depth record, whole, through the sibling-product reader.
+    const int32_t depthCount = b->getInt32At(depthAt + 8);
+    if (depthCount < 0 || static_cast<uint64_t>(depthCount) > (fileSize - depthAt - 12) / 4) return modelFileError();
+    const uint64_t depthBytes = 12 + 4 * static_cast<uint64_t>(depthCount);
+    auto depthRecord = fs.buffer_read_range(modelPath, depthAt, depthBytes, &readOk);
+    if (!readOk) return modelFileError();
+    depthRecord->m_swap = true;
+    std::shared_ptr<Array_Float_1D> depths = readArray_Float(depthRecord);
+    const uint64_t volumeAt = depthAt + depthBytes;
+    if (!depths || fileSize < volumeAt + 20) return modelFileError();
+    auto volumeHead = fs.buffer_read_range(modelPath, volumeAt, 20, &readOk);
+    volumeHead->m_swap = true;
+    if (!readOk || volumeHead->getInt32() != CardovaneArrays::kMagic3D ||
+        volumeHead->getInt32() != CardovaneArrays::kVersion)
+        return modelFileError();
+    const int32_t l1 = volumeHead->getInt32();
+    const int32_t l2 = volumeHead->getInt32();
+    const int32_t l3 = volumeHead->getInt32();
+
     // One check before the loops: every array has the header's sizes (a
-    // depth record below the 1-D minimum is raised by the array itself).
+    // depth record below the 1-D minimum is raised by the array itself), and
+    // the file holds the whole volume.
     const bool countsOk = nx >= 1 && ny >= 1 && nz >= 1 && nz <= kMaxNodeCountZ;
     const bool sizesOk = countsOk && surface->length1 == nx && surface->length2 == ny &&
                          depths->length == std::max<uint64_t>(static_cast<uint64_t>(nz), Array_Float_1D::kMinLength) &&
-                         slowness->length1 == nx && slowness->length2 == ny && slowness->length3 == nz;
+                         l1 == nx && l2 == ny && l3 == nz;
     if (!sizesOk) {
         failure = "VNS model sizes do not agree";
         return nullptr;
     }
+    const uint64_t columns = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny);
+    const uint64_t columnBytes = 4 * static_cast<uint64_t>(nz);
+    if ((fileSize - volumeAt - 20) / columnBytes < columns) return modelFileError();
 
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(originX, originY, std::max(0.5, cellSize), angle, nx, ny);
     auto model = std::make_shared<TomoVNS>(grid, depths, surface);
     auto target = model->threeD_Get(Hdr::Slowness);
     const int32_t copied = std::min(nz, model->m_nodeCountZ);
-    for (int32_t i = 0; i < nx; ++i)
-        for (int32_t j = 0; j < ny; ++j) {
-            float* column = target->trace_pointer(i, j);
-            std::memcpy(column, slowness->m_data[i][j], sizeof(float) * static_cast<size_t>(copied));
+    // Whole columns per read, some 16 MB at a time.
+    const uint64_t perRead = std::max<uint64_t>(1, (uint64_t(16) << 20) / columnBytes);
+    std::vector<float> column_values(static_cast<size_t>(model->m_nodeCountZ), 0.0f);
+    auto chunk = std::make_shared<Buffer>(perRead * columnBytes);
+    uint64_t at = volumeAt + 20;
+    for (uint64_t first = 0; first < columns; first += perRead) {
+        const uint64_t count = std::min(perRead, columns - first);
+        if (!fs.buffer_read_fill_buffer(modelPath, at, count * columnBytes, chunk)) return modelFileError();
+        at += count * columnBytes;
+        const uint8_t* bytes = chunk->data();
+        for (uint64_t c = 0; c < count; ++c) {
+            const uint64_t column = first + c;
+            const uint8_t* p = bytes + c * columnBytes;
+            for (int32_t z = 0; z < copied; ++z, p += 4) {
+                const uint32_t u = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+                std::memcpy(&column_values[static_cast<size_t>(z)], &u, 4);
+            }
+            // The column is stored without being zeroed first.
+            target->set_trace(static_cast<int32_t>(column / static_cast<uint64_t>(ny)),
+                              static_cast<int32_t>(column % static_cast<uint64_t>(ny)), column_values.data());
         }
+    }
     return model;
 }
 
