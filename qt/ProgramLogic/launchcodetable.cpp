@@ -22,6 +22,7 @@
 #include "qt/Stack/stackwidget.h"
 #include "qt/Uphole/depthbuilderwidget.h"
 #include "qt/Uphole/upholemanagerwidget.h"
+#include "qt/Uphole/wellcollectionwidget.h"
 #include "qt/Velocity/svcw_velocitypickerwidget_toplevel.h"
 #include "qt/Velocity/velocitycomparisonwidget.h"
 #include "qt/Volume/volumeeditorwidget.h"
@@ -139,6 +140,8 @@ LaunchCodeTable::LaunchCodeTable()
         [](const Record&) { return tool(new DepthBuilderWidget(), "Experimental depth model builder"); });
     row("LCUpholeProjectWidget",
         [](const Record&) { return tool(new UpholeManagerWidget(), "Uphole survey manager"); });
+    row("LCWellCollectionWidget",
+        [](const Record&) { return tool(new WellCollectionWidget(), "Well collection"); });
     row("LCSegyMapEditor",
         [](const Record&) { return tool(new SegyWidget(false, nullptr), "SEG-Y Header Map Editor"); });
     row("LCGlobalBasemap",
