@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace Tarnwick;
@@ -68,6 +69,17 @@ QStringList tabs(const QTabWidget* t)
     QStringList out;
     for (int i = 0; i < t->count(); ++i) out << t->tabText(i);
     return out;
+}
+
+// A look at the window when VELMORA_SCREENSHOT_DIR names a folder.
+void screenshot(QWidget& w, const char* name, QSize size)
+{
+    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    w.resize(size);
+    w.show();
+    QApplication::processEvents();
+    w.grab().save(QString(dir) + "/" + name + ".png");
 }
 
 template <typename F>
@@ -155,6 +167,8 @@ TEST(GravityProjectWidget, OpeningAModelTwiceGivesTwoWindows)
         w->model_open();
     });
     ASSERT_EQ(windows().size(), 2u);
+    screenshot(*w, "gravity_project_widget", QSize(1300, 800));
+    screenshot(*windows()[0], "gravity_model_window", QSize(1200, 800));
     for (QWidget* window : windows()) {
         EXPECT_EQ(window->windowTitle().toStdString(), project->m_name + " - h100");
         window->close();
@@ -253,5 +267,6 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
     auto* b = dynamic_cast<GravityProjectWidget*>(window.m_tabs->widget(2));
     ASSERT_TRUE(a && b);
     EXPECT_NE(a->m_project, b->m_project);
+    screenshot(window, "gravity_projects", QSize(1200, 800));
     VelmoraAppData::instance().pathList_set(saved);
 }

@@ -15,6 +15,7 @@
 #include "qt/Shared/simpletable.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -118,6 +121,12 @@ TEST_F(DepthBuilder, ModelLayersAndStatus)
     w.m_chkShots->setChecked(true);
     w.reload_map();
     EXPECT_EQ(count<PR_Table>(), 2);
+    if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        w.resize(1300, 800);
+        w.show();
+        QApplication::processEvents();
+        w.grab().save(QString(dir) + "/depth_builder.png");
+    }
 
     choose(1, "");
     load();
