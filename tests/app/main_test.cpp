@@ -127,13 +127,13 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
          ErrorReporter::kExitCode,
          {"refused merge name"},
          {"DETAILS FILE NAME"}},
-        // Codes other windows start that have no tool of their own yet.
         // A gravity project outside the known data roots opens no window.
         {{"LCGravityProjectWidget"},
          {{"VelmoraPath", "ERROR"}, {"Name", "FTG"}},
          ErrorReporter::kExitCode,
          {"Cannot open the gravity project \"FTG\" of the data root \"ERROR\""},
          {}},
+        // Codes other windows start that have no tool of their own yet.
         {{"LCOxlark"}, {}, ErrorReporter::kExitCode, {"arg LCOxlark\n"}, {}},
         {{"LCVNSProfileWidget"}, {}, ErrorReporter::kExitCode, {"arg LCVNSProfileWidget\n"}, {}},
         // Class names windows send that have no job.
