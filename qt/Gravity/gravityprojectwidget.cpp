@@ -12,6 +12,16 @@
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
+// The map views and the new-model panel are built beside this window; until
+// they are part of the build the tabs stay empty and "New model" says so.
+#if __has_include("qt/Gravity/gravityimportwidget.h") && __has_include("qt/Gravity/gravitybingridwidget.h") && \
+    __has_include("qt/Gravity/newgravitymodelwidget.h")
+#define VELMORA_GRAVITY_VIEWS 1
+#include "qt/Gravity/gravitybingridwidget.h"
+#include "qt/Gravity/gravityimportwidget.h"
+#include "qt/Gravity/newgravitymodelwidget.h"
+#endif
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -123,7 +133,24 @@ GravityProjectWidget::~GravityProjectWidget() = default;
 
 void GravityProjectWidget::addViews()
 {
+#ifdef VELMORA_GRAVITY_VIEWS
+    // Four views a tab: (row 0, column 0), (row 1, column 0), (row 0,
+    // column 1), (row 1, column 1); the grid takes cells as (column, row).
+    const auto fourOf = [this](auto make) {
+        auto* grid = new RegularGridWidget(2, 2);
+        const int places[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+        for (const auto& place : places) grid->setWidget(make(), place[0], place[1]);
+        return grid;
+    };
+    const auto importView = [this] { return new GravityImportWidget(m_project); };
+    const auto binView = [this] { return new GravityBinGridWidget(m_project); };
+    m_viewTabs->addTab(importView(), "ASCII");
+    m_viewTabs->addTab(fourOf(importView), "ASCII (2x2)");
+    m_viewTabs->addTab(binView(), "Binned");
+    m_viewTabs->addTab(fourOf(binView), "Binned (2x2)");
+#else
     for (const char* title : {"ASCII", "ASCII (2x2)", "Binned", "Binned (2x2)"}) m_viewTabs->addTab(new QWidget, title);
+#endif
 }
 
 // ---- merge ---------------------------------------------------------------------------
@@ -161,7 +188,21 @@ void GravityProjectWidget::handle_merge()
 
 void GravityProjectWidget::model_new()
 {
+#ifdef VELMORA_GRAVITY_VIEWS
+    const auto merge = m_project->m_merge;
+    const bool useMerge =
+        merge && AskUser::instance().question(this, "", "Use selected Velmora merge to define boundary?");
+    std::cout << "use_merge_boundary " << (useMerge ? 1 : 0) << std::endl;
+    auto* panel = useMerge ? new NewGravityModelWidget(m_project, merge, true) : new NewGravityModelWidget(m_project, true);
+    WidgetDialog dialog(this, "New gravity model", panel, true);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    std::cout << "new create model... " << (useMerge ? 1 : 0) << std::endl;
+    panel->createNewModel();
+    model_reload();
+#else
     AskUser::instance().message(this, "New gravity model", "The new model panel is not part of this build yet.");
+#endif
 }
 
 void GravityProjectWidget::model_reload()
