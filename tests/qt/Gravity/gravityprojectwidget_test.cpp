@@ -8,6 +8,10 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Gravity/gravity_testing.h"
+#if __has_include("qt/Gravity/gravityimportwidget.h") && __has_include("qt/Gravity/newgravitymodelwidget.h")
+#include "qt/Gravity/gravitybingridwidget.h"
+#include "qt/Gravity/gravityimportwidget.h"
+#endif
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QApplication>
@@ -36,7 +40,13 @@ struct Answers : ScriptedDialogs {
     {
         boxes.push_back(title + ": " + text);
     }
+    bool question(QWidget*, const QString&, const QString& text) override
+    {
+        questions.push_back(text);
+        return false;
+    }
     std::vector<QString> boxes;
+    std::vector<QString> questions;
 };
 
 struct AnswersScope {
@@ -143,6 +153,42 @@ TEST(GravityProjectWidget, ImportGenerateAndBinnings)
     EXPECT_EQ(items(w->m_binningsList), (QStringList{"ab", "lo", "hi"}));
     EXPECT_EQ(scope.answers->boxes.back(), "New binning name: Names may not contain / \\ : or control characters");
 }
+
+#if __has_include("qt/Gravity/gravityimportwidget.h") && __has_include("qt/Gravity/newgravitymodelwidget.h")
+// Five import views and five binned views; an import shows in the list at
+// once while the views keep their lists until the project next signals.
+// Without a merge "New model" asks nothing.
+TEST(GravityProjectWidget, ViewsFollowTheProjectsSignals)
+{
+    AnswersScope scope;
+    const auto project = newGravityProject();
+    std::unique_ptr<GravityProjectWidget> w;
+    silent([&] { w = std::make_unique<GravityProjectWidget>(project); });
+    auto* single = dynamic_cast<GravityImportWidget*>(w->m_viewTabs->widget(0));
+    ASSERT_TRUE(single);
+    EXPECT_EQ(w->m_viewTabs->widget(1)->findChildren<GravityImportWidget*>().size(), 4);
+    EXPECT_TRUE(dynamic_cast<GravityBinGridWidget*>(w->m_viewTabs->widget(2)));
+    EXPECT_EQ(w->m_viewTabs->widget(3)->findChildren<GravityBinGridWidget*>().size(), 4);
+
+    QTemporaryDir dir;
+    VelmoraFileSystem::instance().text_save((dir.path() + "/Txx.dat").toStdString(), {"1000 2000 1", "1100 2100 2"});
+    scope.answers->answers = {{dir.path()}};
+    silent([&] { w->raw_import(); });
+    EXPECT_EQ(items(w->m_importedList), QStringList{"txx"});
+    EXPECT_EQ(single->m_comboAscii->count(), 0);
+    silent([&] { Q_EMIT project->ascii_changed(); });
+    EXPECT_EQ(single->m_comboAscii->count(), 1);
+
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "New gravity model");
+        d->handleCancel();
+    });
+    silent([&] { w->model_new(); });
+    EXPECT_TRUE(scope.answers->questions.empty());
+}
+#endif
 
 // Each "Open" makes a window of its own titled with the project and model.
 TEST(GravityProjectWidget, OpeningAModelTwiceGivesTwoWindows)
