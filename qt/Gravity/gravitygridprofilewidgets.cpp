@@ -194,7 +194,9 @@ void GravityGridProfileWidgets::reload_plots()
                 // as -999999, reported once for the curve.
                 bool outside = false;
                 const Array_Double_2D* values = grid->values.get();
-                for (const auto& point : m_model->profile) {
+                const size_t count = std::min(m_model->profile.size(), size_t(std::max(0, m_model->profile_count)));
+                for (size_t k = 0; k < count; ++k) {
+                    const auto& point = m_model->profile[k];
                     double y = 0.0;
                     for (int c = 0; c < 4; ++c) {
                         const int32_t i = point->ix[c], j = point->iy[c];
