@@ -74,6 +74,7 @@ GravityGridProfileWidgets::GravityGridProfileWidgets(std::shared_ptr<GravityProj
     m_map->setMinimumHeight(200);
     mapSplitter->addWidget(m_map);
     Tools_Qt::adjustFontSize(mapSplitter, -1, true);
+    mapSplitter->setMinimumWidth(300);
     addWidget(mapSplitter);
 
     // The grid choices of every plot.
