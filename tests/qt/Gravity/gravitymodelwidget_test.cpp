@@ -14,6 +14,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
 #include "tests/qt/Gravity/gravity_testing.h"
+#include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
@@ -415,4 +416,35 @@ TEST(GravityModelWidget, InversionTestStartsTheJobWithItsRecord)
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(record->value_get(key, "?"), value) << key;
     EXPECT_TRUE(record->value_exists("User"));
+}
+
+TEST(GravityModelWidget, InversionTestRunsTheJobOnTheModel)
+{
+    // The real program, as a job process of its own, on this test's data root.
+    Window win;
+    GravityModelWidget& w = *win.w;
+    MessageLog log;
+    ASSERT_TRUE(log.bound());
+    Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
+    answerDialog("Inversion test", [](WidgetDialog* d) {
+        d->findChildren<ComboStringList*>()[2]->setEditText("Inverted");
+    });
+    testing::internal::CaptureStdout();
+    w.testInversion();
+    testing::internal::GetCapturedStdout();
+    Tools_Qt::launchProgram_set(QString());
+    const auto finished = log.from(
+        [&](DataStore& r) {
+            return eventOf(r) == "Event_JobFinished" &&
+                   r.tree_get("JobData")->value_get("GravityProject", "") == win.project->m_name;
+        },
+        1, 60000);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0]->tree_get("JobData")->value_get("ClassName", ""), "GravityInversion_GaussSeidel");
+    // The window sees the job's volume after a reload; the inverted density
+    // starts from the model's 2.3.
+    w.reloadCombos();
+    EXPECT_GE(w.m_comboVolume->findText("Inverted"), 0);
+    const auto opened = quietly([&] { return win.project->model_open("h100"); });
+    EXPECT_NEAR(opened->volume_get("Inverted")->get(5, 5, 3), 2.3, 0.5);
 }
