@@ -126,11 +126,17 @@ void GravityGridProfileWidgets::reload_combos()
     const QStringList names = m_model ? toStrings(m_model->grid_list()) : QStringList();
     for (ComboStringList* combo : m_gridCombos) {
         combo->setStrings(names);
-        if (firstFill && names.size() >= 3) combo->selectText(names[1]);
+        if (firstFill && names.size() >= 3) {
+            // No line yet: nothing to redraw.
+            combo->m_reloading = true;
+            combo->setCurrentIndex(1);
+            combo->m_reloading = false;
+        }
     }
     m_basemap->setStrings(names);
     reload_map();
-    if (firstFill && names.size() >= 3) m_basemap->selectText(names[1]);
+    // The change redraws the map with that grid.
+    if (firstFill && names.size() >= 3) m_basemap->setCurrentIndex(1);
 }
 
 void GravityGridProfileWidgets::reload_map()

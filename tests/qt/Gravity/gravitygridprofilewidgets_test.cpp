@@ -9,6 +9,7 @@
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/widgets.h"
+#include "qt/Gravity/pr_gravitygrid.h"
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Gravity/gravity_testing.h"
@@ -63,6 +64,12 @@ TEST(GravityGridProfileWidgets, StartsWithTheSecondGridEverySlotOffAndSlotColour
     ASSERT_EQ(w.m_gridCombos.size(), 12u);
     for (ComboStringList* combo : w.m_gridCombos) EXPECT_EQ(combo->currentText(), "Surface");
     EXPECT_EQ(w.m_basemap->currentText(), "Surface");
+    // The map shows the grid its combo names.
+    std::shared_ptr<PR_GravityModel_Grid> map;
+    for (const auto& e : w.m_map->m_plot->m_image->m_baseList)
+        if (auto g = std::dynamic_pointer_cast<PR_GravityModel_Grid>(e->m_renderable)) map = g;
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->m_grid->name, "Surface");
     const std::vector<QColor> colours{QColor(0, 0, 0), QColor(0, 0, 255), QColor(255, 0, 255),
                                       QColor(0, 255, 255), QColor(0, 255, 0), QColor(0, 0, 0)};
     for (size_t slot = 0; slot < 12; ++slot) {

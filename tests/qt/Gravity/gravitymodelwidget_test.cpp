@@ -418,6 +418,19 @@ TEST(GravityModelWidget, InversionTestStartsTheJobWithItsRecord)
     EXPECT_TRUE(record->value_exists("User"));
 }
 
+TEST(GravityModelWidget, InversionTestRefusesAnOutputNameThatCannotBeAFile)
+{
+    Window win;
+    StandIn standIn;
+    RecordedMessagesScope messages;
+    answerDialog("Inversion test",
+                 [](WidgetDialog* d) { d->findChildren<ComboStringList*>()[2]->setEditText("../Density"); });
+    win.w->testInversion();
+    ASSERT_EQ(messages.messages->titles.size(), 1u);
+    EXPECT_EQ(messages.messages->titles[0], "Cannot import");
+    EXPECT_TRUE(standIn.take(300).empty());
+}
+
 TEST(GravityModelWidget, InversionTestRunsTheJobOnTheModel)
 {
     // The real program, as a job process of its own, on this test's data root.
