@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
@@ -460,4 +462,24 @@ TEST(GravityModelWidget, InversionTestRunsTheJobOnTheModel)
     EXPECT_GE(w.m_comboVolume->findText("Inverted"), 0);
     const auto opened = quietly([&] { return win.project->model_open("h100"); });
     EXPECT_NEAR(opened->volume_get("Inverted")->get(5, 5, 3), 2.3, 0.5);
+}
+
+TEST(GravityModelWidget, AModelWithFewGridsLeavesTheSelectorsWithoutChoice)
+{
+    const auto project = newGravityProject();
+    const auto model = newGravityModel(project);
+    for (const char* n : {"AcquisitionElevation", "Txx", "Txy", "Txz", "Tyy", "Tyz", "Tzz"}) model->grids.erase(n);
+    quietly([&] {
+        model->grids_save();
+        return 0;
+    });
+    const auto w = quietly([&] { return std::make_unique<GravityModelWidget>(project, "h100"); });
+    for (ComboStringList* combo : w->m_gridCombos) EXPECT_EQ(combo->currentIndex(), -1);
+    // Nothing named is drawn, and no unnamed grid joins the model.
+    EXPECT_EQ(w->m_model->grid_list(), std::vector<std::string>{"Surface"});
+    testing::internal::CaptureStdout();
+    w->forwardCompute();
+    testing::internal::GetCapturedStdout();
+    const auto saved = quietly([&] { return project->model_open("h100"); })->grid_list();
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), std::string()), 0);
 }
