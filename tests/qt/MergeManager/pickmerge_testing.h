@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -152,19 +153,68 @@ inline void whenDialog(const std::function<void(WidgetDialog*)>& act, bool ok = 
     });
 }
 
+// Answers the option dialogs that become modal while it lives, one script
+// step per dialog in order: the step's action, then OK (or Cancel). A dialog
+// beyond the script is cancelled and counted.
+class DialogScript {
+public:
+    struct Step {
+        std::function<void(WidgetDialog*)> act;
+        bool ok = true;
+    };
+    DialogScript()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == m_last) return;
+            m_last = dialog;
+            m_titles.push_back(dialog->windowTitle().toStdString());
+            if (m_steps.empty()) {
+                ++m_unexpected;
+                dialog->handleCancel();
+                return;
+            }
+            Step step = m_steps.front();
+            m_steps.pop_front();
+            if (step.act) step.act(dialog);
+            if (step.ok)
+                dialog->handleAccept();
+            else
+                dialog->handleCancel();
+        });
+        m_timer.start(5);
+    }
+    DialogScript& then(std::function<void(WidgetDialog*)> act, bool ok = true)
+    {
+        m_steps.push_back({std::move(act), ok});
+        return *this;
+    }
+    const std::vector<std::string>& titles() const { return m_titles; }
+    int unexpected() const { return m_unexpected; }
+    bool done() const { return m_steps.empty(); }
+
+private:
+    std::deque<Step> m_steps;
+    QTimer m_timer;
+    QPointer<WidgetDialog> m_last;
+    std::vector<std::string> m_titles;
+    int m_unexpected = 0;
+};
+
 // A merge of two shots (1000, 1001; eastings 1000, 1010) and three stations
 // (2000..2002) in the test data root, over one binary connection of three
-// traces per shot ("Pick_User" 100 .. 105 by trace).
+// traces per shot ("Pick_User" 100 .. 105 by trace), with or without its
+// shot gathers.
 class PickMerge {
 public:
-    explicit PickMerge(const std::string& name) : m_name(name)
+    explicit PickMerge(const std::string& name, bool shotGathers = true) : m_name(name)
     {
         const std::string root = VelmoraAppData::instance().velmoraPath();
         {
             Program_Merge created(name, root, pointTable("Shot", 1000, 2), pointTable("Station", 2000, 3));
         }
         const std::string data = root + "/data_" + name;
-        writeDatasetFolder(data, true, 2);
+        writeDatasetFolder(data, shotGathers, 2);
         auto c = std::make_shared<DataStore>();
         c->value_set("Path", data);
         c->value_set("ConnectionID", "1");
