@@ -1,6 +1,8 @@
 #include "qt/MergeManager/tabbedwindow.h"
 
 #include "data/DelayTime/model_dt.h"
+#include "data/Gather/gather.h"
+#include "data/Shared/table.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocitymanager.h"
@@ -13,7 +15,10 @@
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 
+#include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QThread>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -377,4 +382,79 @@ TEST(MergeModels, SurfaceWaveModelsStartTheirOwnProcess)
     EXPECT_EQ(records[0]->value_get("ModelName_SWI", ""), "waves");
     EXPECT_EQ(records[0]->value_get("Merge_Name", ""), "Surface");
     EXPECT_EQ(records[0]->value_get("VelmoraPath", ""), dataRoot());
+}
+
+TEST(MergePicks, BatchCopyInsideAnOffsetRangeRunsTheRealJob)
+{
+    // Stations at offsets of about 0, 15,000 and 30,000 from both shots.
+    {
+        PickMerge made("BatchCopy");
+        Table& stations = *made.m_merge->station_table();
+        const int32_t e = stations.column_index("Easting", -1);
+        stations.putDouble(1, e, 16000.0);
+        stations.putDouble(2, e, 31000.0);
+        testing::internal::CaptureStdout();
+        made.m_merge->geometry_save("Easting");
+        made.m_merge->trace_column_add("Pick_Back1");
+        testing::internal::GetCapturedStdout();
+    }
+    auto window = windowOn("BatchCopy", true);
+    BoxCatcher boxes;
+    DialogScript script;
+    Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
+    script.then([](WidgetDialog* d) {
+        for (QComboBox* c : d->findChildren<QComboBox*>())
+            if (c->findText("Use inside offset range") >= 0) c->setCurrentIndex(1);
+    });
+    testing::internal::CaptureStdout();
+    window->picks_copy();
+    const auto finished = [&] {
+        for (const auto& b : boxes.boxes())
+            if (b.text == "Pick modification finished") return true;
+        return false;
+    };
+    QDeadlineTimer deadline(120000);
+    while (!finished() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    Tools_Qt::launchProgram_set(QString());
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(finished()) << "no end message of the job";
+    EXPECT_EQ(boxes.boxes()[0].text, "Pick copy running in batch");
+
+    // Per trace (shot 1000, then 1001; stations 2000..2002 each).
+    std::vector<double> back;
+    for (int64_t shot : {1000, 1001}) {
+        auto g = std::make_shared<Gather>();
+        std::vector<std::string> names;
+        window->merge()->gather(g, shot, "Shot", false, names, false);
+        for (int32_t t = 0; t < g->traceCount(); ++t) back.push_back(g->getHeader(t, "Trace", "Pick_Back1"));
+    }
+    EXPECT_EQ(back, (std::vector<double>{100, 101, -9999, 103, 104, -9999}));
+}
+
+TEST(MergeModels, CardovaneImportRefusesBadAndTakenNames)
+{
+    const std::shared_ptr<Program_Merge> merge = geometryMerge("Import");
+    fs().dir_create(merge->m_mergePath + "/VNS/taken");
+    auto window = windowOn("Import");
+    ScriptedAskScope ask;
+    DialogScript script;
+    const auto named = [](const char* name) {
+        return [name](WidgetDialog* d) {
+            EXPECT_EQ(d->windowTitle(), "Import Cardovane TomoVNS model");
+            d->findChildren<QLineEdit*>()[0]->setText(name);
+        };
+    };
+    script.then(named("a")).then(named("a:b")).then(named("taken")).then(named("fresh"));
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 4; ++i) window->vns_new_model_cardovane();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ask.ask->of("critical"),
+              (std::vector<std::string>{"Cannot import VNS / Please enter a valid name for the new model",
+                                        "Cannot import VNS / Please enter a valid name for the new model",
+                                        "Cannot import VNS / Model already exists",
+                                        "Cannot start VNS import / Input VNS/project not valid"}));
+    EXPECT_FALSE(fs().dir_exists(merge->m_mergePath + "/VNS/fresh"));
 }
