@@ -15,7 +15,9 @@
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/qt/MergeManager/pickmerge_testing.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QThread>
@@ -457,4 +459,40 @@ TEST(MergeModels, CardovaneImportRefusesBadAndTakenNames)
                                         "Cannot import VNS / Model already exists",
                                         "Cannot start VNS import / Input VNS/project not valid"}));
     EXPECT_FALSE(fs().dir_exists(merge->m_mergePath + "/VNS/fresh"));
+}
+
+TEST(MergeDisplays, SplitWindowAsksWhereANewTabGoes)
+{
+    auto window = windowOn("Split", false, Hdr::Shot, true);
+    ASSERT_TRUE(window->m_tabRight);
+    testing::internal::CaptureStdout();
+    {
+        // Any answer but "Left tabs" puts the tab on the right.
+        BoxCatcher boxes;
+        auto record = std::make_shared<DataStore>();
+        record->value_set("ProfileCollectionName", "p");
+        EXPECT_TRUE(window->add_profile(record));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, "New window placement");
+    }
+    EXPECT_EQ(tabTexts(window->m_tabRight), (std::vector<std::string>{"Stacks - p"}));
+    {
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == "Left tabs") b->click();
+        });
+        auto record = std::make_shared<DataStore>();
+        record->value_set("VelocityVersionName", "v");
+        EXPECT_TRUE(window->add_velocity(record));
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "Velocity - v");
+    // Tabs of a title go from both sides; the main side keeps its first tab.
+    window->m_tabRight->addTab(new QWidget, "Velocity - v");
+    window->m_tabMain->setTabText(0, "Velocity - v");
+    window->remove_tabs_titled("Velocity - v");
+    EXPECT_EQ(tabTexts(window->m_tabMain), (std::vector<std::string>{"Velocity - v", "Notes"}));
+    EXPECT_EQ(tabTexts(window->m_tabRight), (std::vector<std::string>{"Stacks - p"}));
 }
