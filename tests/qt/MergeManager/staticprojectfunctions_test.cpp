@@ -321,18 +321,30 @@ TEST(PickImports, CoordinateImportStartsTheJobAndFieldFileImportIsRefused)
 TEST(PickExports, SelectedColumnsGiveTheKnownFile)
 {
     PickMerge m("Export");
-    // Shot 1001 moved to an easting that rounds to even; trace 4 unpicked.
-    Table& shots = *m.m_merge->shot_table();
-    shots.putDouble(1, shots.column_index("Easting", -1), 150.25);
-    const std::string out = VelmoraAppData::instance().velmoraPath() + "/export.csv";
-
+    // Stations 2000 and 2001 at eastings 100 and 150.25 (which rounds to
+    // even); on shot 1000 the picks 12.34 and -9999 (unpicked).
+    Table& stations = *m.m_merge->station_table();
+    stations.putDouble(0, stations.column_index("Easting", -1), 100.0);
+    stations.putDouble(1, stations.column_index("Easting", -1), 150.25);
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(StaticProjectFunctions::selectcol_write(m.m_merge, out, {"Pick_User"}, {"ShotID", "Easting"},
-                                                        {"StationID"}));
+    {
+        auto g = std::make_shared<Gather>();
+        std::vector<std::string> names;
+        m.m_merge->gather(g, 1000, "Shot", false, names, false);
+        const int32_t pick = g->headerIndex("Trace", "Pick_User");
+        ASSERT_GE(pick, 0);
+        g->getTrace(0, false)->setHeader(pick, 12.34);
+        g->getTrace(1, false)->setHeader(pick, -9999.0);
+        for (int32_t t = 0; t < 2; ++t) g->getTrace(t, false)->setFlag("PickModified", true);
+        m.m_merge->gather_picks_save(g, "Pick_User", false);
+    }
+    const std::string out = VelmoraAppData::instance().velmoraPath() + "/export.csv";
+    ASSERT_TRUE(
+        StaticProjectFunctions::selectcol_write(m.m_merge, out, {"Pick_User"}, {"ShotID"}, {"Easting", "StationID"}));
     EXPECT_EQ(fileText(out),
-              "Shot_ShotID,Shot_Easting,Station_StationID,Pick_User\n"
-              "1000,1000.0,2000,100.0\n1000,1000.0,2001,101.0\n1000,1000.0,2002,102.0\n"
-              "1001,150.2,2000,103.0\n1001,150.2,2001,104.0\n1001,150.2,2002,105.0\n");
+              "Shot_ShotID,Station_Easting,Station_StationID,Pick_User\n"
+              "1000,100.0,2000,12.3\n1000,150.2,2001,-9999.0\n1000,1020.0,2002,102.0\n"
+              "1001,100.0,2000,103.0\n1001,150.2,2001,104.0\n1001,1020.0,2002,105.0\n");
 
     // A column the gathers do not carry is written as missing, not as 0.
     ASSERT_TRUE(StaticProjectFunctions::selectcol_write(m.m_merge, out, {"Pick_Gone"}, {}, {}));
