@@ -288,18 +288,18 @@ bool StaticProjectFunctions::selectcol_write(const std::shared_ptr<Program_Merge
     // The chosen columns in header order, each with its dictionary table.
     struct Column {
         const char* table;
+        const char* prefix;
         std::string name;
     };
     std::vector<Column> columns;
-    for (const std::string& c : shotColumns) columns.push_back({Hdr::Shot, c});
-    for (const std::string& c : stationColumns) columns.push_back({Hdr::Station, c});
-    for (const std::string& c : pickColumns) columns.push_back({Hdr::Trace, c});
+    for (const std::string& c : shotColumns) columns.push_back({Hdr::Shot, "Shot_", c});
+    for (const std::string& c : stationColumns) columns.push_back({Hdr::Station, "Station_", c});
+    for (const std::string& c : pickColumns) columns.push_back({Hdr::Trace, "", c});
 
     bool ok = true;
     {
         SelectedColumnLines lines(out.get());
-        for (const Column& c : columns)
-            lines.field_text((c.table == Hdr::Shot ? "Shot_" : c.table == Hdr::Station ? "Station_" : "") + c.name);
+        for (const Column& c : columns) lines.field_text(c.prefix + c.name);
         lines.line_end();
 
         for (int i = 0; i < merge->connection_count(); ++i)
@@ -418,7 +418,7 @@ bool SelectedColumnLines::flush()
         if (std::fwrite(m_buffer.data(), 1, m_used, m_out) != m_used) m_failed = true;
     }
     m_used = 0;
-    return !m_failed && m_out;
+    return !m_failed && m_out != nullptr;
 }
 
 }  // namespace Tarnwick
