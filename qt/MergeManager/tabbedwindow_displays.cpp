@@ -18,6 +18,7 @@
 #include "qt/Refraction/picktimevsoffsetwidget_gridded.h"
 #include "qt/Refraction/refractionseismicwidget.h"
 #include "qt/Segy/seg_positiondata_widget.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stack/horizontalprofilewidget.h"
@@ -312,9 +313,9 @@ static bool addPicker(TabbedWindow& window, const PickerKind& kind, const char* 
 bool TabbedWindow::tool_picker_shot()
 {
     if (!m_merge->has_shot_gathers()) {
-        QMessageBox::critical(this, QStringLiteral("Cannot open picker"),
-                              QStringLiteral("Project does not have shot ordered data.\n"
-                                             "Select Database ==> Create shot sorts"));
+        AskUser::instance().critical(this, QStringLiteral("Cannot open picker"),
+                                     QStringLiteral("Project does not have shot ordered data.\n"
+                                                    "Select Database ==> Create shot sorts"));
         return false;
     }
     const PickerKind kind{[](QWidget* w) { return seismicNumberIf(w, "Shot"); },
@@ -329,9 +330,9 @@ bool TabbedWindow::tool_picker_shot()
 bool TabbedWindow::tool_picker_station()
 {
     if (!m_merge->has_station_gathers()) {
-        QMessageBox::critical(this, QStringLiteral("Cannot open picker"),
-                              QStringLiteral("Project does not have station ordered data.\n"
-                                             "Select Database ==> Create station sorts"));
+        AskUser::instance().critical(this, QStringLiteral("Cannot open picker"),
+                                     QStringLiteral("Project does not have station ordered data.\n"
+                                                    "Select Database ==> Create station sorts"));
         return false;
     }
     const PickerKind kind{[](QWidget* w) { return seismicNumberIf(w, "Station"); },
