@@ -12,15 +12,9 @@
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
-// The map views and the new-model panel are built beside this window; until
-// they are part of the build the tabs stay empty and "New model" says so.
-#if __has_include("qt/Gravity/gravityimportwidget.h") && __has_include("qt/Gravity/gravitybingridwidget.h") && \
-    __has_include("qt/Gravity/newgravitymodelwidget.h")
-#define VELMORA_GRAVITY_VIEWS 1
 #include "qt/Gravity/gravitybingridwidget.h"
 #include "qt/Gravity/gravityimportwidget.h"
 #include "qt/Gravity/newgravitymodelwidget.h"
-#endif
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -133,7 +127,6 @@ GravityProjectWidget::~GravityProjectWidget() = default;
 
 void GravityProjectWidget::addViews()
 {
-#ifdef VELMORA_GRAVITY_VIEWS
     // Four views a tab: (row 0, column 0), (row 1, column 0), (row 0,
     // column 1), (row 1, column 1); the grid takes cells as (column, row).
     const auto fourOf = [this](auto make) {
@@ -148,9 +141,6 @@ void GravityProjectWidget::addViews()
     m_viewTabs->addTab(fourOf(importView), "ASCII (2x2)");
     m_viewTabs->addTab(binView(), "Binned");
     m_viewTabs->addTab(fourOf(binView), "Binned (2x2)");
-#else
-    for (const char* title : {"ASCII", "ASCII (2x2)", "Binned", "Binned (2x2)"}) m_viewTabs->addTab(new QWidget, title);
-#endif
 }
 
 // ---- merge ---------------------------------------------------------------------------
@@ -188,7 +178,6 @@ void GravityProjectWidget::handle_merge()
 
 void GravityProjectWidget::model_new()
 {
-#ifdef VELMORA_GRAVITY_VIEWS
     const auto merge = m_project->m_merge;
     const bool useMerge =
         merge && AskUser::instance().question(this, "", "Use selected Velmora merge to define boundary?");
@@ -200,9 +189,6 @@ void GravityProjectWidget::model_new()
     std::cout << "new create model... " << (useMerge ? 1 : 0) << std::endl;
     panel->createNewModel();
     model_reload();
-#else
-    AskUser::instance().message(this, "New gravity model", "The new model panel is not part of this build yet.");
-#endif
 }
 
 void GravityProjectWidget::model_reload()

@@ -8,10 +8,8 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Gravity/gravity_testing.h"
-#if __has_include("qt/Gravity/gravityimportwidget.h") && __has_include("qt/Gravity/newgravitymodelwidget.h")
 #include "qt/Gravity/gravitybingridwidget.h"
 #include "qt/Gravity/gravityimportwidget.h"
-#endif
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QApplication>
@@ -54,18 +52,6 @@ struct AnswersScope {
     ~AnswersScope() { AskUser::install(nullptr); }
     std::shared_ptr<Answers> answers;
 };
-
-// Runs `fill` on the next option dialog, then presses OK.
-void answerDialog(const QString& title, std::function<void(WidgetDialog*)> fill)
-{
-    QTimer::singleShot(0, [title, fill] {
-        auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->windowTitle(), title);
-        fill(d);
-        d->handleAccept();
-    });
-}
 
 QStringList items(const QListWidget* list)
 {
@@ -154,7 +140,6 @@ TEST(GravityProjectWidget, ImportGenerateAndBinnings)
     EXPECT_EQ(scope.answers->boxes.back(), "New binning name: Names may not contain / \\ : or control characters");
 }
 
-#if __has_include("qt/Gravity/gravityimportwidget.h") && __has_include("qt/Gravity/newgravitymodelwidget.h")
 // Five import views and five binned views; an import shows in the list at
 // once while the views keep their lists until the project next signals.
 // Without a merge "New model" asks nothing.
@@ -188,7 +173,6 @@ TEST(GravityProjectWidget, ViewsFollowTheProjectsSignals)
     silent([&] { w->model_new(); });
     EXPECT_TRUE(scope.answers->questions.empty());
 }
-#endif
 
 // Each "Open" makes a window of its own titled with the project and model.
 TEST(GravityProjectWidget, OpeningAModelTwiceGivesTwoWindows)
