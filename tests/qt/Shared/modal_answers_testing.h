@@ -15,6 +15,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -106,6 +108,25 @@ private:
     QPointer<QWidget> m_current;
     std::deque<Step> m_steps;
 };
+
+// The control in column 1 of the grid row whose column-0 label reads
+// `label`, anywhere below `root`; null when there is none.
+template <class T>
+T* labeledControl(QWidget* root, const QString& label)
+{
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (l->text() != label || !l->parentWidget()) continue;
+        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
+        if (!grid) continue;
+        const int index = grid->indexOf(l);
+        if (index < 0) continue;
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        if (QLayoutItem* item = grid->itemAtPosition(row, 1))
+            if (auto* w = qobject_cast<T*>(item->widget())) return w;
+    }
+    return nullptr;
+}
 
 // A stand-in for the program: every launch appends the name of its record
 // file to a list; `records` reads the records in launch order.
