@@ -84,17 +84,23 @@ private:
     void poll()
     {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == m_current) return;
-        // One step per modal: a modal that is still shown once answered is
-        // left alone until it goes.
-        m_current = w;
+        if (!w) return;
+        // One step per modal: a modal answered before (one that opened
+        // another, or is still closing) is left alone while it lives.
+        for (const QPointer<QWidget>& handled : m_handled)
+            if (handled == w) return;
+        m_handled.emplace_back(w);
         SeenModal seen{w->windowTitle(), QString()};
         if (auto* b = qobject_cast<QMessageBox*>(w)) seen.text = b->text();
         m_seen.push_back(seen);
         Step step = m_steps.empty() ? defaultStep() : m_steps.front();
         if (!m_steps.empty()) m_steps.pop_front();
-        QPointer<QWidget> guard(w);
-        step(w);
+        // Run outside this timer's handler, so that modals the step opens
+        // are answered too (a timer never fires inside its own handler).
+        QPointer<QWidget> target(w);
+        QTimer::singleShot(0, w, [step, target] {
+            if (target) step(target);
+        });
     }
     static Step defaultStep()
     {
@@ -105,7 +111,7 @@ private:
     }
 
     QTimer m_timer;
-    QPointer<QWidget> m_current;
+    std::vector<QPointer<QWidget>> m_handled;
     std::deque<Step> m_steps;
 };
 
