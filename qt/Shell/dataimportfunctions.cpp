@@ -263,9 +263,13 @@ std::shared_ptr<Table> DataImportFunctions::merge_candidates(
                                            "Station count", "Trace count",             "Date created"};
     for (const std::string& c : columns) table->column_add(c, ColumnType::Text);
     auto count = [](DataStore& d, const char* key) { return int_to_text_grouped(d.value_get_int64(key, -9999)); };
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
+        // Listing creates nothing: a root without merges (a drive that is not
+        // mounted, say) and a merge folder without a description are passed.
+        if (root.empty() || !fs.dir_exists(root + "/Merges")) continue;
         for (const std::string& merge : VelmoraAppData::merge_list(root)) {
-            if (!VelmoraAppData::merge_exists(root, merge)) continue;
+            if (VelmoraAppData::merge_path_existing(root, merge).empty()) continue;
             auto description = VelmoraAppData::merge_description_read(root, merge);
             if (!description) continue;
             const std::string method = description->value_get("DatasetMethod", "DatasetMethod_Standard");

@@ -11,6 +11,7 @@
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shell/shell_testing.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -42,9 +43,10 @@ QAction* entry(QMenu* menu, const QString& text)
 
 TEST(BasicVelmoraAppProjects, ProjectCreationEntriesStartTheirJobs)
 {
+    Tarnwick::Test::FixtureRoot fixture;
+    Tarnwick::Test::RootsScope roots({fixture.root()});
+    fixture.merge_add("Old", {});
     testing::internal::CaptureStdout();
-    Program_Merge("Old", VelmoraAppData::instance().velmoraPath(), Tarnwick::Test::pointTable("Shot", 1, 2),
-                  Tarnwick::Test::pointTable("Station", 5, 2));
     BasicVelmoraAppWidget window;
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(window.m_projectMenu);
@@ -69,7 +71,7 @@ TEST(BasicVelmoraAppProjects, ProjectCreationEntriesStartTheirJobs)
     EXPECT_EQ(records[1]->value_get("ClassName", ""), "GliImportJob");
     EXPECT_EQ(records[2]->value_get("ClassName", ""), "ProjectMergeJob_Merges");
     EXPECT_EQ(records[2]->stringList_get("Merges"),
-              (std::vector<std::string>{"Old," + VelmoraAppData::instance().velmoraPath()}));
+              (std::vector<std::string>{"Old," + fixture.root()}));
 }
 
 TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)

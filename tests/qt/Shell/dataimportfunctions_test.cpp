@@ -12,6 +12,7 @@
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/data/Seismic/segy_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shell/shell_testing.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -229,40 +230,33 @@ TEST(DataImportFunctions, SegyDialogChecksDictionaryThenFilesThenName)
 
 TEST(DataImportFunctions, MergeCandidatesFollowTheDatasetMethod)
 {
-    QTemporaryDir second;
-    const std::string other = second.path().toStdString();
-    const auto rootsBefore = VelmoraAppData::instance().pathList_get();
-    VelmoraAppData::instance().pathList_set({root(), other});
-    auto make = [](const std::string& r, const std::string& name, const char* method) {
-        Program_Merge(name, r, Tarnwick::Test::pointTable("Shot", 1, 1200), Tarnwick::Test::pointTable("Station", 5000, 2));
-        if (!method) return;
-        auto d = VelmoraAppData::merge_description_read(r, name);
-        d->value_set("DatasetMethod", method);
-        VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::merge_path_get(r, name) + "/Description.file", d);
-    };
-    testing::internal::CaptureStdout();
-    make(root(), "Picks", "DatasetMethod_KRV");
-    make(root(), "Plain", nullptr);  // no "DatasetMethod" key written over
-    make(other, "Picks", "DatasetMethod_KRV");
-    VelmoraAppData::merge_path_get(other, "Empty");  // no description
-    testing::internal::GetCapturedStdout();
+    // R1 with "Picks" (picks only) and "Plain" (no method), R2 with another
+    // "Picks" and a folder without a description.
+    Tarnwick::Test::FixtureRoot r1, r2;
+    Tarnwick::Test::RootsScope roots({r1.root(), r2.root()});
+    r1.merge_add("Picks", {{"DatasetMethod", "DatasetMethod_KRV"}, {"ShotCount", "1200"}, {"Time", "T0"}});
+    r1.merge_add("Plain", {});
+    r2.merge_add("Picks", {{"DatasetMethod", "DatasetMethod_KRV"}});
+    r2.merge_add("Empty", {}, false);
 
-    auto names = [](const std::shared_ptr<Table>& t) {
+    auto names = [&](const std::shared_ptr<Table>& t) {
         std::vector<std::string> out;
         for (int64_t r = 0; r < t->row_count(); ++r)
-            out.push_back(t->getString(uint64_t(r), 0) + "@" + (t->getString(uint64_t(r), 1) == root() ? "1" : "2"));
+            out.push_back(t->getString(uint64_t(r), 0) + "@" + (t->getString(uint64_t(r), 1) == r1.root() ? "1" : "2"));
         return out;
     };
     auto picks = DataImportFunctions::merge_candidates("DatasetMethod_KRV", nullptr);
     EXPECT_EQ(names(picks), (std::vector<std::string>{"Picks@1", "Picks@2"}));
     EXPECT_EQ(picks->getString(0, 3), "1,200");  // shot count grouped
+    EXPECT_EQ(picks->getString(0, 4), "-9,999");
     EXPECT_EQ(picks->getString(0, 2), "DatasetMethod_KRV");
+    EXPECT_EQ(picks->getString(0, 6), "T0");
     auto any = DataImportFunctions::merge_candidates("DatasetMethod_Hybrid",
                                                      [](const std::string&) { return QString("Label"); });
-    EXPECT_EQ(any->row_count(), 3);
+    EXPECT_EQ(names(any), (std::vector<std::string>{"Picks@1", "Plain@1", "Picks@2"}));
     EXPECT_EQ(any->getString(0, 2), "Label");
 
-    // The dialog: nothing selected, then one row.
+    // The dialog: nothing selected, then the second row.
     QWidget window;
     LaunchRecorder launches;
     {
@@ -282,13 +276,12 @@ TEST(DataImportFunctions, MergeCandidatesFollowTheDatasetMethod)
     ASSERT_EQ(records.size(), 1u);
     expectKeys(*records[0], {{"ClassName", "ProjectMergeJob_Merges"},
                              {"Merge_Name", "Joined"},
-                             {"VelmoraPath", root()},
+                             {"VelmoraPath", VelmoraAppData::instance().pathList_get().front()},
                              {"DatasetMethod", "DatasetMethod_KRV"},
                              {"chk_auto_inc", "1"},
                              {"leSize", "200"},
                              {"Units", "Feet"}});
-    EXPECT_EQ(records[0]->stringList_get("Merges"), (std::vector<std::string>{"Picks," + other}));
-    VelmoraAppData::instance().pathList_set(rootsBefore);
+    EXPECT_EQ(records[0]->stringList_get("Merges"), (std::vector<std::string>{"Picks," + r2.root()}));
 }
 
 TEST(DataImportFunctions, MergeEntriesWithACommaAreRefused)
@@ -296,11 +289,9 @@ TEST(DataImportFunctions, MergeEntriesWithACommaAreRefused)
     QTemporaryDir dir;
     const std::string other = dir.path().toStdString() + "/a,b";
     QDir().mkpath(QString::fromStdString(other));
-    const auto rootsBefore = VelmoraAppData::instance().pathList_get();
-    VelmoraAppData::instance().pathList_set({other});
-    testing::internal::CaptureStdout();
-    Program_Merge("M", other, Tarnwick::Test::pointTable("Shot", 1, 2), Tarnwick::Test::pointTable("Station", 5, 2));
-    testing::internal::GetCapturedStdout();
+    Tarnwick::Test::RootsScope roots({other});
+    VelmoraFileSystem::instance().dir_create(other + "/Merges/M");
+    VelmoraFileSystem::instance().dataStore_save(other + "/Merges/M/Description.file", std::make_shared<DataStore>());
     QWidget window;
     LaunchRecorder launches;
     ModalAnswers answers;
@@ -313,5 +304,4 @@ TEST(DataImportFunctions, MergeEntriesWithACommaAreRefused)
     EXPECT_EQ(answers.m_seen[1].title, "Cannot create new merged project");
     EXPECT_TRUE(answers.m_seen[1].text.startsWith("Row 1:")) << answers.m_seen[1].text.toStdString();
     EXPECT_TRUE(launches.records(1, 300).empty());
-    VelmoraAppData::instance().pathList_set(rootsBefore);
 }
