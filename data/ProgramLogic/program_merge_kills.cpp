@@ -8,7 +8,7 @@
 #include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -22,6 +22,27 @@ namespace Tarnwick {
 namespace {
 
 constexpr const char* kDuplicatesFile = "shot_duplicates.txt";
+
+// Rows from..to-1 closer than 10 units to (x, y), four independent sums so
+// that the comparisons overlap.
+int64_t closeCount(const double* e, const double* n, int64_t from, int64_t to, double x, double y)
+{
+    int64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+    auto close = [&](int64_t j) {
+        const double dE = e[j] - x;
+        const double dN = n[j] - y;
+        return (dE * dE + dN * dN < 100.0) ? 1 : 0;
+    };
+    int64_t j = from;
+    for (; j + 4 <= to; j += 4) {
+        c0 += close(j);
+        c1 += close(j + 1);
+        c2 += close(j + 2);
+        c3 += close(j + 3);
+    }
+    for (; j < to; ++j) c0 += close(j);
+    return c0 + c1 + c2 + c3;
+}
 
 // The report's lines: one per reference row before its first pair, one per
 // pair.
@@ -53,21 +74,29 @@ std::vector<std::string> duplicateLines(const std::shared_ptr<Table>& shots)
     distance.imbue(std::locale::classic());
     const double* e = east.data();
     const double* no = north.data();
+    // Pairs are rare: each block of later rows is first counted in a loop
+    // the compiler vectorises, and only a block that holds a pair is walked
+    // again to write it.
+    constexpr int64_t kBlock = 4096;
     for (int64_t i = 0; i < n; ++i) {
         bool first = true;
         const double ei = e[i], ni = no[i];
-        for (int64_t j = i + 1; j < n; ++j) {
-            const double dE = e[j] - ei;
-            const double dN = no[j] - ni;
-            const double d2 = dE * dE + dN * dN;
-            if (!(d2 < 100.0)) continue;
-            if (first) {
-                lines.push_back(rowText(i));
-                first = false;
+        for (int64_t jb = i + 1; jb < n; jb += kBlock) {
+            const int64_t je = std::min(n, jb + kBlock);
+            if (closeCount(e, no, jb, je, ei, ni) == 0) continue;
+            for (int64_t j = jb; j < je; ++j) {
+                const double dE = e[j] - ei;
+                const double dN = no[j] - ni;
+                const double d2 = dE * dE + dN * dN;
+                if (!(d2 < 100.0)) continue;
+                if (first) {
+                    lines.push_back(rowText(i));
+                    first = false;
+                }
+                distance.str(std::string());
+                distance << std::sqrt(d2);
+                lines.push_back("\t" + rowText(j) + ", Distance = " + distance.str());
             }
-            distance.str(std::string());
-            distance << std::sqrt(d2);
-            lines.push_back("\t" + rowText(j) + ", Distance = " + distance.str());
         }
     }
     return lines;
