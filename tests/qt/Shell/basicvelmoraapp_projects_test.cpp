@@ -96,13 +96,17 @@ TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)
         files->m_dictionary->m_lePath->setText(QString::fromStdString(dictionary));
         files->m_files->m_files = {"/data/line1.sgy", "/data/line2.sgy"};
         files->handle_change();
+        wizard->resize(1300, 800);
+        Tarnwick::Test::screenshot(wizard, "f81_wizard_files");
         wizard->next();
         auto* options = qobject_cast<SegyImportOptionsWidget*>(wizard->currentPage());
         ASSERT_TRUE(options);
         options->m_leMergeName->setText("..");
         wizard->next();  // not a folder name: refused
         options->m_leMergeName->setText("Line");
+        Tarnwick::Test::screenshot(wizard, "f81_wizard_options");
         wizard->next();
+        Tarnwick::Test::screenshot(wizard, "f81_wizard_dataset");
         wizard->accept();
     });
     answers.then(ModalAnswers::accept());  // "Must select at least one SEGY file"

@@ -209,6 +209,7 @@ TEST(DataImportFunctions, SegyDialogChecksDictionaryThenFilesThenName)
         edit(d, "Header map")->setText(QString::fromStdString(full));
         child<MultiSegyFileSelectionWidget>(d)->m_files = {"/data/one.sgy"};
         edit(d, "Project name")->setText("Survey");
+        Tarnwick::Test::screenshot(d, "f81_segy_dialog");
     }));
     DataImportFunctions::new_import_segy(&window);
     const auto records = launches.records(1);
