@@ -1,5 +1,9 @@
 #include "qt/Shell/basicvelmoraappwidget.h"
 
+#include "qt/MergeManager/tabbedwindow.h"
+#include "qt/Shared/tools_qt.h"
+#include "tests/data/Job/Import/segy_import_testing.h"
+
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
@@ -14,6 +18,12 @@
 #include "tests/qt/Shell/shell_testing.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QThread>
 #include <QLineEdit>
 #include <QMenu>
 #include <QWizard>
@@ -138,4 +148,73 @@ TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)
              {"leSize", "200"}})
         EXPECT_EQ(r.value_get(key, "?"), value) << key;
     EXPECT_EQ(r.stringList_get("Files"), (std::vector<std::string>{"/data/line1.sgy", "/data/line2.sgy"}));
+}
+
+// End to end: the wizard on a small synthetic pre-stack file starts the real
+// import as a child; the merges table then lists the new merge, and its merge
+// manager window offers the shot picker of a seismic merge.
+TEST(BasicVelmoraAppProjects, SegyWizardImportsForReal)
+{
+    QTemporaryDir input;
+    const std::string dictionary = Tarnwick::Test::writeDictionary(input.filePath("survey.segy_csv").toStdString());
+    const std::string file = Tarnwick::Test::writeSurvey(input.filePath("line.sgy").toStdString(), 10, 2, 6);
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string description = root + "/Merges/EndToEnd/Description.file";
+    // What the import makes in the process's data root goes afterwards.
+    std::vector<QString> made;
+    for (const char* folder : {"/Merges", "/Datasets"})
+        if (!QFile::exists(QString::fromStdString(root + folder))) made.push_back(QString::fromStdString(root + folder));
+    struct Cleanup {
+        std::vector<QString>& folders;
+        ~Cleanup()
+        {
+            Program_Merge_Registry::instance().m_merges.clear();
+            for (const QString& f : folders) QDir(f).removeRecursively();
+        }
+    } cleanup{made};
+    testing::internal::CaptureStdout();
+    auto window = std::make_unique<BasicVelmoraAppWidget>();
+    testing::internal::GetCapturedStdout();
+
+    Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
+    ModalAnswers answers;
+    answers.then([&](QWidget* w) {
+        auto* wizard = qobject_cast<QWizard*>(w);
+        ASSERT_TRUE(wizard);
+        auto* files = qobject_cast<SegyImportFileWidget*>(wizard->currentPage());
+        files->m_dictionary->m_lePath->setText(QString::fromStdString(dictionary));
+        files->m_files->m_files = {QString::fromStdString(file)};
+        files->handle_dictionary();
+        wizard->next();
+        qobject_cast<SegyImportOptionsWidget*>(wizard->currentPage())->m_leMergeName->setText("EndToEnd");
+        wizard->next();
+        wizard->accept();
+    });
+    entry(window->m_projectMenu, "SEGY data")->trigger();
+    Tools_Qt::launchProgram_set(QString());
+    ASSERT_EQ(answers.m_seen.size(), 1u) << answers.m_seen.back().text.toStdString();
+
+    QDeadlineTimer deadline(120000);
+    while (!QFile::exists(QString::fromStdString(description)) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(description)));
+    QThread::msleep(1000);  // the job finishes its merge after the description
+    testing::internal::CaptureStdout();
+    window = std::make_unique<BasicVelmoraAppWidget>();
+    testing::internal::GetCapturedStdout();
+    bool listed = false;
+    for (int64_t r = 0; r < window->m_mergesTable->row_count(); ++r)
+        listed = listed || window->m_mergesTable->getString(uint64_t(r), 0) == "EndToEnd";
+    EXPECT_TRUE(listed);
+
+    auto record = std::make_shared<DataStore>();
+    record->value_set("Merge_Name", "EndToEnd");
+    record->value_set("VelmoraPath", root);
+    testing::internal::CaptureStdout();
+    TabbedWindow manager(record, false, nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(manager.m_btnDisplays && manager.m_btnDisplays->menu());
+    EXPECT_TRUE(entry(manager.m_btnDisplays->menu(), "Shot Picker - standard shot/cmp plane"));
 }
