@@ -247,12 +247,25 @@ TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
     ASSERT_EQ(opened.m_urls.size(), 1u);
     EXPECT_EQ(opened.m_urls[0].toLocalFile().toStdString(), folder);
 
+    {
+        ModalAnswers answers;
+        DatabaseActions::export_geometry_modifications(merge, &window);
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Geometry updates exported");
+        const QString prefix = "Geometry updates stored in path ";
+        ASSERT_TRUE(answers.m_seen[0].text.startsWith(prefix));
+        const std::string geometry = answers.m_seen[0].text.mid(prefix.size()).toStdString();
+        EXPECT_EQ(geometry.rfind(root + "/Merges/M/GeometryModifications/", 0), 0u) << geometry;
+        ASSERT_EQ(opened.m_urls.size(), 2u);
+        EXPECT_EQ(opened.m_urls[1].toLocalFile().toStdString(), geometry);
+    }
+
     // Cancelling the column choice exports nothing and remembers nothing.
     ModalAnswers answers;
     answers.then(ModalAnswers::reject());
     DatabaseActions::export_statics_one_file(merge, &window, false);
     EXPECT_EQ(answers.m_seen.size(), 1u);
-    EXPECT_EQ(opened.m_urls.size(), 1u);
+    EXPECT_EQ(opened.m_urls.size(), 2u);
     EXPECT_TRUE(VelmoraAppData::instance().defaults_get()->stringList_get("Shot_StaticsColumns").empty());
 }
 
