@@ -10,6 +10,7 @@
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shell/shell_testing.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -277,8 +278,8 @@ TEST(DatabaseActions, JobStartsCarryTheDialogValues)
     LaunchRecorder launches;
     {
         ModalAnswers answers;
-        answers.then(ModalAnswers::accept());
-        answers.then(ModalAnswers::accept());
+        answers.then(ModalAnswers::accept([](WidgetDialog* d) { Tarnwick::Test::screenshot(d, "f81_binary_subset"); }));
+        answers.then(ModalAnswers::accept([](WidgetDialog* d) { Tarnwick::Test::screenshot(d, "f81_unkill_traces"); }));
         answers.then(ModalAnswers::reject());
         DatabaseActions::export_binary_subset(merge.m_merge, &window);
         DatabaseActions::unkill_traces(merge.m_merge, &window);

@@ -271,6 +271,7 @@ TEST(DataImportFunctions, MergeCandidatesFollowTheDatasetMethod)
     answers.then(ModalAnswers::accept([](WidgetDialog* d) {
         edit(d, "Name")->setText("Joined");
         child<SimpleTableWidget>(d)->selectRow(1);
+        Tarnwick::Test::screenshot(d, "f81_new_merged_project");
     }));
     DataImportFunctions::new_merge("DatasetMethod_KRV", &window);
     const auto records = launches.records(1);
