@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLibrary>
+#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,17 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const ToolWindow tool = ProgramEntry::tool_choose(arguments, startupRecord, sender);
     if (!tool.widget) return ErrorReporter::kExitCode;
-    ProgramEntry::tool_show(tool, suffix);
+    MainWindow* window = ProgramEntry::tool_show(tool, suffix);
+    // For the start-up tests: with VELMORA_TOOL_CHECK set, the shown tool
+    // window names its title and tool on standard output and closes, which
+    // ends the process normally.
+    if (window && std::getenv("VELMORA_TOOL_CHECK")) {
+        QTimer::singleShot(0, window, [window] {
+            const QWidget* central = window->centralWidget();
+            std::cout << "Tool window: " << window->windowTitle().toStdString() << " | "
+                      << (central ? central->objectName().toStdString() : std::string()) << std::endl;
+            window->close();
+        });
+    }
     return app->exec();
 }

@@ -328,10 +328,18 @@ std::shared_ptr<GravityModel_Grid> GravityModel_Grid::correlation_windowed(const
     w = std::max(0, w);
     const int32_t nx = a->nx();
     const int32_t ny = a->ny();
+    // The nodes valid in both grids, worked out once: every window reads
+    // them (2 (2w + 1)^2 times per node).
+    std::vector<uint8_t> both(static_cast<size_t>(nx) * static_cast<size_t>(ny));
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j)
+            both[static_cast<size_t>(i) * ny + j] = holds(*a, i, j) && holds(*b, i, j);
+    double** va = a->values->m_data;
+    double** vb = b->values->m_data;
     Interpolator_EmptyGrid_Double ip(nx, ny);
     for (int32_t i = 0; i < nx; ++i)
         for (int32_t j = 0; j < ny; ++j) {
-            if (!holds(*a, i, j) || !holds(*b, i, j)) continue;
+            if (!both[static_cast<size_t>(i) * ny + j]) continue;
             const int32_t k0 = std::max(0, i - w);
             const int32_t k1 = std::min(nx - 1, i + w);
             const int32_t l0 = std::max(0, j - w);
@@ -339,13 +347,15 @@ std::shared_ptr<GravityModel_Grid> GravityModel_Grid::correlation_windowed(const
             double sumA = 0.0;
             double sumB = 0.0;
             int32_t m = 0;
-            for (int32_t k = k0; k <= k1; ++k)
+            for (int32_t k = k0; k <= k1; ++k) {
+                const uint8_t* mk = &both[static_cast<size_t>(k) * ny];
                 for (int32_t l = l0; l <= l1; ++l)
-                    if (holds(*a, k, l) && holds(*b, k, l)) {
-                        sumA += a->values->m_data[k][l];
-                        sumB += b->values->m_data[k][l];
+                    if (mk[l]) {
+                        sumA += va[k][l];
+                        sumB += vb[k][l];
                         ++m;
                     }
+            }
             if (m < 4) continue;
             const double cw = 1e-20 + m;
             const double meanA = sumA / cw;
@@ -353,15 +363,17 @@ std::shared_ptr<GravityModel_Grid> GravityModel_Grid::correlation_windowed(const
             double sAA = 1e-12;
             double sBB = 1e-12;
             double sAB = 0.0;
-            for (int32_t k = k0; k <= k1; ++k)
+            for (int32_t k = k0; k <= k1; ++k) {
+                const uint8_t* mk = &both[static_cast<size_t>(k) * ny];
                 for (int32_t l = l0; l <= l1; ++l)
-                    if (holds(*a, k, l) && holds(*b, k, l)) {
-                        const double da = a->values->m_data[k][l] - meanA;
-                        const double db = b->values->m_data[k][l] - meanB;
+                    if (mk[l]) {
+                        const double da = va[k][l] - meanA;
+                        const double db = vb[k][l] - meanB;
                         sAA += da * da;
                         sBB += db * db;
                         sAB += da * db;
                     }
+            }
             ip.add(i, j, sAB / std::sqrt(sAA * sBB), 1.0);
         }
     return finish("XCORR", nx, ny, ip);

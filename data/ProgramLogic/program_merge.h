@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -257,6 +258,36 @@ public:
     // geometry_reset_to_initial. Without a live row in either table nothing
     // changes (reported).
     void geometry_obfuscate(double angleDegrees);
+
+    // ---- kill lists, duplicate shots and column repair (program_merge_kills.cpp) ----------------
+    // "shot_duplicates.txt" in the merge folder, created or overwritten with
+    // `shot_duplicates_text` of the shot table; the file's path, empty (and
+    // nothing written) when it cannot be written.
+    std::string shot_duplicates_report();
+    // Every pair of rows i < j closer than 10 units (dE^2 + dN^2 < 100),
+    // killed rows included: the line of row i before its first pair, then a
+    // tab-indented line of row j with its distance (six significant digits).
+    // Rows are numbered from 0; "ID", "Line" and "Point" are the ID,
+    // LineNumber and PointNumber cells as integers. Each column is looked up
+    // once; a missing one reads -9999 in every row.
+    static std::string shot_duplicates_text(const std::shared_ptr<Table>& shots);
+    // The point numbers of an Echos kill list: each line keeps its letters,
+    // digits and blanks, pieces are cut at blanks, and a piece reads as the
+    // integer of its leading digits (0 when it begins with a letter). A piece
+    // whose number does not fit 64 bits, or is too large for a point number
+    // (int32), is skipped; `skipped` counts them, and a call that skipped any
+    // prints one line.
+    static std::set<int32_t> echos_kill_set(const std::vector<std::string>& lines, int64_t& skipped);
+    // Killed := 1 for the shots whose PointNumber, then whose PointIndex, is
+    // in the set (a pass whose column is missing changes nothing); the
+    // shot table's Killed column is saved in any case. No signal.
+    void geometry_kill_listed_shots(const std::set<int32_t>& values);
+    // The values of the column outside [low, high], and those of killed rows,
+    // replaced by values interpolated from the valid rows of both tables on a
+    // 300-unit grid (Interpolator_Geometry); the column saved for both tables
+    // and `signal_database_modified`. False, changing, saving and emitting
+    // nothing, when the tables give the interpolator no coordinates.
+    bool geometry_interpolate_bad(const std::string& column, double low, double high);
 
     // ---- model and sort registries (program_merge_models.cpp) ------------------------------------
     // Items live in kind folders of the merge ("DelayTime", "AANS", "VNS",

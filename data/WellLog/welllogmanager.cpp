@@ -30,12 +30,17 @@ void WellLogManager::setPath(const std::string& folder)
     Valid = !Parsers.empty();
 }
 
+bool WellLogManager::folder_visit(std::set<std::string>& visited, const std::string& folder)
+{
+    const std::string canonical = QFileInfo(QString::fromStdString(folder)).canonicalFilePath().toStdString();
+    return visited.insert(canonical.empty() ? folder : canonical).second;
+}
+
 void WellLogManager::scan_path(const std::string& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.dir_exists(folder)) return;
-    const std::string canonical = QFileInfo(QString::fromStdString(folder)).canonicalFilePath().toStdString();
-    if (!m_visited.insert(canonical.empty() ? folder : canonical).second) return;
+    if (!folder_visit(m_visited, folder)) return;
     if (!Wells) Wells = std::make_shared<Table>("Wells", 0);
     std::cout << "WellLogManager::scan_path " << folder << std::endl;
 

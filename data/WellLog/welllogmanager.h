@@ -22,6 +22,10 @@ public:
     // Scans one folder's files, then its subfolders depth first. A folder
     // reached again through a link is skipped, so a link loop ends.
     void scan_path(const std::string& folder);
+    // The visited-folder set of a walk: true the first time the folder (by
+    // its canonical path, so that links to it count as the folder) is met,
+    // false when it was visited already.
+    static bool folder_visit(std::set<std::string>& visited, const std::string& folder);
 
     bool Valid = false;
     std::string Path;

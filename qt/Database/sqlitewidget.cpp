@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -28,6 +29,14 @@ QStringList toQStrings(const std::vector<std::string>& items)
     QStringList out;
     for (const auto& s : items) out << QString::fromStdString(s);
     return out;
+}
+
+// The tool tip also as the button's text, beside the icon where the
+// resources hold one.
+void textToolButton(QToolButton* button)
+{
+    button->setText(button->toolTip());
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
 }  // namespace
@@ -56,7 +65,7 @@ SqliteWidget::SqliteWidget(const std::string& fileName, const std::string& initi
     auto* query = right->addHBoxLayoutWidget(0, 2, 2);
     query->addLabel("SQL command");
     m_leSQL = query->addLineEdit("", 10, this, SLOT(loadSQL()));
-    query->addToolButton(QIcon(":Images/94.png"), "Run SQL", 0, this, SLOT(loadSQL()));
+    textToolButton(query->addToolButton(QIcon(":Images/94.png"), "Run SQL", 0, this, SLOT(loadSQL())));
     auto* parts = right->addHBoxLayoutWidget(0, 2, 2);
     parts->addLabel("ORDER BY:");
     m_leOrderBy = parts->addLineEdit(m_asciiMode ? "" : "LineNumber,PointNumber", 10);
@@ -82,7 +91,7 @@ SqliteWidget::SqliteWidget(const std::string& fileName, const std::string& initi
                        0);
     auto* statement = editing->addHBoxLayoutWidget(0, 3, 3);
     m_leExecute = statement->addLineEdit("", 10);
-    statement->addToolButton(QIcon(":Images/94.png"), "Execute SQL", 0, this, SLOT(execute()));
+    textToolButton(statement->addToolButton(QIcon(":Images/94.png"), "Execute SQL", 0, this, SLOT(execute())));
     editing->addLabel("One statement at a time; it may not attach or write other files.", 0,
                       Qt::AlignLeft | Qt::AlignVCenter);
     editing->addStretch(10);
@@ -100,6 +109,10 @@ SqliteWidget::~SqliteWidget() = default;
 
 void SqliteWidget::buildQuery()
 {
+    if (m_comboTables->currentText().isEmpty()) {
+        m_leSQL->clear();
+        return;
+    }
     const std::string table = SqliteShared::sql_name(m_comboTables->currentText().toStdString());
     QStringList columns;
     for (const QListWidgetItem* item : m_colList->selectedItems())

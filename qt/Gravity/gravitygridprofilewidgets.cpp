@@ -74,6 +74,7 @@ GravityGridProfileWidgets::GravityGridProfileWidgets(std::shared_ptr<GravityProj
     m_map->setMinimumHeight(200);
     mapSplitter->addWidget(m_map);
     Tools_Qt::adjustFontSize(mapSplitter, -1, true);
+    mapSplitter->setMinimumWidth(300);
     addWidget(mapSplitter);
 
     // The grid choices of every plot.
@@ -125,11 +126,17 @@ void GravityGridProfileWidgets::reload_combos()
     const QStringList names = m_model ? toStrings(m_model->grid_list()) : QStringList();
     for (ComboStringList* combo : m_gridCombos) {
         combo->setStrings(names);
-        if (firstFill && names.size() >= 3) combo->selectText(names[1]);
+        if (firstFill && names.size() >= 3) {
+            // No line yet: nothing to redraw.
+            combo->m_reloading = true;
+            combo->setCurrentIndex(1);
+            combo->m_reloading = false;
+        }
     }
     m_basemap->setStrings(names);
     reload_map();
-    if (firstFill && names.size() >= 3) m_basemap->selectText(names[1]);
+    // The change redraws the map with that grid.
+    if (firstFill && names.size() >= 3) m_basemap->setCurrentIndex(1);
 }
 
 void GravityGridProfileWidgets::reload_map()
@@ -194,7 +201,9 @@ void GravityGridProfileWidgets::reload_plots()
                 // as -999999, reported once for the curve.
                 bool outside = false;
                 const Array_Double_2D* values = grid->values.get();
-                for (const auto& point : m_model->profile) {
+                const size_t count = std::min(m_model->profile.size(), size_t(std::max(0, m_model->profile_count)));
+                for (size_t k = 0; k < count; ++k) {
+                    const auto& point = m_model->profile[k];
                     double y = 0.0;
                     for (int c = 0; c < 4; ++c) {
                         const int32_t i = point->ix[c], j = point->iy[c];

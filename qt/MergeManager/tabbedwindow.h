@@ -12,6 +12,8 @@ class QCloseEvent;
 class QMenu;
 class QPushButton;
 class QSplitter;
+class QEnterEvent;
+class QIcon;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -88,6 +90,39 @@ public:
     QPushButton* m_btnPicks = nullptr;
     QCheckBox* m_chkIPC = nullptr;
 
+    // ---- displays and their placement (tabbedwindow_displays.cpp) ----------------------
+    // A stand-alone display's window: it takes the keyboard focus when the
+    // mouse enters, and closing it only hides it.
+    class TopWindow : public QMainWindow {
+    public:
+        TopWindow();
+
+    protected:
+        void enterEvent(QEnterEvent* event) override;
+    };
+
+    // The builders of model and velocity displays, each given a record that
+    // names what to show: true when a display was opened or shown again.
+    bool add_delaytime(std::shared_ptr<DataStore> record);
+    bool add_aans(std::shared_ptr<DataStore> record);
+    bool add_vns(std::shared_ptr<DataStore> record);
+    bool add_velocity(std::shared_ptr<DataStore> record);
+
+    // The tab of that text, in the main and then the right tab widget, made
+    // current and laid out again; false when there is none.
+    bool select_tab(const QString& label);
+    // 0 (cancelled), 1 (tab) or 2 (stand-alone window).
+    int ask_placement();
+    void add_display_tab(QWidget* display, const QIcon& icon, const QString& label);
+    // A number below 0 shows none.
+    void open_stand_alone(QWidget* display, const QString& windowTitle, const QString& label, int number);
+    // Removes (and deletes later) every tab of exactly that text: in the main
+    // tab widget from its second tab on, in the right one from its first.
+    void remove_tabs_titled(const QString& title);
+    // The chosen model of the kind folder from its description records;
+    // empty when there is none or nothing was chosen.
+    std::string model_dialog(const std::string& folder);
+
 protected:
     // Prints "TabbedWindow::closeEvent ", removes the lock file and ends the
     // process with code 0.
@@ -115,25 +150,49 @@ public Q_SLOTS:
     void database_exportSegy();
     void generate_stack_volumes();
 
-    // ---- displays, model menus, pick edits (tabbedwindow_displays.cpp) ------------------
-    void add_delaytime();
+    // ---- displays, model menus, pick edits ----------------------------------------------
+    // Displays (tabbedwindow_displays.cpp): each true when a display was
+    // opened or shown again, false when the user cancelled.
+    // The display of the delay-time model of that name.
+    bool add_delaytime(std::string modelName);
     // The profile collection display of the record's "ProfileCollectionName":
     // its tab made current when open, else created.
-    void add_profile(std::shared_ptr<DataStore> record);
-    void tool_picker_shot();
-    void tool_multimap();
-    void tool_picktime();
-    void tool_picktime_gridded();
-    void tool_picker_station();
-    void tool_offset();
-    void tool_dxdy();
-    void tool_vert();
-    void tool_horz();
-    void tool_compare_profile();
-    void tool_segp1();
-    void tool_trend();
-    void tool_trendaz();
+    bool add_profile(std::shared_ptr<DataStore> record);
+    bool tool_picker_shot();
+    bool tool_multimap();
+    bool tool_picktime();
+    bool tool_picktime_gridded();
+    bool tool_picker_station();
+    bool tool_offset();
+    bool tool_dxdy();
+    bool tool_vert();
+    bool tool_horz();
+    bool tool_compare_profile();
+    bool tool_segp1();
+    bool tool_trend();
+    bool tool_trendaz();
+    // Model menus and models (tabbedwindow_models.cpp). The open and delete
+    // slots read the model name from the menu action that sent the signal.
     void reload_menus();
+    void dt_handle_action();
+    void vns_handle_action();
+    void aans_handle_action();
+    void swi_handle_action();
+    void vel_handle_action();
+    void profile_handle_action();
+    void dt_handle_kill();
+    // No entry leads here; they delete nothing.
+    void aans_handle_kill();
+    void vns_handle_kill();
+    void dt_new_model();
+    void aans_new_model();
+    void vns_new_model();
+    void vns_new_model_cardovane();
+    void dt_existing_model();
+    void aans_existing_model();
+    void vns_existing_model();
+    void vel_new();
+    // Picks (tabbedwindow_picks.cpp).
     void picks_add();
     void picks_fold();
     void picks_copy();

@@ -22,6 +22,7 @@
 #include "qt/Stack/stackwidget.h"
 #include "qt/Uphole/depthbuilderwidget.h"
 #include "qt/Uphole/upholemanagerwidget.h"
+#include "qt/Uphole/wellcollectionwidget.h"
 #include "qt/Velocity/svcw_velocitypickerwidget_toplevel.h"
 #include "qt/Velocity/velocitycomparisonwidget.h"
 #include "qt/Volume/volumeeditorwidget.h"
@@ -57,15 +58,21 @@ ToolWindow tool(QWidget* widget, const char* title, const char* icon = LaunchCod
 ToolWindow gravityProjectTool()
 {
     std::cout << "main LCGravityProjectWidget 1" << std::endl;
-    QCoreApplication::setApplicationName(kGravityAppName);
-    QApplication::setWindowIcon(QIcon(LaunchCodeTable::kProductIcon));
+    // The project checks its data root against the known data roots, which
+    // are settings of the process's own scope: it is opened before the
+    // application takes the tool's name, which scopes the later settings.
     const std::shared_ptr<DataStore> record = recordReread();
-    auto project = std::make_shared<GravityProject>(record->value_get(Hdr::VelmoraPath, "ERROR"),
-                                                    record->value_get("Name", "ERROR"));
+    const std::string root = record->value_get(Hdr::VelmoraPath, "ERROR");
+    const std::string name = record->value_get("Name", "ERROR");
+    auto project = std::make_shared<GravityProject>(root, name);
     if (!project->valid()) {
+        std::cout << "Cannot open the gravity project \"" << name << "\" of the data root \"" << root << "\""
+                  << std::endl;
         VELMORA_REPORT("No gravity project window: the project was refused");
         return ToolWindow();
     }
+    QCoreApplication::setApplicationName(kGravityAppName);
+    QApplication::setWindowIcon(QIcon(LaunchCodeTable::kProductIcon));
     return tool(new GravityProjectWidget(project), kGravityAppName);
 }
 
@@ -139,6 +146,8 @@ LaunchCodeTable::LaunchCodeTable()
         [](const Record&) { return tool(new DepthBuilderWidget(), "Experimental depth model builder"); });
     row("LCUpholeProjectWidget",
         [](const Record&) { return tool(new UpholeManagerWidget(), "Uphole survey manager"); });
+    row("LCWellCollectionWidget",
+        [](const Record&) { return tool(new WellCollectionWidget(), "Well collection"); });
     row("LCSegyMapEditor",
         [](const Record&) { return tool(new SegyWidget(false, nullptr), "SEG-Y Header Map Editor"); });
     row("LCGlobalBasemap",

@@ -43,6 +43,11 @@ void AskUser::message(QWidget* parent, const QString& title, const QString& text
     QMessageBox::information(parent, title, text);
 }
 
+void AskUser::critical(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::critical(parent, title, text, QMessageBox::Ok);
+}
+
 namespace {
 
 constexpr QFileDialog::Options kFileOptions =

@@ -27,6 +27,8 @@ public:
     // True for "Yes".
     virtual bool question(QWidget* parent, const QString& title, const QString& text);
     virtual void message(QWidget* parent, const QString& title, const QString& text);
+    // The same as a critical message with one OK button.
+    virtual void critical(QWidget* parent, const QString& title, const QString& text);
 
     // Qt's own file dialogs (not the platform's, filter details hidden, no
     // custom folder icons), opened in `folder` with the caption and name

@@ -127,6 +127,12 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
          ErrorReporter::kExitCode,
          {"refused merge name"},
          {"DETAILS FILE NAME"}},
+        // A gravity project outside the known data roots opens no window.
+        {{"LCGravityProjectWidget"},
+         {{"VelmoraPath", "ERROR"}, {"Name", "FTG"}},
+         ErrorReporter::kExitCode,
+         {"Cannot open the gravity project \"FTG\" of the data root \"ERROR\""},
+         {}},
         // Codes other windows start that have no tool of their own yet.
         {{"LCOxlark"}, {}, ErrorReporter::kExitCode, {"arg LCOxlark\n"}, {}},
         {{"LCVNSProfileWidget"}, {}, ErrorReporter::kExitCode, {"arg LCVNSProfileWidget\n"}, {}},
@@ -152,6 +158,34 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
         for (const auto& text : c.printed) EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
         for (const auto& text : c.notPrinted) EXPECT_EQ(output.find(text), std::string::npos) << text;
     }
+}
+
+// The well and gravity tools open in their frame, titled by the table, with
+// the tool's widget inside, and end normally when closed.
+TEST(Program, WellAndGravityToolsOpenAndClose)
+{
+    const struct {
+        const char* code;
+        const char* title;
+        const char* widget;
+    } cases[] = {{"LCGravityProjectWidget", "Velmora FTG modeling", "GravityProjectWidget"},
+                 {"LCDepthBuilder", "Experimental depth model builder", "DepthBuilderWidget"},
+                 {"LCUpholeProjectWidget", "Uphole survey manager", "UpholeManagerWidget"},
+                 {"LCWellCollectionWidget", "Well collection", "WellCollectionWidget"}};
+    qputenv("VELMORA_TOOL_CHECK", "1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ProgramHome home;
+        home.record_save({{"VelmoraPath", home.root()}, {"Name", "FTG"}});
+        std::string output;
+        EXPECT_EQ(home.run({c.code}, output), 0) << output;
+        const size_t at = output.find("Tool window: ");
+        ASSERT_NE(at, std::string::npos) << output;
+        const std::string line = output.substr(at, output.find('\n', at) - at);
+        EXPECT_EQ(line.rfind(std::string("Tool window: ") + c.title + " -- ", 0), 0u) << line;
+        EXPECT_EQ(line.substr(line.rfind(" | ") + 3), c.widget) << line;
+    }
+    qunsetenv("VELMORA_TOOL_CHECK");
 }
 
 TEST(Program, WithoutArgumentsTheLauncherRunsUntilEnded)

@@ -100,3 +100,53 @@ inline std::shared_ptr<GravityModel> newGravityModel(const std::shared_ptr<Gravi
 }
 
 }  // namespace Tarnwick::Test
+
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+
+namespace Tarnwick::Test {
+
+// Answers the next modal option dialog: checks its title, lets `fill` set
+// the controls, then presses OK (or Cancel).
+inline void answerDialog(const QString& title, std::function<void(WidgetDialog*)> fill, bool accept = true)
+{
+    QTimer::singleShot(0, [title, fill, accept] {
+        auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), title);
+        if (fill) fill(d);
+        if (accept)
+            d->handleAccept();
+        else
+            d->handleCancel();
+    });
+}
+
+// Message boxes recorded instead of shown, for one test.
+struct RecordedMessages : AskUser {
+    void message(QWidget*, const QString& title, const QString& text) override
+    {
+        titles.push_back(title);
+        texts.push_back(text);
+    }
+    std::vector<QString> titles;
+    std::vector<QString> texts;
+};
+struct RecordedMessagesScope {
+    RecordedMessagesScope() : messages(std::make_shared<RecordedMessages>()) { AskUser::install(messages); }
+    ~RecordedMessagesScope() { AskUser::install(nullptr); }
+    std::shared_ptr<RecordedMessages> messages;
+};
+
+inline void writeText(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+}  // namespace Tarnwick::Test

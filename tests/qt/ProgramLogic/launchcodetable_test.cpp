@@ -61,6 +61,7 @@ const std::vector<Row> kRows = {
     {"LCStackCompareWidget", "SegyVolumeCompareWidget", "SEG-Y Stacked Volume Comparison", false},
     {"LCDepthBuilder", "DepthBuilderWidget", "Experimental depth model builder", false},
     {"LCUpholeProjectWidget", "UpholeManagerWidget", "Uphole survey manager", false},
+    {"LCWellCollectionWidget", "WellCollectionWidget", "Well collection", false},
     {"LCSegyMapEditor", "SegyWidget", "SEG-Y Header Map Editor", false},
     {"LCGlobalBasemap", "GlobalBasemapWidget", "Multiple project basemap viewer", false},
 };

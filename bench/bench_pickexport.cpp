@@ -1,0 +1,94 @@
+// The selected-column pick export's line writer side by side with a plain
+// snprintf loop: 1,000,000 lines of five fields (two integers and three
+// doubles with one decimal). Ours goes through SelectedColumnLines into a
+// file on the scratch file system, as the export writes it; the reference
+// formats the same lines into a memory buffer of the same size. Prints the
+// ratio after the runs.
+
+#include "bench/ratioreporter.h"
+#include "qt/MergeManager/staticprojectfunctions.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+constexpr int64_t kLines = 1000000;
+
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir(QString::fromStdString(scratchTemplate("/tmp")));
+    return dir;
+}
+
+// The fields of line i.
+inline int64_t shotOf(int64_t i) { return 1000 + i / 240; }
+inline int64_t stationOf(int64_t i) { return 20000 + i % 240; }
+inline double eastingOf(int64_t i) { return 512345.25 + 12.5 * static_cast<double>(i % 240); }
+inline double northingOf(int64_t i) { return 6123456.75 + 0.05 * static_cast<double>(i); }
+inline double pickOf(int64_t i) { return 150.0 + 0.173 * static_cast<double>(i % 997); }
+
+void BM_SelectedColumnLines(benchmark::State& state)
+{
+    const std::string path = scratch().path().toStdString() + "/lines.csv";
+    for (auto _ : state) {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        {
+            SelectedColumnLines lines(out);
+            for (int64_t i = 0; i < kLines; ++i) {
+                lines.field_int(shotOf(i));
+                lines.field_int(stationOf(i));
+                lines.field_double(eastingOf(i));
+                lines.field_double(northingOf(i));
+                lines.field_double(pickOf(i));
+                lines.line_end();
+            }
+            if (!lines.flush()) state.SkipWithError("write failed");
+        }
+        std::fclose(out);
+    }
+    std::remove(path.c_str());
+}
+
+void BM_Snprintf_Lines(benchmark::State& state)
+{
+    std::vector<char> buffer(1 << 16);
+    size_t used = 0;
+    size_t total = 0;
+    for (auto _ : state) {
+        for (int64_t i = 0; i < kLines; ++i) {
+            if (buffer.size() - used < 256) {
+                total += used;
+                used = 0;
+            }
+            used += static_cast<size_t>(std::snprintf(buffer.data() + used, buffer.size() - used,
+                                                      "%" PRId64 ",%" PRId64 ",%.1f,%.1f,%.1f\n", shotOf(i),
+                                                      stationOf(i), eastingOf(i), northingOf(i), pickOf(i)));
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    benchmark::DoNotOptimize(total);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SelectedColumnLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Snprintf_Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    interleaveRepetitions(argc, argv);
+    const std::vector<Ratio> ratios = {
+        {"selected-column export, 1,000,000 lines of 5 fields into the file vs snprintf into memory",
+         "BM_SelectedColumnLines/real_time", "BM_Snprintf_Lines/real_time"},
+    };
+    return runWithRatios(argc, argv, ratios);
+}

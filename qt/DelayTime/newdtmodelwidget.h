@@ -1,0 +1,33 @@
+#pragma once
+
+#include "qt/Shared/boxlayoutwidget.h"
+
+#include <memory>
+#include <string>
+
+class QLineEdit;
+
+namespace Tarnwick {
+
+class Program_Merge;
+
+// The panel of a new delay-time model of a merge: its "New model name" and the
+// few settings the model is made with.
+class NewDTModelWidget : public GridLayoutWidget {
+    Q_OBJECT
+public:
+    explicit NewDTModelWidget(const std::shared_ptr<Program_Merge>& merge);
+
+    // The typed name without blanks around it.
+    std::string modelName() const;
+    // Makes and saves the model of that name in the merge's "DelayTime" folder, in
+    // this process, so that the model menus list it. False, making nothing,
+    // for a name that cannot be a folder name and for a model that exists
+    // already (after saying so).
+    bool createNewModel();
+
+    std::shared_ptr<Program_Merge> m_merge;
+    QLineEdit* m_leName = nullptr;
+};
+
+}  // namespace Tarnwick

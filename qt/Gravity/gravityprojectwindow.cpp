@@ -1,0 +1,143 @@
+#include "qt/Gravity/gravityprojectwindow.h"
+
+#include "data/Gravity/gravity.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Gravity/gravityprojectwidget.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace Tarnwick {
+
+namespace {
+
+QStringList toQStrings(const std::vector<std::string>& items)
+{
+    QStringList out;
+    for (const auto& s : items) out << QString::fromStdString(s);
+    return out;
+}
+
+}  // namespace
+
+// ---- GravityWidget_SelectProject -------------------------------------------------------
+
+GravityWidget_SelectProject::GravityWidget_SelectProject() : GridLayoutWidget(3, 3)
+{
+    m_comboPath = addLabeledComboStringList("Select VelmoraData path", 0, this, SLOT(handle_path()));
+    m_comboProject = addLabeledComboStringList("Select project", 1);
+    m_comboPath->setStrings(toQStrings(VelmoraAppData::instance().pathList_get()));
+    handle_path();
+}
+
+void GravityWidget_SelectProject::handle_path()
+{
+    m_comboProject->setStrings(toQStrings(VelmoraAppData::gravityProject_list(m_comboPath->currentText().toStdString())));
+}
+
+// ---- GravityWidget_SelectAscii -------------------------------------------------------------
+
+GravityWidget_SelectAscii::GravityWidget_SelectAscii()
+    : GridLayoutGroupBox("Select ASCII file from gravity project", 3, 3)
+{
+    m_loading = 1;
+    m_comboProject = addLabeledComboStringList("Gravity project", 0, this, SLOT(handleProject()));
+    m_comboAscii = addLabeledComboStringList("ASCII file", 1, this, SLOT(handleAscii()));
+    addPushButton("Reload", 2, 1, this, SLOT(reload()));
+    reload();
+    m_loading = 0;
+}
+
+void GravityWidget_SelectAscii::reload()
+{
+    m_comboProject->clear();
+    std::vector<std::string> names;
+    VelmoraFileSystem::instance().dir_list(VelmoraAppData::instance().subdir_path_get("GravityProjects"), names);
+    m_comboProject->setStrings(toQStrings(names));
+    handleProject();
+}
+
+void GravityWidget_SelectAscii::handleProject()
+{
+    m_comboAscii->clear();
+    if (m_comboProject->count() < 1) return;
+    const QString name = m_comboProject->currentText();
+    const std::string folder = VelmoraAppData::instance().subdir_path_get("GravityProjects") + "/" + name.toStdString();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!Tools_Qt::pathNameAccepted(this, "Gravity project", name) || !fs.dir_exists(folder)) return;
+    std::vector<std::string> files;
+    fs.file_list(folder + "/Imported", "", files);
+    m_comboAscii->setStrings(toQStrings(files));
+    if (!m_loading) Q_EMIT selectionChanged();
+}
+
+void GravityWidget_SelectAscii::handleAscii()
+{
+    if (!m_loading) Q_EMIT selectionChanged();
+}
+
+// ---- GravityProjectWindow ----------------------------------------------------------------
+
+GravityProjectWindow::GravityProjectWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName("GravityProjectWindow");
+    setWindowTitle("Gravity projects");
+    m_tabs = new QTabWidget;
+    setCentralWidget(m_tabs);
+    QMenu* menu = menuBar()->addMenu("Project");
+    Tools_Qt::addAction(menu, "New project...", this, SLOT(new_project()));
+    Tools_Qt::addAction(menu, "Open project...", this, SLOT(open_project()));
+    resize(1200, 800);
+}
+
+void GravityProjectWindow::new_project()
+{
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* name = grid->addLabeledLineEdit("Project name", "", 0);
+    QComboBox* units = grid->addLabeledComboBox("Project units", 1);
+    units->addItems({"Feet", "Meters"});
+    units->setCurrentIndex(0);
+    panel->addLabel("Select a VelmoraData directory", 0, Qt::AlignCenter);
+    auto* roots = new QListWidget;
+    roots->setMinimumHeight(60);
+    roots->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (const auto& root : VelmoraAppData::instance().pathList_get())
+        if (VelmoraFileSystem::instance().dir_exists(root)) roots->addItem(QString::fromStdString(root));
+    panel->addWidget(roots, 10);
+    WidgetDialog dialog(this, "Create new gravity project", panel, true);
+    dialog.exec();
+    if (!dialog.m_accepted || !roots->currentItem()) return;
+    if (!Tools_Qt::pathNameAccepted(this, "Project name", name->text())) return;
+    auto project = std::make_shared<GravityProject>(roots->currentItem()->text().toStdString(),
+                                                    name->text().toStdString());
+    if (!project->valid()) return;
+    project->m_description->value_set("Units", units->currentText().toStdString());
+    project->description_save();
+    m_tabs->addTab(new GravityProjectWidget(project), name->text());
+}
+
+void GravityProjectWindow::open_project()
+{
+    auto* panel = new GravityWidget_SelectProject();
+    WidgetDialog dialog(this, "Open gravity project", panel, true);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const QString name = panel->m_comboProject->currentText();
+    if (name.isEmpty() || !Tools_Qt::pathNameAccepted(this, "Project name", name)) return;
+    auto project = std::make_shared<GravityProject>(panel->m_comboPath->currentText().toStdString(),
+                                                    name.toStdString());
+    if (!project->valid()) return;
+    m_tabs->addTab(new GravityProjectWidget(project), name);
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,422 @@
+#include "qt/MergeManager/databaseactions.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/staticsexportcolumnwidget.h"
+#include "qt/Refraction/polygonpickerlimitwidget.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/offsetpolygonrows.h"
+#include "qt/Shared/tools_path.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+void critical(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void information(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+// The checks of an output column name, made on its cleaned form; false after
+// the message.
+bool outputNameUsable(QWidget* parent, const QString& cleaned)
+{
+    if (cleaned.isEmpty()) {
+        critical(parent, "Cannot perform operation", "Output column too short, cannot have special characters");
+        return false;
+    }
+    if (!Program_Merge::id_column_name(cleaned.toStdString())) {
+        critical(parent, "Cannot perform operation", "Output column is not editable");
+        return false;
+    }
+    return true;
+}
+
+ComboStringList* columnCombo(GridLayoutWidget* grid, const QString& label, int row, const QStringList& names,
+                             bool editable)
+{
+    ComboStringList* combo = grid->addLabeledComboStringListItems(label, row, names);
+    combo->setEditable(editable);
+    return combo;
+}
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+// A new job record of the merge.
+std::shared_ptr<DataStore> jobRecord(const DatabaseActions::Merge& merge, const char* className)
+{
+    auto record = std::make_shared<DataStore>();
+    record->value_set("Merge_Name", merge->mergeName());
+    record->value_set("VelmoraPath", merge->projectPath());
+    record->value_set("ClassName", className);
+    return record;
+}
+
+// The ending shared by the in-window exports: the message, then the folder
+// opened by the desktop. The path is turned into a file URL as it stands, so
+// that "#" or "?" in a folder name stay part of the path.
+void showExport(QWidget* parent, const QString& title, const QString& prefix, const std::string& folder)
+{
+    information(parent, title, prefix + text(folder));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(text(folder)));
+}
+
+QStringList pickVersions(const DatabaseActions::Merge& merge, int& userIndex)
+{
+    QStringList names;
+    for (const std::string& name : merge->pick_column_names()) names << text(name);
+    userIndex = names.indexOf("Pick_User");
+    return names;
+}
+
+}  // namespace
+
+// ============================================================================
+// Kills
+// ============================================================================
+
+void DatabaseActions::kill_inside_polygon(const Merge& merge, QWidget* parent, bool shots)
+{
+    if (!merge) return;
+    if (!merge->polygon_valid()) {
+        critical(parent, shots ? "Cannot kill shots" : "Cannot kill stations", "Polygon not valid");
+        return;
+    }
+    if (shots) merge->shots_inside_polygon();
+    else merge->stations_inside_polygon();
+}
+
+void DatabaseActions::same_shot_locations(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    const std::string file = merge->shot_duplicates_report();
+    if (!file.empty()) information(parent, "Output file", text(file));
+}
+
+void DatabaseActions::import_echos_kill_list(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    const QString file = Tools_Path::getOpenFileName(parent, "File", QString());
+    std::vector<std::string> lines;
+    if (!file.isEmpty()) VelmoraFileSystem::instance().text_read(file.toStdString(), lines, false);
+    int64_t skipped = 0;
+    const std::set<int32_t> values = Program_Merge::echos_kill_set(lines, skipped);
+    std::cout << "database_ImportEchosKillList " << " lines " << lines.size() << " m " << values.size() << std::endl;
+    merge->geometry_kill_listed_shots(values);
+}
+
+// ============================================================================
+// Geometry column tools
+// ============================================================================
+
+QString DatabaseActions::clean_column_name(const QString& name)
+{
+    return text(string_keep_chars(name.toStdString(), "_"));
+}
+
+QStringList DatabaseActions::common_columns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+{
+    QStringList names;
+    if (!shots || !stations) return names;
+    for (int32_t c = 0; c < stations->column_count(); ++c) {
+        const std::string name = stations->column_name(c);
+        if (shots->column_exists(name)) names << text(name);
+    }
+    return names;
+}
+
+QStringList DatabaseActions::repair_columns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations)
+{
+    static const QStringList keys{"ShotID", "StationID", "LineNumber", "PointNumber", "PointIndex"};
+    QStringList names;
+    for (const auto& table : {shots, stations}) {
+        if (!table) continue;
+        for (int32_t c = 0; c < table->column_count(); ++c) {
+            const QString name = text(table->column_name(c));
+            if (!keys.contains(name) && !names.contains(name)) names << name;
+        }
+    }
+    return names;
+}
+
+void DatabaseActions::copy_column(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    const QStringList names = common_columns(merge->shot_table(), merge->station_table());
+    auto* grid = new GridLayoutWidget(3, 3);
+    ComboStringList* input = columnCombo(grid, "Input column", 0, names, false);
+    ComboStringList* output = columnCombo(grid, "Output column (editable!)", 1, names, true);
+    WidgetDialog dialog(parent, "Copy column", grid);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const QString target = clean_column_name(output->currentText());
+    if (!outputNameUsable(parent, target)) return;
+    merge->geometry_column_copy(input->currentText().toStdString(), target.toStdString());
+}
+
+void DatabaseActions::multiply_column(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    const QStringList names = common_columns(merge->shot_table(), merge->station_table());
+    auto* grid = new GridLayoutWidget(3, 3);
+    ComboStringList* input = columnCombo(grid, "Input column", 0, names, false);
+    QLineEdit* factor = grid->addLabeledLineEdit("Factor", "1", 1);
+    ComboStringList* output = columnCombo(grid, "Output column (editable!)", 2, names, true);
+    WidgetDialog dialog(parent, "Multiple column by constant", grid);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const QString target = clean_column_name(output->currentText());
+    if (!outputNameUsable(parent, target)) return;
+    const double f = Tools_Qt::readDouble(factor, 1.0);
+    merge->geometry_column_multiply(input->currentText().toStdString(), target.toStdString(), f);
+}
+
+void DatabaseActions::smooth_column(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    const QStringList names = common_columns(merge->shot_table(), merge->station_table());
+    auto* grid = new GridLayoutWidget(3, 3);
+    ComboStringList* input = columnCombo(grid, "Input column", 0, names, false);
+    QLineEdit* smoothed = grid->addLabeledLineEdit("Output column, smoothed", "EDIT", 1);
+    QLineEdit* shortWave = grid->addLabeledLineEdit("Output column, short wavelength", "EDIT", 2);
+    QLineEdit* radius = grid->addLabeledLineEdit("Smooth radius (ft/m)", "1000", 3);
+    QLineEdit* shift = grid->addLabeledLineEdit("Smoothed output shift", "0", 4);
+    WidgetDialog dialog(parent, "Smooth and short wavelength computation", grid);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const QString outSmooth = clean_column_name(smoothed->text());
+    const QString outShort = clean_column_name(shortWave->text());
+    if (!outputNameUsable(parent, outSmooth) || !outputNameUsable(parent, outShort)) return;
+    const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 10.0, 20000.0);
+    const double s = Tools_Qt::readDoubleClamped(shift, 0.0, -100000.0, 100000.0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    merge->geometry_smooth_and_short_wavelength(input->currentText().toStdString(), outSmooth.toStdString(),
+                                                outShort.toStdString(), r, s);
+    QApplication::restoreOverrideCursor();
+}
+
+void DatabaseActions::interpolate_bad(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    auto* grid = new GridLayoutWidget(3, 3);
+    ComboStringList* column =
+        columnCombo(grid, "Column", 0, repair_columns(merge->shot_table(), merge->station_table()), false);
+    QLineEdit* minimum = grid->addLabeledLineEdit("Min valid", "-999", 1);
+    QLineEdit* maximum = grid->addLabeledLineEdit("Max valid", "999", 2);
+    WidgetDialog dialog(parent, "Interpolate bad values", grid);
+    dialog.exec();
+    if (!dialog.m_accepted || column->currentText().isEmpty()) return;
+    const double low = Tools_Qt::readDoubleClamped(minimum, 1.0, -1e10, 1e10);
+    const double high = Tools_Qt::readDoubleClamped(maximum, 1.0, -1e10, 1e10);
+    merge->geometry_interpolate_bad(column->currentText().toStdString(), low, high);
+}
+
+void DatabaseActions::move_to_original(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    QMessageBox box(QMessageBox::Question, "Confirm move to original locations",
+                    "This overwrite all geometry corrections. Continue?", QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes) return;
+    merge->geometry_reset_to_initial();
+    Q_EMIT merge->signal_database_modified();
+}
+
+void DatabaseActions::reload_geometry(const Merge& merge)
+{
+    if (!merge) return;
+    merge->geometry_reload();
+    Q_EMIT merge->signal_database_modified();
+}
+
+void DatabaseActions::update_geometry_corrections(const Merge& merge)
+{
+    if (!merge) return;
+    merge->geometry_compute_moves();
+    Q_EMIT merge->signal_geometry_corrections_updated();
+}
+
+void DatabaseActions::generate_fake(const Merge& merge)
+{
+    if (!merge) return;
+    for (const bool shots : {true, false}) {
+        const auto table = shots ? merge->shot_table() : merge->station_table();
+        const auto& files = shots ? merge->m_shotTableFiles : merge->m_stationTableFiles;
+        table->generate_fake();
+        for (const char* column : {"Easting_Fake", "Northing_Fake"})
+            if (table->column_exists(column)) files->column_save(table, column, true);
+    }
+}
+
+void DatabaseActions::generate_line_numbers(const Merge& merge, bool shots)
+{
+    if (!merge) return;
+    const auto table = shots ? merge->shot_table() : merge->station_table();
+    const auto& files = shots ? merge->m_shotTableFiles : merge->m_stationTableFiles;
+    if (GeometryTable::create_line_numbers(table)) files->column_save(table, "LineNumber", true);
+}
+
+void DatabaseActions::obfuscate(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    auto* grid = new GridLayoutWidget(3, 3);
+    QLineEdit* angle = grid->addLabeledLineEdit("Angle, degrees from east", "0", 0);
+    WidgetDialog dialog(parent, "Rotate coordinates", grid);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    merge->geometry_obfuscate(Tools_Qt::readDoubleClamped(angle, 0.0, -360.0, 360.0));
+}
+
+// ============================================================================
+// Exports
+// ============================================================================
+
+void DatabaseActions::export_all_statics(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string folder = merge->statics_export();
+    QApplication::restoreOverrideCursor();
+    showExport(parent, "Statics exported", "Statics stored in path ", folder);
+}
+
+void DatabaseActions::export_statics_one_file(const Merge& merge, QWidget* parent, bool defaults)
+{
+    if (!merge) return;
+    std::vector<std::string> shotColumns = StaticsExportColumnWidget::default_selection();
+    std::vector<std::string> stationColumns = shotColumns;
+    if (!defaults) {
+        auto* splitter = new QSplitter(Qt::Horizontal);
+        auto* shots = new StaticsExportColumnWidget(merge, "Shot");
+        auto* stations = new StaticsExportColumnWidget(merge, "Station");
+        splitter->addWidget(shots);
+        splitter->addWidget(stations);
+        WidgetDialog dialog(parent, "Select CSV columns", splitter);
+        dialog.exec();
+        if (!dialog.m_accepted) return;
+        shots->save();
+        stations->save();
+        shotColumns = shots->m_selection;
+        stationColumns = stations->m_selection;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string folder = merge->statics_export_models(shotColumns, stationColumns);
+    QApplication::restoreOverrideCursor();
+    showExport(parent, "Statics exported", "Statics stored in path ", folder);
+}
+
+void DatabaseActions::export_geometry_modifications(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string folder = merge->geometry_modifications_export();
+    showExport(parent, "Geometry updates exported", "Geometry updates stored in path ", folder);
+    QApplication::restoreOverrideCursor();
+}
+
+void DatabaseActions::export_binary_subset(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    auto* path = new FileSelectorWidget_Grid(grid, 0, "Output path", false);
+    path->setParent(panel);
+    int userIndex = -1;
+    ComboStringList* pick = grid->addLabeledComboStringListItems("Pick version", 1, pickVersions(merge, userIndex));
+    if (userIndex >= 0) pick->setCurrentIndex(userIndex);
+    QCheckBox* offsets = grid->addCheckBox("Apply offset limits", 2);
+    QLineEdit* minimum = grid->addLabeledLineEdit("Minimum offset", "0", 3);
+    QLineEdit* maximum = grid->addLabeledLineEdit("Maximum offset", "20000", 4);
+    QCheckBox* validOnly = grid->addCheckBox("Only export valid picks ", 5);
+    auto* polygon = new PolygonPickerLimitWidget(nullptr);
+    panel->addWidget(polygon, 0);
+    panel->addStretch(10);
+    WidgetDialog dialog(parent, "Export binary subset", panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    auto record = jobRecord(merge, "BinaryPickFormatExport_Job");
+    polygon->save(record);
+    record->value_set("chk_valid", validOnly->isChecked() ? "1" : "0");
+    record->value_set("chkOff", offsets->isChecked() ? "1" : "0");
+    record->value_set("leMinOff", minimum->text().toStdString());
+    record->value_set("leMaxOff", maximum->text().toStdString());
+    record->value_set("pickName", pick->currentText().toStdString());
+    record->value_set("path", path->text().toStdString());
+    Tools_Qt::launchSingleCPU(record);
+}
+
+void DatabaseActions::export_gli(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    auto* grid = new GridLayoutWidget(3, 3);
+    auto* file = new FileSelectorWidget_Grid(grid, 0, "Output file name", true);
+    file->m_openFile = false;
+    file->setParent(grid);
+    QCheckBox* polygon = grid->addCheckBox("Limit to polygon, if defined", 1);
+    int userIndex = -1;
+    ComboStringList* pick = grid->addLabeledComboStringListItems("Pick version", 2, pickVersions(merge, userIndex));
+    if (userIndex >= 0) pick->setCurrentIndex(userIndex);
+    WidgetDialog dialog(parent, "Export GLI3D pick file", grid);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    auto record = jobRecord(merge, "Gli3DExport_Job");
+    record->value_set("pickName", pick->currentText().toStdString());
+    record->value_set("file", file->text().toStdString());
+    record->value_set("poly", polygon->isChecked() ? "1" : "0");
+    Tools_Qt::launchSingleCPU(record);
+}
+
+// ============================================================================
+// Traces
+// ============================================================================
+
+void DatabaseActions::unkill_traces(const Merge& merge, QWidget* parent)
+{
+    if (!merge) return;
+    auto* grid = new GridLayoutWidget(3, 3);
+    auto* offsets = new OffsetRangeWidget_Grid(*grid, 0);
+    offsets->setParent(grid);
+    auto* polygons = new PolygonActionWidget_Grid(*grid, 3);
+    polygons->setParent(grid);
+    WidgetDialog dialog(parent, "Unkill traces", grid);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    auto record = jobRecord(merge, "TraceTableModification");
+    polygons->save(record);
+    record->polygon_set("Polygon", merge->polygon());
+    offsets->save(record);
+    record->tree_set("TraceUnkill", std::make_shared<DataStore>());
+    Tools_Qt::launchSingleCPU(record);
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,72 @@
+#pragma once
+
+// The actions of the merge manager window's "Merge Database" menu: kills and
+// kill lists, the duplicate-shot report, the geometry column tools, the
+// statics and geometry exports, the pick export jobs and the trace unkill
+// job. Each takes the window's merge and the window as parent for its
+// dialogs and messages, and does nothing for a null merge. GUI thread.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QWidget;
+
+namespace Tarnwick {
+
+class Program_Merge;
+class Table;
+
+class DatabaseActions {
+public:
+    using Merge = std::shared_ptr<Program_Merge>;
+
+    // ---- kills --------------------------------------------------------------------
+    // "Cannot kill shots" ("Cannot kill stations") / "Polygon not valid"
+    // without a valid merge polygon; otherwise the points inside are killed.
+    static void kill_inside_polygon(const Merge& merge, QWidget* parent, bool shots);
+    // "shot_duplicates.txt", then "Output file" with its path.
+    static void same_shot_locations(const Merge& merge, QWidget* parent);
+    // A kill list file chosen by the user: the shots it names by PointNumber
+    // or PointIndex are killed, and the Killed column saved.
+    static void import_echos_kill_list(const Merge& merge, QWidget* parent);
+
+    // ---- geometry column tools ------------------------------------------------------
+    static void copy_column(const Merge& merge, QWidget* parent);
+    static void multiply_column(const Merge& merge, QWidget* parent);
+    static void smooth_column(const Merge& merge, QWidget* parent);
+    static void interpolate_bad(const Merge& merge, QWidget* parent);
+    // Asks first; No changes nothing.
+    static void move_to_original(const Merge& merge, QWidget* parent);
+    static void reload_geometry(const Merge& merge);
+    static void update_geometry_corrections(const Merge& merge);
+    static void generate_fake(const Merge& merge);
+    // The LineNumber column of the shot (station) table, saved with that table.
+    static void generate_line_numbers(const Merge& merge, bool shots);
+    static void obfuscate(const Merge& merge, QWidget* parent);
+
+    // Output column names keep letters, digits and '_' only.
+    static QString clean_column_name(const QString& text);
+    // The station table's columns that the shot table also has, in the
+    // station table's order.
+    static QStringList common_columns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
+    // The shot table's columns, then the station table's not yet listed,
+    // without the ID, line, point and point-index columns.
+    static QStringList repair_columns(const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations);
+
+    // ---- exports ------------------------------------------------------------------------
+    static void export_all_statics(const Merge& merge, QWidget* parent);
+    // One statics field per file, with the columns chosen in a dialog or, with
+    // `defaults`, the default columns.
+    static void export_statics_one_file(const Merge& merge, QWidget* parent, bool defaults);
+    static void export_geometry_modifications(const Merge& merge, QWidget* parent);
+    static void export_binary_subset(const Merge& merge, QWidget* parent);
+    static void export_gli(const Merge& merge, QWidget* parent);
+
+    // ---- traces ---------------------------------------------------------------------------
+    // The "TraceTableModification" job with the child "TraceUnkill".
+    static void unkill_traces(const Merge& merge, QWidget* parent);
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,390 @@
+#include "qt/MergeManager/tabbedwindow.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
+#include "qt/AANS/aans_newmodelwidget.h"
+#include "qt/Cardovane/cardovaneprojectselectwidget.h"
+#include "qt/DelayTime/newdtmodelwidget.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/simpletable.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+#include "qt/VNS/newvnsmodelwidget.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iostream>
+
+// The model menus of the merge manager window and the creation, import and
+// choice of models and velocity versions.
+
+namespace Tarnwick {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Takes every entry out of the menu. The actions and sub-menus go later, so
+// that an entry whose slot rebuilds the menus outlives its own signal.
+void menu_empty(QMenu* menu)
+{
+    if (!menu) return;
+    for (QAction* action : menu->actions()) {
+        menu->removeAction(action);
+        if (QMenu* sub = action->menu()) sub->deleteLater();
+        if (action->parent() == menu) action->deleteLater();
+    }
+}
+
+// An entry whose slot the window may not have yet (another area's); then it
+// is shown without an effect.
+QAction* addEntry(QMenu* menu, const char* text, QObject* receiver, const char* slot)
+{
+    QAction* action = menu->addAction(QString::fromLatin1(text));
+    const QByteArray signature = QMetaObject::normalizedSignature(slot + 1);
+    if (receiver->metaObject()->indexOfSlot(signature.constData()) >= 0)
+        QObject::connect(action, SIGNAL(triggered()), receiver, slot);
+    return action;
+}
+
+void addModels(QMenu* menu, const std::vector<std::string>& names, QObject* receiver, const char* slot)
+{
+    for (const std::string& name : names) {
+        QAction* action = menu->addAction(qs(name));
+        QObject::connect(action, SIGNAL(triggered()), receiver, slot);
+    }
+}
+
+// The sub-folder names of a folder, in byte order.
+std::vector<std::string> subFolders(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const QString& n : QDir(qs(folder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        names.push_back(n.toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::shared_ptr<DataStore> recordOf(const char* key, const std::string& value)
+{
+    auto record = std::make_shared<DataStore>();
+    record->value_set(key, value);
+    return record;
+}
+
+bool exec(WidgetDialog& dialog)
+{
+    dialog.exec();
+    return dialog.m_accepted;
+}
+
+}  // namespace
+
+// ---- menus -----------------------------------------------------------------------------------
+
+void TabbedWindow::reload_menus()
+{
+    for (QMenu* menu : {m_menuSWI, m_menuVNS, m_menuAANS, m_menuDelayTime, m_menuVelocity, m_menuStacks})
+        menu_empty(menu);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string folder = m_merge->m_mergePath;
+
+    if (m_menuSWI) {
+        addEntry(m_menuSWI, "Create new surface wave inversion model - shot gathers", this, SLOT(swi_new_model()));
+        addEntry(m_menuSWI, "Create new surface wave inversion model - CMP gathers", this, SLOT(swi_new_model_cmp()));
+        addEntry(m_menuSWI, "Reload list of models", this, SLOT(reload_menus()));
+        m_menuSWI->addSeparator();
+        addModels(m_menuSWI, m_merge->swi_list(), this, SLOT(swi_handle_action()));
+    }
+
+    addEntry(m_menuVNS, "Create new VNS tomography model", this, SLOT(vns_new_model()));
+    addEntry(m_menuVNS, "Create new VNS tomography model - Cardovane import", this, SLOT(vns_new_model_cardovane()));
+    addEntry(m_menuVNS, "Select existing VNS tomography model", this, SLOT(vns_existing_model()));
+    addEntry(m_menuVNS, "Reload list of models", this, SLOT(reload_menus()));
+    m_menuVNS->addSeparator();
+    if (fs.dir_exists(folder + "/VNS")) addModels(m_menuVNS, m_merge->vns_list(), this, SLOT(vns_handle_action()));
+
+    addEntry(m_menuAANS, "Create new AANS tomography model", this, SLOT(aans_new_model()));
+    addEntry(m_menuAANS, "Select existing AANS tomography model", this, SLOT(aans_existing_model()));
+    addEntry(m_menuAANS, "Reload list of models", this, SLOT(reload_menus()));
+    m_menuAANS->addSeparator();
+    if (fs.dir_exists(folder + "/AANS"))
+        addModels(m_menuAANS, m_merge->aans_list(), this, SLOT(aans_handle_action()));
+
+    addEntry(m_menuDelayTime, "Create new delay time solution model", this, SLOT(dt_new_model()));
+    addEntry(m_menuDelayTime, "Select existing delay time solution model", this, SLOT(dt_existing_model()));
+    addEntry(m_menuDelayTime, "Reload list of models", this, SLOT(reload_menus()));
+    m_menuDelayTime->addSeparator();
+    // New sub-menus every time: the emptied ones are still children until
+    // they are deleted.
+    QMenu* open = m_menuDelayTime->addMenu(QStringLiteral("Open model"));
+    QMenu* remove = m_menuDelayTime->addMenu(QStringLiteral("Delete model"));
+    const std::vector<std::string> delayTimes = m_merge->delayTime_list();
+    addModels(open, delayTimes, this, SLOT(dt_handle_action()));
+    addModels(remove, delayTimes, this, SLOT(dt_handle_kill()));
+
+    if (m_menuVelocity) {
+        addEntry(m_menuVelocity, "Create new stacking velocity", this, SLOT(vel_new()));
+        addEntry(m_menuVelocity, "Reload list of velocity fields", this, SLOT(reload_menus()));
+        m_menuVelocity->addSeparator();
+        addModels(m_menuVelocity, m_merge->velocity_list(), this, SLOT(vel_handle_action()));
+    }
+
+    if (m_menuStacks) {
+        addEntry(m_menuStacks, "Generate stack volumes of all statics fields", this, SLOT(generate_stack_volumes()));
+        m_menuStacks->addSeparator();
+        addEntry(m_menuStacks, "Create collection of 2D profiles using imported grid", this,
+                 SLOT(profiles_new_import_grid()));
+        addEntry(m_menuStacks, "Create collection of 2D profiles using project grid", this, SLOT(profiles_new()));
+        addEntry(m_menuStacks, "Create empty collection of 2D profiles", this, SLOT(profiles_new_empty()));
+        addEntry(m_menuStacks, "Reload list of profiles", this, SLOT(reload_menus()));
+        m_menuStacks->addSeparator();
+        if (fs.dir_exists(folder + "/ProfileCollections"))
+            addModels(m_menuStacks, subFolders(folder + "/ProfileCollections"), this, SLOT(profile_handle_action()));
+    }
+}
+
+// ---- open slots -----------------------------------------------------------------------------
+
+namespace {
+
+// The model name carried by the action that sent the signal; false when the
+// sender is not a menu action.
+bool senderName(QObject* sender, std::string& name)
+{
+    auto* action = qobject_cast<QAction*>(sender);
+    if (!action) return false;
+    name = action->text().toStdString();
+    return true;
+}
+
+}  // namespace
+
+void TabbedWindow::dt_handle_action()
+{
+    std::string name;
+    if (senderName(sender(), name)) add_delaytime(recordOf("ModelName_DelayTime", name));
+}
+
+void TabbedWindow::vns_handle_action()
+{
+    std::string name;
+    if (senderName(sender(), name)) add_vns(recordOf("ModelName_VNS", name));
+}
+
+void TabbedWindow::aans_handle_action()
+{
+    std::string name;
+    if (senderName(sender(), name)) add_aans(recordOf("ModelName_AANS", name));
+}
+
+void TabbedWindow::vel_handle_action()
+{
+    std::string name;
+    if (senderName(sender(), name)) add_velocity(recordOf("VelocityVersionName", name));
+}
+
+void TabbedWindow::profile_handle_action()
+{
+    std::string name;
+    if (senderName(sender(), name)) add_profile(recordOf("ProfileCollectionName", name));
+}
+
+void TabbedWindow::swi_handle_action()
+{
+    std::string name;
+    if (!senderName(sender(), name)) return;
+    auto record = recordOf("ModelName_SWI", name);
+    record->value_set("Merge_Name", m_merge->mergeName());
+    record->value_set("VelmoraPath", m_merge->projectPath());
+    Tools_Qt::launchTool("LCSWIMainWindow", record);
+}
+
+void TabbedWindow::dt_handle_kill()
+{
+    std::string name;
+    if (!senderName(sender(), name)) return;
+    if (!AskUser::instance().question(this, QStringLiteral("Action cannot be undone"),
+                                      QStringLiteral("OK to delete model ") + qs(name)))
+        return;
+    remove_tabs_titled(QStringLiteral("DelayTime - ") + qs(name));
+    m_merge->delayTime_remove(name);
+    reload_menus();
+}
+
+void TabbedWindow::aans_handle_kill() {}
+
+void TabbedWindow::vns_handle_kill() {}
+
+// ---- new models ------------------------------------------------------------------------------
+
+namespace {
+
+// The creation steps shared by the three kinds; `minimumLength` 2 refuses
+// shorter names (delay time), 0 passes them on.
+template <class Panel>
+void newModel(TabbedWindow& window, Panel* panel, const char* title, int panelWidth, bool large, int minimumLength,
+              const char* key, bool (TabbedWindow::*open)(std::shared_ptr<DataStore>), const char* trace)
+{
+    panel->setMinimumWidth(panelWidth);
+    WidgetDialog dialog(&window, QString::fromLatin1(title), panel);
+    if (large) dialog.setMinimumSize(1000, 800);
+    if (!exec(dialog)) return;
+    const std::string name = panel->modelName();
+    // The name becomes the model's folder.
+    if (static_cast<int>(panel->m_leName->text().size()) < minimumLength || !path_name_valid(name)) {
+        AskUser::instance().critical(&window, QStringLiteral("Cannot create new model"),
+                                     QStringLiteral("Model name not valid"));
+        return;
+    }
+    window.setCursor(Qt::WaitCursor);
+    if (trace) std::cout << trace << " 1" << std::endl;
+    const bool created = panel->createNewModel();
+    if (trace) std::cout << trace << " 2" << std::endl;
+    window.setCursor(Qt::ArrowCursor);
+    if (created) (window.*open)(recordOf(key, name));
+    window.reload_menus();
+}
+
+}  // namespace
+
+void TabbedWindow::dt_new_model()
+{
+    newModel(*this, new NewDTModelWidget(m_merge), "Create new delay time model", 1000, true, 2,
+             "ModelName_DelayTime", static_cast<bool (TabbedWindow::*)(std::shared_ptr<DataStore>)>(
+                                        &TabbedWindow::add_delaytime),
+             nullptr);
+}
+
+void TabbedWindow::aans_new_model()
+{
+    newModel(*this, new AANS_NewModelWidget(m_merge), "Create new AANS tomographic model", 600, false, 0,
+             "ModelName_AANS", &TabbedWindow::add_aans, "TabbedWindow::aans_new_model()");
+}
+
+void TabbedWindow::vns_new_model()
+{
+    newModel(*this, new NewVNSModelWidget(m_merge), "Create new VNS tomographic model", 600, false, 0,
+             "ModelName_VNS", &TabbedWindow::add_vns, nullptr);
+}
+
+void TabbedWindow::vns_new_model_cardovane()
+{
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* nameEdit = grid->addLabeledLineEdit(QStringLiteral("New tomo model name"), QString(), 0);
+    auto* selector = new CardovaneProjectSelectWidget(QDir::homePath().toStdString(), true, false);
+    panel->addWidget(selector, 0);
+    panel->addStretch(10);
+    WidgetDialog dialog(this, QStringLiteral("Import Cardovane TomoVNS model"), panel);
+    if (!exec(dialog)) return;
+    const std::string name = nameEdit->text().toStdString();
+    if (name.size() < 2 || !path_name_valid(name)) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import VNS"),
+                                     QStringLiteral("Please enter a valid name for the new model"));
+        return;
+    }
+    if (m_merge->vns_exists(name)) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import VNS"), QStringLiteral("Model already exists"));
+        return;
+    }
+    setCursor(Qt::WaitCursor);
+    std::shared_ptr<TomoVNS> model = selector->import_tomo(m_merge, name);
+    setCursor(Qt::ArrowCursor);
+    if (!model) return;
+    add_vns(recordOf("ModelName_VNS", name));
+    reload_menus();
+}
+
+// ---- existing models -------------------------------------------------------------------------
+
+std::string TabbedWindow::model_dialog(const std::string& folder)
+{
+    std::cout << "TabbedWindow::model_dialog " << folder << std::endl;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (folder.empty() || !fs.dir_exists(folder)) return std::string();
+    auto table = std::make_shared<Table>("Models", 0);
+    const char* columns[] = {"Model name", "Pick version", "Date", "Error (ms)", "Information"};
+    for (const char* c : columns) table->column_add(c, ColumnType::Text);
+    for (const std::string& name : subFolders(folder)) {
+        std::cout << "TabbedWindow::model_dialog m " << name << std::endl;
+        const std::string description = folder + "/" + name + "/Description.file";
+        if (!fs.file_exists(description)) continue;
+        auto record = fs.dataStore_read(description);
+        auto last = record->tree_exists("LastExecution") ? record->tree_get("LastExecution")
+                                                          : std::make_shared<DataStore>();
+        const auto row = static_cast<uint64_t>(table->addRow());
+        table->putString(row, 0, name);
+        table->putString(row, 1, last->value_get("Pick", ""));
+        table->putString(row, 2, last->value_get("LastUpdate", ""));
+        table->putString(row, 3, last->value_get("Error", ""));
+        table->putString(row, 4, last->value_get("Information", ""));
+    }
+    if (table->row_count() == 0) return std::string();
+    auto* view = new SimpleTableView();
+    view->setObjectName(QStringLiteral("Models"));
+    view->setTable(table);
+    WidgetDialog dialog(this, QStringLiteral("Select model"), view);
+    if (!exec(dialog)) return std::string();
+    const int row = view->currentRow();
+    if (row < 0 || row >= table->row_count()) return std::string();
+    return table->getString(static_cast<uint64_t>(row), 0);
+}
+
+void TabbedWindow::dt_existing_model()
+{
+    const std::string name = model_dialog(m_merge->path_DelayTime());
+    if (name.size() >= 2) add_delaytime(recordOf("ModelName_DelayTime", name));
+}
+
+void TabbedWindow::aans_existing_model()
+{
+    const std::string name = model_dialog(m_merge->path("AANS"));
+    if (name.size() >= 2) add_aans(recordOf("ModelName_AANS", name));
+}
+
+void TabbedWindow::vns_existing_model()
+{
+    const std::string name = model_dialog(m_merge->path_VNS());
+    if (name.size() >= 2) add_vns(recordOf("ModelName_VNS", name));
+}
+
+// ---- velocity versions -----------------------------------------------------------------------
+
+void TabbedWindow::vel_new()
+{
+    auto* grid = new GridLayoutWidget(3, 3);
+    QLineEdit* nameEdit = grid->addLabeledLineEdit(QStringLiteral("Version name"), QStringLiteral("Default"), 0);
+    QLineEdit* minEdit = grid->addLabeledLineEdit(QStringLiteral("Minimum time"), QStringLiteral("0"), 1);
+    QLineEdit* maxEdit = grid->addLabeledLineEdit(QStringLiteral("Maximum time"), QStringLiteral("4000"), 2);
+    QLineEdit* digiEdit = grid->addLabeledLineEdit(QStringLiteral("Sample interval"), QStringLiteral("4"), 3);
+    WidgetDialog dialog(this, QStringLiteral("Create new velocity version"), grid);
+    if (!exec(dialog)) return;
+    const double minimum = Tools_Qt::readDoubleClamped(minEdit, 0.0, 0.0, 10000.0);
+    const double maximum = Tools_Qt::readDoubleClamped(maxEdit, 4000.0, minimum + 100.0, 100000.0);
+    const double digi = Tools_Qt::readDoubleClamped(digiEdit, 4.0, 0.1, 20.0);
+    const float quotient = static_cast<float>(maximum - minimum) / static_cast<float>(digi);
+    const int count = static_cast<int>(quotient + 0.5f) + 1;
+    const std::string name = nameEdit->text().toStdString();
+    // The version becomes a folder of the merge.
+    if (!path_name_valid(name)) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"),
+                                     QStringLiteral("Version name not valid"));
+        return;
+    }
+    m_merge->velocity_create(name, static_cast<float>(minimum), static_cast<float>(digi), count);
+    reload_menus();
+    add_velocity(recordOf("VelocityVersionName", name));
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,52 @@
+#pragma once
+
+// Page 1 of the SEG-Y import wizard: the SEG-Y files, the header map and the
+// sort order, written into the wizard's shared record ("Files",
+// "Dictionary", "radAppSort", "radUserSort", "comboUserSort" and the marine
+// station binning keys). It does not let the user go on without a file or
+// with a header map that lacks the pre-stack entries.
+
+#include <QWizardPage>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace Tarnwick {
+
+class DataStore;
+class FileSelectorWidget_Grid;
+class MultiSegyFileSelectionWidget;
+
+class SegyImportFileWidget : public QWizardPage {
+    Q_OBJECT
+public:
+    explicit SegyImportFileWidget(const std::shared_ptr<DataStore>& record);
+
+    bool validatePage() override;
+
+    std::shared_ptr<DataStore> m_record;
+    FileSelectorWidget_Grid* m_dictionary = nullptr;
+    QRadioButton* m_radAppSort = nullptr;
+    QRadioButton* m_radUserSort = nullptr;
+    QComboBox* m_comboUserSort = nullptr;
+    QCheckBox* m_chkMarine = nullptr;
+    QLineEdit* m_leMarineShift = nullptr;
+    QLineEdit* m_leMarineBinSize = nullptr;
+    MultiSegyFileSelectionWidget* m_files = nullptr;
+
+public Q_SLOTS:
+    void handle_change();
+    void handle_change(QWidget* sender);
+    void handle_dictionary();
+};
+
+// The page layout the three pages share: the controls' column at the left
+// of a splitter, a help page at the right. The left column is returned.
+class BoxLayoutWidget;
+BoxLayoutWidget* segyImportPageLayout(QWizardPage* page, const QString& helpHtml);
+
+}  // namespace Tarnwick

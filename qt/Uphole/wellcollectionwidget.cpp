@@ -1,0 +1,124 @@
+#include "qt/Uphole/wellcollectionwidget.h"
+
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/WellLog/welllogcollection.h"
+#include "data/WellLog/welllogmanager.h"
+#include "data/WellLog/welllogparser.h"
+#include "qt/Database/sqlitewidget.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/simpletable.h"
+#include "qt/Shared/tools_path.h"
+#include "qt/Shared/tools_qt.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+namespace Tarnwick {
+
+WellCollectionWidget::WellCollectionWidget(QWidget* parent)
+    : QSplitter(Qt::Horizontal, parent), m_parser(std::make_shared<WellLogParser>())
+{
+    setObjectName("WellCollectionWidget");
+    m_collection =
+        std::make_shared<WellLogCollection>(VelmoraAppData::instance().subdir_path_get("WellCollection"));
+
+    auto* wells = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* actions = wells->addHBoxLayoutWidget(0, 3, 3);
+    actions->addPushButton("Load well list (CSV)", 0, this, SLOT(loadWellCSV()));
+    actions->addPushButton("Scan path for LAS", 0, this, SLOT(scanPathForLAS()));
+    actions->addStretch(10);
+    wells->addLabel("Well list", 0);
+    m_wellTable = new SimpleTableWidget;
+    wells->addWidget(m_wellTable, 10);
+    Tools_Qt::adjustFontSize(wells, -1, true);
+
+    m_sqlWidget = new SqliteWidget(m_collection->databaseFile(), "", false);
+
+    auto* las = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    m_lasFile = new FileSelectorWidget("LAS file", true);
+    connect(m_lasFile, &FileSelectorWidget::valueChanged, this, &WellCollectionWidget::handleParserFile);
+    las->addWidget(m_lasFile, 0);
+    m_lasTabs = new QTabWidget;
+    las->addWidget(m_lasTabs, 10);
+    Tools_Qt::adjustFontSize(las, -1, true);
+
+    addWidget(wells);
+    addWidget(m_sqlWidget);
+    addWidget(las);
+    setSizes({300, 650, 450});
+}
+
+WellCollectionWidget::~WellCollectionWidget() = default;
+
+void WellCollectionWidget::handleParserFile(QWidget*)
+{
+    m_lasTabs->clear();
+    for (QWidget* page : m_lasPages) delete page;
+    m_lasPages.clear();
+
+    m_parser->Verbose = true;
+    m_parser->setFileName(m_lasFile->m_lePath->text().toStdString());
+
+    const auto addPage = [this](const std::shared_ptr<Table>& table, const QString& title) {
+        auto* page = new SimpleTableWidget;
+        page->setTable(table ? table : std::make_shared<Table>("Params", 0), true, true);
+        m_lasTabs->addTab(page, title);
+        m_lasPages.push_back(page);
+    };
+    addPage(m_parser->curvesTable(), "Curves");
+    for (const auto& section : m_parser->Sections)
+        if (section) addPage(section->parametersTable("Params"), QString::fromStdString(section->Key));
+}
+
+void WellCollectionWidget::loadWellCSV()
+{
+    const QString file = Tools_Path::getOpenFileName(this, "Select well file", "");
+    if (file.isEmpty()) return;
+    m_collection->wells_load_csv(file.toStdString());
+    m_wellTable->setTable(m_collection->WellsCsv ? m_collection->WellsCsv : std::make_shared<Table>("Error", 0), true,
+                          true);
+    m_sqlWidget->reloadTables();
+    m_sqlWidget->reloadColNames();
+}
+
+void WellCollectionWidget::walk(const std::string& folder, std::set<std::string>& visited)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.dir_exists(folder) || !WellLogManager::folder_visit(visited, folder)) return;
+    const QStringList entries = QDir(QString::fromStdString(folder))
+                                    .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                                               QDir::Name | QDir::IgnoreCase);
+    for (const QString& entry : entries) {
+        const std::string path = folder + "/" + entry.toStdString();
+        if (fs.dir_exists(path)) {
+            walk(path, visited);
+        } else if (fs.file_exists(path)) {
+            auto parser = std::make_shared<WellLogParser>();
+            parser->setFileName(path);
+            if (parser->Valid) m_collection->lasfile_add(parser);
+        }
+    }
+}
+
+void WellCollectionWidget::scanPathForLAS()
+{
+    const QString folder = Tools_Path::getPath("Select top level path");
+    if (folder.isEmpty()) return;
+    m_collection->LasFiles->set_row_count(0);
+    std::set<std::string> visited;
+    walk(folder.toStdString(), visited);
+    m_collection->lasfiles_save();
+    std::cout << "WellCollectionWidget::scanPathForLAS " << m_collection->LasFiles->row_count() << " LAS files"
+              << std::endl;
+    m_sqlWidget->reloadTables();
+    m_sqlWidget->reloadColNames();
+}
+
+}  // namespace Tarnwick

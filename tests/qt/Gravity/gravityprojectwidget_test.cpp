@@ -1,0 +1,302 @@
+#include "qt/Gravity/gravityprojectwidget.h"
+
+#include "data/Gravity/gravity.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Gravity/gravityprojectwindow.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/widgetdialog.h"
+#include "tests/qt/Gravity/gravity_testing.h"
+#include "qt/Gravity/gravitybingridwidget.h"
+#include "qt/Gravity/gravityimportwidget.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+// File dialogs from a script; message boxes noted as "title: text".
+struct Answers : ScriptedDialogs {
+    void message(QWidget*, const QString& title, const QString& text) override { boxes.push_back(title + ": " + text); }
+    void critical(QWidget*, const QString& title, const QString& text) override
+    {
+        boxes.push_back(title + ": " + text);
+    }
+    bool question(QWidget*, const QString&, const QString& text) override
+    {
+        questions.push_back(text);
+        return false;
+    }
+    std::vector<QString> boxes;
+    std::vector<QString> questions;
+};
+
+struct AnswersScope {
+    AnswersScope() : answers(std::make_shared<Answers>()) { AskUser::install(answers); }
+    ~AnswersScope() { AskUser::install(nullptr); }
+    std::shared_ptr<Answers> answers;
+};
+
+QStringList items(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+QStringList tabs(const QTabWidget* t)
+{
+    QStringList out;
+    for (int i = 0; i < t->count(); ++i) out << t->tabText(i);
+    return out;
+}
+
+// A look at the window when VELMORA_SCREENSHOT_DIR names a folder.
+void screenshot(QWidget& w, const char* name, QSize size)
+{
+    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    w.resize(size);
+    w.show();
+    QApplication::processEvents();
+    w.grab().save(QString(dir) + "/" + name + ".png");
+}
+
+template <typename F>
+void silent(F&& f)
+{
+    testing::internal::CaptureStdout();
+    f();
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+// "Generate" needs a merge first, whatever is imported; "Import" takes every
+// ".dat" file of the tree; binnings need a name of two bytes that can be a
+// folder, their bin size clamped.
+TEST(GravityProjectWidget, ImportGenerateAndBinnings)
+{
+    AnswersScope scope;
+    const auto project = newGravityProject();
+    std::unique_ptr<GravityProjectWidget> w;
+    silent([&] { w = std::make_unique<GravityProjectWidget>(project); });
+    EXPECT_EQ(tabs(w->m_viewTabs), (QStringList{"ASCII", "ASCII (2x2)", "Binned", "Binned (2x2)"}));
+
+    w->raw_generate();
+    ASSERT_EQ(scope.answers->boxes.size(), 1u);
+    EXPECT_EQ(scope.answers->boxes[0], "Cannot perform operation: Velmora merge not selected/valid");
+
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/deep/er");
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            lines.push_back(std::to_string(1000 + 100 * i) + " " + std::to_string(2000 + 100 * j) + " 1.5");
+    fs.text_save((dir.path() + "/deep/er/Txx.dat").toStdString(), lines);
+    fs.text_save((dir.path() + "/Tzz.dat").toStdString(), lines);
+    fs.text_save((dir.path() + "/notes.txt").toStdString(), lines);
+    scope.answers->answers = {{dir.path()}};
+    silent([&] { w->raw_import(); });
+    EXPECT_EQ(items(w->m_importedList), (QStringList{"txx", "tzz"}));
+
+    const struct {
+        const char* name;
+        const char* size;
+        double binSize;  // 0: nothing made
+    } cases[] = {{"a", "100", 0.0}, {"ab", "abc", 42.6}, {"lo", "0", 1.0}, {"hi", "20000", 10000.0},
+                 {"b/c", "100", 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answerDialog("Create new binning", [&c](WidgetDialog* d) {
+            const auto edits = d->findChildren<QLineEdit*>();
+            edits[0]->setText(c.name);
+            edits[1]->setText(c.size);
+        });
+        silent([&] { w->bin_add(); });
+        const auto names = project->binnedData_names();
+        const bool made = std::find(names.begin(), names.end(), c.name) != names.end();
+        EXPECT_EQ(made, c.binSize > 0.0);
+        if (made) EXPECT_DOUBLE_EQ(project->binnedData_get(c.name)->m_binSize, c.binSize);
+    }
+    EXPECT_EQ(items(w->m_binningsList), (QStringList{"ab", "lo", "hi"}));
+    EXPECT_EQ(scope.answers->boxes.back(), "New binning name: Names may not contain / \\ : or control characters");
+}
+
+// Five import views and five binned views; an import shows in the list at
+// once while the views keep their lists until the project next signals.
+// Without a merge "New model" asks nothing.
+TEST(GravityProjectWidget, ViewsFollowTheProjectsSignals)
+{
+    AnswersScope scope;
+    const auto project = newGravityProject();
+    std::unique_ptr<GravityProjectWidget> w;
+    silent([&] { w = std::make_unique<GravityProjectWidget>(project); });
+    auto* single = dynamic_cast<GravityImportWidget*>(w->m_viewTabs->widget(0));
+    ASSERT_TRUE(single);
+    EXPECT_EQ(w->m_viewTabs->widget(1)->findChildren<GravityImportWidget*>().size(), 4);
+    EXPECT_TRUE(dynamic_cast<GravityBinGridWidget*>(w->m_viewTabs->widget(2)));
+    EXPECT_EQ(w->m_viewTabs->widget(3)->findChildren<GravityBinGridWidget*>().size(), 4);
+
+    QTemporaryDir dir;
+    VelmoraFileSystem::instance().text_save((dir.path() + "/Txx.dat").toStdString(), {"1000 2000 1", "1100 2100 2"});
+    scope.answers->answers = {{dir.path()}};
+    silent([&] { w->raw_import(); });
+    EXPECT_EQ(items(w->m_importedList), QStringList{"txx"});
+    EXPECT_EQ(single->m_comboAscii->count(), 0);
+    silent([&] { Q_EMIT project->ascii_changed(); });
+    EXPECT_EQ(single->m_comboAscii->count(), 1);
+
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "New gravity model");
+        d->handleCancel();
+    });
+    silent([&] { w->model_new(); });
+    EXPECT_TRUE(scope.answers->questions.empty());
+}
+
+// Each "Open" makes a window of its own titled with the project and model.
+TEST(GravityProjectWidget, OpeningAModelTwiceGivesTwoWindows)
+{
+    const auto project = newGravityProject();
+    newGravityModel(project, "h100");
+    std::unique_ptr<GravityProjectWidget> w;
+    silent([&] { w = std::make_unique<GravityProjectWidget>(project); });
+    const auto windows = [] {
+        std::vector<QWidget*> out;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (dynamic_cast<GravityProjectWidget::TopWindow*>(top) && top->isVisible()) out.push_back(top);
+        return out;
+    };
+    w->m_modelsList->setCurrentRow(-1);
+    w->model_open();
+    EXPECT_TRUE(windows().empty()) << "no current model";
+    ASSERT_EQ(items(w->m_modelsList), QStringList{"h100"});
+    w->m_modelsList->setCurrentRow(0);
+    silent([&] {
+        w->model_open();
+        w->model_open();
+    });
+    ASSERT_EQ(windows().size(), 2u);
+    screenshot(*w, "gravity_project_widget", QSize(1300, 800));
+    screenshot(*windows()[0], "gravity_model_window", QSize(1200, 800));
+    for (QWidget* window : windows()) {
+        EXPECT_EQ(window->windowTitle().toStdString(), project->m_name + " - h100");
+        window->close();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The project list follows the data root; a root without projects lists
+// none.
+TEST(GravityProjectSelection, ProjectListFollowsTheDataRoot)
+{
+    const auto saved = VelmoraAppData::instance().pathList_get();
+    QTemporaryDir other;
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    VelmoraAppData::instance().pathList_set({root, other.path().toStdString()});
+    const auto project = newGravityProject("Sel");
+    GravityWidget_SelectProject panel;
+    panel.m_comboPath->setCurrentIndex(0);
+    EXPECT_NE(panel.m_comboProject->findText(QString::fromStdString(project->m_name)), -1);
+    panel.m_comboPath->setCurrentIndex(1);
+    EXPECT_EQ(panel.m_comboProject->count(), 0);
+    VelmoraAppData::instance().pathList_set(saved);
+}
+
+// Built silently; "Reload" signals once a project folder exists; a project
+// without "Imported" lists no file.
+TEST(GravityProjectSelection, AsciiSelectorSignalsOnlyAfterBuilding)
+{
+    const auto project = newGravityProject("Asc");
+    QDir().mkpath(QString::fromStdString(project->m_path + "/Imported"));
+    VelmoraFileSystem::instance().text_save(project->m_path + "/Imported/txx", {"x"});
+    const auto bare = newGravityProject("Bare");
+    QDir(QString::fromStdString(bare->m_path + "/Imported")).removeRecursively();
+
+    // A signal while building would reach this connection made first.
+    auto panel = std::make_unique<GravityWidget_SelectAscii>();
+    QSignalSpy spy(panel.get(), &GravityWidget_SelectAscii::selectionChanged);
+    panel->m_comboProject->selectText(QString::fromStdString(project->m_name));
+    panel->handleProject();
+    EXPECT_EQ(panel->m_comboAscii->findText("txx"), 0);
+    panel->m_comboProject->selectText(QString::fromStdString(bare->m_name));
+    panel->handleProject();
+    EXPECT_EQ(panel->m_comboAscii->count(), 0);
+    spy.clear();
+    panel->reload();
+    EXPECT_EQ(spy.count(), 1);
+}
+
+// "Create new gravity project" offers only data roots that exist, creates
+// nothing without a root or under a refused name, and stores the units; the
+// same project opened twice gives two tabs on two objects.
+TEST(GravityProjectWindow, CreateAndOpenProjects)
+{
+    AnswersScope scope;
+    const auto saved = VelmoraAppData::instance().pathList_get();
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    VelmoraAppData::instance().pathList_set({root, root + "/missing_root"});
+    GravityProjectWindow window;
+    EXPECT_EQ(window.windowTitle(), "Gravity projects");
+    EXPECT_EQ(window.size(), QSize(1200, 800));
+
+    const auto create = [&](const QString& name, bool chooseRoot) {
+        answerDialog("Create new gravity project", [&](WidgetDialog* d) {
+            d->findChild<QLineEdit*>()->setText(name);
+            auto* roots = d->findChild<QListWidget*>();
+            EXPECT_EQ(items(roots), QStringList{QString::fromStdString(root)});
+            if (chooseRoot) roots->setCurrentRow(0);
+        });
+        silent([&] { window.new_project(); });
+    };
+    const auto projects = [&] { return VelmoraAppData::gravityProject_list(root); };
+    const size_t before = projects().size();
+    create("NoRoot", false);
+    create("bad:name", true);
+    EXPECT_EQ(projects().size(), before);
+    EXPECT_EQ(scope.answers->boxes.size(), 1u);
+    create("Fresh", true);
+    ASSERT_EQ(window.m_tabs->count(), 1);
+    EXPECT_EQ(window.m_tabs->tabText(0), "Fresh");
+    silent([&] {
+        EXPECT_EQ(GravityProject(root, "Fresh").m_description->value_get("Units", ""), "Feet");
+    });
+
+    for (int k = 0; k < 2; ++k) {
+        answerDialog("Open gravity project", [&](WidgetDialog* d) {
+            auto* panel = d->findChild<GravityWidget_SelectProject*>();
+            panel->m_comboPath->selectText(QString::fromStdString(root));
+            panel->handle_path();
+            panel->m_comboProject->selectText("Fresh");
+        });
+        silent([&] { window.open_project(); });
+    }
+    ASSERT_EQ(window.m_tabs->count(), 3);
+    EXPECT_EQ(window.m_tabs->currentIndex(), 0) << "a new tab is not made current";
+    auto* a = dynamic_cast<GravityProjectWidget*>(window.m_tabs->widget(1));
+    auto* b = dynamic_cast<GravityProjectWidget*>(window.m_tabs->widget(2));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->m_project, b->m_project);
+    screenshot(window, "gravity_projects", QSize(1200, 800));
+    VelmoraAppData::instance().pathList_set(saved);
+}

@@ -1,0 +1,315 @@
+#include "qt/MergeManager/databaseactions.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/combostringlist.h"
+#include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shell/shell_testing.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::LaunchRecorder;
+using Tarnwick::Test::ModalAnswers;
+using Tarnwick::Test::SmallMerge;
+using Tarnwick::Test::cellOf;
+
+namespace {
+
+// The Killed flags of consecutive IDs as text ("1100"), '?' for a row or
+// column the table lacks.
+std::string flags(Table& t, int64_t firstId, int count)
+{
+    std::string out;
+    for (int64_t id = firstId; id < firstId + count; ++id) {
+        const double v = cellOf(t, id, Hdr::Killed);
+        out += v == 0 ? '0' : v == 1 ? '1' : '?';
+    }
+    return out;
+}
+
+std::shared_ptr<Polygon> polygonOf(const std::vector<std::pair<double, double>>& points)
+{
+    auto p = std::make_shared<Polygon>();
+    for (const auto& [x, y] : points) p->addPoint(x, y);
+    return p;
+}
+
+template <class T>
+T* child(QWidget* w, int index = 0)
+{
+    const auto all = w->findChildren<T*>();
+    return index < all.size() ? all[index] : nullptr;
+}
+
+}  // namespace
+
+// Captures the folders the desktop is asked to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<QUrl> m_urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { m_urls.push_back(url); }
+};
+
+TEST(DatabaseActions, KillShotsInsidePolygon)
+{
+    SmallMerge merge(4, 2);  // shots 1000..1003 at eastings 1000, 1010, 1020, 1030
+    QWidget window;
+    {
+        merge->polygon_set(polygonOf({{995, 4995}, {1015, 5005}}));
+        ModalAnswers answers;
+        DatabaseActions::kill_inside_polygon(merge.m_merge, &window, true);
+        DatabaseActions::kill_inside_polygon(merge.m_merge, &window, false);
+        ASSERT_EQ(answers.m_seen.size(), 2u);
+        EXPECT_EQ(answers.m_seen[0].title, "Cannot kill shots");
+        EXPECT_EQ(answers.m_seen[0].text, "Polygon not valid");
+        EXPECT_EQ(answers.m_seen[1].title, "Cannot kill stations");
+        EXPECT_FALSE(merge->shot_table()->column_exists(Hdr::Killed));
+    }
+    merge->polygon_set(polygonOf({{995, 4995}, {1015, 4995}, {1015, 5005}, {995, 5005}}));
+    QSignalSpy modified(merge.m_merge.get(), &Program_Merge::signal_database_modified);
+    ModalAnswers answers;
+    DatabaseActions::kill_inside_polygon(merge.m_merge, &window, true);
+    EXPECT_TRUE(answers.m_seen.empty());
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(flags(*merge->shot_table(), 1000, 4), "1100");
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(merge.m_folder + "/ShotTable/Killed_column.bin"));
+    merge.reopen();
+    EXPECT_EQ(flags(*merge->shot_table(), 1000, 4), "1100");
+}
+
+TEST(DatabaseActions, DuplicateReportNamesItsFile)
+{
+    SmallMerge merge(3, 2);
+    merge->shot_table()->putDouble(1, merge->shot_table()->column_index(Hdr::Easting, -1), 1000.5);
+    ModalAnswers answers;
+    QWidget window;
+    DatabaseActions::same_shot_locations(merge.m_merge, &window);
+    const std::string file = merge.m_folder + "/shot_duplicates.txt";
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "Output file");
+    EXPECT_EQ(answers.m_seen[0].text.toStdString(), file);
+    std::vector<std::string> lines;
+    VelmoraFileSystem::instance().text_read(file, lines, false);
+    EXPECT_EQ(lines, (std::vector<std::string>{"0, ID = 1000, Line = 1, Point = 100",
+                                               "\t1, ID = 1001, Line = 1, Point = 101, Distance = 0.5"}));
+}
+
+TEST(DatabaseActions, EchosKillListKillsByPointNumberOrIndex)
+{
+    SmallMerge merge(4, 2);  // points 100..103, point index 1
+    auto shots = merge->shot_table();
+    shots->column_set_int32(Hdr::Killed, 0);
+    shots->putInt32(3, shots->column_index(Hdr::PointIndex, -1), 5);
+    const std::string list = merge.m_root + "/kills.txt";
+    VelmoraFileSystem::instance().text_save(list, {"101, 102", "x12", "-5"});
+
+    Tarnwick::Test::ScriptedDialogsScope dialogs;
+    dialogs.dialogs->answers = {{QString::fromStdString(list)}, {}};
+    QWidget window;
+    testing::internal::CaptureStdout();
+    DatabaseActions::import_echos_kill_list(merge.m_merge, &window);
+    // Cancelled: no lines, no change, the column still saved.
+    DatabaseActions::import_echos_kill_list(merge.m_merge, &window);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("database_ImportEchosKillList  lines 3 m 4\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("database_ImportEchosKillList  lines 0 m 0\n"), std::string::npos) << out;
+    ASSERT_FALSE(dialogs.dialogs->calls.empty());
+    EXPECT_EQ(dialogs.dialogs->calls[0].caption, "File");
+    merge.reopen();
+    EXPECT_EQ(flags(*merge->shot_table(), 1000, 4), "0111");
+}
+
+TEST(DatabaseActions, CopyColumnCleansTheNameAndRefusesIdColumns)
+{
+    SmallMerge merge(3, 3);
+    QWidget window;
+    auto setOutput = [](const QString& name) {
+        return ModalAnswers::accept([name](WidgetDialog* d) {
+            child<ComboStringList>(d, 0)->setCurrentText("Easting");
+            child<ComboStringList>(d, 1)->setCurrentText(name);
+        });
+    };
+    {
+        ModalAnswers answers;
+        answers.then(setOutput(" My-Col!"));
+        DatabaseActions::copy_column(merge.m_merge, &window);
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Copy column");
+    }
+    EXPECT_EQ(cellOf(*merge->shot_table(), 1001, "MyCol"), 1010.0);
+    EXPECT_EQ(cellOf(*merge->station_table(), 2002, "MyCol"), 1020.0);
+
+    struct Case {
+        QString output;
+        QString text;
+    };
+    for (const Case& c : {Case{"ShotID", "Output column is not editable"},
+                          Case{"-- !", "Output column too short, cannot have special characters"}}) {
+        ModalAnswers answers;
+        answers.then(setOutput(c.output));
+        DatabaseActions::copy_column(merge.m_merge, &window);
+        ASSERT_EQ(answers.m_seen.size(), 2u) << c.output.toStdString();
+        EXPECT_EQ(answers.m_seen[1].title, "Cannot perform operation");
+        EXPECT_EQ(answers.m_seen[1].text, c.text);
+    }
+    EXPECT_EQ(cellOf(*merge->shot_table(), 1001, "ShotID"), 1001.0);
+}
+
+TEST(DatabaseActions, SmoothClampsTheRadiusAndShowsIt)
+{
+    SmallMerge merge(3, 3);
+    QWidget window;
+    QString shown;
+    ModalAnswers answers;
+    answers.then(ModalAnswers::accept([&shown](WidgetDialog* d) {
+        child<QLineEdit>(d, 0)->setText("Smooth");
+        child<QLineEdit>(d, 1)->setText("Short");
+        child<QLineEdit>(d, 2)->setText("5");
+        QObject::connect(child<QLineEdit>(d, 2), &QLineEdit::textChanged, [&shown](const QString& t) { shown = t; });
+    }));
+    testing::internal::CaptureStdout();
+    DatabaseActions::smooth_column(merge.m_merge, &window);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shown, "10");
+    EXPECT_TRUE(merge->shot_table()->column_exists("Smooth"));
+    EXPECT_TRUE(merge->station_table()->column_exists("Short"));
+}
+
+TEST(DatabaseActions, MoveToOriginalAsksFirst)
+{
+    SmallMerge merge(2, 2);
+    auto shots = merge->shot_table();
+    shots->column_set_double(Hdr::Easting_Initial, 0.0);
+    QWidget window;
+    QSignalSpy modified(merge.m_merge.get(), &Program_Merge::signal_database_modified);
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::button(QMessageBox::No));
+        DatabaseActions::move_to_original(merge.m_merge, &window);
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Confirm move to original locations");
+        EXPECT_EQ(answers.m_seen[0].text, "This overwrite all geometry corrections. Continue?");
+    }
+    EXPECT_EQ(cellOf(*shots, 1001, Hdr::Easting), 1010.0);
+    EXPECT_EQ(modified.count(), 0);
+    ModalAnswers answers;
+    answers.then(ModalAnswers::button(QMessageBox::Yes));
+    DatabaseActions::move_to_original(merge.m_merge, &window);
+    EXPECT_EQ(cellOf(*merge->shot_table(), 1001, Hdr::Easting), 0.0);
+    EXPECT_GE(modified.count(), 2);
+}
+
+TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/data #1?";
+    QDir().mkpath(QString::fromStdString(root));
+    Program_Merge("M", root, Tarnwick::Test::pointTable("Shot", 1, 3), Tarnwick::Test::pointTable("Station", 10, 3));
+    auto merge = std::make_shared<Program_Merge>("M", root, false, -9999);
+    OpenedUrls opened;
+    QWidget window;
+    std::string folder;
+    {
+        ModalAnswers answers;
+        testing::internal::CaptureStdout();
+        DatabaseActions::export_all_statics(merge, &window);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Statics exported");
+        const QString prefix = "Statics stored in path ";
+        ASSERT_TRUE(answers.m_seen[0].text.startsWith(prefix));
+        folder = answers.m_seen[0].text.mid(prefix.size()).toStdString();
+    }
+    const std::string stamp = folder.substr(folder.rfind('/') + 1);
+    EXPECT_EQ(folder.rfind(root + "/Merges/M/StaticsExport/", 0), 0u) << folder;
+    for (const char* suffix : {"_legend.txt", "_shot.csv", "_station.csv"})
+        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(folder + "/" + stamp + suffix)) << suffix;
+    ASSERT_EQ(opened.m_urls.size(), 1u);
+    EXPECT_EQ(opened.m_urls[0].toLocalFile().toStdString(), folder);
+
+    {
+        ModalAnswers answers;
+        DatabaseActions::export_geometry_modifications(merge, &window);
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Geometry updates exported");
+        const QString prefix = "Geometry updates stored in path ";
+        ASSERT_TRUE(answers.m_seen[0].text.startsWith(prefix));
+        const std::string geometry = answers.m_seen[0].text.mid(prefix.size()).toStdString();
+        EXPECT_EQ(geometry.rfind(root + "/Merges/M/GeometryModifications/", 0), 0u) << geometry;
+        ASSERT_EQ(opened.m_urls.size(), 2u);
+        EXPECT_EQ(opened.m_urls[1].toLocalFile().toStdString(), geometry);
+    }
+
+    // Cancelling the column choice exports nothing and remembers nothing.
+    ModalAnswers answers;
+    answers.then(ModalAnswers::reject());
+    DatabaseActions::export_statics_one_file(merge, &window, false);
+    EXPECT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(opened.m_urls.size(), 2u);
+    EXPECT_TRUE(VelmoraAppData::instance().defaults_get()->stringList_get("Shot_StaticsColumns").empty());
+}
+
+TEST(DatabaseActions, JobStartsCarryTheDialogValues)
+{
+    SmallMerge merge(2, 2);
+    merge->polygon_set(polygonOf({{0, 0}, {1, 0}, {1, 1}}));
+    QWidget window;
+    LaunchRecorder launches;
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::accept([](WidgetDialog* d) { Tarnwick::Test::screenshot(d, "f81_binary_subset"); }));
+        answers.then(ModalAnswers::accept([](WidgetDialog* d) { Tarnwick::Test::screenshot(d, "f81_unkill_traces"); }));
+        answers.then(ModalAnswers::reject());
+        DatabaseActions::export_binary_subset(merge.m_merge, &window);
+        DatabaseActions::unkill_traces(merge.m_merge, &window);
+        DatabaseActions::unkill_traces(merge.m_merge, &window);  // cancelled: nothing started
+        EXPECT_EQ(answers.m_seen.size(), 3u);
+    }
+    const auto records = launches.records(2);
+    ASSERT_EQ(records.size(), 2u);
+    auto& binary = *records[0];
+    EXPECT_EQ(binary.value_get("__argument", ""), "SingleCPU");
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"ClassName", "BinaryPickFormatExport_Job"},
+             {"Merge_Name", "M"},
+             {"VelmoraPath", merge.m_root},
+             {"chk_valid", "0"},
+             {"chkOff", "0"},
+             {"leMinOff", "0"},
+             {"leMaxOff", "20000"},
+             {"PickerShotPolygonRequirement", "0"},
+             {"PickerStationPolygonRequirement", "0"},
+             {"pickName", ""},
+             {"path", ""}})
+        EXPECT_EQ(binary.value_get(key, "?"), value) << key;
+
+    auto& unkill = *records[1];
+    EXPECT_EQ(unkill.value_get("ClassName", ""), "TraceTableModification");
+    EXPECT_TRUE(unkill.tree_exists("TraceUnkill"));
+    for (const char* key : {"Offset_Method", "Polygon_ShotMethod", "Polygon_StationMethod", "Polygon_CdpMethod"})
+        EXPECT_EQ(unkill.value_get(key, "?"), "0") << key;
+    EXPECT_EQ(unkill.polygon_get("Polygon")->pointCount(), 3);
+}
+
+#include "databaseactions_test.moc"

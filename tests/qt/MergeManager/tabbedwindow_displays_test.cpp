@@ -1,0 +1,498 @@
+#include "qt/MergeManager/tabbedwindow.h"
+
+#include "data/DelayTime/model_dt.h"
+#include "data/Gather/gather.h"
+#include "data/Shared/table.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Velocity/velocitymanager.h"
+#include "qt/AANS/aans_modelwidget.h"
+#include "qt/DelayTime/delaytimewidget.h"
+#include "qt/Refraction/delatxdeltaypickerwidget.h"
+#include "qt/Refraction/refractionseismicwidget.h"
+#include "qt/Shared/simpletable.h"
+
+#include "tests/qt/MergeManager/mergemanager_testing.h"
+#include "tests/qt/MergeManager/pickmerge_testing.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QThread>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+// A placement answer: the tab (1) or the stand-alone window (2).
+std::function<void(WidgetDialog*)> place(int where)
+{
+    return [where](WidgetDialog* d) {
+        for (QRadioButton* b : d->findChildren<QRadioButton*>())
+            if (b->text() == (where == 2 ? "Open display in stand alone window" : "Open display in tab"))
+                b->setChecked(true);
+    };
+}
+
+std::vector<std::string> tabTexts(QTabWidget* tabs)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < tabs->count(); ++i) texts.push_back(tabs->tabText(i).toStdString());
+    return texts;
+}
+
+// The stand-alone windows of the process; closes (deletes) them on request.
+std::vector<TabbedWindow::TopWindow*> topWindows()
+{
+    std::vector<TabbedWindow::TopWindow*> list;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* top = dynamic_cast<TabbedWindow::TopWindow*>(w)) list.push_back(top);
+    return list;
+}
+struct TopWindowsGone {
+    ~TopWindowsGone()
+    {
+        for (auto* w : topWindows()) delete w;
+    }
+};
+
+QMenu* subMenuOf(QMenu* menu, const char* title)
+{
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == title) return a->menu();
+    return nullptr;
+}
+std::vector<std::string> entries(QMenu* menu)
+{
+    std::vector<std::string> names;
+    if (!menu) return names;
+    for (QAction* a : menu->actions()) names.push_back(a->isSeparator() ? "---" : a->text().toStdString());
+    return names;
+}
+QAction* entry(QMenu* menu, const std::string& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text().toStdString() == text) return a;
+    return nullptr;
+}
+
+// A delay-time model of the merge, made as the new-model panel makes it.
+void delayTimeModel(Program_Merge& merge, const std::string& name)
+{
+    const std::string folder = merge.path_delayTime(name);
+    fs().dir_create(folder);
+    testing::internal::CaptureStdout();
+    Model_DT(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST(MergeDisplays, PickersTakeTheSmallestFreeNumberPerKind)
+{
+    auto window = windowOn("Pickers", true);
+    TopWindowsGone gone;
+    ScriptedAskScope ask;
+    DialogScript script;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) {
+        script.then(place(1));
+        EXPECT_TRUE(window->tool_picker_shot());
+    }
+    EXPECT_EQ(tabTexts(window->m_tabMain), (std::vector<std::string>{"Information", "Notes", "Shot Picker #1",
+                                                                     "Shot Picker #2", "Shot Picker #3"}));
+    window->close_tab_main(3);
+    script.then(place(1));
+    window->tool_picker_shot();
+    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "Shot Picker #2");
+
+    // A stand-alone one counts also when hidden; station pickers count apart.
+    script.then(place(2));
+    window->tool_picker_shot();
+    ASSERT_EQ(topWindows().size(), 1u);
+    TabbedWindow::TopWindow* top = topWindows()[0];
+    EXPECT_EQ(top->windowTitle().toStdString(), window->windowTitle().toStdString() + "  ==============  Shot Picker #4");
+    top->close();
+    EXPECT_FALSE(top->isVisible());
+    script.then(place(1)).then(place(1));
+    window->tool_picker_shot();
+    window->tool_picker_station();
+    const auto texts = tabTexts(window->m_tabMain);
+    EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()),
+              (std::vector<std::string>{"Shot Picker #5", "Station Picker #1"}));
+
+    // DX/DY number 2 stand-alone; a cancelled placement opens nothing.
+    script.then(place(1)).then(place(2)).then(nullptr, false);
+    window->tool_dxdy();
+    window->tool_dxdy();
+    EXPECT_FALSE(window->tool_dxdy());
+    testing::internal::GetCapturedStdout();
+    bool found = false;
+    for (auto* w : topWindows())
+        if (auto* p = dynamic_cast<DelatXDeltaYPickerWidget*>(w->centralWidget())) {
+            found = true;
+            EXPECT_EQ(p->number(), 2);
+            EXPECT_EQ(w->windowTitle(), window->windowTitle() + "  ==============  DXDY #2");
+            EXPECT_GE(p->minimumWidth(), 600);
+        }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(script.unexpected(), 0);
+}
+
+TEST(MergeDisplays, ShotPickerNeedsShotGathersOnEveryConnection)
+{
+    { PickMerge made("NoShotGathers", false); }
+    auto window = windowOn("NoShotGathers", true);
+    BoxCatcher boxes;
+    DialogScript script;
+    const int tabs = window->m_tabMain->count();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(window->tool_picker_shot());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].title, "Cannot open picker");
+    EXPECT_EQ(boxes.boxes()[0].text, "Project does not have shot ordered data.\nSelect Database ==> Create shot sorts");
+    EXPECT_EQ(window->m_tabMain->count(), tabs);
+    EXPECT_TRUE(script.titles().empty()) << "refused before the placement question";
+}
+
+TEST(MergeDisplays, ModelDisplaysAreFoundAgainByTabOrHiddenWindow)
+{
+    auto window = windowOn("ModelDisplays");
+    TopWindowsGone gone;
+    DialogScript script;
+    auto record = [](const char* key, const char* name) {
+        auto r = std::make_shared<DataStore>();
+        r->value_set(key, name);
+        return r;
+    };
+    testing::internal::CaptureStdout();
+    script.then(place(1));
+    EXPECT_TRUE(window->add_aans(record("ModelName_AANS", "m1")));
+    const int tabs = window->m_tabMain->count();
+    EXPECT_TRUE(window->add_aans(record("ModelName_AANS", "m1")));
+    EXPECT_EQ(window->m_tabMain->count(), tabs) << "the second request selects the tab";
+
+    // Stand-alone, closed, then asked for again: the same window shows.
+    script.then(place(2));
+    EXPECT_TRUE(window->add_aans(record("ModelName_AANS", "m2")));
+    ASSERT_EQ(topWindows().size(), 1u);
+    TabbedWindow::TopWindow* top = topWindows()[0];
+    EXPECT_EQ(top->windowTitle(), window->windowTitle() + "  ==============  AANS - m2");
+    top->close();
+    EXPECT_TRUE(window->add_aans(record("ModelName_AANS", "m2")));
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_EQ(topWindows().size(), 1u);
+
+    // A delay-time display that made a model opens it through the window.
+    script.then(place(1)).then(place(1));
+    EXPECT_TRUE(window->add_delaytime(std::string("d1")));
+    auto* display = qobject_cast<DelayTimeWidget*>(window->m_tabMain->currentWidget());
+    ASSERT_TRUE(display);
+    Q_EMIT display->new_model_created("d2");
+    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - d2");
+
+    // Profiles and velocities never ask.
+    EXPECT_TRUE(window->add_profile(record("ProfileCollectionName", "p")));
+    EXPECT_TRUE(window->add_velocity(record("VelocityVersionName", "v")));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "Velocity - v");
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(script.unexpected(), 0);
+}
+
+TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
+{
+    const std::shared_ptr<Program_Merge> merge = geometryMerge("Menus");
+    for (const char* name : {"b", "a", "C"}) delayTimeModel(*merge, name);
+    fs().dir_create(merge->m_mergePath + "/DelayTime/unfinished");
+    auto window = windowOn("Menus");
+    ScriptedAskScope ask;
+    DialogScript script;
+
+    QMenu* dt = window->m_menuDelayTime;
+    EXPECT_EQ(entries(subMenuOf(dt, "Open model")), (std::vector<std::string>{"C", "a", "b"}));
+    EXPECT_EQ(entries(subMenuOf(dt, "Delete model")), (std::vector<std::string>{"C", "a", "b"}));
+    EXPECT_EQ(entries(window->m_menuVNS),
+              (std::vector<std::string>{"Create new VNS tomography model",
+                                        "Create new VNS tomography model - Cardovane import",
+                                        "Select existing VNS tomography model", "Reload list of models", "---"}));
+    EXPECT_EQ(window->m_menuVelocity, nullptr) << "no seismic, no velocity menu";
+    entry(dt, "Reload list of models")->trigger();
+    entry(dt, "Reload list of models")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int subMenus = 0;
+    for (QAction* a : dt->actions()) subMenus += a->menu() ? 1 : 0;
+    EXPECT_EQ(subMenus, 2);
+
+    // Open "a" in a tab, then delete it: No keeps everything, Yes removes
+    // folder, tab and entries.
+    testing::internal::CaptureStdout();
+    script.then(place(1));
+    entry(subMenuOf(dt, "Open model"), "a")->trigger();
+    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - a");
+    ask.ask->answers = {false};
+    entry(subMenuOf(dt, "Delete model"), "a")->trigger();
+    EXPECT_TRUE(fs().dir_exists(merge->m_mergePath + "/DelayTime/a"));
+    ask.ask->answers = {true};
+    entry(subMenuOf(dt, "Delete model"), "a")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ask.ask->of("question"),
+              (std::vector<std::string>{"Action cannot be undone / OK to delete model a",
+                                        "Action cannot be undone / OK to delete model a"}));
+    EXPECT_FALSE(fs().dir_exists(merge->m_mergePath + "/DelayTime/a"));
+    EXPECT_EQ(entries(subMenuOf(dt, "Open model")), (std::vector<std::string>{"C", "b"}));
+    for (const std::string& text : tabTexts(window->m_tabMain)) EXPECT_NE(text, "DelayTime - a");
+}
+
+TEST(MergeModels, NewDelayTimeModelChecksItsNameThenOpens)
+{
+    auto window = windowOn("NewModels");
+    ScriptedAskScope ask;
+    DialogScript script;
+    const auto named = [](const char* name) {
+        return [name](WidgetDialog* d) {
+            auto edits = d->findChildren<QLineEdit*>();
+            ASSERT_FALSE(edits.empty());
+            edits[0]->setText(name);
+        };
+    };
+    testing::internal::CaptureStdout();
+    script.then(named("a")).then(named("x/y")).then(named("dt1")).then(place(1));
+    window->dt_new_model();
+    window->dt_new_model();
+    window->dt_new_model();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ask.ask->of("critical"), (std::vector<std::string>{"Cannot create new model / Model name not valid",
+                                                                 "Cannot create new model / Model name not valid"}));
+    EXPECT_EQ(script.titles()[0], "Create new delay time model");
+    EXPECT_TRUE(fs().file_exists(window->merge()->m_mergePath + "/DelayTime/dt1/Description.file"));
+    EXPECT_EQ(entries(subMenuOf(window->m_menuDelayTime, "Open model")), (std::vector<std::string>{"dt1"}));
+    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - dt1");
+    EXPECT_TRUE(script.done());
+}
+
+TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
+{
+    const std::shared_ptr<Program_Merge> merge = geometryMerge("Existing");
+    delayTimeModel(*merge, "first");
+    delayTimeModel(*merge, "second");
+    auto description = fs().dataStore_read(merge->m_mergePath + "/DelayTime/second/Description.file");
+    auto last = std::make_shared<DataStore>();
+    last->value_set("Pick", "Pick_User");
+    last->value_set("Error", "4.5");
+    description->tree_set("LastExecution", last);
+    fs().dataStore_save(merge->m_mergePath + "/DelayTime/second/Description.file", description);
+    fs().dir_create(merge->m_mergePath + "/DelayTime/empty");
+    auto window = windowOn("Existing");
+    DialogScript script;
+
+    std::vector<std::vector<std::string>> rows;
+    const auto chooseSecond = [&rows](WidgetDialog* d) {
+        auto* view = d->findChild<SimpleTableView*>("Models");
+        ASSERT_TRUE(view);
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            std::vector<std::string> row;
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                row.push_back(view->model()->index(r, c).data().toString().toStdString());
+            rows.push_back(row);
+        }
+        view->selectRow(1);
+    };
+    testing::internal::CaptureStdout();
+    script.then(nullptr, false).then(chooseSecond).then(place(1));
+    window->dt_existing_model();
+    const int tabs = window->m_tabMain->count();
+    window->dt_existing_model();
+    // No AANS model: no dialog at all.
+    window->aans_existing_model();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(script.titles(), (std::vector<std::string>{"Select model", "Select model", ""}));
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"first", "", "", "", ""},
+                                                           {"second", "Pick_User", "", "4.5", ""}}));
+    EXPECT_EQ(window->m_tabMain->count(), tabs + 1);
+    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - second");
+    EXPECT_EQ(script.unexpected(), 0);
+}
+
+TEST(MergeModels, VelocityVersionsAreClampedAndOpened)
+{
+    auto window = windowOn("Velocities", true);
+    ScriptedAskScope ask;
+    DialogScript script;
+    const auto values = [](const char* min, const char* max, const char* digi, const char* name) {
+        return [=](WidgetDialog* d) {
+            auto edits = d->findChildren<QLineEdit*>();
+            ASSERT_EQ(edits.size(), 4);
+            edits[0]->setText(name);
+            edits[1]->setText(min);
+            edits[2]->setText(max);
+            edits[3]->setText(digi);
+        };
+    };
+    testing::internal::CaptureStdout();
+    script.then(values("0", "4000", "4", "Default"))
+        .then(values("500", "550", "4", "Short"))
+        .then(values("0", "100", "0", "Fine"))
+        .then(values("0", "100", "4", "../up"));
+    for (int i = 0; i < 4; ++i) window->vel_new();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(window->merge()->velocity_get("Default")->m_count, 1001);
+    auto shortVersion = window->merge()->velocity_get("Short");
+    EXPECT_EQ(shortVersion->m_count, 26) << "the maximum is raised to 600";
+    EXPECT_FLOAT_EQ(shortVersion->m_time0, 500.0f);
+    auto fine = window->merge()->velocity_get("Fine");
+    EXPECT_FLOAT_EQ(fine->m_digi, 0.1f);
+    EXPECT_EQ(fine->m_count, 1001);
+    EXPECT_FALSE(fs().dir_exists(dataRoot() + "/Merges/up")) << "a version name is one folder name";
+    EXPECT_EQ(entries(window->m_menuVelocity),
+              (std::vector<std::string>{"Create new stacking velocity", "Reload list of velocity fields", "---",
+                                        "Default", "Fine", "Short"}));
+    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "Velocity - Fine");
+}
+
+TEST(MergeModels, SurfaceWaveModelsStartTheirOwnProcess)
+{
+    const std::shared_ptr<Program_Merge> merge = geometryMerge("Surface");
+    fs().dir_create(merge->m_mergePath + "/SWI/waves");
+    fs().dataStore_save(merge->m_mergePath + "/SWI/waves/Description.file", std::make_shared<DataStore>());
+    auto window = windowOn("Surface", true);
+    LaunchRecorder launches;
+    testing::internal::CaptureStdout();
+    QAction* model = entry(window->m_menuSWI, "waves");
+    ASSERT_TRUE(model);
+    model->trigger();
+    testing::internal::GetCapturedStdout();
+    const auto records = launches.records(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->value_get("_Argument", ""), "LCSWIMainWindow");
+    EXPECT_EQ(records[0]->value_get("ModelName_SWI", ""), "waves");
+    EXPECT_EQ(records[0]->value_get("Merge_Name", ""), "Surface");
+    EXPECT_EQ(records[0]->value_get("VelmoraPath", ""), dataRoot());
+}
+
+TEST(MergePicks, BatchCopyInsideAnOffsetRangeRunsTheRealJob)
+{
+    // Stations at offsets of about 0, 15,000 and 30,000 from both shots.
+    {
+        PickMerge made("BatchCopy");
+        Table& stations = *made.m_merge->station_table();
+        const int32_t e = stations.column_index("Easting", -1);
+        stations.putDouble(1, e, 16000.0);
+        stations.putDouble(2, e, 31000.0);
+        testing::internal::CaptureStdout();
+        made.m_merge->geometry_save("Easting");
+        made.m_merge->trace_column_add("Pick_Back1");
+        testing::internal::GetCapturedStdout();
+    }
+    auto window = windowOn("BatchCopy", true);
+    BoxCatcher boxes;
+    DialogScript script;
+    Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
+    script.then([](WidgetDialog* d) {
+        for (QComboBox* c : d->findChildren<QComboBox*>())
+            if (c->findText("Use inside offset range") >= 0) c->setCurrentIndex(1);
+    });
+    testing::internal::CaptureStdout();
+    window->picks_copy();
+    const auto finished = [&] {
+        for (const auto& b : boxes.boxes())
+            if (b.text == "Pick modification finished") return true;
+        return false;
+    };
+    QDeadlineTimer deadline(120000);
+    while (!finished() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    Tools_Qt::launchProgram_set(QString());
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(finished()) << "no end message of the job";
+    EXPECT_EQ(boxes.boxes()[0].text, "Pick copy running in batch");
+
+    // Per trace (shot 1000, then 1001; stations 2000..2002 each).
+    std::vector<double> back;
+    for (int64_t shot : {1000, 1001}) {
+        auto g = std::make_shared<Gather>();
+        std::vector<std::string> names;
+        window->merge()->gather(g, shot, "Shot", false, names, false);
+        for (int32_t t = 0; t < g->traceCount(); ++t) back.push_back(g->getHeader(t, "Trace", "Pick_Back1"));
+    }
+    EXPECT_EQ(back, (std::vector<double>{100, 101, -9999, 103, 104, -9999}));
+}
+
+TEST(MergeModels, CardovaneImportRefusesBadAndTakenNames)
+{
+    const std::shared_ptr<Program_Merge> merge = geometryMerge("Import");
+    fs().dir_create(merge->m_mergePath + "/VNS/taken");
+    auto window = windowOn("Import");
+    ScriptedAskScope ask;
+    DialogScript script;
+    const auto named = [](const char* name) {
+        return [name](WidgetDialog* d) {
+            EXPECT_EQ(d->windowTitle(), "Import Cardovane TomoVNS model");
+            d->findChildren<QLineEdit*>()[0]->setText(name);
+        };
+    };
+    script.then(named("a")).then(named("a:b")).then(named("taken")).then(named("fresh"));
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 4; ++i) window->vns_new_model_cardovane();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ask.ask->of("critical"),
+              (std::vector<std::string>{"Cannot import VNS / Please enter a valid name for the new model",
+                                        "Cannot import VNS / Please enter a valid name for the new model",
+                                        "Cannot import VNS / Model already exists",
+                                        "Cannot start VNS import / Input VNS/project not valid"}));
+    EXPECT_FALSE(fs().dir_exists(merge->m_mergePath + "/VNS/fresh"));
+}
+
+TEST(MergeDisplays, SplitWindowAsksWhereANewTabGoes)
+{
+    auto window = windowOn("Split", false, Hdr::Shot, true);
+    ASSERT_TRUE(window->m_tabRight);
+    testing::internal::CaptureStdout();
+    {
+        // Any answer but "Left tabs" puts the tab on the right.
+        BoxCatcher boxes;
+        auto record = std::make_shared<DataStore>();
+        record->value_set("ProfileCollectionName", "p");
+        EXPECT_TRUE(window->add_profile(record));
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, "New window placement");
+    }
+    EXPECT_EQ(tabTexts(window->m_tabRight), (std::vector<std::string>{"Stacks - p"}));
+    {
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == "Left tabs") b->click();
+        });
+        auto record = std::make_shared<DataStore>();
+        record->value_set("VelocityVersionName", "v");
+        EXPECT_TRUE(window->add_velocity(record));
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "Velocity - v");
+    // Tabs of a title go from both sides; the main side keeps its first tab.
+    window->m_tabRight->addTab(new QWidget, "Velocity - v");
+    window->m_tabMain->setTabText(0, "Velocity - v");
+    window->remove_tabs_titled("Velocity - v");
+    EXPECT_EQ(tabTexts(window->m_tabMain), (std::vector<std::string>{"Velocity - v", "Notes"}));
+    EXPECT_EQ(tabTexts(window->m_tabRight), (std::vector<std::string>{"Stacks - p"}));
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+// Window tests: modal dialogs answered in order by scripted steps, every
+// modal seen recorded (title, and the text of message boxes), and program
+// launches caught by a stand-in script that records each launch's record.
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Test {
+
+struct SeenModal {
+    QString title;
+    QString text;  // message boxes only
+};
+
+// Each modal that opens gets the next step; with no step left it is
+// rejected (a dialog) or closed (a message box), so that a test never hangs.
+class ModalAnswers {
+public:
+    using Step = std::function<void(QWidget*)>;
+
+    ModalAnswers()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+
+    void then(Step step) { m_steps.push_back(std::move(step)); }
+
+    // Common steps.
+    static Step accept(std::function<void(WidgetDialog*)> fill = nullptr)
+    {
+        return [fill](QWidget* w) {
+            if (auto* d = qobject_cast<WidgetDialog*>(w)) {
+                if (fill) fill(d);
+                d->handleAccept();
+            } else if (auto* b = qobject_cast<QMessageBox*>(w)) {
+                b->done(QMessageBox::Ok);
+            } else if (auto* q = qobject_cast<QDialog*>(w)) {
+                q->accept();
+            }
+        };
+    }
+    static Step button(QMessageBox::StandardButton which)
+    {
+        return [which](QWidget* w) {
+            if (auto* b = qobject_cast<QMessageBox*>(w)) b->done(which);
+        };
+    }
+    static Step reject()
+    {
+        return [](QWidget* w) {
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        };
+    }
+
+    std::vector<SeenModal> m_seen;
+
+private:
+    void poll()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        // One step per modal: a modal answered before (one that opened
+        // another, or is still closing) is left alone while it lives.
+        for (const QPointer<QWidget>& handled : m_handled)
+            if (handled == w) return;
+        m_handled.emplace_back(w);
+        SeenModal seen{w->windowTitle(), QString()};
+        if (auto* b = qobject_cast<QMessageBox*>(w)) seen.text = b->text();
+        m_seen.push_back(seen);
+        Step step = m_steps.empty() ? defaultStep() : m_steps.front();
+        if (!m_steps.empty()) m_steps.pop_front();
+        // Run outside this timer's handler, so that modals the step opens
+        // are answered too (a timer never fires inside its own handler).
+        QPointer<QWidget> target(w);
+        QTimer::singleShot(0, w, [step, target] {
+            if (target) step(target);
+        });
+    }
+    static Step defaultStep()
+    {
+        return [](QWidget* w) {
+            if (auto* b = qobject_cast<QMessageBox*>(w)) b->done(QMessageBox::No);
+            else if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        };
+    }
+
+    QTimer m_timer;
+    std::vector<QPointer<QWidget>> m_handled;
+    std::deque<Step> m_steps;
+};
+
+// The control in column 1 of the grid row whose column-0 label reads
+// `label`, anywhere below `root`; null when there is none.
+template <class T>
+T* labeledControl(QWidget* root, const QString& label)
+{
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        if (l->text() != label || !l->parentWidget()) continue;
+        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
+        if (!grid) continue;
+        const int index = grid->indexOf(l);
+        if (index < 0) continue;
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        if (QLayoutItem* item = grid->itemAtPosition(row, 1))
+            if (auto* w = qobject_cast<T*>(item->widget())) return w;
+    }
+    return nullptr;
+}
+
+// A stand-in for the program: every launch appends the name of its record
+// file to a list; `records` reads the records in launch order.
+class LaunchRecorder {
+public:
+    LaunchRecorder()
+    {
+        m_script = m_dir.filePath("standin.sh");
+        QFile file(m_script);
+        file.open(QIODevice::WriteOnly);
+        file.write(("#!/bin/sh\necho \"$1 $VELMORA_EXECUTION_FILE\" >> '" + m_dir.filePath("launches") + "'\n")
+                       .toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Tools_Qt::launchProgram_set(m_script);
+    }
+    ~LaunchRecorder() { Tools_Qt::launchProgram_set(QString()); }
+
+    // The records of the launches so far (waiting up to `ms` for `expected`
+    // of them); the argument of each launch is stored under "__argument".
+    std::vector<std::shared_ptr<DataStore>> records(size_t expected = 1, int ms = 5000)
+    {
+        const std::string path = m_dir.filePath("launches").toStdString();
+        std::vector<std::string> lines;
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            lines.clear();
+            VelmoraFileSystem::instance().text_read(path, lines, false);
+            if (lines.size() >= expected) break;
+            QThread::msleep(10);
+        }
+        std::vector<std::shared_ptr<DataStore>> out;
+        const std::string root = VelmoraAppData::instance().velmoraPath();
+        for (const std::string& line : lines) {
+            const auto blank = line.find(' ');
+            const std::string name = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+            auto record = VelmoraFileSystem::instance().dataStore_read(root + "/" + name);
+            if (!record) record = std::make_shared<DataStore>();
+            record->value_set("__argument", line.substr(0, blank));
+            out.push_back(record);
+        }
+        return out;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_script;
+};
+
+}  // namespace Tarnwick::Test

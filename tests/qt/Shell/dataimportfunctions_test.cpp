@@ -1,0 +1,309 @@
+#include "qt/Shell/dataimportfunctions.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/filelists.h"
+#include "qt/Shared/simpletable.h"
+#include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/data/Seismic/segy_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shell/shell_testing.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::LaunchRecorder;
+using Tarnwick::Test::ModalAnswers;
+
+namespace {
+
+std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+
+void expectKeys(DataStore& record, const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    for (const auto& [key, value] : keys) EXPECT_EQ(record.value_get(key, "?"), value) << key;
+}
+
+template <class T>
+T* child(QWidget* w, int index = 0)
+{
+    const auto all = w->findChildren<T*>();
+    return index < all.size() ? all[index] : nullptr;
+}
+
+QLineEdit* edit(QWidget* dialog, const char* label) { return Tarnwick::Test::labeledControl<QLineEdit>(dialog, label); }
+
+}  // namespace
+
+TEST(DataImportFunctions, BinaryAndGliDialogsStartTheirJobsWithTheFieldsAsTyped)
+{
+    LaunchRecorder launches;
+    ModalAnswers answers;
+    answers.then(ModalAnswers::reject());  // binary: cancelled
+    answers.then(ModalAnswers::accept());  // binary: untouched
+    answers.then(ModalAnswers::accept());  // one GLI3D file: untouched
+    answers.then(ModalAnswers::accept());  // several GLI3D files: none listed
+    DataImportFunctions::new_import_binary_picks();
+    DataImportFunctions::new_import_binary_picks();
+    DataImportFunctions::new_import_gli3d();
+    DataImportFunctions::new_import_multiple_gli3d();
+    ASSERT_EQ(answers.m_seen.size(), 5u);
+    EXPECT_EQ(answers.m_seen[0].title, "New project using binary picks");
+    EXPECT_EQ(answers.m_seen[2].title, "New Project using GLI3D file");
+    EXPECT_EQ(answers.m_seen[4].title, "Cannot import GLI");
+    EXPECT_EQ(answers.m_seen[4].text, "Must select at least one GLI3D file");
+
+    const auto records = launches.records(2);
+    ASSERT_EQ(records.size(), 2u);
+    expectKeys(*records[0], {{"ClassName", "BinaryImportJob"},
+                             {"leSize", "200"},
+                             {"leDec", "1"},
+                             {"fsbin", ""},
+                             {"leMergeName", ""},
+                             {"cmbVelmoraData", root()}});
+    expectKeys(*records[1],
+               {{"ClassName", "GliImportJob"}, {"leSize", "100"}, {"fsgli", ""}, {"leMergeName", ""}});
+}
+
+TEST(DataImportFunctions, SeveralGliFilesGoToTheJobInListOrder)
+{
+    LaunchRecorder launches;
+    ModalAnswers answers;
+    answers.then(ModalAnswers::accept([](WidgetDialog* d) {
+        auto* list = child<MultiFileSelectionWidget>(d);
+        list->m_files = {"/data/b.gli", "/data/a.gli"};
+        Tarnwick::Test::labeledControl<QComboBox>(d, "Dataset generation")->setCurrentIndex(1);
+    }));
+    DataImportFunctions::new_import_multiple_gli3d();
+    const auto records = launches.records(1);
+    ASSERT_EQ(records.size(), 1u);
+    expectKeys(*records[0], {{"ClassName", "GliImportJob"},
+                             {"leIncrement", "1000000"},
+                             {"leSize", "50"},
+                             {"cmbDatasetMethod", "1"}});
+    EXPECT_EQ(records[0]->stringList_get("Files"), (std::vector<std::string>{"/data/b.gli", "/data/a.gli"}));
+}
+
+TEST(DataImportFunctions, GeometryOnlyMergeRefusals)
+{
+    QTemporaryDir dir;
+    const std::string r = dir.path().toStdString();
+    auto file = [&](const std::string& name, const std::vector<std::string>& lines) {
+        VelmoraFileSystem::instance().text_save(r + "/" + name, lines);
+        return r + "/" + name;
+    };
+    const std::string shots = file("s.csv", {"ShotID,LineNumber,PointNumber,Easting,Northing", "1,10,100,0,0"});
+    const std::string stations = file("r.csv", {"StationID,Easting,Northing", "5,1,1", "6,2,2"});
+    const std::string headerOnly = file("h.csv", {"ShotID,Easting,Northing"});
+    const std::string noId = file("n.csv", {"Easting,Northing", "1,1"});
+    VelmoraAppData::merge_path_get(r, "Taken");
+    VelmoraFileSystem::instance().text_save(r + "/Merges/Taken/keep.txt", {"x"});
+
+    struct Case {
+        std::string shot, station, name, text;
+    };
+    const std::vector<Case> cases = {
+        {"", "", "A", "The shot or station file dows not exist"},
+        {shots, r + "/missing.csv", "A", "The shot or station file dows not exist"},
+        {headerOnly, stations, "A", "The shot or station file holds no data"},
+        {noId, stations, "A", "The shot or station file holds no data"},
+        {shots, noId, "A", "The shot or station file holds no data"},
+        {shots, stations, "", "Merge name not valid or already exists"},
+        {shots, stations, "..", "Merge name not valid or already exists"},
+        {shots, stations, "a/b", "Merge name not valid or already exists"},
+        {shots, stations, "Taken", "Merge name not valid or already exists"},
+    };
+    for (const Case& c : cases) {
+        ModalAnswers answers;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(DataImportFunctions::create_geometry_merge(r, c.name, c.shot, c.station));
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), 1u) << c.name;
+        EXPECT_EQ(answers.m_seen[0].title, "Cannot create project");
+        EXPECT_EQ(answers.m_seen[0].text.toStdString(), c.text) << c.shot << " " << c.name;
+    }
+    // Nothing made, nothing lost.
+    std::vector<std::string> merges = VelmoraAppData::merge_list(r);
+    EXPECT_EQ(merges, (std::vector<std::string>{"Taken"}));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(r + "/Merges/Taken/keep.txt"));
+}
+
+TEST(DataImportFunctions, GeometryOnlyMergeAddsKilledAndPolarityWhereMissing)
+{
+    QTemporaryDir dir;
+    const std::string r = dir.path().toStdString();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.text_save(r + "/s.csv", {"shotid,LineNumber,PointNumber,PointIndex,Easting,Northing,Elevation,Killed,Polarity",
+                                "1,10,100,1,0,0,5,1,-1", "", "2,10,101,1,20,0,5,0,1"});
+    fs.text_save(r + "/r.csv", {"StationID,LineNumber,PointNumber,PointIndex,Easting,Northing,Elevation",
+                                "7,20,200,1,0,10,4", "8,20,201,1,20,10,4"});
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(DataImportFunctions::create_geometry_merge(r, "Geo", r + "/s.csv", r + "/r.csv"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("DataImportFunctions::new_import_just_geom()  merge_shot_table 2 merge_station_table 2"),
+              std::string::npos)
+        << out;
+    ASSERT_TRUE(VelmoraAppData::merge_exists(r, "Geo"));
+    Program_Merge merge("Geo", r, false, -9999);
+    auto shots = merge.shot_table();
+    auto stations = merge.station_table();
+    EXPECT_EQ(Tarnwick::Test::cellOf(*shots, 1, Hdr::Killed), 1);
+    EXPECT_EQ(Tarnwick::Test::cellOf(*shots, 1, "Polarity"), -1);
+    for (int64_t id : {7, 8}) {
+        EXPECT_EQ(Tarnwick::Test::cellOf(*stations, id, Hdr::Killed), 0) << id;
+        EXPECT_EQ(Tarnwick::Test::cellOf(*stations, id, "Polarity"), 1) << id;
+    }
+    EXPECT_EQ(merge.dataStore()->value_get("DatasetMethod", ""), "DatasetMethod_Geometry");
+}
+
+TEST(DataImportFunctions, SegyDialogChecksDictionaryThenFilesThenName)
+{
+    QTemporaryDir dir;
+    const std::string full = dir.filePath("full.segy_csv").toStdString();
+    const std::string shotsOnly = dir.filePath("shots.segy_csv").toStdString();
+    ASSERT_TRUE(Tarnwick::Test::prestackDictionary()->writeFile(full));
+    ASSERT_TRUE(Tarnwick::Test::prestackDictionary(true, false)->writeFile(shotsOnly));
+
+    struct Case {
+        std::string dictionary;
+        bool file;
+        QString name;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"", false, "", "SEGY dictionary must have prestack entries"},
+        {shotsOnly, true, "P", "SEGY dictionary must have prestack entries"},
+        {full, false, "P", "Must select at least one SEGY file"},
+        {full, true, "", "Project name cannot be empty"},
+    };
+    QWidget window;
+    LaunchRecorder launches;
+    for (const Case& c : cases) {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::accept([&c](WidgetDialog* d) {
+            edit(d, "Header map")->setText(QString::fromStdString(c.dictionary));
+            if (c.file) child<MultiSegyFileSelectionWidget>(d)->m_files = {"/data/one.sgy"};
+            edit(d, "Project name")->setText(c.name);
+        }));
+        DataImportFunctions::new_import_segy(&window);
+        ASSERT_EQ(answers.m_seen.size(), 2u);
+        EXPECT_EQ(answers.m_seen[1].title, "Cannot import SEGY");
+        EXPECT_EQ(answers.m_seen[1].text, c.text) << c.dictionary;
+    }
+
+    ModalAnswers answers;
+    answers.then(ModalAnswers::accept([&full](WidgetDialog* d) {
+        edit(d, "Header map")->setText(QString::fromStdString(full));
+        child<MultiSegyFileSelectionWidget>(d)->m_files = {"/data/one.sgy"};
+        edit(d, "Project name")->setText("Survey");
+        Tarnwick::Test::screenshot(d, "f81_segy_dialog");
+    }));
+    DataImportFunctions::new_import_segy(&window);
+    const auto records = launches.records(1);
+    ASSERT_EQ(records.size(), 1u);
+    expectKeys(*records[0], {{"ClassName", "SegyImportHDF5"},
+                             {"cmbDatasetMethod", "1"},
+                             {"radDataset_MultiD_MultiM", "0"},
+                             {"cmbDatasetType", "Standard Velmora binary files"},
+                             {"radMethodSqlite", "0"},
+                             {"comboDecimate", "0"},
+                             {"chkSensor", "0"},
+                             {"cmbUnits", "Feet"},
+                             {"leMergeName", "Survey"},
+                             {"Dictionary", full},
+                             {"leMaxTime", "2000"},
+                             {"cmbVelmoraData", root()}});
+    EXPECT_EQ(records[0]->stringList_get("Files"), (std::vector<std::string>{"/data/one.sgy"}));
+}
+
+TEST(DataImportFunctions, MergeCandidatesFollowTheDatasetMethod)
+{
+    // R1 with "Picks" (picks only) and "Plain" (no method), R2 with another
+    // "Picks" and a folder without a description.
+    Tarnwick::Test::FixtureRoot r1, r2;
+    Tarnwick::Test::RootsScope roots({r1.root(), r2.root()});
+    r1.merge_add("Picks", {{"DatasetMethod", "DatasetMethod_KRV"}, {"ShotCount", "1200"}, {"Time", "T0"}});
+    r1.merge_add("Plain", {});
+    r2.merge_add("Picks", {{"DatasetMethod", "DatasetMethod_KRV"}});
+    r2.merge_add("Empty", {}, false);
+
+    auto names = [&](const std::shared_ptr<Table>& t) {
+        std::vector<std::string> out;
+        for (int64_t r = 0; r < t->row_count(); ++r)
+            out.push_back(t->getString(uint64_t(r), 0) + "@" + (t->getString(uint64_t(r), 1) == r1.root() ? "1" : "2"));
+        return out;
+    };
+    auto picks = DataImportFunctions::merge_candidates("DatasetMethod_KRV", nullptr);
+    EXPECT_EQ(names(picks), (std::vector<std::string>{"Picks@1", "Picks@2"}));
+    EXPECT_EQ(picks->getString(0, 3), "1,200");  // shot count grouped
+    EXPECT_EQ(picks->getString(0, 4), "-9,999");
+    EXPECT_EQ(picks->getString(0, 2), "DatasetMethod_KRV");
+    EXPECT_EQ(picks->getString(0, 6), "T0");
+    auto any = DataImportFunctions::merge_candidates("DatasetMethod_Hybrid",
+                                                     [](const std::string&) { return QString("Label"); });
+    EXPECT_EQ(names(any), (std::vector<std::string>{"Picks@1", "Plain@1", "Picks@2"}));
+    EXPECT_EQ(any->getString(0, 2), "Label");
+
+    // The dialog: nothing selected, then the second row.
+    QWidget window;
+    LaunchRecorder launches;
+    {
+        ModalAnswers answers;
+        answers.then(ModalAnswers::accept([](WidgetDialog* d) { edit(d, "Name")->setText("Joined"); }));
+        DataImportFunctions::new_merge("DatasetMethod_KRV", &window);
+        ASSERT_EQ(answers.m_seen.size(), 2u);
+        EXPECT_EQ(answers.m_seen[1].text, "Must select at least one dataset");
+    }
+    ModalAnswers answers;
+    answers.then(ModalAnswers::accept([](WidgetDialog* d) {
+        edit(d, "Name")->setText("Joined");
+        child<SimpleTableWidget>(d)->selectRow(1);
+        Tarnwick::Test::screenshot(d, "f81_new_merged_project");
+    }));
+    DataImportFunctions::new_merge("DatasetMethod_KRV", &window);
+    const auto records = launches.records(1);
+    ASSERT_EQ(records.size(), 1u);
+    expectKeys(*records[0], {{"ClassName", "ProjectMergeJob_Merges"},
+                             {"Merge_Name", "Joined"},
+                             {"VelmoraPath", VelmoraAppData::instance().pathList_get().front()},
+                             {"DatasetMethod", "DatasetMethod_KRV"},
+                             {"chk_auto_inc", "1"},
+                             {"leSize", "200"},
+                             {"Units", "Feet"}});
+    EXPECT_EQ(records[0]->stringList_get("Merges"), (std::vector<std::string>{"Picks," + r2.root()}));
+}
+
+TEST(DataImportFunctions, MergeEntriesWithACommaAreRefused)
+{
+    QTemporaryDir dir;
+    const std::string other = dir.path().toStdString() + "/a,b";
+    QDir().mkpath(QString::fromStdString(other));
+    Tarnwick::Test::RootsScope roots({other});
+    VelmoraFileSystem::instance().dir_create(other + "/Merges/M");
+    VelmoraFileSystem::instance().dataStore_save(other + "/Merges/M/Description.file", std::make_shared<DataStore>());
+    QWidget window;
+    LaunchRecorder launches;
+    ModalAnswers answers;
+    answers.then(ModalAnswers::accept([](WidgetDialog* d) {
+        edit(d, "Name")->setText("Joined");
+        child<SimpleTableWidget>(d)->selectRow(0);
+    }));
+    DataImportFunctions::new_merge("DatasetMethod_Hybrid", &window);
+    ASSERT_EQ(answers.m_seen.size(), 2u);
+    EXPECT_EQ(answers.m_seen[1].title, "Cannot create new merged project");
+    EXPECT_TRUE(answers.m_seen[1].text.startsWith("Row 1:")) << answers.m_seen[1].text.toStdString();
+    EXPECT_TRUE(launches.records(1, 300).empty());
+}

@@ -1,0 +1,144 @@
+#include "qt/Uphole/wellcollectionwidget.h"
+
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Sqlite/sqliteshared.h"
+#include "data/WellLog/welllogcollection.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/simpletable.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+Strings las(const std::string& api, bool withP)
+{
+    Strings lines = {"~V", "VERS.  2.0 : version", "~W", "API.  " + api + " : api", "STRT.M 100 : start",
+                     "STOP.M 101 : stop", "STEP.M 1 : step", "~C", "DEPT.M  : depth", "DT.US/M  : sonic"};
+    if (withP) lines.insert(lines.end(), {"~P", "BHT.DEGC 35 : temperature"});
+    lines.insert(lines.end(), {"~A", "100 300", "101 310"});
+    return lines;
+}
+
+QStringList tabTitles(const QTabWidget& tabs)
+{
+    QStringList out;
+    for (int i = 0; i < tabs.count(); ++i) out << tabs.tabText(i);
+    return out;
+}
+
+void show(WellCollectionWidget& w, const std::string& path)
+{
+    w.m_lasFile->m_lePath->setText(QString::fromStdString(path));
+    testing::internal::CaptureStdout();
+    w.handleParserFile(w.m_lasFile);
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+// One page per section in file order after "Curves"; a second file's pages
+// replace every page of the first.
+TEST(WellCollectionWidget, ShowsTheCurvesAndEverySectionOfTheFile)
+{
+    QTemporaryDir dir;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string full = dir.path().toStdString() + "/full.las";
+    const std::string plain = dir.path().toStdString() + "/plain.las";
+    fs.text_save(full, las("A1", true));
+    fs.text_save(plain, las("A2", false));
+    testing::internal::CaptureStdout();
+    WellCollectionWidget w;
+    testing::internal::GetCapturedStdout();
+
+    show(w, full);
+    EXPECT_EQ(tabTitles(*w.m_lasTabs), (QStringList{"Curves", "~V", "~W", "~C", "~P", "~A"}));
+    auto* curves = dynamic_cast<SimpleTableWidget*>(w.m_lasTabs->widget(0));
+    ASSERT_TRUE(curves);
+    EXPECT_EQ(curves->rowCount(), 2);
+    EXPECT_EQ(dynamic_cast<SimpleTableWidget*>(w.m_lasTabs->widget(4))->rowCount(), 1);
+    EXPECT_EQ(dynamic_cast<SimpleTableWidget*>(w.m_lasTabs->widget(5))->rowCount(), 0);
+    const QPointer<QWidget> firstPage = w.m_lasTabs->widget(4);
+    if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+        w.resize(1400, 700);
+        w.m_lasTabs->setCurrentIndex(2);
+        w.show();
+        QApplication::processEvents();
+        w.grab().save(QString(shots) + "/well_collection.png");
+    }
+
+    show(w, plain);
+    EXPECT_EQ(tabTitles(*w.m_lasTabs), (QStringList{"Curves", "~V", "~W", "~C", "~A"}));
+    EXPECT_TRUE(firstPage.isNull());
+    EXPECT_EQ(w.m_lasPages.size(), 5u);
+}
+
+// Every valid LAS file at any depth, whatever its name, once each even
+// through a link back up the tree; a cancelled folder dialog keeps the
+// catalogue.
+TEST(WellCollectionWidget, ScanCataloguesLasFilesAtEveryDepth)
+{
+    ScriptedDialogsScope scope;
+    QTemporaryDir dir;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const QString top = dir.path() + "/wells";
+    QDir().mkpath(top + "/sub/deeper");
+    fs.text_save((top + "/a.las").toStdString(), las("A", false));
+    fs.text_save((top + "/sub/deeper/b.LAS").toStdString(), las("B", true));
+    fs.text_save((top + "/sub/c.dat").toStdString(), las("C", false));
+    fs.text_save((top + "/sub/notes.txt").toStdString(), {"not a log"});
+    ASSERT_TRUE(QFile::link(top, top + "/sub/loop"));
+
+    testing::internal::CaptureStdout();
+    WellCollectionWidget w;
+    scope.dialogs->answers = {{top}, {}};
+    w.scanPathForLAS();
+    testing::internal::GetCapturedStdout();
+    const std::string db = VelmoraAppData::instance().velmoraPath() + "/WellCollection/marlowind_sqlite.db";
+    EXPECT_EQ(w.m_collection->databaseFile(), db);
+    const auto stored = [&] {
+        return SqliteShared::instance().extractData(db, "LasFiles", "SELECT API FROM LasFiles ORDER BY API");
+    };
+    auto rows = stored();
+    ASSERT_EQ(rows->row_count(), 3u);
+    EXPECT_EQ(rows->getString(0, 0), "A");
+    EXPECT_EQ(rows->getString(1, 0), "B");
+    EXPECT_EQ(rows->getString(2, 0), "C");
+    EXPECT_EQ(scope.dialogs->calls.at(0).caption, "Select top level path");
+
+    testing::internal::CaptureStdout();
+    w.scanPathForLAS();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stored()->row_count(), 3u);
+    EXPECT_EQ(w.m_collection->LasFiles->row_count(), 3);
+}
+
+// A well list that cannot be read shows the empty "Error" table.
+TEST(WellCollectionWidget, AnUnreadableWellListShowsTheErrorTable)
+{
+    ScriptedDialogsScope scope;
+    testing::internal::CaptureStdout();
+    WellCollectionWidget w;
+    scope.dialogs->answers = {{"/no/such/wells.csv"}};
+    w.loadWellCSV();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w.m_wellTable->m_table);
+    EXPECT_EQ(w.m_wellTable->m_table->m_name, "Error");
+    EXPECT_EQ(scope.dialogs->calls.at(0).caption, "Select well file");
+}
