@@ -88,7 +88,6 @@ void CardovanePPWidget::new_stack_comparison() { ShellTools::new_stack_compariso
 // ---- gravity projects -------------------------------------------------------------------
 
 void CardovanePPWidget::ftg_new() { ShellTools::ftg_new(this); }
-// Waits for the gravity project chooser of the gravity windows.
-void CardovanePPWidget::ftg_open() {}
+void CardovanePPWidget::ftg_open() { ShellTools::ftg_open(this); }
 
 }  // namespace Tarnwick

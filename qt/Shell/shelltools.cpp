@@ -11,6 +11,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Job/slurmjobprepwidget.h"
+#include "qt/Gravity/gravityprojectwindow.h"
 #include "qt/Residual/residualwidgets.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -348,6 +349,18 @@ void ftg_new(QWidget* parent)
         return;
     }
     Tools_Qt::launchTool("LCGravityProjectWidget", record({{Hdr::VelmoraPath, root}, {"Name", projectName}}));
+}
+
+void ftg_open(QWidget*)
+{
+    auto* chooser = new GravityWidget_SelectProject();
+    WidgetDialog dialog(nullptr, QStringLiteral("Open gravity project"), chooser);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    // An empty project name is the window's to report.
+    Tools_Qt::launchTool("LCGravityProjectWidget",
+                         record({{Hdr::VelmoraPath, chooser->m_comboPath->currentText().toStdString()},
+                                 {"Name", chooser->m_comboProject->currentText().toStdString()}}));
 }
 
 // ---- data roots, merges and scratch folders ------------------------------------------------------

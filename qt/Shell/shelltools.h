@@ -64,6 +64,9 @@ void cardovane_start(QWidget* parent);
 
 // ---- gravity projects ----------------------------------------------------------------
 void ftg_new(QWidget* parent);
+// The chooser "Open gravity project" (data roots unfiltered); OK starts the
+// gravity window on the chosen root and project.
+void ftg_open(QWidget* parent);
 
 // ---- data roots, merges and scratch folders -------------------------------------------
 // Asks, then removes "<root>/Merges/<merge>"; true when it asked and removal

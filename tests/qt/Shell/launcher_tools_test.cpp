@@ -97,10 +97,10 @@ TEST(LauncherTools, MpiSuccessOnLoopbackShowsOneBoxPerMessage)
 
 TEST(LauncherTools, UdpFailureBringsTheIpcPageForwardOnce)
 {
-    auto w = launcher();
     IPC_Sender* sender = IPC_Sender::instance();
     const bool saved = sender->m_udpOk;
     sender->m_udpOk = true;
+    auto w = launcher();
     w->handleTimer();
     EXPECT_EQ(w->m_portLabel->text(), "<font color=darkgreen>Port 45454 open for UDP communication. </font>");
     EXPECT_EQ(w->m_descriptionTabs->currentIndex(), 0);

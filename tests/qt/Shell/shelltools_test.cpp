@@ -9,6 +9,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Gravity/gravityprojectwindow.h"
 #include "qt/Job/slurmjobprepwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -384,6 +385,21 @@ TEST(ShellGravity, NewProjectSavesItsUnitsBeforeTheWindowStarts)
     ASSERT_EQ(launches.codes(1), std::vector<std::string>{"LCGravityProjectWidget"});
     EXPECT_EQ(launches.record(0)->value_get("Name", ""), "g1");
     EXPECT_EQ(launches.record(0)->value_get(Hdr::VelmoraPath, ""), ExtraRoots::path(roots.a));
+
+    // Opening: the chooser lists every root, the one that went away too.
+    acceptNext([&](QWidget* w) {
+        auto* chooser = w->findChild<GravityWidget_SelectProject*>();
+        ASSERT_TRUE(chooser);
+        EXPECT_GE(chooser->m_comboPath->findText(QString::fromStdString(gone)), 0);
+        chooser->m_comboPath->setCurrentIndex(chooser->m_comboPath->findText(QString::fromStdString(ExtraRoots::path(roots.a))));
+        EXPECT_EQ(chooser->m_comboProject->currentText(), "g1");
+    });
+    testing::internal::CaptureStdout();
+    ShellTools::ftg_open(nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(launches.codes(2).size(), 2u);
+    EXPECT_EQ(launches.record(1)->value_get("Name", ""), "g1");
+    EXPECT_EQ(launches.record(1)->value_get(Hdr::VelmoraPath, ""), ExtraRoots::path(roots.a));
 }
 
 TEST(ShellCleanUp, MergeDeletionAndScratchFoldersStayInsideTheirTrees)
