@@ -200,6 +200,18 @@ bool Column_Numeric<T>::reserve(uint64_t n)
 }
 
 template <typename T>
+void Column_Numeric<T>::adopt(T* cells, uint64_t capacity, uint64_t rows)
+{
+    if (!cells || rows > capacity) {
+        delete[] cells;
+        return;
+    }
+    m_cells.reset(cells);
+    m_capacity = capacity;
+    m_rowCount = std::max(m_rowCount, rows);
+}
+
+template <typename T>
 T* Column_Numeric<T>::growTo(uint64_t row)
 {
     const uint64_t n = row + m_capacity / 4 + 100;
