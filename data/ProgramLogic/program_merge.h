@@ -87,6 +87,11 @@ public:
     // The registry's merge of that name and data root, opened on first request.
     static std::shared_ptr<Program_Merge> open_shared(const std::string& name, const std::string& projectPath);
 
+    // The display name of a "DatasetMethod" value ("Binary" for the picks-only
+    // and seismic methods, "Hybrid" for any unknown one); the connection
+    // table's "Storage" and the main window's "Database" column show it.
+    static std::string storage_name(const std::string& datasetMethod);
+
     // ---- identity and description -------------------------------------------------
     bool valid() const { return !m_mergePath.empty(); }
     std::string mergeName() const override { return m_mergeName; }

@@ -60,6 +60,7 @@ const std::vector<Row> kRows = {
     {"LCVelocityCompareWidget", "VelocityComparisonWidget", "SEG-Y Velocity Volume Comparison", false},
     {"LCStackCompareWidget", "SegyVolumeCompareWidget", "SEG-Y Stacked Volume Comparison", false},
     {"LCDepthBuilder", "DepthBuilderWidget", "Experimental depth model builder", false},
+    {"LCUpholeProjectWidget", "UpholeManagerWidget", "Uphole survey manager", false},
     {"LCSegyMapEditor", "SegyWidget", "SEG-Y Header Map Editor", false},
     {"LCGlobalBasemap", "GlobalBasemapWidget", "Multiple project basemap viewer", false},
 };
@@ -87,9 +88,15 @@ struct ModalAnswer {
     std::string text;
     int buttons = 0;
     bool defaultButton = true;
+    // The timer dies with the answer, so that an answer no box used never
+    // fires into a later test.
+    std::unique_ptr<QTimer> timer;
     void arm()
     {
-        QTimer::singleShot(0, [this] {
+        timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        timer->start(0);
+        QObject::connect(timer.get(), &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             title = box->windowTitle().toStdString();
