@@ -101,7 +101,7 @@ TEST(BasicVelmoraAppWidget, ListsTheDescribedMergesOfEveryRoot)
     ASSERT_EQ(w.m_mergesTable->row_count(), 4);
     EXPECT_EQ(w.m_mergesTable->getString(2, 0), "c");
     EXPECT_EQ(w.m_mergesTable->getString(2, 2), "Cardovane");
-    screenshot(&w, "mainwindow");
+    screenshot(&w, "mainwindow", QSize(1300, 900));
 }
 
 TEST(BasicVelmoraAppWidget, DatasetMethodLabels)
@@ -161,6 +161,12 @@ TEST(BasicVelmoraAppWidget, ARowClickShowsTheMergesDatasetsAndHistory)
     for (int i = 0; i < w->m_historyWidget->m_list->count(); ++i)
         history.push_back(w->m_historyWidget->m_list->item(i)->text().toStdString());
     EXPECT_EQ(history, (std::vector<std::string>{"created", "solved"}));
+    w->m_tabs->setCurrentIndex(1);
+    screenshot(w.get(), "mainwindow_datasets", QSize(1300, 900));
+    w->m_tabs->setCurrentIndex(2);
+    screenshot(w.get(), "mainwindow_history", QSize(1300, 900));
+    w->m_tabs->setCurrentIndex(3);
+    screenshot(w.get(), "mainwindow_tomo", QSize(1300, 900));
 
     click(0);
     EXPECT_EQ(rowsOf(w->m_datasetTable), (Rows{{"  Velmora, just picks  ", "/p", ""}}));

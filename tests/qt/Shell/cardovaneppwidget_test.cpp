@@ -121,7 +121,7 @@ TEST(CardovanePPWidget, ToolBoxPagesHoldTheirItemsInOrder)
     EXPECT_TRUE(w.m_timer.isActive());
     EXPECT_EQ(w.m_timer.interval(), 1000);
     EXPECT_TRUE(IPC_Receiver::instance()->fileSystemMonitor()->m_cleanup);
-    screenshot(&w, "launcher");
+    screenshot(&w, "launcher", QSize(500, 750));
 }
 
 TEST(CardovanePPWidget, HoverDescribesTheItemAndClearsEverySelection)
@@ -148,6 +148,9 @@ TEST(CardovanePPWidget, HoverDescribesTheItemAndClearsEverySelection)
     const QString html = w.m_itemDescription->toHtml();
     EXPECT_EQ(html.count("<li"), 3) << html.toStdString();
     EXPECT_FALSE(w.m_itemDescription->toPlainText().contains("VelmoraGUI"));
+    w.m_toolBox->setCurrentIndex(0);
+    Q_EMIT w.m_lists[0]->itemEntered(velmora);
+    screenshot(&w, "launcher_hover", QSize(500, 750));
     Q_EMIT w.m_lists[3]->itemEntered(halt);
     EXPECT_EQ(w.m_itemDescription->toPlainText().trimmed().toStdString(), "Halt all training - models will be saved");
 }

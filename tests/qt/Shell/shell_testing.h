@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSize>
 #include <QThread>
 #include <QWidget>
 
@@ -137,10 +138,12 @@ private:
 };
 
 // Saves a look at a window when VELMORA_SCREENSHOT_DIR names a folder.
-inline void screenshot(QWidget* widget, const char* name)
+inline void screenshot(QWidget* widget, const char* name, QSize size = QSize())
 {
     const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
     if (!dir || !*dir) return;
+    if (size.isValid()) widget->resize(size);
+    widget->show();
     QApplication::processEvents();
     widget->grab().save(QString(dir) + "/" + name + ".png");
 }
