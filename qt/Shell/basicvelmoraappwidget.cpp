@@ -256,6 +256,7 @@ void BasicVelmoraAppWidget::reload()
         });
         std::cout << "Finished scanning path" << ", sec = " << clock.elapsed() / 1000 << std::endl;
     }
+    std::cout << "BasicVelmoraAppWidget::reload() merges " << t.row_count() << std::endl;
     m_mergesTableWidget->setTable(m_mergesTable, true, true);
 }
 
