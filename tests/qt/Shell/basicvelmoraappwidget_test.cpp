@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -93,10 +94,14 @@ TEST(BasicVelmoraAppWidget, ListsTheDescribedMergesOfEveryRoot)
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::instance().velmoraPath() + "/Merges"))
         << "a root without merges is left as it was";
 
-    // A description added later is listed by the next reload.
+    // A description added later is listed after "Reload table".
     f.r1.merge_add("c", {{"DatasetMethod", "DatasetMethod_Cardovane"}});
+    QToolButton* reloadButton = nullptr;
+    for (QToolButton* button : w.findChildren<QToolButton*>())
+        if (button->toolTip() == "Reload table") reloadButton = button;
+    ASSERT_TRUE(reloadButton);
     testing::internal::CaptureStdout();
-    w.reload();
+    reloadButton->click();
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(w.m_mergesTable->row_count(), 4);
     EXPECT_EQ(w.m_mergesTable->getString(2, 0), "c");
