@@ -480,6 +480,14 @@ public:
     // Reloads every dataset's random-access shot, then station, lookups, one
     // thread per dataset.
     void lookups_random_load_all();
+    // Some connection had shot or station gathers when the connections were
+    // loaded.
+    bool has_seismic() const { return m_hasGathers; }
+    // "Shot" or "Station": the gather order of the merge's datasets.
+    const std::string& gather_order() const { return m_order; }
+    // Every connection, in order, reads its trace table from disk again on
+    // next use (`Dataset_Base::trace_table_set_flag`).
+    void trace_tables_mark_changed();
     // True unless some connection has none (true without connections).
     bool has_shot_gathers();
     bool has_station_gathers();
