@@ -132,8 +132,6 @@ TEST(ShellEndToEnd, TheLauncherStartsTheMainWindowOverTheDataRoots)
 
 TEST(ShellEndToEnd, TheMergeManagerEntryStartsTheMergeWindowThatTakesItsLock)
 {
-    GTEST_SKIP() << "needs the merge manager window (TabbedWindow with its AppLockFiles guard), which is still "
-                    "its placeholder on this branch; enable once it is merged";
     FixtureRoot r1;
     r1.merge_add("North", {{"DatasetMethod", "DatasetMethod_Seismic"}});
     r1.merge_add("South", {{"DatasetMethod", "DatasetMethod_KRV"}});
