@@ -163,6 +163,9 @@ class StreamSharedData {
 public:
     StreamSharedData() = default;
 
+    // Makes `merge` the stream's merge, letting go of the one held before.
+    void setMerge(const std::shared_ptr<StreamMergeAccess>& merge) { m_merge = merge; }
+
     // Set by the DX/DY flow to the guide line of the gathers being processed.
     bool m_projectionLineValid = false;
     std::shared_ptr<Line> m_projectionLine;

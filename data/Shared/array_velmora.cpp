@@ -221,7 +221,13 @@ bool read1D(Array_Base& base, const std::shared_ptr<Buffer>& buffer, int32_t mag
         VELMORA_REPORT("Bad record length");
         return false;
     }
-    replaceCells(data, length, std::max(count, minLength));
+    // The stored cells are overwritten at once: only the padding up to the
+    // minimum length needs its zeros.
+    const uint64_t n = std::max(count, minLength);
+    delete[] data;
+    data = n ? new T[n] : nullptr;
+    length = n;
+    if (n > count) std::fill(data + count, data + n, T());
     if constexpr (std::is_same<T, bool>::value) getBoolCells(b, data, count);
     else getCells(b, data, count);
     if (withHeader && !base.deserialize_base(buffer)) return false;

@@ -200,6 +200,18 @@ bool Column_Numeric<T>::reserve(uint64_t n)
 }
 
 template <typename T>
+void Column_Numeric<T>::adopt(T* cells, uint64_t capacity, uint64_t rows)
+{
+    if (!cells || rows > capacity) {
+        delete[] cells;
+        return;
+    }
+    m_cells.reset(cells);
+    m_capacity = capacity;
+    m_rowCount = std::max(m_rowCount, rows);
+}
+
+template <typename T>
 T* Column_Numeric<T>::growTo(uint64_t row)
 {
     const uint64_t n = row + m_capacity / 4 + 100;
@@ -1295,6 +1307,23 @@ int32_t columnForArray(Table& t, const std::string& name, uint64_t n)
     return t.column_count() - 1;
 }
 
+// The first n values into column `col`: one copy when the column stores
+// exactly this type, else cell by cell through `put` (which converts). The
+// last cell always goes through `put`, so that the column's row count
+// follows as it does cell by cell.
+template <typename T, typename Put>
+void columnFill(Table& t, int32_t col, const T* values, uint64_t n, Put put)
+{
+    if (n == 0) return;
+    auto* numeric = dynamic_cast<Column_Numeric<T>*>(t.m_columns[static_cast<uint32_t>(col)].get());
+    uint64_t from = 0;
+    if (numeric && numeric->reserve(n)) {
+        std::copy(values, values + (n - 1), numeric->cells());
+        from = n - 1;
+    }
+    for (uint64_t i = from; i < n; ++i) put(i, values[i]);
+}
+
 }  // namespace
 
 void Table::notePadded(const std::shared_ptr<const void>& array, uint64_t length, uint64_t rows)
@@ -1354,7 +1383,7 @@ void Table::column_from_array_float(const std::string& name, const std::shared_p
     const uint64_t n = writeLength(array, array->length);
     if (n > static_cast<uint64_t>(m_rowCount)) m_rowCount = static_cast<int64_t>(n);
     const int32_t col = columnForArray<Column_Float>(*this, name, n);
-    for (uint64_t i = 0; i < n; ++i) putFloat(i, col, array->m_data[i]);
+    columnFill(*this, col, array->m_data, n, [&](uint64_t i, auto v) { putFloat(i, col, v); });
 }
 
 void Table::column_from_array_double(const std::string& name, const std::shared_ptr<Array_Double_1D>& array)
@@ -1364,7 +1393,7 @@ void Table::column_from_array_double(const std::string& name, const std::shared_
     const uint64_t n = writeLength(array, array->length);
     if (n > static_cast<uint64_t>(m_rowCount)) m_rowCount = static_cast<int64_t>(n);
     const int32_t col = columnForArray<Column_Double>(*this, name, n);
-    for (uint64_t i = 0; i < n; ++i) putDouble(i, col, array->m_data[i]);
+    columnFill(*this, col, array->m_data, n, [&](uint64_t i, auto v) { putDouble(i, col, v); });
 }
 
 void Table::column_from_array_int32(const std::string& name, const std::shared_ptr<Array_I32_1D>& array)
@@ -1374,7 +1403,7 @@ void Table::column_from_array_int32(const std::string& name, const std::shared_p
     const uint64_t n = writeLength(array, array->length);
     if (n > static_cast<uint64_t>(m_rowCount)) m_rowCount = static_cast<int64_t>(n);
     const int32_t col = columnForArray<Column_Int32>(*this, name, n);
-    for (uint64_t i = 0; i < n; ++i) putInt32(i, col, array->m_data[i]);
+    columnFill(*this, col, array->m_data, n, [&](uint64_t i, auto v) { putInt32(i, col, v); });
 }
 
 void Table::column_from_array_int64(const std::string& name, const std::shared_ptr<Array_I64_1D>& array)
@@ -1384,7 +1413,7 @@ void Table::column_from_array_int64(const std::string& name, const std::shared_p
     const uint64_t n = writeLength(array, array->length);
     if (n > static_cast<uint64_t>(m_rowCount)) m_rowCount = static_cast<int64_t>(n);
     const int32_t col = columnForArray<Column_Int64>(*this, name, n);
-    for (uint64_t i = 0; i < n; ++i) putInt64(i, col, array->m_data[i]);
+    columnFill(*this, col, array->m_data, n, [&](uint64_t i, auto v) { putInt64(i, col, v); });
 }
 
 std::shared_ptr<Array_I32_1D> Table::column_sorted_by(const std::string& valueColumn, const std::string& keyColumn)

@@ -104,6 +104,11 @@ public:
     // The allocated cells, `capacity()` of them.
     T* cells() { return m_cells.get(); }
     const T* cells() const { return m_cells.get(); }
+    // Takes over `cells` (made with new T[capacity]) in place of the column's
+    // own; the row count becomes at least `rows`, which must not exceed the
+    // capacity (else the cells are deleted and nothing changes). The column
+    // object stays, so every holder of its table sees the new values.
+    void adopt(T* cells, uint64_t capacity, uint64_t rows);
 
 protected:
     Column_Numeric(const std::string& name, int32_t magic);

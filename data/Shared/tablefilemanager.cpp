@@ -15,6 +15,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace Tarnwick {
 
@@ -84,14 +85,33 @@ bool arrayRecordFits(Buffer& b, const ArrayKind& kind)
 
 // Makes the array stored in the buffer the table's column `name`; its length,
 // or -1 when the reader refused the record.
+// A reload of a column the table holds already, of the array's type and the
+// table's length: the array's cells become the column's without a copy. The
+// column object stays, so the table's holders see the values read. False,
+// changing nothing, in any other case.
+template <typename A>
+bool adoptCells(Table& table, const std::string& name, A& array)
+{
+    using T = std::remove_pointer_t<decltype(array.m_data)>;
+    std::lock_guard<std::recursive_mutex> lock(table.m_mutex);
+    const int32_t col = table.column_index(name, -1);
+    if (col < 0 || !array.m_data || array.length != static_cast<uint64_t>(table.m_rowCount)) return false;
+    auto* column = dynamic_cast<Column_Numeric<T>*>(table.m_columns[static_cast<uint32_t>(col)].get());
+    if (!column || column->row_count() > array.length) return false;
+    column->adopt(array.m_data, array.length, array.length);
+    array.m_data = nullptr;
+    return true;
+}
+
 template <typename A>
 int64_t columnFromBuffer(Table& table, const std::string& name, const std::shared_ptr<Buffer>& buffer,
                          void (Table::*take)(const std::string&, const std::shared_ptr<A>&))
 {
     auto array = std::make_shared<A>(buffer);
     if (!array->record_ok()) return -1;
-    (table.*take)(name, array);
-    return static_cast<int64_t>(array->length);
+    const auto length = static_cast<int64_t>(array->length);
+    if (!adoptCells(table, name, *array)) (table.*take)(name, array);
+    return length;
 }
 
 // Reads one column file into the table; the length of the array read, or -1

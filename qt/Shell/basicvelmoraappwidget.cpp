@@ -53,14 +53,21 @@ std::vector<std::string> mergesOf(const std::string& root)
     return VelmoraAppData::merge_list(root);
 }
 
-// The description record of a merge folder. Read as outside input: a
-// damaged file gives an empty record and one printed line, no report, so
-// that a scan over many merges never reaches the reporter's limit.
-std::shared_ptr<DataStore> descriptionRead(const std::string& mergePath)
+// The description record of a merge folder; `present` false when the folder
+// holds none (such a folder is no merge). Read as outside input: a damaged
+// file gives an empty record and one printed line, no report, so that a scan
+// over many merges never reaches the reporter's limit.
+std::shared_ptr<DataStore> descriptionRead(const std::string& mergePath, bool& present)
 {
     const std::string file = mergePath + "/" + Hdr::DescriptionFile;
+    present = true;
     bool read = false;
     const std::shared_ptr<Buffer> buffer = fs().buffer_read_file(file, &read);
+    // A missing file reads as 4 zero bytes; only then is its existence asked.
+    if (read && buffer && buffer->length() == 4 && buffer->getInt32At(0) == 0 && !fs().file_exists(file)) {
+        present = false;
+        return std::make_shared<DataStore>();
+    }
     bool parsed = false;
     std::shared_ptr<DataStore> store = DataStore::read_untrusted(buffer, parsed);
     if (!read || !parsed) {
@@ -68,6 +75,23 @@ std::shared_ptr<DataStore> descriptionRead(const std::string& mergePath)
         return std::make_shared<DataStore>();
     }
     return store;
+}
+
+// The folders of the merges of a root that hold a description, with it.
+// Names that cannot be path components are passed over with one line.
+template <typename Visit>
+void describedMerges(const std::string& root, Visit visit)
+{
+    for (const std::string& merge : mergesOf(root)) {
+        if (!path_name_valid(merge)) {
+            std::cout << "BasicVelmoraAppWidget: merge folder name not usable: " << name_printable(merge) << std::endl;
+            continue;
+        }
+        const std::string mergePath = root + "/Merges/" + merge;
+        bool present = false;
+        const std::shared_ptr<DataStore> description = descriptionRead(mergePath, present);
+        if (present) visit(merge, mergePath, description);
+    }
 }
 
 std::string valueOr(DataStore& store, const char* key, const std::string& fallback)
@@ -217,10 +241,8 @@ void BasicVelmoraAppWidget::reload()
         std::cout << "BasicVelmoraAppWidget::reload() " << " velmoraDataPath " << root << std::endl;
         QElapsedTimer clock;
         clock.start();
-        for (const std::string& merge : mergesOf(root)) {
-            const std::string mergePath = VelmoraAppData::merge_path_existing(root, merge);
-            if (mergePath.empty()) continue;
-            const std::shared_ptr<DataStore> description = descriptionRead(mergePath);
+        describedMerges(root, [&](const std::string& merge, const std::string&,
+                                  const std::shared_ptr<DataStore>& description) {
             const std::string method = valueOr(*description, Hdr::DatasetMethod, "DatasetMethod_Standard");
             const auto r = static_cast<uint64_t>(t.addRow());
             t.putString(r, cMerge, merge);
@@ -231,9 +253,10 @@ void BasicVelmoraAppWidget::reload()
             t.putString(r, cStations, countText(*description, Hdr::StationCount));
             t.putString(r, cTraces, countText(*description, Hdr::TraceCount));
             t.putString(r, cDate, valueOr(*description, Hdr::Time, ""));
-        }
+        });
         std::cout << "Finished scanning path" << ", sec = " << clock.elapsed() / 1000 << std::endl;
     }
+    std::cout << "BasicVelmoraAppWidget::reload() merges " << t.row_count() << std::endl;
     m_mergesTableWidget->setTable(m_mergesTable, true, true);
 }
 
@@ -385,14 +408,12 @@ std::shared_ptr<Table> BasicVelmoraAppWidget::add_velmora_merge_table(QTableWidg
     // A damaged trend file leaves its merge out; the first of a scan is reported.
     bool damageReported = false;
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
-        for (const std::string& merge : mergesOf(root)) {
-            const std::string mergePath = VelmoraAppData::merge_path_existing(root, merge);
-            if (mergePath.empty()) continue;
-            const std::string trendFile = mergePath + "/" + kTrendFile;
-            if (!fs().file_exists(trendFile)) continue;
-            const std::shared_ptr<DataStore> description = descriptionRead(mergePath);
+        describedMerges(root, [&](const std::string& merge, const std::string& mergePath,
+                                  const std::shared_ptr<DataStore>& description) {
             if (valueOr(*description, Hdr::DatasetMethod, "DatasetMethod_Standard") != Hdr::DatasetMethod_Seismic)
-                continue;
+                return;
+            const std::string trendFile = mergePath + "/" + kTrendFile;
+            if (!fs().file_exists(trendFile)) return;
             bool read = false;
             const std::shared_ptr<Buffer> buffer = fs().buffer_read_file(trendFile, &read);
             bool whole = false;
@@ -400,9 +421,9 @@ std::shared_ptr<Table> BasicVelmoraAppWidget::add_velmora_merge_table(QTableWidg
             if (!read || !whole) {
                 if (!damageReported) VELMORA_REPORT("Damaged moveout trend, merge left out: " + trendFile);
                 damageReported = true;
-                continue;
+                return;
             }
-            if (trend.location_count() <= 0) continue;
+            if (trend.location_count() <= 0) return;
             const auto r = static_cast<uint64_t>(table->addRow());
             table->putString(r, cName, merge);
             table->putString(r, cPath, root);
@@ -410,7 +431,7 @@ std::shared_ptr<Table> BasicVelmoraAppWidget::add_velmora_merge_table(QTableWidg
             table->putString(r, cStations, countText(*description, Hdr::StationCount));
             table->putString(r, cTraces, countText(*description, Hdr::TraceCount));
             table->putString(r, cDate, valueOr(*description, Hdr::Time, ""));
-        }
+        });
     }
     if (auto* simple = qobject_cast<SimpleTableWidget*>(tableWidget)) {
         simple->setTable(table, true, true);

@@ -75,7 +75,9 @@ TEST(MoveoutTrendData, RecordBytesRoundTripAndClone)
 
     // An older location record: no azimuthal terms; its pick of offset 1 is
     // dropped on the way in.
-    MoveoutTrendData old(bufferOf("0D FE 52 00 E8 03 00 00 02 00 00 00 " + kLocation1000 + kLocation1001));
+    bool whole = false;
+    MoveoutTrendData old(bufferOf("0D FE 52 00 E8 03 00 00 02 00 00 00 " + kLocation1000 + kLocation1001), &whole);
+    EXPECT_TRUE(whole);
     ASSERT_EQ(old.m_list.size(), 2u);
     EXPECT_EQ(old.m_selected, old.m_list[0]);
     EXPECT_EQ(old.m_list[0]->m_x, 5.0);
@@ -116,6 +118,16 @@ TEST(MoveoutTrendData, DamagedRecords)
          1, {}},
     };
     for (const Case& c : cases) {
+        {
+            // Read for a scan that reports once for many files: silent, and
+            // told that the record was damaged.
+            Reports quietReports;
+            bool ok = true;
+            MoveoutTrendData quiet(bufferOf(c.hex), &ok);
+            EXPECT_FALSE(ok) << c.what;
+            EXPECT_EQ(quiet.m_list.size(), c.locations) << c.what;
+            EXPECT_TRUE(quietReports.messages().empty()) << c.what;
+        }
         Reports reports;
         MoveoutTrendData trend(bufferOf(c.hex));
         EXPECT_EQ(trend.m_list.size(), c.locations) << c.what;

@@ -49,6 +49,21 @@ std::shared_ptr<Matrix> column(const std::vector<double>& values)
 // Matrix
 // ---------------------------------------------------------------------------
 
+// The build's own code generation: some compilers with AVX-512 turned small
+// constant double arrays into one broadcast value. Every fixed-coefficient
+// table in the program (filters, weights, flags) depends on this.
+TEST(BuildCodeGeneration, ConstantDoubleArraysKeepTheirValues)
+{
+    const std::vector<double> flags{1, 1, 0, 0};
+    std::string text;
+    for (double d : flags) text += std::to_string(static_cast<int>(d));
+    EXPECT_EQ(text, "1100");
+    const std::vector<double> weights{0.25, 0.25, 0.5, 0.5, 1.0, 1.0, 2.0, 0.0};
+    double sum = 0.0;
+    for (double w : weights) sum += w;
+    EXPECT_DOUBLE_EQ(sum, 5.5);
+}
+
 TEST(Matrix, SizesAndGuardedAccess)
 {
     for (const auto& c : std::vector<std::array<int, 4>>{{0, 5, 1, 5}, {-3, 1, 1, 1}, {3, 3, 3, 3}, {2, -1, 2, 1}}) {

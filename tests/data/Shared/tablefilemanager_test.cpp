@@ -379,3 +379,41 @@ TEST_F(Folder, GeometryColumnListIsTheSortedUnion)
     EXPECT_EQ(TableFileManager::geometry_column_list(merge, false, false), (std::vector<std::string>{"C", "A"}));
     EXPECT_EQ(TableFileManager::geometry_column_list(merge, true, false), (std::vector<std::string>{"B", "A"}));
 }
+
+// A column read back into a table that holds it already (a window's shared
+// table after a job rewrote the file): the values change in the same column
+// object, whatever the stored and held types and lengths.
+TEST_F(Folder, ReloadIntoAHeldColumnKeepsTheColumnObject)
+{
+    struct Case {
+        int32_t stored;
+        int32_t held;
+        int64_t heldRows;
+    };
+    const std::vector<Case> cases = {{ColumnType::Int32, ColumnType::Int32, 12},
+                                     {ColumnType::Int64, ColumnType::Int64, 12},
+                                     {ColumnType::Float, ColumnType::Float, 12},
+                                     {ColumnType::Double, ColumnType::Double, 12},
+                                     {ColumnType::Double, ColumnType::Float, 12},
+                                     {ColumnType::Double, ColumnType::Double, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + "/" + std::to_string(c.held) + "/" + std::to_string(c.heldRows));
+        const std::string folder = path(("R" + std::to_string(c.stored) + std::to_string(c.held) +
+                                         std::to_string(c.heldRows)).c_str());
+        auto written = std::make_shared<Table>("Shot", 12);
+        const int32_t w = written->column_add("X", c.stored);
+        for (int64_t r = 0; r < 12; ++r) written->putInt64(static_cast<uint64_t>(r), w, 100 + r);
+        TableFileManager files(folder, "Shot");
+        ASSERT_TRUE(files.column_save(written, "X", true));
+
+        auto held = std::make_shared<Table>("Shot", c.heldRows);
+        const int32_t h = held->column_add("X", c.held);
+        for (int64_t r = 0; r < c.heldRows; ++r) held->putInt64(static_cast<uint64_t>(r), h, -1);
+        const std::shared_ptr<IColumn> before = held->m_columns[static_cast<size_t>(h)];
+        files.column_load(held, "X");
+        EXPECT_EQ(held->m_columns[static_cast<size_t>(h)], before);
+        EXPECT_EQ(held->row_count(), c.heldRows);
+        for (int64_t r = 0; r < c.heldRows; ++r)
+            EXPECT_EQ(held->getInt64(static_cast<uint64_t>(r), h), r < 12 ? 100 + r : -1) << r;
+    }
+}

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,7 @@ public:
             if (!box || box == m_last) return;
             m_last = box;
             m_boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
+            if (onBox) onBox(m_boxes.back());
             if (QAbstractButton* b = box->button(m_answer))
                 b->click();
             else
@@ -82,6 +84,8 @@ public:
         m_timer.start(5);
     }
     const std::vector<Box>& boxes() const { return m_boxes; }
+    // Called with each box while it is still up.
+    std::function<void(const Box&)> onBox;
 
 private:
     QMessageBox::StandardButton m_answer;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -120,5 +122,105 @@ TEST(CardovanePPWidget, ToolBoxPagesHoldTheirItemsInOrder)
     EXPECT_TRUE(w.m_timer.isActive());
     EXPECT_EQ(w.m_timer.interval(), 1000);
     EXPECT_TRUE(IPC_Receiver::instance()->fileSystemMonitor()->m_cleanup);
-    screenshot(&w, "launcher");
+    screenshot(&w, "launcher", QSize(500, 750));
+}
+
+TEST(CardovanePPWidget, HoverDescribesTheItemAndClearsEverySelection)
+{
+    CardovanePPWidget w;
+    QListWidgetItem* velmora = itemOf(w, "Launch Velmora application window");
+    QListWidgetItem* tomo = itemOf(w, "Run tomography on Cardovane projects using MPI code");
+    QListWidgetItem* halt = itemOf(w, "Halt all training - models will be saved");
+    ASSERT_TRUE(velmora && tomo && halt);
+    velmora->setSelected(true);
+    itemOf(w, "Volume editor widget")->setSelected(true);
+    ASSERT_EQ(selectedCount(w), 2);
+
+    Q_EMIT w.m_lists[0]->itemEntered(velmora);
+    EXPECT_EQ(selectedCount(w), 0) << "the hovered list's selection goes too";
+    EXPECT_EQ(w.m_itemDescription->toPlainText().trimmed().toStdString(),
+              "Launch Velmora application window\n"
+              "Starts Velmora in a separate executable.\n"
+              "Velmora may also be started with a shell script:\n"
+              "$./VelmoraGUI.sh");
+
+    // Each hover builds the page afresh: a bulleted list, then a heading alone.
+    Q_EMIT w.m_lists[0]->itemEntered(tomo);
+    const QString html = w.m_itemDescription->toHtml();
+    EXPECT_EQ(html.count("<li"), 3) << html.toStdString();
+    EXPECT_FALSE(w.m_itemDescription->toPlainText().contains("VelmoraGUI"));
+    w.m_toolBox->setCurrentIndex(0);
+    Q_EMIT w.m_lists[0]->itemEntered(velmora);
+    screenshot(&w, "launcher_hover", QSize(500, 750));
+    Q_EMIT w.m_lists[3]->itemEntered(halt);
+    EXPECT_EQ(w.m_itemDescription->toPlainText().trimmed().toStdString(), "Halt all training - models will be saved");
+}
+
+TEST(CardovanePPWidget, ClicksStartTheirToolsWithAnEmptyRecord)
+{
+    StandIn standIn;
+    CardovanePPWidget w;
+    const std::vector<std::pair<const char*, const char*>> starts = {
+        {"Launch Velmora application window", "LCVelmora"},
+        {"Run tomography on Cardovane projects using MPI code", "LCCardovaneTomography"},
+        {"Seismic viewer and dictionary editor", "LCSegyMapEditor"},
+        {"Run Oxlark on Cardovane project", "LCCardovaneProject"},
+        {"Run Oxlark on SEGY data", "LCSegyPicker"},
+        {"Create a depth model using a Velmora model and well logs", "LCDepthBuilder"},
+        {"Volume editor widget", "LCVolumeEditorWidget"},
+        {"Global basemap - view both Velmora and Cardovane", "LCGlobalBasemap"},
+        {"Stack volume import and viewer", "LCStackViewer"},
+        {"Elastic wave equation test display", "LCElastic2D"},
+    };
+    for (const auto& [text, code] : starts) {
+        SCOPED_TRACE(text);
+        QListWidgetItem* item = itemOf(w, text);
+        ASSERT_TRUE(item);
+        // Selections left in other lists by earlier clicks, and the list's own
+        // selection of the clicked item.
+        w.m_lists[0]->item(0)->setSelected(true);
+        w.m_lists[7]->item(0)->setSelected(true);
+        item->setSelected(true);
+        testing::internal::CaptureStdout();
+        Q_EMIT item->listWidget()->itemClicked(item);
+        testing::internal::GetCapturedStdout();
+        int selected = 0;
+        for (QListWidget* list : w.m_lists)
+            if (list != item->listWidget()) selected += static_cast<int>(list->selectedItems().size());
+        EXPECT_EQ(selected, 0) << "only the clicked list keeps a selection";
+        EXPECT_TRUE(item->isSelected());
+        const auto recorded = standIn.take();
+        ASSERT_EQ(recorded.size(), 1u);
+        EXPECT_EQ(recorded[0].arguments, (std::vector<std::string>{code}));
+        ASSERT_TRUE(recorded[0].record);
+        EXPECT_TRUE(recorded[0].record->value_keys().empty());
+        EXPECT_TRUE(recorded[0].record->tree_keys().empty());
+    }
+
+    // Nothing limits the number of windows of one tool.
+    QListWidgetItem* velmora = itemOf(w, "Launch Velmora application window");
+    testing::internal::CaptureStdout();
+    Q_EMIT w.m_lists[0]->itemClicked(velmora);
+    Q_EMIT w.m_lists[0]->itemClicked(velmora);
+    // Slots that no item invokes run by name.
+    for (const char* slot : {"oxlark", "cardovane_tomo_export"}) QMetaObject::invokeMethod(&w, slot);
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> codes;
+    for (const Start& s : standIn.take(4)) codes.push_back(s.arguments.empty() ? "" : s.arguments[0]);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<std::string>{"LCCardovaneTomoExport", "LCOxlark", "LCVelmora", "LCVelmora"}));
+}
+
+TEST(CardovanePPWidget, AStartThatFailsPrintsOneLineAndLeavesNoRecord)
+{
+    CardovanePPWidget w;
+    Tools_Qt::launchProgram_set("/nonexistent/velmora");
+    testing::internal::CaptureStdout();
+    Q_EMIT w.m_lists[0]->itemClicked(itemOf(w, "Launch Velmora application window"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    Tools_Qt::launchProgram_set(QString());
+    EXPECT_NE(out.find("CardovanePPWidget::tool_start could not start LCVelmora\n"), std::string::npos) << out;
+    std::vector<std::string> left;
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::instance().velmoraPath(), ".data", left);
+    for (const std::string& name : left) EXPECT_FALSE(VelmoraAppData::executionData_launchName_valid(name)) << name;
 }

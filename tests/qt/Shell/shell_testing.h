@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSize>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -49,8 +50,8 @@ public:
         file.open(QIODevice::WriteOnly);
         const QString out = m_dir.filePath("start");
         // Each start writes its own file, named by the shell's process id.
-        file.write(("#!/bin/sh\n{ for a in \"$@\"; do echo \"arg $a\"; done; echo \"file $VELMORA_EXECUTION_FILE\"; } > '" +
-                    out + "'_$$.tmp && mv '" + out + "'_$$.tmp '" + out + "'_$$.done\n")
+        file.write(("#!/bin/sh\n{ for a in \"$@\"; do echo \"arg $a\"; done; echo \"file $VELMORA_EXECUTION_FILE\"; } > \"" +
+                    out + "_$$.tmp\" && mv \"" + out + "_$$.tmp\" \"" + out + "_$$.done\"\n")
                        .toUtf8());
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -228,10 +229,12 @@ private:
 };
 
 // Saves a look at a window when VELMORA_SCREENSHOT_DIR names a folder.
-inline void screenshot(QWidget* widget, const char* name)
+inline void screenshot(QWidget* widget, const char* name, QSize size = QSize())
 {
     const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
     if (!dir || !*dir) return;
+    if (size.isValid()) widget->resize(size);
+    widget->show();
     QApplication::processEvents();
     widget->grab().save(QString(dir) + "/" + name + ".png");
 }

@@ -1,0 +1,257 @@
+#include "qt/MergeManager/tabbedwindow.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include "tests/data/ProgramLogic/empty_dataset_testing.h"
+#include "tests/qt/MergeManager/mergemanager_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QHostInfo>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+std::string host() { return QHostInfo::localHostName().toStdString(); }
+
+// What a job of `merge` wrote into one of its table folders: the column
+// `name` holding `value` in every row.
+void storeColumn(const std::string& merge, bool shots, const std::string& name, double value)
+{
+    const std::string folder = dataRoot() + "/Merges/" + merge + (shots ? "/ShotTable" : "/StationTable");
+    TableFileManager files(folder, shots ? Hdr::Shot : Hdr::Station);
+    const std::shared_ptr<Table> table = files.table_load();
+    const int32_t c = table->column_add(name, ColumnType::Double);
+    for (int64_t r = 0; r < table->row_count(); ++r) table->putDouble(static_cast<uint64_t>(r), c, value);
+    ASSERT_TRUE(files.column_save(table, name, true));
+}
+void storeBoth(const std::string& merge, const std::string& name, double value)
+{
+    storeColumn(merge, true, name, value);
+    storeColumn(merge, false, name, value);
+}
+
+// The value of row 0 of the column in the window's shared table; NaN when
+// the table lacks the column.
+double shared(TabbedWindow& window, bool shots, const std::string& name)
+{
+    const std::shared_ptr<Table> table = shots ? window.merge()->shot_table() : window.merge()->station_table();
+    const int32_t c = table->column_index(name, -1);
+    return c < 0 ? std::nan("") : table->getDouble(0, c);
+}
+
+std::shared_ptr<DataStore> finished(const std::string& merge, const std::string& className,
+                                    const std::function<void(DataStore&)>& fill = nullptr)
+{
+    auto record = std::make_shared<DataStore>();
+    record->value_set(Hdr::Merge_Name, merge);
+    record->value_set(Hdr::HostName, host());
+    record->value_set(Hdr::ClassName, className);
+    if (fill) fill(*record);
+    return record;
+}
+
+// Delivers the record; the boxes shown and what was printed.
+struct Delivery {
+    std::vector<BoxCatcher::Box> boxes;
+    std::string out;
+};
+Delivery deliver(TabbedWindow& window, const std::shared_ptr<DataStore>& record)
+{
+    Delivery d;
+    BoxCatcher boxes;
+    testing::internal::CaptureStdout();
+    window.ipc_jobfinished(record);
+    d.out = testing::internal::GetCapturedStdout();
+    d.boxes = boxes.boxes();
+    return d;
+}
+
+// A connection that counts the requests to read its trace table again.
+struct CountingDataset : EmptyDataset {
+    CountingDataset() : EmptyDataset(std::make_shared<DataStore>()) {}
+    void trace_table_set_flag() override { ++flags; }
+    int flags = 0;
+};
+
+}  // namespace
+
+TEST(TabbedWindowJobs, QcReloadReachesTheSharedTablesOfThisMergeAndHostOnly)
+{
+    auto window = windowOn("Jobs_QC");
+    QSignalSpy modified(window->merge().get(), SIGNAL(signal_database_modified()));
+    const std::vector<std::string> columns = {"NoiseAvg", "NoiseMax", "AmpAvg", "AmpMax"};
+    for (size_t i = 0; i < columns.size(); ++i) storeBoth("Jobs_QC", columns[i], 10.0 + static_cast<double>(i));
+
+    // Another merge, another host: nothing changes, nothing is shown.
+    for (const auto& record : {finished("Jobs_Other", "Flow_QC"), finished("Jobs_QC", "Flow_QC", [](DataStore& r) {
+                                   r.value_set(Hdr::HostName, "elsewhere");
+                               }),
+                               std::make_shared<DataStore>(), std::shared_ptr<DataStore>()}) {
+        const Delivery d = deliver(*window, record);
+        EXPECT_TRUE(d.boxes.empty());
+    }
+    EXPECT_TRUE(std::isnan(shared(*window, true, "NoiseAvg")));
+    EXPECT_EQ(modified.count(), 0);
+
+    const Delivery d = deliver(*window, finished("Jobs_QC", "Flow_QC"));
+    ASSERT_EQ(d.boxes.size(), 1u);
+    EXPECT_EQ(d.boxes[0].title, " ");
+    EXPECT_EQ(d.boxes[0].text, "QC/Amplitude computation finished");
+    for (size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(shared(*window, true, columns[i]), 10.0 + static_cast<double>(i)) << columns[i];
+        EXPECT_EQ(shared(*window, false, columns[i]), 10.0 + static_cast<double>(i)) << columns[i];
+    }
+    EXPECT_EQ(modified.count(), 1);
+}
+
+TEST(TabbedWindowJobs, ListedColumnsWinOverTheWholeTableAndFoldStopsTheRest)
+{
+    auto window = windowOn("Jobs_Lists");
+    QSignalSpy modified(window->merge().get(), SIGNAL(signal_database_modified()));
+    for (const char* c : {"A", "B", "Fold", "Whole"}) storeBoth("Jobs_Lists", c, 1.0);
+
+    struct Case {
+        const char* name;
+        std::function<void(DataStore&)> fill;
+        const char* className;
+        std::vector<std::string> loaded;
+        std::vector<std::string> notLoaded;
+        int signals;
+    };
+    const std::vector<Case> cases = {
+        {"geometry flag of another spelling", [](DataStore& r) { r.value_set("MergeGeometryModified", "true"); },
+         "AnyJob", {}, {"A", "Whole"}, 0},
+        {"fold ignores the list",
+         [](DataStore& r) {
+             r.tree_get("PickFold")->value_set("Name", "Fold");
+             r.stringList_set("Modified", {"A"});
+         },
+         "TraceTableModification", {"Fold"}, {"A", "B", "Whole"}, 1},
+        {"the list wins over the geometry flag",
+         [](DataStore& r) {
+             r.stringList_set("Modified", {"A", "B"});
+             r.value_set("MergeGeometryModified", "True");
+         },
+         "AnyJob", {"A", "B"}, {"Whole"}, 1},
+        {"the whole tables", [](DataStore& r) { r.value_set("MergeGeometryModified", "True"); }, "AnyJob",
+         {"Whole"}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* col : {"A", "B", "Fold", "Whole"}) {
+            window->merge()->shot_table()->column_drop(col);
+            window->merge()->station_table()->column_drop(col);
+        }
+        modified.clear();
+        const Delivery d = deliver(*window, finished("Jobs_Lists", c.className, c.fill));
+        for (const std::string& col : c.loaded) {
+            EXPECT_EQ(shared(*window, true, col), 1.0) << col;
+            EXPECT_EQ(shared(*window, false, col), 1.0) << col;
+        }
+        for (const std::string& col : c.notLoaded) EXPECT_TRUE(std::isnan(shared(*window, true, col))) << col;
+        EXPECT_EQ(modified.count(), c.signals);
+        if (std::string(c.className) == "TraceTableModification") {
+            ASSERT_EQ(d.boxes.size(), 1u);
+            EXPECT_EQ(d.boxes[0].text, "Fold computation finished");
+        }
+        if (c.loaded.size() == 2) {
+            EXPECT_LT(d.out.find("load column A"), d.out.find("load column B")) << "A, then B: " << d.out;
+        }
+    }
+}
+
+TEST(TabbedWindowJobs, EachJobClassGetsItsMessageAndTraceTableMarks)
+{
+    const std::shared_ptr<Program_Merge> merge = geometryMerge("Jobs_Classes");
+    auto dataset = std::make_shared<CountingDataset>();
+    merge->m_connections.push_back(dataset);
+    auto window = windowOn("Jobs_Classes");
+    struct Case {
+        const char* className;
+        const char* title;
+        const char* text;
+        bool marks;
+    };
+    const std::vector<Case> cases = {
+        {"ExecuteFlow_Shot", " ", "Flow execution finished", true},
+        {"CreateShotStationStack", " ", "Shot/station stack finished", false},
+        {"CreateGeometryStacks", " ", "Shot/station stack finished", false},
+        {"PickImport_LinePointPick_Job", " ", "Pick import finished", true},
+        {"PickImport_XYP_Job", " ", "Pick import finished", true},
+        {"TraceTableModification", " ", "Pick modification finished", true},
+        {"TraceTableModJob", " ", "Pick modification finished", true},
+        {"DelayTimeJob_BigData", "Job finished", "Delay time analysis has finished", false},
+        {"DelayTimeJob_Grid", "Job finished", "Delay time analysis has finished", false},
+        {"SomeOtherJob", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        dataset->flags = 0;
+        const Delivery d = deliver(*window, finished("Jobs_Classes", c.className));
+        if (*c.text) {
+            ASSERT_EQ(d.boxes.size(), 1u);
+            EXPECT_EQ(d.boxes[0].title, c.title);
+            EXPECT_EQ(d.boxes[0].text, c.text);
+        } else {
+            EXPECT_TRUE(d.boxes.empty());
+        }
+        EXPECT_EQ(dataset->flags, c.marks ? 1 : 0);
+    }
+    merge->m_connections.clear();
+}
+
+TEST(TabbedWindowJobs, GeometrySortReloadsTheLookupsAfterTheMessage)
+{
+    auto window = windowOn("Jobs_Sort");
+    QSignalSpy lookups(window->merge().get(), SIGNAL(shot_station_lookup_modified()));
+    int seenAtBox = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() && seenAtBox < 0) seenAtBox = lookups.count();
+    });
+    watch.start(1);
+    const Delivery d = deliver(*window, finished("Jobs_Sort", "GeometrySort"));
+    ASSERT_EQ(d.boxes.size(), 1u);
+    EXPECT_EQ(d.boxes[0].title, "Sorting finished");
+    EXPECT_EQ(d.boxes[0].text, "Program will now load new lookup tables");
+    EXPECT_EQ(seenAtBox, 0) << "nothing reloaded while the box is up";
+    EXPECT_EQ(lookups.count(), 1);
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(TabbedWindowJobs, BadInputFromMessagesIsRefusedOnce)
+{
+    auto window = windowOn("Jobs_Bad");
+    storeColumn("Jobs_Bad", false, "X", 2.0);
+    storeColumn("Jobs_Bad", false, "Y", 3.0);
+
+    // The shot table's store is gone: one report for the whole message; the
+    // station table still follows.
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_remove(dataRoot() + "/Merges/Jobs_Bad/ShotTable"));
+    {
+        Reports reports;
+        deliver(*window, finished("Jobs_Bad", "AnyJob", [](DataStore& r) { r.stringList_set("Modified", {"X", "Y", "Z"}); }));
+        EXPECT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
+        EXPECT_EQ(shared(*window, false, "X"), 2.0);
+        EXPECT_EQ(shared(*window, false, "Y"), 3.0);
+    }
+
+    // A profile collection name that cannot be a folder opens nothing.
+    const Delivery d = deliver(*window, finished("Jobs_Bad", "GenerateProfileUsingGrid", [](DataStore& r) {
+        r.value_set("ProfileCollectionName", "../elsewhere");
+    }));
+    EXPECT_TRUE(d.boxes.empty());
+    EXPECT_NE(d.out.find("refused profile collection name \"../elsewhere\""), std::string::npos) << d.out;
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(dataRoot() + "/Merges/elsewhere"));
+}
