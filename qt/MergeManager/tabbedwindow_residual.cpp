@@ -1,5 +1,6 @@
 #include "qt/MergeManager/tabbedwindow.h"
 
+#include "data/Gather/stream.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
@@ -8,6 +9,8 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
+#include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitemsequence_ui.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -94,6 +97,24 @@ QStringList listOf(const std::vector<std::string>& names)
     return list;
 }
 
+const std::vector<OptionRow> kGenerationRows = {
+    {OptionRow::Line, "Statics name", "leName", "synthetic", false},
+    {OptionRow::Check, "Compute pilot based statics", "chkPilot", "", false},
+    {OptionRow::Check, "Trace to trace cross-correlation (TTX) statics", "chkTTC", "", false},
+    {OptionRow::Line, "Minimum offset", "leMinOff", "0", true},
+    {OptionRow::Line, "Maximum offset", "leMaxOff", "20000", true},
+    {OptionRow::Line, "Minimum time", "leMinTime", "500", true},
+    {OptionRow::Line, "Maximum time", "leMaxTime", "1500", true},
+    {OptionRow::Line, "Maximum cross corr time shift (ms)", "leMaxShift", "24", true},
+    {OptionRow::Line, "Grid smoother (bins)", "leGridSmooth", "2", true},
+    {OptionRow::Line, "Update iterations", "leiter", "20", false},
+    {OptionRow::Check, "Use offset-squared term", "chk_offset", "", false},
+    {OptionRow::Line, "Offset-squared max time (ms)", "lemaxofftime", "20", false},
+    {OptionRow::Line, "Maximum separation", "leMaxSep", "500", true},
+    {OptionRow::Choice, "Velocity field", "Velocity", "", true},
+    {OptionRow::Choice, "CMP sort", "Sort", "", true},
+};
+
 const std::vector<OptionRow> kSyntheticRows = {
     {OptionRow::Line, "Statics name", "leName", "synthetic", false},
     {OptionRow::Check, "Compute pilot based statics", "chkPilot", "", true},
@@ -114,7 +135,44 @@ const std::vector<OptionRow> kSyntheticRows = {
 
 }  // namespace
 
-void TabbedWindow::residual_statics() {}
+void TabbedWindow::residual_statics()
+{
+    if (!m_merge) return;
+    const std::vector<std::string> velocities = m_merge->velocity_list();
+    if (velocities.empty()) {
+        AskUser::instance().message(this, QStringLiteral("Cannot create stacks"),
+                                    QStringLiteral("Need to define a stacking velocity"));
+        return;
+    }
+    const std::vector<std::string> sorts = m_merge->cmpSort_list();
+    if (sorts.empty()) {
+        AskUser::instance().message(this, QStringLiteral("Cannot compute residual statics"),
+                                    QStringLiteral("Need to create a CMP sort first"));
+        return;
+    }
+    std::shared_ptr<DataStore> options = m_merge->dataStore()->tree_get("ResidualStaticsOptions");
+    OptionPanel panel(kGenerationRows, options, {{"Velocity", listOf(velocities)}, {"Sort", listOf(sorts)}});
+    auto* editor = new StreamEditorWidget();
+    editor->m_sharedData->setMerge(m_merge);
+    editor->openPath(m_merge->path_Streams() + "/ResidualStatics.stream");
+    panel.panel->addWidget(editor, 10);
+    WidgetDialog dialog(nullptr, QStringLiteral("Residual statics generation"), panel.panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    editor->save();
+    // The description is saved before the new values go in: they reach its
+    // file with its next save.
+    m_merge->modelGrid_save();
+    editor->applyEdits();
+    options->buffer_set("Stream", editor->m_sequence->serialize_STL());
+    panel.write(*options);
+    options->value_set(Hdr::Merge_Name, m_merge->mergeName());
+    options->value_set(Hdr::VelmoraPath, m_merge->projectPath());
+    options->value_set(Hdr::ClassName, kClassName);
+    options->value_set("ModelType", "None");
+    options->value_set_bool("Synthetic", false);
+    Tools_Qt::launchSingleCPU(options);
+}
 
 void TabbedWindow::residual_statics_compute_synthetic()
 {

@@ -98,3 +98,40 @@ TEST(TabbedWindowResidual, RemovalAsksFirst)
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(merge->shot_table()->column_exists("ActualStatic"));
 }
+
+#include "qt/Stream/streameditorwidget.h"
+
+TEST(TabbedWindowResidual, GenerationNeedsAVelocityAndHandsTheStreamToTheJob)
+{
+    auto window = windowOn("Residual3");
+    auto merge = window->merge();
+    ShellAnswersScope scope;
+    LaunchLog launches;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    ASSERT_TRUE(fs.dir_create(merge->path("SortCMP") + "/SortA"));
+    window->residual_statics();
+    ASSERT_EQ(scope.answers->messages.size(), 1u);
+    EXPECT_EQ(scope.answers->messages[0], std::make_pair(QStringLiteral("Cannot create stacks"),
+                                                         QStringLiteral("Need to define a stacking velocity")));
+    for (const char* v : {"V1", "V2"}) ASSERT_TRUE(fs.dir_create(merge->path("Velocity") + "/" + v));
+    auto options = merge->dataStore()->tree_get("ResidualStaticsOptions");
+    options->value_set("Velocity", "v2");
+    options->value_set("leName", "earlier");
+    options->value_set("leMinTime", "700");
+    acceptNext([](QWidget* w) {
+        EXPECT_TRUE(w->findChild<StreamEditorWidget*>());
+        EXPECT_EQ(w->findChild<ComboStringList*>("Velocity")->currentText(), "V2");
+        EXPECT_EQ(w->findChild<QLineEdit*>("leName")->text(), "synthetic");
+        EXPECT_EQ(w->findChild<QLineEdit*>("leMinTime")->text(), "700");
+    });
+    testing::internal::CaptureStdout();
+    window->residual_statics();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(launches.codes(1), std::vector<std::string>{"SingleCPU"});
+    auto job = launches.record(0);
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"ClassName", "CMPResidualStatics"}, {"Synthetic", "0"}, {"Velocity", "V2"}, {"Sort", "SortA"},
+             {"leName", "synthetic"}, {"leMinTime", "700"}, {"leiter", "20"}, {"lemaxofftime", "20"}})
+        EXPECT_EQ(job->value_get(key, "absent"), value) << key;
+    EXPECT_TRUE(job->buffer_exists("Stream"));
+}
