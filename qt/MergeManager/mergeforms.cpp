@@ -47,14 +47,6 @@ private:
     QWidget* m_parent;
 };
 
-// Runs the panel in a modal option dialog; true for OK.
-bool runDialog(QWidget* parent, const QString& title, QWidget* panel)
-{
-    WidgetDialog dialog(parent, title, panel, true);
-    dialog.exec();
-    return dialog.m_accepted;
-}
-
 QString text(QLineEdit* edit) { return edit->text(); }
 
 void setText(DataStore& record, const char* key, QLineEdit* edit) { record.value_set(key, text(edit).toStdString()); }
@@ -354,7 +346,9 @@ void swi_new_model(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
         feet ? "Max shot / line offset (ft)" : "Max shot / line offset (m)", feet ? "300" : "100", 2);
     QLineEdit* lineFold = grid->addLabeledLineEdit("Minimum traces per line", "7", 3);
     panel->addStretch(10);
-    if (!runDialog(parent, "Run batch job", panel)) return;
+    WidgetDialog dialog(parent, "Run batch job", panel, true);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
     auto record = mergeRecord(merge, "SWI_ModelCreation");
     setText(*record, "le_name", name);
     setText(*record, "le_max_off", maxOffset);
@@ -383,7 +377,9 @@ void swi_new_model_cmp(QWidget* parent, const std::shared_ptr<Program_Merge>& me
     QCheckBox* twoD = grid->addCheckBox("2D survey", 5, 1);
     QCheckBox* polygon = grid->addCheckBox("Limit to polygon, if defined", 6, 1);
     panel->addStretch(10);
-    if (!runDialog(parent, "Run batch job", panel)) return;
+    WidgetDialog dialog(parent, "Run batch job", panel, true);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
     auto record = mergeRecord(merge, "SWI_ModelCreation");
     setText(*record, "le_name", name);
     setText(*record, "le_max_off", maxOffset);
@@ -405,7 +401,9 @@ void qc_compute_amplitudes(QWidget* parent, const std::shared_ptr<Program_Merge>
     QCheckBox* traces = grid->addCheckBox("Include killed traces in analysis", 1, 1);
     QCheckBox* shots = grid->addCheckBox("Include killed shots in analysis", 2, 1);
     QCheckBox* stations = grid->addCheckBox("Include killed stations in analysis", 3, 1);
-    if (!runDialog(parent, "Noise analysis options", grid)) return;
+    WidgetDialog dialog(parent, "Noise analysis options", grid, true);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
     auto record = mergeRecord(merge, "Flow_QC");
     setText(*record, "le_window", window);
     record->value_set_bool("chk_traces", traces->isChecked());
