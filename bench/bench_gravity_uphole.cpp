@@ -5,11 +5,14 @@
 //   queries, against a plain loop doing the same arithmetic on contiguous
 //   arrays;
 // - UpholeSurvey_Location::compMethod1 (count 400, 200 samples) against the
-//   same plain loop.
+//   same plain loop;
+// - UpholeSurvey::map_time_at_depth, 500 locations over a 500 x 500 grid
+//   (1.25 x 10^8 exp calls), against a plain loop of the same exp sums.
 #include "bench/ratioreporter.h"
 #include "data/Gravity/gravitymodel.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/interpolators.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Uphole/upholesurvey.h"
 
@@ -252,6 +255,73 @@ void BM_PlainCompMethod1Loop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainCompMethod1Loop)->Unit(benchmark::kMicrosecond);
 
+// ---- uphole maps ---------------------------------------------------------------------
+
+constexpr int32_t kMapLocations = 500;
+constexpr double kMapBin = 100.0;
+// 493 bins between the outermost locations make 500 cells a side with the
+// three-bin border.
+constexpr double kMapExtent = 493.0 * kMapBin;
+
+std::shared_ptr<UpholeSurvey> mapSurvey()
+{
+    auto survey = std::make_shared<UpholeSurvey>(std::shared_ptr<Buffer>{});
+    for (int32_t i = 0; i < kMapLocations; ++i) {
+        auto l = uphole(i, 20);
+        l->m_easting = i == 0 ? 0.0 : i == 1 ? kMapExtent : std::fmod(i * 7919.0, kMapExtent);
+        l->m_northing = i == 0 ? 0.0 : i == 1 ? kMapExtent : std::fmod(i * 6271.0, kMapExtent);
+        survey->m_locations.push_back(l);
+    }
+    return survey;
+}
+
+void BM_MapTimeAtDepth(benchmark::State& state)
+{
+    Quiet quiet;
+    const auto survey = mapSurvey();
+    int64_t bins = 0;
+    for (auto _ : state) {
+        const auto map = survey->map_time_at_depth(kMapBin, 12.0, 1000.0);
+        bins = int64_t(map->nx()) * map->ny();
+        benchmark::DoNotOptimize(map->result()->m_data[0][0]);
+    }
+    state.counters["bins"] = double(bins);
+    state.counters["bins_per_s"] = benchmark::Counter(double(bins) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MapTimeAtDepth)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_PlainMapLoop(benchmark::State& state)
+{
+    Quiet quiet;
+    const auto survey = mapSurvey();
+    std::vector<double> x, y, v;
+    for (const auto& l : survey->m_locations) {
+        x.push_back(l->m_easting);
+        y.push_back(l->m_northing);
+        v.push_back(l->time_at_depth(12.0));
+    }
+    const int32_t n = 500;
+    const double x0 = -3.0 * kMapBin, y0 = -3.0 * kMapBin;
+    std::vector<float> out(size_t(n) * n);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = 0; j < n; ++j) {
+                double s = 0.0, w = 1e-30;
+                for (size_t k = 0; k < x.size(); ++k) {
+                    const double dx = x0 + i * kMapBin - x[k];
+                    const double dy = y0 + j * kMapBin - y[k];
+                    const double e = std::exp(-std::sqrt(dx * dx + dy * dy) / 1000.0);
+                    s += e * v[k];
+                    w += e;
+                }
+                out[size_t(i) * n + size_t(j)] = float(s / w);
+            }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bins_per_s"] = benchmark::Counter(double(n) * n * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainMapLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -264,6 +334,8 @@ int main(int argc, char** argv)
         {"velocity_blend 200 locations x 50 samples, 10^5 queries, vs plain loop",
          "BM_VelocityBlend/iterations:1/real_time", "BM_PlainBlendLoop/iterations:1/real_time"},
         {"compMethod1 count 400, 200 samples, vs plain loop", "BM_CompMethod1", "BM_PlainCompMethod1Loop"},
+        {"map_time_at_depth 500 locations, 500 x 500 bins, vs plain loop of the exp sums",
+         "BM_MapTimeAtDepth/iterations:1/real_time", "BM_PlainMapLoop/iterations:1/real_time"},
     };
     return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)");
 }

@@ -59,8 +59,13 @@ std::string valueOr(DataStore& store, const std::string& key, const std::string&
     return store.value_exists(key) ? store.value_get(key, defaultValue) : defaultValue;
 }
 
-// The display name of a connection's "DatasetMethod".
-std::string storageName(const std::string& method)
+}  // namespace
+
+// ============================================================================
+// Construction and lifetime
+// ============================================================================
+
+std::string Program_Merge::storage_name(const std::string& method)
 {
     if (method == Hdr::DatasetMethod_Cardovane) return "Cardovane";
     if (method == Hdr::DatasetMethod_Hybrid) return "Hybrid";
@@ -71,12 +76,6 @@ std::string storageName(const std::string& method)
     if (method == Hdr::DatasetMethod_Echos) return "Echos";
     return "Hybrid";
 }
-
-}  // namespace
-
-// ============================================================================
-// Construction and lifetime
-// ============================================================================
 
 bool Program_Merge::setup(const std::string& name, const std::string& projectPath)
 {
@@ -555,7 +554,7 @@ void Program_Merge::connections_load()
         c.putString(row, colID, int_to_text_grouped(dataset->connection_id()));
         c.putString(row, colName, dataset->name());
         c.putString(row, colStorage,
-                    storageName(valueOr(*dataset->connection_data_store(), Hdr::DatasetMethod, "Error")));
+                    storage_name(valueOr(*dataset->connection_data_store(), Hdr::DatasetMethod, "Error")));
         c.putString(row, colOrder, dataset->m_sortOrder);
         c.putString(row, colShotGathers, shotGathers ? "Yes" : "No");
         c.putString(row, colStationGathers, stationGathers ? "Yes" : "No");

@@ -87,6 +87,11 @@ public:
     // The registry's merge of that name and data root, opened on first request.
     static std::shared_ptr<Program_Merge> open_shared(const std::string& name, const std::string& projectPath);
 
+    // The display name of a "DatasetMethod" value ("Binary" for the picks-only
+    // and seismic methods, "Hybrid" for any unknown one); the connection
+    // table's "Storage" and the main window's "Database" column show it.
+    static std::string storage_name(const std::string& datasetMethod);
+
     // ---- identity and description -------------------------------------------------
     bool valid() const { return !m_mergePath.empty(); }
     std::string mergeName() const override { return m_mergeName; }
@@ -514,6 +519,14 @@ public:
     // Reloads every dataset's random-access shot, then station, lookups, one
     // thread per dataset.
     void lookups_random_load_all();
+    // Some connection had shot or station gathers when the connections were
+    // loaded.
+    bool has_seismic() const { return m_hasGathers; }
+    // "Shot" or "Station": the gather order of the merge's datasets.
+    const std::string& gather_order() const { return m_order; }
+    // Every connection, in order, reads its trace table from disk again on
+    // next use (`Dataset_Base::trace_table_set_flag`).
+    void trace_tables_mark_changed();
     // True unless some connection has none (true without connections).
     bool has_shot_gathers();
     bool has_station_gathers();

@@ -478,6 +478,17 @@ void Program_Merge::gather_cache_clear_all()
     Q_EMIT shot_station_lookup_modified();
 }
 
+void Program_Merge::trace_tables_mark_changed()
+{
+    std::vector<std::shared_ptr<Dataset_Base>> connections;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        connections = m_connections;
+    }
+    for (const auto& dataset : connections)
+        if (dataset) dataset->trace_table_set_flag();
+}
+
 void Program_Merge::lookups_random_load_all()
 {
     std::vector<std::shared_ptr<Dataset_Base>> datasets;

@@ -32,7 +32,7 @@ constexpr uint64_t kMinLocationBytes = 4 + 4 + 8 + 8 + 4;
 // MoveoutTrendData_Location
 // ============================================================================
 
-MoveoutTrendData_Location::MoveoutTrendData_Location(const std::shared_ptr<Buffer>& buffer, bool* ok)
+MoveoutTrendData_Location::MoveoutTrendData_Location(const std::shared_ptr<Buffer>& buffer, bool* ok, bool quiet)
 {
     if (ok) *ok = false;
     if (!buffer) return;
@@ -40,13 +40,13 @@ MoveoutTrendData_Location::MoveoutTrendData_Location(const std::shared_ptr<Buffe
     if (b.remaining() < kMinLocationBytes || b.getInt32() != kMagic) return;
     const int32_t version = b.getInt32();
     if (version != 1000 && version != 1001) {
-        ErrorReporter::instance().report("Bad version", kLineLocationVersion, kSource);
+        if (!quiet) ErrorReporter::instance().report("Bad version", kLineLocationVersion, kSource);
         return;
     }
     // X, Y, (azimuth, magnitude, flag,) pick count.
     const uint64_t fixedBytes = version == 1001 ? 8 + 8 + 8 + 8 + 2 + 4 : 8 + 8 + 4;
     if (b.remaining() < fixedBytes) {
-        VELMORA_REPORT("Bad location record");
+        if (!quiet) VELMORA_REPORT("Bad location record");
         return;
     }
     const double x = b.getDouble();
@@ -61,7 +61,7 @@ MoveoutTrendData_Location::MoveoutTrendData_Location(const std::shared_ptr<Buffe
     }
     const int32_t n = b.getInt32();
     if (n < 0 || static_cast<uint64_t>(n) > b.remaining() / 16) {
-        VELMORA_REPORT("Bad pick count " + std::to_string(n));
+        if (!quiet) VELMORA_REPORT("Bad pick count " + std::to_string(n));
         return;
     }
     m_x = x;
@@ -193,28 +193,35 @@ double MoveoutTrendData_Location::trend_time(double offset, double /*azimuth*/) 
 // MoveoutTrendData
 // ============================================================================
 
-MoveoutTrendData::MoveoutTrendData(const std::shared_ptr<Buffer>& buffer)
+MoveoutTrendData::MoveoutTrendData(const std::shared_ptr<Buffer>& buffer, bool* ok)
 {
+    const bool quiet = ok != nullptr;
+    if (ok) *ok = false;
     if (!buffer) return;
     Buffer& b = *buffer;
     if (b.remaining() < 12 || b.getInt32() != kMagic) return;
     if (b.getInt32() != kVersion) {
-        ErrorReporter::instance().report("Bad version", kLineTrendVersion, kSource);
+        if (!quiet) ErrorReporter::instance().report("Bad version", kLineTrendVersion, kSource);
         return;
     }
     const int32_t n = b.getInt32();
     if (n < 0 || static_cast<uint64_t>(n) > b.remaining() / kMinLocationBytes) {
-        VELMORA_REPORT("Bad location count " + std::to_string(n));
+        if (!quiet) VELMORA_REPORT("Bad location count " + std::to_string(n));
         return;
     }
+    bool whole = true;
     for (int32_t i = 0; i < n; ++i) {
-        bool ok = false;
-        m_list.push_back(std::make_shared<MoveoutTrendData_Location>(buffer, &ok));
+        bool read = false;
+        m_list.push_back(std::make_shared<MoveoutTrendData_Location>(buffer, &read, quiet));
         // The position in the record is lost after a location that could not
         // be read: what follows is not a location.
-        if (!ok) break;
+        if (!read) {
+            whole = false;
+            break;
+        }
     }
     if (!m_list.empty()) m_selected = m_list.front();
+    if (ok) *ok = whole;
 }
 
 void MoveoutTrendData::serialize(const std::shared_ptr<Buffer>& buffer) const

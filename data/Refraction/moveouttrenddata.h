@@ -22,8 +22,9 @@ public:
     // Reads a location record (magic 6767532, version 1000 or 1001) at the
     // buffer's cursor. `ok` (optional) is false when the record was not one
     // (wrong magic, wrong version, counts beyond the bytes left); the
-    // location then keeps its initial values.
-    explicit MoveoutTrendData_Location(const std::shared_ptr<Buffer>& buffer, bool* ok = nullptr);
+    // location then keeps its initial values. A `quiet` read reports nothing.
+    explicit MoveoutTrendData_Location(const std::shared_ptr<Buffer>& buffer, bool* ok = nullptr,
+                                       bool quiet = false);
 
     // Appends the location record, version 1001.
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
@@ -117,7 +118,10 @@ public:
     // magic or version, counts beyond the bytes left) is appended with its
     // initial values and ends the reading, since what follows it cannot be
     // located. Picks pass through `pick_add` with a window of 100.
-    explicit MoveoutTrendData(const std::shared_ptr<Buffer>& buffer);
+    // With `ok` given nothing is reported: `*ok` tells whether the whole
+    // record was read (false for any of the faults above, a wrong magic
+    // included), so that a scan over many files can report once.
+    explicit MoveoutTrendData(const std::shared_ptr<Buffer>& buffer, bool* ok = nullptr);
 
     // Appends the trend record at the buffer's cursor; nothing without one.
     void serialize(const std::shared_ptr<Buffer>& buffer) const;

@@ -632,6 +632,24 @@ bool VelmoraFileSystem::text_save(const std::string& path, const std::vector<std
     return stat.succeeded(ok, size);
 }
 
+int VelmoraFileSystem::text_save_new(const std::string& path, const std::vector<std::string>& lines)
+{
+    StatScope stat(*this, "text_save_new");
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    QFile file(qpath(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        const QFileInfo info(qpath(path));
+        stat.succeeded(false, 0);
+        return info.exists() || info.isSymLink() ? 0 : -1;
+    }
+    const bool ok = writeLines(file, lines);
+    const uint64_t size = static_cast<uint64_t>(file.size());
+    file.close();
+    if (!ok) QFile::remove(qpath(path));
+    stat.succeeded(ok, size);
+    return ok ? 1 : -1;
+}
+
 bool VelmoraFileSystem::points_save(const std::string& path, const std::vector<std::pair<double, double>>& points)
 {
     const std::vector<std::string> lines = pointLines(points);

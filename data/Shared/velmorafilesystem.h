@@ -106,6 +106,12 @@ public:
     // ---- text and point files (UTF-8, one line feed after each line) -------------
     bool text_read(const std::string& path, std::vector<std::string>& lines, bool keepEmpty);
     bool text_save(const std::string& path, const std::vector<std::string>& lines);
+    // Creates the text file only when nothing exists at the path yet; the
+    // test and the creation are one step of the operating system, so of two
+    // processes only one creates it. 1 when created and written, 0 when the
+    // path was taken, -1 when it could not be created or written (nothing is
+    // left behind then).
+    int text_save_new(const std::string& path, const std::vector<std::string>& lines);
     // "x,y" per line, each with "%f".
     bool points_save(const std::string& path, const std::vector<std::pair<double, double>>& points);
     void points_write(const std::string& path, const std::vector<std::pair<double, double>>& points);

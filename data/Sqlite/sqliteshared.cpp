@@ -455,6 +455,46 @@ bool SqliteShared::runStatement(const std::string& fileName, const std::string& 
     return runUpdates(fileName, {statement});
 }
 
+bool SqliteShared::runUserStatement(const std::string& fileName, const std::string& sql, std::string& message)
+{
+    Guard guard(m_mutex);
+    message.clear();
+    sqlite3* db = open(fileName);
+    if (!db) {
+        message = "cannot open the database";
+        return false;
+    }
+    const TransactionForm form = deferredForm();
+    if (!begin(db, form)) {
+        close(db);
+        message = "cannot begin a transaction";
+        return false;
+    }
+    sqlite3_stmt* statement = nullptr;
+    int rc = prepare_one(db, sql, statement, message, 100, 5);
+    if (rc == SQLITE_OK && statement) {
+        while ((rc = stepRetried(statement, 100)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) message = errorText(db);
+        sqlite3_finalize(statement);
+    } else if (rc == SQLITE_OK) {
+        message = "no statement";
+        rc = SQLITE_ERROR;
+    }
+    if (rc != SQLITE_DONE) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        close(db);
+        return false;
+    }
+    if (!end(db, form, message)) {
+        close(db);
+        return false;
+    }
+    message.clear();
+    close(db);
+    return true;
+}
+
 // ============================================================================
 // Reads
 // ============================================================================

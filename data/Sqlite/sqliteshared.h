@@ -63,6 +63,11 @@ public:
     // transaction. Creates a missing file.
     bool runUpdates(const std::string& fileName, const std::vector<std::string>& statements);
     bool runStatement(const std::string& fileName, const std::string& statement);
+    // SQL typed by a user: exactly one statement (a second one is refused
+    // with kOneStatement), prepared and stepped to its end in one deferred
+    // transaction under the authorizer of every connection. False, with
+    // SQLite's message, when it was refused or failed; nothing stays then.
+    bool runUserStatement(const std::string& fileName, const std::string& statement, std::string& message);
 
     // ---- reads (a missing file gives the empty result and is not created) -----------
     // The rows of the query in a new table of that name. The first row decides

@@ -5,6 +5,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
@@ -543,6 +544,75 @@ void UpholeSurvey::bounds(const std::shared_ptr<Bounds>& xBounds, const std::sha
     }
 }
 
+// ---- maps ------------------------------------------------------------------------
+
+std::shared_ptr<Interpolator_Geometry> UpholeSurvey::interpolator_make(double binSize) const
+{
+    auto x = std::make_shared<Bounds>();
+    auto y = std::make_shared<Bounds>();
+    bounds(x, y);
+    return std::make_shared<Interpolator_Geometry>(binSize, x, y);
+}
+
+std::shared_ptr<Interpolator_Geometry> UpholeSurvey::map_max_depth(double binSize) const
+{
+    auto map = interpolator_make(binSize);
+    if (!map->valid()) return map;
+    for (const auto& l : m_locations)
+        if (l && l->sample_count() > 0)
+            map->add(l->m_easting, l->m_northing, static_cast<float>(l->m_depth.back()), 1.0f);
+    map->compute(20, false);
+    return map;
+}
+
+namespace {
+
+// The exponential map of one value per location; locations without samples
+// give 0 and one "No data" report for the whole map.
+template <typename Value>
+std::shared_ptr<Interpolator_Geometry> exponentialMap(const UpholeSurvey& survey, double binSize, double decay,
+                                                      Value value)
+{
+    auto map = survey.interpolator_make(binSize);
+    if (!map->valid()) return map;
+    std::vector<double> xs, ys, values;
+    xs.reserve(survey.m_locations.size());
+    ys.reserve(survey.m_locations.size());
+    values.reserve(survey.m_locations.size());
+    int64_t empty = 0;
+    for (const auto& l : survey.m_locations) {
+        if (!l) continue;
+        xs.push_back(l->m_easting);
+        ys.push_back(l->m_northing);
+        if (l->sample_count() == 0) {
+            ++empty;
+            values.push_back(0.0);
+        } else {
+            values.push_back(value(*l));
+        }
+    }
+    if (empty > 0) VELMORA_REPORT("No data: " + std::to_string(empty) + " locations without samples in the map");
+    map->exponential_grid(xs, ys, values, decay > 0.0 && std::isfinite(decay) ? decay : 1.0);
+    return map;
+}
+
+}  // namespace
+
+std::shared_ptr<Interpolator_Geometry> UpholeSurvey::map_time_at_depth(double binSize, double depth,
+                                                                       double decay) const
+{
+    return exponentialMap(*this, binSize, decay,
+                          [depth](const UpholeSurvey_Location& l) { return l.time_at_depth(depth); });
+}
+
+std::shared_ptr<Interpolator_Geometry> UpholeSurvey::map_velocity_at_depth(double binSize, double depth,
+                                                                           double width, double decay) const
+{
+    return exponentialMap(*this, binSize, decay, [depth, width](const UpholeSurvey_Location& l) {
+        return l.velocity_at_depth(depth, width);
+    });
+}
+
 // ---- text readers ------------------------------------------------------------
 
 namespace {
@@ -578,7 +648,7 @@ static bool readGuarded(UpholeSurvey& survey, const ReadState& before, const std
     return false;
 }
 
-void UpholeSurvey::ascii_read_fbr(const std::vector<std::string>& files, bool append)
+bool UpholeSurvey::ascii_read_fbr(const std::vector<std::string>& files, bool append)
 {
     const ReadState before{m_locations, m_selected};
     if (!append) m_locations.clear();
@@ -611,20 +681,21 @@ void UpholeSurvey::ascii_read_fbr(const std::vector<std::string>& files, bool ap
             for (auto it = samples.rbegin(); it != samples.rend(); ++it)
                 location->time_add(it->first, it->second, it->second);
         });
-        if (!ok) return;
+        if (!ok) return false;
     }
     save();
+    return true;
 }
 
 // F1 and V1 share their block layout: a coordinate line, then sample lines,
 // ended by a line of two characters or fewer.
-static void readBlocks(UpholeSurvey& survey, const std::string& file, bool append, bool vint)
+static bool readBlocks(UpholeSurvey& survey, const std::string& file, bool append, bool vint)
 {
     const char* name = vint ? "UpholeSurvey::ascii_read_v1_depth_vint" : "UpholeSurvey::ascii_read_f1";
     std::vector<std::string> lines;
     if (!VelmoraFileSystem::instance().text_read(file, lines, true)) {
         VELMORA_REPORT("bad file");
-        return;
+        return false;
     }
     const ReadState before{survey.m_locations, survey.m_selected};
     if (!append) survey.m_locations.clear();
@@ -659,24 +730,25 @@ static void readBlocks(UpholeSurvey& survey, const std::string& file, bool appen
         }
     });
     if (ok) survey.save();
+    return ok;
 }
 
-void UpholeSurvey::ascii_read_f1(const std::string& file, bool append)
+bool UpholeSurvey::ascii_read_f1(const std::string& file, bool append)
 {
-    readBlocks(*this, file, append, false);
+    return readBlocks(*this, file, append, false);
 }
 
-void UpholeSurvey::ascii_read_v1_depth_vint(const std::string& file, bool append)
+bool UpholeSurvey::ascii_read_v1_depth_vint(const std::string& file, bool append)
 {
-    readBlocks(*this, file, append, true);
+    return readBlocks(*this, file, append, true);
 }
 
-void UpholeSurvey::ascii_read_zang(const std::string& file, bool append)
+bool UpholeSurvey::ascii_read_zang(const std::string& file, bool append)
 {
     std::vector<std::string> lines;
     if (!VelmoraFileSystem::instance().text_read(file, lines, false)) {
         VELMORA_REPORT("bad file");
-        return;
+        return false;
     }
     const ReadState before{m_locations, m_selected};
     if (!append) m_locations.clear();
@@ -721,6 +793,7 @@ void UpholeSurvey::ascii_read_zang(const std::string& file, bool append)
         }
     });
     if (ok) save();
+    return ok;
 }
 
 }  // namespace Tarnwick

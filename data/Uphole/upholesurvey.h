@@ -11,6 +11,7 @@ class Array_Double_1D;
 class Bounds;
 class Buffer;
 class DataStore;
+class Interpolator_Geometry;
 
 // One uphole: depth-time samples (type "UpholeType_DepthTime") or
 // depth-interval-velocity samples ("UpholeType_DepthVint"). The four sample
@@ -152,11 +153,29 @@ public:
     // the list and the selection are then put back as they were before the
     // call and nothing is saved. F1, V1 and ZANG report an unreadable file
     // ("bad file"); FBR skips it, and files of fewer than 13 lines, silently.
-    // Numbers are read in the C locale.
-    void ascii_read_fbr(const std::vector<std::string>& files, bool append);
-    void ascii_read_f1(const std::string& file, bool append);
-    void ascii_read_v1_depth_vint(const std::string& file, bool append);
-    void ascii_read_zang(const std::string& file, bool append);
+    // Numbers are read in the C locale. True when the survey was read and
+    // saved; false after a format error or an unreadable file.
+    bool ascii_read_fbr(const std::vector<std::string>& files, bool append);
+    bool ascii_read_f1(const std::string& file, bool append);
+    bool ascii_read_v1_depth_vint(const std::string& file, bool append);
+    bool ascii_read_zang(const std::string& file, bool append);
+
+    // Maps over the locations' area. `interpolator_make` gives the grid that
+    // reaches 3 bins beyond the locations on every side (one more cell along
+    // each axis); without locations it is not valid and the maps are left
+    // empty. Cell (i, j) lies at (MinX + i bin, MinY + j bin).
+    std::shared_ptr<Interpolator_Geometry> interpolator_make(double binSize) const;
+    // The depth of each location's last sample in its nearest bin, the bins
+    // between filled from those around them up to 20 bins away. Locations
+    // without samples are left out.
+    std::shared_ptr<Interpolator_Geometry> map_max_depth(double binSize) const;
+    // Every bin the exp(-r / decay)-weighted mean of all locations' time to
+    // the depth, or fitted velocity at the depth (Gaussian width `width`).
+    // Locations without samples take part with the value 0, reported once
+    // per map as "No data". A decay not above 0 is taken as 1.
+    std::shared_ptr<Interpolator_Geometry> map_time_at_depth(double binSize, double depth, double decay) const;
+    std::shared_ptr<Interpolator_Geometry> map_velocity_at_depth(double binSize, double depth, double width,
+                                                                 double decay) const;
 
     // The largest exp(-r / distance) over the locations, at least 0.001.
     double blend_weight(double x, double y, double distance) const;

@@ -1018,6 +1018,13 @@ void Painter_CompositeWidget::setHorizontalAxisTitle(const QString& title)
     m_hAxis->update();
 }
 
+void Painter_CompositeWidget::setColorBarTitle(const QString& title)
+{
+    if (!m_colorBar) return;
+    m_colorBar->m_title = title;
+    m_colorBar->update();
+}
+
 void Painter_CompositeWidget::handle_horz_scroll(double view_min, double view_max)
 {
     if (!m_showHScrollBar) return;

@@ -371,6 +371,8 @@ public:
     // Thin helpers for the strip titles.
     void setVerticalAxisTitle(const QString& title);
     void setHorizontalAxisTitle(const QString& title);
+    // The colour bar's title, repainted at once; nothing without a bar.
+    void setColorBarTitle(const QString& title);
 
     bool m_showAxes = true;
     bool m_skinnyAxes = false;

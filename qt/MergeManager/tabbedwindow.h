@@ -1,33 +1,215 @@
 #pragma once
 
-#include "qt/Shared/tools_qt.h"
+#include <QMainWindow>
+#include <QPointer>
 
-#include <QTabWidget>
-
-#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QCloseEvent;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
 
 namespace Tarnwick {
 
 class DataStore;
+class EasyRunGuard;
+class Program_Merge;
 
-// The merge manager window of one merge, built from the launch's execution
-// record ("Merge_Name" among others). This build holds its frame only: the
-// window names its tool and says that the tool is not part of this build
-// yet. Object name "TabbedWindow".
-class TabbedWindow : public QTabWidget {
+// The merge manager window: the workbench of one merge, in a process of its
+// own (launch code LCRefractionProject). It takes the merge's lock file
+// first, opens the merge once and shares that object with every display it
+// opens. The toolbar "Main" holds the display, model, QC, database and pick
+// menus; a finished job of this merge on this host is reloaded into the
+// shared tables (`ipc_jobfinished`); line messages reach the merge's displays
+// while "IPC" is on; a 2000 ms timer lets go of models no display holds.
+//
+// The slots are spread over files by subject: the frame, job messages and
+// sorts here (tabbedwindow.cpp, tabbedwindow_messages.cpp,
+// tabbedwindow_sorts.cpp); displays, model menus and pick edits in
+// tabbedwindow_displays.cpp; geometry tools, kills and exports in
+// tabbedwindow_database.cpp; grid, imports, polygons, QC and panels in
+// tabbedwindow_information.cpp; residual statics and the merge launcher in
+// tabbedwindow_residual.cpp.
+class TabbedWindow : public QMainWindow {
+    Q_OBJECT
 public:
-    TabbedWindow(const std::shared_ptr<DataStore>& record, int32_t flag, QWidget* parent)
-        : QTabWidget(parent), m_record(record), m_flag(flag)
-    {
-        setObjectName("TabbedWindow");
-        auto* page = new QWidget(this);
-        Tools_Qt::placeholder_fill(page, "Merge manager");
-        addTab(page, "Merge manager");
-    }
+    // The execution record holds "Merge_Name" and "VelmoraPath" (missing ones
+    // read "ERROR"). A merge that is not there (no "Description.file", a name
+    // that cannot be a folder, a data root that does not exist) is refused
+    // with "Cannot open merge" and the process ends with code 1, nothing
+    // created. A merge whose lock file exists asks first; anything but Yes
+    // ends the process with code 0. `split` adds a right tab widget beside
+    // the main one.
+    TabbedWindow(const std::shared_ptr<DataStore>& record, bool split, QWidget* parent);
+    ~TabbedWindow() override;
+
+    std::shared_ptr<Program_Merge> merge() const { return m_merge; }
 
     std::shared_ptr<DataStore> m_record;
-    int32_t m_flag = 0;
+    bool m_split = false;
+    std::string m_mergeName;
+    std::string m_velmoraPath;
+    // Gone once the close event deleted it.
+    std::unique_ptr<EasyRunGuard> m_guard;
+    QTimer* m_timer = nullptr;
+    QTabWidget* m_tabMain = nullptr;
+    QTabWidget* m_tabRight = nullptr;
+    std::vector<QTabWidget*> m_tabWidgets;
+    QSplitter* m_splitter = nullptr;
+    std::shared_ptr<Program_Merge> m_merge;
+    // Null once their tab was closed.
+    QPointer<QWidget> m_informationWidget;
+    QPointer<QWidget> m_notesWidget;
+    QToolBar* m_toolbar = nullptr;
+    QPushButton* m_btnDisplays = nullptr;
+    // Model buttons and their menus; the seismic ones stay null on a merge
+    // without seismic.
+    QPushButton* m_btnVNS = nullptr;
+    QPushButton* m_btnAANS = nullptr;
+    QPushButton* m_btnDelayTime = nullptr;
+    QPushButton* m_btnVelocity = nullptr;
+    QPushButton* m_btnStacks = nullptr;
+    QPushButton* m_btnSWI = nullptr;
+    QMenu* m_menuVNS = nullptr;
+    QMenu* m_menuAANS = nullptr;
+    QMenu* m_menuDelayTime = nullptr;
+    QMenu* m_menuVelocity = nullptr;
+    QMenu* m_menuStacks = nullptr;
+    QMenu* m_menuSWI = nullptr;
+    QPushButton* m_btnQC = nullptr;
+    QPushButton* m_btnDatabase = nullptr;
+    QPushButton* m_btnPicks = nullptr;
+    QCheckBox* m_chkIPC = nullptr;
+
+protected:
+    // Prints "TabbedWindow::closeEvent ", removes the lock file and ends the
+    // process with code 0.
+    void closeEvent(QCloseEvent* event) override;
+
+public Q_SLOTS:
+    // ---- frame (tabbedwindow.cpp) ------------------------------------------------------
+    void handleTimer();
+    void add_note();
+    void size_debug();
+    void close_tab_main(int index);
+    void close_tab_right(int index);
+    void handle_tab_index_main(int index);
+    void handle_tab_index_right(int index);
+
+    // ---- job and line messages (tabbedwindow_messages.cpp) -----------------------------
+    void ipc_line(double x1, double y1, double x2, double y2);
+    void ipc_jobupdate(std::shared_ptr<DataStore> record);
+    void ipc_jobfinished(std::shared_ptr<DataStore> record);
+
+    // ---- sorts and SEG-Y exports (tabbedwindow_sorts.cpp) ------------------------------
+    void database_GeomSort();
+    void database_CMPSort();
+    void database_CMPSort_To_Segy();
+    void database_exportSegy();
+    void generate_stack_volumes();
+
+    // ---- displays, model menus, pick edits (tabbedwindow_displays.cpp) ------------------
+    void add_delaytime();
+    // The profile collection display of the record's "ProfileCollectionName":
+    // its tab made current when open, else created.
+    void add_profile(std::shared_ptr<DataStore> record);
+    void tool_picker_shot();
+    void tool_multimap();
+    void tool_picktime();
+    void tool_picktime_gridded();
+    void tool_picker_station();
+    void tool_offset();
+    void tool_dxdy();
+    void tool_vert();
+    void tool_horz();
+    void tool_compare_profile();
+    void tool_segp1();
+    void tool_trend();
+    void tool_trendaz();
+    void reload_menus();
+    void picks_add();
+    void picks_fold();
+    void picks_copy();
+    void picks_kill();
+    void picks_shift();
+    void picks_selectcol_export();
+    void picks_export_segy_headers();
+    void picks_ffidchan_export();
+    void picks_ascii_export();
+    void picks_ascii_export_linepoint();
+    void picks_ascii_import_xy();
+    void picks_ascii_import_lp();
+    void picks_ffidchan_import();
+
+    // ---- geometry tools, kills, exports, unkill (tabbedwindow_database.cpp) --------------
+    void database_ReloadGeometry();
+    void database_MoveToOriginal();
+    void database_CopyColumn();
+    void database_MultiplyColumn();
+    void database_ComputeSmoothAndHighFrequency();
+    void database_UpdateGeomError();
+    void database_interpolate_bad();
+    void database_obfuscate();
+    void database_GenerateFake();
+    void database_GenerateShotLineNumbers();
+    void database_GenerateStationLineNumbers();
+    void database_unkill_shots();
+    void database_unkill_stations();
+    void database_kill_shots_inside_polygon();
+    void database_kill_stations_inside_polygon();
+    void database_SameShotLocations();
+    void database_ImportEchosKillList();
+    void database_ExportGeomError();
+    void database_ExportAllStatics_OneFile();
+    void database_ExportAllStatics_OneFile_Default();
+    void database_ExportAllStatics();
+    void database_ExportBinarySubset();
+    void database_ExportGLI();
+    void database_unkill_traces();
+
+    // ---- grid, imports, editors, polygons, QC (tabbedwindow_information.cpp) -------------
+    void database_OpenSQLiteEditor();
+    void database_ImportGrid();
+    void database_ImportGridBinAngle();
+    void database_ImportGridAutofit();
+    void database_ImportAsciiFile();
+    void database_AsciiImport();
+    void polygon_InterpolateInside();
+    void polygon_InterpolateOutside();
+    void polygon_SmoothInside();
+    void polygon_SmoothOutside();
+    void polygon_SetConstantInside();
+    void polygon_SetConstantOutside();
+    void qc_compute_amplitudes();
+
+    // ---- residual statics (tabbedwindow_residual.cpp) ----------------------------------
+    void residual_statics();
+    void residual_statics_compute_synthetic();
+    void residual_statics_delete();
+
+private:
+    void toolbar_build();
+    void menu_displays(QMenu* menu, bool seismic);
+    void menu_database(QMenu* menu);
+    void menu_picks(QMenu* menu);
+    // A push button "text" with `icon` (may be empty) and a new empty menu,
+    // added to the toolbar.
+    QPushButton* toolbar_button(const char* text, const char* icon, QMenu** menu);
+    void toolbar_spacer(int width);
+    // Lays out again every plot inside the widget (see `handle_tab_index_main`).
+    static void relayout_plots(QWidget* widget);
+    // Re-reads the named columns from the table folders into the merge's
+    // shared shot and station tables; an empty list with `whole` re-reads
+    // every stored column. A table whose folder is not valid is reported
+    // once and skipped.
+    void geometry_columns_reload(const std::vector<std::string>& names, bool whole);
 };
 
 }  // namespace Tarnwick

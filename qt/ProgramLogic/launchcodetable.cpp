@@ -21,6 +21,7 @@
 #include "qt/Shell/cardovanetomoexportwidget.h"
 #include "qt/Stack/stackwidget.h"
 #include "qt/Uphole/depthbuilderwidget.h"
+#include "qt/Uphole/upholemanagerwidget.h"
 #include "qt/Velocity/svcw_velocitypickerwidget_toplevel.h"
 #include "qt/Velocity/velocitycomparisonwidget.h"
 #include "qt/Volume/volumeeditorwidget.h"
@@ -136,6 +137,8 @@ LaunchCodeTable::LaunchCodeTable()
         [](const Record&) { return tool(new SegyVolumeCompareWidget(), "SEG-Y Stacked Volume Comparison"); });
     row("LCDepthBuilder",
         [](const Record&) { return tool(new DepthBuilderWidget(), "Experimental depth model builder"); });
+    row("LCUpholeProjectWidget",
+        [](const Record&) { return tool(new UpholeManagerWidget(), "Uphole survey manager"); });
     row("LCSegyMapEditor",
         [](const Record&) { return tool(new SegyWidget(false, nullptr), "SEG-Y Header Map Editor"); });
     row("LCGlobalBasemap",

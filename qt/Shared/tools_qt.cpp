@@ -506,4 +506,14 @@ void Tools_Qt::placeholder_fill(QWidget* widget, const QString& title)
     layout->addStretch(1);
 }
 
+bool Tools_Qt::pathNameAccepted(QWidget* parent, const QString& field, const QString& name)
+{
+    const std::string text = name.toStdString();
+    if (path_name_valid(text)) return true;
+    std::cout << "Refused name for " << field.toStdString() << ": \"" << name_printable(text) << "\"" << std::endl;
+    AskUser::instance().message(parent, field,
+                                QStringLiteral("Names may not contain / \\ : or control characters"));
+    return false;
+}
+
 }  // namespace Tarnwick

@@ -133,6 +133,11 @@ void launchProgram_set(const QString& program);
 // The contents of a tool window whose tool this build does not hold yet: the
 // tool's title and a line saying so, centred in a layout of the widget.
 void placeholder_fill(QWidget* widget, const QString& title);
+// Whether a name the user typed or chose may become one path component
+// (`path_name_valid`). A refused name is shown in a message box titled with
+// the field's label, saying "Names may not contain / \ : or control
+// characters", and printed; the caller then creates nothing.
+bool pathNameAccepted(QWidget* parent, const QString& field, const QString& name);
 
 }  // namespace Tools_Qt
 

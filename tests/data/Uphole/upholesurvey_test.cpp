@@ -5,6 +5,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/interpolators.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
@@ -399,6 +400,100 @@ TEST(UpholeSurveyBlend, BlendsTheVelocityOfTheUpholesAnywhere)
     EXPECT_EQ(survey->blend_weight(0.0, 0.0, 10.0), 0.001);
 }
 
+// ---- maps ---------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<UpholeSurvey> bufferSurvey(std::vector<std::shared_ptr<UpholeSurvey_Location>> locations)
+{
+    auto survey = quietly([] { return std::make_shared<UpholeSurvey>(std::shared_ptr<Buffer>{}); });
+    survey->m_locations = std::move(locations);
+    return survey;
+}
+
+}  // namespace
+
+// One location: a 7 x 7 grid centred on it, each of the three maps holding
+// the location's own value in every bin.
+TEST(UpholeMaps, OneLocationFillsACentredSevenBySevenGrid)
+{
+    auto l = linear(1000.0, 5000.0, {10.0, 20.0, 40.0});
+    const auto survey = bufferSurvey({l});
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<Interpolator_Geometry>()> make;
+        double value;
+    };
+    const std::vector<Case> cases = {
+        {"max depth", [&] { return survey->map_max_depth(100.0); }, 40.0},
+        {"time at 15", [&] { return survey->map_time_at_depth(100.0, 15.0, 1000.0); }, l->time_at_depth(15.0)},
+        {"velocity at 15", [&] { return survey->map_velocity_at_depth(100.0, 15.0, 10.0, 1000.0); },
+         l->velocity_at_depth(15.0, 10.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reports reports;
+        const auto map = quietly(c.make);
+        ASSERT_TRUE(map->valid());
+        ASSERT_EQ(map->nx(), 7);
+        ASSERT_EQ(map->ny(), 7);
+        EXPECT_DOUBLE_EQ(map->MinX + 3 * map->m_binSize, 1000.0);
+        EXPECT_DOUBLE_EQ(map->MinY + 3 * map->m_binSize, 5000.0);
+        ASSERT_TRUE(map->result());
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 7; ++j) ASSERT_NEAR(map->result()->m_data[i][j], c.value, 1e-3 * c.value) << i << j;
+        EXPECT_TRUE(reports.messages().empty());
+    }
+    EXPECT_GT(l->time_at_depth(15.0), 0.0);
+}
+
+// Two locations 10 km apart with a short decay: the bins near each take its
+// own value. Without locations no map is made; locations without samples
+// are one "No data" report for the whole map and weigh in with 0.
+TEST(UpholeMaps, ExponentialMapsFollowTheNearestLocation)
+{
+    auto west = linear(0.0, 0.0, {10.0, 20.0});
+    auto east = std::make_shared<UpholeSurvey_Location>(10000.0, 0.0, 0.0, "E", "");
+    for (double z : {10.0, 20.0}) east->time_add(z, z, z);
+    auto survey = bufferSurvey({west, east});
+    const auto map = quietly([&] { return survey->map_time_at_depth(100.0, 20.0, 10.0); });
+    ASSERT_TRUE(map->valid());
+    const auto bin = [&](double x) { return static_cast<int>((x - map->MinX) / map->m_binSize + 0.5); };
+    EXPECT_NEAR(map->result()->m_data[bin(0.0)][3], west->time_at_depth(20.0), 1e-4);
+    EXPECT_NEAR(map->result()->m_data[bin(100.0)][4], west->time_at_depth(20.0), 1e-4);
+    EXPECT_NEAR(map->result()->m_data[bin(10000.0)][3], east->time_at_depth(20.0), 1e-4);
+    EXPECT_NEAR(map->result()->m_data[bin(9900.0)][2], east->time_at_depth(20.0), 1e-4);
+
+    survey->m_locations.clear();
+    for (const auto& m : {quietly([&] { return survey->map_max_depth(100.0); }),
+                          quietly([&] { return survey->map_time_at_depth(100.0, 0.0, 1000.0); }),
+                          quietly([&] { return survey->map_velocity_at_depth(100.0, 0.0, 10.0, 1000.0); })}) {
+        EXPECT_FALSE(m->valid());
+        EXPECT_FALSE(m->result());
+    }
+
+    std::vector<std::shared_ptr<UpholeSurvey_Location>> many = {linear(0.0, 0.0, {10.0, 20.0})};
+    for (int k = 0; k < 150; ++k)
+        many.push_back(std::make_shared<UpholeSurvey_Location>(0.0, 0.0, 0.0, "Empty", "UpholeType_DepthVint"));
+    survey->m_locations = many;
+    // One location with a value among 151 at the same place: a 151st of it.
+    const std::vector<std::pair<std::function<std::shared_ptr<Interpolator_Geometry>()>, double>> maps = {
+        {[&] { return survey->map_time_at_depth(100.0, 20.0, 1000.0); }, 10.0 / 151.0},
+        {[&] { return survey->map_velocity_at_depth(100.0, 20.0, 10.0, 1000.0); }, 2000.0 / 151.0}};
+    for (const auto& [make, expected] : maps) {
+        Reports reports;
+        const auto m = quietly(make);
+        ASSERT_EQ(reports.messages().size(), 1u);
+        EXPECT_EQ(reports.messages()[0].rfind("No data", 0), 0u);
+        ASSERT_TRUE(m->valid());
+        EXPECT_NEAR(m->result()->m_data[3][3], expected, 1e-3);
+    }
+    Reports reports;
+    const auto depth = quietly([&] { return survey->map_max_depth(100.0); });
+    EXPECT_TRUE(reports.messages().empty());
+    EXPECT_FLOAT_EQ(depth->result()->m_data[3][3], 20.0f);
+}
+
 // ---- text readers ---------------------------------------------------------------
 
 namespace {
@@ -447,7 +542,7 @@ TEST(UpholeReaders, F1BlocksMakeOneLocationEach)
 {
     ReaderFixture f;
     const auto path = f.write("f1.txt", {"100,200", "0,0", "10,5.5", "", "300,400", "abc", "20,9", "ab", "7,8"});
-    quietly([&] { f.survey->ascii_read_f1(path, false); return 0; });
+    EXPECT_TRUE(quietly([&] { return f.survey->ascii_read_f1(path, false); }));
     ASSERT_EQ(f.survey->count(), 3);
     const auto& a = *f.survey->m_locations[0];
     const auto& b = *f.survey->m_locations[1];
@@ -537,12 +632,12 @@ TEST(UpholeReaders, FormatErrorsLeaveTheSurveyAsItWas)
     struct Case {
         const char* name;
         Strings lines;
-        std::function<void(UpholeSurvey&, const std::string&)> read;
+        std::function<bool(UpholeSurvey&, const std::string&)> read;
         std::string message;
     };
-    const auto f1 = [](UpholeSurvey& s, const std::string& p) { s.ascii_read_f1(p, false); };
-    const auto zang = [](UpholeSurvey& s, const std::string& p) { s.ascii_read_zang(p, true); };
-    const auto fbrRead = [](UpholeSurvey& s, const std::string& p) { s.ascii_read_fbr({p}, false); };
+    const auto f1 = [](UpholeSurvey& s, const std::string& p) { return s.ascii_read_f1(p, false); };
+    const auto zang = [](UpholeSurvey& s, const std::string& p) { return s.ascii_read_zang(p, true); };
+    const auto fbrRead = [](UpholeSurvey& s, const std::string& p) { return s.ascii_read_fbr({p}, false); };
     const std::vector<Case> cases = {
         {"f1 token", {"100,200", "0,0", "abc,5"}, f1, "line 2: invalid stod argument"},
         {"f1 overflow", {"1e999,200"}, f1, "line 0: stod argument out of range"},
@@ -557,7 +652,7 @@ TEST(UpholeReaders, FormatErrorsLeaveTheSurveyAsItWas)
         const auto kept = f.survey->location_add(1, 2, 0, "Kept", "UpholeType_DepthTime");
         const auto path = f.write("bad.txt", c.lines);
         Reports reports;
-        quietly([&] { c.read(*f.survey, path); return 0; });
+        EXPECT_FALSE(quietly([&] { return c.read(*f.survey, path); }));
         ASSERT_EQ(reports.messages().size(), 1u);
         EXPECT_NE(reports.messages()[0].find(path), std::string::npos);
         EXPECT_NE(reports.messages()[0].find(c.message), std::string::npos) << reports.messages()[0];

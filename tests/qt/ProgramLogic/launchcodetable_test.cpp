@@ -1,6 +1,7 @@
 #include "qt/ProgramLogic/launchcodetable.h"
 
 #include "data/Gravity/gravity.h"
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -12,6 +13,7 @@
 #include "qt/SWI/swi_mainwindow.h"
 #include "qt/Velocity/velocitycomparisonwidget.h"
 
+#include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QAbstractButton>
@@ -58,11 +60,20 @@ const std::vector<Row> kRows = {
     {"LCVelocityCompareWidget", "VelocityComparisonWidget", "SEG-Y Velocity Volume Comparison", false},
     {"LCStackCompareWidget", "SegyVolumeCompareWidget", "SEG-Y Stacked Volume Comparison", false},
     {"LCDepthBuilder", "DepthBuilderWidget", "Experimental depth model builder", false},
+    {"LCUpholeProjectWidget", "UpholeManagerWidget", "Uphole survey manager", false},
     {"LCSegyMapEditor", "SegyWidget", "SEG-Y Header Map Editor", false},
     {"LCGlobalBasemap", "GlobalBasemapWidget", "Multiple project basemap viewer", false},
 };
 
 std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+
+// The merge manager opens only a merge that is there.
+void merge_create(const std::string& name)
+{
+    if (!VelmoraFileSystem::instance().file_exists(root() + "/Merges/" + name + "/Description.file"))
+        Program_Merge(name, root(), Tarnwick::Test::pointTable("Shot", 1000, 2),
+                      Tarnwick::Test::pointTable("Station", 2000, 2));
+}
 
 void executionRecord_save(const std::map<std::string, std::string>& values)
 {
@@ -77,9 +88,15 @@ struct ModalAnswer {
     std::string text;
     int buttons = 0;
     bool defaultButton = true;
+    // The timer dies with the answer, so that an answer no box used never
+    // fires into a later test.
+    std::unique_ptr<QTimer> timer;
     void arm()
     {
-        QTimer::singleShot(0, [this] {
+        timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        timer->start(0);
+        QObject::connect(timer.get(), &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             title = box->windowTitle().toStdString();
@@ -128,6 +145,7 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
     for (const Row& r : kRows) expected.push_back(r.code);
     EXPECT_EQ(productCodes, expected);
 
+    merge_create("North");
     executionRecord_save({{"Merge_Name", "North"}, {"VelmoraPath", root()}, {"Name", "FTG_1"}});
     const QString appName = QCoreApplication::applicationName();
     for (const Row& r : kRows) {
@@ -165,6 +183,7 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
 TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
 {
     const QString appName = QCoreApplication::applicationName();
+    merge_create("South");
     executionRecord_save({{"Merge_Name", "South"}, {"VelmoraPath", root()}, {"Name", "FTG_2"},
                           {"brellin_home", "/data/Brellin"}, {"Source", "reread"}});
     {
@@ -172,7 +191,7 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
         auto* window = dynamic_cast<TabbedWindow*>(merge.widget);
         ASSERT_TRUE(window);
         EXPECT_EQ(window->m_record->value_get("Merge_Name", ""), "South") << "the record read again";
-        EXPECT_EQ(window->m_flag, 0);
+        EXPECT_FALSE(window->m_split);
         EXPECT_EQ(merge.title.toStdString(), "Velmora - South");
         delete merge.widget;
 
@@ -208,12 +227,11 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
         delete tool.widget;
     }
 
-    // No execution record: empty merge name and home folder; the gravity
-    // project "ERROR" of the data root "ERROR" is refused and opens nothing.
+    // No execution record: empty home folder; the gravity project "ERROR"
+    // of the data root "ERROR" is refused and opens nothing. (The merge
+    // manager refuses the merge "ERROR" and ends the process; its tests
+    // show that in a child.)
     VelmoraFileSystem::instance().file_remove(root() + "/execution.data");
-    const ToolWindow merge = build("LCRefractionProject", nullptr);
-    EXPECT_EQ(merge.title.toStdString(), "Velmora - ");
-    delete merge.widget;
     ModalAnswer answer;
     answer.arm();
     const ToolWindow cardovane = build("LCCardovaneMergeWidget", nullptr);

@@ -1,0 +1,149 @@
+#include "qt/MergeManager/tabbedwindow.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+
+#include <QCheckBox>
+#include <QHostInfo>
+#include <QMessageBox>
+
+#include <iostream>
+
+// The window's inter-process slots: the reloads after a finished job of this
+// merge on this host, and line messages passed on to the merge's displays.
+
+namespace Tarnwick {
+
+namespace {
+const char* kSource = "qt/MergeManager/tabbedwindow_messages";
+
+bool record_empty(const std::shared_ptr<DataStore>& record)
+{
+    return !record || (record->value_keys().empty() && record->stringList_keys().empty() &&
+                       record->tree_keys().empty() && record->buffer_keys().empty());
+}
+}  // namespace
+
+void TabbedWindow::geometry_columns_reload(const std::vector<std::string>& names, bool whole)
+{
+    struct Side {
+        std::shared_ptr<TableFileManager> files;
+        std::shared_ptr<Table> table;
+        std::vector<std::string> names;
+    };
+    // The folders are tested once for the whole message: a table whose store
+    // is gone is reported once, not once per column.
+    std::vector<Side> sides;
+    for (const bool shots : {true, false}) {
+        const std::shared_ptr<TableFileManager>& files = shots ? m_merge->m_shotTableFiles : m_merge->m_stationTableFiles;
+        if (!files || !files->valid() || !VelmoraFileSystem::instance().dir_exists(files->m_folder)) {
+            VELMORA_REPORT(std::string("Cannot reload the ") + (shots ? "shot" : "station") +
+                           " table: its folder is not valid");
+            continue;
+        }
+        Side side{files, shots ? m_merge->shot_table() : m_merge->station_table(), {}};
+        // The stored list as it is now on disk: the job may have added columns.
+        side.names = whole ? TableFileManager::column_names_of(files->m_folder, files->m_tableName) : names;
+        sides.push_back(std::move(side));
+    }
+    if (whole) {
+        for (const Side& side : sides)
+            for (const std::string& name : side.names) side.files->column_load(side.table, name);
+        return;
+    }
+    for (const std::string& name : names)
+        for (const Side& side : sides) side.files->column_load(side.table, name);
+}
+
+void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
+{
+    std::cout << "TabbedWindow::ipc_jobfinished " << std::endl;
+    if (record_empty(record)) return;
+
+    const std::string merge = record->value_get(Hdr::Merge_Name, "");
+    const std::string className = record->value_get(Hdr::ClassName, "");
+    const std::string host = record->value_get(Hdr::HostName, "");
+    const std::string geometryModified = record->value_get(Hdr::MergeGeometryModified, "");
+    const std::string delayTimeModel = record->value_get("ModelName_DelayTime", "");
+    if (merge != m_merge->mergeName() || host != QHostInfo::localHostName().toStdString()) return;
+
+    const std::vector<std::string> modified =
+        record->stringList_exists("Modified") ? record->stringList_get("Modified") : std::vector<std::string>();
+
+    const auto inform = [this](const char* title, const char* text) {
+        QMessageBox::information(this, title, text, QMessageBox::Ok);
+    };
+
+    if (className == "Flow_QC") {
+        std::cout << "TabbedWindow::ipc_jobfinished  Flow_QC reload " << std::endl;
+        geometry_columns_reload({"NoiseAvg", "NoiseMax", "AmpAvg", "AmpMax"}, false);
+        Q_EMIT m_merge->signal_database_modified();
+        inform(" ", "QC/Amplitude computation finished");
+    } else if (className == "GeometrySort") {
+        std::cout << "TabbedWindow::ipc_jobfinished  GeometrySort " << std::endl;
+        inform("Sorting finished", "Program will now load new lookup tables");
+        setCursor(Qt::WaitCursor);
+        m_merge->gather_cache_clear_all();
+        m_merge->lookups_random_load_all();
+        setCursor(Qt::ArrowCursor);
+    } else if (className == "ExecuteFlow_Shot") {
+        m_merge->trace_tables_mark_changed();
+        inform(" ", "Flow execution finished");
+    } else if (className == "CreateShotStationStack" || className == "CreateGeometryStacks") {
+        inform(" ", "Shot/station stack finished");
+    } else if (className == "PickImport_LinePointPick_Job" || className == "PickImport_XYP_Job") {
+        m_merge->trace_tables_mark_changed();
+        inform(" ", "Pick import finished");
+    } else if (className == "TraceTableModification" && record->tree_exists("PickFold")) {
+        const std::string name = record->tree_get("PickFold")->value_get("Name", "");
+        std::cout << "TabbedWindow::ipc_jobfinished PickFold " << name << std::endl;
+        geometry_columns_reload({name}, false);
+        Q_EMIT m_merge->signal_database_modified();
+        inform(" ", "Fold computation finished");
+        return;
+    } else if (className == "TraceTableModification" || className == "TraceTableModJob") {
+        m_merge->trace_tables_mark_changed();
+        inform(" ", "Pick modification finished");
+    } else if (className == "DelayTimeJob_BigData" || className == "DelayTimeJob_Grid") {
+        if (m_merge->delayTime_cached(delayTimeModel)) m_merge->delayTime_reload(delayTimeModel);
+        inform("Job finished", "Delay time analysis has finished");
+    } else if (className == "GenerateProfileUsingGrid") {
+        const std::string collection = record->value_get(Hdr::ProfileCollectionName, "");
+        if (!path_name_valid(collection)) {
+            std::cout << "TabbedWindow::ipc_jobfinished refused profile collection name \"" << collection << "\""
+                      << std::endl;
+        } else {
+            auto open = std::make_shared<DataStore>();
+            open->value_set(Hdr::ProfileCollectionName, collection);
+            add_profile(open);
+        }
+    }
+
+    if (modified.empty()) {
+        if (geometryModified == "True") {
+            std::cout << "TabbedWindow::ipc_jobupdate reload geometry" << std::endl;
+            geometry_columns_reload({}, true);
+            Q_EMIT m_merge->signal_database_modified();
+        }
+        return;
+    }
+    std::cout << "TabbedWindow::ipc_jobupdate modlist.size() " << modified.size() << std::endl;
+    for (const std::string& name : modified) std::cout << "TabbedWindow::ipc_jobupdate load column " << name << std::endl;
+    geometry_columns_reload(modified, false);
+    Q_EMIT m_merge->signal_database_modified();
+}
+
+void TabbedWindow::ipc_jobupdate(std::shared_ptr<DataStore>) {}
+
+void TabbedWindow::ipc_line(double x1, double y1, double x2, double y2)
+{
+    if (!m_chkIPC || !m_chkIPC->isChecked()) return;
+    m_merge->emit_ipc_line(x1, y1, x2, y2);
+}
+
+}  // namespace Tarnwick
