@@ -97,10 +97,6 @@ public:
     std::string mergeName() const override { return m_mergeName; }
     std::string projectPath() const override { return m_projectPath; }
     std::shared_ptr<DataStore> dataStore() const { return m_description; }
-    // Some dataset held shot or station gathers when the connections were loaded.
-    bool has_seismic() const { return m_hasGathers; }
-    // "Shot" or "Station".
-    std::string gather_order() const { return m_order; }
     // The merge folder + "/Description.file"; takes no lock, creates nothing.
     std::string path_description() const;
 
