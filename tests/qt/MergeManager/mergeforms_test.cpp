@@ -5,7 +5,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
-#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shell/shell_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 
 #include <QSignalSpy>
@@ -113,17 +113,17 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
 {
     QWidget window;
     auto merge = squareMerge("ProfileForms");
-    LaunchRecorder recorder;
+    StandIn recorder;
     ScriptedAskScope ask;
     {
         ModalAnswers answers;
         answers.ok();
         MergeForms::profiles_new(&window, merge);
     }
-    const auto launches = recorder.launches(1);
+    const auto launches = recorder.take(1);
     ASSERT_EQ(launches.size(), 1u);
-    EXPECT_EQ(launches[0].first, "SingleCPU");
-    auto& record = *launches[0].second;
+    EXPECT_EQ(launches[0].arguments, std::vector<std::string>{"SingleCPU"});
+    auto& record = *launches[0].record;
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"ClassName", "GenerateProfileUsingGrid"}, {"ProfileCollectionName", "Default"}, {"GridFileName", ""},
              {"leSpacingX", "5000"}, {"leTime0", "0"}, {"leMaxTime", "2000"}, {"leDigi", "4"},
@@ -147,14 +147,14 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
     ask.ask->texts = {"x", "xy"};
     EXPECT_EQ(MergeForms::profiles_new_empty(&window, merge), "");
     EXPECT_EQ(MergeForms::profiles_new_empty(&window, merge), "xy");
-    EXPECT_EQ(recorder.launches(2, 300).size(), 1u);
+    EXPECT_TRUE(recorder.take(1, 300).empty());
 }
 
 TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
 {
     QWidget window;
     auto merge = squareMerge("JobForms");
-    LaunchRecorder recorder;
+    StandIn recorder;
     ScriptedAskScope ask;
     {
         ModalAnswers answers;
@@ -168,7 +168,7 @@ TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
         EXPECT_EQ(titles(answers), (std::vector<QString>{"Run batch job", "Run batch job", "Noise analysis options",
                                                          "Cannot create SWI model / This requires shot ordered data"}));
     }
-    const auto launches = recorder.launches(3);
+    const auto launches = recorder.take(3);
     ASSERT_EQ(launches.size(), 3u);
     struct Case {
         size_t launch;
@@ -182,7 +182,7 @@ TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
     };
     for (const auto& c : cases)
         for (const auto& [key, value] : c.keys)
-            EXPECT_EQ(launches[c.launch].second->value_get(key, "absent"), value) << c.launch << " " << key;
+            EXPECT_EQ(launches[c.launch].record->value_get(key, "absent"), value) << c.launch << " " << key;
     ASSERT_EQ(ask.ask->messages.size(), 3u);
     EXPECT_EQ(ask.ask->messages[2], (std::pair<QString, QString>{"QC Job running",
                                                                  "QC analysis running is a separate executable"}));

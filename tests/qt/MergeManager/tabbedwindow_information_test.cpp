@@ -7,7 +7,7 @@
 #include "qt/MergeManager/mergeinformationwidget.h"
 #include "qt/MergeManager/noteswidget.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
-#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shell/shell_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 
 #include <QAction>
@@ -85,15 +85,15 @@ TEST(TabbedWindowInformation, DatabaseMenuRunsTheGridPolygonAndEditorForms)
 TEST(TabbedWindowInformation, QcButtonStartsTheQcJob)
 {
     auto window = windowOn("Info_QC", true);
-    LaunchRecorder recorder;
+    StandIn recorder;
     ModalAnswers answers;
     answers.ok().ok();
     actionOf(window->m_btnQC, "Compute trace noise and amplitude attributes")->trigger();
     EXPECT_EQ(seenOf(answers), (std::vector<std::string>{"Noise analysis options",
                                                          "QC Job running / QC analysis running is a separate executable"}));
-    const auto launches = recorder.launches(1);
+    const auto launches = recorder.take(1);
     ASSERT_EQ(launches.size(), 1u);
-    EXPECT_EQ(launches[0].second->value_get("ClassName", ""), "Flow_QC");
-    EXPECT_EQ(launches[0].second->value_get("Merge_Name", ""), "Info_QC");
-    EXPECT_EQ(launches[0].second->value_get("le_window", ""), "200.0");
+    EXPECT_EQ(launches[0].record->value_get("ClassName", ""), "Flow_QC");
+    EXPECT_EQ(launches[0].record->value_get("Merge_Name", ""), "Info_QC");
+    EXPECT_EQ(launches[0].record->value_get("le_window", ""), "200.0");
 }

@@ -44,7 +44,7 @@ public:
         const QString out = m_dir.filePath("start");
         // Each start writes its own file, named by the shell's process id.
         file.write(("#!/bin/sh\n{ for a in \"$@\"; do echo \"arg $a\"; done; echo \"file $VELMORA_EXECUTION_FILE\"; } > '" +
-                    out + "_$$.tmp' && mv '" + out + "_$$.tmp' '" + out + "_$$.done'\n")
+                    out + "'_$$.tmp && mv '" + out + "'_$$.tmp '" + out + "'_$$.done\n")
                        .toUtf8());
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
