@@ -379,10 +379,11 @@ void MergeInformationWidget::xplot_reload()
     }
     if (x == "Easting" && y == "Northing") m_xplot->setScaleMethod_0();
     else m_xplot->setScaleMethod_1();
-    m_xplot->addRenderable(std::make_shared<PR_AxisLines>(true, true), 0);
+    // Drawn over the points, in screen space.
+    m_xplot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1);
     m_xplot->setHorizontalAxisTitle(QString::fromStdString(x));
     m_xplot->setVerticalAxisTitle(QString::fromStdString(y));
-    if (m_xplot->m_colorBar) m_xplot->m_colorBar->m_title = QString::fromStdString(c);
+    m_xplot->setColorBarTitle(QString::fromStdString(c));
     m_xplot->mooz();
 }
 

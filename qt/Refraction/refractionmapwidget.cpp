@@ -20,7 +20,7 @@ RefractionMapWidget::RefractionMapWidget(const std::shared_ptr<Program_Merge>& m
     setObjectName("RefractionMapWidget");
     m_tabs = new QTabWidget;
     addWidget(m_tabs, 10);
-    m_plot = new Painter_CompositeWidget(nullptr, false, true, 0, 0);
+    m_plot = new Painter_CompositeWidget(nullptr, false, false, 0, 0);
     m_tabs->addTab(m_plot, "Map");
     auto* options = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     m_chkShots = options->addCheckBox("Shots", 0, this, SLOT(handleOptions()));
@@ -34,6 +34,8 @@ RefractionMapWidget::RefractionMapWidget(const std::shared_ptr<Program_Merge>& m
     m_stationLayer = std::make_shared<PR_Table>();
     m_shotLayer->m_color = QColor(200, 0, 0);
     m_stationLayer->m_color = QColor(0, 0, 200);
+    m_shotLayer->m_symbolSize = 7;
+    m_stationLayer->m_symbolSize = 5;
     if (m_project) {
         m_shotLayer->setTable(m_project->shot_table());
         m_stationLayer->setTable(m_project->station_table());

@@ -13,6 +13,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shell/shell_testing.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -85,6 +86,12 @@ TEST(MergeInformationWidget, TabsDescriptionAndProjectOptions)
     EXPECT_EQ(widget.m_descriptionValues[2]->text(), "<font color=blue>4</font>");
     EXPECT_EQ(widget.m_descriptionValues[4]->text(), "<font color=red>No</font>");
     EXPECT_EQ(widget.m_descriptionValues[5]->text(), "<font color=blue>Shot</font>");
+    // The memory figures wait for the first tick.
+    EXPECT_TRUE(widget.m_memoryValues[1]->text().isEmpty());
+    widget.resize(1400, 850);
+    widget.show();
+    widget.handleTimer();
+    screenshot(&widget, "merge_information");
     EXPECT_EQ(widget.m_timer->interval(), 5000);
     EXPECT_TRUE(widget.m_timer->isActive());
 
@@ -107,7 +114,6 @@ TEST(MergeInformationWidget, TabsDescriptionAndProjectOptions)
     EXPECT_EQ(widget.m_pickEvent->currentText(), "MinusToPlus");
 
     // The memory monitor fills its values on a tick.
-    EXPECT_TRUE(widget.m_memoryValues[1]->text().isEmpty());
     widget.handleTimer();
     EXPECT_NE(widget.m_memoryValues[1]->text(), "<font color=blue>0</font>");
     EXPECT_NE(widget.m_memoryValues[2]->text(), "<font color=blue>0</font>");
@@ -150,20 +156,28 @@ TEST(MergeInformationWidget, CrossPlotDrawsOnlyTablesHoldingTheThreeColumns)
     auto merge = squareMerge("Xplot");
     merge->station_table()->column_add("StationOnly", ColumnType::Double);
     MergeInformationWidget widget(merge);
+    // The point layers; the axis grid lines are an overlay.
     const auto layers = [&] { return widget.m_xplot->m_plot->m_image->m_baseList.size(); };
+    const auto overlays = [&] { return widget.m_xplot->m_plot->m_image->m_overlayList.size(); };
     EXPECT_EQ(widget.m_xplotX->currentText(), "Easting");
     EXPECT_EQ(widget.m_xplot->m_scaleMethod, 0);
-    EXPECT_EQ(layers(), 1u);  // the axis lines only
+    EXPECT_EQ(layers(), 0u);
+    const size_t withLines = overlays();
     widget.m_showSources->setChecked(true);
     widget.m_showStations->setChecked(true);
     widget.xplot_reload();
-    EXPECT_EQ(layers(), 3u);
+    EXPECT_EQ(layers(), 2u);
+    EXPECT_EQ(overlays(), withLines);
+    widget.resize(1200, 700);
+    widget.m_tabs->setCurrentIndex(2);
+    widget.show();
+    screenshot(&widget, "merge_crossplot");
     // A colour column only the station table holds leaves the shots out.
     widget.m_xplotColor->setStrings({"StationOnly"});
     widget.m_xplotY->selectText("Value");
     widget.m_dotSize->setText("40");
     widget.xplot_reload();
-    EXPECT_EQ(layers(), 2u);
+    EXPECT_EQ(layers(), 1u);
     EXPECT_EQ(widget.m_xplot->m_scaleMethod, 1);
     EXPECT_EQ(widget.m_dotSize->text(), "21");
 }
