@@ -6,6 +6,9 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/MergeManager/mergeinformationwidget.h"
 #include "qt/MergeManager/noteswidget.h"
+#include "qt/Shared/combostringlist.h"
+#include "tests/data/Job/flow_testing.h"
+#include "tests/data/Job/job_testsupport.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
@@ -96,4 +99,56 @@ TEST(TabbedWindowInformation, QcButtonStartsTheQcJob)
     EXPECT_EQ(launches[0].record->value_get("ClassName", ""), "Flow_QC");
     EXPECT_EQ(launches[0].record->value_get("Merge_Name", ""), "Info_QC");
     EXPECT_EQ(launches[0].record->value_get("le_window", ""), "200.0");
+}
+
+// The real job as a child process: the window's QC start runs "Flow_QC" on a
+// merge of the synthetic line, and its finished message brings the new
+// columns into the shared tables and the cross-plot choices.
+TEST(TabbedWindowInformation, QcJobRunsAsAChildAndItsColumnsReachTheWindow)
+{
+    SyntheticLine line;
+    line.stations = 30;
+    line.shots = 6;
+    line.shotStep = 4;
+    ASSERT_TRUE(buildLineMerge(dataRoot(), "Info_QcChild", line));
+    auto window = windowOn("Info_QcChild", true);
+    const auto merge = window->merge();
+    ASSERT_FALSE(merge->shot_table()->column_exists("NoiseAvg"));
+
+    MessageLog log;
+    ASSERT_TRUE(log.bound());
+    // The window tells the user when the job's message arrives.
+    BoxCatcher boxes;
+    Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
+    {
+        ModalAnswers answers;
+        answers.ok().ok();
+        actionOf(window->m_btnQC, "Compute trace noise and amplitude attributes")->trigger();
+    }
+    Tools_Qt::launchProgram_set(QString());
+    const auto finished = log.from(
+        [](DataStore& r) {
+            return eventOf(r) == "Event_JobFinished" &&
+                   r.tree_get("JobData")->value_get("Merge_Name", "") == "Info_QcChild";
+        },
+        1, 60000);
+    ASSERT_EQ(finished.size(), 1u);
+    testing::internal::CaptureStdout();
+    window->ipc_jobfinished(finished[0]->tree_get("JobData"));
+    testing::internal::GetCapturedStdout();
+
+    // The shared table holds what the job saved.
+    Program_Merge fresh("Info_QcChild", dataRoot(), false, -9999);
+    const auto shots = merge->shot_table();
+    ASSERT_TRUE(shots->column_exists("NoiseAvg"));
+    const int32_t mine = shots->column_index("NoiseAvg", -1);
+    const int32_t saved = fresh.shot_table()->column_index("NoiseAvg", -1);
+    ASSERT_GE(saved, 0);
+    for (int64_t r = 0; r < shots->row_count(); ++r)
+        EXPECT_EQ(shots->getDouble(uint64_t(r), mine), fresh.shot_table()->getDouble(uint64_t(r), saved)) << r;
+
+    auto* information = qobject_cast<MergeInformationWidget*>(window->m_tabMain->widget(0));
+    ASSERT_TRUE(information);
+    information->xplot_reload_combo();
+    EXPECT_GE(information->m_xplotColor->findText("NoiseAvg"), 0);
 }
