@@ -128,7 +128,6 @@ TEST(Program, CommandLinesThatEndWithoutAWindow)
          {"refused merge name"},
          {"DETAILS FILE NAME"}},
         // Codes other windows start that have no tool of their own yet.
-        {{"LCUpholeProjectWidget"}, {}, ErrorReporter::kExitCode, {"arg LCUpholeProjectWidget\n"}, {}},
         {{"LCOxlark"}, {}, ErrorReporter::kExitCode, {"arg LCOxlark\n"}, {}},
         {{"LCVNSProfileWidget"}, {}, ErrorReporter::kExitCode, {"arg LCVNSProfileWidget\n"}, {}},
         // Class names windows send that have no job.
