@@ -209,6 +209,9 @@ TEST(ConnectionInformationWidget, StoresClampedCorrectionsAndTestsOneGatherPerCo
     EXPECT_TRUE(empty->connection_data_store()->value_get_bool("ApplyTimeShift", false));
 
     widget.test_gather_read();
+    widget.resize(1500, 400);
+    widget.show();
+    screenshot(&widget, "merge_connections");
     EXPECT_EQ(widget.m_rows[0].ioCheck->text(), "<font color=darkgreen>Read OK</font>");
     EXPECT_EQ(widget.m_rows[1].ioCheck->text(), "<font color=red>Read Error</font>");
     EXPECT_EQ(widget.m_rows[2].ioCheck->text(), "<font color=black>No seismic</font>");
@@ -227,6 +230,9 @@ TEST(NotesWidget, ListsNotesNewestFirstAndIgnoresEmptyAnswers)
     widget.add_note();
     widget.add_note();
     const auto lines = listTexts(widget.m_list);
+    widget.resize(500, 300);
+    widget.show();
+    screenshot(&widget, "merge_notes");
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[1], "B");
     EXPECT_EQ(lines[2], " ");

@@ -1,16 +1,20 @@
 #include "qt/Shell/basicvelmoraappwidget.h"
 
+#include "qt/Cardovane/postgresql_cardovaneimportwidget.h"
 #include "qt/Shared/tools_path.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
 
+#include <QCheckBox>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Tarnwick;
@@ -62,4 +66,33 @@ TEST(BasicVelmoraAppCardovane, HomeFolderFirstThenTheImportDialogOrTheMergeWindo
     EXPECT_EQ(starts[0].arguments, std::vector<std::string>{"LCCardovaneMergeWidget"});
     ASSERT_TRUE(starts[0].record);
     EXPECT_EQ(starts[0].record->value_get("brellin_home", ""), home.path().toStdString());
+}
+
+TEST(BasicVelmoraAppCardovane, LaunchImportStartsOneJobPerCheckedProject)
+{
+    StandIn standIn;
+    for (const auto& [method, className, seismic] :
+         {std::tuple{"DatasetMethod_KRV", "CardovaneDirectImport_Picks", "0"},
+          std::tuple{"DatasetMethod_Seismic", "CardovaneDirectImport_Seismic", "1"}}) {
+        Postgresql_CardovaneImportWidget panel("/home/cardovane", method);
+        for (const char* project : {"North.1", "South.2", "East.3"}) {
+            panel.m_projects.push_back(project);
+            panel.m_import_list.push_back(new QCheckBox(project, &panel));
+        }
+        panel.m_import_list[0]->setChecked(true);
+        panel.m_import_list[2]->setChecked(true);
+        panel.launch_import();
+        const auto starts = standIn.take(2);
+        ASSERT_EQ(starts.size(), 2u) << method;
+        std::set<std::string> projects;
+        for (const auto& start : starts) {
+            EXPECT_EQ(start.arguments, std::vector<std::string>{"SingleCPU"});
+            ASSERT_TRUE(start.record);
+            EXPECT_EQ(start.record->value_get("ClassName", ""), className);
+            EXPECT_EQ(start.record->value_get("seismic", ""), seismic);
+            EXPECT_EQ(start.record->value_get("BrellinHome", ""), "/home/cardovane");
+            projects.insert(start.record->value_get("Project", ""));
+        }
+        EXPECT_EQ(projects, (std::set<std::string>{"North.1", "East.3"})) << method;
+    }
 }
