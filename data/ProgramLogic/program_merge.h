@@ -400,6 +400,41 @@ public:
     // Drops the cached models that nobody but the cache holds. Locked.
     void model_cache_release();
 
+    // ---- polygon edits of geometry columns (program_merge_spatial.cpp) ------------------------
+    // Each changes `column` of the chosen tables on one side of the merge
+    // polygon, then saves that column of both tables and emits
+    // `signal_database_modified`. The text of a refusal ("Polygon not valid",
+    // "No points to interpolate from"), which changes, saves and emits
+    // nothing; empty when done. A table lacking the column is left alone.
+    //
+    // Every row (killed ones too) on the side: inside, or with `outside` the
+    // rows outside.
+    std::string polygon_column_set_value(const std::string& column, double value, bool modifyShots,
+                                         bool modifyStations, bool outside);
+    // The live rows on the side (inside with `inside`, else outside) take
+    // the value grid built from the live points of the other side (used
+    // tables only), filled with a 16-cell window, weighted; station table
+    // first, then shot table.
+    std::string polygon_column_interpolate(const std::string& column, bool modifyShots, bool modifyStations,
+                                           bool useShots, bool useStations, bool inside);
+    // The value grid from all live points of the used tables, filled as
+    // above and smoothed over trunc(radius / crossline bin) + 1 cells (3 to
+    // 200), into the live rows on the side.
+    std::string polygon_column_smooth(const std::string& column, double radius, bool modifyShots,
+                                      bool modifyStations, bool useShots, bool useStations, bool inside);
+
+    // ---- project grid definition (program_merge_spatial.cpp) ------------------------------------
+    // Each builds the grid in a copy; only a grid that was built replaces
+    // the merge's, which is then saved (`grid_save`) and announced
+    // (`signal_grid_modified`). A refusal keeps the grid and saves nothing.
+    // Refusal text, or empty when done: "No live shots or stations".
+    std::string grid_define_with_angle(double binSize, double angleRadians);
+    std::string grid_define_autofit(double binSize);
+    // A rejected file is shown through the notice by the grid reader; false.
+    bool grid_import_csv(const std::string& path, const std::shared_ptr<ProgressNotice>& notice);
+    // Live ("Killed" 0) shots and stations with "Easting" and "Northing".
+    int64_t live_point_count();
+
     // ---- statics export and statics options (program_merge_statics.cpp) ----------------------
     // Statics columns are the model table columns named "Statics_..." or
     // "STATICS_..."; their suffix is the rest of the name.

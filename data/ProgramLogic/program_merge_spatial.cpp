@@ -520,3 +520,145 @@ void Program_Merge::model_cache_release()
 }
 
 }  // namespace Tarnwick
+
+// ============================================================================
+// Polygon edits of geometry columns
+// ============================================================================
+
+namespace Tarnwick {
+
+namespace {
+
+const char* const kPolygonNotValid = "Polygon not valid";
+const char* const kNoPoints = "No points to interpolate from";
+const char* const kNoLivePoints = "No live shots or stations";
+
+}  // namespace
+
+std::string Program_Merge::polygon_column_set_value(const std::string& column, double value, bool modifyShots,
+                                                    bool modifyStations, bool outside)
+{
+    if (!valid()) return kPolygonNotValid;
+    if (!polygon_valid()) return kPolygonNotValid;
+    const auto polygon = this->polygon();
+    const std::pair<bool, std::shared_ptr<Table>> sides[] = {{modifyShots, shot_table()},
+                                                             {modifyStations, station_table()}};
+    for (const auto& [use, table] : sides) {
+        if (!use || !table || !table->column_exists(column)) continue;
+        const int32_t colE = table->column_index(Hdr::Easting, -1);
+        const int32_t colN = table->column_index(Hdr::Northing, -1);
+        const int32_t colV = table->column_index(column, -1);
+        if (colE < 0 || colN < 0) continue;
+        const int64_t rows = table->row_count();
+        for (int64_t r = 0; r < rows; ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const bool inside = polygon->isInside(table->getDouble(row, colE), table->getDouble(row, colN));
+            if (inside != outside) table->putDouble(row, colV, value);
+        }
+    }
+    geometry_save(column);
+    Q_EMIT signal_database_modified();
+    return std::string();
+}
+
+std::string Program_Merge::polygon_column_interpolate(const std::string& column, bool modifyShots,
+                                                      bool modifyStations, bool useShots, bool useStations,
+                                                      bool inside)
+{
+    if (!valid() || !polygon_valid()) return kPolygonNotValid;
+    // The inside is rebuilt from the points outside, and the reverse.
+    const auto interp = interpolator_create(column, useShots, useStations, inside ? 2 : 1);
+    if (!interp || interp->num_added() == 0) return kNoPoints;
+    interp->compute(16, true);
+    const int32_t mode = inside ? 1 : 2;
+    const auto polygon = this->polygon();
+    if (modifyStations) interp->sample_to_table_polygon(station_table(), column, polygon, mode);
+    if (modifyShots) interp->sample_to_table_polygon(shot_table(), column, polygon, mode);
+    geometry_save(column);
+    Q_EMIT signal_database_modified();
+    return std::string();
+}
+
+std::string Program_Merge::polygon_column_smooth(const std::string& column, double radius, bool modifyShots,
+                                                 bool modifyStations, bool useShots, bool useStations, bool inside)
+{
+    if (!valid() || !polygon_valid()) return kPolygonNotValid;
+    const auto interp = interpolator_create(column, useShots, useStations, 0);
+    if (!interp || interp->num_added() == 0) return kNoPoints;
+    interp->compute(16, true);
+    const auto grid = model_grid3d();
+    const double crossline = grid ? grid->m_binSizeCrossline : 0.0;
+    // Cells along the radius, from the crossline bin; a bin that gives no
+    // number leaves the shortest length.
+    double cells = crossline > 0.0 ? std::trunc(radius / crossline) + 1.0 : 3.0;
+    if (!std::isfinite(cells)) cells = 200.0;
+    const int n = static_cast<int>(std::clamp(cells, 3.0, 200.0));
+    if (interp->result()) interp->result()->smooth(n);
+    const int32_t mode = inside ? 1 : 2;
+    const auto polygon = this->polygon();
+    if (modifyStations) interp->sample_to_table_polygon(station_table(), column, polygon, mode);
+    if (modifyShots) interp->sample_to_table_polygon(shot_table(), column, polygon, mode);
+    geometry_save(column);
+    Q_EMIT signal_database_modified();
+    return std::string();
+}
+
+// ============================================================================
+// Project grid definition
+// ============================================================================
+
+int64_t Program_Merge::live_point_count()
+{
+    int64_t count = 0;
+    for (const auto& table : {shot_table(), station_table()}) {
+        if (!table) continue;
+        const int32_t colE = table->column_index(Hdr::Easting, -1);
+        const int32_t colN = table->column_index(Hdr::Northing, -1);
+        const int32_t colK = table->column_index(Hdr::Killed, -1);
+        if (colE < 0 || colN < 0) continue;
+        for (int64_t r = 0; r < table->row_count(); ++r)
+            if (colK < 0 || table->getInt32(static_cast<uint64_t>(r), colK) == 0) ++count;
+    }
+    return count;
+}
+
+std::string Program_Merge::grid_define_with_angle(double binSize, double angleRadians)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid() || live_point_count() == 0) return kNoLivePoints;
+    auto grid = std::make_shared<ModelGrid>(*m_modelGrid);
+    grid->fit_with_angle({shot_table(), station_table()}, angleRadians, binSize);
+    *m_modelGrid = *grid;
+    m_grid3d.reset();
+    grid_save();
+    Q_EMIT signal_grid_modified();
+    return std::string();
+}
+
+std::string Program_Merge::grid_define_autofit(double binSize)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid() || live_point_count() == 0) return kNoLivePoints;
+    auto grid = std::make_shared<ModelGrid>(*m_modelGrid);
+    grid->autofit({shot_table(), station_table()}, binSize);
+    *m_modelGrid = *grid;
+    m_grid3d.reset();
+    grid_save();
+    Q_EMIT signal_grid_modified();
+    return std::string();
+}
+
+bool Program_Merge::grid_import_csv(const std::string& path, const std::shared_ptr<ProgressNotice>& notice)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!valid()) return false;
+    auto grid = std::make_shared<ModelGrid>(*m_modelGrid);
+    if (!grid->importThreeCornerCSV(path, notice)) return false;
+    *m_modelGrid = *grid;
+    m_grid3d.reset();
+    grid_save();
+    Q_EMIT signal_grid_modified();
+    return true;
+}
+
+}  // namespace Tarnwick

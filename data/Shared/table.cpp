@@ -2000,6 +2000,23 @@ std::vector<std::string> Table::column_names_common(const std::shared_ptr<Table>
     return string_list_common_sorted(a->column_names(), b->column_names(), std::string());
 }
 
+std::vector<std::string> Table::editable_column_names(const std::shared_ptr<Table>& shots,
+                                                     const std::shared_ptr<Table>& stations)
+{
+    static const std::set<std::string> keys = {"ShotID", "StationID", "LineNumber", "PointNumber", "PointIndex"};
+    std::vector<std::string> names;
+    std::set<std::string> listed;
+    for (const auto& table : {shots, stations}) {
+        if (!table) continue;
+        for (int32_t c = 0; c < table->column_count(); ++c) {
+            const std::string name = table->column_name(c);
+            if (keys.count(name) || !listed.insert(name).second) continue;
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 std::vector<std::string> Table::column_names_union(const std::shared_ptr<Table>& a, const std::shared_ptr<Table>& b)
 {
     return namesUnion(a, b, false);

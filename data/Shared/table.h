@@ -456,6 +456,12 @@ public:
     // when a table is null.
     static std::vector<std::string> column_names_common(const std::shared_ptr<Table>& a,
                                                         const std::shared_ptr<Table>& b);
+    // The columns a user may edit: the shot table's names in column order,
+    // then the station table's names not yet listed, without ShotID,
+    // StationID, LineNumber, PointNumber and PointIndex. A null table adds
+    // nothing.
+    static std::vector<std::string> editable_column_names(const std::shared_ptr<Table>& shots,
+                                                          const std::shared_ptr<Table>& stations);
     static std::vector<std::string> column_names_union(const std::shared_ptr<Table>& a,
                                                        const std::shared_ptr<Table>& b);
     static std::vector<std::string> value_column_names_union(const std::shared_ptr<Table>& a,

@@ -5,6 +5,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -12,6 +15,10 @@
 #include <locale.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <windows.h>
+#include <psapi.h>
+#endif
 
 namespace Tarnwick {
 
@@ -374,6 +381,59 @@ int64_t physical_memory_mb()
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0) return 0;
     return static_cast<int64_t>((static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)) >> 20);
+}
+
+bool process_memory_parse(const std::string& statusText, int64_t& resident, int64_t& virtualSize)
+{
+    resident = 0;
+    virtualSize = 0;
+    bool found = false;
+    std::istringstream lines(statusText);
+    std::string line;
+    // Values are in kB; more than 2^53 kB is not a process size.
+    const auto kilobytes = [](const std::string& rest, int64_t& out) {
+        const char* p = rest.c_str();
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p < '0' || *p > '9') return false;
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long value = std::strtoull(p, &end, 10);
+        if (errno != 0 || value > (1ULL << 53)) return false;
+        out = static_cast<int64_t>(value) * 1024;
+        return true;
+    };
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 6, "VmRSS:") == 0) found = kilobytes(line.substr(6), resident) || found;
+        else if (line.compare(0, 7, "VmSize:") == 0) found = kilobytes(line.substr(7), virtualSize) || found;
+    }
+    return found;
+}
+
+bool process_memory_bytes(int64_t& resident, int64_t& virtualSize)
+{
+#if defined(__linux__)
+    std::ifstream in("/proc/self/status");
+    if (!in) {
+        resident = virtualSize = 0;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return process_memory_parse(text.str(), resident, virtualSize);
+#elif defined(_WIN32)
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                              sizeof(counters))) {
+        resident = virtualSize = 0;
+        return false;
+    }
+    resident = static_cast<int64_t>(counters.WorkingSetSize);
+    virtualSize = static_cast<int64_t>(counters.PrivateUsage);
+    return true;
+#else
+    resident = virtualSize = 0;
+    return false;
+#endif
 }
 
 }  // namespace Tarnwick

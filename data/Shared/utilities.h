@@ -143,5 +143,11 @@ unsigned worker_thread_count(unsigned cap);
 unsigned worker_thread_count(unsigned cap, unsigned hardware);
 // Total physical memory in MiB (0 when the operating system cannot tell).
 int64_t physical_memory_mb();
+// The process's resident and virtual size in bytes ("VmRSS" and "VmSize" of
+// /proc/self/status on Linux); false, with both 0, when they cannot be read.
+bool process_memory_bytes(int64_t& resident, int64_t& virtualSize);
+// The same read from the text of a status file (its "VmRSS:" and "VmSize:"
+// lines, in kB); a missing or malformed line leaves that value 0.
+bool process_memory_parse(const std::string& statusText, int64_t& resident, int64_t& virtualSize);
 
 }  // namespace Tarnwick

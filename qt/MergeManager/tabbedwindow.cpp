@@ -2,6 +2,8 @@
 
 #include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "qt/MergeManager/mergeinformationwidget.h"
+#include "qt/MergeManager/noteswidget.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -117,9 +119,9 @@ TabbedWindow::TabbedWindow(const std::shared_ptr<DataStore>& record, bool split,
 
     setWindowTitle(QString::fromStdString(m_mergeName + "     " + m_velmoraPath));
 
-    m_informationWidget = new QWidget();
+    m_informationWidget = new MergeInformationWidget(m_merge);
     m_tabMain->addTab(m_informationWidget, "Information");
-    m_notesWidget = new QWidget();
+    m_notesWidget = new NotesWidget(m_merge);
     m_tabMain->addTab(m_notesWidget, "Notes");
     m_tabMain->setCurrentIndex(0);
 

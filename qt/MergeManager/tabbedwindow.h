@@ -247,6 +247,12 @@ public Q_SLOTS:
     void polygon_SetConstantInside();
     void polygon_SetConstantOutside();
     void qc_compute_amplitudes();
+    // Surface-wave models and profile collections (tabbedwindow_information.cpp).
+    void swi_new_model();
+    void swi_new_model_cmp();
+    void profiles_new();
+    void profiles_new_import_grid();
+    void profiles_new_empty();
 
     // ---- residual statics (tabbedwindow_residual.cpp) ----------------------------------
     void residual_statics();
@@ -254,6 +260,11 @@ public Q_SLOTS:
     void residual_statics_delete();
 
 private:
+    // ---- polygon edits (tabbedwindow_information.cpp) ----------------------------------
+    void polygon_set_value(bool outside, const QString& title);
+    void polygon_interpolate(bool inside, const QString& title);
+    void polygon_smooth(bool inside, const QString& title);
+
     void toolbar_build();
     void menu_displays(QMenu* menu, bool seismic);
     void menu_database(QMenu* menu);

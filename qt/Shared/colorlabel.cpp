@@ -29,6 +29,11 @@ void label_setText_green(QLabel* label, const QString& text)
     setTagged(label, "<font color=green>", text);
 }
 
+void label_setText_darkgreen(QLabel* label, const QString& text)
+{
+    setTagged(label, "<font color=darkgreen>", text);
+}
+
 void label_setText_black(QLabel* label, const QString& text)
 {
     setTagged(label, "<font color=black>", text);

@@ -10,6 +10,8 @@ namespace Tarnwick {
 void label_setText_blue(QLabel* label, const QString& text);
 void label_setText_red(QLabel* label, const QString& text);
 void label_setText_green(QLabel* label, const QString& text);
+// Passed checks: "<font color=darkgreen>".
+void label_setText_darkgreen(QLabel* label, const QString& text);
 void label_setText_black(QLabel* label, const QString& text);
 
 // The label of value cells and clickable titles: centred, and a press of any

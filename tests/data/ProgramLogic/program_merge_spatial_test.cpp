@@ -12,14 +12,18 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/progressnotice.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <string>
@@ -264,3 +268,211 @@ TEST_F(SurveyMerge, NeighboursAndRanges)
     EXPECT_EQ(reopened.m_rangeY->max, 3000.0);
 }
 
+
+// ---- polygon edits and the project grid ------------------------------------------------------
+
+namespace {
+
+// Four shots and four stations around the square polygon (0,0)-(500,500):
+// shot 1000 and station 2000 inside and live, shot 1001 inside but killed,
+// the others outside. "Value" holds 10 * (index + 1) in shots and 100 *
+// (index + 1) in stations; "Weathering" exists only in the station table.
+class PolygonMerge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto shots = points("Shot", 1000, {{100, 100}, {400, 400}, {800, 100}, {900, 900}});
+        auto stations = points("Station", 2000, {{250, 250}, {1200, 300}, {700, 700}, {300, 1400}});
+        shots->putInt32(1, shots->column_index(Hdr::Killed, -1), 1);
+        for (auto* t : {shots.get(), stations.get()}) {
+            const int32_t v = t->column_add("Value", ColumnType::Double);
+            const double scale = t == shots.get() ? 10.0 : 100.0;
+            for (int64_t r = 0; r < t->row_count(); ++r) t->putDouble(r, v, scale * (r + 1));
+        }
+        const int32_t d = stations->column_add("Weathering", ColumnType::Double);
+        for (int64_t r = 0; r < stations->row_count(); ++r) stations->putDouble(r, d, 1.0);
+        m_merge.reset();
+        m_root = std::make_unique<QTemporaryDir>();
+        Program_Merge("P", root(), shots, stations);
+        m_merge = open();
+        auto square = std::make_shared<Polygon>();
+        for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {500, 0}, {500, 500}, {0, 500}})
+            square->addPoint(x, y);
+        m_merge->polygon_set(square);
+    }
+    std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("P", root(), false, -9999); }
+    std::string root() const { return m_root->path().toStdString(); }
+    // The column by ID, shots then stations, as the merge holds it.
+    static std::vector<double> column(Program_Merge& merge, const std::string& name)
+    {
+        std::vector<double> values;
+        for (int64_t id = 1000; id < 1004; ++id) values.push_back(cellOf(*merge.shot_table(), id, name));
+        for (int64_t id = 2000; id < 2004; ++id) values.push_back(cellOf(*merge.station_table(), id, name));
+        return values;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::shared_ptr<Program_Merge> m_merge;
+};
+
+}  // namespace
+
+TEST_F(PolygonMerge, SetValueChangesEveryRowOnTheSideKilledOnesTooAndSavesBothTables)
+{
+    struct Case {
+        const char* name;
+        const char* column;
+        bool shots, stations, outside;
+        std::vector<double> expected;
+    } cases[] = {
+        {"inside, both", "Value", true, true, false, {7, 7, 30, 40, 7, 200, 300, 400}},
+        {"outside, stations only", "Value", false, true, true, {10, 20, 30, 40, 100, 7, 7, 7}},
+        {"no table ticked", "Value", false, false, false, {10, 20, 30, 40, 100, 200, 300, 400}},
+        {"column of the station table only", "Weathering", true, true, true, {-1e99, -1e99, -1e99, -1e99, 1, 7, 7, 7}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        QSignalSpy modified(m_merge.get(), &Program_Merge::signal_database_modified);
+        EXPECT_EQ(m_merge->polygon_column_set_value(c.column, 7.0, c.shots, c.stations, c.outside), "") << c.name;
+        EXPECT_EQ(column(*m_merge, c.column), c.expected) << c.name;
+        EXPECT_EQ(modified.count(), 1) << c.name;
+        // Saved: a new object over the folder reads the same.
+        const auto again = open();
+        EXPECT_EQ(column(*again, c.column), c.expected) << c.name;
+    }
+}
+
+TEST_F(PolygonMerge, InterpolationRebuildsOneSideFromTheOtherAndSkipsKilledRows)
+{
+    // Inside from the outside points: the live inside rows change, the killed
+    // shot 1001 and every outside row keep their values.
+    EXPECT_EQ(m_merge->polygon_column_interpolate("Value", true, true, true, true, true), "");
+    auto v = column(*m_merge, "Value");
+    EXPECT_NE(v[0], 10.0);
+    EXPECT_NE(v[4], 100.0);
+    EXPECT_GT(v[0], 29.0);  // between the smallest and largest outside value
+    EXPECT_LT(v[0], 401.0);
+    EXPECT_EQ(v[1], 20.0);
+    EXPECT_EQ((std::vector<double>{v[2], v[3], v[5], v[6], v[7]}), (std::vector<double>{30, 40, 200, 300, 400}));
+
+    // Smoothing changes only the live rows of the chosen side.
+    SetUp();
+    EXPECT_EQ(m_merge->polygon_column_smooth("Value", 1000.0, true, false, true, true, false), "");
+    v = column(*m_merge, "Value");
+    EXPECT_EQ((std::vector<double>{v[0], v[1], v[4], v[5], v[6], v[7]}),
+              (std::vector<double>{10, 20, 100, 200, 300, 400}));
+    EXPECT_NE(v[2], 30.0);
+}
+
+TEST_F(PolygonMerge, AValueGridFedByNoPointIsRefusedWithoutChangeSaveOrSignal)
+{
+    for (int killRow : {-1, 0}) {
+        SetUp();
+        if (killRow == 0) {
+            // Every outside point killed: nothing feeds the inside.
+            for (auto t : {m_merge->shot_table(), m_merge->station_table()})
+                for (int64_t r = 0; r < t->row_count(); ++r)
+                    if (!(t->id_column_name() == "ShotID" ? r < 2 : r == 0))
+                        t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
+        }
+        QSignalSpy modified(m_merge.get(), &Program_Merge::signal_database_modified);
+        // Neither source ticked, or no live point on the feeding side.
+        const bool use = killRow == 0;
+        EXPECT_EQ(m_merge->polygon_column_interpolate("Value", true, true, use, use, true),
+                  "No points to interpolate from");
+        EXPECT_EQ(m_merge->polygon_column_smooth("Value", 500.0, true, true, false, false, true),
+                  "No points to interpolate from");
+        EXPECT_EQ(column(*m_merge, "Value"), (std::vector<double>{10, 20, 30, 40, 100, 200, 300, 400}));
+        EXPECT_EQ(modified.count(), 0);
+    }
+    // A polygon of two vertices refuses every edit.
+    auto line = std::make_shared<Polygon>();
+    line->addPoint(0, 0);
+    line->addPoint(1, 1);
+    m_merge->polygon_set(line);
+    EXPECT_EQ(m_merge->polygon_column_set_value("Value", 1.0, true, true, false), "Polygon not valid");
+}
+
+namespace {
+
+// The merge's grid as one comparable line.
+std::string gridText(const ModelGrid& g)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f %.7f %d %d", g.originX(), g.originY(), g.nodeSpacingH(),
+                  g.angle(), g.nodeCountX(), g.nodeCountY());
+    return text;
+}
+
+std::vector<std::string> linesOf(const std::string& path)
+{
+    std::vector<std::string> lines;
+    VelmoraFileSystem::instance().text_read(path, lines, false);
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(PolygonMerge, ProjectGridFitsTheLivePointsAndRefusalsKeepTheSavedGrid)
+{
+    // Live points (0,0), (1000,0), (0,500); everything else killed.
+    const std::vector<std::pair<double, double>> live = {{0, 0}, {1000, 0}, {0, 500}};
+    for (auto t : {m_merge->shot_table(), m_merge->station_table()}) {
+        const int32_t e = t->column_index(Hdr::Easting, -1), n = t->column_index(Hdr::Northing, -1);
+        for (int64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
+        const size_t first = t->id_column_name() == "ShotID" ? 0 : 2;
+        for (size_t k = first; k < std::min(live.size(), first + 2); ++k) {
+            const int64_t r = static_cast<int64_t>(k - first);
+            t->putDouble(r, e, live[k].first);
+            t->putDouble(r, n, live[k].second);
+            t->putInt32(r, t->column_index(Hdr::Killed, -1), 0);
+        }
+    }
+    QSignalSpy gridModified(m_merge.get(), &Program_Merge::signal_grid_modified);
+    EXPECT_EQ(m_merge->grid_define_with_angle(220.0, 0.0), "");
+    EXPECT_EQ(gridText(*m_merge->model_grid()), "-440.00 -440.00 220.00 0.0000000 9 7");
+    EXPECT_EQ(gridModified.count(), 1);
+    const std::string csv = root() + "/Merges/P/grid.csv";
+    const auto corners = linesOf(csv);
+    ASSERT_EQ(corners.size(), 4u);
+    EXPECT_EQ(corners[0], "1000,1000,-440.00,-440.00");
+    EXPECT_EQ(corners[3], "1008,1006,1320.00,880.00");
+
+    // A rejected file changes neither the grid nor what was saved.
+    const std::string bad = root() + "/bad.csv";
+    VelmoraFileSystem::instance().text_save(bad, {"1,2,3", "1,2,3,4", "5,6,7,8"});
+    auto notice = std::make_shared<ProgressNotice_Log>();
+    EXPECT_FALSE(m_merge->grid_import_csv(bad, notice));
+    ASSERT_EQ(notice->calls("notice").size(), 1u);
+    EXPECT_EQ(notice->calls("notice")[0].first, "Cannot import grid");
+    EXPECT_EQ(notice->calls("notice")[0].second, "First line does not have four comma separated values");
+    EXPECT_EQ(gridText(*m_merge->model_grid()), "-440.00 -440.00 220.00 0.0000000 9 7");
+    EXPECT_EQ(linesOf(csv), corners);
+    EXPECT_EQ(gridModified.count(), 1);
+
+    // Without a live point the grid stays as it is.
+    for (auto t : {m_merge->shot_table(), m_merge->station_table()})
+        for (int64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
+    EXPECT_EQ(m_merge->grid_define_autofit(100.0), "No live shots or stations");
+    EXPECT_EQ(m_merge->grid_define_with_angle(100.0, 1.0), "No live shots or stations");
+    EXPECT_EQ(gridText(*m_merge->model_grid()), "-440.00 -440.00 220.00 0.0000000 9 7");
+    EXPECT_EQ(linesOf(csv), corners);
+    EXPECT_EQ(gridModified.count(), 1);
+}
+
+TEST_F(PolygonMerge, AutofitFindsTheAngleOfASpreadAlongThirtyDegrees)
+{
+    for (auto t : {m_merge->shot_table(), m_merge->station_table()}) {
+        const int32_t e = t->column_index(Hdr::Easting, -1), n = t->column_index(Hdr::Northing, -1);
+        for (int64_t r = 0; r < t->row_count(); ++r) {
+            const double along = 1000.0 * r + (t->id_column_name() == "ShotID" ? 0.0 : 4000.0);
+            const double across = (r % 2) * 50.0;
+            t->putInt32(r, t->column_index(Hdr::Killed, -1), 0);
+            t->putDouble(r, e, along * std::cos(M_PI / 6) - across * std::sin(M_PI / 6));
+            t->putDouble(r, n, along * std::sin(M_PI / 6) + across * std::cos(M_PI / 6));
+        }
+    }
+    EXPECT_EQ(m_merge->grid_define_autofit(220.0), "");
+    EXPECT_NEAR(m_merge->model_grid()->angle(), 0.5235988, 1e-6);
+    EXPECT_EQ(linesOf(root() + "/Merges/P/grid.csv").size(), 4u);
+}

@@ -405,6 +405,12 @@ TEST(TableColumnStats, NameLists)
     EXPECT_EQ(Table::value_column_names_union(s, r), (Strings{"Easting", "Uphole"}));
     EXPECT_TRUE(Table::column_names_union(a, nullptr).empty());
     EXPECT_TRUE(Table::column_names_common(nullptr, b).empty());
+    // Editable columns: shot order first, then the station-only names, keys left out.
+    const auto shots = tableOf("Shot", {{"ShotID", 3, {}}, {"Zeta", 6, {}}, {"Easting", 6, {}}});
+    const auto stations = tableOf("Station", {{"StationID", 3, {}}, {"Easting", 6, {}}, {"PointNumber", 3, {}},
+                                              {"Alpha", 6, {}}});
+    EXPECT_EQ(Table::editable_column_names(shots, stations), (Strings{"Zeta", "Easting", "Alpha"}));
+    EXPECT_EQ(Table::editable_column_names(nullptr, stations), (Strings{"Easting", "Alpha"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -256,6 +256,32 @@ TEST(Utilities, TimeTextsUseTheClassicLocaleForms)
     EXPECT_TRUE(std::regex_match(timestamp_string(), jobStamp)) << timestamp_string();
 }
 
+TEST(Utilities, ProcessMemoryIsReadFromTheStatusLines)
+{
+    struct Case {
+        const char* text;
+        bool found;
+        int64_t resident, virtualSize;
+    } cases[] = {
+        {"Name:\tx\nVmSize:\t  2048 kB\nVmRSS:\t 512 kB\n", true, 512 * 1024, 2048 * 1024},
+        {"VmRSS: 7 kB\n", true, 7 * 1024, 0},
+        {"VmRSS: kB\nVmSize: -5 kB\n", false, 0, 0},
+        {"VmRSS: 99999999999999999999999 kB\n", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int64_t resident = -1, virtualSize = -1;
+        EXPECT_EQ(process_memory_parse(c.text, resident, virtualSize), c.found) << c.text;
+        EXPECT_EQ(resident, c.resident) << c.text;
+        EXPECT_EQ(virtualSize, c.virtualSize) << c.text;
+    }
+    // This process: a resident size below its virtual size.
+    int64_t resident = 0, virtualSize = 0;
+    ASSERT_TRUE(process_memory_bytes(resident, virtualSize));
+    EXPECT_GT(resident, 0);
+    EXPECT_GT(virtualSize, resident);
+}
+
 TEST(Utilities, MachineFigures)
 {
     const unsigned hw = hardware_thread_count();

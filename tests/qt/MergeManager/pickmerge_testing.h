@@ -39,7 +39,7 @@ struct Said {
     std::string text;
 };
 
-struct ScriptedAsk : AskUser {
+struct PickAsk : AskUser {
     QString text(QWidget*, const QString& title, const QString& label, const QString&, bool* ok) override
     {
         said.push_back({"text", title.toStdString(), label.toStdString()});
@@ -77,10 +77,10 @@ struct ScriptedAsk : AskUser {
     std::vector<Said> said;
 };
 
-struct ScriptedAskScope {
-    ScriptedAskScope() : ask(std::make_shared<ScriptedAsk>()) { AskUser::install(ask); }
-    ~ScriptedAskScope() { AskUser::install(nullptr); }
-    std::shared_ptr<ScriptedAsk> ask;
+struct PickAskScope {
+    PickAskScope() : ask(std::make_shared<PickAsk>()) { AskUser::install(ask); }
+    ~PickAskScope() { AskUser::install(nullptr); }
+    std::shared_ptr<PickAsk> ask;
 };
 
 // The merge tests' own stand-in, kept apart from the shared one of the
@@ -89,9 +89,9 @@ inline namespace PickMergeStandIn {
 
 // Program starts go to a stand-in that notes the name of each launch's
 // record file; `records` reads the records those launches left.
-class LaunchRecorder {
+class PickLaunchRecorder {
 public:
-    LaunchRecorder()
+    PickLaunchRecorder()
     {
         m_script = m_dir.filePath("standin.sh");
         m_log = m_dir.filePath("launches");
@@ -104,7 +104,7 @@ public:
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Tools_Qt::launchProgram_set(m_script);
     }
-    ~LaunchRecorder() { Tools_Qt::launchProgram_set(QString()); }
+    ~PickLaunchRecorder() { Tools_Qt::launchProgram_set(QString()); }
 
     // The records of `count` launches (waiting up to 5 s for them), each
     // with its argument under "_Argument"; fewer when fewer came.

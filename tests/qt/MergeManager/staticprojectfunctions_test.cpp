@@ -103,7 +103,7 @@ TEST(PickVersionEdits, AddNamesTheVersionAsksAndRecordsOrRefuses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         PickMerge m("Add" + std::to_string(n++));
-        Tarnwick::Test::ScriptedAskScope scope;
+        Tarnwick::Test::PickAskScope scope;
         scope.ask->texts.assign(c.texts.begin(), c.texts.end());
         scope.ask->answers.assign(c.answers.begin(), c.answers.end());
         testing::internal::CaptureStdout();
@@ -141,8 +141,8 @@ TEST(PickVersionEdits, PlainCopyRunsHereAndARestrictedOneStartsTheJob)
 {
     PickMerge m("Copy");
     m.m_merge->trace_column_add("Pick_Back1");
-    Tarnwick::Test::ScriptedAskScope scope;
-    Tarnwick::Test::LaunchRecorder launches;
+    Tarnwick::Test::PickAskScope scope;
+    Tarnwick::Test::PickLaunchRecorder launches;
     testing::internal::CaptureStdout();
 
     // Defaults: from "Pick_User" to "Pick_Back1", nothing restricts.
@@ -195,8 +195,8 @@ TEST(PickVersionEdits, PlainCopyRunsHereAndARestrictedOneStartsTheJob)
 TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
 {
     PickMerge m("Jobs");
-    Tarnwick::Test::ScriptedAskScope scope;
-    Tarnwick::Test::LaunchRecorder launches;
+    Tarnwick::Test::PickAskScope scope;
+    Tarnwick::Test::PickLaunchRecorder launches;
     testing::internal::CaptureStdout();
 
     // Fold: no history, the typed column name as typed.
@@ -289,8 +289,8 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
 TEST(PickImports, CoordinateImportStartsTheJobAndFieldFileImportIsRefused)
 {
     PickMerge m("Import");
-    Tarnwick::Test::ScriptedAskScope scope;
-    Tarnwick::Test::LaunchRecorder launches;
+    Tarnwick::Test::PickAskScope scope;
+    Tarnwick::Test::PickLaunchRecorder launches;
     testing::internal::CaptureStdout();
 
     whenDialog([](WidgetDialog* d) {
@@ -388,8 +388,8 @@ TEST(PickExports, SelectedColumnsThroughTheDialogAndAnUnreadableGather)
 TEST(PickExports, JobExportsWriteTheirRecords)
 {
     PickMerge m("ExportJobs");
-    Tarnwick::Test::ScriptedAskScope scope;
-    Tarnwick::Test::LaunchRecorder launches;
+    Tarnwick::Test::PickAskScope scope;
+    Tarnwick::Test::PickLaunchRecorder launches;
     testing::internal::CaptureStdout();
     whenDialog([](WidgetDialog* d) {
         child<QLineEdit>(d, "File")->setText("/out/p.txt");

@@ -106,7 +106,7 @@ TEST(MergeDisplays, PickersTakeTheSmallestFreeNumberPerKind)
 {
     auto window = windowOn("Pickers", true);
     TopWindowsGone gone;
-    ScriptedAskScope ask;
+    PickAskScope ask;
     DialogScript script;
     testing::internal::CaptureStdout();
     for (int i = 0; i < 3; ++i) {
@@ -221,7 +221,7 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
     for (const char* name : {"b", "a", "C"}) delayTimeModel(*merge, name);
     fs().dir_create(merge->m_mergePath + "/DelayTime/unfinished");
     auto window = windowOn("Menus");
-    ScriptedAskScope ask;
+    PickAskScope ask;
     DialogScript script;
 
     QMenu* dt = window->m_menuDelayTime;
@@ -263,7 +263,7 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
 TEST(MergeModels, NewDelayTimeModelChecksItsNameThenOpens)
 {
     auto window = windowOn("NewModels");
-    ScriptedAskScope ask;
+    PickAskScope ask;
     DialogScript script;
     const auto named = [](const char* name) {
         return [name](WidgetDialog* d) {
@@ -333,7 +333,7 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
 TEST(MergeModels, VelocityVersionsAreClampedAndOpened)
 {
     auto window = windowOn("Velocities", true);
-    ScriptedAskScope ask;
+    PickAskScope ask;
     DialogScript script;
     const auto values = [](const char* min, const char* max, const char* digi, const char* name) {
         return [=](WidgetDialog* d) {
@@ -372,7 +372,7 @@ TEST(MergeModels, SurfaceWaveModelsStartTheirOwnProcess)
     fs().dir_create(merge->m_mergePath + "/SWI/waves");
     fs().dataStore_save(merge->m_mergePath + "/SWI/waves/Description.file", std::make_shared<DataStore>());
     auto window = windowOn("Surface", true);
-    LaunchRecorder launches;
+    PickLaunchRecorder launches;
     testing::internal::CaptureStdout();
     QAction* model = entry(window->m_menuSWI, "waves");
     ASSERT_TRUE(model);
@@ -441,7 +441,7 @@ TEST(MergeModels, CardovaneImportRefusesBadAndTakenNames)
     const std::shared_ptr<Program_Merge> merge = geometryMerge("Import");
     fs().dir_create(merge->m_mergePath + "/VNS/taken");
     auto window = windowOn("Import");
-    ScriptedAskScope ask;
+    PickAskScope ask;
     DialogScript script;
     const auto named = [](const char* name) {
         return [name](WidgetDialog* d) {

@@ -1,0 +1,221 @@
+// The merge window's in-process geometry work side by side with plain loops:
+// a polygon set-value edit of 10^6 shots (50-vertex polygon, the column saved)
+// against a plain Polygon::isInside loop over the same arrays; the grid
+// autofit over 10^6 live points (28 trial angles) against 28 plain min/max
+// passes; the memory monitor's refresh over 200 shared columns against a
+// plain walk of the same column pointers. Prints the ratios at the end.
+#include "bench/benchsupport.h"
+#include "bench/ratioreporter.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+constexpr int64_t kPoints = 1000000;
+constexpr int32_t kVertices = 50;
+constexpr int32_t kSharedColumns = 200;
+
+std::string& root()
+{
+    static std::string r;
+    return r;
+}
+
+std::vector<double>& xs()
+{
+    static std::vector<double> v;
+    return v;
+}
+std::vector<double>& ys()
+{
+    static std::vector<double> v;
+    return v;
+}
+
+// Points of a 10 km x 4 km spread turned by 20 degrees.
+void makePoints()
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> along(0.0, 10000.0), across(0.0, 4000.0);
+    const double c = std::cos(0.349), s = std::sin(0.349);
+    for (int64_t i = 0; i < kPoints; ++i) {
+        const double u = along(random), v = across(random);
+        xs().push_back(c * u - s * v);
+        ys().push_back(s * u + c * v);
+    }
+}
+
+std::shared_ptr<Table> table(const char* name, int64_t rows, int32_t extraColumns)
+{
+    auto t = std::make_shared<Table>(name, rows);
+    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
+    const int32_t e = t->column_add(Hdr::Easting, ColumnType::Double);
+    const int32_t n = t->column_add(Hdr::Northing, ColumnType::Double);
+    const int32_t killed = t->column_add(Hdr::Killed, ColumnType::Int32);
+    t->column_add("Value", ColumnType::Double);
+    for (int32_t k = 0; k < extraColumns; ++k) t->column_add("Extra" + std::to_string(k), ColumnType::Double);
+    for (int64_t r = 0; r < rows; ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        t->putInt32(row, id, static_cast<int32_t>(1000 + r));
+        t->putDouble(row, e, xs()[static_cast<size_t>(r % kPoints)]);
+        t->putDouble(row, n, ys()[static_cast<size_t>(r % kPoints)]);
+        t->putInt32(row, killed, 0);
+    }
+    return t;
+}
+
+std::shared_ptr<Polygon> polygon()
+{
+    auto p = std::make_shared<Polygon>();
+    for (int32_t i = 0; i < kVertices; ++i) {
+        const double a = 2.0 * M_PI * i / kVertices;
+        const double r = 2000.0 + 800.0 * std::sin(5.0 * a);
+        p->addPoint(3500.0 + r * std::cos(a), 3500.0 + r * std::sin(a));
+    }
+    return p;
+}
+
+std::shared_ptr<Program_Merge>& editMerge()
+{
+    static std::shared_ptr<Program_Merge> m;
+    return m;
+}
+std::shared_ptr<Program_Merge>& memoryMerge()
+{
+    static std::shared_ptr<Program_Merge> m;
+    return m;
+}
+
+void BM_PolygonSetValue(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const std::string refused = editMerge()->polygon_column_set_value("Value", 7.0, true, false, false);
+        benchmark::DoNotOptimize(refused);
+    }
+}
+
+void BM_PolygonIsInsideLoop(benchmark::State& state)
+{
+    auto p = polygon();
+    std::vector<double> values(static_cast<size_t>(kPoints), 0.0);
+    for (auto _ : state) {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (p->isInside(xs()[i], ys()[i])) values[i] = 7.0;
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+
+void BM_GridAutofit(benchmark::State& state)
+{
+    const std::vector<std::shared_ptr<Table>> tables = {editMerge()->shot_table()};
+    ModelGrid grid;
+    for (auto _ : state) {
+        grid.autofit(tables, 100.0);
+        benchmark::DoNotOptimize(grid.angle());
+    }
+}
+
+void BM_GridMinMaxPasses(benchmark::State& state)
+{
+    for (auto _ : state) {
+        double best = 1e40;
+        for (int trial = 0; trial < 28; ++trial) {
+            const double a = 0.1 + 0.05 * trial, c = std::cos(a), s = std::sin(a);
+            double minU = 1e300, maxU = -1e300, minV = 1e300, maxV = -1e300;
+            for (size_t i = 0; i < xs().size(); ++i) {
+                const double u = c * xs()[i] + s * ys()[i], v = c * ys()[i] - s * xs()[i];
+                minU = std::min(minU, u);
+                maxU = std::max(maxU, u);
+                minV = std::min(minV, v);
+                maxV = std::max(maxV, v);
+            }
+            best = std::min(best, (maxU - minU) * (maxV - minV));
+        }
+        benchmark::DoNotOptimize(best);
+    }
+}
+
+void BM_MemoryMonitorRefresh(benchmark::State& state)
+{
+    for (auto _ : state) {
+        memoryMerge()->memory_share_and_account("bench");
+        int64_t total = 0;
+        for (const auto& entry : memoryMerge()->m_columnMemoryShot) total += entry.second;
+        for (const auto& entry : memoryMerge()->m_columnMemoryStation) total += entry.second;
+        memoryMerge()->models_memory_update();
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+void BM_ColumnPointerWalk(benchmark::State& state)
+{
+    const auto shots = memoryMerge()->shot_table();
+    const auto stations = memoryMerge()->station_table();
+    for (auto _ : state) {
+        int64_t total = 0;
+        for (const auto& t : {shots, stations})
+            for (int32_t c = 0; c < t->column_count(); ++c) total += static_cast<int64_t>(t->column_at(c)->memory_bytes());
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+BENCHMARK(BM_PolygonSetValue)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PolygonIsInsideLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridAutofit)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GridMinMaxPasses)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MemoryMonitorRefresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColumnPointerWalk)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    root() = dir.path().toStdString();
+    setenv("HOME", root().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root() + "/.config").c_str(), 1);
+    VelmoraAppData::instance(root());
+    interleaveRepetitions(argc, argv);
+    RatioSteps steps;
+    steps.beforeRuns = [] {
+        StdoutToMemory quiet;
+        makePoints();
+        Program_Merge("Edit", root(), table("Shot", kPoints, 0), table("Station", 4, 0));
+        editMerge() = std::make_shared<Program_Merge>("Edit", root(), false, -9999);
+        editMerge()->polygon_set(polygon());
+        const int32_t half = kSharedColumns / 2 - 5;  // five own columns each
+        Program_Merge("Memory", root(), table("Shot", 2000, half), table("Station", 2000, half));
+        memoryMerge() = std::make_shared<Program_Merge>("Memory", root(), false, -9999);
+        return editMerge()->polygon_valid() && editMerge()->shot_table()->row_count() == kPoints;
+    };
+    const int code = runWithRatios(argc, argv,
+                         {{"polygon set value / plain isInside loop", "BM_PolygonSetValue/iterations:5",
+                           "BM_PolygonIsInsideLoop/iterations:5"},
+                          {"grid autofit / 28 min-max passes", "BM_GridAutofit/iterations:3",
+                           "BM_GridMinMaxPasses/iterations:3"},
+                          {"memory monitor refresh / column pointer walk", "BM_MemoryMonitorRefresh",
+                           "BM_ColumnPointerWalk"}},
+                         kRatioTitle, steps);
+    // The merges save on closing: before their folder goes.
+    editMerge().reset();
+    memoryMerge().reset();
+    return code;
+}

@@ -1,0 +1,112 @@
+#include "qt/Database/asciiimportwidget.h"
+
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/sqlitewidgetdialog.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/modal_script_testing.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+// Yes to every question.
+struct YesAsk : ScriptedAsk {
+    bool question(QWidget*, const QString&, const QString& text) override
+    {
+        questions.push_back(text);
+        return true;
+    }
+    std::vector<QString> questions;
+};
+
+std::vector<double> column(Program_Merge& merge, const std::string& name)
+{
+    std::vector<double> v;
+    for (int64_t id = 1000; id < 1004; ++id) v.push_back(cellOf(*merge.shot_table(), id, name));
+    for (int64_t id = 2000; id < 2004; ++id) v.push_back(cellOf(*merge.station_table(), id, name));
+    return v;
+}
+
+}  // namespace
+
+TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
+{
+    auto merge = squareMerge("AsciiImport");
+    auto ask = std::make_shared<YesAsk>();
+    AskUser::install(ask);
+    const std::string dir = merge->m_mergePath;
+    auto& fs = VelmoraFileSystem::instance();
+    fs.text_save(dir + "/points.csv", {"X,Y,Depth", "100,100,5", "1000,1000,9"});
+    fs.text_save(dir + "/header.csv", {"X,Y,Depth"});
+
+    ASCIIImportWidget widget(merge, nullptr);
+    {
+        ModalScript answers;
+        widget.import();
+        widget.m_file->m_lePath->setText(QString::fromStdString(dir + "/header.csv"));
+        widget.load_file();
+        widget.import();
+        ASSERT_EQ(answers.seen.size(), 2u);
+        EXPECT_EQ(answers.seen[0].text, "No imported data");
+        EXPECT_EQ(answers.seen[1].text, "Imported data not valid");
+    }
+    widget.m_file->m_lePath->setText(QString::fromStdString(dir + "/points.csv"));
+    widget.load_file();
+    widget.m_comboEasting->selectText("X");
+    widget.m_comboNorthing->selectText("Y");
+    widget.m_comboValue->selectText("Depth");
+    widget.m_comboColumn->setEditText("ImportedDepth");
+    widget.m_radInside->setChecked(true);
+    widget.import();
+    ASSERT_EQ(ask->questions.size(), 1u);
+    EXPECT_EQ(ask->questions[0], "Ok to modify ImportedDepth?");
+    // Nearest point, inside the polygon only; the other rows keep the new column's fill.
+    const auto v = column(*merge, "ImportedDepth");
+    const double fill = v[2];
+    EXPECT_NE(fill, 5.0);
+    EXPECT_EQ(v, (std::vector<double>{5, 5, fill, fill, 5, fill, fill, fill}));
+    EXPECT_TRUE(fs.file_exists(dir + "/ShotTable/ImportedDepth_column.bin"));
+    EXPECT_TRUE(fs.file_exists(dir + "/StationTable/ImportedDepth_column.bin"));
+
+    // The grid method with a bin below the limit: 10 is used and shown.
+    widget.m_radIgnore->setChecked(true);
+    widget.m_radGrid->setChecked(true);
+    widget.m_leBinSize->setText("5");
+    widget.import();
+    EXPECT_EQ(widget.m_leBinSize->text(), "10");
+    for (double v : column(*merge, "ImportedDepth")) {
+        EXPECT_GE(v, 5.0);
+        EXPECT_LE(v, 9.0);
+    }
+    AskUser::install(nullptr);
+}
+
+TEST(SqliteWidgetDialog, RefusesFoldersWithoutTablesAndWritesNothingBack)
+{
+    auto merge = squareMerge("SqliteDialog");
+    std::vector<std::pair<std::string, std::string>> recorded = {{"Shot", "old"}};
+    ModalScript answers;
+    answers.ok();
+    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->projectPath(), recorded, merge->shot_table(),
+                                                merge->station_table(), ""));
+    EXPECT_TRUE(answers.seen.empty());
+    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
+                                                merge->station_table(), ""));
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].title, "SQLite database editor");
+    EXPECT_TRUE(recorded.empty());
+}

@@ -1,0 +1,189 @@
+#include "qt/MergeManager/mergeforms.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "tests/data/ProgramLogic/small_merge_testing.h"
+#include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shell/shell_testing.h"
+#include "tests/qt/Shared/modal_script_testing.h"
+
+#include <QSignalSpy>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+std::vector<double> values(Program_Merge& merge, const std::string& column)
+{
+    std::vector<double> v;
+    for (int64_t id = 1000; id < 1004; ++id) v.push_back(cellOf(*merge.shot_table(), id, column));
+    for (int64_t id = 2000; id < 2004; ++id) v.push_back(cellOf(*merge.station_table(), id, column));
+    return v;
+}
+
+std::vector<QString> titles(const ModalScript& answers)
+{
+    std::vector<QString> t;
+    for (const auto& s : answers.seen) t.push_back(s.title + (s.text.isEmpty() ? "" : " / " + s.text));
+    return t;
+}
+
+}  // namespace
+
+TEST(MergeForms, PolygonFormsEditTheChosenColumnOrRefuse)
+{
+    QWidget window;
+    auto merge = squareMerge("PolygonForms");
+    QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
+    {
+        ModalScript answers;
+        answers.ok([](QWidget* d) {
+            ModalScript::choose(d, "Select column", "Value");
+            ModalScript::setText(d, "Value", "7");
+            ModalScript::check(d, "Modify shot table");
+            ModalScript::check(d, "Modify station table");
+        });
+        MergeForms::polygon_set_value(&window, merge, false, "Set value inside polygon");
+        EXPECT_EQ(titles(answers), (std::vector<QString>{"Set value inside polygon"}));
+    }
+    EXPECT_EQ(values(*merge, "Value"), (std::vector<double>{7, 7, 30, 40, 7, 20, 30, 40}));
+    EXPECT_EQ(modified.count(), 1);
+    {
+        // Cancel changes nothing; an interpolation fed by nothing is refused.
+        ModalScript answers;
+        answers.cancel().ok([](QWidget* d) {
+            ModalScript::choose(d, "Select column", "Value");
+            ModalScript::check(d, "Modify shot table");
+        });
+        MergeForms::polygon_smooth(&window, merge, true, "Smooth inside polygon");
+        MergeForms::polygon_interpolate(&window, merge, true, "Interpolate inside polygon");
+        EXPECT_EQ(titles(answers), (std::vector<QString>{"Smooth inside polygon", "Interpolate inside polygon",
+                                                         "Cannot update / No points to interpolate from"}));
+    }
+    EXPECT_EQ(values(*merge, "Value"), (std::vector<double>{7, 7, 30, 40, 7, 20, 30, 40}));
+    EXPECT_EQ(modified.count(), 1);
+    {
+        ModalScript answers;
+        merge->polygon_set(std::make_shared<Polygon>());
+        MergeForms::polygon_set_value(&window, merge, true, "Set value outside polygon");
+        EXPECT_EQ(titles(answers), (std::vector<QString>{"Cannot update / Polygon not valid"}));
+    }
+}
+
+TEST(MergeForms, GridFormsClampTheBinAndKeepTheGridOnRefusal)
+{
+    QWidget window;
+    auto merge = squareMerge("GridForms");
+    QSignalSpy gridModified(merge.get(), &Program_Merge::signal_grid_modified);
+    for (const auto& [typed, used] : {std::pair{"5", 10.0}, {"5000", 1000.0}}) {
+        ModalScript answers;
+        answers.ok([typed = QString(typed)](QWidget* d) { ModalScript::setText(d, "Bin size", typed); });
+        MergeForms::grid_bin_angle(&window, merge);
+        EXPECT_EQ(merge->model_grid()->nodeSpacingH(), used) << typed;
+        EXPECT_EQ(merge->model_grid()->angle(), 0.0);
+    }
+    EXPECT_EQ(gridModified.count(), 2);
+
+    // A rejected corner file and a survey without live points keep the grid.
+    const std::string bad = VelmoraAppData::instance().velmoraPath() + "/bad_grid.csv";
+    VelmoraFileSystem::instance().text_save(bad, {"1,2,3", "4,5,6", "7,8,9"});
+    for (auto t : {merge->shot_table(), merge->station_table()})
+        for (int64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
+    ModalScript answers;
+    answers.ok([&bad](QWidget* d) { ModalScript::field<QLineEdit>(d, "CSV grid file name")->setText(QString::fromStdString(bad)); })
+        .ok()
+        .ok()
+        .ok();
+    MergeForms::grid_import_csv(&window, merge);
+    MergeForms::grid_autofit(&window, merge);
+    EXPECT_EQ(titles(answers),
+              (std::vector<QString>{"Import project grid file",
+                                    "Cannot import grid / First line does not have four comma separated values",
+                                    "Define project grid", "Define project grid / No live shots or stations"}));
+    EXPECT_EQ(merge->model_grid()->nodeSpacingH(), 1000.0);
+    EXPECT_EQ(gridModified.count(), 2);
+}
+
+TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
+{
+    QWidget window;
+    auto merge = squareMerge("ProfileForms");
+    StandIn recorder;
+    ScriptedAskScope ask;
+    {
+        ModalScript answers;
+        answers.ok();
+        MergeForms::profiles_new(&window, merge);
+    }
+    const auto launches = recorder.take(1);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].arguments, std::vector<std::string>{"SingleCPU"});
+    auto& record = *launches[0].record;
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"ClassName", "GenerateProfileUsingGrid"}, {"ProfileCollectionName", "Default"}, {"GridFileName", ""},
+             {"leSpacingX", "5000"}, {"leTime0", "0"}, {"leMaxTime", "2000"}, {"leDigi", "4"},
+             {"Merge_Name", "ProfileForms"}})
+        EXPECT_EQ(record.value_get(key, "absent"), value) << key;
+    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(merge->path_ProfileCollections() + "/Default"));
+    ASSERT_EQ(ask.ask->messages.size(), 1u);
+    EXPECT_EQ(ask.ask->messages[0].first, "Profile creation started");
+
+    // An imported grid never read, and a name that is no folder name, start nothing.
+    {
+        ModalScript answers;
+        answers.ok().ok().ok([](QWidget* d) { ModalScript::setText(d, "Name of the new collection", "../up"); });
+        MergeForms::profiles_new_import_grid(&window, merge);
+        MergeForms::profiles_new(&window, merge);
+        ASSERT_EQ(answers.seen.size(), 4u);
+        EXPECT_EQ(answers.seen[1].text, "Processing grid not valid");
+        EXPECT_EQ(answers.seen[3].title, "Cannot generate profiles");
+    }
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->projectPath() + "/Merges/up"));
+    ask.ask->texts = {"x", "xy"};
+    EXPECT_EQ(MergeForms::profiles_new_empty(&window, merge), "");
+    EXPECT_EQ(MergeForms::profiles_new_empty(&window, merge), "xy");
+    EXPECT_TRUE(recorder.take(1, 300).empty());
+}
+
+TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
+{
+    QWidget window;
+    auto merge = squareMerge("JobForms");
+    StandIn recorder;
+    ScriptedAskScope ask;
+    {
+        ModalScript answers;
+        answers.ok([](QWidget* d) { ModalScript::setText(d, "SWI model name", "Shots"); }).ok().ok();
+        MergeForms::swi_new_model(&window, merge);
+        MergeForms::swi_new_model_cmp(&window, merge);
+        MergeForms::qc_compute_amplitudes(&window, merge);
+        // A station-ordered merge refuses the shot form.
+        merge->m_order = "Station";
+        MergeForms::swi_new_model(&window, merge);
+        EXPECT_EQ(titles(answers), (std::vector<QString>{"Run batch job", "Run batch job", "Noise analysis options",
+                                                         "Cannot create SWI model / This requires shot ordered data"}));
+    }
+    const auto launches = recorder.take(3);
+    ASSERT_EQ(launches.size(), 3u);
+    struct Case {
+        size_t launch;
+        std::vector<std::pair<std::string, std::string>> keys;
+    } cases[] = {
+        {0, {{"ClassName", "SWI_ModelCreation"}, {"Method", "Shot"}, {"le_name", "Shots"}, {"le_max_off", "1000"},
+             {"le_bin_size", "100"}, {"le_max_fold", "1000"}, {"le_cmp_spacing", "absent"}}},
+        {1, {{"Method", "CMP"}, {"le_cmp_radius", "60"}, {"le_min_fold", "50"}, {"chk_2d", "0"},
+             {"chk_polygon", "0"}, {"le_bin_size", "absent"}}},
+        {2, {{"ClassName", "Flow_QC"}, {"le_window", "200.0"}, {"chk_traces", "0"}, {"Merge_Name", "JobForms"}}},
+    };
+    for (const auto& c : cases)
+        for (const auto& [key, value] : c.keys)
+            EXPECT_EQ(launches[c.launch].record->value_get(key, "absent"), value) << c.launch << " " << key;
+    ASSERT_EQ(ask.ask->messages.size(), 3u);
+    EXPECT_EQ(ask.ask->messages[2], (std::pair<QString, QString>{"QC Job running",
+                                                                 "QC analysis running is a separate executable"}));
+}

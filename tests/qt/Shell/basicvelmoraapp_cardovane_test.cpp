@@ -1,0 +1,98 @@
+#include "qt/Shell/basicvelmoraappwidget.h"
+
+#include "qt/Cardovane/postgresql_cardovaneimportwidget.h"
+#include "qt/Shared/tools_path.h"
+#include "tests/qt/Shared/modal_script_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Shell/shell_testing.h"
+
+#include <QCheckBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+TEST(BasicVelmoraAppCardovane, HomeFolderFirstThenTheImportDialogOrTheMergeWindow)
+{
+    testing::internal::CaptureStdout();
+    BasicVelmoraAppWidget w;
+    testing::internal::GetCapturedStdout();
+    StandIn standIn;
+    ScriptedDialogsScope dialogs;
+    QTemporaryDir home;
+    const QString before = Tools_Path::currentPath().m_currentPath;
+
+    // Cancelled folder dialogs: no dialog, no start, the remembered folder kept.
+    {
+        ModalScript answers;
+        dialogs.dialogs->answers = {{}, {}, {}};
+        w.new_import_cardovane_picks();
+        w.new_import_cardovane_seismic();
+        w.new_import_cardovane_merge();
+        EXPECT_TRUE(answers.seen.empty());
+    }
+    ASSERT_EQ(dialogs.dialogs->calls.size(), 3u);
+    for (const auto& call : dialogs.dialogs->calls) {
+        EXPECT_EQ(call.kind, "folder");
+        EXPECT_EQ(call.caption, "Select BrellinHome directory");
+    }
+    EXPECT_EQ(Tools_Path::currentPath().m_currentPath, before);
+    EXPECT_TRUE(standIn.take(1, 300).empty());
+
+    // With a folder: the two import dialogs (OK with no project checked
+    // starts nothing), then the merge window in a process of its own.
+    {
+        ModalScript answers;
+        answers.ok().ok();
+        dialogs.dialogs->answers = {{home.path()}, {home.path()}, {home.path()}};
+        w.new_import_cardovane_picks();
+        w.new_import_cardovane_seismic();
+        ASSERT_EQ(answers.seen.size(), 2u);
+        EXPECT_EQ(answers.seen[0].title, "Directly import Cardovane project data");
+        EXPECT_EQ(answers.seen[1].title, "Cardovane project import");
+        EXPECT_TRUE(standIn.take(1, 300).empty());
+        w.new_import_cardovane_merge();
+    }
+    const auto starts = standIn.take(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].arguments, std::vector<std::string>{"LCCardovaneMergeWidget"});
+    ASSERT_TRUE(starts[0].record);
+    EXPECT_EQ(starts[0].record->value_get("brellin_home", ""), home.path().toStdString());
+}
+
+TEST(BasicVelmoraAppCardovane, LaunchImportStartsOneJobPerCheckedProject)
+{
+    StandIn standIn;
+    for (const auto& [method, className, seismic] :
+         {std::tuple{"DatasetMethod_KRV", "CardovaneDirectImport_Picks", "0"},
+          std::tuple{"DatasetMethod_Seismic", "CardovaneDirectImport_Seismic", "1"}}) {
+        Postgresql_CardovaneImportWidget panel("/home/cardovane", method);
+        for (const char* project : {"North.1", "South.2", "East.3"}) {
+            panel.m_projects.push_back(project);
+            panel.m_import_list.push_back(new QCheckBox(project, &panel));
+        }
+        panel.m_import_list[0]->setChecked(true);
+        panel.m_import_list[2]->setChecked(true);
+        panel.launch_import();
+        const auto starts = standIn.take(2);
+        ASSERT_EQ(starts.size(), 2u) << method;
+        std::set<std::string> projects;
+        for (const auto& start : starts) {
+            EXPECT_EQ(start.arguments, std::vector<std::string>{"SingleCPU"});
+            ASSERT_TRUE(start.record);
+            EXPECT_EQ(start.record->value_get("ClassName", ""), className);
+            EXPECT_EQ(start.record->value_get("seismic", ""), seismic);
+            EXPECT_EQ(start.record->value_get("BrellinHome", ""), "/home/cardovane");
+            projects.insert(start.record->value_get("Project", ""));
+        }
+        EXPECT_EQ(projects, (std::set<std::string>{"North.1", "East.3"})) << method;
+    }
+}
