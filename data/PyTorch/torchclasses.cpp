@@ -2,8 +2,11 @@
 
 #include "data/Gather/stream.h"
 #include "data/Job/jobclasstable.h"
+#include "data/ProgramLogic/torchservices.h"
 #include "data/PyTorch/stream_torchgatherfilter.h"
 #include "data/PyTorch/stream_torchsegmentationpicker.h"
+#include "data/PyTorch/torch_tools.h"
+#include "data/PyTorch/torchmodelname.h"
 #include "data/PyTorch/torchtraining.h"
 
 #include <iostream>
@@ -21,6 +24,7 @@ std::shared_ptr<StreamItem> make(const std::shared_ptr<StreamSharedData>& shared
 
 void registerTorchClasses()
 {
+    TorchServices::install(&cuda_test, &stop_file_path);
     StreamItemSequence::addFactoryEntry(Stream_TorchSegmentationPicker::kClassName,
                                         make<Stream_TorchSegmentationPicker>);
     StreamItemSequence::addFactoryEntry(Stream_TorchGatherFilter::kClassName, make<Stream_TorchGatherFilter>);

@@ -112,6 +112,7 @@ TomoVNS::TomoVNS(const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<A
                  const std::shared_ptr<Array_Float_2D>& elevation)
 {
     startValues();
+    m_name = "VNS";
     if (grid) m_grid = grid;
     if (!m_description) m_description = std::make_shared<DataStore>();
     m_marineNodeLayout = false;

@@ -270,6 +270,18 @@ public:
     // "vns_output" (a missing key reads "Error", is reported, and nothing is
     // written).
     bool cardovane_write(DataStore& options);
+    // A memory-only model "VNS" read from a Cardovane tomography run folder:
+    // "Model.surface" (big-endian 2-D float record, magic 6001551, version
+    // 1000) and "Model.slowness" (versions 1000 to 1002: header, node-depth
+    // record, slowness volume). The header's origin, cell size, rotation and
+    // node counts make the grid, the surface the "Elevation" grid, the depths
+    // the NodeZ columns, and the volume "Slowness" at every node. Every length
+    // is checked against the bytes of the file, and the surface, the depth
+    // count and the volume against the header's nx x ny x nz, before any loop.
+    // Null on a refusal, with `failure` one of "Error reading elevation
+    // file", "Error reading VNS model file", "Unrecognized VNS version" or
+    // "VNS model sizes do not agree".
+    static std::shared_ptr<TomoVNS> cardovane_read(const std::string& runFolder, std::string& failure);
 
     // ---- SEG-Y and text exports (tomovns_exports.cpp) ------------------------------
     // Sampling: s' = max(spacing, 1), N = max(10, trunc((top - bottom) / s' +

@@ -2,6 +2,7 @@
 // ("Model.slowness", "Model.shots", "Model.receivers", "History.txt").
 #include "data/VNS/tomovns.h"
 
+#include "data/Seismic/cardovane_arrays.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
@@ -11,6 +12,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,6 +219,160 @@ bool TomoVNS::cardovane_write(DataStore& options)
         return false;
     }
     return cardovane_write(values[0], values[1], values[2], values[3]);
+}
+
+namespace {
+
+// Bytes of the "Model.slowness" header after magic and version: the VTI
+// fields (versions 1001 and 1002), then the marine flag, nine doubles and
+// the three node counts.
+uint64_t slownessHeaderBytes(int32_t version) { return (version == 1000 ? 0u : 17u) + 1u + 9u * 8u + 3u * 4u; }
+
+}  // namespace
+
+std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, std::string& failure)
+{
+    failure.clear();
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+
+    // The surface: one 2-D record whose lengths the reader checks against the
+    // bytes of the file.
+    const std::string surfacePath = runFolder + "/Model.surface";
+    std::shared_ptr<Array_Float_2D> surface;
+    if (fs.file_exists(surfacePath)) {
+        auto buffer = fs.buffer_read_file(surfacePath);
+        buffer->m_swap = true;
+        surface = readArray_Float2D(buffer);
+    }
+    if (!surface) {
+        failure = "Error reading elevation file";
+        return nullptr;
+    }
+    surface->minmax_stale = true;
+    float surfaceMin = 0.0f, surfaceMax = 0.0f;
+    for (int32_t i = 0; i < surface->length1; ++i)
+        for (int32_t j = 0; j < surface->length2; ++j) {
+            const float v = surface->m_data[i][j];
+            if ((i == 0 && j == 0) || v < surfaceMin) surfaceMin = v;
+            if ((i == 0 && j == 0) || v > surfaceMax) surfaceMax = v;
+        }
+    std::cout << "TomoVNS::cardovane_read surface min " << surfaceMin << " max " << surfaceMax << std::endl;
+
+    const std::string modelPath = runFolder + "/Model.slowness";
+    if (!fs.file_exists(modelPath)) {
+        failure = "Error reading VNS model file";
+        return nullptr;
+    }
+    // The file is read in ranges: the header, the depth record, then the
+    // slowness volume straight into the model's columns. The further volumes
+    // are never read.
+    const uint64_t fileSize = static_cast<uint64_t>(std::max<int64_t>(0, fs.file_size(modelPath)));
+    auto modelFileError = [&failure]() -> std::shared_ptr<TomoVNS> {
+        failure = "Error reading VNS model file";
+        return nullptr;
+    };
+    if (fileSize < 8) return modelFileError();
+    bool readOk = false;
+    const uint64_t headLength = std::min<uint64_t>(fileSize, 8 + slownessHeaderBytes(1001) + 12);
+    auto b = fs.buffer_read_range(modelPath, 0, headLength, &readOk);
+    if (!readOk) return modelFileError();
+    b->m_swap = true;
+    const int32_t magic = b->getInt32();
+    const int32_t version = b->getInt32();
+    std::cout << "TomoVNS::cardovane_read magic " << magic << " version " << version << std::endl;
+    if (version != 1000 && version != 1001 && version != 1002) {
+        failure = "Unrecognized VNS version";
+        return nullptr;
+    }
+    const uint64_t depthAt = 8 + slownessHeaderBytes(version);
+    if (fileSize < depthAt + 12) return modelFileError();
+    if (version != 1000) {
+        const bool vti = b->getByte() != 0;
+        const double delta = b->getDouble();
+        const double epsilon = b->getDouble();
+        if (version == 1002)
+            std::cout << "TomoVNS::cardovane_read VTI " << vti << " delta " << delta << " epsilon " << epsilon
+                      << std::endl;
+    }
+    const bool marine = b->getByte() != 0;
+    const double waterVelocity = b->getDouble();
+    const double originX = b->getDouble();
+    const double originY = b->getDouble();
+    const double minElevation = b->getDouble();
+    const double maxElevation = b->getDouble();
+    const double cellSize = b->getDouble();
+    b->getDouble();
+    b->getDouble();
+    const double angle = b->getDouble();
+    const int32_t nx = b->getInt32();
+    const int32_t ny = b->getInt32();
+    const int32_t nz = b->getInt32();
+    if (version == 1002) std::cout << "TomoVNS::cardovane_read water velocity " << waterVelocity << std::endl;
+    std::cout << "TomoVNS::cardovane_read marine " << marine << " nx " << nx << " ny " << ny << " nz " << nz
+              << " position " << depthAt << " elevation " << minElevation << " to " << maxElevation << std::endl;
+
+    // The depth record, whole, through the sibling-product reader.
+    const int32_t depthCount = b->getInt32At(depthAt + 8);
+    if (depthCount < 0 || static_cast<uint64_t>(depthCount) > (fileSize - depthAt - 12) / 4) return modelFileError();
+    const uint64_t depthBytes = 12 + 4 * static_cast<uint64_t>(depthCount);
+    auto depthRecord = fs.buffer_read_range(modelPath, depthAt, depthBytes, &readOk);
+    if (!readOk) return modelFileError();
+    depthRecord->m_swap = true;
+    std::shared_ptr<Array_Float_1D> depths = readArray_Float(depthRecord);
+    const uint64_t volumeAt = depthAt + depthBytes;
+    if (!depths || fileSize < volumeAt + 20) return modelFileError();
+    auto volumeHead = fs.buffer_read_range(modelPath, volumeAt, 20, &readOk);
+    volumeHead->m_swap = true;
+    if (!readOk || volumeHead->getInt32() != CardovaneArrays::kMagic3D ||
+        volumeHead->getInt32() != CardovaneArrays::kVersion)
+        return modelFileError();
+    const int32_t l1 = volumeHead->getInt32();
+    const int32_t l2 = volumeHead->getInt32();
+    const int32_t l3 = volumeHead->getInt32();
+
+    // One check before the loops: every array has the header's sizes (a
+    // depth record below the 1-D minimum is raised by the array itself), and
+    // the file holds the whole volume.
+    const bool countsOk = nx >= 1 && ny >= 1 && nz >= 1 && nz <= kMaxNodeCountZ;
+    const bool sizesOk = countsOk && surface->length1 == nx && surface->length2 == ny &&
+                         depths->length == std::max<uint64_t>(static_cast<uint64_t>(nz), Array_Float_1D::kMinLength) &&
+                         l1 == nx && l2 == ny && l3 == nz;
+    if (!sizesOk) {
+        failure = "VNS model sizes do not agree";
+        return nullptr;
+    }
+    const uint64_t columns = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny);
+    const uint64_t columnBytes = 4 * static_cast<uint64_t>(nz);
+    if ((fileSize - volumeAt - 20) / columnBytes < columns) return modelFileError();
+
+    auto grid = std::make_shared<ModelGrid>();
+    grid->setup(originX, originY, std::max(0.5, cellSize), angle, nx, ny);
+    auto model = std::make_shared<TomoVNS>(grid, depths, surface);
+    auto target = model->threeD_Get(Hdr::Slowness);
+    const int32_t copied = std::min(nz, model->m_nodeCountZ);
+    // Whole columns per read, some 16 MB at a time.
+    const uint64_t perRead = std::max<uint64_t>(1, (uint64_t(16) << 20) / columnBytes);
+    std::vector<float> column_values(static_cast<size_t>(model->m_nodeCountZ), 0.0f);
+    auto chunk = std::make_shared<Buffer>(perRead * columnBytes);
+    uint64_t at = volumeAt + 20;
+    for (uint64_t first = 0; first < columns; first += perRead) {
+        const uint64_t count = std::min(perRead, columns - first);
+        if (!fs.buffer_read_fill_buffer(modelPath, at, count * columnBytes, chunk)) return modelFileError();
+        at += count * columnBytes;
+        const uint8_t* bytes = chunk->data();
+        for (uint64_t c = 0; c < count; ++c) {
+            const uint64_t column = first + c;
+            const uint8_t* p = bytes + c * columnBytes;
+            for (int32_t z = 0; z < copied; ++z, p += 4) {
+                const uint32_t u = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+                std::memcpy(&column_values[static_cast<size_t>(z)], &u, 4);
+            }
+            // The column is stored without being zeroed first.
+            target->set_trace(static_cast<int32_t>(column / static_cast<uint64_t>(ny)),
+                              static_cast<int32_t>(column % static_cast<uint64_t>(ny)), column_values.data());
+        }
+    }
+    return model;
 }
 
 }  // namespace Tarnwick

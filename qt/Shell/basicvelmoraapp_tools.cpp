@@ -3,35 +3,66 @@
 // stand-alone comparison, velocity picker and residual statics projects.
 #include "qt/Shell/basicvelmoraappwidget.h"
 
+#include "data/Shared/hdr.h"
+#include "qt/Shell/dataimportfunctions.h"
+#include "qt/Shell/shelltools.h"
+#include "qt/Synthetic/syntheticdialogs.h"
+
+#include <iostream>
+
 namespace Tarnwick {
 
-void BasicVelmoraAppWidget::merge_delete() {}
-void BasicVelmoraAppWidget::check_zombie() {}
+void BasicVelmoraAppWidget::merge_delete()
+{
+    if (ShellTools::merge_delete(this, m_selectedPath, m_selectedMerge)) reload();
+}
 
-void BasicVelmoraAppWidget::selectPath() {}
-void BasicVelmoraAppWidget::velmora_data_paths() {}
+void BasicVelmoraAppWidget::check_zombie() { ShellTools::check_zombie(this); }
 
-void BasicVelmoraAppWidget::restart_mpi() {}
-void BasicVelmoraAppWidget::test_mpi() {}
+void BasicVelmoraAppWidget::selectPath()
+{
+    if (ShellTools::select_path()) reload();
+}
 
-void BasicVelmoraAppWidget::math_speed() {}
+void BasicVelmoraAppWidget::velmora_data_paths()
+{
+    std::cout << "BasicVelmoraAppWidget::velmora_data_paths() " << std::endl;
+    DataImportFunctions::velmora_data_paths();
+    reload();
+}
 
-void BasicVelmoraAppWidget::segy_newViewer() {}
-void BasicVelmoraAppWidget::global_basemap() {}
-void BasicVelmoraAppWidget::vel_comparison_viewer() {}
-void BasicVelmoraAppWidget::gravity() {}
-void BasicVelmoraAppWidget::upholes() {}
-void BasicVelmoraAppWidget::create_synthetic_3D() {}
-void BasicVelmoraAppWidget::create_synthetic_2D() {}
-void BasicVelmoraAppWidget::create_synthetic_reflection_3D() {}
-void BasicVelmoraAppWidget::window_layout_standard() {}
-void BasicVelmoraAppWidget::window_layout_new() {}
+void BasicVelmoraAppWidget::restart_mpi()
+{
+    std::cout << "BasicVelmoraAppWidget::restart_mpi()" << std::endl;
+    ShellTools::mpi_restart(this);
+}
 
-void BasicVelmoraAppWidget::residual_newViewer() {}
-void BasicVelmoraAppWidget::residual_using_segy() {}
-void BasicVelmoraAppWidget::velpicker_new() {}
-void BasicVelmoraAppWidget::velpicker_existing() {}
-void BasicVelmoraAppWidget::new_stack_comparison() {}
-void BasicVelmoraAppWidget::existing_stack_comparison() {}
+void BasicVelmoraAppWidget::test_mpi()
+{
+    ShellTools::mpi_test_write("ProcessMPI_Test", false);
+    std::cout << "BasicVelmoraAppWidget::test_mpi()" << std::endl;
+}
+
+void BasicVelmoraAppWidget::math_speed() { ShellTools::math_speed(this); }
+
+void BasicVelmoraAppWidget::segy_newViewer() { ShellTools::tool_start(Hdr::LCSegyMapEditor); }
+void BasicVelmoraAppWidget::global_basemap() { ShellTools::tool_start(Hdr::LCGlobalBasemap); }
+void BasicVelmoraAppWidget::vel_comparison_viewer() { ShellTools::tool_start(Hdr::LCVelocityCompareWidget); }
+void BasicVelmoraAppWidget::gravity() { ShellTools::tool_start(Hdr::LCGravityProjectWidget); }
+void BasicVelmoraAppWidget::upholes() { ShellTools::tool_start(Hdr::LCUpholeProjectWidget); }
+void BasicVelmoraAppWidget::create_synthetic_3D() { Tools_Qt::create_synthetic_3D(nullptr, 0); }
+void BasicVelmoraAppWidget::create_synthetic_2D() { Tools_Qt::create_synthetic_2D(); }
+void BasicVelmoraAppWidget::create_synthetic_reflection_3D() { Tools_Qt::create_synthetic_reflection_3D(); }
+void BasicVelmoraAppWidget::window_layout_standard() { ShellTools::window_layout_set(this, "WindowLayoutStandard"); }
+void BasicVelmoraAppWidget::window_layout_new() { ShellTools::window_layout_set(this, "WindowLayoutNew"); }
+
+void BasicVelmoraAppWidget::residual_newViewer() { ShellTools::residual_newViewer(); }
+void BasicVelmoraAppWidget::residual_using_segy() { ShellTools::residual_using_segy(this); }
+// The fields start empty: no example paths of a test machine.
+void BasicVelmoraAppWidget::velpicker_new() { ShellTools::velpicker_new(this); }
+void BasicVelmoraAppWidget::velpicker_existing() { ShellTools::velpicker_existing(this); }
+void BasicVelmoraAppWidget::new_stack_comparison() { ShellTools::new_stack_comparison(this); }
+// No message when OK is pressed without a row.
+void BasicVelmoraAppWidget::existing_stack_comparison() { ShellTools::existing_stack_comparison(this, false); }
 
 }  // namespace Tarnwick

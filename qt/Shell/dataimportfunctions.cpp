@@ -19,6 +19,7 @@
 #include "qt/Shared/helpbutton.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/velmoradatapathwidget.h"
 #include "qt/Shared/widgetdialog.h"
 
 #include <QCheckBox>
@@ -407,6 +408,20 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
     Program_Merge(name, root, shots, stations);
     std::cout << prefix << "3 " << std::endl;
     Program_Merge(name, root, false, -9999);
+    return true;
+}
+
+// ---- data roots -------------------------------------------------------------------------------
+
+bool DataImportFunctions::velmora_data_paths()
+{
+    std::cout << "DataImportFunctions::velmora_data_paths() " << std::endl;
+    auto* editor = new VelmoraDataPathWidget();
+    WidgetDialog dialog(nullptr, QStringLiteral("Select VelmoraData paths"), editor);
+    dialog.exec();
+    if (!dialog.m_accepted) return false;
+    std::cout << "DataImportFunctions::velmora_data_paths() OK" << std::endl;
+    editor->accept_changes();
     return true;
 }
 

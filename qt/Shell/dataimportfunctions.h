@@ -54,6 +54,11 @@ public:
     // then. True when the merge was made.
     static bool create_geometry_merge(const std::string& root, const std::string& name, const std::string& shotFile,
                                       const std::string& stationFile);
+
+    // ---- data roots -----------------------------------------------------------------------
+    // The data-root editor "Select VelmoraData paths" (modal, no parent); OK
+    // stores the listed roots and the main one. True when accepted.
+    static bool velmora_data_paths();
 };
 
 }  // namespace Tarnwick

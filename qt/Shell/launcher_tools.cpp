@@ -4,37 +4,90 @@
 #include "qt/Shell/cardovaneppwidget.h"
 
 #include "data/Shared/datastore.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shell/dataimportfunctions.h"
+#include "qt/Shell/shelltools.h"
+
+#include <QTabWidget>
+#include <QTextBrowser>
+
+#include <iostream>
 
 namespace Tarnwick {
 
-void CardovanePPWidget::velmora_data_paths() {}
+void CardovanePPWidget::velmora_data_paths() { DataImportFunctions::velmora_data_paths(); }
 
-void CardovanePPWidget::cardovane() {}
+void CardovanePPWidget::cardovane() { ShellTools::cardovane_start(this); }
 
-void CardovanePPWidget::test_gpu() {}
-void CardovanePPWidget::test_mpi() {}
-void CardovanePPWidget::test_mpi2() {}
-void CardovanePPWidget::test_mpiSpeed() {}
-void CardovanePPWidget::test_slurm() {}
-void CardovanePPWidget::test_slurm2() {}
-void CardovanePPWidget::test_slurmSpeed() {}
-void CardovanePPWidget::halt() {}
-void CardovanePPWidget::handleTimer() {}
+// ---- cluster, GPU and network tests ------------------------------------------------
+
+void CardovanePPWidget::test_gpu() { ShellTools::gpu_check(this); }
+
+void CardovanePPWidget::test_mpi()
+{
+    ShellTools::mpi_test_write("ProcessMPI_Test", false);
+    std::cout << "CardovanePPWidget::test_mpi()" << std::endl;
+}
+
+void CardovanePPWidget::test_mpi2()
+{
+    ShellTools::mpi_test_write("ProcessMPI_Test2", true);
+    std::cout << "CardovanePPWidget::test_mpi2()" << std::endl;
+}
+
+void CardovanePPWidget::test_mpiSpeed()
+{
+    ShellTools::mpi_test_write("ProcessMPI_TestSpeed", true);
+    std::cout << "CardovanePPWidget::test_mpiSpeed()" << std::endl;
+}
+
+void CardovanePPWidget::test_slurm()
+{
+    std::cout << "CardovanePPWidget::test_slurm()" << std::endl;
+    ShellTools::slurm_test("ProcessMPI_Test", false);
+}
+
+void CardovanePPWidget::test_slurm2()
+{
+    std::cout << "CardovanePPWidget::test_slurm2()" << std::endl;
+    ShellTools::slurm_test("ProcessMPI_Test2", true);
+}
+
+void CardovanePPWidget::test_slurmSpeed()
+{
+    std::cout << "CardovanePPWidget::test_slurmSpeed()" << std::endl;
+    ShellTools::slurm_test("ProcessMPI_TestSpeed", true);
+}
+
+void CardovanePPWidget::halt() { ShellTools::halt(); }
+
+void CardovanePPWidget::handleTimer()
+{
+    if (ShellTools::udp_status(m_portLabel, m_dropoutLabel) || m_portWarningShown) return;
+    // The page that tells how to open the port, once in the window's life.
+    m_portWarningShown = true;
+    if (m_descriptionTabs && m_ipcDescription) m_descriptionTabs->setCurrentWidget(m_ipcDescription);
+}
+
 void CardovanePPWidget::ipc_ping(int64_t) {}
-void CardovanePPWidget::ipc_mpi_test_ok() {}
+void CardovanePPWidget::ipc_mpi_test_ok() { ShellTools::mpi_test_ok(this); }
 void CardovanePPWidget::ipc_jobupdate(std::shared_ptr<DataStore>) {}
 void CardovanePPWidget::ipc_jobfinished(std::shared_ptr<DataStore>) {}
 
-void CardovanePPWidget::residual_using_segy() {}
-void CardovanePPWidget::residual_newViewer() {}
-void CardovanePPWidget::velpicker_new() {}
-void CardovanePPWidget::velpicker_existing() {}
-void CardovanePPWidget::volume_compare_model() {}
-void CardovanePPWidget::volume_compare_segy() {}
-void CardovanePPWidget::existing_stack_comparison() {}
-void CardovanePPWidget::new_stack_comparison() {}
+// ---- stand-alone projects -----------------------------------------------------------
 
-void CardovanePPWidget::ftg_new() {}
-void CardovanePPWidget::ftg_open() {}
+void CardovanePPWidget::residual_using_segy() { ShellTools::residual_using_segy(this); }
+void CardovanePPWidget::residual_newViewer() { ShellTools::residual_newViewer(); }
+void CardovanePPWidget::velpicker_new() { ShellTools::velpicker_new(this); }
+void CardovanePPWidget::velpicker_existing() { ShellTools::velpicker_existing(this); }
+void CardovanePPWidget::volume_compare_model() { ShellTools::volume_compare("Models"); }
+void CardovanePPWidget::volume_compare_segy() { ShellTools::volume_compare("SEGY"); }
+void CardovanePPWidget::existing_stack_comparison() { ShellTools::existing_stack_comparison(this, true); }
+void CardovanePPWidget::new_stack_comparison() { ShellTools::new_stack_comparison(this); }
+
+// ---- gravity projects -------------------------------------------------------------------
+
+void CardovanePPWidget::ftg_new() { ShellTools::ftg_new(this); }
+void CardovanePPWidget::ftg_open() { ShellTools::ftg_open(this); }
 
 }  // namespace Tarnwick

@@ -7,6 +7,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 
+#include "tests/data/VNS/cardovane_run_testing.h"
 #include "tests/data/VNS/vns_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -189,4 +190,83 @@ TEST(TomoVnsCardovane, ShortHeaderMissingKeysAndBadNames)
     EXPECT_FALSE(QDir(f.home.filePath("RefractionProjects/P/TomoVNS/New")).exists());
     EXPECT_FALSE(QDir(f.home.filePath("RefractionProjects/Error")).exists());
     EXPECT_FALSE(QDir(f.home.filePath("RefractionProjects/Escape")).exists());
+}
+
+// ---- models read back from a Cardovane run folder ---------------------------------
+
+namespace {
+
+std::shared_ptr<TomoVNS> readRun(const Tarnwick::Test::CardovaneRun& run, std::string& failure)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("RefractionProjects/P/TomoVNS/Run");
+    EXPECT_TRUE(run.write(folder));
+    return vnsQuietly([&] { return TomoVNS::cardovane_read(folder.toStdString(), failure); });
+}
+
+}  // namespace
+
+TEST(TomoVnsCardovane, ReadsTheRunOfEveryVersion)
+{
+    for (int32_t version : {1000, 1001, 1002}) {
+        Tarnwick::Test::CardovaneRun run;
+        run.version = version;
+        std::string failure = "unset";
+        auto model = readRun(run, failure);
+        ASSERT_TRUE(model) << version << " " << failure;
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(model->modelName(), "VNS");
+        auto grid = model->grid();
+        EXPECT_DOUBLE_EQ(grid->originX(), 1000.0);
+        EXPECT_DOUBLE_EQ(grid->originY(), 2000.0);
+        EXPECT_DOUBLE_EQ(grid->nodeSpacingH(), 50.0);
+        EXPECT_EQ(grid->nodeCountX(), 2);
+        EXPECT_EQ(grid->nodeCountY(), 2);
+        auto nodeZ = model->threeD_Get(Hdr::NodeZ);
+        EXPECT_FLOAT_EQ(nodeZ->value(1, 0, 2), 82.0f);  // surface 102 less depth 20
+        EXPECT_FLOAT_EQ(nodeZ->value(0, 1, 1), 91.0f);
+        auto slowness = model->threeD_Get(Hdr::Slowness);
+        int n = 0;
+        for (int32_t i = 0; i < 2; ++i)
+            for (int32_t j = 0; j < 2; ++j)
+                for (int32_t k = 0; k < 3; ++k, ++n)
+                    EXPECT_FLOAT_EQ(slowness->value(i, j, k), Tarnwick::Test::CardovaneRun::slowness(n)) << i << j << k;
+        EXPECT_FLOAT_EQ(model->grid_get(Hdr::Elevation)->get(1, 1), 103.0f);
+    }
+}
+
+TEST(TomoVnsCardovane, RefusesBadRunFilesBeforeReadingTheirValues)
+{
+    using RunFiles = Tarnwick::Test::CardovaneRun;
+    struct Case {
+        const char* name;
+        void (*bend)(RunFiles&);
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"surface version 1001", [](RunFiles& r) { r.surfaceVersion = 1001; }, "Error reading elevation file"},
+        {"surface magic", [](RunFiles& r) { r.surfaceMagic = 5436658; }, "Error reading elevation file"},
+        {"no Model.slowness", [](RunFiles& r) { r.writeSlowness = false; }, "Error reading VNS model file"},
+        {"version 999", [](RunFiles& r) { r.version = 999; }, "Unrecognized VNS version"},
+        {"header cut short", [](RunFiles& r) { r.truncateHeader = true; }, "Error reading VNS model file"},
+        {"volume values missing", [](RunFiles& r) { r.volumeValues = 11; }, "Error reading VNS model file"},
+        {"surface 3 x 2", [](RunFiles& r) { r.surfaceNx = 3; }, "VNS model sizes do not agree"},
+        {"header nz 4", [](RunFiles& r) { r.nz = 4; }, "VNS model sizes do not agree"},
+        {"two depths", [](RunFiles& r) { r.depths = {0.0f, 10.0f}; }, "VNS model sizes do not agree"},
+        {"volume 2 x 2 x 2", [](RunFiles& r) { r.volumeNz = 2; r.volumeValues = 8; }, "VNS model sizes do not agree"},
+        {"header nx 0", [](RunFiles& r) { r.nx = 0; }, "VNS model sizes do not agree"},
+        {"header ny huge", [](RunFiles& r) { r.ny = 1 << 30; }, "VNS model sizes do not agree"},
+    };
+    for (const auto& c : cases) {
+        RunFiles run;
+        c.bend(run);
+        std::string failure;
+        EXPECT_FALSE(readRun(run, failure)) << c.name;
+        EXPECT_EQ(failure, c.failure) << c.name;
+    }
+    // A folder without either file.
+    QTemporaryDir empty;
+    std::string failure;
+    EXPECT_FALSE(vnsQuietly([&] { return TomoVNS::cardovane_read(empty.path().toStdString(), failure); }));
+    EXPECT_EQ(failure, "Error reading elevation file");
 }

@@ -83,6 +83,10 @@ struct PickAskScope {
     std::shared_ptr<PickAsk> ask;
 };
 
+// The merge tests' own stand-in, kept apart from the shared one of the
+// same name (tests/qt/Shared/modal_answers_testing.h) in one test program.
+inline namespace PickMergeStandIn {
+
 // Program starts go to a stand-in that notes the name of each launch's
 // record file; `records` reads the records those launches left.
 class PickLaunchRecorder {
@@ -133,6 +137,8 @@ private:
     QString m_script;
     QString m_log;
 };
+
+}  // namespace PickMergeStandIn
 
 // Runs `act` on the next modal WidgetDialog once it shows, then presses OK
 // (or Cancel).

@@ -111,8 +111,9 @@ TEST(CardovanePPWidget, ToolBoxPagesHoldTheirItemsInOrder)
     EXPECT_EQ(changes->m_table->column_name(0), "Date");
     EXPECT_EQ(changes->m_table->column_name(1), "Modification");
 
-    EXPECT_TRUE(w.m_portLabel->text().contains("UDP port status"));
-    EXPECT_TRUE(w.m_dropoutLabel->text().contains("Dropouts"));
+    // The status row shows the UDP state from the start.
+    EXPECT_TRUE(w.m_portLabel->text().contains("Port 45454"));
+    EXPECT_TRUE(w.m_dropoutLabel->text().startsWith("<font color=red>"));
     EXPECT_EQ(w.m_descriptionTabs->tabText(0), "Item descriptions");
     EXPECT_EQ(w.m_descriptionTabs->tabText(1), "IPC description");
     const QString ipc = w.m_ipcDescription->toPlainText().trimmed();

@@ -1,12 +1,14 @@
 #pragma once
 
 // What the tests of the shell windows share: a recording stand-in for the
-// program that launches start, merges written into data roots of their own,
-// and a look at a window saved as a PNG.
+// program that launches start, scripted answers to the small dialogs and a
+// timer that answers the next modal one, merges written into data roots of
+// their own, and a look at a window saved as a PNG.
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QApplication>
@@ -16,12 +18,16 @@
 #include <QTemporaryDir>
 #include <QSize>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick::Test {
@@ -60,7 +66,7 @@ public:
         QDeadlineTimer deadline(ms);
         QStringList done;
         while (true) {
-            done = QDir(m_dir.path()).entryList({"start_*.done"}, QDir::Files, QDir::Name);
+            done = QDir(m_dir.path()).entryList({"start_*.done"}, QDir::Files, QDir::Time | QDir::Reversed);
             if (static_cast<size_t>(done.size()) >= count || deadline.hasExpired()) break;
             QThread::msleep(10);
         }
@@ -89,6 +95,91 @@ private:
     QTemporaryDir m_dir;
     QString m_script;
 };
+
+// The starts of one test in order, kept as they arrive (over `StandIn`).
+class LaunchLog {
+public:
+    // The first argument (the launch code) of every start so far, waiting up
+    // to `ms` for `count` of them.
+    std::vector<std::string> codes(size_t count, int ms = 5000)
+    {
+        if (m_starts.size() < count)
+            for (Start& s : m_standIn.take(count - m_starts.size(), ms)) m_starts.push_back(s);
+        std::vector<std::string> out;
+        for (const Start& s : m_starts) out.push_back(s.arguments.empty() ? std::string() : s.arguments[0]);
+        return out;
+    }
+    // The record of the n-th start (after `codes`).
+    std::shared_ptr<DataStore> record(size_t n) { return n < m_starts.size() ? m_starts[n].record : nullptr; }
+
+private:
+    StandIn m_standIn;
+    std::vector<Start> m_starts;
+};
+
+// Messages and questions recorded; questions answered from `yes` (No when
+// it runs out), texts from `texts` (a cancel when it runs out), folders from
+// `folders`.
+struct ShellAnswers : AskUser {
+    void message(QWidget*, const QString& title, const QString& text) override { messages.push_back({title, text}); }
+    bool question(QWidget*, const QString& title, const QString& text) override
+    {
+        questions.push_back({title, text});
+        if (yes.empty()) return false;
+        const bool answer = yes.front();
+        yes.pop_front();
+        return answer;
+    }
+    QString text(QWidget*, const QString& title, const QString&, const QString&, bool* ok) override
+    {
+        textTitles.push_back(title);
+        const bool have = !texts.empty();
+        if (ok) *ok = have;
+        if (!have) return QString();
+        QString t = texts.front();
+        texts.pop_front();
+        return t;
+    }
+    QString folder(QWidget*, const QString&, const QString&) override
+    {
+        if (folders.empty()) return QString();
+        QString f = folders.front();
+        folders.pop_front();
+        return f;
+    }
+
+    std::vector<std::pair<QString, QString>> messages;
+    std::vector<std::pair<QString, QString>> questions;
+    std::vector<QString> textTitles;
+    std::deque<bool> yes;
+    std::deque<QString> texts;
+    std::deque<QString> folders;
+};
+
+struct ShellAnswersScope {
+    ShellAnswersScope() : answers(std::make_shared<ShellAnswers>()) { AskUser::install(answers); }
+    ~ShellAnswersScope() { AskUser::install(nullptr); }
+    std::shared_ptr<ShellAnswers> answers;
+};
+
+// Runs `act` on the next modal widget once it is shown (polling every 20 ms
+// for up to 5 s); the test then runs the code that opens it.
+inline void onNextModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer();
+    auto deadline = std::make_shared<QDeadlineTimer>(5000);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, deadline] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        } else if (deadline->hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+}
 
 // A data root in a temporary folder, with merges written into it.
 class FixtureRoot {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace Tarnwick {
+
+// What the windows ask of the neural-network library, which only the
+// program itself links (libtorch adds some 0.7 s to every start of a process
+// that links it). `registerTorchClasses` installs the library's answers; a
+// process without them answers as a machine without a GPU would.
+namespace TorchServices {
+
+using CudaTest = bool (*)();
+using StopFilePath = std::string (*)();
+
+void install(CudaTest cudaTest, StopFilePath stopFilePath);
+bool installed();
+
+// libtorch's `cuda_test`; false ("cuda_test() -- not linked" printed) when
+// nothing was installed.
+bool cuda_test();
+// The stop request of training jobs (`stop_file_path`); empty when nothing
+// was installed.
+std::string stop_file_path();
+
+}  // namespace TorchServices
+
+}  // namespace Tarnwick

@@ -1,0 +1,463 @@
+#include "qt/Shell/shelltools.h"
+
+#include "data/Gravity/gravity.h"
+#include "data/ProgramLogic/ipc_receiver.h"
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/ProgramLogic/torchservices.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Job/slurmjobprepwidget.h"
+#include "qt/Gravity/gravityprojectwindow.h"
+#include "qt/Residual/residualwidgets.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/simpletable.h"
+#include "qt/Shared/tools_path.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+namespace Tarnwick::ShellTools {
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+std::string currentRoot() { return VelmoraAppData::instance().velmoraPath(); }
+
+std::shared_ptr<DataStore> record(std::initializer_list<std::pair<const char*, std::string>> values)
+{
+    auto r = std::make_shared<DataStore>();
+    for (const auto& [key, value] : values) r->value_set(key, value);
+    return r;
+}
+
+// A project name that is to become a folder: refused under the dialog's
+// title unless it is one path component.
+bool nameAccepted(QWidget* parent, const QString& title, const std::string& name)
+{
+    if (path_name_valid(name)) return true;
+    AskUser::instance().message(parent, title,
+                                QStringLiteral("The name \"%1\" cannot be used as a folder name")
+                                    .arg(QString::fromStdString(name_printable(name))));
+    return false;
+}
+
+// The chosen row of the projects table, -1 when cancelled, -2 when OK was
+// pressed without a row.
+int chooseRow(const std::shared_ptr<Table>& table, const QString& title)
+{
+    auto* view = new SimpleTableView();
+    view->setTable(table);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->resizeColumnsToContents();
+    view->resizeRowsToContents();
+    WidgetDialog dialog(nullptr, title, view);
+    dialog.exec();
+    if (!dialog.m_accepted) return -1;
+    // The view makes its first cell current when it takes the focus: only a
+    // selected row counts as chosen.
+    const bool selected = view->selectionModel() && view->selectionModel()->hasSelection();
+    const int row = selected ? view->currentRow() : -1;
+    return row >= 0 && row < table->row_count() ? row : -2;
+}
+
+std::string cell(const std::shared_ptr<Table>& table, int row, int column)
+{
+    return table->getString(static_cast<uint64_t>(row), column);
+}
+
+}  // namespace
+
+// ---- projects --------------------------------------------------------------------------
+
+std::shared_ptr<Table> projects_table(const std::string& folder, const std::string& nameColumn,
+                                      const std::string& trace)
+{
+    auto table = std::make_shared<Table>("Vols", 0);
+    const int32_t nameIndex = table->column_add(nameColumn, ColumnType::Text);
+    const int32_t rootIndex = table->column_add("VelmoraData path", ColumnType::Text);
+    for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
+        std::cout << trace << " velmoraDataPath " << root << std::endl;
+        // A root that went away is not made again.
+        if (!fs().dir_exists(root)) continue;
+        const std::string projects = root + "/" + folder;
+        std::cout << trace << " volume_path " << projects << std::endl;
+        fs().dir_create(projects);
+        std::vector<std::string> names;
+        fs().dir_list(projects, names);
+        for (const std::string& s : names) {
+            const std::string full = projects + "/" + s;
+            const std::string desc = full + "/description";
+            std::cout << trace << " s " << s << std::endl;
+            std::cout << trace << " full " << full << std::endl;
+            std::cout << trace << " desc " << desc << std::endl;
+            if (!fs().file_exists(desc)) continue;
+            const auto row = static_cast<uint64_t>(table->addRow());
+            table->putString(row, nameIndex, s);
+            table->putString(row, rootIndex, root);
+        }
+    }
+    return table;
+}
+
+void existing_stack_comparison(QWidget* parent, bool warnWhenNothingChosen)
+{
+    auto table = projects_table("StackCompare", "Volume project name", "existing_stack_comparison");
+    if (table->row_count() == 0) {
+        new_stack_comparison(parent);
+        return;
+    }
+    const int row = chooseRow(table, QStringLiteral("Select existing stack comparison project"));
+    if (row == -2 && warnWhenNothingChosen)
+        AskUser::instance().message(parent, QString(), QStringLiteral("No project selected"));
+    if (row < 0) return;
+    Tools_Qt::launchTool("LCStackCompareWidget",
+                         record({{"Volume", cell(table, row, 0)}, {Hdr::VelmoraPath, cell(table, row, 1)}}));
+}
+
+void new_stack_comparison(QWidget* parent)
+{
+    const QString title = QStringLiteral("New stack compare project");
+    bool ok = false;
+    const QString name = AskUser::instance().text(parent, title, QStringLiteral("Name of the new stack comparison project"),
+                                                  QString(), &ok);
+    if (!ok || name.size() < 2) return;
+    if (!nameAccepted(parent, title, name.toStdString())) return;
+    Tools_Qt::launchTool("LCStackCompareWidget",
+                         record({{"Volume", name.toStdString()}, {Hdr::VelmoraPath, currentRoot()}}));
+}
+
+void velpicker_existing(QWidget* parent)
+{
+    auto table = projects_table("VelocityProjects", "Velocity project name", "velpicker_existing");
+    if (table->row_count() == 0) {
+        velpicker_new(parent);
+        return;
+    }
+    const int row = chooseRow(table, QStringLiteral("Select existing velocity analysis project"));
+    if (row < 0) return;
+    auto r = record({{"Velocity_Name", cell(table, row, 0)}, {Hdr::VelmoraPath, cell(table, row, 1)}});
+    r->value_set_bool("new", false);
+    Tools_Qt::launchTool("LCVelPickerWidget", r);
+}
+
+void velpicker_new(QWidget* parent)
+{
+    const QString title = QStringLiteral("New velocity analysis project");
+    auto* grid = new GridLayoutWidget(3, 3);
+    QLineEdit* name = grid->addLabeledLineEdit(QStringLiteral("Velocity project name"), QString(), 0);
+    name->setObjectName("Velocity_Name");
+    auto* segy = new FileSelectorWidget_Grid(grid, 1, QStringLiteral("SEGY file"), true);
+    segy->setParent(grid);
+    segy->m_lePath->setObjectName("segy");
+    auto* dict = new FileSelectorWidget_Grid(grid, 2, QStringLiteral("Dictionary file"), true);
+    dict->setParent(grid);
+    dict->m_lePath->setObjectName("dict");
+    WidgetDialog dialog(nullptr, title, grid);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const std::string projectName = name->text().toStdString();
+    if (!nameAccepted(parent, title, projectName)) return;
+    auto r = record({{"Velocity_Name", projectName},
+                     {"segy", segy->text().toStdString()},
+                     {"dict", dict->text().toStdString()},
+                     {Hdr::VelmoraPath, currentRoot()}});
+    r->value_set_bool("new", true);
+    Tools_Qt::launchTool("LCVelPickerWidget", r);
+}
+
+void volume_compare(const std::string& source)
+{
+    Tools_Qt::launchTool("LCVelocityCompareWidget",
+                         source.empty() ? std::make_shared<DataStore>() : record({{"Source", source}}));
+}
+
+void residual_using_segy(QWidget*)
+{
+    VelmoraAppData& appData = VelmoraAppData::instance();
+    auto options = appData.defaults_get()->tree_get("residstatics");
+    if (!ResidualWidgets::show_joint_dialog(options, false)) return;
+    options->value_set(Hdr::ClassName, "ResidualStatics_Segy");
+    Tools_Qt::launchSingleCPU(options);
+    appData.defaults_save();
+}
+
+void residual_newViewer() { tool_start("LCResidualSolutionWidget"); }
+
+// ---- cluster, GPU and network tests ----------------------------------------------------------
+
+bool mpi_test_write(const std::string& process, bool withPath)
+{
+    const std::string root = currentRoot();
+    auto r = record({{"ProcessMPI", process}, {"JobCreationDate", timestamp_string()}});
+    if (withPath) r->value_set(Hdr::VelmoraPath, root);
+    return fs().dataStore_save(root + "/dovrik_mpi.data", r);
+}
+
+void slurm_test(const std::string& process, bool withPath)
+{
+    mpi_test_write(process, withPath);
+    auto* panel = new SlurmJobPrepWidget("Velmora_Slurm_Test");
+    WidgetDialog dialog(nullptr, QStringLiteral("Slurm options"), panel);
+    dialog.exec();
+    if (dialog.m_accepted) panel->prep_slurm();
+}
+
+void mpi_restart(QWidget* parent)
+{
+    if (!fs().file_exists(currentRoot() + "/dovrik_mpi.data"))
+        AskUser::instance().message(parent, QStringLiteral("Cannot relaunch MPI"),
+                                    QStringLiteral("No prior MPI job file exists"));
+}
+
+void mpi_test_ok(QWidget* parent)
+{
+    AskUser::instance().message(parent, QStringLiteral("MPI OK"), QStringLiteral("MPI Test succeeded"));
+}
+
+void gpu_check(QWidget* parent)
+{
+    const bool ok = TorchServices::cuda_test();
+    AskUser::instance().message(parent, QStringLiteral("CUDA check"),
+                                ok ? QStringLiteral("GPU/Cuda OK") : QStringLiteral("GPU/Cuda failed - will run on CPU"));
+}
+
+bool halt()
+{
+    const std::string path = TorchServices::stop_file_path();
+    return !path.empty() && fs().text_save(path, {"kill"});
+}
+
+bool udp_status(QLabel* portLabel, QLabel* dropoutLabel)
+{
+    label_setText_red(dropoutLabel, QString());
+    const bool ok = IPC_Sender::instance()->m_udpOk.load();
+    if (ok) {
+        portLabel->setText(QStringLiteral("<font color=darkgreen>Port 45454 open for UDP communication. </font>"));
+        const int64_t dropouts = IPC_Receiver::instance()->m_dropouts;
+        if (dropouts > 0) label_setText_red(dropoutLabel, QString::number(dropouts) + QStringLiteral(" dropouts"));
+    } else {
+        label_setText_red(portLabel, QStringLiteral("Port 45454 NOT open for UDP communication"));
+    }
+    return ok;
+}
+
+// ---- the sibling application ------------------------------------------------------------------
+
+int cardovane_memory_setting()
+{
+    bool ok = false;
+    const int stored = QSettings().value(QStringLiteral("CardovaneMem")).toInt(&ok);
+    return std::clamp(ok ? stored : 16, 1, 2048);
+}
+
+void cardovane_start(QWidget* parent)
+{
+    bool ok = false;
+    const int n = QInputDialog::getInt(parent, QStringLiteral("Memory allocation"),
+                                       QStringLiteral("How much memory should be allocated (GB)"),
+                                       std::min(cardovane_memory_setting(), 1024), 1, 1024, 1, &ok);
+    if (!ok) return;
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("CardovaneMem"), n);
+        settings.sync();
+    }
+    const QString appPath = QCoreApplication::applicationDirPath();
+    const QString jar = appPath + QStringLiteral("/Cardovane.jar");
+    const QStringList arguments = {QStringLiteral("-Xmx%1G").arg(n), QStringLiteral("-Xms%1G").arg(n),
+                                   QStringLiteral("-jar"), jar};
+    std::cout << "CardovanePPWidget::cardovane() " << " app_path " << appPath.toStdString() << " cardovane_path "
+              << jar.toStdString() << std::endl;
+    const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
+    QStringList missing;
+    if (java.isEmpty()) missing << QStringLiteral("The program \"java\" was not found");
+    if (!QFileInfo(jar).isFile()) missing << jar + QStringLiteral(" does not exist");
+    if (!missing.isEmpty()) {
+        AskUser::instance().message(parent, QStringLiteral("Cannot start Cardovane"), missing.join('\n'));
+        return;
+    }
+    if (!QProcess::startDetached(java, arguments, QString()))
+        AskUser::instance().message(parent, QStringLiteral("Cannot start Cardovane"),
+                                    QStringLiteral("The program \"java\" did not start"));
+}
+
+// ---- gravity projects ---------------------------------------------------------------------------
+
+void ftg_new(QWidget* parent)
+{
+    const QString title = QStringLiteral("Create new gravity project");
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* name = grid->addLabeledLineEdit(QStringLiteral("Project name"), QString(), 0);
+    ComboStringList* units = grid->addLabeledComboStringListItems(
+        QStringLiteral("Project units"), 1, {QStringLiteral("Feet"), QStringLiteral("Meters")});
+    panel->addLabel(QStringLiteral("Select a VelmoraData directory"), 0, Qt::AlignCenter);
+    auto* roots = new QListWidget();
+    roots->setMinimumHeight(60);
+    roots->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (const std::string& root : VelmoraAppData::instance().pathList_get())
+        if (fs().dir_exists(root)) roots->addItem(QString::fromStdString(root));
+    roots->setCurrentRow(-1);
+    panel->addWidget(roots, 10);
+    WidgetDialog dialog(nullptr, title, panel);
+    dialog.exec();
+    if (!dialog.m_accepted || !roots->currentItem()) return;
+    const std::string root = roots->currentItem()->text().toStdString();
+    const std::string projectName = name->text().toStdString();
+    if (!nameAccepted(parent, title, projectName)) return;
+    std::cout << "CardovanePPWidget::ftg_new() a" << std::endl;
+    GravityProject project(root, projectName);
+    std::cout << "CardovanePPWidget::ftg_new() b" << std::endl;
+    if (!project.valid()) {
+        AskUser::instance().message(parent, title, QStringLiteral("The gravity project could not be created"));
+        return;
+    }
+    project.m_description->value_set("Units", units->currentText().toStdString());
+    project.description_save();
+    // The window opens the project from its description: start it only when
+    // that was saved with the units chosen.
+    bool read = false;
+    auto saved = fs().dataStore_read(project.m_descriptionPath, &read);
+    if (!read || saved->value_get("Units", "") != units->currentText().toStdString()) {
+        AskUser::instance().message(parent, title, QStringLiteral("The project description could not be saved"));
+        return;
+    }
+    Tools_Qt::launchTool("LCGravityProjectWidget", record({{Hdr::VelmoraPath, root}, {"Name", projectName}}));
+}
+
+void ftg_open(QWidget*)
+{
+    auto* chooser = new GravityWidget_SelectProject();
+    WidgetDialog dialog(nullptr, QStringLiteral("Open gravity project"), chooser);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    // An empty project name is the window's to report.
+    Tools_Qt::launchTool("LCGravityProjectWidget",
+                         record({{Hdr::VelmoraPath, chooser->m_comboPath->currentText().toStdString()},
+                                 {"Name", chooser->m_comboProject->currentText().toStdString()}}));
+}
+
+// ---- data roots, merges and scratch folders ------------------------------------------------------
+
+bool merge_delete(QWidget* parent, const std::string& root, const std::string& merge)
+{
+    const QString title = QStringLiteral("Delete merge");
+    if (root.empty() || !path_name_valid(merge)) {
+        AskUser::instance().message(parent, title, QStringLiteral("No merge selected"));
+        return false;
+    }
+    const QString m = QString::fromStdString(merge);
+    const QString text = "Are you sure you want to delete " + m + "? Action cannot be undone. \n\n" +
+                         "Be sure to close all windows and halt all batch jobs using " + m +
+                         " before continuing\n\n" + "This will fail if you do not have adequate permissions";
+    if (!AskUser::instance().question(parent, title, text)) return false;
+    const std::string merges = root + "/Merges";
+    const std::string folder = merges + "/" + merge;
+    std::cout << "BasicVelmoraAppWidget::merge_delete() " << folder << std::endl;
+    fs().dir_remove_within(merges, folder);
+    return true;
+}
+
+void check_zombie(QWidget* parent)
+{
+    for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
+        const std::string scratch = root + "/ScratchDisk";
+        if (!fs().dir_exists(scratch)) continue;
+        std::vector<std::string> names;
+        fs().dir_list(scratch, names);
+        if (names.empty()) continue;
+        const QString text =
+            "There are " + QString::number(names.size()) + " temporary \"scratch\" directories under " +
+            QString::fromStdString(scratch) + "\n\n" +
+            "These directories are created and used by some batch processes. If these processes are improperly "
+            "shut down the associated scratch directories will NOT be automatically deleted.\n\n" +
+            "If you are sure that no batch processes are currently running it is recommended that these "
+            "directories be removed  \n\n" +
+            "Should these directories be removed?";
+        if (!AskUser::instance().question(parent, QStringLiteral("Delete \"zombie\" temporary paths"), text)) continue;
+        for (const std::string& name : names) fs().dir_remove_within(scratch, scratch + "/" + name);
+    }
+}
+
+bool select_path()
+{
+    const QString folder = Tools_Path::getPath(QStringLiteral("Select path"));
+    if (folder.size() < 3) return false;
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("Path"), folder);
+        settings.sync();
+    }
+    VelmoraAppData::instance().path_set(folder.toStdString());
+    return true;
+}
+
+// ---- tools and layouts -----------------------------------------------------------------------------
+
+void tool_start(const std::string& launchCode) { Tools_Qt::launchTool(launchCode, std::make_shared<DataStore>()); }
+
+void window_layout_set(QWidget* parent, const std::string& layout)
+{
+    VelmoraAppData& appData = VelmoraAppData::instance();
+    appData.defaults_get()->value_set("WindowLayout", layout);
+    appData.defaults_save();
+    AskUser::instance().message(parent, QStringLiteral("Window layout changed"),
+                                QStringLiteral("Change will take effect next time Velmora started"));
+}
+
+// ---- machine speed test --------------------------------------------------------------------------------
+
+double math_speed_sum_sincos(int n)
+{
+    double sum = 0.0;
+    for (int it = 0; it < n; ++it)
+        for (int j = 1; j < 10000000; ++j) sum += std::sin(std::cos(static_cast<double>(j)));
+    return sum;
+}
+
+double math_speed_sum_sinlog(int n)
+{
+    double sum = 0.0;
+    for (int it = 0; it < n; ++it)
+        for (int j = 2; j < 10000000; ++j) sum += std::sin(std::log(static_cast<double>(j)));
+    return sum;
+}
+
+void math_speed(QWidget* parent)
+{
+    const int n = QInputDialog::getInt(parent, QString(), QStringLiteral("Iterations"), 1, -2147483647, 2147483647, 1);
+    Stopwatch clock;
+    char text[64];
+    std::snprintf(text, sizeof(text), "%f", math_speed_sum_sincos(n));
+    elapsed_print_millisec(clock, std::string("BasicVelmoraAppWidget::math_speed() ") + text, true);
+    std::snprintf(text, sizeof(text), "%f", math_speed_sum_sinlog(n));
+    elapsed_print_millisec(clock, std::string("BasicVelmoraAppWidget::math_speed() ") + text, false);
+}
+
+}  // namespace Tarnwick::ShellTools

@@ -1,0 +1,99 @@
+#pragma once
+
+// The operations that the launcher, the main application window and the
+// free tools window share: tool projects outside merges, cluster, GPU and
+// network tests, the sibling application, gravity projects, merge and
+// scratch-folder removal and the machine speed test. Each takes the window
+// that owns the calling slot as the parent of its boxes; option dialogs have
+// no parent. GUI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QWidget;
+
+namespace Tarnwick {
+
+class DataStore;
+class Table;
+
+namespace ShellTools {
+
+// ---- stack comparison, velocity picker and residual statics projects ---------
+// The projects of every existing data root: sub-folders of
+// "<root>/<folder>" ("StackCompare" or "VelocityProjects", made inside an
+// existing root when missing) that hold a "description" file; a table "Vols"
+// with the text columns `nameColumn` and "VelmoraData path". Trace lines
+// begin with `trace`.
+std::shared_ptr<Table> projects_table(const std::string& folder, const std::string& nameColumn,
+                                      const std::string& trace);
+// `warnWhenNothingChosen`: "No project selected" when OK is pressed without a
+// row (the main window's copy is silent).
+void existing_stack_comparison(QWidget* parent, bool warnWhenNothingChosen);
+void new_stack_comparison(QWidget* parent);
+void velpicker_existing(QWidget* parent);
+void velpicker_new(QWidget* parent);
+// "Source" given ("SEGY" or "Models"), or an empty record for an empty source.
+void volume_compare(const std::string& source);
+void residual_using_segy(QWidget* parent);
+void residual_newViewer();
+
+// ---- cluster, GPU and network tests ------------------------------------------------
+// "<root>/dovrik_mpi.data" with "ProcessMPI" = `process`, "JobCreationDate"
+// and, with `withPath`, "VelmoraPath"; replaces an earlier file.
+bool mpi_test_write(const std::string& process, bool withPath);
+// The same, then the "Slurm options" dialog for the job "Velmora_Slurm_Test".
+void slurm_test(const std::string& process, bool withPath);
+// "Cannot relaunch MPI" when no job file exists; nothing is started.
+void mpi_restart(QWidget* parent);
+void mpi_test_ok(QWidget* parent);
+void gpu_check(QWidget* parent);
+// "kill" into the training jobs' stop file.
+bool halt();
+// The port label green while UDP works (and the dropouts, when any, in red),
+// else red; answers whether UDP works.
+bool udp_status(QLabel* portLabel, QLabel* dropoutLabel);
+
+// ---- the sibling application -----------------------------------------------------
+// The memory proposed: the setting CardovaneMem, 16 when unset or not a
+// number, limited to 1..2048.
+int cardovane_memory_setting();
+void cardovane_start(QWidget* parent);
+
+// ---- gravity projects ----------------------------------------------------------------
+void ftg_new(QWidget* parent);
+// The chooser "Open gravity project" (data roots unfiltered); OK starts the
+// gravity window on the chosen root and project.
+void ftg_open(QWidget* parent);
+
+// ---- data roots, merges and scratch folders -------------------------------------------
+// Asks, then removes "<root>/Merges/<merge>"; true when it asked and removal
+// was tried. No merge selected, or a name that cannot be a folder name:
+// "Delete merge" / "No merge selected" and nothing is removed.
+bool merge_delete(QWidget* parent, const std::string& root, const std::string& merge);
+// One question per data root whose "ScratchDisk" holds folders; Yes removes
+// those folders (never what lies outside "ScratchDisk").
+void check_zombie(QWidget* parent);
+// The folder dialog "Select path"; a chosen folder becomes the setting
+// "Path" and the data root. True when one was chosen.
+bool select_path();
+
+// ---- tools and layouts -------------------------------------------------------------------
+// Starts the tool with an empty record.
+void tool_start(const std::string& launchCode);
+void window_layout_set(QWidget* parent, const std::string& layout);
+
+// ---- machine speed test ---------------------------------------------------------------
+// n times the sum of sin(cos(j)) over j = 1 .. 9,999,999 and of sin(log(j))
+// over j = 2 .. 9,999,999; 0 for n below 1.
+double math_speed_sum_sincos(int n);
+double math_speed_sum_sinlog(int n);
+// The "Iterations" dialog (cancel runs 1), then both sums timed on standard
+// output.
+void math_speed(QWidget* parent);
+
+}  // namespace ShellTools
+
+}  // namespace Tarnwick

@@ -1,0 +1,570 @@
+#include "qt/Shell/shelltools.h"
+
+#include "data/ProgramLogic/ipc_receiver.h"
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/ProgramLogic/torchservices.h"
+#include "data/PyTorch/torchclasses.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Gravity/gravityprojectwindow.h"
+#include "qt/Job/slurmjobprepwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/simpletable.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include "tests/qt/Shell/shell_testing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::LaunchLog;
+using Tarnwick::Test::onNextModal;
+using Tarnwick::Test::ShellAnswersScope;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+
+// Extra data roots for one test; the list is put back afterwards.
+struct ExtraRoots {
+    ExtraRoots() : m_saved(VelmoraAppData::instance().pathList_get())
+    {
+        VelmoraAppData::instance().pathList_set({root(), path(a), path(b)});
+    }
+    ~ExtraRoots() { VelmoraAppData::instance().pathList_set(m_saved); }
+    static std::string path(const QTemporaryDir& d) { return d.path().toStdString(); }
+    QTemporaryDir a, b;
+    std::vector<std::string> m_saved;
+};
+
+void project(const std::string& root, const char* folder, const char* name, bool described)
+{
+    const std::string path = root + "/" + folder + "/" + name;
+    ASSERT_TRUE(fs().dir_create(path));
+    if (described) ASSERT_TRUE(fs().text_save(path + "/description", {"x"}));
+}
+
+// Accepts the next WidgetDialog after `fill` has worked on it.
+void acceptNext(std::function<void(QWidget*)> fill = nullptr)
+{
+    onNextModal([fill](QWidget* w) {
+        if (fill) fill(w);
+        if (auto* d = qobject_cast<WidgetDialog*>(w)) d->handleAccept();
+    });
+}
+void rejectNext()
+{
+    onNextModal([](QWidget* w) {
+        if (auto* d = qobject_cast<WidgetDialog*>(w)) d->handleCancel();
+        else if (auto* q = qobject_cast<QDialog*>(w)) q->reject();
+    });
+}
+
+}  // namespace
+
+TEST(ShellProjects, ExistingProjectsOfEveryRootOpenTheChosenOne)
+{
+    ExtraRoots roots;
+    project(ExtraRoots::path(roots.a), "StackCompare", "Same", true);
+    project(ExtraRoots::path(roots.a), "StackCompare", "NoDescription", false);
+    project(ExtraRoots::path(roots.b), "StackCompare", "Same", true);
+    // A root that went away is skipped and not made again.
+    const std::string gone = ExtraRoots::path(roots.b) + "_gone";
+    VelmoraAppData::instance().pathList_set({root(), ExtraRoots::path(roots.a), gone, ExtraRoots::path(roots.b)});
+
+    testing::internal::CaptureStdout();
+    auto table = ShellTools::projects_table("StackCompare", "Volume project name", "existing_stack_comparison");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(QDir(QString::fromStdString(gone)).exists());
+    EXPECT_NE(out.find("existing_stack_comparison desc "), std::string::npos);
+    ASSERT_EQ(table->row_count(), 2);
+    EXPECT_EQ(table->column_name(0), "Volume project name");
+    EXPECT_EQ(table->column_name(1), "VelmoraData path");
+    EXPECT_EQ(table->getString(1, 0), "Same");
+    EXPECT_EQ(table->getString(1, 1), ExtraRoots::path(roots.b));
+
+    LaunchLog launches;
+    ShellAnswersScope scope;
+    acceptNext([](QWidget* w) { w->findChild<SimpleTableView*>()->selectRow(1); });
+    testing::internal::CaptureStdout();
+    ShellTools::existing_stack_comparison(nullptr, true);
+    ASSERT_EQ(launches.codes(1), std::vector<std::string>{"LCStackCompareWidget"});
+    auto started = launches.record(0);
+    EXPECT_EQ(started->value_get("Volume", ""), "Same");
+    EXPECT_EQ(started->value_get(Hdr::VelmoraPath, ""), ExtraRoots::path(roots.b));
+
+    // OK without a row: a warning in the launcher's copy, silence in the main
+    // window's; nothing starts.
+    for (bool warn : {true, false}) {
+        acceptNext();
+        ShellTools::existing_stack_comparison(nullptr, warn);
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(scope.answers->messages.size(), 1u);
+    EXPECT_EQ(scope.answers->messages[0].second, "No project selected");
+    EXPECT_EQ(launches.codes(2, 300).size(), 1u);
+}
+
+TEST(ShellProjects, NewProjectNamesAreCheckedBeforeAnyStart)
+{
+    LaunchLog launches;
+    ShellAnswersScope scope;
+    // No project anywhere: the name dialog comes at once.
+    scope.answers->texts = {"x", "../up", "Volume1"};
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) ShellTools::existing_stack_comparison(nullptr, true);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scope.answers->textTitles.size(), 3u);
+    ASSERT_EQ(scope.answers->messages.size(), 1u);
+    EXPECT_EQ(scope.answers->messages[0].first, "New stack compare project");
+    ASSERT_EQ(launches.codes(1), std::vector<std::string>{"LCStackCompareWidget"});
+    EXPECT_EQ(launches.record(0)->value_get("Volume", ""), "Volume1");
+    EXPECT_EQ(launches.record(0)->value_get(Hdr::VelmoraPath, ""), root());
+
+    // The velocity picker: no project, so the new-project dialog, empty at start.
+    struct Case {
+        const char* name;
+        bool starts;
+    };
+    for (const Case& c : {Case{"a/b", false}, Case{"Vel1", true}}) {
+        acceptNext([&c](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>("Velocity_Name");
+            EXPECT_EQ(edit->text(), "");
+            EXPECT_EQ(w->findChild<QLineEdit*>("segy")->text(), "");
+            edit->setText(c.name);
+            w->findChild<QLineEdit*>("segy")->setText("/data/a.sgy");
+        });
+        testing::internal::CaptureStdout();
+        ShellTools::velpicker_existing(nullptr);
+        testing::internal::GetCapturedStdout();
+    }
+    ASSERT_EQ(launches.codes(2), (std::vector<std::string>{"LCStackCompareWidget", "LCVelPickerWidget"}));
+    auto vel = launches.record(1);
+    EXPECT_EQ(vel->value_get("new", ""), "1");
+    EXPECT_EQ(vel->value_get("Velocity_Name", ""), "Vel1");
+    EXPECT_EQ(vel->value_get("segy", ""), "/data/a.sgy");
+    EXPECT_EQ(vel->value_get("dict", "unset"), "");
+    EXPECT_EQ(scope.answers->messages.back().first, "New velocity analysis project");
+}
+
+TEST(ShellProjects, ResidualStaticsOptionsAreRememberedAfterTheStart)
+{
+    LaunchLog launches;
+    rejectNext();
+    ShellTools::residual_using_segy(nullptr);
+    acceptNext([](QWidget* w) { w->findChild<QLineEdit*>("outpath")->setText("/results"); });
+    testing::internal::CaptureStdout();
+    ShellTools::residual_using_segy(nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(launches.codes(1), std::vector<std::string>{"SingleCPU"});
+    EXPECT_EQ(launches.record(0)->value_get(Hdr::ClassName, ""), "ResidualStatics_Segy");
+    EXPECT_EQ(launches.record(0)->value_get("outpath", ""), "/results");
+    auto saved = fs().dataStore_read(VelmoraAppData::instance().defaults_file_path());
+    EXPECT_EQ(saved->tree_get("residstatics")->value_get(Hdr::ClassName, ""), "ResidualStatics_Segy");
+    // The next dialog opens with the options of that start.
+    acceptNext([](QWidget* w) { EXPECT_EQ(w->findChild<QLineEdit*>("outpath")->text(), "/results"); });
+    testing::internal::CaptureStdout();
+    ShellTools::residual_using_segy(nullptr);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(ShellClusterTests, MpiAndSlurmTestsWriteTheWorkersFiles)
+{
+    ShellAnswersScope scope;
+    const std::string file = root() + "/dovrik_mpi.data";
+    fs().file_remove(file);
+    ShellTools::mpi_restart(nullptr);
+    ASSERT_EQ(scope.answers->messages.size(), 1u);
+    EXPECT_EQ(scope.answers->messages[0],
+              std::make_pair(QStringLiteral("Cannot relaunch MPI"), QStringLiteral("No prior MPI job file exists")));
+
+    ASSERT_TRUE(ShellTools::mpi_test_write("ProcessMPI_Test2", true));
+    EXPECT_EQ(fs().dataStore_read(file)->value_get(Hdr::VelmoraPath, ""), root());
+    ASSERT_TRUE(ShellTools::mpi_test_write("ProcessMPI_Test", false));
+    auto written = fs().dataStore_read(file);
+    EXPECT_EQ(written->value_get("ProcessMPI", ""), "ProcessMPI_Test");
+    EXPECT_FALSE(written->value_exists(Hdr::VelmoraPath));
+    EXPECT_FALSE(written->value_get("JobCreationDate", "").empty());
+    ShellTools::mpi_restart(nullptr);
+    EXPECT_EQ(scope.answers->messages.size(), 1u);
+
+    // Cancel keeps the copy; OK writes the script too. Nothing is started.
+    const QString jobs = QString::fromStdString(root() + "/MPI_JobFiles");
+    QDir(jobs).removeRecursively();
+    rejectNext();
+    ShellTools::slurm_test("ProcessMPI_TestSpeed", true);
+    QStringList copies = QDir(jobs).entryList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(fs().dataStore_read((jobs + "/" + copies[0]).toStdString())->value_get("ProcessMPI", ""),
+              "ProcessMPI_TestSpeed");
+    QTemporaryDir scripts;
+    const std::string script = scripts.filePath("job.sh").toStdString();
+    acceptNext([&](QWidget* w) { w->findChild<SlurmJobPrepWidget*>()->m_fs_job_file->m_lePath->setText(QString::fromStdString(script)); });
+    ShellTools::slurm_test("ProcessMPI_Test", false);
+    EXPECT_EQ(QDir(jobs).entryList(QDir::Files).size(), 2);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(fs().text_read(script, lines, false));
+    EXPECT_EQ(lines.at(1), "#SBATCH --job-name=Velmora_Slurm_Test");
+    EXPECT_EQ(scope.answers->messages.back().first, "Slurm");
+}
+
+TEST(ShellClusterTests, GpuCheckAndHaltUseTheNetworkLibrary)
+{
+    ShellAnswersScope scope;
+    registerTorchClasses();
+    ASSERT_TRUE(TorchServices::installed());
+    testing::internal::CaptureStdout();
+    ShellTools::gpu_check(nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("cuda_test()"), std::string::npos);
+    ASSERT_EQ(scope.answers->messages.size(), 1u);
+    EXPECT_EQ(scope.answers->messages[0],
+              std::make_pair(QStringLiteral("CUDA check"), QStringLiteral("GPU/Cuda failed - will run on CPU")));
+
+    ASSERT_TRUE(ShellTools::halt());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(fs().text_read(root() + "/stop_deep_learning_job.txt", lines, false));
+    EXPECT_EQ(lines, std::vector<std::string>{"kill"});
+    EXPECT_FALSE(QFile::exists(QDir::homePath() + "/stop_deep_learning_job.txt"));
+}
+
+TEST(ShellClusterTests, UdpStatusLabels)
+{
+    QLabel port, dropouts;
+    IPC_Sender* sender = IPC_Sender::instance();
+    IPC_Receiver* receiver = IPC_Receiver::instance();
+    const bool savedOk = sender->m_udpOk;
+    const int64_t savedDropouts = receiver->m_dropouts;
+    struct Case {
+        bool ok;
+        int64_t dropouts;
+        const char* port;
+        const char* drop;
+    };
+    const Case cases[] = {
+        {true, 0, "<font color=darkgreen>Port 45454 open for UDP communication. </font>", "<font color=red></font>"},
+        {true, 3, "<font color=darkgreen>Port 45454 open for UDP communication. </font>", "<font color=red>3 dropouts</font>"},
+        {false, 3, "<font color=red>Port 45454 NOT open for UDP communication</font>", "<font color=red></font>"},
+    };
+    for (const Case& c : cases) {
+        sender->m_udpOk = c.ok;
+        receiver->m_dropouts = c.dropouts;
+        EXPECT_EQ(ShellTools::udp_status(&port, &dropouts), c.ok);
+        EXPECT_EQ(port.text(), c.port);
+        EXPECT_EQ(dropouts.text(), c.drop);
+    }
+    sender->m_udpOk = savedOk;
+    receiver->m_dropouts = savedDropouts;
+}
+
+TEST(ShellSibling, MemoryIsAskedStoredAndJavaStartedWithAnArgumentList)
+{
+    QSettings().remove("CardovaneMem");
+    struct Case {
+        const char* stored;
+        int proposed;
+    };
+    for (const Case& c : {Case{nullptr, 16}, Case{"1500", 1500}, Case{"5000", 2048}, Case{"0", 1}, Case{"-5", 1}, Case{"lots", 16}}) {
+        if (c.stored) QSettings().setValue("CardovaneMem", c.stored);
+        EXPECT_EQ(ShellTools::cardovane_memory_setting(), c.proposed) << (c.stored ? c.stored : "unset");
+    }
+
+    // A fake java on PATH records its arguments; the jar beside the program.
+    QTemporaryDir bin;
+    const QString args = bin.filePath("args");
+    QFile java(bin.filePath("java"));
+    ASSERT_TRUE(java.open(QIODevice::WriteOnly));
+    java.write(("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + args + ".tmp' && mv '" + args + ".tmp' '" + args + "'\n").toUtf8());
+    java.close();
+    java.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray savedPath = qgetenv("PATH");
+    const QString jar = QCoreApplication::applicationDirPath() + "/Cardovane.jar";
+    QFile::remove(jar);
+
+    ShellAnswersScope scope;
+    qputenv("PATH", bin.path().toUtf8() + ":" + savedPath);
+    int shown = 0;
+    auto answer = [&shown](int value) {
+        onNextModal([&shown, value](QWidget* w) {
+            auto* d = qobject_cast<QInputDialog*>(w);
+            ASSERT_TRUE(d);
+            shown = d->intValue();
+            if (value < 0) {
+                d->reject();
+            } else {
+                d->setIntValue(value);
+                d->accept();
+            }
+        });
+    };
+    testing::internal::CaptureStdout();
+    QSettings().setValue("CardovaneMem", 1500);
+    answer(-1);  // cancel: nothing stored
+    ShellTools::cardovane_start(nullptr);
+    EXPECT_EQ(shown, 1024);
+    EXPECT_EQ(QSettings().value("CardovaneMem").toInt(), 1500);
+
+    answer(16);  // no jar yet: stored, refused, not started
+    ShellTools::cardovane_start(nullptr);
+    EXPECT_EQ(QSettings().value("CardovaneMem").toInt(), 16);
+    ASSERT_EQ(scope.answers->messages.size(), 1u);
+    EXPECT_EQ(scope.answers->messages[0].first, "Cannot start Cardovane");
+    EXPECT_TRUE(scope.answers->messages[0].second.contains("Cardovane.jar"));
+
+    QFile(jar).open(QIODevice::WriteOnly);
+    answer(16);
+    ShellTools::cardovane_start(nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shown, 16);
+    std::vector<std::string> lines;
+    QDeadlineTimer deadline(5000);
+    while (!QFile::exists(args) && !deadline.hasExpired()) QThread::msleep(10);
+    fs().text_read(args.toStdString(), lines, false);
+    EXPECT_EQ(lines, (std::vector<std::string>{"-Xmx16G", "-Xms16G", "-jar", jar.toStdString()}));
+    EXPECT_EQ(scope.answers->messages.size(), 1u);
+
+    // Without java the refusal names it.
+    qputenv("PATH", "/nonexistent");
+    answer(4);
+    testing::internal::CaptureStdout();
+    ShellTools::cardovane_start(nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(scope.answers->messages.back().second.contains("\"java\""));
+    qputenv("PATH", savedPath);
+    QFile::remove(jar);
+}
+
+TEST(ShellGravity, NewProjectSavesItsUnitsBeforeTheWindowStarts)
+{
+    ExtraRoots roots;
+    const std::string gone = ExtraRoots::path(roots.b) + "_gone";
+    VelmoraAppData::instance().pathList_set({root(), gone, ExtraRoots::path(roots.a)});
+    LaunchLog launches;
+    ShellAnswersScope scope;
+    auto fill = [](const char* name, int rootRow) {
+        return [name, rootRow](QWidget* w) {
+            auto* list = w->findChild<QListWidget*>();
+            ASSERT_EQ(list->count(), 2);  // the root that went away is not offered
+            EXPECT_EQ(list->currentItem(), nullptr);
+            if (rootRow >= 0) list->setCurrentRow(rootRow);
+            w->findChild<QLineEdit*>()->setText(name);
+        };
+    };
+    testing::internal::CaptureStdout();
+    acceptNext(fill("g0", -1));  // no root chosen: nothing
+    ShellTools::ftg_new(nullptr);
+    acceptNext(fill("..", 1));  // refused name
+    ShellTools::ftg_new(nullptr);
+    acceptNext(fill("g1", 1));
+    ShellTools::ftg_new(nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(scope.answers->messages.size(), 1u);
+    EXPECT_EQ(scope.answers->messages[0].first, "Create new gravity project");
+    const std::string description = ExtraRoots::path(roots.a) + "/GravityProjects/g1/Description.file";
+    EXPECT_EQ(fs().dataStore_read(description)->value_get("Units", ""), "Feet");
+    EXPECT_FALSE(QDir(QString::fromStdString(ExtraRoots::path(roots.a) + "/GravityProjects/g0")).exists());
+    ASSERT_EQ(launches.codes(1), std::vector<std::string>{"LCGravityProjectWidget"});
+    EXPECT_EQ(launches.record(0)->value_get("Name", ""), "g1");
+    EXPECT_EQ(launches.record(0)->value_get(Hdr::VelmoraPath, ""), ExtraRoots::path(roots.a));
+
+    // Opening: the chooser lists every root, the one that went away too.
+    acceptNext([&](QWidget* w) {
+        auto* chooser = w->findChild<GravityWidget_SelectProject*>();
+        ASSERT_TRUE(chooser);
+        EXPECT_GE(chooser->m_comboPath->findText(QString::fromStdString(gone)), 0);
+        chooser->m_comboPath->setCurrentIndex(chooser->m_comboPath->findText(QString::fromStdString(ExtraRoots::path(roots.a))));
+        EXPECT_EQ(chooser->m_comboProject->currentText(), "g1");
+    });
+    testing::internal::CaptureStdout();
+    ShellTools::ftg_open(nullptr);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(launches.codes(2).size(), 2u);
+    EXPECT_EQ(launches.record(1)->value_get("Name", ""), "g1");
+    EXPECT_EQ(launches.record(1)->value_get(Hdr::VelmoraPath, ""), ExtraRoots::path(roots.a));
+}
+
+TEST(ShellCleanUp, MergeDeletionAndScratchFoldersStayInsideTheirTrees)
+{
+    ExtraRoots roots;
+    ShellAnswersScope scope;
+    QTemporaryDir outside;
+    ASSERT_TRUE(fs().text_save(outside.filePath("keep.txt").toStdString(), {"keep"}));
+    const std::string merges = root() + "/Merges";
+    ASSERT_TRUE(fs().dir_create(merges + "/M1/Sub"));
+    ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(merges + "/M1/Sub/link")));
+
+    for (const auto& [r, m] : std::vector<std::pair<std::string, std::string>>{{"", "M1"}, {root(), ""}, {root(), "../Merges"}})
+        EXPECT_FALSE(ShellTools::merge_delete(nullptr, r, m)) << r << m;
+    EXPECT_EQ(scope.answers->messages.size(), 3u);
+    EXPECT_EQ(scope.answers->messages[0], std::make_pair(QStringLiteral("Delete merge"), QStringLiteral("No merge selected")));
+    EXPECT_TRUE(scope.answers->questions.empty());
+
+    scope.answers->yes = {false, true};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(ShellTools::merge_delete(nullptr, root(), "M1"));
+    EXPECT_TRUE(QDir(QString::fromStdString(merges + "/M1")).exists());
+    EXPECT_TRUE(ShellTools::merge_delete(nullptr, root(), "M1"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(scope.answers->questions[1].second.startsWith("Are you sure you want to delete M1? Action cannot be undone."));
+    EXPECT_FALSE(QDir(QString::fromStdString(merges + "/M1")).exists());
+    EXPECT_TRUE(QFile::exists(outside.filePath("keep.txt")));
+
+    // Scratch folders: three folders, a file and a link out in root a; one
+    // folder in root b; none under the current root.
+    scope.answers->questions.clear();
+    const std::string scratchA = ExtraRoots::path(roots.a) + "/ScratchDisk";
+    for (const char* t : {"temp_1", "temp_2", "temp_3"}) ASSERT_TRUE(fs().dir_create(scratchA + "/" + t + "/x"));
+    ASSERT_TRUE(fs().text_save(scratchA + "/loose.txt", {"file"}));
+    ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(scratchA + "/temp_link")));
+    ASSERT_TRUE(fs().dir_create(ExtraRoots::path(roots.b) + "/ScratchDisk/temp_9"));
+    fs().dir_remove(root() + "/ScratchDisk");
+    scope.answers->yes = {true, false};
+    ShellTools::check_zombie(nullptr);
+    ASSERT_EQ(scope.answers->questions.size(), 2u);
+    EXPECT_EQ(scope.answers->questions[0].first, "Delete \"zombie\" temporary paths");
+    EXPECT_TRUE(scope.answers->questions[0].second.startsWith(
+        QString::fromStdString("There are 4 temporary \"scratch\" directories under " + scratchA)));
+    std::vector<std::string> left;
+    fs().dir_list(scratchA, left);
+    EXPECT_EQ(left, std::vector<std::string>{"temp_link"});
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(scratchA + "/loose.txt")));
+    EXPECT_TRUE(QFile::exists(outside.filePath("keep.txt")));
+    EXPECT_TRUE(QDir(QString::fromStdString(ExtraRoots::path(roots.b) + "/ScratchDisk/temp_9")).exists());
+}
+
+TEST(ShellTools, LayoutsToolStartsAndSpeedTest)
+{
+    ShellAnswersScope scope;
+    ShellTools::window_layout_set(nullptr, "WindowLayoutNew");
+    auto saved = fs().dataStore_read(VelmoraAppData::instance().defaults_file_path());
+    EXPECT_EQ(saved->value_get("WindowLayout", ""), "WindowLayoutNew");
+    EXPECT_EQ(scope.answers->messages.at(0).first, "Window layout changed");
+
+    LaunchLog launches;
+    ShellTools::tool_start("LCUpholeProjectWidget");
+    ShellTools::volume_compare("Models");
+    ASSERT_EQ(launches.codes(2), (std::vector<std::string>{"LCUpholeProjectWidget", "LCVelocityCompareWidget"}));
+    EXPECT_TRUE(launches.record(0)->value_keys().empty());
+    EXPECT_EQ(launches.record(1)->value_get("Source", ""), "Models");
+
+    for (int n : {0, -3}) {
+        EXPECT_EQ(ShellTools::math_speed_sum_sincos(n), 0.0);
+        EXPECT_EQ(ShellTools::math_speed_sum_sinlog(n), 0.0);
+    }
+    onNextModal([](QWidget* w) {
+        auto* d = qobject_cast<QInputDialog*>(w);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->labelText(), "Iterations");
+        EXPECT_EQ(d->intValue(), 1);
+        d->setIntValue(0);
+        d->accept();
+    });
+    testing::internal::CaptureStdout();
+    ShellTools::math_speed(nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("BasicVelmoraAppWidget::math_speed() 0.000000, millisec = "), 0u) << out;
+    EXPECT_NE(out.rfind("BasicVelmoraAppWidget::math_speed() 0.000000, millisec = "), 0u) << out;
+}
+
+// ---- the free tools window ---------------------------------------------------------
+
+#include "qt/Shell/freetoolswidget.h"
+
+#include <QPushButton>
+
+TEST(FreeToolsWidget, CreatedByItsTypeEachButtonStartsItsTool)
+{
+    std::unique_ptr<QObject> made(FreeToolsWidget::staticMetaObject.newInstance());
+    auto* window = qobject_cast<FreeToolsWidget*>(made.get());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->findChild<ColorLabel*>()->text(), "<font color=blue>Build date July 5, 2024</font>");
+    window->adjustSize();
+    Tarnwick::Test::screenshot(window, "free_tools");
+
+    LaunchLog launches;
+    ShellAnswersScope scope;
+    scope.answers->texts = {"Fresh"};
+    const std::vector<std::pair<QString, std::string>> buttons = {
+        {"Velocity volume comparison", "LCVelocityCompareWidget"},
+        {"Stack volume comparison - existing project", "LCStackCompareWidget"},  // none: asks for a new name
+        {"Global basemap - view both Velmora and Cardovane", "LCGlobalBasemap"},
+        {"Seismic viewer and dictionary editor", "LCSegyMapEditor"},
+    };
+    testing::internal::CaptureStdout();
+    for (const auto& [text, code] : buttons) {
+        QPushButton* pressed = nullptr;
+        for (auto* b : window->findChildren<QPushButton*>())
+            if (b->text() == text) pressed = b;
+        ASSERT_TRUE(pressed) << text.toStdString();
+        pressed->click();
+    }
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> expected;
+    for (const auto& b : buttons) expected.push_back(b.second);
+    EXPECT_EQ(launches.codes(4), expected);
+    EXPECT_TRUE(launches.record(0)->value_keys().empty());
+    EXPECT_EQ(launches.record(1)->value_get("Volume", ""), "Fresh");
+}
+
+// ---- data roots --------------------------------------------------------------------
+
+#include "qt/Shared/multipathselectionwidget.h"
+#include "qt/Shared/velmoradatapathwidget.h"
+#include "qt/Shell/dataimportfunctions.h"
+
+TEST(ShellDataRoots, RootListEditorAndFolderChoice)
+{
+    const auto saved = VelmoraAppData::instance().pathList_get();
+    QTemporaryDir second;
+    const std::string added = second.path().toStdString();
+    auto offer = [&](bool accept) {
+        onNextModal([&, accept](QWidget* w) {
+            auto* editor = w->findChild<VelmoraDataPathWidget*>();
+            ASSERT_TRUE(editor);
+            editor->m_pathWidget->setPaths({root(), added});
+            auto* dialog = qobject_cast<WidgetDialog*>(w);
+            accept ? dialog->handleAccept() : dialog->handleCancel();
+        });
+    };
+    testing::internal::CaptureStdout();
+    offer(false);
+    EXPECT_FALSE(DataImportFunctions::velmora_data_paths());
+    EXPECT_FALSE(VelmoraAppData::instance().pathList_contains(added));
+    offer(true);
+    EXPECT_TRUE(DataImportFunctions::velmora_data_paths());
+    EXPECT_TRUE(VelmoraAppData::instance().pathList_contains(added));
+
+    // The folder choice makes a root current; a cancelled one changes nothing.
+    const std::string before = root();
+    {
+        ShellAnswersScope scope;
+        EXPECT_FALSE(ShellTools::select_path());
+        EXPECT_EQ(root(), before);
+        scope.answers->folders.push_back(second.path());
+        EXPECT_TRUE(ShellTools::select_path());
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(root(), added);
+    EXPECT_EQ(QSettings().value("Path").toString(), second.path());
+    VelmoraAppData::instance().path_set(before);
+    VelmoraAppData::instance().pathList_set(saved);
+}
