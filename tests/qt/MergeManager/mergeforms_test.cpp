@@ -113,7 +113,7 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
 {
     QWidget window;
     auto merge = squareMerge("ProfileForms");
-    StandIn recorder;
+    LaunchRecorder recorder;
     ScriptedAskScope ask;
     {
         ModalScript answers;
@@ -130,8 +130,9 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
              {"Merge_Name", "ProfileForms"}})
         EXPECT_EQ(record.value_get(key, "absent"), value) << key;
     EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(merge->path_ProfileCollections() + "/Default"));
-    ASSERT_EQ(ask.ask->messages.size(), 1u);
-    EXPECT_EQ(ask.ask->messages[0].first, "Profile creation started");
+    EXPECT_EQ(ask.ask->of("message"),
+              std::vector<std::string>{
+                  "Profile creation started / The display will open automatically when the profiles are created"});
 
     // An imported grid never read, and a name that is no folder name, start nothing.
     {
@@ -154,7 +155,7 @@ TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
 {
     QWidget window;
     auto merge = squareMerge("JobForms");
-    StandIn recorder;
+    LaunchRecorder recorder;
     ScriptedAskScope ask;
     {
         ModalScript answers;
@@ -183,7 +184,7 @@ TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
     for (const auto& c : cases)
         for (const auto& [key, value] : c.keys)
             EXPECT_EQ(launches[c.launch].record->value_get(key, "absent"), value) << c.launch << " " << key;
-    ASSERT_EQ(ask.ask->messages.size(), 3u);
-    EXPECT_EQ(ask.ask->messages[2], (std::pair<QString, QString>{"QC Job running",
-                                                                 "QC analysis running is a separate executable"}));
+    const auto messages = ask.ask->of("message");
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], "QC Job running / QC analysis running is a separate executable");
 }

@@ -48,9 +48,10 @@ TEST(TabbedWindowDatabase, MenuEntriesRunTheirActions)
     EXPECT_EQ(answers.m_seen[1].title, "Output file");
     EXPECT_TRUE(answers.m_seen[1].text.endsWith("/Merges/DatabaseMenu/shot_duplicates.txt"));
     EXPECT_EQ(answers.m_seen[2].title, "Unkill traces");
-    const auto records = launches.records(1);
+    const auto records = launches.take(1);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0]->value_get("ClassName", ""), "TraceTableModification");
-    EXPECT_EQ(records[0]->value_get("Merge_Name", ""), "DatabaseMenu");
-    EXPECT_TRUE(records[0]->tree_exists("TraceUnkill"));
+    for (const auto& launch : records) ASSERT_TRUE(launch.record);
+    EXPECT_EQ(records[0].record->value_get("ClassName", ""), "TraceTableModification");
+    EXPECT_EQ(records[0].record->value_get("Merge_Name", ""), "DatabaseMenu");
+    EXPECT_TRUE(records[0].record->tree_exists("TraceUnkill"));
 }

@@ -88,7 +88,7 @@ TEST(TabbedWindowInformation, DatabaseMenuRunsTheGridPolygonAndEditorForms)
 TEST(TabbedWindowInformation, QcButtonStartsTheQcJob)
 {
     auto window = windowOn("Info_QC", true);
-    StandIn recorder;
+    LaunchRecorder recorder;
     ModalScript answers;
     answers.ok().ok();
     actionOf(window->m_btnQC, "Compute trace noise and amplitude attributes")->trigger();

@@ -2,13 +2,13 @@
 
 // Window tests: modal dialogs answered in order by scripted steps, every
 // modal seen recorded (title, and the text of message boxes), and program
-// launches caught by a stand-in script that records each launch's record.
+// launches caught by the launch recorder.
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
-#include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -133,53 +133,5 @@ T* labeledControl(QWidget* root, const QString& label)
     }
     return nullptr;
 }
-
-// A stand-in for the program: every launch appends the name of its record
-// file to a list; `records` reads the records in launch order.
-class LaunchRecorder {
-public:
-    LaunchRecorder()
-    {
-        m_script = m_dir.filePath("standin.sh");
-        QFile file(m_script);
-        file.open(QIODevice::WriteOnly);
-        file.write(("#!/bin/sh\necho \"$1 $VELMORA_EXECUTION_FILE\" >> '" + m_dir.filePath("launches") + "'\n")
-                       .toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Tools_Qt::launchProgram_set(m_script);
-    }
-    ~LaunchRecorder() { Tools_Qt::launchProgram_set(QString()); }
-
-    // The records of the launches so far (waiting up to `ms` for `expected`
-    // of them); the argument of each launch is stored under "__argument".
-    std::vector<std::shared_ptr<DataStore>> records(size_t expected = 1, int ms = 5000)
-    {
-        const std::string path = m_dir.filePath("launches").toStdString();
-        std::vector<std::string> lines;
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
-            lines.clear();
-            VelmoraFileSystem::instance().text_read(path, lines, false);
-            if (lines.size() >= expected) break;
-            QThread::msleep(10);
-        }
-        std::vector<std::shared_ptr<DataStore>> out;
-        const std::string root = VelmoraAppData::instance().velmoraPath();
-        for (const std::string& line : lines) {
-            const auto blank = line.find(' ');
-            const std::string name = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-            auto record = VelmoraFileSystem::instance().dataStore_read(root + "/" + name);
-            if (!record) record = std::make_shared<DataStore>();
-            record->value_set("__argument", line.substr(0, blank));
-            out.push_back(record);
-        }
-        return out;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_script;
-};
 
 }  // namespace Tarnwick::Test

@@ -25,7 +25,7 @@ TEST(BasicVelmoraAppCardovane, HomeFolderFirstThenTheImportDialogOrTheMergeWindo
     testing::internal::CaptureStdout();
     BasicVelmoraAppWidget w;
     testing::internal::GetCapturedStdout();
-    StandIn standIn;
+    LaunchRecorder standIn;
     ScriptedDialogsScope dialogs;
     QTemporaryDir home;
     const QString before = Tools_Path::currentPath().m_currentPath;
@@ -70,7 +70,7 @@ TEST(BasicVelmoraAppCardovane, HomeFolderFirstThenTheImportDialogOrTheMergeWindo
 
 TEST(BasicVelmoraAppCardovane, LaunchImportStartsOneJobPerCheckedProject)
 {
-    StandIn standIn;
+    LaunchRecorder standIn;
     for (const auto& [method, className, seismic] :
          {std::tuple{"DatasetMethod_KRV", "CardovaneDirectImport_Picks", "0"},
           std::tuple{"DatasetMethod_Seismic", "CardovaneDirectImport_Seismic", "1"}}) {

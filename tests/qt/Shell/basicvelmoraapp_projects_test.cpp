@@ -75,12 +75,13 @@ TEST(BasicVelmoraAppProjects, ProjectCreationEntriesStartTheirJobs)
         ASSERT_TRUE(action) << text;
         action->trigger();
     }
-    const auto records = launches.records(3);
+    const auto records = launches.take(3);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0]->value_get("ClassName", ""), "BinaryImportJob");
-    EXPECT_EQ(records[1]->value_get("ClassName", ""), "GliImportJob");
-    EXPECT_EQ(records[2]->value_get("ClassName", ""), "ProjectMergeJob_Merges");
-    EXPECT_EQ(records[2]->stringList_get("Merges"),
+    for (const auto& launch : records) ASSERT_TRUE(launch.record);
+    EXPECT_EQ(records[0].record->value_get("ClassName", ""), "BinaryImportJob");
+    EXPECT_EQ(records[1].record->value_get("ClassName", ""), "GliImportJob");
+    EXPECT_EQ(records[2].record->value_get("ClassName", ""), "ProjectMergeJob_Merges");
+    EXPECT_EQ(records[2].record->stringList_get("Merges"),
               (std::vector<std::string>{"Old," + fixture.root()}));
 }
 
@@ -124,7 +125,7 @@ TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)
     QAction* action = entry(window.m_projectMenu, "SEGY data");
     ASSERT_TRUE(action);
     action->trigger();
-    EXPECT_TRUE(launches.records(1, 300).empty());
+    EXPECT_TRUE(launches.take(1, 300).empty());
     action->trigger();
     ASSERT_GE(answers.m_seen.size(), 4u);
     EXPECT_EQ(answers.m_seen[0].title, "SEGY import");
@@ -132,9 +133,10 @@ TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)
     EXPECT_EQ(answers.m_seen[2].text, "Must select at least one SEGY file");
     EXPECT_EQ(answers.m_seen[3].text, "Must enter a valid Merge name");
 
-    const auto records = launches.records(1);
+    const auto records = launches.take(1);
     ASSERT_EQ(records.size(), 1u);
-    DataStore& r = *records[0];
+    for (const auto& launch : records) ASSERT_TRUE(launch.record);
+    DataStore& r = *records[0].record;
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"ClassName", "SegyImportHDF5"},
              {"Dictionary", dictionary},
