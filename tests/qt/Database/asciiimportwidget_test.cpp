@@ -7,7 +7,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
-#include "tests/qt/Shared/modal_script_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -55,14 +55,14 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
 
     ASCIIImportWidget widget(merge, nullptr);
     {
-        ModalScript answers;
+        ModalAnswers answers;
         widget.import();
         widget.m_file->m_lePath->setText(QString::fromStdString(dir + "/header.csv"));
         widget.load_file();
         widget.import();
-        ASSERT_EQ(answers.seen.size(), 2u);
-        EXPECT_EQ(answers.seen[0].text, "No imported data");
-        EXPECT_EQ(answers.seen[1].text, "Imported data not valid");
+        ASSERT_EQ(answers.m_seen.size(), 2u);
+        EXPECT_EQ(answers.m_seen[0].text, "No imported data");
+        EXPECT_EQ(answers.m_seen[1].text, "Imported data not valid");
     }
     widget.m_file->m_lePath->setText(QString::fromStdString(dir + "/points.csv"));
     widget.load_file();
@@ -99,14 +99,14 @@ TEST(SqliteWidgetDialog, RefusesFoldersWithoutTablesAndWritesNothingBack)
 {
     auto merge = squareMerge("SqliteDialog");
     std::vector<std::pair<std::string, std::string>> recorded = {{"Shot", "old"}};
-    ModalScript answers;
+    ModalAnswers answers;
     answers.ok();
     EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->projectPath(), recorded, merge->shot_table(),
                                                 merge->station_table(), ""));
-    EXPECT_TRUE(answers.seen.empty());
+    EXPECT_TRUE(answers.m_seen.empty());
     EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
                                                 merge->station_table(), ""));
-    ASSERT_EQ(answers.seen.size(), 1u);
-    EXPECT_EQ(answers.seen[0].title, "SQLite database editor");
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "SQLite database editor");
     EXPECT_TRUE(recorded.empty());
 }

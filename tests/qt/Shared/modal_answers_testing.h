@@ -12,11 +12,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -49,7 +52,27 @@ public:
         m_timer.start();
     }
 
-    void then(Step step) { m_steps.push_back(std::move(step)); }
+    ModalAnswers& then(Step step)
+    {
+        m_steps.push_back(std::move(step));
+        return *this;
+    }
+    // The next modal: `fill` runs on it, then it is accepted (OK).
+    ModalAnswers& ok(std::function<void(QWidget*)> fill = {})
+    {
+        return then([fill](QWidget* w) {
+            if (fill) fill(w);
+            accept()(w);
+        });
+    }
+    // The next modal is cancelled (a message box closed with its OK button).
+    ModalAnswers& cancel()
+    {
+        return then([](QWidget* w) {
+            if (auto* b = qobject_cast<QMessageBox*>(w)) b->done(QMessageBox::Ok);
+            else reject()(w);
+        });
+    }
 
     // Common steps.
     static Step accept(std::function<void(WidgetDialog*)> fill = nullptr)
@@ -96,9 +119,11 @@ private:
         Step step = m_steps.empty() ? defaultStep() : m_steps.front();
         if (!m_steps.empty()) m_steps.pop_front();
         // Run outside this timer's handler, so that modals the step opens
-        // are answered too (a timer never fires inside its own handler).
+        // are answered too (a timer never fires inside its own handler),
+        // and a little later: a dialog can be active before its exec() loop
+        // runs, and answering it from inside that loop makes sure it ends.
         QPointer<QWidget> target(w);
-        QTimer::singleShot(0, w, [step, target] {
+        QTimer::singleShot(30, w, [step, target] {
             if (target) step(target);
         });
     }
@@ -115,8 +140,8 @@ private:
     std::deque<Step> m_steps;
 };
 
-// The control in column 1 of the grid row whose column-0 label reads
-// `label`, anywhere below `root`; null when there is none.
+// The control right of the grid cell whose label reads `label`, anywhere
+// below `root`; null when there is none.
 template <class T>
 T* labeledControl(QWidget* root, const QString& label)
 {
@@ -128,10 +153,26 @@ T* labeledControl(QWidget* root, const QString& label)
         if (index < 0) continue;
         int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
         grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-        if (QLayoutItem* item = grid->itemAtPosition(row, 1))
+        if (QLayoutItem* item = grid->itemAtPosition(row, column + 1))
             if (auto* w = qobject_cast<T*>(item->widget())) return w;
     }
     return nullptr;
+}
+
+// Filling option dialogs: the line edit or combo box by its label, check
+// boxes by their own text.
+inline void setLabeledText(QWidget* dialog, const QString& label, const QString& text)
+{
+    if (auto* edit = labeledControl<QLineEdit>(dialog, label)) edit->setText(text);
+}
+inline void chooseLabeled(QWidget* dialog, const QString& label, const QString& item)
+{
+    if (auto* combo = labeledControl<QComboBox>(dialog, label)) combo->setCurrentIndex(combo->findText(item));
+}
+inline void checkBoxNamed(QWidget* dialog, const QString& text)
+{
+    for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+        if (box->text() == text) box->setChecked(true);
 }
 
 }  // namespace Tarnwick::Test
