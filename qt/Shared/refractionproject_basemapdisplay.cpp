@@ -6,6 +6,7 @@
 #include "data/Sqlite/sqliteshared.h"
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/resources.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,7 +30,7 @@ RefractionProject_BasemapDisplay::RefractionProject_BasemapDisplay()
 {
     m_paths = addLabeledComboStringList(QStringLiteral("Velmora path"), 0, this, SLOT(reloadProjects()));
     m_projects = addLabeledComboStringList(QStringLiteral("Project"), 1, this, SLOT(handleProjectList()));
-    addToolButton(QIcon(QStringLiteral(":Images/42a.png")), QStringLiteral("Reload projects"), 1, 2, this,
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload projects"), 1, 2, this,
                   SLOT(reloadProjects()));
     m_chkDisplay = addCheckBox(QStringLiteral("Display geometry"), 2, 1, this, SLOT(handleOptions()));
     m_color = new ColorPicker(QColor(200, 200, 200, 255));
