@@ -89,7 +89,8 @@ GravitySelectionWidget::GravitySelectionWidget(const QString& title) : GridLayou
     addToolButton(resources_reloadIcon(), QStringLiteral("Reload volumes"), 3, 2, this, SLOT(reloadVolumes()));
     m_paths->setStrings(dataRoots());
     const std::string root = textOf(m_paths);
-    m_projects->setStrings(root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(root)));
+    m_projects->setStrings(
+        root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(root)));
     handleProjectList();
     stretchColumns(m_layout, {0, 10, 0});
 }
@@ -97,7 +98,8 @@ GravitySelectionWidget::GravitySelectionWidget(const QString& title) : GridLayou
 void GravitySelectionWidget::reloadProjects()
 {
     const std::string root = textOf(m_paths);
-    m_projects->setStrings(root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(root)));
+    m_projects->setStrings(
+        root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(root)));
     handleProjectList();
 }
 

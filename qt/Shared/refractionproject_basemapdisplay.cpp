@@ -7,23 +7,13 @@
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/resources.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 
 namespace Tarnwick {
-
-namespace {
-
-QStringList qlist(const std::vector<std::string>& items)
-{
-    QStringList out;
-    for (const auto& s : items) out << QString::fromStdString(s);
-    return out;
-}
-
-}  // namespace
 
 RefractionProject_BasemapDisplay::RefractionProject_BasemapDisplay()
     : GridLayoutGroupBox(QStringLiteral("Display refraction project geometry"), 3, 3)
@@ -39,8 +29,8 @@ RefractionProject_BasemapDisplay::RefractionProject_BasemapDisplay()
     m_lePointSize = addLabeledLineEdit(QStringLiteral("Point size"), QStringLiteral("3"), 4, this,
                                        SLOT(handleOptions()));
     m_row = 5;
-    m_paths->setStrings(qlist(VelmoraAppData::instance().pathList_get()));
-    m_projects->setStrings(qlist(VelmoraAppData::merge_list(m_paths->currentText().toStdString())));
+    m_paths->setStrings(Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()));
+    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(m_paths->currentText().toStdString())));
     handleProjectList();
 }
 
@@ -49,7 +39,7 @@ void RefractionProject_BasemapDisplay::handleOptions() { Q_EMIT selectionChanged
 void RefractionProject_BasemapDisplay::reloadProjects()
 {
     const QString current = m_projects->currentText();
-    m_projects->setStrings(qlist(VelmoraAppData::merge_list(m_paths->currentText().toStdString())));
+    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(m_paths->currentText().toStdString())));
     if (!current.isEmpty()) m_projects->selectText(current);
     handleProjectList();
 }

@@ -95,7 +95,9 @@ TEST(MergeForms, GridFormsClampTheBinAndKeepTheGridOnRefusal)
     for (auto t : {merge->shot_table(), merge->station_table()})
         for (int64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
     ModalAnswers answers;
-    answers.ok([&bad](QWidget* d) { labeledControl<QLineEdit>(d, "CSV grid file name")->setText(QString::fromStdString(bad)); })
+    answers.ok([&bad](QWidget* d) {
+        labeledControl<QLineEdit>(d, "CSV grid file name")->setText(QString::fromStdString(bad));
+    })
         .ok()
         .ok()
         .ok();

@@ -79,7 +79,8 @@ public:
             QFile::remove(QString::fromStdString(path));
             Launch launch;
             for (const std::string& line : lines) {
-                if (line.rfind("arg ", 0) == 0 || line == "arg") launch.arguments.push_back(line.substr(std::min<size_t>(4, line.size())));
+                if (line.rfind("arg ", 0) == 0 || line == "arg")
+                    launch.arguments.push_back(line.substr(std::min<size_t>(4, line.size())));
                 else if (line.rfind("folder ", 0) == 0) launch.folder = line.substr(7);
                 else if (line.rfind("file ", 0) == 0) launch.recordName = line.substr(5);
             }
