@@ -23,16 +23,6 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-// Yes to every question.
-struct YesAsk : ScriptedAsk {
-    bool question(QWidget*, const QString&, const QString& text) override
-    {
-        questions.push_back(text);
-        return true;
-    }
-    std::vector<QString> questions;
-};
-
 std::vector<double> column(Program_Merge& merge, const std::string& name)
 {
     std::vector<double> v;
@@ -46,8 +36,9 @@ std::vector<double> column(Program_Merge& merge, const std::string& name)
 TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
 {
     auto merge = squareMerge("AsciiImport");
-    auto ask = std::make_shared<YesAsk>();
-    AskUser::install(ask);
+    ScriptedAskScope scope;
+    const std::shared_ptr<ScriptedAsk>& ask = scope.ask;
+    ask->yesNo = {true, true};  // both imports below are confirmed
     const std::string dir = merge->m_mergePath;
     auto& fs = VelmoraFileSystem::instance();
     fs.text_save(dir + "/points.csv", {"X,Y,Depth", "100,100,5", "1000,1000,9"});
@@ -72,8 +63,9 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
     widget.m_comboColumn->setEditText("ImportedDepth");
     widget.m_radInside->setChecked(true);
     widget.import();
-    ASSERT_EQ(ask->questions.size(), 1u);
-    EXPECT_EQ(ask->questions[0], "Ok to modify ImportedDepth?");
+    ASSERT_EQ(ask->said.size(), 1u);
+    EXPECT_EQ(ask->said[0].kind, "question");
+    EXPECT_EQ(ask->said[0].text, "Ok to modify ImportedDepth?");
     // Nearest point, inside the polygon only; the other rows keep the new column's fill.
     const auto v = column(*merge, "ImportedDepth");
     const double fill = v[2];
@@ -92,7 +84,6 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
         EXPECT_GE(v, 5.0);
         EXPECT_LE(v, 9.0);
     }
-    AskUser::install(nullptr);
 }
 
 TEST(SqliteWidgetDialog, RefusesFoldersWithoutTablesAndWritesNothingBack)

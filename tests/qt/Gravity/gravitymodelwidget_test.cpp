@@ -297,7 +297,7 @@ TEST(GravityModelWidget, ImportAsciiWritesTheVolumeAndItsHistory)
 
     // A typed volume name that cannot be a file name: a message, nothing
     // written.
-    RecordedMessagesScope messages;
+    ScriptedAskScope messages;
     answerDialog("Import from ASCII file", [&](WidgetDialog* d) {
         for (QLineEdit* e : d->findChildren<QLineEdit*>())
             if (e->isReadOnly()) e->setText(file);
@@ -305,8 +305,8 @@ TEST(GravityModelWidget, ImportAsciiWritesTheVolumeAndItsHistory)
     });
     const auto before = w.m_model->history.size();
     w.import_ASCII();
-    ASSERT_EQ(messages.messages->titles.size(), 1u);
-    EXPECT_EQ(messages.messages->titles[0], "Cannot import");
+    ASSERT_EQ(messages.ask->of("message").size(), 1u);
+    EXPECT_EQ(messages.ask->said.back().title, "Cannot import");
     EXPECT_EQ(w.m_model->history.size(), before);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(w.m_model->path) + "/escape"));
 
@@ -392,12 +392,12 @@ TEST(GravityModelWidget, InversionTestRefusesAnOutputNameThatCannotBeAFile)
 {
     Window win;
     LaunchRecorder standIn;
-    RecordedMessagesScope messages;
+    ScriptedAskScope messages;
     answerDialog("Inversion test",
                  [](WidgetDialog* d) { d->findChildren<ComboStringList*>()[2]->setEditText("../Density"); });
     win.w->testInversion();
-    ASSERT_EQ(messages.messages->titles.size(), 1u);
-    EXPECT_EQ(messages.messages->titles[0], "Cannot import");
+    ASSERT_EQ(messages.ask->of("message").size(), 1u);
+    EXPECT_EQ(messages.ask->said.back().title, "Cannot import");
     EXPECT_TRUE(standIn.none());
 }
 

@@ -105,7 +105,7 @@ TEST(PickVersionEdits, AddNamesTheVersionAsksAndRecordsOrRefuses)
         PickMerge m("Add" + std::to_string(n++));
         Tarnwick::Test::ScriptedAskScope scope;
         for (const std::string& t : c.texts) scope.ask->texts.push_back(QString::fromStdString(t));
-        scope.ask->answers.assign(c.answers.begin(), c.answers.end());
+        scope.ask->yesNo.assign(c.answers.begin(), c.answers.end());
         testing::internal::CaptureStdout();
         StaticProjectFunctions::picks_add(m.m_merge, nullptr);
         testing::internal::GetCapturedStdout();

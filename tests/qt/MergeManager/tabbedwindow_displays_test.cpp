@@ -245,10 +245,10 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
     script.then(place(1));
     entry(subMenuOf(dt, "Open model"), "a")->trigger();
     EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - a");
-    ask.ask->answers = {false};
+    ask.ask->yesNo = {false};
     entry(subMenuOf(dt, "Delete model"), "a")->trigger();
     EXPECT_TRUE(fs().dir_exists(merge->m_mergePath + "/DelayTime/a"));
-    ask.ask->answers = {true};
+    ask.ask->yesNo = {true};
     entry(subMenuOf(dt, "Delete model"), "a")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testing::internal::GetCapturedStdout();

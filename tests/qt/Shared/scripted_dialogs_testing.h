@@ -85,8 +85,8 @@ struct ScriptedAsk : ScriptedDialogs {
     bool question(QWidget*, const QString& title, const QString& text) override
     {
         said.push_back({"question", title.toStdString(), text.toStdString()});
-        const bool yes = !answers.empty() && answers.front();
-        if (!answers.empty()) answers.pop_front();
+        const bool yes = !yesNo.empty() && yesNo.front();
+        if (!yesNo.empty()) yesNo.pop_front();
         return yes;
     }
     void message(QWidget*, const QString& title, const QString& text) override
@@ -106,8 +106,17 @@ struct ScriptedAsk : ScriptedDialogs {
         return v;
     }
 
+    // The messages and critical messages, "title / text", in order.
+    std::vector<std::string> boxes() const
+    {
+        std::vector<std::string> v;
+        for (const Said& s : said)
+            if (s.kind == "message" || s.kind == "critical") v.push_back(s.title + " / " + s.text);
+        return v;
+    }
+
     std::deque<QString> texts;
-    std::deque<bool> answers;
+    std::deque<bool> yesNo;
     std::vector<Said> said;
 };
 
