@@ -13,8 +13,6 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -188,11 +186,9 @@ BENCHMARK(BM_ColumnPointerWalk)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
-    root() = dir.path().toStdString();
-    setenv("HOME", root().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root() + "/.config").c_str(), 1);
-    VelmoraAppData::instance(root());
+    const BenchDataRoot data;
+    root() = data.path();
+    data.open();
     interleaveRepetitions(argc, argv);
     RatioSteps steps;
     steps.beforeRuns = [] {

@@ -26,7 +26,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -286,11 +285,9 @@ BENCHMARK(BM_SequentialReadWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
-    root() = dir.path().toStdString();
-    setenv("HOME", root().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root() + "/.config").c_str(), 1);
-    VelmoraAppData::instance(root());
+    const BenchDataRoot data;
+    root() = data.path();
+    data.open();
     interleaveRepetitions(argc, argv);
     RatioSteps steps;
     steps.beforeRuns = [] {

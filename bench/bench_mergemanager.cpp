@@ -15,9 +15,7 @@
 #include "qt/MergeManager/tabbedwindow.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QHostInfo>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -134,13 +132,11 @@ BENCHMARK(BM_FreadColumnFiles)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
-    root() = dir.path().toStdString();
-    setenv("HOME", root().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root() + "/.config").c_str(), 1);
+    const BenchDataRoot data;
+    root() = data.path();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    VelmoraAppData::instance(root());
+    data.open();
     interleaveRepetitions(argc, argv);
     RatioSteps steps;
     steps.beforeRuns = [] { return setUp(); };

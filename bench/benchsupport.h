@@ -2,19 +2,27 @@
 
 // Set-up pieces that several benchmark programs share: big-endian fields of
 // hand-made SEG-Y files, a plain point table, and standard output kept out
-// of the timed loops; the streaming copy the stream benchmarks compare with.
+// of the timed loops; the streaming copy the stream benchmarks compare with;
+// a data root of its own in a scratch folder.
 
 #include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "bench/ratioreporter.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace Tarnwick {
@@ -96,5 +104,28 @@ inline void streamingCopyLoop(benchmark::State& state, Gather& g, int32_t traces
         benchmark::ClobberMemory();
     }
 }
+
+// A data root of its own for one benchmark program, in a scratch folder
+// removed at the end, with HOME and XDG_CONFIG_HOME pointed into it. `open`
+// makes the program's data on it (after the application object, where the
+// program makes one).
+class BenchDataRoot {
+public:
+    BenchDataRoot()
+        : m_dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString()))),
+          m_path(m_dir.path().toStdString())
+    {
+        setenv("HOME", m_path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_path + "/.config").c_str(), 1);
+    }
+    BenchDataRoot(const BenchDataRoot&) = delete;
+    BenchDataRoot& operator=(const BenchDataRoot&) = delete;
+    void open() const { VelmoraAppData::instance(m_path); }
+    const std::string& path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    std::string m_path;
+};
 
 }  // namespace Tarnwick

@@ -533,6 +533,20 @@ const char* const kPolygonNotValid = "Polygon not valid";
 const char* const kNoPoints = "No points to interpolate from";
 const char* const kNoLivePoints = "No live shots or stations";
 
+// Writes the interpolated column into the chosen tables on one side of the
+// polygon (inside or outside), saves it and tells the windows; no refusal.
+std::string samplePolygonSide(Program_Merge& merge, Interpolator_EmptyGrid& interp, const std::string& column,
+                              bool modifyShots, bool modifyStations, bool inside)
+{
+    const int32_t mode = inside ? 1 : 2;
+    const auto polygon = merge.polygon();
+    if (modifyStations) interp.sample_to_table_polygon(merge.station_table(), column, polygon, mode);
+    if (modifyShots) interp.sample_to_table_polygon(merge.shot_table(), column, polygon, mode);
+    merge.geometry_save(column);
+    Q_EMIT merge.signal_database_modified();
+    return std::string();
+}
+
 }  // namespace
 
 std::string Program_Merge::polygon_column_set_value(const std::string& column, double value, bool modifyShots,
@@ -570,13 +584,7 @@ std::string Program_Merge::polygon_column_interpolate(const std::string& column,
     const auto interp = interpolator_create(column, useShots, useStations, inside ? 2 : 1);
     if (!interp || interp->num_added() == 0) return kNoPoints;
     interp->compute(16, true);
-    const int32_t mode = inside ? 1 : 2;
-    const auto polygon = this->polygon();
-    if (modifyStations) interp->sample_to_table_polygon(station_table(), column, polygon, mode);
-    if (modifyShots) interp->sample_to_table_polygon(shot_table(), column, polygon, mode);
-    geometry_save(column);
-    Q_EMIT signal_database_modified();
-    return std::string();
+    return samplePolygonSide(*this, *interp, column, modifyShots, modifyStations, inside);
 }
 
 std::string Program_Merge::polygon_column_smooth(const std::string& column, double radius, bool modifyShots,
@@ -594,13 +602,7 @@ std::string Program_Merge::polygon_column_smooth(const std::string& column, doub
     if (!std::isfinite(cells)) cells = 200.0;
     const int n = static_cast<int>(std::clamp(cells, 3.0, 200.0));
     if (interp->result()) interp->result()->smooth(n);
-    const int32_t mode = inside ? 1 : 2;
-    const auto polygon = this->polygon();
-    if (modifyStations) interp->sample_to_table_polygon(station_table(), column, polygon, mode);
-    if (modifyShots) interp->sample_to_table_polygon(shot_table(), column, polygon, mode);
-    geometry_save(column);
-    Q_EMIT signal_database_modified();
-    return std::string();
+    return samplePolygonSide(*this, *interp, column, modifyShots, modifyStations, inside);
 }
 
 // ============================================================================

@@ -37,13 +37,6 @@ void critical(QWidget* parent, const QString& title, const QString& text)
     box.exec();
 }
 
-QStringList names(const std::vector<std::string>& list)
-{
-    QStringList out;
-    for (const auto& n : list) out << QString::fromStdString(n);
-    return out;
-}
-
 // The names in column order.
 std::vector<std::string> columnsInOrder(const std::shared_ptr<Table>& table)
 {
@@ -126,7 +119,7 @@ void ASCIIImportWidget::load_file()
     std::vector<std::string> lines;
     fs.text_read(path, lines, false);
     m_importTable = std::make_shared<Table>("Import", lines, m_radSpace->isChecked(), false);
-    const QStringList columns = names(columnsInOrder(m_importTable));
+    const QStringList columns = Tools_Qt::toStringList(columnsInOrder(m_importTable));
     for (ComboStringList* combo : {m_comboEasting, m_comboNorthing, m_comboValue}) combo->setStrings(columns);
 }
 
@@ -140,7 +133,7 @@ void ASCIIImportWidget::load_combo()
     else if (m_chkStation->isChecked())
         list = columnsInOrder(m_stationTable);
     const QString current = m_comboColumn->currentText();
-    m_comboColumn->setStrings(names(list));
+    m_comboColumn->setStrings(Tools_Qt::toStringList(list));
     if (!current.isEmpty() && list.end() != std::find(list.begin(), list.end(), current.toStdString()))
         m_comboColumn->selectText(current);
 }

@@ -5,6 +5,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/resources.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,32 +17,15 @@
 
 namespace Tarnwick {
 
-namespace {
-
-QIcon reloadIcon()
-{
-    resources_init();
-    return QIcon(QStringLiteral(":Images/42a.png"));
-}
-
-QStringList toStrings(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const auto& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
-}  // namespace
-
 ModelGeometry_ColumnWidget::ModelGeometry_ColumnWidget(const QString& title, bool includeDelayTime)
     : GridLayoutGroupBox(title, 0, 0), m_includeDelayTime(includeDelayTime)
 {
     m_listPath = addLabeledComboStringList(QStringLiteral("Velmora path"), 0);
     m_listProject = addLabeledComboStringList(QStringLiteral("Project"), 1);
-    addToolButton(reloadIcon(), QStringLiteral("Reload projects"), 1, 2, this, SLOT(reloadProjects()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload projects"), 1, 2, this, SLOT(reloadProjects()));
     m_cmbModelType = addLabeledComboBox(QStringLiteral("Model type"), 2);
     m_listModel = addLabeledComboStringList(QStringLiteral("Model"), 3);
-    addToolButton(reloadIcon(), QStringLiteral("Reload models"), 3, 2, this, SLOT(reloadModels()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload models"), 3, 2, this, SLOT(reloadModels()));
     m_row = 4;
 
     QStringList kinds;
@@ -49,7 +33,7 @@ ModelGeometry_ColumnWidget::ModelGeometry_ColumnWidget(const QString& title, boo
     kinds << QStringLiteral("VNS Tomography models") << QStringLiteral("AANS Tomography models");
     m_cmbModelType->addItems(kinds);
     m_cmbModelType->setCurrentIndex(0);
-    m_listPath->setStrings(toStrings(VelmoraAppData::instance().pathList_get()));
+    m_listPath->setStrings(Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()));
 
     connect(m_listPath, SIGNAL(currentChanged()), this, SLOT(reloadProjects()));
     connect(m_listProject, SIGNAL(currentChanged()), this, SLOT(handleProjectList()));
@@ -102,7 +86,7 @@ void ModelGeometry_ColumnWidget::selectModel(const QString& name)
 void ModelGeometry_ColumnWidget::reloadProjects()
 {
     const std::string root = m_listPath->currentText().toStdString();
-    m_listProject->setStrings(root.empty() ? QStringList() : toStrings(VelmoraAppData::merge_list(root)));
+    m_listProject->setStrings(root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::merge_list(root)));
     handleProjectList();
 }
 
@@ -141,7 +125,7 @@ void ModelGeometry_ColumnWidget::reloadModels()
             std::sort(listed.begin(), listed.end());
         }
     }
-    m_listModel->setStrings(toStrings(listed));
+    m_listModel->setStrings(Tools_Qt::toStringList(listed));
     handleModelList();
 }
 

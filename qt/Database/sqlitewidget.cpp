@@ -24,13 +24,6 @@ namespace Tarnwick {
 
 namespace {
 
-QStringList toQStrings(const std::vector<std::string>& items)
-{
-    QStringList out;
-    for (const auto& s : items) out << QString::fromStdString(s);
-    return out;
-}
-
 // The tool tip also as the button's text, beside the icon where the
 // resources hold one.
 void textToolButton(QToolButton* button)
@@ -51,7 +44,7 @@ SqliteWidget::SqliteWidget(const std::string& fileName, const std::string& initi
     if (m_asciiMode) left->addPushButton("Reload tables", 0, this, SLOT(reloadTables()));
     auto* tables = left->addGroupBoxLayoutWidget(0, "Select active table", new QVBoxLayout, 3, 3);
     m_comboTables = tables->addComboStringList(10);
-    m_comboTables->setStrings(toQStrings(SqliteShared::instance().tables(m_fileNameGeomDB)));
+    m_comboTables->setStrings(Tools_Qt::toStringList(SqliteShared::instance().tables(m_fileNameGeomDB)));
     m_comboTables->selectText(QString::fromStdString(initialTable));
     connect(m_comboTables, &ComboStringList::currentChanged, this, &SqliteWidget::handleTableSelected);
     left->addPushButton("Reload column names", 0, this, SLOT(reloadColNames()));
@@ -154,7 +147,7 @@ void SqliteWidget::reloadColNames()
 
 void SqliteWidget::reloadTables()
 {
-    m_comboTables->setStrings(toQStrings(SqliteShared::instance().tables(m_fileNameGeomDB)));
+    m_comboTables->setStrings(Tools_Qt::toStringList(SqliteShared::instance().tables(m_fileNameGeomDB)));
 }
 
 void SqliteWidget::loadSQL()

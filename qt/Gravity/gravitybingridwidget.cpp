@@ -16,17 +16,6 @@
 
 namespace Tarnwick {
 
-namespace {
-
-QStringList toStrings(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const auto& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
-}  // namespace
-
 GravityBinGridWidget::GravityBinGridWidget(std::shared_ptr<GravityProject> project)
     : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_project(std::move(project))
 {
@@ -35,7 +24,7 @@ GravityBinGridWidget::GravityBinGridWidget(std::shared_ptr<GravityProject> proje
     row->addLabel(QStringLiteral("Bin:"), 0, Qt::AlignCenter);
     m_comboBin = row->addComboStringList(3, this, SLOT(reloadComboGrid()));
     m_comboGrid = row->addComboStringList(10, this, SLOT(reloadPlot()));
-    row->addToolButton(QIcon(QStringLiteral(":Images/42a.png")), QStringLiteral("Reload combo"), 0, this,
+    row->addToolButton(resources_reloadIcon(), QStringLiteral("Reload combo"), 0, this,
                        SLOT(reloadComboBin()));
     m_cbShots = row->addCheckBox(QStringLiteral("Sht"), 0, this, SLOT(reloadPlot()));
     m_cbStations = row->addCheckBox(QStringLiteral("Rec"), 0, this, SLOT(reloadPlot()));
@@ -50,7 +39,7 @@ GravityBinGridWidget::GravityBinGridWidget(std::shared_ptr<GravityProject> proje
     connect(m_project.get(), SIGNAL(polygon_changed()), this, SLOT(reloadPlot()));
     connect(m_project.get(), SIGNAL(merge_changed()), this, SLOT(reloadPlot()));
     connect(m_project.get(), SIGNAL(bin_changed()), this, SLOT(reloadComboBin()));
-    m_comboBin->setStrings(toStrings(m_project->binnedData_names()));
+    m_comboBin->setStrings(Tools_Qt::toStringList(m_project->binnedData_names()));
     reloadComboGrid();
 }
 
@@ -62,7 +51,7 @@ void GravityBinGridWidget::handlePolyLine(UIH*) { gravity_polygonFinished(*m_pol
 
 void GravityBinGridWidget::reloadComboBin()
 {
-    m_comboBin->setStrings(toStrings(m_project->binnedData_names()));
+    m_comboBin->setStrings(Tools_Qt::toStringList(m_project->binnedData_names()));
     reloadComboGrid();
 }
 
@@ -70,7 +59,7 @@ void GravityBinGridWidget::reloadComboGrid()
 {
     if (m_comboBin->count() < 1) return;
     const auto binning = m_project->binnedData_get(m_comboBin->currentText().toStdString());
-    m_comboGrid->setStrings(binning ? toStrings(binning->grid_list()) : QStringList());
+    m_comboGrid->setStrings(binning ? Tools_Qt::toStringList(binning->grid_list()) : QStringList());
     reloadPlot();
 }
 

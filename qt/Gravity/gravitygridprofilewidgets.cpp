@@ -31,12 +31,6 @@ namespace {
 
 const char* kSource = "qt/Gravity/gravitygridprofilewidgets";
 
-QStringList toStrings(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const auto& n : names) out << QString::fromStdString(n);
-    return out;
-}
 
 const QColor kSlotColours[5] = {QColor(0, 0, 0, 255), QColor(0, 0, 255, 255), QColor(255, 0, 255, 255),
                                 QColor(0, 255, 255, 255), QColor(0, 255, 0, 255)};
@@ -123,7 +117,7 @@ GravityGridProfileWidgets::~GravityGridProfileWidgets() = default;
 void GravityGridProfileWidgets::reload_combos()
 {
     const bool firstFill = m_basemap->count() < 1;
-    const QStringList names = m_model ? toStrings(m_model->grid_list()) : QStringList();
+    const QStringList names = m_model ? Tools_Qt::toStringList(m_model->grid_list()) : QStringList();
     for (ComboStringList* combo : m_gridCombos) {
         combo->setStrings(names);
         if (firstFill && names.size() >= 3) {

@@ -22,12 +22,6 @@ namespace Tarnwick {
 
 namespace {
 
-QStringList toStrings(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const auto& n : names) out << QString::fromStdString(n);
-    return out;
-}
 
 std::shared_ptr<PR_Table> locationPoints(const std::shared_ptr<Table>& table)
 {
@@ -71,7 +65,7 @@ GravityImportWidget::GravityImportWidget(std::shared_ptr<GravityProject> project
     resources_init();
     BoxLayoutWidget* row = addHBoxLayoutWidget(0, 3, 3);
     m_comboAscii = row->addComboStringList(10, this, SLOT(reloadPlot()));
-    row->addToolButton(QIcon(QStringLiteral(":Images/42a.png")), QStringLiteral("Reload combo"), 0, this,
+    row->addToolButton(resources_reloadIcon(), QStringLiteral("Reload combo"), 0, this,
                        SLOT(reloadCombo()));
     m_cbShots = row->addCheckBox(QStringLiteral("Sht"), 0, this, SLOT(reloadPlot()));
     m_cbStations = row->addCheckBox(QStringLiteral("Rec"), 0, this, SLOT(reloadPlot()));
@@ -93,7 +87,7 @@ GravityImportWidget::~GravityImportWidget() = default;
 
 void GravityImportWidget::reloadCombo()
 {
-    m_comboAscii->setStrings(toStrings(m_project->imported_list()));
+    m_comboAscii->setStrings(Tools_Qt::toStringList(m_project->imported_list()));
     reloadPlot();
 }
 

@@ -41,12 +41,6 @@ namespace Tarnwick {
 
 namespace {
 
-QStringList toStrings(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const auto& n : names) out << QString::fromStdString(n);
-    return out;
-}
 
 std::string textOf(const ComboStringList* combo) { return combo->currentText().toStdString(); }
 
@@ -246,11 +240,11 @@ void GravityModelWidget::reloadHistory()
 void GravityModelWidget::reloadCombos()
 {
     m_busy = true;
-    const QStringList volumes = toStrings(m_model->volume_list());
+    const QStringList volumes = Tools_Qt::toStringList(m_model->volume_list());
     m_comboVolume->setStrings(volumes);
     m_comboDensity->setStrings(volumes);
-    m_comboLayer->setStrings(toStrings(m_model->layer_depth_ranges));
-    const QStringList grids = toStrings(m_model->grid_list());
+    m_comboLayer->setStrings(Tools_Qt::toStringList(m_model->layer_depth_ranges));
+    const QStringList grids = Tools_Qt::toStringList(m_model->grid_list());
     for (ComboStringList* combo : m_gridCombos) combo->setStrings(grids);
     if (m_firstFill) {
         // Emits: the cross plots follow at once, the maps after construction.
@@ -404,7 +398,7 @@ void GravityModelWidget::importAsciiFile(bool newFormat)
     auto* file = new FileSelectorWidget_Grid(panel, 0, QStringLiteral("Select ASCII file"), true);
     file->setParent(panel);
     ComboStringList* attribute =
-        volumeSelector(panel, QStringLiteral("Select attribute"), 1, toStrings(m_model->volume_list()));
+        volumeSelector(panel, QStringLiteral("Select attribute"), 1, Tools_Qt::toStringList(m_model->volume_list()));
     attribute->selectText(QStringLiteral("Density"));
     WidgetDialog dialog(this, QStringLiteral("Import from ASCII file"), panel, true);
     dialog.exec();
@@ -432,7 +426,7 @@ void GravityModelWidget::import_MultiASCII()
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     ComboStringList* attribute =
-        volumeSelector(grid, QStringLiteral("Select attribute"), 0, toStrings(m_model->volume_list()));
+        volumeSelector(grid, QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->volume_list()));
     attribute->selectText(QStringLiteral("Density"));
     auto* files = new MultiFileSelectionWidget(QStringLiteral("Select ASCII files"));
     panel->addWidget(files, 10);
@@ -466,7 +460,7 @@ void GravityModelWidget::import_Model()
     panel->addWidget(selector, 0);
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     ComboStringList* attribute =
-        volumeSelector(grid, QStringLiteral("Select attribute"), 0, toStrings(m_model->volume_list()));
+        volumeSelector(grid, QStringLiteral("Select attribute"), 0, Tools_Qt::toStringList(m_model->volume_list()));
     attribute->selectText(QStringLiteral("Density"));
     QLineEdit* leAlpha = grid->addLabeledLineEdit(QStringLiteral("Gardner alpha"), QStringLiteral("0.25"), 1);
     QLineEdit* leBeta = grid->addLabeledLineEdit(QStringLiteral("Gardner beta"), QStringLiteral("0.23"), 2);
@@ -513,10 +507,10 @@ void GravityModelWidget::testInversion()
     auto* panel = new GridLayoutWidget(3, 3);
     QLineEdit* leRadius = panel->addLabeledLineEdit(QStringLiteral("Radius"), QStringLiteral("20"), 0);
     QLineEdit* leIter = panel->addLabeledLineEdit(QStringLiteral("Iteration"), QStringLiteral("2"), 1);
-    ComboStringList* maxLayer = panel->addLabeledComboStringListItems(QStringLiteral("Max updated layer"), 2,
-                                                                      toStrings(m_model->layer_depth_ranges));
+    ComboStringList* maxLayer = panel->addLabeledComboStringListItems(
+        QStringLiteral("Max updated layer"), 2, Tools_Qt::toStringList(m_model->layer_depth_ranges));
     QLineEdit* leSmooth = panel->addLabeledLineEdit(QStringLiteral("Tij prior smooth radius"), QStringLiteral("4"), 3);
-    const QStringList volumes = toStrings(m_model->volume_list());
+    const QStringList volumes = Tools_Qt::toStringList(m_model->volume_list());
     ComboStringList* densityIn = panel->addLabeledComboStringListItems(QStringLiteral("Input density field"), 4, volumes);
     ComboStringList* densityOut = volumeSelector(panel, QStringLiteral("Output density field"), 5, volumes);
     WidgetDialog dialog(this, QStringLiteral("Inversion test"), panel, true);

@@ -29,17 +29,10 @@ namespace Tarnwick {
 
 namespace {
 
-QStringList toQStrings(const std::vector<std::string>& items)
-{
-    QStringList out;
-    for (const auto& s : items) out << QString::fromStdString(s);
-    return out;
-}
-
 void refill(QListWidget* list, const std::vector<std::string>& items)
 {
     list->clear();
-    list->addItems(toQStrings(items));
+    list->addItems(Tools_Qt::toStringList(items));
 }
 
 // A page of the left panel: a row of buttons above a list.
@@ -236,12 +229,12 @@ void GravityProjectWidget::raw_generate()
     }
     auto* panel = new GridLayoutWidget(3, 3);
     ComboStringList* column = panel->addLabeledComboStringList("Merge geometry column  ", 0);
-    column->setStrings(toQStrings(Table::column_names_common(merge->station_table(), merge->shot_table())));
+    column->setStrings(Tools_Qt::toStringList(Table::column_names_common(merge->station_table(), merge->shot_table())));
     column->selectText("Elevation");
     QLineEdit* name = panel->addLabeledLineEdit("Name of new field", "velmora_elevation", 1);
     panel->addLabel("Use coordinates from the template field", 2, 1);
     ComboStringList* templ = panel->addLabeledComboStringList("Existing template field  ", 3);
-    templ->setStrings(toQStrings(imported));
+    templ->setStrings(Tools_Qt::toStringList(imported));
     WidgetDialog dialog(this, "Generate new field using Merge data", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;

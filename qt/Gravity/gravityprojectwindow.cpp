@@ -18,30 +18,20 @@
 
 namespace Tarnwick {
 
-namespace {
-
-QStringList toQStrings(const std::vector<std::string>& items)
-{
-    QStringList out;
-    for (const auto& s : items) out << QString::fromStdString(s);
-    return out;
-}
-
-}  // namespace
-
 // ---- GravityWidget_SelectProject -------------------------------------------------------
 
 GravityWidget_SelectProject::GravityWidget_SelectProject() : GridLayoutWidget(3, 3)
 {
     m_comboPath = addLabeledComboStringList("Select VelmoraData path", 0, this, SLOT(handle_path()));
     m_comboProject = addLabeledComboStringList("Select project", 1);
-    m_comboPath->setStrings(toQStrings(VelmoraAppData::instance().pathList_get()));
+    m_comboPath->setStrings(Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()));
     handle_path();
 }
 
 void GravityWidget_SelectProject::handle_path()
 {
-    m_comboProject->setStrings(toQStrings(VelmoraAppData::gravityProject_list(m_comboPath->currentText().toStdString())));
+    m_comboProject->setStrings(
+        Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(m_comboPath->currentText().toStdString())));
 }
 
 // ---- GravityWidget_SelectAscii -------------------------------------------------------------
@@ -62,7 +52,7 @@ void GravityWidget_SelectAscii::reload()
     m_comboProject->clear();
     std::vector<std::string> names;
     VelmoraFileSystem::instance().dir_list(VelmoraAppData::instance().subdir_path_get("GravityProjects"), names);
-    m_comboProject->setStrings(toQStrings(names));
+    m_comboProject->setStrings(Tools_Qt::toStringList(names));
     handleProject();
 }
 
@@ -76,7 +66,7 @@ void GravityWidget_SelectAscii::handleProject()
     if (!Tools_Qt::pathNameAccepted(this, "Gravity project", name) || !fs.dir_exists(folder)) return;
     std::vector<std::string> files;
     fs.file_list(folder + "/Imported", "", files);
-    m_comboAscii->setStrings(toQStrings(files));
+    m_comboAscii->setStrings(Tools_Qt::toStringList(files));
     if (!m_loading) Q_EMIT selectionChanged();
 }
 

@@ -23,12 +23,6 @@ namespace Tarnwick {
 
 namespace {
 
-QStringList toStrings(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const auto& n : names) out << QString::fromStdString(n);
-    return out;
-}
 
 // Truncation toward zero into the int32 range (not a number gives 0).
 int32_t trunc32(double v)
@@ -80,7 +74,7 @@ void NewGravityModelWidget::build()
     m_surfaceRange = std::make_shared<Bounds>();
     m_elevationRange = std::make_shared<Bounds>();
     if (!m_merge) std::cout << "NewGravityModelWidget::create_widget() merge null" << std::endl;
-    const QStringList imported = toStrings(m_project->imported_list());
+    const QStringList imported = Tools_Qt::toStringList(m_project->imported_list());
 
     m_grid = addGridLayoutWidget(0, 0, 0);
     GridLayoutWidget* g = m_grid;

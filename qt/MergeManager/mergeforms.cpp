@@ -102,6 +102,31 @@ void printGrid(const char* label, const ModelGrid& grid)
               << " nodeCountY " << grid.nodeCountY() << " angle " << grid.angle() << std::endl;
 }
 
+// Asks for the bin size (and, `withAngle`, the inline angle) and defines
+// the project grid with them; without the angle it is fitted to the
+// survey. A refusal is shown.
+void defineGrid(QWidget* parent, const std::shared_ptr<Program_Merge>& merge, bool withAngle)
+{
+    if (!merge) return;
+    auto* grid = new GridLayoutWidget(3, 3);
+    QLineEdit* bin = grid->addLabeledLineEdit("Bin size", "220", 0);
+    QLineEdit* angle =
+        withAngle ? grid->addLabeledLineEdit("Inline angle (counterclockwise from east)", "0", 1) : nullptr;
+    WidgetDialog dialog(parent, "Define project grid", grid, true);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const double b = Tools_Qt::readDoubleClamped(bin, 220.0, 10.0, 1000.0);
+    const double degrees = angle ? Tools_Qt::readDoubleClamped(angle, 0.0, -360.0, 360.0) : 0.0;
+    const std::string refused = angle ? merge->grid_define_with_angle(b, degrees * 3.1415926 / 180.0)
+                                      : merge->grid_define_autofit(b);
+    if (!refused.empty()) {
+        critical(parent, "Define project grid", QString::fromStdString(refused));
+        return;
+    }
+    printGrid(angle ? " TabbedWindow::database_ImportGridBinAngle " : " TabbedWindow::database_ImportGridAutofit ",
+              *merge->model_grid());
+}
+
 void profilesStarted(QWidget* parent)
 {
     AskUser::instance().message(parent, "Profile creation started",
@@ -202,39 +227,10 @@ void grid_import_csv(QWidget* parent, const std::shared_ptr<Program_Merge>& merg
 
 void grid_bin_angle(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
 {
-    if (!merge) return;
-    auto* grid = new GridLayoutWidget(3, 3);
-    QLineEdit* bin = grid->addLabeledLineEdit("Bin size", "220", 0);
-    QLineEdit* angle = grid->addLabeledLineEdit("Inline angle (counterclockwise from east)", "0", 1);
-    WidgetDialog dialog(parent, "Define project grid", grid, true);
-    dialog.exec();
-    if (!dialog.m_accepted) return;
-    const double b = Tools_Qt::readDoubleClamped(bin, 220.0, 10.0, 1000.0);
-    const double degrees = Tools_Qt::readDoubleClamped(angle, 0.0, -360.0, 360.0);
-    const std::string refused = merge->grid_define_with_angle(b, degrees * 3.1415926 / 180.0);
-    if (!refused.empty()) {
-        critical(parent, "Define project grid", QString::fromStdString(refused));
-        return;
-    }
-    printGrid(" TabbedWindow::database_ImportGridBinAngle ", *merge->model_grid());
+    defineGrid(parent, merge, true);
 }
 
-void grid_autofit(QWidget* parent, const std::shared_ptr<Program_Merge>& merge)
-{
-    if (!merge) return;
-    auto* grid = new GridLayoutWidget(3, 3);
-    QLineEdit* bin = grid->addLabeledLineEdit("Bin size", "220", 0);
-    WidgetDialog dialog(parent, "Define project grid", grid, true);
-    dialog.exec();
-    if (!dialog.m_accepted) return;
-    const double b = Tools_Qt::readDoubleClamped(bin, 220.0, 10.0, 1000.0);
-    const std::string refused = merge->grid_define_autofit(b);
-    if (!refused.empty()) {
-        critical(parent, "Define project grid", QString::fromStdString(refused));
-        return;
-    }
-    printGrid(" TabbedWindow::database_ImportGridAutofit ", *merge->model_grid());
-}
+void grid_autofit(QWidget* parent, const std::shared_ptr<Program_Merge>& merge) { defineGrid(parent, merge, false); }
 
 // ============================================================================
 // Profile collections

@@ -46,13 +46,6 @@ W* named(W* widget, const char* key)
     return widget;
 }
 
-QStringList qstrings(const std::vector<std::string>& list)
-{
-    QStringList out;
-    for (const std::string& s : list) out << QString::fromStdString(s);
-    return out;
-}
-
 std::string text(QLineEdit* edit) { return edit->text().toStdString(); }
 }  // namespace
 
@@ -89,14 +82,15 @@ void TabbedWindow::database_CMPSort_To_Segy()
         QMessageBox::critical(this, "Cannot export", "Create a CMP sort first", QMessageBox::Ok);
         return;
     }
-    QStringList velocities = qstrings(m_merge->velocity_list());
+    QStringList velocities = Tools_Qt::toStringList(m_merge->velocity_list());
     velocities << kDoNotApplyVelocity;
 
     auto* panel = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     QLineEdit* minOffset = named(grid->addLabeledLineEdit("Minimum offset", "3000", 0), "leMinOff");
     QLineEdit* maxOffset = named(grid->addLabeledLineEdit("Maximum offset", "12000", 1), "leMaxOff");
-    ComboStringList* sort = named(grid->addLabeledComboStringListFrom("CMP sort", 2, qstrings(sorts)), "sort");
+    ComboStringList* sort =
+        named(grid->addLabeledComboStringListFrom("CMP sort", 2, Tools_Qt::toStringList(sorts)), "sort");
     FileSelectorWidget_Grid dictionary(grid, 3, "Select Segy dictionary", true);
     dictionary.m_lePath->setObjectName("fsdict");
     FileSelectorWidget_Grid output(grid, 4, "Select Segy file", true);
@@ -150,11 +144,11 @@ void TabbedWindow::database_exportSegy()
     grid->addLabel("", 5, 0);
     QLabel* shotLabel = grid->addLabel("Shot gather output sort column", 6, 0);
     ComboStringList* shotColumn = named(grid->addComboStringList(6, 1), "cmb_shot_col");
-    shotColumn->setStrings(qstrings(shots->column_names()));
+    shotColumn->setStrings(Tools_Qt::toStringList(shots->column_names()));
     shotColumn->selectText(shots->column_exists(Hdr::FFID) ? Hdr::FFID : Hdr::ShotID);
     QLabel* stationLabel = grid->addLabel("Station gather output sort column", 7, 0);
     ComboStringList* stationColumn = named(grid->addComboStringList(7, 1), "cmb_station_col");
-    stationColumn->setStrings(qstrings(stations->column_names()));
+    stationColumn->setStrings(Tools_Qt::toStringList(stations->column_names()));
     stationColumn->selectText(Hdr::StationID);
     grid->addLabel("", 8, 0);
     QCheckBox* sortChannel = named(grid->addCheckBox("Sort by Trace/Channel if available", 9), "chk_sort_channel");

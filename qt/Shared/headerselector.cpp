@@ -9,6 +9,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/resources.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -23,12 +24,6 @@ namespace {
 
 const char* kSource = "qt/Shared/headerselector";
 
-QStringList toStrings(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const auto& n : names) out << QString::fromStdString(n);
-    return out;
-}
 
 // The list's text when it has items and the text at least 2 characters,
 // else the preferred one.
@@ -73,9 +68,9 @@ void HeaderSelectorWidget_Grid::setHeaderMap(std::shared_ptr<GatherDictionary> m
     m_map = std::move(map);
     if (!m_map) return;
     m_mapSet = true;
-    m_tables->setStrings(toStrings(m_map->tableNames()));
+    m_tables->setStrings(Tools_Qt::toStringList(m_map->tableNames()));
     if (!table.isEmpty()) m_tables->selectText(table);
-    m_columns->setStrings(toStrings(m_map->columnNames(m_tables->currentText().toStdString())));
+    m_columns->setStrings(Tools_Qt::toStringList(m_map->columnNames(m_tables->currentText().toStdString())));
     if (!column.isEmpty()) m_columns->selectText(column);
 }
 
@@ -98,7 +93,7 @@ void HeaderSelectorWidget_Grid::reloadColumn()
     const QString column = m_columns->currentText();
     if (!m_map) return;
     const std::string table = m_tables->currentText().toStdString();
-    m_columns->setStrings(toStrings(m_map->columnNames(table)));
+    m_columns->setStrings(Tools_Qt::toStringList(m_map->columnNames(table)));
     if (!column.isEmpty() && m_map->exists(table, column.toStdString())) m_columns->selectText(column);
 }
 
@@ -120,7 +115,7 @@ GuiOptionsSelectionWidget::GuiOptionsSelectionWidget(const std::string& folder)
     resources_init();
     addLabel(QStringLiteral("Options"));
     m_list = addComboStringList(10, this, SLOT(handleCombo()));
-    addToolButton(QIcon(QStringLiteral(":Images/42a.png")), QStringLiteral("Reload options"), 0, this,
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload options"), 0, this,
                   SLOT(reloadList()));
     addToolButton(QIcon(QStringLiteral(":Images/1.png")), QStringLiteral("New options"), 0, this, SLOT(newOptions()));
     addPushButton(QStringLiteral("Save"), 0, this, SLOT(save()));
@@ -142,7 +137,7 @@ void GuiOptionsSelectionWidget::reloadList()
     std::vector<std::string> names;
     VelmoraFileSystem::instance().file_list(m_folder, "", names);
     std::sort(names.begin(), names.end());
-    m_list->setStrings(toStrings(names));
+    m_list->setStrings(Tools_Qt::toStringList(names));
     Q_EMIT changed();
 }
 

@@ -6,6 +6,7 @@
 #include "data/VNS/tomovns.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/resources.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,23 +15,6 @@
 #include <QStringList>
 
 namespace Tarnwick {
-
-namespace {
-
-QIcon reloadIcon()
-{
-    resources_init();
-    return QIcon(QStringLiteral(":Images/42a.png"));
-}
-
-QStringList toStrings(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const auto& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
-}  // namespace
 
 // ============================================================================
 // ModelSelectionWidget
@@ -47,7 +31,7 @@ ModelSelectionWidget::ModelSelectionWidget(std::shared_ptr<Program_Merge> merge,
     addWidget(m_kinds, 0);
     m_models = addComboStringList(10, this, SLOT(handleModelList()));
     m_constructing = false;
-    addToolButton(reloadIcon(), QStringLiteral("Reload models"), 0, this, SLOT(reloadModels()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload models"), 0, this, SLOT(reloadModels()));
     reloadModels();
 }
 
@@ -72,7 +56,7 @@ void ModelSelectionWidget::reloadModels()
         default: break;
         }
     }
-    m_models->setStrings(toStrings(names));
+    m_models->setStrings(Tools_Qt::toStringList(names));
     Q_EMIT selectionChanged();
 }
 
@@ -101,7 +85,7 @@ SingleKindModelSelectionWidget::SingleKindModelSelectionWidget(std::shared_ptr<P
 {
     addLabel(QString::fromStdString(label), 0, alignment);
     m_models = addComboStringList(10, this, SLOT(handle_change()));
-    addToolButton(reloadIcon(), QStringLiteral("Reload models"), 0, this, SLOT(reloadModels()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload models"), 0, this, SLOT(reloadModels()));
     if (checkBoxText.size() > 2) m_check = addCheckBox(QString::fromStdString(checkBoxText), 0, this, SLOT(handle_change()));
 }
 
@@ -112,7 +96,7 @@ void SingleKindModelSelectionWidget::fill() { reloadModels(); }
 void SingleKindModelSelectionWidget::reloadModels()
 {
     if (!m_merge) return;
-    m_models->setStrings(toStrings(names()));
+    m_models->setStrings(Tools_Qt::toStringList(names()));
 }
 
 void SingleKindModelSelectionWidget::handle_change() { Q_EMIT selectionChanged(); }

@@ -9,6 +9,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/resources.h"
+#include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 
 #include <QGridLayout>
@@ -26,20 +27,7 @@ namespace {
 
 const char* kSource = "qt/Shared/projectselectors";
 
-QIcon reloadIcon()
-{
-    resources_init();
-    return QIcon(QStringLiteral(":Images/42a.png"));
-}
-
-QStringList toStrings(const std::vector<std::string>& names)
-{
-    QStringList out;
-    for (const auto& n : names) out << QString::fromStdString(n);
-    return out;
-}
-
-QStringList dataRoots() { return toStrings(VelmoraAppData::instance().pathList_get()); }
+QStringList dataRoots() { return Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()); }
 
 std::string textOf(const ComboStringList* list) { return list->currentText().toStdString(); }
 
@@ -58,9 +46,9 @@ void stretchColumns(QGridLayout* layout, std::initializer_list<int> stretches)
 MergeSelectionWidget::MergeSelectionWidget() : GridLayoutWidget(3, 3)
 {
     m_paths = addLabeledComboStringList(QStringLiteral("Velmora path"), 0, this, SLOT(reloadProjects()));
-    addToolButton(reloadIcon(), QStringLiteral("Reload paths"), 0, 2, this, SLOT(reloadPaths()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload paths"), 0, 2, this, SLOT(reloadPaths()));
     m_projects = addLabeledComboStringList(QStringLiteral("Project"), 1, this, SLOT(handleProjectList()));
-    addToolButton(reloadIcon(), QStringLiteral("Reload projects"), 1, 2, this, SLOT(reloadProjects()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload projects"), 1, 2, this, SLOT(reloadProjects()));
     m_row = 2;
     m_paths->setStrings(dataRoots());
     m_blocking = false;
@@ -77,7 +65,7 @@ void MergeSelectionWidget::reloadPaths()
 void MergeSelectionWidget::reloadProjects()
 {
     const std::string root = textOf(m_paths);
-    m_projects->setStrings(root.empty() ? QStringList() : toStrings(VelmoraAppData::merge_list(root)));
+    m_projects->setStrings(root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::merge_list(root)));
     if (!m_blocking && m_projects->count() > 0) Q_EMIT selectionChanged();
 }
 
@@ -94,14 +82,15 @@ GravitySelectionWidget::GravitySelectionWidget(const QString& title) : GridLayou
 {
     m_paths = addLabeledComboStringList(QStringLiteral("Velmora path"), 0, this, SLOT(reloadProjects()));
     m_projects = addLabeledComboStringList(QStringLiteral("Project"), 1, this, SLOT(handleProjectList()));
-    addToolButton(reloadIcon(), QStringLiteral("Reload projects"), 1, 2, this, SLOT(reloadProjects()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload projects"), 1, 2, this, SLOT(reloadProjects()));
     m_models = addLabeledComboStringList(QStringLiteral("Model"), 2, this, SLOT(handleModelList()));
-    addToolButton(reloadIcon(), QStringLiteral("Reload models"), 2, 2, this, SLOT(reloadModels()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload models"), 2, 2, this, SLOT(reloadModels()));
     m_volumes = addLabeledComboStringList(QStringLiteral("Volume"), 3, this, SLOT(handleVolumeList()));
-    addToolButton(reloadIcon(), QStringLiteral("Reload volumes"), 3, 2, this, SLOT(reloadVolumes()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload volumes"), 3, 2, this, SLOT(reloadVolumes()));
     m_paths->setStrings(dataRoots());
     const std::string root = textOf(m_paths);
-    m_projects->setStrings(root.empty() ? QStringList() : toStrings(VelmoraAppData::gravityProject_list(root)));
+    m_projects->setStrings(
+        root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(root)));
     handleProjectList();
     stretchColumns(m_layout, {0, 10, 0});
 }
@@ -109,7 +98,8 @@ GravitySelectionWidget::GravitySelectionWidget(const QString& title) : GridLayou
 void GravitySelectionWidget::reloadProjects()
 {
     const std::string root = textOf(m_paths);
-    m_projects->setStrings(root.empty() ? QStringList() : toStrings(VelmoraAppData::gravityProject_list(root)));
+    m_projects->setStrings(
+        root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(root)));
     handleProjectList();
 }
 
@@ -139,7 +129,7 @@ void GravitySelectionWidget::reloadModels()
     for (const auto& n : names)
         if (fs.file_exists(models + "/" + n + "/options.data")) listed.push_back(n);
     std::sort(listed.begin(), listed.end());
-    m_models->setStrings(toStrings(listed));
+    m_models->setStrings(Tools_Qt::toStringList(listed));
     handleModelList();
 }
 
@@ -165,7 +155,7 @@ void GravitySelectionWidget::reloadVolumes()
     std::vector<std::string> names;
     fs.file_list(volumes, "", names);
     std::sort(names.begin(), names.end());
-    m_volumes->setStrings(toStrings(names));
+    m_volumes->setStrings(Tools_Qt::toStringList(names));
     for (const auto& n : names) std::cout << "GravitySelectionWidget::reloadVolumes() v " << n << std::endl;
 }
 
@@ -185,10 +175,10 @@ std::shared_ptr<GravityProject> GravitySelectionWidget::project()
 UpholeSelectionWidget::UpholeSelectionWidget(const QString& title) : GridLayoutGroupBox(title, 3, 3)
 {
     m_paths = addLabeledComboStringList(QStringLiteral("VelmoraPath"), 0, this, SLOT(handleVelmoraPathCombo()));
-    addToolButton(reloadIcon(), QStringLiteral("Reload velmora path list"), 0, 2, this,
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload velmora path list"), 0, 2, this,
                   SLOT(reloadVelmoraPathList()));
     m_surveys = addLabeledComboStringList(QStringLiteral("Uphole survey"), 1, this, SLOT(handleUpholeCombo()));
-    addToolButton(reloadIcon(), QStringLiteral("Reload uphole list"), 1, 2, this, SLOT(reloadUpholeList()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload uphole list"), 1, 2, this, SLOT(reloadUpholeList()));
     addToolButton(QIcon(QStringLiteral(":Images/1.png")), QStringLiteral("Create new uphole survey"), 1, 3, this,
                   SLOT(newUpholeSurvey()));
     m_row = 2;
@@ -210,7 +200,7 @@ void UpholeSelectionWidget::reloadVelmoraPathList()
 void UpholeSelectionWidget::reloadUpholeList()
 {
     const std::string root = textOf(m_paths);
-    m_surveys->setStrings(root.empty() ? QStringList() : toStrings(VelmoraAppData::uphole_list(root)));
+    m_surveys->setStrings(root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::uphole_list(root)));
     Q_EMIT upholeChanged();
 }
 

@@ -6,6 +6,8 @@
 #include "data/Sqlite/sqliteshared.h"
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Shared/resources.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,23 +15,12 @@
 
 namespace Tarnwick {
 
-namespace {
-
-QStringList qlist(const std::vector<std::string>& items)
-{
-    QStringList out;
-    for (const auto& s : items) out << QString::fromStdString(s);
-    return out;
-}
-
-}  // namespace
-
 RefractionProject_BasemapDisplay::RefractionProject_BasemapDisplay()
     : GridLayoutGroupBox(QStringLiteral("Display refraction project geometry"), 3, 3)
 {
     m_paths = addLabeledComboStringList(QStringLiteral("Velmora path"), 0, this, SLOT(reloadProjects()));
     m_projects = addLabeledComboStringList(QStringLiteral("Project"), 1, this, SLOT(handleProjectList()));
-    addToolButton(QIcon(QStringLiteral(":Images/42a.png")), QStringLiteral("Reload projects"), 1, 2, this,
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload projects"), 1, 2, this,
                   SLOT(reloadProjects()));
     m_chkDisplay = addCheckBox(QStringLiteral("Display geometry"), 2, 1, this, SLOT(handleOptions()));
     m_color = new ColorPicker(QColor(200, 200, 200, 255));
@@ -38,8 +29,8 @@ RefractionProject_BasemapDisplay::RefractionProject_BasemapDisplay()
     m_lePointSize = addLabeledLineEdit(QStringLiteral("Point size"), QStringLiteral("3"), 4, this,
                                        SLOT(handleOptions()));
     m_row = 5;
-    m_paths->setStrings(qlist(VelmoraAppData::instance().pathList_get()));
-    m_projects->setStrings(qlist(VelmoraAppData::merge_list(m_paths->currentText().toStdString())));
+    m_paths->setStrings(Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()));
+    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(m_paths->currentText().toStdString())));
     handleProjectList();
 }
 
@@ -48,7 +39,7 @@ void RefractionProject_BasemapDisplay::handleOptions() { Q_EMIT selectionChanged
 void RefractionProject_BasemapDisplay::reloadProjects()
 {
     const QString current = m_projects->currentText();
-    m_projects->setStrings(qlist(VelmoraAppData::merge_list(m_paths->currentText().toStdString())));
+    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(m_paths->currentText().toStdString())));
     if (!current.isEmpty()) m_projects->selectText(current);
     handleProjectList();
 }

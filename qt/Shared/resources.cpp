@@ -1,5 +1,6 @@
 #include "qt/Shared/resources.h"
 
+#include <QIcon>
 #include <QtGlobal>
 
 #include <mutex>
@@ -15,6 +16,12 @@ void resources_init()
 {
     static std::once_flag once;
     std::call_once(once, registerImages);
+}
+
+QIcon resources_reloadIcon()
+{
+    resources_init();
+    return QIcon(QStringLiteral(":Images/42a.png"));
 }
 
 }  // namespace Tarnwick

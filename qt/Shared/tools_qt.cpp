@@ -379,6 +379,14 @@ void reportSizes(const QWidget* w, int depth, int64_t threshold, QStringList& li
 
 }  // namespace
 
+QStringList Tools_Qt::toStringList(const std::vector<std::string>& names)
+{
+    QStringList out;
+    out.reserve(static_cast<int>(names.size()));
+    for (const std::string& n : names) out << QString::fromStdString(n);
+    return out;
+}
+
 QStringList Tools_Qt::sizeReport(QWidget* widget)
 {
     QStringList lines;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -102,6 +103,10 @@ void dumpWidgetSizes(bool print, QWidget* widget, const std::string& prefix, int
 // exceed half the largest of these in the tree, one line each ("depth class
 // MinSize(w,h) Hint(w,h) MinSizeHint(w,h)"), also sent to Qt's debug output.
 QStringList sizeReport(QWidget* widget);
+
+// ---- strings ----------------------------------------------------------------------
+// The names as Qt strings, in order.
+QStringList toStringList(const std::vector<std::string>& names);
 
 // ---- axes -------------------------------------------------------------------------
 // The major tick step of an axis over `range` (its magnitude, at least 0.01)

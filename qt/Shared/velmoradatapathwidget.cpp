@@ -8,6 +8,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/multipathselectionwidget.h"
 #include "qt/Shared/simpletable.h"
+#include "qt/Shared/tools_qt.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -26,13 +27,6 @@ VelmoraFileSystem& files() { return VelmoraFileSystem::instance(); }
 
 constexpr int kSpeedPasses = 5;
 constexpr int kSpeedFileTries = 1000;
-
-QStringList qlist(const std::vector<std::string>& items)
-{
-    QStringList out;
-    for (const auto& s : items) out << QString::fromStdString(s);
-    return out;
-}
 
 }  // namespace
 
@@ -70,7 +64,10 @@ VelmoraDataPathWidget::VelmoraDataPathWidget() : BoxLayoutWidget(new QVBoxLayout
     addWidget(m_speedTableWidget, 10);
 }
 
-void VelmoraDataPathWidget::handle_path_widget() { m_mainPath->setStrings(qlist(m_pathWidget->m_paths)); }
+void VelmoraDataPathWidget::handle_path_widget()
+{
+    m_mainPath->setStrings(Tools_Qt::toStringList(m_pathWidget->m_paths));
+}
 
 void VelmoraDataPathWidget::checkfs() { std::cout << "VelmoraDataPathWidget::checkfs() Begin checks...." << std::endl; }
 

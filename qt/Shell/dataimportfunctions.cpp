@@ -51,9 +51,29 @@ const char* flag(bool on) { return on ? "1" : "0"; }
 
 ComboStringList* dataRootCombo(GridLayoutWidget* grid, int row)
 {
-    QStringList roots;
-    for (const std::string& root : VelmoraAppData::instance().pathList_get()) roots << QString::fromStdString(root);
-    return grid->addLabeledComboStringListItems("VelmoraData path", row, roots);
+    return grid->addLabeledComboStringListItems("VelmoraData path", row,
+                                                Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()));
+}
+
+// The data root and the name of a new project, in the first two rows of a
+// form, a spacer row below them.
+struct NewProjectRows {
+    ComboStringList* root;
+    QLineEdit* name;
+};
+
+NewProjectRows newProjectRows(GridLayoutWidget* grid)
+{
+    NewProjectRows rows{dataRootCombo(grid, 0), grid->addLabeledLineEdit("Project name", "", 1)};
+    grid->addLabel(" ", 2, 1);
+    return rows;
+}
+
+// The data root and the name chosen, as the import jobs read them.
+void setNewProject(DataStore& record, const NewProjectRows& rows)
+{
+    record.value_set("cmbVelmoraData", rows.root->currentText().toStdString());
+    record.value_set("leMergeName", text(rows.name));
 }
 
 FileSelectorWidget_Grid* fileRow(GridLayoutWidget* grid, int row, const QString& label, bool isFile)
@@ -79,9 +99,7 @@ void startSegyImport(const std::shared_ptr<DataStore>& record)
 void DataImportFunctions::new_import_binary_picks()
 {
     auto* grid = new GridLayoutWidget(3, 3);
-    ComboStringList* root = dataRootCombo(grid, 0);
-    QLineEdit* name = grid->addLabeledLineEdit("Project name", "", 1);
-    grid->addLabel(" ", 2, 1);
+    const NewProjectRows project = newProjectRows(grid);
     FileSelectorWidget_Grid* folder = fileRow(grid, 3, "Binary data path", false);
     QLineEdit* size = grid->addLabeledLineEdit("Bin size", "200", 4);
     QLineEdit* decimation = grid->addLabeledLineEdit("Pick Decimation", "1", 5);
@@ -93,17 +111,14 @@ void DataImportFunctions::new_import_binary_picks()
     record->value_set("leSize", text(size));
     record->value_set("fsbin", folder->text().toStdString());
     record->value_set("ClassName", "BinaryImportJob");
-    record->value_set("cmbVelmoraData", root->currentText().toStdString());
-    record->value_set("leMergeName", text(name));
+    setNewProject(*record, project);
     Tools_Qt::launchSingleCPU(record);
 }
 
 void DataImportFunctions::new_import_gli3d()
 {
     auto* grid = new GridLayoutWidget(3, 3);
-    ComboStringList* root = dataRootCombo(grid, 0);
-    QLineEdit* name = grid->addLabeledLineEdit("Project name", "", 1);
-    grid->addLabel(" ", 2, 1);
+    const NewProjectRows project = newProjectRows(grid);
     FileSelectorWidget_Grid* file = fileRow(grid, 3, "GLI3D file name", true);
     QLineEdit* size = grid->addLabeledLineEdit("Bin size", "100", 4);
     WidgetDialog dialog(nullptr, "New Project using GLI3D file", grid);
@@ -113,8 +128,7 @@ void DataImportFunctions::new_import_gli3d()
     record->value_set("leSize", text(size));
     record->value_set("fsgli", file->text().toStdString());
     record->value_set("ClassName", "GliImportJob");
-    record->value_set("cmbVelmoraData", root->currentText().toStdString());
-    record->value_set("leMergeName", text(name));
+    setNewProject(*record, project);
     Tools_Qt::launchSingleCPU(record);
 }
 
@@ -182,9 +196,7 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
     left->addWidget(files, 50);
     left->addSpacing(10);
     GridLayoutWidget* grid = left->addGridLayoutWidget(0, 0, 0);
-    ComboStringList* root = dataRootCombo(grid, 0);
-    QLineEdit* name = grid->addLabeledLineEdit("Project name", "", 1);
-    grid->addLabel(" ", 2, 1);
+    const NewProjectRows project = newProjectRows(grid);
     QLineEdit* maxOffset = grid->addLabeledLineEdit("Maximum offset (ft/m)", "50000", 3);
     QLineEdit* maxTime = grid->addLabeledLineEdit("Maximum time (ms)", "2000", 4);
     QLineEdit* digi = grid->addLabeledLineEdit("Sample interval (ms)", "4", 5);
@@ -225,7 +237,7 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
         critical(parent, "Cannot import SEGY", "Must select at least one SEGY file");
         return;
     }
-    if (name->text().isEmpty()) {
+    if (project.name->text().isEmpty()) {
         critical(parent, "Cannot import SEGY", "Project name cannot be empty");
         return;
     }
@@ -243,8 +255,7 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
     record->value_set_int("comboDecimate", decimateOptions->currentIndex());
     record->value_set("Dictionary", map->text().toStdString());
     record->stringList_set("Files", listed);
-    record->value_set("cmbVelmoraData", root->currentText().toStdString());
-    record->value_set("leMergeName", text(name));
+    setNewProject(*record, project);
     record->value_set("leMaxOffset", text(maxOffset));
     record->value_set("leMaxTime", text(maxTime));
     record->value_set("leDigi", text(digi));
@@ -357,16 +368,14 @@ void DataImportFunctions::new_merge(const std::string& datasetMethod, QWidget* p
 void DataImportFunctions::new_import_just_geom()
 {
     auto* grid = new GridLayoutWidget(3, 3);
-    ComboStringList* root = dataRootCombo(grid, 0);
-    QLineEdit* name = grid->addLabeledLineEdit("Project name", "", 1);
-    grid->addLabel(" ", 2, 1);
+    const NewProjectRows project = newProjectRows(grid);
     FileSelectorWidget_Grid* shots = fileRow(grid, 3, "Shot file name", true);
     FileSelectorWidget_Grid* stations = fileRow(grid, 4, "Station file name", true);
     WidgetDialog dialog(nullptr, "New Project using just geometry files", grid);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    create_geometry_merge(root->currentText().toStdString(), text(name), shots->text().toStdString(),
-                          stations->text().toStdString());
+    create_geometry_merge(project.root->currentText().toStdString(), text(project.name),
+                          shots->text().toStdString(), stations->text().toStdString());
 }
 
 bool DataImportFunctions::create_geometry_merge(const std::string& root, const std::string& name,

@@ -34,13 +34,6 @@ namespace Tarnwick {
 
 namespace {
 
-QStringList toQStrings(const std::vector<std::string>& items)
-{
-    QStringList out;
-    for (const auto& s : items) out << QString::fromStdString(s);
-    return out;
-}
-
 // The plot's renderables and overlays removed, its own overlays put back and
 // its standard handlers attached again.
 void resetPlot(Painter_CompositeWidget* plot, bool overlaysToo)
@@ -155,7 +148,7 @@ void UpholeManagerWidget::reloadVelmoraPathList()
 {
     const bool blocked = m_mapOptionsBlocked;
     m_mapOptionsBlocked = true;
-    m_comboVelmoraPath->setStrings(toQStrings(VelmoraAppData::instance().pathList_get()));
+    m_comboVelmoraPath->setStrings(Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()));
     m_mapOptionsBlocked = blocked;
     reloadUpholeList();
 }
@@ -169,7 +162,8 @@ void UpholeManagerWidget::reloadUpholeList()
 {
     const bool blocked = m_mapOptionsBlocked;
     m_mapOptionsBlocked = true;
-    m_comboUphole->setStrings(toQStrings(VelmoraAppData::uphole_list(m_comboVelmoraPath->currentText().toStdString())));
+    m_comboUphole->setStrings(
+        Tools_Qt::toStringList(VelmoraAppData::uphole_list(m_comboVelmoraPath->currentText().toStdString())));
     m_mapOptionsBlocked = blocked;
     if (!m_upholeSurvey) handleUpholeCombo();
 }
@@ -199,7 +193,7 @@ void UpholeManagerWidget::newUpholeSurvey()
 {
     auto* panel = new GridLayoutWidget(3, 3);
     auto* roots = panel->addLabeledComboStringList("VelmoraData path", 0);
-    roots->setStrings(toQStrings(VelmoraAppData::instance().pathList_get()));
+    roots->setStrings(Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()));
     roots->selectText(m_comboVelmoraPath->currentText());
     QLineEdit* edit = panel->addLabeledLineEdit("New uphole survey name", "", 1);
     WidgetDialog dialog(this, "Create new uphole survey", panel, true);

@@ -7,7 +7,7 @@
 #include "qt/Shared/fileselectorwidget.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
-#include "tests/qt/Shared/modal_script_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -23,16 +23,6 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-// Yes to every question.
-struct YesAsk : ScriptedAsk {
-    bool question(QWidget*, const QString&, const QString& text) override
-    {
-        questions.push_back(text);
-        return true;
-    }
-    std::vector<QString> questions;
-};
-
 std::vector<double> column(Program_Merge& merge, const std::string& name)
 {
     std::vector<double> v;
@@ -46,8 +36,9 @@ std::vector<double> column(Program_Merge& merge, const std::string& name)
 TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
 {
     auto merge = squareMerge("AsciiImport");
-    auto ask = std::make_shared<YesAsk>();
-    AskUser::install(ask);
+    ScriptedAskScope scope;
+    const std::shared_ptr<ScriptedAsk>& ask = scope.ask;
+    ask->yesNo = {true, true};  // both imports below are confirmed
     const std::string dir = merge->m_mergePath;
     auto& fs = VelmoraFileSystem::instance();
     fs.text_save(dir + "/points.csv", {"X,Y,Depth", "100,100,5", "1000,1000,9"});
@@ -55,14 +46,14 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
 
     ASCIIImportWidget widget(merge, nullptr);
     {
-        ModalScript answers;
+        ModalAnswers answers;
         widget.import();
         widget.m_file->m_lePath->setText(QString::fromStdString(dir + "/header.csv"));
         widget.load_file();
         widget.import();
-        ASSERT_EQ(answers.seen.size(), 2u);
-        EXPECT_EQ(answers.seen[0].text, "No imported data");
-        EXPECT_EQ(answers.seen[1].text, "Imported data not valid");
+        ASSERT_EQ(answers.m_seen.size(), 2u);
+        EXPECT_EQ(answers.m_seen[0].text, "No imported data");
+        EXPECT_EQ(answers.m_seen[1].text, "Imported data not valid");
     }
     widget.m_file->m_lePath->setText(QString::fromStdString(dir + "/points.csv"));
     widget.load_file();
@@ -72,8 +63,9 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
     widget.m_comboColumn->setEditText("ImportedDepth");
     widget.m_radInside->setChecked(true);
     widget.import();
-    ASSERT_EQ(ask->questions.size(), 1u);
-    EXPECT_EQ(ask->questions[0], "Ok to modify ImportedDepth?");
+    ASSERT_EQ(ask->said.size(), 1u);
+    EXPECT_EQ(ask->said[0].kind, "question");
+    EXPECT_EQ(ask->said[0].text, "Ok to modify ImportedDepth?");
     // Nearest point, inside the polygon only; the other rows keep the new column's fill.
     const auto v = column(*merge, "ImportedDepth");
     const double fill = v[2];
@@ -92,21 +84,20 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
         EXPECT_GE(v, 5.0);
         EXPECT_LE(v, 9.0);
     }
-    AskUser::install(nullptr);
 }
 
 TEST(SqliteWidgetDialog, RefusesFoldersWithoutTablesAndWritesNothingBack)
 {
     auto merge = squareMerge("SqliteDialog");
     std::vector<std::pair<std::string, std::string>> recorded = {{"Shot", "old"}};
-    ModalScript answers;
+    ModalAnswers answers;
     answers.ok();
     EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->projectPath(), recorded, merge->shot_table(),
                                                 merge->station_table(), ""));
-    EXPECT_TRUE(answers.seen.empty());
+    EXPECT_TRUE(answers.m_seen.empty());
     EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->m_mergePath, recorded, merge->shot_table(),
                                                 merge->station_table(), ""));
-    ASSERT_EQ(answers.seen.size(), 1u);
-    EXPECT_EQ(answers.seen[0].title, "SQLite database editor");
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "SQLite database editor");
     EXPECT_TRUE(recorded.empty());
 }

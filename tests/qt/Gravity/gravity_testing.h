@@ -101,8 +101,8 @@ inline std::shared_ptr<GravityModel> newGravityModel(const std::shared_ptr<Gravi
 
 }  // namespace Tarnwick::Test
 
-#include "qt/Shared/askuser.h"
 #include "qt/Shared/widgetdialog.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QApplication>
 #include <QFile>
@@ -125,22 +125,6 @@ inline void answerDialog(const QString& title, std::function<void(WidgetDialog*)
             d->handleCancel();
     });
 }
-
-// Message boxes recorded instead of shown, for one test.
-struct RecordedMessages : AskUser {
-    void message(QWidget*, const QString& title, const QString& text) override
-    {
-        titles.push_back(title);
-        texts.push_back(text);
-    }
-    std::vector<QString> titles;
-    std::vector<QString> texts;
-};
-struct RecordedMessagesScope {
-    RecordedMessagesScope() : messages(std::make_shared<RecordedMessages>()) { AskUser::install(messages); }
-    ~RecordedMessagesScope() { AskUser::install(nullptr); }
-    std::shared_ptr<RecordedMessages> messages;
-};
 
 inline void writeText(const QString& path, const QByteArray& text)
 {

@@ -14,6 +14,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
 #include "tests/qt/Gravity/gravity_testing.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
 
@@ -296,7 +297,7 @@ TEST(GravityModelWidget, ImportAsciiWritesTheVolumeAndItsHistory)
 
     // A typed volume name that cannot be a file name: a message, nothing
     // written.
-    RecordedMessagesScope messages;
+    ScriptedAskScope messages;
     answerDialog("Import from ASCII file", [&](WidgetDialog* d) {
         for (QLineEdit* e : d->findChildren<QLineEdit*>())
             if (e->isReadOnly()) e->setText(file);
@@ -304,8 +305,8 @@ TEST(GravityModelWidget, ImportAsciiWritesTheVolumeAndItsHistory)
     });
     const auto before = w.m_model->history.size();
     w.import_ASCII();
-    ASSERT_EQ(messages.messages->titles.size(), 1u);
-    EXPECT_EQ(messages.messages->titles[0], "Cannot import");
+    ASSERT_EQ(messages.ask->of("message").size(), 1u);
+    EXPECT_EQ(messages.ask->said.back().title, "Cannot import");
     EXPECT_EQ(w.m_model->history.size(), before);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(w.m_model->path) + "/escape"));
 
@@ -350,44 +351,11 @@ TEST(GravityModelWidget, ModelImportOfAnotherKindOrAMissingModelOnlySavesTheHist
     }
 }
 
-namespace {
-
-// A stand-in for the program: writes its arguments and the name of its
-// record file into "args" beside itself.
-class StandIn {
-public:
-    StandIn()
-    {
-        m_script = m_dir.filePath("standin.sh");
-        const QString out = m_dir.filePath("args");
-        writeText(m_script, ("#!/bin/sh\n{ for a in \"$@\"; do echo \"$a\"; done; echo \"$VELMORA_EXECUTION_FILE\"; } > '" +
-                             out + ".tmp' && mv '" + out + ".tmp' '" + out + "'\n")
-                                .toUtf8());
-        QFile(m_script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Tools_Qt::launchProgram_set(m_script);
-    }
-    ~StandIn() { Tools_Qt::launchProgram_set(QString()); }
-    // The lines written, waiting up to the time given.
-    QStringList take(int ms)
-    {
-        QFile f(m_dir.filePath("args"));
-        for (int waited = 0; waited < ms && !f.exists(); waited += 20) QThread::msleep(20);
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_script;
-};
-
-}  // namespace
-
 TEST(GravityModelWidget, InversionTestStartsTheJobWithItsRecord)
 {
     Window win;
     GravityModelWidget& w = *win.w;
-    StandIn standIn;
+    LaunchRecorder standIn;
     answerDialog("Inversion test", [](WidgetDialog* d) {
         auto combos = d->findChildren<ComboStringList*>();
         ASSERT_EQ(combos.size(), 3u);
@@ -398,11 +366,11 @@ TEST(GravityModelWidget, InversionTestStartsTheJobWithItsRecord)
     testing::internal::CaptureStdout();
     w.testInversion();
     testing::internal::GetCapturedStdout();
-    const QStringList args = standIn.take(5000);
-    ASSERT_EQ(args.size(), 2);
-    EXPECT_EQ(args[0], "SingleCPU");
+    const auto launches = standIn.take(1, 5000);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].arguments, std::vector<std::string>{"SingleCPU"});
     const std::string root = VelmoraAppData::instance().velmoraPath();
-    const auto record = VelmoraFileSystem::instance().dataStore_read(root + "/" + args[1].toStdString());
+    const auto record = launches[0].record;
     ASSERT_TRUE(record);
     const std::vector<std::pair<std::string, std::string>> expected{
         {"leInversionRadius", "abc"},
@@ -423,14 +391,14 @@ TEST(GravityModelWidget, InversionTestStartsTheJobWithItsRecord)
 TEST(GravityModelWidget, InversionTestRefusesAnOutputNameThatCannotBeAFile)
 {
     Window win;
-    StandIn standIn;
-    RecordedMessagesScope messages;
+    LaunchRecorder standIn;
+    ScriptedAskScope messages;
     answerDialog("Inversion test",
                  [](WidgetDialog* d) { d->findChildren<ComboStringList*>()[2]->setEditText("../Density"); });
     win.w->testInversion();
-    ASSERT_EQ(messages.messages->titles.size(), 1u);
-    EXPECT_EQ(messages.messages->titles[0], "Cannot import");
-    EXPECT_TRUE(standIn.take(300).empty());
+    ASSERT_EQ(messages.ask->of("message").size(), 1u);
+    EXPECT_EQ(messages.ask->said.back().title, "Cannot import");
+    EXPECT_TRUE(standIn.none());
 }
 
 TEST(GravityModelWidget, InversionTestRunsTheJobOnTheModel)

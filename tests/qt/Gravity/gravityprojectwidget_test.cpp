@@ -31,28 +31,6 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-// File dialogs from a script; message boxes noted as "title: text".
-struct Answers : ScriptedDialogs {
-    void message(QWidget*, const QString& title, const QString& text) override { boxes.push_back(title + ": " + text); }
-    void critical(QWidget*, const QString& title, const QString& text) override
-    {
-        boxes.push_back(title + ": " + text);
-    }
-    bool question(QWidget*, const QString&, const QString& text) override
-    {
-        questions.push_back(text);
-        return false;
-    }
-    std::vector<QString> boxes;
-    std::vector<QString> questions;
-};
-
-struct AnswersScope {
-    AnswersScope() : answers(std::make_shared<Answers>()) { AskUser::install(answers); }
-    ~AnswersScope() { AskUser::install(nullptr); }
-    std::shared_ptr<Answers> answers;
-};
-
 QStringList items(const QListWidget* list)
 {
     QStringList out;
@@ -93,15 +71,15 @@ void silent(F&& f)
 // folder, their bin size clamped.
 TEST(GravityProjectWidget, ImportGenerateAndBinnings)
 {
-    AnswersScope scope;
+    ScriptedAskScope scope;
     const auto project = newGravityProject();
     std::unique_ptr<GravityProjectWidget> w;
     silent([&] { w = std::make_unique<GravityProjectWidget>(project); });
     EXPECT_EQ(tabs(w->m_viewTabs), (QStringList{"ASCII", "ASCII (2x2)", "Binned", "Binned (2x2)"}));
 
     w->raw_generate();
-    ASSERT_EQ(scope.answers->boxes.size(), 1u);
-    EXPECT_EQ(scope.answers->boxes[0], "Cannot perform operation: Velmora merge not selected/valid");
+    EXPECT_EQ(scope.ask->boxes(),
+              std::vector<std::string>{"Cannot perform operation / Velmora merge not selected/valid"});
 
     QTemporaryDir dir;
     QDir().mkpath(dir.path() + "/deep/er");
@@ -113,7 +91,7 @@ TEST(GravityProjectWidget, ImportGenerateAndBinnings)
     fs.text_save((dir.path() + "/deep/er/Txx.dat").toStdString(), lines);
     fs.text_save((dir.path() + "/Tzz.dat").toStdString(), lines);
     fs.text_save((dir.path() + "/notes.txt").toStdString(), lines);
-    scope.answers->answers = {{dir.path()}};
+    scope.ask->answers = {{dir.path()}};
     silent([&] { w->raw_import(); });
     EXPECT_EQ(items(w->m_importedList), (QStringList{"txx", "tzz"}));
 
@@ -137,7 +115,8 @@ TEST(GravityProjectWidget, ImportGenerateAndBinnings)
         if (made) EXPECT_DOUBLE_EQ(project->binnedData_get(c.name)->m_binSize, c.binSize);
     }
     EXPECT_EQ(items(w->m_binningsList), (QStringList{"ab", "lo", "hi"}));
-    EXPECT_EQ(scope.answers->boxes.back(), "New binning name: Names may not contain / \\ : or control characters");
+    ASSERT_FALSE(scope.ask->boxes().empty());
+    EXPECT_EQ(scope.ask->boxes().back(), "New binning name / Names may not contain / \\ : or control characters");
 }
 
 // Five import views and five binned views; an import shows in the list at
@@ -145,7 +124,7 @@ TEST(GravityProjectWidget, ImportGenerateAndBinnings)
 // Without a merge "New model" asks nothing.
 TEST(GravityProjectWidget, ViewsFollowTheProjectsSignals)
 {
-    AnswersScope scope;
+    ScriptedAskScope scope;
     const auto project = newGravityProject();
     std::unique_ptr<GravityProjectWidget> w;
     silent([&] { w = std::make_unique<GravityProjectWidget>(project); });
@@ -157,7 +136,7 @@ TEST(GravityProjectWidget, ViewsFollowTheProjectsSignals)
 
     QTemporaryDir dir;
     VelmoraFileSystem::instance().text_save((dir.path() + "/Txx.dat").toStdString(), {"1000 2000 1", "1100 2100 2"});
-    scope.answers->answers = {{dir.path()}};
+    scope.ask->answers = {{dir.path()}};
     silent([&] { w->raw_import(); });
     EXPECT_EQ(items(w->m_importedList), QStringList{"txx"});
     EXPECT_EQ(single->m_comboAscii->count(), 0);
@@ -171,7 +150,7 @@ TEST(GravityProjectWidget, ViewsFollowTheProjectsSignals)
         d->handleCancel();
     });
     silent([&] { w->model_new(); });
-    EXPECT_TRUE(scope.answers->questions.empty());
+    EXPECT_TRUE(scope.ask->of("question").empty());
 }
 
 // Each "Open" makes a window of its own titled with the project and model.
@@ -252,7 +231,7 @@ TEST(GravityProjectSelection, AsciiSelectorSignalsOnlyAfterBuilding)
 // same project opened twice gives two tabs on two objects.
 TEST(GravityProjectWindow, CreateAndOpenProjects)
 {
-    AnswersScope scope;
+    ScriptedAskScope scope;
     const auto saved = VelmoraAppData::instance().pathList_get();
     const std::string root = VelmoraAppData::instance().velmoraPath();
     VelmoraAppData::instance().pathList_set({root, root + "/missing_root"});
@@ -274,7 +253,7 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
     create("NoRoot", false);
     create("bad:name", true);
     EXPECT_EQ(projects().size(), before);
-    EXPECT_EQ(scope.answers->boxes.size(), 1u);
+    EXPECT_EQ(scope.ask->boxes().size(), 1u);
     create("Fresh", true);
     ASSERT_EQ(window.m_tabs->count(), 1);
     EXPECT_EQ(window.m_tabs->tabText(0), "Fresh");

@@ -149,16 +149,16 @@ TEST(NewGravityModelWidget, RefusesBadNamesAndHugeLatticesBeforeCreatingAnything
     importTables(*project, {{"txx", 10}});
     NewGravityModelWidget w(project, false);
     EXPECT_FALSE(labelTexts(w).contains("Deepest prism X multiple"));
-    RecordedMessagesScope scope;
-    const auto& messages = *scope.messages;
+    ScriptedAskScope scope;
+    const std::vector<Said>& messages = scope.ask->said;
     const QString models = QString::fromStdString(project->m_path) + "/Models";
 
     for (const char* name : {"", "..", "a/b", "c:d"}) {
         w.m_leName->setText(name);
         w.createNewModel();
     }
-    ASSERT_EQ(messages.titles.size(), 4u);
-    for (const QString& t : messages.titles) EXPECT_EQ(t, "Cannot create model");
+    ASSERT_EQ(messages.size(), 4u);
+    for (const Said& m : messages) EXPECT_EQ(m.kind + ": " + m.title, "message: Cannot create model");
     EXPECT_TRUE(QDir(models).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 
     // 5-unit prisms with a 30000 buffer: 12103 x 12063 x 210 cells.
@@ -167,9 +167,9 @@ TEST(NewGravityModelWidget, RefusesBadNamesAndHugeLatticesBeforeCreatingAnything
     w.m_leBuffer->setText("30000");
     w.m_comboLayers->setCurrentIndex(200);
     w.createNewModel();
-    ASSERT_EQ(messages.titles.size(), 5u);
-    EXPECT_EQ(messages.titles[4], "Cannot create model");
-    EXPECT_TRUE(messages.texts[4].contains("12103 x 12063 x 210 = 30659682690")) << messages.texts[4].toStdString();
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages[4].title, "Cannot create model");
+    EXPECT_NE(messages[4].text.find("12103 x 12063 x 210 = 30659682690"), std::string::npos) << messages[4].text;
     EXPECT_FALSE(QDir(models + "/huge").exists());
 }
 

@@ -286,10 +286,11 @@ TEST(DatabaseActions, JobStartsCarryTheDialogValues)
         DatabaseActions::unkill_traces(merge.m_merge, &window);  // cancelled: nothing started
         EXPECT_EQ(answers.m_seen.size(), 3u);
     }
-    const auto records = launches.records(2);
+    const auto records = launches.take(2);
     ASSERT_EQ(records.size(), 2u);
-    auto& binary = *records[0];
-    EXPECT_EQ(binary.value_get("__argument", ""), "SingleCPU");
+    ASSERT_TRUE(records[0].record && records[1].record);
+    auto& binary = *records[0].record;
+    EXPECT_EQ(records[0].argument(), "SingleCPU");
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"ClassName", "BinaryPickFormatExport_Job"},
              {"Merge_Name", "M"},
@@ -304,7 +305,7 @@ TEST(DatabaseActions, JobStartsCarryTheDialogValues)
              {"path", ""}})
         EXPECT_EQ(binary.value_get(key, "?"), value) << key;
 
-    auto& unkill = *records[1];
+    auto& unkill = *records[1].record;
     EXPECT_EQ(unkill.value_get("ClassName", ""), "TraceTableModification");
     EXPECT_TRUE(unkill.tree_exists("TraceUnkill"));
     for (const char* key : {"Offset_Method", "Polygon_ShotMethod", "Polygon_StationMethod", "Polygon_CdpMethod"})

@@ -1,8 +1,8 @@
 #pragma once
 
 // A geometry merge of four shots and four stations around the square polygon
-// (0,0)-(500,500) in the test data root, opened as the windows open one, and
-// scripted answers for the small questions of AskUser.
+// (0,0)-(500,500) in the test data root, opened as the windows open one; the
+// scripted answers for the small questions of AskUser come with it.
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/hdr.h"
@@ -13,7 +13,6 @@
 
 #include <QString>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -61,32 +60,5 @@ inline std::shared_ptr<Program_Merge> squareMerge(const std::string& name, bool 
     }
     return merge;
 }
-
-// Scripted text answers (an empty queue cancels) and recorded messages.
-struct ScriptedAsk : ScriptedDialogs {
-    QString text(QWidget*, const QString& title, const QString&, const QString&, bool* ok) override
-    {
-        titles.push_back(title);
-        if (texts.empty()) {
-            if (ok) *ok = false;
-            return QString();
-        }
-        const QString t = texts.front();
-        texts.pop_front();
-        if (ok) *ok = true;
-        return t;
-    }
-    void message(QWidget*, const QString& title, const QString& text) override { messages.push_back({title, text}); }
-
-    std::deque<QString> texts;
-    std::vector<QString> titles;
-    std::vector<std::pair<QString, QString>> messages;
-};
-
-struct ScriptedAskScope {
-    ScriptedAskScope() : ask(std::make_shared<ScriptedAsk>()) { AskUser::install(ask); }
-    ~ScriptedAskScope() { AskUser::install(nullptr); }
-    std::shared_ptr<ScriptedAsk> ask;
-};
 
 }  // namespace Tarnwick::Test

@@ -6,7 +6,7 @@
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
-#include "tests/qt/Shared/modal_script_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 
 #include <QSignalSpy>
 #include <QWidget>
@@ -26,10 +26,10 @@ std::vector<double> values(Program_Merge& merge, const std::string& column)
     return v;
 }
 
-std::vector<QString> titles(const ModalScript& answers)
+std::vector<QString> titles(const ModalAnswers& answers)
 {
     std::vector<QString> t;
-    for (const auto& s : answers.seen) t.push_back(s.title + (s.text.isEmpty() ? "" : " / " + s.text));
+    for (const auto& s : answers.m_seen) t.push_back(s.title + (s.text.isEmpty() ? "" : " / " + s.text));
     return t;
 }
 
@@ -41,12 +41,12 @@ TEST(MergeForms, PolygonFormsEditTheChosenColumnOrRefuse)
     auto merge = squareMerge("PolygonForms");
     QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
     {
-        ModalScript answers;
+        ModalAnswers answers;
         answers.ok([](QWidget* d) {
-            ModalScript::choose(d, "Select column", "Value");
-            ModalScript::setText(d, "Value", "7");
-            ModalScript::check(d, "Modify shot table");
-            ModalScript::check(d, "Modify station table");
+            chooseLabeled(d, "Select column", "Value");
+            setLabeledText(d, "Value", "7");
+            checkBoxNamed(d, "Modify shot table");
+            checkBoxNamed(d, "Modify station table");
         });
         MergeForms::polygon_set_value(&window, merge, false, "Set value inside polygon");
         EXPECT_EQ(titles(answers), (std::vector<QString>{"Set value inside polygon"}));
@@ -55,10 +55,10 @@ TEST(MergeForms, PolygonFormsEditTheChosenColumnOrRefuse)
     EXPECT_EQ(modified.count(), 1);
     {
         // Cancel changes nothing; an interpolation fed by nothing is refused.
-        ModalScript answers;
+        ModalAnswers answers;
         answers.cancel().ok([](QWidget* d) {
-            ModalScript::choose(d, "Select column", "Value");
-            ModalScript::check(d, "Modify shot table");
+            chooseLabeled(d, "Select column", "Value");
+            checkBoxNamed(d, "Modify shot table");
         });
         MergeForms::polygon_smooth(&window, merge, true, "Smooth inside polygon");
         MergeForms::polygon_interpolate(&window, merge, true, "Interpolate inside polygon");
@@ -68,7 +68,7 @@ TEST(MergeForms, PolygonFormsEditTheChosenColumnOrRefuse)
     EXPECT_EQ(values(*merge, "Value"), (std::vector<double>{7, 7, 30, 40, 7, 20, 30, 40}));
     EXPECT_EQ(modified.count(), 1);
     {
-        ModalScript answers;
+        ModalAnswers answers;
         merge->polygon_set(std::make_shared<Polygon>());
         MergeForms::polygon_set_value(&window, merge, true, "Set value outside polygon");
         EXPECT_EQ(titles(answers), (std::vector<QString>{"Cannot update / Polygon not valid"}));
@@ -81,8 +81,8 @@ TEST(MergeForms, GridFormsClampTheBinAndKeepTheGridOnRefusal)
     auto merge = squareMerge("GridForms");
     QSignalSpy gridModified(merge.get(), &Program_Merge::signal_grid_modified);
     for (const auto& [typed, used] : {std::pair{"5", 10.0}, {"5000", 1000.0}}) {
-        ModalScript answers;
-        answers.ok([typed = QString(typed)](QWidget* d) { ModalScript::setText(d, "Bin size", typed); });
+        ModalAnswers answers;
+        answers.ok([typed = QString(typed)](QWidget* d) { setLabeledText(d, "Bin size", typed); });
         MergeForms::grid_bin_angle(&window, merge);
         EXPECT_EQ(merge->model_grid()->nodeSpacingH(), used) << typed;
         EXPECT_EQ(merge->model_grid()->angle(), 0.0);
@@ -94,8 +94,10 @@ TEST(MergeForms, GridFormsClampTheBinAndKeepTheGridOnRefusal)
     VelmoraFileSystem::instance().text_save(bad, {"1,2,3", "4,5,6", "7,8,9"});
     for (auto t : {merge->shot_table(), merge->station_table()})
         for (int64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, t->column_index(Hdr::Killed, -1), 1);
-    ModalScript answers;
-    answers.ok([&bad](QWidget* d) { ModalScript::field<QLineEdit>(d, "CSV grid file name")->setText(QString::fromStdString(bad)); })
+    ModalAnswers answers;
+    answers.ok([&bad](QWidget* d) {
+        labeledControl<QLineEdit>(d, "CSV grid file name")->setText(QString::fromStdString(bad));
+    })
         .ok()
         .ok()
         .ok();
@@ -113,10 +115,10 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
 {
     QWidget window;
     auto merge = squareMerge("ProfileForms");
-    StandIn recorder;
+    LaunchRecorder recorder;
     ScriptedAskScope ask;
     {
-        ModalScript answers;
+        ModalAnswers answers;
         answers.ok();
         MergeForms::profiles_new(&window, merge);
     }
@@ -130,18 +132,19 @@ TEST(MergeForms, ProfileFormsStartTheJobOrRefuseTheName)
              {"Merge_Name", "ProfileForms"}})
         EXPECT_EQ(record.value_get(key, "absent"), value) << key;
     EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(merge->path_ProfileCollections() + "/Default"));
-    ASSERT_EQ(ask.ask->messages.size(), 1u);
-    EXPECT_EQ(ask.ask->messages[0].first, "Profile creation started");
+    EXPECT_EQ(ask.ask->of("message"),
+              std::vector<std::string>{
+                  "Profile creation started / The display will open automatically when the profiles are created"});
 
     // An imported grid never read, and a name that is no folder name, start nothing.
     {
-        ModalScript answers;
-        answers.ok().ok().ok([](QWidget* d) { ModalScript::setText(d, "Name of the new collection", "../up"); });
+        ModalAnswers answers;
+        answers.ok().ok().ok([](QWidget* d) { setLabeledText(d, "Name of the new collection", "../up"); });
         MergeForms::profiles_new_import_grid(&window, merge);
         MergeForms::profiles_new(&window, merge);
-        ASSERT_EQ(answers.seen.size(), 4u);
-        EXPECT_EQ(answers.seen[1].text, "Processing grid not valid");
-        EXPECT_EQ(answers.seen[3].title, "Cannot generate profiles");
+        ASSERT_EQ(answers.m_seen.size(), 4u);
+        EXPECT_EQ(answers.m_seen[1].text, "Processing grid not valid");
+        EXPECT_EQ(answers.m_seen[3].title, "Cannot generate profiles");
     }
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->projectPath() + "/Merges/up"));
     ask.ask->texts = {"x", "xy"};
@@ -154,11 +157,11 @@ TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
 {
     QWidget window;
     auto merge = squareMerge("JobForms");
-    StandIn recorder;
+    LaunchRecorder recorder;
     ScriptedAskScope ask;
     {
-        ModalScript answers;
-        answers.ok([](QWidget* d) { ModalScript::setText(d, "SWI model name", "Shots"); }).ok().ok();
+        ModalAnswers answers;
+        answers.ok([](QWidget* d) { setLabeledText(d, "SWI model name", "Shots"); }).ok().ok();
         MergeForms::swi_new_model(&window, merge);
         MergeForms::swi_new_model_cmp(&window, merge);
         MergeForms::qc_compute_amplitudes(&window, merge);
@@ -183,7 +186,7 @@ TEST(MergeForms, SurfaceWaveAndQcFormsRecordTheirKeys)
     for (const auto& c : cases)
         for (const auto& [key, value] : c.keys)
             EXPECT_EQ(launches[c.launch].record->value_get(key, "absent"), value) << c.launch << " " << key;
-    ASSERT_EQ(ask.ask->messages.size(), 3u);
-    EXPECT_EQ(ask.ask->messages[2], (std::pair<QString, QString>{"QC Job running",
-                                                                 "QC analysis running is a separate executable"}));
+    const auto messages = ask.ask->of("message");
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], "QC Job running / QC analysis running is a separate executable");
 }

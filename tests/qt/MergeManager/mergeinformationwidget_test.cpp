@@ -246,5 +246,5 @@ TEST(NotesWidget, ListsNotesNewestFirstAndIgnoresEmptyAnswers)
     std::vector<std::string> after;
     VelmoraFileSystem::instance().text_read(notes, after, true);
     EXPECT_EQ(after, before);
-    EXPECT_EQ(ask.ask->titles.front(), "Add project note");
+    EXPECT_EQ(ask.ask->said.front().title, "Add project note");
 }

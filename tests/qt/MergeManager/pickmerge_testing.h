@@ -1,18 +1,18 @@
 #pragma once
 
-// Helpers of the merge manager tests: scripted answers to the small
-// questions (AskUser), a recording stand-in for started programs, a modal
-// dialog answered from a timer, and a merge with one binary connection.
+// Helpers of the merge manager tests: the scripted answers to the small
+// questions (AskUser) and the launch recorder, a modal dialog answered from
+// a timer, and a merge with one binary connection.
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
-#include "qt/Shared/askuser.h"
-#include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -31,114 +31,6 @@
 #include <vector>
 
 namespace Tarnwick::Test {
-
-// What a window asked and said through AskUser.
-struct Said {
-    std::string kind;  // "text", "question", "message" or "critical"
-    std::string title;
-    std::string text;
-};
-
-struct PickAsk : AskUser {
-    QString text(QWidget*, const QString& title, const QString& label, const QString&, bool* ok) override
-    {
-        said.push_back({"text", title.toStdString(), label.toStdString()});
-        const bool have = !texts.empty();
-        const QString answer = have ? QString::fromStdString(texts.front()) : QString();
-        if (have) texts.pop_front();
-        if (ok) *ok = have;
-        return answer;
-    }
-    bool question(QWidget*, const QString& title, const QString& text) override
-    {
-        said.push_back({"question", title.toStdString(), text.toStdString()});
-        const bool yes = !answers.empty() && answers.front();
-        if (!answers.empty()) answers.pop_front();
-        return yes;
-    }
-    void message(QWidget*, const QString& title, const QString& text) override
-    {
-        said.push_back({"message", title.toStdString(), text.toStdString()});
-    }
-    void critical(QWidget*, const QString& title, const QString& text) override
-    {
-        said.push_back({"critical", title.toStdString(), text.toStdString()});
-    }
-    std::vector<std::string> of(const std::string& kind) const
-    {
-        std::vector<std::string> v;
-        for (const Said& s : said)
-            if (s.kind == kind) v.push_back(s.title + " / " + s.text);
-        return v;
-    }
-
-    std::deque<std::string> texts;  // one per text question; none left is a cancel
-    std::deque<bool> answers;       // one per yes/no question; none left is "No"
-    std::vector<Said> said;
-};
-
-struct PickAskScope {
-    PickAskScope() : ask(std::make_shared<PickAsk>()) { AskUser::install(ask); }
-    ~PickAskScope() { AskUser::install(nullptr); }
-    std::shared_ptr<PickAsk> ask;
-};
-
-// The merge tests' own stand-in, kept apart from the shared one of the
-// same name (tests/qt/Shared/modal_answers_testing.h) in one test program.
-inline namespace PickMergeStandIn {
-
-// Program starts go to a stand-in that notes the name of each launch's
-// record file; `records` reads the records those launches left.
-class PickLaunchRecorder {
-public:
-    PickLaunchRecorder()
-    {
-        m_script = m_dir.filePath("standin.sh");
-        m_log = m_dir.filePath("launches");
-        QFile file(m_script);
-        file.open(QIODevice::WriteOnly);
-        file.write(("#!/bin/sh\n{ echo \"$1\"; echo \"$" + std::string(VelmoraAppData::kExecutionFileVariable) +
-                    "\"; } >> '" + m_log.toStdString() + "'\n")
-                       .c_str());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Tools_Qt::launchProgram_set(m_script);
-    }
-    ~PickLaunchRecorder() { Tools_Qt::launchProgram_set(QString()); }
-
-    // The records of `count` launches (waiting up to 5 s for them), each
-    // with its argument under "_Argument"; fewer when fewer came.
-    std::vector<std::shared_ptr<DataStore>> records(size_t count, int ms = 5000)
-    {
-        std::vector<std::string> lines;
-        QDeadlineTimer deadline(ms);
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        while (true) {
-            lines.clear();
-            if (QFile::exists(m_log)) fs.text_read(m_log.toStdString(), lines, true);
-            if (lines.size() >= 2 * count || deadline.hasExpired()) break;
-            QThread::msleep(10);
-        }
-        std::vector<std::shared_ptr<DataStore>> out;
-        const std::string root = VelmoraAppData::instance().velmoraPath();
-        for (size_t i = 0; i + 1 < lines.size(); i += 2) {
-            auto record = fs.dataStore_read(root + "/" + lines[i + 1]);
-            if (!record) record = std::make_shared<DataStore>();
-            record->value_set("_Argument", lines[i]);
-            out.push_back(record);
-        }
-        return out;
-    }
-    // No launch within the wait.
-    bool none(int ms = 300) { return records(1, ms).empty(); }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_script;
-    QString m_log;
-};
-
-}  // namespace PickMergeStandIn
 
 // Runs `act` on the next modal WidgetDialog once it shows, then presses OK
 // (or Cancel).

@@ -103,9 +103,9 @@ TEST(PickVersionEdits, AddNamesTheVersionAsksAndRecordsOrRefuses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         PickMerge m("Add" + std::to_string(n++));
-        Tarnwick::Test::PickAskScope scope;
-        scope.ask->texts.assign(c.texts.begin(), c.texts.end());
-        scope.ask->answers.assign(c.answers.begin(), c.answers.end());
+        Tarnwick::Test::ScriptedAskScope scope;
+        for (const std::string& t : c.texts) scope.ask->texts.push_back(QString::fromStdString(t));
+        scope.ask->yesNo.assign(c.answers.begin(), c.answers.end());
         testing::internal::CaptureStdout();
         StaticProjectFunctions::picks_add(m.m_merge, nullptr);
         testing::internal::GetCapturedStdout();
@@ -141,8 +141,8 @@ TEST(PickVersionEdits, PlainCopyRunsHereAndARestrictedOneStartsTheJob)
 {
     PickMerge m("Copy");
     m.m_merge->trace_column_add("Pick_Back1");
-    Tarnwick::Test::PickAskScope scope;
-    Tarnwick::Test::PickLaunchRecorder launches;
+    Tarnwick::Test::ScriptedAskScope scope;
+    Tarnwick::Test::LaunchRecorder launches;
     testing::internal::CaptureStdout();
 
     // Defaults: from "Pick_User" to "Pick_Back1", nothing restricts.
@@ -171,10 +171,11 @@ TEST(PickVersionEdits, PlainCopyRunsHereAndARestrictedOneStartsTheJob)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(scope.ask->said.back().title, " ");
     EXPECT_EQ(scope.ask->said.back().text, "Pick copy running in batch");
-    const auto records = launches.records(1);
+    const auto records = launches.take(1);
     ASSERT_EQ(records.size(), 1u);
-    DataStore& r = *records[0];
-    EXPECT_EQ(r.value_get("_Argument", ""), "SingleCPU");
+    ASSERT_TRUE(records[0].record);
+    DataStore& r = *records[0].record;
+    EXPECT_EQ(records[0].argument(), "SingleCPU");
     EXPECT_EQ(r.value_get("ClassName", ""), "TraceTableModification");
     EXPECT_EQ(r.value_get("Merge_Name", ""), "Copy");
     EXPECT_EQ(r.value_get("VelmoraPath", ""), m.m_merge->projectPath());
@@ -195,8 +196,8 @@ TEST(PickVersionEdits, PlainCopyRunsHereAndARestrictedOneStartsTheJob)
 TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
 {
     PickMerge m("Jobs");
-    Tarnwick::Test::PickAskScope scope;
-    Tarnwick::Test::PickLaunchRecorder launches;
+    Tarnwick::Test::ScriptedAskScope scope;
+    Tarnwick::Test::LaunchRecorder launches;
     testing::internal::CaptureStdout();
 
     // Fold: no history, the typed column name as typed.
@@ -234,10 +235,12 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
     StaticProjectFunctions::picks_kill_dt_error(m.m_merge, nullptr, nullptr);
     testing::internal::GetCapturedStdout();
 
-    const auto records = launches.records(5, 3000);
+    const auto records = launches.take(5, 3000);
     ASSERT_EQ(records.size(), 4u);
     std::map<std::string, std::shared_ptr<DataStore>> byChild;
-    for (const auto& r : records) {
+    for (const auto& launch : records) {
+        const std::shared_ptr<DataStore>& r = launch.record;
+        ASSERT_TRUE(r);
         EXPECT_EQ(r->value_get("ClassName", ""), "TraceTableModification");
         ASSERT_EQ(r->tree_keys().size(), 1u);
         byChild[r->tree_keys()[0]] = r;
@@ -289,8 +292,8 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
 TEST(PickImports, CoordinateImportStartsTheJobAndFieldFileImportIsRefused)
 {
     PickMerge m("Import");
-    Tarnwick::Test::PickAskScope scope;
-    Tarnwick::Test::PickLaunchRecorder launches;
+    Tarnwick::Test::ScriptedAskScope scope;
+    Tarnwick::Test::LaunchRecorder launches;
     testing::internal::CaptureStdout();
 
     whenDialog([](WidgetDialog* d) {
@@ -303,9 +306,10 @@ TEST(PickImports, CoordinateImportStartsTheJobAndFieldFileImportIsRefused)
     StaticProjectFunctions::picks_ffidchan_import(m.m_merge, nullptr);
     testing::internal::GetCapturedStdout();
 
-    const auto records = launches.records(2, 2000);
+    const auto records = launches.take(2, 2000);
     ASSERT_EQ(records.size(), 1u) << "cancel and the field file import start nothing";
-    DataStore& r = *records[0];
+    ASSERT_TRUE(records[0].record);
+    DataStore& r = *records[0].record;
     const std::vector<std::pair<const char*, const char*>> keys = {
         {"ClassName", "PickImport_XYP_Job"}, {"pickName", "Pick_User"}, {"File", "/data/picks.txt"},
         {"Delimit", "Comma"},                {"leBin", "20"},           {"Kill", "0"},
@@ -388,8 +392,8 @@ TEST(PickExports, SelectedColumnsThroughTheDialogAndAnUnreadableGather)
 TEST(PickExports, JobExportsWriteTheirRecords)
 {
     PickMerge m("ExportJobs");
-    Tarnwick::Test::PickAskScope scope;
-    Tarnwick::Test::PickLaunchRecorder launches;
+    Tarnwick::Test::ScriptedAskScope scope;
+    Tarnwick::Test::LaunchRecorder launches;
     testing::internal::CaptureStdout();
     whenDialog([](WidgetDialog* d) {
         child<QLineEdit>(d, "File")->setText("/out/p.txt");
@@ -409,10 +413,13 @@ TEST(PickExports, JobExportsWriteTheirRecords)
     StaticProjectFunctions::picks_export_segy_headers(m.m_merge, nullptr);
     testing::internal::GetCapturedStdout();
 
-    const auto records = launches.records(2);
+    const auto records = launches.take(2);
     ASSERT_EQ(records.size(), 2u);
     std::map<std::string, std::shared_ptr<DataStore>> byClass;
-    for (const auto& r : records) byClass[r->value_get("ClassName", "")] = r;
+    for (const auto& launch : records) {
+        ASSERT_TRUE(launch.record);
+        byClass[launch.record->value_get("ClassName", "")] = launch.record;
+    }
     DataStore& lp = *byClass.at("PickExport_LinePointPick_Job");
     EXPECT_EQ(lp.value_get("Delimit", ""), "Space");
     EXPECT_EQ(lp.value_get("combShotOrRec", ""), "1");

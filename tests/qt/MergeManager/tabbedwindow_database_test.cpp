@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
+#include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 
 #include <QAction>
@@ -12,20 +13,6 @@
 #include <gtest/gtest.h>
 
 using namespace Tarnwick;
-
-namespace {
-
-QAction* entry(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->text() == text) return a;
-        if (a->menu())
-            if (QAction* inner = entry(a->menu(), text)) return inner;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 TEST(TabbedWindowDatabase, MenuEntriesRunTheirActions)
 {
@@ -38,7 +25,7 @@ TEST(TabbedWindowDatabase, MenuEntriesRunTheirActions)
     answers.then(Tarnwick::Test::ModalAnswers::accept());  // "Output file"
     answers.then(Tarnwick::Test::ModalAnswers::accept());  // "Unkill traces"
     for (const char* text : {"Kill shots inside polygon", "Find shots at same physical location", "Unkill traces"}) {
-        QAction* action = entry(menu, text);
+        QAction* action = Tarnwick::Test::menuEntry(menu, text);
         ASSERT_TRUE(action) << text;
         action->trigger();
     }
@@ -48,9 +35,10 @@ TEST(TabbedWindowDatabase, MenuEntriesRunTheirActions)
     EXPECT_EQ(answers.m_seen[1].title, "Output file");
     EXPECT_TRUE(answers.m_seen[1].text.endsWith("/Merges/DatabaseMenu/shot_duplicates.txt"));
     EXPECT_EQ(answers.m_seen[2].title, "Unkill traces");
-    const auto records = launches.records(1);
+    const auto records = launches.take(1);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0]->value_get("ClassName", ""), "TraceTableModification");
-    EXPECT_EQ(records[0]->value_get("Merge_Name", ""), "DatabaseMenu");
-    EXPECT_TRUE(records[0]->tree_exists("TraceUnkill"));
+    for (const auto& launch : records) ASSERT_TRUE(launch.record);
+    EXPECT_EQ(records[0].record->value_get("ClassName", ""), "TraceTableModification");
+    EXPECT_EQ(records[0].record->value_get("Merge_Name", ""), "DatabaseMenu");
+    EXPECT_TRUE(records[0].record->tree_exists("TraceUnkill"));
 }

@@ -106,7 +106,7 @@ TEST(MergeDisplays, PickersTakeTheSmallestFreeNumberPerKind)
 {
     auto window = windowOn("Pickers", true);
     TopWindowsGone gone;
-    PickAskScope ask;
+    ScriptedAskScope ask;
     DialogScript script;
     testing::internal::CaptureStdout();
     for (int i = 0; i < 3; ++i) {
@@ -221,7 +221,7 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
     for (const char* name : {"b", "a", "C"}) delayTimeModel(*merge, name);
     fs().dir_create(merge->m_mergePath + "/DelayTime/unfinished");
     auto window = windowOn("Menus");
-    PickAskScope ask;
+    ScriptedAskScope ask;
     DialogScript script;
 
     QMenu* dt = window->m_menuDelayTime;
@@ -245,10 +245,10 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
     script.then(place(1));
     entry(subMenuOf(dt, "Open model"), "a")->trigger();
     EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - a");
-    ask.ask->answers = {false};
+    ask.ask->yesNo = {false};
     entry(subMenuOf(dt, "Delete model"), "a")->trigger();
     EXPECT_TRUE(fs().dir_exists(merge->m_mergePath + "/DelayTime/a"));
-    ask.ask->answers = {true};
+    ask.ask->yesNo = {true};
     entry(subMenuOf(dt, "Delete model"), "a")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testing::internal::GetCapturedStdout();
@@ -263,7 +263,7 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
 TEST(MergeModels, NewDelayTimeModelChecksItsNameThenOpens)
 {
     auto window = windowOn("NewModels");
-    PickAskScope ask;
+    ScriptedAskScope ask;
     DialogScript script;
     const auto named = [](const char* name) {
         return [name](WidgetDialog* d) {
@@ -333,7 +333,7 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
 TEST(MergeModels, VelocityVersionsAreClampedAndOpened)
 {
     auto window = windowOn("Velocities", true);
-    PickAskScope ask;
+    ScriptedAskScope ask;
     DialogScript script;
     const auto values = [](const char* min, const char* max, const char* digi, const char* name) {
         return [=](WidgetDialog* d) {
@@ -372,18 +372,19 @@ TEST(MergeModels, SurfaceWaveModelsStartTheirOwnProcess)
     fs().dir_create(merge->m_mergePath + "/SWI/waves");
     fs().dataStore_save(merge->m_mergePath + "/SWI/waves/Description.file", std::make_shared<DataStore>());
     auto window = windowOn("Surface", true);
-    PickLaunchRecorder launches;
+    LaunchRecorder launches;
     testing::internal::CaptureStdout();
     QAction* model = entry(window->m_menuSWI, "waves");
     ASSERT_TRUE(model);
     model->trigger();
     testing::internal::GetCapturedStdout();
-    const auto records = launches.records(1);
+    const auto records = launches.take(1);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0]->value_get("_Argument", ""), "LCSWIMainWindow");
-    EXPECT_EQ(records[0]->value_get("ModelName_SWI", ""), "waves");
-    EXPECT_EQ(records[0]->value_get("Merge_Name", ""), "Surface");
-    EXPECT_EQ(records[0]->value_get("VelmoraPath", ""), dataRoot());
+    for (const auto& launch : records) ASSERT_TRUE(launch.record);
+    EXPECT_EQ(records[0].argument(), "LCSWIMainWindow");
+    EXPECT_EQ(records[0].record->value_get("ModelName_SWI", ""), "waves");
+    EXPECT_EQ(records[0].record->value_get("Merge_Name", ""), "Surface");
+    EXPECT_EQ(records[0].record->value_get("VelmoraPath", ""), dataRoot());
 }
 
 TEST(MergePicks, BatchCopyInsideAnOffsetRangeRunsTheRealJob)
@@ -441,7 +442,7 @@ TEST(MergeModels, CardovaneImportRefusesBadAndTakenNames)
     const std::shared_ptr<Program_Merge> merge = geometryMerge("Import");
     fs().dir_create(merge->m_mergePath + "/VNS/taken");
     auto window = windowOn("Import");
-    PickAskScope ask;
+    ScriptedAskScope ask;
     DialogScript script;
     const auto named = [](const char* name) {
         return [name](WidgetDialog* d) {

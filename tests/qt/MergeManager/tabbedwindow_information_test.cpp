@@ -11,7 +11,7 @@
 #include "tests/data/Job/job_testsupport.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
-#include "tests/qt/Shared/modal_script_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 
 #include <QAction>
 #include <QMenu>
@@ -41,10 +41,10 @@ QAction* actionOf(QPushButton* button, const QString& text)
     return nullptr;
 }
 
-std::vector<std::string> seenOf(const ModalScript& answers)
+std::vector<std::string> seenOf(const ModalAnswers& answers)
 {
     std::vector<std::string> out;
-    for (const auto& s : answers.seen)
+    for (const auto& s : answers.m_seen)
         out.push_back((s.title + (s.text.isEmpty() ? QString() : " / " + s.text)).toStdString());
     return out;
 }
@@ -66,7 +66,7 @@ TEST(TabbedWindowInformation, DatabaseMenuRunsTheGridPolygonAndEditorForms)
     const auto merge = window->merge();
     QSignalSpy modified(merge.get(), &Program_Merge::signal_database_modified);
     QSignalSpy gridModified(merge.get(), &Program_Merge::signal_grid_modified);
-    ModalScript answers;
+    ModalAnswers answers;
     answers.ok().cancel().cancel().cancel();
     actionOf(window->m_btnDatabase, "Project grid - define using angle and bin size")->trigger();
     actionOf(window->m_btnDatabase, "Import ASCII file")->trigger();
@@ -88,8 +88,8 @@ TEST(TabbedWindowInformation, DatabaseMenuRunsTheGridPolygonAndEditorForms)
 TEST(TabbedWindowInformation, QcButtonStartsTheQcJob)
 {
     auto window = windowOn("Info_QC", true);
-    StandIn recorder;
-    ModalScript answers;
+    LaunchRecorder recorder;
+    ModalAnswers answers;
     answers.ok().ok();
     actionOf(window->m_btnQC, "Compute trace noise and amplitude attributes")->trigger();
     EXPECT_EQ(seenOf(answers), (std::vector<std::string>{"Noise analysis options",
@@ -121,7 +121,7 @@ TEST(TabbedWindowInformation, QcJobRunsAsAChildAndItsColumnsReachTheWindow)
     BoxCatcher boxes;
     Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
     {
-        ModalScript answers;
+        ModalAnswers answers;
         answers.ok().ok();
         actionOf(window->m_btnQC, "Compute trace noise and amplitude attributes")->trigger();
     }

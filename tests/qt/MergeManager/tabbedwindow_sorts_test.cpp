@@ -11,17 +11,14 @@
 
 #include "tests/data/ProgramLogic/empty_dataset_testing.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -37,46 +34,14 @@ namespace {
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
-// The program a launch starts: a script that writes its arguments and the
-// name of its record file, then keeps the record for the test.
-class StandIn {
-public:
-    StandIn()
-    {
-        m_script = m_dir.filePath("standin.sh");
-        QFile file(m_script);
-        file.open(QIODevice::WriteOnly);
-        const QString out = m_dir.filePath("args");
-        file.write(("#!/bin/sh\n{ for a in \"$@\"; do echo \"$a\"; done; echo \"$VELMORA_EXECUTION_FILE\"; } > '" +
-                    out + ".tmp' && mv '" + out + ".tmp' '" + out + "'\n")
-                       .toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Tools_Qt::launchProgram_set(m_script);
-    }
-    ~StandIn() { Tools_Qt::launchProgram_set(QString()); }
-
-    // The arguments of the start and the record it was given; no record when
-    // nothing was started within `ms`.
-    std::shared_ptr<DataStore> take(std::vector<std::string>& args, int ms = 5000)
-    {
-        const std::string path = m_dir.filePath("args").toStdString();
-        QDeadlineTimer deadline(ms);
-        while (!QFile::exists(QString::fromStdString(path)) && !deadline.hasExpired()) QThread::msleep(10);
-        args.clear();
-        if (!fs().text_read(path, args, true) || args.empty()) return nullptr;
-        fs().file_remove(path);
-        const std::string name = args.back();
-        args.pop_back();
-        auto record = fs().dataStore_read(dataRoot() + "/" + name);
-        fs().file_remove(dataRoot() + "/" + name);
-        return record;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_script;
-};
+// The record of the next start, with its arguments in `args`; null when
+// nothing was started within `ms`.
+std::shared_ptr<DataStore> nextRecord(LaunchRecorder& launches, std::vector<std::string>& args, int ms = 5000)
+{
+    const std::vector<Launch> taken = launches.take(1, ms);
+    args = taken.empty() ? std::vector<std::string>() : taken.front().arguments;
+    return taken.empty() ? nullptr : taken.front().record;
+}
 
 // Answers the option dialog the window opens (filling it first, then OK or
 // Cancel) and every message box (OK).
@@ -134,7 +99,7 @@ struct ShotGathersOnly : EmptyDataset {
 TEST(TabbedWindowSorts, SortJobsStartWithTheirRecords)
 {
     auto window = windowOn("Sorts_Jobs");
-    StandIn standIn;
+    LaunchRecorder standIn;
     std::vector<std::string> args;
 
     {
@@ -144,7 +109,7 @@ TEST(TabbedWindowSorts, SortJobsStartWithTheirRecords)
         EXPECT_EQ(driver.boxes[0].title, " ");
         EXPECT_EQ(driver.boxes[0].text, "Sort running in separate process");
     }
-    auto record = standIn.take(args);
+    auto record = nextRecord(standIn, args);
     ASSERT_TRUE(record);
     EXPECT_EQ(args, std::vector<std::string>{"SingleCPU"});
     EXPECT_EQ(valuesOf(*record), withMerge("Sorts_Jobs", {{"ClassName", "GeometrySort"}}));
@@ -159,7 +124,7 @@ TEST(TabbedWindowSorts, SortJobsStartWithTheirRecords)
         });
         window->database_CMPSort();
         EXPECT_EQ(driver.dialogs, std::vector<std::string>{"Generate CMP sort"});
-        record = standIn.take(args);
+        record = nextRecord(standIn, args);
         ASSERT_TRUE(record);
         auto expected = withMerge("Sorts_Jobs", defaults);
         if (*typed) expected["lename"] = typed;
@@ -169,7 +134,7 @@ TEST(TabbedWindowSorts, SortJobsStartWithTheirRecords)
         DialogDriver driver(nullptr, false);
         window->database_CMPSort();
     }
-    EXPECT_FALSE(standIn.take(args, 300)) << "a cancelled dialog starts nothing";
+    EXPECT_FALSE(nextRecord(standIn, args, 300)) << "a cancelled dialog starts nothing";
 
     // Stack volumes: the stack dialog starts its own job.
     {
@@ -177,7 +142,7 @@ TEST(TabbedWindowSorts, SortJobsStartWithTheirRecords)
         window->generate_stack_volumes();
         EXPECT_EQ(driver.dialogs, std::vector<std::string>{"Stack generation options"});
     }
-    record = standIn.take(args);
+    record = nextRecord(standIn, args);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->value_get("ClassName", ""), "VolumeStacker");
     EXPECT_EQ(record->value_get("Merge_Name", ""), "Sorts_Jobs");
@@ -186,7 +151,7 @@ TEST(TabbedWindowSorts, SortJobsStartWithTheirRecords)
 TEST(TabbedWindowSorts, CmpExportNeedsASortAndHandsOverTheStream)
 {
     auto window = windowOn("Sorts_Cmp");
-    StandIn standIn;
+    LaunchRecorder standIn;
     std::vector<std::string> args;
     {
         DialogDriver driver(nullptr);
@@ -196,7 +161,7 @@ TEST(TabbedWindowSorts, CmpExportNeedsASortAndHandsOverTheStream)
         EXPECT_EQ(driver.boxes[0].text, "Create a CMP sort first");
         EXPECT_TRUE(driver.dialogs.empty());
     }
-    EXPECT_FALSE(standIn.take(args, 300));
+    EXPECT_FALSE(nextRecord(standIn, args, 300));
 
     const std::string merge = dataRoot() + "/Merges/Sorts_Cmp";
     fs().dir_create(merge + "/SortCMP/Cmp_1");
@@ -221,7 +186,7 @@ TEST(TabbedWindowSorts, CmpExportNeedsASortAndHandsOverTheStream)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(driver.dialogs, std::vector<std::string>{"Export CMP sort to segy"});
         EXPECT_NE(out.find("TabbedWindow::database_CMPSort_To_Segy()"), std::string::npos) << out;
-        auto record = standIn.take(args);
+        auto record = nextRecord(standIn, args);
         ASSERT_TRUE(record);
         EXPECT_EQ(valuesOf(*record),
                   withMerge("Sorts_Cmp", {{"ClassName", "ExportCmpToSegy"}, {"Velocity", c.velocity},
@@ -243,7 +208,7 @@ TEST(TabbedWindowSorts, SegyExportOffersWhatTheMergeHas)
     twoPoints->addPoint(1, 1);
     merge->polygon_set(twoPoints);
     auto window = windowOn("Sorts_Segy");
-    StandIn standIn;
+    LaunchRecorder standIn;
     std::vector<std::string> args;
 
     bool stationShown = true;
@@ -262,7 +227,7 @@ TEST(TabbedWindowSorts, SegyExportOffersWhatTheMergeHas)
     driver.reset();
     EXPECT_FALSE(stationShown);
     EXPECT_FALSE(polygonEnabled) << "a polygon of two points";
-    auto record = standIn.take(args);
+    auto record = nextRecord(standIn, args);
     ASSERT_TRUE(record);
     EXPECT_EQ(valuesOf(*record),
               withMerge("Sorts_Segy",
@@ -278,7 +243,7 @@ TEST(TabbedWindowSorts, SegyExportOffersWhatTheMergeHas)
     window->merge()->shot_table()->column_add(Hdr::FFID, ColumnType::Int32);
     DialogDriver plain(nullptr);
     window->database_exportSegy();
-    record = standIn.take(args);
+    record = nextRecord(standIn, args);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->value_get("rad_shot", ""), "1");
     EXPECT_EQ(record->value_get("rad_station", ""), "0");

@@ -2,21 +2,24 @@
 
 // Window tests: modal dialogs answered in order by scripted steps, every
 // modal seen recorded (title, and the text of message boxes), and program
-// launches caught by a stand-in script that records each launch's record.
+// launches caught by the launch recorder.
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
-#include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -49,7 +52,27 @@ public:
         m_timer.start();
     }
 
-    void then(Step step) { m_steps.push_back(std::move(step)); }
+    ModalAnswers& then(Step step)
+    {
+        m_steps.push_back(std::move(step));
+        return *this;
+    }
+    // The next modal: `fill` runs on it, then it is accepted (OK).
+    ModalAnswers& ok(std::function<void(QWidget*)> fill = {})
+    {
+        return then([fill](QWidget* w) {
+            if (fill) fill(w);
+            accept()(w);
+        });
+    }
+    // The next modal is cancelled (a message box closed with its OK button).
+    ModalAnswers& cancel()
+    {
+        return then([](QWidget* w) {
+            if (auto* b = qobject_cast<QMessageBox*>(w)) b->done(QMessageBox::Ok);
+            else reject()(w);
+        });
+    }
 
     // Common steps.
     static Step accept(std::function<void(WidgetDialog*)> fill = nullptr)
@@ -96,9 +119,11 @@ private:
         Step step = m_steps.empty() ? defaultStep() : m_steps.front();
         if (!m_steps.empty()) m_steps.pop_front();
         // Run outside this timer's handler, so that modals the step opens
-        // are answered too (a timer never fires inside its own handler).
+        // are answered too (a timer never fires inside its own handler),
+        // and a little later: a dialog can be active before its exec() loop
+        // runs, and answering it from inside that loop makes sure it ends.
         QPointer<QWidget> target(w);
-        QTimer::singleShot(0, w, [step, target] {
+        QTimer::singleShot(30, w, [step, target] {
             if (target) step(target);
         });
     }
@@ -115,8 +140,8 @@ private:
     std::deque<Step> m_steps;
 };
 
-// The control in column 1 of the grid row whose column-0 label reads
-// `label`, anywhere below `root`; null when there is none.
+// The control right of the grid cell whose label reads `label`, anywhere
+// below `root`; null when there is none.
 template <class T>
 T* labeledControl(QWidget* root, const QString& label)
 {
@@ -128,58 +153,26 @@ T* labeledControl(QWidget* root, const QString& label)
         if (index < 0) continue;
         int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
         grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-        if (QLayoutItem* item = grid->itemAtPosition(row, 1))
+        if (QLayoutItem* item = grid->itemAtPosition(row, column + 1))
             if (auto* w = qobject_cast<T*>(item->widget())) return w;
     }
     return nullptr;
 }
 
-// A stand-in for the program: every launch appends the name of its record
-// file to a list; `records` reads the records in launch order.
-class LaunchRecorder {
-public:
-    LaunchRecorder()
-    {
-        m_script = m_dir.filePath("standin.sh");
-        QFile file(m_script);
-        file.open(QIODevice::WriteOnly);
-        file.write(("#!/bin/sh\necho \"$1 $VELMORA_EXECUTION_FILE\" >> '" + m_dir.filePath("launches") + "'\n")
-                       .toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Tools_Qt::launchProgram_set(m_script);
-    }
-    ~LaunchRecorder() { Tools_Qt::launchProgram_set(QString()); }
-
-    // The records of the launches so far (waiting up to `ms` for `expected`
-    // of them); the argument of each launch is stored under "__argument".
-    std::vector<std::shared_ptr<DataStore>> records(size_t expected = 1, int ms = 5000)
-    {
-        const std::string path = m_dir.filePath("launches").toStdString();
-        std::vector<std::string> lines;
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
-            lines.clear();
-            VelmoraFileSystem::instance().text_read(path, lines, false);
-            if (lines.size() >= expected) break;
-            QThread::msleep(10);
-        }
-        std::vector<std::shared_ptr<DataStore>> out;
-        const std::string root = VelmoraAppData::instance().velmoraPath();
-        for (const std::string& line : lines) {
-            const auto blank = line.find(' ');
-            const std::string name = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-            auto record = VelmoraFileSystem::instance().dataStore_read(root + "/" + name);
-            if (!record) record = std::make_shared<DataStore>();
-            record->value_set("__argument", line.substr(0, blank));
-            out.push_back(record);
-        }
-        return out;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_script;
-};
+// Filling option dialogs: the line edit or combo box by its label, check
+// boxes by their own text.
+inline void setLabeledText(QWidget* dialog, const QString& label, const QString& text)
+{
+    if (auto* edit = labeledControl<QLineEdit>(dialog, label)) edit->setText(text);
+}
+inline void chooseLabeled(QWidget* dialog, const QString& label, const QString& item)
+{
+    if (auto* combo = labeledControl<QComboBox>(dialog, label)) combo->setCurrentIndex(combo->findText(item));
+}
+inline void checkBoxNamed(QWidget* dialog, const QString& text)
+{
+    for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+        if (box->text() == text) box->setChecked(true);
+}
 
 }  // namespace Tarnwick::Test

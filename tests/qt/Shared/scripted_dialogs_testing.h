@@ -1,7 +1,7 @@
 #pragma once
 
 // File and folder dialogs answered from a script, recording what each was
-// asked with.
+// asked with; ScriptedAsk answers the small questions too.
 
 #include "qt/Shared/askuser.h"
 
@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tarnwick::Test {
@@ -60,6 +61,69 @@ struct ScriptedDialogsScope {
     ScriptedDialogsScope() : dialogs(std::make_shared<ScriptedDialogs>()) { AskUser::install(dialogs); }
     ~ScriptedDialogsScope() { AskUser::install(nullptr); }
     std::shared_ptr<ScriptedDialogs> dialogs;
+};
+
+// What a window asked and said through AskUser.
+struct Said {
+    std::string kind;  // "text", "question", "message" or "critical"
+    std::string title;
+    std::string text;  // the label of a text question
+};
+
+// Scripted file dialogs, text answers (none left is a cancel) and yes/no
+// answers (none left is "No"); every question and message is recorded.
+struct ScriptedAsk : ScriptedDialogs {
+    QString text(QWidget*, const QString& title, const QString& label, const QString&, bool* ok) override
+    {
+        said.push_back({"text", title.toStdString(), label.toStdString()});
+        const bool have = !texts.empty();
+        const QString answer = have ? texts.front() : QString();
+        if (have) texts.pop_front();
+        if (ok) *ok = have;
+        return answer;
+    }
+    bool question(QWidget*, const QString& title, const QString& text) override
+    {
+        said.push_back({"question", title.toStdString(), text.toStdString()});
+        const bool yes = !yesNo.empty() && yesNo.front();
+        if (!yesNo.empty()) yesNo.pop_front();
+        return yes;
+    }
+    void message(QWidget*, const QString& title, const QString& text) override
+    {
+        said.push_back({"message", title.toStdString(), text.toStdString()});
+    }
+    void critical(QWidget*, const QString& title, const QString& text) override
+    {
+        said.push_back({"critical", title.toStdString(), text.toStdString()});
+    }
+    // "title / text" of each of one kind, in order.
+    std::vector<std::string> of(const std::string& kind) const
+    {
+        std::vector<std::string> v;
+        for (const Said& s : said)
+            if (s.kind == kind) v.push_back(s.title + " / " + s.text);
+        return v;
+    }
+
+    // The messages and critical messages, "title / text", in order.
+    std::vector<std::string> boxes() const
+    {
+        std::vector<std::string> v;
+        for (const Said& s : said)
+            if (s.kind == "message" || s.kind == "critical") v.push_back(s.title + " / " + s.text);
+        return v;
+    }
+
+    std::deque<QString> texts;
+    std::deque<bool> yesNo;
+    std::vector<Said> said;
+};
+
+struct ScriptedAskScope {
+    ScriptedAskScope() : ask(std::make_shared<ScriptedAsk>()) { AskUser::install(ask); }
+    ~ScriptedAskScope() { AskUser::install(nullptr); }
+    std::shared_ptr<ScriptedAsk> ask;
 };
 
 }  // namespace Tarnwick::Test

@@ -6,6 +6,7 @@
 #include "qt/Shared/helpbutton.h"
 
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include "data/Shared/datastore.h"
@@ -35,6 +36,8 @@
 #include <vector>
 
 using namespace Tarnwick;
+using Tarnwick::Test::Launch;
+using Tarnwick::Test::LaunchRecorder;
 
 TEST(Tools_Qt, DumpWidgetSizesWalksTheTreeDepthFirst)
 {
@@ -72,43 +75,6 @@ TEST(Tools_Qt, DumpWidgetSizesWalksTheTreeDepthFirst)
 
 namespace {
 
-// A stand-in for the executable that writes its argument count, its
-// arguments, its working folder and the name of its record file into a file
-// of its own.
-class StandIn {
-public:
-    StandIn()
-    {
-        m_script = m_dir.filePath("standin.sh");
-        QFile file(m_script);
-        file.open(QIODevice::WriteOnly);
-        const QString out = m_dir.filePath("args");
-        file.write(("#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; pwd; echo \"$VELMORA_EXECUTION_FILE\"; } > '" + out +
-                    ".tmp' && mv '" + out + ".tmp' '" + out + "'\n")
-                       .toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Tools_Qt::launchProgram_set(m_script);
-    }
-    ~StandIn() { Tools_Qt::launchProgram_set(QString()); }
-
-    // The lines the stand-in wrote (waiting for them), then forgets them.
-    std::vector<std::string> take(int ms = 5000)
-    {
-        const std::string path = m_dir.filePath("args").toStdString();
-        QDeadlineTimer deadline(ms);
-        while (!QFile::exists(QString::fromStdString(path)) && !deadline.hasExpired()) QThread::msleep(10);
-        std::vector<std::string> lines;
-        VelmoraFileSystem::instance().text_read(path, lines, true);
-        QFile::remove(QString::fromStdString(path));
-        return lines;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_script;
-};
-
 std::shared_ptr<DataStore> recordOf(const std::vector<std::pair<std::string, std::string>>& values)
 {
     auto record = std::make_shared<DataStore>();
@@ -118,16 +84,11 @@ std::shared_ptr<DataStore> recordOf(const std::vector<std::pair<std::string, std
 
 std::string root() { return VelmoraAppData::instance().velmoraPath(); }
 
-// The record a launch left for its child, which the stand-in named last.
-std::shared_ptr<DataStore> recordFor(const std::vector<std::string>& standInLines)
+// The record a launch left for its child, under a valid launch name.
+std::shared_ptr<DataStore> recordFor(const Launch& launch)
 {
-    if (standInLines.empty()) return nullptr;
-    const std::string& name = standInLines.back();
-    EXPECT_TRUE(VelmoraAppData::executionData_launchName_valid(name)) << name;
-    // The stand-in leaves it; the program removes it once read.
-    auto record = VelmoraFileSystem::instance().dataStore_read(root() + "/" + name);
-    VelmoraFileSystem::instance().file_remove(root() + "/" + name);
-    return record;
+    EXPECT_TRUE(VelmoraAppData::executionData_launchName_valid(launch.recordName)) << launch.recordName;
+    return launch.record;
 }
 
 std::string cwd() { return QDir::currentPath().toStdString(); }
@@ -136,29 +97,34 @@ std::string cwd() { return QDir::currentPath().toStdString(); }
 
 TEST(Tools_Qt, LaunchToolSavesTheRecordAndStartsOneArgumentWithoutAShell)
 {
-    StandIn standIn;
+    LaunchRecorder standIn;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(Tools_Qt::launchTool("LCSegyPicker", recordOf({{"Merge_Name", "North"}, {"Password", "secret"}})));
     const std::string out = testing::internal::GetCapturedStdout();
-    const auto lines = standIn.take();
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
-              (std::vector<std::string>{"1", "LCSegyPicker", cwd()}));
+    const auto launches = standIn.take();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].arguments, std::vector<std::string>{"LCSegyPicker"});
+    EXPECT_EQ(launches[0].folder, cwd());
     EXPECT_NE(out.find("VALUE: Password = ****"), std::string::npos) << out;
     EXPECT_EQ(out.find("secret"), std::string::npos);
-    EXPECT_EQ(recordFor(lines)->value_get("Merge_Name", ""), "North");
+    ASSERT_TRUE(recordFor(launches[0]));
+    EXPECT_EQ(recordFor(launches[0])->value_get("Merge_Name", ""), "North");
 
     // No record: no file, and a name this process inherited is not passed
     // on. A code that a shell would split or run is one argument.
     setenv(VelmoraAppData::kExecutionFileVariable, "execution_1_1_1.data", 1);
     EXPECT_TRUE(Tools_Qt::launchTool("LC one; touch x", nullptr));
     unsetenv(VelmoraAppData::kExecutionFileVariable);
-    EXPECT_EQ(standIn.take(), (std::vector<std::string>{"1", "LC one; touch x", cwd(), ""}));
+    const auto unrecorded = standIn.take();
+    ASSERT_EQ(unrecorded.size(), 1u);
+    EXPECT_EQ(unrecorded[0].arguments, std::vector<std::string>{"LC one; touch x"});
+    EXPECT_EQ(unrecorded[0].folder, cwd());
+    EXPECT_EQ(unrecorded[0].recordName, "");
 }
 
 TEST(Tools_Qt, LaunchSingleCPUStoresTheUserAndStartsTheJob)
 {
-    StandIn standIn;
+    LaunchRecorder standIn;
     const char* before = std::getenv("USER");
     const std::string user = before ? before : "";
     for (const char* value : {"geophysicist", ""}) {
@@ -166,11 +132,12 @@ TEST(Tools_Qt, LaunchSingleCPUStoresTheUserAndStartsTheJob)
         if (*value) setenv("USER", value, 1);
         else unsetenv("USER");
         EXPECT_TRUE(Tools_Qt::launchSingleCPU(recordOf({{"ClassName", "GeometrySort"}, {"User", "someone else"}})));
-        const auto lines = standIn.take();
-        ASSERT_EQ(lines.size(), 4u);
-        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
-                  (std::vector<std::string>{"1", "SingleCPU", cwd()}));
-        auto record = recordFor(lines);
+        const auto launches = standIn.take();
+        ASSERT_EQ(launches.size(), 1u);
+        EXPECT_EQ(launches[0].arguments, std::vector<std::string>{"SingleCPU"});
+        EXPECT_EQ(launches[0].folder, cwd());
+        auto record = recordFor(launches[0]);
+        ASSERT_TRUE(record);
         EXPECT_EQ(record->value_get("User", "?"), value);
         EXPECT_EQ(record->value_get("ClassName", ""), "GeometrySort");
     }
@@ -184,7 +151,7 @@ TEST(Tools_Qt, LaunchSingleCPUStoresTheUserAndStartsTheJob)
 TEST(Tools_Qt, LaunchesStartNothingWhenTheRecordCannotBeSaved)
 {
     // A child started after a failed save would read no record, or another's.
-    StandIn standIn;
+    LaunchRecorder standIn;
     const QString folder = QString::fromStdString(root());
     ASSERT_TRUE(QDir().rename(folder, folder + ".away"));  // the data root is gone: the save fails
 
@@ -226,17 +193,16 @@ TEST(Tools_Qt, JobsLaunchedTogetherEachRunTheirOwnRecord)
 
 TEST(Tools_Qt, SegyDictionaryButtonStartsTheEditorWithAnEmptyRecord)
 {
-    StandIn standIn;
+    LaunchRecorder standIn;
     PushButtonSegyDictionary button;
     EXPECT_EQ(button.text(), "Open SEG-Y dictionary editor");
     testing::internal::CaptureStdout();
     button.click();
     testing::internal::GetCapturedStdout();
-    const auto lines = standIn.take();
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "1");
-    EXPECT_EQ(lines[1], "LCSegyMapEditor");
-    auto record = recordFor(lines);
+    const auto launches = standIn.take();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].arguments, std::vector<std::string>{"LCSegyMapEditor"});
+    auto record = recordFor(launches[0]);
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->value_keys().empty());
     EXPECT_TRUE(record->tree_keys().empty());

@@ -2,7 +2,7 @@
 
 #include "qt/Cardovane/postgresql_cardovaneimportwidget.h"
 #include "qt/Shared/tools_path.h"
-#include "tests/qt/Shared/modal_script_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
 
@@ -25,19 +25,19 @@ TEST(BasicVelmoraAppCardovane, HomeFolderFirstThenTheImportDialogOrTheMergeWindo
     testing::internal::CaptureStdout();
     BasicVelmoraAppWidget w;
     testing::internal::GetCapturedStdout();
-    StandIn standIn;
+    LaunchRecorder standIn;
     ScriptedDialogsScope dialogs;
     QTemporaryDir home;
     const QString before = Tools_Path::currentPath().m_currentPath;
 
     // Cancelled folder dialogs: no dialog, no start, the remembered folder kept.
     {
-        ModalScript answers;
+        ModalAnswers answers;
         dialogs.dialogs->answers = {{}, {}, {}};
         w.new_import_cardovane_picks();
         w.new_import_cardovane_seismic();
         w.new_import_cardovane_merge();
-        EXPECT_TRUE(answers.seen.empty());
+        EXPECT_TRUE(answers.m_seen.empty());
     }
     ASSERT_EQ(dialogs.dialogs->calls.size(), 3u);
     for (const auto& call : dialogs.dialogs->calls) {
@@ -50,14 +50,14 @@ TEST(BasicVelmoraAppCardovane, HomeFolderFirstThenTheImportDialogOrTheMergeWindo
     // With a folder: the two import dialogs (OK with no project checked
     // starts nothing), then the merge window in a process of its own.
     {
-        ModalScript answers;
+        ModalAnswers answers;
         answers.ok().ok();
         dialogs.dialogs->answers = {{home.path()}, {home.path()}, {home.path()}};
         w.new_import_cardovane_picks();
         w.new_import_cardovane_seismic();
-        ASSERT_EQ(answers.seen.size(), 2u);
-        EXPECT_EQ(answers.seen[0].title, "Directly import Cardovane project data");
-        EXPECT_EQ(answers.seen[1].title, "Cardovane project import");
+        ASSERT_EQ(answers.m_seen.size(), 2u);
+        EXPECT_EQ(answers.m_seen[0].title, "Directly import Cardovane project data");
+        EXPECT_EQ(answers.m_seen[1].title, "Cardovane project import");
         EXPECT_TRUE(standIn.take(1, 300).empty());
         w.new_import_cardovane_merge();
     }
@@ -70,7 +70,7 @@ TEST(BasicVelmoraAppCardovane, HomeFolderFirstThenTheImportDialogOrTheMergeWindo
 
 TEST(BasicVelmoraAppCardovane, LaunchImportStartsOneJobPerCheckedProject)
 {
-    StandIn standIn;
+    LaunchRecorder standIn;
     for (const auto& [method, className, seismic] :
          {std::tuple{"DatasetMethod_KRV", "CardovaneDirectImport_Picks", "0"},
           std::tuple{"DatasetMethod_Seismic", "CardovaneDirectImport_Seismic", "1"}}) {

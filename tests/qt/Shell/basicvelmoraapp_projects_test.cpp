@@ -14,6 +14,7 @@
 #include "qt/Shared/simpletable.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/Seismic/segy_testing.h"
+#include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shell/shell_testing.h"
 
@@ -37,20 +38,6 @@ using namespace Tarnwick;
 using Tarnwick::Test::LaunchRecorder;
 using Tarnwick::Test::ModalAnswers;
 
-namespace {
-
-QAction* entry(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->text() == text) return a;
-        if (a->menu())
-            if (QAction* inner = entry(a->menu(), text)) return inner;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 TEST(BasicVelmoraAppProjects, ProjectCreationEntriesStartTheirJobs)
 {
     Tarnwick::Test::FixtureRoot fixture;
@@ -71,16 +58,17 @@ TEST(BasicVelmoraAppProjects, ProjectCreationEntriesStartTheirJobs)
     }));
     for (const char* text : {"Binary picks format", "GLI3D - import one file",
                              "Merge existing projects - Any dataset format"}) {
-        QAction* action = entry(window.m_projectMenu, text);
+        QAction* action = Tarnwick::Test::menuEntry(window.m_projectMenu, text);
         ASSERT_TRUE(action) << text;
         action->trigger();
     }
-    const auto records = launches.records(3);
+    const auto records = launches.take(3);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0]->value_get("ClassName", ""), "BinaryImportJob");
-    EXPECT_EQ(records[1]->value_get("ClassName", ""), "GliImportJob");
-    EXPECT_EQ(records[2]->value_get("ClassName", ""), "ProjectMergeJob_Merges");
-    EXPECT_EQ(records[2]->stringList_get("Merges"),
+    for (const auto& launch : records) ASSERT_TRUE(launch.record);
+    EXPECT_EQ(records[0].record->value_get("ClassName", ""), "BinaryImportJob");
+    EXPECT_EQ(records[1].record->value_get("ClassName", ""), "GliImportJob");
+    EXPECT_EQ(records[2].record->value_get("ClassName", ""), "ProjectMergeJob_Merges");
+    EXPECT_EQ(records[2].record->stringList_get("Merges"),
               (std::vector<std::string>{"Old," + fixture.root()}));
 }
 
@@ -121,10 +109,10 @@ TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)
     });
     answers.then(ModalAnswers::accept());  // "Must select at least one SEGY file"
     answers.then(ModalAnswers::accept());  // "Must enter a valid Merge name"
-    QAction* action = entry(window.m_projectMenu, "SEGY data");
+    QAction* action = Tarnwick::Test::menuEntry(window.m_projectMenu, "SEGY data");
     ASSERT_TRUE(action);
     action->trigger();
-    EXPECT_TRUE(launches.records(1, 300).empty());
+    EXPECT_TRUE(launches.take(1, 300).empty());
     action->trigger();
     ASSERT_GE(answers.m_seen.size(), 4u);
     EXPECT_EQ(answers.m_seen[0].title, "SEGY import");
@@ -132,9 +120,10 @@ TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)
     EXPECT_EQ(answers.m_seen[2].text, "Must select at least one SEGY file");
     EXPECT_EQ(answers.m_seen[3].text, "Must enter a valid Merge name");
 
-    const auto records = launches.records(1);
+    const auto records = launches.take(1);
     ASSERT_EQ(records.size(), 1u);
-    DataStore& r = *records[0];
+    for (const auto& launch : records) ASSERT_TRUE(launch.record);
+    DataStore& r = *records[0].record;
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"ClassName", "SegyImportHDF5"},
              {"Dictionary", dictionary},
@@ -190,7 +179,7 @@ TEST(BasicVelmoraAppProjects, SegyWizardImportsForReal)
         wizard->next();
         wizard->accept();
     });
-    entry(window->m_projectMenu, "SEGY data")->trigger();
+    Tarnwick::Test::menuEntry(window->m_projectMenu, "SEGY data")->trigger();
     Tools_Qt::launchProgram_set(QString());
     ASSERT_EQ(answers.m_seen.size(), 1u) << answers.m_seen.back().text.toStdString();
 
@@ -216,5 +205,5 @@ TEST(BasicVelmoraAppProjects, SegyWizardImportsForReal)
     TabbedWindow manager(record, false, nullptr);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(manager.m_btnDisplays && manager.m_btnDisplays->menu());
-    EXPECT_TRUE(entry(manager.m_btnDisplays->menu(), "Shot Picker - standard shot/cmp plane"));
+    EXPECT_TRUE(Tarnwick::Test::menuEntry(manager.m_btnDisplays->menu(), "Shot Picker - standard shot/cmp plane"));
 }

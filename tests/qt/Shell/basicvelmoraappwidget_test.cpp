@@ -203,7 +203,7 @@ TEST(BasicVelmoraAppWidget, ARowClickShowsTheMergesDatasetsAndHistory)
 TEST(BasicVelmoraAppWidget, TheRightClickedRowOpensItsMergeManager)
 {
     TwoRoots f;
-    StandIn standIn;
+    LaunchRecorder standIn;
     auto w = window();
     w->resize(1300, 900);
     w->show();

@@ -66,15 +66,16 @@ TEST(DataImportFunctions, BinaryAndGliDialogsStartTheirJobsWithTheFieldsAsTyped)
     EXPECT_EQ(answers.m_seen[4].title, "Cannot import GLI");
     EXPECT_EQ(answers.m_seen[4].text, "Must select at least one GLI3D file");
 
-    const auto records = launches.records(2);
+    const auto records = launches.take(2);
     ASSERT_EQ(records.size(), 2u);
-    expectKeys(*records[0], {{"ClassName", "BinaryImportJob"},
+    for (const auto& launch : records) ASSERT_TRUE(launch.record);
+    expectKeys(*records[0].record, {{"ClassName", "BinaryImportJob"},
                              {"leSize", "200"},
                              {"leDec", "1"},
                              {"fsbin", ""},
                              {"leMergeName", ""},
                              {"cmbVelmoraData", root()}});
-    expectKeys(*records[1],
+    expectKeys(*records[1].record,
                {{"ClassName", "GliImportJob"}, {"leSize", "100"}, {"fsgli", ""}, {"leMergeName", ""}});
 }
 
@@ -88,13 +89,14 @@ TEST(DataImportFunctions, SeveralGliFilesGoToTheJobInListOrder)
         Tarnwick::Test::labeledControl<QComboBox>(d, "Dataset generation")->setCurrentIndex(1);
     }));
     DataImportFunctions::new_import_multiple_gli3d();
-    const auto records = launches.records(1);
+    const auto records = launches.take(1);
     ASSERT_EQ(records.size(), 1u);
-    expectKeys(*records[0], {{"ClassName", "GliImportJob"},
+    for (const auto& launch : records) ASSERT_TRUE(launch.record);
+    expectKeys(*records[0].record, {{"ClassName", "GliImportJob"},
                              {"leIncrement", "1000000"},
                              {"leSize", "50"},
                              {"cmbDatasetMethod", "1"}});
-    EXPECT_EQ(records[0]->stringList_get("Files"), (std::vector<std::string>{"/data/b.gli", "/data/a.gli"}));
+    EXPECT_EQ(records[0].record->stringList_get("Files"), (std::vector<std::string>{"/data/b.gli", "/data/a.gli"}));
 }
 
 TEST(DataImportFunctions, GeometryOnlyMergeRefusals)
@@ -212,9 +214,10 @@ TEST(DataImportFunctions, SegyDialogChecksDictionaryThenFilesThenName)
         Tarnwick::Test::screenshot(d, "f81_segy_dialog");
     }));
     DataImportFunctions::new_import_segy(&window);
-    const auto records = launches.records(1);
+    const auto records = launches.take(1);
     ASSERT_EQ(records.size(), 1u);
-    expectKeys(*records[0], {{"ClassName", "SegyImportHDF5"},
+    for (const auto& launch : records) ASSERT_TRUE(launch.record);
+    expectKeys(*records[0].record, {{"ClassName", "SegyImportHDF5"},
                              {"cmbDatasetMethod", "1"},
                              {"radDataset_MultiD_MultiM", "0"},
                              {"cmbDatasetType", "Standard Velmora binary files"},
@@ -226,7 +229,7 @@ TEST(DataImportFunctions, SegyDialogChecksDictionaryThenFilesThenName)
                              {"Dictionary", full},
                              {"leMaxTime", "2000"},
                              {"cmbVelmoraData", root()}});
-    EXPECT_EQ(records[0]->stringList_get("Files"), (std::vector<std::string>{"/data/one.sgy"}));
+    EXPECT_EQ(records[0].record->stringList_get("Files"), (std::vector<std::string>{"/data/one.sgy"}));
 }
 
 TEST(DataImportFunctions, MergeCandidatesFollowTheDatasetMethod)
@@ -274,16 +277,17 @@ TEST(DataImportFunctions, MergeCandidatesFollowTheDatasetMethod)
         Tarnwick::Test::screenshot(d, "f81_new_merged_project");
     }));
     DataImportFunctions::new_merge("DatasetMethod_KRV", &window);
-    const auto records = launches.records(1);
+    const auto records = launches.take(1);
     ASSERT_EQ(records.size(), 1u);
-    expectKeys(*records[0], {{"ClassName", "ProjectMergeJob_Merges"},
+    for (const auto& launch : records) ASSERT_TRUE(launch.record);
+    expectKeys(*records[0].record, {{"ClassName", "ProjectMergeJob_Merges"},
                              {"Merge_Name", "Joined"},
                              {"VelmoraPath", VelmoraAppData::instance().pathList_get().front()},
                              {"DatasetMethod", "DatasetMethod_KRV"},
                              {"chk_auto_inc", "1"},
                              {"leSize", "200"},
                              {"Units", "Feet"}});
-    EXPECT_EQ(records[0]->stringList_get("Merges"), (std::vector<std::string>{"Picks," + r2.root()}));
+    EXPECT_EQ(records[0].record->stringList_get("Merges"), (std::vector<std::string>{"Picks," + r2.root()}));
 }
 
 TEST(DataImportFunctions, MergeEntriesWithACommaAreRefused)
@@ -305,5 +309,5 @@ TEST(DataImportFunctions, MergeEntriesWithACommaAreRefused)
     ASSERT_EQ(answers.m_seen.size(), 2u);
     EXPECT_EQ(answers.m_seen[1].title, "Cannot create new merged project");
     EXPECT_TRUE(answers.m_seen[1].text.startsWith("Row 1:")) << answers.m_seen[1].text.toStdString();
-    EXPECT_TRUE(launches.records(1, 300).empty());
+    EXPECT_TRUE(launches.take(1, 300).empty());
 }

@@ -1,22 +1,22 @@
 #pragma once
 
-// What the tests of the shell windows share: a recording stand-in for the
-// program that launches start, scripted answers to the small dialogs and a
-// timer that answers the next modal one, merges written into data roots of
-// their own, and a look at a window saved as a PNG.
+// What the tests of the shell windows share: the launch recorder and a log
+// of starts over it, scripted answers to the small dialogs and a timer that
+// answers the next modal one, merges written into data roots of their own,
+// and a look at a window saved as a PNG.
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
-#include "qt/Shared/tools_qt.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QSize>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -32,71 +32,11 @@
 
 namespace Tarnwick::Test {
 
-// One start the stand-in recorded: its arguments and the record its launch
-// left (null when none).
-struct Start {
-    std::vector<std::string> arguments;
-    std::shared_ptr<DataStore> record;
-};
+// The launcher tool tests still name the launch recorder by its older names.
+using Start = Launch;
+using StandIn = LaunchRecorder;
 
-// A stand-in for the executable: each start appends its arguments and the
-// name of its record file, one start per file, in a folder of its own.
-class StandIn {
-public:
-    StandIn()
-    {
-        m_script = m_dir.filePath("standin.sh");
-        QFile file(m_script);
-        file.open(QIODevice::WriteOnly);
-        const QString out = m_dir.filePath("start");
-        // Each start writes its own file, named by the shell's process id.
-        file.write(("#!/bin/sh\n{ for a in \"$@\"; do echo \"arg $a\"; done; echo \"file $VELMORA_EXECUTION_FILE\"; } > \"" +
-                    out + "_$$.tmp\" && mv \"" + out + "_$$.tmp\" \"" + out + "_$$.done\"\n")
-                       .toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Tools_Qt::launchProgram_set(m_script);
-    }
-    ~StandIn() { Tools_Qt::launchProgram_set(QString()); }
-
-    // The starts recorded once `count` have arrived (or `ms` passed), then
-    // forgotten.
-    std::vector<Start> take(size_t count = 1, int ms = 5000)
-    {
-        QDeadlineTimer deadline(ms);
-        QStringList done;
-        while (true) {
-            done = QDir(m_dir.path()).entryList({"start_*.done"}, QDir::Files, QDir::Time | QDir::Reversed);
-            if (static_cast<size_t>(done.size()) >= count || deadline.hasExpired()) break;
-            QThread::msleep(10);
-        }
-        std::vector<Start> starts;
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const std::string root = VelmoraAppData::instance().velmoraPath();
-        for (const QString& name : done) {
-            const std::string path = m_dir.filePath(name).toStdString();
-            std::vector<std::string> lines;
-            fs.text_read(path, lines, false);
-            QFile::remove(QString::fromStdString(path));
-            Start start;
-            for (const std::string& line : lines) {
-                if (line.rfind("arg ", 0) == 0) start.arguments.push_back(line.substr(4));
-                if (line.rfind("file ", 0) == 0 && line.size() > 5) {
-                    start.record = fs.dataStore_read(root + "/" + line.substr(5));
-                    fs.file_remove(root + "/" + line.substr(5));
-                }
-            }
-            starts.push_back(start);
-        }
-        return starts;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_script;
-};
-
-// The starts of one test in order, kept as they arrive (over `StandIn`).
+// The starts of one test in order, kept as they arrive.
 class LaunchLog {
 public:
     // The first argument (the launch code) of every start so far, waiting up
@@ -104,17 +44,17 @@ public:
     std::vector<std::string> codes(size_t count, int ms = 5000)
     {
         if (m_starts.size() < count)
-            for (Start& s : m_standIn.take(count - m_starts.size(), ms)) m_starts.push_back(s);
+            for (Launch& s : m_recorder.take(count - m_starts.size(), ms)) m_starts.push_back(s);
         std::vector<std::string> out;
-        for (const Start& s : m_starts) out.push_back(s.arguments.empty() ? std::string() : s.arguments[0]);
+        for (const Launch& s : m_starts) out.push_back(s.argument());
         return out;
     }
     // The record of the n-th start (after `codes`).
     std::shared_ptr<DataStore> record(size_t n) { return n < m_starts.size() ? m_starts[n].record : nullptr; }
 
 private:
-    StandIn m_standIn;
-    std::vector<Start> m_starts;
+    LaunchRecorder m_recorder;
+    std::vector<Launch> m_starts;
 };
 
 // Messages and questions recorded; questions answered from `yes` (No when

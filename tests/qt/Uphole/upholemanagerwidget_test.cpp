@@ -33,21 +33,6 @@ namespace {
 
 std::string root() { return VelmoraAppData::instance().velmoraPath(); }
 
-// File dialogs from a script, message boxes noted.
-struct Answers : ScriptedDialogs {
-    void message(QWidget*, const QString& title, const QString& text) override
-    {
-        messages.push_back(title + ": " + text);
-    }
-    std::vector<QString> messages;
-};
-
-struct AnswersScope {
-    AnswersScope() : answers(std::make_shared<Answers>()) { AskUser::install(answers); }
-    ~AnswersScope() { AskUser::install(nullptr); }
-    std::shared_ptr<Answers> answers;
-};
-
 // Runs `fill` on the next modal option dialog, then presses OK.
 void answerDialog(const QString& title, std::function<void(WidgetDialog*)> fill)
 {
@@ -106,7 +91,7 @@ int countOf(const std::vector<std::shared_ptr<PRWrapper>>& list)
 // opened and enables the editing controls.
 TEST(UpholeManagerWidget, SurveysAreCreatedOnlyUnderAcceptedNames)
 {
-    AnswersScope scope;
+    ScriptedAskScope scope;
     testing::internal::CaptureStdout();
     UpholeManagerWidget w;
     std::string out = testing::internal::GetCapturedStdout();
@@ -119,9 +104,9 @@ TEST(UpholeManagerWidget, SurveysAreCreatedOnlyUnderAcceptedNames)
     for (const char* refused : {"a", "up/../hole", "C:drive"}) createSurvey(w, refused);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(VelmoraAppData::uphole_list(root()).empty());
-    ASSERT_EQ(scope.answers->messages.size(), 2u);
-    EXPECT_EQ(scope.answers->messages[0],
-              "New uphole survey name: Names may not contain / \\ : or control characters");
+    const auto messages = scope.ask->of("message");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "New uphole survey name / Names may not contain / \\ : or control characters");
     EXPECT_FALSE(w.m_upholeSurvey);
 
     testing::internal::CaptureStdout();
@@ -140,7 +125,7 @@ TEST(UpholeManagerWidget, SurveysAreCreatedOnlyUnderAcceptedNames)
 // each, however often). A bad file is "Cannot import" and keeps the survey.
 TEST(UpholeManagerWidget, ImportsSelectionAndTheSelectedLocation)
 {
-    AnswersScope scope;
+    ScriptedAskScope scope;
     testing::internal::CaptureStdout();
     UpholeManagerWidget w;
     createSurvey(w, "Imports");
@@ -188,12 +173,13 @@ TEST(UpholeManagerWidget, ImportsSelectionAndTheSelectedLocation)
 
     // A format error: one box, the survey as it was, on disk too.
     const std::string bad = writeFile("bad.csv", {"UH001,,", "1,2,3", "5,x,3.9"});
-    scope.answers->answers = {{QString::fromStdString(bad)}};
+    scope.ask->answers = {{QString::fromStdString(bad)}};
     testing::internal::CaptureStdout();
     w.addUpholesZang();
     testing::internal::GetCapturedStdout();
-    ASSERT_EQ(scope.answers->messages.size(), 1u);
-    EXPECT_EQ(scope.answers->messages[0].left(15), "Cannot import: ");
+    const auto messages = scope.ask->of("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Cannot import / ", 0), 0u) << messages[0];
     EXPECT_EQ(w.m_upholeSurvey->count(), 3);
     EXPECT_EQ(UpholeSurvey(root(), "Imports").count(), 3);
 
@@ -209,7 +195,7 @@ TEST(UpholeManagerWidget, ImportsSelectionAndTheSelectedLocation)
 // valid, the locations always.
 TEST(UpholeManagerWidget, SurveyMapsAndTheirTitles)
 {
-    AnswersScope scope;
+    ScriptedAskScope scope;
     testing::internal::CaptureStdout();
     UpholeManagerWidget w;
     createSurvey(w, "Maps");

@@ -1,0 +1,104 @@
+#pragma once
+
+// Program starts caught by a stand-in script: while a LaunchRecorder lives,
+// Tools_Qt launches run it instead of the executable, and each start leaves
+// its arguments, its working folder and the record its launch wrote.
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/tools_qt.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Test {
+
+// One start the stand-in recorded.
+struct Launch {
+    std::vector<std::string> arguments;
+    std::string folder;      // the working folder it ran in
+    std::string recordName;  // the launch's record file, relative to the data root; empty when none
+    std::shared_ptr<DataStore> record;  // null when none was given or it cannot be read
+
+    // The first argument (the launch code), empty when there is none.
+    std::string argument() const { return arguments.empty() ? std::string() : arguments.front(); }
+};
+
+class LaunchRecorder {
+public:
+    LaunchRecorder()
+    {
+        m_script = m_dir.filePath("standin.sh");
+        const QString dir = m_dir.path();
+        // Each start writes a file of its own (named by the shell's process
+        // id), then notes its name in the order of completion.
+        QFile file(m_script);
+        file.open(QIODevice::WriteOnly);
+        file.write(("#!/bin/sh\nout='" + dir + "/start_'$$\n" +
+                    "{ for a in \"$@\"; do echo \"arg $a\"; done; echo \"folder $(pwd)\"; echo \"file $" +
+                    QString(VelmoraAppData::kExecutionFileVariable) + "\"; } > \"$out.tmp\" && mv \"$out.tmp\" " +
+                    "\"$out.done\" && echo \"start_$$.done\" >> '" + dir + "/order'\n")
+                       .toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Tools_Qt::launchProgram_set(m_script);
+    }
+    ~LaunchRecorder() { Tools_Qt::launchProgram_set(QString()); }
+    LaunchRecorder(const LaunchRecorder&) = delete;
+    LaunchRecorder& operator=(const LaunchRecorder&) = delete;
+
+    // The starts not taken before, in the order they finished, once `count`
+    // of them have arrived (or `ms` passed: then the fewer that came). Each
+    // start's record is read and its file removed, as the program would.
+    std::vector<Launch> take(size_t count = 1, int ms = 5000)
+    {
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        const std::string order = m_dir.filePath("order").toStdString();
+        std::vector<std::string> names;
+        QDeadlineTimer deadline(ms);
+        while (true) {
+            names.clear();
+            if (QFile::exists(QString::fromStdString(order))) fs.text_read(order, names, false);
+            if (names.size() >= m_taken + count || deadline.hasExpired()) break;
+            QThread::msleep(10);
+        }
+        std::vector<Launch> launches;
+        const std::string root = VelmoraAppData::instance().velmoraPath();
+        for (; m_taken < names.size(); ++m_taken) {
+            const std::string path = m_dir.filePath(QString::fromStdString(names[m_taken])).toStdString();
+            std::vector<std::string> lines;
+            fs.text_read(path, lines, false);
+            QFile::remove(QString::fromStdString(path));
+            Launch launch;
+            for (const std::string& line : lines) {
+                if (line.rfind("arg ", 0) == 0 || line == "arg")
+                    launch.arguments.push_back(line.substr(std::min<size_t>(4, line.size())));
+                else if (line.rfind("folder ", 0) == 0) launch.folder = line.substr(7);
+                else if (line.rfind("file ", 0) == 0) launch.recordName = line.substr(5);
+            }
+            if (!launch.recordName.empty()) {
+                launch.record = fs.dataStore_read(root + "/" + launch.recordName);
+                fs.file_remove(root + "/" + launch.recordName);
+            }
+            launches.push_back(std::move(launch));
+        }
+        return launches;
+    }
+    // No start within `ms`.
+    bool none(int ms = 300) { return take(1, ms).empty(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_script;
+    size_t m_taken = 0;
+};
+
+}  // namespace Tarnwick::Test
