@@ -260,6 +260,29 @@ void DelayTimeJob_BigData::pickShare_append(const std::vector<std::shared_ptr<Di
     }
 }
 
+std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_stage(
+    const std::vector<std::shared_ptr<DiskTable_Base>>& tables, int32_t workers, int32_t worker,
+    const std::vector<const char*>& floats, const std::string& job, std::string& folder)
+{
+    folder = VelmoraAppData::instance().scratch_path_create();
+    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) {
+        VELMORA_REPORT(job + "::prepModels no scratch folder for worker " + std::to_string(worker));
+        return nullptr;
+    }
+    auto traces = std::make_shared<DiskTable>(folder, false);
+    if (!traces->m_valid) {
+        VELMORA_REPORT(job + "::prepModels no trace table for worker " + std::to_string(worker));
+        return nullptr;
+    }
+    for (const char* name : {Hdr::ConnectionID, Hdr::TraceRowA, Hdr::TraceRowB, Hdr::ShotRow, Hdr::StationRow})
+        traces->column_add(name, DiskType::Int32);
+    for (const char* name : floats) traces->column_add(name, DiskType::Float);
+    traces->construction_check();
+    pickShare_append(tables, workers, worker, *traces);
+    traces->header_save();
+    return traces;
+}
+
 void DelayTimeJob_BigData::prepDatasetTables()
 {
     Stopwatch clock;

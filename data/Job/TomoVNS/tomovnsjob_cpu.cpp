@@ -37,8 +37,7 @@ namespace {
 
 const char* kSource = "data/Job/TomoVNS/tomovnsjob_cpu";
 constexpr int64_t kBytesPerMiB = 1048576;
-const char* kTracesColumnsInt[] = {Hdr::ConnectionID, Hdr::TraceRowA, Hdr::TraceRowB, Hdr::ShotRow, Hdr::StationRow};
-const char* kTracesColumnsFloat[] = {Hdr::Offset, Hdr::Azimuth, Hdr::Pick, Hdr::Error};
+const std::vector<const char*> kTracesColumnsFloat = {Hdr::Offset, Hdr::Azimuth, Hdr::Pick, Hdr::Error};
 const char* kResidualBlend = "ResidualBlend";
 const char* kResidualScalar = "ResidualScalar";
 const char* kVelInit = "VelInit";
@@ -636,23 +635,9 @@ bool TomoVNSJob_CPU::prepModels()
     const auto workers = static_cast<int32_t>(m_jobModels.size());
     for (int32_t k = 0; k < workers; ++k) {
         TomoVNSJob_CPU_Model& w = *m_jobModels[static_cast<size_t>(k)];
-        w.m_traceFolder = VelmoraAppData::instance().scratch_path_create();
-        if (w.m_traceFolder.empty() || !VelmoraFileSystem::instance().dir_exists(w.m_traceFolder)) {
-            VELMORA_REPORT("TomoVNSJob_CPU::prepModels no scratch folder for worker " + std::to_string(k));
-            return false;
-        }
-        // Not temporary: the staged traces stay under "ScratchDisk".
-        w.m_traces = std::make_shared<DiskTable>(w.m_traceFolder, false);
-        DiskTable& t = *w.m_traces;
-        if (!t.m_valid) {
-            VELMORA_REPORT("TomoVNSJob_CPU::prepModels no trace table for worker " + std::to_string(k));
-            return false;
-        }
-        for (const char* name : kTracesColumnsInt) t.column_add(name, DiskType::Int32);
-        for (const char* name : kTracesColumnsFloat) t.column_add(name, DiskType::Float);
-        t.construction_check();
-        DelayTimeJob_BigData::pickShare_append(tables, workers, k, t);
-        t.header_save();
+        w.m_traces = DelayTimeJob_BigData::workerTraces_stage(tables, workers, k, kTracesColumnsFloat,
+                                                              "TomoVNSJob_CPU", w.m_traceFolder);
+        if (!w.m_traces) return false;
         w.m_pickName = m_pickName;
     }
     return !m_jobModels.empty();
