@@ -56,7 +56,6 @@ int32_t g_supergathers = 400;
 int64_t g_modelBytes = 0;
 std::string g_folder;
 std::string root() { return VelmoraAppData::instance().velmoraPath(); }
-VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
 SyntheticLine benchLine()
 {

@@ -69,13 +69,6 @@ float surface_at(const std::shared_ptr<Array_Float_2D>& surface, int32_t i, int3
     return surface ? surface->get(i, j) : 0.0f;
 }
 
-std::ostringstream c_stream()
-{
-    std::ostringstream s;
-    s.imbue(std::locale::classic());
-    return s;
-}
-
 }  // namespace
 
 // ============================================================================

@@ -18,8 +18,6 @@ namespace Tarnwick {
 
 namespace {
 
-const char* kSource = "data/Job/Residual/residualstatics_segy";
-
 // The slot of a header, added when missing (under the gather's mutex).
 int32_t slotOf(Gather& g, const char* table, const char* column, int32_t type)
 {

@@ -25,7 +25,6 @@ namespace Tarnwick {
 namespace {
 constexpr const char* kSource = "data/Job/SWI/swi_batchpicker";
 constexpr double kDegrees = 3.14159 / 180.0;
-constexpr const char* kHandPicks = "pick_shot";
 constexpr const char* kBatchPicks = "pick_shot_batch";
 }  // namespace
 

@@ -261,8 +261,9 @@ TEST(AansModelProfiles, AnglesSplitTheVtiSums)
         EXPECT_EQ(sumOf(*f.model, Hdr::Weight) > 0.0, c.distance > 1.0);
         EXPECT_DOUBLE_EQ(sumOf(*f.model, Hdr::Change), 0.0);
         // Node weight 1 x 500 / 60, length 1, share 0.5 at depth 5 and 6.
-        if (c.distance > 1.0)
+        if (c.distance > 1.0) {
             EXPECT_NEAR(sumOf(*f.model, Hdr::WeightV) + sumOf(*f.model, Hdr::WeightH), 500.0 / 60.0, 1e-3);
+        }
     }
 }
 

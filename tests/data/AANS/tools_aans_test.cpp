@@ -214,8 +214,9 @@ TEST(ToolsAansLayers, InsidePolygonSwitchLimitsTheNodes)
     printed([&] { Tools_AANS::update_SetLayers(model, true, square(), Hdr::Slowness, 0, 4.0, 10, 4.0); });
     for (int32_t i = 0; i < 5; ++i)
         for (int32_t j = 0; j < 5; ++j)
-            if (aansCovered(i, j))
+            if (aansCovered(i, j)) {
                 EXPECT_EQ(at(*model, Hdr::Slowness, i, j, 6), inSquare(i, j) ? 4.0f : 1000.0f / layerVelocity(6));
+            }
 }
 
 TEST(ToolsAansLayers, VelocitiesThatAreNotPositiveAreRefused)

@@ -353,12 +353,16 @@ TEST(GravityModel, DamagedOlderVolumesFileGivesOneReport)
         Reports reports;
         auto m = openModel(folder);
         EXPECT_EQ(reports.messages().size(), 1u);
-        if (!c.message.empty() && !reports.messages().empty()) EXPECT_EQ(reports.messages()[0], c.message);
+        if (!c.message.empty() && !reports.messages().empty()) {
+            EXPECT_EQ(reports.messages()[0], c.message);
+        }
         for (const std::string& v : c.moved)
             EXPECT_EQ(hexOf(folder + "/Volumes/" + v, 0, 8), "13 AE 01 00 0C 00 00 00");
         EXPECT_FALSE(fs().file_exists(folder + "/Volumes/Other"));
         EXPECT_FALSE(fs().file_exists(folder + "/Volumes/Late"));
-        if (!c.moved.empty()) EXPECT_FLOAT_EQ(m->volume_get("Density")->get(1, 1, 1), 1.5f);
+        if (!c.moved.empty()) {
+            EXPECT_FLOAT_EQ(m->volume_get("Density")->get(1, 1, 1), 1.5f);
+        }
     }
 }
 
@@ -448,7 +452,9 @@ TEST(GravityModelGrid, GridsTablePointsOnTheLattice)
         for (int32_t i = 0; i < 12; ++i)
             for (int32_t j = 0; j < 12; ++j) valid += g.valid->get(i, j);
         EXPECT_EQ(valid, c.i < 0 ? 0 : 1);
-        if (c.i >= 0) EXPECT_TRUE(g.valid->get(c.i, c.j));
+        if (c.i >= 0) {
+            EXPECT_TRUE(g.valid->get(c.i, c.j));
+        }
         // One point fills the whole lattice with its value (the fill sums in
         // single precision); none leaves zeros.
         EXPECT_NEAR(g.values->get(11, 11), c.i < 0 ? 0.0 : 5.0, 1e-5);

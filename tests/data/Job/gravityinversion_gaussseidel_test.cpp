@@ -120,7 +120,9 @@ TEST(GravityInversion, IteratesAndSavesTheDensityAndItsDerivative)
         for (int32_t j = 0; j < 12; ++j)
             for (int32_t k = 0; k < 3; ++k) {
                 ASSERT_TRUE(std::isfinite(density->get(i, j, k)) && std::isfinite(derivative->get(i, j, k)));
-                if (k > 0) EXPECT_GE(density->get(i, j, k), 1.001f * density->get(i, j, k - 1) * 0.99999f);
+                if (k > 0) {
+                    EXPECT_GE(density->get(i, j, k), 1.001f * density->get(i, j, k - 1) * 0.99999f);
+                }
                 if (std::fabs(density->get(i, j, 0) - 2.3f) > 1e-4f) changed = true;
             }
     EXPECT_TRUE(changed) << "the top layer was updated";

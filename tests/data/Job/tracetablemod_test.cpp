@@ -394,6 +394,8 @@ TEST(TraceTableThreads, RunsEveryTaskWithinTheCap)
         tracetable_run_threads(tasks, cap, std::chrono::milliseconds(0));
         EXPECT_EQ(done.load(), 7) << cap;
         EXPECT_LE(most.load(), std::max(cap, 1)) << cap;
-        if (cap == 3) EXPECT_GE(most.load(), 2);
+        if (cap == 3) {
+            EXPECT_GE(most.load(), 2);
+        }
     }
 }

@@ -103,7 +103,9 @@ TEST(SwiDispersionCurveComputer, PhaseShiftImagePeaksAtTheTrueVelocity)
     const double f = j * SWI_Settings::instance().frequency_step;
     EXPECT_NEAR(dc.kmin + argmaxRow(*dc.image_fk, j) * dc.dk, f / 400.0, dc.dk);
     for (int m = 0; m < dc.nk; ++m)
-        if (f / (dc.kmin + m * dc.dk) <= 0.1) EXPECT_EQ(dc.image_fk->m_data[j][m], 0.0f);
+        if (f / (dc.kmin + m * dc.dk) <= 0.1) {
+            EXPECT_EQ(dc.image_fk->m_data[j][m], 0.0f);
+        }
 }
 
 // Too few traces or a velocity axis without extent computes nothing.

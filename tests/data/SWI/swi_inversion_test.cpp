@@ -405,8 +405,9 @@ TEST(SwiInversionResultsCollection, DamagedFiles)
         EXPECT_EQ(static_cast<bool>(read.forward), k.forward) << k.what;
         ASSERT_EQ(reports.lines().size(), 1u) << k.what;
         EXPECT_EQ(reports.messages()[0], k.message) << k.what;
-        if (k.message == std::string("magic") || k.message == std::string("Bad version"))
+        if (k.message == std::string("magic") || k.message == std::string("Bad version")) {
             EXPECT_NE(reports.lines()[0].find("FILE data/SWI/swi_inversion "), std::string::npos);
+        }
     }
 }
 

@@ -127,8 +127,9 @@ TEST_F(OffsetSortTest, UnreadableBinsGiveEmptyGathersAndOneReport)
         testing::internal::CaptureStdout();
         EXPECT_EQ(Offset_Sort("near", folder()).gather(30.0)->traceCount(), 0) << c.what;
         const std::string out = testing::internal::GetCapturedStdout();
-        if (std::string(c.message) == "predicted_bytes != actual_bytes")
+        if (std::string(c.message) == "predicted_bytes != actual_bytes") {
             EXPECT_NE(out.find("Offset_Sort::gather ERROR "), std::string::npos) << out;
+        }
         EXPECT_TRUE(reports.any(c.message)) << c.what;
         EXPECT_LE(reports.messages().size(), 2u) << c.what;
     }

@@ -103,7 +103,9 @@ TEST(UpholeLocationRecord, DamagedSampleListsAreReportedOnce)
         ASSERT_EQ(l.sample_count(), c.samples);
         EXPECT_EQ(l.m_time_measured.size(), static_cast<size_t>(c.samples));
         EXPECT_EQ(l.m_input_vint.size(), static_cast<size_t>(c.samples));
-        if (c.samples > 1) EXPECT_EQ(l.time_corrected(1), 4.0);
+        if (c.samples > 1) {
+            EXPECT_EQ(l.time_corrected(1), 4.0);
+        }
     }
 }
 

@@ -47,7 +47,9 @@ TEST(TomoCellProfile, UniformSlownessNeverBeatsTheStraightLine)
             const double straight = std::hypot(x, z - sourceZ);
             const double t = f.p.compute_time(x, z, false);
             EXPECT_GE(t, straight - 1e-9) << x << " " << z;
-            if (x >= 50.0) EXPECT_LE(t, 1.05 * straight) << x << " " << z;  // and close to it
+            if (x >= 50.0) {
+                EXPECT_LE(t, 1.05 * straight) << x << " " << z;  // and close to it
+            }
         }
     // Velocity is 1000 / slowness.
     EXPECT_DOUBLE_EQ(f.p.array("Velocity")->m_data[3][4], 1000.0);

@@ -62,7 +62,7 @@ void setColumn(Table& t, const char* column, double value)
 {
     int32_t c = t.column_index(column, -1);
     if (c < 0) c = t.column_add(column, ColumnType::Double);
-    for (uint64_t r = 0; r < t.row_count(); ++r) t.putDouble(r, c, value);
+    for (int64_t r = 0; r < t.row_count(); ++r) t.putDouble(r, c, value);
 }
 
 // The fixture's model (6 x 5 nodes 50 apart from (1000, 2000), 24 covered,
@@ -327,7 +327,7 @@ TEST(TomoVnsExports, ElevationGridThatCannotBeFormedStopsTheExport)
     ExportFixture x;
     for (const auto& t : {x.model->table_shot(), x.model->table_station()}) {
         const int32_t k = t->column_index(Hdr::Killed, -1);
-        for (uint64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, k, 1);
+        for (int64_t r = 0; r < t->row_count(); ++r) t->putInt32(r, k, 1);
     }
     const std::string a = x.path("a.sgy");
     const std::string b = x.path("b.sgy");

@@ -56,7 +56,9 @@ TEST(ToolsVnsDepths, LinearSpacingGrowsUntilTheBottomSpacing)
         EXPECT_GT(v.back(), c.depth);
         EXPECT_LE(v[v.size() - 2], c.depth);
         EXPECT_GE(v.back() - v[v.size() - 2], c.bottom - 1e-3);
-        if (c.last > 0.0f) EXPECT_FLOAT_EQ(v.back(), c.last);
+        if (c.last > 0.0f) {
+            EXPECT_FLOAT_EQ(v.back(), c.last);
+        }
     }
 }
 

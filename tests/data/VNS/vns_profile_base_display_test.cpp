@@ -78,7 +78,9 @@ TEST(VnsProfileDisplay, RaysFanOutFromTheShot)
     const std::vector<int32_t> samples{0, 1, 2, 3, 4, 5, 6, 6, 6, 6, 0};
     for (int32_t k = 0; k < ray.m_count; ++k) {
         EXPECT_EQ(ray.m_samples->m_data[k], samples[size_t(k)]) << k;
-        if (k + 1 < ray.m_count) EXPECT_DOUBLE_EQ(ray.m_z->m_data[k], 100.0 - 5.0 * samples[size_t(k)]) << k;
+        if (k + 1 < ray.m_count) {
+            EXPECT_DOUBLE_EQ(ray.m_z->m_data[k], 100.0 - 5.0 * samples[size_t(k)]) << k;
+        }
     }
 }
 

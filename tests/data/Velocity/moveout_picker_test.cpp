@@ -56,7 +56,9 @@ TEST(MoveoutPicker, FindsTheVelocityAndEtaOfAnEvent)
         EXPECT_DOUBLE_EQ(picker.m_maxOffset, 2400.0);
         picker.pick(800.0f, c.etaMin, c.etaMax, 1500.0f, 3500.0f);
         EXPECT_NEAR(picker.m_velocityPicked, c.velocity, 50.0);
-        if (c.etaMax > c.etaMin) EXPECT_NEAR(picker.m_etaPicked, c.eta, 0.08);
+        if (c.etaMax > c.etaMin) {
+            EXPECT_NEAR(picker.m_etaPicked, c.eta, 0.08);
+        }
         EXPECT_GT(picker.m_coherence, 0.5f);
         EXPECT_LE(picker.m_coherence, 1.0f);
         EXPECT_EQ(picker.m_windowSamples, 50);

@@ -112,7 +112,9 @@ TEST(GravityProjectWidget, ImportGenerateAndBinnings)
         const auto names = project->binnedData_names();
         const bool made = std::find(names.begin(), names.end(), c.name) != names.end();
         EXPECT_EQ(made, c.binSize > 0.0);
-        if (made) EXPECT_DOUBLE_EQ(project->binnedData_get(c.name)->m_binSize, c.binSize);
+        if (made) {
+            EXPECT_DOUBLE_EQ(project->binnedData_get(c.name)->m_binSize, c.binSize);
+        }
     }
     EXPECT_EQ(items(w->m_binningsList), (QStringList{"ab", "lo", "hi"}));
     ASSERT_FALSE(scope.ask->boxes().empty());

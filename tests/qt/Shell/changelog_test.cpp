@@ -53,7 +53,9 @@ TEST(ChangeLog, ReleasesRunNewestFirstEachClosedBySeparator)
         if (e[i].first.empty()) {
             EXPECT_EQ(e[i].second, "") << i;
             EXPECT_GT(i, 0u);
-            if (i > 0) EXPECT_FALSE(e[i - 1].first.empty()) << "two separators at " << i;
+            if (i > 0) {
+                EXPECT_FALSE(e[i - 1].first.empty()) << "two separators at " << i;
+            }
             continue;
         }
         const QDate date = dateOf(e[i].first);
@@ -63,7 +65,9 @@ TEST(ChangeLog, ReleasesRunNewestFirstEachClosedBySeparator)
             ++releases;
             EXPECT_LT(date, previous) << i;
             // Only the newest release is not closed by a separator.
-            if (releases > 1) EXPECT_TRUE(e[i - 1].first.empty()) << i;
+            if (releases > 1) {
+                EXPECT_TRUE(e[i - 1].first.empty()) << i;
+            }
         }
         previous = date;
     }

@@ -61,7 +61,9 @@ void project(const std::string& root, const char* folder, const char* name, bool
 {
     const std::string path = root + "/" + folder + "/" + name;
     ASSERT_TRUE(fs().dir_create(path));
-    if (described) ASSERT_TRUE(fs().text_save(path + "/description", {"x"}));
+    if (described) {
+        ASSERT_TRUE(fs().text_save(path + "/description", {"x"}));
+    }
 }
 
 // Accepts the next WidgetDialog after `fill` has worked on it.

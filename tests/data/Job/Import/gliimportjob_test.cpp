@@ -322,9 +322,12 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
         EXPECT_TRUE(found) << c.comment;
         const std::string name = c.options->value_get("leMergeName", "");
         EXPECT_FALSE(name == "M5" ? merge("M5_2") : merge(name));
-        if (c.folderStays && name != "M5") EXPECT_TRUE(fs().dir_exists(job.m_datasetFolder));
-        if (c.folderStays && name != "M5")
+        if (c.folderStays && name != "M5") {
+            EXPECT_TRUE(fs().dir_exists(job.m_datasetFolder));
+        }
+        if (c.folderStays && name != "M5") {
             EXPECT_FALSE(fs().file_exists(job.m_datasetFolder + "/information")) << "left unfinished";
+        }
     }
     EXPECT_TRUE(merge("M5_1"));
     EXPECT_TRUE(merge("M5_3"));

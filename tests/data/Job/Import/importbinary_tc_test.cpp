@@ -81,7 +81,9 @@ TEST(ImportBinary_TC, ReadsWholeRecordsUntilABadMarker)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(tc.m_table->row_count(), c.rows);
         EXPECT_NE(out.find(c.said), std::string::npos) << out;
-        if (c.rows < 2 && c.bytes) EXPECT_EQ(out.find("num_killed"), std::string::npos) << out;
+        if (c.rows < 2 && c.bytes) {
+            EXPECT_EQ(out.find("num_killed"), std::string::npos) << out;
+        }
         EXPECT_EQ(tc.m_killed, c.killed);
         EXPECT_EQ(tc.m_badCoordinates, c.badCoordinates);
     }

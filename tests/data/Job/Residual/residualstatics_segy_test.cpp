@@ -201,7 +201,9 @@ TEST_F(ResidualTest, SetupRefusesWhatCannotRunWithOneReportAndNothingWritten)
                   1);
         EXPECT_EQ(j->info_get("Result"), "Failed");
         EXPECT_FALSE(fs().dir_exists(path("out"))) << "nothing is written";
-        if (j->PreparedGathers) EXPECT_FALSE(fs().dir_exists(j->PreparedGathers->Folder));
+        if (j->PreparedGathers) {
+            EXPECT_FALSE(fs().dir_exists(j->PreparedGathers->Folder));
+        }
     }
     // An output folder that cannot be made: a file stands in its place.
     ASSERT_TRUE(fs().text_save(path("blocked"), {"x"}));
