@@ -1,5 +1,6 @@
 // The delay-time jobs as the program runs them: "velmora SingleCPU" in a
 // child process over synthetic surveys with known models.
+#include "tests/app/jobrun_testing.h"
 #include "tests/app/programhome.h"
 #include "tests/data/Job/delaytime_survey.h"
 #include "tests/data/Job/job_testsupport.h"
@@ -23,14 +24,6 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-struct JobRun {
-    int exitCode = -1;
-    std::string output;
-    // "Current" and "Result" of the job's updates, in order.
-    std::vector<std::string> steps;
-    std::string result;
-};
-
 JobRun runJob(ProgramHome& home, const DelayTimeSurvey& survey, const std::string& className,
              const std::map<std::string, std::string>& options)
 {
@@ -41,33 +34,7 @@ JobRun runJob(ProgramHome& home, const DelayTimeSurvey& survey, const std::strin
     record->value_set(Hdr::ModelName_DelayTime, survey.model);
     record->value_set(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
     for (const auto& [k, v] : options) record->value_set(k, v);
-    home.record_save(record);
-
-    JobRun run;
-    MessageLog log;
-    QProcess process;
-    home.start(process, {"SingleCPU"});
-    if (!process.waitForStarted(10000)) return run;
-    const std::string pid = std::to_string(process.processId());
-    if (!log.waitForFinished(process, 240000)) return run;
-    run.output = process.readAll().toStdString();
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    const auto isUpdate = [&](DataStore& m) {
-        return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobUpdate";
-    };
-    // The last update of a job says "Finished".
-    std::vector<std::shared_ptr<DataStore>> updates;
-    waitUntil([&] {
-        updates = log.from(isUpdate, 0, 0);
-        return !updates.empty() && updates.back()->tree_get("JobData")->value_get("Status", "") == "Finished";
-    });
-    for (const auto& m : updates) {
-        const auto job = m->tree_get("JobData");
-        const std::string current = job->value_get("Current", "");
-        if (!current.empty() && (run.steps.empty() || run.steps.back() != current)) run.steps.push_back(current);
-        if (job->value_exists("Result")) run.result = job->value_get("Result", "");
-    }
-    return run;
+    return Test::runJob(home, record);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The VNS tomography job as the program runs it: "velmora SingleCPU" in a
 // child process over a synthetic two-layer survey.
 
+#include "tests/app/jobrun_testing.h"
 #include "tests/app/programhome.h"
 #include "tests/data/Job/TomoVNS/vns_survey.h"
 #include "tests/data/Job/job_testsupport.h"
@@ -23,40 +24,9 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-struct JobRun {
-    int exitCode = -1;
-    std::string output;
-    std::vector<std::string> steps;
-    std::string result;
-    std::string jobName;
-};
-
 JobRun runJob(ProgramHome& home, const VnsSurvey& survey, const std::map<std::string, std::string>& options)
 {
-    home.record_save(survey.options(home.root(), options));
-    JobRun run;
-    MessageLog log;
-    QProcess process;
-    home.start(process, {"SingleCPU"});
-    if (!process.waitForStarted(10000)) return run;
-    const std::string pid = std::to_string(process.processId());
-    if (!log.waitForFinished(process, 240000)) return run;
-    run.output = process.readAll().toStdString();
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    std::vector<std::shared_ptr<DataStore>> updates;
-    waitUntil([&] {
-        updates = log.from([&](DataStore& m) { return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobUpdate"; },
-                           0, 0);
-        return !updates.empty() && updates.back()->tree_get("JobData")->value_get("Status", "") == "Finished";
-    });
-    for (const auto& m : updates) {
-        const auto job = m->tree_get("JobData");
-        const std::string current = job->value_get("Current", "");
-        if (!current.empty() && (run.steps.empty() || run.steps.back() != current)) run.steps.push_back(current);
-        if (job->value_exists("Result")) run.result = job->value_get("Result", "");
-        if (job->value_exists("JobName")) run.jobName = job->value_get("JobName", "");
-    }
-    return run;
+    return Test::runJob(home, survey.options(home.root(), options));
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+// One batch job run as the program runs it: the record saved in the data
+// root, "velmora SingleCPU" in a child process, and what its broadcast
+// updates said until the last one ("Finished").
+
+#include "tests/app/programhome.h"
+#include "tests/data/Job/job_testsupport.h"
+
+#include "data/Shared/datastore.h"
+
+#include <QProcess>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Test {
+
+struct JobRun {
+    int exitCode = -1;  // -1 when it did not start or end in time, -2 when it crashed
+    std::string output;
+    // The distinct "Current" texts of the job's updates, in order.
+    std::vector<std::string> steps;
+    std::string result;
+    std::string jobName;
+};
+
+inline JobRun runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record)
+{
+    home.record_save(record);
+    JobRun run;
+    MessageLog log;
+    QProcess process;
+    home.start(process, {"SingleCPU"});
+    if (!process.waitForStarted(10000)) return run;
+    const std::string pid = std::to_string(process.processId());
+    if (!log.waitForFinished(process, 240000)) return run;
+    run.output = process.readAll().toStdString();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    const auto isUpdate = [&](DataStore& m) {
+        return m.value_get("PID", "") == pid && eventOf(m) == "Event_JobUpdate";
+    };
+    std::vector<std::shared_ptr<DataStore>> updates;
+    waitUntil([&] {
+        updates = log.from(isUpdate, 0, 0);
+        return !updates.empty() && updates.back()->tree_get("JobData")->value_get("Status", "") == "Finished";
+    });
+    for (const auto& m : updates) {
+        const auto job = m->tree_get("JobData");
+        const std::string current = job->value_get("Current", "");
+        if (!current.empty() && (run.steps.empty() || run.steps.back() != current)) run.steps.push_back(current);
+        if (job->value_exists("Result")) run.result = job->value_get("Result", "");
+        if (job->value_exists("JobName")) run.jobName = job->value_get("JobName", "");
+    }
+    return run;
+}
+
+}  // namespace Tarnwick::Test
