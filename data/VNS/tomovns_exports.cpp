@@ -141,15 +141,54 @@ double TomoVNS::column_at_elevation(const float* z, const float* v, int32_t n, d
 
 namespace {
 
-// What the two lattice exports share: the checks, header grids, sampling and
-// files, then one call per written node.
+// What the two lattice exports share before their loops: the checks, the
+// sampling and the header grids on the lattice.
 struct VolumeExport {
     double spacing = 1.0;
     int32_t count = 10;
+    bool water = false;  // velocity of a marine layout: the water column gets the water velocity
     std::shared_ptr<Array_Float_2D> elevation;
     std::shared_ptr<Array_Float_2D> waterDepth;
     std::shared_ptr<Array_Float_2D> datum;
+
+    // Samples above the sea floor of node (a, b) take the water velocity.
+    void waterFill(std::vector<float>& samples, int32_t a, int32_t b, double top, float vw) const
+    {
+        if (!water) return;
+        const double floor = -gridAt(waterDepth, a, b);
+        for (int32_t k = 0; k < count; ++k)
+            if (top - k * spacing > floor) samples[size_t(k)] = vw;
+    }
 };
+
+// False, after one report, when the volume or a header grid is missing.
+bool volumeExport_prep(TomoVNS& tomo, const std::shared_ptr<Grid3D>& grid3d, const std::string& name,
+                       const std::string& who, double top, double bottom, double spacing, VolumeExport& out)
+{
+    const bool isVelocity = name == Hdr::Velocity;
+    std::cout << who << "volName " << name << std::endl;
+    std::cout << who << "is_vel " << (isVelocity ? 1 : 0) << std::endl;
+    std::cout << who << "MarineLayout " << (tomo.m_marineNodeLayout ? 1 : 0) << std::endl;
+    if (!isVelocity && !tomo.threeD_exists(name)) {
+        VELMORA_REPORT(who + "no array " + name);
+        return false;
+    }
+    out.spacing = ModelExports::spacing(spacing);
+    out.count = ModelExports::sampleCount(top, bottom, out.spacing, false);
+    out.water = isVelocity && tomo.m_marineNodeLayout;
+    out.elevation = tomo.grid_CreateOnGrid3D(grid3d, Hdr::Elevation, kGridMin, kGridMax);
+    if (!out.elevation) {
+        VELMORA_REPORT(who + "cannot form the grid Elevation");
+        return false;
+    }
+    out.waterDepth = out.water ? tomo.grid_CreateOnGrid3D(grid3d, Hdr::WaterDepth, kGridMin, kGridMax) : nullptr;
+    if (out.water && !out.waterDepth) {
+        VELMORA_REPORT(who + "cannot form the grid WaterDepth");
+        return false;
+    }
+    out.datum = tomo.grid_CreateOnGrid3D(grid3d, Hdr::Datum_Intermediate, kGridMin, kGridMax);
+    return true;
+}
 
 }  // namespace
 
@@ -159,28 +198,12 @@ void TomoVNS::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid3d, const std
 {
     if (!grid3d || grid3d->inlineCount() < 1 || grid3d->crosslineCount() < 1 || !m_grid) return;
     const std::string who = "TomoVNS::exportSegy_Grid3D ";
-    const bool isVelocity = name == Hdr::Velocity;
-    std::cout << who << "volName " << name << std::endl;
-    std::cout << who << "is_vel " << (isVelocity ? 1 : 0) << std::endl;
-    std::cout << who << "MarineLayout " << (m_marineNodeLayout ? 1 : 0) << std::endl;
-    if (!isVelocity && !threeD_exists(name)) {
-        VELMORA_REPORT(who + "no array " + name);
-        return;
-    }
-    const double s = ModelExports::spacing(spacing);
-    const int32_t n = ModelExports::sampleCount(top, bottom, s, false);
-    const bool water = isVelocity && m_marineNodeLayout;
-    const auto elevation = grid_CreateOnGrid3D(grid3d, Hdr::Elevation, kGridMin, kGridMax);
-    if (!elevation) {
-        VELMORA_REPORT(who + "cannot form the grid Elevation");
-        return;
-    }
-    const auto waterDepth = water ? grid_CreateOnGrid3D(grid3d, Hdr::WaterDepth, kGridMin, kGridMax) : nullptr;
-    if (water && !waterDepth) {
-        VELMORA_REPORT(who + "cannot form the grid WaterDepth");
-        return;
-    }
-    const auto datum = grid_CreateOnGrid3D(grid3d, Hdr::Datum_Intermediate, kGridMin, kGridMax);
+    VolumeExport x;
+    if (!volumeExport_prep(*this, grid3d, name, who, top, bottom, spacing, x)) return;
+    const double s = x.spacing;
+    const int32_t n = x.count;
+    const auto& elevation = x.elevation;
+    const auto& datum = x.datum;
     const auto volume = threeD_FullArray_Grid3D(name, grid3d, top, s, n);
     const Grid3D& g = *grid3d;
     if (volume->length1 < g.inlineCount() || volume->length2 < g.crosslineCount() || volume->length3 < n) return;
@@ -200,11 +223,7 @@ void TomoVNS::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid3d, const std
             if (outsidePolygon(polygon, X, Y)) continue;
             const float* v = volume->m_data[a][b];
             std::copy(v, v + n, samples.begin());
-            if (water) {
-                const double floor = -gridAt(waterDepth, a, b);
-                for (int32_t k = 0; k < n; ++k)
-                    if (top - k * s > floor) samples[size_t(k)] = vw;
-            }
+            x.waterFill(samples, a, b, top, vw);
             e.add(il, xl, X, Y, 100.0 * gridAt(elevation, a, b), samples.data(), n,
                   100.0 * gridAt(datum, a, b));
         }
@@ -220,28 +239,12 @@ void TomoVNS::exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid3d, con
     const std::string who = "TomoVNS::exportSegy_Grid3D_Valid ";
     std::cout << who << std::endl;
     if (!grid3d || grid3d->inlineCount() < 1 || grid3d->crosslineCount() < 1 || !m_grid) return;
-    const bool isVelocity = name == Hdr::Velocity;
-    std::cout << who << "volName " << name << std::endl;
-    std::cout << who << "is_vel " << (isVelocity ? 1 : 0) << std::endl;
-    std::cout << who << "MarineLayout " << (m_marineNodeLayout ? 1 : 0) << std::endl;
-    if (!isVelocity && !threeD_exists(name)) {
-        VELMORA_REPORT(who + "no array " + name);
-        return;
-    }
-    const double s = ModelExports::spacing(spacing);
-    const int32_t n = ModelExports::sampleCount(top, bottom, s, false);
-    const bool water = isVelocity && m_marineNodeLayout;
-    const auto elevation = grid_CreateOnGrid3D(grid3d, Hdr::Elevation, kGridMin, kGridMax);
-    if (!elevation) {
-        VELMORA_REPORT(who + "cannot form the grid Elevation");
-        return;
-    }
-    const auto waterDepth = water ? grid_CreateOnGrid3D(grid3d, Hdr::WaterDepth, kGridMin, kGridMax) : nullptr;
-    if (water && !waterDepth) {
-        VELMORA_REPORT(who + "cannot form the grid WaterDepth");
-        return;
-    }
-    const auto datum = grid_CreateOnGrid3D(grid3d, Hdr::Datum_Intermediate, kGridMin, kGridMax);
+    VolumeExport x;
+    if (!volumeExport_prep(*this, grid3d, name, who, top, bottom, spacing, x)) return;
+    const double s = x.spacing;
+    const int32_t n = x.count;
+    const auto& elevation = x.elevation;
+    const auto& datum = x.datum;
     const auto array = threeD_Get(name);
     const auto nodeZ = threeD_Get(Hdr::NodeZ);
     const Grid3D& g = *grid3d;
@@ -268,11 +271,7 @@ void TomoVNS::exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid3d, con
             // were made) gives no trace.
             if (!column_get(nodeZ, z.data(), true) || !column_get(array, v.data(), true)) continue;
             column_in_elevations(z.data(), v.data(), nz, top, s, n, samples.data());
-            if (water) {
-                const double floor = -gridAt(waterDepth, a, b);
-                for (int32_t k = 0; k < n; ++k)
-                    if (top - k * s > floor) samples[size_t(k)] = vw;
-            }
+            x.waterFill(samples, a, b, top, vw);
             e.add(il, xl, X, Y, 100.0 * gridAt(elevation, a, b), samples.data(), n,
                   100.0 * gridAt(datum, a, b));
             ++counter;
