@@ -14,6 +14,7 @@
 //   against fteikpy's published 2.8 million nodes per second for one source
 //   on the profile's 81,000 edge nodes.
 #include "bench/ratioreporter.h"
+#include "bench/segyio_reference.h"
 #include "data/AANS/aans_column.h"
 #include "data/AANS/aans_model.h"
 #include "data/AANS/aans_profile.h"
@@ -26,7 +27,6 @@
 #include "data/VNS/tomocellprofile.h"
 
 #include <benchmark/benchmark.h>
-#include <segy.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -135,32 +135,11 @@ void BM_ExportFull(benchmark::State& state)
 void BM_SegyioWrite(benchmark::State& state)
 {
     const int64_t traces = int64_t(kSide - 1) * (kSide - 1);
-    std::vector<float> samples(kSamples), data(kSamples);
+    std::vector<float> samples(kSamples);
     for (int32_t k = 0; k < kSamples; ++k) samples[size_t(k)] = 0.2f + 0.001f * float(k);
-    const int fields[6] = {189, 193, 181, 185, 29, 37};
+    const std::vector<int> fields = {189, 193, 181, 185, 29, 37};
     const std::string path = scratch() + "/segyio.sgy";
-    for (auto _ : state) {
-        segy_file* fp = segy_open(path.c_str(), "w+b");
-        char text[SEGY_TEXT_HEADER_SIZE + 1] = {};
-        std::memset(text, ' ', SEGY_TEXT_HEADER_SIZE);
-        segy_write_textheader(fp, 0, text);
-        char bin[SEGY_BINARY_HEADER_SIZE] = {};
-        segy_set_bfield(bin, SEGY_BIN_INTERVAL, 10000);
-        segy_set_bfield(bin, SEGY_BIN_SAMPLES, kSamples);
-        segy_set_bfield(bin, SEGY_BIN_FORMAT, 1);
-        segy_write_binheader(fp, bin);
-        const long trace0 = SEGY_TEXT_HEADER_SIZE + SEGY_BINARY_HEADER_SIZE;
-        const int bsize = segy_trace_bsize(kSamples);
-        for (int64_t i = 0; i < traces; ++i) {
-            char header[SEGY_TRACE_HEADER_SIZE] = {};
-            for (int f : fields) segy_set_field(header, f, int32_t(i % 30000));
-            segy_write_traceheader(fp, int(i), header, trace0, bsize);
-            data = samples;
-            segy_from_native(1, kSamples, data.data());
-            segy_writetrace(fp, int(i), data.data(), trace0, bsize);
-        }
-        segy_close(fp);
-    }
+    for (auto _ : state) Bench::segyioWriteTraces(path, traces, samples, fields, 30000, 10000);
     state.SetBytesProcessed(state.iterations() * fileBytes(path));
 }
 

@@ -10,6 +10,7 @@
 // in a scratch folder on /dev/shm where there is one.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
+#include "bench/segyio_reference.h"
 #include "data/Gather/gather.h"
 #include "data/Job/Import/binaryimportjob.h"
 #include "data/Job/Import/segyimporthdf5.h"
@@ -342,31 +343,11 @@ void BM_ExportSegy(benchmark::State& state)
 void BM_SegyioWrite(benchmark::State& state)
 {
     const int64_t traces = exportGathers() * kExportTraces;
-    std::vector<float> samples(kSamples), data(kSamples);
+    std::vector<float> samples(kSamples);
     for (int32_t k = 0; k < kSamples; ++k) samples[size_t(k)] = static_cast<float>(1000.0 * std::sin(0.01 * k));
-    const int fields[8] = {181, 17, 73, 77, 185, 13, 81, 85};
-    for (auto _ : state) {
-        segy_file* fp = segy_open((scratch() + "/segyio.sgy").c_str(), "w+b");
-        char text[SEGY_TEXT_HEADER_SIZE + 1] = {};
-        std::memset(text, ' ', SEGY_TEXT_HEADER_SIZE);
-        segy_write_textheader(fp, 0, text);
-        char bin[SEGY_BINARY_HEADER_SIZE] = {};
-        segy_set_bfield(bin, SEGY_BIN_INTERVAL, 2000);
-        segy_set_bfield(bin, SEGY_BIN_SAMPLES, kSamples);
-        segy_set_bfield(bin, SEGY_BIN_FORMAT, 1);
-        segy_write_binheader(fp, bin);
-        const long trace0 = SEGY_TEXT_HEADER_SIZE + SEGY_BINARY_HEADER_SIZE;
-        const int bsize = segy_trace_bsize(kSamples);
-        for (int64_t i = 0; i < traces; ++i) {
-            char header[SEGY_TRACE_HEADER_SIZE] = {};
-            for (int f : fields) segy_set_field(header, f, int32_t(i % 100000));
-            segy_write_traceheader(fp, int(i), header, trace0, bsize);
-            data = samples;
-            segy_from_native(1, kSamples, data.data());
-            segy_writetrace(fp, int(i), data.data(), trace0, bsize);
-        }
-        segy_close(fp);
-    }
+    const std::vector<int> fields = {181, 17, 73, 77, 185, 13, 81, 85};
+    const std::string path = scratch() + "/segyio.sgy";
+    for (auto _ : state) Bench::segyioWriteTraces(path, traces, samples, fields, 100000, 2000);
     state.SetItemsProcessed(state.iterations() * traces);
 }
 

@@ -10,6 +10,7 @@
 // - TomoVNS::profile_at of 100 samples against a plain loop over the same
 //   4 x n x L weights.
 #include "bench/ratioreporter.h"
+#include "bench/segyio_reference.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grid3d.h"
@@ -19,7 +20,6 @@
 #include "data/VNS/tomovns.h"
 
 #include <benchmark/benchmark.h>
-#include <segy.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -133,32 +133,11 @@ void BM_ExportSegyModelGridValid(benchmark::State& state)
 void BM_SegyioWrite(benchmark::State& state)
 {
     const int64_t traces = int64_t(kSide) * kSide;
-    std::vector<float> samples(kSamples), data(kSamples);
+    std::vector<float> samples(kSamples);
     for (int32_t k = 0; k < kSamples; ++k) samples[size_t(k)] = 0.2f + 0.001f * float(k);
-    const int fields[7] = {189, 193, 181, 185, 29, 37, 53};
+    const std::vector<int> fields = {189, 193, 181, 185, 29, 37, 53};
     const std::string path = scratch() + "/segyio.sgy";
-    for (auto _ : state) {
-        segy_file* fp = segy_open(path.c_str(), "w+b");
-        char text[SEGY_TEXT_HEADER_SIZE + 1] = {};
-        std::memset(text, ' ', SEGY_TEXT_HEADER_SIZE);
-        segy_write_textheader(fp, 0, text);
-        char bin[SEGY_BINARY_HEADER_SIZE] = {};
-        segy_set_bfield(bin, SEGY_BIN_INTERVAL, 10000);
-        segy_set_bfield(bin, SEGY_BIN_SAMPLES, kSamples);
-        segy_set_bfield(bin, SEGY_BIN_FORMAT, 1);
-        segy_write_binheader(fp, bin);
-        const long trace0 = SEGY_TEXT_HEADER_SIZE + SEGY_BINARY_HEADER_SIZE;
-        const int bsize = segy_trace_bsize(kSamples);
-        for (int64_t i = 0; i < traces; ++i) {
-            char header[SEGY_TRACE_HEADER_SIZE] = {};
-            for (int f : fields) segy_set_field(header, f, int32_t(i % 30000));
-            segy_write_traceheader(fp, int(i), header, trace0, bsize);
-            data = samples;
-            segy_from_native(1, kSamples, data.data());
-            segy_writetrace(fp, int(i), data.data(), trace0, bsize);
-        }
-        segy_close(fp);
-    }
+    for (auto _ : state) Bench::segyioWriteTraces(path, traces, samples, fields, 30000, 10000);
     state.SetBytesProcessed(state.iterations() * fileBytes(path));
 }
 
