@@ -349,8 +349,6 @@ int main(int argc, char** argv)
     folder() = dir.path().toStdString();
     setenv("HOME", folder().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder() + "/.config").c_str(), 1);
-    // Job messages stay on this machine.
-    setenv("VELMORA_IPC_ADDRESS", "127.255.255.255", 1);
     RatioSteps steps;
     steps.afterRatios = [](const RatioReporter& r) {
         for (const char* job : {"BM_CreateGeometryStacks", "BM_CreateShotStationStack"}) {

@@ -425,8 +425,6 @@ int main(int argc, char** argv)
     folder() = dir.path().toStdString();
     setenv("HOME", folder().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder() + "/.config").c_str(), 1);
-    // Job messages stay on this machine.
-    setenv("VELMORA_IPC_ADDRESS", "127.255.255.255", 1);
     RatioSteps steps;
     steps.beforeRuns = [] {
         const bool same = sameStacks();

@@ -398,8 +398,6 @@ int main(int argc, char** argv)
     g_folder = dir.path().toStdString();
     setenv("HOME", g_folder.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (g_folder + "/.config").c_str(), 1);
-    // Job messages stay on this machine.
-    setenv("VELMORA_IPC_ADDRESS", "127.255.255.255", 1);
     QCoreApplication::setApplicationName("Cardovane++");
     QCoreApplication::setOrganizationName("Marlowind");
     VelmoraAppData::instance();

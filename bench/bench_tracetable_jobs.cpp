@@ -245,7 +245,6 @@ int main(int argc, char** argv)
     scratch() = dir.path().toStdString();
     setenv("HOME", scratch().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch() + "/.config").c_str(), 1);
-    setenv("VELMORA_IPC_ADDRESS", "127.255.255.255", 1);
     QCoreApplication app(argc, argv);
     fs().dir_create(root());
     VelmoraAppData::instance().pathList_set({root()});

@@ -1,11 +1,18 @@
 #include "bench/ratioreporter.h"
 
+#include "tests/tools/loopbackmessages.h"
+
 #include <algorithm>
 #include <cstdio>
 
 #include <unistd.h>
 
 namespace Tarnwick {
+
+namespace {
+// Every benchmark program links this file: its messages stay on loopback.
+const bool g_loopback = Test::keepMessagesOnLoopback();
+}  // namespace
 
 const char* const kRatioTitle = "Ratios (time / time of the comparison; 1.00 = as fast)";
 

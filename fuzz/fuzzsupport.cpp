@@ -2,6 +2,7 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
+#include "tests/tools/loopbackmessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,8 @@ namespace Tarnwick::Fuzz {
 namespace {
 
 std::string g_scratch;
+// Every target links this file: its messages stay on loopback.
+const bool g_loopback = Test::keepMessagesOnLoopback();
 
 }  // namespace
 

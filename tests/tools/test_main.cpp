@@ -6,6 +6,7 @@
 // one prepared home. Built with VELMORA_TEST_GUI, it makes a widgets
 // application on the offscreen platform, for the tests of windows.
 #include "tests/tools/testsupport.h"
+#include "tests/tools/loopbackmessages.h"
 
 #include "data/Shared/errorreporter.h"
 
@@ -21,6 +22,10 @@
 
 namespace Tarnwick::Test {
 std::string& testHomeStorage();
+}
+
+namespace {
+const bool g_loopback = Tarnwick::Test::keepMessagesOnLoopback();
 }
 
 int main(int argc, char** argv)
