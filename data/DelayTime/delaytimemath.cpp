@@ -216,6 +216,13 @@ void DelayTimeMath::computeStatics(const std::shared_ptr<Model_DT>& model, const
                        " is not above 0; statics left as they were");
         return;
     }
+    // The layers are the model's, not what this context last worked on.
+    m_refractorCount = model->branch() ? model->branch()->refractor_count() : 0;
+    if (m_refractorCount < 1) {
+        VELMORA_REPORT("DelayTimeMath::computeStatics the model has no refractor (no branch set); statics left as "
+                       "they were");
+        return;
+    }
     model->vti_load();
     arrays_fit();
     vti_read(*model);

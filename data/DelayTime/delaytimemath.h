@@ -47,8 +47,9 @@ public:
     // standard output) leaves the model to the caller untouched.
     bool model_prep(const std::shared_ptr<Model_DT>& model);
     // Datum statics into `staticsColumn` and "Time_Intermediate" of both
-    // tables (not saved). A replacement velocity not above 0 is refused with
-    // a report; rows whose layers cannot give a time keep their values (one
+    // tables (not saved), through the refractors of the model's branch set. A
+    // replacement velocity not above 0, or a model without refractors, is
+    // refused with a report; rows whose layers cannot give a time keep their values (one
     // report for the call).
     void computeStatics(const std::shared_ptr<Model_DT>& model, const std::string& finalDatum,
                         const std::string& intermediateDatum, const std::string& staticsColumn,

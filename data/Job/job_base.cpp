@@ -60,6 +60,9 @@ void Job_Base::launch(const std::shared_ptr<DataStore>& options)
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         m_info[JobInfo::Merge_Name] = merge;
+        // The data root of the merge: windows of a merge of the same name in
+        // another data root leave this job's messages alone.
+        if (o.value_exists(Hdr::VelmoraPath)) m_info[JobInfo::VelmoraPath] = o.value_get(Hdr::VelmoraPath, "");
         m_info[Hdr::MergeGeometryModified] = kGeometryUnchanged;
         if (modelFound) m_info[JobInfo::ModelName] = model;
     }

@@ -29,7 +29,7 @@ std::string date_time_now_text();
 //
 // Information keys (JobInfo): "Status", "HostName", "StartDate", "Percent",
 // "ElapsedTime", "PID", "Type" from construction; "Merge_Name", "ModelName",
-// "MergeGeometryModified" from `launch`; "ClassName" from the launcher;
+// "MergeGeometryModified" and the options' "VelmoraPath" from `launch`; "ClassName" from the launcher;
 // "JobName", "Current", "EndDate", "Result" from the job.
 //
 // Threads: the information record and the two lists are guarded, so that the

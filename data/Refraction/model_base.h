@@ -99,7 +99,9 @@ public:
 
     // ---- persistence ---------------------------------------------------------
     void reload();
-    void save();
+    // The description, history, grids, model grid, histogram and error
+    // offsets; a model kind adds what its own save needs.
+    virtual void save();
     void description_save();
     void data_store_update_finished(const std::string& information, const std::string& pick, double error);
 

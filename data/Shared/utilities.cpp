@@ -244,6 +244,19 @@ std::string path_last_component(const std::string& path)
     return parts.size() >= 2 ? parts.back() : path;
 }
 
+std::string shell_quote(const std::string& text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '\'';
+    for (const char c : text) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    quoted += '\'';
+    return quoted;
+}
+
 bool path_name_valid(const std::string& name)
 {
     if (name.empty() || name == "." || name == "..") return false;

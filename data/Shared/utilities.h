@@ -85,6 +85,10 @@ bool path_name_valid(const std::string& name);
 // The name with its control characters written as \xNN, for messages that
 // name a refused name.
 std::string name_printable(const std::string& name);
+// The text as one word of a POSIX shell script: in single quotes, each
+// embedded single quote written as '\''. Blanks, ";", "$" and quotes in a
+// data root or path then reach the command whole and run nothing.
+std::string shell_quote(const std::string& text);
 
 // The items that begin with `prefix` (case-sensitive), in order; all of them
 // for an empty prefix.

@@ -235,6 +235,9 @@ public:
     // "VNS_Error" and "VNS_Error_SC". keepNewPath: the model lives there
     // from now on; otherwise it goes on saving into its own folder.
     void save_as(const std::string& newPath, bool keepNewPath, bool fullTables);
+    // The model's records and its slowness when held: a saved model reopens
+    // with the slowness it had (other arrays are saved by name).
+    void save() override;
 
     // ---- dense volumes (tomovns_volumes.cpp) --------------------------------------
     // A value at every node: each layer's columns spread by the empty-grid

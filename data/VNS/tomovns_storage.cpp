@@ -389,6 +389,12 @@ void TomoVNS::unserialize(const std::shared_ptr<Buffer>& buffer)
 
 namespace Tarnwick {
 
+void TomoVNS::save()
+{
+    Model_Base::save();
+    if (m_threeD.count(Hdr::Slowness)) threeD_save(Hdr::Slowness);
+}
+
 void TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTables)
 {
     const std::string oldFolder = m_folder;
@@ -396,7 +402,7 @@ void TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTab
     const bool oldMemoryOnly = m_memoryOnly;
     m_folder = newPath;
     m_folderExists = fs().dir_exists(newPath);
-    save();
+    Model_Base::save();
     threeD_saveAll();
     auto shotStore = std::make_shared<TableFileManager>(newPath + "/ShotTable", "Shot");
     auto stationStore = std::make_shared<TableFileManager>(newPath + "/StationTable", "Station");

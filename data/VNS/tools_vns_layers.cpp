@@ -715,7 +715,6 @@ void Tools_VNS::residual_error(const std::shared_ptr<TomoVNS>& model, int32_t de
             for (int32_t l = 0; l <= last; ++l) s[l] *= tapered[size_t(l)]->get(i, j) * 0.001f;
         }
     model->save();
-    model->threeD_save(Hdr::Slowness);
 }
 
 void Tools_VNS::update_SetLayers(const std::shared_ptr<TomoVNS>& model, bool usePolygon,

@@ -1,6 +1,7 @@
 #include "qt/Job/slurmjobprepwidget.h"
 
 #include "data/Shared/datastore.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
@@ -48,12 +49,18 @@ SlurmJobPrepWidget::~SlurmJobPrepWidget() = default;
 
 std::vector<std::string> SlurmJobPrepWidget::build_script()
 {
-    const std::string name = m_le_job_name->text().toStdString();
+    // A line break in the name would start a line of its own in the script.
+    std::string name;
+    for (const char c : m_le_job_name->text().toStdString())
+        if (static_cast<unsigned char>(c) >= 32 && c != 127) name += c;
+    // Paths are single words of the shell, whatever they hold.
+    const std::string root = shell_quote(m_root);
+    const std::string parameters = shell_quote(m_parameterFile);
     return {"#!/bin/bash",
             "#SBATCH --job-name=" + name,
-            "export VELMORA_DATA_PATH=" + m_root,
-            "export DOVRIK_MPI_FILE=" + m_parameterFile,
-            "srun Dovrik_MPI " + m_parameterFile};
+            "export VELMORA_DATA_PATH=" + root,
+            "export DOVRIK_MPI_FILE=" + parameters,
+            "srun Dovrik_MPI " + parameters};
 }
 
 void SlurmJobPrepWidget::prep_slurm()

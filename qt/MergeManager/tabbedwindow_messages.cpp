@@ -9,6 +9,8 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHostInfo>
 #include <QMessageBox>
 
@@ -26,6 +28,16 @@ bool record_empty(const std::shared_ptr<DataStore>& record)
 {
     return !record || (record->value_keys().empty() && record->stringList_keys().empty() &&
                        record->tree_keys().empty() && record->buffer_keys().empty());
+}
+
+// Whether two texts name the same data root folder: the same folder through
+// links when both exist, else the same cleaned path.
+bool same_data_root(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty()) return false;
+    const QFileInfo first(QString::fromStdString(a)), second(QString::fromStdString(b));
+    if (first.exists() && second.exists()) return first.canonicalFilePath() == second.canonicalFilePath();
+    return QDir::cleanPath(first.filePath()) == QDir::cleanPath(second.filePath());
 }
 }  // namespace
 
@@ -68,9 +80,14 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
     const std::string merge = record->value_get(Hdr::Merge_Name, "");
     const std::string className = record->value_get(Hdr::ClassName, "");
     const std::string host = record->value_get(Hdr::HostName, "");
+    const std::string root = record->value_get(Hdr::VelmoraPath, "");
     const std::string geometryModified = record->value_get(Hdr::MergeGeometryModified, "");
     const std::string delayTimeModel = record->value_get("ModelName_DelayTime", "");
-    if (merge != m_merge->mergeName() || host != QHostInfo::localHostName().toStdString()) return;
+    // Only jobs of this merge of this data root on this host: a merge of the
+    // same name in another data root (another user's, say) is not ours.
+    if (merge != m_merge->mergeName() || host != QHostInfo::localHostName().toStdString() ||
+        !same_data_root(root, m_merge->projectPath()))
+        return;
 
     const std::vector<std::string> modified =
         record->stringList_exists("Modified") ? record->stringList_get("Modified") : std::vector<std::string>();

@@ -10,13 +10,16 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -293,4 +296,49 @@ TEST(ReadmeRunCommand, StartsTheLauncher)
     // Ended by its process id.
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     EXPECT_TRUE(process.waitForFinished(10000));
+}
+
+// Every test process carries the loopback destination, and the job and
+// window programs a test starts inherit it: each datagram they send arrives
+// addressed to loopback, none to the LAN.
+TEST(TestEnvironment, JobAndWindowMessagesStayOnLoopback)
+{
+    const char* configured = std::getenv("VELMORA_IPC_ADDRESS");
+    ASSERT_NE(configured, nullptr);
+    EXPECT_STREQ(configured, "127.255.255.255");
+
+    QUdpSocket socket;
+    ASSERT_TRUE(socket.bind(QHostAddress::AnyIPv4, IPC::kPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 8 << 20);
+    std::map<std::string, std::vector<std::string>> destinations;  // by sender's process id
+    const auto read = [&] {
+        while (socket.hasPendingDatagrams()) {
+            const QNetworkDatagram datagram = socket.receiveDatagram();
+            if (auto record = recordOf(datagram.data()))
+                destinations[record->value_get("PID", "")].push_back(datagram.destinationAddress().toString().toStdString());
+        }
+    };
+
+    ProgramHome home;
+    home.record_save({{"ClassName", "Job_Test_NoOp"}});
+    QProcess job, window;
+    home.start(job, {"SingleCPU"}, false);
+    home.start(window, {"LCDepthBuilder"});
+    ASSERT_TRUE(job.waitForStarted(10000));
+    ASSERT_TRUE(window.waitForStarted(10000));
+    const std::string jobPid = std::to_string(job.processId());
+    const std::string windowPid = std::to_string(window.processId());
+    // The window pings once a second.
+    waitUntil([&] {
+        read();
+        return job.state() == QProcess::NotRunning && !destinations[windowPid].empty();
+    }, 60000);
+    ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
+    window.waitForFinished(10000);
+    job.waitForFinished(10000);
+    read();
+    for (const auto& pid : {jobPid, windowPid}) {
+        ASSERT_FALSE(destinations[pid].empty()) << pid;
+        for (const auto& destination : destinations[pid]) EXPECT_EQ(destination, "127.255.255.255") << pid;
+    }
 }

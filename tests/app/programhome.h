@@ -46,7 +46,6 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", m_home.path());
         env.insert("XDG_CONFIG_HOME", m_home.path() + "/.config");
-        env.insert("VELMORA_IPC_ADDRESS", "127.255.255.255");
         env.insert("VELMORA_BUILD_DIR", VELMORA_BUILD_DIR);
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
         if (display) env.insert("QT_QPA_PLATFORM", "offscreen");

@@ -171,8 +171,8 @@ TEST(DelayTimeMath, DatumStaticsOfBothTables)
     setColumn(*m, "Datum_Final", 80);
     m->table_shot()->column_set_double("Depth", 5);  // a buried source: start at 95
 
+    // A fresh context takes its refractor count from the model.
     DelayTimeMath math;
-    math.m_refractorCount = 1;
     math.computeStatics(m, "Datum_Final", "Datum_Intermediate", "Statics", 2500);
     // Station: h = -30; shot: 5 m less weathering, h = -25.
     EXPECT_NEAR(cell(m->table_station(), "Statics", 0), 30 * 1000 / 2500.0 - 30, 1e-9);
@@ -187,10 +187,12 @@ TEST(DelayTimeMath, DatumStaticsThatCannotBeComputedLeaveTheRows)
         double replacement;
         double stationV0;
         size_t reports;
+        bool branched = true;
     };
-    for (const Case& c : {Case{0, 1000, 1}, Case{-2000, 1000, 1}, Case{2500, 0, 1}}) {
+    // The last: a new model without a branch set has no refractor to go through.
+    for (const Case& c : {Case{0, 1000, 1}, Case{-2000, 1000, 1}, Case{2500, 0, 1}, Case{2500, 1000, 1, false}}) {
         DtMerge merge;
-        auto m = merge.create({{0, 5000}});
+        auto m = c.branched ? merge.create({{0, 5000}}) : merge.create({});
         setColumn(*m, "Velocity_0", 1000);
         m->table_station()->column_set_double("Velocity_0", c.stationV0);
         setColumn(*m, "Velocity_1", 2000);
@@ -198,12 +200,11 @@ TEST(DelayTimeMath, DatumStaticsThatCannotBeComputedLeaveTheRows)
         setColumn(*m, "Elevation_1", 90);
         setColumn(*m, "Statics", 7);
         DelayTimeMath math;
-        math.m_refractorCount = 1;
         Reports reports;
         math.computeStatics(m, "Datum_Final", "Datum_Intermediate", "Statics", c.replacement);
         EXPECT_EQ(reports.messages().size(), c.reports) << c.replacement;
         for (int64_t r = 0; r < 4; ++r) EXPECT_EQ(cell(m->table_station(), "Statics", r), 7) << c.replacement;
-        EXPECT_EQ(cell(m->table_shot(), "Statics", 0) == 7, c.replacement <= 0) << c.replacement;
+        EXPECT_EQ(cell(m->table_shot(), "Statics", 0) == 7, c.replacement <= 0 || !c.branched) << c.replacement;
     }
 }
 

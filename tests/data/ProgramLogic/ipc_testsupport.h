@@ -22,13 +22,6 @@
 
 namespace Tarnwick::Test {
 
-// Whatever a test of this program broadcasts stays on loopback; set before
-// any sender exists.
-inline const bool kLoopbackOnly = [] {
-    setenv("VELMORA_IPC_ADDRESS", "127.255.255.255", 1);
-    return true;
-}();
-
 inline QByteArray bytesOf(const DataStore& record)
 {
     auto buffer = std::make_shared<Buffer>(100);

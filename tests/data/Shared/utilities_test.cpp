@@ -1,5 +1,10 @@
 #include "data/Shared/utilities.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -151,6 +156,24 @@ TEST(Utilities, PathNameValidRefusesSeparatorsDotsAndControls)
     for (const auto& name : refused) EXPECT_FALSE(path_name_valid(name)) << name;
     for (const char* name : {"Line 12", "merge-1.v2", "...", ".hidden", "a..b", "\xc3\x9c" "bung", " x "})
         EXPECT_TRUE(path_name_valid(name)) << name;
+}
+
+// A quoted text read back by a real shell is the text itself, and nothing in
+// it runs.
+TEST(Utilities, ShellQuoteIsOneWordOfTheShell)
+{
+    const std::string texts[] = {"plain",          "/data/Velmora Data", "it's",   "a'b'c'", "; touch ran",
+                                 "$(touch ran)`x`", "$HOME \\ \"q\"",       "",       "a\nb",  "*"};
+    QTemporaryDir work;
+    for (const auto& text : texts) {
+        QProcess shell;
+        shell.setWorkingDirectory(work.path());
+        shell.start("/bin/sh", {"-c", QString::fromStdString("printf '%s|' " + shell_quote(text))});
+        ASSERT_TRUE(shell.waitForFinished(10000));
+        EXPECT_EQ(shell.readAllStandardOutput().toStdString(), text + "|") << text;
+        EXPECT_FALSE(QFile::exists(work.filePath("ran"))) << text;
+    }
+    EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
 }
 
 TEST(Utilities, PrefixListsAndCommonItems)

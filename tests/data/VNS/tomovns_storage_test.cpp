@@ -120,6 +120,26 @@ TEST(TomoVnsStorage, OpeningReadsArraysOnlyWhenAsked)
     EXPECT_EQ(vnsQuietly([&] { return columnOf(*third, "Density", 1, 1); }), std::vector<float>(5, 3.0f));
 }
 
+// Saving a new model writes the slowness it holds, without a separate save of
+// the array: the model reopens with it.
+TEST(TomoVnsStorage, SavedNewModelReopensWithItsSlowness)
+{
+    VnsFixture f;
+    f.withFolder = true;
+    auto depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(f.nz));
+    for (int32_t k = 0; k < f.nz; ++k) depths->m_data[k] = 10.0f * k;
+    auto model = vnsQuietly([&] {
+        return std::make_shared<TomoVNS>(false, f.folder(), "M", f.shots, f.stations, Tarnwick::Test::vnsGrid(), depths, "", false, "");
+    });
+    model->threeD_Get(Hdr::Slowness)->fill(0.25f);
+    vnsQuietly([&] {
+        model->save();
+        return 0;
+    });
+    auto again = f.open();
+    EXPECT_EQ(vnsQuietly([&] { return columnOf(*again, Hdr::Slowness, 2, 2); }), std::vector<float>(5, 0.25f));
+}
+
 TEST(TomoVnsStorage, NewModelKeepsArraysMadeBeforeItsFirstSaveInMemory)
 {
     VnsFixture f;

@@ -10,6 +10,7 @@
 
 #include <QHostInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,7 @@ std::shared_ptr<DataStore> finished(const std::string& merge, const std::string&
     auto record = std::make_shared<DataStore>();
     record->value_set(Hdr::Merge_Name, merge);
     record->value_set(Hdr::HostName, host());
+    record->value_set(Hdr::VelmoraPath, dataRoot());
     record->value_set(Hdr::ClassName, className);
     if (fill) fill(*record);
     return record;
@@ -93,18 +95,33 @@ TEST(TabbedWindowJobs, QcReloadReachesTheSharedTablesOfThisMergeAndHostOnly)
     const std::vector<std::string> columns = {"NoiseAvg", "NoiseMax", "AmpAvg", "AmpMax"};
     for (size_t i = 0; i < columns.size(); ++i) storeBoth("Jobs_QC", columns[i], 10.0 + static_cast<double>(i));
 
-    // Another merge, another host: nothing changes, nothing is shown.
-    for (const auto& record : {finished("Jobs_Other", "Flow_QC"), finished("Jobs_QC", "Flow_QC", [](DataStore& r) {
-                                   r.value_set(Hdr::HostName, "elsewhere");
-                               }),
-                               std::make_shared<DataStore>(), std::shared_ptr<DataStore>()}) {
+    // Another merge, another host, the same merge name in another data root
+    // or in none: nothing changes, nothing is shown.
+    QTemporaryDir otherRoot;
+    VelmoraFileSystem::instance().dir_create(otherRoot.path().toStdString() + "/Merges/Jobs_QC");
+    for (const auto& record :
+         {finished("Jobs_Other", "Flow_QC"),
+          finished("Jobs_QC", "Flow_QC", [](DataStore& r) { r.value_set(Hdr::HostName, "elsewhere"); }),
+          finished("Jobs_QC", "Flow_QC",
+                   [&](DataStore& r) { r.value_set(Hdr::VelmoraPath, otherRoot.path().toStdString()); }),
+          finished("Jobs_QC", "Flow_QC", [](DataStore& r) { r.value_set(Hdr::VelmoraPath, "/no/such/VelmoraData"); }),
+          [] {
+              auto r = std::make_shared<DataStore>();
+              r->value_set(Hdr::Merge_Name, "Jobs_QC");
+              r->value_set(Hdr::HostName, host());
+              r->value_set(Hdr::ClassName, "Flow_QC");
+              return r;
+          }(),
+          std::make_shared<DataStore>(), std::shared_ptr<DataStore>()}) {
         const Delivery d = deliver(*window, record);
         EXPECT_TRUE(d.boxes.empty());
     }
     EXPECT_TRUE(std::isnan(shared(*window, true, "NoiseAvg")));
     EXPECT_EQ(modified.count(), 0);
 
-    const Delivery d = deliver(*window, finished("Jobs_QC", "Flow_QC"));
+    // The window's own data root, written with a trailing slash.
+    const Delivery d =
+        deliver(*window, finished("Jobs_QC", "Flow_QC", [](DataStore& r) { r.value_set(Hdr::VelmoraPath, dataRoot() + "/"); }));
     ASSERT_EQ(d.boxes.size(), 1u);
     EXPECT_EQ(d.boxes[0].title, " ");
     EXPECT_EQ(d.boxes[0].text, "QC/Amplitude computation finished");

@@ -41,7 +41,6 @@ struct VnsSurvey {
             TomoVNS m(false, merge->path("VNS") + "/" + model, model, merge->shot_table(), merge->station_table(), grid,
                       d, "", false, "");
             m.threeD_Get(Hdr::Slowness)->fill(static_cast<float>(1000.0 / base.startVelocity));
-            m.threeD_save(Hdr::Slowness);
             m.save();
         });
     }
