@@ -235,9 +235,11 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     m_totalTraces = 0;
     bool good = true;
 
-    // The header dictionary: readable, every line taken, and the shot and
-    // station keys present (stations binned from positions need none).
+    // The header dictionary: readable, every line taken, and the entries a
+    // pre-stack sort needs: the shot and station keys (stations binned from
+    // positions need none) and the positions.
     const std::string dictionary = o.value_get("Dictionary", "");
+    const bool marine = o.value_get_bool("chkMarine_Station", false);
     std::string refusal;
     bool reported = false;
     SegyDictionary d;
@@ -250,8 +252,11 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
                            : "the header dictionary " + dictionary + " cannot be read";
     } else if (!d.exists(Hdr::Shot, Hdr::PointNumber)) {
         refusal = "the header dictionary " + dictionary + " has no shot key (Shot, PointNumber)";
-    } else if (!o.value_get_bool("chkMarine_Station", false) && !d.exists(Hdr::Station, Hdr::PointNumber)) {
+    } else if (!marine && !d.exists(Hdr::Station, Hdr::PointNumber)) {
         refusal = "the header dictionary " + dictionary + " has no station key (Station, PointNumber)";
+    } else if (!d.coordinateNames(false, marine)) {
+        refusal = "the header dictionary " + dictionary +
+                  " lacks shot or station positions (Shot and Station, Easting and Northing)";
     }
     if (!refusal.empty()) {
         refusal = "SegyImportHDF5: " + refusal;

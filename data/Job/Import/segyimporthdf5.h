@@ -25,7 +25,7 @@ class Segy;
 // this job.
 //
 // `run_thread_new` (segyimporthdf5_worker.cpp) imports the files of one job
-// into one dataset: it keeps the valid files, lets them vote for the gather
+// into one dataset: it keeps the usable files, lets them vote for the gather
 // order (or takes the user's), creates "<root>/Datasets/Velmora_Seismic/
 // segy_import_<DatasetName>" (then "segy_import_v1_..." and so on) or, with
 // "radMethodSqlite", "<root>/Datasets/Sqlite/segy_import_<DatasetName>.db"
@@ -37,12 +37,12 @@ class Segy;
 // "Result" "Failed": merge and dataset names that are not single path
 // components, a data root that is not one of the known roots, PostgreSQL
 // storage, an empty file list, a header dictionary that is missing, has a
-// refused line or no shot or station key, a list without a usable file, and
-// a merge name (one per file in method 2) that exists already. Files that
-// are missing, not SEG-Y or hold samples in a format that is not decoded are
-// left out, named in one report and one summary ("Comments") line; a file
-// cut inside a trace gives its whole traces, with a report and a summary
-// line. A dataset or merge that could not be built records "Failed",
+// refused line or no shot or station key or positions, a list without a
+// usable file, and a merge name (one per file in method 2) that exists
+// already. Files that are missing, not SEG-Y or hold samples in a format
+// that is not decoded are left out, named in one report and one summary
+// ("Comments") line; a file cut inside a trace gives its whole traces, with
+// a report and a summary line. A dataset or merge that could not be built records "Failed",
 // announces nothing and leaves no dataset behind; otherwise "Result" is
 // "Success".
 class SegyImportHDF5 : public Job_Base {
@@ -91,7 +91,7 @@ private:
     // Checks the header dictionary and the files before anything is made:
     // false, with the reasons reported and "Failed", for a dictionary that is
     // missing, cannot be read, has a refused line or lacks the shot or
-    // station key, or when no file is usable. Otherwise `usable` holds the
+    // station key or the positions, or when no file is usable. Otherwise `usable` holds the
     // indices of the files that can be imported, the refused ones are named
     // with their reasons in one report and one summary line, and each file
     // that ends inside a trace gets a report and a summary line with its

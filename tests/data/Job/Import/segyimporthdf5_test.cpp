@@ -162,9 +162,9 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
         fs().text_save(input() + "/" + name, lines);
         return input() + "/" + name;
     };
-    const auto dictionaryWithout = [&](const std::string& name, const char* table) {
+    const auto dictionaryWithout = [&](const std::string& name, const char* table, const char* column) {
         auto d = surveyDictionary();
-        d->removeEntry(d->indexOf(table, Hdr::PointNumber));
+        d->removeEntry(d->indexOf(table, column));
         d->writeFile(input() + "/" + name);
         return input() + "/" + name;
     };
@@ -172,8 +172,9 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
         dictionaryWith("float.dict", "Shot, Elevation, 45, int32, float, elev, 1, yes, 0, cwdeg");
     const std::string receiver =
         dictionaryWith("receiver.dict", "Receiver, Elevation, 41, Int32, Float64, Elevation, 0, yes, 0, cwdeg");
-    const std::string noShotKey = dictionaryWithout("noshot.dict", Hdr::Shot);
-    const std::string noStationKey = dictionaryWithout("nostation.dict", Hdr::Station);
+    const std::string noShotKey = dictionaryWithout("noshot.dict", Hdr::Shot, Hdr::PointNumber);
+    const std::string noStationKey = dictionaryWithout("nostation.dict", Hdr::Station, Hdr::PointNumber);
+    const std::string noPositions = dictionaryWithout("noeasting.dict", Hdr::Station, Hdr::Easting);
 
     struct Case {
         const char* label;
@@ -201,6 +202,7 @@ TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
         {"comment-style table", {good}, receiver, false, "Failed", "unknown table \"Receiver\"", 0},
         {"no shot key", {good}, noShotKey, false, "Failed", "has no shot key (Shot, PointNumber)", 0},
         {"no station key", {good}, noStationKey, false, "Failed", "has no station key (Station, PointNumber)", 0},
+        {"no station easting", {good}, noPositions, false, "Failed", "lacks shot or station positions", 0},
         {"missing dictionary", {good}, input() + "/none.dict", false, "Failed", "none.dict\" does not exist", 0},
         {"cut inside a trace", {cut}, m_dictionary, false, "Success",
          "SegyImportHDF5: " + cut + " ends inside a trace: 10 whole traces read, 123 bytes left over", 10},
@@ -292,6 +294,37 @@ TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
         EXPECT_FALSE(fs().dir_exists(m_root + "/Merges/All_file_1"));
         EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 1500).size(), 1u);
     }
+}
+
+// One merge per file: a refused file gets none and the others keep the
+// number of their place in the list; a per-file merge name that exists
+// already stops the import before anything is made.
+TEST_F(SegyImportTest, PerFileMergesSkipRefusedFilesAndTakenNames)
+{
+    std::vector<std::string> names = files(2, 1);
+    const std::string missing = input() + "/missing.sgy";
+    names.insert(names.begin() + 1, missing);
+    const std::map<std::string, std::string> perFile = {{"radDataset_MultiD_MultiM", "1"}};
+    SegyImportHDF5 job;
+    run(job, importRecord(m_root, names, m_dictionary, perFile));
+    EXPECT_EQ(job.info_get("Result"), "Success");
+    EXPECT_EQ(traceCountOf("Line_file_1"), 6);
+    EXPECT_EQ(traceCountOf("Line_file_3"), 6);
+    EXPECT_FALSE(fs().dir_exists(m_root + "/Merges/Line_file_2"));
+    EXPECT_EQ(job.comments(), std::vector<std::string>{"SegyImportHDF5: refused 1 of 3 SEG-Y files: " + missing +
+                                                        " (no such file)"});
+
+    std::vector<std::string> before;
+    fs().dir_list(m_root + "/Datasets/Velmora_Seismic", before);
+    SegyImportHDF5 again;
+    Reports reports;
+    run(again, importRecord(m_root, {names[0], names[2]}, m_dictionary, perFile));
+    EXPECT_EQ(again.info_get("Result"), "Failed");
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"SegyImportHDF5: the merge \"Line_file_1\" exists already in " +
+                                                           m_root});
+    std::vector<std::string> after;
+    fs().dir_list(m_root + "/Datasets/Velmora_Seismic", after);
+    EXPECT_EQ(after, before);
 }
 
 // What no import may use is refused before anything is made.
