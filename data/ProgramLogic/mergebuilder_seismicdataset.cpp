@@ -317,6 +317,16 @@ bool MergeBuilder_SeismicDataset::merge_geometry(std::shared_ptr<Table>& shots, 
 
 // ---- build -----------------------------------------------------------------------------------
 
+bool MergeBuilder_SeismicDataset::merge_taken(const std::string& mergeName, const std::string& dataRoot)
+{
+    const std::string folder = dataRoot + "/Merges/" + mergeName;
+    if (!fs().dir_exists(folder)) return false;
+    std::vector<std::string> files, folders;
+    fs().file_list(folder, "", files);
+    fs().dir_list(folder, folders);
+    return !files.empty() || !folders.empty();
+}
+
 bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std::string& dataRoot,
                                         double gridSpacing, const std::string& units)
 {
@@ -350,10 +360,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
             refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\"");
             return false;
         }
-        std::vector<std::string> files, folders;
-        fs().file_list(folder, "", files);
-        fs().dir_list(folder, folders);
-        if (!files.empty() || !folders.empty()) {
+        if (merge_taken(mergeName, dataRoot)) {
             refuse("merge \"" + name_printable(mergeName) + "\" exists already");
             return false;
         }

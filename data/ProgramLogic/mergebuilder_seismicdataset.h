@@ -41,6 +41,10 @@ public:
     // point and index of the conflict).
     bool build(const std::string& mergeName, const std::string& dataRoot, double gridSpacing,
                const std::string& units);
+    // Whether `build` would refuse the name because the merge exists already
+    // (its folder holds anything). Creates nothing: for callers that check
+    // before they make the datasets.
+    static bool merge_taken(const std::string& mergeName, const std::string& dataRoot);
     // Appends a connection record holding "Path" and "DatasetMethod", and the
     // two tables.
     void add_connection(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable,

@@ -285,7 +285,7 @@ void Segy::setStatus(const std::string& text, bool report)
     if (report) VELMORA_REPORT(text);
 }
 
-void Segy::setFileName(const std::string& path)
+void Segy::setFileName(const std::string& path, bool report)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     clear();
@@ -295,12 +295,12 @@ void Segy::setFileName(const std::string& path)
     m_fileSize = fs.file_size(path);
     if (m_fileSize <= kFirstTraceOffset) {
         std::cout << "Segy::setFileName ERROR " << path << std::endl;
-        VELMORA_REPORT("File too short");
+        if (report) VELMORA_REPORT("File too short");
         return;
     }
     if (!fs.buffer_read_fill_buffer(path, 0, kTextHeaderBytes, m_textAscii) ||
         !fs.buffer_read_fill_buffer(path, kTextHeaderBytes, kBinaryHeaderBytes, m_binaryHeader)) {
-        setStatus("Failed to read file headers", true);
+        setStatus("Failed to read file headers", report);
         return;
     }
     m_textAscii->copyToBuffer(0, kTextHeaderBytes, m_textAsRead, 0);
@@ -310,11 +310,17 @@ void Segy::setFileName(const std::string& path)
     if (!parseBinaryHeader()) {
         m_swap = false;
         if (!parseBinaryHeader()) {
-            setStatus("Failed to correctly parse header bytes", true);
+            setStatus("Failed to correctly parse header bytes", report);
             return;
         }
     }
     m_valid = true;
+}
+
+int64_t Segy::bytesAfterLastTrace() const
+{
+    if (!m_valid || m_bytesPerTrace <= 0) return 0;
+    return m_fileSize - kFirstTraceOffset - m_traceCount * m_bytesPerTrace;
 }
 
 void Segy::addBinaryHeaderValue(const std::string& name, int32_t offset, int32_t length)

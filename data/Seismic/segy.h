@@ -52,7 +52,10 @@ public:
     Segy& operator=(const Segy&) = delete;
 
     // Opens a file; afterwards `valid()` tells whether traces can be read.
-    void setFileName(const std::string& path);
+    // Without `report` a file too short or with headers that do not parse is
+    // not reported (a caller that names the file in its own report); the
+    // status tells the second.
+    void setFileName(const std::string& path, bool report = true);
     // Forgets the file (the layout fields keep their values until the next
     // parse).
     void clear();
@@ -195,6 +198,11 @@ public:
     int32_t samplesPerTrace() const { return m_samplesPerTrace; }
     float sampleInterval() const { return m_sampleInterval; }
     int32_t formatCode() const { return m_formatCode; }
+    // Whether the samples of this format code are decoded (1 IBM reals, 3
+    // 16-bit integers, 5 IEEE reals); the other codes read as zeros.
+    static bool formatDecoded(int32_t code) { return code == 1 || code == 3 || code == 5; }
+    // The bytes after the last whole trace (a file cut inside a trace).
+    int64_t bytesAfterLastTrace() const;
     int32_t unitsCode() const { return m_unitsCode; }
     int32_t bytesPerSample() const { return m_bytesPerSample; }
     int32_t traceDataBytes() const { return m_traceDataBytes; }

@@ -15,6 +15,8 @@
 
 namespace {
 const char* kSource = "data/Seismic/segydictionary";
+// The refusal of a line whose fields do not parse.
+const char* const kBadTokens = "bad tokens";
 
 using namespace Tarnwick;
 
@@ -82,6 +84,28 @@ const char* const kCommentLines[] = {
     "# Shot, Easting, 73, int32, float, coord, 1, yes, 0, cwdeg   ",
     "# Hash means comment!",
 };
+
+// The tables whose values a dictionary places (letter case ignored).
+bool tableKnown(const std::string& name)
+{
+    for (const char* table : {Hdr::Trace, Hdr::Shot, Hdr::Station, Hdr::Scalar})
+        if (string_equal_nocase(name, table)) return true;
+    return false;
+}
+
+// A type name of the shared list (letter case ignored); false, with Int32,
+// for any other word.
+bool typeFromName(const std::string& name, int32_t& code)
+{
+    code = SegyType::Int32;
+    for (const int32_t c : {0, 1, 2, 3, 4, 5, 6, 8}) {
+        if (string_equal_nocase(name, valueTypeName(c))) {
+            code = c;
+            return true;
+        }
+    }
+    return false;
+}
 
 // Whether the bytes of an entry lie within the header buffer.
 bool spanInBuffer(const SegyDictionaryEntry& e, const Buffer& header)
@@ -152,21 +176,35 @@ SegyDictionaryEntry::SegyDictionaryEntry(const std::string& line, bool reportBad
     double defaultValue = 0.0;
     bool good = fields.size() == 10 && parseInt32(fields[2], offset) && parseInt32(fields[6], scalar) &&
                 parseReal(fields[8], defaultValue);
+    int32_t databaseType = SegyType::Int32;
     if (good) {
-        m_headerType = valueTypeFromName(fields[3]);
+        // A word outside the vocabulary would silently read as Int32 or None
+        // (a "float" easting as an integer, a "coord" one without its
+        // scalar): the line is refused instead.
+        if (!tableKnown(fields[0]))
+            m_refusal = "unknown table \"" + fields[0] + "\"";
+        else if (!typeFromName(fields[3], m_headerType))
+            m_refusal = "unknown header type \"" + fields[3] + "\"";
+        else if (!typeFromName(fields[4], databaseType))
+            m_refusal = "unknown database type \"" + fields[4] + "\"";
+        else if (!methodTable().codes.count(fields[5]))
+            m_refusal = "unknown conversion method \"" + fields[5] + "\"";
         // 1-based in the file; the whole span must lie in the trace header.
         good = offset >= 1 && static_cast<int64_t>(offset) - 1 + byteWidth(m_headerType) <= kTraceHeaderBytes;
     }
-    if (!good) {
-        if (reportBadLine) VELMORA_REPORT("Bad tokens: " + line);
+    if (!good || !m_refusal.empty()) {
         m_headerType = SegyType::Int32;
+        m_databaseType = SegyType::Int32;
         m_rejected = true;
+        m_line = line;
+        if (m_refusal.empty()) m_refusal = kBadTokens;
+        if (reportBadLine) VELMORA_REPORT(refusalText());
         return;
     }
     m_table = fields[0];
     m_column = fields[1];
     m_byteOffset = offset - 1;
-    m_databaseType = valueTypeFromName(fields[4]);
+    m_databaseType = databaseType;
     m_conversionMethod = conversionMethodFromName(fields[5]);
     m_conversionScalar = scalar;
     m_valid = string_equal_nocase(fields[7], "yes");
@@ -174,6 +212,13 @@ SegyDictionaryEntry::SegyDictionaryEntry(const std::string& line, bool reportBad
     const int32_t unit = azimuthUnitFromName(fields[9]);
     if (unit >= 0) m_azimuthUnit = unit;
     m_parsed = true;
+}
+
+std::string SegyDictionaryEntry::refusalText() const
+{
+    if (!m_rejected) return std::string();
+    if (m_refusal == kBadTokens) return "Bad tokens: " + m_line;
+    return "Refused line (" + m_refusal + "): " + m_line;
 }
 
 std::string SegyDictionaryEntry::toLine() const
@@ -188,30 +233,32 @@ std::string SegyDictionaryEntry::toLine() const
 // SegyDictionary: files and entries
 // ============================================================================
 
-void SegyDictionary::readFile(const std::string& name)
+bool SegyDictionary::readFile(const std::string& name)
 {
     m_fileName = name;
     m_entries.clear();
+    m_refusedLines = 0;
+    m_refusal.clear();
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(name, lines, false)) return;
+    if (!VelmoraFileSystem::instance().text_read(name, lines, false)) return false;
     // A damaged file may hold a bad line for every line: one report for all.
-    int64_t rejected = 0;
-    const std::string* firstRejected = nullptr;
+    std::string first;
     for (const std::string& line : lines) {
         auto e = std::make_shared<SegyDictionaryEntry>(line, false);
         if (e->rejected()) {
-            if (!firstRejected) firstRejected = &line;
-            ++rejected;
+            if (first.empty()) first = e->refusalText();
+            ++m_refusedLines;
         } else if (e->parsed()) {
             m_entries.push_back(std::move(e));
         }
     }
-    if (rejected == 1) {
-        VELMORA_REPORT("Bad tokens: " + *firstRejected);
-    } else if (rejected > 1) {
-        VELMORA_REPORT("Bad tokens in " + std::to_string(rejected) + " lines of " + name + ", the first: " +
-                       *firstRejected);
+    if (m_refusedLines == 1) {
+        m_refusal = first;
+    } else if (m_refusedLines > 1) {
+        m_refusal = "Refused " + std::to_string(m_refusedLines) + " lines of " + name + ", the first: " + first;
     }
+    if (m_refusedLines > 0) VELMORA_REPORT(m_refusal);
+    return m_refusedLines == 0;
 }
 
 bool SegyDictionary::writeFile(const std::string& name)

@@ -49,9 +49,13 @@ public:
     // An empty entry: valid, default value 0, parsed.
     SegyDictionaryEntry() = default;
     // One line of a dictionary file. `parsed()` tells whether it was a data
-    // line that could be taken, `rejected()` whether it was a bad data line;
-    // a bad data line is reported unless `reportBadLine` is false (a reader
-    // of many lines reports them together).
+    // line that could be taken, `rejected()` whether it was a bad data line:
+    // one without ten fields, with a number that does not parse or a byte
+    // span outside the header ("Bad tokens: <line>"), or with a table, type
+    // or method name outside the vocabulary ("Refused line (unknown header
+    // type "float"): <line>"). A bad data line is reported unless
+    // `reportBadLine` is false (a reader of many lines reports them
+    // together).
     explicit SegyDictionaryEntry(const std::string& line, bool reportBadLine = true);
     virtual ~SegyDictionaryEntry() = default;
 
@@ -59,6 +63,8 @@ public:
     std::string toLine() const;
     bool parsed() const { return m_parsed; }
     bool rejected() const { return m_rejected; }
+    // The report of a rejected line; empty otherwise.
+    std::string refusalText() const;
 
     // Bytes a header type occupies when decoded or written: 1 (Int8), 2
     // (Int16), 4 otherwise.
@@ -91,6 +97,9 @@ public:
 private:
     bool m_parsed = true;
     bool m_rejected = false;
+    // Why a rejected line was refused, and the line.
+    std::string m_refusal;
+    std::string m_line;
 };
 
 // The header dictionary of a SEG-Y file: which trace-header bytes hold which
@@ -104,8 +113,9 @@ public:
     // Empties the entries and appends every good data line of the file; a
     // file that cannot be read leaves the dictionary empty. Bad data lines
     // are skipped and reported once for the file, with their count and the
-    // first of them.
-    void readFile(const std::string& name);
+    // first of them (kept in `m_refusal`). True when the file was read and
+    // no line was refused.
+    bool readFile(const std::string& name);
     // The comment block, then one line per entry. False when not written.
     bool writeFile(const std::string& name);
 
@@ -159,6 +169,10 @@ public:
     std::shared_ptr<SegyDictionaryEntry> m_elevationScalar;
     std::shared_ptr<SegyDictionaryEntry> m_timeScalar;
     std::string m_fileName;
+    // The data lines the last `readFile` refused, and its report of them
+    // (empty when none).
+    int64_t m_refusedLines = 0;
+    std::string m_refusal;
 };
 
 // One named field of a SEG-Y binary header, read once from the header buffer

@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/Seismic/segy.h"
+#include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
@@ -77,11 +78,6 @@ void SegyImportHDF5::run()
     const std::vector<std::string> files = o.stringList_get("Files");
     m_fileCount = static_cast<int32_t>(files.size());
     m_totalTraces = 0;
-    for (const auto& f : files) {
-        Segy segy;
-        segy.setFileName(f);
-        if (segy.valid()) m_totalTraces += segy.traceCount();
-    }
     m_blockNumber = 1;
     m_blockCount = 1;
     m_filesPerBlock = m_fileCount;
@@ -92,34 +88,62 @@ void SegyImportHDF5::run()
     }
     if (options_refused(true, false)) return;
 
+    // Every input is checked before anything is made.
+    std::vector<size_t> usable;
+    if (!inputs_usable(files, usable)) return;
     const std::string name = o.value_get("leMergeName", "Error");
-    if (m_buildMethod == 0 || m_fileCount == 1) {
+    const bool single = m_buildMethod == 0 || m_fileCount == 1;
+    {
+        const std::string root = o.value_get("cmbVelmoraData", "Error");
+        std::vector<std::string> merges;
+        if (single || m_buildMethod == 1)
+            merges.push_back(name);
+        else
+            for (const size_t i : usable) merges.push_back(name + "_file_" + std::to_string(i + 1));
+        for (const auto& merge : merges) {
+            if (!MergeBuilder_SeismicDataset::merge_taken(merge, root)) continue;
+            const std::string refusal = "SegyImportHDF5: the merge \"" + merge + "\" exists already in " + root;
+            VELMORA_REPORT(refusal);
+            m_failed = true;
+            result_failed(refusal);
+            return;
+        }
+    }
+
+    if (single) {
         o.value_set("MergeName", name);
         o.value_set("DatasetName", name);
         m_reporter = this;
         m_buildMergeInThread = true;
         run_thread_new();
-        if (m_failed) info_set(JobInfo::Result, JobInfo::Failed);
+        if (m_failed)
+            info_set(JobInfo::Result, JobInfo::Failed);
+        else
+            result_success();
         return;
     }
 
     std::cout << "SegyImportHDF5::run () " << " merge_name " << name << std::endl;
-    m_filesPerBlock = std::min(m_fileCount, kMaxFilesPerBlock);
-    m_blockCount = (m_fileCount + m_filesPerBlock - 1) / m_filesPerBlock;
+    const auto usableCount = static_cast<int32_t>(usable.size());
+    m_filesPerBlock = std::min(usableCount, kMaxFilesPerBlock);
+    m_blockCount = (usableCount + m_filesPerBlock - 1) / m_filesPerBlock;
     std::cout << "SegyImportHDF5::run () "
               << " FileCount " << m_fileCount << " FilesPerBlock " << m_filesPerBlock << " BlockCount "
               << m_blockCount << std::endl;
     bool anyFailed = false;
     bool threadReported = false;
-    for (int32_t w = 0; w < m_fileCount; w += m_filesPerBlock) {
+    // The dataset of every per-file job, removed when the shared merge fails.
+    std::vector<std::string> built;
+    for (int32_t w = 0; w < usableCount; w += m_filesPerBlock) {
         std::vector<std::unique_ptr<SegyImportHDF5>> jobs;
         int32_t indexWithMost = 0;
         int64_t most = -1;
-        for (int32_t i = 0; i < m_filesPerBlock && w + i < m_fileCount; ++i) {
-            const std::string perFile = name + "_file_" + std::to_string(w + i + 1);
+        for (int32_t i = 0; i < m_filesPerBlock && w + i < usableCount; ++i) {
+            const size_t f = usable[static_cast<size_t>(w + i)];
+            const std::string perFile = name + "_file_" + std::to_string(f + 1);
             auto copy = o.clone();
             Segy segy;
-            segy.setFileName(files[static_cast<size_t>(w + i)]);
+            segy.setFileName(files[f], false);
             const int64_t traces = segy.valid() ? segy.traceCount() : 0;
             if (traces > most) {
                 most = traces;
@@ -127,14 +151,14 @@ void SegyImportHDF5::run()
             }
             copy->value_set("MergeName", m_buildMergeInThread ? perFile : name);
             copy->value_set("DatasetName", perFile);
-            copy->stringList_set("Files", {files[static_cast<size_t>(w + i)]});
+            copy->stringList_set("Files", {files[f]});
             auto job = std::make_unique<SegyImportHDF5>();
             job->m_options = copy;
             job->m_buildMethod = m_buildMethod;
             job->m_buildMergeInThread = m_buildMergeInThread;
             job->m_sharedMergeBuilder = m_sharedMergeBuilder;
             job->m_sharedMutex = m_sharedMutex;
-            job->m_fileNumber = w + i + 1;
+            job->m_fileNumber = static_cast<int32_t>(f + 1);
             job->m_fileCount = m_fileCount;
             job->m_totalTraces = m_totalTraces;
             job->m_tracesPriorBlocks = m_tracesPriorBlocks;
@@ -161,6 +185,9 @@ void SegyImportHDF5::run()
         for (auto& job : jobs) {
             m_tracesPriorBlocks += job->m_ownTraceCount;
             anyFailed = anyFailed || job->m_failed;
+            if (!job->m_failed && !job->m_datasetPath.empty()) built.push_back(job->m_datasetPath);
+            // The per-file job's reasons become lines of this job's summary.
+            for (const auto& line : job->comments()) comment_add(line);
         }
         jobs.clear();
         ++m_blockNumber;
@@ -169,14 +196,123 @@ void SegyImportHDF5::run()
     if (m_buildMethod == 1) {
         const double cellSize = o.value_get_double_clamped("leSize", 100.0, 1.0, 1000.0);
         const std::string root = o.value_get("cmbVelmoraData", "Error");
-        if (!m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
+        if (built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
             !VelmoraFileSystem::instance().dir_exists(root + "/Merges/" + name)) {
+            for (const auto& path : built) dataset_remove(path);
+            m_failed = true;
             result_failed("SegyImportHDF5: the merge " + name + " could not be built");
             return;
         }
         IPC_Sender::instance()->send_mergeCreated(name, root);
     }
-    if (anyFailed) info_set(JobInfo::Result, JobInfo::Failed);
+    if (anyFailed)
+        info_set(JobInfo::Result, JobInfo::Failed);
+    else
+        result_success();
+}
+
+std::string SegyImportHDF5::file_refusal(Segy& segy, const std::string& path)
+{
+    if (!VelmoraFileSystem::instance().file_exists(path)) {
+        segy.clear();
+        return "no such file";
+    }
+    segy.setFileName(path, false);
+    if (!segy.valid()) {
+        if (!segy.status().empty()) return segy.status();
+        return "too short for the SEG-Y file headers (" + int_to_text_grouped(segy.fileSize()) + " bytes)";
+    }
+    if (!Segy::formatDecoded(segy.formatCode()))
+        return "sample format code " + std::to_string(segy.formatCode()) +
+               " is not read (only 1, IBM reals, 3, 16-bit integers, and 5, IEEE reals)";
+    return std::string();
+}
+
+bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::vector<size_t>& usable)
+{
+    DataStore& o = *m_options;
+    usable.clear();
+    m_totalTraces = 0;
+    bool good = true;
+
+    // The header dictionary: readable, every line taken, and the entries a
+    // pre-stack sort needs: the shot and station keys (stations binned from
+    // positions need none) and the positions.
+    const std::string dictionary = o.value_get("Dictionary", "");
+    const bool marine = o.value_get_bool("chkMarine_Station", false);
+    std::string refusal;
+    bool reported = false;
+    SegyDictionary d;
+    if (dictionary.empty() || !VelmoraFileSystem::instance().file_exists(dictionary)) {
+        refusal = "the header dictionary \"" + dictionary + "\" does not exist";
+    } else if (!d.readFile(dictionary)) {
+        // The reader has reported the refused lines.
+        reported = d.m_refusedLines > 0;
+        refusal = reported ? "the header dictionary " + dictionary + " was refused: " + d.m_refusal
+                           : "the header dictionary " + dictionary + " cannot be read";
+    } else if (!d.exists(Hdr::Shot, Hdr::PointNumber)) {
+        refusal = "the header dictionary " + dictionary + " has no shot key (Shot, PointNumber)";
+    } else if (!marine && !d.exists(Hdr::Station, Hdr::PointNumber)) {
+        refusal = "the header dictionary " + dictionary + " has no station key (Station, PointNumber)";
+    } else if (!d.coordinateNames(false, marine)) {
+        refusal = "the header dictionary " + dictionary +
+                  " lacks shot or station positions (Shot and Station, Easting and Northing)";
+    }
+    if (!refusal.empty()) {
+        refusal = "SegyImportHDF5: " + refusal;
+        if (!reported) VELMORA_REPORT(refusal);
+        result_failed(refusal);
+        good = false;
+    }
+
+    // The files: all refused ones in one report; a file cut inside a trace
+    // gives its whole traces, and says so.
+    std::vector<std::string> refused;
+    for (size_t i = 0; i < files.size(); ++i) {
+        Segy segy;
+        const std::string why = file_refusal(segy, files[i]);
+        if (!why.empty()) {
+            refused.push_back(files[i] + " (" + why + ")");
+            continue;
+        }
+        usable.push_back(i);
+        m_totalTraces += segy.traceCount();
+        const int64_t left = segy.bytesAfterLastTrace();
+        if (left <= 0) continue;
+        const std::string line = "SegyImportHDF5: " + files[i] + " ends inside a trace: " +
+                                 int_to_text_grouped(segy.traceCount()) + " whole traces read, " +
+                                 int_to_text_grouped(left) + " bytes left over";
+        VELMORA_REPORT(line);
+        std::cout << line << std::endl;
+        comment_add(line);
+    }
+    if (!refused.empty()) {
+        std::string line = "SegyImportHDF5: refused " + std::to_string(refused.size()) + " of " +
+                           std::to_string(files.size()) + " SEG-Y files:";
+        for (size_t i = 0; i < refused.size(); ++i) line += (i ? "; " : " ") + refused[i];
+        VELMORA_REPORT(line);
+        if (usable.empty()) {
+            result_failed(line);
+        } else {
+            std::cout << line << std::endl;
+            comment_add(line);
+        }
+    }
+    if (usable.empty()) good = false;
+    if (!good) m_failed = true;
+    return good;
+}
+
+void SegyImportHDF5::dataset_remove(const std::string& path)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (path.empty()) return;
+    if (fs.dir_exists(path)) {
+        const size_t slash = path.find_last_of('/');
+        if (slash != std::string::npos) fs.dir_remove_within(path.substr(0, slash), path);
+    } else if (fs.file_exists(path)) {
+        fs.file_remove(path);
+    }
 }
 
 }  // namespace Tarnwick

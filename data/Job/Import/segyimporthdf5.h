@@ -6,10 +6,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
 class MergeBuilder_SeismicDataset;
+class Segy;
 
 // Imports pre-stack SEG-Y files ("Files", read through the header dictionary
 // "Dictionary") into datasets of the data root "cmbVelmoraData" and builds
@@ -23,7 +25,7 @@ class MergeBuilder_SeismicDataset;
 // this job.
 //
 // `run_thread_new` (segyimporthdf5_worker.cpp) imports the files of one job
-// into one dataset: it keeps the valid files, lets them vote for the gather
+// into one dataset: it keeps the usable files, lets them vote for the gather
 // order (or takes the user's), creates "<root>/Datasets/Velmora_Seismic/
 // segy_import_<DatasetName>" (then "segy_import_v1_..." and so on) or, with
 // "radMethodSqlite", "<root>/Datasets/Sqlite/segy_import_<DatasetName>.db"
@@ -34,9 +36,15 @@ class MergeBuilder_SeismicDataset;
 // Refused with a report, before anything is created, and recorded as
 // "Result" "Failed": merge and dataset names that are not single path
 // components, a data root that is not one of the known roots, PostgreSQL
-// storage, an empty file list. An import without a valid file builds its
-// empty dataset and merge and still records "Failed"; so does a merge that
-// could not be built (and then nothing is announced).
+// storage, an empty file list, a header dictionary that is missing, has a
+// refused line or no shot or station key or positions, a list without a
+// usable file, and a merge name (one per file in method 2) that exists
+// already. Files that are missing, not SEG-Y or hold samples in a format
+// that is not decoded are left out, named in one report and one summary
+// ("Comments") line; a file cut inside a trace gives its whole traces, with
+// a report and a summary line. A dataset or merge that could not be built records "Failed",
+// announces nothing and leaves no dataset behind; otherwise "Result" is
+// "Success".
 class SegyImportHDF5 : public Job_Base {
 public:
     SegyImportHDF5();
@@ -67,8 +75,8 @@ public:
     int32_t m_blockNumber = 1;
     int64_t m_ownTraceCount = 0;
     SegyImportHDF5* m_reporter = nullptr;
-    // Set by a worker that could not do its work (refused names, storage, no
-    // valid file, a merge that could not be built).
+    // Set by a job or worker that could not do its work (refused names,
+    // storage or inputs, a dataset or merge that could not be built).
     bool m_failed = false;
     // The dataset folder or database file of the last `run_thread_new`.
     std::string m_datasetPath;
@@ -80,6 +88,21 @@ private:
     // storage, the root and "leMergeName" (planName) or "MergeName" and
     // "DatasetName" (workerNames).
     bool options_refused(bool planName, bool workerNames);
+    // Checks the header dictionary and the files before anything is made:
+    // false, with the reasons reported and "Failed", for a dictionary that is
+    // missing, cannot be read, has a refused line or lacks the shot or
+    // station key or the positions, or when no file is usable. Otherwise `usable` holds the
+    // indices of the files that can be imported, the refused ones are named
+    // with their reasons in one report and one summary line, and each file
+    // that ends inside a trace gets a report and a summary line with its
+    // whole traces and the bytes left over. Sums `m_totalTraces`.
+    bool inputs_usable(const std::vector<std::string>& files, std::vector<size_t>& usable);
+    // Why a file cannot be imported (missing, not SEG-Y, samples in a format
+    // that is not decoded); empty when it can, with `segy` open on it. The
+    // reader reports nothing: the caller names the file.
+    static std::string file_refusal(Segy& segy, const std::string& path);
+    // Removes a dataset folder or database file this import made.
+    static void dataset_remove(const std::string& path);
 };
 
 }  // namespace Tarnwick

@@ -84,12 +84,17 @@ void SegyImportHDF5::run_thread_new()
     const std::vector<std::string> files = o.stringList_get("Files");
     std::vector<std::unique_ptr<Segy>> segys;
     m_ownTraceCount = 0;
+    // The files `run` refused (and reported) are left out here in silence.
     for (const auto& f : files) {
         auto segy = std::make_unique<Segy>();
-        segy->setFileName(f);
-        if (!segy->valid()) continue;
+        if (!file_refusal(*segy, f).empty()) continue;
         m_ownTraceCount += segy->traceCount();
         segys.push_back(std::move(segy));
+    }
+    if (segys.empty()) {
+        m_failed = true;
+        result_failed("SegyImportHDF5: no usable SEG-Y file among " + std::to_string(files.size()));
+        return;
     }
 
     const std::string units = o.value_get("cmbUnits", "Feet");
@@ -316,12 +321,10 @@ void SegyImportHDF5::run_thread_new()
     if (!sqlite) save_log();
     if (!b.usable()) {
         m_failed = true;
+        builder.reset();
+        dataset_remove(path);
         result_failed("SegyImportHDF5: the dataset " + path + " could not be written");
         return;
-    }
-    if (segys.empty()) {
-        m_failed = true;
-        result_failed("SegyImportHDF5: no valid SEG-Y file among " + std::to_string(files.size()));
     }
 
     if (m_buildMergeInThread) {
@@ -330,6 +333,9 @@ void SegyImportHDF5::run_thread_new()
         if (!mergeBuilder->build(mergeName, root, cellSize, "Meters") ||
             !fs.dir_exists(root + "/Merges/" + mergeName)) {
             m_failed = true;
+            mergeBuilder.reset();
+            builder.reset();
+            dataset_remove(path);
             result_failed("SegyImportHDF5: the merge " + mergeName + " could not be built");
             return;
         }

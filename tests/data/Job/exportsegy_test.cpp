@@ -58,7 +58,7 @@ protected:
         testing::internal::CaptureStdout();
         job.launch(importRecord(s_root, files, s_dictionary, {{"leMergeName", merge}}));
         testing::internal::GetCapturedStdout();
-        ASSERT_EQ(job.info_get("Result"), "");
+        ASSERT_EQ(job.info_get("Result"), "Success");
     }
     std::shared_ptr<DataStore> record(const std::string& merge, const std::string& out,
                                       const std::map<std::string, std::string>& values = {})

@@ -147,6 +147,30 @@ TEST(Segy, RefusesFilesItCannotRead)
         EXPECT_TRUE(reported("Failed to correctly parse header bytes"));
         EXPECT_TRUE(segy.textHeaderLines(false).empty());
     }
+
+    // Without reporting (a caller that names the file itself): the same
+    // refusals, the status kept, nothing reported.
+    ErrorReporter::instance().resetCount();
+    segy.setFileName(Image(3600).at(3224, "00 01").save(dir, "short.sgy"), false);
+    EXPECT_FALSE(segy.valid());
+    EXPECT_EQ(segy.fileSize(), 3600);
+    segy.setFileName(Image(4000).at(3224, "00 0A").save(dir, "bad.sgy"), false);
+    EXPECT_FALSE(segy.valid());
+    EXPECT_EQ(segy.status(), "Failed to correctly parse header bytes");
+    EXPECT_EQ(errors(), 0);
+}
+
+// A file cut inside a trace tells how many bytes follow its last whole trace.
+TEST(Segy, TellsTheBytesAfterTheLastWholeTrace)
+{
+    QTemporaryDir dir;
+    Segy segy;
+    segy.setFileName(Image(3600 + 2 * 260 + 100).at(3220, "00 05").at(3224, "00 01").save(dir, "cut.sgy"));
+    ASSERT_TRUE(segy.valid());
+    EXPECT_EQ(segy.traceCount(), 2);
+    EXPECT_EQ(segy.bytesAfterLastTrace(), 100);
+    segy.setFileName(Image(3600 + 2 * 260).at(3220, "00 05").at(3224, "00 01").save(dir, "whole.sgy"));
+    EXPECT_EQ(segy.bytesAfterLastTrace(), 0);
 }
 
 TEST(Segy, ShowsTheTextAndBinaryHeaders)

@@ -54,7 +54,7 @@ TEST(SegyDictionaryEntry, DataLinesAreTakenSkippedOrRejected)
         // a first field beginning with "#" would be saved as a comment: it is one
         {" \t#Shot, Easting, 73, Int32, Float64, None, 0, yes, 0, cwdeg", false, false},
         {", #Shot, Easting, 73, Int32, Float64, None, 0, yes, 0, cwdeg", false, false},
-        {"a,b,1,d,e,f,1,h,1,j", true, false},                        // ten one-letter fields, 19 characters
+        {"Shot,b,1,Int8,Int8,None,1,h,1,j", true, false},             // short fields
         {"Shot,Easting,73,Int32,Float64,None,0,yes,,cwdeg", false, true},  // an empty field: nine remain
         {"Shot, Easting, 73, Int32, Float64, None, 0, yes, 0, cwdeg, extra", false, true},
         // byte offsets: the whole span inside the 240-byte header
@@ -85,6 +85,37 @@ TEST(SegyDictionaryEntry, DataLinesAreTakenSkippedOrRejected)
     }
 }
 
+// A word outside the vocabulary would read as Int32 or None and change the
+// values: the line is refused, naming the word. The comment block's words
+// ("float", "coord", "elev", "Receiver", "ibm") are not the vocabulary.
+TEST(SegyDictionaryEntry, LinesWithUnknownWordsAreRefusedNamingTheWord)
+{
+    struct Case {
+        const char* line;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"Shot, Easting, 73, int32, float, coord, 1, yes, 0, cwdeg", "unknown database type \"float\""},
+        {"Shot, Easting, 73, Int32, Float64, coord, 1, yes, 0, cwdeg", "unknown conversion method \"coord\""},
+        {"Shot, Elevation, 45, Int32, Float64, elev, 1, yes, 0, cwdeg", "unknown conversion method \"elev\""},
+        {"Shot, Easting, 73, Int32, Float64, coordinate, 0, yes, 0, cwdeg", "unknown conversion method \"coordinate\""},
+        {"Shot, Easting, 73, ibm, Float64, None, 0, yes, 0, cwdeg", "unknown header type \"ibm\""},
+        {"Receiver, Easting, 81, Int32, Float64, None, 0, yes, 0, cwdeg", "unknown table \"Receiver\""},
+        // a word is named before a byte span that the unknown type cannot size
+        {"Shot, Easting, 240, int4, Float64, None, 0, yes, 0, cwdeg", "unknown header type \"int4\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ErrorReporter::instance().resetCount();
+        SegyDictionaryEntry e(c.line);
+        EXPECT_FALSE(e.parsed());
+        EXPECT_TRUE(e.rejected());
+        EXPECT_EQ(errors(), 1);
+        EXPECT_EQ(e.refusalText(), std::string("Refused line (") + c.refusal + "): " + c.line);
+        EXPECT_NE(lastError().find(e.refusalText()), std::string::npos);
+    }
+}
+
 TEST(SegyDictionaryEntry, FieldsAreTrimmedAndNamesMatchedAsTheFormSays)
 {
     SegyDictionaryEntry e(" shot ,\teasting , 73 , int32 , float64 , Coordinate , 0 , YES , 0 , cwdeg\r");
@@ -97,9 +128,8 @@ TEST(SegyDictionaryEntry, FieldsAreTrimmedAndNamesMatchedAsTheFormSays)
     EXPECT_EQ(e.m_conversionMethod, SegyConversion::Coordinate);
     EXPECT_TRUE(e.m_valid);
 
-    // Methods match exactly, types ignoring case; the comment block's words
-    // are not the vocabulary. An unknown azimuth word leaves "cwdeg".
-    SegyDictionaryEntry f("Shot, Easting, 73, ibm, float_ibm, coordinate, 0, no, 2.5, north");
+    // Types match ignoring case. An unknown azimuth word leaves "cwdeg".
+    SegyDictionaryEntry f("Shot, Easting, 73, int32, float_ibm, None, 0, no, 2.5, north");
     ASSERT_TRUE(f.parsed());
     EXPECT_EQ(f.m_headerType, SegyType::Int32);
     EXPECT_EQ(f.m_databaseType, SegyType::FloatIBM);
@@ -107,7 +137,7 @@ TEST(SegyDictionaryEntry, FieldsAreTrimmedAndNamesMatchedAsTheFormSays)
     EXPECT_FALSE(f.m_valid);
     EXPECT_EQ(f.m_defaultValue, 2.5);
     EXPECT_EQ(f.m_azimuthUnit, SegyAzimuth::CwDeg);
-    EXPECT_EQ(SegyDictionaryEntry("T, Azimuth, 1, Int32, Int32, None, 0, yes, 0, ccwrad").m_azimuthUnit,
+    EXPECT_EQ(SegyDictionaryEntry("Trace, Azimuth, 1, Int32, Int32, None, 0, yes, 0, ccwrad").m_azimuthUnit,
               SegyAzimuth::CcwRad);
 }
 
@@ -208,8 +238,11 @@ TEST(SegyDictionary, BadLinesAreReportedOncePerFile)
     SegyDictionary d;
     d.readFile(path);
     EXPECT_EQ(d.entryCount(), 2);
-    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Bad tokens in " + std::to_string(badLines) + " lines of " +
-                                                           path + ", the first: Trace, Bad,eg"});
+    const std::string report =
+        "Refused " + std::to_string(badLines) + " lines of " + path + ", the first: Bad tokens: Trace, Bad,eg";
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{report});
+    EXPECT_EQ(d.m_refusedLines, badLines);
+    EXPECT_EQ(d.m_refusal, report);
 }
 
 // ---- entries ---------------------------------------------------------------------------

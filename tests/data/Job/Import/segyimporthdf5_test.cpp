@@ -10,10 +10,12 @@
 #include "tests/tools/testsupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,9 +70,9 @@ protected:
 }  // namespace
 
 // Three files, one not SEG-Y: one dataset of the two good files (the list
-// names all three), one merge, one announcement. A second import of the same
-// name takes the next free dataset name and leaves the merge of the first
-// alone: its own merge cannot be built, so it fails and announces nothing.
+// names all three), one merge, one announcement, and the refused file named
+// in the summary. With the merge removed, a second import takes the next
+// free dataset name.
 TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
 {
     struct Case {
@@ -94,11 +96,16 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
 
         MessageLog log;
         SegyImportHDF5 job;
+        Reports reports;
         const std::string out = run(job, record);
         EXPECT_NE(out.find("SegyImportHDF5::run() launching... BuildMethod 0 BuildMergeInThread 1"),
                   std::string::npos)
             << out;
-        EXPECT_EQ(job.info_get("Result"), "") << (job.comments().empty() ? out : job.comments()[0]);
+        EXPECT_EQ(job.info_get("Result"), "Success") << (job.comments().empty() ? out : job.comments()[0]);
+        const std::string refused = "SegyImportHDF5: refused 1 of 3 SEG-Y files: " + junk +
+                                    " (too short for the SEG-Y file headers (17 bytes))";
+        EXPECT_EQ(job.comments(), std::vector<std::string>{refused});
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{refused});
         EXPECT_EQ(job.m_datasetPath, m_root + c.first);
         if (!c.sqlite) {
             EXPECT_EQ(linesOf(m_root + c.first + "/segy_files.txt"), names);
@@ -107,15 +114,141 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
         EXPECT_EQ(traceCountOf("Line"), 24);
         EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 1500).size(), 1u);
 
-        const auto before = filesIn(m_root + "/Merges/Line/DatasetConnections");
+        ASSERT_TRUE(fs().dir_remove(m_root + "/Merges/Line"));
         SegyImportHDF5 again;
-        Reports reports;
         run(again, importRecord(m_root, names, m_dictionary, {{"radMethodSqlite", c.sqlite ? "1" : "0"}}));
+        EXPECT_EQ(again.info_get("Result"), "Success");
         EXPECT_EQ(again.m_datasetPath, m_root + c.second);
-        EXPECT_TRUE(fs().file_exists(m_root + c.second) || fs().dir_exists(m_root + c.second));
-        EXPECT_EQ(again.info_get("Result"), "Failed");
-        EXPECT_EQ(filesIn(m_root + "/Merges/Line/DatasetConnections"), before);
-        EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 500).size(), 1u);
+        EXPECT_TRUE(fs().file_exists(m_root + c.second));
+        EXPECT_EQ(traceCountOf("Line"), 24);
+    }
+}
+
+// Each input the import cannot use is named with its reason in one report
+// and in the job's summary before anything is made: no dataset, no merge, no
+// announcement, "Failed", and a merge of that name stays as it was. A file
+// cut inside a trace gives its whole traces and says so.
+TEST_F(SegyImportTest, InputsAreCheckedBeforeAnythingIsMade)
+{
+    // 4 shots of 6 traces, 640 bytes each.
+    const std::string good = writeSurvey(input() + "/good.sgy", 10, 4, 6);
+    const auto bytesOf = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const auto save = [&](const std::string& name, const QByteArray& bytes) {
+        QFile f(QString::fromStdString(input() + "/" + name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return input() + "/" + name;
+    };
+    const auto withFormat = [&](const std::string& name, char code) {
+        QByteArray bytes = bytesOf(good);
+        bytes[3224] = 0;
+        bytes[3225] = code;
+        return save(name, bytes);
+    };
+    const std::string format2 = withFormat("format2.sgy", 2);
+    const std::string format8 = withFormat("format8.sgy", 8);
+    const std::string cut = save("cut.sgy", bytesOf(good).left(3600 + 10 * 640 + 123));
+    const std::string missing = input() + "/missing.sgy";
+    const std::string junk = save("junk.sgy", "nothing here");
+
+    // The survey's map with one more line, or without one entry.
+    const auto dictionaryWith = [&](const std::string& name, const std::string& line) {
+        std::vector<std::string> lines = linesOf(m_dictionary);
+        lines.push_back(line);
+        fs().text_save(input() + "/" + name, lines);
+        return input() + "/" + name;
+    };
+    const auto dictionaryWithout = [&](const std::string& name, const char* table, const char* column) {
+        auto d = surveyDictionary();
+        d->removeEntry(d->indexOf(table, column));
+        d->writeFile(input() + "/" + name);
+        return input() + "/" + name;
+    };
+    const std::string floatWord =
+        dictionaryWith("float.dict", "Shot, Elevation, 45, int32, float, elev, 1, yes, 0, cwdeg");
+    const std::string receiver =
+        dictionaryWith("receiver.dict", "Receiver, Elevation, 41, Int32, Float64, Elevation, 0, yes, 0, cwdeg");
+    const std::string noShotKey = dictionaryWithout("noshot.dict", Hdr::Shot, Hdr::PointNumber);
+    const std::string noStationKey = dictionaryWithout("nostation.dict", Hdr::Station, Hdr::PointNumber);
+    const std::string noPositions = dictionaryWithout("noeasting.dict", Hdr::Station, Hdr::Easting);
+
+    struct Case {
+        const char* label;
+        std::vector<std::string> files;
+        std::string dictionary;
+        bool existingMerge;
+        std::string result;
+        std::string summary;
+        int64_t traces;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", {missing}, m_dictionary, false, "Failed", missing + " (no such file)", 0},
+        {"not SEG-Y", {junk}, m_dictionary, false, "Failed", junk + " (too short for the SEG-Y file headers", 0},
+        {"format 2", {format2}, m_dictionary, false, "Failed", format2 + " (sample format code 2 is not read", 0},
+        {"format 8 and a missing file",
+         {format8, missing},
+         m_dictionary,
+         false,
+         "Failed",
+         "refused 2 of 2 SEG-Y files: " + format8 + " (sample format code 8 is not read (only 1, IBM reals, 3, "
+         "16-bit integers, and 5, IEEE reals)); " + missing + " (no such file)",
+         0},
+        {"existing merge", {good}, m_dictionary, true, "Failed", "the merge \"Line\" exists already", 24},
+        {"comment-style word", {good}, floatWord, false, "Failed", "unknown database type \"float\"", 0},
+        {"comment-style table", {good}, receiver, false, "Failed", "unknown table \"Receiver\"", 0},
+        {"no shot key", {good}, noShotKey, false, "Failed", "has no shot key (Shot, PointNumber)", 0},
+        {"no station key", {good}, noStationKey, false, "Failed", "has no station key (Station, PointNumber)", 0},
+        {"no station easting", {good}, noPositions, false, "Failed", "lacks shot or station positions", 0},
+        {"missing dictionary", {good}, input() + "/none.dict", false, "Failed", "none.dict\" does not exist", 0},
+        {"cut inside a trace", {cut}, m_dictionary, false, "Success",
+         "SegyImportHDF5: " + cut + " ends inside a trace: 10 whole traces read, 123 bytes left over", 10},
+        {"one usable file of two", {missing, good}, m_dictionary, false, "Success", missing + " (no such file)", 24},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_root = m_dir.path().toStdString() + "/Case" + std::to_string(++n);
+        fs().dir_create(m_root);
+        registerRoot(m_root);
+        std::vector<std::string> connections;
+        if (c.existingMerge) {
+            SegyImportHDF5 first;
+            run(first, importRecord(m_root, {good}, m_dictionary));
+            ASSERT_EQ(first.info_get("Result"), "Success");
+            connections = filesIn(m_root + "/Merges/Line/DatasetConnections");
+        }
+
+        MessageLog log;
+        Reports reports;
+        SegyImportHDF5 job;
+        const std::string out = run(job, importRecord(m_root, c.files, c.dictionary));
+        EXPECT_EQ(job.info_get("Result"), c.result) << out;
+        const auto comments = job.comments();
+        const auto holds = [&c](const std::string& line) { return line.find(c.summary) != std::string::npos; };
+        EXPECT_TRUE(std::any_of(comments.begin(), comments.end(), holds)) << out;
+        ASSERT_EQ(reports.messages().size(), 1u) << out;
+        EXPECT_TRUE(holds(reports.messages()[0])) << reports.messages()[0];
+        const auto announced = log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 1,
+                                        c.result == "Success" ? 1500 : 300);
+        if (c.result == "Success") {
+            EXPECT_EQ(announced.size(), 1u);
+            EXPECT_EQ(traceCountOf("Line"), c.traces);
+        } else if (c.existingMerge) {
+            EXPECT_TRUE(announced.empty());
+            EXPECT_EQ(filesIn(m_root + "/Merges/Line/DatasetConnections"), connections);
+            EXPECT_EQ(traceCountOf("Line"), c.traces);
+            std::vector<std::string> datasets;
+            fs().dir_list(m_root + "/Datasets/Velmora_Seismic", datasets);
+            EXPECT_EQ(datasets, std::vector<std::string>{"segy_import_Line"});
+        } else {
+            EXPECT_TRUE(announced.empty());
+            EXPECT_FALSE(fs().dir_exists(m_root + "/Datasets"));
+            EXPECT_FALSE(fs().dir_exists(m_root + "/Merges"));
+        }
     }
 }
 
@@ -129,7 +262,7 @@ TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
         MessageLog log;
         SegyImportHDF5 job;
         run(job, importRecord(m_root, names, m_dictionary, {{"radDataset_MultiD_MultiM", "1"}, {"radDataset_MultiD_OneM", "1"}}));
-        EXPECT_EQ(job.info_get("Result"), "");
+        EXPECT_EQ(job.info_get("Result"), "Success");
         EXPECT_EQ(job.m_blockCount, 2);
         std::set<std::string> announced;
         for (const auto& r : log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 8, 2000))
@@ -154,13 +287,44 @@ TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
         MessageLog log;
         SegyImportHDF5 job;
         run(job, importRecord(m_root, names, m_dictionary, {{"radDataset_MultiD_OneM", "1"}, {"leMergeName", "All"}}));
-        EXPECT_EQ(job.info_get("Result"), "");
+        EXPECT_EQ(job.info_get("Result"), "Success");
         Program_Merge merge("All", m_root, false, -9999);
         EXPECT_EQ(merge.connection_count(), 7);
         EXPECT_EQ(traceCountOf("All"), 42);
         EXPECT_FALSE(fs().dir_exists(m_root + "/Merges/All_file_1"));
         EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 2, 1500).size(), 1u);
     }
+}
+
+// One merge per file: a refused file gets none and the others keep the
+// number of their place in the list; a per-file merge name that exists
+// already stops the import before anything is made.
+TEST_F(SegyImportTest, PerFileMergesSkipRefusedFilesAndTakenNames)
+{
+    std::vector<std::string> names = files(2, 1);
+    const std::string missing = input() + "/missing.sgy";
+    names.insert(names.begin() + 1, missing);
+    const std::map<std::string, std::string> perFile = {{"radDataset_MultiD_MultiM", "1"}};
+    SegyImportHDF5 job;
+    run(job, importRecord(m_root, names, m_dictionary, perFile));
+    EXPECT_EQ(job.info_get("Result"), "Success");
+    EXPECT_EQ(traceCountOf("Line_file_1"), 6);
+    EXPECT_EQ(traceCountOf("Line_file_3"), 6);
+    EXPECT_FALSE(fs().dir_exists(m_root + "/Merges/Line_file_2"));
+    EXPECT_EQ(job.comments(), std::vector<std::string>{"SegyImportHDF5: refused 1 of 3 SEG-Y files: " + missing +
+                                                        " (no such file)"});
+
+    std::vector<std::string> before;
+    fs().dir_list(m_root + "/Datasets/Velmora_Seismic", before);
+    SegyImportHDF5 again;
+    Reports reports;
+    run(again, importRecord(m_root, {names[0], names[2]}, m_dictionary, perFile));
+    EXPECT_EQ(again.info_get("Result"), "Failed");
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"SegyImportHDF5: the merge \"Line_file_1\" exists already in " +
+                                                           m_root});
+    std::vector<std::string> after;
+    fs().dir_list(m_root + "/Datasets/Velmora_Seismic", after);
+    EXPECT_EQ(after, before);
 }
 
 // What no import may use is refused before anything is made.
@@ -222,7 +386,7 @@ TEST_F(SegyImportTest, TheGatherOrderFollowsTheFilesOrTheUser)
         SegyImportHDF5 job;
         run(job, record);
         EXPECT_EQ(job.m_order, c.order);
-        EXPECT_EQ(job.info_get("Result"), "");
+        EXPECT_EQ(job.info_get("Result"), "Success");
         EXPECT_EQ(traceCountOf("Order" + std::to_string(n)), 24);
     }
 }
@@ -251,20 +415,4 @@ TEST_F(SegyImportTest, GathersLoseTracesBeyondTheLargestOffset)
         run(job, record);
         EXPECT_EQ(traceCountOf("Offsets" + std::to_string(n)), c.traces);
     }
-}
-
-// An import without a valid file still makes and announces its empty dataset
-// and merge, but it did not do its work.
-TEST_F(SegyImportTest, NoValidFileFails)
-{
-    const std::string junk = input() + "/junk.sgy";
-    fs().text_save(junk, {"nothing here"});
-    MessageLog log;
-    SegyImportHDF5 job;
-    Reports reports;
-    run(job, importRecord(m_root, {junk}, m_dictionary));
-    EXPECT_EQ(job.info_get("Result"), "Failed");
-    EXPECT_TRUE(fs().dir_exists(m_root + "/Datasets/Velmora_Seismic/segy_import_Line"));
-    EXPECT_TRUE(fs().dir_exists(m_root + "/Merges/Line"));
-    EXPECT_EQ(log.from([&](DataStore& r) { return mergeCreated(r, m_root); }, 1, 1500).size(), 1u);
 }
