@@ -32,6 +32,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <unistd.h>
+
 namespace Tarnwick {
 
 namespace {
@@ -58,6 +60,12 @@ std::string merge_refusal(const std::string& root, const std::string& name)
         why = "the data root does not exist";
     else if (!fs.file_exists(root + "/Merges/" + name + "/Description.file"))
         why = "there is no such merge";
+    // The window saves into both (its guard, tables, models, histories): a
+    // window that could save nothing would fail at every step in silence.
+    else if (::access(root.c_str(), W_OK) != 0)
+        why = "the data root cannot be written";
+    else if (::access((root + "/Merges/" + name).c_str(), W_OK) != 0)
+        why = "the merge's folder cannot be written";
     if (why.empty()) return why;
     return "Merge \"" + name + "\" in the data root \"" + root + "\": " + why;
 }

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -21,6 +22,8 @@
 
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -328,6 +331,15 @@ TEST(TabbedWindowChild, Run)
     const std::string merge = qEnvironmentVariable("MM_MERGE").toStdString();
     const std::string root = mode == "missing_root" ? dataRoot() + "/NoSuchRoot" : dataRoot();
     if (mode != "missing_merge" && mode != "missing_root" && mode != "bad_name") geometryMerge(merge);
+    if (mode == "read_only") {
+        // The merge and data root as another user's: readable, not writable.
+        constexpr uid_t kNobody = 65534;
+        QProcess::execute("chmod", {"-R", "a+rX", QString::fromStdString(testHome())});
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            std::cout << "NOT ROOT" << std::endl;
+            std::_Exit(9);
+        }
+    }
     const QMessageBox::StandardButton answer = mode == "duplicate_yes" ? QMessageBox::Yes : QMessageBox::No;
     QTimer answering;
     QObject::connect(&answering, &QTimer::timeout, [answer] {
@@ -370,9 +382,13 @@ TEST(TabbedWindow, StartsOnMissingMergesLocksAndCloseEndTheProcess)
         {"missing_merge", "Child_Missing", false, 1, "BOX Cannot open merge|", false, false},
         {"missing_root", "Child_Root", false, 1, "BOX Cannot open merge|", false, false},
         {"bad_name", "../Child_Bad", false, 1, "BOX Cannot open merge|", false, false},
+        {"read_only", "Child_ReadOnly", false, 1, "BOX Cannot open merge|", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
+        const bool readOnly = std::string(c.mode) == "read_only";
+        // Another user's merge needs a child that can become another user.
+        if (readOnly && ::geteuid() != 0) continue;
         QTemporaryDir home;
         const std::string root = home.path().toStdString() + "/VelmoraData";
         const std::string lock = root + "/AppLockFiles/" + std::string(c.merge) + ".txt";
@@ -392,7 +408,11 @@ TEST(TabbedWindow, StartsOnMissingMergesLocksAndCloseEndTheProcess)
         }
         EXPECT_EQ(child.output.find("WINDOW BUILT") != std::string::npos, c.built) << child.output;
         EXPECT_EQ(fs().file_exists(lock), c.lockAfter);
-        if (c.exitCode == 1) {
+        if (readOnly) {
+            EXPECT_NE(child.output.find("the data root cannot be written"), std::string::npos) << child.output;
+            EXPECT_TRUE(fs().file_exists(root + "/Merges/" + c.merge + "/Description.file"));
+            EXPECT_FALSE(fs().dir_exists(root + "/AppLockFiles"));
+        } else if (c.exitCode == 1) {
             // Refused before anything was written: no merge folder, no lock.
             EXPECT_FALSE(fs().dir_exists(root + "/Merges/" + c.merge));
             EXPECT_FALSE(fs().dir_exists(root + "/Merges/ERROR"));
