@@ -2,11 +2,13 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
 
 #include <torch/torch.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -147,8 +149,14 @@ void save_network(torch::nn::Module& network, const std::string& path)
 
 void torch_threads_set()
 {
-    const unsigned hardware = std::thread::hardware_concurrency();
-    torch::set_num_threads(static_cast<int>(std::max(1u, std::min(hardware, 1024u))));
+    unsigned count = std::thread::hardware_concurrency();
+    if (const char* given = std::getenv("OMP_NUM_THREADS")) {
+        bool rangeError = false;
+        const char* end = given;
+        const int64_t n = strtoll_c(given, &end, &rangeError);
+        if (end != given && !rangeError && n > 0) count = static_cast<unsigned>(std::min<int64_t>(n, 1024));
+    }
+    torch::set_num_threads(static_cast<int>(std::max(1u, std::min(count, 1024u))));
 }
 
 // ---- tensors --------------------------------------------------------------------------------

@@ -77,7 +77,9 @@ void load_network(torch::nn::Module& network, const std::string& path, const c10
 // Writes the network's parameters and buffers as a libtorch output archive.
 // Throws on failure.
 void save_network(torch::nn::Module& network, const std::string& path);
-// libtorch's intra-operation threads: the hardware count, at least 1.
+// libtorch's intra-operation threads: OMP_NUM_THREADS when it names a
+// positive count (the cluster scripts set it for each task), else the
+// hardware count; at least 1, at most 1024.
 void torch_threads_set();
 
 class Torch_Tools {

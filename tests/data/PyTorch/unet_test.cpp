@@ -11,7 +11,11 @@
 
 #include <torch/torch.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
+#include <string>
+#include <thread>
 
 namespace Tarnwick::Test {
 
@@ -333,3 +337,26 @@ TEST(TorchToolsTest, Array4DLengthsAndCompare)
 }
 
 }  // namespace Tarnwick::Test
+
+// The thread count of the cluster scripts (OMP_NUM_THREADS) is kept; text
+// that is no positive count leaves the hardware's.
+TEST(TorchToolsTest, ThreadCountFollowsOmpNumThreads)
+{
+    const char* saved = std::getenv("OMP_NUM_THREADS");
+    const std::string before = saved ? saved : "";
+    const int hardware = static_cast<int>(std::max(1u, std::min(std::thread::hardware_concurrency(), 1024u)));
+    struct Case {
+        const char* value;  // nullptr: unset
+        int threads;
+    };
+    for (const Case& c : {Case{"3", 3}, Case{"1", 1}, Case{"0", hardware}, Case{"-2", hardware}, Case{"many", hardware},
+                          Case{"99999", 1024}, Case{nullptr, hardware}}) {
+        if (c.value) setenv("OMP_NUM_THREADS", c.value, 1);
+        else unsetenv("OMP_NUM_THREADS");
+        Tarnwick::torch_threads_set();
+        EXPECT_EQ(torch::get_num_threads(), c.threads) << (c.value ? c.value : "unset");
+    }
+    if (saved) setenv("OMP_NUM_THREADS", before.c_str(), 1);
+    else unsetenv("OMP_NUM_THREADS");
+    Tarnwick::torch_threads_set();
+}
