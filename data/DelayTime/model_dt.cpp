@@ -98,11 +98,7 @@ bool Model_DT::branch_save()
 bool Model_DT::save()
 {
     m_description->branch_set("Branch", m_branch);
-    const bool base = Model_Base::save();
-    const std::string failure = m_saveFailure;
-    const bool branch = branch_save();
-    if (!base) m_saveFailure = failure;
-    return base && branch;
+    return Model_Base::save() && branch_save();
 }
 
 std::shared_ptr<Model_DT> Model_DT::clone()

@@ -69,8 +69,8 @@ public:
     // both files were written (or the model is memory-only).
     bool branch_save();
     // The description with the branch set, the model base, "Branch.csv";
-    // true when every file was written (saveFailure names the first that
-    // was not).
+    // true when every file was written (saveFailure names the one that was
+    // not; the save stops there).
     bool save();
     // A temporary model over copies of the grid, branch set and tables.
     std::shared_ptr<Model_DT> clone();

@@ -199,20 +199,11 @@ bool Model_Base::saved(bool saved, const std::string& path)
 bool Model_Base::save()
 {
     if (!m_folderExists) return true;
-    // Every part is tried; the first that failed stays named.
-    bool ok = description_save();
-    std::string failure = ok ? std::string() : m_saveFailure;
-    const auto part = [&](bool partSaved) {
-        if (!partSaved && ok) failure = m_saveFailure;
-        ok = ok && partSaved;
-    };
-    part(history_save());
-    part(grids_save());
-    if (m_grid) part(saved(m_grid->save(m_folder + "/ModelGrid"), m_folder + "/ModelGrid"));
-    part(histogram_save());
-    part(errorOffset_save());
-    if (!ok) m_saveFailure = failure;
-    return ok;
+    // The first part that cannot be written ends the save: the others would
+    // fail alike.
+    return description_save() && history_save() && grids_save() &&
+           (!m_grid || saved(m_grid->save(m_folder + "/ModelGrid"), m_folder + "/ModelGrid")) && histogram_save() &&
+           errorOffset_save();
 }
 
 bool Model_Base::description_save()

@@ -100,7 +100,8 @@ public:
     // ---- persistence ---------------------------------------------------------
     // The saves answer true when every file was written (and for a
     // memory-only model, which writes nothing); after a failure
-    // `saveFailure` names the file that could not be written.
+    // `saveFailure` names the file that could not be written, and a save of
+    // several files stops there.
     void reload();
     bool save();
     bool description_save();

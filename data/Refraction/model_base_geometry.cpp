@@ -75,6 +75,8 @@ bool Model_Base::storeColumn(const std::shared_ptr<Table>& table, const std::str
 {
     if (!m_folderExists || !table) return true;
     table->caches_clear();
+    // A column the table lacks has nothing to store: not a failed save.
+    if (!table->column_exists(name)) return true;
     const bool shots = table == m_shotTable;
     const auto& store = shots ? m_shotStore : m_stationStore;
     if (!store) return true;
