@@ -187,18 +187,19 @@ bool AANS_Model::isUnsavedArray(const std::string& name)
 
 std::string AANS_Model::arrayFile() const { return m_folder + "/" + kArrayFile; }
 
-void AANS_Model::threeD_save()
+bool AANS_Model::threeD_save()
 {
     // A model without folder (a copy, a refused name) is never written.
-    if (!m_folderExists) return;
+    if (!m_folderExists) return true;
     m_saveList.clear();
     for (const auto& kv : m_arrays)
         if (kv.second && !isUnsavedArray(kv.first)) m_saveList.push_back(kv.first);
     auto buffer = std::make_shared<Buffer>(10000000);
     columns_serialize(buffer);
-    if (!VelmoraFileSystem::instance().buffer_save_file(arrayFile(), buffer, true))
-        VELMORA_REPORT("AANS_Model::threeD_save could not write " + arrayFile());
+    const bool ok = saved(VelmoraFileSystem::instance().buffer_save_file(arrayFile(), buffer, true), arrayFile());
+    if (!ok) VELMORA_REPORT("AANS_Model::threeD_save could not write " + arrayFile());
     m_saveList.clear();
+    return ok;
 }
 
 void AANS_Model::threeD_read()

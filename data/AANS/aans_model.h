@@ -119,8 +119,9 @@ public:
 
     // ---- storage ------------------------------------------------------------------
     // Rewrites "threed.data" from the arrays in memory (nothing for a model
-    // without folder); a failed write is reported.
-    void threeD_save();
+    // without folder); a failed write is reported, false then (saveFailure
+    // names the file).
+    bool threeD_save();
     // Fills m_arrays from "threed.data"; a missing file changes nothing. A
     // record that cannot be read (a count or a name beyond the bytes left, an
     // array the Partial3D_Float reader refuses) is reported once and ends the
@@ -241,8 +242,10 @@ public:
     // the count).
     void slowness_above_surface(float factor);
     // Saves the model and its residual columns into the folder; with `adopt`
-    // the model keeps the folder and its two new table managers.
-    void residual_tables(const std::string& folder, bool adopt, bool flag);
+    // the model keeps the folder and its two new table managers. False when
+    // the folder or a file could not be written (saveFailure names the
+    // first); the writes stop there.
+    bool residual_tables(const std::string& folder, bool adopt, bool flag);
 
     // ---- pass sums and checks ------------------------------------------------------
     void sums_reset(bool slopeSums, bool tables);

@@ -459,36 +459,39 @@ void AANS_Model::slowness_above_surface(float factor)
 // Residual columns
 // ============================================================================
 
-void AANS_Model::residual_tables(const std::string& folder, bool adopt, bool flag)
+bool AANS_Model::residual_tables(const std::string& folder, bool adopt, bool flag)
 {
     const std::string oldFolder = m_folder;
     const bool oldExists = m_folderExists;
     auto& fs = VelmoraFileSystem::instance();
     if (folder.empty() || !fs.dir_create(folder)) {
         VELMORA_REPORT("AANS_Model::residual_tables cannot create \"" + folder + "\"");
-        return;
+        return saved(false, folder);
     }
     m_folder = folder;
     m_folderExists = true;
-    Model_Base::save();
-    threeD_save();
+    // After a failed write the rest would fail alike: nothing more is tried.
+    bool ok = Model_Base::save() && threeD_save();
     auto shots = std::make_shared<TableFileManager>(folder + "/ShotTable", "Shot");
     auto stations = std::make_shared<TableFileManager>(folder + "/StationTable", "Station");
     const std::vector<std::pair<std::shared_ptr<TableFileManager>, std::shared_ptr<Table>>> stores = {
         {shots, m_shotTable}, {stations, m_stationTable}};
     for (const auto& [store, table] : stores)
-        if (table && store->row_count() < 2) store->table_save(table, flag);
+        if (ok && table && store->row_count() < 2) store->table_save(table, flag);
     for (const char* column : {Hdr::AANS_Residual, Hdr::AANS_Error, Hdr::AANS_Error_SC, Hdr::AANS_DirectVelocity,
                                Hdr::AANS_DirectVelocity_Count})
         for (const auto& [store, table] : stores)
-            if (table) store->column_save(table, column, true);
+            if (ok && table && table->column_exists(column))
+                ok = saved(store->column_save(table, column, true),
+                           folder + (table == m_shotTable ? "/ShotTable/" : "/StationTable/") + column);
     if (adopt) {
         m_shotStore = shots;
         m_stationStore = stations;
-        return;
+        return ok;
     }
     m_folder = oldFolder;
     m_folderExists = oldExists;
+    return ok;
 }
 
 }  // namespace Tarnwick

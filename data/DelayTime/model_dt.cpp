@@ -87,19 +87,18 @@ void Model_DT::branch_set(const std::shared_ptr<Branch>& branch)
     branch_save();
 }
 
-void Model_DT::branch_save()
+bool Model_DT::branch_save()
 {
-    if (!m_folderExists) return;
-    m_branch->csv_write(path_branchCsv());
+    if (!m_folderExists) return true;
+    if (!saved(m_branch->csv_write(path_branchCsv()), path_branchCsv())) return false;
     m_description->branch_set("Branch", m_branch);
-    VelmoraFileSystem::instance().dataStore_save(path_description(), m_description);
+    return saved(VelmoraFileSystem::instance().dataStore_save(path_description(), m_description), path_description());
 }
 
-void Model_DT::save()
+bool Model_DT::save()
 {
     m_description->branch_set("Branch", m_branch);
-    Model_Base::save();
-    branch_save();
+    return Model_Base::save() && branch_save();
 }
 
 std::shared_ptr<Model_DT> Model_DT::clone()

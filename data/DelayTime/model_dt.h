@@ -65,10 +65,13 @@ public:
     std::shared_ptr<Branch> branch() const { return m_branch; }
     // A non-empty set replaces the model's; then, in every case, branch_save.
     void branch_set(const std::shared_ptr<Branch>& branch);
-    // "Branch.csv", the "Branch" record and the description file.
-    void branch_save();
-    // The description with the branch set, the model base, "Branch.csv".
-    void save();
+    // "Branch.csv", the "Branch" record and the description file; true when
+    // both files were written (or the model is memory-only).
+    bool branch_save();
+    // The description with the branch set, the model base, "Branch.csv";
+    // true when every file was written (saveFailure names the one that was
+    // not; the save stops there).
+    bool save() override;
     // A temporary model over copies of the grid, branch set and tables.
     std::shared_ptr<Model_DT> clone();
 

@@ -6,6 +6,7 @@
 #include "data/DelayTime/dt_tablewrapper_merge.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/DelayTime/velocitygrid_dt.h"
+#include "data/ProgramLogic/program_connection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -189,9 +190,46 @@ std::string DelayTimeJob_BigData::model_open(const std::string& mergeName, const
     if (!found) return "no delay-time model \"" + modelName + "\" in merge \"" + mergeName + "\"";
     if (!found->branch() || !found->table_shot() || !found->table_station() || !found->dataStore())
         return "delay-time model \"" + modelName + "\" has no shot and station tables";
+    if (found->branch()->refractor_count() < 1)
+        return "delay-time model \"" + modelName + "\" has no branch set: define the refractors' offset windows first";
     merge = opened;
     model = found;
     return std::string();
+}
+
+std::string DelayTimeJob_BigData::pickColumn_missing(Program_Merge& merge, const std::string& pickName)
+{
+    for (int i = 0; i < merge.connection_count(); ++i) {
+        const auto dataset = merge.connection(i);
+        if (dataset && dataset->trace_column_exists(pickName)) return std::string();
+    }
+    return "no dataset of merge \"" + merge.mergeName() + "\" has the pick column \"" + pickName + "\"";
+}
+
+std::string DelayTimeJob_BigData::picks_missing(const std::vector<std::shared_ptr<DiskTable_Base>>& tables,
+                                                const std::string& pickName, const std::string& windows)
+{
+    // A table that could not be made would pass for a dataset without picks.
+    for (const auto& t : tables)
+        if (!t || !t->m_valid)
+            return "no scratch table for the picks of \"" + pickName + "\" (the scratch folder cannot be written)";
+    for (const auto& t : tables)
+        if (t->m_totalRows > 0) return std::string();
+    return "no pick of \"" + pickName + "\" lies inside " + windows + ": nothing to solve";
+}
+
+std::string DelayTimeJob_BigData::tomoPicks_extract(Program_Merge& merge, const std::string& pickName,
+                                                    int64_t decimation, double minOffset, double maxOffset,
+                                                    float shift, std::vector<std::shared_ptr<DiskTable_Base>>& tables)
+{
+    tables.clear();
+    std::string cause = pickColumn_missing(merge, pickName);
+    if (!cause.empty()) return cause;
+    merge.disk_table_dt(tables, pickName, decimation, minOffset, maxOffset, shift);
+    cause = picks_missing(tables, pickName,
+                          format_c("the offset window %.0f to %.0f", minOffset, maxOffset));
+    if (!cause.empty()) tables.clear();
+    return cause;
 }
 
 bool DelayTimeJob_BigData::openModel()
@@ -288,9 +326,14 @@ void DelayTimeJob_BigData::prepDatasetTables()
     Stopwatch clock;
     m_model->history_add(format_c("Pick decimation: %d", m_decimation), false, false, false);
 
+    m_workers.clear();
+    m_prepFailure = pickColumn_missing(*m_merge, m_pickName);
+    if (!m_prepFailure.empty()) return;
     std::vector<std::shared_ptr<DiskTable_Base>> tables;
     m_merge->disk_table_dt(tables, m_pickName, m_decimation, m_branch);
     elapsed_print_sec(clock, "DelayTimeJob_BigData::prepDatasetTables() disk_table_dt");
+    m_prepFailure = picks_missing(tables, m_pickName, "the offset windows of the branch set");
+    if (!m_prepFailure.empty()) return;
 
     auto buffer = std::make_shared<Buffer>(1000);
     m_shotTable->serialize(buffer);
@@ -462,21 +505,41 @@ void DelayTimeJob_BigData::passes_run()
 
 void DelayTimeJob_BigData::finish()
 {
-    DataStore& description = *m_model->dataStore();
-    description.value_set_bool("Analysis_UseGrid", false);
-    description.value_set_bool("Analysis_Anisotropy", false);
-    m_model->save();
-    m_model->geom_saveColumn("GeometryError_Azimuth");
-    m_model->geom_saveColumn("GeometryError_Distance");
+    std::vector<std::string> columns{"GeometryError_Azimuth", "GeometryError_Distance"};
     const DT_Strings& names = DT_Strings::instance();
     for (int32_t n = 1; n <= m_refractorCount; ++n)
         for (int32_t key : {DT_Strings::kDelayTime, DT_Strings::kVelocity, DT_Strings::kError, DT_Strings::kCount})
-            m_model->geom_saveColumn(names.name(key, n));
+            columns.push_back(names.name(key, n));
+    if (results_save(*this, *m_model, false, false, columns)) result_success();
+}
+
+bool DelayTimeJob_BigData::results_save(Job_Base& job, Model_DT& model, bool useGrid, bool anisotropy,
+                                        const std::vector<std::string>& columns)
+{
+    // A failed save ends the saves: the later ones would fail alike, and the
+    // model stays marked as not solved.
+    const auto check = [&](bool saved) { return job.save_check(saved, model.saveFailure()); };
+    if (!job.saveFailure().empty()) return false;
+    DataStore& description = *model.dataStore();
+    description.value_set_bool("Analysis_UseGrid", useGrid);
+    description.value_set_bool("Analysis_Anisotropy", anisotropy);
+    if (!check(model.save())) return false;
+    std::cout << "DelayTimeJob::run update sqlite" << std::endl;
+    for (const std::string& column : columns)
+        if (!check(model.geom_saveColumn(column))) return false;
     description.value_set_bool("SolutionDirty", false);
-    m_model->description_save();
+    if (!check(model.description_save())) return false;
     description.value_set_bool("ModelDirty", true);
-    m_model->description_save();
-    info_set(JobInfo::Result, JobInfo::Success);
+    if (!check(model.description_save())) return false;
+    std::cout << "DelayTimeJob::run update sqlite done" << std::endl;
+    return true;
+}
+
+void DelayTimeJob_BigData::stamp_save(Job_Base& job, Model_DT& model, const std::string& information,
+                                      const std::string& pickName, double error)
+{
+    if (!job.saveFailure().empty()) return;
+    job.save_check(model.data_store_update_finished(information, pickName, error), model.saveFailure());
 }
 
 }  // namespace Tarnwick

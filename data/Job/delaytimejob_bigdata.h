@@ -44,8 +44,11 @@ class VelocityGrid_DT;
 // "leSmoothDtRadius"; numbers are limited to their ranges (readOptions).
 //
 // A job that cannot do its work (an unknown analysis mode, a model name that
-// is not a single path component, a missing merge or model, no worker)
-// reports why, records "Result" "Failed" and saves nothing.
+// is not a single path component, a missing merge or model, a model without
+// a branch set, a pick column ("Pick_Name") that no dataset of the merge
+// has, no pick inside the branch windows, no worker) reports why, records
+// "Result" "Failed" and saves nothing. A save that fails ends the saves and
+// the job fails (Job_Base::save_failed).
 class DelayTimeJob_BigData : public Job_Base {
 public:
     DelayTimeJob_BigData();
@@ -126,8 +129,9 @@ public:
     static double numberOption(DataStore& options, const char* key, double defaultValue, double minimum,
                                double maximum);
     // Opens the merge and its delay-time model without creating either: the
-    // names must be single path components and both must be there. Empty
-    // when they are open; otherwise why not (nothing was made or changed).
+    // names must be single path components, both must be there and the
+    // model must have a branch set of at least one refractor. Empty when
+    // they are open; otherwise why not (nothing was made or changed).
     static std::string model_open(const std::string& mergeName, const std::string& dataRoot,
                                   const std::string& modelName, std::shared_ptr<Program_Merge>& merge,
                                   std::shared_ptr<Model_DT>& model);
@@ -141,6 +145,33 @@ public:
     static std::shared_ptr<DelayTime_VelocityLimits> limits_read(DataStore& options);
     // "Branch %d velocity limits: %f to %f" or "Branch %d, no velocity limits ".
     static void history_limits(Model_DT& model, DelayTime_VelocityLimits& limits, int32_t n);
+    // The saves that end a run: the analysis switches, the model, the
+    // solution columns, then the description marked solved. The first save
+    // that fails (or one before it) ends them, named through the job's
+    // save_failed; true when all were written.
+    static bool results_save(Job_Base& job, Model_DT& model, bool useGrid, bool anisotropy,
+                             const std::vector<std::string>& columns);
+    // The iteration stamp of the description (data_store_update_finished),
+    // saved unless a save of the job already failed.
+    static void stamp_save(Job_Base& job, Model_DT& model, const std::string& information,
+                           const std::string& pickName, double error);
+
+    // ---- shared with the tomography jobs ------------------------------------------------
+    // Why the merge has no picks of the column for a job: no dataset of it
+    // has such a trace column. Empty when one has.
+    static std::string pickColumn_missing(Program_Merge& merge, const std::string& pickName);
+    // Why the analysis tables leave a job nothing to solve: a table that
+    // could not be made (no scratch space), no pick inside the windows
+    // (`windows` says which). Empty when some pick is left.
+    static std::string picks_missing(const std::vector<std::shared_ptr<DiskTable_Base>>& tables,
+                                     const std::string& pickName, const std::string& windows);
+    // The tomography jobs' picks: the merge's analysis tables of the pick
+    // column within the offset window [minOffset, maxOffset), shifted. Empty
+    // when some pick is left; otherwise why not (no such column, no pick in
+    // the window), and `tables` is empty.
+    static std::string tomoPicks_extract(Program_Merge& merge, const std::string& pickName, int64_t decimation,
+                                         double minOffset, double maxOffset, float shift,
+                                         std::vector<std::shared_ptr<DiskTable_Base>>& tables);
 
     // ---- the machine, replaceable for tests ----------------------------------------------
     std::function<unsigned()> m_hardwareThreads;

@@ -171,9 +171,14 @@ void DelayTimeJob_Grid::prepDatasetTables()
 {
     Stopwatch clock;
     m_model->history_add(format_c("Pick decimation: %d", m_decimation), false, false, false);
+    m_workers.clear();
+    m_prepFailure = DelayTimeJob_BigData::pickColumn_missing(*m_merge, m_pickName);
+    if (!m_prepFailure.empty()) return;
     std::vector<std::shared_ptr<DiskTable_Base>> tables;
     m_merge->disk_table_dt(tables, m_pickName, m_decimation, m_branch);
     elapsed_print_sec(clock, "DelayTimeJob_BigData::prepDatasetTables() merge disk ");
+    m_prepFailure = DelayTimeJob_BigData::picks_missing(tables, m_pickName, "the offset windows of the branch set");
+    if (!m_prepFailure.empty()) return;
 
     // The look-up form: repeated IDs of a table read from disk are reported
     // instead of ending the job.
@@ -298,26 +303,15 @@ void DelayTimeJob_Grid::schedule_run()
 
 void DelayTimeJob_Grid::finish()
 {
-    DataStore& description = *m_model->dataStore();
-    description.value_set_bool("Analysis_UseGrid", true);
-    description.value_set_bool("Analysis_Anisotropy", m_useAnisotropy);
-    m_model->save();
-    std::cout << "DelayTimeJob::run update sqlite" << std::endl;
-    m_model->geom_saveColumn("GeometryError_Azimuth");
-    m_model->geom_saveColumn("GeometryError_Distance");
+    std::vector<std::string> columns{"GeometryError_Azimuth", "GeometryError_Distance"};
     for (int32_t n = 1; n <= m_refractorCount; ++n) {
         for (int32_t key : {DT_Strings::kDelayTime, DT_Strings::kVelocity, DT_Strings::kError, DT_Strings::kCount})
-            m_model->geom_saveColumn(columnName(key, n));
+            columns.push_back(columnName(key, n));
         if (m_useAnisotropy)
             for (int32_t key : {DT_Strings::kAnisotropyPercent, DT_Strings::kAnisotropyAzimuth})
-                m_model->geom_saveColumn(columnName(key, n));
+                columns.push_back(columnName(key, n));
     }
-    description.value_set_bool("SolutionDirty", false);
-    m_model->description_save();
-    description.value_set_bool("ModelDirty", true);
-    m_model->description_save();
-    info_set(JobInfo::Result, JobInfo::Success);
-    std::cout << "DelayTimeJob::run update sqlite done" << std::endl;
+    if (DelayTimeJob_BigData::results_save(*this, *m_model, true, m_useAnisotropy, columns)) result_success();
 }
 
 }  // namespace Tarnwick

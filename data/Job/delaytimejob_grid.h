@@ -45,8 +45,10 @@ class VelocityGrid_DT;
 // "leMaxAnis"; numbers are limited to their ranges (readOptions).
 //
 // A job that cannot do its work (a model name that is not a single path
-// component, a missing merge or model, no worker) reports why, records
-// "Result" "Failed" and saves nothing.
+// component, a missing merge or model, a model without a branch set, a pick
+// column that no dataset of the merge has, no pick inside the branch
+// windows, no worker) reports why, records "Result" "Failed" and saves
+// nothing. A save that fails ends the saves and the job fails.
 class DelayTimeJob_Grid : public Job_Base {
 public:
     DelayTimeJob_Grid();

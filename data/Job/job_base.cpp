@@ -142,7 +142,8 @@ void Job_Base::sendStatus() { IPC_Sender::instance()->send_jobUpdate(statusRecor
 void Job_Base::info_set(const std::string& key, const std::string& value)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    m_info[key] = value;
+    // A job whose save failed did not do its work, whatever it says later.
+    m_info[key] = key == JobInfo::Result && !m_saveFailure.empty() ? std::string(JobInfo::Failed) : value;
 }
 
 std::string Job_Base::info_get(const std::string& key) const
@@ -161,6 +162,29 @@ std::map<std::string, std::string> Job_Base::info() const
 void Job_Base::update_elapsed() { info_set(JobInfo::ElapsedTime, m_clock.elapsed_text()); }
 
 void Job_Base::result_success() { info_set(JobInfo::Result, JobInfo::Success); }
+
+void Job_Base::save_failed(const std::string& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_info[JobInfo::Result] = JobInfo::Failed;
+        if (!m_saveFailure.empty()) return;
+        m_saveFailure = path.empty() ? std::string("(unnamed file)") : path;
+    }
+    result_failed("Could not save " + saveFailure() + "; the job's results are incomplete");
+}
+
+bool Job_Base::save_check(bool saved, const std::string& path)
+{
+    if (!saved) save_failed(path);
+    return saved;
+}
+
+std::string Job_Base::saveFailure() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_saveFailure;
+}
 
 void Job_Base::result_failed(const std::string& reason)
 {

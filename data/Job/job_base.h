@@ -62,6 +62,7 @@ public:
     void sendStatus();
 
     // ---- the information record, without sending -----------------------------
+    // After a failed save (save_failed) "Result" stays "Failed".
     void info_set(const std::string& key, const std::string& value);
     // Empty when absent.
     std::string info_get(const std::string& key) const;
@@ -76,6 +77,16 @@ public:
     // Records "Result" "Failed", closes the record like `finish` and sends it:
     // the last word of a job whose process ends early.
     void sendFailedStatus();
+    // A save of the job's results (a model, a column, a table, an export
+    // file) failed: "Result" "Failed" for good, and the path is kept when it
+    // is the first (said once, as a comment line and on standard output).
+    // The launcher names the path in the summary and ends the process with a
+    // failure. Safe from any thread.
+    void save_failed(const std::string& path);
+    // save_failed(path) when `saved` is false; answers `saved`.
+    bool save_check(bool saved, const std::string& path);
+    // The path of the first failed save; empty while every save worked.
+    std::string saveFailure() const;
 
     // ---- changed columns and comments (sent as "Modified" and "Comments") -------
     void modified_add(const std::string& column);
@@ -117,6 +128,7 @@ private:
     std::map<std::string, std::string> m_info;
     std::vector<std::string> m_comments;
     std::vector<std::string> m_modified;
+    std::string m_saveFailure;
 };
 
 }  // namespace Tarnwick

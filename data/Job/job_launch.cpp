@@ -118,6 +118,8 @@ Job_Launch::Job_Launch()
     }
 
     std::vector<std::string> summary{className, "Single CPU (not MPI)", runTime, " "};
+    const std::string saveFailure = job->saveFailure();
+    if (!saveFailure.empty()) summary.insert(summary.begin() + 3, "Save failed: " + saveFailure);
     record->printContents_lines("", true, summary);
     fs.text_save(jobFiles + "/" + name + ".txt", summary);
 
@@ -125,7 +127,8 @@ Job_Launch::Job_Launch()
     job->save_log();
 
     sender->send_jobFinished(record);
-    if (job->info_get(JobInfo::Result) == JobInfo::Failed) m_exitCode = ErrorReporter::kExitCode;
+    if (job->info_get(JobInfo::Result) == JobInfo::Failed || !saveFailure.empty())
+        m_exitCode = ErrorReporter::kExitCode;
     ErrorReporter::instance().setBeforeExit(nullptr, nullptr);
     job.reset();
 }

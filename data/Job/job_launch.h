@@ -15,7 +15,9 @@ namespace Tarnwick {
 // a "Merge_Name" that cannot be a folder name and a "VelmoraPath" that is not
 // one of the known data roots. An unknown class name builds nothing and sends
 // nothing, also with that exit code; so does a job that records "Result"
-// "Failed" or ends with an exception. While the job runs, the error
+// "Failed", whose save of its results failed (the summary then names the
+// first path that could not be saved, "Save failed: <path>") or that ends
+// with an exception. While the job runs, the error
 // reporter's exit hook sends the job's failed status should the reporter end
 // the process.
 class Job_Launch {

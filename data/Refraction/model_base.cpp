@@ -190,24 +190,29 @@ void Model_Base::reload()
     errorOffset_load();
 }
 
-void Model_Base::save()
+bool Model_Base::saved(bool saved, const std::string& path)
 {
-    if (!m_folderExists) return;
-    description_save();
-    history_save();
-    grids_save();
-    if (m_grid) m_grid->save(m_folder + "/ModelGrid");
-    histogram_save();
-    errorOffset_save();
+    if (!saved) m_saveFailure = path;
+    return saved;
 }
 
-void Model_Base::description_save()
+bool Model_Base::save()
 {
-    if (!m_folderExists || !m_description) return;
-    VelmoraFileSystem::instance().dataStore_save(path_description(), m_description);
+    if (!m_folderExists) return true;
+    // The first part that cannot be written ends the save: the others would
+    // fail alike.
+    return description_save() && history_save() && grids_save() &&
+           (!m_grid || saved(m_grid->save(m_folder + "/ModelGrid"), m_folder + "/ModelGrid")) && histogram_save() &&
+           errorOffset_save();
 }
 
-void Model_Base::data_store_update_finished(const std::string& information, const std::string& pick, double error)
+bool Model_Base::description_save()
+{
+    if (!m_folderExists || !m_description) return true;
+    return saved(VelmoraFileSystem::instance().dataStore_save(path_description(), m_description), path_description());
+}
+
+bool Model_Base::data_store_update_finished(const std::string& information, const std::string& pick, double error)
 {
     if (!m_description) m_description = std::make_shared<DataStore>();
     auto last = m_description->tree_get("LastExecution");
@@ -216,9 +221,10 @@ void Model_Base::data_store_update_finished(const std::string& information, cons
     last->value_set("LastUpdate", when);
     last->value_set("Pick", pick);
     last->value_set_double("Error", error);
-    description_save();
+    const bool ok = description_save();
     std::cout << "data_store_update_finished " << " info " << information << " pick " << pick << " error " << error
               << " d " << when << std::endl;
+    return ok;
 }
 
 bool Model_Base::vtiInUse() const
@@ -324,10 +330,11 @@ std::vector<std::string> Model_Base::history_load()
     return m_history;
 }
 
-void Model_Base::history_save()
+bool Model_Base::history_save()
 {
-    if (!m_folderExists) return;
-    VelmoraFileSystem::instance().text_save(m_folder + "/History.txt", m_history);
+    if (!m_folderExists) return true;
+    const std::string path = m_folder + "/History.txt";
+    return saved(VelmoraFileSystem::instance().text_save(path, m_history), path);
 }
 
 // ============================================================================
@@ -385,13 +392,14 @@ void Model_Base::histogram_load()
     m_histogram->minmax_stale = true;
 }
 
-void Model_Base::histogram_save()
+bool Model_Base::histogram_save()
 {
-    if (!m_folderExists) return;
+    if (!m_folderExists) return true;
     std::vector<std::string> lines;
     for (int32_t k = 0; k < kHistogramBins; ++k)
         lines.push_back(std::to_string(k) + "," + std::to_string(m_histogram->get(k)));
-    VelmoraFileSystem::instance().text_save(m_folder + "/error_histogram.csv", lines);
+    return saved(VelmoraFileSystem::instance().text_save(m_folder + "/error_histogram.csv", lines),
+                 m_folder + "/error_histogram.csv");
 }
 
 // ============================================================================
@@ -528,13 +536,14 @@ void Model_Base::errorOffset_load()
     if (buffer) errorOffset_unserialize(buffer);
 }
 
-void Model_Base::errorOffset_save()
+bool Model_Base::errorOffset_save()
 {
-    if (!m_folderExists) return;
+    if (!m_folderExists) return true;
     auto& fs = VelmoraFileSystem::instance();
     auto buffer = std::make_shared<Buffer>(1000);
     errorOffset_serialize(buffer);
-    fs.buffer_save_file(m_folder + "/error_offset.bin", buffer, true);
+    if (!saved(fs.buffer_save_file(m_folder + "/error_offset.bin", buffer, true), m_folder + "/error_offset.bin"))
+        return false;
     std::vector<std::string> lines;
     lines.push_back(format_c("%d,%f,%f", m_errorBinCount, m_errorMaxOffset, m_errorBinWidth));
     for (size_t k = 0; k < static_cast<size_t>(m_errorBinCount); ++k) {
@@ -544,7 +553,7 @@ void Model_Base::errorOffset_save()
         lines.push_back(format_c("%5d%10lld%12.4f%12.4f%12.4f", static_cast<int>(k), static_cast<long long>(c),
                                  static_cast<double>(k + 1) * m_errorBinWidth, meanAbs, mean));
     }
-    fs.text_save(m_folder + "/error_offset.csv", lines);
+    return saved(fs.text_save(m_folder + "/error_offset.csv", lines), m_folder + "/error_offset.csv");
 }
 
 }  // namespace Tarnwick

@@ -98,12 +98,18 @@ public:
     virtual int64_t memory_size() const = 0;
 
     // ---- persistence ---------------------------------------------------------
+    // The saves answer true when every file was written (and for a
+    // memory-only model, which writes nothing); after a failure
+    // `saveFailure` names the file that could not be written, and a save of
+    // several files stops there.
     void reload();
     // The description, history, grids, model grid, histogram and error
     // offsets; a model kind adds what its own save needs.
-    virtual void save();
-    void description_save();
-    void data_store_update_finished(const std::string& information, const std::string& pick, double error);
+    virtual bool save();
+    bool description_save();
+    bool data_store_update_finished(const std::string& information, const std::string& pick, double error);
+    // The path of the latest save of this model that failed; empty when none did.
+    const std::string& saveFailure() const { return m_saveFailure; }
 
     // ---- accessors -----------------------------------------------------------
     std::string modelName() const { return m_name; }
@@ -139,14 +145,14 @@ public:
     // ---- history and error statistics -----------------------------------------
     void history_add(const std::string& line, bool dated, bool blankFirst, bool save);
     std::vector<std::string> history_load();
-    void history_save();
+    bool history_save();
     const std::vector<std::string>& history() const { return m_history; }
 
     void histogram_add(double error);
     void histogram_append(const std::shared_ptr<Array_I64_1D>& other);
     int64_t histogram_total(bool print, const std::string& prefix);
     void histogram_load();
-    void histogram_save();
+    bool histogram_save();
     std::shared_ptr<Array_I64_1D> histogram() const { return m_histogram; }
 
     // A width not above 0 (or not a number) is refused with a report and
@@ -160,7 +166,7 @@ public:
     // reported once and leaves the bins as they were; false then.
     bool errorOffset_unserialize(const std::shared_ptr<Buffer>& buffer);
     void errorOffset_load();
-    void errorOffset_save();
+    bool errorOffset_save();
 
     // ---- geometry tables and row selection -----------------------------------
     void geom_reload();
@@ -169,7 +175,8 @@ public:
     bool geom_hasColumn(const std::string& name) const;
     std::vector<std::string> geom_columnNames() const;
     std::vector<std::string> geometry_column_names() const;
-    void geom_saveColumn(const std::string& name);
+    // Both tables' column files; true when both were written.
+    bool geom_saveColumn(const std::string& name);
     void geom_addColumn(const std::string& name);
     void geom_copyColumn(const std::string& source, const std::string& target);
     void geom_setColumn(const std::string& name, double value);
@@ -214,7 +221,7 @@ public:
     void grid_remove(const std::string& name);
     std::vector<std::string> grid_names();
     void grids_load();
-    void grids_save();
+    bool grids_save();
     // The whole "grids.data" content; the reader stops at the first record
     // that the bytes cannot hold (one report) keeping the grids before it.
     void grids_serialize(const std::shared_ptr<Buffer>& buffer) const;
@@ -342,7 +349,12 @@ private:
     std::vector<std::shared_ptr<Table>> tables() const;
     // An interpolator of the model grid's node counts.
     std::shared_ptr<Interpolator_EmptyGrid> newInterpolator(bool coverage);
-    void storeColumn(const std::shared_ptr<Table>& table, const std::string& name);
+    bool storeColumn(const std::shared_ptr<Table>& table, const std::string& name);
+
+protected:
+    // Answers `saved`; a failure keeps the path for saveFailure.
+    bool saved(bool saved, const std::string& path);
+    std::string m_saveFailure;
 };
 
 }  // namespace Tarnwick

@@ -71,18 +71,26 @@ std::vector<std::string> Model_Base::geometry_column_names() const
     return Table::column_names_union(m_shotTable, m_stationTable);
 }
 
-void Model_Base::storeColumn(const std::shared_ptr<Table>& table, const std::string& name)
+bool Model_Base::storeColumn(const std::shared_ptr<Table>& table, const std::string& name)
 {
-    if (!m_folderExists || !table) return;
+    if (!m_folderExists || !table) return true;
     table->caches_clear();
-    const auto& store = table == m_shotTable ? m_shotStore : m_stationStore;
-    if (store) store->column_save(table, name, true);
+    // A column the table lacks has nothing to store: not a failed save.
+    if (!table->column_exists(name)) return true;
+    const bool shots = table == m_shotTable;
+    const auto& store = shots ? m_shotStore : m_stationStore;
+    if (!store) return true;
+    return saved(store->column_save(table, name, true),
+                 m_folder + (shots ? "/ShotTable/" : "/StationTable/") + name);
 }
 
-void Model_Base::geom_saveColumn(const std::string& name)
+bool Model_Base::geom_saveColumn(const std::string& name)
 {
-    storeColumn(m_shotTable, name);
-    storeColumn(m_stationTable, name);
+    const bool shots = storeColumn(m_shotTable, name);
+    const std::string failure = m_saveFailure;
+    const bool stations = storeColumn(m_stationTable, name);
+    if (!shots) m_saveFailure = failure;
+    return shots && stations;
 }
 
 void Model_Base::geom_addColumn(const std::string& name)

@@ -151,12 +151,13 @@ void Model_Base::grids_load()
     grids_unserialize(fs.buffer_read_file(path));
 }
 
-void Model_Base::grids_save()
+bool Model_Base::grids_save()
 {
-    if (!m_folderExists) return;
+    if (!m_folderExists) return true;
     auto buffer = std::make_shared<Buffer>(20000);
     grids_serialize(buffer);
-    VelmoraFileSystem::instance().buffer_save_file(m_folder + "/grids.data", buffer, true);
+    return saved(VelmoraFileSystem::instance().buffer_save_file(m_folder + "/grids.data", buffer, true),
+                 m_folder + "/grids.data");
 }
 
 float Model_Base::grid_value(const std::string& name, double x, double y)

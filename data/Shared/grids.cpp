@@ -455,12 +455,13 @@ bool ModelGrid::deserialize(const std::shared_ptr<Buffer>& buffer)
     return true;
 }
 
-void ModelGrid::save(const std::string& path) const
+bool ModelGrid::save(const std::string& path) const
 {
     auto buffer = std::make_shared<Buffer>(100);
     serialize(buffer);
-    VelmoraFileSystem::instance().buffer_save_file(path, buffer, true);
+    const bool saved = VelmoraFileSystem::instance().buffer_save_file(path, buffer, true);
     std::cout << "ModelGrid::save dataFile " << path << std::endl;
+    return saved;
 }
 
 void ModelGrid::load_file(const std::string& path)

@@ -124,9 +124,11 @@ public:
     // "Velocity", then the held names (memory-only) or the "Sparse" files.
     std::vector<std::string> threeD_names();
     void threeD_read();
-    void threeD_save(const std::string& name);
-    // Writes the held arrays of the twelve names of kSavedArrays.
-    void threeD_saveAll();
+    // False when a file could not be written (saveFailure names it).
+    bool threeD_save(const std::string& name);
+    // Writes the held arrays of the twelve names of kSavedArrays; false when
+    // one could not be written.
+    bool threeD_saveAll();
     std::string path_Sparse();
     void threeD_copy(const std::string& source, const std::string& target);
     void threeD_difference(const std::string& a, const std::string& b, const std::string& c);
@@ -233,11 +235,12 @@ public:
     // the listed arrays, the whole tables where the copy's tables hold fewer
     // than 2 rows, then the columns "VNS_ResidualGS", "VNS_Residual",
     // "VNS_Error" and "VNS_Error_SC". keepNewPath: the model lives there
-    // from now on; otherwise it goes on saving into its own folder.
-    void save_as(const std::string& newPath, bool keepNewPath, bool fullTables);
+    // from now on; otherwise it goes on saving into its own folder. False
+    // when a file could not be written (saveFailure names the first).
+    bool save_as(const std::string& newPath, bool keepNewPath, bool fullTables);
     // The model's records and its slowness when held: a saved model reopens
     // with the slowness it had (other arrays are saved by name).
-    void save() override;
+    bool save() override;
 
     // ---- dense volumes (tomovns_volumes.cpp) --------------------------------------
     // A value at every node: each layer's columns spread by the empty-grid

@@ -176,32 +176,35 @@ void TomoVNS::threeD_read()
     m_threeD = std::move(kept);
 }
 
-void TomoVNS::threeD_save(const std::string& name)
+bool TomoVNS::threeD_save(const std::string& name)
 {
-    if (!m_folderExists || m_memoryOnly) return;
-    if (!path_subExists(kSparseFolder)) {
-        threeD_saveAll();
-        return;
-    }
+    if (!m_folderExists || m_memoryOnly) return true;
+    if (!path_subExists(kSparseFolder)) return threeD_saveAll();
     const auto found = m_threeD.find(name);
-    if (found == m_threeD.end() || !found->second) return;
+    if (found == m_threeD.end() || !found->second) return true;
     const std::string path = sparseFile(name);
-    if (path.empty()) return;
+    if (path.empty()) return true;
     auto buffer = std::make_shared<Buffer>(10000000);
     found->second->serialize(buffer);
-    if (!fs().buffer_save_file(path, buffer, true)) VELMORA_REPORT("TomoVNS::threeD_save could not write " + path);
+    if (saved(fs().buffer_save_file(path, buffer, true), path)) return true;
+    VELMORA_REPORT("TomoVNS::threeD_save could not write " + path);
+    return false;
 }
 
-void TomoVNS::threeD_saveAll()
+bool TomoVNS::threeD_saveAll()
 {
-    if (!m_folderExists) return;
+    if (!m_folderExists) return true;
     m_memoryOnly = false;
     path_Sparse();
     const auto& listed = savedArrays();
     std::vector<std::string> names;
     for (const auto& kv : m_threeD)
         if (kv.second && std::find(listed.begin(), listed.end(), kv.first) != listed.end()) names.push_back(kv.first);
-    for (const auto& name : names) threeD_save(name);
+    // The first array that cannot be written ends the saves: the others
+    // would fail alike.
+    for (const auto& name : names)
+        if (!threeD_save(name)) return false;
+    return true;
 }
 
 void TomoVNS::threeD_copy(const std::string& source, const std::string& target)
@@ -389,41 +392,43 @@ void TomoVNS::unserialize(const std::shared_ptr<Buffer>& buffer)
 
 namespace Tarnwick {
 
-void TomoVNS::save()
+bool TomoVNS::save()
 {
-    Model_Base::save();
-    if (m_threeD.count(Hdr::Slowness)) threeD_save(Hdr::Slowness);
+    if (!Model_Base::save()) return false;
+    return !m_threeD.count(Hdr::Slowness) || threeD_save(Hdr::Slowness);
 }
 
-void TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTables)
+bool TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTables)
 {
     const std::string oldFolder = m_folder;
     const bool oldExists = m_folderExists;
     const bool oldMemoryOnly = m_memoryOnly;
     m_folder = newPath;
     m_folderExists = fs().dir_exists(newPath);
-    Model_Base::save();
-    threeD_saveAll();
+    bool ok = Model_Base::save() && threeD_saveAll();
     auto shotStore = std::make_shared<TableFileManager>(newPath + "/ShotTable", "Shot");
     auto stationStore = std::make_shared<TableFileManager>(newPath + "/StationTable", "Station");
-    if (m_shotTable && shotStore->row_count() < 2) shotStore->table_save(m_shotTable, fullTables);
-    if (m_stationTable && stationStore->row_count() < 2) stationStore->table_save(m_stationTable, fullTables);
+    // After a failed write the rest would fail alike: nothing more is tried.
+    if (ok && m_shotTable && shotStore->row_count() < 2) shotStore->table_save(m_shotTable, fullTables);
+    if (ok && m_stationTable && stationStore->row_count() < 2) stationStore->table_save(m_stationTable, fullTables);
     for (const char* column : {Hdr::VNS_ResidualGS, Hdr::VNS_Residual, Hdr::VNS_Error, Hdr::VNS_Error_SC}) {
         // A column the table lacks is added empty, as a first request does.
         for (const auto& [table, store] : {std::pair{m_shotTable, shotStore}, std::pair{m_stationTable, stationStore}}) {
             if (!table) continue;
             if (!table->column_exists(column)) table->column_add(column, ColumnType::Double);
-            store->column_save(table, column, true);
+            const std::string path = newPath + (table == m_shotTable ? "/ShotTable/" : "/StationTable/") + column;
+            if (ok) ok = saved(store->column_save(table, column, true), path);
         }
     }
     if (keepNewPath) {
         m_shotStore = shotStore;
         m_stationStore = stationStore;
-        return;
+        return ok;
     }
     m_folder = oldFolder;
     m_folderExists = oldExists;
     m_memoryOnly = oldMemoryOnly;
+    return ok;
 }
 
 }  // namespace Tarnwick

@@ -5,16 +5,22 @@
 #include "tests/data/Job/delaytime_survey.h"
 #include "tests/data/Job/job_testsupport.h"
 
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -218,4 +224,71 @@ TEST(DelayTimeJobProgram, GriddedAnisotropyFindsTheFastDirection)
     ASSERT_EQ(azimuths.size(), percents.size());
     EXPECT_NEAR(median(azimuths) * 180.0 / M_PI, 30.0, 10.0);
     EXPECT_NEAR(median(percents), 4.0, 1.5);
+}
+
+TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTheModelKept)
+{
+    // As a new user meets them: a pick column the merge lacks, branch windows
+    // without picks, a model fresh from "Create new delay time model" and a
+    // model file that cannot be written (a folder in the way, which stops
+    // root as well).
+    DelayTimeSurvey noPicks;
+    noPicks.minOffset = 50000.0;
+    struct Case {
+        const char* what;
+        DelayTimeSurvey survey;
+        std::map<std::string, std::string> options;
+        const char* said;      // in the output; null: a save failed
+        bool freshModel;
+    };
+    const Case cases[] = {
+        {"missing pick column", DelayTimeSurvey(), {{"Pick_Name", "Pick_Other"}},
+         "has the pick column \"Pick_Other\"", false},
+        {"no pick in the windows", noPicks, {}, "no pick of \"Pick_User\" lies inside", false},
+        {"no branch set", DelayTimeSurvey(), {{Hdr::ModelName_DelayTime, "fresh"}}, "has no branch set", true},
+        {"a model file cannot be saved", DelayTimeSurvey(), {}, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramHome home;
+        c.survey.build(home.root());
+        const std::string model = c.survey.modelFolder(home.root());
+        const std::string unsaved = model + "/error_offset.csv";
+        if (c.freshModel) {
+            Program_Merge opened(c.survey.merge, home.root(), false, -9999);
+            const std::string fresh = c.survey.mergeFolder(home.root()) + "/DelayTime/fresh";
+            VelmoraFileSystem::instance().dir_create(fresh);
+            Model_DT created(fresh, "fresh", opened.shot_table(), opened.station_table(), opened.model_grid());
+        }
+        // error_offset.csv is written, never read: a folder takes its place.
+        if (!c.said) ASSERT_TRUE(QFile::remove(QString::fromStdString(unsaved)) &&
+                                 QDir().mkpath(QString::fromStdString(unsaved + "/taken")));
+        // The models of the merge (the launcher adds the run to "Flows").
+        const std::string models = c.survey.mergeFolder(home.root()) + "/DelayTime";
+        const auto before = folderBytes(models);
+        const JobRun run = runJob(home, c.survey, "DelayTimeJob_BigData", c.options);
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.exitCode, -1) << "the job ended";
+        EXPECT_EQ(run.result, "Failed");
+        const auto after = folderBytes(models);
+        if (c.said) {
+            EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+            EXPECT_EQ(changedFiles(before, after), std::vector<std::string>{});
+            continue;
+        }
+        // The solution columns are as they were and the model is not marked
+        // solved; the summary names the file.
+        for (const auto& name : changedFiles(before, after))
+            EXPECT_EQ(name.find("Table/"), std::string::npos) << name;
+        const auto description = VelmoraFileSystem::instance().dataStore_read(model + "/Description.file");
+        EXPECT_NE(description->value_get("SolutionDirty", ""), "0");
+        const std::string jobFiles = home.root() + "/JobFiles/" + VelmoraAppData::month_folder_name(std::time(nullptr));
+        const auto names = filesIn(jobFiles);
+        const auto summary = std::find_if(names.begin(), names.end(), [](const std::string& n) {
+            return n.rfind("DelayTimeJob_BigData_", 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".txt";
+        });
+        ASSERT_NE(summary, names.end());
+        const auto lines = linesOf(jobFiles + "/" + *summary);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Save failed: " + unsaved), lines.end());
+    }
 }

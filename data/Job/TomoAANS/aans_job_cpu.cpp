@@ -83,6 +83,17 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
     if (!tomo.table_station() || tomo.table_station()->row_count() == 0)
         return prep_fail("AANS_Job_Base::prep No stations ");
 
+    // The picks before anything else: a job without them writes nothing.
+    const std::string cause = DelayTimeJob_BigData::tomoPicks_extract(
+        *merge, o.value_get("Pick_Name", Hdr::Pick_User), o.value_get_int_clamped("leDecimation", 1, 1, 100),
+        o.value_get_double_clamped("leMinOff", 0.0, 0.0, 20000.0),
+        o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0),
+        static_cast<float>(o.value_get_double_clamped("lePickShift", 0.0, -200.0, 200.0)), m_pickTables);
+    if (!cause.empty()) {
+        VELMORA_REPORT("AANS_Job_CPU: " + cause + "; nothing is saved");
+        return prep_fail("AANS_Job_Base::prep " + cause);
+    }
+
     m_iterations = o.value_get_int_clamped("leIterations", 12, 6, 240);
     o.value_set_int("leIterations", m_iterations);
     if (m_justComputeError) {
@@ -165,6 +176,7 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
         if (!m_justComputeError) tomo.history_add(line, false, false, false);
     }
     m_interpolate = tomo.grid_CreateFromPolygons(Hdr::InterpolationLevel, m_interpCriteria);
+
     std::cout << "AANS_Job_Base::prep output files" << std::endl;
 
     if (m_justComputeError) {
@@ -175,9 +187,14 @@ bool AANS_Job_Base::prep(const std::shared_ptr<DataStore>& options)
         m_newPath = merge->path("AANS") + "/" + m_newName;
         std::cout << "AANS_Job_Base::prep m_newPath = " << m_newPath << std::endl;
         tomo.dataStore()->value_set("Name", m_newName);
-        if (!VelmoraFileSystem::instance().dir_create(m_newPath))
+        if (!VelmoraFileSystem::instance().dir_create(m_newPath)) {
+            m_prepSaveFailure = m_newPath;
             return prep_fail("AANS_Job_Base::prep cannot create \"" + m_newPath + "\"");
-        tomo.residual_tables(m_newPath, true, false);
+        }
+        if (!tomo.residual_tables(m_newPath, true, false)) {
+            m_prepSaveFailure = tomo.saveFailure();
+            return prep_fail("AANS_Job_Base::prep cannot save the model into \"" + m_newPath + "\"");
+        }
     }
     std::cout << "AANS_Job_Base::prep finished " << std::endl;
     return true;
@@ -296,9 +313,7 @@ bool AANS_Job_CPU::prepModels()
         m_jobModels.push_back(w);
     }
 
-    std::vector<std::shared_ptr<DiskTable_Base>> tables;
-    m_merge->disk_table_dt(tables, pickName, decimation, minOff, maxOff, static_cast<float>(shift));
-
+    const std::vector<std::shared_ptr<DiskTable_Base>>& tables = m_pickTables;
     const auto workers = static_cast<int32_t>(m_jobModels.size());
     for (int32_t k = 0; k < workers; ++k) {
         AANS_Job_Model& w = *m_jobModels[static_cast<size_t>(k)];
@@ -498,7 +513,8 @@ void AANS_Job_CPU::run()
     if (!m_options) m_options = std::make_shared<DataStore>();
     DataStore& o = *m_options;
     if (!prep(m_options)) {
-        result_failed(m_prepFailure);
+        if (m_prepSaveFailure.empty()) result_failed(m_prepFailure);
+        else save_failed(m_prepSaveFailure);
         return;
     }
     info_set(JobInfo::JobName, "AANS tomography");
@@ -701,14 +717,22 @@ void AANS_Job_CPU::run()
         for (int64_t r = 0; r < m_stationStats->m_rowCount; ++r)
             m_stationStats->update_terms(static_cast<int32_t>(r), damping);
 
+        // A save that fails (here or in the update tools) ends the passes:
+        // the later ones would fail alike.
         tomo.saveList_clear();
-        tomo.residual_tables(m_newPath, true, false);
+        bool saved = tomo.saveFailure().empty() && tomo.residual_tables(m_newPath, true, false);
         for (const char* column : {Hdr::AANS_Weight, Hdr::AANS_Count, "ErrSumSC", Hdr::AANS_DirectVelocity_Sum})
-            if (tomo.geom_hasColumn(column)) tomo.geom_saveColumn(column);
-        Tools_AANS::verticalProfiles_save(tomoPtr, format_c("H_2000_Iter_%d", N), 120, 2000.0);
+            if (saved && tomo.geom_hasColumn(column)) saved = tomo.geom_saveColumn(column);
+        if (saved) Tools_AANS::verticalProfiles_save(tomoPtr, format_c("H_2000_Iter_%d", N), 120, 2000.0);
 
         const int32_t passCount = m_justComputeError ? 10001 : N + 1;
-        tomo.data_store_update_finished("Single CPU, iteration " + std::to_string(passCount), pickName, err);
+        if (saved)
+            saved = tomo.data_store_update_finished("Single CPU, iteration " + std::to_string(passCount), pickName,
+                                                    err);
+        if (!saved) {
+            save_failed(tomo.saveFailure());
+            return;
+        }
         ++m_passesDone;
         residualScale = std::max(100.0, residualScale / 2.0);
     }

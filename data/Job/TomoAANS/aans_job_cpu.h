@@ -27,13 +27,20 @@ struct Model_Base_GridInterp;
 // Every setting is also written as a line of the model's history.
 class AANS_Job_Base {
 public:
-    // Opens the merge and the model and reads the options; false, after one
-    // printed line, when the job cannot run (names refused, a data root that
-    // is not known, no merge, no model, a model without shots or stations):
-    // nothing is written then. The clamped "leIterations" is written back.
+    // Opens the merge and the model, reads the options and takes the picks
+    // (m_pickTables); false, after one printed line, when the job cannot run
+    // (names refused, a data root that is not known, no merge, no model, a
+    // model without shots or stations, a pick column that no dataset has, no
+    // pick in the offset window): nothing is written then. The clamped
+    // "leIterations" is written back.
     bool prep(const std::shared_ptr<DataStore>& options);
-    // Why prep returned false.
+    // Why prep returned false; the output file or folder it could not write
+    // when that was why.
     std::string m_prepFailure;
+    std::string m_prepSaveFailure;
+    // The merge's analysis tables of the picks ("Pick_Name", "leMinOff",
+    // "leMaxOff", "leDecimation", "lePickShift").
+    std::vector<std::shared_ptr<DiskTable_Base>> m_pickTables;
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<AANS_Model> m_tomo;
@@ -119,7 +126,9 @@ public:
 // Predicted times go to the trace column Pick_TomoAANS of every connection.
 //
 // A job that cannot prepare, or whose worker did not finish a pass, records
-// "Result" "Failed" (earlier saves stay); otherwise "Result" "Success".
+// "Result" "Failed" (earlier saves stay); so does one whose save of the
+// model failed (Job_Base::save_failed; the passes stop there). Otherwise
+// "Result" "Success".
 class AANS_Job_CPU : public Job_Base, public AANS_Job_Base {
 public:
     AANS_Job_CPU();

@@ -187,6 +187,17 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
     if (!tomo.table_station() || tomo.table_station()->row_count() == 0)
         return prep_fail("TomoJob_Base::prep No stations ");
 
+    // The picks before anything else: a job without them writes nothing.
+    const std::string cause = DelayTimeJob_BigData::tomoPicks_extract(
+        *merge, o.value_get("Pick_Name", Hdr::Pick_User), o.value_get_int_clamped("leDecimation", 1, 1, 100),
+        o.value_get_double_clamped("leMinOff", 0.0, 0.0, 20000.0),
+        o.value_get_double_clamped("leMaxOff", 20000.0, 0.0, 200000.0),
+        static_cast<float>(o.value_get_double_clamped("lePickShift", 0.0, -1000.0, 1000.0)), m_pickTables);
+    if (!cause.empty()) {
+        VELMORA_REPORT("TomoVNSJob_CPU: " + cause + "; nothing is saved");
+        return prep_fail("TomoJob_Base::prep " + cause);
+    }
+
     m_iterations = o.value_get_int_clamped("leIterations", 12, 6, 240);
     o.value_set_int("leIterations", m_iterations);
     m_gaussSeidel = o.value_get_bool("GaussSeidel", false);
@@ -289,6 +300,7 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
         if (!m_justComputeError) history(tomo, line);
     }
     m_interpolate = tomo.grid_CreateFromPolygons(Hdr::InterpolationLevel, m_interpCriteria);
+
     std::cout << "TomoJob_Base::prep output files" << std::endl;
 
     if (m_justComputeError) {
@@ -301,9 +313,14 @@ bool TomoJob_Base::prep(const std::shared_ptr<DataStore>& options)
         m_newPath = merge->path("VNS") + "/" + folderName;
         std::cout << "TomoJob_Base::prep m_newPath = " << m_newPath << std::endl;
         tomo.dataStore()->value_set("Name", folderName);
-        if (!VelmoraFileSystem::instance().dir_create(m_newPath))
+        if (!VelmoraFileSystem::instance().dir_create(m_newPath)) {
+            m_prepSaveFailure = m_newPath;
             return prep_fail("TomoJob_Base::prep cannot create \"" + m_newPath + "\"");
-        tomo.save_as(m_newPath, true, false);
+        }
+        if (!tomo.save_as(m_newPath, true, false)) {
+            m_prepSaveFailure = tomo.saveFailure();
+            return prep_fail("TomoJob_Base::prep cannot save the model into \"" + m_newPath + "\"");
+        }
     }
     std::cout << "TomoJob_Base::prep finished " << std::endl;
     return true;
@@ -629,8 +646,7 @@ bool TomoVNSJob_CPU::prepModels()
     history(tomo, format_c("Pick shift = %f", shift));
     tomo.dataStore()->value_set_double("AnalysisPickShift", shift);
 
-    std::vector<std::shared_ptr<DiskTable_Base>> tables;
-    m_merge->disk_table_dt(tables, m_pickName, decimation, minOff, maxOff, shift);
+    const std::vector<std::shared_ptr<DiskTable_Base>>& tables = m_pickTables;
 
     const auto workers = static_cast<int32_t>(m_jobModels.size());
     for (int32_t k = 0; k < workers; ++k) {
@@ -940,22 +956,28 @@ bool TomoVNSJob_CPU::workers_run()
     return true;
 }
 
-void TomoVNSJob_CPU::save_iteration(int32_t i)
+bool TomoVNSJob_CPU::save_iteration(int32_t i)
 {
     TomoVNS& tomo = *m_tomo;
+    // An array the update tools could not write during the iteration.
+    if (!tomo.saveFailure().empty()) {
+        save_failed(tomo.saveFailure());
+        return false;
+    }
     tomo.threeD_selection_clear();
     if (m_gaussSeidel && m_loopEnds.count(i) > 0) {
         ++m_loopNumber;
         const std::string folderName = m_newName + "_LOOP_" + std::to_string(m_loopNumber);
         m_newPath = m_merge->path("VNS") + "/" + folderName;
-        VelmoraFileSystem::instance().dir_create(m_newPath);
+        if (!save_check(VelmoraFileSystem::instance().dir_create(m_newPath), m_newPath)) return false;
         tomo.dataStore()->value_set("Name", folderName);
-        tomo.save_as(m_newPath, true, false);
+        if (!save_check(tomo.save_as(m_newPath, true, false), tomo.saveFailure())) return false;
     } else {
-        tomo.save_as(m_newPath, false, false);
+        if (!save_check(tomo.save_as(m_newPath, false, false), tomo.saveFailure())) return false;
     }
     for (const char* column : {Hdr::VNS_Weight, Hdr::VNS_Count, "ErrSumSC", Hdr::VNS_TotalResidual})
-        if (tomo.geom_hasColumn(column)) tomo.geom_saveColumn(column);
+        if (tomo.geom_hasColumn(column) && !save_check(tomo.geom_saveColumn(column), tomo.saveFailure())) return false;
+    return true;
 }
 
 void TomoVNSJob_CPU::run()
@@ -965,7 +987,8 @@ void TomoVNSJob_CPU::run()
     info_set(JobInfo::JobName, "VNS tomography");
     setCurrent("Prep picks");
     if (!prep(m_options)) {
-        result_failed(m_prepFailure);
+        if (m_prepSaveFailure.empty()) result_failed(m_prepFailure);
+        else save_failed(m_prepSaveFailure);
         return;
     }
     TomoVNS& tomo = *m_tomo;
@@ -1184,14 +1207,17 @@ void TomoVNSJob_CPU::run()
         tomo.threeD_Get(Hdr::Change)->printRanges(Hdr::Change);
         tomo.threeD_drop(kVelInit);
 
-        save_iteration(i);
+        // A save that fails ends the iterations: the later ones would fail alike.
+        if (!save_iteration(i)) return;
         cardovane.save();
         Tools_VNS::export_profileCollection(tomoPtr, format_c("H_2000_Iter_%d", i), 2000.0);
 
         const int32_t stamp = m_justComputeError ? 10001 : i + 1;
         if (m_justComputeError) m_iteration = 10000;
-        tomo.data_store_update_finished("Single CPU, iteration " + std::to_string(stamp),
-                                        o.value_get("Pick_Name", Hdr::Pick_User), err);
+        if (!save_check(tomo.data_store_update_finished("Single CPU, iteration " + std::to_string(stamp),
+                                                        o.value_get("Pick_Name", Hdr::Pick_User), err),
+                        tomo.saveFailure()))
+            return;
         ++m_passesDone;
     }
     cardovane.finish();

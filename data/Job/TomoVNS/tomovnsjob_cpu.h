@@ -14,6 +14,7 @@ namespace Tarnwick {
 
 class DataStore;
 class DiskTable;
+class DiskTable_Base;
 class Partial3D_Float;
 class Program_Merge;
 class ResidualStatics_Segy;
@@ -39,10 +40,13 @@ class TomoJob_Base {
 public:
     TomoJob_Base();
 
-    // Opens the merge and the model and reads the options; false, with the
-    // reason in m_prepFailure, when the job cannot run (names refused, a data
-    // root that is not known, no merge, no model, no shots, no stations):
-    // nothing is written then. The clamped "leIterations" is written back.
+    // Opens the merge and the model, reads the options and takes the picks
+    // (m_pickTables); false, with the reason in m_prepFailure, when the job
+    // cannot run (names refused, a data root that is not known, no merge, no
+    // model, no shots, no stations, a pick column that no dataset has, no
+    // pick in the offset window): nothing is written then; or when the
+    // output could not be written (its path in m_prepSaveFailure). The
+    // clamped "leIterations" is written back.
     bool prep(const std::shared_ptr<DataStore>& options);
     // The residual-statics constraint (inside prep).
     void prep_residual(const std::shared_ptr<DataStore>& options);
@@ -57,6 +61,10 @@ public:
     static double vertical_time(const float* slowness, const float* nodeZ, int32_t n);
 
     std::string m_prepFailure;
+    std::string m_prepSaveFailure;
+    // The merge's analysis tables of the picks ("Pick_Name", "leMinOff",
+    // "leMaxOff", "leDecimation", "lePickShift").
+    std::vector<std::shared_ptr<DiskTable_Base>> m_pickTables;
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<TomoVNS> m_tomo;
     std::string m_newName;
@@ -194,7 +202,9 @@ struct TomoVNSJob_Plan {
 // in the last four iterations, a write-back into a Cardovane project.
 //
 // A job that cannot prepare, or whose worker did not finish a pass, records
-// "Result" "Failed" (earlier saves stay); otherwise "Result" "Success".
+// "Result" "Failed" (earlier saves stay); so does one whose save of the
+// model failed (Job_Base::save_failed; the iterations stop there).
+// Otherwise "Result" "Success".
 class TomoVNSJob_CPU : public Job_Base, public TomoJob_Base {
 public:
     TomoVNSJob_CPU();
@@ -244,7 +254,8 @@ private:
     bool workers_run();
     // Runs body on a new thread, or (reported once) on this one.
     std::thread start_or_run(const std::function<void()>& body, bool& inline_run);
-    void save_iteration(int32_t i);
+    // False when a save failed (the job then records it).
+    bool save_iteration(int32_t i);
     bool m_threadReported = false;
 };
 

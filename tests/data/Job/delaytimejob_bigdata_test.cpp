@@ -1,6 +1,7 @@
 #include "data/Job/delaytimejob_bigdata.h"
 
 #include "data/DelayTime/delaytime_velocitylimits.h"
+#include "data/Job/delaytimejob_grid.h"
 #include "data/DelayTime/dt_tablewrapper_merge.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -244,6 +245,75 @@ TEST(DelayTimeJob_BigData, AJobThatCannotWorkFailsAndSavesNothing)
         EXPECT_FALSE(fs().dir_exists(root.root() + absent)) << absent;
 }
 
+TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTheModelAsItWas)
+{
+    // What a new user meets: the default pick column missing from the merge,
+    // branch windows that hold no pick, a model fresh from "Create new delay
+    // time model" (no branch set), and a model whose description cannot be
+    // saved. Each ends "Failed" with the model's files unchanged.
+    DelayTimeSurvey noPicks;
+    noPicks.minOffset = 50000.0;
+    struct Case {
+        const char* what;
+        DelayTimeSurvey survey;
+        std::map<std::string, std::string> options;
+        const char* reported;  // the one report; null: the save's own
+        bool freshModel;
+        bool blockDescription;
+    };
+    const Case cases[] = {
+        {"missing pick column", DelayTimeSurvey(), {{"Pick_Name", "Pick_Other"}},
+         "no dataset of merge \"Survey\" has the pick column \"Pick_Other\"", false, false},
+        {"no pick in the windows", noPicks, {}, "no pick of \"Pick_User\" lies inside the offset windows", false,
+         false},
+        {"no branch set", DelayTimeSurvey(), {{Hdr::ModelName_DelayTime, "fresh"}}, "has no branch set", true, false},
+        {"description cannot be saved", DelayTimeSurvey(), {}, nullptr, false, true},
+    };
+    for (const char* className : {DelayTimeJob_BigData::kClassName, DelayTimeJob_Grid::kClassName}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(className) + ": " + c.what);
+            SurveyRoot root(c.survey);
+            const std::string merge = c.survey.mergeFolder(root.root());
+            const std::string description = c.survey.modelFolder(root.root()) + "/Description.file";
+            if (c.freshModel) {
+                testing::internal::CaptureStdout();
+                Program_Merge opened(c.survey.merge, root.root(), false, -9999);
+                fs().dir_create(merge + "/DelayTime/fresh");
+                Model_DT fresh(merge + "/DelayTime/fresh", "fresh", opened.shot_table(), opened.station_table(),
+                               opened.model_grid());
+                testing::internal::GetCapturedStdout();
+            }
+            if (c.blockDescription) ASSERT_TRUE(blockSaves(description));
+            const auto before = folderBytes(merge);
+            std::unique_ptr<Job_Base> job;
+            if (className == std::string(DelayTimeJob_BigData::kClassName)) job = jobFor(root.options(c.options));
+            else job = std::make_unique<DelayTimeJob_Grid>();
+            job->m_options = root.options(c.options, className);
+            Reports reports;
+            testing::internal::CaptureStdout();
+            job->run();
+            const std::string out = testing::internal::GetCapturedStdout();
+            unblockSaves(description);
+            EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed) << out;
+            const auto messages = reports.messages();
+            if (c.reported) {
+                ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
+                EXPECT_NE(messages[0].find(c.reported), std::string::npos) << messages[0];
+                EXPECT_TRUE(job->saveFailure().empty());
+            } else {
+                EXPECT_EQ(job->saveFailure(), description);
+                EXPECT_EQ(messages.size(), 1u) << "the saves stop at the first failure "
+                                              << testing::PrintToString(messages);
+                const auto comments = job->comments();
+                EXPECT_NE(std::find(comments.begin(), comments.end(),
+                                    "Could not save " + description + "; the job's results are incomplete"),
+                          comments.end());
+            }
+            EXPECT_EQ(changedFiles(before, folderBytes(merge)), std::vector<std::string>{});
+        }
+    }
+}
+
 TEST(DelayTimeJob_BigData, JustDelayTimesKeepTheVelocitiesOfTheTables)
 {
     // With the true velocity in the tables the delay times come out right
@@ -325,7 +395,8 @@ TEST(DelayTimeJob_BigData, NoWorkerWithoutScratchSpaceOnDisk)
     QFile::remove(QString::fromStdString(scratch));
     QDir().rename(QString::fromStdString(aside), QString::fromStdString(scratch));
     EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed);
-    EXPECT_TRUE(reports.any("no scratch folder for the picks of worker 0"));
+    // The merge's picks cannot be staged either: that is said first.
+    EXPECT_TRUE(reports.any("no scratch table for the picks")) << testing::PrintToString(reports.messages());
     EXPECT_TRUE(job->m_workers.empty());
     EXPECT_FALSE(root.description()->tree_exists("LastExecution"));
 }

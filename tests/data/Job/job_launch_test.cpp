@@ -40,6 +40,11 @@ public:
             info_set("Result", "Success");
         } else if (work == "fail") {
             info_set("Result", "Failed");
+        } else if (work == "save") {
+            // Two saves fail; the job then claims success all the same.
+            save_check(false, "/data/first.bin");
+            save_failed("/data/second.bin");
+            info_set("Result", "Success");
         } else if (work == "throw") {
             throw std::runtime_error("out of luck");
         } else if (work == "errors") {
@@ -200,7 +205,7 @@ TEST_F(Job_LaunchTest, AMergeNameOrDataRootThatCannotBeUsedIsRefusedBeforeAnyFil
 
 TEST_F(Job_LaunchTest, AFailedJobEndsWithFailureAndStillClosesItsRecord)
 {
-    for (const char* work : {"fail", "throw"}) {
+    for (const char* work : {"fail", "throw", "save"}) {
         SCOPED_TRACE(work);
         SetUp();
         MessageLog log;
@@ -211,7 +216,18 @@ TEST_F(Job_LaunchTest, AFailedJobEndsWithFailureAndStillClosesItsRecord)
         auto last = messages[3]->tree_get("JobData");
         EXPECT_EQ(last->value_get("Result", ""), "Failed");
         EXPECT_EQ(last->value_get("Status", ""), "Finished");
-        EXPECT_EQ(filesIn(jobFiles()).size(), 1u) << "the summary is written";
+        const auto names = filesIn(jobFiles());
+        ASSERT_EQ(names.size(), 1u) << "the summary is written";
+        // The summary names the first save that failed, after the run time.
+        const auto summary = joined(linesOf(jobFiles() + "/" + names[0]));
+        const bool saving = std::string(work) == "save";
+        EXPECT_EQ(summary.find("Save failed: /data/first.bin\n \n") != std::string::npos, saving) << summary;
+        EXPECT_EQ(summary.find("second.bin"), std::string::npos);
+        if (saving) {
+            const auto comments = last->stringList_get("Comments");
+            EXPECT_EQ(comments, (std::vector<std::string>{"Could not save /data/first.bin; the job's results are "
+                                                          "incomplete"}));
+        }
     }
 }
 

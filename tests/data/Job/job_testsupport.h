@@ -10,10 +10,15 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUdpSocket>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +112,57 @@ inline std::vector<std::string> filesIn(const std::string& folder)
     std::vector<std::string> names;
     VelmoraFileSystem::instance().file_list(folder, "", names);
     return names;
+}
+
+// Every file below the folder (hidden ones too), by its path relative to
+// the folder, with its bytes: two calls compare equal when a job left the
+// folder as it was.
+inline std::map<std::string, std::string> folderBytes(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    const QDir base(QString::fromStdString(folder));
+    QDirIterator it(base.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        files[base.relativeFilePath(path).toStdString()] = file.readAll().toStdString();
+    }
+    return files;
+}
+
+// The names (relative paths) that differ between two folderBytes.
+inline std::vector<std::string> changedFiles(const std::map<std::string, std::string>& before,
+                                             const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [name, bytes] : before) {
+        const auto found = after.find(name);
+        if (found == after.end() || found->second != bytes) changed.push_back(name);
+    }
+    for (const auto& entry : after)
+        if (!before.count(entry.first)) changed.push_back(entry.first);
+    return changed;
+}
+
+// Makes every whole-file save of `file` fail in this process, whoever runs
+// it (root too): the hidden sibling the save writes first is taken by a
+// folder. Removed again by `unblockSaves`.
+inline std::string saveBlocker(const std::string& file)
+{
+    const QFileInfo info(QString::fromStdString(file));
+    return (info.absolutePath() + "/." + info.fileName() + ".tmp" +
+            QString::number(QCoreApplication::applicationPid()))
+        .toStdString();
+}
+inline bool blockSaves(const std::string& file)
+{
+    const QString blocker = QString::fromStdString(saveBlocker(file));
+    return QDir().mkpath(blocker + "/taken");
+}
+inline void unblockSaves(const std::string& file)
+{
+    QDir(QString::fromStdString(saveBlocker(file))).removeRecursively();
 }
 
 }  // namespace Tarnwick::Test

@@ -10,6 +10,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/Job/TomoAANS/aans_survey.h"
+#include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
 
 #include <QTemporaryDir>
@@ -288,6 +289,52 @@ TEST(AANS_Job_CPU, AJobThatCannotPrepareFailsAndWritesNothing)
         EXPECT_FALSE(fs().dir_exists(home.survey().modelFolder(home.root(), "result")));
         EXPECT_EQ(mergeFiles(), before) << "no merge folder made";
         EXPECT_FALSE(fs().dir_exists(stranger.path().toStdString() + "/Merges"));
+    }
+}
+
+TEST(AANS_Job_CPU, WithoutPicksOrWhereItCannotSaveTheJobFailsAndLeavesTheMergeAsItWas)
+{
+    // The survey's datasets: one binary, one SQLite; neither has "Pick_Other",
+    // and every offset is below 1,000 m.
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> options;
+        const char* reported;  // the one report; null: a save failed
+        const char* unsaved;   // below the output folder: what cannot be saved
+    };
+    const Case cases[] = {
+        {"missing pick column", {{"Pick_Name", "Pick_Other"}},
+         "no dataset of merge \"Line\" has the pick column \"Pick_Other\"", ""},
+        {"no pick in the window", {{"leMinOff", "5000"}, {"leMaxOff", "20000"}},
+         "no pick of \"Pick_User\" lies inside the offset window 5000 to 20000", ""},
+        {"output folder cannot be made", {}, nullptr, ""},
+        {"output model cannot be saved", {}, nullptr, "/Description.file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SurveyHome home(AansSurvey::halfSpace(2000.0));
+        const std::string merge = home.survey().line.mergeFolder(home.root());
+        const std::string output = home.survey().modelFolder(home.root(), "result");
+        // A file where the output folder must go, or a folder where a save
+        // writes first: no one, root included, can save there.
+        const std::string unsaved = output + c.unsaved;
+        if (!c.reported && unsaved == output) ASSERT_TRUE(fs().text_save(output, {"in the way"}));
+        if (!c.reported && unsaved != output) ASSERT_TRUE(blockSaves(unsaved));
+        const auto before = folderBytes(merge);
+        auto job = jobFor(home.options(c.options));
+        Reports reports;
+        const std::string out = runQuietly(*job);
+        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed) << out;
+        if (c.reported) {
+            const auto messages = reports.messages();
+            ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
+            EXPECT_NE(messages[0].find(c.reported), std::string::npos) << messages[0];
+            EXPECT_FALSE(fs().file_exists(output));
+        } else {
+            EXPECT_EQ(job->saveFailure(), unsaved);
+        }
+        EXPECT_EQ(job->m_passesDone, 0);
+        EXPECT_EQ(changedFiles(before, folderBytes(merge)), std::vector<std::string>{});
     }
 }
 

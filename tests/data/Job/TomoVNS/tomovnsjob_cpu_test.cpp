@@ -12,6 +12,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 #include "tests/data/Job/TomoVNS/vns_survey.h"
+#include "tests/data/Job/job_testsupport.h"
 #include "tests/tools/testsupport.h"
 
 #include <QFile>
@@ -519,6 +520,50 @@ TEST(TomoVNSJob_CPU, AJobThatCannotPrepareFailsAndWritesNothing)
         EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed);
         EXPECT_NE(out.find("TomoJob_Base::prep " + c.line), std::string::npos) << out;
         EXPECT_FALSE(fs().dir_exists(home.folder("result")));
+    }
+}
+
+TEST(TomoVNSJob_CPU, WithoutPicksOrWhereItCannotSaveTheJobFailsAndLeavesTheMergeAsItWas)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> options;
+        const char* reported;  // the one report; null: a save failed
+        const char* unsaved;   // below the output folder: what cannot be saved
+    };
+    const Case cases[] = {
+        {"missing pick column", {{"Pick_Name", "Pick_Other"}},
+         "no dataset of merge \"Line\" has the pick column \"Pick_Other\"", ""},
+        {"no pick in the window", {{"leMinOff", "5000"}, {"leMaxOff", "20000"}},
+         "no pick of \"Pick_User\" lies inside the offset window 5000 to 20000", ""},
+        {"output folder cannot be made", {}, nullptr, ""},
+        {"output model cannot be saved", {}, nullptr, "/Description.file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SurveyHome home(VnsSurvey::halfSpace(2000.0));
+        const std::string merge = home.survey().mergeFolder(home.root());
+        // A file where the output folder must go, or a folder where a save
+        // writes first: no one, root included, can save there.
+        const std::string unsaved = home.folder("result") + c.unsaved;
+        if (!c.reported && unsaved == home.folder("result"))
+            ASSERT_TRUE(fs().text_save(home.folder("result"), {"in the way"}));
+        if (!c.reported && unsaved != home.folder("result")) ASSERT_TRUE(blockSaves(unsaved));
+        const auto before = folderBytes(merge);
+        auto job = jobFor(home.options(c.options));
+        Reports reports;
+        const std::string out = runQuietly(*job);
+        EXPECT_EQ(job->info_get(JobInfo::Result), JobInfo::Failed) << out;
+        if (c.reported) {
+            const auto messages = reports.messages();
+            ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
+            EXPECT_NE(messages[0].find(c.reported), std::string::npos) << messages[0];
+            EXPECT_FALSE(fs().file_exists(home.folder("result")));
+        } else {
+            EXPECT_EQ(job->saveFailure(), unsaved);
+        }
+        EXPECT_EQ(job->m_passesDone, 0);
+        EXPECT_EQ(changedFiles(before, folderBytes(merge)), std::vector<std::string>{});
     }
 }
 
