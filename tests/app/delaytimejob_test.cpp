@@ -261,8 +261,10 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
             Model_DT created(fresh, "fresh", opened.shot_table(), opened.station_table(), opened.model_grid());
         }
         // error_offset.csv is written, never read: a folder takes its place.
-        if (!c.said) ASSERT_TRUE(QFile::remove(QString::fromStdString(unsaved)) &&
-                                 QDir().mkpath(QString::fromStdString(unsaved + "/taken")));
+        if (!c.said) {
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(unsaved)) &&
+                        QDir().mkpath(QString::fromStdString(unsaved + "/taken")));
+        }
         // The models of the merge (the launcher adds the run to "Flows").
         const std::string models = c.survey.mergeFolder(home.root()) + "/DelayTime";
         const auto before = folderBytes(models);

@@ -283,7 +283,9 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
                                opened.model_grid());
                 testing::internal::GetCapturedStdout();
             }
-            if (c.blockDescription) ASSERT_TRUE(blockSaves(description));
+            if (c.blockDescription) {
+                ASSERT_TRUE(blockSaves(description));
+            }
             const auto before = folderBytes(merge);
             std::unique_ptr<Job_Base> job;
             if (className == std::string(DelayTimeJob_BigData::kClassName)) job = jobFor(root.options(c.options));

@@ -318,8 +318,12 @@ TEST(AANS_Job_CPU, WithoutPicksOrWhereItCannotSaveTheJobFailsAndLeavesTheMergeAs
         // A file where the output folder must go, or a folder where a save
         // writes first: no one, root included, can save there.
         const std::string unsaved = output + c.unsaved;
-        if (!c.reported && unsaved == output) ASSERT_TRUE(fs().text_save(output, {"in the way"}));
-        if (!c.reported && unsaved != output) ASSERT_TRUE(blockSaves(unsaved));
+        if (!c.reported && unsaved == output) {
+            ASSERT_TRUE(fs().text_save(output, {"in the way"}));
+        }
+        if (!c.reported && unsaved != output) {
+            ASSERT_TRUE(blockSaves(unsaved));
+        }
         const auto before = folderBytes(merge);
         auto job = jobFor(home.options(c.options));
         Reports reports;

@@ -546,9 +546,12 @@ TEST(TomoVNSJob_CPU, WithoutPicksOrWhereItCannotSaveTheJobFailsAndLeavesTheMerge
         // A file where the output folder must go, or a folder where a save
         // writes first: no one, root included, can save there.
         const std::string unsaved = home.folder("result") + c.unsaved;
-        if (!c.reported && unsaved == home.folder("result"))
+        if (!c.reported && unsaved == home.folder("result")) {
             ASSERT_TRUE(fs().text_save(home.folder("result"), {"in the way"}));
-        if (!c.reported && unsaved != home.folder("result")) ASSERT_TRUE(blockSaves(unsaved));
+        }
+        if (!c.reported && unsaved != home.folder("result")) {
+            ASSERT_TRUE(blockSaves(unsaved));
+        }
         const auto before = folderBytes(merge);
         auto job = jobFor(home.options(c.options));
         Reports reports;
