@@ -129,6 +129,20 @@ int64_t folderBytes(const std::string& folder)
 
 constexpr int64_t kTraces = 200 * 240;
 
+// The bytes of one created model's gathers, which the sequential write
+// writes again: measured before any run, since the runs are interleaved.
+bool sizeModel()
+{
+    SWI_ModelCreation job;
+    job.m_flush_traces = 5000;
+    {
+        QuietStdout quiet;
+        job.launch(options({{"le_name", "Sizing"}, {"le_max_off", "30000"}}));
+    }
+    g_modelBytes = folderBytes(root() + "/Merges/SwiBench/SWI/Sizing/gathers");
+    return job.info_get("Result") == "Success" && g_modelBytes > 0;
+}
+
 void BM_ModelCreation(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -140,7 +154,6 @@ void BM_ModelCreation(benchmark::State& state)
         }
         if (job.info_get("Result") != "Success") state.SkipWithError("the job failed");
     }
-    g_modelBytes = folderBytes(root() + "/Merges/SwiBench/SWI/Created/gathers");
     state.SetItemsProcessed(state.iterations() * kTraces);
 }
 
@@ -168,7 +181,8 @@ void BM_SequentialWrite(benchmark::State& state)
 {
     std::vector<char> block(8 << 20, 1);
     const std::string path = g_folder + "/write.data";
-    const int64_t bytes = g_modelBytes > 0 ? g_modelBytes : 1;
+    const int64_t bytes = g_modelBytes;
+    if (bytes <= 0) state.SkipWithError("the model's size is unknown");
     for (auto _ : state) {
         std::FILE* out = std::fopen(path.c_str(), "wb");
         if (!out) {
@@ -261,8 +275,12 @@ int main(int argc, char** argv)
     const std::string once = "/iterations:1/real_time";
     RatioSteps steps;
     steps.beforeRuns = [] {
-        QuietStdout quiet;
-        return buildMerge() && buildModels();
+        bool built = false;
+        {
+            QuietStdout quiet;
+            built = buildMerge() && buildModels();
+        }
+        return built && sizeModel();
     };
     const std::string big = std::to_string(SWI_ModelCreation::kFlushTraces);
     const std::vector<Ratio> ratios = {

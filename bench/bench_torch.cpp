@@ -73,10 +73,15 @@ std::shared_ptr<Gather> makeGather()
     return g;
 }
 
+// Made on first use and kept to the end (the network outlives the runs); its
+// scratch folder, on /dev/shm where there is one, goes in main.
+Setup* g_setup = nullptr;
+
 Setup& setup()
 {
     static Setup* s = [] {
         auto* n = new Setup;
+        g_setup = n;
         n->root = n->dir.path().toStdString();
         const std::string folder = n->root + "/Torch/Unet_Segmentation_3x3";
         QDir().mkpath(QString::fromStdString(folder));
@@ -378,7 +383,7 @@ int main(int argc, char** argv)
                         pair / limit, pair * 1e3, limit * 1e3);
         }
     };
-    return runWithRatios(
+    const int code = runWithRatios(
         argc, argv,
         {
             {"Unet forward 253 x 240: ours vs python3-torch", "BM_UnetForward/240/iterations:3/real_time",
@@ -397,4 +402,6 @@ int main(int argc, char** argv)
             {"synthetic gather vs its exp calls", "BM_SyntheticGather/real_time", "BM_SyntheticExpLoop/real_time"},
         },
         kRatioTitle, steps);
+    if (g_setup) g_setup->dir.remove();
+    return code;
 }
