@@ -106,8 +106,8 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
             VELMORA_REPORT("no shot or station tables");
             return false;
         }
-        shots->prepMapID();
-        stations->prepMapID();
+        shots->prepMapIDKeepFirst(m_path + "/shot.bin");
+        stations->prepMapIDKeepFirst(m_path + "/station.bin");
         StationConn = std::make_shared<Program_Connection_Table>(true, m_mergeStationTable, stations,
                                                                  static_cast<int32_t>(m_lineShiftStation));
         ShotConn = std::make_shared<Program_Connection_Table>(true, m_mergeShotTable, shots,

@@ -82,8 +82,10 @@ void Dataset_Sqlite::threaded_load()
 
     m_shotTable = sql.extractData(m_path, "Shot", "Select * from Shot");
     m_stationTable = sql.extractData(m_path, "Station", "Select * from Station");
-    m_shotTable->prepMapID();
-    m_stationTable->prepMapID();
+    // Nothing in the database keeps an ID from repeating; the first row of
+    // each is used.
+    m_shotTable->prepMapIDKeepFirst(m_path + " (table Shot)");
+    m_stationTable->prepMapIDKeepFirst(m_path + " (table Station)");
     StationConn = std::make_shared<Program_Connection_Table>(true, m_mergeStationTable, m_stationTable,
                                                              static_cast<int32_t>(m_lineShiftStation));
     ShotConn = std::make_shared<Program_Connection_Table>(true, m_mergeShotTable, m_shotTable,
