@@ -11,6 +11,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
@@ -71,6 +72,14 @@ void Dataset_Sqlite::threaded_load()
 
     if (m_path.empty() || !VelmoraFileSystem::instance().file_exists(m_path)) {
         VELMORA_REPORT("dataset path does not exist: " + m_path);
+        return;
+    }
+    // The record is a file anybody can edit: a database elsewhere, or reached
+    // through a link that leaves the data root, is not ours to write into.
+    if (!VelmoraAppData::instance().pathList_holds(m_path)) {
+        VELMORA_REPORT("Dataset database " + name_printable(m_path) + " of connection " +
+                       std::to_string(m_connection_id) + " lies outside every known data root: not opened");
+        m_path.clear();
         return;
     }
     bool found = false;
