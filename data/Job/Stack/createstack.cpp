@@ -497,8 +497,8 @@ void CreateGeometryStacks::run()
     shared.minTime = minTime;
     shared.digi = digi;
     shared.sampleCount = sampleCount;
-    // The merge's tables come from its files: repeated IDs leave no trace
-    // a row to stack into.
+    // The merge's tables come from its files: where their IDs repeat, no
+    // trace can find its row, and the job stops instead of the process.
     if (!shots->prepMapIDForLookup() || !stations->prepMapIDForLookup())
         return result_failed(std::string(kWhoGeometry) + " the merge's shot or station IDs are missing or repeat");
     shared.shots = shots;
