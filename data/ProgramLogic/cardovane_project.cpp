@@ -201,11 +201,11 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
     if (!forceRescan && files.file_exists(m_shotTablePath) && currentVersion == m_version) {
         m_shotTable = files.table_read(m_shotTablePath);
         m_stationTable = files.table_read(m_stationTablePath);
+        m_shotTable->prepMapIDKeepFirst(m_shotTablePath);
+        m_stationTable->prepMapIDKeepFirst(m_stationTablePath);
     } else {
         geometry_from_csv();
     }
-    m_shotTable->prepMapIDForLookup();
-    m_stationTable->prepMapIDForLookup();
 
     // ---- the trace table ----
     if (m_num_traces <= 0 || m_rowSize <= 0 || m_offsetShotID < 0 || m_offsetReceiverID < 0 || m_offsetPickUser < 0)
@@ -302,7 +302,9 @@ std::shared_ptr<Table> Cardovane_Project::tableFromCsv(const std::string& path, 
     if (!VelmoraFileSystem::instance().text_read(path, lines, false)) return nullptr;
     auto table = std::make_shared<Table>(name, lines, false, false);
     table->normalize_column_names();
-    table->prepMapIDForLookup();
+    // The sibling program writes these files: a repeated line is its fault,
+    // not ours, and costs only the repeat.
+    table->prepMapIDKeepFirst(path);
     return table;
 }
 

@@ -38,12 +38,9 @@ void Dataset_Binary_Picks::threaded_load()
     auto& c = *connection_data_store();
     m_lineShiftShot = c.value_get_int64("LineShiftShot", 0);
     m_lineShiftStation = c.value_get_int64("LineShiftStation", 0);
-    const bool exists = threaded_load_common();
+    const bool exists = threaded_load_common("path_exists");
     m_sortOrder = c.value_get("Order", "");
-    if (!exists) {
-        VELMORA_REPORT("path_exists");
-        return;
-    }
+    if (!exists) return;
     threaded_load_tables(false, "Dataset_Binary_Picks");
 }
 

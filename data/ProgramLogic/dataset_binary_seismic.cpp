@@ -47,19 +47,22 @@ void Dataset_Binary_Seismic::threaded_load()
     auto& c = *connection_data_store();
     m_lineShiftShot = c.value_get_int64("LineShiftShot", 0);
     m_lineShiftStation = c.value_get_int64("LineShiftStation", 0);
-    const bool exists = threaded_load_common();
+    const bool exists = threaded_load_common("dataset path does not exist");
     m_work_buffer = std::make_shared<Buffer>(kWorkBufferBytes);
     m_sortOrder = c.value_get("Order", "");
+    if (!exists) {
+        // No gather file is written or removed for a folder not opened.
+        for (auto* p : {&m_shot_data_path, &m_shot_offset_path, &m_shot_count_path, &m_station_data_path,
+                        &m_station_offset_path, &m_station_count_path})
+            p->clear();
+        return;
+    }
     m_shot_data_path = SeismicDatasetBuilder::gathers_data_path(m_path, Hdr::Shot);
     m_shot_offset_path = SeismicDatasetBuilder::gathers_offset_path(m_path, Hdr::Shot);
     m_shot_count_path = SeismicDatasetBuilder::gathers_count_path(m_path, Hdr::Shot);
     m_station_data_path = SeismicDatasetBuilder::gathers_data_path(m_path, Hdr::Station);
     m_station_offset_path = SeismicDatasetBuilder::gathers_offset_path(m_path, Hdr::Station);
     m_station_count_path = SeismicDatasetBuilder::gathers_count_path(m_path, Hdr::Station);
-    if (!exists) {
-        VELMORA_REPORT("dataset path does not exist");
-        return;
-    }
     gather_cache_clear();
     threaded_load_tables(true, "Dataset_Binary_Seismic");
 }

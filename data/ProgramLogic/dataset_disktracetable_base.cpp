@@ -33,7 +33,7 @@ Dataset_DiskTraceTable_Base::~Dataset_DiskTraceTable_Base() = default;
 
 // ---- finding the folder ------------------------------------------------------------
 
-bool Dataset_DiskTraceTable_Base::threaded_load_common()
+bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     auto& c = *connection_data_store();
@@ -71,13 +71,24 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common()
 
     const bool exists = !m_path.empty() && fs.dir_exists(m_path);
     m_information.reset();
-    if (exists && fs.file_exists(m_path + "/" + SeismicDatasetBuilder::kInformation))
-        m_information = fs.dataStore_read(m_path + "/" + SeismicDatasetBuilder::kInformation);
-    if (!exists)
+    if (!exists) {
         std::cout << "DatasetBase_Connection::threaded_load ERROR!!!!!!!!!!!!!!! " << " m_connection_id "
                   << m_connection_id << " m_path " << m_path << " m_merge_velmoradata_path "
                   << m_merge_velmoradata_path << std::endl;
-    return exists;
+        if (missingReport) VELMORA_REPORT(missingReport);
+        return false;
+    }
+    // The record is a file anybody can edit: a folder elsewhere, or reached
+    // through a link that leaves the data root, is not ours to write into.
+    if (!VelmoraAppData::instance().pathList_holds(m_path)) {
+        VELMORA_REPORT("Dataset folder " + name_printable(m_path) + " of connection " +
+                       std::to_string(m_connection_id) + " lies outside every known data root: not opened");
+        m_path.clear();
+        return false;
+    }
+    if (fs.file_exists(m_path + "/" + SeismicDatasetBuilder::kInformation))
+        m_information = fs.dataStore_read(m_path + "/" + SeismicDatasetBuilder::kInformation);
+    return true;
 }
 
 bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, const char* who)
@@ -106,8 +117,8 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
             VELMORA_REPORT("no shot or station tables");
             return false;
         }
-        shots->prepMapID();
-        stations->prepMapID();
+        shots->prepMapIDKeepFirst(m_path + "/shot.bin");
+        stations->prepMapIDKeepFirst(m_path + "/station.bin");
         StationConn = std::make_shared<Program_Connection_Table>(true, m_mergeStationTable, stations,
                                                                  static_cast<int32_t>(m_lineShiftStation));
         ShotConn = std::make_shared<Program_Connection_Table>(true, m_mergeShotTable, shots,

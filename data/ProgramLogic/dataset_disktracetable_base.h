@@ -57,8 +57,11 @@ public:
     // is looked for under the merge's data root and then under every data
     // root of the list (storage and name components; the last root holding it
     // wins); the information record is read. The record's "Path" is not
-    // changed. True when the folder exists. Does not lock.
-    bool threaded_load_common();
+    // changed. True when the folder exists and lies within a known data root
+    // (`VelmoraAppData::pathList_holds`); a folder elsewhere is refused with
+    // a report and leaves the path empty, and a missing one is reported with
+    // `missingReport` when given. Does not lock.
+    bool threaded_load_common(const char* missingReport = nullptr);
     // The rest of the kinds' common load once the folder exists: connection
     // tables (from "ShotConn"/"StationConn" or built from "shot.bin" and
     // "station.bin"), the trace table, its "Killed" column, the trace count,

@@ -11,6 +11,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
@@ -73,6 +74,14 @@ void Dataset_Sqlite::threaded_load()
         VELMORA_REPORT("dataset path does not exist: " + m_path);
         return;
     }
+    // The record is a file anybody can edit: a database elsewhere, or reached
+    // through a link that leaves the data root, is not ours to write into.
+    if (!VelmoraAppData::instance().pathList_holds(m_path)) {
+        VELMORA_REPORT("Dataset database " + name_printable(m_path) + " of connection " +
+                       std::to_string(m_connection_id) + " lies outside every known data root: not opened");
+        m_path.clear();
+        return;
+    }
     bool found = false;
     auto info = sql.buffer_label_read(m_path, kBufferTable, "Information", found);
     if (found) {
@@ -82,8 +91,10 @@ void Dataset_Sqlite::threaded_load()
 
     m_shotTable = sql.extractData(m_path, "Shot", "Select * from Shot");
     m_stationTable = sql.extractData(m_path, "Station", "Select * from Station");
-    m_shotTable->prepMapID();
-    m_stationTable->prepMapID();
+    // Nothing in the database keeps an ID from repeating; the first row of
+    // each is used.
+    m_shotTable->prepMapIDKeepFirst(m_path + " (table Shot)");
+    m_stationTable->prepMapIDKeepFirst(m_path + " (table Station)");
     StationConn = std::make_shared<Program_Connection_Table>(true, m_mergeStationTable, m_stationTable,
                                                              static_cast<int32_t>(m_lineShiftStation));
     ShotConn = std::make_shared<Program_Connection_Table>(true, m_mergeShotTable, m_shotTable,

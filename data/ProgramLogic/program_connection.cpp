@@ -266,7 +266,9 @@ void Program_Connection_Table::build_by_line_point(const std::shared_ptr<Table>&
 bool Program_Connection_Table::checkStuff(const std::shared_ptr<Table>& child, const std::shared_ptr<Table>& parent)
 {
     if (!child || !parent) return false;
-    if (!child->prepMapID() || !parent->prepMapID()) return false;
+    // Both tables were read from files: repeated IDs fail the check (said
+    // once by the table), they do not end the process.
+    if (!child->prepMapIDForLookup() || !parent->prepMapIDForLookup()) return false;
     KeyColumns ck, pk;
     if (!keyColumns(*child, ck) || !keyColumns(*parent, pk)) return false;
     const auto rows = static_cast<uint64_t>(child->row_count());

@@ -59,8 +59,9 @@ void Iterator_TraceTable::prep(const std::string& pickColumn)
     m_traceKilledArray = std::make_shared<Array_Bool_1D>(n);
     m_traceKilledArray->fill(true);
 
-    m_shotTable->prepMapID();
-    m_stationTable->prepMapID();
+    // Repeated IDs leave a map empty: no trace then has geometry.
+    m_shotTable->prepMapIDForLookup();
+    m_stationTable->prepMapIDForLookup();
     m_shotGeometry = GeometryTable::create(m_shotTable);
     m_stationGeometry = GeometryTable::create(m_stationTable);
     const GeometryTable& shots = *m_shotGeometry;

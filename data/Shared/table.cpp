@@ -903,6 +903,33 @@ bool Table::prepMapIDForLookup()
     return false;
 }
 
+bool Table::prepMapIDKeepFirst(const std::string& origin)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t idCol = rebuildMapID();
+    if (idCol < 0) return false;
+    if (m_mapID.size() == static_cast<uint64_t>(m_rowCount)) return true;
+
+    printRepeatedIDs(idCol);
+    std::set<int64_t> seen;
+    std::vector<int64_t> first;
+    first.reserve(m_mapID.size());
+    for (int64_t r = 0; r < m_rowCount; ++r)
+        if (seen.insert(getInt64(static_cast<uint64_t>(r), idCol)).second) first.push_back(r);
+    const int64_t dropped = m_rowCount - static_cast<int64_t>(first.size());
+    // New column objects of the kept rows take the place of the old ones.
+    auto kept = select_row_list(first);
+    m_columns = kept->m_columns;
+    set_row_count(kept->row_count());
+    m_mapLinePointIndex.clear();
+    caches_clear();
+    const bool one = dropped == 1;
+    VELMORA_REPORT(origin + ": " + std::to_string(dropped) + (one ? " row repeats" : " rows repeat") + " an earlier " +
+                   id_column_name() + (one ? " and is" : " and are") + " left out; the first row of each ID is kept");
+    fillMapID(idCol, nullptr, nullptr);
+    return m_mapID.size() == static_cast<uint64_t>(m_rowCount);
+}
+
 bool Table::prepMapIDWithCheck(int64_t id)
 {
     m_mapID.clear();
@@ -1492,7 +1519,7 @@ std::shared_ptr<ClosestElementList> Table::closest_elements(int64_t id, int32_t 
     const int32_t colE = column_index(Hdr::Easting, -1);
     const int32_t colN = column_index(Hdr::Northing, -1);
     if (colID < 0 || colE < 0 || colN < 0 || maxCount <= 0) return list;
-    if (m_mapID.size() != static_cast<uint64_t>(m_rowCount)) prepMapID();
+    if (m_mapID.size() != static_cast<uint64_t>(m_rowCount)) prepMapIDForLookup();
     if (m_mapID.find(id) == m_mapID.end()) return list;
     const auto ref = static_cast<uint64_t>(getRow(id));
     const double e0 = getDouble(ref, colE);
@@ -1780,8 +1807,9 @@ void Table::column_copy_typed(const std::string& from, const std::string& to)
 void Table::column_copy_by_id(const std::string& name, const std::shared_ptr<Table>& other)
 {
     if (!other || !other->column_exists(name)) return;
-    if (!other->prepMapID()) {
-        VELMORA_REPORT("Unable to prep map");
+    if (!other->prepMapIDForLookup()) {
+        // Repeated IDs have been reported by the rebuild.
+        if (!other->column_exists(other->id_column_name())) VELMORA_REPORT("Unable to prep map");
         return;
     }
     const int32_t idCol = column_add(id_column_name(), ColumnType::Int64);

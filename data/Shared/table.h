@@ -417,7 +417,8 @@ public:
     void column_copy_typed(const std::string& from, const std::string& to);
     // The other table's column, matched row by row through the record IDs;
     // -9999 where the other table has no row of the ID. Whole numbers stay
-    // whole for an integer source.
+    // whole for an integer source. Nothing when the other table's IDs are
+    // missing ("Unable to prep map") or repeat (prepMapIDForLookup).
     void column_copy_by_id(const std::string& name, const std::shared_ptr<Table>& other);
     // Row i of the ID column takes row i of the other table's ID column (both
     // int64); rows the other table does not have keep their IDs (one "bad row"
@@ -507,7 +508,7 @@ public:
     // the table (or none) searches every row.
     void closest_row_masked(double x, double y, const std::shared_ptr<Array_Bool_1D>& mask);
     // The (at most) `maxCount` rows nearest to the row of record `id`, within
-    // `maxDistance`, that row itself left out.
+    // `maxDistance`, that row itself left out; empty when the IDs repeat.
     std::shared_ptr<ClosestElementList> closest_elements(int64_t id, int32_t maxCount, double maxDistance);
     // IDs and labels of the rows of this line and point ("(exact)") and then
     // of those within 9 lines and 9 points ("(close)").
@@ -617,6 +618,13 @@ public:
     // then stands, without another report or rebuild, until the row count
     // changes or the map is rebuilt by prepMapID or prepMapIDWithCheck.
     bool prepMapIDForLookup();
+    // The rebuild for a table just read from a file or database that another
+    // program or a user may have written (a sibling project's CSV, a dataset
+    // database): where IDs repeat, the first row of each ID is kept and the
+    // later ones are dropped from every column, with one report naming
+    // `origin` and the count. True when the map then holds every row; false
+    // without the ID column. Locks.
+    bool prepMapIDKeepFirst(const std::string& origin);
     // The row of record `id`, rebuilding the map on a miss; 0 after a "Bad ID"
     // report when the ID is unknown. Callers that can meet an unknown ID test
     // `m_mapID` first.
@@ -750,6 +758,9 @@ public:
     // The rows whose value in the column lies in [low, high] (not-a-number
     // never does), every column; no rows without the column. Locks.
     std::shared_ptr<Table> select_rows(const std::string& name, double low, double high);
+    // The listed rows in list order, every column; indices outside the table
+    // are skipped. Locks.
+    std::shared_ptr<Table> select_row_list(const std::vector<int64_t>& rows);
     // The rows ordered by (primary, secondary) ascending, equal keys in
     // their source order (not-a-number after every number); the listed
     // columns (added to this table as all-zero doubles when missing) or,

@@ -235,6 +235,19 @@ std::shared_ptr<Table> Table::select_rows(const std::string& name, double low, d
     return selected;
 }
 
+std::shared_ptr<Table> Table::select_row_list(const std::vector<int64_t>& rows)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto selected = empty_copy();
+    ColumnPairs pairs;
+    for (size_t k = 0; k < m_columns.size(); ++k) pairs.add(selected->m_columns[k].get(), m_columns[k].get());
+    for (const int64_t r : rows) {
+        if (r < 0 || r >= m_rowCount) continue;
+        pairs.copyRow(static_cast<uint64_t>(selected->addRow()), static_cast<uint64_t>(r));
+    }
+    return selected;
+}
+
 std::shared_ptr<Table> Table::sort(const std::string& primary, const std::string& secondary,
                                    const std::vector<std::string>& carry)
 {

@@ -367,6 +367,21 @@ bool VelmoraAppData::pathList_contains(const std::string& root)
     return false;
 }
 
+bool VelmoraAppData::pathList_holds(const std::string& path)
+{
+    if (path.empty()) return false;
+    const QString target = QFileInfo(qtext(path)).canonicalFilePath();
+    if (target.isEmpty()) return false;
+    for (const auto& root : pathList_get()) {
+        if (root.empty()) continue;
+        const QString base = QFileInfo(qtext(root)).canonicalFilePath();
+        if (base.isEmpty()) continue;
+        const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+        if (target.size() > prefix.size() && target.startsWith(prefix)) return true;
+    }
+    return false;
+}
+
 std::vector<std::string> VelmoraAppData::pathList_get()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);

@@ -112,6 +112,11 @@ public:
     // True when the folder is one of the data roots (trailing separators
     // ignored).
     bool pathList_contains(const std::string& root);
+    // True when the existing file or folder lies below one of the data roots
+    // of the list, both taken with their links resolved: a path that only
+    // reaches a root through "..", or leaves it through a link, is not held.
+    // A dataset named by a stored record is opened only then.
+    bool pathList_holds(const std::string& path);
     // The record this process was started with; never absent. A process
     // started by a launch of the system is told its own record file through
     // the environment variable `kExecutionFileVariable` (a name

@@ -41,7 +41,8 @@ std::shared_ptr<Table> side_table(const char* name, const std::shared_ptr<Table>
         t->column_add(id, ColumnType::Int64);
         t->id_column_copy(geometry);
     }
-    t->prepMapID();
+    // The IDs are the merge table's, read from its files.
+    t->prepMapIDForLookup();
     for (const char* c : {"StackFold", "Pick_Stack", "Pick_CrossCorr", "Pick_NearestTime", "Pick_Threshhold"}) {
         t->column_add(c, ColumnType::Float);
         t->column_set_float(c, 0.0f);
@@ -67,8 +68,8 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
     : m_geomShots(shots), m_geomStations(stations)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_geomShots) m_geomShots->prepMapID();
-    if (m_geomStations) m_geomStations->prepMapID();
+    if (m_geomShots) m_geomShots->prepMapIDForLookup();
+    if (m_geomStations) m_geomStations->prepMapIDForLookup();
     if (parent.size() > 2) {
         m_folder = parent + "/" + name;
         fs.dir_create(m_folder);
@@ -145,11 +146,11 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
         auto shotTable = loadSide(true);
         auto stationTable = loadSide(false);
         if (shotTable) {
-            shotTable->prepMapID();
+            shotTable->prepMapIDForLookup();
             m_shotTables[b] = shotTable;
         }
         if (stationTable) {
-            stationTable->prepMapID();
+            stationTable->prepMapIDForLookup();
             m_stationTables[b] = stationTable;
         }
         auto buffer = fs.buffer_read_file(bf + "/stacks.data");
@@ -303,7 +304,7 @@ void ShotStationStackManagerV2::merge_childStack(int32_t branch, const std::shar
         const auto myStacks = at(shots ? m_shotStacks : m_stationStacks, branch);
         const auto theirStacks = at(shots ? child->m_shotStacks : child->m_stationStacks, branch);
         if (!mine || !theirs) continue;
-        mine->prepMapID();
+        mine->prepMapIDForLookup();
         const int32_t cMine = mine->column_index("StackFold", -1);
         const int32_t cTheirs = theirs->column_index("StackFold", -1);
         const int32_t cID = theirs->column_index(theirs->id_column_name(), -1);
@@ -415,7 +416,7 @@ std::shared_ptr<Table> ShotStationStackManagerV2::merged(int32_t branch, bool sh
             view->column_append(column);
         }
     }
-    view->prepMapID();
+    view->prepMapIDForLookup();
     return view;
 }
 

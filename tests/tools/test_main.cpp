@@ -11,6 +11,7 @@
 #include "data/Shared/errorreporter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #ifdef VELMORA_TEST_GUI
 #include <QApplication>
 #endif
@@ -22,6 +23,7 @@
 
 namespace Tarnwick::Test {
 std::string& testHomeStorage();
+std::string& systemTempStorage();
 }
 
 namespace {
@@ -30,6 +32,12 @@ const bool g_loopback = Tarnwick::Test::keepMessagesOnLoopback();
 
 int main(int argc, char** argv)
 {
+    // Children of a test inherit the TMPDIR set below; they are told the
+    // system's folder as well.
+    const char* systemTemp = std::getenv("VELMORA_TEST_SYSTEM_TMPDIR");
+    const QByteArray systemTempPath = systemTemp ? QByteArray(systemTemp) : QDir::tempPath().toUtf8();
+    setenv("VELMORA_TEST_SYSTEM_TMPDIR", systemTempPath.constData(), 1);
+    Tarnwick::Test::systemTempStorage() = systemTempPath.toStdString();
     QTemporaryDir home(QDir::tempPath() + "/velmora_test_home_XXXXXX");
     if (!home.isValid()) return 2;
     QByteArray path = home.path().toUtf8();
@@ -43,6 +51,14 @@ int main(int argc, char** argv)
     if (const char* given = std::getenv("VELMORA_TEST_CONFIG_HOME")) config = given;
     setenv("HOME", path.constData(), 1);
     setenv("XDG_CONFIG_HOME", config.constData(), 1);
+    // In a fresh home the data root is "<home>/VelmoraData". The tests' own
+    // temporary folders are made inside it, as a user's datasets lie inside a
+    // data root: the program opens a dataset named by a stored record only
+    // there. A prepared home keeps the temporary folder it was given.
+    if (!std::getenv("VELMORA_TEST_HOME") && !std::getenv("VELMORA_TEST_CONFIG_HOME")) {
+        const QByteArray temp = path + "/VelmoraData/Temp";
+        if (QDir().mkpath(QString::fromUtf8(temp))) setenv("TMPDIR", temp.constData(), 1);
+    }
     Tarnwick::Test::testHomeStorage() = path.toStdString();
 
     ::testing::InitGoogleTest(&argc, argv);

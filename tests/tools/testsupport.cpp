@@ -20,6 +20,14 @@ std::string& testHomeStorage()
 
 const std::string& testHome() { return testHomeStorage(); }
 
+std::string& systemTempStorage()
+{
+    static std::string folder;
+    return folder;
+}
+
+const std::string& systemTempPath() { return systemTempStorage(); }
+
 std::vector<uint8_t> hexToBytes(const std::string& hex)
 {
     std::vector<uint8_t> out;

@@ -9,6 +9,10 @@ namespace Tarnwick::Test {
 // The temporary home folder that the test main made for this process; HOME and
 // XDG_CONFIG_HOME point there before any Qt object exists.
 const std::string& testHome();
+// The system's temporary folder, outside the test home. The tests' own
+// temporary folders lie inside the home's data root (the test main points
+// TMPDIR there); this one is for a folder that another user must reach.
+const std::string& systemTempPath();
 
 // "49 C7 0C 00" <-> bytes; spaces are ignored when parsing.
 std::vector<uint8_t> hexToBytes(const std::string& hex);

@@ -260,8 +260,8 @@ CMPRS_Thread::~CMPRS_Thread() = default;
 
 void CMPRS_Thread::prepare_analysis()
 {
-    if (StationTable) StationTable->prepMapID();
-    if (ShotTable) ShotTable->prepMapID();
+    if (StationTable) StationTable->prepMapIDForLookup();
+    if (ShotTable) ShotTable->prepMapIDForLookup();
 
     static const std::pair<const char*, int32_t> kColumns[] = {
         {"ShotRow1", DiskType::Int32}, {"StationRow1", DiskType::Int32}, {"BinX1", DiskType::Int32},

@@ -497,8 +497,10 @@ void CreateGeometryStacks::run()
     shared.minTime = minTime;
     shared.digi = digi;
     shared.sampleCount = sampleCount;
-    shots->prepMapID();
-    stations->prepMapID();
+    // The merge's tables come from its files: where their IDs repeat, no
+    // trace can find its row, and the job stops instead of the process.
+    if (!shots->prepMapIDForLookup() || !stations->prepMapIDForLookup())
+        return result_failed(std::string(kWhoGeometry) + " the merge's shot or station IDs are missing or repeat");
     shared.shots = shots;
     shared.stations = stations;
     const auto shotRows = static_cast<int32_t>(shots->row_count());
@@ -514,8 +516,8 @@ void CreateGeometryStacks::run()
         auto other = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
         if (!other->valid()) break;
         other->geometry_header_names();
-        if (auto t = other->shot_table()) t->prepMapID();
-        if (auto t = other->station_table()) t->prepMapID();
+        if (auto t = other->shot_table()) t->prepMapIDForLookup();
+        if (auto t = other->station_table()) t->prepMapIDForLookup();
         merges.push_back(other);
     }
     shared.decimation = o.value_get_int_clamped("leDecimation", 1, 1, 100);

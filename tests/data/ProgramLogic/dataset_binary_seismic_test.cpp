@@ -7,8 +7,12 @@
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/Seismic/dxdy_testing.h"
+#include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,6 +109,69 @@ TEST_F(BinarySeismic, MovedDatasetIsFoundAgain)
         EXPECT_EQ(conn->value_get("Path", ""), c.path) << c.what;
     }
     VelmoraAppData::instance().pathList_set(saveList);
+}
+
+namespace {
+
+// Every file below the folder (links not followed) with its bytes.
+std::map<std::string, std::vector<uint8_t>> filesBelow(const std::string& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> out;
+    QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const std::string file = it.next().toStdString();
+        out[file] = readBytes(file);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A connection record is a file anybody can edit: a dataset folder outside
+// every data root, named directly, found through the record's merge root or
+// reached through a link inside a root, is refused with one report, and
+// nothing is written into it (a first load writes the "Killed" column).
+TEST_F(BinarySeismic, FolderOutsideTheDataRootsIsRefusedAndLeftAlone)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    ASSERT_TRUE(VelmoraAppData::instance().pathList_holds(root()));
+    const std::string outside = testHome() + "/Outside";
+    fs.dir_create(outside);
+    fs.dir_create(outside + "/Datasets");
+    writeDatasetFolder(outside + "/Datasets/Line7");
+    fs.dir_create(root() + "/Datasets");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(outside + "/Datasets/Line7"), QString::fromStdString(folder())));
+    const auto before = filesBelow(outside);
+    struct Case {
+        const char* what;
+        std::string path, mergeRoot;
+    };
+    const std::vector<Case> cases = {
+        {"named directly", outside + "/Datasets/Line7", ""},
+        {"found through the merge root", "/gone/Datasets/Line7", outside},
+        {"a link inside the data root", folder(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto conn = connectionRecord(c.path, root() + "/conn.ds");
+        if (!c.mergeRoot.empty()) conn->value_set("MergeVelmoraPath", c.mergeRoot);
+        Reports reports;
+        Dataset_Binary_Seismic d(pointTable("Shot", 1000, 2), pointTable("Station", 2000, 3), conn);
+        d.threaded_load();
+        EXPECT_FALSE(d.m_loaded);
+        ASSERT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
+        EXPECT_TRUE(reports.any("lies outside every known data root"));
+        EXPECT_FALSE(d.has_shot_gathers());
+        d.gather_append_prep("Shot");
+        d.gather_append_finish("Shot");
+        d.m_information = std::make_shared<DataStore>();
+        d.data_store_save();
+        EXPECT_FALSE(fs.file_exists(root() + "/conn.ds"));
+    }
+    EXPECT_EQ(filesBelow(outside), before);
+    QFile::remove(QString::fromStdString(folder()));
+    QDir(QString::fromStdString(outside)).removeRecursively();
 }
 
 TEST_F(BinarySeismic, MissingFolderStaysUnloadedAndNeutral)

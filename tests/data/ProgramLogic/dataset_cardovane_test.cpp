@@ -155,6 +155,56 @@ TEST_F(CardovaneDataset, LoadsTheProjectAndServesGathersInMergeIDs)
     EXPECT_EQ(t->getInt64(2, t->column_index("ConnectionID", -1)), 7);
 }
 
+// The sibling writes its geometry files itself; a line written twice (here
+// with another easting the second time) costs the repeat only: the project
+// loads with the first row of the ID, says so once, and its points still
+// match the merge's.
+TEST_F(CardovaneDataset, RepeatedGeometryLinesKeepTheFirstRowOfTheirID)
+{
+    struct Case {
+        const char* file;
+        std::vector<std::string> lines;
+        bool shots;
+        std::vector<double> eastings;
+    };
+    const std::vector<Case> cases = {
+        {"SHOT.csv",
+         {"ShotID,Easting,Northing,Elevation,Polarity,LineNumber,PointNumber,PointIndex", "1000,25,30,110,1,1,100,1",
+          "1001,225,30,110,-1,1,101,1", "1001,999,30,110,-1,1,101,1"},
+         true,
+         {25, 225}},
+        {"RECEIVER.csv",
+         {"ReceiverID,Easting,Northing,Elevation,LineNumber,PointNumber,PointIndex", "5000,0,0,100,1,100,1",
+          "5001,50,0,100,1,101,1", "5001,50,0,100,1,101,1", "5002,100,0,100,1,102,1"},
+         false,
+         {0, 50, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SetUp();
+        QDir(QString::fromStdString(p.sideFolder())).removeRecursively();
+        const std::string file = p.versionFolder() + "/CSV/" + c.file;
+        ASSERT_TRUE(writeLines(file, c.lines));
+        Reports reports;
+        auto d = open();
+        ASSERT_TRUE(d->m_loaded);
+        ASSERT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
+        const std::string said = reports.messages().front();
+        EXPECT_NE(said.find(file), std::string::npos) << said;
+        EXPECT_NE(said.find("1 row repeats"), std::string::npos) << said;
+
+        Table& t = c.shots ? *d->m_project->m_shotTable : *d->m_project->m_stationTable;
+        ASSERT_EQ(t.row_count(), static_cast<int64_t>(c.eastings.size()));
+        EXPECT_EQ(t.m_mapID.size(), c.eastings.size());
+        for (size_t r = 0; r < c.eastings.size(); ++r)
+            EXPECT_EQ(t.getDouble(r, t.column_index("Easting", -1)), c.eastings[r]) << "row " << r;
+        auto g = d->gather(1001, true, "Shot");
+        ASSERT_EQ(g->traceCount(), 3);
+        EXPECT_EQ(headerValues(*g, "Trace", "ShotID"), (std::vector<double>{2, 2, 2}));
+        EXPECT_EQ(headerValues(*g, "Trace", "StationID"), (std::vector<double>{501, 502, 503}));
+    }
+}
+
 TEST_F(CardovaneDataset, ConnectionWithoutProjectKeysStaysUnloadedAndWritesNothing)
 {
     const auto before = readBytes(p.traceDataPath());

@@ -5,14 +5,18 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/data/Seismic/dxdy_testing.h"
 #include "tests/data/Sqlite/sqlite_testing.h"
+#include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -180,6 +184,80 @@ TEST_F(DatasetSqliteTest, CounterRangesAreInclusiveAndCarryTheConnection)
     EXPECT_EQ(d->m_traceTable->column_names(), (Rows{"ConnectionID", "Counter", "Pick_User"}));
     EXPECT_EQ(d->m_traceTable->getDouble(3, d->m_traceTable->column_index("Pick_User", -1)), 104.0);
     EXPECT_EQ(d->m_traceTable->getDouble(0, d->m_traceTable->column_index("ConnectionID", -1)), 7.0);
+}
+
+// A database another program wrote need not keep its IDs unique (a table
+// without a key). The dataset loads with the first row of each ID, says so
+// once, and still serves its gathers in merge IDs.
+TEST_F(DatasetSqliteTest, RepeatedIDsKeepTheFirstRowOfTheirID)
+{
+    struct Case {
+        std::string table;
+        std::string id;
+        std::vector<double> eastings;
+    };
+    const Case cases[] = {
+        {"Shot", "11", {1000, 1010}},
+        {"Station", "20", {1000, 1010, 1020}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const std::string file = path((c.table + ".db").c_str());
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(m_file), QString::fromStdString(file)));
+        SqliteShared& sql = SqliteShared::instance();
+        // The copy made by CREATE ... AS SELECT has no key.
+        for (const std::string& statement :
+             {"CREATE TABLE Unkeyed AS SELECT * FROM " + c.table, "DROP TABLE " + c.table,
+              "ALTER TABLE Unkeyed RENAME TO " + c.table,
+              "INSERT INTO " + c.table + " (" + c.table + "ID, Easting) VALUES (" + c.id + ", 999)"})
+            ASSERT_TRUE(sql.runStatement(file, statement)) << statement;
+        Reports reports;
+        auto d = open(file);
+        ASSERT_TRUE(d->m_loaded);
+        ASSERT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
+        const std::string said = reports.messages().front();
+        EXPECT_NE(said.find(file + " (table " + c.table + ")"), std::string::npos) << said;
+        EXPECT_NE(said.find("1 row repeats"), std::string::npos) << said;
+
+        Table& t = c.table == "Shot" ? *d->m_shotTable : *d->m_stationTable;
+        ASSERT_EQ(t.row_count(), static_cast<int64_t>(c.eastings.size()));
+        for (size_t r = 0; r < c.eastings.size(); ++r)
+            EXPECT_EQ(t.getDouble(r, t.column_index("Easting", -1)), c.eastings[r]) << "row " << r;
+        auto g = d->gather(11, true, "Shot");
+        EXPECT_EQ(headers(g, "Trace", "ShotID"), (std::vector<int64_t>{1001, 1001, 1001}));
+        EXPECT_EQ(headers(g, "Trace", "StationID"), (std::vector<int64_t>{2000, 2001, 2002}));
+    }
+}
+
+// A connection record is a file anybody can edit: a database outside every
+// data root, also one reached through a link inside a root, is not opened,
+// and nothing is written into it.
+TEST_F(DatasetSqliteTest, ADatabaseOutsideTheDataRootsIsRefused)
+{
+    const std::string outside = testHome() + "/Outside";
+    QDir().mkpath(QString::fromStdString(outside));
+    const std::string file = outside + "/Survey.db";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(m_file), QString::fromStdString(file)));
+    const std::string link = path("Linked.db");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(file), QString::fromStdString(link)));
+    ASSERT_TRUE(VelmoraAppData::instance().pathList_holds(m_file));
+    const auto before = readBytes(file);
+    for (const std::string& named : {file, link}) {
+        SCOPED_TRACE(named);
+        Reports reports;
+        auto d = open(named);
+        EXPECT_FALSE(d->m_loaded);
+        EXPECT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
+        EXPECT_TRUE(reports.any("lies outside every known data root")) << testing::PrintToString(reports.messages());
+        d->trace_kill({{7, 1}}, true);
+        d->trace_column_fill("Pick_User", 1);
+        d->m_information = std::make_shared<DataStore>();
+        d->data_store_save();
+        EXPECT_EQ(d->trace_count(), 0);
+    }
+    EXPECT_EQ(readBytes(file), before);
+    QFile::remove(QString::fromStdString(link));
+    QDir(QString::fromStdString(outside)).removeRecursively();
 }
 
 // A missing dataset stays missing: it is reported, reads answer empty, and

@@ -121,6 +121,32 @@ TEST(ConnectionTable, LookupModeMatchesShiftedLinesAndReportsTheFirstStranger)
     EXPECT_EQ(shots.convertID_ParentToChild(1002), -9999);
 }
 
+// Both tables of a connection come from files. Repeated IDs in either fail
+// the connection's check with one report; the process goes on.
+TEST(ConnectionTable, RepeatedIDsFailTheCheckWithoutEndingTheProcess)
+{
+    struct Case {
+        const char* what;
+        std::vector<Point> merge, dataset;
+    };
+    const Case cases[] = {
+        {"dataset", {{1000, 5, 101, 1}, {1001, 5, 102, 1}}, {{5, 5, 101, 1}, {5, 5, 102, 1}}},
+        {"merge", {{1000, 5, 101, 1}, {1000, 5, 102, 1}}, {{5, 5, 101, 1}, {6, 5, 102, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto merge = pointTable(c.merge);
+        auto dataset = pointTable(c.dataset);
+        Reports reports;
+        testing::internal::CaptureStdout();
+        Program_Connection_Table shots(true, merge, dataset, 0);
+        EXPECT_FALSE(shots.checkStuff(dataset, merge));
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
+        EXPECT_TRUE(reports.any("Repeated IDs in Shot"));
+    }
+}
+
 // The datasets of a merge load in parallel, each matching its points against
 // the same merge tables.
 TEST(ConnectionTable, DatasetsMatchAgainstOneMergeTableAtOnce)

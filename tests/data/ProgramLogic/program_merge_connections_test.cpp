@@ -156,9 +156,11 @@ TEST_F(MergeConnectionsTest, ShotGatherComesFromBothDatasetsAndAPickSurvivesReop
         ASSERT_EQ(spy.count(), 1);
         EXPECT_FALSE(t->getFlag("PickModified", true));
     }
-    // Another process opens the merge and finds the pick.
-    const auto child = Tarnwick::Test::runSelf("MergeConnectionsChild.ReadsThePickSavedByItsParent",
-                                               {"MERGE_ROOT=" + root()});
+    // Another process of the same user (the same home, so the same data
+    // roots) opens the merge and finds the pick.
+    const auto child =
+        Tarnwick::Test::runSelf("MergeConnectionsChild.ReadsThePickSavedByItsParent",
+                                {"MERGE_ROOT=" + root(), "VELMORA_TEST_HOME=" + Tarnwick::Test::testHome()});
     EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }

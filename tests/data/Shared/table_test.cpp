@@ -827,6 +827,44 @@ TEST(TableID, RepeatedIDsOfAStoredTableAreRefusedOnce)
     }
 }
 
+// A table read from another program's file keeps the first row of each
+// repeated ID, in every column and in table order, and says once what it
+// dropped; a table without repeats is left as it is, silently.
+TEST(TableID, KeepFirstDropsTheLaterRowsOfARepeatedID)
+{
+    struct Case {
+        std::vector<int64_t> ids;
+        std::vector<int64_t> keptIDs;
+        std::vector<std::string> keptNames;
+        std::string said;  // "" for no report
+    };
+    const Case cases[] = {
+        {{10, 20, 10, 30, 20, 10}, {10, 20, 30}, {"r0", "r1", "r3"}, "2 stations.txt: 3 rows repeat an earlier"},
+        {{10, 20, 10}, {10, 20}, {"r0", "r1"}, "2 stations.txt: 1 row repeats an earlier StationID and is left"},
+        {{30, 10, 20}, {30, 10, 20}, {"r0", "r1", "r2"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.ids));
+        auto t = stationTable(c.ids);
+        const int32_t name = t->column_add("Name", ColumnType::Text);
+        for (size_t r = 0; r < c.ids.size(); ++r) t->putString(r, name, "r" + std::to_string(r));
+        Reports reports;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(t->prepMapIDKeepFirst("2 stations.txt"));
+        testing::internal::GetCapturedStdout();
+        if (c.said.empty()) EXPECT_TRUE(reports.messages().empty());
+        else EXPECT_EQ(reports.messages().size(), 1u) << testing::PrintToString(reports.messages());
+        if (!c.said.empty()) EXPECT_TRUE(reports.any(c.said)) << testing::PrintToString(reports.messages());
+        ASSERT_EQ(t->row_count(), static_cast<int64_t>(c.keptIDs.size()));
+        for (size_t r = 0; r < c.keptIDs.size(); ++r) {
+            EXPECT_EQ(t->getInt64(r, 0), c.keptIDs[r]);
+            EXPECT_EQ(t->getString(r, name), c.keptNames[r]);
+            EXPECT_EQ(t->m_mapID.at(c.keptIDs[r]), static_cast<int64_t>(r));
+        }
+        EXPECT_EQ(t->m_mapID.size(), c.keptIDs.size());
+    }
+}
+
 // Repeated IDs in a table the program built and asks to map cannot be right:
 // the process names them and ends, never with the exit code of success.
 TEST(TableID, DuplicatesEndTheProcess)

@@ -367,6 +367,34 @@ TEST(VelmoraAppData, DefaultsRootAndListOfRoots)
     EXPECT_TRUE(fs().dataStore_read(file)->value_exists("SuggestionsOn"));
 }
 
+// What lies below a data root is told by the resolved paths: ".." and links
+// lead in or out as they lead the operating system.
+TEST(VelmoraAppData, PathsHeldByTheDataRoots)
+{
+    const std::string base = Tarnwick::Test::testHome() + "/held";
+    const std::string root = base + "/Root";
+    for (const std::string& d : {root + "/Datasets/Line1", base + "/RootX/Line1", base + "/Outside/Line1"})
+        ASSERT_TRUE(QDir().mkpath(q(d)));
+    ASSERT_TRUE(QFile::link(q(base + "/Outside/Line1"), q(root + "/Datasets/LinkOut")));
+    ASSERT_TRUE(QFile::link(q(root + "/Datasets/Line1"), q(base + "/Outside/LinkIn")));
+    const List saved = app().pathList_get();
+    app().pathList_set({root + "/"});
+    const std::pair<std::string, bool> cases[] = {
+        {root + "/Datasets/Line1", true},
+        {root + "/Datasets/Line1/", true},
+        {base + "/Outside/LinkIn", true},
+        {root, false},
+        {base + "/RootX/Line1", false},
+        {root + "/../Outside/Line1", false},
+        {root + "/Datasets/LinkOut", false},
+        {root + "/Datasets/Missing", false},
+        {"", false},
+    };
+    for (const auto& [path, held] : cases) EXPECT_EQ(app().pathList_holds(path), held) << path;
+    app().pathList_set(saved);
+    QDir(q(base)).removeRecursively();
+}
+
 // ---- the layout below a data root --------------------------------------------------------
 
 TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)

@@ -36,6 +36,7 @@ using Tarnwick::Test::bytesToHex;
 using Tarnwick::Test::hexToBytes;
 using Tarnwick::Test::isChild;
 using Tarnwick::Test::runSelf;
+using Tarnwick::Test::systemTempPath;
 
 namespace {
 
@@ -457,8 +458,9 @@ TEST_F(VelmoraFileSystemTest, ReadOnlyFolderIsReadWithoutWaiting)
         return;
     }
     // Permissions do not bind root: the case runs in a child that gives up
-    // root for an ordinary user, in a folder of that user's.
-    QTemporaryDir dir(QDir::tempPath() + "/velmora_readonly_XXXXXX");
+    // root for an ordinary user, in a folder of that user's (outside the test
+    // home, which only root may enter).
+    QTemporaryDir dir(QString::fromStdString(systemTempPath()) + "/velmora_readonly_XXXXXX");
     ASSERT_TRUE(dir.isValid());
     const std::string folder = dir.path().toStdString();
     ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
