@@ -15,6 +15,7 @@
 #include "data/ProgramLogic/dataset_binary_seismic.h"
 #include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/diskarray.h"
@@ -29,6 +30,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -164,9 +166,12 @@ void buildFolder(const std::string& f)
     fs.table_save(f + "/station.bin", geometry("Station", kTraces));
 }
 
+// Released in main while its folder still exists, as the flush dataset.
+std::shared_ptr<Dataset_Binary_Seismic> g_folderDataset;
+
 std::shared_ptr<Dataset_Binary_Seismic> openFolder()
 {
-    static std::shared_ptr<Dataset_Binary_Seismic> d;
+    std::shared_ptr<Dataset_Binary_Seismic>& d = g_folderDataset;
     if (!d) {
         buildFolder(folder() + "/Seismic");
         auto c = std::make_shared<DataStore>();
@@ -204,9 +209,13 @@ void BM_PreadSameRanges(benchmark::State& state)
 
 constexpr int64_t kFlushRows = 10000000;
 
+// Released in main while its folder still exists: the dataset saves its
+// table when it goes.
+std::shared_ptr<Dataset_Binary_Seismic> g_flushDataset;
+
 std::shared_ptr<Dataset_Binary_Seismic> flushDataset()
 {
-    static std::shared_ptr<Dataset_Binary_Seismic> d;
+    std::shared_ptr<Dataset_Binary_Seismic>& d = g_flushDataset;
     if (d) return d;
     const std::string f = folder() + "/Flush";
     VelmoraFileSystem::instance().dir_create(f);
@@ -413,6 +422,11 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     folder() = dir.path().toStdString();
+    // The run's own home; the folder is the data root, since datasets are
+    // opened only inside one.
+    setenv("HOME", folder().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder() + "/.config").c_str(), 1);
+    VelmoraAppData::instance(folder());
     QTemporaryDir buildDir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
     g_buildFolder = buildDir.path().toStdString();
     const bool sizeOk = readBuildSize(argc, argv);
@@ -424,7 +438,7 @@ int main(int argc, char** argv)
         return sizeOk;
     };
     const std::string build = "build " + g_build.text();
-    return runWithRatios(argc, argv,
+    const int code = runWithRatios(argc, argv,
                          {
                              {"encode 240 x 2000 vs plain int16 loop", "BM_BlobEncode/0", "BM_PlainInt16Loop/0"},
                              {"encode 2000 x 1500 vs plain int16 loop", "BM_BlobEncode/1", "BM_PlainInt16Loop/1"},
@@ -446,4 +460,7 @@ int main(int argc, char** argv)
                               "BM_BuildBinaryDataset/16" + once},
                          },
                          kRatioTitle, steps);
+    g_flushDataset.reset();
+    g_folderDataset.reset();
+    return code;
 }

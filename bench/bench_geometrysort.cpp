@@ -248,7 +248,8 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (folder() + "/.config").c_str(), 1);
     QCoreApplication::setApplicationName("Cardovane++");
     QCoreApplication::setOrganizationName("Marlowind");
-    VelmoraAppData::instance();
+    // The folder is the data root: datasets are opened only inside one.
+    VelmoraAppData::instance(folder());
 
     interleaveRepetitions(argc, argv);
     const std::string sort = "BM_GeometrySort/", run = "/iterations:1/real_time";

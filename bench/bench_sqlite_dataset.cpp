@@ -16,6 +16,7 @@
 #include "data/ProgramLogic/dataset_binary_seismic.h"
 #include "data/ProgramLogic/dataset_sqlite.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/diskarray.h"
@@ -28,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -265,6 +267,11 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
     folder() = dir.path().toStdString();
+    // The run's own home; the folder is the data root, since datasets are
+    // opened only inside one.
+    setenv("HOME", folder().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder() + "/.config").c_str(), 1);
+    VelmoraAppData::instance(folder());
     interleaveRepetitions(argc, argv);
     const std::string runs = "/min_time:1.000/repeats:5";
     RatioSteps steps;

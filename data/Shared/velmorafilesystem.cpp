@@ -160,8 +160,10 @@ QString resolvedPath(const QString& path)
 
 VelmoraFileSystem& VelmoraFileSystem::instance()
 {
-    static VelmoraFileSystem fileSystem;
-    return fileSystem;
+    // Never deleted: objects destroyed at the end of the process (statics of
+    // their own) may still save through it.
+    static VelmoraFileSystem* const fileSystem = new VelmoraFileSystem;
+    return *fileSystem;
 }
 
 // ---- lock-file protocol -----------------------------------------------------------
