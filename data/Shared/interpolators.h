@@ -394,15 +394,20 @@ public:
     void add_cell(int32_t i, int32_t j, float value, float weight);
     // Only for x > MinX and y > MinY; cell trunc((x - MinX) / bin + 0.5).
     void add(double x, double y, float value, float weight);
-    // Fills the cells without data, ring by ring: a cell next to a data cell
-    // takes the mean of the data cells within the current half-width
-    // (growing by one a pass up to maxRadius), each weighted by
-    // (n / (|di| + 1)) (n / (|dj| + 1)) and, when `weighted`, by its weight;
-    // until a pass fills nothing. A copy of the result (of the sum grid with
-    // nothing added); null when not valid.
+    // Fills the cells without data, ring by ring: ring d holds the empty
+    // cells d cells (along both axes at most) from the nearest data cell,
+    // and each of its cells takes the mean of the cells filled before it
+    // within the half-width n = min(d, maxRadius) (at least 1), each weighted
+    // by (n / (|di| + 1)) (n / (|dj| + 1)) and, when `weighted`, by its weight
+    // (0.01 for a filled cell). A cell whose weights sum to no number stays
+    // empty. Beyond kFillRings rings the cells left take the value of a
+    // nearest filled cell. A copy of the result (of the sum grid with nothing
+    // added); null when not valid.
     std::shared_ptr<Array_Float_2D> compute(int32_t maxRadius, bool weighted);
-    // Every cell the exp(-r / length)-weighted mean of all points; null when
-    // not valid.
+    // Every cell the exp(-r / length)-weighted mean of the points (over the
+    // sum of their weights plus 1e-30). Points whose weight is negligible
+    // beside the nearest point's (exp(-kNegligibleLengths) of it) or
+    // underflows to 0 are left out; null when not valid.
     std::shared_ptr<Array_Float_2D> exponential_grid(const std::vector<double>& xs, const std::vector<double>& ys,
                                                      const std::vector<double>& values, double length);
     // In both tables a row is accepted when low <= value <= high, when (the
@@ -425,7 +430,13 @@ public:
     const std::shared_ptr<Array_Bool_1D>& use_first() const { return m_useFirst; }
     const std::shared_ptr<Array_Bool_1D>& use_second() const { return m_useSecond; }
 
+    // The most cells of a grid made from coordinates or sizes given from
+    // outside (the interpolators here, the gravity binnings and models).
     static constexpr int64_t kMaxCells = 25000000;
+    // Rings filled from their windows; the work of each is bounded by the
+    // window, the number of rings by sparse data far apart.
+    static constexpr int32_t kFillRings = 100;
+    static constexpr double kNegligibleLengths = 100.0;
 
     double m_binSize = 1.0;
     double MinX = 0.0;
