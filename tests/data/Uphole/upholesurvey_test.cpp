@@ -626,7 +626,9 @@ TEST(UpholeMaps, UpholesFarApartMapOnTheLargestGrid)
     };
     for (const Case& c : {Case{"f1, 400 km", f1, false, {10.0f, 10.0f}}, Case{"zang", zang, true, {5.0f, 7.0f}}}) {
         SCOPED_TRACE(c.name);
-        quietly([&] { return c.zang ? f.survey->ascii_read_zang(c.path, false) : f.survey->ascii_read_f1(c.path, false); });
+        quietly([&] {
+            return c.zang ? f.survey->ascii_read_zang(c.path, false) : f.survey->ascii_read_f1(c.path, false);
+        });
         ASSERT_EQ(f.survey->count(), 2);
         Reports reports;
         const auto map = quietly([&] { return f.survey->map_max_depth(50.0); });
