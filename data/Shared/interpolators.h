@@ -400,10 +400,11 @@ public:
     // within the half-width n = min(d, maxRadius) (at least 1), each weighted
     // by (n / (|di| + 1)) (n / (|dj| + 1)) and, when `weighted`, by its weight
     // (0.01 for a filled cell). A cell whose weights sum to no number stays
-    // empty. Beyond kFillRings rings the cells left take the value of a
-    // nearest filled cell. A copy of the result (of the sum grid with nothing
-    // added); null when not valid.
-    std::shared_ptr<Array_Float_2D> compute(int32_t maxRadius, bool weighted);
+    // empty. Once the rings' windows would cover more than maxWork cells
+    // (each ring's cells times its window's area, summed), the cells left
+    // take the value of a nearest filled cell. A copy of the result (of the
+    // sum grid with nothing added); null when not valid.
+    std::shared_ptr<Array_Float_2D> compute(int32_t maxRadius, bool weighted, int64_t maxWork = kFillWork);
     // Every cell the exp(-r / length)-weighted mean of the points (over the
     // sum of their weights plus 1e-30). Points whose weight is negligible
     // beside the nearest point's (exp(-kNegligibleLengths) of it) or
@@ -433,9 +434,13 @@ public:
     // The most cells of a grid made from coordinates or sizes given from
     // outside (the interpolators here, the gravity binnings and models).
     static constexpr int64_t kMaxCells = 25000000;
-    // Rings filled from their windows; the work of each is bounded by the
-    // window, the number of rings by sparse data far apart.
-    static constexpr int32_t kFillRings = 100;
+    // The window cells compute may visit (the rings' cells times their
+    // windows' areas): the rings are filled while they fit, and the cells
+    // left after them (data far apart on a large grid) take the value of a
+    // nearest filled cell.
+    static constexpr int64_t kFillWork = 200000000;
+    // How many lengths beyond the nearest point a point of exponential_grid
+    // weighs nothing beside it (exp(-100) is below the double's precision).
     static constexpr double kNegligibleLengths = 100.0;
 
     double m_binSize = 1.0;

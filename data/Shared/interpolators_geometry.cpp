@@ -41,6 +41,8 @@ struct FillCell {
     int32_t j;
 };
 
+constexpr size_t kLanes = 4;
+
 // Cells the rings did not reach take the value of a nearest filled cell
 // (chessboard distance; on a tie the first found): the two raster sweeps of
 // a distance transform. Cells reached by a ring but left empty (`reached`
@@ -195,7 +197,7 @@ void Interpolator_Geometry::add(double x, double y, float value, float weight)
              weight);
 }
 
-std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius, bool weighted)
+std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius, bool weighted, int64_t maxWork)
 {
     if (!m_valid) return nullptr;
     if (m_added == 0) return m_sum->clone();
@@ -223,6 +225,7 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius
     std::vector<char> filled;
     std::vector<float> reach;
     bool unreached = false;
+    int64_t work = 0;
     for (int32_t d = 1; !ring.empty(); ++d) {
         next.clear();
         for (const FillCell& c : ring)
@@ -233,44 +236,91 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius
                         next.push_back({u, v});
                     }
         if (next.empty()) break;
-        if (d > kFillRings) {
+        const int32_t n = std::min(limit, d);
+        work += static_cast<int64_t>(next.size()) * (2 * n + 1) * (2 * n + 1);
+        if (work > maxWork) {
             for (const FillCell& c : next) reached[c.i][c.j] = false;
             unreached = true;
             break;
         }
-        const int32_t n = std::min(limit, d);
         // n / (|offset| + 1) for offsets 0 .. n.
         reach.resize(static_cast<size_t>(n) + 1);
         for (int32_t t = 0; t <= n; ++t) reach[t] = static_cast<float>(n) / static_cast<float>(t + 1);
+        // In raster order the windows of cells that follow each other
+        // overlap in memory.
+        std::sort(next.begin(), next.end(),
+                  [](const FillCell& a, const FillCell& b) { return a.i != b.i ? a.i < b.i : a.j < b.j; });
         values.resize(next.size());
         filled.assign(next.size(), 0);
-        for (size_t c = 0; c < next.size(); ++c) {
+        const auto keep = [&](size_t c, float s, float w) {
+            // A weight that is no number keeps the cell empty for good.
+            if (!(w > 0.0f)) return;
+            values[c] = s / w;
+            filled[c] = 1;
+        };
+        // A cell whose window the grid's edges cut: the cells of the window
+        // holding data, rows then columns.
+        const auto edgeCell = [&](size_t c) {
             const int32_t i = next[c].i;
             const int32_t j = next[c].j;
             float s = 0.0f;
             float w = 0.0f;
-            const int32_t u0 = std::max(0, i - n);
-            const int32_t u1 = std::min(m_nx - 1, i + n);
-            const int32_t v0 = std::max(0, j - n);
-            const int32_t v1 = std::min(m_ny - 1, j + n);
-            for (int32_t u = u0; u <= u1; ++u) {
-                const bool* dataRow = data[u];
-                const float* weightRow = weight[u];
-                const float* resultRow = result[u];
+            for (int32_t u = std::max(0, i - n); u <= std::min(m_nx - 1, i + n); ++u) {
                 const float ku = reach[std::abs(u - i)];
-                for (int32_t v = v0; v <= v1; ++v) {
-                    if (!dataRow[v]) continue;
+                for (int32_t v = std::max(0, j - n); v <= std::min(m_ny - 1, j + n); ++v) {
+                    if (!data[u][v]) continue;
                     float k = ku * reach[std::abs(v - j)];
-                    if (weighted) k *= weightRow[v];
+                    if (weighted) k *= weight[u][v];
                     w += k;
-                    s += k * resultRow[v];
+                    s += k * result[u][v];
                 }
             }
-            // A weight that is no number keeps the cell empty for good.
-            if (!(w > 0.0f)) continue;
-            values[c] = s / w;
-            filled[c] = 1;
+            keep(c, s, w);
+        };
+        // Four cells with whole windows at a time, each summing in that same
+        // order, so that one cell's additions need not wait on each other.
+        const auto innerCells = [&](const size_t* cells) {
+            float s[kLanes] = {};
+            float w[kLanes] = {};
+            for (int32_t du = -n; du <= n; ++du) {
+                const bool* dataRow[kLanes];
+                const float* weightRow[kLanes];
+                const float* resultRow[kLanes];
+                for (size_t l = 0; l < kLanes; ++l) {
+                    const FillCell& cell = next[cells[l]];
+                    dataRow[l] = data[cell.i + du] + cell.j;
+                    weightRow[l] = weight[cell.i + du] + cell.j;
+                    resultRow[l] = result[cell.i + du] + cell.j;
+                }
+                const float ku = reach[std::abs(du)];
+                for (int32_t dv = -n; dv <= n; ++dv) {
+                    const float kuv = ku * reach[std::abs(dv)];
+                    for (size_t l = 0; l < kLanes; ++l) {
+                        if (!dataRow[l][dv]) continue;
+                        float k = kuv;
+                        if (weighted) k *= weightRow[l][dv];
+                        w[l] += k;
+                        s[l] += k * resultRow[l][dv];
+                    }
+                }
+            }
+            for (size_t l = 0; l < kLanes; ++l) keep(cells[l], s[l], w[l]);
+        };
+        size_t group[kLanes];
+        size_t grouped = 0;
+        for (size_t c = 0; c < next.size(); ++c) {
+            const int32_t i = next[c].i;
+            const int32_t j = next[c].j;
+            if (i < n || j < n || i + n >= m_nx || j + n >= m_ny) {
+                edgeCell(c);
+                continue;
+            }
+            group[grouped++] = c;
+            if (grouped < kLanes) continue;
+            innerCells(group);
+            grouped = 0;
         }
+        for (size_t g = 0; g < grouped; ++g) edgeCell(group[g]);
         ring.clear();
         for (size_t c = 0; c < next.size(); ++c) {
             if (!filled[c]) continue;

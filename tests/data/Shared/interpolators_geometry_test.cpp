@@ -292,48 +292,77 @@ TEST(Interpolator_Geometry, FillGivesTheValuesOfThePassByPassFill)
     }
 }
 
-// Data farther apart than the rings reach: the rings keep the pass-by-pass
-// values, every cell beyond them takes the value of a nearest filled cell.
-TEST(Interpolator_Geometry, CellsBeyondTheRingsTakeTheNearestValue)
+// Work beyond the limit: the rings that fit keep the pass-by-pass values,
+// every cell after them takes the value of a nearest filled cell.
+TEST(Interpolator_Geometry, CellsBeyondTheWorkTakeTheNearestValue)
 {
-    const int32_t rings = Interpolator_Geometry::kFillRings;
-    auto fast = grid(3 * rings, 8);
-    auto slow = grid(3 * rings, 8);
-    for (auto* g : {&fast, &slow}) {
-        (*g)->add_cell(2, 3, 5.0f, 1.0f);
-        (*g)->add_cell(2, 9, 6.0f, 1.0f);
-        (*g)->add_cell(3 * rings + 4, 7, 7.0f, 1.0f);
+    const int32_t radius = 5;
+    const int32_t rings = 40;
+    auto fast = grid(150, 8);
+    auto slow = grid(150, 8);
+    const std::vector<Seed> seeds = {{2, 3, 5.0f, 1.0f}, {2, 9, 6.0f, 1.0f}, {154, 7, 7.0f, 1.0f}};
+    for (const Seed& s : seeds) {
+        fast->add_cell(s.i, s.j, s.value, s.weight);
+        slow->add_cell(s.i, s.j, s.value, s.weight);
     }
-    fast->compute(20, false);
-    ringFillReference(*slow, 20, false, rings);
+    // The ring of each cell: its distance along both axes to the nearest seed.
+    const auto ringOf = [&](int32_t i, int32_t j) {
+        int32_t d = 1 << 30;
+        for (const Seed& s : seeds) d = std::min(d, std::max(std::abs(i - s.i), std::abs(j - s.j)));
+        return d;
+    };
+    // Just the windows of the first 40 rings.
+    int64_t work = 0;
+    for (int32_t i = 0; i < fast->nx(); ++i)
+        for (int32_t j = 0; j < fast->ny(); ++j) {
+            const int32_t d = ringOf(i, j);
+            const int32_t n = std::min(d, radius);
+            if (d >= 1 && d <= rings) work += (2 * n + 1) * (2 * n + 1);
+        }
+    fast->compute(radius, false, work);
+    ringFillReference(*slow, radius, false, rings);
     const auto& a = *fast->result();
     const auto& b = *slow->result();
     float lowest = 7.0f;
     float highest = 5.0f;
+    int64_t beyond = 0;
     for (int32_t i = 0; i < fast->nx(); ++i)
         for (int32_t j = 0; j < fast->ny(); ++j) {
             ASSERT_TRUE(fast->data_mask()->get(i, j)) << i << " " << j;
-            if (slow->data_mask()->get(i, j)) {
+            ASSERT_EQ(slow->data_mask()->get(i, j), ringOf(i, j) <= rings) << i << " " << j;
+            if (ringOf(i, j) <= rings) {
                 ASSERT_EQ(a.m_data[i][j], b.m_data[i][j]) << i << " " << j;
-                if (i == rings + 2 || i == 2 * rings + 4) {
+                if (ringOf(i, j) == rings) {
                     lowest = std::min(lowest, b.m_data[i][j]);
                     highest = std::max(highest, b.m_data[i][j]);
                 }
             } else {
-                // Between the outermost rings of both sides.
-                ASSERT_GT(i, rings + 2);
-                ASSERT_LT(i, 2 * rings + 4);
+                ++beyond;
                 EXPECT_FLOAT_EQ(fast->weights()->get(i, j), 0.01f);
             }
         }
-    for (int32_t i = rings + 3; i < 2 * rings + 4; ++i)
+    EXPECT_GT(beyond, 500);
+    for (int32_t i = 0; i < fast->nx(); ++i)
         for (int32_t j = 0; j < fast->ny(); ++j) {
+            if (ringOf(i, j) <= rings) continue;
             ASSERT_GE(a.m_data[i][j], lowest) << i << " " << j;
             ASSERT_LE(a.m_data[i][j], highest) << i << " " << j;
         }
     // The west half holds the west values, the east half 7.
-    EXPECT_LT(a.m_data[rings + 10][5], 6.0f);
-    EXPECT_FLOAT_EQ(a.m_data[2 * rings - 10][5], 7.0f);
+    EXPECT_LT(a.m_data[60][5], 6.0f);
+    EXPECT_FLOAT_EQ(a.m_data[100][5], 7.0f);
+
+    // One window cell more makes no difference; one fewer leaves ring 40 out.
+    auto more = grid(150, 8);
+    auto fewer = grid(150, 8);
+    for (const Seed& s : seeds) {
+        more->add_cell(s.i, s.j, s.value, s.weight);
+        fewer->add_cell(s.i, s.j, s.value, s.weight);
+    }
+    more->compute(radius, false, work + 1);
+    fewer->compute(radius, false, work - 1);
+    EXPECT_EQ(bits(*more->result()), bits(a));
+    EXPECT_NE(bits(*fewer->result()), bits(a));
 }
 
 // The exponential grid weighs in only the points that can matter to a cell
