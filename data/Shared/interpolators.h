@@ -437,8 +437,9 @@ public:
     // The window cells compute may visit (the rings' cells times their
     // windows' areas): the rings are filled while they fit, and the cells
     // left after them (data far apart on a large grid) take the value of a
-    // nearest filled cell.
-    static constexpr int64_t kFillWork = 200000000;
+    // nearest filled cell. A grid of up to 59,000 cells (38,000 with
+    // maxRadius 25) fits whole whatever its data.
+    static constexpr int64_t kFillWork = 100000000;
     // How many lengths beyond the nearest point a point of exponential_grid
     // weighs nothing beside it (exp(-100) is below the double's precision).
     static constexpr double kNegligibleLengths = 100.0;
