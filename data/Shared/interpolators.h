@@ -401,10 +401,12 @@ public:
     // by (n / (|di| + 1)) (n / (|dj| + 1)) and, when `weighted`, by its weight
     // (0.01 for a filled cell). A cell whose weights sum to no number stays
     // empty. Once the rings' windows would cover more than maxWork cells
-    // (each ring's cells times its window's area, summed), the cells left
-    // take the value of a nearest filled cell. A copy of the result (of the
-    // sum grid with nothing added); null when not valid.
-    std::shared_ptr<Array_Float_2D> compute(int32_t maxRadius, bool weighted, int64_t maxWork = kFillWork);
+    // (each ring's cells times its window's lengths, at most the grid's,
+    // summed), the cells left take the value of a nearest filled cell;
+    // without maxWork the limit is kFillWork on a grid of more than
+    // kFillWholeCells cells, none on a smaller one. A copy of the result (of
+    // the sum grid with nothing added); null when not valid.
+    std::shared_ptr<Array_Float_2D> compute(int32_t maxRadius, bool weighted, int64_t maxWork = -1);
     // Every cell the exp(-r / length)-weighted mean of the points (over the
     // sum of their weights plus 1e-30). Points whose weight is negligible
     // beside the nearest point's (exp(-kNegligibleLengths) of it) or
@@ -434,12 +436,13 @@ public:
     // The most cells of a grid made from coordinates or sizes given from
     // outside (the interpolators here, the gravity binnings and models).
     static constexpr int64_t kMaxCells = 25000000;
-    // The window cells compute may visit (the rings' cells times their
-    // windows' areas): the rings are filled while they fit, and the cells
-    // left after them (data far apart on a large grid) take the value of a
-    // nearest filled cell. A grid of up to 59,000 cells (38,000 with
-    // maxRadius 25) fits whole whatever its data.
+    // The window cells compute may visit on a large grid (the rings' cells
+    // times their windows' areas): the rings are filled while they fit, and
+    // the cells left after them (data far apart) take the value of a nearest
+    // filled cell. A grid of up to kFillWholeCells cells gets all its rings,
+    // which costs at most its cells times the largest window.
     static constexpr int64_t kFillWork = 100000000;
+    static constexpr int64_t kFillWholeCells = 250000;
     // How many lengths beyond the nearest point a point of exponential_grid
     // weighs nothing beside it (exp(-100) is below the double's precision).
     static constexpr double kNegligibleLengths = 100.0;

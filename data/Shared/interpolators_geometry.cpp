@@ -226,6 +226,8 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius
     std::vector<float> reach;
     bool unreached = false;
     int64_t work = 0;
+    const int64_t cells = static_cast<int64_t>(m_nx) * m_ny;
+    if (maxWork < 0) maxWork = cells <= kFillWholeCells ? std::numeric_limits<int64_t>::max() : kFillWork;
     for (int32_t d = 1; !ring.empty(); ++d) {
         next.clear();
         for (const FillCell& c : ring)
@@ -237,7 +239,8 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius
                     }
         if (next.empty()) break;
         const int32_t n = std::min(limit, d);
-        work += static_cast<int64_t>(next.size()) * (2 * n + 1) * (2 * n + 1);
+        const int64_t side = 2 * static_cast<int64_t>(n) + 1;
+        work += static_cast<int64_t>(next.size()) * std::min<int64_t>(side, m_nx) * std::min<int64_t>(side, m_ny);
         if (work > maxWork) {
             for (const FillCell& c : next) reached[c.i][c.j] = false;
             unreached = true;
