@@ -261,9 +261,9 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius
             values[c] = s / w;
             filled[c] = 1;
         };
-        // A cell whose window the grid's edges cut: the cells of the window
+        // One cell: the cells of its window (as far as the grid reaches)
         // holding data, rows then columns.
-        const auto edgeCell = [&](size_t c) {
+        const auto oneCell = [&](size_t c) {
             const int32_t i = next[c].i;
             const int32_t j = next[c].j;
             float s = 0.0f;
@@ -282,7 +282,7 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius
         };
         // Four cells with whole windows at a time, each summing in that same
         // order, so that one cell's additions need not wait on each other.
-        const auto innerCells = [&](const size_t* cells) {
+        const auto fourCells = [&](const size_t* members) {
             float s[kLanes] = {};
             float w[kLanes] = {};
             for (int32_t du = -n; du <= n; ++du) {
@@ -290,7 +290,7 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius
                 const float* weightRow[kLanes];
                 const float* resultRow[kLanes];
                 for (size_t l = 0; l < kLanes; ++l) {
-                    const FillCell& cell = next[cells[l]];
+                    const FillCell& cell = next[members[l]];
                     dataRow[l] = data[cell.i + du] + cell.j;
                     weightRow[l] = weight[cell.i + du] + cell.j;
                     resultRow[l] = result[cell.i + du] + cell.j;
@@ -307,7 +307,7 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius
                     }
                 }
             }
-            for (size_t l = 0; l < kLanes; ++l) keep(cells[l], s[l], w[l]);
+            for (size_t l = 0; l < kLanes; ++l) keep(members[l], s[l], w[l]);
         };
         size_t group[kLanes];
         size_t grouped = 0;
@@ -315,15 +315,15 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius
             const int32_t i = next[c].i;
             const int32_t j = next[c].j;
             if (i < n || j < n || i + n >= m_nx || j + n >= m_ny) {
-                edgeCell(c);
+                oneCell(c);
                 continue;
             }
             group[grouped++] = c;
             if (grouped < kLanes) continue;
-            innerCells(group);
+            fourCells(group);
             grouped = 0;
         }
-        for (size_t g = 0; g < grouped; ++g) edgeCell(group[g]);
+        for (size_t g = 0; g < grouped; ++g) oneCell(group[g]);
         ring.clear();
         for (size_t c = 0; c < next.size(); ++c) {
             if (!filled[c]) continue;
