@@ -442,7 +442,7 @@ public:
     // filled cell. A grid of up to kFillWholeCells cells gets all its rings,
     // which costs at most its cells times the largest window.
     static constexpr int64_t kFillWork = 100000000;
-    static constexpr int64_t kFillWholeCells = 250000;
+    static constexpr int64_t kFillWholeCells = 1000000;
     // How many lengths beyond the nearest point a point of exponential_grid
     // weighs nothing beside it (exp(-100) is below the double's precision).
     static constexpr double kNegligibleLengths = 100.0;
