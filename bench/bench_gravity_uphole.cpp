@@ -7,7 +7,11 @@
 // - UpholeSurvey_Location::compMethod1 (count 400, 200 samples) against the
 //   same plain loop;
 // - UpholeSurvey::map_time_at_depth, 500 locations over a 500 x 500 grid
-//   (1.25 x 10^8 exp calls), against a plain loop of the same exp sums.
+//   (1.25 x 10^8 exp calls), against a plain loop of the same exp sums;
+// - UpholeSurvey::map_max_depth of two upholes 400 km apart (an F1 file),
+//   map_max_depth and map_velocity_at_depth of two 4,100 km apart (a ZANG
+//   file), bin 50 grown to the 25 M cells a grid may have, against a plain
+//   loop writing that many cells once.
 #include "bench/ratioreporter.h"
 #include "data/Gravity/gravitymodel.h"
 #include "data/Shared/array_velmora.h"
@@ -322,6 +326,77 @@ void BM_PlainMapLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainMapLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// Two upholes hundreds of kilometres apart, read from text as a user would
+// hand them in: an F1 file (400 km apart along both axes) and a ZANG file
+// (about 4,100 km apart).
+struct FarApart {
+    QTemporaryDir dir{QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString()))};
+    std::string root = dir.path().toStdString();
+    std::shared_ptr<UpholeSurvey> f1 = read("f1.txt", {"100,200", "0,0", "10,5", "", "400000,400000", "0,0", "10,5"},
+                                            false);
+    std::shared_ptr<UpholeSurvey> zang =
+        read("zang.txt",
+             {"UH001,,", "512000.5,4100000.25,3", "0,0,0", "5,4.1,3.9", ",,", "UH1", "1,2,3", "-------", "UH-01 A,,",
+              "1,2,-3.5", "7,8,9"},
+             true);
+
+    std::shared_ptr<UpholeSurvey> read(const std::string& name, const std::vector<std::string>& lines, bool isZang)
+    {
+        const std::string path = root + "/" + name;
+        VelmoraFileSystem::instance().text_save(path, lines);
+        auto survey = std::make_shared<UpholeSurvey>(root, name + "-survey");
+        if (isZang)
+            survey->ascii_read_zang(path, false);
+        else
+            survey->ascii_read_f1(path, false);
+        return survey;
+    }
+};
+
+template <typename Make>
+void farApartMap(benchmark::State& state, Make make)
+{
+    Quiet quiet;
+    const FarApart surveys;
+    int64_t bins = 0;
+    for (auto _ : state) {
+        const auto map = make(surveys);
+        bins = int64_t(map->nx()) * map->ny();
+        benchmark::DoNotOptimize(map->result()->m_data[0][0]);
+    }
+    state.counters["bins"] = double(bins);
+}
+
+void BM_MapMaxDepthF1_400km(benchmark::State& state)
+{
+    farApartMap(state, [](const FarApart& s) { return s.f1->map_max_depth(50.0); });
+}
+BENCHMARK(BM_MapMaxDepthF1_400km)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_MapMaxDepthZang(benchmark::State& state)
+{
+    farApartMap(state, [](const FarApart& s) { return s.zang->map_max_depth(50.0); });
+}
+BENCHMARK(BM_MapMaxDepthZang)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_MapVelocityZang(benchmark::State& state)
+{
+    farApartMap(state, [](const FarApart& s) { return s.zang->map_velocity_at_depth(50.0, 5.0, 3.0, 500.0); });
+}
+BENCHMARK(BM_MapVelocityZang)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A grid of as many cells as the maps above, each written once.
+void BM_PlainGridPass(benchmark::State& state)
+{
+    const size_t cells = size_t(Interpolator_Geometry::kMaxCells);
+    for (auto _ : state) {
+        std::vector<float> grid(cells);
+        for (size_t c = 0; c < cells; ++c) grid[c] = float(c % 7);
+        benchmark::DoNotOptimize(grid.data());
+    }
+}
+BENCHMARK(BM_PlainGridPass)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -336,6 +411,12 @@ int main(int argc, char** argv)
         {"compMethod1 count 400, 200 samples, vs plain loop", "BM_CompMethod1", "BM_PlainCompMethod1Loop"},
         {"map_time_at_depth 500 locations, 500 x 500 bins, vs plain loop of the exp sums",
          "BM_MapTimeAtDepth/iterations:1/real_time", "BM_PlainMapLoop/iterations:1/real_time"},
+        {"map_max_depth bin 50, F1 upholes 400 km apart (25 M bins), vs one plain pass over as many bins",
+         "BM_MapMaxDepthF1_400km/iterations:1/real_time", "BM_PlainGridPass/iterations:1/real_time"},
+        {"map_max_depth bin 50, ZANG upholes 4,100 km apart, vs one plain pass over as many bins",
+         "BM_MapMaxDepthZang/iterations:1/real_time", "BM_PlainGridPass/iterations:1/real_time"},
+        {"map_velocity_at_depth bin 50, ZANG upholes 4,100 km apart, vs one plain pass over as many bins",
+         "BM_MapVelocityZang/iterations:1/real_time", "BM_PlainGridPass/iterations:1/real_time"},
     };
     return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)");
 }

@@ -43,7 +43,8 @@ constexpr const char* kPolygonFile = "polygon.csv";
 constexpr const char* kEasting = "Easting";
 constexpr const char* kNorthing = "Northing";
 constexpr const char* kValue = "Value";
-constexpr int64_t kMaxNodes = int64_t(1) << 31;
+// A binning's grids hold this many nodes at most, as every interpolated grid.
+constexpr int64_t kMaxNodes = Interpolator_Geometry::kMaxCells;
 
 VelmoraFileSystem& fs()
 {
@@ -369,14 +370,20 @@ std::shared_ptr<GravityProject_BinnedData> GravityProject::binnedData_Add(const 
     int64_t cellX = 0;
     int64_t cellY = 0;
     const double limit = 9.0e18;
-    const bool fits = binSize > 0.0 && truncated((m_rangeX->max - m_rangeX->min) / binSize, 2147483646.0, countX) &&
-                      truncated((m_rangeY->max - m_rangeY->min) / binSize, 2147483646.0, countY) &&
-                      truncated((m_rangeX->min - 0.000001) / binSize - 0.5, limit, cellX) &&
+    const bool counted = binSize > 0.0 &&
+                         truncated((m_rangeX->max - m_rangeX->min) / binSize, 2147483646.0, countX) &&
+                         truncated((m_rangeY->max - m_rangeY->min) / binSize, 2147483646.0, countY);
+    const bool fits = counted && truncated((m_rangeX->min - 0.000001) / binSize - 0.5, limit, cellX) &&
                       truncated((m_rangeY->min - 0.000001) / binSize - 0.5, limit, cellY) &&
                       GravityProject_BinnedData::counts_ok(countX + 1, countY + 1);
     if (!fits) {
-        VELMORA_REPORT("Cannot add binning \"" + binName + "\": bin size " + std::to_string(binSize) +
-                       " gives too many nodes over the imported ranges");
+        const std::string nodes =
+            counted ? std::to_string(countX + 1) + " by " + std::to_string(countY + 1) + " nodes (" +
+                          std::to_string((countX + 1) * (countY + 1)) + ")"
+                    : std::string("too many nodes");
+        VELMORA_REPORT("Cannot add binning \"" + name_printable(binName) + "\": bin size " +
+                       std::to_string(binSize) + " gives " + nodes +
+                       " over the imported ranges; a binning holds at most " + std::to_string(kMaxNodes));
         return nullptr;
     }
     const std::string folder = subfolder_path(kBinnedData) + "/" + binName;

@@ -54,8 +54,8 @@ public:
 class GravityProject_BinnedData {
 public:
     // Creates the folder and writes Description.file. Counts below 1 or of
-    // more than 2^31 nodes are refused with a report: nothing is written and
-    // the binning is not valid.
+    // more than Interpolator_Geometry::kMaxCells nodes are refused with a
+    // report: nothing is written and the binning is not valid.
     GravityProject_BinnedData(const std::string& path, const std::string& name, double originX, double originY,
                               double binSize, int32_t binCountX, int32_t binCountY);
     // Opens an existing binning (missing values take their defaults).
@@ -69,7 +69,8 @@ public:
     // refused with a report.
     void grid_add(const std::string& importedName, const std::shared_ptr<Table>& points);
 
-    // Counts of at least 1 each and at most 2^31 nodes together.
+    // Counts of at least 1 each and at most Interpolator_Geometry::kMaxCells
+    // (25 M) nodes together.
     static bool counts_ok(int64_t countX, int64_t countY);
 
     bool m_valid = false;
@@ -114,8 +115,9 @@ public:
     std::shared_ptr<Table> imported_get(const std::string& importedName);
 
     // A binning over the imported ranges with one grid per imported table.
-    // Null without imported data, for a refused name or counts beyond 32 bits
-    // or 2^31 nodes (nothing created, nothing emitted).
+    // Null without imported data, for a refused name or counts beyond
+    // Interpolator_Geometry::kMaxCells nodes (one report naming the counts;
+    // nothing created, nothing emitted, the other binnings kept).
     std::shared_ptr<GravityProject_BinnedData> binnedData_Add(const std::string& binName, double binSize);
     std::vector<std::string> binnedData_names() const;
     // Null, with "Name not found", when no binning has that name.

@@ -83,9 +83,10 @@ std::shared_ptr<GravityModel_Grid> finish(const std::string& name, int32_t nx, i
     return out;
 }
 
-// Lattices beyond these many nodes or prisms are refused: their volumes
-// could not be held, and the counts come from a stored record.
-constexpr uint64_t kMaxNodes = 100000000;
+// Lattices beyond these many nodes (as every interpolated grid) or prisms
+// are refused: their grids and volumes could not be held, and the counts
+// come from a stored record.
+constexpr uint64_t kMaxNodes = static_cast<uint64_t>(Interpolator_Geometry::kMaxCells);
 constexpr uint64_t kMaxPrisms = 1000000000;
 
 bool latticeFits(int32_t nx, int32_t ny, int32_t nz)

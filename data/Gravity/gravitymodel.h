@@ -139,8 +139,8 @@ struct GravityModel_PointEntry {
 class GravityModel {
 public:
     // Opens the model of that folder. Without options.data, or with a lattice
-    // too large to hold (1e8 nodes, 1e9 prisms), nothing is read or written
-    // and the model is not valid().
+    // too large to hold (more than Interpolator_Geometry::kMaxCells nodes or
+    // 1e9 prisms), nothing is read or written and the model is not valid().
     GravityModel(const std::string& name, const std::string& path);
     // Creates the model: the option record, "Surface" from the table (scaled),
     // "Density" 2.3 and the prism layering, all saved; "Units" is "Meters"

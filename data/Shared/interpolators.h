@@ -394,15 +394,23 @@ public:
     void add_cell(int32_t i, int32_t j, float value, float weight);
     // Only for x > MinX and y > MinY; cell trunc((x - MinX) / bin + 0.5).
     void add(double x, double y, float value, float weight);
-    // Fills the cells without data, ring by ring: a cell next to a data cell
-    // takes the mean of the data cells within the current half-width
-    // (growing by one a pass up to maxRadius), each weighted by
-    // (n / (|di| + 1)) (n / (|dj| + 1)) and, when `weighted`, by its weight;
-    // until a pass fills nothing. A copy of the result (of the sum grid with
-    // nothing added); null when not valid.
-    std::shared_ptr<Array_Float_2D> compute(int32_t maxRadius, bool weighted);
-    // Every cell the exp(-r / length)-weighted mean of all points; null when
-    // not valid.
+    // Fills the cells without data, ring by ring: ring d holds the empty
+    // cells d cells (along both axes at most) from the nearest data cell,
+    // and each of its cells takes the mean of the cells filled before it
+    // within the half-width n = min(d, maxRadius) (at least 1), each weighted
+    // by (n / (|di| + 1)) (n / (|dj| + 1)) and, when `weighted`, by its weight
+    // (0.01 for a filled cell). A cell whose weights sum to no number stays
+    // empty. Once the rings' windows would cover more than maxWork cells
+    // (each ring's cells times its window's lengths, at most the grid's,
+    // summed), the cells left take the value of a nearest filled cell;
+    // without maxWork the limit is kFillWork on a grid of more than
+    // kFillWholeCells cells, none on a smaller one. A copy of the result (of
+    // the sum grid with nothing added); null when not valid.
+    std::shared_ptr<Array_Float_2D> compute(int32_t maxRadius, bool weighted, int64_t maxWork = -1);
+    // Every cell the exp(-r / length)-weighted mean of the points (over the
+    // sum of their weights plus 1e-30). Points whose weight is negligible
+    // beside the nearest point's (exp(-kNegligibleLengths) of it) or
+    // underflows to 0 are left out; null when not valid.
     std::shared_ptr<Array_Float_2D> exponential_grid(const std::vector<double>& xs, const std::vector<double>& ys,
                                                      const std::vector<double>& values, double length);
     // In both tables a row is accepted when low <= value <= high, when (the
@@ -425,7 +433,19 @@ public:
     const std::shared_ptr<Array_Bool_1D>& use_first() const { return m_useFirst; }
     const std::shared_ptr<Array_Bool_1D>& use_second() const { return m_useSecond; }
 
+    // The most cells of a grid made from coordinates or sizes given from
+    // outside (the interpolators here, the gravity binnings and models).
     static constexpr int64_t kMaxCells = 25000000;
+    // The window cells compute may visit on a large grid (the rings' cells
+    // times their windows' areas): the rings are filled while they fit, and
+    // the cells left after them (data far apart) take the value of a nearest
+    // filled cell. A grid of up to kFillWholeCells cells gets all its rings,
+    // which costs at most its cells times the largest window.
+    static constexpr int64_t kFillWork = 100000000;
+    static constexpr int64_t kFillWholeCells = 1000000;
+    // How many lengths beyond the nearest point a point of exponential_grid
+    // weighs nothing beside it (exp(-100) is below the double's precision).
+    static constexpr double kNegligibleLengths = 100.0;
 
     double m_binSize = 1.0;
     double MinX = 0.0;

@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <limits>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -33,13 +36,86 @@ void liveBounds(const std::vector<std::shared_ptr<Table>>& tables, const std::sh
         if (t && t->column_exists(Hdr::Easting) && t->column_exists(Hdr::Northing)) Table::geometry_bounds(t, x, y);
 }
 
-// Whether any of the up to eight neighbours of (i, j) holds data.
-bool hasDataNeighbour(bool* const* data, int32_t i, int32_t j, int32_t nx, int32_t ny)
+struct FillCell {
+    int32_t i;
+    int32_t j;
+};
+
+constexpr size_t kLanes = 4;
+
+// Cells the rings did not reach take the value of a nearest filled cell
+// (chessboard distance; on a tie the first found): the two raster sweeps of
+// a distance transform. Cells reached by a ring but left empty (`reached`
+// without data) neither take nor pass on a value. A cell without data has
+// weight 0 until it is filled, so its weight cell holds its distance
+// meanwhile (the bits of an int32, through memcpy).
+void fillFromNearest(bool** data, bool* const* reached, float** result, float** weight, int32_t nx, int32_t ny)
 {
-    for (int32_t u = std::max(0, i - 1); u <= std::min(nx - 1, i + 1); ++u)
-        for (int32_t v = std::max(0, j - 1); v <= std::min(ny - 1, j + 1); ++v)
-            if (data[u][v] && (u != i || v != j)) return true;
-    return false;
+    // Left empty for good, or not reached yet: +1 never comes below it.
+    constexpr int32_t kFar = std::numeric_limits<int32_t>::max() - 1;
+    const auto distanceOf = [](const float& cell) {
+        int32_t d = 0;
+        std::memcpy(&d, &cell, sizeof d);
+        return d;
+    };
+    const auto setDistance = [](float& cell, int32_t d) { std::memcpy(&cell, &d, sizeof d); };
+    // One sweep: each open cell of row i looks at the row before (`step`
+    // back) and at the cell before it along the row. The first sweep starts
+    // every cell without data at kFar.
+    const auto sweep = [&](int32_t i, int32_t step) {
+        const bool forward = step > 0;
+        const bool first = i - step < 0 || i - step >= nx;
+        const bool* hereData = data[i];
+        const bool* done = reached[i];
+        float* hereWeight = weight[i];
+        float* hereValue = result[i];
+        const bool* beforeData = first ? nullptr : data[i - step];
+        const float* beforeWeight = first ? nullptr : weight[i - step];
+        const float* beforeValue = first ? nullptr : result[i - step];
+        const auto look = [&](const bool* fromData, const float* fromWeight, const float* fromValue, int32_t at,
+                              int32_t& d, float& v) {
+            const int32_t from = fromData[at] ? 0 : distanceOf(fromWeight[at]);
+            if (from + 1 < d) {
+                d = from + 1;
+                v = fromValue[at];
+            }
+        };
+        for (int32_t j = forward ? 0 : ny - 1; j >= 0 && j < ny; j += step) {
+            if (hereData[j]) continue;
+            if (done[j]) {
+                if (forward) setDistance(hereWeight[j], kFar);
+                continue;
+            }
+            int32_t d = forward ? kFar : distanceOf(hereWeight[j]);
+            float v = hereValue[j];
+            const int32_t back = j - step;
+            const int32_t ahead = j + step;
+            const bool hasBack = back >= 0 && back < ny;
+            if (beforeData) {
+                if (hasBack) look(beforeData, beforeWeight, beforeValue, back, d, v);
+                look(beforeData, beforeWeight, beforeValue, j, d, v);
+                if (ahead >= 0 && ahead < ny) look(beforeData, beforeWeight, beforeValue, ahead, d, v);
+            }
+            if (hasBack) look(hereData, hereWeight, hereValue, back, d, v);
+            setDistance(hereWeight[j], d);
+            hereValue[j] = v;
+        }
+    };
+    // A row is final once the second sweep has passed the row after it.
+    const auto finish = [&](int32_t i) {
+        for (int32_t j = 0; j < ny; ++j) {
+            if (data[i][j]) continue;
+            const bool filled = !reached[i][j] && distanceOf(weight[i][j]) != kFar;
+            weight[i][j] = filled ? 0.01f : 0.0f;
+            data[i][j] = filled;
+        }
+    };
+    for (int32_t i = 0; i < nx; ++i) sweep(i, 1);
+    for (int32_t i = nx - 1; i >= 0; --i) {
+        sweep(i, -1);
+        if (i + 1 < nx) finish(i + 1);
+    }
+    finish(0);
 }
 
 }  // namespace
@@ -121,51 +197,144 @@ void Interpolator_Geometry::add(double x, double y, float value, float weight)
              weight);
 }
 
-std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius, bool weighted)
+std::shared_ptr<Array_Float_2D> Interpolator_Geometry::compute(int32_t maxRadius, bool weighted, int64_t maxWork)
 {
     if (!m_valid) return nullptr;
     if (m_added == 0) return m_sum->clone();
     bool** data = m_data->m_data;
-    bool** pass = m_pass->m_data;
+    // Cells taken up by a ring already: filled, or left empty for good.
+    bool** reached = m_pass->m_data;
     float** sum = m_sum->m_data;
     float** weight = m_weight->m_data;
     float** result = m_result->m_data;
+    std::vector<FillCell> ring;
     for (int32_t i = 0; i < m_nx; ++i)
-        for (int32_t j = 0; j < m_ny; ++j)
-            if (data[i][j]) result[i][j] = sum[i][j] / weight[i][j];
-    // A window must reach the neighbours that make a cell eligible.
+        for (int32_t j = 0; j < m_ny; ++j) {
+            reached[i][j] = data[i][j];
+            if (!data[i][j]) continue;
+            result[i][j] = sum[i][j] / weight[i][j];
+            ring.push_back({i, j});
+        }
+    // Ring d holds the empty cells d cells (in both directions at most) from
+    // the nearest data; they are filled from the data and the rings inside
+    // them, each ring in one go. A window must reach the neighbours that
+    // make a cell eligible.
     const int32_t limit = std::max(1, maxRadius);
-    int32_t n = 0;
-    for (bool changed = true; changed;) {
-        changed = false;
-        n = std::min(limit, n + 1);
-        for (int32_t i = 0; i < m_nx; ++i) std::copy(data[i], data[i] + m_ny, pass[i]);
-        for (int32_t i = 0; i < m_nx; ++i)
-            for (int32_t j = 0; j < m_ny; ++j) {
-                if (data[i][j] || !hasDataNeighbour(data, i, j, m_nx, m_ny)) continue;
-                float s = 0.0f;
-                float w = 0.0f;
-                const int32_t u0 = std::max(0, i - n);
-                const int32_t u1 = std::min(m_nx - 1, i + n);
-                const int32_t v0 = std::max(0, j - n);
-                const int32_t v1 = std::min(m_ny - 1, j + n);
-                for (int32_t u = u0; u <= u1; ++u)
-                    for (int32_t v = v0; v <= v1; ++v) {
-                        if (!data[u][v]) continue;
-                        float k = (static_cast<float>(n) / static_cast<float>(std::abs(u - i) + 1)) *
-                                  (static_cast<float>(n) / static_cast<float>(std::abs(v - j) + 1));
-                        if (weighted) k *= weight[u][v];
-                        w += k;
-                        s += k * result[u][v];
+    std::vector<FillCell> next;
+    std::vector<float> values;
+    std::vector<char> filled;
+    std::vector<float> reach;
+    bool unreached = false;
+    int64_t work = 0;
+    const int64_t cells = static_cast<int64_t>(m_nx) * m_ny;
+    if (maxWork < 0) maxWork = cells <= kFillWholeCells ? std::numeric_limits<int64_t>::max() : kFillWork;
+    for (int32_t d = 1; !ring.empty(); ++d) {
+        next.clear();
+        for (const FillCell& c : ring)
+            for (int32_t u = std::max(0, c.i - 1); u <= std::min(m_nx - 1, c.i + 1); ++u)
+                for (int32_t v = std::max(0, c.j - 1); v <= std::min(m_ny - 1, c.j + 1); ++v)
+                    if (!reached[u][v]) {
+                        reached[u][v] = true;
+                        next.push_back({u, v});
                     }
-                if (!(w > 0.0f)) continue;
-                pass[i][j] = true;
-                result[i][j] = s / w;
-                weight[i][j] = 0.01f;
-                changed = true;
+        if (next.empty()) break;
+        const int32_t n = std::min(limit, d);
+        const int64_t side = 2 * static_cast<int64_t>(n) + 1;
+        work += static_cast<int64_t>(next.size()) * std::min<int64_t>(side, m_nx) * std::min<int64_t>(side, m_ny);
+        if (work > maxWork) {
+            for (const FillCell& c : next) reached[c.i][c.j] = false;
+            unreached = true;
+            break;
+        }
+        // n / (|offset| + 1) for offsets 0 .. n.
+        reach.resize(static_cast<size_t>(n) + 1);
+        for (int32_t t = 0; t <= n; ++t) reach[t] = static_cast<float>(n) / static_cast<float>(t + 1);
+        // In raster order the windows of cells that follow each other
+        // overlap in memory.
+        std::sort(next.begin(), next.end(),
+                  [](const FillCell& a, const FillCell& b) { return a.i != b.i ? a.i < b.i : a.j < b.j; });
+        values.resize(next.size());
+        filled.assign(next.size(), 0);
+        const auto keep = [&](size_t c, float s, float w) {
+            // A weight that is no number keeps the cell empty for good.
+            if (!(w > 0.0f)) return;
+            values[c] = s / w;
+            filled[c] = 1;
+        };
+        // One cell: the cells of its window (as far as the grid reaches)
+        // holding data, rows then columns.
+        const auto oneCell = [&](size_t c) {
+            const int32_t i = next[c].i;
+            const int32_t j = next[c].j;
+            float s = 0.0f;
+            float w = 0.0f;
+            for (int32_t u = std::max(0, i - n); u <= std::min(m_nx - 1, i + n); ++u) {
+                const float ku = reach[std::abs(u - i)];
+                for (int32_t v = std::max(0, j - n); v <= std::min(m_ny - 1, j + n); ++v) {
+                    if (!data[u][v]) continue;
+                    float k = ku * reach[std::abs(v - j)];
+                    if (weighted) k *= weight[u][v];
+                    w += k;
+                    s += k * result[u][v];
+                }
             }
-        for (int32_t i = 0; i < m_nx; ++i) std::copy(pass[i], pass[i] + m_ny, data[i]);
+            keep(c, s, w);
+        };
+        // Four cells with whole windows at a time, each summing in that same
+        // order, so that one cell's additions need not wait on each other.
+        const auto fourCells = [&](const size_t* members) {
+            float s[kLanes] = {};
+            float w[kLanes] = {};
+            for (int32_t du = -n; du <= n; ++du) {
+                const bool* dataRow[kLanes];
+                const float* weightRow[kLanes];
+                const float* resultRow[kLanes];
+                for (size_t l = 0; l < kLanes; ++l) {
+                    const FillCell& cell = next[members[l]];
+                    dataRow[l] = data[cell.i + du] + cell.j;
+                    weightRow[l] = weight[cell.i + du] + cell.j;
+                    resultRow[l] = result[cell.i + du] + cell.j;
+                }
+                const float ku = reach[std::abs(du)];
+                for (int32_t dv = -n; dv <= n; ++dv) {
+                    const float kuv = ku * reach[std::abs(dv)];
+                    for (size_t l = 0; l < kLanes; ++l) {
+                        if (!dataRow[l][dv]) continue;
+                        float k = kuv;
+                        if (weighted) k *= weightRow[l][dv];
+                        w[l] += k;
+                        s[l] += k * resultRow[l][dv];
+                    }
+                }
+            }
+            for (size_t l = 0; l < kLanes; ++l) keep(members[l], s[l], w[l]);
+        };
+        size_t group[kLanes];
+        size_t grouped = 0;
+        for (size_t c = 0; c < next.size(); ++c) {
+            const int32_t i = next[c].i;
+            const int32_t j = next[c].j;
+            if (i < n || j < n || i + n >= m_nx || j + n >= m_ny) {
+                oneCell(c);
+                continue;
+            }
+            group[grouped++] = c;
+            if (grouped < kLanes) continue;
+            fourCells(group);
+            grouped = 0;
+        }
+        for (size_t g = 0; g < grouped; ++g) oneCell(group[g]);
+        ring.clear();
+        for (size_t c = 0; c < next.size(); ++c) {
+            if (!filled[c]) continue;
+            const FillCell& cell = next[c];
+            data[cell.i][cell.j] = true;
+            result[cell.i][cell.j] = values[c];
+            weight[cell.i][cell.j] = 0.01f;
+            ring.push_back(cell);
+        }
     }
+    if (unreached) fillFromNearest(data, reached, result, weight, m_nx, m_ny);
     m_result->minmax_stale = true;
     return m_result->clone();
 }
@@ -179,22 +348,71 @@ std::shared_ptr<Array_Float_2D> Interpolator_Geometry::exponential_grid(const st
     m_data->fill(true);
     m_pass->fill(true);
     const size_t n = std::min({xs.size(), ys.size(), values.size()});
-    for (int32_t i = 0; i < m_nx; ++i) {
-        const double cx = MinX + i * m_binSize;
-        for (int32_t j = 0; j < m_ny; ++j) {
-            const double cy = MinY + j * m_binSize;
-            double s = 0.0;
-            double w = 1e-30;
-            for (size_t k = 0; k < n; ++k) {
-                const double dx = cx - xs[k];
-                const double dy = cy - ys[k];
-                const double e = std::exp(-std::sqrt(dx * dx + dy * dy) / length);
-                s += e * values[k];
-                w += e;
+    // The grid goes by tiles; each tile weighs in the points that can matter
+    // to one of its cells, in their order. exp(-746) is 0 in double. The
+    // cells are written row by row across a band of tiles.
+    constexpr int32_t kTile = 32;
+    const bool pick = length > 0.0 && std::isfinite(length);
+    const double underflow = 746.0 * length;
+    const double negligible = kNegligibleLengths * length;
+    const int32_t tiles = (m_ny + kTile - 1) / kTile;
+    std::vector<double> nearest(n);
+    std::vector<size_t> points;
+    std::vector<size_t> firstPoint(static_cast<size_t>(tiles) + 1);
+    for (int32_t ti = 0; ti < m_nx; ti += kTile) {
+        const int32_t ti1 = std::min(m_nx, ti + kTile);
+        points.clear();
+        for (int32_t t = 0; t < tiles; ++t) {
+            firstPoint[t] = points.size();
+            const int32_t tj = t * kTile;
+            const int32_t tj1 = std::min(m_ny, tj + kTile);
+            if (!pick) {
+                for (size_t k = 0; k < n; ++k) points.push_back(k);
+                continue;
             }
-            m_sum->m_data[i][j] = static_cast<float>(s);
-            m_weight->m_data[i][j] = static_cast<float>(w);
-            m_result->m_data[i][j] = static_cast<float>(s / w);
+            const double x0 = MinX + ti * m_binSize;
+            const double x1 = MinX + (ti1 - 1) * m_binSize;
+            const double y0 = MinY + tj * m_binSize;
+            const double y1 = MinY + (tj1 - 1) * m_binSize;
+            // The farthest any cell of the tile can be from its nearest point.
+            double reach = std::numeric_limits<double>::infinity();
+            for (size_t k = 0; k < n; ++k) {
+                const double gx = std::max({x0 - xs[k], 0.0, xs[k] - x1});
+                const double gy = std::max({y0 - ys[k], 0.0, ys[k] - y1});
+                nearest[k] = std::sqrt(gx * gx + gy * gy);
+                const double fx = std::max(std::fabs(xs[k] - x0), std::fabs(xs[k] - x1));
+                const double fy = std::max(std::fabs(ys[k] - y0), std::fabs(ys[k] - y1));
+                const double far = std::sqrt(fx * fx + fy * fy);
+                if (far < reach) reach = far;
+            }
+            // Points that are no numbers, or hold none, always weigh in.
+            for (size_t k = 0; k < n; ++k)
+                if (!std::isfinite(values[k]) || !(nearest[k] > underflow || nearest[k] > reach + negligible))
+                    points.push_back(k);
+        }
+        firstPoint[tiles] = points.size();
+        for (int32_t i = ti; i < ti1; ++i) {
+            const double cx = MinX + i * m_binSize;
+            float* sumRow = m_sum->m_data[i];
+            float* weightRow = m_weight->m_data[i];
+            float* resultRow = m_result->m_data[i];
+            for (int32_t j = 0; j < m_ny; ++j) {
+                const double cy = MinY + j * m_binSize;
+                const size_t t = static_cast<size_t>(j / kTile);
+                double s = 0.0;
+                double w = 1e-30;
+                for (size_t p = firstPoint[t]; p < firstPoint[t + 1]; ++p) {
+                    const size_t k = points[p];
+                    const double dx = cx - xs[k];
+                    const double dy = cy - ys[k];
+                    const double e = std::exp(-std::sqrt(dx * dx + dy * dy) / length);
+                    s += e * values[k];
+                    w += e;
+                }
+                sumRow[j] = static_cast<float>(s);
+                weightRow[j] = static_cast<float>(w);
+                resultRow[j] = static_cast<float>(s / w);
+            }
         }
     }
     m_result->minmax_stale = true;

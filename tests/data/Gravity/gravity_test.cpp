@@ -191,6 +191,53 @@ TEST(GravityProject, BinningOverTheImportedRangesGridsEveryTable)
     EXPECT_EQ(q.binnedData_names(), (std::vector<std::string>{"b100"}));
 }
 
+// Two points 4,000 km apart binned at 100: 40001 by 40001 nodes, more than a
+// grid may hold. One report names the size, nothing is created or emitted,
+// and the project keeps the binning it had; a coarser one still fits.
+TEST(GravityProject, RefusesABinningTooLargeForItsGrids)
+{
+    GravityProject p(root(), "FarApart");
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/two.xyz";
+    writeText(file, "0 0 1\n4000000 4000000 2\n");
+    printed([&] { p.loadSingleXYZ(file, "", 1.0); });
+    printed([&] { ASSERT_TRUE(p.binnedData_Add("coarse", 1000000.0)); });
+    Counter signals(p);
+    Reports reports;
+    std::shared_ptr<GravityProject_BinnedData> refused;
+    printed([&] { refused = p.binnedData_Add("b", 100.0); });
+    EXPECT_FALSE(refused);
+    ASSERT_EQ(reports.messages().size(), 1u);
+    EXPECT_NE(reports.messages()[0].find("40001 by 40001 nodes"), std::string::npos) << reports.messages()[0];
+    EXPECT_NE(reports.messages()[0].find("25000000"), std::string::npos) << reports.messages()[0];
+    EXPECT_EQ(signals.bin, 0);
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(p.m_path + "/BinnedData/b"));
+    EXPECT_EQ(p.binnedData_names(), (std::vector<std::string>{"coarse"}));
+    auto kept = p.binnedData_get("coarse");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->m_binCountX, 5);
+    EXPECT_EQ(kept->grid_list(), (std::vector<std::string>{"two"}));
+
+    // A binning of 25 M nodes is the largest; one node more along an axis is
+    // refused, also when a stored binning asks for it.
+    EXPECT_TRUE(GravityProject_BinnedData::counts_ok(5000, 5000));
+    EXPECT_FALSE(GravityProject_BinnedData::counts_ok(5001, 5000));
+    EXPECT_FALSE(GravityProject_BinnedData::counts_ok(40001, 40001));
+    auto stored = VelmoraFileSystem::instance().dataStore_read(kept->m_descriptionPath);
+    stored->value_set_int("m_binCountX", 40001);
+    stored->value_set_int("m_binCountY", 40001);
+    VelmoraFileSystem::instance().dataStore_save(kept->m_descriptionPath, stored);
+    GravityProject_BinnedData reopened(kept->m_path);
+    Reports gridReports;
+    auto points = p.imported_get("two");
+    printed([&] { reopened.grid_add("again", points); });
+    EXPECT_EQ(gridReports.messages().size(), 1u);
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(kept->m_path + "/Grids/again"));
+
+    GravityProject again(root(), "FarApart");
+    EXPECT_EQ(again.binnedData_names(), (std::vector<std::string>{"coarse"}));
+}
+
 TEST(GravityProject, ImportsTheTreeOfTextFiles)
 {
     GravityProject p(root(), "Import");

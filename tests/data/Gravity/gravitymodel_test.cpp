@@ -413,11 +413,14 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
         m.volume_get("Density");
         EXPECT_TRUE(QDir(QString::fromStdString(root + "/Empty")).isEmpty());
     }
-    {
-        // A stored lattice too large to hold.
+    // Stored lattices too large to hold: beyond the nodes any grid may have
+    // (25 M), whatever the prisms.
+    for (const auto& [numX, numY] : {std::pair{1000000, 1000000}, std::pair{5001, 5000}}) {
+        SCOPED_TRACE(std::to_string(numX) + " x " + std::to_string(numY));
         auto options = std::make_shared<DataStore>();
-        options->value_set_int("m_numX", 1000000);
-        options->value_set_int("m_numY", 1000000);
+        options->value_set_int("m_numX", numX);
+        options->value_set_int("m_numY", numY);
+        options->value_set_int("m_numZ", 1);
         fs().dataStore_save(root + "/Empty/options.data", options);
         Reports reports;
         auto m = openModel(root + "/Empty");
@@ -425,6 +428,16 @@ TEST(GravityModel, RefusedNamesAndMissingOptionsCreateNothing)
         EXPECT_EQ(reports.messages().size(), 1u);
         EXPECT_EQ(m->volume_get("Density")->length1, 10);
         EXPECT_FALSE(fs().dir_exists(root + "/Empty/Volumes"));
+    }
+    {
+        Reports reports;
+        auto m = quietly([&] {
+            return std::make_shared<GravityModel>("Big", root + "/M3", 0.0, 0.0, 100.0, 5001, 5000, 80, 0.0, 3.0, 1,
+                                                  flatSurface(12, 12, 100.0), 1.0);
+        });
+        EXPECT_FALSE(m->valid());
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root + "/M3")));
     }
 }
 

@@ -608,6 +608,67 @@ TEST(UpholeReaders, ZangLabelsCoordinatesAndCleaning)
     EXPECT_EQ(reopened->m_locations[0]->m_offset, 3.0);
 }
 
+// Upholes hundreds of kilometres apart: the maps come on the largest grid the
+// cells allow (one report for the cell size) with every bin filled. The max
+// depth holds each uphole's depth around it and values between them; the
+// velocity map falls to 0 far from both.
+TEST(UpholeMaps, UpholesFarApartMapOnTheLargestGrid)
+{
+    ReaderFixture f;
+    const auto f1 = f.write("f1.txt", {"100,200", "0,0", "10,5", "", "400000,400000", "0,0", "10,5"});
+    const auto zang = f.write("zang.txt", {"UH001,,", "512000.5,4100000.25,3", "0,0,0", "5,4.1,3.9", ",,", "UH1",
+                                           "1,2,3", "-------", "UH-01 A,,", "1,2,-3.5", "7,8,9"});
+    struct Case {
+        const char* name;
+        std::string path;
+        bool zang;
+        std::array<float, 2> depths;
+    };
+    for (const Case& c : {Case{"f1, 400 km", f1, false, {10.0f, 10.0f}}, Case{"zang", zang, true, {5.0f, 7.0f}}}) {
+        SCOPED_TRACE(c.name);
+        quietly([&] {
+            return c.zang ? f.survey->ascii_read_zang(c.path, false) : f.survey->ascii_read_f1(c.path, false);
+        });
+        ASSERT_EQ(f.survey->count(), 2);
+        Reports reports;
+        const auto map = quietly([&] { return f.survey->map_max_depth(50.0); });
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_TRUE(reports.any("cell size"));
+        ASSERT_TRUE(map->valid());
+        EXPECT_LE(static_cast<int64_t>(map->nx()) * map->ny(), Interpolator_Geometry::kMaxCells);
+        EXPECT_GT(static_cast<int64_t>(map->nx()) * map->ny(), Interpolator_Geometry::kMaxCells / 2);
+        const auto bin = [&](const UpholeSurvey_Location& l) {
+            return std::pair{static_cast<int32_t>((l.m_easting - map->MinX) / map->m_binSize + 0.5),
+                             static_cast<int32_t>((l.m_northing - map->MinY) / map->m_binSize + 0.5)};
+        };
+        const auto& depth = *map->result();
+        // The means of a thousand float terms in a window stray by 1e-5.
+        const float low = std::min(c.depths[0], c.depths[1]) * (1.0f - 1e-4f);
+        const float high = std::max(c.depths[0], c.depths[1]) * (1.0f + 1e-4f);
+        int64_t outside = 0;
+        for (int32_t i = 0; i < map->nx(); ++i)
+            for (int32_t j = 0; j < map->ny(); ++j)
+                if (!map->data_mask()->m_data[i][j] || !(depth.m_data[i][j] >= low) || !(depth.m_data[i][j] <= high))
+                    ++outside;
+        EXPECT_EQ(outside, 0);
+        for (int k = 0; k < 2; ++k) {
+            const auto [i, j] = bin(*f.survey->m_locations[k]);
+            EXPECT_FLOAT_EQ(depth.m_data[i][j], c.depths[k]);
+            EXPECT_NEAR(depth.m_data[i > 150 ? i - 150 : i + 150][j], c.depths[k], 1e-3);
+        }
+
+        const auto velocity = quietly([&] { return f.survey->map_velocity_at_depth(50.0, 5.0, 3.0, 500.0); });
+        ASSERT_TRUE(velocity->valid());
+        ASSERT_EQ(velocity->nx(), map->nx());
+        for (int k = 0; k < 2; ++k) {
+            const auto& l = *f.survey->m_locations[k];
+            const auto [i, j] = bin(l);
+            EXPECT_NEAR(velocity->result()->m_data[i][j], l.velocity_at_depth(5.0, 3.0), 1e-3);
+        }
+        EXPECT_EQ(velocity->result()->m_data[map->nx() / 2][map->ny() / 2], 0.0f);
+    }
+}
+
 TEST(UpholeReaders, FbrListsFromTheSurfaceDown)
 {
     ReaderFixture f;
