@@ -30,6 +30,7 @@
 #ifdef _WIN32
 #include <io.h>
 #endif
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -893,8 +894,23 @@ void VelmoraFileSystem::file_list(const std::string& folder, const std::string& 
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
     if (!dir_exists(folder)) return;
-    for (auto& name : entryNames(folder, QDir::Files, true))
-        if (string_ends_with(name, suffix) && !isLockName(name)) names.push_back(std::move(name));
+    // Read from the folder directly: folders are listed often (a disk table
+    // looks for new columns on every gather it serves).
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.') continue;  // hidden
+        // Plain files, and links to plain files.
+        bool plain = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            plain = ::fstatat(::dirfd(dir), name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (plain && string_ends_with(name, suffix) && !isLockName(name)) names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
 }
 
 bool VelmoraFileSystem::dir_exists(const std::string& path)

@@ -778,15 +778,17 @@ TEST_F(VelmoraFileSystemTest, ExistenceSizesAndListings)
     makeFile(path("list/.hidden.csv"));
     makeFile(path("list/a.csv_lock"));
     makeFile(path("list/b_lock"));
+    symlink(path("file"), path("list/linked.csv"));        // a link to a file: listed
+    symlink(path("missing"), path("list/dangling.csv"));   // a link to nothing: not
     QDir().mkpath(QString::fromStdString(path("list/dir.csv")));
     QDir().mkpath(QString::fromStdString(path("list/Z")));
     QDir().mkpath(QString::fromStdString(path("list/.git")));
 
     std::vector<std::string> names{"stale"};
     fs().file_list(path("list"), ".csv", names);
-    EXPECT_EQ(names, (std::vector<std::string>{"a.csv", "b.csv"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.csv", "b.csv", "linked.csv"}));
     fs().file_list(path("list"), "", names);
-    EXPECT_EQ(names, (std::vector<std::string>{"C.CSV", "a.csv", "b.csv", "x.csv.bak"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"C.CSV", "a.csv", "b.csv", "linked.csv", "x.csv.bak"}));
     fs().file_list(path("nowhere"), "", names);
     EXPECT_TRUE(names.empty());
     fs().dir_list(path("list"), names);
