@@ -13,22 +13,28 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
-#else
-#include <unistd.h>
 #endif
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Tarnwick {
 
@@ -38,13 +44,14 @@ const char* kSource = "data/Shared/velmorafilesystem";
 
 constexpr int kLockWaitMs = 2000;
 constexpr int kLockRetries = 10;
-constexpr int kSaveStaleLockMs = 1000;
 constexpr uint64_t kAppendPiece = 50000000;
 constexpr uint64_t kAppendStagingMax = 500000000;
 
 QString qpath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<int>(path.size())); }
 
-QString lockPathOf(const std::string& path) { return qpath(path + "_lock"); }
+constexpr const char* kLockSuffix = "_lock";
+
+bool isLockName(const std::string& name) { return string_ends_with(name, kLockSuffix); }
 
 bool syncToDisk(QFile& file)
 {
@@ -156,6 +163,202 @@ QString resolvedPath(const QString& path)
     }
 }
 
+// ---- lock files --------------------------------------------------------------------
+
+// The lock of one data file between processes: an advisory lock (flock) on
+// its lock file, the data path followed by "_lock", shared while reading and
+// exclusive while saving. The lock file is made at its first use and kept, so
+// that taking the lock costs an open and a flock, nothing written, nothing
+// removed. The lock belongs to the open file description: it ends when the
+// holder releases it or ends in any way (killed, crashed), so a lock file
+// left behind never blocks anyone. Every acquisition opens the lock file
+// anew, so two threads of one process exclude each other as two processes do.
+//
+// A lock file may be removed (with its data file, under its exclusive lock):
+// whoever takes a lock checks that the file locked still has a name, and
+// otherwise takes the new one.
+class FileLock {
+public:
+    enum class Mode { Shared, Exclusive };
+    enum class State {
+        Held,
+        Busy,        // another holder kept it for the whole wait
+        NoLockFile,  // the lock file can be neither made nor opened here
+        Unguarded,   // the volume offers no locks: nobody can hold one
+    };
+
+    FileLock(const std::string& dataPath, Mode mode) : m_path(dataPath + kLockSuffix), m_mode(mode) {}
+    ~FileLock() { release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Tries for at most `waitMs` milliseconds.
+    State acquire(int waitMs);
+    void release();
+
+private:
+    std::string m_path;
+    Mode m_mode;
+    int m_fd = -1;
+};
+
+int openRetrying(const std::string& path, int flags, mode_t mode = 0)
+{
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A file descriptor closed when it goes out of scope.
+struct Descriptor {
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    ~Descriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
+int openLockFile(const std::string& path)
+{
+    const int fd = openRetrying(path, O_RDWR | O_CREAT, 0666);
+    // A lock file of another user, or a folder we may not write: a lock taken
+    // through a read-only description excludes the same.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) return openRetrying(path, O_RDONLY);
+    return fd;
+}
+
+// The open file still has a name: it is not a lock file removed since it
+// was opened (lock files are removed, never renamed).
+bool stillNamed(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
+FileLock::State FileLock::acquire(int waitMs)
+{
+    if (m_fd >= 0) return State::Held;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    // Short pauses first: most holders are done within microseconds.
+    std::chrono::microseconds pause(20);
+    constexpr std::chrono::microseconds kLongestPause(2000);
+    const int operation = (m_mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int fd = -1;
+    for (;;) {
+        if (fd < 0) fd = openLockFile(m_path);
+        if (fd < 0) return State::NoLockFile;
+        if (::flock(fd, operation) == 0) {
+            if (stillNamed(fd)) {
+                m_fd = fd;
+                return State::Held;
+            }
+            ::close(fd);
+            fd = -1;
+        } else if (errno != EINTR && errno != EWOULDBLOCK) {
+            ::close(fd);
+            return State::Unguarded;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (fd >= 0) ::close(fd);
+            return State::Busy;
+        }
+        if (fd >= 0) {
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, kLongestPause);
+        }
+    }
+}
+
+void FileLock::release()
+{
+    if (m_fd < 0) return;
+    // Closing the only description of the lock file ends the lock.
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+// Whether a process holds the lock of the lock file at `path` now; a lock
+// file that cannot be opened counts as held (nothing is known of it).
+bool lockFileHeld(const std::string& path)
+{
+    const Descriptor lock(openRetrying(path, O_RDONLY));
+    if (lock.fd < 0) return errno != ENOENT;
+    return ::flock(lock.fd, LOCK_EX | LOCK_NB) != 0 && errno != EINVAL && errno != ENOLCK;
+}
+
+// Removes the lock file at `path` when nobody holds it.
+void lockFileRemove(const std::string& path)
+{
+    const Descriptor lock(openRetrying(path, O_RDONLY));
+    if (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(lock.fd)) ::unlink(path.c_str());
+}
+
+// Linux moves at most this much in one read or write.
+constexpr uint64_t kLargestTransfer = 0x7ffff000;
+constexpr auto kLargestOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+
+// Reads `count` bytes at `position` into `data`; the number of bytes read
+// (fewer at the end of the file), -1 on an error.
+int64_t readAt(int fd, uint8_t* data, uint64_t count, uint64_t position)
+{
+    uint64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, data + done, std::min(count - done, kLargestTransfer),
+                                    static_cast<off_t>(position + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<uint64_t>(got);
+    }
+    return static_cast<int64_t>(done);
+}
+
+// Writes `count` bytes from `data` at `position`; the number of bytes
+// written, -1 on an error.
+int64_t writeBytesAt(int fd, const uint8_t* data, uint64_t count, uint64_t position)
+{
+    uint64_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::pwrite(fd, data + done, std::min(count - done, kLargestTransfer),
+                                     static_cast<off_t>(position + done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return put < 0 ? -1 : static_cast<int64_t>(done);
+        done += static_cast<uint64_t>(put);
+    }
+    return static_cast<int64_t>(done);
+}
+
+// The retry protocol: a first try and up to 10 more, each waiting at most
+// 2000 ms, with a line before each further try and one when a further try
+// succeeds; `who` is "buffer_save" or "buffer_read_fill_buffer".
+FileLock::State obtainLock(FileLock& lock, const std::string& path, const char* who)
+{
+    FileLock::State state = lock.acquire(kLockWaitMs);
+    for (int i = 0; i < kLockRetries && state == FileLock::State::Busy; ++i) {
+        std::cout << "VelmoraFileSystem::" << who << " failed to lock " << " " << path << ", will try again"
+                  << std::endl;
+        state = lock.acquire(kLockWaitMs);
+        if (state == FileLock::State::Held)
+            std::cout << "VelmoraFileSystem::" << who << " finally obtained lock on " << " " << path << std::endl;
+    }
+    return state;
+}
+
+// The exclusive lock of a save; false (after the report) when it was not
+// obtained. A volume without locks is saved to unguarded.
+bool lockForSave(FileLock& lock, const std::string& path)
+{
+    const FileLock::State state = obtainLock(lock, path, "buffer_save");
+    if (state == FileLock::State::Held || state == FileLock::State::Unguarded) return true;
+    VELMORA_REPORT("Failed to obtain lock on file " + path);
+    return false;
+}
+
 }  // namespace
 
 VelmoraFileSystem& VelmoraFileSystem::instance()
@@ -166,24 +369,6 @@ VelmoraFileSystem& VelmoraFileSystem::instance()
     return *fileSystem;
 }
 
-// ---- lock-file protocol -----------------------------------------------------------
-
-bool VelmoraFileSystem::obtainLock(QLockFile& lock, const std::string& path, const char* who)
-{
-    if (lock.tryLock(kLockWaitMs)) return true;
-    for (int i = 0; i < kLockRetries; ++i) {
-        // No lock file can be made in this folder: waiting will not help.
-        if (lock.error() == QLockFile::PermissionError) return false;
-        std::cout << "VelmoraFileSystem::" << who << " failed to lock " << " " << path << ", will try again"
-                  << std::endl;
-        if (lock.tryLock(kLockWaitMs)) {
-            std::cout << "VelmoraFileSystem::" << who << " finally obtained lock on " << " " << path << std::endl;
-            return true;
-        }
-    }
-    return false;
-}
-
 // ---- reads ------------------------------------------------------------------------
 
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& path, uint64_t position,
@@ -191,45 +376,52 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
                                                             std::shared_ptr<Buffer>& buffer)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const QString file_path = qpath(path);
-    const QFileInfo info(file_path);
-    if (!info.exists()) return ReadStatus::Missing;
-    if (wholeFile && !info.isDir() && info.size() == 0) return ReadStatus::Missing;
-    // Whatever happens below, a failed whole-file read gives zeros of the
-    // file's size.
-    if (wholeFile) buffer = std::make_shared<Buffer>(info.isDir() ? 0 : static_cast<uint64_t>(info.size()));
-    if (info.fileName().endsWith(QLatin1String("_lock"))) return ReadStatus::Failed;  // never read as data
-
-    QLockFile lock(lockPathOf(path));
-    if (!obtainLock(lock, path, "buffer_read_fill_buffer")) {
-        // A folder where no lock file can be made is one no process of ours
-        // can save into: its files are read without the lock.
-        if (lock.error() != QLockFile::PermissionError) {
-            VELMORA_REPORT("Failed to obtain lock on file " + path);
-            return ReadStatus::Failed;
-        }
+    // The file is opened before its lock is taken, so that a missing file
+    // gets no lock file. A whole-file save that replaces the file meanwhile
+    // leaves this description on the old contents, whole; saves in place
+    // wait for the lock.
+    const Descriptor file(openRetrying(path, O_RDONLY));
+    if (file.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
+        // Whatever happens below, a failed whole-file read gives zeros of the
+        // file's size.
+        const QFileInfo info(qpath(path));
+        if (wholeFile) buffer = std::make_shared<Buffer>(info.isFile() ? static_cast<uint64_t>(info.size()) : 0);
+        return ReadStatus::Failed;
     }
-
-    QFile file(file_path);
-    if (!file.open(QIODevice::ReadOnly)) return ReadStatus::Failed;
-    const qint64 size = file.size();
+    struct stat info {};
     if (wholeFile) {
-        // The size as it is under the lock: a save may have replaced the file
-        // since it was first looked at.
-        if (size == 0) return ReadStatus::Missing;
+        if (::fstat(file.fd, &info) != 0) return ReadStatus::Failed;
+        buffer = std::make_shared<Buffer>(S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size));
+        if (S_ISDIR(info.st_mode)) return ReadStatus::Failed;
+    }
+    if (isLockName(path)) return ReadStatus::Failed;  // lock files are never read as data
+
+    FileLock lock(path, FileLock::Mode::Shared);
+    // A folder where no lock file can be made is one no process of ours can
+    // save into: its files are read without the lock.
+    if (obtainLock(lock, path, "buffer_read_fill_buffer") == FileLock::State::Busy) {
+        VELMORA_REPORT("Failed to obtain lock on file " + path);
+        return ReadStatus::Failed;
+    }
+    if (wholeFile) {
+        // The size as it is under the lock: a save in place may have written
+        // a new file or grown it.
+        if (::fstat(file.fd, &info) != 0) return ReadStatus::Failed;
+        if (info.st_size == 0) return ReadStatus::Missing;
         position = 0;
-        count = static_cast<uint64_t>(size);
+        count = static_cast<uint64_t>(info.st_size);
         if (buffer->length() != std::max<uint64_t>(count, 4)) buffer = std::make_shared<Buffer>(count);
     }
-    if (!file.seek(static_cast<qint64>(position)) || file.pos() != static_cast<qint64>(position)) {
+    if (position > kLargestOffset || count > kLargestOffset - position) {
+        const int64_t size = ::fstat(file.fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
         std::cout << "VelmoraFileSystem::buffer_read " << " " << path << " len " << size << " position" << position
                   << " count " << count << std::endl;
         VELMORA_REPORT("Failed to seek position");
         return ReadStatus::Failed;
     }
-    const qint64 got = count ? file.read(reinterpret_cast<char*>(buffer->data()), static_cast<qint64>(count)) : 0;
-    file.close();
-    return got == static_cast<qint64>(count) ? ReadStatus::Done : ReadStatus::Failed;
+    const int64_t got = count ? readAt(file.fd, buffer->data(), count, position) : 0;
+    return got == static_cast<int64_t>(count) ? ReadStatus::Done : ReadStatus::Failed;
 }
 
 bool VelmoraFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_t position, uint64_t count,
@@ -350,12 +542,8 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
         VELMORA_REPORT("Failed to open file " + path);
         return false;
     }
-    QLockFile lock(lockPathOf(path));
-    lock.setStaleLockTime(kSaveStaleLockMs);
-    if (!obtainLock(lock, path, "buffer_save")) {
-        VELMORA_REPORT("Failed to obtain lock on file " + path);
-        return false;
-    }
+    FileLock lock(path, FileLock::Mode::Exclusive);
+    if (!lockForSave(lock, path)) return false;
     QFile file(qpath(path));
     bool ok = file.open(QIODevice::ReadWrite);
     if (!ok) VELMORA_REPORT("Failed to open file " + path);
@@ -374,7 +562,7 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
         ok = file.flush() && ok;
         file.close();
     }
-    lock.unlock();
+    lock.release();
     return stat.succeeded(ok, total);
 }
 
@@ -421,7 +609,20 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     count = std::min(count, buffer.length());
-    const bool exists = QFileInfo::exists(qpath(path));
+    struct stat info {};
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    FileLock lock(path, FileLock::Mode::Exclusive);
+    if (exists || mode == SaveMode::Append) {
+        if (!lockForSave(lock, path)) return false;
+    } else if (mode == SaveMode::InPlace) {
+        // A new file written in place: readers wait for the whole write.
+        // Where no lock file can be made, the creation below reports.
+        if (obtainLock(lock, path, "buffer_save") == FileLock::State::Busy) {
+            VELMORA_REPORT("Failed to obtain lock on file " + path);
+            return false;
+        }
+    }
+    // A whole-file save to a new file needs no lock: the rename is atomic.
 
     if (mode == SaveMode::InPlace && !exists) {
         if (position != 0) VELMORA_REPORT("Non-zero position on empty file");
@@ -434,61 +635,40 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
             VELMORA_REPORT("Failed to open file " + path);
             return false;
         }
-        // Another process made the file meanwhile: write into it under its lock.
+        // Another process made the file meanwhile: write into it, under the
+        // lock taken above.
     }
 
-    QLockFile lock(lockPathOf(path));
-    lock.setStaleLockTime(kSaveStaleLockMs);
-    // A whole-file save to a new file needs no lock: the rename is atomic.
-    if (exists || mode != SaveMode::Replace) {
-        if (!obtainLock(lock, path, "buffer_save")) {
-            VELMORA_REPORT("Failed to obtain lock on file " + path);
-            return false;
-        }
-    }
-    bool ok = false;
     switch (mode) {
     case SaveMode::Replace:
-        ok = replaceWhole(path, count, buffer);
-        break;
+        return replaceWhole(path, count, buffer);
     case SaveMode::Append:
-        ok = writeAt(path, 0, count, buffer, true, false);
-        break;
+        return writeAt(path, 0, count, buffer, true, false);
     case SaveMode::InPlace:
-        ok = writeAt(path, position, count, buffer, false, false);
         break;
     }
-    if (lock.isLocked()) lock.unlock();
-    return ok;
+    return writeAt(path, position, count, buffer, false, false);
 }
 
 bool VelmoraFileSystem::writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
                                 bool append, bool created)
 {
-    QFile file(qpath(path));
-    const qint64 size = file.exists() ? file.size() : 0;
-    if (append) position = static_cast<uint64_t>(size);  // the end as it is under the lock
-    if (!file.open(QIODevice::ReadWrite)) {
+    const Descriptor file(openRetrying(path, O_RDWR | O_CREAT, 0666));
+    if (file.fd < 0) {
         VELMORA_REPORT("Failed to open file " + path);
         if (created) QFile::remove(qpath(path));
         return false;
     }
-    if (!file.seek(static_cast<qint64>(position))) {
-        std::cout << "VelmoraFileSystem::buffer_save " << " " << path << " len " << size << " position" << position
+    struct stat info {};
+    const auto size = [&] { return ::fstat(file.fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0; };
+    if (append) position = static_cast<uint64_t>(size());  // the end as it is under the lock
+    if (position > kLargestOffset || count > kLargestOffset - position) {
+        std::cout << "VelmoraFileSystem::buffer_save " << " " << path << " len " << size() << " position" << position
                   << " count " << count << std::endl;
         VELMORA_REPORT("Failed to seek position");
         return false;
     }
-    if (file.pos() != static_cast<qint64>(position)) {
-        std::cout << "VelmoraFileSystem::buffer_save " << " " << path << " len " << size << " position " << position
-                  << " count " << count << std::endl;
-        VELMORA_REPORT("Failed to seek position");
-        return false;
-    }
-    const bool written = writeAll(file, buffer.data(), count);
-    const bool flushed = file.flush();
-    file.close();
-    if (!written || !flushed) {
+    if (writeBytesAt(file.fd, buffer.data(), count, position) != static_cast<int64_t>(count)) {
         VELMORA_REPORT("num_written != (qint64)count");
         return false;
     }
@@ -691,6 +871,8 @@ void VelmoraFileSystem::file_remove(const std::string& path)
     const QFileInfo info(qpath(path));
     if (info.isDir() && !info.isSymLink()) return;
     QFile::remove(qpath(path));
+    // Its lock file goes with it, unless someone holds that lock right now.
+    if (!isLockName(path)) lockFileRemove(path + kLockSuffix);
 }
 
 std::string VelmoraFileSystem::file_create_unique(const std::string& stem, const std::string& extension)
@@ -714,8 +896,23 @@ void VelmoraFileSystem::file_list(const std::string& folder, const std::string& 
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     names.clear();
     if (!dir_exists(folder)) return;
-    for (auto& name : entryNames(folder, QDir::Files, true))
-        if (string_ends_with(name, suffix)) names.push_back(std::move(name));
+    // Read from the folder directly: folders are listed often (a disk table
+    // looks for new columns on every gather it serves).
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.') continue;  // hidden
+        // Plain files, and links to plain files.
+        bool plain = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            plain = ::fstatat(::dirfd(dir), name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (plain && string_ends_with(name, suffix) && !isLockName(name)) names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
 }
 
 bool VelmoraFileSystem::dir_exists(const std::string& path)
@@ -789,7 +986,7 @@ bool VelmoraFileSystem::dir_remove_within(const std::string& parent, const std::
 namespace {
 
 // Walks the tree below `folder` without following links; false as soon as
-// an entry is newer than `limit` or a lock file is met.
+// an entry is newer than `limit` or a lock file is held.
 bool treeSettled(const QString& folder, const QDateTime& limit, int depth)
 {
     constexpr int kMaxDepth = 64;
@@ -798,7 +995,9 @@ bool treeSettled(const QString& folder, const QDateTime& limit, int depth)
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (entry.lastModified() > limit) return false;
-        if (entry.fileName().endsWith(QLatin1String("_lock"))) return false;
+        if (entry.fileName().endsWith(QLatin1String(kLockSuffix)) && !entry.isDir() &&
+            lockFileHeld(entry.filePath().toStdString()))
+            return false;
         if (entry.isDir() && !entry.isSymLink() && !treeSettled(entry.filePath(), limit, depth + 1)) return false;
     }
     return true;
@@ -825,9 +1024,10 @@ void VelmoraFileSystem::copyTree(const std::string& source, const std::string& t
         for (const auto& name : entryNames(source, QDir::Dirs, false))
             copyTree(source + "/" + name, target + "/" + name, true);
     }
-    // QFile::copy leaves an existing target file as it is.
+    // QFile::copy leaves an existing target file as it is. Lock files belong
+    // to the source's files and stay behind.
     for (const auto& name : entryNames(source, QDir::Files, false))
-        QFile::copy(qpath(source + "/" + name), qpath(target + "/" + name));
+        if (!isLockName(name)) QFile::copy(qpath(source + "/" + name), qpath(target + "/" + name));
 }
 
 void VelmoraFileSystem::copy_recursive(const std::string& source, const std::string& target, bool recursive)

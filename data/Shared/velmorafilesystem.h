@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-class QLockFile;
-
 namespace Tarnwick {
 
 class Buffer;
@@ -29,10 +27,13 @@ struct FileStat {
 
 // The single way the processes of the system read and save file contents.
 // All file work of a process is serialised by one recursive mutex; reads and
-// saves of existing files are serialised between processes by a lock file
-// beside the data file, named after it with "_lock" appended (11 tries of up
-// to 2000 ms; a save takes over a lock older than 1000 ms whose owner no
-// longer holds it).
+// saves of existing files are serialised between processes by an advisory
+// lock on a lock file beside the data file, named after it with "_lock"
+// appended: shared while reading, exclusive while saving (11 tries of up to
+// 2000 ms). The lock file is made at first use and kept; the lock ends with
+// its holder, so one left by a process that ended blocks nobody. Listings
+// (`file_list`) and copies leave lock files out, `file_remove` takes a
+// file's lock file with it.
 //
 // Whole-file saves (records, `buffer_save_file`) write a hidden temporary
 // sibling and rename it over the target while holding the lock, so that a
@@ -121,7 +122,8 @@ public:
     bool file_exists(const std::string& path);
     // The size of a plain file in bytes; 0 when missing or not a file.
     int64_t file_size(const std::string& path);
-    // Removes one file (not a folder); a failure is silent.
+    // Removes one file (not a folder) and its lock file (unless that is held
+    // at the moment); a failure is silent.
     void file_remove(const std::string& path);
     // Creates a new empty file "<stem><extension>", or, when that name is
     // taken, the first free "<stem>_1<extension>", "<stem>_2<extension>", ...
@@ -129,8 +131,9 @@ public:
     // Answers the path created; empty (with a report) when none could be.
     std::string file_create_unique(const std::string& stem, const std::string& extension);
     // Names (no folder part) of the plain, not hidden files whose names end
-    // with `suffix` (case-sensitive; empty lists all), sorted by bytes. `names`
-    // is cleared first and stays empty when the folder is missing.
+    // with `suffix` (case-sensitive; empty lists all), sorted by bytes; lock
+    // files (names ending with "_lock") are not listed. `names` is cleared
+    // first and stays empty when the folder is missing.
     void file_list(const std::string& folder, const std::string& suffix, std::vector<std::string>& names);
     // False for a path of fewer than 2 characters.
     bool dir_exists(const std::string& path);
@@ -153,12 +156,13 @@ public:
     bool dir_remove_within(const std::string& parent, const std::string& path);
     // True when the folder exists, no file or folder inside it (itself
     // included, links not followed) was modified in the last `seconds`, and
-    // none of its files is a lock file (a name ending with "_lock"): nobody
-    // is writing it.
+    // no lock file in it (a name ending with "_lock") is held: nobody is
+    // reading or writing it.
     bool dir_settled(const std::string& path, int64_t seconds);
     // Copies the files of `source` (and with `recursive` its subfolders) into
     // `target`, created when missing; existing target files keep their
-    // contents. Symbolic links are neither followed nor copied, and a target
+    // contents. Lock files are not copied. Symbolic links are neither
+    // followed nor copied, and a target
     // inside the source is refused. Holds the mutex for the whole copy.
     void copy_recursive(const std::string& source, const std::string& target, bool recursive);
     // Removes every folder below `folder` (itself included) that holds a file
@@ -236,9 +240,6 @@ private:
     bool writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, bool append,
                  bool created);
     bool replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer);
-    // The retry protocol on an already constructed lock; prints the retry
-    // lines with `who` ("buffer_save" or "buffer_read_fill_buffer").
-    static bool obtainLock(QLockFile& lock, const std::string& path, const char* who);
 
     bool removeTree(const std::string& path);
     void copyTree(const std::string& source, const std::string& target, bool recursive);

@@ -161,11 +161,13 @@ bool TomoVNS::cardovane_write(const std::string& home, const std::string& projec
         return false;
     }
     // The input model's other files, only where the output lacks them:
-    // regular files of the folder itself, no symbolic link followed.
+    // regular files of the folder itself, no symbolic link followed, and no
+    // lock file of the file layer (those belong to the input's files).
     const QDir inDir(in);
     if (inDir.exists())
         for (const QFileInfo& f : inDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-            if (f.fileName() == "Model.slowness" || f.isSymLink() || !f.isFile()) continue;
+            if (f.fileName() == "Model.slowness" || f.fileName().endsWith("_lock") || f.isSymLink() || !f.isFile())
+                continue;
             const QString target = out + "/" + f.fileName();
             const QFileInfo t(target);
             if (t.exists() || t.isSymLink()) continue;

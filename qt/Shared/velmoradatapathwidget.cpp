@@ -122,7 +122,7 @@ void VelmoraDataPathWidget::check_speed()
         m_speedTable->putString(row, colPath, root);
         m_speedTable->putInt64(row, colWrite, rate(m_speedBytes, kSpeedPasses, writeMs));
         m_speedTable->putInt64(row, colRead, rate(m_speedBytes, kSpeedPasses, readMs));
-        QFile::remove(QString::fromStdString(file));
+        files().file_remove(file);  // with its lock file
     }
     m_speedTableWidget->setTable(m_speedTable, true, true);
     unsetCursor();

@@ -27,6 +27,10 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace Tarnwick;
 using Tarnwick::Test::Reports;
 using Tarnwick::Test::SmallMerge;
@@ -130,9 +134,15 @@ TEST(MergeModels, ListingCleansUpOnlySettledFolders)
     fs().dir_create(kind + "/B");
     writeFile(kind + "/B/leftover", "x");
     makeModel(kind + "/C_ShotTable", "C_ShotTable");
-    // A model still being written by another process: its lock file.
+    // A model still being written by another process: the lock of its
+    // description is held.
     fs().dir_create(kind + "/E");
     writeFile(kind + "/E/Description.file_lock", "");
+    const int writer = ::open((kind + "/E/Description.file_lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    // One whose writer ended: its lock file is left, held by nobody.
+    fs().dir_create(kind + "/F");
+    writeFile(kind + "/F/Description.file_lock", "");
     // A link to a folder elsewhere.
     const std::string target = outside.path().toStdString() + "/elsewhere";
     fs().dir_create(target);
@@ -146,7 +156,8 @@ TEST(MergeModels, ListingCleansUpOnlySettledFolders)
     testing::internal::CaptureStdout();
     EXPECT_EQ(m->delayTime_list(), (Names{"A"}));
     const std::string out = testing::internal::GetCapturedStdout();
-    for (const char* name : {"B", "C_ShotTable"}) {
+    ::close(writer);
+    for (const char* name : {"B", "C_ShotTable", "F"}) {
         EXPECT_NE(out.find(std::string("Program_Merge::delayTime_list()  remove bad path ") + name + "\n"),
                   std::string::npos)
             << out;

@@ -58,11 +58,13 @@ Lines textLines(const std::string& path)
 }
 
 // The files of a folder with their contents.
+// The data files of a folder and their contents; the lock files that the
+// file layer keeps beside them are not data.
 std::map<std::string, std::string> folderContents(const std::string& folder)
 {
     std::map<std::string, std::string> files;
     for (const QString& name : QDir(q(folder)).entryList(QDir::Files))
-        files[name.toStdString()] = readText(folder + "/" + name.toStdString());
+        if (!name.endsWith("_lock")) files[name.toStdString()] = readText(folder + "/" + name.toStdString());
     return files;
 }
 
@@ -140,6 +142,8 @@ TEST_F(MergeTest, GeometryMergeWritesItsFolder)
         EXPECT_TRUE(exists(f + "/" + entry)) << entry;
     EXPECT_EQ(textLines(f + "/grid.csv").size(), 4u);
     EXPECT_EQ(folderContents(f + "/ShotTable_BACKUP"), folderContents(f + "/ShotTable"));
+    EXPECT_TRUE(QDir(q(f + "/ShotTable_BACKUP")).entryList({"*_lock"}, QDir::Files).empty())
+        << "lock files were copied";
     EXPECT_EQ(folderContents(f + "/StationTable_BACKUP"), folderContents(f + "/StationTable"));
     EXPECT_EQ(DataStore(VelmoraFileSystem::instance().buffer_read_file(f + "/Description.file"), false)
                   .value_get("Units", "<none>"),

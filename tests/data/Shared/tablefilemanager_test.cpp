@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -348,6 +349,42 @@ TEST_F(Folder, AnotherProcessLoadsWhatThisOneSaved)
     const auto child = Tarnwick::Test::runSelf("TableFileManagerChild.LoadsTheWideTable", {"TFM_FOLDER=" + folder});
     EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+// The save of one column, again and again until the process is killed.
+TEST(TableFileManagerChild, SavesAColumnUntilKilled)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    const char* folder = std::getenv("TFM_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    TableFileManager files(folder, "Station");
+    const auto table = wideTable();
+    std::cout << "saving" << std::endl;
+    for (;;) files.column_save(table, "C7", false);
+}
+
+// A column save killed while it held its column's lock, and the empty lock
+// file a killed save may leave: neither hides a column from the next load.
+TEST_F(Folder, LocksOfKilledSavesHideNoColumn)
+{
+    const std::string folder = path("Merge/StationTable");
+    TableFileManager(folder, "Station").table_save(wideTable(), true);
+    write(folder + "/C3_column.bin_lock", "");
+    const auto child =
+        Tarnwick::Test::runSelf("TableFileManagerChild.SavesAColumnUntilKilled", {"TFM_FOLDER=" + folder}, 700);
+    EXPECT_NE(child.output.find("saving"), std::string::npos) << child.output;
+    EXPECT_EQ(child.output.find("[  PASSED  ]"), std::string::npos) << "the child was to be killed";
+
+    Reports reports;
+    testing::internal::CaptureStdout();
+    const auto loaded = TableFileManager(folder, "Station").table_load();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    auto expected = wideTable();
+    expected->column_drop("Text");
+    EXPECT_EQ(columnNames(*loaded), columnNames(*expected));
+    EXPECT_EQ(loaded->row_count(), expected->row_count());
+    EXPECT_TRUE(reports.messages().empty());
+    EXPECT_EQ(printed.find("will try again"), std::string::npos) << printed;
 }
 
 TEST_F(Folder, EnsureAddsTheColumnAndWritesItOnce)

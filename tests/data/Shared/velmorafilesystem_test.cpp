@@ -11,18 +11,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
-#include <QLockFile>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <csignal>
 #include <sys/resource.h>
@@ -109,6 +115,31 @@ const char* kSampleRecordHex =
     "00 00 00 00 00 00 00 00 00 00 00 00"
     "00 00 00 00";
 
+// A lock taken on a file's lock file as every process of the program takes
+// it: an advisory lock on an open description of its own.
+class HeldLock {
+public:
+    HeldLock(const std::string& dataPath, bool exclusive)
+        : m_fd(::open((dataPath + "_lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    {
+        m_held = m_fd >= 0 && ::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) == 0;
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+        m_held = false;
+    }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
 class VelmoraFileSystemTest : public testing::Test {
 protected:
     std::string path(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
@@ -179,7 +210,9 @@ TEST_F(VelmoraFileSystemTest, WholeFileSavesReplaceAndRangedSavesPatch)
     EXPECT_TRUE(fs().buffer_save(p, 0, 100, bufferOf("77"), false));
     EXPECT_EQ(fileBytes(p), "77 BB 03 CC 05 06 00 00 DD");
 
-    EXPECT_EQ(entries(m_dir), std::vector<std::string>{"data.bin"});
+    // The lock file of the saves stays (it is made once and kept); no
+    // temporary file is left.
+    EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"data.bin", "data.bin_lock"}));
     EXPECT_FALSE(fs().buffer_save(p, 0, 1, nullptr, false));
     EXPECT_FALSE(fs().dataStore_save(p, nullptr));
     EXPECT_FALSE(fs().buffer_save_file(path("no/such/folder/x"), bufferOf("01"), true));
@@ -256,7 +289,9 @@ TEST_F(VelmoraFileSystemTest, ReadsOfMissingEmptyAndBadFiles)
     auto whole = fs().buffer_read_file(path("data"), &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(bytesToHex(whole->data(), whole->length()), "01 02 03 04 05 06");
-    EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"data", "empty", "other", "x_lock"}));
+    // Files read get a lock file, kept; a missing file gets none.
+    EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"data", "data_lock", "empty", "empty_lock", "other",
+                                                         "other_lock", "x_lock"}));
 }
 
 TEST_F(VelmoraFileSystemTest, ListReadSkipsEmptyRangesAndStopsAtTheEnd)
@@ -321,8 +356,8 @@ TEST_F(VelmoraFileSystemTest, SaveGivesUpOnALockHeldElsewhereAndLeavesTheFile)
 {
     const std::string p = path("held.data");
     writeBytes(p, "01 02 03");
-    QLockFile held(QString::fromStdString(p + "_lock"));
-    ASSERT_TRUE(held.tryLock(0));
+    const HeldLock held(p, true);
+    ASSERT_TRUE(held.held());
 
     const auto child = runSelf("VelmoraFileSystemChild.SavesUnderAHeldLock", {"VELMORA_TEST_PATH=" + p});
     EXPECT_EQ(child.exitCode, 0) << child.output;
@@ -343,8 +378,8 @@ TEST_F(VelmoraFileSystemTest, ReadGivesUpOnALockHeldElsewhereAndSaysSo)
 {
     const std::string p = path("held.data");
     ASSERT_TRUE(fs().dataStore_save(p, sampleRecord()));
-    QLockFile held(QString::fromStdString(p + "_lock"));
-    ASSERT_TRUE(held.tryLock(0));
+    const HeldLock held(p, true);
+    ASSERT_TRUE(held.held());
 
     const auto child = runSelf("VelmoraFileSystemChild.ReadsUnderAHeldLock", {"VELMORA_TEST_PATH=" + p});
     EXPECT_EQ(child.exitCode, 0) << child.output;
@@ -362,6 +397,204 @@ TEST(VelmoraFileSystemChild, ReadsUnderAHeldLock)
     auto s = fs().dataStore_read(childPath(), &ok);
     EXPECT_FALSE(ok) << "a failed read passed for a record";
     EXPECT_FALSE(s->value_exists("a"));
+}
+
+// ---- locks that end, readers beside readers, threads --------------------------------
+
+TEST_F(VelmoraFileSystemTest, LockFilesLeftBehindBlockNobody)
+{
+    // What a process that ended leaves: an empty lock file, or one holding
+    // the owner's details. Neither is a lock.
+    const std::vector<std::pair<const char*, std::string>> leftovers = {
+        {"empty", ""}, {"details", "31 32 33 34 35 0A 76 65 6C 6D 6F 72 61 0A"}};
+    for (const auto& [name, hex] : leftovers) {
+        const std::string p = path(name);
+        ASSERT_TRUE(fs().dataStore_save(p, sampleRecord()));
+        writeBytes(p + "_lock", hex);
+        testing::internal::CaptureStdout();
+        bool ok = false;
+        const auto before = fs().dataStore_read(p, &ok);
+        const bool saved = fs().buffer_save(p, 0, 1, bufferOf("7D"), false);
+        const auto after = fs().dataStore_read(p, &ok);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ok) << name;
+        EXPECT_EQ(before->value_get("a", ""), "b") << name;
+        EXPECT_TRUE(saved) << name;
+        EXPECT_EQ(after->value_get("a", ""), "b") << name;
+        EXPECT_EQ(countOf(printed, "will try again"), 0) << name << ": " << printed;
+    }
+}
+
+TEST_F(VelmoraFileSystemTest, AWriterKilledMidSaveLeavesAWholeFileAndNoLock)
+{
+    const std::string p = path("killed.data");
+    ASSERT_TRUE(fs().dataStore_save(p, sampleRecord()));
+    // The child saves large records without pause until it is killed, most
+    // likely while it holds the lock.
+    const auto child = runSelf("VelmoraFileSystemChild.SavesUntilKilled", {"VELMORA_TEST_PATH=" + p}, 700);
+    EXPECT_NE(child.output.find("saving"), std::string::npos) << child.output;
+    EXPECT_EQ(child.output.find("[  PASSED  ]"), std::string::npos) << "the child was to be killed";
+
+    testing::internal::CaptureStdout();
+    bool ok = false;
+    const auto read = fs().dataStore_read(p, &ok);
+    const bool saved = fs().dataStore_save(p, sampleRecord());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read->value_get("a", ""), "b");
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(countOf(printed, "will try again"), 0) << printed;
+}
+
+TEST(VelmoraFileSystemChild, SavesUntilKilled)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    auto record = sampleRecord();
+    record->value_set("filler", std::string(4 << 20, 'x'));
+    std::cout << "saving" << std::endl;
+    for (;;) fs().dataStore_save(childPath(), record);
+}
+
+namespace {
+
+constexpr uint64_t kGenerationBytes = 1 << 16;
+constexpr int kGenerations = 300;
+
+// Generation g of the file: every byte g % 250 + 1.
+std::shared_ptr<Buffer> generation(int g)
+{
+    auto b = std::make_shared<Buffer>(kGenerationBytes);
+    std::fill(b->data(), b->data() + kGenerationBytes, static_cast<uint8_t>(g % 250 + 1));
+    b->m_position = kGenerationBytes;
+    return b;
+}
+
+// Whether the bytes are all one generation's; that generation's byte, or -1.
+int uniformByte(const Buffer& b, uint64_t count)
+{
+    for (uint64_t i = 1; i < count; ++i)
+        if (b.data()[i] != b.data()[0]) return -1;
+    return b.data()[0];
+}
+
+}  // namespace
+
+TEST_F(VelmoraFileSystemTest, AReaderBesideASavingProcessSeesNoTornFileAndNoSaveIsLost)
+{
+    const std::string p = path("generations.bin");
+    ASSERT_TRUE(fs().buffer_save_file(p, generation(0), true));
+    std::atomic<bool> done{false};
+    Tarnwick::Test::ChildResult child;
+    std::thread saver([&] {
+        child = runSelf("VelmoraFileSystemChild.SavesGenerations", {"VELMORA_TEST_PATH=" + p});
+        done = true;
+    });
+    int reads = 0;
+    int torn = 0;
+    int failed = 0;
+    auto range = std::make_shared<Buffer>(kGenerationBytes);
+    while (!done) {
+        bool ok = false;
+        const auto whole = fs().buffer_read_file(p, &ok);
+        failed += ok && whole->length() == kGenerationBytes ? 0 : 1;
+        torn += ok && uniformByte(*whole, whole->length()) < 0 ? 1 : 0;
+        ok = fs().buffer_read_fill_buffer(p, 0, kGenerationBytes, range);
+        failed += ok ? 0 : 1;
+        torn += ok && uniformByte(*range, kGenerationBytes) < 0 ? 1 : 0;
+        reads += 2;
+    }
+    saver.join();
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    EXPECT_GT(reads, 2);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_EQ(failed, 0) << "of " << reads << " reads";
+    bool ok = false;
+    const auto last = fs().buffer_read_file(p, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(uniformByte(*last, last->length()), kGenerations % 250 + 1) << "the last save was lost";
+}
+
+// Whole-file saves and saves in place in two halves, one generation each.
+TEST(VelmoraFileSystemChild, SavesGenerations)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    const std::string p = childPath();
+    constexpr uint64_t half = kGenerationBytes / 2;
+    for (int g = 1; g <= kGenerations; ++g) {
+        const bool saved = g % 2 ? fs().buffer_save_file(p, generation(g), true)
+                                 : fs().buffer_save_ranges(p, 0, generation(g), {{0, half}, {half, half}});
+        ASSERT_TRUE(saved) << g;
+    }
+}
+
+TEST_F(VelmoraFileSystemTest, ReadersShareTheLockAndASaveWaitsForThem)
+{
+    const std::string p = path("shared.bin");
+    writeBytes(p, "01 02 03 04");
+    HeldLock reader(p, false);
+    ASSERT_TRUE(reader.held());
+    testing::internal::CaptureStdout();
+    bool ok = false;
+    const auto read = fs().buffer_read_range(p, 0, 4, &ok);
+    EXPECT_TRUE(ok) << "a read waited for another reader";
+    EXPECT_EQ(bytesToHex(read->data(), 4), "01 02 03 04");
+
+    // A reader of another description (here another thread) lets the save go
+    // only when it is done.
+    std::atomic<bool> released{false};
+    std::thread done([&] {
+        QThread::msleep(200);
+        released = true;
+        reader.release();
+    });
+    EXPECT_TRUE(fs().buffer_save(p, 0, 2, bufferOf("AA BB"), false));
+    EXPECT_TRUE(released) << "the save did not wait for the reader";
+    done.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fileBytes(p), "AA BB 03 04");
+}
+
+TEST_F(VelmoraFileSystemTest, AWriterOnAnotherThreadIsWaitedFor)
+{
+    const std::string p = path("threads.bin");
+    writeBytes(p, "01 01 01 01");
+    // Another thread of this process writes in place in two steps under the
+    // exclusive lock, as another process would.
+    std::atomic<bool> locked{false};
+    std::thread writer([&] {
+        HeldLock lock(p, true);
+        locked = true;
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
+        const uint8_t two[2] = {2, 2};
+        EXPECT_EQ(::pwrite(fd, two, 2, 0), 2);
+        QThread::msleep(200);
+        EXPECT_EQ(::pwrite(fd, two, 2, 2), 2);
+        ::close(fd);
+    });
+    while (!locked) QThread::msleep(1);
+    bool ok = false;
+    const auto read = fs().buffer_read_file(p, &ok);
+    writer.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(bytesToHex(read->data(), read->length()), "02 02 02 02");
+}
+
+TEST_F(VelmoraFileSystemTest, AFolderIsSettledUnlessOneOfItsLocksIsHeld)
+{
+    const std::string folder = path("model");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    writeBytes(path("model/Description.file"), "01");
+    writeBytes(path("model/Description.file_lock"), "");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const char* name : {"model/Description.file", "model/Description.file_lock", "model"})
+        std::filesystem::last_write_time(path(name), old);
+    EXPECT_TRUE(fs().dir_settled(folder, 60)) << "a lock file nobody holds";
+    {
+        const HeldLock held(path("model/Description.file"), false);
+        EXPECT_FALSE(fs().dir_settled(folder, 60)) << "a lock held by a reader";
+    }
+    EXPECT_TRUE(fs().dir_settled(folder, 60));
 }
 
 // ---- appends from two processes -----------------------------------------------------
@@ -545,15 +778,19 @@ TEST_F(VelmoraFileSystemTest, ExistenceSizesAndListings)
     makeFile(path("list/C.CSV"));
     makeFile(path("list/x.csv.bak"));
     makeFile(path("list/.hidden.csv"));
+    makeFile(path("list/a.csv_lock"));
+    makeFile(path("list/b_lock"));
+    symlink(path("file"), path("list/linked.csv"));        // a link to a file: listed
+    symlink(path("missing"), path("list/dangling.csv"));   // a link to nothing: not
     QDir().mkpath(QString::fromStdString(path("list/dir.csv")));
     QDir().mkpath(QString::fromStdString(path("list/Z")));
     QDir().mkpath(QString::fromStdString(path("list/.git")));
 
     std::vector<std::string> names{"stale"};
     fs().file_list(path("list"), ".csv", names);
-    EXPECT_EQ(names, (std::vector<std::string>{"a.csv", "b.csv"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.csv", "b.csv", "linked.csv"}));
     fs().file_list(path("list"), "", names);
-    EXPECT_EQ(names, (std::vector<std::string>{"C.CSV", "a.csv", "b.csv", "x.csv.bak"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"C.CSV", "a.csv", "b.csv", "linked.csv", "x.csv.bak"}));
     fs().file_list(path("nowhere"), "", names);
     EXPECT_TRUE(names.empty());
     fs().dir_list(path("list"), names);
@@ -565,6 +802,8 @@ TEST_F(VelmoraFileSystemTest, ExistenceSizesAndListings)
     fs().file_remove(path("list/Z"));  // not a file: left
     fs().file_remove(path("nowhere"));
     EXPECT_FALSE(exists(path("list/a.csv")));
+    EXPECT_FALSE(exists(path("list/a.csv_lock"))) << "the lock file goes with its file";
+    EXPECT_TRUE(exists(path("list/b_lock")));
     EXPECT_TRUE(exists(path("list/Z")));
 
     // One level only, and never over something that exists.
@@ -628,7 +867,9 @@ TEST_F(VelmoraFileSystemTest, CopyKeepsExistingFilesAndStaysInTheTree)
     const std::string src = path("src");
     makeFile(src + "/one.txt", "new one");
     makeFile(src + "/two.txt", "two");
+    makeFile(src + "/two.txt_lock");
     makeFile(src + "/sub/deep/three.txt", "three");
+    makeFile(src + "/sub/deep/three.txt_lock");
     makeFile(path("secret.txt"), "secret");
     symlink(path("secret.txt"), src + "/linkedFile");
     symlink(path(""), src + "/linkedDir");
@@ -642,6 +883,8 @@ TEST_F(VelmoraFileSystemTest, CopyKeepsExistingFilesAndStaysInTheTree)
     fs().copy_recursive(src, path("deep/copy"), true);
     EXPECT_EQ(fileText(path("deep/copy/sub/deep/three.txt")), "three");
     EXPECT_EQ(fileText(path("deep/copy/one.txt")), "new one");
+    EXPECT_FALSE(exists(path("flat/two.txt_lock")));
+    EXPECT_FALSE(exists(path("deep/copy/sub/deep/three.txt_lock"))) << "lock files are not copied";
     EXPECT_FALSE(exists(path("deep/copy/linkedFile")));
     EXPECT_FALSE(exists(path("deep/copy/linkedDir")));
 

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -117,6 +118,7 @@ TEST(TomoVnsCardovane, WritesTheProjectFilesByteForByte)
     for (int h = 0; h < 200; ++h) header[h] = static_cast<char>(h + 1);
     writeFile(f.folder("In") + "/Model.slowness", header);
     writeFile(f.folder("In") + "/Extra.txt", "from In");
+    writeFile(f.folder("In") + "/Extra.txt_lock", "");
     writeFile(f.folder("In") + "/Kept.txt", "from In");
     QDir().mkpath(f.folder("Out"));
     writeFile(f.folder("Out") + "/Kept.txt", "from Out");
@@ -154,6 +156,8 @@ TEST(TomoVnsCardovane, WritesTheProjectFilesByteForByte)
     EXPECT_EQ(fileBytes(f.folder("Out") + "/History.txt"), (Bytes{'f', 'i', 'r', 's', 't', '\n', 's', 'e', 'c', 'o',
                                                                   'n', 'd', '\n'}));
     EXPECT_EQ(fileBytes(f.folder("Out") + "/Extra.txt"), (Bytes{'f', 'r', 'o', 'm', ' ', 'I', 'n'}));
+    EXPECT_FALSE(QFileInfo::exists(f.folder("Out") + "/Extra.txt_lock"))
+        << "a lock file was copied";
     EXPECT_EQ(fileBytes(f.folder("Out") + "/Kept.txt"), (Bytes{'f', 'r', 'o', 'm', ' ', 'O', 'u', 't'}));
     EXPECT_TRUE(options.value_exists("vns_output"));
 }

@@ -223,7 +223,10 @@ TEST(ShellClusterTests, MpiAndSlurmTestsWriteTheWorkersFiles)
     const std::string script = scripts.filePath("job.sh").toStdString();
     acceptNext([&](QWidget* w) { w->findChild<SlurmJobPrepWidget*>()->m_fs_job_file->m_lePath->setText(QString::fromStdString(script)); });
     ShellTools::slurm_test("ProcessMPI_Test", false);
-    EXPECT_EQ(QDir(jobs).entryList(QDir::Files).size(), 2);
+    // The job files, not the lock file the read of the first one left.
+    std::vector<std::string> jobFiles;
+    fs().file_list(jobs.toStdString(), "", jobFiles);
+    EXPECT_EQ(jobFiles.size(), 2u);
     std::vector<std::string> lines;
     ASSERT_TRUE(fs().text_read(script, lines, false));
     EXPECT_EQ(lines.at(1), "#SBATCH --job-name=Velmora_Slurm_Test");
