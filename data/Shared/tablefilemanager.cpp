@@ -200,8 +200,9 @@ FolderPlace placeOf(std::string folder)
     namespace sf = std::filesystem;
     constexpr int kMaxLinks = 8;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    sf::path path = sf::u8path(folder);
     std::error_code error;
+    sf::path path = sf::absolute(sf::u8path(folder), error).lexically_normal();
+    if (error) path = sf::u8path(folder);
     for (int i = 0; i < kMaxLinks && sf::is_symlink(path, error); ++i) {
         const sf::path target = sf::read_symlink(path, error);
         if (error) break;
@@ -415,6 +416,7 @@ int64_t TableFileManager::row_count()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_valid) return 0;
+    settleSwap(placeOf(m_folder));
     // No column lengths to judge the count by: any count a table can have.
     return std::max<int64_t>(0, stored_rows(std::numeric_limits<int32_t>::max()));
 }

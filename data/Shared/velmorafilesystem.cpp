@@ -859,11 +859,19 @@ bool linkTree(const std::filesystem::path& source, const std::filesystem::path& 
         if (passingFile(name.u8string())) continue;
         const sf::path to = target / name;
         std::error_code q;
-        if (sf::symlink_status(to, q).type() != sf::file_type::not_found) continue;
-        const sf::file_type type = sf::symlink_status(it->path(), q).type();
+        const sf::file_status status = sf::symlink_status(it->path(), q);
+        const sf::file_type type = status.type();
         if (q || type == sf::file_type::not_found) continue;
+        const sf::file_type there = sf::symlink_status(to, q).type();
+        if (there != sf::file_type::not_found) {
+            // A file written anew keeps the permissions of the one it replaces.
+            if (there == sf::file_type::regular && type == sf::file_type::regular)
+                sf::permissions(to, status.permissions(), q);
+            continue;
+        }
         if (type == sf::file_type::directory) {
             ok = sf::create_directory(to, q) && linkTree(it->path(), to, depth + 1) && ok;
+            if (ok) sf::permissions(to, status.permissions(), q);
             continue;
         }
         // link() names the link itself, not what it points to.
@@ -910,7 +918,12 @@ bool VelmoraFileSystem::entries_link(const std::string& source, const std::strin
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!realFolder(source) || !realFolder(target)) return false;
-    return linkTree(std::filesystem::u8path(source), std::filesystem::u8path(target), 0);
+    const std::filesystem::path from = std::filesystem::u8path(source);
+    const std::filesystem::path to = std::filesystem::u8path(target);
+    std::error_code error;
+    const auto permissions = std::filesystem::status(from, error).permissions();
+    if (!error) std::filesystem::permissions(to, permissions, error);
+    return linkTree(from, to, 0);
 }
 
 namespace {

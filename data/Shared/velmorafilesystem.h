@@ -172,7 +172,9 @@ public:
     // cannot be made), folders are made anew and filled the same way. Links
     // are never followed. The whole-file saves' hidden temporaries and the
     // lock files ("_lock") are left out, and an entry that vanishes
-    // meanwhile is passed by. True when every other entry arrived.
+    // meanwhile is passed by. `target`, its new folders and its plain files
+    // that `source` has too take the permissions of their `source`
+    // counterparts. True when every other entry arrived.
     bool entries_link(const std::string& source, const std::string& target);
     // True when the folder exists, no file or folder inside it (itself
     // included, links not followed) was modified in the last `seconds`, and

@@ -696,3 +696,20 @@ TEST_F(Folder, MissingFolderBetweenTheRenamesIsCompleted)
     EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
     EXPECT_EQ(loadedVersion(folder), 1);
 }
+
+// The folder and the files that a save writes anew keep their permissions.
+TEST_F(Folder, SaveKeepsPermissions)
+{
+    namespace sf = std::filesystem;
+    const std::string folder = path("Shared/ShotTable");
+    ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+    const auto folderMode = sf::perms::owner_all | sf::perms::group_all | sf::perms::others_read;
+    const auto fileMode = sf::perms::owner_read | sf::perms::owner_write | sf::perms::group_read |
+                          sf::perms::group_write;
+    sf::permissions(folder, folderMode);
+    sf::permissions(folder + "/ShotID_column.bin", fileMode);
+    ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(2), true));
+    EXPECT_EQ(sf::status(folder).permissions(), folderMode);
+    EXPECT_EQ(sf::status(folder + "/ShotID_column.bin").permissions(), fileMode);
+    EXPECT_EQ(loadedVersion(folder), 2);
+}
