@@ -524,7 +524,9 @@ TEST_F(Folder, SaveKilledAtAnyStepLeavesTheOldOrTheNewTable)
                 "TableFileManagerChild.SavesAndIsKilled",
                 {"TFM_FOLDER=" + folder, "TFM_KILL_AT=" + std::to_string(step), std::string("TFM_EXCHANGE=") + exchange});
             completed = !child.crashed;
-            if (completed) EXPECT_EQ(child.exitCode, 0) << child.output;
+            if (completed) {
+                EXPECT_EQ(child.exitCode, 0) << child.output;
+            }
             const int v = loadedVersion(folder);
             EXPECT_NE(v, 0) << "a table mixed of both versions";
             EXPECT_FALSE(sawNew && v == 1) << "the old table came back after the switch";
@@ -636,7 +638,9 @@ TEST_F(Folder, LoadsDuringSavesSeeOneVersion)
         saver.join();
         EXPECT_EQ(mixed, 0) << loads << " loads";
         EXPECT_GT(loads, 3);
-        if (process) EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+        if (process) {
+            EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+        }
     }
 }
 
