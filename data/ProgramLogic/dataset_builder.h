@@ -13,6 +13,7 @@ namespace Tarnwick {
 class CrudeRayCoverage;
 class CrudeRayCoverage_Builder;
 class DataStore;
+class DatasetBuildFolder;
 class DatasetGatherFile;
 class DiskTable_Base;
 class Gather;
@@ -72,7 +73,8 @@ public:
     // The hardware thread count clamped to 2 .. 16.
     static int32_t coverage_thread_count(unsigned hardwareThreads);
 
-    // False when the builder refused its dataset name or folder.
+    // False when the builder refused its dataset name or folder, or (binary
+    // folder) a write failed: nothing more is written then.
     bool usable() const { return !m_refused; }
 
     std::vector<std::pair<std::string, std::string>> m_extraInformation;
@@ -147,8 +149,11 @@ private:
     std::vector<std::string> m_reported;
 };
 
-// The builder of a binary dataset folder (the folder is made with its parent
-// folders, and its trace table "DiskTable", at construction).
+// The builder of a binary dataset folder (the folder is claimed as
+// DatasetBuildFolder says, with its parent folders, and its trace table
+// "DiskTable" made, at construction). After a failed write nothing more is
+// written and no information record; a build that did not write its
+// information record removes what it wrote when the builder goes.
 class Dataset_Builder_Binary : public Dataset_Builder {
 public:
     Dataset_Builder_Binary(int32_t marine, int32_t marinePointBase, double marineCellSize, const std::string& path,
@@ -168,6 +173,12 @@ public:
     std::shared_ptr<DiskTable_Base> m_traceTable;
     std::unique_ptr<DatasetGatherFile> m_gathers;
     int32_t m_gathersHandled = 0;
+
+private:
+    // A failed write: reported once, the build stops and its files go.
+    void write_failed(const std::string& message);
+
+    std::unique_ptr<DatasetBuildFolder> m_folder;
 };
 
 // The builder of an SQLite dataset: tables "Trace", plane + "Gather" (one

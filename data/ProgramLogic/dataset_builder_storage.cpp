@@ -32,17 +32,6 @@ constexpr const char* kMethodSQLite = "DatasetMethod_SQLite";
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 SqliteShared& sql() { return SqliteShared::instance(); }
 
-// A folder that holds files or folders already: building into it would mix
-// a new dataset into an old one.
-bool holdsSomething(const std::string& folder)
-{
-    if (!fs().dir_exists(folder)) return false;
-    std::vector<std::string> files, folders;
-    fs().file_list(folder, "", files);
-    fs().dir_list(folder, folders);
-    return !files.empty() || !folders.empty();
-}
-
 }  // namespace
 
 // ============================================================================
@@ -59,13 +48,10 @@ Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePoi
     std::cout << "Dataset_Builder_Binary::Dataset_Builder_Binary " << " m_include_seismic "
               << (m_include_seismic ? 1 : 0) << std::endl;
     if (m_refused) return;
-    if (holdsSomething(path)) {
-        VELMORA_REPORT("Dataset_Builder_Binary: the dataset folder is not empty: " + path);
-        m_refused = true;
-        return;
-    }
-    if (!fs().dir_create(path)) {
-        VELMORA_REPORT("Dataset_Builder_Binary: cannot create the dataset folder " + path);
+    m_folder = std::make_unique<DatasetBuildFolder>(path);
+    std::string refusal;
+    if (!m_folder->claim(refusal)) {
+        VELMORA_REPORT("Dataset_Builder_Binary: " + refusal);
         m_refused = true;
         return;
     }
@@ -73,18 +59,30 @@ Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePoi
     // report here, not one per step and gather.
     if (!m_include_seismic) VELMORA_REPORT("m_include_seismic == false");
     m_traceTable = SeismicDatasetBuilder::trace_table_create(path, marine != 0, m_include_seismic);
-    if (!m_traceTable) {
-        VELMORA_REPORT("Dataset_Builder_Binary: cannot create the trace table in " + path);
-        m_refused = true;
-    }
+    if (!m_traceTable) write_failed("Dataset_Builder_Binary: cannot create the trace table in " + path);
 }
 
-Dataset_Builder_Binary::~Dataset_Builder_Binary() = default;
+Dataset_Builder_Binary::~Dataset_Builder_Binary()
+{
+    // The trace table writes its header when it goes: before the folder of
+    // an unfinished build is cleared.
+    m_traceTable.reset();
+    m_folder.reset();
+}
+
+void Dataset_Builder_Binary::write_failed(const std::string& message)
+{
+    report_once(message);
+    m_refused = true;
+    m_traceTable.reset();
+    if (m_folder) m_folder->discard();
+}
 
 void Dataset_Builder_Binary::save_source_files(const std::vector<std::string>& names)
 {
     if (m_refused || names.empty()) return;
-    fs().text_save(m_datasetPath + "/SourceFiles.txt", names);
+    if (!fs().text_save(m_datasetPath + "/SourceFiles.txt", names))
+        report_once("Dataset_Builder_Binary: cannot write " + m_datasetPath + "/SourceFiles.txt");
 }
 
 void Dataset_Builder_Binary::handle_gather(int64_t id, const std::shared_ptr<Gather>& gather)
@@ -98,7 +96,10 @@ void Dataset_Builder_Binary::handle_gather(int64_t id, const std::shared_ptr<Gat
             m_gathers->queue(id, bytes);
             timing_add("appendRawBuffer");
             if (m_gathers->full()) {
-                if (!m_gathers->flush()) report_once("Dataset_Builder_Binary: cannot write " + m_gathers->m_dataPath);
+                if (!m_gathers->flush()) {
+                    write_failed("Dataset_Builder_Binary: cannot write " + m_gathers->m_dataPath);
+                    return;
+                }
                 timing_add("buffer_append");
             }
         } else {
@@ -110,7 +111,10 @@ void Dataset_Builder_Binary::handle_gather(int64_t id, const std::shared_ptr<Gat
     const auto table = gather->header_trace_table(true, false);
     timing_add("header_trace_table");
     m_traceTable->table_append(table);
-    if (m_traceTable->write_failed()) report_once("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath);
+    if (m_traceTable->write_failed()) {
+        write_failed("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath);
+        return;
+    }
     timing_add("construct_addTable");
     m_traceCount += table->row_count();
     m_traceRowsStored += table->row_count();
@@ -120,9 +124,10 @@ void Dataset_Builder_Binary::handle_gather(int64_t id, const std::shared_ptr<Gat
 void Dataset_Builder_Binary::save_picks_only()
 {
     if (m_refused) return;
-    if (!m_gathers->flush()) report_once("Dataset_Builder_Binary: cannot write " + m_gathers->m_dataPath);
-    if (!m_gathers->save_lookups())
-        report_once("Dataset_Builder_Binary: cannot write the gather lookups of " + m_datasetPath);
+    if (!m_gathers->flush())
+        write_failed("Dataset_Builder_Binary: cannot write " + m_gathers->m_dataPath);
+    else if (!m_gathers->save_lookups())
+        write_failed("Dataset_Builder_Binary: cannot write the gather lookups of " + m_datasetPath);
 }
 
 void Dataset_Builder_Binary::save_trace_tables()
@@ -131,13 +136,16 @@ void Dataset_Builder_Binary::save_trace_tables()
     m_traceTable->flush();
     m_traceTable->header_save();
     m_traceTable->lookup_generate();
-    if (m_traceTable->write_failed()) report_once("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath);
+    if (m_traceTable->write_failed()) {
+        write_failed("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath);
+        return;
+    }
     m_shotExtraction->finalize();
     m_stationExtraction->finalize();
     std::string failed;
     if (!SeismicDatasetBuilder::geometry_save(m_datasetPath, m_shotExtraction->table(), m_stationExtraction->table(),
                                               failed))
-        report_once("Dataset_Builder_Binary: cannot write " + failed);
+        write_failed("Dataset_Builder_Binary: cannot write " + failed);
 }
 
 void Dataset_Builder_Binary::save_coverage()
@@ -146,7 +154,7 @@ void Dataset_Builder_Binary::save_coverage()
     auto b = std::make_shared<Buffer>(1000);
     m_coverage->save(b);
     if (!fs().buffer_save_file(m_datasetPath + "/" + SeismicDatasetBuilder::kCoverage, b, true))
-        report_once("Dataset_Builder_Binary: cannot write the coverage of " + m_datasetPath);
+        write_failed("Dataset_Builder_Binary: cannot write the coverage of " + m_datasetPath);
 }
 
 void Dataset_Builder_Binary::save_information(const std::shared_ptr<DataStore>& record)
@@ -156,8 +164,15 @@ void Dataset_Builder_Binary::save_information(const std::shared_ptr<DataStore>& 
         record->value_set("DatasetMethod", m_include_seismic ? kMethodSeismic : kMethodKRV);
     // The rows first: the information record marks the folder as complete.
     m_traceTable->flush();
-    if (!SeismicDatasetBuilder::information_save(m_datasetPath, record))
-        report_once("Dataset_Builder_Binary: cannot write the information record of " + m_datasetPath);
+    if (m_traceTable->write_failed()) {
+        write_failed("Dataset_Builder_Binary: cannot write the trace table of " + m_datasetPath);
+        return;
+    }
+    if (!SeismicDatasetBuilder::information_save(m_datasetPath, record)) {
+        write_failed("Dataset_Builder_Binary: cannot write the information record of " + m_datasetPath);
+        return;
+    }
+    m_folder->finished();
 }
 
 void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)

@@ -411,8 +411,12 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         }
     }
 
-    merge->m_shotTableFiles->table_save(shots, true);
-    merge->m_stationTableFiles->table_save(stations, true);
+    if (!merge->m_shotTableFiles->table_save(shots, true) || !merge->m_stationTableFiles->table_save(stations, true)) {
+        refuse("cannot store the shot and station tables of merge \"" + name_printable(mergeName) + "\"");
+        merge.reset();
+        if (made) fs().dir_remove(folder);
+        return false;
+    }
     merge->m_shotTempTable = shots;
     merge->m_stationTempTable = stations;
     fs().copy_recursive(merge->path_ShotTable(), merge->m_mergePath + "/ShotTable_BACKUP", true);

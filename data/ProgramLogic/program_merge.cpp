@@ -163,8 +163,15 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
         line_set();
         return;
     }
-    if (shotTable) m_shotTableFiles->table_save(shotTable, true);
-    if (stationTable) m_stationTableFiles->table_save(stationTable, true);
+    // A merge whose tables are not stored is no merge: not valid (the save
+    // made its report).
+    if ((shotTable && !m_shotTableFiles->table_save(shotTable, true)) ||
+        (stationTable && !m_stationTableFiles->table_save(stationTable, true))) {
+        std::cout << "Program_Merge::Program_Merge() the tables of " << m_mergePath << " are not stored" << std::endl;
+        m_mergePath.clear();
+        line_set();
+        return;
+    }
     std::cout << "Program_Merge::Program_Merge() 1 " << std::endl;
     modelGrid_fit();
     std::cout << "Program_Merge::Program_Merge() 2 " << std::endl;

@@ -23,6 +23,9 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
 
+#include <QFileInfo>
+#include <QLockFile>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -55,17 +58,152 @@ std::string last_component(std::string path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool folder_empty(const std::string& folder)
+QString qpath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<int>(path.size())); }
+
+bool isLink(const std::string& path) { return QFileInfo(qpath(path)).isSymLink(); }
+
+// Removes the folder when nothing is in it.
+void removeIfEmpty(const std::string& folder)
 {
-    std::vector<std::string> files, folders;
-    fs().file_list(folder, "", files);
-    fs().dir_list(folder, folders);
-    return files.empty() && folders.empty();
+    std::vector<std::string> entries;
+    fs().dir_entries(folder, entries);
+    if (entries.empty() && !isLink(folder)) fs().dir_remove(folder);
 }
 
 double water_velocity(const std::string& units) { return units == "Feet" ? 5000.0 : 1500.0; }
 
 }  // namespace
+
+// ============================================================================
+// DatasetBuildFolder
+// ============================================================================
+
+DatasetBuildFolder::DatasetBuildFolder(const std::string& path) : m_path(path) {}
+
+DatasetBuildFolder::~DatasetBuildFolder() { discard(); }
+
+bool DatasetBuildFolder::build_entry(const std::string& name)
+{
+    static const std::set<std::string> kEntries = [] {
+        std::set<std::string> names = {SeismicDatasetBuilder::kInformation,
+                                       SeismicDatasetBuilder::kDiskTable,
+                                       SeismicDatasetBuilder::kCoverage,
+                                       kBuildLock,
+                                       "shot.csv",
+                                       "station.csv",
+                                       "shot.bin",
+                                       "station.bin",
+                                       "SourceFiles.txt",
+                                       "segy_files.txt"};
+        for (const char* order : {Hdr::Shot, Hdr::Station})
+            for (const std::string& path :
+                 {SeismicDatasetBuilder::gathers_data_path("", order), SeismicDatasetBuilder::gathers_offset_path("", order),
+                  SeismicDatasetBuilder::gathers_count_path("", order)})
+                names.insert(path.substr(1));
+        return names;
+    }();
+    if (kEntries.count(name)) return true;
+    // The file layer's lock file ("<name>_lock") and whole-file temporary
+    // (".<name>.tmp<pid>") of such a name.
+    const std::string lockSuffix = "_lock";
+    if (string_ends_with(name, lockSuffix)) return kEntries.count(name.substr(0, name.size() - lockSuffix.size())) != 0;
+    const size_t tmp = name.rfind(".tmp");
+    if (name.size() < 2 || name[0] != '.' || tmp == std::string::npos || tmp < 2 || tmp + 4 >= name.size())
+        return false;
+    for (size_t i = tmp + 4; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return kEntries.count(name.substr(1, tmp - 1)) != 0;
+}
+
+bool DatasetBuildFolder::claim(std::string& refusal)
+{
+    if (m_claimed) return true;
+    const QFileInfo info(qpath(m_path));
+    const bool existed = info.exists() || info.isSymLink();
+    if (existed && !info.isDir()) {
+        refusal = "the dataset path is no folder: " + m_path;
+        return false;
+    }
+    const auto finished = [this] { return fs().file_exists(m_path + "/" + SeismicDatasetBuilder::kInformation); };
+    if (existed && finished()) {
+        refusal = "the dataset exists already: " + m_path;
+        return false;
+    }
+    if (!existed && !fs().dir_create(m_path)) {
+        refusal = "cannot create the dataset folder: " + m_path;
+        return false;
+    }
+    // Only a lock whose process no longer runs is taken over, however old.
+    auto lock = std::make_unique<QLockFile>(qpath(m_path + "/" + kBuildLock));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        refusal = lock->error() == QLockFile::LockFailedError ? "another build is writing the dataset folder " + m_path
+                                                              : "cannot write in the dataset folder " + m_path;
+        if (!existed) removeIfEmpty(m_path);
+        return false;
+    }
+    std::vector<std::string> entries;
+    fs().dir_entries(m_path, entries);
+    entries.erase(std::remove(entries.begin(), entries.end(), std::string(kBuildLock)), entries.end());
+    const bool foreign = std::any_of(entries.begin(), entries.end(), [](const std::string& e) { return !build_entry(e); });
+    if (finished()) refusal = "the dataset exists already: " + m_path;
+    else if (foreign) refusal = "the dataset folder is not empty: " + m_path;
+    else if (!entries.empty() && info.isSymLink())
+        refusal = "the unfinished dataset folder is a symbolic link and is not emptied: " + m_path;
+    if (!refusal.empty()) {
+        lock.reset();
+        return false;
+    }
+    m_lock = std::move(lock);
+    m_folderOwned = !existed;
+    if (!entries.empty()) {
+        // What an interrupted build left (no information record): its files
+        // go, the folder is built anew.
+        std::cout << "DatasetBuildFolder: removing the unfinished dataset in " << m_path << std::endl;
+        entries_remove();
+        fs().dir_entries(m_path, entries);
+        if (entries.size() != 1) {
+            refusal = "cannot empty the unfinished dataset folder " + m_path;
+            m_lock.reset();
+            return false;
+        }
+        m_folderOwned = true;
+    }
+    m_claimed = true;
+    return true;
+}
+
+void DatasetBuildFolder::entries_remove()
+{
+    if (isLink(m_path)) return;
+    std::vector<std::string> entries;
+    fs().dir_entries(m_path, entries);
+    for (const std::string& name : entries) {
+        if (name == kBuildLock || !build_entry(name)) continue;
+        const std::string path = m_path + "/" + name;
+        const QFileInfo entry(qpath(path));
+        if (entry.isDir() && !entry.isSymLink())
+            fs().dir_remove_within(m_path, path);
+        else
+            fs().file_remove(path);
+    }
+}
+
+void DatasetBuildFolder::finished()
+{
+    m_claimed = false;
+    m_lock.reset();
+}
+
+void DatasetBuildFolder::discard()
+{
+    if (!m_claimed) return;
+    m_claimed = false;
+    entries_remove();
+    m_lock.reset();
+    if (m_folderOwned) removeIfEmpty(m_path);
+    std::cout << "DatasetBuildFolder: the unfinished build of " << m_path << " is removed" << std::endl;
+}
 
 // ============================================================================
 // The binary dataset folder
@@ -232,12 +370,10 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
         if (fs().file_exists(path)) fail("the dataset file exists already: " + path);
         return;
     }
-    if (fs().dir_exists(path) && !folder_empty(path)) {
-        fail("the dataset folder is not empty: " + path);
-        return;
-    }
-    if (!fs().dir_create(path)) {
-        fail("cannot create the dataset folder: " + path);
+    m_folder = std::make_unique<DatasetBuildFolder>(path);
+    std::string refusal;
+    if (!m_folder->claim(refusal)) {
+        fail(refusal);
         return;
     }
     m_gathers = std::make_unique<DatasetGatherFile>(path, order);
@@ -245,12 +381,22 @@ SeismicDatasetBuilder::SeismicDatasetBuilder(const std::string& datasetMethod, c
     if (!m_traceTable) fail("cannot create the trace table in " + path);
 }
 
-SeismicDatasetBuilder::~SeismicDatasetBuilder() = default;
+SeismicDatasetBuilder::~SeismicDatasetBuilder()
+{
+    // The trace table writes its header when it goes: before the folder is
+    // cleared.
+    m_traceTable.reset();
+    m_folder.reset();
+}
 
 void SeismicDatasetBuilder::fail(const std::string& message)
 {
     m_failed = true;
     report_once(message);
+    if (m_folder && m_folder->claimed()) {
+        m_traceTable.reset();
+        m_folder->discard();
+    }
 }
 
 void SeismicDatasetBuilder::report_once(const std::string& message)
@@ -584,6 +730,7 @@ bool SeismicDatasetBuilder::finish()
         fail("cannot write the information record of " + m_path);
         return false;
     }
+    if (m_folder) m_folder->finished();
     return true;
 }
 
@@ -600,24 +747,30 @@ SeismicDatasetBuilder_CardovanePicks::SeismicDatasetBuilder_CardovanePicks(
         fail("bad dataset name: " + last_component(path));
         return;
     }
-    if (fs().dir_exists(path) && !folder_empty(path)) {
-        fail("the dataset folder is not empty: " + path);
-        return;
-    }
-    if (!fs().dir_create(path)) {
-        fail("cannot create the dataset folder: " + path);
+    m_folder = std::make_unique<DatasetBuildFolder>(path);
+    std::string refusal;
+    if (!m_folder->claim(refusal)) {
+        fail(refusal);
         return;
     }
     m_traceTable = SeismicDatasetBuilder::trace_table_create(path, false, false);
     if (!m_traceTable) fail("cannot create the trace table in " + path);
 }
 
-SeismicDatasetBuilder_CardovanePicks::~SeismicDatasetBuilder_CardovanePicks() = default;
+SeismicDatasetBuilder_CardovanePicks::~SeismicDatasetBuilder_CardovanePicks()
+{
+    m_traceTable.reset();
+    m_folder.reset();
+}
 
 void SeismicDatasetBuilder_CardovanePicks::fail(const std::string& message)
 {
     if (!m_failed) VELMORA_REPORT(message);
     m_failed = true;
+    if (m_folder && m_folder->claimed()) {
+        m_traceTable.reset();
+        m_folder->discard();
+    }
 }
 
 void SeismicDatasetBuilder_CardovanePicks::add_gather(const std::shared_ptr<Table>& rows)
@@ -672,6 +825,7 @@ bool SeismicDatasetBuilder_CardovanePicks::finish()
         fail("cannot write the information record of " + m_path);
         return false;
     }
+    if (m_folder) m_folder->finished();
     return true;
 }
 

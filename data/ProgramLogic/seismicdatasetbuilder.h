@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QLockFile;
+
 namespace Tarnwick {
 
 class Buffer;
@@ -59,6 +61,51 @@ public:
     int32_t m_pendingGathers = 0;
 };
 
+// The folder of a binary dataset while a build writes it. `claim` takes it
+// for the build: a missing folder is made, an empty one is taken as it is,
+// and one without the information record whose entries are all of the kind
+// a build writes (an interrupted build) is emptied and taken. A finished
+// dataset, a folder holding anything else, a folder reached through a
+// symbolic link that would have to be emptied, and a folder that another
+// running build holds are refused. The claim holds the lock file
+// "build_lock" in the folder (taken over from a build process that no longer
+// runs) until the build is `finished`; a build that ends without that
+// removes what a build writes, and the folder itself unless it was there,
+// empty, before. Removals never follow symbolic links.
+class DatasetBuildFolder {
+public:
+    explicit DatasetBuildFolder(const std::string& path);
+    ~DatasetBuildFolder();
+    DatasetBuildFolder(const DatasetBuildFolder&) = delete;
+    DatasetBuildFolder& operator=(const DatasetBuildFolder&) = delete;
+
+    // True when the folder is the build's; false with the reason, nothing
+    // changed.
+    bool claim(std::string& refusal);
+    // The build is complete: the folder stays, the lock file goes.
+    void finished();
+    // Removes what the build wrote now (the destructor of an unfinished
+    // claim does so too).
+    void discard();
+    bool claimed() const { return m_claimed; }
+
+    // A name that a build writes directly into a binary dataset folder,
+    // with the file layer's passing files for those names.
+    static bool build_entry(const std::string& name);
+
+    static constexpr const char* kBuildLock = "build_lock";
+
+private:
+    void entries_remove();
+
+    std::string m_path;
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_claimed = false;
+    // The folder goes with a discarded build: made by the claim, or left by
+    // an interrupted one.
+    bool m_folderOwned = false;
+};
+
 // Turns the gathers of an import into a new dataset that a merge can connect
 // to: a binary dataset folder, or one SQLite database file.
 //
@@ -86,8 +133,11 @@ public:
 // before the first gather, fed, finished. Every write is checked: after a
 // failed write, or when the builder refused its path or method, nothing more
 // is written and `finish` answers false without writing the information
-// record. The ray coverage of each gather is spread over worker threads,
-// which are joined before `add_gather` returns.
+// record. A binary folder is claimed as DatasetBuildFolder says: a build
+// that does not finish (a failed write, or the builder destroyed before
+// `finish` completed) removes what it wrote. The ray coverage of each gather
+// is spread over worker threads, which are joined before `add_gather`
+// returns.
 class SeismicDatasetBuilder {
 public:
     // Method: "DatasetMethod_KRV" or "DatasetMethod_Seismic" (binary folder),
@@ -95,7 +145,8 @@ public:
     // and any other name are refused ("unsupported dataset method"). Order:
     // "Shot" or "Station". The dataset's name (the last component of the
     // path) must be a valid path name, and the path must not hold a dataset
-    // already: an existing folder may be empty, an SQLite file must be new.
+    // already: a folder is claimed (DatasetBuildFolder), an SQLite file must
+    // be new.
     SeismicDatasetBuilder(const std::string& datasetMethod, const std::string& path, const std::string& order,
                           const std::string& units, bool hasSeismic, double binSize);
     ~SeismicDatasetBuilder();
@@ -190,6 +241,7 @@ private:
 
     bool m_failed = false;
     bool m_finished = false;
+    std::unique_ptr<DatasetBuildFolder> m_folder;
     std::set<std::string> m_reported;
     std::shared_ptr<Table> m_finalShots;
     std::shared_ptr<Table> m_finalStations;
@@ -198,7 +250,8 @@ private:
 // The picks-only dataset of a Cardovane project opened for tomography: slices
 // of the project's trace table (ShotID, StationID, Pick_User) and the
 // project's own shot and station tables make a binary dataset folder of
-// method "DatasetMethod_KRV". Writes are checked as in the builder above.
+// method "DatasetMethod_KRV". Writes are checked, and the folder is claimed
+// and removed when unfinished, as in the builder above.
 class SeismicDatasetBuilder_CardovanePicks {
 public:
     SeismicDatasetBuilder_CardovanePicks(const std::string& path, const std::shared_ptr<Table>& projectShots,
@@ -225,6 +278,7 @@ private:
     void fail(const std::string& message);
     bool m_failed = false;
     bool m_finished = false;
+    std::unique_ptr<DatasetBuildFolder> m_folder;
 };
 
 }  // namespace Tarnwick

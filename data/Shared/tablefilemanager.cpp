@@ -10,9 +10,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <iostream>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <random>
 #include <set>
+#include <shared_mutex>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -154,7 +161,193 @@ int64_t unpaddedLength(int32_t type, int64_t length)
     return static_cast<uint64_t>(length) > kind.minLength ? length : -1;
 }
 
+// ---- the folder sets of a whole-table save (see the header) ------------------
+
+constexpr const char* kSavingSet = ".saving-";
+constexpr const char* kReplacedSet = ".replaced-";
+// A set older than this (by its tag) and, while it is being written, left
+// alone as long is a leftover of a killed save.
+constexpr int64_t kLeftoverSeconds = 3600;
+// How long a manager that finds the folder missing waits for a save between
+// its two renames: kSwapWaits times kSwapWaitMs.
+constexpr int kSwapWaits = 100;
+constexpr int kSwapWaitMs = 20;
+// Reads of a load while saves of other processes keep replacing the folder
+// under it.
+constexpr int kLoadReads = 20;
+
+int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A table folder as it lies on disk: a link resolved to the folder it names,
+// with that folder's parent and name.
+struct FolderPlace {
+    std::string folder;
+    std::string parent;
+    std::string name;
+
+    std::string sibling(const char* kind, const std::string& tag) const
+    {
+        return parent + "/." + name + kind + tag;
+    }
+};
+
+FolderPlace placeOf(std::string folder)
+{
+    namespace sf = std::filesystem;
+    constexpr int kMaxLinks = 8;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::error_code error;
+    sf::path path = sf::absolute(sf::u8path(folder), error).lexically_normal();
+    if (error) path = sf::u8path(folder);
+    for (int i = 0; i < kMaxLinks && sf::is_symlink(path, error); ++i) {
+        const sf::path target = sf::read_symlink(path, error);
+        if (error) break;
+        path = (target.is_absolute() ? target : path.parent_path() / target).lexically_normal();
+    }
+    FolderPlace place;
+    place.folder = path.u8string();
+    while (place.folder.size() > 1 && place.folder.back() == '/') place.folder.pop_back();
+    const size_t slash = place.folder.rfind('/');
+    place.parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : place.folder.substr(0, slash));
+    place.name = slash == std::string::npos ? place.folder : place.folder.substr(slash + 1);
+    return place;
+}
+
+// A tag no other save takes: the time (which also dates the set) and a
+// number drawn once per process, counted on.
+std::string saveTag()
+{
+    static const uint64_t seed = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+    static std::atomic<uint64_t> counter{0};
+    return std::to_string(nowMs()) + "-" + std::to_string(seed) + "-" + std::to_string(counter++);
+}
+
+// The milliseconds of a set's tag; -1 when the name is no set of this kind.
+int64_t tagTime(const std::string& entry, const std::string& prefix)
+{
+    if (entry.compare(0, prefix.size(), prefix) != 0) return -1;
+    const std::string tag = entry.substr(prefix.size());
+    const size_t dash = tag.find('-');
+    if (dash == 0 || dash == std::string::npos) return -1;
+    int64_t ms = 0;
+    for (size_t i = 0; i < dash; ++i) {
+        if (tag[i] < '0' || tag[i] > '9' || ms > std::numeric_limits<int64_t>::max() / 10 - 10) return -1;
+        ms = ms * 10 + (tag[i] - '0');
+    }
+    return ms;
+}
+
+// A folder missing beside a ".replaced" and a ".saving" set of one tag is a
+// save between its two renames: wait for it, then finish it.
+void settleSwap(const FolderPlace& place)
+{
+    if (fs().file_exists(place.folder)) return;
+    std::vector<std::string> names;
+    fs().dir_entries(place.parent, names);
+    const std::string replaced = "." + place.name + kReplacedSet;
+    std::string tag;
+    int64_t newest = -1;
+    for (const std::string& entry : names) {
+        const int64_t ms = tagTime(entry, replaced);
+        if (ms <= newest) continue;
+        const std::string candidate = entry.substr(replaced.size());
+        if (!fs().dir_exists(place.sibling(kSavingSet, candidate))) continue;
+        newest = ms;
+        tag = candidate;
+    }
+    if (newest < 0) return;
+    for (int w = 0; w < kSwapWaits && !fs().file_exists(place.folder); ++w)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSwapWaitMs));
+    if (fs().file_exists(place.folder)) return;
+    if (fs().dir_rename(place.sibling(kSavingSet, tag), place.folder))
+        std::cout << "TableFileManager: finished an interrupted save of " << place.folder << std::endl;
+}
+
+// Removes the sets that killed saves left beside the folder.
+void leftoversRemove(const FolderPlace& place)
+{
+    std::vector<std::string> names;
+    fs().dir_entries(place.parent, names);
+    const int64_t limit = nowMs() - kLeftoverSeconds * 1000;
+    for (const std::string& entry : names) {
+        for (const char* kind : {kSavingSet, kReplacedSet}) {
+            const int64_t ms = tagTime(entry, "." + place.name + kind);
+            if (ms < 0 || ms > limit) continue;
+            const std::string path = place.parent + "/" + entry;
+            if (kind == kSavingSet && !fs().dir_settled(path, kLeftoverSeconds)) continue;
+            if (fs().dir_remove_within(place.parent, path))
+                std::cout << "TableFileManager: removed the leftover " << path << std::endl;
+        }
+    }
+}
+
+// The guard of one folder in this process: loads hold it shared while they
+// read, a save holds it alone while it switches the sets, so that no load
+// of this process reads across a switch. (Other processes' loads compare the
+// folder's identity instead.) A waiting switch goes before new loads, so
+// that loads one after the other never keep a save waiting.
+class FolderGuard {
+public:
+    void lock_shared()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_switching && m_waitingSwitches == 0; });
+        ++m_loads;
+    }
+    void unlock_shared()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_loads == 0) m_changed.notify_all();
+    }
+    void lock()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_waitingSwitches;
+        m_changed.wait(lock, [this] { return !m_switching && m_loads == 0; });
+        --m_waitingSwitches;
+        m_switching = true;
+    }
+    void unlock()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_switching = false;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_loads = 0;
+    int m_waitingSwitches = 0;
+    bool m_switching = false;
+};
+
+// Never destroyed: managers save while the process ends.
+FolderGuard& folderGuard(const std::string& folder)
+{
+    static auto* guardsMutex = new std::mutex;
+    static auto* guards = new std::map<std::string, std::unique_ptr<FolderGuard>>;
+    std::lock_guard<std::mutex> lock(*guardsMutex);
+    auto& guard = (*guards)[folder];
+    if (!guard) guard = std::make_unique<FolderGuard>();
+    return *guard;
+}
+
+bool saveStep(const char* step)
+{
+    if (!TableFileManager::s_saveStep || TableFileManager::s_saveStep(step)) return true;
+    VELMORA_REPORT(std::string("the table save was stopped at the step ") + step);
+    return false;
+}
+
 }  // namespace
+
+bool (*TableFileManager::s_saveStep)(const char* step) = nullptr;
+bool TableFileManager::s_folderExchange = true;
 
 // The job of one column of `table_load`.
 struct TFM_ColumnAccess {
@@ -182,7 +375,10 @@ bool TableFileManager::isGeometryColumn(const std::string& name)
 TableFileManager::TableFileManager(const std::string& folder, const std::string& tableName, bool excludeGeometry)
     : m_excludeGeometry(excludeGeometry), m_folder(folder), m_tableName(tableName)
 {
-    if (folder.empty() || !fs().dir_create(folder)) return;
+    if (folder.empty()) return;
+    // Never an empty folder in the place of one that a save is swapping.
+    settleSwap(placeOf(folder));
+    if (!fs().dir_create(folder)) return;
     m_valid = true;
     m_pathFullTable = folder + "/fulltable.bin";
     m_pathColumnsCsv = folder + "/columns.csv";
@@ -192,6 +388,7 @@ TableFileManager::TableFileManager(const std::string& folder, const std::string&
 
 void TableFileManager::list_reload()
 {
+    settleSwap(placeOf(m_folder));
     if (fs().file_exists(m_pathColumnsBin)) m_columns = fs().table_read(m_pathColumnsBin);
     if (!m_columns) m_columns = std::make_shared<Table>("Columns", 0);
     m_columns->m_name = "Columns";
@@ -202,16 +399,24 @@ void TableFileManager::list_reload()
     m_colType = m_columns->column_add(kType, ColumnType::Int32);
 }
 
-void TableFileManager::list_save(bool writeCsv)
+bool TableFileManager::list_save(bool writeCsv)
 {
-    if (!fs().table_save(m_pathColumnsBin, m_columns)) VELMORA_REPORT("cannot write " + m_pathColumnsBin);
-    if (writeCsv) Table::exportCSV(m_columns, m_pathColumnsCsv);
+    if (!fs().table_save(m_pathColumnsBin, m_columns)) {
+        VELMORA_REPORT("cannot write " + m_pathColumnsBin);
+        return false;
+    }
+    if (writeCsv && !Table::exportCSV(m_columns, m_pathColumnsCsv)) {
+        VELMORA_REPORT("cannot write " + m_pathColumnsCsv);
+        return false;
+    }
+    return true;
 }
 
 int64_t TableFileManager::row_count()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_valid) return 0;
+    settleSwap(placeOf(m_folder));
     // No column lengths to judge the count by: any count a table can have.
     return std::max<int64_t>(0, stored_rows(std::numeric_limits<int32_t>::max()));
 }
@@ -376,11 +581,24 @@ void TableFileManager::column_load(const std::shared_ptr<Table>& table, const st
 std::shared_ptr<Table> TableFileManager::column_list(const std::vector<std::string>& names)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto table = std::make_shared<Table>(m_tableName, 0);
     if (!m_valid) {
         VELMORA_REPORT("Path not valid");
-        return table;
+        return std::make_shared<Table>(m_tableName, 0);
     }
+    std::shared_lock<FolderGuard> guard(folderGuard(placeOf(m_folder).folder));
+    std::shared_ptr<Table> table;
+    for (int read = 0; read < kLoadReads; ++read) {
+        const std::string before = fs().dir_identity(m_folder);
+        table = load_named(names);
+        if (fs().dir_identity(m_folder) == before) return table;
+    }
+    VELMORA_REPORT("the table in " + m_folder + " was replaced during every read: it may mix two saves");
+    return table;
+}
+
+std::shared_ptr<Table> TableFileManager::load_named(const std::vector<std::string>& names)
+{
+    auto table = std::make_shared<Table>(m_tableName, 0);
     list_reload();
     std::set<std::string> loaded;
     for (int64_t r = 0; r < m_columns->row_count(); ++r) {
@@ -396,11 +614,26 @@ std::shared_ptr<Table> TableFileManager::column_list(const std::vector<std::stri
 std::shared_ptr<Table> TableFileManager::table_load()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto table = std::make_shared<Table>(m_tableName, 0);
     if (!m_valid) {
         VELMORA_REPORT("Path not valid");
-        return table;
+        return std::make_shared<Table>(m_tableName, 0);
     }
+    // A save that replaced the folder while the files were read: the list
+    // may be of one set and the columns of the other, so read again.
+    std::shared_lock<FolderGuard> guard(folderGuard(placeOf(m_folder).folder));
+    std::shared_ptr<Table> table;
+    for (int read = 0; read < kLoadReads; ++read) {
+        const std::string before = fs().dir_identity(m_folder);
+        table = load_all();
+        if (fs().dir_identity(m_folder) == before) return table;
+    }
+    VELMORA_REPORT("the table in " + m_folder + " was replaced during every read: it may mix two saves");
+    return table;
+}
+
+std::shared_ptr<Table> TableFileManager::load_all()
+{
+    auto table = std::make_shared<Table>(m_tableName, 0);
     list_reload();
     std::vector<std::shared_ptr<TFM_ColumnAccess>> jobs;
     std::set<std::string> named;
@@ -465,23 +698,108 @@ std::shared_ptr<Table> TableFileManager::table_load()
     return table;
 }
 
-void TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keepStatics)
+bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keepStatics)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!table) return;
+    if (!table) return false;
     if (!m_valid) {
         VELMORA_REPORT("Path not valid");
-        return;
+        return false;
     }
-    if (!fs().table_save(m_pathFullTable, table)) VELMORA_REPORT("cannot write " + m_pathFullTable);
+    const FolderPlace place = placeOf(m_folder);
+    settleSwap(place);
+    if (!fs().dir_create(place.folder)) {
+        VELMORA_REPORT("cannot make the table folder " + m_folder);
+        return false;
+    }
+    leftoversRemove(place);
+    const std::string tag = saveTag();
+    const std::string saving = place.sibling(kSavingSet, tag);
+    const std::string replaced = place.sibling(kReplacedSet, tag);
+    if (!fs().dir_create_new(saving)) {
+        VELMORA_REPORT("cannot make a folder beside " + m_folder + ": the table is not stored");
+        return false;
+    }
+    const auto previous = m_columns;
+    bool ok = set_write(saving, table, keepStatics);
+    if (ok && !fs().entries_link(place.folder, saving)) {
+        VELMORA_REPORT("cannot carry the other files of " + m_folder + " over: the table is not stored");
+        ok = false;
+    }
+    ok = ok && saveStep("carried");
+
+    // The switch: one exchange, or two renames.
+    std::unique_lock<FolderGuard> guard(folderGuard(place.folder), std::defer_lock);
+    if (ok) guard.lock();
+    std::string old;
+    if (ok && s_folderExchange && fs().dir_exchange(saving, place.folder)) {
+        old = saving;
+    } else if (ok) {
+        if (!fs().dir_rename(place.folder, replaced)) {
+            VELMORA_REPORT("cannot replace the table folder " + m_folder + ": the table is not stored");
+            ok = false;
+        } else if (!saveStep("aside")) {
+            fs().dir_rename(replaced, place.folder);
+            ok = false;
+        } else if (fs().dir_rename(saving, place.folder) ||
+                   (!fs().file_exists(saving) && fs().dir_exists(place.folder))) {
+            // (Or a reader found the folder missing and finished the switch.)
+            old = replaced;
+        } else {
+            fs().dir_rename(replaced, place.folder);
+            VELMORA_REPORT("cannot replace the table folder " + m_folder + ": the table is not stored");
+            ok = false;
+        }
+    }
+    if (guard.owns_lock()) guard.unlock();
+    if (!ok) {
+        fs().dir_remove(saving);
+        m_columns = previous;
+        return false;
+    }
+    saveStep("swapped");
+    fs().dir_remove(old);
+    return true;
+}
+
+bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<Table>& table, bool keepStatics)
+{
+    // The manager's paths name the new set while it is written.
+    const std::string folder = m_folder;
+    const std::string fullTable = m_pathFullTable;
+    const std::string columnsCsv = m_pathColumnsCsv;
+    const std::string columnsBin = m_pathColumnsBin;
+    m_folder = set;
+    m_pathFullTable = set + "/fulltable.bin";
+    m_pathColumnsCsv = set + "/columns.csv";
+    m_pathColumnsBin = set + "/columns.bin";
+    m_columns = m_columns->buffer();
+    m_columns->m_name = "Columns";
     m_columns->set_row_count(0);
-    for (int32_t c = 0; c < table->column_count(); ++c) {
+
+    bool ok = saveStep("set");
+    if (ok && !fs().table_save(m_pathFullTable, table)) {
+        VELMORA_REPORT("cannot write " + folder + "/fulltable.bin: the table is not stored");
+        ok = false;
+    }
+    ok = ok && saveStep("fulltable");
+    for (int32_t c = 0; ok && c < table->column_count(); ++c) {
         const std::string name = table->column_name(c);
         if (m_excludeGeometry && isGeometryColumn(name)) continue;
         if (!keepStatics && name.compare(0, 7, "Statics") == 0) continue;
-        column_save(table, name, false);
+        // A column without a file form or with a refused name stays out (its
+        // report made); a column file that cannot be written fails the save.
+        ArrayKind kind;
+        const bool storable = arrayKind(table->column_type_of(name), kind) && path_name_valid(name);
+        ok = (column_save(table, name, false) || !storable) && saveStep("column");
     }
-    list_save(true);
+    ok = ok && list_save(true) && saveStep("lists");
+
+    m_folder = folder;
+    m_pathFullTable = fullTable;
+    m_pathColumnsCsv = columnsCsv;
+    m_pathColumnsBin = columnsBin;
+    return ok;
 }
 
 void TableFileManager::column_ensure(const std::shared_ptr<Table>& table, const std::string& name, int32_t value)

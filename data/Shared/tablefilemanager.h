@@ -31,6 +31,32 @@ class Table;
 // Every operation but the constructor and the static listings holds the
 // manager's recursive mutex; `table_load` reads the columns on a few threads
 // (at most `worker_thread_count`) and joins them before it returns.
+//
+// A whole-table save replaces the folder as one piece, so that a reader, a
+// save that is killed and a full disk leave either the old table or the new
+// one, never a mix. With F the folder (a link resolved: the folder it names)
+// in its parent D and T a tag of the save (milliseconds and a random number):
+//   1. D/".<F>.saving-<T>" is made; the new "fulltable.bin", column files
+//      and lists are written into it; every other entry of F (column files
+//      that this save leaves out, files of other programs) gets a hard link
+//      there. Any failure removes it and leaves F as it was: false.
+//   2. It is exchanged with F in one step of the operating system: F is the
+//      new set at every moment, and the old set now lies at the ".saving"
+//      name, which is removed.
+//   3. Where the file system offers no exchange: F is renamed to
+//      D/".<F>.replaced-<T>", the new set is renamed to F, the old set is
+//      removed. Between the two renames F is missing: a manager that finds F
+//      missing beside a ".replaced-<T>" and a ".saving-<T>" of one tag waits
+//      up to 2 s for F to return and then renames that ".saving" set (which
+//      is complete) to F itself; it never makes an empty F meanwhile.
+// A ".replaced" sibling beside an existing F, and a ".saving" one that nobody
+// has written for an hour, are leftovers of a killed save: the next save
+// removes those older than an hour. Within a process a load never reads
+// across a switch (a guard per folder, shared by loads, held alone by the
+// switch); loads compare the folder's identity before and after reading and
+// read again when a save of another process replaced it meanwhile.
+// Single column saves and removals still work in F itself; the file names
+// inside F are the same as ever.
 class TableFileManager {
 public:
     // Creates the folder (with missing parents) when it does not exist; a
@@ -64,8 +90,11 @@ public:
     // no rows when nothing is stored.
     std::shared_ptr<Table> table_load();
     // Writes "fulltable.bin", then every column (those beginning with
-    // "Statics" only with `keepStatics`), then the list files.
-    void table_save(const std::shared_ptr<Table>& table, bool keepStatics);
+    // "Statics" only with `keepStatics`), then the list files, as a new set
+    // that replaces the folder whole (see above). True when the table was
+    // stored; false (after a report) with the old table left as it was and
+    // the list in memory unchanged. A null table stores nothing (false).
+    bool table_save(const std::shared_ptr<Table>& table, bool keepStatics);
     // Adds the column as int32 filled with the value when the table lacks
     // it, and saves it when it has no file yet.
     void column_ensure(const std::shared_ptr<Table>& table, const std::string& name, int32_t value);
@@ -74,6 +103,14 @@ public:
     void column_remove(const std::string& name, bool writeCsv);
 
     static bool isGeometryColumn(const std::string& name);
+
+    // For tests of interrupted saves: called at each step of a whole-table
+    // save ("set", "fulltable", "column", "lists", "carried", "aside",
+    // "swapped"); false fails the save at that step as a failed write does.
+    static bool (*s_saveStep)(const char* step);
+    // For tests: false makes whole-table saves use the two renames, as on a
+    // file system without a folder exchange.
+    static bool s_folderExchange;
 
     std::recursive_mutex m_mutex;
     bool m_excludeGeometry = false;
@@ -89,7 +126,11 @@ public:
 
 private:
     void list_reload();
-    void list_save(bool writeCsv);
+    bool list_save(bool writeCsv);
+    // Steps 1 to 3 of a whole-table save; false leaves the folder as it was.
+    bool set_write(const std::string& set, const std::shared_ptr<Table>& table, bool keepStatics);
+    std::shared_ptr<Table> load_all();
+    std::shared_ptr<Table> load_named(const std::vector<std::string>& names);
     std::string column_file(const std::string& name) const { return m_folder + "/" + name + "_column.bin"; }
     // The row count of the table record in "fulltable.bin"; -1 when there is
     // none, or (after a report) when it cannot be read or lies far beyond

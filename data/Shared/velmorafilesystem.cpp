@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -981,6 +982,144 @@ bool VelmoraFileSystem::dir_remove_within(const std::string& parent, const std::
     if (canonicalParent.isEmpty() || canonical.isEmpty()) return false;
     if (QFileInfo(canonical).absolutePath() != canonicalParent) return false;
     return dir_remove(path);
+}
+
+void VelmoraFileSystem::dir_entries(const std::string& folder, std::vector<std::string>& names)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    names.clear();
+    if (!dir_exists(folder)) return;
+    names = sortedNames(QDir(qpath(folder)).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted));
+}
+
+std::string VelmoraFileSystem::dir_identity(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+#ifdef _WIN32
+    return dir_exists(path) ? path : std::string();
+#else
+    if (path.empty()) return std::string();
+#if defined(__linux__) && defined(STATX_BTIME)
+    // The inode number of a removed folder comes back for a new one: the
+    // creation time tells them apart where the file system keeps it.
+    struct statx extended {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &extended) == 0) {
+        if (!S_ISDIR(extended.stx_mode)) return std::string();
+        std::string identity = std::to_string(extended.stx_dev_major) + ":" + std::to_string(extended.stx_dev_minor) +
+                               ":" + std::to_string(extended.stx_ino);
+        if (extended.stx_mask & STATX_BTIME)
+            identity += ":" + std::to_string(extended.stx_btime.tv_sec) + "." +
+                        std::to_string(extended.stx_btime.tv_nsec);
+        return identity;
+    }
+#endif
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::string();
+    return std::to_string(static_cast<uint64_t>(info.st_dev)) + ":" + std::to_string(static_cast<uint64_t>(info.st_ino));
+#endif
+}
+
+namespace {
+
+bool realFolder(const std::string& path)
+{
+    const QFileInfo info(qpath(path));
+    return info.isDir() && !info.isSymLink();
+}
+
+// The file layer's own passing files: a whole-file save's hidden temporary
+// (".<name>.tmp<pid>") and a lock file.
+bool passingFile(const std::string& name)
+{
+    if (string_ends_with(name, "_lock")) return true;
+    if (name.empty() || name[0] != '.') return false;
+    const size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string::npos || tmp == 0) return false;
+    const std::string digits = name.substr(tmp + 4);
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool linkTree(const std::filesystem::path& source, const std::filesystem::path& target, int depth)
+{
+    namespace sf = std::filesystem;
+    constexpr int kMaxDepth = 64;
+    if (depth > kMaxDepth) return false;
+    std::error_code error;
+    sf::directory_iterator it(source, error);
+    if (error) return false;
+    bool ok = true;
+    for (; it != sf::directory_iterator(); it.increment(error)) {
+        if (error) return false;
+        const sf::path name = it->path().filename();
+        if (passingFile(name.u8string())) continue;
+        const sf::path to = target / name;
+        std::error_code q;
+        const sf::file_status status = sf::symlink_status(it->path(), q);
+        const sf::file_type type = status.type();
+        if (q || type == sf::file_type::not_found) continue;
+        const sf::file_type there = sf::symlink_status(to, q).type();
+        if (there != sf::file_type::not_found) {
+            // A file written anew keeps the permissions of the one it replaces.
+            if (there == sf::file_type::regular && type == sf::file_type::regular)
+                sf::permissions(to, status.permissions(), q);
+            continue;
+        }
+        if (type == sf::file_type::directory) {
+            ok = sf::create_directory(to, q) && linkTree(it->path(), to, depth + 1) && ok;
+            if (ok) sf::permissions(to, status.permissions(), q);
+            continue;
+        }
+        // link() names the link itself, not what it points to.
+        sf::create_hard_link(it->path(), to, q);
+        if (q && type == sf::file_type::regular) {
+            q.clear();
+            sf::copy_file(it->path(), to, q);
+        }
+        if (q && sf::symlink_status(it->path(), error).type() != sf::file_type::not_found) ok = false;
+        error.clear();
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool VelmoraFileSystem::dir_exchange(const std::string& a, const std::string& b)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!realFolder(a) || !realFolder(b)) return false;
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+#else
+    return false;
+#endif
+}
+
+bool VelmoraFileSystem::dir_rename(const std::string& from, const std::string& to)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!realFolder(from) || to.empty()) return false;
+    const QFileInfo in(qpath(to));
+    if (in.exists() || in.isSymLink()) return false;
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+#endif
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(from), std::filesystem::u8path(to), error);
+    return !error;
+}
+
+bool VelmoraFileSystem::entries_link(const std::string& source, const std::string& target)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!realFolder(source) || !realFolder(target)) return false;
+    const std::filesystem::path from = std::filesystem::u8path(source);
+    const std::filesystem::path to = std::filesystem::u8path(target);
+    std::error_code error;
+    const auto permissions = std::filesystem::status(from, error).permissions();
+    if (!error) std::filesystem::permissions(to, permissions, error);
+    return linkTree(from, to, 0);
 }
 
 namespace {

@@ -154,6 +154,31 @@ public:
     // canonical parent is the canonical `parent`: what lies elsewhere,
     // reached through a link or "..", stays. True when it went.
     bool dir_remove_within(const std::string& parent, const std::string& path);
+    // Names (no folder part) of every entry of the folder, hidden ones,
+    // links and other kinds included, sorted by bytes; cleared first.
+    void dir_entries(const std::string& folder, std::vector<std::string>& names);
+    // The device, inode and (where kept) creation time of the folder (a link
+    // followed) as text; empty when no folder is there. A folder renamed or
+    // exchanged into the path gives another identity.
+    std::string dir_identity(const std::string& path);
+    // Exchanges two existing folders (neither a link) in one step of the
+    // operating system, so that each path names a whole folder at every
+    // moment; false, and nothing changed, where the file system offers no
+    // such exchange.
+    bool dir_exchange(const std::string& a, const std::string& b);
+    // Renames a folder (not a link) to a path where nothing exists; false
+    // when anything is in the way or the rename fails.
+    bool dir_rename(const std::string& from, const std::string& to);
+    // Gives every entry of `source` that `target` lacks a name in `target`
+    // as well, without copying data where the file system allows it: plain
+    // files and symbolic links get a hard link (files a copy where links
+    // cannot be made), folders are made anew and filled the same way. Links
+    // are never followed. The whole-file saves' hidden temporaries and the
+    // lock files ("_lock") are left out, and an entry that vanishes
+    // meanwhile is passed by. `target`, its new folders and its plain files
+    // that `source` has too take the permissions of their `source`
+    // counterparts. True when every other entry arrived.
+    bool entries_link(const std::string& source, const std::string& target);
     // True when the folder exists, no file or folder inside it (itself
     // included, links not followed) was modified in the last `seconds`, and
     // no lock file in it (a name ending with "_lock") is held: nobody is

@@ -427,15 +427,17 @@ void GeometryStackManager::column_save(int32_t branch, const std::string& name)
     if (const auto m = shot_table_manager(branch)) m->column_save(m_currentShotTable, name, true);
 }
 
-void GeometryStackManager::tables_save()
+bool GeometryStackManager::tables_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_valid || !VelmoraFileSystem::instance().dir_exists(m_folder)) return;
+    if (!m_valid || !VelmoraFileSystem::instance().dir_exists(m_folder)) return true;
+    bool ok = true;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         if (!setCurrentBranch(b)) continue;
-        shot_table_manager(b)->table_save(m_currentShotTable, true);
-        station_table_manager(b)->table_save(m_currentStationTable, true);
+        ok = shot_table_manager(b)->table_save(m_currentShotTable, true) && ok;
+        ok = station_table_manager(b)->table_save(m_currentStationTable, true) && ok;
     }
+    return ok;
 }
 
 }  // namespace Tarnwick

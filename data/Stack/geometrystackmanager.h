@@ -112,8 +112,9 @@ public:
     void picks_to_station_table(int32_t branch, const std::shared_ptr<Gather>& gather, const std::string& column);
     // One column of the branch's station table, then of its shot table.
     void column_save(int32_t branch, const std::string& name);
-    // Every branch's whole shot and station tables.
-    void tables_save();
+    // Every branch's whole shot and station tables; false when one could not
+    // be stored (reported).
+    bool tables_save();
     // Null for a branch outside 1 .. BranchCount.
     std::shared_ptr<TableFileManager> shot_table_manager(int32_t branch);
     std::shared_ptr<TableFileManager> station_table_manager(int32_t branch);

@@ -347,25 +347,27 @@ std::shared_ptr<TableFileManager> ShotStationStackManagerV2::manager(int32_t b, 
     return found;
 }
 
-void ShotStationStackManagerV2::tables_save()
+bool ShotStationStackManagerV2::tables_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_folder.size() <= 1 || !VelmoraFileSystem::instance().dir_exists(m_folder)) return;
+    if (m_folder.size() <= 1 || !VelmoraFileSystem::instance().dir_exists(m_folder)) return true;
+    bool ok = true;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         VelmoraFileSystem::instance().dir_create(m_branchFolders[b]);
         if (auto t = at(m_shotTables, b))
-            if (auto m = manager(b, true)) m->table_save(t, true);
+            if (auto m = manager(b, true)) ok = m->table_save(t, true) && ok;
         if (auto t = at(m_stationTables, b))
-            if (auto m = manager(b, false)) m->table_save(t, true);
+            if (auto m = manager(b, false)) ok = m->table_save(t, true) && ok;
     }
+    return ok;
 }
 
-void ShotStationStackManagerV2::save()
+bool ShotStationStackManagerV2::save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_folder.size() <= 1) return;
+    if (m_folder.size() <= 1) return true;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    tables_save();
+    bool ok = tables_save();
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         auto buffer = std::make_shared<Buffer>(1000000);
         auto shots = at(m_shotStacks, b);
@@ -373,10 +375,11 @@ void ShotStationStackManagerV2::save()
         if (!shots || !stations) continue;
         shots->serialize(buffer);
         stations->serialize(buffer);
-        fs.buffer_save_file(m_branchFolders[b] + "/stacks.data", buffer, true);
+        ok = fs.buffer_save_file(m_branchFolders[b] + "/stacks.data", buffer, true) && ok;
     }
     m_description->value_set("Version", std::to_string(kVersion));
-    fs.dataStore_save(m_folder + "/description", m_description);
+    ok = fs.dataStore_save(m_folder + "/description", m_description) && ok;
+    return ok;
 }
 
 void ShotStationStackManagerV2::column_save(int32_t branch, const std::string& name)

@@ -58,8 +58,9 @@ public:
     // Adds the child's folds and stacks of the branch, row by row through the
     // IDs; child IDs this store lacks are skipped (one report per call).
     void merge_childStack(int32_t branch, const std::shared_ptr<ShotStationStackManagerV2>& child);
-    void save();
-    void tables_save();
+    // False when a table or a stack file could not be stored (reported).
+    bool save();
+    bool tables_save();
     void column_save(int32_t branch, const std::string& name);
     void print_avg_abs();
 

@@ -414,7 +414,12 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
         if (!table->column_exists(Hdr::Killed)) table->column_set_int32(Hdr::Killed, 0);
         if (!table->column_exists("Polarity")) table->column_set_int32("Polarity", 1);
     }
-    Program_Merge(name, root, shots, stations);
+    if (!Program_Merge(name, root, shots, stations).valid()) {
+        // The folder was made here just now.
+        fs.dir_remove_within(root + "/Merges", folder);
+        critical(nullptr, "Cannot create project", "The shot and station tables could not be stored");
+        return false;
+    }
     std::cout << prefix << "3 " << std::endl;
     Program_Merge(name, root, false, -9999);
     return true;

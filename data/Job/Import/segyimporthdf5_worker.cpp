@@ -192,7 +192,6 @@ void SegyImportHDF5::run_thread_new()
         path = folder + "/segy_import_" + datasetName;
         for (int k = 1; fs.file_exists(path) || fs.dir_exists(path); ++k)
             path = folder + "/segy_import_v" + std::to_string(k) + "_" + datasetName;
-        fs.dir_create(path);
     }
     m_datasetPath = path;
 

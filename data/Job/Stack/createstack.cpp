@@ -401,7 +401,7 @@ bool write_side(const std::string& branchFolder, const std::string& tableName, c
     }
     if (buffer->position() > 0 || rows == 0) ok = fs.buffer_append(file, buffer, buffer->position()) && ok;
     TableFileManager manager(branchFolder + (shots ? "/ShotTable" : "/StationTable"), tableName);
-    manager.table_save(table, false);
+    ok = manager.table_save(table, false) && ok;
     const int32_t cID = table->column_index(table->id_column_name(), -1);
     if (cID >= 0 && rows > 0) {
         int64_t lo = std::numeric_limits<int64_t>::max();
@@ -756,14 +756,15 @@ void CreateShotStationStack::run()
         for (int32_t l = 1; l <= maxBranch; ++l)
             dt->tables_copyBranchColumns(l, mainStore->shot_table(l), mainStore->station_table(l));
     }
-    mainStore->tables_save();
+    if (!mainStore->tables_save())
+        return result_failed(std::string(kWho) + " the shot and station tables of the stack could not be stored");
     mainStore->print_avg_abs();
     for (const auto& store : stores)
         std::cout << "CreateShotStationStack::run_merge() sm->Sum_AverageRMS " << store->m_rmsSum
                   << " sm->Count_AverageRMS " << store->m_rmsCount << " avg "
                   << store->m_rmsSum / (static_cast<double>(store->m_rmsCount) + 1e-10) << std::endl;
 
-    mainStore->save();
+    if (!mainStore->save()) return result_failed(std::string(kWho) + " the stack files could not be written");
     result_success();
     std::cout << "CreateShotStationStack::run() after status_SetMap" << std::endl;
 }

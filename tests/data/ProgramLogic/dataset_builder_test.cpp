@@ -333,6 +333,47 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
     EXPECT_EQ(SqliteShared::instance().rowCount(file, "ShotGather"), 1);
 }
 
+// A build whose write fails stops and leaves nothing; a folder left
+// unfinished (no information record) by an earlier build is built anew.
+TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuilt)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    testing::internal::CaptureStdout();
+    const std::string failed = folder("failed");
+    {
+        Dataset_Builder_Binary b(0, 0, 0.0, failed, "Shot", "Meters", true, 40.0);
+        ASSERT_TRUE(b.usable());
+        // A folder where the coverage must go.
+        ASSERT_TRUE(fs.dir_create(failed + "/" + SeismicDatasetBuilder::kCoverage));
+        Reports reports;
+        b.geometry_from_gathers(shotGather(102));
+        b.finish_information();
+        EXPECT_FALSE(b.usable());
+        EXPECT_TRUE(reports.any("cannot write the coverage"));
+        EXPECT_FALSE(fs.file_exists(failed));
+    }
+    EXPECT_FALSE(fs.file_exists(failed));
+
+    const std::string unfinished = folder("unfinished");
+    ASSERT_TRUE(fs.dir_create(unfinished + "/DiskTable"));
+    for (const char* file : {"/ShotGathers.data", "/segy_files.txt", "/DiskTable/old_rows"})
+        ASSERT_TRUE(fs.text_save(unfinished + file, {"old"}));
+    {
+        Reports reports;
+        Dataset_Builder_Binary b(0, 0, 0.0, unfinished, "Shot", "Meters", true, 40.0);
+        EXPECT_TRUE(b.usable());
+        b.geometry_from_gathers(shotGather(102));
+        b.finish_information();
+        EXPECT_TRUE(b.usable());
+        EXPECT_TRUE(reports.messages().empty());
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(fs.file_exists(unfinished + "/information"));
+    for (const char* gone : {"/segy_files.txt", "/DiskTable/old_rows", "/build_lock"})
+        EXPECT_FALSE(fs.file_exists(unfinished + gone)) << gone;
+    EXPECT_GT(fs.file_size(unfinished + "/ShotGathers.data"), 4);
+}
+
 // ---- the SQLite database --------------------------------------------------------------
 
 TEST_F(DatasetBuilderTest, SqliteDatabaseHoldsEveryTableAndIsLoadedByTheSqliteDataset)

@@ -12,11 +12,14 @@
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -296,8 +299,8 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNoInformation)
         feedLine(b);
         EXPECT_FALSE(b.finish()) << entry;
         EXPECT_FALSE(b.ok()) << entry;
-        EXPECT_FALSE(fs.file_exists(folder + "/information") && !fs.dir_exists(folder + "/information")) << entry;
         EXPECT_TRUE(reports.any("cannot write")) << entry;
+        EXPECT_FALSE(fs.file_exists(folder)) << entry << ": a failed build leaves nothing";
     }
     // A failed gathers-file batch during the feed stops the writes there.
     const std::string folder = root() + "/F_feed";
@@ -311,8 +314,130 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNoInformation)
     }
     EXPECT_FALSE(b.ok());
     EXPECT_EQ(b.m_traceCount, 50);  // the 51st gather's batch failed
+    EXPECT_FALSE(fs.file_exists(folder)) << "removed at the failure";
     EXPECT_FALSE(b.finish());
-    EXPECT_FALSE(fs.file_exists(folder + "/information"));
+    EXPECT_FALSE(fs.file_exists(folder));
+
+    // A build that ends without finishing goes too; a folder that was there,
+    // empty, before stays, emptied.
+    const std::string given = root() + "/Given";
+    ASSERT_TRUE(fs.dir_create(given));
+    for (const std::string& path : {root() + "/Abandoned", given}) {
+        {
+            SeismicDatasetBuilder abandoned("DatasetMethod_Seismic", path, "Shot", "Meters", true, 25.0);
+            feedLine(abandoned);
+            ASSERT_TRUE(fs.dir_exists(path + "/DiskTable"));
+        }
+        std::vector<std::string> left;
+        fs.dir_entries(path, left);
+        EXPECT_TRUE(left.empty()) << path;
+        EXPECT_EQ(fs.dir_exists(path), path == given) << path;
+    }
+}
+
+// The child of the test below: builds into the folder and is killed before
+// the build ends.
+TEST(SeismicDatasetBuilderChild, IsKilledMidway)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    const char* path = std::getenv("SDB_PATH");
+    ASSERT_NE(path, nullptr);
+    SeismicDatasetBuilder b("DatasetMethod_Seismic", path, "Shot", "Meters", true, 25.0);
+    ASSERT_TRUE(b.ok());
+    feedLine(b);
+    ::raise(SIGKILL);
+}
+
+// An unfinished folder of the name, left by a build that was killed or by an
+// earlier version of the program, is emptied and built anew.
+TEST_F(SeismicDatasetBuilderTest, InterruptedBuildIsReplacedByTheNextOne)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string killed = root() + "/Killed";
+    const auto child = runSelf("SeismicDatasetBuilderChild.IsKilledMidway", {"SDB_PATH=" + killed});
+    ASSERT_TRUE(child.crashed) << child.output;
+    ASSERT_TRUE(fs.dir_exists(killed + "/DiskTable"));
+    ASSERT_TRUE(exists(killed + "/build_lock")) << "left by the killed build";
+    ASSERT_FALSE(exists(killed + "/information"));
+
+    // Without a lock, with a temporary and a lock file of the file layer.
+    const std::string older = root() + "/Older";
+    ASSERT_TRUE(fs.dir_create(older + "/DiskTable"));
+    for (const char* file : {"/DiskTable/old_rows", "/ShotGathers.data", "/.information.tmp4242", "/shot.bin_lock"})
+        ASSERT_TRUE(fs.text_save(older + file, {"old"}));
+
+    for (const std::string& path : {killed, older}) {
+        SCOPED_TRACE(path);
+        Reports reports;
+        SeismicDatasetBuilder b("DatasetMethod_Seismic", path, "Shot", "Meters", true, 25.0);
+        EXPECT_TRUE(b.ok());
+        feedLine(b);
+        ASSERT_TRUE(b.finish());
+        EXPECT_TRUE(reports.messages().empty());
+        std::vector<std::string> entries;
+        fs.dir_entries(path, entries);
+        EXPECT_EQ(entries, (std::vector<std::string>{"DiskTable", "ShotGathers.data", "ShotGathers.lookup_count",
+                                                     "ShotGathers.lookup_offset", "coverage.buffer", "information",
+                                                     "shot.bin", "shot.csv", "station.bin", "station.csv"}));
+        EXPECT_FALSE(exists(path + "/DiskTable/old_rows"));
+        EXPECT_EQ(fs.dataStore_read(path + "/information")->value_get_int64("TraceCount", 0), kTraces);
+        auto shots = fs.table_read(path + "/shot.bin");
+        auto stations = fs.table_read(path + "/station.bin");
+        auto d = std::make_shared<Dataset_Binary_Seismic>(shots, stations, connection(path, "DatasetMethod_Seismic"));
+        d->threaded_load();
+        ASSERT_TRUE(d->m_loaded);
+        EXPECT_EQ(d->trace_count(), kTraces);
+        EXPECT_EQ(d->gather(1000, true, "Shot")->traceCount(), kStations);
+    }
+}
+
+// What is not an unfinished build of this program is never emptied: a
+// finished dataset, a folder holding anything else, an unfinished folder
+// reached through a link, a folder that a running build holds.
+TEST_F(SeismicDatasetBuilderTest, OnlyUnfinishedBuildsAreTakenOver)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string finished = root() + "/Finished";
+    {
+        SeismicDatasetBuilder b("DatasetMethod_KRV", finished, "Shot", "Meters", false, 25.0);
+        feedLine(b);
+        ASSERT_TRUE(b.finish());
+    }
+    const std::string foreign = root() + "/Foreign";
+    ASSERT_TRUE(fs.dir_create(foreign + "/DiskTable"));
+    ASSERT_TRUE(fs.text_save(foreign + "/notes.txt", {"mine"}));
+    const std::string elsewhere = root() + "/Elsewhere";
+    ASSERT_TRUE(fs.dir_create(elsewhere + "/DiskTable"));
+    ASSERT_TRUE(fs.text_save(elsewhere + "/ShotGathers.data", {"theirs"}));
+    const std::string linked = root() + "/Linked";
+    ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere), QString::fromStdString(linked)));
+    const std::string running = root() + "/Running";
+    SeismicDatasetBuilder first("DatasetMethod_KRV", running, "Shot", "Meters", false, 25.0);
+    ASSERT_TRUE(first.ok());
+
+    struct Case {
+        std::string path;
+        const char* report;
+    };
+    for (const Case& c : {Case{finished, "exists already"}, Case{foreign, "not empty"},
+                          Case{linked, "symbolic link"}, Case{running, "another build"}}) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::string> before, after;
+        fs.dir_entries(c.path, before);
+        Reports reports;
+        {
+            SeismicDatasetBuilder b("DatasetMethod_KRV", c.path, "Shot", "Meters", false, 25.0);
+            EXPECT_FALSE(b.ok());
+            feedLine(b);
+            EXPECT_FALSE(b.finish());
+        }
+        EXPECT_TRUE(reports.any(c.report));
+        fs.dir_entries(c.path, after);
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_TRUE(exists(elsewhere + "/ShotGathers.data"));
+    feedLine(first);
+    EXPECT_TRUE(first.finish()) << "the running build goes on";
 }
 
 TEST_F(SeismicDatasetBuilderTest, BadSettingsAndGathersAreReported)

@@ -6,6 +6,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/testsupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,11 +15,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace Tarnwick;
 using Tarnwick::Test::Reports;
@@ -453,4 +461,296 @@ TEST_F(Folder, ReloadIntoAHeldColumnKeepsTheColumnObject)
         for (int64_t r = 0; r < c.heldRows; ++r)
             EXPECT_EQ(held->getInt64(static_cast<uint64_t>(r), h), r < 12 ? 100 + r : -1) << r;
     }
+}
+
+// ---- whole-table saves replace the folder as one piece --------------------------------
+
+namespace {
+
+// Two versions of one table that differ in rows, in a column of their own
+// and in every value: a mix of the two is seen at once.
+std::shared_ptr<Table> version(int v)
+{
+    const int64_t rows = v == 1 ? 3 : 12;
+    auto t = std::make_shared<Table>("Shot", rows);
+    const int32_t id = t->column_add(Hdr::ShotID, ColumnType::Int32);
+    const int32_t elevation = t->column_add(Hdr::Elevation, ColumnType::Float);
+    const int32_t own = t->column_add(v == 1 ? "OnlyOne" : "OnlyTwo", v == 1 ? ColumnType::Double : ColumnType::Int64);
+    for (int64_t r = 0; r < rows; ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        t->putInt32(row, id, static_cast<int32_t>(1000 * v + r));
+        t->putFloat(row, elevation, static_cast<float>(10 * v) + 0.5f * static_cast<float>(r));
+        t->putInt64(row, own, 7 * v + r);
+    }
+    return t;
+}
+
+// 1 or 2 when the folder loads exactly as that version, else 0.
+int loadedVersion(const std::string& folder)
+{
+    const auto loaded = TableFileManager(folder, "Shot").table_load();
+    for (int v : {1, 2}) {
+        const auto expected = version(v);
+        if (loaded->row_count() != expected->row_count() || columnNames(*loaded) != columnNames(*expected)) continue;
+        bool same = true;
+        for (int32_t c = 0; c < expected->column_count() && same; ++c)
+            for (int64_t r = 0; r < expected->row_count() && same; ++r)
+                same = loaded->getDouble(static_cast<uint64_t>(r), c) == expected->getDouble(static_cast<uint64_t>(r), c);
+        if (same) return v;
+    }
+    return 0;
+}
+
+// The entries beside the table folder (hidden ones too).
+std::vector<std::string> besides(const std::string& parent)
+{
+    std::vector<std::string> names;
+    VelmoraFileSystem::instance().dir_entries(parent, names);
+    return names;
+}
+
+int g_stepsLeft = -1;
+std::string g_failAt;
+
+bool killAtStep(const char*)
+{
+    if (--g_stepsLeft == 0) ::raise(SIGKILL);
+    return true;
+}
+
+bool failAtStep(const char* step) { return g_failAt != step; }
+
+struct StepHooks {
+    ~StepHooks()
+    {
+        TableFileManager::s_saveStep = nullptr;
+        TableFileManager::s_folderExchange = true;
+    }
+};
+
+}  // namespace
+
+// The child of the test below: saves version 2 over the folder and is
+// killed at the given step of the save.
+TEST(TableFileManagerChild, SavesAndIsKilled)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    const char* folder = std::getenv("TFM_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    StepHooks hooks;
+    g_stepsLeft = std::atoi(std::getenv("TFM_KILL_AT"));
+    TableFileManager::s_folderExchange = std::string(std::getenv("TFM_EXCHANGE")) == "1";
+    TableFileManager::s_saveStep = killAtStep;
+    EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(version(2), true));
+}
+
+// Killed at any step, with the folder exchange or the two renames, a save
+// leaves the old table or the new one, never a mix; files of the folder that
+// the table does not list survive; once the switch is made, the new table.
+TEST_F(Folder, SaveKilledAtAnyStepLeavesTheOldOrTheNewTable)
+{
+    for (const char* exchange : {"1", "0"}) {
+        bool completed = false;
+        bool sawNew = false;
+        for (int step = 1; step < 30 && !completed; ++step) {
+            SCOPED_TRACE(std::string("exchange ") + exchange + ", killed at step " + std::to_string(step));
+            const std::string folder = path((std::string("K") + exchange + "_" + std::to_string(step)).c_str()) + "/ShotTable";
+            ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+            write(folder + "/notes.txt", "kept");
+            const auto child = Tarnwick::Test::runSelf(
+                "TableFileManagerChild.SavesAndIsKilled",
+                {"TFM_FOLDER=" + folder, "TFM_KILL_AT=" + std::to_string(step), std::string("TFM_EXCHANGE=") + exchange});
+            completed = !child.crashed;
+            if (completed) {
+                EXPECT_EQ(child.exitCode, 0) << child.output;
+            }
+            const int v = loadedVersion(folder);
+            EXPECT_NE(v, 0) << "a table mixed of both versions";
+            EXPECT_FALSE(sawNew && v == 1) << "the old table came back after the switch";
+            sawNew = sawNew || v == 2;
+            EXPECT_EQ(read(folder + "/notes.txt"), "kept");
+            EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true)) << "the next save goes on";
+            EXPECT_EQ(loadedVersion(folder), 1);
+        }
+        EXPECT_TRUE(completed) << "the save ends";
+        EXPECT_TRUE(sawNew);
+    }
+}
+
+// A save that fails at any step answers false and leaves the old table and
+// the list in memory as they were, and nothing beside the folder.
+TEST_F(Folder, FailedSaveKeepsTheOldTable)
+{
+    StepHooks hooks;
+    TableFileManager::s_saveStep = failAtStep;
+    struct Case {
+        const char* step;
+        bool exchange;
+    };
+    for (const Case& c : {Case{"set", true}, Case{"fulltable", true}, Case{"column", true}, Case{"lists", true},
+                          Case{"carried", true}, Case{"aside", false}}) {
+        SCOPED_TRACE(c.step);
+        const std::string parent = path(c.step);
+        const std::string folder = parent + "/StationTable";
+        TableFileManager manager(folder, "Shot");
+        g_failAt.clear();
+        ASSERT_TRUE(manager.table_save(version(1), true));
+        TableFileManager::s_folderExchange = c.exchange;
+        g_failAt = c.step;
+        Reports reports;
+        EXPECT_FALSE(manager.table_save(version(2), true));
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_EQ(loadedVersion(folder), 1);
+        EXPECT_EQ(manager.column_names(), (std::vector<std::string>{Hdr::ShotID, Hdr::Elevation, "OnlyOne"}));
+        EXPECT_EQ(besides(parent), std::vector<std::string>{"StationTable"});
+        TableFileManager::s_folderExchange = true;
+    }
+    EXPECT_FALSE(TableFileManager(path("N"), "Shot").table_save(nullptr, true));
+}
+
+// The child of the test below: saves a large table where files may not grow
+// beyond 64 kB, as on a full disk.
+TEST(TableFileManagerChild, SavesOnAFullDisk)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    const char* folder = std::getenv("TFM_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto big = version(2);
+    big->set_row_count(100000);
+    EXPECT_FALSE(TableFileManager(folder, "Shot").table_save(big, true));
+}
+
+TEST_F(Folder, SaveOnAFullDiskKeepsTheOldTable)
+{
+    const std::string folder = path("Full/ShotTable");
+    ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+    const auto child = Tarnwick::Test::runSelf("TableFileManagerChild.SavesOnAFullDisk", {"TFM_FOLDER=" + folder});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+    EXPECT_EQ(loadedVersion(folder), 1);
+    EXPECT_EQ(besides(path("Full")), std::vector<std::string>{"ShotTable"});
+}
+
+// The child of the test below: saves the two versions in turn for a while.
+TEST(TableFileManagerChild, SavesInTurn)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    const char* folder = std::getenv("TFM_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    TableFileManager files(folder, "Shot");
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_TRUE(files.table_save(version(1 + i % 2), true));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Loads while another thread or another process keeps saving see one
+// version whole.
+TEST_F(Folder, LoadsDuringSavesSeeOneVersion)
+{
+    for (const bool process : {false, true}) {
+        SCOPED_TRACE(process ? "another process" : "another thread");
+        const std::string folder = path(process ? "Process/ShotTable" : "Thread/ShotTable");
+        ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+        std::atomic<bool> stop{false};
+        Tarnwick::Test::ChildResult child;
+        std::thread saver([&] {
+            if (process) {
+                child = Tarnwick::Test::runSelf("TableFileManagerChild.SavesInTurn", {"TFM_FOLDER=" + folder});
+            } else {
+                TableFileManager files(folder, "Shot");
+                for (int i = 0; i < 12; ++i) {
+                    files.table_save(version(1 + i % 2), true);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+            stop = true;
+        });
+        int loads = 0;
+        int mixed = 0;
+        for (; !stop; ++loads) mixed += loadedVersion(folder) == 0 ? 1 : 0;
+        saver.join();
+        EXPECT_EQ(mixed, 0) << loads << " loads";
+        EXPECT_GT(loads, 3);
+        if (process) {
+            EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+        }
+    }
+}
+
+// A table folder that is a link stays one: the table is stored where it
+// points. Sets that killed saves left beside the folder go with the next
+// save once an hour old; a young one (a save under way) and a link of that
+// name stay, and what the link points to is never touched.
+TEST_F(Folder, LinkedFoldersAndLeftovers)
+{
+    const std::string real = path("Elsewhere/ShotTable");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(real)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("Merge"))));
+    const std::string link = path("Merge/ShotTable");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(real), QString::fromStdString(link)));
+    ASSERT_TRUE(TableFileManager(link, "Shot").table_save(version(1), true));
+    ASSERT_TRUE(TableFileManager(link, "Shot").table_save(version(2), true));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+    EXPECT_EQ(loadedVersion(link), 2);
+    EXPECT_EQ(loadedVersion(real), 2);
+    EXPECT_EQ(besides(path("Merge")), std::vector<std::string>{"ShotTable"});
+
+    const std::string parent = path("Elsewhere");
+    const std::string old = std::to_string(QDateTime::currentMSecsSinceEpoch() - 2 * 3600 * 1000);
+    const std::string young = std::to_string(QDateTime::currentMSecsSinceEpoch());
+    for (const std::string& name : {".ShotTable.saving-" + old + "-1-0", ".ShotTable.replaced-" + old + "-1-0",
+                                    ".ShotTable.saving-" + young + "-1-0"}) {
+        const std::string set = parent + "/" + name;
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(set)));
+        write(set + "/fulltable.bin", "x");
+        for (const std::string& entry : {set + "/fulltable.bin", set})
+            std::filesystem::last_write_time(entry, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    }
+    const std::string outside = path("Outside");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(outside)));
+    write(outside + "/precious", "p");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(outside),
+                            QString::fromStdString(parent + "/.ShotTable.replaced-" + old + "-2-0")));
+    ASSERT_TRUE(TableFileManager(link, "Shot").table_save(version(1), true));
+    EXPECT_EQ(besides(parent), (std::vector<std::string>{".ShotTable.replaced-" + old + "-2-0",
+                                                         ".ShotTable.saving-" + young + "-1-0", "ShotTable"}));
+    EXPECT_EQ(read(outside + "/precious"), "p");
+    EXPECT_EQ(loadedVersion(link), 1);
+}
+
+// Killed between the two renames of a file system without the exchange: the
+// folder is missing, and the next manager finishes the switch.
+TEST_F(Folder, MissingFolderBetweenTheRenamesIsCompleted)
+{
+    const std::string folder = path("Swap/ShotTable");
+    ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+    const std::string tag = std::to_string(QDateTime::currentMSecsSinceEpoch()) + "-5-0";
+    const std::string saving = path("Swap") + "/.ShotTable.saving-" + tag;
+    ASSERT_TRUE(TableFileManager(saving, "Shot").table_save(version(2), true));
+    const std::string replaced = path("Swap") + "/.ShotTable.replaced-" + tag;
+    ASSERT_TRUE(QDir().rename(QString::fromStdString(folder), QString::fromStdString(replaced)));
+    EXPECT_EQ(loadedVersion(folder), 2);
+    EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+    EXPECT_EQ(loadedVersion(folder), 1);
+}
+
+// The folder and the files that a save writes anew keep their permissions.
+TEST_F(Folder, SaveKeepsPermissions)
+{
+    namespace sf = std::filesystem;
+    const std::string folder = path("Shared/ShotTable");
+    ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+    const auto folderMode = sf::perms::owner_all | sf::perms::group_all | sf::perms::others_read;
+    const auto fileMode = sf::perms::owner_read | sf::perms::owner_write | sf::perms::group_read |
+                          sf::perms::group_write;
+    sf::permissions(folder, folderMode);
+    sf::permissions(folder + "/ShotID_column.bin", fileMode);
+    ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(2), true));
+    EXPECT_EQ(sf::status(folder).permissions(), folderMode);
+    EXPECT_EQ(sf::status(folder + "/ShotID_column.bin").permissions(), fileMode);
+    EXPECT_EQ(loadedVersion(folder), 2);
 }

@@ -294,7 +294,7 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
         const char* what;
         std::shared_ptr<DataStore> options;
         const char* comment;  // part of the failure comment
-        bool folderStays;
+        bool buildStarted;
     };
     const std::vector<Case> cases = {
         {"second file missing",
@@ -322,11 +322,9 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
         EXPECT_TRUE(found) << c.comment;
         const std::string name = c.options->value_get("leMergeName", "");
         EXPECT_FALSE(name == "M5" ? merge("M5_2") : merge(name));
-        if (c.folderStays && name != "M5") {
-            EXPECT_TRUE(fs().dir_exists(job.m_datasetFolder));
-        }
-        if (c.folderStays && name != "M5") {
-            EXPECT_FALSE(fs().file_exists(job.m_datasetFolder + "/information")) << "left unfinished";
+        if (c.buildStarted && name != "M5") {
+            EXPECT_FALSE(job.m_datasetFolder.empty());
+            EXPECT_FALSE(fs().file_exists(job.m_datasetFolder)) << "a failed build leaves nothing";
         }
     }
     EXPECT_TRUE(merge("M5_1"));
