@@ -24,6 +24,7 @@
 #include "data/Stack/shotstationstackmanager.h"
 #include "data/Stack/stack_old.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/diskarray.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/location.h"
 #include "data/Shared/polygon.h"
@@ -104,6 +105,16 @@ void writeMerge(const std::string& root)
     merge.notes_add("first note");
     merge.history_append("picked", true, true, true);
     merge.pickModHistory_append("Pick_User", "edit", "file");
+}
+
+// The tree below `root` as it is, every file of it replaced in name order.
+FolderLayout wholeTree(const std::string& root)
+{
+    FolderLayout layout;
+    layout.root = root;
+    layout.states.emplace_back(root);
+    for (const auto& file : layout.states[0].m_files) layout.files.emplace_back(file.first, 0);
+    return layout;
 }
 
 }  // namespace
@@ -201,6 +212,12 @@ FolderLayout datasetLayout(const std::string& root)
     Quiet quiet;
     const std::string folder = root + "/Datasets/data1";
     Test::writeDatasetFolder(folder);
+    // The random-access lookups, which a load reads when they are there.
+    {
+        DiskArray_Table table(folder + "/DiskTable");
+        table.random_shot_lookup_generate();
+        table.random_station_lookup_generate();
+    }
     // The SQLite dataset of the same traces, written through the access
     // layer as the dataset builder writes it.
     const std::string db = root + "/Datasets/Survey.db";
@@ -230,14 +247,7 @@ FolderLayout datasetLayout(const std::string& root)
     info->value_set("Order", "Shot");
     sql.buffer_label_write_datastore(db, "Buffer", "Information", info);
 
-    FolderLayout layout;
-    layout.root = root;
-    layout.states.emplace_back(root);
-    for (const auto& [relative, bytes] : layout.states[0].m_files) {
-        (void)bytes;
-        layout.files.emplace_back(relative, 0);
-    }
-    return layout;
+    return wholeTree(root);
 }
 
 FolderLayout siblingLayout(const std::string& home)
@@ -349,14 +359,8 @@ FolderLayout sortLayout(const std::string& root)
     if (bytes > 0 && length > 0)
         writeFile(root + "/chunk", blob->data() + first, static_cast<size_t>(bytes - first));
 
-    FolderLayout layout;
-    layout.root = root;
+    FolderLayout layout = wholeTree(root);
     layout.recordLength = length;
-    layout.states.emplace_back(root);
-    for (const auto& [relative, content] : layout.states[0].m_files) {
-        (void)content;
-        layout.files.emplace_back(relative, 0);
-    }
     return layout;
 }
 
@@ -514,14 +518,7 @@ FolderLayout stackLayout(const std::string& root)
         stacks.save();
     }
 
-    FolderLayout layout;
-    layout.root = stores;
-    layout.states.emplace_back(stores);
-    for (const auto& [relative, content] : layout.states[0].m_files) {
-        (void)content;
-        layout.files.emplace_back(relative, 0);
-    }
-    return layout;
+    return wholeTree(stores);
 }
 
 }  // namespace Tarnwick::Fuzz
