@@ -5,6 +5,8 @@
 // follow the writers as they change.
 #include "fuzz/fuzzsupport.h"
 
+#include "fuzz/fuzzfolders.h"
+
 #include "data/AANS/aans_model.h"
 #include "data/DelayTime/branch.h"
 #include "data/DelayTime/delaytime_velocitylimits.h"
@@ -14,6 +16,7 @@
 #include "data/Refraction/moveouttrend_azimuth.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Refraction/verticalprofile_collection.h"
+#include "data/Seismic/cardovane_arrays.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/partial3d_short.h"
 #include "data/Seismic/segy.h"
@@ -626,6 +629,63 @@ void messages()
     }
 }
 
+// ---- folder trees ------------------------------------------------------------------------------------
+
+// One seed per file of the tree: the file's selector, then its bytes.
+void folderSeeds(const std::string& target, const FolderLayout& layout)
+{
+    for (size_t i = 0; i < layout.count(); ++i) {
+        std::string name = layout.files[i].first;
+        for (char& ch : name)
+            if (ch == '/' || ch == '.') ch = '_';
+        Bytes bytes{static_cast<uint8_t>(i)};
+        const Bytes file = layout.seed(i);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        put(target, name, bytes);
+    }
+}
+
+void folders()
+{
+    const std::string scratch = scratchFolder() + "/folders";
+    folderSeeds("merge", mergeLayout(scratch + "/merge"));
+    folderSeeds("datasets", datasetLayout(scratch + "/datasets"));
+    folderSeeds("sibling", siblingLayout(scratch + "/sibling"));
+    folderSeeds("sorts", sortLayout(scratch + "/sorts"));
+    folderSeeds("stacks", stackLayout(scratch + "/stacks"));
+
+    // Volumes: the SEG-Y file and the header map for each volume kind, then
+    // the sibling's array records (big-endian).
+    const FolderLayout volumes = volumeLayout(scratch + "/volumes");
+    const char* kinds[] = {"compressed_segy", "compressed_map", "sparse_segy", "sparse_map"};
+    for (uint8_t selector = 0; selector < 4; ++selector) {
+        Bytes bytes{selector};
+        const Bytes file = volumes.seed(selector % 2);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        put("volumes", kinds[selector], bytes);
+    }
+    auto a1 = std::make_shared<Array_Float_1D>(uint64_t(12));
+    for (int i = 0; i < 12; ++i) a1->m_data[i] = 0.0005f * float(i + 1);
+    put("volumes", "sibling_array_1d", 4, [&](const std::shared_ptr<Buffer>& b) {
+        b->m_swap = true;
+        writeArray_Float(b, a1);
+    });
+    put("volumes", "sibling_array_2d", 5, [](const std::shared_ptr<Buffer>& b) {
+        b->m_swap = true;
+        b->putInt32(CardovaneArrays::kMagic2D);
+        b->putInt32(CardovaneArrays::kVersion);
+        b->putInt32(3);
+        b->putInt32(4);
+        for (int i = 0; i < 12; ++i) b->putFloat(100.0f + float(i));
+    });
+    auto a3 = std::make_shared<Array_Float_3D>(2, 3, 4);
+    a3->set(1, 2, 3, 0.25f);
+    put("volumes", "sibling_array_3d", 6, [&](const std::shared_ptr<Buffer>& b) {
+        b->m_swap = true;
+        writeArray_Float3D(b, a3);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -649,6 +709,7 @@ int main(int argc, char** argv)
     records();
     trends();
     messages();
+    folders();
     std::printf("fuzz_seeds: %d inputs in %s\n", g_count, g_out.c_str());
     return 0;
 }

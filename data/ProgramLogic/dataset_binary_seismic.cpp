@@ -68,7 +68,8 @@ void Dataset_Binary_Seismic::threaded_load()
 }
 
 bool Dataset_Binary_Seismic::lookup_read(const std::string& offsetPath, const std::string& countPath,
-                                         std::map<int64_t, int64_t>& offsets, std::map<int64_t, int64_t>& counts)
+                                         const std::string& dataPath, std::map<int64_t, int64_t>& offsets,
+                                         std::map<int64_t, int64_t>& counts)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     auto ob = fs.buffer_read_file(offsetPath);
@@ -83,8 +84,28 @@ bool Dataset_Binary_Seismic::lookup_read(const std::string& offsetPath, const st
         VELMORA_REPORT("unreadable gather lookup " + offsetPath);
         offsets.clear();
         counts.clear();
+        return false;
     }
-    return ok;
+    // Gathers whose bytes do not lie within the data file (a damaged lookup,
+    // or one of another data file) are left out, reported once.
+    const int64_t dataBytes = fs.file_size(dataPath);
+    int64_t outside = 0;
+    for (auto it = counts.begin(); it != counts.end();) {
+        const auto offset = offsets.find(it->first);
+        const int64_t size = it->second;
+        if (offset != offsets.end() && offset->second >= 0 && size > 0 && size <= dataBytes &&
+            offset->second <= dataBytes - size) {
+            ++it;
+            continue;
+        }
+        if (offset != offsets.end()) offsets.erase(offset);
+        it = counts.erase(it);
+        ++outside;
+    }
+    if (outside > 0)
+        VELMORA_REPORT(std::to_string(outside) + " gathers of the lookup " + offsetPath + " lie outside the " +
+                       std::to_string(dataBytes) + " bytes of " + dataPath + ": left out");
+    return true;
 }
 
 void Dataset_Binary_Seismic::gather_cache_clear()
@@ -97,9 +118,11 @@ void Dataset_Binary_Seismic::gather_cache_clear()
     if (m_path.empty()) return;
     if (fs.file_exists(m_station_data_path) && fs.file_exists(m_station_offset_path) &&
         fs.file_exists(m_station_count_path))
-        lookup_read(m_station_offset_path, m_station_count_path, m_station_lookup_offset, m_station_lookup_count);
+        lookup_read(m_station_offset_path, m_station_count_path, m_station_data_path, m_station_lookup_offset,
+                    m_station_lookup_count);
     if (fs.file_exists(m_shot_data_path) && fs.file_exists(m_shot_offset_path) && fs.file_exists(m_shot_count_path))
-        lookup_read(m_shot_offset_path, m_shot_count_path, m_shot_lookup_offset, m_shot_lookup_count);
+        lookup_read(m_shot_offset_path, m_shot_count_path, m_shot_data_path, m_shot_lookup_offset,
+                    m_shot_lookup_count);
 }
 
 bool Dataset_Binary_Seismic::has_shot_gathers()
@@ -137,6 +160,9 @@ void Dataset_Binary_Seismic::clear_temporary()
 std::shared_ptr<Gather> Dataset_Binary_Seismic::blob_gather(const std::string& dataPath, int64_t offset, int64_t size)
 {
     if (offset < 0 || size <= 0) return std::make_shared<Gather>();
+    // The lookup was checked against the data file when read; a file cut
+    // short since then gives an empty gather, not a buffer of the old size.
+    if (size > VelmoraFileSystem::instance().file_size(dataPath) - offset) return std::make_shared<Gather>();
     m_work_buffer->ensureSize(static_cast<uint64_t>(size) + kWorkBufferSpare);
     m_work_buffer->m_position = 0;
     if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(dataPath, static_cast<uint64_t>(offset),

@@ -22,6 +22,8 @@ class DXDY_Sort;
 //
 // A lookup file that cannot be read (bad magic or version, cut short) is
 // reported and leaves that plane without gathers; the dataset stays usable.
+// Entries whose bytes lie outside the data file are left out (one report per
+// lookup), so that no gather asks for more than the file holds.
 class Dataset_Binary_Seismic : public Dataset_DiskTraceTable_Base {
 public:
     Dataset_Binary_Seismic(const std::shared_ptr<Table>& mergeShotTable, const std::shared_ptr<Table>& mergeStationTable,
@@ -83,9 +85,10 @@ public:
 
 private:
     // Both lookup files of a plane into the maps; false (both maps empty,
-    // reported) when either record is unreadable.
-    bool lookup_read(const std::string& offsetPath, const std::string& countPath, std::map<int64_t, int64_t>& offsets,
-                     std::map<int64_t, int64_t>& counts);
+    // reported) when either record is unreadable. Gathers whose bytes lie
+    // outside the data file are left out of both maps (one report).
+    bool lookup_read(const std::string& offsetPath, const std::string& countPath, const std::string& dataPath,
+                     std::map<int64_t, int64_t>& offsets, std::map<int64_t, int64_t>& counts);
     std::shared_ptr<Gather> blob_gather(const std::string& dataPath, int64_t offset, int64_t size);
     void plane_files_remove(const std::string& data, const std::string& offset, const std::string& count);
 };

@@ -143,16 +143,18 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
             auto buffer = fs.buffer_read_file(single);
             return buffer ? std::make_shared<Table>(buffer) : nullptr;
         };
+        // A stored table whose IDs repeat (reported by the map) cannot be
+        // looked up by ID: that side opens without table, as a missing one,
+        // and its files stay as they are.
+        const auto repeatsIDs = [](Table& t) {
+            return !t.prepMapIDForLookup() && t.column_index(t.id_column_name(), -1) >= 0;
+        };
         auto shotTable = loadSide(true);
         auto stationTable = loadSide(false);
-        if (shotTable) {
-            shotTable->prepMapIDForLookup();
-            m_shotTables[b] = shotTable;
-        }
-        if (stationTable) {
-            stationTable->prepMapIDForLookup();
-            m_stationTables[b] = stationTable;
-        }
+        if (shotTable && repeatsIDs(*shotTable)) shotTable.reset();
+        if (stationTable && repeatsIDs(*stationTable)) stationTable.reset();
+        if (shotTable) m_shotTables[b] = shotTable;
+        if (stationTable) m_stationTables[b] = stationTable;
         auto buffer = fs.buffer_read_file(bf + "/stacks.data");
         std::shared_ptr<Array_Float_2D> shotStacks, stationStacks;
         if (buffer) {
@@ -419,6 +421,7 @@ std::shared_ptr<Table> ShotStationStackManagerV2::merged(int32_t branch, bool sh
             view->column_append(column);
         }
     }
+    // The geometry's IDs come from the merge's files.
     view->prepMapIDForLookup();
     return view;
 }

@@ -38,7 +38,9 @@ public:
     // Opens the store folder against the merge's shot and station tables.
     // A description below version 1000 leaves the store empty (not valid). A
     // branch side whose stack array does not fit its table (rows, samples)
-    // has no stacks (one report per branch).
+    // has no stacks (one report per branch); a stored branch table whose IDs
+    // repeat (a column file shorter than the table, say) is reported and
+    // that side opens without table, its files untouched.
     ShotStationStackManagerV2(const std::string& folder, const std::shared_ptr<Program_Merge>& merge);
     // An empty store (zero stacks) over the geometry tables, in parent + "/"
     // + name (created) when the parent text is longer than 2 characters,

@@ -61,14 +61,14 @@ Stack_Old::Stack_Old(const std::string& folder, const std::shared_ptr<Table>& me
     horizons_load(folder + "/horizons.data");
 }
 
-Horizon_Old::Horizon_Old(Buffer& b)
+Horizon_Old::Horizon_Old(Buffer& b, bool report)
 {
     if (b.getInt32() != kMagic) {
-        ErrorReporter::instance().report("Bad magic", __LINE__, kSource);
+        if (report) ErrorReporter::instance().report("Bad magic", __LINE__, kSource);
         return;
     }
     if (b.getInt32() != kVersion) {
-        ErrorReporter::instance().report("Bad version", __LINE__, kSource);
+        if (report) ErrorReporter::instance().report("Bad version", __LINE__, kSource);
         return;
     }
     m_value1 = b.getInt32();
@@ -76,6 +76,7 @@ Horizon_Old::Horizon_Old(Buffer& b)
     m_value2 = b.getInt32();
     m_value3 = b.getInt32();
     m_value4 = b.getInt32();
+    m_ok = true;
 }
 
 void Stack_Old::validMask_build()
@@ -113,6 +114,7 @@ void Stack_Old::horizons_load(const std::string& path)
         return;
     }
     const int32_t count = b.getInt32();
+    bool badReported = false;
     for (int32_t i = 0; i < count; ++i) {
         // A bad record stops after its magic or version, so only a good one
         // needs the whole record size; none fits in fewer than 4 bytes.
@@ -124,7 +126,10 @@ void Stack_Old::horizons_load(const std::string& path)
                                              __LINE__, kSource);
             break;
         }
-        auto horizon = std::make_shared<Horizon_Old>(b);
+        // Only the first bad record is reported: a damaged file would
+        // otherwise give a report per 4 bytes.
+        auto horizon = std::make_shared<Horizon_Old>(b, !badReported);
+        if (!horizon->m_ok) badReported = true;
         horizon->m_qcGrid = grid_get(horizon->m_name + "_horizonQC");
         horizon->m_timeGrid = grid_get(horizon->m_name + "_horizonTime");
         horizon->m_sampleGrid = grid_get(horizon->m_name + "_horizonSample");

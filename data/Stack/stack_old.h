@@ -23,9 +23,10 @@ class Horizon_Old {
 public:
     // Reads one record at the cursor: int32 magic 34202439, version 1000, a
     // number, the name as a string record, three numbers. A wrong magic or
-    // version is reported ("Bad magic", "Bad version") and the rest of the
-    // record is not read: the horizon keeps an empty name and zeros.
-    explicit Horizon_Old(Buffer& buffer);
+    // version is reported ("Bad magic", "Bad version"; not with `report`
+    // false) and the rest of the record is not read: the horizon keeps an
+    // empty name and zeros, and `m_ok` stays false.
+    explicit Horizon_Old(Buffer& buffer, bool report = true);
 
     static constexpr int32_t kMagic = 34202439;
     static constexpr int32_t kVersion = 1000;
@@ -37,6 +38,7 @@ public:
     int32_t m_value2 = 0;
     int32_t m_value3 = 0;
     int32_t m_value4 = 0;
+    bool m_ok = false;
     std::shared_ptr<Array_Float_2D> m_sampleGrid;
     std::shared_ptr<Array_Float_2D> m_timeGrid;
     std::shared_ptr<Array_Float_2D> m_qcGrid;
@@ -47,7 +49,8 @@ public:
 // of stacked traces on the model grid's nodes (int32 count, then per volume
 // its name as a string record and its `Partial3D_Float` record). Read-only;
 // it answers none of the model queries. "/horizons.data" holds int32 magic
-// 777623, version 1000, a count and the `Horizon_Old` records.
+// 777623, version 1000, a count and the `Horizon_Old` records; bad records
+// are listed empty and reported once per file.
 //
 // Volume look-ups and additions hold the model's mutex; the gathers are
 // built on the caller's thread. One window uses a stack at a time.

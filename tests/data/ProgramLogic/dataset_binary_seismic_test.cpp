@@ -214,6 +214,25 @@ TEST_F(BinarySeismic, BadLookupRecordLeavesOnlyThatPlaneUnavailable)
     EXPECT_EQ(d->trace_count(), 6);
 }
 
+TEST_F(BinarySeismic, LookupEntriesOutsideTheDataFileAreLeftOut)
+{
+    writeDatasetFolder(folder());
+    const int64_t dataBytes = VelmoraFileSystem::instance().file_size(folder() + "/ShotGathers.data");
+    // Shot 10 asks for far more bytes than the file holds, shot 11 keeps its
+    // own gather.
+    const auto d0 = open(folder());
+    const int64_t second = d0->m_shot_lookup_offset.at(11);
+    writeLookup(folder() + "/ShotGathers.lookup_count", {{10, int64_t(1) << 43}, {11, dataBytes - second}});
+    Reports reports;
+    auto d = open(folder());
+    ASSERT_TRUE(d->m_loaded);
+    EXPECT_EQ(d->m_shot_lookup_count.count(10), 0u);
+    EXPECT_EQ(d->m_shot_lookup_offset.count(10), 0u);
+    EXPECT_EQ(d->gather_using_child_id(10, false, "Shot")->traceCount(), 0);
+    EXPECT_EQ(d->gather_using_child_id(11, false, "Shot")->traceCount(), 3);
+    EXPECT_EQ(reports.messages().size(), 1u);
+}
+
 TEST_F(BinarySeismic, StationPlaneAppendedAndRemoved)
 {
     writeDatasetFolder(folder());

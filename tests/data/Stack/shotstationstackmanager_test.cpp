@@ -12,6 +12,7 @@
 
 #include "tests/tools/testsupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,38 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
     ShotStationStackManagerV2 old(folder, merge);
     EXPECT_FALSE(old.valid());
     EXPECT_EQ(old.branch_count(), 0);
+}
+
+TEST_F(ShotStationStore, StoredTableWithRepeatedIDsOpensWithoutThatSide)
+{
+    build(m_dir.path().toStdString())->save();
+    const std::string folder = m_dir.path().toStdString() + "/S";
+    // Without a readable row count the table takes the length of its column
+    // files, 10 cells each: the IDs of the rows past the three shots repeat.
+    const std::string fulltable = folder + "/Branch_1/ShotTable/fulltable.bin";
+    const std::string damage = "not a table record";
+    {
+        QFile f(QString::fromStdString(fulltable));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damage.data(), qint64(damage.size()));
+    }
+    {
+        Reports reports;
+        ShotStationStackManagerV2 opened(folder, std::shared_ptr<Program_Merge>());
+        ASSERT_TRUE(opened.valid());
+        EXPECT_FALSE(opened.shot_table(1));
+        EXPECT_FALSE(opened.shot_stacks(1));
+        ASSERT_TRUE(opened.station_table(1));
+        EXPECT_TRUE(opened.station_stacks(1));
+        ASSERT_TRUE(opened.shot_table(2));
+        EXPECT_EQ(opened.shot_table(2)->row_count(), 3);
+        // The unreadable row count and the repeated IDs, once each.
+        EXPECT_EQ(reports.messages().size(), 2u);
+        opened.save();
+    }
+    QFile f(QString::fromStdString(fulltable));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), damage);  // left as it was
 }
 
 TEST(CrossCorrelationPicks, BestLagOfARow)

@@ -186,6 +186,23 @@ TEST_F(StackOldTest, HorizonsKeepTheirRecordsAndABadOneIsListedEmpty)
         EXPECT_EQ(s->m_horizons[1]->m_name, "B");
         EXPECT_EQ(reports.messages().size(), 1u);
     }
+    // Many bad records (more than the reporter's limit): each listed empty,
+    // one report for the file.
+    auto bad = std::make_shared<Buffer>(256);
+    bad->putInt32(777623);
+    bad->putInt32(1000);
+    bad->putInt32(300);
+    for (int i = 0; i < 299; ++i) bad->putInt32(12345);
+    putHorizon(*bad, 4, "Last");
+    fs().buffer_save_file(m_folder + "/horizons.data", bad, true);
+    {
+        Reports reports;
+        auto s = open();
+        ASSERT_EQ(s->m_horizons.size(), 300u);
+        EXPECT_EQ(s->m_horizons[298]->m_name, "");
+        EXPECT_EQ(s->m_horizons[299]->m_name, "Last");
+        EXPECT_EQ(reports.messages().size(), 1u);
+    }
     // A wrong file version: no horizons.
     b->putInt32At(4, 999);
     fs().buffer_save_file(m_folder + "/horizons.data", b, true);
