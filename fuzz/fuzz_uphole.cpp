@@ -71,7 +71,8 @@ void readSurvey(int kind, const uint8_t* data, size_t size)
     for (const auto& l : survey.m_locations)
         if (l) l->compMethod1(10, 100);
 
-    // The map options of the window.
+    // The three map options of the window, on bins of 50 (finer than the
+    // window's least, 100).
     beginOperation();
     survey.map_max_depth(50);
     beginOperation();

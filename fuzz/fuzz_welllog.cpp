@@ -1,7 +1,8 @@
 // Well logs read from the files a user points the well window at. The first
 // byte picks the reader (byte % 2): 0 a LAS file, 1 a well list (CSV); the
 // rest is the file. A LAS file is used as the well window uses it (its curve
-// and parameter tables, its catalogue row), as the folder scan does (the
+// and parameter tables, its catalogue row saved in the project's database),
+// as the folder scan does (the
 // "Wells" summary) and as the velocity import does (its "DT" curve against a
 // well list of the API the seeds carry). A well list goes into the project's
 // database and its API rows.
@@ -66,8 +67,13 @@ void lasFile(const uint8_t* data, size_t size)
                     curve->Present->length >= static_cast<uint64_t>(parser->Length),
                 "a curve holds a value for every data row");
     }
+    // The catalogue of the folder scan, stored in the project's database.
     WellLogCollection collection(f.project);
     collection.lasfile_add(parser);
+    beginOperation();
+    collection.lasfiles_save();
+    require(collection.LasFiles && collection.LasFiles->row_count() == (parser->Valid ? 1 : 0),
+            "the catalogue holds the valid file");
 
     beginOperation();
     WellLogManager manager;

@@ -658,8 +658,8 @@ void uphole()
 {
     // In the order of the selector: FBR, F1, V1, ZANG.
     putText("uphole", "fbr", 0,
-            "FBR uphole record\n\n\nUH-7\n-\n-\n-\n-\nE500000.5 N7000000.25\n\nSamples: 3\nDepth Time\n0 0\n5 4.2\n"
-            "10 8.1\n");
+            "FBR uphole record\n-\n-\nUH-7\n-\n-\n-\n-\nE500000.5 N7000000.25\n-\nNumber of readings: 3\n"
+            "Depth Time\n10 8.1\n5 4.2\n0 0\n");
     putText("uphole", "f1", 1, "100,200\n0,0\n10,5\n20,9.5\n\n300,250\n0,0\n8,4\n16,7.5\n");
     putText("uphole", "v1", 2, "100,200\n3,800\n10,1500\n\n300,250\n5,900\n");
     putText("uphole", "zang", 3, "UH001,,\n1000.5,2000.25,3\n0,0,0\n5,4.1,3.9\n10,7.9,7.7\n,,\nUH002\n1200,2100,0\n"
