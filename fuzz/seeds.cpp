@@ -4,6 +4,7 @@
 // has one; see fuzz/README.md). Made afresh by scripts/fuzz, so the seeds
 // follow the writers as they change.
 #include "fuzz/fuzzsupport.h"
+#include "fuzz/modelfolders.h"
 
 #include "fuzz/fuzzfolders.h"
 
@@ -38,6 +39,13 @@
 #include "data/Velocity/velocitypicks.h"
 #include "data/Shared/table.h"
 #include "data/Uphole/upholesurvey.h"
+#include "data/Gravity/gravity.h"
+#include "data/Job/Import/importbinary_tc.h"
+#include "data/Job/Import/picktext.h"
+#include "data/Shared/cruderaycoverage.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Velocity/velocity_ic.h"
 
 #include <QDir>
 #include <QFile>
@@ -684,6 +692,191 @@ void folders()
         b->m_swap = true;
         writeArray_Float3D(b, a3);
     });
+
+// ---- text and binary imports, model folders ------------------------------------------
+
+// An input of a target with a selector byte: the byte, then the text.
+void putText(const std::string& target, const std::string& name, uint8_t selector, const std::string& text)
+{
+    Bytes bytes{selector};
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    put(target, name, bytes);
+}
+
+// An input of a target with a selector byte: the byte, then a file's bytes.
+void putFile(const std::string& target, const std::string& name, uint8_t selector, const std::string& path)
+{
+    Bytes bytes{selector};
+    const Bytes file = fileBytes(path);
+    bytes.insert(bytes.end(), file.begin(), file.end());
+    put(target, name, bytes);
+}
+
+void uphole()
+{
+    // In the order of the selector: FBR, F1, V1, ZANG.
+    putText("uphole", "fbr", 0,
+            "FBR uphole record\n-\n-\nUH-7\n-\n-\n-\n-\nE500000.5 N7000000.25\n-\nNumber of readings: 3\n"
+            "Depth Time\n10 8.1\n5 4.2\n0 0\n");
+    putText("uphole", "f1", 1, "100,200\n0,0\n10,5\n20,9.5\n\n300,250\n0,0\n8,4\n16,7.5\n");
+    putText("uphole", "v1", 2, "100,200\n3,800\n10,1500\n\n300,250\n5,900\n");
+    putText("uphole", "zang", 3, "UH001,,\n1000.5,2000.25,3\n0,0,0\n5,4.1,3.9\n10,7.9,7.7\n,,\nUH002\n1200,2100,0\n"
+                                 "4,3,3\n12,8,8\n");
+}
+
+void welllog()
+{
+    const std::string las = "~Version information\n"
+                            "VERS.   2.0 : CWLS log ASCII standard\n"
+                            "WRAP.   NO  : One line per depth step\n"
+                            "~Well information\n"
+                            "STRT.M  100.0 : START DEPTH\n"
+                            "STOP.M  102.0 : STOP DEPTH\n"
+                            "STEP.M  0.5 : STEP\n"
+                            "NULL.   -999.25 : NULL VALUE\n"
+                            "WELL.   Fuzz 1 : WELL\n"
+                            "API .   42-501-20130 : API NUMBER\n"
+                            "UWI .   100010203040 : UNIQUE WELL ID\n"
+                            "WELLX.M 1000.5 : EASTING\n"
+                            "WELLY.M 2000.25 : NORTHING\n"
+                            "EKB .M  12 : KELLY BUSHING\n"
+                            "DATE.   2024-01-01 : LOG DATE\n"
+                            "~Curve information\n"
+                            "DEPT.M      : DEPTH\n"
+                            "DT  .US/M   : SONIC TRANSIT TIME\n"
+                            "RHOB.K/M3   : BULK DENSITY\n"
+                            "~Parameter information\n"
+                            "BHT .DEGC   35.5 : BOTTOM HOLE TEMPERATURE\n"
+                            "~Other\n"
+                            "Note text\n"
+                            "~A  DEPTH     DT       RHOB\n"
+                            "100.0   300.0   2.3\n"
+                            "100.5   -999.25 2.4\n"
+                            "101.0   310.5   2.45\n"
+                            "101.5   320     -999.25\n"
+                            "102.0   330     2.5\n";
+    putText("welllog", "las", 0, las);
+    putText("welllog", "well_list", 1,
+            "API,Easting,Northing,Elevation,Name\n42-501-20130,1000.5,2000.25,12,Fuzz 1\n42-501-20131,1100,2100,9,B\n");
+}
+
+void picks()
+{
+    // In the order of the selector: GLI, XYP with commas, XYP with blanks,
+    // cards of "Velocity", "Eta" and "MaxOffset".
+    putText("picks", "gli", 0,
+            "GLI export\nshot 1 1000 2000 100 5 12\ntrace 10 1050 2000 100 35.5\ntrace 11 1100 2000 101 -1\n"
+            "SHOT 2 1200 2000 99 5 11\nTRACE 10 1050 2000 100 40.25\n");
+    for (const bool blank : {false, true})
+        for (const bool shotFirst : {false, true}) {
+            std::string text;
+            char line[256];
+            for (int k = 0; k < 3; ++k) {
+                PickText::xyp_line(line, sizeof line, blank, shotFirst, 1000.0 + 20 * k, 2000.0, 1500.0, 2000.0 + 40 * k,
+                                   30.5 + k);
+                text += line;
+            }
+            const uint8_t selector = static_cast<uint8_t>((blank ? 2 : 1) + (shotFirst ? 6 : 0));
+            putText("picks", std::string("xyp_") + (blank ? "blank" : "comma") + (shotFirst ? "_shot_first" : ""),
+                    selector, text);
+        }
+    const char* lists[] = {"Velocity", "Eta", "MaxOffset"};
+    for (uint8_t k = 0; k < 3; ++k) {
+        VIC_PickCollection collection;
+        for (int32_t l = 0; l < 2; ++l) {
+            auto location = collection.location_get(100 + 20 * l, 200, 1);
+            auto list = location->list_get(lists[k]);
+            for (int p = 0; p < 5; ++p) list->pick_add(100.0 * (p + 1), k == 1 ? 0.05 * p : 1500.0 + 200.0 * p, 1.0);
+        }
+        const std::string path = scratchFolder() + "/cards_seed.txt";
+        collection.export_functions(lists[k], path, false, nullptr);
+        putFile("picks", std::string("cards_") + lists[k], static_cast<uint8_t>(3 + k), path);
+    }
+}
+
+void gravity()
+{
+    const std::string xyz = "1000 2000 1.5\n1100 2000 2.5\n1000 2100 -0.5\n1150.5 2125.25 3.75\n";
+    putText("gravity", "xyz", 0, xyz);
+    // A grid file of a binning, as binnedData_Add writes it.
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    GravityProject project(root, "SeedGravity");
+    const std::string path = scratchFolder() + "/seed.xyz";
+    writeFile(path, reinterpret_cast<const uint8_t*>(xyz.data()), xyz.size());
+    project.loadSingleXYZ(path, "", 1.0);
+    auto binning = project.binnedData_Add("b", 25);
+    std::cout.rdbuf(saved);
+    if (binning) putFile("gravity", "grid", 1, binning->m_path + "/Grids/seed");
+}
+
+void binaryImport()
+{
+    // In the order of the selector: shot.dat, rec.dat, pick.dat, a coverage.
+    const auto geometry = [](const std::string& kind, int32_t firstID, double y) {
+        ImportBinary_TC tc(kind);
+        Table& t = *tc.m_table;
+        for (int32_t k = 0; k < 3; ++k) {
+            const auto row = static_cast<uint64_t>(t.addRow());
+            t.putInt32(row, tc.m_colID, firstID + k);
+            t.putInt32(row, tc.m_colLine, 1);
+            t.putInt32(row, tc.m_colPoint, firstID + k);
+            t.putInt32(row, tc.m_colIndex, k);
+            t.putDouble(row, tc.m_colEasting, 1000.0 + 100.0 * k);
+            t.putDouble(row, tc.m_colNorthing, y);
+            t.putDouble(row, tc.m_colElevation, 50.0);
+            t.putInt32(row, tc.m_colKilled, k == 2 ? 1 : 0);
+        }
+        const auto b = tc.toBuffer();
+        return Bytes(b->data(), b->data() + b->position());
+    };
+    for (uint8_t which : {0, 1}) {
+        Bytes bytes{which};
+        const Bytes record = which == 0 ? geometry("Shot", 1, 2000.0) : geometry("Station", 10, 2300.0);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        put("binaryimport", which == 0 ? "shot_dat" : "rec_dat", bytes);
+    }
+    put("binaryimport", "pick_dat", 2, [](const std::shared_ptr<Buffer>& b) {
+        for (int32_t shot : {1, 2})
+            for (int32_t station : {10, 11, 12}) {
+                b->putInt32(shot);
+                b->putInt32(station);
+                b->putFloat(10.0f * shot + station);
+            }
+    });
+    CrudeRayCoverage coverage(50.0);
+    coverage.add_ray(1000, 2000, 1400, 2300);
+    coverage.add_ray(1100, 2000, 1000, 2300);
+    put("binaryimport", "coverage", 3, [&](const std::shared_ptr<Buffer>& b) { coverage.save(b); });
+}
+
+void models()
+{
+    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    const auto folderFiles = [](const char* target, const char* prefix, uint8_t kind, uint8_t kinds,
+                                const std::string& folder, const std::vector<std::string>& files) {
+        for (size_t k = 0; k < files.size(); ++k) {
+            const std::string path = folder + "/" + files[k];
+            if (!QFile::exists(QString::fromStdString(path))) continue;
+            std::string name = prefix + files[k];
+            for (char& c : name)
+                if (c == '/' || c == '.') c = '_';
+            putFile(target, name, static_cast<uint8_t>(kind + kinds * k), path);
+        }
+    };
+    folderFiles("models", "dt_", 0, 3, delayTimeModelFolder(), delayTimeModelFiles());
+    folderFiles("models", "vns_", 1, 3, vnsModelFolder(), vnsModelFiles());
+    auto options = std::make_shared<DataStore>();
+    options->value_set("Datum_Final", "2500");
+    options->value_set("ReplacementVelocity", "2000");
+    auto child = std::make_shared<DataStore>();
+    child->value_set("Column", "Statics_DT");
+    options->tree_set("Shot", child);
+    const std::string path = scratchFolder() + "/StaticsOptions";
+    VelmoraFileSystem::instance().dataStore_save(path, options);
+    putFile("models", "statics_options", 2, path);
+    folderFiles("swi", "", 0, 1, swiModelFolder(), swiModelFiles());
+    std::cout.rdbuf(saved);
 }
 
 }  // namespace
@@ -710,6 +903,12 @@ int main(int argc, char** argv)
     trends();
     messages();
     folders();
+    uphole();
+    welllog();
+    picks();
+    gravity();
+    binaryImport();
+    models();
     std::printf("fuzz_seeds: %d inputs in %s\n", g_count, g_out.c_str());
     return 0;
 }

@@ -481,35 +481,69 @@ std::shared_ptr<Array_Double_2D> Interpolator_EmptyGrid_Double::compute(int32_t 
     const double fillWeight = 0.3 * minWeight;
     const int32_t radiusLimit = std::max(1, maxRadius);
 
+    // Pass n fills the cells without data next to a cell with data (the
+    // front), each from the data cells within n of it as they stood when the
+    // pass began; the front then moves to the cells next to those filled. A
+    // pass visits only its front, so a long grid filled from far apart
+    // points takes as many passes as before but no sweep over every cell per
+    // pass. m_pass marks the cells that were put on a front.
+    bool* const* data = m_data->m_data;
+    bool* const* queued = m_pass->m_data;
+    m_pass->fill(false);
+    std::vector<std::pair<int32_t, int32_t>> front;
+    std::vector<std::pair<int32_t, int32_t>> next;
+    int64_t empty = 0;
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j) {
+            if (data[i][j]) continue;
+            ++empty;
+            if (!neighbourHasData(data, nullptr, i, j, nx, ny)) continue;
+            queued[i][j] = true;
+            front.emplace_back(i, j);
+        }
+    std::vector<double> filledResult;
+    // n / (|d| + 1) for the offsets d = 0 .. n of the pass's window.
+    std::vector<float> factor;
     int32_t n = 0;
-    for (;;) {
+    while (empty > 0 && !front.empty()) {
         n = std::min(radiusLimit, n + 1);
-        m_pass->copy_from(m_data);
-        bool* const* data = m_data->m_data;
-        bool* const* pass = m_pass->m_data;
-        bool changed = false;
-        for (int32_t i = 0; i < nx; ++i)
-            for (int32_t j = 0; j < ny; ++j) {
-                if (data[i][j]) continue;
-                changed = true;
-                if (!neighbourHasData(data, nullptr, i, j, nx, ny)) continue;
-                float s = 0.0f;
-                float w = 0.0f;
-                for (int32_t u = std::max(0, i - n); u <= std::min(nx - 1, i + n); ++u)
-                    for (int32_t v = std::max(0, j - n); v <= std::min(ny - 1, j + n); ++v) {
-                        if (!data[u][v]) continue;
-                        float c = (static_cast<float>(n) / static_cast<float>(std::abs(u - i) + 1)) *
-                                  (static_cast<float>(n) / static_cast<float>(std::abs(v - j) + 1));
-                        if (weighted) c *= static_cast<float>(weight[u][v]);
-                        s += c * static_cast<float>(result[u][v]);
-                        w += c;
-                    }
-                pass[i][j] = true;
-                result[i][j] = s / w;
-                weight[i][j] = fillWeight;
+        factor.resize(static_cast<size_t>(n) + 1);
+        for (int32_t d = 0; d <= n; ++d)
+            factor[static_cast<size_t>(d)] = static_cast<float>(n) / static_cast<float>(d + 1);
+        filledResult.resize(front.size());
+        for (size_t k = 0; k < front.size(); ++k) {
+            const auto [i, j] = front[k];
+            float s = 0.0f;
+            float w = 0.0f;
+            for (int32_t u = std::max(0, i - n); u <= std::min(nx - 1, i + n); ++u) {
+                const bool* row = data[u];
+                const float fu = factor[static_cast<size_t>(std::abs(u - i))];
+                for (int32_t v = std::max(0, j - n); v <= std::min(ny - 1, j + n); ++v) {
+                    if (!row[v]) continue;
+                    float c = fu * factor[static_cast<size_t>(std::abs(v - j))];
+                    if (weighted) c *= static_cast<float>(weight[u][v]);
+                    s += c * static_cast<float>(result[u][v]);
+                    w += c;
+                }
             }
-        std::swap(m_data, m_pass);
-        if (!changed) break;
+            filledResult[k] = s / w;
+        }
+        next.clear();
+        for (size_t k = 0; k < front.size(); ++k) {
+            const auto [i, j] = front[k];
+            data[i][j] = true;
+            result[i][j] = filledResult[k];
+            weight[i][j] = fillWeight;
+        }
+        empty -= static_cast<int64_t>(front.size());
+        for (const auto& [i, j] : front)
+            for (int32_t u = std::max(0, i - 1); u <= std::min(nx - 1, i + 1); ++u)
+                for (int32_t v = std::max(0, j - 1); v <= std::min(ny - 1, j + 1); ++v) {
+                    if (data[u][v] || queued[u][v]) continue;
+                    queued[u][v] = true;
+                    next.emplace_back(u, v);
+                }
+        std::swap(front, next);
     }
     m_computed = true;
     return m_result->clone();

@@ -50,6 +50,18 @@ int32_t countInRange(int32_t n)
     return std::max(1, std::min(n, TomoVNS::kMaxNodeCountZ));
 }
 
+// A depth of a layer name: depth + 0.5 cut toward zero; a stored NodeZ far
+// out of any survey's range names the nearest whole number an int holds, one
+// that is not a number 0.
+int roundedDepth(double depth)
+{
+    if (!(depth == depth)) return 0;
+    const double r = std::trunc(depth + 0.5);
+    if (r >= 2147483647.0) return 2147483647;
+    if (r <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(r);
+}
+
 }  // namespace
 
 // ============================================================================
@@ -311,7 +323,7 @@ std::vector<std::string> TomoVNS::layer_names()
                 }
         // No NodeZ column at all: the layer's depths read as 0.
         if (lo > hi) lo = hi = 0.0;
-        m_layerNames.push_back(format_c("%d-(%d to %d)", k + 1, static_cast<int>(lo + 0.5), static_cast<int>(hi + 0.5)));
+        m_layerNames.push_back(format_c("%d-(%d to %d)", k + 1, roundedDepth(lo), roundedDepth(hi)));
     }
     return m_layerNames;
 }

@@ -119,10 +119,15 @@ public:
     // copy of "Slowness" with samples above 1e-5 inverted (1000 / s); a held
     // array; otherwise created over the coverage (memory-only), or read from
     // / written at once to "Sparse/<name>". A name that is not a single path
-    // component is never used for a file (reported once; kept in memory).
+    // component is never used for a file (reported once; kept in memory). A
+    // file that holds no whole record, or an array with more nodes along x or
+    // y than the model grid (reported), gives an empty array of the model's
+    // shape; the file stays as it is until the array is saved.
     std::shared_ptr<Partial3D_Float> threeD_Get(const std::string& name);
     // "Velocity", then the held names (memory-only) or the "Sparse" files.
     std::vector<std::string> threeD_names();
+    // Converts the older "threed.data" into "Sparse" files, once; arrays of it
+    // larger than the model grid are left out (one report).
     void threeD_read();
     // False when a file could not be written (saveFailure names it).
     bool threeD_save(const std::string& name);

@@ -40,6 +40,20 @@ int64_t millisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Whether an array read from a file fits the model grid: its node counts
+// along x and y are at most the grid's. A larger array would hold columns at
+// nodes the model does not have, and counts far beyond the grid's make every
+// walk over the array that long.
+bool withinGrid(const std::shared_ptr<ModelGrid>& grid, const Partial3D_Float& array)
+{
+    return !grid || (array.length1() <= grid->nodeCountX() && array.length2() <= grid->nodeCountY());
+}
+
+std::string nodeCounts(const Partial3D_Float& array)
+{
+    return std::to_string(array.length1()) + " x " + std::to_string(array.length2());
+}
+
 }  // namespace
 
 const std::vector<std::string>& TomoVNS::savedArrays()
@@ -104,6 +118,11 @@ std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
         // A file that does not hold a whole record (reported by its reader)
         // gives an empty array of the model's shape in memory; the file
         // stays as it is until the array is saved.
+        if (array && array->record_ok() && !withinGrid(m_grid, *array)) {
+            VELMORA_REPORT("TomoVNS::threeD_Get " + path + " holds " + nodeCounts(*array) +
+                           " nodes, more than the model grid; left as it is");
+            array.reset();
+        }
         if (!array || !array->record_ok()) array = threeD_create();
         m_threeD[name] = array;
         return array;
@@ -151,6 +170,18 @@ void TomoVNS::threeD_read()
         const auto unpack = std::chrono::steady_clock::now();
         threeD_unserialize(buffer);
         std::cout << "TomoVNS::threeD_read  threeD_unserialize " << millisecondsSince(unpack) << std::endl;
+        // Arrays larger than the model grid are not converted (the file stays).
+        std::string dropped;
+        for (auto it = m_threeD.begin(); it != m_threeD.end();) {
+            if (it->second && !withinGrid(m_grid, *it->second)) {
+                dropped += (dropped.empty() ? "" : ", ") + it->first + " (" + nodeCounts(*it->second) + ")";
+                it = m_threeD.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!dropped.empty())
+            VELMORA_REPORT("TomoVNS::threeD_read " + file + ": arrays larger than the model grid: " + dropped);
     }
     path_Sparse();
     if (!buffer) buffer = std::make_shared<Buffer>(100000);

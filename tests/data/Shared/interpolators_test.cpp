@@ -272,6 +272,35 @@ TEST(Interpolator_EmptyGrid_Double, FillsAndSmooths)
     EXPECT_NEAR(u.compute_smoothed(2, 3, false)->m_data[9][9], 5.0, 1e-5);
 }
 
+// Each pass fills the cells next to those with data from the data cells
+// within the pass's radius as they stood when it began: (0, 1) and (1, 1)
+// from the two seeds alone, (2, 0) in pass 2 from the seeds and the cells of
+// pass 1. A strip 20,000 cells long between two far points fills whole with
+// values between theirs (single-precision sums), as the gravity grid of
+// points 2,000 km apart is filled.
+TEST(Interpolator_EmptyGrid_Double, FillsPassByPassFromTheFront)
+{
+    Interpolator_EmptyGrid_Double d(10, 10);
+    d.add(0, 0, 2.0, 1.0);
+    d.add(0, 2, 8.0, 1.0);
+    const auto out = d.compute(6, false);
+    EXPECT_NEAR(out->m_data[0][1], 5.0, 1e-6);
+    EXPECT_NEAR(out->m_data[1][1], 5.0, 1e-6);
+    EXPECT_NEAR(out->m_data[1][0], 2.0, 1e-6);
+    EXPECT_NEAR(out->m_data[2][0], 43.0 / 11.0, 1e-5);
+
+    Interpolator_EmptyGrid_Double strip(12, 20000);
+    strip.add(0, 0, 1.0, 1.0);
+    strip.add(11, 19999, 3.0, 1.0);
+    const auto filled = strip.compute(12, false);
+    ASSERT_TRUE(strip.computed());
+    int64_t outside = 0;
+    for (int32_t i = 0; i < 12; ++i)
+        for (int32_t j = 0; j < 20000; ++j)
+            if (!(filled->m_data[i][j] >= 1.0 - 1e-4 && filled->m_data[i][j] <= 3.0 + 1e-4)) ++outside;
+    EXPECT_EQ(outside, 0);
+}
+
 TEST(Interpolator_Geometry, SizesAndValidity)
 {
     // Live rows 1000 wide, cells of 100: 3 cells added on each side, no + 1.

@@ -187,6 +187,51 @@ TEST(TomoVnsStorage, AnOlderThreedFileIsConvertedOnOpening)
     EXPECT_FLOAT_EQ(reopened->threeD_Get(Hdr::Slowness)->value(0, 0, 0), 0.5f);
 }
 
+// A NodeZ array of 6 x 16,777,221 x 1 nodes (a damaged count) with one
+// column (0, 0) = {100}, in hand-written bytes.
+const char* kLargeNodeZ =
+    "8B 67 04 00 E9 03 00 00"              // Partial3D_Float 288651, version 1001
+    "06 00 00 00 05 00 00 01 01 00 00 00"  // lengths
+    "01 00 00 00 00 00 00 00 00 00 00 00"  // one entry at (0, 0)
+    "00 00 C8 42";                         // 100
+
+// An array with more nodes than the 6 x 5 model grid is refused with one
+// report, from its "Sparse" file (the model holds an empty array of its own
+// shape; the file stays until the array is saved) and from "threed.data"
+// (left out of the conversion, so "Sparse" gets an array of the grid).
+TEST(TomoVnsStorage, ArraysLargerThanTheModelGridAreRefused)
+{
+    VnsFixture f;
+    f.withFolder = true;
+    f.build();
+    const std::string nodeZ = f.folder() + "/Sparse/NodeZ";
+    ASSERT_TRUE(fs().buffer_save_file(nodeZ, bytes(kLargeNodeZ), false));
+    {
+        Reports reports;
+        auto model = f.open();
+        const auto z = model->threeD_Get(Hdr::NodeZ);
+        EXPECT_EQ(z->length1(), 6);
+        EXPECT_EQ(z->length2(), 5);
+        EXPECT_EQ(model->layer_names().size(), 5u);
+        ASSERT_EQ(reports.messages().size(), 1u);
+        EXPECT_TRUE(reports.any("6 x 16777221 nodes, more than the model grid")) << reports.messages()[0];
+        const auto large = hexToBytes(kLargeNodeZ);
+        EXPECT_EQ(fileHex(nodeZ, 100), bytesToHex(large.data(), large.size()));
+    }
+
+    QDir(QString::fromStdString(f.folder() + "/Sparse")).removeRecursively();
+    const std::string section = std::string("01 00 00 00"      // count
+                                            "49 C7 0C 00 05 00 00 00"  // string record, 5 bytes
+                                            "4E 6F 64 65 5A") +          // "NodeZ"
+                                kLargeNodeZ;
+    ASSERT_TRUE(fs().buffer_save_file(f.folder() + "/threed.data", bytes(section), false));
+    Reports reports;
+    auto converted = f.open();
+    ASSERT_EQ(reports.messages().size(), 1u);
+    EXPECT_TRUE(reports.any("arrays larger than the model grid: NodeZ (6 x 16777221)")) << reports.messages()[0];
+    EXPECT_EQ(fileHex(nodeZ, 20), "8B 67 04 00 E9 03 00 00 06 00 00 00 05 00 00 00 05 00 00 00");
+}
+
 TEST(TomoVnsStorage, VelocityIsAFreshInvertedCopy)
 {
     VnsFixture f;

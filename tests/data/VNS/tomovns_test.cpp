@@ -202,6 +202,19 @@ TEST(TomoVns, LayerNamesGiveTheDepthRangeBelowTheTop)
     TomoVNS empty(grid, floatsOf({0, 10}), std::make_shared<Array_Float_2D>(6, 5));
     empty.threeD_drop(Hdr::NodeZ);
     EXPECT_EQ(empty.layer_names(), (std::vector<std::string>{"1-(0 to 0)", "2-(0 to 0)"}));
+
+    // NodeZ from a damaged file: nodes 1e30 below and above their tops name
+    // the ends of an int's range.
+    auto damaged = f.build();
+    auto z = damaged->threeD_Get(Hdr::NodeZ);
+    for (int32_t i = 0; i < 6; ++i)
+        for (int32_t j = 0; j < 5; ++j)
+            if (float* c = z->trace_if_present(i, j)) {
+                c[1] = c[0] - 1e30f;
+                c[2] = c[0] + 1e30f;
+            }
+    EXPECT_EQ(damaged->layer_names(),
+              (std::vector<std::string>{"1-(0 to 0)", "2-(2147483647 to 2147483647)", "3-(-2147483648 to -2147483648)"}));
 }
 
 TEST(TomoVns, DepthRatioSpreadsTheIntervals)

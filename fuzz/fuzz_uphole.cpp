@@ -1,0 +1,105 @@
+// Uphole surveys read from the text files a user imports. The first byte
+// picks the reader (byte % 4): 0 an FBR file, 1 an F1 file (depth-time
+// blocks), 2 a V1 file (depth-velocity blocks), 3 a ZANG file; the rest is the
+// file. What was read is then used as the uphole window uses it: every
+// location's sample table and its fitted velocities (compMethod1), the
+// survey-wide maps, and the survey saved and opened again.
+#include "fuzz/fuzzsupport.h"
+
+#include "data/Shared/buffer.h"
+#include "data/Shared/interpolators.h"
+#include "data/Uphole/upholesurvey.h"
+
+#include <QDir>
+
+#include <iostream>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Fuzz;
+
+namespace {
+
+const std::string& root()
+{
+    static const std::string folder = [] {
+        const std::string f = scratchFolder() + "/uphole_root";
+        QDir().mkpath(QString::fromStdString(f));
+        return f;
+    }();
+    return folder;
+}
+
+// The window's table of the selected location and its method-1 curves.
+void useLocation(UpholeSurvey_Location& l)
+{
+    for (int32_t i = 0; i < l.sample_count(); ++i) {
+        l.depth(i);
+        l.time_corrected(i);
+        l.time_measured(i);
+        if (l.m_isDepthVint)
+            l.input_vint(i);
+        else
+            l.interval_velocity(i);
+    }
+    l.compMethod1(10, 100);
+}
+
+void readSurvey(int kind, const uint8_t* data, size_t size)
+{
+    const std::string path = scratchFolder() + "/uphole.txt";
+    writeFile(path, data, size);
+    // The survey the last input left, emptied: each input starts alike.
+    UpholeSurvey survey(root(), "Fuzz");
+    survey.locations_clear();
+    bool ok = false;
+    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    switch (kind) {
+    case 0: ok = survey.ascii_read_fbr({path}, false); break;
+    case 1: ok = survey.ascii_read_f1(path, false); break;
+    case 2: ok = survey.ascii_read_v1_depth_vint(path, false); break;
+    default: ok = survey.ascii_read_zang(path, false); break;
+    }
+    std::cout.rdbuf(saved);
+    std::cout.clear();
+    if (!ok) {
+        require(survey.m_locations.empty(), "a refused file leaves the survey as it was (empty)");
+        return;
+    }
+
+    beginOperation();
+    if (auto selected = survey.selected()) useLocation(*selected);
+    for (const auto& l : survey.m_locations)
+        if (l) l->compMethod1(10, 100);
+
+    // The three map options of the window, on bins of 50 (finer than the
+    // window's least, 100).
+    beginOperation();
+    survey.map_max_depth(50);
+    beginOperation();
+    survey.map_velocity_at_depth(50, 5, 3, 500);
+    beginOperation();
+    survey.map_time_at_depth(50, 5, 500);
+
+    // Saved, the survey opens again with its locations.
+    beginOperation();
+    survey.save();
+    beginOperation();
+    UpholeSurvey again(root(), "Fuzz");
+    require(again.count() == survey.count(), "a saved survey opens with its locations");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    initialize(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1) return 0;
+    beginOperation();
+    readSurvey(data[0] % 4, data + 1, size - 1);
+    return 0;
+}
