@@ -46,8 +46,9 @@ public:
     // Samples the ray n + 5 times, n = trunc(offset / bin) + 10, from two
     // steps before the source to two beyond the receiver, and counts every
     // sample in its cell. Rays with a coordinate that is not finite are left
-    // out; a ray longer than kMaxRaySteps bins is sampled kMaxRaySteps + 5
-    // times.
+    // out; a ray longer than kMaxRaySteps bins (1,000 km at a 100 m bin,
+    // beyond any first-arrival offset) is sampled kMaxRaySteps + 15 times, so
+    // one wild coordinate costs a bounded walk, not millions of cells.
     void add_ray(double sx, double sy, double rx, double ry);
     // Adds the cells of the other coverage, re-binned by their centres: the
     // offsets widen, and the count grows by 1 per merged cell (not by the
@@ -70,7 +71,7 @@ public:
 
     static constexpr int32_t kMagic = 93946622;
     static constexpr int32_t kVersion = 1000;
-    static constexpr int64_t kMaxRaySteps = 1000000;
+    static constexpr int64_t kMaxRaySteps = 10000;
 
     double m_binSize = 100.0;
     std::shared_ptr<Bounds> m_rangeX;

@@ -71,6 +71,15 @@ TEST(CrudeRayCoverage, RaySamplesFallIntoCells)
     z.add_ray(std::numeric_limits<double>::quiet_NaN(), 0, 1, 1);
     z.add_ray(0, 0, std::numeric_limits<double>::infinity(), 1);
     EXPECT_EQ(z.cellCount(), 1);
+
+    // A wild coordinate (an easting of 1.56e11 in a geometry file) gives a
+    // bounded walk: kMaxRaySteps + 15 samples, each in a cell of its own.
+    CrudeRayCoverage wild(100.0);
+    wild.add_ray(500000, 0, 1.56e11, 0);
+    int64_t samples = 0;
+    for (const auto& [cell, value] : cellsOf(wild)) samples += value.count;
+    EXPECT_EQ(samples, CrudeRayCoverage::kMaxRaySteps + 15);
+    EXPECT_EQ(wild.cellCount(), CrudeRayCoverage::kMaxRaySteps + 15);
 }
 
 TEST(CrudeRayCoverage, ManyRaysAgreeWithTheSamplingRule)
