@@ -148,6 +148,27 @@ TEST(TorchModuleProgram, WithoutItsModuleTheProgramFailsNetworkWorkCleanly)
         << run.output;
     EXPECT_NE(run.output.find("No such file"), std::string::npos) << run.output;
 
+    // A flow with a network item: the module is reported once, the item is
+    // skipped and the flow fails.
+    ASSERT_TRUE(buildLineMerge(home.root(), "Line1", SyntheticLine()));
+    auto stream = std::make_shared<Buffer>(1000);
+    StreamItemSequence::writeRecord(stream, {{"Stream_TorchSegmentationPicker", std::make_shared<DataStore>()},
+                                             {"Stream_TorchGatherFilter", std::make_shared<DataStore>()}});
+    auto flowRecord = std::make_shared<DataStore>();
+    flowRecord->value_set(JobInfo::ClassName, "ExecuteFlow_Shot");
+    flowRecord->value_set(Hdr::Merge_Name, "Line1");
+    flowRecord->value_set(Hdr::VelmoraPath, home.root());
+    flowRecord->value_set_int(Hdr::ThreadCount, 2);
+    flowRecord->buffer_set(Hdr::Stream, stream);
+    const JobRun flow = runJob(home, flowRecord, program);
+    EXPECT_EQ(flow.exitCode, 1) << flow.output;
+    EXPECT_EQ(flow.result, "Failed") << flow.output;
+    const std::string reported = "The network module " + modulePath + " could not be opened: Cannot load library";
+    const size_t first = flow.output.find(reported);
+    ASSERT_NE(first, std::string::npos) << flow.output;
+    EXPECT_EQ(flow.output.find(reported, first + 1), std::string::npos) << "reported once";
+    EXPECT_NE(flow.output.find("Stream_TorchGatherFilter"), std::string::npos) << flow.output;
+
     // Jobs without networks run as before.
     record->value_set(JobInfo::ClassName, "Job_Test_NoOp");
     const JobRun noop = runJob(home, record, program);
