@@ -3,8 +3,8 @@
 // launch code) and one batch job (the argument "SingleCPU" anywhere after the
 // program path). Tools and jobs are started as processes of their own.
 #include "app/jobclasses.h"
+#include "app/torchmodule.h"
 #include "data/Job/job_launch.h"
-#include "data/PyTorch/torchclasses.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
-#include <QLibrary>
 #include <QTimer>
 
 #include <cstdlib>
@@ -33,17 +32,6 @@ constexpr const char* kOrganisation = "Marlowind";
 constexpr const char* kDomain = "marlowind.com";
 constexpr const char* kSingleCPU = "SingleCPU";
 constexpr const char* kMakerLogo = ":Images/logo_marlowind.png";
-
-// libtorch's optional CUDA library; whether it loads does not matter here.
-void cudaLibrary_load()
-{
-#ifdef _WIN32
-    QLibrary library(QStringLiteral("torch_cuda.dll"));
-#else
-    QLibrary library(QStringLiteral(VELMORA_TORCH_LIBDIR "/libtorch_cuda.so"));
-#endif
-    library.load();
-}
 
 // The window roles need a display; without one Qt aborts the process, so
 // the missing display is named first and the process ends with a failure.
@@ -85,15 +73,15 @@ int main(int argc, char* argv[])
     QCoreApplication::setOrganizationDomain(kDomain);
     QCoreApplication::setOrganizationName(kOrganisation);
 
-    cudaLibrary_load();
-
     VelmoraAppData& appData = VelmoraAppData::instance("", false);
     std::shared_ptr<DataStore> startupRecord = appData.executionData_Load();
     if (!startupRecord) startupRecord = std::make_shared<DataStore>();
 
     // The network stream items join the stream-item factory (batch flows and
-    // the stream editors read them).
-    registerTorchClasses();
+    // the stream editors read them) and the training jobs the job class
+    // table, as stand-ins: libtorch loads with the network module when one
+    // of them is first used.
+    TorchModule::standIns_register(TorchModule::besideProgram());
     if (job) {
         jobClasses_register();
         Job_Launch launch;

@@ -3,7 +3,9 @@
 // program that makes its core application and exits. Both are started as
 // child processes and waited for. A third program, the bare one linked with
 // libtorch, shows how much of the start is the loading and static set-up of
-// libtorch and its libraries. Prints the ratios after the table.
+// libtorch and its libraries; the program loads them only with its network
+// module, which the fourth run opens (the training job "TorchTraining_FC",
+// made by the module, does nothing). Prints the ratios after the table.
 #include "bench/ratioreporter.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -15,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,18 +26,18 @@ using namespace Tarnwick;
 
 namespace {
 
-// A home whose data root holds the no-op job's execution record; messages
-// stay on loopback.
+// A home whose data root holds the execution record of one job class;
+// messages stay on loopback.
 struct JobHome {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 
-    JobHome()
+    explicit JobHome(const std::string& className)
     {
         const std::string root = home.path().toStdString() + "/VelmoraData";
         VelmoraFileSystem::instance().dir_create(root);
         auto record = std::make_shared<DataStore>();
-        record->value_set("ClassName", "Job_Test_NoOp");
+        record->value_set("ClassName", className);
         VelmoraFileSystem::instance().dataStore_save(root + "/execution.data", record);
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
@@ -42,17 +45,20 @@ struct JobHome {
     }
 };
 
-JobHome& jobHome()
+JobHome& jobHome(const std::string& className = "Job_Test_NoOp")
 {
-    static JobHome home;
-    return home;
+    static std::map<std::string, std::unique_ptr<JobHome>> homes;
+    std::unique_ptr<JobHome>& home = homes[className];
+    if (!home) home = std::make_unique<JobHome>(className);
+    return *home;
 }
 
-void runChild(benchmark::State& state, const QString& program, const QStringList& arguments)
+void runChild(benchmark::State& state, const QString& program, const QStringList& arguments,
+              const std::string& className = "Job_Test_NoOp")
 {
     for (auto _ : state) {
         QProcess process;
-        process.setProcessEnvironment(jobHome().env);
+        process.setProcessEnvironment(jobHome(className).env);
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
         process.start(program, arguments);
@@ -64,6 +70,10 @@ void runChild(benchmark::State& state, const QString& program, const QStringList
 }
 
 void bmVelmoraSingleCPU(benchmark::State& state) { runChild(state, VELMORA_EXECUTABLE, {"SingleCPU"}); }
+void bmVelmoraNetworkJob(benchmark::State& state)
+{
+    runChild(state, VELMORA_EXECUTABLE, {"SingleCPU"}, "TorchTraining_FC");
+}
 void bmBareQt(benchmark::State& state) { runChild(state, BARE_QT_EXECUTABLE, {}); }
 void bmBareQtTorch(benchmark::State& state) { runChild(state, BARE_QT_TORCH_EXECUTABLE, {}); }
 
@@ -79,11 +89,16 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("velmora SingleCPU no-op job", bmVelmoraSingleCPU)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark("velmora SingleCPU network job", bmVelmoraNetworkJob)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     return runWithRatios(argc, argv,
                          {
                              {"velmora SingleCPU vs bare Qt", "velmora SingleCPU no-op job/real_time",
                               "bare Qt program/real_time"},
                              {"velmora SingleCPU vs bare Qt with libtorch", "velmora SingleCPU no-op job/real_time",
+                              "bare Qt program with libtorch/real_time"},
+                             {"velmora network job vs bare Qt with libtorch", "velmora SingleCPU network job/real_time",
                               "bare Qt program with libtorch/real_time"},
                              {"bare Qt with libtorch vs bare Qt", "bare Qt program with libtorch/real_time",
                               "bare Qt program/real_time"},

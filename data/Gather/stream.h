@@ -342,7 +342,8 @@ public:
     // The class names the factory makes, in table order, then the added ones.
     static std::vector<std::string> factoryNames();
     // The factory's one extension point: libraries above the engine (the
-    // networks of velmora_torch) add their item classes through one explicit
+    // networks of velmora_torch, or in the program the stand-ins that open
+    // its network module) add their item classes through one explicit
     // registration call at start-up. A name already known is left as it is.
     using ItemMaker = std::shared_ptr<StreamItem> (*)(const std::shared_ptr<StreamSharedData>&,
                                                       const std::shared_ptr<DataStore>&);

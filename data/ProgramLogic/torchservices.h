@@ -4,10 +4,12 @@
 
 namespace Tarnwick {
 
-// What the windows ask of the neural-network library, which only the
-// program itself links (libtorch adds some 0.7 s to every start of a process
-// that links it). `registerTorchClasses` installs the library's answers; a
-// process without them answers as a machine without a GPU would.
+// What the windows ask of the neural-network library, which the engine does
+// not link (libtorch adds some 0.7 s to every start of a process that links
+// it). `registerTorchClasses` installs the library's answers where it is
+// linked; the program installs stand-ins that open its network module on
+// first use (app/torchmodule.h). A process without either answers as a
+// machine without a GPU would.
 namespace TorchServices {
 
 using CudaTest = bool (*)();

@@ -26,13 +26,15 @@ struct JobRun {
     std::string jobName;
 };
 
-inline JobRun runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record)
+// `program` is the velmora executable unless another copy is named.
+inline JobRun runJob(ProgramHome& home, const std::shared_ptr<DataStore>& record,
+                     const QString& program = VELMORA_EXECUTABLE)
 {
     home.record_save(record);
     JobRun run;
     MessageLog log;
     QProcess process;
-    home.start(process, {"SingleCPU"});
+    home.start(process, {"SingleCPU"}, true, program);
     if (!process.waitForStarted(10000)) return run;
     const std::string pid = std::to_string(process.processId());
     if (!log.waitForFinished(process, 240000)) return run;
