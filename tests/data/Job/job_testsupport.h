@@ -116,7 +116,8 @@ inline std::vector<std::string> filesIn(const std::string& folder)
 
 // Every file below the folder (hidden ones too), by its path relative to
 // the folder, with its bytes: two calls compare equal when a job left the
-// folder as it was.
+// folder as it was. The file layer's lock files (kept beside every file it
+// read or saved, empty) are no data and left out.
 inline std::map<std::string, std::string> folderBytes(const std::string& folder)
 {
     std::map<std::string, std::string> files;
@@ -124,6 +125,7 @@ inline std::map<std::string, std::string> folderBytes(const std::string& folder)
     QDirIterator it(base.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (path.endsWith(QStringLiteral("_lock"))) continue;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) continue;
         files[base.relativeFilePath(path).toStdString()] = file.readAll().toStdString();

@@ -6,6 +6,7 @@
 #include "data/Shared/coordinate_disguise.h"
 #include "data/Shared/cruderaycoverage.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/utilities.h"
 #include "data/Sqlite/sqliteshared.h"
 
 #include "tests/data/Gather/gather_testing.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -376,6 +378,10 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedBuildIsReplacedByTheNextOne)
         EXPECT_TRUE(reports.messages().empty());
         std::vector<std::string> entries;
         fs.dir_entries(path, entries);
+        // The file layer keeps its lock files beside what it wrote.
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const std::string& e) { return string_ends_with(e, "_lock"); }),
+                      entries.end());
         EXPECT_EQ(entries, (std::vector<std::string>{"DiskTable", "ShotGathers.data", "ShotGathers.lookup_count",
                                                      "ShotGathers.lookup_offset", "coverage.buffer", "information",
                                                      "shot.bin", "shot.csv", "station.bin", "station.csv"}));

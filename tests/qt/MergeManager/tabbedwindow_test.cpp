@@ -9,6 +9,7 @@
 #include "tests/tools/testsupport.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -389,7 +390,9 @@ TEST(TabbedWindow, StartsOnMissingMergesLocksAndCloseEndTheProcess)
         const bool readOnly = std::string(c.mode) == "read_only";
         // Another user's merge needs a child that can become another user.
         if (readOnly && ::geteuid() != 0) continue;
-        QTemporaryDir home;
+        // The other user reaches a home in the system's temporary folder.
+        QTemporaryDir home(readOnly ? QString::fromStdString(systemTempPath() + "/velmora_readonly_XXXXXX")
+                                    : QDir::tempPath() + "/XXXXXX");
         const std::string root = home.path().toStdString() + "/VelmoraData";
         const std::string lock = root + "/AppLockFiles/" + std::string(c.merge) + ".txt";
         if (c.lockBefore) {
