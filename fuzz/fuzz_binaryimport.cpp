@@ -150,13 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
     beginOperation();
-    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    QuietOutput quiet;
     const int which = data[0] % 4;
     if (which < 3)
         exchangeFile(which, data + 1, size - 1);
     else
         coverageRecord(data + 1, size - 1);
-    std::cout.rdbuf(saved);
-    std::cout.clear();
     return 0;
 }

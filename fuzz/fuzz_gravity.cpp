@@ -103,12 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
     beginOperation();
-    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    QuietOutput quiet;
     if (data[0] % 2 == 0)
         xyzFile(data + 1, size - 1);
     else
         gridFile(data + 1, size - 1);
-    std::cout.rdbuf(saved);
-    std::cout.clear();
     return 0;
 }

@@ -123,11 +123,9 @@ void staticsOptions(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     initialize(argc, argv);
-    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    QuietOutput quiet;
     delayTimeModelFolder();
     vnsModelFolder();
-    std::cout.rdbuf(saved);
-    std::cout.clear();
     return 0;
 }
 
@@ -135,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
     beginOperation();
-    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    QuietOutput quiet;
     const uint8_t* rest = data + 1;
     const size_t n = size - 1;
     const size_t which = data[0] / 3;
@@ -144,7 +142,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 1: vnsModel(vnsModelFiles()[which % vnsModelFiles().size()], rest, n); break;
     default: staticsOptions(rest, n); break;
     }
-    std::cout.rdbuf(saved);
-    std::cout.clear();
     return 0;
 }

@@ -79,10 +79,8 @@ void swiModel(const std::string& file, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     initialize(argc, argv);
-    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    QuietOutput quiet;
     swiModelFolder();
-    std::cout.rdbuf(saved);
-    std::cout.clear();
     return 0;
 }
 
@@ -90,10 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
     beginOperation();
-    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    QuietOutput quiet;
     const auto& files = swiModelFiles();
     swiModel(files[data[0] % files.size()], data + 1, size - 1);
-    std::cout.rdbuf(saved);
-    std::cout.clear();
     return 0;
 }

@@ -50,7 +50,7 @@ void lasFile(const uint8_t* data, size_t size)
     const Folders& f = folders();
     const std::string path = f.las + "/well.las";
     writeFile(path, data, size);
-    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    QuietOutput quiet;
 
     auto parser = std::make_shared<WellLogParser>();
     parser->Verbose = true;
@@ -82,8 +82,6 @@ void lasFile(const uint8_t* data, size_t size)
     beginOperation();
     WellLogCollection::import_test(f.las, f.wellList, scratchFolder() + "/well_velocities.txt");
 
-    std::cout.rdbuf(saved);
-    std::cout.clear();
 }
 
 void wellList(const uint8_t* data, size_t size)

@@ -52,16 +52,6 @@ std::vector<uint8_t> readAll(const QString& path)
     return std::vector<uint8_t>(a.begin(), a.end());
 }
 
-// The program's progress lines go nowhere while a tree is written.
-class Quiet {
-public:
-    Quiet() : m_saved(std::cout.rdbuf(nullptr)) {}
-    ~Quiet() { std::cout.rdbuf(m_saved); }
-
-private:
-    std::streambuf* m_saved;
-};
-
 // The geometry merge "M" of a data root, with a binary dataset connected.
 void writeMerge(const std::string& root)
 {
@@ -194,7 +184,7 @@ void useDataset(Dataset_Base& dataset, int64_t shotID, int64_t stationID)
 
 FolderLayout mergeLayout(const std::string& root)
 {
-    Quiet quiet;
+    QuietOutput quiet;
     writeMerge(root);
     FolderLayout layout;
     layout.root = root;
@@ -209,7 +199,7 @@ FolderLayout mergeLayout(const std::string& root)
 
 FolderLayout datasetLayout(const std::string& root)
 {
-    Quiet quiet;
+    QuietOutput quiet;
     const std::string folder = root + "/Datasets/data1";
     Test::writeDatasetFolder(folder);
     // The random-access lookups, which a load reads when they are there.
@@ -252,7 +242,7 @@ FolderLayout datasetLayout(const std::string& root)
 
 FolderLayout siblingLayout(const std::string& home)
 {
-    Quiet quiet;
+    QuietOutput quiet;
     Test::SiblingProject project(home);
     project.shots = 3;
     project.stations = 4;
@@ -289,7 +279,7 @@ FolderLayout siblingLayout(const std::string& home)
 
 FolderLayout sortLayout(const std::string& root)
 {
-    Quiet quiet;
+    QuietOutput quiet;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // Six traces of 12 samples from two shots at the origin and (10, 0) to
     // stations along a line, with every header the sorts read.
@@ -366,7 +356,7 @@ FolderLayout sortLayout(const std::string& root)
 
 FolderLayout volumeLayout(const std::string& root)
 {
-    Quiet quiet;
+    QuietOutput quiet;
     VelmoraFileSystem::instance().dir_create(root);
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->defaultStack();
@@ -404,7 +394,7 @@ FolderLayout volumeLayout(const std::string& root)
 
 FolderLayout stackLayout(const std::string& root)
 {
-    Quiet quiet;
+    QuietOutput quiet;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     fs.dir_create(root);
     auto shots = Test::pointTable("Shot", 1000, 3);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,5 +78,22 @@ void requireStableRecord(const char* what, T& object, Read read, Write write, bo
     }
     if (first != second) fail(std::string(what) + ": the record written from a read record reads back differently");
 }
+
+// Standard output goes nowhere while one lives (the readers and writers
+// print their progress as they go); it is back, its state cleared, after.
+class QuietOutput {
+public:
+    QuietOutput() : m_saved(std::cout.rdbuf(nullptr)) {}
+    ~QuietOutput()
+    {
+        std::cout.rdbuf(m_saved);
+        std::cout.clear();
+    }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+private:
+    std::streambuf* m_saved;
+};
 
 }  // namespace Tarnwick::Fuzz

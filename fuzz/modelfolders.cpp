@@ -34,10 +34,8 @@ namespace {
 template <typename F>
 void quietly(F&& f)
 {
-    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    QuietOutput quiet;
     f();
-    std::cout.rdbuf(saved);
-    std::cout.clear();
 }
 
 std::shared_ptr<Table> pointTable(const std::string& kind, int64_t firstID)

@@ -544,11 +544,10 @@ void trends()
     // vertical profile collection.
     MoveoutTrend_Azimuth azimuth;
     {
-        std::streambuf* saved = std::cout.rdbuf(nullptr);
+        QuietOutput quiet;
         auto l = azimuth.add(100, 200, 50);
         l->entry_add(500, 0.5, 120);
         l->entry_add(900, -2.0, 300);
-        std::cout.rdbuf(saved);
     }
     azimuth.m_options->value_set("OffsetScalar", "750");
     put("trends", "azimuth_trend", 0, [&](const std::shared_ptr<Buffer>& b) { azimuth.serialize(b); });
@@ -692,6 +691,7 @@ void folders()
         b->m_swap = true;
         writeArray_Float3D(b, a3);
     });
+}
 
 // ---- text and binary imports, model folders ------------------------------------------
 
@@ -852,7 +852,7 @@ void binaryImport()
 
 void models()
 {
-    std::streambuf* saved = std::cout.rdbuf(nullptr);
+    QuietOutput quiet;
     const auto folderFiles = [](const char* target, const char* prefix, uint8_t kind, uint8_t kinds,
                                 const std::string& folder, const std::vector<std::string>& files) {
         for (size_t k = 0; k < files.size(); ++k) {
@@ -876,7 +876,6 @@ void models()
     VelmoraFileSystem::instance().dataStore_save(path, options);
     putFile("models", "statics_options", 2, path);
     folderFiles("swi", "", 0, 1, swiModelFolder(), swiModelFiles());
-    std::cout.rdbuf(saved);
 }
 
 }  // namespace
