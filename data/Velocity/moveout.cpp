@@ -4,13 +4,13 @@
 #include "data/Shared/arrayinterpolator1d.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/workerpool.h"
 #include "data/Gather/gather.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <mutex>
-#include <system_error>
 
 namespace Tarnwick {
 
@@ -206,18 +206,13 @@ Moveout_Array::Moveout_Array(float time0, float digi, int32_t count, unsigned wo
     m_numbers = std::make_shared<Array_I32_1D>(kInitialRows);
 }
 
-Moveout_Array::~Moveout_Array()
-{
-    for (auto& t : m_threads)
-        if (t.joinable()) t.join();
-}
+Moveout_Array::~Moveout_Array() = default;
 
 bool Moveout_Array::prepare(const std::shared_ptr<Gather>& gather, bool log)
 {
     m_correctedCount = 0;
     if (!gather) return false;
     thread_PrepareThreadList(gather, log);
-    m_threads.clear();
     return true;
 }
 
@@ -375,24 +370,16 @@ void Moveout_Array::correct(Body body, const std::shared_ptr<Gather>& gather, bo
 
 void Moveout_Array::run(Body body)
 {
-    bool reported = false;
-    for (auto& w : m_workers) {
-        Moveout_Array* self = w.get();
-        try {
-            m_threads.emplace_back([self, body] { self->worker(body); });
-        } catch (const std::system_error& e) {
-            if (!reported) VELMORA_REPORT(std::string("worker thread could not start: ") + e.what());
-            reported = true;
-            self->worker(body);
-        }
-    }
+    // Each worker's traces stay on one thread, in order: the windowed body
+    // keeps the times of a worker's previous trace outside its window.
+    const auto count = static_cast<int64_t>(m_workers.size());
+    WorkerPool::instance().parallel_for(
+        count, [this, body](int64_t w) { m_workers[static_cast<size_t>(w)]->worker(body); },
+        static_cast<unsigned>(m_workers.size()));
 }
 
 void Moveout_Array::join()
 {
-    for (auto& t : m_threads)
-        if (t.joinable()) t.join();
-    m_threads.clear();
     merge();
 }
 

@@ -4,13 +4,12 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/math.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/workerpool.h"
 #include "data/Velocity/moveout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace Tarnwick {
@@ -213,25 +212,53 @@ void SemblanceThread::run()
     const int32_t from = std::max(0, m_sample - h);
     const int32_t to = std::min(m_count - 1, m_sample + h);
     const float limit = m_offsetLimit[m_sample];
-    std::vector<int32_t> live;
+    // The live rows with energy in the window, in row order: the pairs of
+    // the others add nothing.
+    std::vector<const float*> rows;
+    std::vector<float> offsets;
     std::vector<double> energy;
     for (int32_t k = 0; k < m_traces; ++k) {
         if (!(m_offsets[k] < limit)) continue;
         double e = 0.0;
         for (int32_t l = from; l <= to; ++l) e += static_cast<double>(m_rows[k][l]) * m_rows[k][l];
-        live.push_back(k);
+        if (!(e > 0.0)) continue;
+        rows.push_back(m_rows[k]);
+        offsets.push_back(m_offsets[k]);
         energy.push_back(e);
     }
-    for (size_t a = 0; a < live.size(); ++a) {
-        if (!(energy[a] > 0.0)) continue;
-        const float* ri = m_rows[live[a]];
-        for (size_t b = 0; b < a; ++b) {
-            if (!(energy[b] > 0.0)) continue;
-            const float* rj = m_rows[live[b]];
+    // Each pair's cross sum runs over the window in order, as do the pairs'
+    // terms into the result; four pairs are summed side by side so that the
+    // additions of one do not wait for those of another.
+    const auto term = [&](size_t a, size_t b, double cross) {
+        const double r = cross / std::sqrt(energy[a] * energy[b]);
+        m_result += std::fabs(offsets[a] - offsets[b]) * 0.001 * std::fabs(r);
+    };
+    for (size_t a = 1; a < rows.size(); ++a) {
+        const float* ri = rows[a];
+        size_t b = 0;
+        for (; b + 4 <= a; b += 4) {
+            const float* r0 = rows[b];
+            const float* r1 = rows[b + 1];
+            const float* r2 = rows[b + 2];
+            const float* r3 = rows[b + 3];
+            double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
+            for (int32_t l = from; l <= to; ++l) {
+                const double x = ri[l];
+                c0 += x * r0[l];
+                c1 += x * r1[l];
+                c2 += x * r2[l];
+                c3 += x * r3[l];
+            }
+            term(a, b, c0);
+            term(a, b + 1, c1);
+            term(a, b + 2, c2);
+            term(a, b + 3, c3);
+        }
+        for (; b < a; ++b) {
+            const float* rj = rows[b];
             double cross = 0.0;
             for (int32_t l = from; l <= to; ++l) cross += static_cast<double>(ri[l]) * rj[l];
-            const double r = cross / std::sqrt(energy[a] * energy[b]);
-            m_result += std::fabs(m_offsets[live[a]] - m_offsets[live[b]]) * 0.001 * std::fabs(r);
+            term(a, b, cross);
         }
     }
 }
@@ -243,36 +270,25 @@ std::shared_ptr<Array_Float_1D> Semblance::compute_pairs(const std::shared_ptr<M
     if (!moveout) return m_output;
     const unsigned n = std::max(1u, m_workerCount > 0 ? m_workerCount : hardware_thread_count());
     const int32_t count = std::min(m_count, moveout->m_count);
-    std::vector<SemblanceThread> workers(n);
-    for (auto& w : workers) {
-        w.m_offsetLimit = m_offsetLimit->m_data;
-        w.m_offsets = moveout->m_offsets->m_data;
-        w.m_rows = moveout->m_corrected->m_data;
-        w.m_count = count;
-        w.m_window = window;
-        w.m_traces = moveout->m_correctedCount;
-    }
-    bool reported = false;
-    std::vector<std::thread> threads;
-    for (int32_t group = 0; group < count; group += static_cast<int32_t>(n)) {
-        threads.clear();
-        const int32_t used = std::min<int32_t>(static_cast<int32_t>(n), count - group);
-        for (int32_t i = 0; i < used; ++i) {
-            SemblanceThread* w = &workers[static_cast<size_t>(i)];
-            w->m_sample = group + i;
-            m_output->m_data[w->m_sample] = 0.0f;
-            try {
-                threads.emplace_back([w] { w->run(); });
-            } catch (const std::system_error& e) {
-                if (!reported) VELMORA_REPORT(std::string("worker thread could not start: ") + e.what());
-                reported = true;
-                w->run();
-            }
-        }
-        for (auto& t : threads) t.join();
-        for (int32_t i = 0; i < used; ++i)
-            m_output->m_data[group + i] = static_cast<float>(workers[static_cast<size_t>(i)].m_result);
-    }
+    SemblanceThread shared;
+    shared.m_offsetLimit = m_offsetLimit->m_data;
+    shared.m_offsets = moveout->m_offsets->m_data;
+    shared.m_rows = moveout->m_corrected->m_data;
+    shared.m_count = count;
+    shared.m_window = window;
+    shared.m_traces = moveout->m_correctedCount;
+    float* output = m_output->m_data;
+    // Every sample is summed whole by one thread: the result does not depend
+    // on the worker count.
+    WorkerPool::instance().parallel_for(
+        count,
+        [&shared, output](int64_t sample) {
+            SemblanceThread w = shared;
+            w.m_sample = static_cast<int32_t>(sample);
+            w.run();
+            output[sample] = static_cast<float>(w.m_result);
+        },
+        n);
     return m_output;
 }
 
