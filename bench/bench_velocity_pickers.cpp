@@ -109,7 +109,7 @@ void BM_ActionIntegralUpdate(benchmark::State& state)
     state.counters["eikonal ms"] = eikonalMs;
     state.counters["coherence ms per trial"] = coherenceMs / (180.0 * static_cast<double>(state.range(0)));
 }
-BENCHMARK(BM_ActionIntegralUpdate)->Arg(60)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ActionIntegralUpdate)->Arg(60)->Arg(6)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // A slowness volume of the picker's kind: 1 along a winding channel, up to
 // 11 away from it.

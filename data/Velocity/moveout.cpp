@@ -365,46 +365,58 @@ void Moveout_Array::correct(Body body, const std::shared_ptr<Gather>& gather, bo
         if (needEta) std::copy(eta->m_data, eta->m_data + axisLength, w->m_etaFunction->m_data);
     }
     run(body);
-    join();
+    merge();
 }
 
 void Moveout_Array::run(Body body)
 {
+    // The rows of worker w follow those of the workers before it, so that
+    // each worker can copy its rows in place as soon as it is done.
+    std::vector<int32_t> firstRow(m_workers.size() + 1, 0);
+    for (size_t w = 0; w < m_workers.size(); ++w)
+        firstRow[w + 1] = firstRow[w] + static_cast<int32_t>(m_workers[w]->m_traceNumber.size());
+    capacity_ensure(firstRow.back());
     // Each worker's traces stay on one thread, in order: the windowed body
     // keeps the times of a worker's previous trace outside its window.
-    const auto count = static_cast<int64_t>(m_workers.size());
     WorkerPool::instance().parallel_for(
-        count, [this, body](int64_t w) { m_workers[static_cast<size_t>(w)]->worker(body); },
+        static_cast<int64_t>(m_workers.size()),
+        [this, body, &firstRow](int64_t index) {
+            Moveout_Array& w = *m_workers[static_cast<size_t>(index)];
+            w.worker(body);
+            int32_t row = firstRow[static_cast<size_t>(index)];
+            for (int32_t i = 0; i < w.m_correctedCount; ++i, ++row) {
+                std::copy(w.m_corrected->m_data[i], w.m_corrected->m_data[i] + m_count, m_corrected->m_data[row]);
+                std::copy(w.m_stretch->m_data[i], w.m_stretch->m_data[i] + m_count, m_stretch->m_data[row]);
+                m_numbers->m_data[row] = w.m_numbers->m_data[i];
+                m_offsets->m_data[row] = w.m_offsets->m_data[i];
+                m_azimuths->m_data[row] = w.m_azimuths->m_data[i];
+            }
+        },
         static_cast<unsigned>(m_workers.size()));
-}
-
-void Moveout_Array::join()
-{
-    merge();
 }
 
 void Moveout_Array::merge()
 {
-    int32_t total = 0;
-    for (const auto& w : m_workers) total += w->m_correctedCount;
-    capacity_ensure(total);
-    m_maxOffset->fill(0.0f);
+    // The largest offsets, per block of samples over all the rows (a
+    // maximum, whatever the order).
+    constexpr int32_t kBlock = 128;
     const float limit = 1.0f + 0.01f * m_mutePercent;
-    float* maxOffset = m_maxOffset->m_data;
-    int32_t row = 0;
-    for (const auto& w : m_workers) {
-        for (int32_t i = 0; i < w->m_correctedCount; ++i, ++row) {
-            std::copy(w->m_corrected->m_data[i], w->m_corrected->m_data[i] + m_count, m_corrected->m_data[row]);
-            const float* stretch = w->m_stretch->m_data[i];
-            std::copy(stretch, stretch + m_count, m_stretch->m_data[row]);
-            const float x = w->m_offsets->m_data[i];
-            m_numbers->m_data[row] = w->m_numbers->m_data[i];
-            m_offsets->m_data[row] = x;
-            m_azimuths->m_data[row] = w->m_azimuths->m_data[i];
-            for (int32_t s = 0; s < m_count; ++s)
-                if (stretch[s] < limit && x > maxOffset[s]) maxOffset[s] = x;
-        }
-    }
+    const int32_t rows = m_correctedCount;
+    WorkerPool::instance().parallel_for(
+        (m_count + kBlock - 1) / kBlock,
+        [this, rows, limit](int64_t block) {
+            const int32_t from = static_cast<int32_t>(block) * kBlock;
+            const int32_t to = std::min(m_count, from + kBlock);
+            float* maxOffset = m_maxOffset->m_data;
+            std::fill(maxOffset + from, maxOffset + to, 0.0f);
+            for (int32_t r = 0; r < rows; ++r) {
+                const float* stretch = m_stretch->m_data[r];
+                const float x = m_offsets->m_data[r];
+                for (int32_t s = from; s < to; ++s)
+                    if (stretch[s] < limit && x > maxOffset[s]) maxOffset[s] = x;
+            }
+        },
+        static_cast<unsigned>(m_workers.size()));
     m_maxOffset->minmax_stale = true;
 }
 

@@ -190,7 +190,6 @@ private:
     void capacity_ensure(int32_t count);
     void trace_correct(int32_t i);
     void run(Body body);
-    void join();
     void merge();
     void worker(Body body);
     void correct(Body body, const std::shared_ptr<Gather>& gather, bool log, float mutePercent, const std::shared_ptr<Array_Float_1D>& velocity,
