@@ -8,15 +8,23 @@
 #include "data/Velocity/moveout.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 
 namespace Tarnwick {
 
 namespace {
 
 const char* kSource = "data/Velocity/semblance";
+
+// Four doubles, one vector register where the machine has them.
+typedef double Double4 __attribute__((vector_size(32)));
 
 int32_t clampedWindow(int32_t w)
 {
@@ -227,39 +235,65 @@ void SemblanceThread::run()
         energy.push_back(e);
     }
     // Each pair's cross sum runs over the window in order, as do the pairs'
-    // terms into the result; four pairs are summed side by side so that the
-    // additions of one do not wait for those of another.
-    const auto term = [&](size_t a, size_t b, double cross) {
-        const double r = cross / std::sqrt(energy[a] * energy[b]);
-        m_result += std::fabs(offsets[a] - offsets[b]) * 0.001 * std::fabs(r);
-    };
-    for (size_t a = 1; a < rows.size(); ++a) {
-        const float* ri = rows[a];
-        size_t b = 0;
-        for (; b + 4 <= a; b += 4) {
-            const float* r0 = rows[b];
-            const float* r1 = rows[b + 1];
-            const float* r2 = rows[b + 2];
-            const float* r3 = rows[b + 3];
-            double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
-            for (int32_t l = from; l <= to; ++l) {
-                const double x = ri[l];
-                c0 += x * r0[l];
-                c1 += x * r1[l];
-                c2 += x * r2[l];
-                c3 += x * r3[l];
+    // terms into the result. The window of the rows is copied sample-major
+    // in double precision (exact: the products of two floats are exact in
+    // double), so that the sums of row a with all the rows before it advance
+    // together, four pairs to a vector; padding rows are zero.
+    const size_t g = rows.size();
+    if (g < 2) return;
+    const size_t blocks = (g + 3) / 4;
+    const int32_t width = to - from + 1;
+    std::vector<Double4> window(static_cast<size_t>(width) * blocks, Double4{0.0, 0.0, 0.0, 0.0});
+    double* values = reinterpret_cast<double*>(window.data());
+    const size_t stride = blocks * 4;
+    for (size_t r = 0; r < g; ++r)
+        for (int32_t l = 0; l < width; ++l) values[static_cast<size_t>(l) * stride + r] = rows[r][from + l];
+    std::vector<Double4> cross(blocks);
+    std::vector<Double4> spread(static_cast<size_t>(width));
+    std::vector<double> correlation(g);
+    const double* sums = reinterpret_cast<const double*>(cross.data());
+    for (size_t a = 1; a < g; ++a) {
+        for (int32_t l = 0; l < width; ++l) {
+            const double x = values[static_cast<size_t>(l) * stride + a];
+            spread[static_cast<size_t>(l)] = Double4{x, x, x, x};
+        }
+        // Four blocks of four pairs at a time, each sum in a register.
+        const size_t used = (a + 3) / 4;
+        size_t q = 0;
+        for (; q + 4 <= used; q += 4) {
+            Double4 c0 = {0.0, 0.0, 0.0, 0.0}, c1 = c0, c2 = c0, c3 = c0;
+            const Double4* column = window.data() + q;
+            for (int32_t l = 0; l < width; ++l, column += blocks) {
+                const Double4 xs = spread[static_cast<size_t>(l)];
+                c0 += xs * column[0];
+                c1 += xs * column[1];
+                c2 += xs * column[2];
+                c3 += xs * column[3];
             }
-            term(a, b, c0);
-            term(a, b + 1, c1);
-            term(a, b + 2, c2);
-            term(a, b + 3, c3);
+            cross[q] = c0;
+            cross[q + 1] = c1;
+            cross[q + 2] = c2;
+            cross[q + 3] = c3;
         }
-        for (; b < a; ++b) {
-            const float* rj = rows[b];
-            double cross = 0.0;
-            for (int32_t l = from; l <= to; ++l) cross += static_cast<double>(ri[l]) * rj[l];
-            term(a, b, cross);
+        for (; q < used; ++q) {
+            Double4 c0 = {0.0, 0.0, 0.0, 0.0};
+            const Double4* column = window.data() + q;
+            for (int32_t l = 0; l < width; ++l, column += blocks) c0 += spread[static_cast<size_t>(l)] * column[0];
+            cross[q] = c0;
         }
+        // The correlations four at a time (square roots and quotients are
+        // correctly rounded either way), then the terms in pair order.
+        const double ea = energy[a];
+        size_t b = 0;
+#if defined(__AVX__)
+        const __m256d ea4 = _mm256_set1_pd(ea);
+        for (; b + 4 <= a; b += 4) {
+            const __m256d root = _mm256_sqrt_pd(_mm256_mul_pd(ea4, _mm256_loadu_pd(energy.data() + b)));
+            _mm256_storeu_pd(correlation.data() + b, _mm256_div_pd(_mm256_loadu_pd(sums + b), root));
+        }
+#endif
+        for (; b < a; ++b) correlation[b] = sums[b] / std::sqrt(ea * energy[b]);
+        for (b = 0; b < a; ++b) m_result += std::fabs(offsets[a] - offsets[b]) * 0.001 * std::fabs(correlation[b]);
     }
 }
 
