@@ -383,13 +383,21 @@ void Moveout_Array::run(Body body)
         [this, body, &firstRow](int64_t index) {
             Moveout_Array& w = *m_workers[static_cast<size_t>(index)];
             w.worker(body);
+            // The worker's own largest offsets, for the merge.
+            float* maxOffset = w.m_maxOffset->m_data;
+            std::fill(maxOffset, maxOffset + m_count, 0.0f);
+            const float limit = 1.0f + 0.01f * m_mutePercent;
             int32_t row = firstRow[static_cast<size_t>(index)];
             for (int32_t i = 0; i < w.m_correctedCount; ++i, ++row) {
+                const float* stretch = w.m_stretch->m_data[i];
+                const float x = w.m_offsets->m_data[i];
                 std::copy(w.m_corrected->m_data[i], w.m_corrected->m_data[i] + m_count, m_corrected->m_data[row]);
-                std::copy(w.m_stretch->m_data[i], w.m_stretch->m_data[i] + m_count, m_stretch->m_data[row]);
+                std::copy(stretch, stretch + m_count, m_stretch->m_data[row]);
                 m_numbers->m_data[row] = w.m_numbers->m_data[i];
-                m_offsets->m_data[row] = w.m_offsets->m_data[i];
+                m_offsets->m_data[row] = x;
                 m_azimuths->m_data[row] = w.m_azimuths->m_data[i];
+                for (int32_t s = 0; s < m_count; ++s)
+                    if (stretch[s] < limit && x > maxOffset[s]) maxOffset[s] = x;
             }
         },
         static_cast<unsigned>(m_workers.size()));
@@ -397,26 +405,15 @@ void Moveout_Array::run(Body body)
 
 void Moveout_Array::merge()
 {
-    // The largest offsets, per block of samples over all the rows (a
-    // maximum, whatever the order).
-    constexpr int32_t kBlock = 128;
-    const float limit = 1.0f + 0.01f * m_mutePercent;
-    const int32_t rows = m_correctedCount;
-    WorkerPool::instance().parallel_for(
-        (m_count + kBlock - 1) / kBlock,
-        [this, rows, limit](int64_t block) {
-            const int32_t from = static_cast<int32_t>(block) * kBlock;
-            const int32_t to = std::min(m_count, from + kBlock);
-            float* maxOffset = m_maxOffset->m_data;
-            std::fill(maxOffset + from, maxOffset + to, 0.0f);
-            for (int32_t r = 0; r < rows; ++r) {
-                const float* stretch = m_stretch->m_data[r];
-                const float x = m_offsets->m_data[r];
-                for (int32_t s = from; s < to; ++s)
-                    if (stretch[s] < limit && x > maxOffset[s]) maxOffset[s] = x;
-            }
-        },
-        static_cast<unsigned>(m_workers.size()));
+    // The largest of the workers' largest offsets: a maximum, whatever the
+    // order.
+    float* maxOffset = m_maxOffset->m_data;
+    std::fill(maxOffset, maxOffset + m_count, 0.0f);
+    for (const auto& w : m_workers) {
+        const float* part = w->m_maxOffset->m_data;
+        for (int32_t s = 0; s < m_count; ++s)
+            if (part[s] > maxOffset[s]) maxOffset[s] = part[s];
+    }
     m_maxOffset->minmax_stale = true;
 }
 
