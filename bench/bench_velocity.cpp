@@ -3,6 +3,7 @@
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/workerpool.h"
 #include "data/Velocity/moveout.h"
 #include "data/Velocity/semblance.h"
 #include "data/Velocity/velocitypicks.h"
@@ -59,6 +60,47 @@ void BM_ApplyVfunc(benchmark::State& state)
     state.counters["traces/s"] = benchmark::Counter(kTraces, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ApplyVfunc)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Moveout correction and stack of 416 CMPs (eight distinct 240-trace gathers
+// taken in turn) through one Moveout_Array on the argument's workers: the
+// rows are summed where their stretch is below the mute limit, on as many
+// threads of the process-wide pool.
+void BM_MoveoutStack(benchmark::State& state)
+{
+    std::vector<std::shared_ptr<Gather>> gathers;
+    for (int32_t k = 0; k < 8; ++k) {
+        gathers.push_back(cmp(kTraces));
+        gathers.back()->getTrace(k, false)->m_polarity = -1;
+        gathers.back()->getTrace(k, false)->prepareSamples();
+    }
+    const auto v = velocities();
+    const auto workers = static_cast<unsigned>(state.range(0));
+    Moveout_Array a(0.0f, kDt, kSamples, workers);
+    std::vector<float> stack(kSamples);
+    const float limit = 1.0f + 0.01f * kMute;
+    for (auto _ : state) {
+        for (int32_t c = 0; c < 416; ++c) {
+            a.apply_vfunc(gathers[static_cast<size_t>(c % 8)], kMute, v);
+            // Blocks of samples on the same pool, each summed row after row.
+            WorkerPool::instance().parallel_for(
+                kSamples / 100,
+                [&](int64_t block) {
+                    const int32_t from = static_cast<int32_t>(block) * 100;
+                    std::fill(stack.begin() + from, stack.begin() + from + 100, 0.0f);
+                    for (int32_t r = 0; r < a.m_correctedCount; ++r) {
+                        const float* row = a.m_corrected->m_data[r];
+                        const float* stretch = a.m_stretch->m_data[r];
+                        for (int32_t s = from; s < from + 100; ++s)
+                            if (stretch[s] < limit) stack[static_cast<size_t>(s)] += row[s];
+                    }
+                },
+                workers);
+            benchmark::DoNotOptimize(stack[500]);
+        }
+    }
+    state.counters["CMPs/s"] = benchmark::Counter(416, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MoveoutStack)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same hyperbolic times, stretch and linear interpolation with the mute,
 // trace after trace on one thread.
@@ -262,6 +304,8 @@ int main(int argc, char** argv)
                          {{"apply_vfunc, 1 worker, vs plain loop", "BM_ApplyVfunc/1/real_time", "BM_PlainNmoLoop/real_time"},
                           {"apply_vfunc, 16 workers, vs plain loop", "BM_ApplyVfunc/16/real_time",
                            "BM_PlainNmoLoop/real_time"},
+                          {"moveout stack of 416 CMPs, 15 workers vs 1 (aim: at most 0.125)",
+                           "BM_MoveoutStack/15/real_time", "BM_MoveoutStack/1/real_time"},
                           {"semblance panel vs plain loop", "BM_SemblancePanel/real_time",
                            "BM_PlainSemblanceLoop/real_time"},
                           {"compute_pairs 60 traces vs direct loop", "BM_ComputePairs/60/real_time",

@@ -81,7 +81,7 @@ private:
 constexpr int32_t kNV = 180, kNE = 60, kNT = 500;
 
 // One whole pick of a 120-trace gather at count 500 with 180 velocities and
-// the argument's etas (60 by default: the whole pick; 6 for a short run,
+// the argument's etas (60 by default: the whole pick; 6 and 1 for short runs,
 // whose coherence part grows in proportion to the trials); the counters split
 // it into the coherence volume and the eikonal sweeps and path.
 void BM_ActionIntegralUpdate(benchmark::State& state)
@@ -109,7 +109,7 @@ void BM_ActionIntegralUpdate(benchmark::State& state)
     state.counters["eikonal ms"] = eikonalMs;
     state.counters["coherence ms per trial"] = coherenceMs / (180.0 * static_cast<double>(state.range(0)));
 }
-BENCHMARK(BM_ActionIntegralUpdate)->Arg(60)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ActionIntegralUpdate)->Arg(60)->Arg(6)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // A slowness volume of the picker's kind: 1 along a winding channel, up to
 // 11 away from it.

@@ -4,13 +4,13 @@
 #include "data/Shared/arrayinterpolator1d.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/workerpool.h"
 #include "data/Gather/gather.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <mutex>
-#include <system_error>
 
 namespace Tarnwick {
 
@@ -206,18 +206,13 @@ Moveout_Array::Moveout_Array(float time0, float digi, int32_t count, unsigned wo
     m_numbers = std::make_shared<Array_I32_1D>(kInitialRows);
 }
 
-Moveout_Array::~Moveout_Array()
-{
-    for (auto& t : m_threads)
-        if (t.joinable()) t.join();
-}
+Moveout_Array::~Moveout_Array() = default;
 
 bool Moveout_Array::prepare(const std::shared_ptr<Gather>& gather, bool log)
 {
     m_correctedCount = 0;
     if (!gather) return false;
     thread_PrepareThreadList(gather, log);
-    m_threads.clear();
     return true;
 }
 
@@ -370,53 +365,54 @@ void Moveout_Array::correct(Body body, const std::shared_ptr<Gather>& gather, bo
         if (needEta) std::copy(eta->m_data, eta->m_data + axisLength, w->m_etaFunction->m_data);
     }
     run(body);
-    join();
+    merge();
 }
 
 void Moveout_Array::run(Body body)
 {
-    bool reported = false;
-    for (auto& w : m_workers) {
-        Moveout_Array* self = w.get();
-        try {
-            m_threads.emplace_back([self, body] { self->worker(body); });
-        } catch (const std::system_error& e) {
-            if (!reported) VELMORA_REPORT(std::string("worker thread could not start: ") + e.what());
-            reported = true;
-            self->worker(body);
-        }
-    }
-}
-
-void Moveout_Array::join()
-{
-    for (auto& t : m_threads)
-        if (t.joinable()) t.join();
-    m_threads.clear();
-    merge();
+    // The rows of worker w follow those of the workers before it, so that
+    // each worker can copy its rows in place as soon as it is done.
+    std::vector<int32_t> firstRow(m_workers.size() + 1, 0);
+    for (size_t w = 0; w < m_workers.size(); ++w)
+        firstRow[w + 1] = firstRow[w] + static_cast<int32_t>(m_workers[w]->m_traceNumber.size());
+    capacity_ensure(firstRow.back());
+    // Each worker's traces stay on one thread, in order: the windowed body
+    // keeps the times of a worker's previous trace outside its window.
+    WorkerPool::instance().parallel_for(
+        static_cast<int64_t>(m_workers.size()),
+        [this, body, &firstRow](int64_t index) {
+            Moveout_Array& w = *m_workers[static_cast<size_t>(index)];
+            w.worker(body);
+            // The worker's own largest offsets, for the merge.
+            float* maxOffset = w.m_maxOffset->m_data;
+            std::fill(maxOffset, maxOffset + m_count, 0.0f);
+            const float limit = 1.0f + 0.01f * m_mutePercent;
+            int32_t row = firstRow[static_cast<size_t>(index)];
+            for (int32_t i = 0; i < w.m_correctedCount; ++i, ++row) {
+                const float* stretch = w.m_stretch->m_data[i];
+                const float x = w.m_offsets->m_data[i];
+                std::copy(w.m_corrected->m_data[i], w.m_corrected->m_data[i] + m_count, m_corrected->m_data[row]);
+                std::copy(stretch, stretch + m_count, m_stretch->m_data[row]);
+                m_numbers->m_data[row] = w.m_numbers->m_data[i];
+                m_offsets->m_data[row] = x;
+                m_azimuths->m_data[row] = w.m_azimuths->m_data[i];
+                for (int32_t s = 0; s < m_count; ++s)
+                    if (stretch[s] < limit && x > maxOffset[s]) maxOffset[s] = x;
+            }
+        },
+        static_cast<unsigned>(m_workers.size()));
 }
 
 void Moveout_Array::merge()
 {
-    int32_t total = 0;
-    for (const auto& w : m_workers) total += w->m_correctedCount;
-    capacity_ensure(total);
-    m_maxOffset->fill(0.0f);
-    const float limit = 1.0f + 0.01f * m_mutePercent;
+    // The largest of the workers' largest offsets: a maximum, whatever the
+    // order.
     float* maxOffset = m_maxOffset->m_data;
-    int32_t row = 0;
+    std::fill(maxOffset, maxOffset + m_count, 0.0f);
     for (const auto& w : m_workers) {
-        for (int32_t i = 0; i < w->m_correctedCount; ++i, ++row) {
-            std::copy(w->m_corrected->m_data[i], w->m_corrected->m_data[i] + m_count, m_corrected->m_data[row]);
-            const float* stretch = w->m_stretch->m_data[i];
-            std::copy(stretch, stretch + m_count, m_stretch->m_data[row]);
-            const float x = w->m_offsets->m_data[i];
-            m_numbers->m_data[row] = w->m_numbers->m_data[i];
-            m_offsets->m_data[row] = x;
-            m_azimuths->m_data[row] = w->m_azimuths->m_data[i];
-            for (int32_t s = 0; s < m_count; ++s)
-                if (stretch[s] < limit && x > maxOffset[s]) maxOffset[s] = x;
-        }
+        const float* part = w->m_maxOffset->m_data;
+        for (int32_t s = 0; s < m_count; ++s)
+            if (part[s] > maxOffset[s]) maxOffset[s] = part[s];
     }
     m_maxOffset->minmax_stale = true;
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Tarnwick {
@@ -96,7 +95,8 @@ private:
 // Normal moveout of a whole gather on worker threads. The coordinator deals
 // the traces round-robin to its workers (trace i to worker i mod n), each
 // worker corrects its traces with its own `Moveout` (cubic interpolation, no
-// mute) into rows of its own arrays, and after the join the rows are merged
+// mute) into rows of its own arrays on a thread of the process-wide
+// `WorkerPool` (the caller's among them), and then the rows are merged
 // worker by worker: with 3 workers and 7 traces the rows hold traces 0, 3, 6,
 // 1, 4, 2, 5 (`m_numbers`). `m_maxOffset` is per sample the largest offset
 // of a row whose stretch there is below the mute limit.
@@ -104,9 +104,10 @@ private:
 // The checks on the velocity and eta functions ("Bad v", "Bad eta",
 // "Incorrect lengths") run once per correction before any worker starts; a
 // failed check leaves `m_correctedCount` 0. Traces under 4 samples give rows
-// of zeros and one "len < 4" report per correction. A worker thread that
-// cannot start is reported once and its body runs on the calling thread.
-// Not safe for concurrent calls.
+// of zeros and one "len < 4" report per correction. The rows do not depend
+// on the threads that ran the workers: where the pool cannot start threads
+// (it reports that) the bodies run on fewer, or on the calling thread.
+// Not safe for concurrent calls on one object.
 class Moveout_Array {
 public:
     // `workers`: worker count, 0 for one per hardware thread.
@@ -155,7 +156,6 @@ public:
     int32_t m_count;
     std::shared_ptr<CubicArrayInterpolator1D> m_interp;
     std::vector<std::shared_ptr<Moveout_Array>> m_workers;
-    std::vector<std::thread> m_threads;
     std::shared_ptr<Gather> m_gather;
     std::vector<std::shared_ptr<Array_Float_1D>> m_traceSamples;
     std::vector<float> m_traceStart;
@@ -190,7 +190,6 @@ private:
     void capacity_ensure(int32_t count);
     void trace_correct(int32_t i);
     void run(Body body);
-    void join();
     void merge();
     void worker(Body body);
     void correct(Body body, const std::shared_ptr<Gather>& gather, bool log, float mutePercent, const std::shared_ptr<Array_Float_1D>& velocity,

@@ -4,20 +4,27 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/math.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/workerpool.h"
 #include "data/Velocity/moveout.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 
 namespace Tarnwick {
 
 namespace {
 
 const char* kSource = "data/Velocity/semblance";
+
+// Four doubles, one vector register where the machine has them.
+typedef double Double4 __attribute__((vector_size(32)));
 
 int32_t clampedWindow(int32_t w)
 {
@@ -213,26 +220,80 @@ void SemblanceThread::run()
     const int32_t from = std::max(0, m_sample - h);
     const int32_t to = std::min(m_count - 1, m_sample + h);
     const float limit = m_offsetLimit[m_sample];
-    std::vector<int32_t> live;
+    // The live rows with energy in the window, in row order: the pairs of
+    // the others add nothing.
+    std::vector<const float*> rows;
+    std::vector<float> offsets;
     std::vector<double> energy;
     for (int32_t k = 0; k < m_traces; ++k) {
         if (!(m_offsets[k] < limit)) continue;
         double e = 0.0;
         for (int32_t l = from; l <= to; ++l) e += static_cast<double>(m_rows[k][l]) * m_rows[k][l];
-        live.push_back(k);
+        if (!(e > 0.0)) continue;
+        rows.push_back(m_rows[k]);
+        offsets.push_back(m_offsets[k]);
         energy.push_back(e);
     }
-    for (size_t a = 0; a < live.size(); ++a) {
-        if (!(energy[a] > 0.0)) continue;
-        const float* ri = m_rows[live[a]];
-        for (size_t b = 0; b < a; ++b) {
-            if (!(energy[b] > 0.0)) continue;
-            const float* rj = m_rows[live[b]];
-            double cross = 0.0;
-            for (int32_t l = from; l <= to; ++l) cross += static_cast<double>(ri[l]) * rj[l];
-            const double r = cross / std::sqrt(energy[a] * energy[b]);
-            m_result += std::fabs(m_offsets[live[a]] - m_offsets[live[b]]) * 0.001 * std::fabs(r);
+    // Each pair's cross sum runs over the window in order, as do the pairs'
+    // terms into the result. The window of the rows is copied sample-major
+    // in double precision (exact: the products of two floats are exact in
+    // double), so that the sums of row a with all the rows before it advance
+    // together, four pairs to a vector; padding rows are zero.
+    const size_t g = rows.size();
+    if (g < 2) return;
+    const size_t blocks = (g + 3) / 4;
+    const int32_t width = to - from + 1;
+    std::vector<Double4> window(static_cast<size_t>(width) * blocks, Double4{0.0, 0.0, 0.0, 0.0});
+    double* values = reinterpret_cast<double*>(window.data());
+    const size_t stride = blocks * 4;
+    for (size_t r = 0; r < g; ++r)
+        for (int32_t l = 0; l < width; ++l) values[static_cast<size_t>(l) * stride + r] = rows[r][from + l];
+    std::vector<Double4> cross(blocks);
+    std::vector<Double4> spread(static_cast<size_t>(width));
+    std::vector<double> correlation(g);
+    const double* sums = reinterpret_cast<const double*>(cross.data());
+    for (size_t a = 1; a < g; ++a) {
+        for (int32_t l = 0; l < width; ++l) {
+            const double x = values[static_cast<size_t>(l) * stride + a];
+            spread[static_cast<size_t>(l)] = Double4{x, x, x, x};
         }
+        // Four blocks of four pairs at a time, each sum in a register.
+        const size_t used = (a + 3) / 4;
+        size_t q = 0;
+        for (; q + 4 <= used; q += 4) {
+            Double4 c0 = {0.0, 0.0, 0.0, 0.0}, c1 = c0, c2 = c0, c3 = c0;
+            const Double4* column = window.data() + q;
+            for (int32_t l = 0; l < width; ++l, column += blocks) {
+                const Double4 xs = spread[static_cast<size_t>(l)];
+                c0 += xs * column[0];
+                c1 += xs * column[1];
+                c2 += xs * column[2];
+                c3 += xs * column[3];
+            }
+            cross[q] = c0;
+            cross[q + 1] = c1;
+            cross[q + 2] = c2;
+            cross[q + 3] = c3;
+        }
+        for (; q < used; ++q) {
+            Double4 c0 = {0.0, 0.0, 0.0, 0.0};
+            const Double4* column = window.data() + q;
+            for (int32_t l = 0; l < width; ++l, column += blocks) c0 += spread[static_cast<size_t>(l)] * column[0];
+            cross[q] = c0;
+        }
+        // The correlations four at a time (square roots and quotients are
+        // correctly rounded either way), then the terms in pair order.
+        const double ea = energy[a];
+        size_t b = 0;
+#if defined(__AVX__)
+        const __m256d ea4 = _mm256_set1_pd(ea);
+        for (; b + 4 <= a; b += 4) {
+            const __m256d root = _mm256_sqrt_pd(_mm256_mul_pd(ea4, _mm256_loadu_pd(energy.data() + b)));
+            _mm256_storeu_pd(correlation.data() + b, _mm256_div_pd(_mm256_loadu_pd(sums + b), root));
+        }
+#endif
+        for (; b < a; ++b) correlation[b] = sums[b] / std::sqrt(ea * energy[b]);
+        for (b = 0; b < a; ++b) m_result += std::fabs(offsets[a] - offsets[b]) * 0.001 * std::fabs(correlation[b]);
     }
 }
 
@@ -243,36 +304,25 @@ std::shared_ptr<Array_Float_1D> Semblance::compute_pairs(const std::shared_ptr<M
     if (!moveout) return m_output;
     const unsigned n = std::max(1u, m_workerCount > 0 ? m_workerCount : hardware_thread_count());
     const int32_t count = std::min(m_count, moveout->m_count);
-    std::vector<SemblanceThread> workers(n);
-    for (auto& w : workers) {
-        w.m_offsetLimit = m_offsetLimit->m_data;
-        w.m_offsets = moveout->m_offsets->m_data;
-        w.m_rows = moveout->m_corrected->m_data;
-        w.m_count = count;
-        w.m_window = window;
-        w.m_traces = moveout->m_correctedCount;
-    }
-    bool reported = false;
-    std::vector<std::thread> threads;
-    for (int32_t group = 0; group < count; group += static_cast<int32_t>(n)) {
-        threads.clear();
-        const int32_t used = std::min<int32_t>(static_cast<int32_t>(n), count - group);
-        for (int32_t i = 0; i < used; ++i) {
-            SemblanceThread* w = &workers[static_cast<size_t>(i)];
-            w->m_sample = group + i;
-            m_output->m_data[w->m_sample] = 0.0f;
-            try {
-                threads.emplace_back([w] { w->run(); });
-            } catch (const std::system_error& e) {
-                if (!reported) VELMORA_REPORT(std::string("worker thread could not start: ") + e.what());
-                reported = true;
-                w->run();
-            }
-        }
-        for (auto& t : threads) t.join();
-        for (int32_t i = 0; i < used; ++i)
-            m_output->m_data[group + i] = static_cast<float>(workers[static_cast<size_t>(i)].m_result);
-    }
+    SemblanceThread shared;
+    shared.m_offsetLimit = m_offsetLimit->m_data;
+    shared.m_offsets = moveout->m_offsets->m_data;
+    shared.m_rows = moveout->m_corrected->m_data;
+    shared.m_count = count;
+    shared.m_window = window;
+    shared.m_traces = moveout->m_correctedCount;
+    float* output = m_output->m_data;
+    // Every sample is summed whole by one thread: the result does not depend
+    // on the worker count.
+    WorkerPool::instance().parallel_for(
+        count,
+        [&shared, output](int64_t sample) {
+            SemblanceThread w = shared;
+            w.m_sample = static_cast<int32_t>(sample);
+            w.run();
+            output[sample] = static_cast<float>(w.m_result);
+        },
+        n);
     return m_output;
 }
 

@@ -69,8 +69,9 @@ public:
     unsigned m_workerCount;
 };
 
-// One worker of `Semblance::compute_pairs`: read-only views of the offset
-// limit, the row offsets and the rows; the result of one sample.
+// The sums of `Semblance::compute_pairs` at one sample, run on a thread of
+// the process-wide `WorkerPool`: read-only views of the offset limit, the
+// row offsets and the rows; the result of one sample.
 class SemblanceThread {
 public:
     void run();

@@ -222,6 +222,66 @@ TEST(MoveoutArray, RowOrderAndCorrectedGather)
     EXPECT_EQ(none.gather_corrected(), nullptr);
 }
 
+// The rows of each trace, its stretch and the largest live offsets do not
+// depend on the worker count, nor on other corrections running at the same
+// time on other threads.
+TEST(MoveoutArray, RowsDoNotDependOnTheWorkerCount)
+{
+    const int32_t n = 300;
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, n);
+    const int32_t slot = g->headerIndexAdd("Trace", "Offset", 6);
+    std::vector<float> x(static_cast<size_t>(n));
+    for (int32_t i = 0; i < 23; ++i) {
+        for (int32_t s = 0; s < n; ++s) x[static_cast<size_t>(s)] = std::sin(0.09f * s + 0.4f * i);
+        auto t = g->newTrace();
+        t->setSamples(n, x.data(), true);
+        t->m_sampleInterval = 4.0f;
+        t->setHeader(slot, 40.0 + 55.0 * i);
+    }
+    auto v = std::make_shared<Array_Float_1D>(n);
+    auto eta = std::make_shared<Array_Float_1D>(n);
+    for (int32_t s = 0; s < n; ++s) {
+        v->m_data[s] = 1600.0f + 4.0f * s;
+        eta->m_data[s] = 0.02f + 0.0005f * s;
+    }
+    const std::vector<std::function<void(Moveout_Array&)>> bodies = {
+        [&](Moveout_Array& a) { a.apply_vfunc(g, 30, v); },
+        [&](Moveout_Array& a) { a.apply_vfunc_efunc(g, 30, v, eta); },
+        [&](Moveout_Array& a) { a.apply_vfunc_eta(g, 30, v, 0.1f); },
+        [&](Moveout_Array& a) { a.apply_v(g, 30, 2100); },
+        [&](Moveout_Array& a) { a.apply_v_efunc(g, 30, 2100, eta); },
+    };
+    // The rows of trace number k, with their stretch, then the largest offsets.
+    const auto byTrace = [n](const Moveout_Array& a) {
+        std::vector<std::vector<float>> out(static_cast<size_t>(a.m_correctedCount) + 1);
+        for (int32_t r = 0; r < a.m_correctedCount; ++r) {
+            auto& row = out[static_cast<size_t>(a.m_numbers->m_data[r])];
+            row.assign(a.m_corrected->m_data[r], a.m_corrected->m_data[r] + n);
+            row.insert(row.end(), a.m_stretch->m_data[r], a.m_stretch->m_data[r] + n);
+            row.push_back(a.m_offsets->m_data[r]);
+        }
+        out.back().assign(a.m_maxOffset->m_data, a.m_maxOffset->m_data + n);
+        return out;
+    };
+    for (size_t b = 0; b < bodies.size(); ++b) {
+        Moveout_Array one(0, 4, n, 1);
+        bodies[b](one);
+        ASSERT_EQ(one.m_correctedCount, 23);
+        const auto expected = byTrace(one);
+        std::vector<std::vector<std::vector<float>>> got(8);
+        std::vector<std::thread> callers;
+        const unsigned counts[] = {2, 7, 16, 0, 3, 5, 23, 40};
+        for (size_t c = 0; c < 8; ++c)
+            callers.emplace_back([&, c] {
+                Moveout_Array a(0, 4, n, counts[c]);
+                for (int repeat = 0; repeat < 3; ++repeat) bodies[b](a);
+                got[c] = byTrace(a);
+            });
+        for (auto& t : callers) t.join();
+        for (size_t c = 0; c < 8; ++c) ASSERT_TRUE(got[c] == expected) << "body " << b << ", " << counts[c] << " workers";
+    }
+}
+
 // The mute: the largest live offset per sample, and a far trace stretched
 // beyond the limit everywhere comes back all zeros.
 TEST(MoveoutArray, MaxOffsetAndMutedRows)
@@ -294,19 +354,14 @@ TEST(MoveoutArray, OffsetLimitedStackAndCoherence)
     EXPECT_EQ(reports.messages(), (std::vector<std::string>{"no offset", "bad len", "bad len", "bad len"}));
 }
 
-// Worker threads that cannot start: one report per call, and the workers'
-// bodies run on the calling thread with the same rows.
+// Worker threads that cannot start: the pool reports it once, and the
+// workers' bodies run on the calling thread with the rows of the same worker
+// count; the pair sums on four workers equal those on one.
 TEST(MoveoutArrayChild, WorkersThatCannotStart)
 {
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
     auto g = gatherAt({0, 100, 200, 300, 400, 500, 600}, 100, 4);
-    Moveout_Array expected(0, 4, 100, 3);
-    expected.apply_v(g, 30, 2000);
-    auto corrected = std::make_shared<Moveout_Array>(0, 4, 100, 3);
-    corrected->apply_v(g, 30, 2000);
-    Semblance pairs(0, 4, 100, 4);
-    pairs.offset_limit_set(nullptr);
-    const auto expectedPairs = pairs.compute_pairs(corrected, 5)->clone();
+    // Before the process-wide pool has started any thread.
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
@@ -317,19 +372,27 @@ TEST(MoveoutArrayChild, WorkersThatCannotStart)
     } catch (const std::system_error&) {
     }
     Reports reports;
-    Moveout_Array a(0, 4, 100, 3);
-    a.apply_v(g, 30, 2000);
+    auto a = std::make_shared<Moveout_Array>(0, 4, 100, 3);
+    a->apply_v(g, 30, 2000);
     ASSERT_EQ(reports.messages().size(), 1u);
     EXPECT_EQ(reports.messages()[0].rfind("worker thread could not start", 0), 0u);
-    ASSERT_EQ(a.m_correctedCount, 7);
+    // One worker needs no thread of the pool.
+    Moveout_Array one(0, 4, 100, 1);
+    one.apply_v(g, 30, 2000);
+    ASSERT_EQ(a->m_correctedCount, 7);
+    const int32_t order[] = {0, 3, 6, 1, 4, 2, 5};
     for (int32_t r = 0; r < 7; ++r) {
-        EXPECT_EQ(a.m_numbers->m_data[r], expected.m_numbers->m_data[r]);
-        for (int32_t s = 0; s < 100; ++s) ASSERT_EQ(a.m_corrected->m_data[r][s], expected.m_corrected->m_data[r][s]);
+        ASSERT_EQ(a->m_numbers->m_data[r], order[r]);
+        for (int32_t s = 0; s < 100; ++s) ASSERT_EQ(a->m_corrected->m_data[r][s], one.m_corrected->m_data[order[r]][s]);
     }
-    Reports pairReports;
-    const auto got = pairs.compute_pairs(corrected, 5);
-    EXPECT_EQ(pairReports.messages().size(), 1u);
-    for (int32_t s = 0; s < 100; ++s) ASSERT_EQ(got->m_data[s], expectedPairs->m_data[s]) << s;
+    Semblance pairs(0, 4, 100, 4);
+    pairs.offset_limit_set(nullptr);
+    Semblance single(0, 4, 100, 1);
+    single.offset_limit_set(nullptr);
+    const auto got = pairs.compute_pairs(a, 5)->clone();
+    const auto expected = single.compute_pairs(a, 5);
+    EXPECT_EQ(reports.messages().size(), 1u) << "reported once, not once per call";
+    for (int32_t s = 0; s < 100; ++s) ASSERT_EQ(got->m_data[s], expected->m_data[s]) << s;
 }
 
 TEST(MoveoutArray, WorkersThatCannotStart)

@@ -168,3 +168,49 @@ TEST(Semblance, VelocityScanFindsTheReflection)
     }
     EXPECT_NEAR(bestV, 2500.0f, 50.0f);
 }
+
+// The pair sums of 37 rows (dead ones among them, an offset limit that
+// changes with time) equal the definition summed pair after pair, bit for
+// bit, whatever the worker count.
+TEST(Semblance, PairsEqualTheDefinitionOnAnyWorkerCount)
+{
+    const int32_t n = 120;
+    auto g = gatherOf(offsetsFrom(50, 37, 37), n, 4, [](int32_t i, float t) {
+        return i % 9 == 4 ? 0.0f : std::sin(0.05f * t + 0.7f * i) + 0.3f * std::cos(0.011f * t * (i % 4 + 1));
+    });
+    auto a = flat(g, n, 4);
+    auto limit = std::make_shared<Array_Float_1D>(n);
+    for (int32_t j = 0; j < n; ++j) limit->m_data[j] = 300.0f + 12.0f * j;
+    for (const int32_t window : {3, 11, 31}) {
+        std::vector<double> expected(static_cast<size_t>(n), 0.0);
+        const int32_t h = window / 2 + 1;
+        const float* x = a->m_offsets->m_data;
+        for (int32_t s = 0; s < n; ++s) {
+            const int32_t from = std::max(0, s - h), to = std::min(n - 1, s + h);
+            const auto energy = [&](int32_t k) {
+                double e = 0.0;
+                for (int32_t l = from; l <= to; ++l) e += static_cast<double>(a->m_corrected->m_data[k][l]) * a->m_corrected->m_data[k][l];
+                return e;
+            };
+            for (int32_t i = 0; i < a->m_correctedCount; ++i)
+                for (int32_t j = 0; j < i; ++j) {
+                    if (!(x[i] < limit->m_data[s] && x[j] < limit->m_data[s])) continue;
+                    const double ei = energy(i), ej = energy(j);
+                    if (!(ei > 0.0 && ej > 0.0)) continue;
+                    double c = 0.0;
+                    for (int32_t l = from; l <= to; ++l)
+                        c += static_cast<double>(a->m_corrected->m_data[i][l]) * a->m_corrected->m_data[j][l];
+                    const double r = c / std::sqrt(ei * ej);
+                    expected[static_cast<size_t>(s)] += std::fabs(x[i] - x[j]) * 0.001 * std::fabs(r);
+                }
+        }
+        for (const unsigned workers : {1u, 3u, 0u}) {
+            Semblance s(0, 4, n, workers);
+            s.offset_limit_set(limit);
+            const auto got = s.compute_pairs(a, window);
+            for (int32_t j = 0; j < n; ++j)
+                ASSERT_EQ(got->m_data[j], static_cast<float>(expected[static_cast<size_t>(j)]))
+                    << "window " << window << " workers " << workers << " sample " << j;
+        }
+    }
+}

@@ -1,0 +1,158 @@
+#include "data/Shared/workerpool.h"
+
+#include "tests/tools/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <pthread.h>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace Tarnwick::Test {
+namespace {
+
+// Every index runs exactly once, whatever the count and the worker count.
+TEST(WorkerPool, EachIndexOnce)
+{
+    WorkerPool pool(3);
+    struct Case {
+        int64_t count;
+        unsigned workers;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 4}, Case{7, 3}, Case{1000, 0}, Case{1000, 1},
+                         Case{1000, 100}, Case{-5, 2}}) {
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(std::max<int64_t>(c.count, 0)));
+        pool.parallel_for(c.count, [&](int64_t i) { runs[static_cast<size_t>(i)].fetch_add(1); }, c.workers);
+        for (size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << c.count << " " << c.workers << " " << i;
+    }
+    EXPECT_LE(pool.threadCount(), 3u);
+    EXPECT_EQ(pool.capacity(), 4u);
+    EXPECT_GE(WorkerPool::instance().capacity(), 1u);
+}
+
+// One worker, or a pool without threads, runs the indices in order on the
+// caller's thread.
+TEST(WorkerPool, OneWorkerRunsOnTheCaller)
+{
+    WorkerPool pool(4);
+    WorkerPool bare(0);
+    const auto caller = std::this_thread::get_id();
+    for (WorkerPool* p : {&pool, &bare}) {
+        std::vector<int64_t> order;
+        bool elsewhere = false;
+        p->parallel_for(
+            50,
+            [&](int64_t i) {
+                order.push_back(i);
+                elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            },
+            p == &pool ? 1 : 0);
+        ASSERT_EQ(order.size(), 50u);
+        for (int64_t i = 0; i < 50; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+        EXPECT_FALSE(elsewhere);
+    }
+    EXPECT_EQ(bare.threadCount(), 0u);
+}
+
+// Several threads call the same pool at once, each with calls nested inside
+// its indices: every call gets all its indices, and none waits for ever.
+TEST(WorkerPool, ConcurrentAndNestedCallers)
+{
+    WorkerPool pool(4);
+    std::atomic<int> wrong{0};
+    std::atomic<int> nestedOnWorkers{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 6; ++c)
+        callers.emplace_back([&, c] {
+            for (int round = 0; round < 40; ++round) {
+                const int64_t n = 20 + c + round;
+                std::vector<int64_t> values(static_cast<size_t>(n), 0);
+                pool.parallel_for(n, [&](int64_t i) {
+                    std::atomic<int64_t> sum{0};
+                    const bool worker = WorkerPool::onWorkerThread();
+                    pool.parallel_for(10, [&](int64_t k) {
+                        sum.fetch_add(k);
+                        if (worker && !WorkerPool::onWorkerThread()) wrong.fetch_add(1);
+                    });
+                    const int64_t inner = sum.load();
+                    if (worker) nestedOnWorkers.fetch_add(1);
+                    values[static_cast<size_t>(i)] = i * 100 + inner;
+                });
+                for (int64_t i = 0; i < n; ++i)
+                    if (values[static_cast<size_t>(i)] != i * 100 + 45) wrong.fetch_add(1);
+            }
+        });
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(nestedOnWorkers.load(), 0) << "the pooled threads took part";
+    EXPECT_FALSE(WorkerPool::onWorkerThread());
+}
+
+// An exception from one index reaches the caller after the others are done;
+// the pool goes on serving later calls.
+TEST(WorkerPool, ExceptionReachesTheCaller)
+{
+    WorkerPool pool(3);
+    std::atomic<int> running{0};
+    EXPECT_THROW(pool.parallel_for(200,
+                                   [&](int64_t i) {
+                                       running.fetch_add(1);
+                                       if (i == 5) {
+                                           running.fetch_sub(1);
+                                           throw std::runtime_error("index 5");
+                                       }
+                                       std::this_thread::sleep_for(std::chrono::microseconds(50));
+                                       running.fetch_sub(1);
+                                   }),
+                 std::runtime_error);
+    EXPECT_EQ(running.load(), 0) << "no index still runs";
+    std::atomic<int64_t> sum{0};
+    pool.parallel_for(100, [&](int64_t i) { sum.fetch_add(i); });
+    EXPECT_EQ(sum.load(), 4950);
+}
+
+// Threads that cannot start: one report, and the work runs on the caller's
+// thread; later calls that still cannot start one report nothing more.
+TEST(WorkerPoolChild, WorkersThatCannotStart)
+{
+    if (!isChild()) GTEST_SKIP() << "runs as a child process";
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
+    try {
+        std::thread([] {}).join();
+        GTEST_SKIP() << "threads still start";
+    } catch (const std::system_error&) {
+    }
+    Reports reports;
+    WorkerPool pool(4);
+    const auto caller = std::this_thread::get_id();
+    for (int call = 0; call < 3; ++call) {
+        std::vector<int64_t> order;
+        pool.parallel_for(30, [&](int64_t i) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            order.push_back(i);
+        });
+        ASSERT_EQ(order.size(), 30u);
+        for (int64_t i = 0; i < 30; ++i) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+    }
+    EXPECT_EQ(pool.threadCount(), 0u);
+    ASSERT_EQ(reports.messages().size(), 1u);
+    EXPECT_EQ(reports.messages()[0].rfind("worker thread could not start", 0), 0u);
+}
+
+TEST(WorkerPool, WorkersThatCannotStart)
+{
+    if (isChild()) GTEST_SKIP();
+    const auto child = runSelf("WorkerPoolChild.WorkersThatCannotStart");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+}  // namespace
+}  // namespace Tarnwick::Test
