@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 using namespace Tarnwick;
@@ -44,6 +46,26 @@ void useLocation(UpholeSurvey_Location& l)
     l.compMethod1(10, 100);
 }
 
+// The bin, from `bin` up, whose map over the locations (and the 3-bin
+// margin of the maps) holds at most about `cells` cells.
+double mapBin(const UpholeSurvey& survey, double bin, double cells)
+{
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+    bool any = false;
+    for (const auto& l : survey.m_locations) {
+        if (!l || !std::isfinite(l->m_easting) || !std::isfinite(l->m_northing)) continue;
+        minX = any ? std::min(minX, l->m_easting) : l->m_easting;
+        maxX = any ? std::max(maxX, l->m_easting) : l->m_easting;
+        minY = any ? std::min(minY, l->m_northing) : l->m_northing;
+        maxY = any ? std::max(maxY, l->m_northing) : l->m_northing;
+        any = true;
+    }
+    if (!any) return bin;
+    const double area = (maxX - minX + 8.0 * bin) * (maxY - minY + 8.0 * bin);
+    if (!std::isfinite(area)) return bin;
+    return std::max(bin, std::sqrt(area / cells));
+}
+
 void readSurvey(int kind, const uint8_t* data, size_t size)
 {
     const std::string path = scratchFolder() + "/uphole.txt";
@@ -72,13 +94,19 @@ void readSurvey(int kind, const uint8_t* data, size_t size)
         if (l) l->compMethod1(10, 100);
 
     // The three map options of the window, on bins of 50 (finer than the
-    // window's least, 100).
+    // window's least, 100), or on the bin that keeps the map near ten
+    // thousand cells: locations far apart then still leave most of the map
+    // to the fill (rings of windows up to 41 cells wide), and an input stays
+    // within seconds under the sanitizers, where the fill of a map of the
+    // program's 25 M cells takes over a minute. The tests and bench_gravity_uphole
+    // run those maps whole.
+    const double bin = mapBin(survey, 50.0, 1.0e4);
     beginOperation();
-    survey.map_max_depth(50);
+    survey.map_max_depth(bin);
     beginOperation();
-    survey.map_velocity_at_depth(50, 5, 3, 500);
+    survey.map_velocity_at_depth(bin, 5, 3, 500);
     beginOperation();
-    survey.map_time_at_depth(50, 5, 500);
+    survey.map_time_at_depth(bin, 5, 500);
 
     // Saved, the survey opens again with its locations.
     beginOperation();
