@@ -61,9 +61,12 @@ double mapBin(const UpholeSurvey& survey, double bin, double cells)
         any = true;
     }
     if (!any) return bin;
-    const double area = (maxX - minX + 8.0 * bin) * (maxY - minY + 8.0 * bin);
-    if (!std::isfinite(area)) return bin;
-    return std::max(bin, std::sqrt(area / cells));
+    // Each axis has at least its margins (seven cells), so a long thin
+    // survey needs a coarser bin than its area alone says.
+    const auto count = [&](double b) { return ((maxX - minX) / b + 8.0) * ((maxY - minY) / b + 8.0); };
+    if (!std::isfinite(count(bin))) return bin;
+    while (count(bin) > cells) bin *= 1.5;
+    return bin;
 }
 
 void readSurvey(int kind, const uint8_t* data, size_t size)
