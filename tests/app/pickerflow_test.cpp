@@ -57,15 +57,7 @@ void runPickerFlow(bool namedColumn)
     picker->value_set("Threshhold", "50");
     picker->value_set("PickEvent", "Peak");
     picker->value_set_int(Hdr::PickerStationPolygonRequirement, 1);
-    auto stream = std::make_shared<Buffer>(1000);
-    StreamItemSequence::writeRecord(stream, {{"Stream_PickerTAP", picker}});
-    auto record = std::make_shared<DataStore>();
-    record->value_set(JobInfo::ClassName, "ExecuteFlow_Shot");
-    record->value_set(Hdr::Merge_Name, "Line1");
-    record->value_set(Hdr::VelmoraPath, home.root());
-    record->value_set_int(Hdr::ThreadCount, 2);
-    record->buffer_set(Hdr::Stream, stream);
-    home.record_save(record);
+    home.record_save(shotFlowRecord(home.root(), "Line1", {{"Stream_PickerTAP", picker}}));
 
     MessageLog log;
     QProcess process;

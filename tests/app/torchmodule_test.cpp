@@ -151,15 +151,9 @@ TEST(TorchModuleProgram, WithoutItsModuleTheProgramFailsNetworkWorkCleanly)
     // A flow with a network item: the module is reported once, the item is
     // skipped and the flow fails.
     ASSERT_TRUE(buildLineMerge(home.root(), "Line1", SyntheticLine()));
-    auto stream = std::make_shared<Buffer>(1000);
-    StreamItemSequence::writeRecord(stream, {{"Stream_TorchSegmentationPicker", std::make_shared<DataStore>()},
-                                             {"Stream_TorchGatherFilter", std::make_shared<DataStore>()}});
-    auto flowRecord = std::make_shared<DataStore>();
-    flowRecord->value_set(JobInfo::ClassName, "ExecuteFlow_Shot");
-    flowRecord->value_set(Hdr::Merge_Name, "Line1");
-    flowRecord->value_set(Hdr::VelmoraPath, home.root());
-    flowRecord->value_set_int(Hdr::ThreadCount, 2);
-    flowRecord->buffer_set(Hdr::Stream, stream);
+    const auto flowRecord = shotFlowRecord(home.root(), "Line1",
+                                           {{"Stream_TorchSegmentationPicker", std::make_shared<DataStore>()},
+                                            {"Stream_TorchGatherFilter", std::make_shared<DataStore>()}});
     const JobRun flow = runJob(home, flowRecord, program);
     EXPECT_EQ(flow.exitCode, 1) << flow.output;
     EXPECT_EQ(flow.result, "Failed") << flow.output;
@@ -194,15 +188,7 @@ TEST(TorchModuleProgram, TheProgramTrainsANetworkAndPicksAFlowWithIt)
     auto picker = std::make_shared<DataStore>();
     picker->value_set("m_combo_velmora_data", home.root());
     picker->value_set("m_combo_model_name", "N.pt");
-    auto stream = std::make_shared<Buffer>(1000);
-    StreamItemSequence::writeRecord(stream, {{"Stream_TorchSegmentationPicker", picker}});
-    auto record = std::make_shared<DataStore>();
-    record->value_set(JobInfo::ClassName, "ExecuteFlow_Shot");
-    record->value_set(Hdr::Merge_Name, "Line1");
-    record->value_set(Hdr::VelmoraPath, home.root());
-    record->value_set_int(Hdr::ThreadCount, 2);
-    record->buffer_set(Hdr::Stream, stream);
-    const JobRun flow = runJob(home, record);
+    const JobRun flow = runJob(home, shotFlowRecord(home.root(), "Line1", {{"Stream_TorchSegmentationPicker", picker}}));
     ASSERT_EQ(flow.exitCode, 0) << flow.output;
     EXPECT_EQ(flow.result, "Success") << flow.output;
     EXPECT_EQ(flow.output.find("skipped item"), std::string::npos) << flow.output;

@@ -185,4 +185,21 @@ inline std::shared_ptr<Buffer> streamRecord(const std::vector<std::string>& clas
     return buffer;
 }
 
+// The execution record of a shot flow over the merge of the data root with
+// the items (class name, options), on two threads.
+inline std::shared_ptr<DataStore> shotFlowRecord(
+    const std::string& root, const std::string& merge,
+    const std::vector<std::pair<std::string, std::shared_ptr<DataStore>>>& items)
+{
+    auto stream = std::make_shared<Buffer>(1000);
+    StreamItemSequence::writeRecord(stream, items);
+    auto record = std::make_shared<DataStore>();
+    record->value_set("ClassName", "ExecuteFlow_Shot");
+    record->value_set(Hdr::Merge_Name, merge);
+    record->value_set(Hdr::VelmoraPath, root);
+    record->value_set_int(Hdr::ThreadCount, 2);
+    record->buffer_set(Hdr::Stream, stream);
+    return record;
+}
+
 }  // namespace Tarnwick::Test
