@@ -278,17 +278,22 @@ bool Branch::csv_write(const std::string& path) const
     std::vector<std::string> lines;
     lines.push_back(format_c("%s,%.17g", m_weighting == 0 ? kInverseSquare : kInverseFourth, m_scalar));
     int32_t number = 1000;
+    // Every refractor a location flags, 1 to 7, and every location that flags
+    // one: the model is reopened from this file and drops the refractors
+    // above the count it finds here, so a flag left out would delete that
+    // refractor's columns and grids at the next open.
     for (const auto& l : m_list) {
-        if (!flags(l.get(), 1)) continue;
-        // Every refractor up to 7: the model is reopened from this file and
-        // drops the refractors above the count it finds here.
-        for (int32_t n = 1; n <= kMaxRefractors && flags(l.get(), n); ++n)
+        bool written = false;
+        for (int32_t n = 1; n <= kMaxRefractors; ++n) {
+            if (!flags(l.get(), n)) continue;
+            written = true;
             lines.push_back(format_c("%d, %.17g, %.17g, %d, %.9g, %.9g, %.9g, %.9g", number, l->m_x, l->m_y, n,
                                      static_cast<double>(l->m_minOffset->m_data[n]),
                                      static_cast<double>(l->m_maxOffset->m_data[n]),
                                      static_cast<double>(l->m_velocity->m_data[n]),
                                      static_cast<double>(l->m_delayTime->m_data[n])));
-        ++number;
+        }
+        if (written) ++number;
     }
     return VelmoraFileSystem::instance().text_save(path, lines);
 }

@@ -137,7 +137,9 @@ void setValues(BranchLocation& l, int32_t n, float velocity, float delayTime)
 
 }  // namespace
 
-TEST(BranchCsv, WritesTheKnownTextAndLeavesOutLocationsWithoutRefractorOne)
+// Every flag of every location is written: a model reopens from this text
+// and drops the refractors above the count it reads back.
+TEST(BranchCsv, WritesTheKnownTextWithEveryFlaggedRefractor)
 {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/Branch.csv";
@@ -146,14 +148,21 @@ TEST(BranchCsv, WritesTheKnownTextAndLeavesOutLocationsWithoutRefractorOne)
     setValues(*a, 1, 800, 5);
     setValues(*a, 2, 2000, 12.25f);
     b.m_list.push_back(a);
-    b.m_list.push_back(location(5, 5, {{2, 1, 2}}));  // no refractor 1: not written
+    b.m_list.push_back(location(5, 5, {{2, 1, 2}}));  // no refractor 1
+    b.m_list.push_back(location(7, 7, {}));           // flags nothing: not written
     b.m_list.push_back(location(30, 40, {{1, 0, 50}}));
     ASSERT_TRUE(b.csv_write(path));
     EXPECT_EQ(readText(path),
               "InverseFourth,1000\n"
               "1000, 10, 20, 1, 0, 100, 800, 5\n"
               "1000, 10, 20, 2, 100, 250.5, 2000, 12.25\n"
-              "1001, 30, 40, 1, 0, 50, 0, 0\n");
+              "1000, 10, 20, 4, 400, 900, 0, 0\n"
+              "1001, 5, 5, 2, 1, 2, 0, 0\n"
+              "1002, 30, 40, 1, 0, 50, 0, 0\n");
+    Branch back;
+    back.csv_read(path);
+    EXPECT_EQ(back.refractor_count(), 2);
+    EXPECT_EQ(back.m_list.size(), 3u);
 }
 
 TEST(BranchCsv, RoundTripKeepsSevenDigitCoordinatesAndRefractorsAboveFive)
