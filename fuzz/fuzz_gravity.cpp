@@ -3,7 +3,7 @@
 // (GravityProject::loadSingleXYZ), 1 a stored grid file of a binning
 // (GravityGrid, as GravityProject_BinnedData::grid_open reads it); the rest is
 // the file. An XYZ import is used as the gravity window uses it: a binning of
-// bin size 100 over the imported ranges (up to 100,000 nodes, or beyond the
+// bin size 100 over the imported ranges (up to 30,000 nodes, or beyond the
 // project's cap), its grid opened and drawn (the node
 // ranges and the values of the nodes set), and the project opened again. A
 // grid file is drawn the same way. Each input starts from an empty project.
@@ -57,14 +57,15 @@ void xyzFile(const uint8_t* data, size_t size)
     writeFile(path, data, size);
     project->loadSingleXYZ(path, "", 1.0);
 
-    // Binnings up to 100,000 nodes are made and drawn; larger ones within
-    // the project's cap fill correctly but take seconds (about 13 us a node
-    // under the sanitizers), so they are left to the tests; beyond the cap
-    // the refusal is what runs.
+    // Binnings up to 30,000 nodes are made and drawn; larger ones within
+    // the project's cap fill correctly but take seconds (up to 625 window
+    // cells a node under the sanitizers), so they are left to the tests;
+    // beyond the cap the refusal is what runs. The fill works on at least 10
+    // nodes a side, so a strip one node wide costs ten.
     if (project->m_rangeX->valid && project->m_rangeY->valid) {
-        const double nodes = ((project->m_rangeX->max - project->m_rangeX->min) / 100.0 + 1.0) *
-                             ((project->m_rangeY->max - project->m_rangeY->min) / 100.0 + 1.0);
-        if (nodes > 1.0e5 && nodes <= static_cast<double>(Interpolator_Geometry::kMaxCells)) return;
+        const auto side = [](const Bounds& range) { return std::max(10.0, (range.max - range.min) / 100.0 + 1.0); };
+        const double nodes = side(*project->m_rangeX) * side(*project->m_rangeY);
+        if (nodes > 3.0e4 && nodes <= static_cast<double>(Interpolator_Geometry::kMaxCells)) return;
     }
     beginOperation();
     auto binning = project->binnedData_Add("b", 100);
