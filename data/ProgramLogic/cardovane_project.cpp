@@ -478,7 +478,9 @@ std::shared_ptr<Gather> Cardovane_Project::gather_rows(std::vector<int64_t> rows
     auto gather = std::make_shared<Gather>();
     std::sort(rows.begin(), rows.end());
     const int32_t counter = gather->headerIndexAdd(Hdr::Trace, Hdr::Counter, ColumnType::Int64);
-    const bool seismic = withSeismic && m_seismic && m_seismic->valid();
+    // A seismic file that holds no whole trace gives no samples: its header
+    // alone could ask for any trace length, made for every trace.
+    const bool seismic = withSeismic && m_seismic && m_seismic->valid() && m_seismic->traceCount() > 0;
     if (seismic) {
         gather->m_sampleInterval = m_seismic->sampleInterval();
         gather->m_samplesPerTrace = m_seismic->samplesPerTrace();
