@@ -322,13 +322,13 @@ void PickerHotKeyWidget::setPolyLineKeys(const std::shared_ptr<PolyLineUIH>& lin
 // ---- pick operations -----------------------------------------------------------------------------------
 
 void PickerHotKeyWidget::prepare(const std::shared_ptr<Gather>& gather, const std::string& table,
-                                 const std::string& column)
+                                 const std::string& column, bool clearFlags)
 {
     m_pickTable = table;
     m_pickColumn = column;
     m_picker->setPickColumn(table, column);
     m_picker->m_allTraces = m_chk_pickHidden->isChecked();
-    if (gather) gather->setFlag(Hdr::PickModified, false);
+    if (gather && clearFlags) gather->setFlag(Hdr::PickModified, false);
 }
 
 bool PickerHotKeyWidget::pick_single(const std::shared_ptr<Gather>& gather, const std::shared_ptr<KeyClickUIH>& key,
@@ -373,9 +373,18 @@ bool PickerHotKeyWidget::pick_click(const std::shared_ptr<Gather>& gather, const
 bool PickerHotKeyWidget::pick_poly(const std::shared_ptr<Gather>& gather, const std::shared_ptr<PolyLineUIH>& line,
                                    const std::string& table, const std::string& column)
 {
-    prepare(gather, table, column);
-    if (!gather || !line) return false;
+    // The flags are cleared in the pass over the traces where the line
+    // writes picks, else at once.
+    prepare(gather, table, column, false);
+    const auto clearFlags = [&gather] {
+        if (gather) gather->setFlag(Hdr::PickModified, false);
+    };
+    if (!gather || !line) {
+        clearFlags();
+        return false;
+    }
     if (!gather->headerExists(table, column)) {
+        clearFlags();
         std::cout << "PickerHotKeyWidget::pick_poly bad 2 " << std::endl;
         return false;
     }
@@ -402,6 +411,7 @@ bool PickerHotKeyWidget::pick_poly(const std::shared_ptr<Gather>& gather, const 
 
     const int32_t n = gather->traceCount();
     if (killTraces) {
+        clearFlags();
         const int32_t counter = gather->headerIndex(Hdr::Trace, Hdr::Counter);
         const int32_t connection = gather->headerIndex(Hdr::Trace, Hdr::ConnectionID);
         if (counter < 0 || connection < 0) return false;
@@ -416,28 +426,28 @@ bool PickerHotKeyWidget::pick_poly(const std::shared_ptr<Gather>& gather, const 
         return false;
     }
 
+    static const std::string modifiedKey(Hdr::PickModified);
     const int32_t slot = gather->headerIndex(table, column);
     const int mode = snapMode();
     int32_t changed = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const auto& trace = gather->m_traceList[static_cast<size_t>(i)];
+    const auto& traces = gather->m_traceList;
+    for (size_t i = 0; i < traces.size(); ++i) {
+        const auto& trace = traces[i];
+        if (!trace) continue;
         Trace& t = *trace;
+        bool& modified = t.m_flags[modifiedKey];
+        modified = false;
+        if (static_cast<int32_t>(i) >= n || !(clear || add)) continue;  // spares are only cleared
         bool inside = false;
         const double time = line->valueAt(t.m_displayPosition, inside);
         if (!inside) continue;
-        if (clear) {
-            t.setHeader(slot, Picker::kNoPick);
-            t.setFlag(Hdr::PickModified, true);
-        }
-        if (add) {
-            if (snap) {
-                m_picker->snapPick(trace, mode, time, slot);
-            } else {
-                t.setHeader(slot, time - t.m_timeShift);
-                t.setFlag(Hdr::PickModified, true);
-            }
-        }
-        if (clear || add) ++changed;
+        if (clear) t.setHeader(slot, Picker::kNoPick);
+        if (add && snap)
+            m_picker->snapPick(trace, mode, time, slot);
+        else if (add)
+            t.setHeader(slot, time - t.m_timeShift);
+        modified = true;
+        ++changed;
     }
     return changed > 0;
 }

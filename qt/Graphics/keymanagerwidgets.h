@@ -114,7 +114,10 @@ public Q_SLOTS:
 private:
     // The selected version, "Default" when none is.
     std::string versionName() const;
-    void prepare(const std::shared_ptr<Gather>& gather, const std::string& table, const std::string& column);
+    // Stores the pick column and the hidden-trace switch; with `clearFlags`
+    // clears "PickModified" on every trace of the gather.
+    void prepare(const std::shared_ptr<Gather>& gather, const std::string& table, const std::string& column,
+                 bool clearFlags = true);
     int snapMode() const;
     // The combo's entry whose text equals `text` ignoring case; the empty
     // entry (index 0) when none does. Silent.
