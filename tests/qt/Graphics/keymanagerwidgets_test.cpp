@@ -475,6 +475,14 @@ TEST_F(PickerHotKeys, LinesOnFiveTraces)
     }
     EXPECT_EQ(kills, 0);
 
+    // Snapping to an event a trace does not hold writes "no pick".
+    choose(panel.m_combo_leftButton, "Multiline, add picks, snap to event");
+    choose(panel.m_combo_event, "Trough");
+    auto flat = fiveTraces();
+    EXPECT_TRUE(panel.pick_poly(flat, lineThrough({{-0.5, 90}, {1.5, 110}}), "Trace", "Pick_User"));
+    EXPECT_EQ(picks(*flat), (std::vector<double>{K, K, 50, 50, 50}));
+    EXPECT_EQ(modified(*flat), (std::set<int>{0, 1}));
+
     // A gather without the pick column is refused.
     testing::internal::CaptureStdout();
     EXPECT_FALSE(panel.pick_poly(fiveTraces(), lineThrough({{0, 0}, {4, 0}}), "Trace", "Pick_Absent"));
