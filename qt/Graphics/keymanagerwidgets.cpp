@@ -134,8 +134,8 @@ PickerHotKeyWidget::PickerHotKeyWidget(const std::shared_ptr<Program_Merge>& mer
     GridLayoutGroupBox* options = addGridLayoutGroupBox(QStringLiteral("Pick options"), 0, 3, 3);
     QStringList events;
     for (const auto& name : Picker::snapModeNames()) events << qs(name);
-    m_combo_event =
-        options->addLabeledComboStringListItems(QStringLiteral("Pick event"), 0, events, this, SLOT(handleEventCombo()));
+    m_combo_event = options->addLabeledComboStringListItems(QStringLiteral("Pick event"), 0, events, this,
+                                                            SLOT(handleEventCombo()));
     m_chk_pickHidden = options->addCheckBox(QStringLiteral("Pick hidden traces"), 1, 1);
     m_chk_pickHidden->setChecked(true);
     m_combo_leftButton = options->addLabeledComboStringListItems(QStringLiteral("Left button"), 2,
