@@ -766,6 +766,23 @@ void VelmoraAppData::sqlCommands_clear()
     fs().text_save(sqlCommands_path(), {});
 }
 
+std::shared_ptr<DataStore> VelmoraAppData::pickerControls_read(const std::string& file)
+{
+    // The file is shared by every process of the user and may be cut short
+    // or overwritten by anything: read without the record layer's reports,
+    // and a damaged file counts as empty (one report), so that the panels
+    // write fresh bindings over it.
+    bool read = false;
+    const auto buffer = fs().buffer_read_file(file, &read);
+    bool parsed = false;
+    auto record = read && buffer ? DataStore::read_untrusted(buffer, parsed) : nullptr;
+    if (!record || !parsed) {
+        VELMORA_REPORT("Damaged picker controls file " + file + " read as empty");
+        return std::make_shared<DataStore>();
+    }
+    return record;
+}
+
 std::shared_ptr<DataStore> VelmoraAppData::pickerControls_get(const std::string& version)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
@@ -776,7 +793,7 @@ std::shared_ptr<DataStore> VelmoraAppData::pickerControls_get(const std::string&
         fs().dataStore_save(file, record);
         return child;
     }
-    return fs().dataStore_read(file)->tree_get(version);
+    return pickerControls_read(file)->tree_get(version);
 }
 
 void VelmoraAppData::pickerControls_set(const std::string& version, const std::shared_ptr<DataStore>& store)
@@ -784,7 +801,7 @@ void VelmoraAppData::pickerControls_set(const std::string& version, const std::s
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!store) return;
     const std::string file = m_homePath + "/" + kPickerControlsFile;
-    auto record = fs().dataStore_read(file);
+    auto record = pickerControls_read(file);
     record->tree_set(version, store);
     fs().dataStore_save(file, record);
 }
@@ -795,7 +812,7 @@ std::vector<std::string> VelmoraAppData::pickerControls_versions()
     const std::string file = m_homePath + "/" + kPickerControlsFile;
     std::shared_ptr<DataStore> record;
     if (fs().file_exists(file)) {
-        record = fs().dataStore_read(file);
+        record = pickerControls_read(file);
     } else {
         record = std::make_shared<DataStore>();
         record->tree_get(kDefaultVersion);

@@ -237,6 +237,8 @@ public:
 
 private:
     VelmoraAppData(const std::string& path, bool mpiFlag);
+    // "picker_controls.ds" as stored; empty after one report when damaged.
+    std::shared_ptr<DataStore> pickerControls_read(const std::string& file);
     // The record of a launch's own file, once read (guarded by `m_mutex`).
     std::shared_ptr<DataStore> m_launchRecord;
     VelmoraAppData(const VelmoraAppData&) = delete;

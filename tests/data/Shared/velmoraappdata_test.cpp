@@ -652,6 +652,40 @@ TEST(VelmoraAppDataFolders, PickerControlVersions)
     QFile::remove(q(file));
 }
 
+TEST(VelmoraAppDataFolders, DamagedPickerControlsReadAsEmpty)
+{
+    const std::string file = app().m_homePath + "/picker_controls.ds";
+    // Cut short, and bytes that are no record at all: each read of a
+    // damaged file is one report and an empty record.
+    auto saved = std::make_shared<DataStore>();
+    saved->tree_get("Fast")->value_set("A", "Add single pick");
+    auto bytes = std::make_shared<Tarnwick::Buffer>(1000);
+    saved->serialize(bytes);
+    const std::string whole(reinterpret_cast<const char*>(bytes->data()), bytes->position());
+    for (const std::string& damaged : {whole.substr(0, whole.size() - 9), std::string("not a record")}) {
+        writeText(file, damaged);
+        Tarnwick::Test::Reports reports;
+        EXPECT_FALSE(app().pickerControls_get("Fast")->value_exists("A"));
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_TRUE(reports.any("Damaged picker controls file"));
+        // The versions write a fresh "Default" over it.
+        EXPECT_EQ(app().pickerControls_versions(), List{"Default"});
+        EXPECT_EQ(reports.messages().size(), 2u);
+        EXPECT_EQ(fs().dataStore_read(file)->tree_keys(), List{"Default"});
+
+        writeText(file, damaged);
+        auto controls = std::make_shared<DataStore>();
+        controls->value_set("K", "Kill trace");
+        app().pickerControls_set("Default", controls);
+        bool ok = false;
+        const auto stored = fs().dataStore_read(file, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(stored->tree_keys(), List{"Default"});
+        EXPECT_EQ(stored->tree_get("Default")->value_get("K", ""), "Kill trace");
+    }
+    QFile::remove(q(file));
+}
+
 // ---- the shared line segment and uphole surveys ----------------------------------------
 
 TEST(VelmoraAppDataFiles, SharedLineSegment)
