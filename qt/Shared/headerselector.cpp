@@ -88,6 +88,26 @@ void HeaderSelectorWidget_Grid::setColumn(const QString& column)
     if (m_mapSet) m_columns->selectText(column);
 }
 
+QString HeaderSelectorWidget_Grid::tableName() const { return chosen(m_tables, m_prefTable); }
+
+QString HeaderSelectorWidget_Grid::columnName() const { return chosen(m_columns, m_prefColumn); }
+
+void HeaderSelectorWidget_Grid::setInUse(bool inUse)
+{
+    m_tables->setEnabled(inUse);
+    m_columns->setEnabled(inUse);
+    const QString notInUse = QStringLiteral("Not in use");
+    auto show = [&](ColorLabel* label, const QString& text) {
+        if (!label) return;
+        if (inUse)
+            label_setText_black(label, text);
+        else
+            label_setText_red(label, notInUse);
+    };
+    show(m_tableLabel, m_tableLabelText);
+    show(m_columnLabel, m_columnLabelText);
+}
+
 void HeaderSelectorWidget_Grid::reloadColumn()
 {
     const QString column = m_columns->currentText();
