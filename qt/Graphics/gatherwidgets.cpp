@@ -40,30 +40,35 @@ const char* kSource = "qt/Graphics/gatherwidgets";
 // A whole pixel of a strip coordinate, held within the pixel limits.
 int stripPixel(double v) { return screenPixel(v); }
 
-// The width of single-line texts in one font. Texts of ASCII characters are
-// summed from per-character advances measured once (the header texts are
-// digits, signs and points, which fonts neither kern nor join); others are
+// The single-line width of texts in one font (QFontMetrics::size). Texts of
+// ASCII characters are summed from per-character advances measured once (the
+// header texts are digits, signs and points, which fonts neither kern nor
+// join) and rounded up as the text layout rounds its width; others are
 // measured whole.
 class TextWidths {
 public:
-    explicit TextWidths(const QFontMetrics& metrics) : m_metrics(metrics) { m_advance.fill(-1); }
+    TextWidths(const QFont& font, QPaintDevice* device) : m_metrics(font, device), m_exact(font, device)
+    {
+        m_advance.fill(-1.0);
+    }
 
     int width(const QString& text)
     {
-        int sum = 0;
+        qreal sum = 0;
         for (const QChar c : text) {
             const char16_t u = c.unicode();
-            if (u >= m_advance.size()) return m_metrics.size(Qt::TextSingleLine, text).width();
-            int& a = m_advance[u];
+            if (u >= m_advance.size()) return m_exact.size(Qt::TextSingleLine, text).width();
+            qreal& a = m_advance[u];
             if (a < 0) a = m_metrics.horizontalAdvance(c);
             sum += a;
         }
-        return sum;
+        return static_cast<int>(std::ceil(sum));
     }
 
 private:
-    const QFontMetrics& m_metrics;
-    std::array<int, 128> m_advance{};
+    QFontMetricsF m_metrics;
+    QFontMetrics m_exact;
+    std::array<qreal, 128> m_advance{};
 };
 
 QColor storedColour(const ColorPicker* picker) { return picker ? picker->m_color : QColor(); }
@@ -590,8 +595,7 @@ void GatherText_HeaderWidget::paint(QPainter& painter, int width, int height)
     range.expand(5);
     const double span = range.max - range.min;
 
-    const QFontMetrics metrics = painter.fontMetrics();
-    TextWidths widths(metrics);
+    TextWidths widths(painter.font(), painter.device());
     const int baseline = height / 2 + CourierHeightTable::instance().height(10) / 2;
     // The extent added last: traces in screen order mostly fall into it.
     int lastLeft = 1, lastRight = 0;
