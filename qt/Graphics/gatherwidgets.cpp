@@ -1,6 +1,7 @@
 #include "qt/Graphics/gatherwidgets.h"
 
 #include "data/Gather/gather.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
@@ -29,6 +30,7 @@
 #include <array>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <mutex>
 
 namespace Tarnwick {
@@ -65,11 +67,55 @@ public:
         return static_cast<int>(std::ceil(sum));
     }
 
+    // The narrowest (or widest) width of a text of `length` characters
+    // among digits, "-" and ".".
+    int numberWidth(int length, bool widest)
+    {
+        if (m_narrow < 0) {
+            m_narrow = 1e30;
+            m_wide = 0;
+            for (const char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', '.'}) {
+                qreal& a = m_advance[static_cast<size_t>(c)];
+                if (a < 0) a = m_metrics.horizontalAdvance(QChar(c));
+                m_narrow = std::min(m_narrow, a);
+                m_wide = std::max(m_wide, a);
+            }
+        }
+        return static_cast<int>(std::ceil(length * (widest ? m_wide : m_narrow)));
+    }
+
 private:
+    qreal m_narrow = -1;
+    qreal m_wide = 0;
     QFontMetricsF m_metrics;
     QFontMetrics m_exact;
     std::array<qreal, 128> m_advance{};
 };
+
+// Hints that a trace's fields, its header row object and one header cell will
+// be read soon; they change nothing.
+inline void prefetch(const void* address)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+inline void prefetchTrace(const Trace& t)
+{
+    prefetch(&t.m_headers);
+    prefetch(&t.m_displayed);
+}
+inline void prefetchRow(const Trace& t)
+{
+    if (t.m_headers) prefetch(t.m_headers.get());
+}
+inline void prefetchCell(const Trace& t, int32_t slot)
+{
+    const Array_Double_1D* row = t.m_headers.get();
+    if (row && slot >= 0 && static_cast<uint64_t>(slot) < row->length) prefetch(row->m_data + slot);
+}
 
 QColor storedColour(const ColorPicker* picker) { return picker ? picker->m_color : QColor(); }
 
@@ -542,6 +588,41 @@ void GatherText_HeaderWidget::setColors(const QColor& top, const QColor& bottom)
     m_colorBottom = bottom;
 }
 
+int GatherText_HeaderWidget::labelLength(double value, double range)
+{
+    auto digits = [](uint64_t u) {
+        int d = 1;
+        while (u >= 10) u /= 10, ++d;
+        return d;
+    };
+    if (std::isnan(value)) return -1;
+    // The two branches of Tools_Qt::numberText.
+    const double rounded = std::round(value);
+    if (std::fabs(value - rounded) < 0.0001 && std::fabs(rounded) < 9.0e18) {
+        const auto whole = static_cast<long long>(rounded);
+        return (whole < 0 ? 1 : 0) + digits(whole < 0 ? 0ull - static_cast<uint64_t>(whole) : uint64_t(whole));
+    }
+    const double r = std::max(0.01, std::fabs(range));
+    const int decimals = r >= 10000 ? 0 : r >= 1000 ? 1 : r >= 100 ? 2 : r >= 10 ? 3 : 4;
+    const double a = std::fabs(value);
+    if (!(a < 1e15)) return -1;
+    static constexpr double kHalfUnit[5] = {0.5, 0.05, 0.005, 0.0005, 0.00005};
+    const double half = kHalfUnit[decimals];
+    const double whole = std::floor(a);
+    const double fraction = a - whole;
+    // A negative value that may show as zero: the text decides.
+    if (value < 0 && a < half + 1e-9) return -1;
+    // Near a rounding boundary the whole part may or may not go up by one,
+    // which matters only where that adds a digit.
+    const auto below = static_cast<uint64_t>(whole);
+    int wholeDigits = digits(below + (fraction > 1.0 - half ? 1 : 0));
+    if (std::fabs(fraction - (1.0 - half)) < 1e-9) {
+        wholeDigits = digits(below);
+        if (digits(below + 1) != wholeDigits) return -1;
+    }
+    return (value < 0 ? 1 : 0) + wholeDigits + (decimals > 0 ? 1 + decimals : 0);
+}
+
 bool GatherText_HeaderWidget::covered(int left, int right) const
 {
     // The extent starting last at or before `right` is the only one that can
@@ -568,7 +649,7 @@ void GatherText_HeaderWidget::cover(int left, int right)
 void GatherText_HeaderWidget::paint(QPainter& painter, int width, int height)
 {
     m_cover.clear();
-    m_labelled.clear();
+    m_labels.clear();
     m_title.clear();
     fillBackground(painter, width, height);
     const int32_t slot = headerSlot();
@@ -579,15 +660,29 @@ void GatherText_HeaderWidget::paint(QPainter& painter, int width, int height)
     painter.setFont(QFont(QStringLiteral("Courier"), 10));
     painter.setPen(solidPen(m_colorMark, 1.0));
 
+    // One pass over the traces: the drawn ones with a value, and the range
+    // of the finite values.
     Gather& gather = *m_gather;
     const int32_t n = gather.traceCount();
+    m_work.clear();
     Bounds range;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    m_work.reserve(static_cast<size_t>(std::max(n, 0)));
+    const std::vector<std::shared_ptr<Trace>>& list = gather.m_traceList;
     for (int32_t i = 0; i < n; ++i) {
-        const Trace& t = *gather.m_traceList[static_cast<size_t>(i)];
+        // Each trace, its header row and the row's cells lie apart in memory:
+        // they are asked for some traces ahead, so that the reads overlap.
+        if (i + 12 < n) prefetchTrace(*list[static_cast<size_t>(i + 12)]);
+        if (i + 6 < n) prefetchRow(*list[static_cast<size_t>(i + 6)]);
+        if (i + 3 < n) prefetchCell(*list[static_cast<size_t>(i + 3)], slot);
+        const Trace& t = *list[static_cast<size_t>(i)];
         if (!t.m_displayed) continue;
         const double v = t.headerOr(slot);
-        if (std::isfinite(v)) range.update(v);
+        if (std::isnan(v)) continue;
+        m_work.push_back({i, stripPixel(double(t.m_screenColumn) + m_leftInset), v});
+        if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
     }
+    if (lo <= hi) range.update(lo), range.update(hi);
     if (!range.valid) {
         fillMarginWhite(painter, height);
         return;
@@ -598,22 +693,29 @@ void GatherText_HeaderWidget::paint(QPainter& painter, int width, int height)
     TextWidths widths(painter.font(), painter.device());
     const int baseline = height / 2 + CourierHeightTable::instance().height(10) / 2;
     // The extent added last: traces in screen order mostly fall into it.
-    int lastLeft = 1, lastRight = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const Trace& t = *gather.m_traceList[static_cast<size_t>(i)];
-        if (!t.m_displayed) continue;
-        const double v = t.headerOr(slot);
-        if (std::isnan(v)) continue;
-        const int x = stripPixel(double(t.m_screenColumn) + m_leftInset);
+    int lastLeft = std::numeric_limits<int>::max(), lastRight = std::numeric_limits<int>::min();
+    for (const Entry& e : m_work) {
+        const int x = e.x;
         // The label holds its centre: a covered centre covers the label.
         if (x >= lastLeft && x <= lastRight) continue;
-        const QString text = Tools_Qt::numberText(v, span);
-        const int w = widths.width(text);
+        // Most labels that touch a covered extent are known so from the
+        // length of their text alone (its narrowest possible width), without
+        // the text.
+        const int length = labelLength(e.value, span);
+        int w = -1;
+        if (length > 0) {
+            const int narrowest = widths.numberWidth(length, false);
+            const int l = stripPixel(double(x) - narrowest / 2), r = stripPixel(double(x) + narrowest / 2);
+            if ((l <= lastRight && r >= lastLeft) || covered(l, r)) continue;
+            if (narrowest == widths.numberWidth(length, true)) w = narrowest;
+        }
+        const QString text = Tools_Qt::numberText(e.value, span);
+        if (w < 0) w = widths.width(text);
         const int left = stripPixel(double(x) - w / 2);
         const int right = stripPixel(double(x) + w / 2);
         if (covered(left, right)) continue;
         painter.drawText(left, baseline, text);
-        m_labelled.push_back(i);
+        m_labels.push_back({e.trace, left, text});
         lastLeft = stripPixel(double(left) - kLabelGap);
         lastRight = stripPixel(double(right) + kLabelGap);
         cover(lastLeft, lastRight);

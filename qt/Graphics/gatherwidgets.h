@@ -213,12 +213,30 @@ public:
     // overlapping extents are joined, which leaves the test "does [left,
     // right] touch a covered extent" as it is.
     std::map<int, int> m_cover;
-    // The traces labelled in the last paint, in order.
-    std::vector<int32_t> m_labelled;
+    // The labels of the last paint, in order: trace index, left end and text.
+    struct Label {
+        int32_t trace;
+        int left;
+        QString text;
+    };
+    std::vector<Label> m_labels;
 
     static constexpr int kLabelGap = 10;
 
+    // The length of Tools_Qt::numberText(value, range) without making the
+    // text; -1 where only the text can tell (near a rounding boundary, huge
+    // or not finite values).
+    static int labelLength(double value, double range);
+
 private:
+    // A drawn trace with a value: index, strip x and value.
+    struct Entry {
+        int32_t trace;
+        int x;
+        double value;
+    };
+    std::vector<Entry> m_work;
+
     bool covered(int left, int right) const;
     void cover(int left, int right);
 };

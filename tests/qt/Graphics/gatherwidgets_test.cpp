@@ -7,6 +7,7 @@
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/headerselector.h"
+#include "qt/Shared/tools_qt.h"
 #include "tests/tools/testsupport.h"
 
 #include <QAction>
@@ -77,6 +78,13 @@ int countColour(const QImage& image, int x, const QColor& colour)
     int n = 0;
     for (int y = 0; y < image.height(); ++y) n += image.pixelColor(x, y) == colour;
     return n;
+}
+
+std::vector<int32_t> labelled(const GatherText_HeaderWidget& strip)
+{
+    std::vector<int32_t> out;
+    for (const auto& l : strip.m_labels) out.push_back(l.trace);
+    return out;
 }
 
 std::vector<int> sortedTrace(Gather& g, const char* table, const char* column)
@@ -410,7 +418,7 @@ TEST(GatherHeaderStrips, ShotHeaderFallsBackToTheStationOne)
     text.m_headerColumn = "Elevation";
     paintStrip(text, 400);
     EXPECT_EQ(text.m_title, "Station - Elevation");
-    EXPECT_EQ(text.m_labelled, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(labelled(text), (std::vector<int32_t>{0, 1}));
 
     // A header neither table has: background only.
     plot.m_headerColumn = "Depth";
@@ -444,7 +452,7 @@ TEST(GatherHeaderStrips, PickRangeFromPickedTracesAndBadValuesNotDrawn)
     text.m_headerColumn = "Pick_User";
     paintStrip(text, 600);
     // The NaN trace gets no label; the far trace's label lies off the strip.
-    EXPECT_EQ(text.m_labelled, (std::vector<int32_t>{0, 2, 3, 4}));
+    EXPECT_EQ(labelled(text), (std::vector<int32_t>{0, 2, 3, 4}));
     EXPECT_TRUE(reports.messages().empty());
 }
 
@@ -491,19 +499,28 @@ TEST(GatherHeaderStrips, LabelsWithin10PixelsOfAnotherAreSkipped)
     const int w = measure.fontMetrics().size(Qt::TextSingleLine, "1000").width();
     measure.end();
     ASSERT_GT(w, 8);
-    for (const auto& [gap, labelled] : std::vector<std::pair<int, bool>>{{10, false}, {11, true}, {3, false}}) {
+    struct Case {
+        int x0, gap;
+        bool drawn;
+    };
+    // The first label also at the left edge, half off the strip.
+    for (const Case& c : {Case{60, 10, false}, Case{60, 11, true}, Case{60, 3, false}, Case{0, 11, true}}) {
+        const int x0 = c.x0, gap = c.gap;
+        const bool drawn = c.drawn;
         SCOPED_TRACE(gap);
         auto gather = makeGather(3);
         setHeader(*gather, "Trace", "Offset", {1000, 2000, 3000});
-        const int x0 = 60, x1 = x0 + w / 2 + gap + w / 2;
+        const int x1 = x0 + w / 2 + gap + w / 2;
         placeTraces(*gather, {x0, x1, 400});
         text.m_gather = gather;
         const QImage image = paintStrip(text, 500);
-        const std::vector<int32_t> expected = labelled ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0, 2};
-        EXPECT_EQ(text.m_labelled, expected);
+        const std::vector<int32_t> expected = drawn ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0, 2};
+        EXPECT_EQ(labelled(text), expected);
+        EXPECT_EQ(text.m_labels.back().text, "3000");
+        EXPECT_EQ(text.m_labels.back().left, 400 - w / 2);
         // Where the skipped label would stand beyond the first one, only the
         // background shows.
-        if (!labelled) {
+        if (!drawn) {
             for (int y = 2; y < 22; ++y)
                 for (int x = x0 + w / 2 + gap + 2; x < x1 + w / 2; ++x)
                     ASSERT_EQ(image.pixelColor(x, y), image.pixelColor(300, y)) << x << "," << y;
@@ -571,4 +588,35 @@ TEST(GatherHeaderStrips, MenuSlotReportsBadSenders)
     EXPECT_NE(reports.lines()[0].find("qt/Graphics/gatherwidgets"), std::string::npos);
     EXPECT_EQ(strip.m_headerTable, "Trace");
     EXPECT_EQ(strip.m_headerColumn, "Offset");
+}
+
+TEST(GatherHeaderStrips, LabelLengthAgreesWithTheLabelText)
+{
+    // Known without the text, rounding ties included where no digit is added.
+    struct Case {
+        double value, range;
+        int length;
+    };
+    const Case known[] = {{0, 10, 1},       {-0.00001, 10, 1},   {12.5, 20000, 2},  {-99.25, 50, 7},
+                          {0.00012, 5, 6},  {1234.5678, 500, 7}, {-7, 1, 2},        {99.9999, 5000, 5}};
+    for (const Case& c : known) {
+        EXPECT_EQ(GatherText_HeaderWidget::labelLength(c.value, c.range), c.length) << c.value << " " << c.range;
+        EXPECT_EQ(Tools_Qt::numberText(c.value, c.range).size(), c.length) << c.value << " " << c.range;
+    }
+    // Where the text alone can tell.
+    for (const auto& [value, range] : std::vector<std::pair<double, double>>{
+             {9.5, 20000}, {-0.0003, 50}, {2e15 + 0.5, 1}, {1e19, 1}, {std::numeric_limits<double>::infinity(), 1}, {NAN, 1}})
+        EXPECT_EQ(GatherText_HeaderWidget::labelLength(value, range), -1) << value;
+    // A sweep over magnitudes and ranges: the length, or -1.
+    uint64_t state = 12345;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (int k = 0; k < 20000; ++k) {
+        const double value = (next() - 0.5) * std::pow(10.0, std::floor(next() * 14) - 4);
+        const double range = std::pow(10.0, next() * 7 - 2);
+        const int length = GatherText_HeaderWidget::labelLength(value, range);
+        if (length >= 0) ASSERT_EQ(length, Tools_Qt::numberText(value, range).size()) << value << " " << range;
+    }
 }
