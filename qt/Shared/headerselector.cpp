@@ -77,7 +77,12 @@ void HeaderSelectorWidget_Grid::setHeaderMap(std::shared_ptr<GatherDictionary> m
 void HeaderSelectorWidget_Grid::setTable(const QString& table)
 {
     m_prefTable = table;
-    if (!m_mapSet) return;
+    // Until a header source is set the lists are empty; their edit fields
+    // show the preferred names.
+    if (!m_mapSet) {
+        if (m_tables->count() == 0) m_tables->setEditText(table);
+        return;
+    }
     m_tables->selectText(table);
     reloadColumn();
 }
@@ -85,7 +90,10 @@ void HeaderSelectorWidget_Grid::setTable(const QString& table)
 void HeaderSelectorWidget_Grid::setColumn(const QString& column)
 {
     m_prefColumn = column;
-    if (m_mapSet) m_columns->selectText(column);
+    if (m_mapSet)
+        m_columns->selectText(column);
+    else if (m_columns->count() == 0)
+        m_columns->setEditText(column);
 }
 
 QString HeaderSelectorWidget_Grid::tableName() const { return chosen(m_tables, m_prefTable); }

@@ -29,6 +29,8 @@ public:
                               bool sameRow, bool plainLabels = false);
 
     void setHeaderMap(std::shared_ptr<GatherDictionary> map);
+    // The preferred names; shown in the empty lists' edit fields until a
+    // header source is set.
     void setTable(const QString& table);
     void setColumn(const QString& column);
     // The list's text when the list has items and the text at least 2

@@ -133,6 +133,9 @@ TEST(GatherDisplayWidget, ShowsItsConstructionValues)
         EXPECT_EQ(w.m_sort1HeaderWidget->columnName(), "LineNumber");
         EXPECT_EQ(w.m_sort2HeaderWidget->tableName(), c.sortTable);
         EXPECT_EQ(w.m_sort2HeaderWidget->columnName(), "PointNumber");
+        // Shown before any gather is set.
+        EXPECT_EQ(w.m_sort1HeaderWidget->m_tables->currentText(), c.sortTable);
+        EXPECT_EQ(w.m_sort2HeaderWidget->m_columns->currentText(), "PointNumber");
     }
     // The header names given to the constructor win.
     GatherDisplayWidget named(true, "Shot", "Trace", "Azimuth", "Shot", "ShotID", "Trace", "Offset");

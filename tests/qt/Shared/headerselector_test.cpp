@@ -89,7 +89,10 @@ TEST(HeaderSelectorWidgetGrid, NamesFallBackToThePreferredOnes)
     HeaderSelectorWidget_Grid h(grid, 0, "Sort header", "Column", false);
     h.setTable("Station");
     h.setColumn("LineNumber");
-    // No header source yet: the lists are empty.
+    // No header source yet: the lists are empty, their fields show the names.
+    EXPECT_EQ(h.m_tables->count(), 0);
+    EXPECT_EQ(h.m_tables->currentText(), "Station");
+    EXPECT_EQ(h.m_columns->currentText(), "LineNumber");
     EXPECT_EQ(h.tableName(), "Station");
     EXPECT_EQ(h.columnName(), "LineNumber");
 
