@@ -672,9 +672,9 @@ void GatherText_HeaderWidget::paint(QPainter& painter, int width, int height)
     for (int32_t i = 0; i < n; ++i) {
         // Each trace, its header row and the row's cells lie apart in memory:
         // they are asked for some traces ahead, so that the reads overlap.
-        if (i + 96 < n) prefetchTrace(*list[static_cast<size_t>(i + 96)]);
-        if (i + 64 < n) prefetchRow(*list[static_cast<size_t>(i + 64)]);
-        if (i + 32 < n) prefetchCell(*list[static_cast<size_t>(i + 32)], slot);
+        if (i + 24 < n) prefetchTrace(*list[static_cast<size_t>(i + 24)]);
+        if (i + 16 < n) prefetchRow(*list[static_cast<size_t>(i + 16)]);
+        if (i + 8 < n) prefetchCell(*list[static_cast<size_t>(i + 8)], slot);
         const Trace& t = *list[static_cast<size_t>(i)];
         if (!t.m_displayed) continue;
         const double v = t.headerOr(slot);
