@@ -194,6 +194,12 @@ TEST(GatherDisplayWidget, LoadsAnEmptyRecordWithTheLoadDefaults)
 
     w.loadOptionsFromStore(nullptr);  // nothing
     EXPECT_EQ(w.m_wiggleClip->text(), "1.2");
+
+    // A method index the combo lacks leaves the method as it is.
+    w.m_axisCombo->setCurrentIndex(1);
+    record->value_set("m_axisCombo", "7");
+    w.loadOptionsFromStore(record);
+    EXPECT_EQ(w.m_axisCombo->currentIndex(), 1);
 }
 
 TEST(GatherDisplayWidget, SavedOptionsComeBack)
@@ -375,7 +381,7 @@ TEST(GatherHeaderStrips, WithoutValuesOnlyBackgroundAndWhiteMargin)
     GatherText_HeaderWidget text(30);
     auto undrawn = makeGather(3);
     setHeader(*undrawn, "Trace", "Offset", {1, 2, 3});
-    for (Gather_HeaderWidget* strip : {static_cast<Gather_HeaderWidget*>(&plot), static_cast<Gather_HeaderWidget*>(&text)}) {
+    for (Gather_HeaderWidget* strip : std::vector<Gather_HeaderWidget*>{&plot, &text}) {
         strip->m_leftInset = 20;
         for (const auto& gather : {std::shared_ptr<Gather>(), undrawn}) {
             strip->m_gather = gather;
@@ -608,7 +614,7 @@ TEST(GatherHeaderStrips, LabelLengthAgreesWithTheLabelText)
     }
     // Where the text alone can tell.
     for (const auto& [value, range] : std::vector<std::pair<double, double>>{
-             {9.5, 20000}, {-0.0003, 50}, {2e15 + 0.5, 1}, {1e19, 1}, {std::numeric_limits<double>::infinity(), 1}, {NAN, 1}})
+             {9.5, 20000}, {-0.0003, 50}, {2e15 + 0.5, 1}, {1e19, 1}, {HUGE_VAL, 1}, {NAN, 1}})
         EXPECT_EQ(GatherText_HeaderWidget::labelLength(value, range), -1) << value;
     // A sweep over magnitudes and ranges: the length, or -1.
     uint64_t state = 12345;
