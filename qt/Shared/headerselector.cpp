@@ -77,7 +77,12 @@ void HeaderSelectorWidget_Grid::setHeaderMap(std::shared_ptr<GatherDictionary> m
 void HeaderSelectorWidget_Grid::setTable(const QString& table)
 {
     m_prefTable = table;
-    if (!m_mapSet) return;
+    // Until a header source is set the lists are empty; their edit fields
+    // show the preferred names.
+    if (!m_mapSet) {
+        if (m_tables->count() == 0) m_tables->setEditText(table);
+        return;
+    }
     m_tables->selectText(table);
     reloadColumn();
 }
@@ -85,7 +90,30 @@ void HeaderSelectorWidget_Grid::setTable(const QString& table)
 void HeaderSelectorWidget_Grid::setColumn(const QString& column)
 {
     m_prefColumn = column;
-    if (m_mapSet) m_columns->selectText(column);
+    if (m_mapSet)
+        m_columns->selectText(column);
+    else if (m_columns->count() == 0)
+        m_columns->setEditText(column);
+}
+
+QString HeaderSelectorWidget_Grid::tableName() const { return chosen(m_tables, m_prefTable); }
+
+QString HeaderSelectorWidget_Grid::columnName() const { return chosen(m_columns, m_prefColumn); }
+
+void HeaderSelectorWidget_Grid::setInUse(bool inUse)
+{
+    m_tables->setEnabled(inUse);
+    m_columns->setEnabled(inUse);
+    const QString notInUse = QStringLiteral("Not in use");
+    auto show = [&](ColorLabel* label, const QString& text) {
+        if (!label) return;
+        if (inUse)
+            label_setText_black(label, text);
+        else
+            label_setText_red(label, notInUse);
+    };
+    show(m_tableLabel, m_tableLabelText);
+    show(m_columnLabel, m_columnLabelText);
 }
 
 void HeaderSelectorWidget_Grid::reloadColumn()

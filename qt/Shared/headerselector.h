@@ -29,8 +29,17 @@ public:
                               bool sameRow, bool plainLabels = false);
 
     void setHeaderMap(std::shared_ptr<GatherDictionary> map);
+    // The preferred names; shown in the empty lists' edit fields until a
+    // header source is set.
     void setTable(const QString& table);
     void setColumn(const QString& column);
+    // The list's text when the list has items and the text at least 2
+    // characters, else the preferred name (also while the list is empty).
+    QString tableName() const;
+    QString columnName() const;
+    // Enables or disables both lists; the labels show their own text in
+    // black when in use, "Not in use" in red when not.
+    void setInUse(bool inUse);
 
     bool m_sameRow;
     ColorLabel* m_tableLabel = nullptr;

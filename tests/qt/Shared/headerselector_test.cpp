@@ -4,6 +4,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
+#include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/tools/testsupport.h"
 
@@ -80,6 +81,47 @@ TEST(HeaderSelectorWidgetGrid, PreferredNamesWaitForTheDictionary)
 
     HeaderSelectorWidget_Grid same(grid, 5, "Axis header", "", true);
     EXPECT_EQ(same.m_columnLabel, nullptr);
+}
+
+TEST(HeaderSelectorWidgetGrid, NamesFallBackToThePreferredOnes)
+{
+    GridLayoutWidget grid;
+    HeaderSelectorWidget_Grid h(grid, 0, "Sort header", "Column", false);
+    h.setTable("Station");
+    h.setColumn("LineNumber");
+    // No header source yet: the lists are empty, their fields show the names.
+    EXPECT_EQ(h.m_tables->count(), 0);
+    EXPECT_EQ(h.m_tables->currentText(), "Station");
+    EXPECT_EQ(h.m_columns->currentText(), "LineNumber");
+    EXPECT_EQ(h.tableName(), "Station");
+    EXPECT_EQ(h.columnName(), "LineNumber");
+
+    auto d = std::make_shared<GatherDictionary>();
+    d->addEntry("Station", "LineNumber", 6);
+    d->addEntry("Trace", "Offset", 6);
+    h.setHeaderMap(d);
+    // Texts of fewer than 2 characters give the preferred names.
+    for (const QString& typed : {QString(), QStringLiteral("T")}) {
+        h.m_tables->setEditText(typed);
+        h.m_columns->setEditText(typed);
+        EXPECT_EQ(h.tableName(), "Station") << typed.toStdString();
+        EXPECT_EQ(h.columnName(), "LineNumber") << typed.toStdString();
+    }
+    h.m_tables->setEditText("Trace");
+    h.m_columns->setEditText("Offset");
+    EXPECT_EQ(h.tableName(), "Trace");
+    EXPECT_EQ(h.columnName(), "Offset");
+
+    h.setInUse(false);
+    EXPECT_FALSE(h.m_tables->isEnabled());
+    EXPECT_FALSE(h.m_columns->isEnabled());
+    EXPECT_EQ(h.m_tableLabel->text(), QString("<font color=red>Not in use</font>"));
+    EXPECT_EQ(h.m_columnLabel->text(), QString("<font color=red>Not in use</font>"));
+    h.setInUse(true);
+    EXPECT_TRUE(h.m_tables->isEnabled());
+    EXPECT_TRUE(h.m_columns->isEnabled());
+    EXPECT_EQ(h.m_tableLabel->text(), QString("<font color=black>Sort header</font>"));
+    EXPECT_EQ(h.m_columnLabel->text(), QString("<font color=black>Column</font>"));
 }
 
 TEST(GuiOptionsSelectionWidget, NamedSetsInAFolder)

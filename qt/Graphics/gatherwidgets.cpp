@@ -1,0 +1,733 @@
+#include "qt/Graphics/gatherwidgets.h"
+
+#include "data/Gather/gather.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "qt/Graphics/courierheighttable.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_wiggles.h"
+#include "qt/Shared/colorpicker.h"
+#include "qt/Shared/headerselector.h"
+#include "qt/Shared/tools_qt.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <mutex>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "qt/Graphics/gatherwidgets";
+
+// A whole pixel of a strip coordinate, held within the pixel limits.
+int stripPixel(double v) { return screenPixel(v); }
+
+// The single-line width of texts in one font (QFontMetrics::size). Texts of
+// ASCII characters are summed from per-character advances measured once (the
+// header texts are digits, signs and points, which fonts neither kern nor
+// join) and rounded up as the text layout rounds its width; others are
+// measured whole.
+class TextWidths {
+public:
+    TextWidths(const QFont& font, QPaintDevice* device) : m_metrics(font, device), m_exact(font, device)
+    {
+        m_advance.fill(-1.0);
+    }
+
+    int width(const QString& text)
+    {
+        qreal sum = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= m_advance.size()) return m_exact.size(Qt::TextSingleLine, text).width();
+            qreal& a = m_advance[u];
+            if (a < 0) a = m_metrics.horizontalAdvance(c);
+            sum += a;
+        }
+        return static_cast<int>(std::ceil(sum));
+    }
+
+    // The narrowest (or widest) width of a text of `length` characters
+    // among digits, "-" and ".".
+    int numberWidth(int length, bool widest)
+    {
+        if (m_narrow < 0) {
+            m_narrow = 1e30;
+            m_wide = 0;
+            for (const char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '-', '.'}) {
+                qreal& a = m_advance[static_cast<size_t>(c)];
+                if (a < 0) a = m_metrics.horizontalAdvance(QChar(c));
+                m_narrow = std::min(m_narrow, a);
+                m_wide = std::max(m_wide, a);
+            }
+        }
+        return static_cast<int>(std::ceil(length * (widest ? m_wide : m_narrow)));
+    }
+
+private:
+    qreal m_narrow = -1;
+    qreal m_wide = 0;
+    QFontMetricsF m_metrics;
+    QFontMetrics m_exact;
+    std::array<qreal, 128> m_advance{};
+};
+
+// Hints that a trace's fields, its header row object and one header cell will
+// be read soon; they change nothing.
+inline void prefetch(const void* address)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+inline void prefetchTrace(const Trace& t)
+{
+    prefetch(&t.m_headers);
+    prefetch(&t.m_displayed);
+}
+inline void prefetchRow(const Trace& t)
+{
+    if (t.m_headers) prefetch(t.m_headers.get());
+}
+inline void prefetchCell(const Trace& t, int32_t slot)
+{
+    const Array_Double_1D* row = t.m_headers.get();
+    if (row && slot >= 0 && static_cast<uint64_t>(slot) < row->length) prefetch(row->m_data + slot);
+}
+
+QColor storedColour(const ColorPicker* picker) { return picker ? picker->m_color : QColor(); }
+
+}  // namespace
+
+// ============================================================================
+// GatherDisplayWidget
+// ============================================================================
+
+GatherDisplayWidget::GatherDisplayWidget(bool stretch, const QString& gatherKind, const QString& axisTable,
+                                         const QString& axisColumn, const QString& sort1Table,
+                                         const QString& sort1Column, const QString& sort2Table,
+                                         const QString& sort2Column)
+    : BoxLayoutWidget(new QVBoxLayout, 0, 0)
+{
+    m_block = true;
+    const QString otherKind = gatherKind == QLatin1String("Station") ? QStringLiteral("Shot")
+                                                                      : QStringLiteral("Station");
+    m_defAxisTable = axisTable;
+    m_defAxisColumn = axisColumn;
+    m_defSort1Table = sort1Table.isEmpty() ? otherKind : sort1Table;
+    m_defSort1Column = sort1Column;
+    m_defSort2Table = sort2Table.isEmpty() ? otherKind : sort2Table;
+    m_defSort2Column = sort2Column;
+
+    GridLayoutGroupBox* axis = addGridLayoutGroupBox(QStringLiteral("Horizontal axis selection"), 0, 0, 0);
+    axis->m_layout->setColumnStretch(0, 0);
+    axis->m_layout->setColumnStretch(1, 10);
+    axis->m_layout->setColumnStretch(2, 10);
+    m_axisCombo = axis->addLabeledComboBox(QStringLiteral("Select axis method"), 0);
+    m_axisCombo->addItem(QStringLiteral("Uniform trace spacing"));
+    m_axisCombo->addItem(QStringLiteral("Use header value"));
+    m_axisCombo->setCurrentIndex(0);
+    auto selector = [&](const QString& label, int row, const QString& table, const QString& column) {
+        auto* h = new HeaderSelectorWidget_Grid(*axis, row, label, QString(), true);
+        h->setParent(this);
+        h->setTable(table);
+        h->setColumn(column);
+        connect(h, SIGNAL(changed()), this, SLOT(handleGeneric()));
+        return h;
+    };
+    m_axisHeaderWidget = selector(QStringLiteral("Axis header"), 1, m_defAxisTable, m_defAxisColumn);
+    m_sort1HeaderWidget = selector(QStringLiteral("Sort header #1"), 2, m_defSort1Table, m_defSort1Column);
+    m_sort2HeaderWidget = selector(QStringLiteral("Sort header #2"), 3, m_defSort2Table, m_defSort2Column);
+
+    GridLayoutGroupBox* wiggle = addGridLayoutGroupBox(QStringLiteral("Wiggle display"), 0, 0, 0);
+    m_wiggleOverlap = wiggle->addLabeledLineEdit(QStringLiteral("Wiggle overlap"), QStringLiteral("1.2"), 0, this,
+                                                 SLOT(handleGeneric()));
+    m_wiggleClip = wiggle->addLabeledLineEdit(QStringLiteral("Wiggle clipping"), QStringLiteral("1.3"), 1, this,
+                                              SLOT(handleGeneric()));
+    m_wiggleApplyClip = wiggle->addCheckBox(QStringLiteral("Apply"), 1, 2, this, SLOT(handleGeneric()));
+    m_wiggleApplyClip->setChecked(false);
+    m_fillPos = wiggle->addCheckBox(QStringLiteral("Fill positive"), 2, 0, this, SLOT(handleGeneric()));
+    m_fillPos->setChecked(true);
+    m_colorPos = new ColorPicker(QColor(0, 0, 0, 255));
+    wiggle->addWidget(m_colorPos, 2, 1);
+    m_fillNeg = wiggle->addCheckBox(QStringLiteral("Fill negative"), 3, 0, this, SLOT(handleGeneric()));
+    m_fillNeg->setChecked(false);
+    m_colorNeg = new ColorPicker(QColor(255, 0, 0, 255));
+    wiggle->addWidget(m_colorNeg, 3, 1);
+    connect(m_colorPos, SIGNAL(colorChanged()), this, SLOT(handleGeneric()));
+    connect(m_colorNeg, SIGNAL(colorChanged()), this, SLOT(handleGeneric()));
+
+    GridLayoutGroupBox* extra = addGridLayoutGroupBox(QStringLiteral("Additional"), 0, 0, 0);
+    m_wiggleMinSpacing = extra->addLabeledLineEdit(QStringLiteral("Minimum trace spacing (pixel)"),
+                                                   QStringLiteral("1"), 0, this, SLOT(handleGeneric()));
+    m_chkIndividualScaling =
+        extra->addCheckBox(QStringLiteral("Individual trace scaling"), 1, 1, this, SLOT(handleGeneric()));
+    m_chkIndividualScaling->setChecked(true);
+    m_chkDrawColor = extra->addCheckBox(QStringLiteral("Color scale (requires uniform trace spacing)"), 2, 1, this,
+                                        SLOT(handleGeneric()));
+    m_chkDrawColor->setChecked(false);
+    connect(m_axisCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(handleHorizontalAxisCombo(int)));
+
+    setInUseStates(m_axisCombo->currentIndex());
+    m_wiggleClip->setEnabled(m_wiggleApplyClip->isChecked());
+    Tools_Qt::adjustFontSize(this, -1, true);
+    if (stretch) {
+        addStretch(10);
+        Tools_Qt::adjustFontSize(this, -1, true);
+    }
+    m_block = false;
+}
+
+GatherDisplayWidget::~GatherDisplayWidget() = default;
+
+void GatherDisplayWidget::setInUseStates(int method)
+{
+    m_axisHeaderWidget->setInUse(method == 1);
+    m_sort1HeaderWidget->setInUse(method == 0);
+    m_sort2HeaderWidget->setInUse(method == 0);
+}
+
+void GatherDisplayWidget::handleGeneric()
+{
+    if (m_block) return;
+    m_wiggleClip->setEnabled(m_wiggleApplyClip->isChecked());
+    Q_EMIT changed();
+}
+
+void GatherDisplayWidget::handleHorizontalAxisCombo(int index)
+{
+    if (m_block) return;
+    setInUseStates(index);
+    Q_EMIT changed();
+}
+
+void GatherDisplayWidget::setTraceTable(std::shared_ptr<Gather> gather)
+{
+    m_gather = std::move(gather);
+    if (!m_gather) return;
+    m_axisHeaderWidget->setHeaderMap(m_gather->m_dictionary);
+    m_sort1HeaderWidget->setHeaderMap(m_gather->m_dictionary);
+    m_sort2HeaderWidget->setHeaderMap(m_gather->m_dictionary);
+}
+
+void GatherDisplayWidget::applyToDisplay(const std::shared_ptr<PR_Wiggles>& wiggles)
+{
+    if (!wiggles) return;
+    PR_Wiggles& w = *wiggles;
+    w.m_individualScaling = m_chkIndividualScaling->isChecked();
+    w.m_densityDisplay = m_chkDrawColor->isChecked();
+    w.m_overlap = static_cast<float>(Tools_Qt::readDoubleClamped(m_wiggleOverlap, 1.5, 0.5, 20.0));
+    w.m_clip = static_cast<float>(Tools_Qt::readDoubleClamped(m_wiggleClip, 1.5, 0.5, 20.0));
+    w.m_applyClip = m_wiggleApplyClip->isChecked();
+    w.m_fillPositive = m_fillPos->isChecked();
+    w.m_colorPositive = m_colorPos->m_color;
+    w.m_fillNegative = m_fillNeg->isChecked();
+    w.m_colorNegative = m_colorNeg->m_color;
+    w.m_minSpacing = Tools_Qt::readIntClamped(m_wiggleMinSpacing, 1, 1, 100);
+    if (m_axisCombo->currentIndex() != 0) {
+        w.m_axisMode = 1;
+        w.m_axisTable = m_axisHeaderWidget->tableName().toStdString();
+        w.m_axisColumn = m_axisHeaderWidget->columnName().toStdString();
+        return;
+    }
+    w.m_axisMode = 0;
+    if (m_disableSort) return;
+    const std::string t1 = m_sort1HeaderWidget->tableName().toStdString();
+    const std::string c1 = m_sort1HeaderWidget->columnName().toStdString();
+    const std::string t2 = m_sort2HeaderWidget->tableName().toStdString();
+    const std::string c2 = m_sort2HeaderWidget->columnName().toStdString();
+    if (w.m_gather) w.m_gather->sortTwoHeaders(t1, c1, t2, c2, true);
+    w.m_alternateTable = t1;
+    w.m_alternateColumn = c1;
+}
+
+bool GatherDisplayWidget::axisIsCdpX() const
+{
+    return m_axisCombo->currentIndex() == 1 && m_axisHeaderWidget->tableName() == QLatin1String("Trace") &&
+           m_axisHeaderWidget->columnName() == QLatin1String("CdpX");
+}
+
+bool GatherDisplayWidget::axisIsCdpY() const
+{
+    return m_axisCombo->currentIndex() == 1 && m_axisHeaderWidget->tableName() == QLatin1String("Trace") &&
+           m_axisHeaderWidget->columnName() == QLatin1String("CdpY");
+}
+
+void GatherDisplayWidget::loadOptionsFromStore(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) return;
+    m_block = true;
+    Tools_Qt::loadColorPicker(m_colorPos, store->tree_get("m_colorPos"));
+    Tools_Qt::loadColorPicker(m_colorNeg, store->tree_get("m_colorNeg"));
+    Tools_Qt::loadCheckBox(m_wiggleApplyClip, store, "m_wiggleApplyClip", true);
+    Tools_Qt::loadCheckBox(m_fillPos, store, "m_fillPos", true);
+    Tools_Qt::loadCheckBox(m_fillNeg, store, "m_fillNeg", false);
+    Tools_Qt::loadCheckBox(m_chkIndividualScaling, store, "m_chkIndividualScaling", true);
+    Tools_Qt::loadCheckBox(m_chkDrawColor, store, "m_chkDrawColor", false);
+    Tools_Qt::loadLineEdit(m_wiggleOverlap, store, "m_wiggleOverlap", "1.2");
+    Tools_Qt::loadLineEdit(m_wiggleClip, store, "m_wiggleClip", "1.2");
+    Tools_Qt::loadLineEdit(m_wiggleMinSpacing, store, "m_wiggleMinSpacing", "3");
+    // An index the combo does not have leaves it as it is.
+    const int method = static_cast<int>(store->value_get_int("m_axisCombo", 0));
+    if (method >= 0 && method < m_axisCombo->count()) m_axisCombo->setCurrentIndex(method);
+    auto header = [&](HeaderSelectorWidget_Grid* h, const std::string& key, const QString& table,
+                      const QString& column) {
+        h->setTable(QString::fromStdString(store->value_get(key + "_table", table.toStdString())));
+        h->setColumn(QString::fromStdString(store->value_get(key + "_column", column.toStdString())));
+    };
+    header(m_axisHeaderWidget, "m_axisHeaderWidget", m_defAxisTable, m_defAxisColumn);
+    header(m_sort1HeaderWidget, "m_sort1HeaderWidget", m_defSort1Table, m_defSort1Column);
+    header(m_sort2HeaderWidget, "m_sort2HeaderWidget", m_defSort2Table, m_defSort2Column);
+    m_block = false;
+}
+
+void GatherDisplayWidget::saveOptionsToStore(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) {
+        std::cout << "GatherDisplayWidget::saveOptionsToStore ds.get() == nullptr" << std::endl;
+        return;
+    }
+    Tools_Qt::saveColorPicker(m_colorPos, store->tree_get("m_colorPos"));
+    Tools_Qt::saveColorPicker(m_colorNeg, store->tree_get("m_colorNeg"));
+    Tools_Qt::saveCheckBox(m_wiggleApplyClip, store, "m_wiggleApplyClip");
+    Tools_Qt::saveCheckBox(m_fillPos, store, "m_fillPos");
+    Tools_Qt::saveCheckBox(m_fillNeg, store, "m_fillNeg");
+    Tools_Qt::saveCheckBox(m_chkIndividualScaling, store, "m_chkIndividualScaling");
+    Tools_Qt::saveCheckBox(m_chkDrawColor, store, "m_chkDrawColor");
+    Tools_Qt::saveLineEdit(m_wiggleOverlap, store, "m_wiggleOverlap");
+    Tools_Qt::saveLineEdit(m_wiggleClip, store, "m_wiggleClip");
+    Tools_Qt::saveLineEdit(m_wiggleMinSpacing, store, "m_wiggleMinSpacing");
+    store->value_set_int("m_axisCombo", m_axisCombo->currentIndex());
+    auto header = [&](HeaderSelectorWidget_Grid* h, const std::string& key) {
+        store->value_set(key + "_table", h->tableName().toStdString());
+        store->value_set(key + "_column", h->columnName().toStdString());
+    };
+    header(m_axisHeaderWidget, "m_axisHeaderWidget");
+    header(m_sort1HeaderWidget, "m_sort1HeaderWidget");
+    header(m_sort2HeaderWidget, "m_sort2HeaderWidget");
+}
+
+// ============================================================================
+// GatherBackgroundWidget
+// ============================================================================
+
+GatherBackgroundWidget::GatherBackgroundWidget() : GridLayoutGroupBox(QStringLiteral("Background color options"), 3, 3)
+{
+    m_block = true;
+    m_rbNone = addRadioButton(QStringLiteral("No background color"), 0, 0, this, SLOT(handleGeneric()));
+    m_rbAlternate =
+        addRadioButton(QStringLiteral("Alternate - uses primary sort header"), 1, 0, this, SLOT(handleGeneric()));
+    m_colorPicker = new ColorPicker(QColor(0, 255, 255, 255));
+    addWidget(m_colorPicker, 1, 1);
+    m_rbBranch = addRadioButton(QStringLiteral("Use branch assignment"), 2, 0, this, SLOT(handleGeneric()));
+    m_rbNone->setChecked(true);
+    connect(m_colorPicker, SIGNAL(colorChanged()), this, SLOT(handleGeneric()));
+    Tools_Qt::adjustFontSize(this, -1, true);
+    m_block = false;
+}
+
+GatherBackgroundWidget::~GatherBackgroundWidget() = default;
+
+void GatherBackgroundWidget::handleGeneric()
+{
+    if (!m_block) Q_EMIT changed();
+}
+
+void GatherBackgroundWidget::applyToDisplay(const std::shared_ptr<PR_Wiggles>& wiggles)
+{
+    if (!wiggles) return;
+    wiggles->m_branchBackground = m_rbBranch->isChecked();
+    wiggles->m_alternateBackground = m_rbAlternate->isChecked();
+    wiggles->m_alternateColor = storedColour(m_colorPicker);
+}
+
+void GatherBackgroundWidget::loadOptionsFromStore(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) return;
+    m_block = true;
+    Tools_Qt::loadColorPicker(m_colorPicker, store->tree_get("m_colorPicker"));
+    m_block = false;
+}
+
+void GatherBackgroundWidget::saveOptionsToStore(const std::shared_ptr<DataStore>& store)
+{
+    if (store) Tools_Qt::saveColorPicker(m_colorPicker, store->tree_get("m_colorPicker"));
+}
+
+// ============================================================================
+// Gather_HeaderWidget
+// ============================================================================
+
+Gather_HeaderWidget::Gather_HeaderWidget(int height)
+{
+    m_preferredHeight = std::clamp(height, kMinHeight, kMaxHeight);
+    resize(width(), m_preferredHeight);
+}
+
+void Gather_HeaderWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paint(painter, width(), height());
+}
+
+void Gather_HeaderWidget::buildHeaderMenu(QMenu* menu)
+{
+    if (!menu || !m_gather || !m_gather->m_dictionary) return;
+    std::lock_guard<std::recursive_mutex> lock(m_gather->m_mutex);
+    const GatherDictionary& dictionary = *m_gather->m_dictionary;
+    for (const std::string& table : dictionary.tableNames()) {
+        QMenu* sub = menu->addMenu(QString::fromStdString(table));
+        for (const std::string& column : dictionary.columnNames(table))
+            Tools_Qt::addAction(sub, QString::fromStdString(column), this, SLOT(handleAction()));
+    }
+}
+
+void Gather_HeaderWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_gather) return;
+    QMenu menu;
+    buildHeaderMenu(&menu);
+    menu.exec(event ? event->globalPosition().toPoint() : QCursor::pos());
+}
+
+void Gather_HeaderWidget::handleAction()
+{
+    QObject* from = sender();
+    if (!from) {
+        VELMORA_REPORT("");
+        return;
+    }
+    auto* action = qobject_cast<QAction*>(from);
+    if (!action) {
+        VELMORA_REPORT("action == 0");
+        return;
+    }
+    QObject* parent = action->parent();
+    if (!parent) {
+        VELMORA_REPORT("parent == 0");
+        return;
+    }
+    auto* menu = qobject_cast<QMenu*>(parent);
+    if (!menu) {
+        VELMORA_REPORT("menu == 0");
+        return;
+    }
+    m_headerTable = menu->title().toStdString();
+    m_headerColumn = action->text().toStdString();
+    update();
+}
+
+int32_t Gather_HeaderWidget::headerSlot()
+{
+    m_shownTable.clear();
+    if (!m_gather || !m_gather->m_dictionary) return -1;
+    std::lock_guard<std::recursive_mutex> lock(m_gather->m_mutex);
+    const GatherDictionary& dictionary = *m_gather->m_dictionary;
+    std::string table = m_headerTable;
+    if (!dictionary.exists(table, m_headerColumn)) {
+        if (table == "Shot")
+            table = "Station";
+        else if (table == "Station")
+            table = "Shot";
+    }
+    const int32_t slot = dictionary.index(table, m_headerColumn);
+    if (slot < 0) return -1;
+    m_shownTable = table;
+    return slot;
+}
+
+void Gather_HeaderWidget::fillBackground(QPainter& painter, int width, int height) const
+{
+    QLinearGradient gradient(0, 0, 0, height);
+    gradient.setColorAt(0, m_colorTop);
+    gradient.setColorAt(1, m_colorBottom);
+    painter.fillRect(0, 0, width, height, gradient);
+}
+
+void Gather_HeaderWidget::fillMarginWhite(QPainter& painter, int height) const
+{
+    if (m_leftInset > 0) painter.fillRect(0, 0, m_leftInset, height, Qt::white);
+}
+
+// ============================================================================
+// GatherPlot_HeaderWidget
+// ============================================================================
+
+GatherPlot_HeaderWidget::GatherPlot_HeaderWidget(int height) : Gather_HeaderWidget(height) {}
+
+void GatherPlot_HeaderWidget::paint(QPainter& painter, int width, int height)
+{
+    m_title.clear();
+    fillBackground(painter, width, height);
+    const int32_t slot = headerSlot();
+    if (slot < 0) {
+        fillMarginWhite(painter, height);
+        return;
+    }
+    painter.setFont(QFont(QStringLiteral("Aries"), 9));
+    painter.setPen(solidPen(QColor(88, 88, 88), 1.0));
+
+    Gather& gather = *m_gather;
+    const int32_t n = gather.traceCount();
+    const int32_t shotSlot = gather.m_dictionary->index("Shot", "ShotID");
+    const int32_t stationSlot = gather.m_dictionary->index("Station", "StationID");
+    auto x = [&](const Trace& t) { return stripPixel(double(t.m_screenColumn) + m_leftInset); };
+
+    // The highlighted trace: a yellow band 7 pixels wide.
+    for (int32_t i = 0; i < n; ++i) {
+        const Trace& t = *gather.m_traceList[static_cast<size_t>(i)];
+        if (!t.m_displayed) continue;
+        const int64_t shot = shotSlot < 0 ? kMissingID : Trace::nearestInt64(t.headerOr(shotSlot));
+        const int64_t station = stationSlot < 0 ? kMissingID : Trace::nearestInt64(t.headerOr(stationSlot));
+        if (shot == m_highlightShotID && station == m_highlightStationID)
+            painter.fillRect(QRect(x(t) - 3, 0, 7, height), QColor(255, 255, 0));
+    }
+
+    // The window of values that set the range.
+    double lo = -1e20, hi = 1e20;
+    bool positiveOnly = false;
+    if (m_shownTable == "Trace") {
+        const QString column = QString::fromStdString(m_headerColumn).toLower();
+        if (column.startsWith(QLatin1String("pick"))) lo = 0, hi = 100000;
+        if (column.startsWith(QLatin1String("pick_diff"))) lo = -2000, hi = 2000;
+        if (column.startsWith(QLatin1String("amp"))) positiveOnly = true;
+    }
+    Bounds range;
+    for (int32_t i = 0; i < n; ++i) {
+        const Trace& t = *gather.m_traceList[static_cast<size_t>(i)];
+        if (!t.m_displayed) continue;
+        const double v = t.headerOr(slot);
+        if (!std::isfinite(v)) continue;
+        if (positiveOnly ? v > 0 : (v > lo && v < hi)) range.update(v);
+    }
+    if (!range.valid) {
+        fillMarginWhite(painter, height);
+        return;
+    }
+    range.expand(5);
+    const double span = range.max - range.min;
+    const double step = Tools_Qt::axisMajorTick(5, span);
+    auto y = [&](double v) { return stripPixel((height - 1) * (range.max - v) / span); };
+
+    // Ticks on both sides and grid lines between them.
+    const QFontMetrics metrics = painter.fontMetrics();
+    int widest = 20;
+    std::vector<int> rows;
+    if (step > 0 && std::isfinite(step)) {
+        const double first = (std::trunc(range.min / step) - 2) * step;
+        for (int k = 0; k < 1000; ++k) {
+            const double t = first + k * step;
+            if (t > range.max) break;
+            const QString text = Tools_Qt::numberText(t, span);
+            const int w = metrics.horizontalAdvance(text);
+            const int ty = y(t);
+            painter.drawText(m_leftInset + 2, ty + 4, text);
+            painter.drawText(width - 2 - w, ty + 4, text);
+            widest = std::max(widest, w);
+            rows.push_back(ty);
+        }
+    }
+    for (const int ty : rows) painter.drawLine(m_leftInset + widest + 5, ty, width - widest - 5, ty);
+
+    // The title at the top and at the bottom.
+    m_title = QString::fromStdString(m_shownTable + " - " + m_headerColumn);
+    painter.setPen(solidPen(m_colorTitle, 1.0));
+    const int titleWidth = metrics.horizontalAdvance(m_title);
+    const int centre = (m_leftInset + width) / 2;
+    painter.drawText(centre - titleWidth / 2, metrics.height(), m_title);
+    painter.drawText(centre - titleWidth / 2, height - 2, m_title);
+
+    // The points, values outside the window too (they fall off the strip).
+    for (int32_t i = 0; i < n; ++i) {
+        const Trace& t = *gather.m_traceList[static_cast<size_t>(i)];
+        if (!t.m_displayed) continue;
+        const double v = t.headerOr(slot);
+        if (std::isnan(v)) continue;
+        const int py = y(v);
+        if (py == kNoPixel) continue;
+        painter.fillRect(QRect(x(t) - 2, py - 2, 5, 5), m_colorMark);
+    }
+    fillMarginWhite(painter, height);
+}
+
+// ============================================================================
+// GatherText_HeaderWidget
+// ============================================================================
+
+GatherText_HeaderWidget::GatherText_HeaderWidget(int height) : Gather_HeaderWidget(height)
+{
+    m_colorBottom = QColor(233, 200, 200);
+    m_colorMark = QColor(0, 0, 0);
+}
+
+void GatherText_HeaderWidget::setColors(const QColor& top, const QColor& bottom)
+{
+    m_colorTop = top;
+    m_colorBottom = bottom;
+}
+
+int GatherText_HeaderWidget::labelLength(double value, double range)
+{
+    auto digits = [](uint64_t u) {
+        int d = 1;
+        while (u >= 10) u /= 10, ++d;
+        return d;
+    };
+    if (std::isnan(value)) return -1;
+    // The two branches of Tools_Qt::numberText.
+    const double rounded = std::round(value);
+    if (std::fabs(value - rounded) < 0.0001 && std::fabs(rounded) < 9.0e18) {
+        const auto whole = static_cast<long long>(rounded);
+        return (whole < 0 ? 1 : 0) + digits(whole < 0 ? 0ull - static_cast<uint64_t>(whole) : uint64_t(whole));
+    }
+    const double r = std::max(0.01, std::fabs(range));
+    const int decimals = r >= 10000 ? 0 : r >= 1000 ? 1 : r >= 100 ? 2 : r >= 10 ? 3 : 4;
+    const double a = std::fabs(value);
+    if (!(a < 1e15)) return -1;
+    static constexpr double kHalfUnit[5] = {0.5, 0.05, 0.005, 0.0005, 0.00005};
+    const double half = kHalfUnit[decimals];
+    const double whole = std::floor(a);
+    const double fraction = a - whole;
+    // A negative value that may show as zero: the text decides.
+    if (value < 0 && a < half + 1e-9) return -1;
+    // Near a rounding boundary the whole part may or may not go up by one,
+    // which matters only where that adds a digit.
+    const auto below = static_cast<uint64_t>(whole);
+    int wholeDigits = digits(below + (fraction > 1.0 - half ? 1 : 0));
+    if (std::fabs(fraction - (1.0 - half)) < 1e-9) {
+        wholeDigits = digits(below);
+        if (digits(below + 1) != wholeDigits) return -1;
+    }
+    return (value < 0 ? 1 : 0) + wholeDigits + (decimals > 0 ? 1 + decimals : 0);
+}
+
+bool GatherText_HeaderWidget::covered(int left, int right) const
+{
+    // The extent starting last at or before `right` is the only one that can
+    // reach `left`: the extents are disjoint and ordered.
+    auto it = m_cover.upper_bound(right);
+    if (it == m_cover.begin()) return false;
+    --it;
+    return it->second >= left;
+}
+
+void GatherText_HeaderWidget::cover(int left, int right)
+{
+    auto it = m_cover.upper_bound(right);
+    while (it != m_cover.begin()) {
+        auto prev = std::prev(it);
+        if (prev->second < left) break;
+        left = std::min(left, prev->first);
+        right = std::max(right, prev->second);
+        m_cover.erase(prev);
+    }
+    m_cover[left] = right;
+}
+
+void GatherText_HeaderWidget::paint(QPainter& painter, int width, int height)
+{
+    m_cover.clear();
+    m_labels.clear();
+    m_title.clear();
+    fillBackground(painter, width, height);
+    const int32_t slot = headerSlot();
+    if (slot < 0) {
+        fillMarginWhite(painter, height);
+        return;
+    }
+    painter.setFont(QFont(QStringLiteral("Courier"), 10));
+    painter.setPen(solidPen(m_colorMark, 1.0));
+
+    // One pass over the traces: the drawn ones with a value, and the range
+    // of the finite values.
+    Gather& gather = *m_gather;
+    const int32_t n = gather.traceCount();
+    m_work.clear();
+    Bounds range;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    m_work.reserve(static_cast<size_t>(std::max(n, 0)));
+    const std::vector<std::shared_ptr<Trace>>& list = gather.m_traceList;
+    for (int32_t i = 0; i < n; ++i) {
+        // Each trace, its header row and the row's cells lie apart in memory:
+        // they are asked for some traces ahead, so that the reads overlap.
+        if (i + 24 < n) prefetchTrace(*list[static_cast<size_t>(i + 24)]);
+        if (i + 16 < n) prefetchRow(*list[static_cast<size_t>(i + 16)]);
+        if (i + 8 < n) prefetchCell(*list[static_cast<size_t>(i + 8)], slot);
+        const Trace& t = *list[static_cast<size_t>(i)];
+        if (!t.m_displayed) continue;
+        const double v = t.headerOr(slot);
+        if (std::isnan(v)) continue;
+        m_work.push_back({i, stripPixel(double(t.m_screenColumn) + m_leftInset), v});
+        if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+    }
+    if (lo <= hi) range.update(lo), range.update(hi);
+    if (!range.valid) {
+        fillMarginWhite(painter, height);
+        return;
+    }
+    range.expand(5);
+    const double span = range.max - range.min;
+
+    TextWidths widths(painter.font(), painter.device());
+    const int baseline = height / 2 + CourierHeightTable::instance().height(10) / 2;
+    // The extent added last: traces in screen order mostly fall into it.
+    int lastLeft = std::numeric_limits<int>::max(), lastRight = std::numeric_limits<int>::min();
+    for (const Entry& e : m_work) {
+        const int x = e.x;
+        // The label holds its centre: a covered centre covers the label.
+        if (x >= lastLeft && x <= lastRight) continue;
+        // Most labels that touch a covered extent are known so from the
+        // length of their text alone (its narrowest possible width), without
+        // the text.
+        const int length = labelLength(e.value, span);
+        int w = -1;
+        if (length > 0) {
+            const int narrowest = widths.numberWidth(length, false);
+            const int l = stripPixel(double(x) - narrowest / 2), r = stripPixel(double(x) + narrowest / 2);
+            if ((l <= lastRight && r >= lastLeft) || covered(l, r)) continue;
+            if (narrowest == widths.numberWidth(length, true)) w = narrowest;
+        }
+        const QString text = Tools_Qt::numberText(e.value, span);
+        if (w < 0) w = widths.width(text);
+        const int left = stripPixel(double(x) - w / 2);
+        const int right = stripPixel(double(x) + w / 2);
+        if (covered(left, right)) continue;
+        painter.drawText(left, baseline, text);
+        m_labels.push_back({e.trace, left, text});
+        lastLeft = stripPixel(double(left) - kLabelGap);
+        lastRight = stripPixel(double(right) + kLabelGap);
+        cover(lastLeft, lastRight);
+    }
+
+    // The margin: gradient, then the header's names.
+    if (m_leftInset > 0) fillBackground(painter, m_leftInset, height);
+    painter.setFont(QFont(QStringLiteral("Arial"), 9));
+    painter.setPen(solidPen(QColor(0, 0, 0), 1.0));
+    painter.drawText(1, height / 2 - 1, QString::fromStdString(m_shownTable));
+    painter.drawText(1, height - 1, QString::fromStdString(m_headerColumn));
+    m_title = QString::fromStdString(m_shownTable + " - " + m_headerColumn);
+}
+
+}  // namespace Tarnwick

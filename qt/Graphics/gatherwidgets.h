@@ -1,0 +1,244 @@
+#pragma once
+
+// The gather display panels shared by the gather and picking windows: the
+// display options (horizontal axis, trace order, wiggles and fills), the
+// background colouring, and the header strips stacked above or below a
+// gather plot. GUI thread only.
+
+#include "qt/Graphics/widgets.h"
+#include "qt/Shared/boxlayoutwidget.h"
+
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPainter;
+class QRadioButton;
+
+namespace Tarnwick {
+
+class ColorPicker;
+class DataStore;
+class Gather;
+class HeaderSelectorWidget_Grid;
+class PR_Wiggles;
+
+// ============================================================================
+// Display options
+// ============================================================================
+
+// Horizontal axis, sort order, wiggle and fill options of a gather plot. The
+// window hands the panel the gather it shows (`setTraceTable`), copies the
+// settings into its wiggle renderable before each draw (`applyToDisplay`)
+// and redraws on `changed()`. The controls are public and named after their
+// record keys.
+class GatherDisplayWidget : public BoxLayoutWidget {
+    Q_OBJECT
+public:
+    // An empty sort table stands for the table of the other kind: "Shot"
+    // when the gather kind is "Station", else "Station". With `stretch` a
+    // stretch goes below the groups and the font is one point smaller still.
+    GatherDisplayWidget(bool stretch, const QString& gatherKind, const QString& axisTable = QStringLiteral("Trace"),
+                        const QString& axisColumn = QStringLiteral("Offset"), const QString& sort1Table = QString(),
+                        const QString& sort1Column = QStringLiteral("LineNumber"),
+                        const QString& sort2Table = QString(),
+                        const QString& sort2Column = QStringLiteral("PointNumber"));
+    ~GatherDisplayWidget() override;
+
+    // Keeps the gather; its header names fill the three selectors. A null
+    // gather is kept and changes nothing else.
+    void setTraceTable(std::shared_ptr<Gather> gather);
+    // Copies the settings into the renderable (numbers read, clamped and
+    // written back into their edits); with uniform spacing and sorting
+    // allowed, sorts the renderable's gather by the two sort headers.
+    void applyToDisplay(const std::shared_ptr<PR_Wiggles>& wiggles);
+    bool axisIsCdpX() const;
+    bool axisIsCdpY() const;
+    // Silent: no `changed()`; in-use states and the clipping edit's state
+    // stay as they are. A null record does nothing.
+    void loadOptionsFromStore(const std::shared_ptr<DataStore>& store);
+    void saveOptionsToStore(const std::shared_ptr<DataStore>& store);
+
+    QComboBox* m_axisCombo = nullptr;
+    HeaderSelectorWidget_Grid* m_axisHeaderWidget = nullptr;
+    HeaderSelectorWidget_Grid* m_sort1HeaderWidget = nullptr;
+    HeaderSelectorWidget_Grid* m_sort2HeaderWidget = nullptr;
+    QLineEdit* m_wiggleOverlap = nullptr;
+    QLineEdit* m_wiggleClip = nullptr;
+    QCheckBox* m_wiggleApplyClip = nullptr;
+    QCheckBox* m_fillPos = nullptr;
+    ColorPicker* m_colorPos = nullptr;
+    QCheckBox* m_fillNeg = nullptr;
+    ColorPicker* m_colorNeg = nullptr;
+    QLineEdit* m_wiggleMinSpacing = nullptr;
+    QCheckBox* m_chkIndividualScaling = nullptr;
+    QCheckBox* m_chkDrawColor = nullptr;
+
+    QString m_defAxisTable;
+    QString m_defAxisColumn;
+    QString m_defSort1Table;
+    QString m_defSort1Column;
+    QString m_defSort2Table;
+    QString m_defSort2Column;
+    std::shared_ptr<Gather> m_gather;
+    // With it set, applyToDisplay leaves the trace order alone.
+    bool m_disableSort = false;
+    bool m_block = true;
+
+Q_SIGNALS:
+    void changed();
+
+public Q_SLOTS:
+    void handleGeneric();
+    void handleHorizontalAxisCombo(int index);
+
+private:
+    void setInUseStates(int method);
+};
+
+// How the background behind the traces is coloured: not at all, in bands
+// alternating at each change of the primary sort header, or by branch.
+class GatherBackgroundWidget : public GridLayoutGroupBox {
+    Q_OBJECT
+public:
+    GatherBackgroundWidget();
+    ~GatherBackgroundWidget() override;
+
+    void applyToDisplay(const std::shared_ptr<PR_Wiggles>& wiggles);
+    // The colour only; the choice of button is not stored.
+    void loadOptionsFromStore(const std::shared_ptr<DataStore>& store);
+    void saveOptionsToStore(const std::shared_ptr<DataStore>& store);
+
+    QRadioButton* m_rbNone = nullptr;
+    QRadioButton* m_rbAlternate = nullptr;
+    QRadioButton* m_rbBranch = nullptr;
+    ColorPicker* m_colorPicker = nullptr;
+    bool m_block = true;
+
+Q_SIGNALS:
+    void changed();
+
+public Q_SLOTS:
+    void handleGeneric();
+};
+
+// ============================================================================
+// Header strips
+// ============================================================================
+
+// What both header strips share: the gather and the header shown, the
+// background gradient and the menu of the gather's headers that a click
+// opens. A strip reads only what the wiggle display left in the traces:
+// their screen columns and drawn flags; strip x = left inset + screen column.
+class Gather_HeaderWidget : public Painter_CompositeWidget_HeaderWidget {
+    Q_OBJECT
+public:
+    // The height is held within 10..1000 pixels.
+    explicit Gather_HeaderWidget(int height);
+
+    // Draws the strip into a painter of width x height pixels, as a paint
+    // event does.
+    virtual void paint(QPainter& painter, int width, int height) = 0;
+    // One sub-menu per header table of the gather, titled with the table,
+    // each with one entry per column; entries reach `handleAction`. Nothing
+    // without a gather or a menu.
+    void buildHeaderMenu(QMenu* menu);
+
+    static constexpr int kMinHeight = 10;
+    static constexpr int kMaxHeight = 1000;
+    // What a missing highlight header reads.
+    static constexpr int64_t kMissingID = -9999999;
+
+    std::shared_ptr<Gather> m_gather;
+    std::string m_headerTable = "Trace";
+    std::string m_headerColumn = "Offset";
+    QColor m_colorTop{233, 233, 233};
+    QColor m_colorBottom{200, 200, 200};
+    QColor m_colorMark{255, 0, 0};
+    // The table and title of the last paint; empty when it showed no header.
+    std::string m_shownTable;
+    QString m_title;
+
+public Q_SLOTS:
+    // The chosen entry of the header menu becomes the header shown.
+    void handleAction();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+    // The shown header's slot (the gather's lock held for the look-up): the
+    // table as named, else "Shot" and "Station" exchanged; -1 when neither
+    // exists. Sets m_shownTable.
+    int32_t headerSlot();
+    void fillBackground(QPainter& painter, int width, int height) const;
+    void fillMarginWhite(QPainter& painter, int height) const;
+};
+
+// The header values of the drawn traces as points on a small value axis,
+// with the trace of the highlighted shot and station marked in yellow.
+class GatherPlot_HeaderWidget : public Gather_HeaderWidget {
+    Q_OBJECT
+public:
+    explicit GatherPlot_HeaderWidget(int height);
+
+    void paint(QPainter& painter, int width, int height) override;
+
+    QColor m_colorTitle{0, 0, 0};
+    int64_t m_highlightShotID = -9999;
+    int64_t m_highlightStationID = -9999;
+};
+
+// The header values of the drawn traces written as numbers, each label
+// skipped when it would come within 10 pixels of one already written.
+class GatherText_HeaderWidget : public Gather_HeaderWidget {
+    Q_OBJECT
+public:
+    explicit GatherText_HeaderWidget(int height);
+
+    void setColors(const QColor& top, const QColor& bottom);
+    void paint(QPainter& painter, int width, int height) override;
+
+    // The pixel extents covered by labels in the current paint (each label
+    // widened by the 10-pixel gap), as disjoint intervals min -> max;
+    // overlapping extents are joined, which leaves the test "does [left,
+    // right] touch a covered extent" as it is.
+    std::map<int, int> m_cover;
+    // The labels of the last paint, in order: trace index, left end and text.
+    struct Label {
+        int32_t trace;
+        int left;
+        QString text;
+    };
+    std::vector<Label> m_labels;
+
+    static constexpr int kLabelGap = 10;
+
+    // The length of Tools_Qt::numberText(value, range) without making the
+    // text; -1 where only the text can tell (near a rounding boundary, huge
+    // or not finite values).
+    static int labelLength(double value, double range);
+
+private:
+    // A drawn trace with a value: index, strip x and value.
+    struct Entry {
+        int32_t trace;
+        int x;
+        double value;
+    };
+    std::vector<Entry> m_work;
+
+    bool covered(int left, int right) const;
+    void cover(int left, int right);
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,631 @@
+#include "qt/Graphics/gatherwidgets.h"
+
+#include "data/Gather/gather.h"
+#include "data/Shared/datastore.h"
+#include "qt/Graphics/pr_wiggles.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/colorpicker.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/headerselector.h"
+#include "qt/Shared/tools_qt.h"
+#include "tests/tools/testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using Tarnwick::Test::Reports;
+
+namespace {
+
+const QString kNotInUse = QStringLiteral("<font color=red>Not in use</font>");
+
+QString black(const QString& text) { return QStringLiteral("<font color=black>%1</font>").arg(text); }
+
+// A gather of `count` traces of 10 samples; the headers are set per trace.
+std::shared_ptr<Gather> makeGather(int count)
+{
+    auto g = Gather::create(nullptr, nullptr, 0.0f, 2.0f, 10);
+    for (int i = 0; i < count; ++i) g->newTrace();
+    return g;
+}
+
+void setHeader(Gather& g, const char* table, const char* column, const std::vector<double>& values)
+{
+    const int32_t slot = g.headerIndexAdd(table, column, 6);
+    for (size_t i = 0; i < values.size(); ++i) g.getTrace(static_cast<int32_t>(i), false)->setHeader(slot, values[i]);
+}
+
+// What the wiggle display leaves in the traces: screen columns, all drawn.
+void placeTraces(Gather& g, const std::vector<int>& columns)
+{
+    for (size_t i = 0; i < columns.size(); ++i) {
+        Trace& t = *g.getTrace(static_cast<int32_t>(i), false);
+        t.m_screenColumn = columns[i];
+        t.m_displayed = true;
+    }
+}
+
+QImage paintStrip(Gather_HeaderWidget& strip, int width)
+{
+    QImage image(width, strip.m_preferredHeight, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QPainter painter(&image);
+    strip.paint(painter, width, strip.m_preferredHeight);
+    return image;
+}
+
+int countColour(const QImage& image, int x, const QColor& colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) n += image.pixelColor(x, y) == colour;
+    return n;
+}
+
+std::vector<int32_t> labelled(const GatherText_HeaderWidget& strip)
+{
+    std::vector<int32_t> out;
+    for (const auto& l : strip.m_labels) out.push_back(l.trace);
+    return out;
+}
+
+std::vector<int> sortedTrace(Gather& g, const char* table, const char* column)
+{
+    std::vector<int> out;
+    for (int32_t i = 0; i < g.traceCount(); ++i) out.push_back(static_cast<int>(g.getHeader(i, table, column)));
+    return out;
+}
+
+}  // namespace
+
+// ============================================================================
+// GatherDisplayWidget
+// ============================================================================
+
+TEST(GatherDisplayWidget, ShowsItsConstructionValues)
+{
+    struct Case {
+        const char* kind;
+        const char* sortTable;
+    };
+    for (const Case& c : {Case{"Shot", "Station"}, Case{"Station", "Shot"}, Case{"Bin", "Station"}}) {
+        SCOPED_TRACE(c.kind);
+        GatherDisplayWidget w(false, c.kind);
+        EXPECT_EQ(w.m_wiggleOverlap->text(), "1.2");
+        EXPECT_EQ(w.m_wiggleClip->text(), "1.3");
+        EXPECT_FALSE(w.m_wiggleApplyClip->isChecked());
+        EXPECT_FALSE(w.m_wiggleClip->isEnabled());
+        EXPECT_TRUE(w.m_fillPos->isChecked());
+        EXPECT_EQ(w.m_colorPos->m_color, QColor(0, 0, 0, 255));
+        EXPECT_FALSE(w.m_fillNeg->isChecked());
+        EXPECT_EQ(w.m_colorNeg->m_color, QColor(255, 0, 0, 255));
+        EXPECT_EQ(w.m_wiggleMinSpacing->text(), "1");
+        EXPECT_TRUE(w.m_chkIndividualScaling->isChecked());
+        EXPECT_FALSE(w.m_chkDrawColor->isChecked());
+        EXPECT_EQ(w.m_axisCombo->currentText(), "Uniform trace spacing");
+        EXPECT_EQ(w.m_axisCombo->itemText(1), "Use header value");
+
+        EXPECT_EQ(w.m_axisHeaderWidget->m_tableLabel->text(), kNotInUse);
+        EXPECT_FALSE(w.m_axisHeaderWidget->m_tables->isEnabled());
+        EXPECT_EQ(w.m_sort1HeaderWidget->m_tableLabel->text(), black("Sort header #1"));
+        EXPECT_TRUE(w.m_sort1HeaderWidget->m_tables->isEnabled());
+        EXPECT_EQ(w.m_axisHeaderWidget->tableName(), "Trace");
+        EXPECT_EQ(w.m_axisHeaderWidget->columnName(), "Offset");
+        EXPECT_EQ(w.m_sort1HeaderWidget->tableName(), c.sortTable);
+        EXPECT_EQ(w.m_sort1HeaderWidget->columnName(), "LineNumber");
+        EXPECT_EQ(w.m_sort2HeaderWidget->tableName(), c.sortTable);
+        EXPECT_EQ(w.m_sort2HeaderWidget->columnName(), "PointNumber");
+        // Shown before any gather is set.
+        EXPECT_EQ(w.m_sort1HeaderWidget->m_tables->currentText(), c.sortTable);
+        EXPECT_EQ(w.m_sort2HeaderWidget->m_columns->currentText(), "PointNumber");
+    }
+    // The header names given to the constructor win.
+    GatherDisplayWidget named(true, "Shot", "Trace", "Azimuth", "Shot", "ShotID", "Trace", "Offset");
+    EXPECT_EQ(named.m_axisHeaderWidget->columnName(), "Azimuth");
+    EXPECT_EQ(named.m_sort1HeaderWidget->tableName(), "Shot");
+    EXPECT_EQ(named.m_sort2HeaderWidget->columnName(), "Offset");
+}
+
+TEST(GatherDisplayWidget, UserChangesSwitchSelectorsAndClipping)
+{
+    GatherDisplayWidget w(false, "Shot");
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    w.m_axisCombo->setCurrentIndex(1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(w.m_axisHeaderWidget->m_tableLabel->text(), black("Axis header"));
+    EXPECT_TRUE(w.m_axisHeaderWidget->m_columns->isEnabled());
+    for (HeaderSelectorWidget_Grid* h : {w.m_sort1HeaderWidget, w.m_sort2HeaderWidget}) {
+        EXPECT_EQ(h->m_tableLabel->text(), kNotInUse);
+        EXPECT_FALSE(h->m_tables->isEnabled());
+        EXPECT_FALSE(h->m_columns->isEnabled());
+    }
+    w.m_axisCombo->setCurrentIndex(0);
+    EXPECT_EQ(w.m_axisHeaderWidget->m_tableLabel->text(), kNotInUse);
+    EXPECT_EQ(w.m_sort2HeaderWidget->m_tableLabel->text(), black("Sort header #2"));
+
+    // "Apply" switches the clipping edit at once.
+    w.m_wiggleApplyClip->click();
+    EXPECT_TRUE(w.m_wiggleClip->isEnabled());
+    w.m_wiggleApplyClip->click();
+    EXPECT_FALSE(w.m_wiggleClip->isEnabled());
+    EXPECT_EQ(changed.count(), 4);
+}
+
+TEST(GatherDisplayWidget, LoadsAnEmptyRecordWithTheLoadDefaults)
+{
+    GatherDisplayWidget w(false, "Shot");
+    w.m_wiggleOverlap->setText("7");
+    w.m_fillPos->setChecked(false);
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    auto record = std::make_shared<DataStore>();
+    w.loadOptionsFromStore(record);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(w.m_wiggleOverlap->text(), "1.2");
+    EXPECT_EQ(w.m_wiggleClip->text(), "1.2");
+    EXPECT_EQ(w.m_wiggleMinSpacing->text(), "3");
+    EXPECT_TRUE(w.m_wiggleApplyClip->isChecked());
+    EXPECT_TRUE(w.m_fillPos->isChecked());
+    EXPECT_EQ(w.m_colorPos->m_color, QColor(0, 0, 0, 255));
+    EXPECT_EQ(w.m_colorNeg->m_color, QColor(0, 0, 0, 255));
+    EXPECT_EQ(w.m_axisCombo->currentIndex(), 0);
+    EXPECT_EQ(w.m_sort1HeaderWidget->tableName(), "Station");
+    // The colour children are made by the look-up; the edit's state waits
+    // for the next user change.
+    EXPECT_TRUE(record->tree_exists("m_colorNeg"));
+    EXPECT_FALSE(w.m_wiggleClip->isEnabled());
+
+    w.loadOptionsFromStore(nullptr);  // nothing
+    EXPECT_EQ(w.m_wiggleClip->text(), "1.2");
+
+    // A method index the combo lacks leaves the method as it is.
+    w.m_axisCombo->setCurrentIndex(1);
+    record->value_set("m_axisCombo", "7");
+    w.loadOptionsFromStore(record);
+    EXPECT_EQ(w.m_axisCombo->currentIndex(), 1);
+}
+
+TEST(GatherDisplayWidget, SavedOptionsComeBack)
+{
+    GatherDisplayWidget a(false, "Shot");
+    a.m_wiggleOverlap->setText("abc");
+    a.m_wiggleClip->setText("2.5");
+    a.m_wiggleMinSpacing->setText("4");
+    a.m_fillNeg->setChecked(true);
+    a.m_colorNeg->m_color = QColor(10, 20, 30, 40);
+    a.m_chkDrawColor->setChecked(true);
+    a.m_axisCombo->setCurrentIndex(1);
+    a.m_axisHeaderWidget->setColumn("CdpX");
+    a.m_sort2HeaderWidget->setTable("Trace");
+    auto record = std::make_shared<DataStore>();
+    a.saveOptionsToStore(record);
+    EXPECT_EQ(record->value_get("m_wiggleOverlap", ""), "abc");  // as typed
+    EXPECT_EQ(record->value_get("m_axisHeaderWidget_column", ""), "CdpX");
+    EXPECT_EQ(record->value_get("m_sort1HeaderWidget_table", ""), "Station");
+    EXPECT_EQ(record->tree_get("m_colorNeg")->value_get_int("blue", 0), 30);
+
+    GatherDisplayWidget b(false, "Station");
+    b.loadOptionsFromStore(record);
+    EXPECT_EQ(b.m_wiggleOverlap->text(), "abc");
+    EXPECT_EQ(b.m_wiggleClip->text(), "2.5");
+    EXPECT_EQ(b.m_wiggleMinSpacing->text(), "4");
+    EXPECT_TRUE(b.m_fillNeg->isChecked());
+    EXPECT_EQ(b.m_colorNeg->m_color, QColor(10, 20, 30, 40));
+    EXPECT_TRUE(b.m_chkDrawColor->isChecked());
+    EXPECT_EQ(b.m_axisCombo->currentIndex(), 1);
+    EXPECT_TRUE(b.axisIsCdpX());
+    EXPECT_FALSE(b.axisIsCdpY());
+    EXPECT_EQ(b.m_sort1HeaderWidget->tableName(), "Station");
+    EXPECT_EQ(b.m_sort2HeaderWidget->tableName(), "Trace");
+
+    a.saveOptionsToStore(nullptr);  // a line on standard output only
+}
+
+TEST(GatherDisplayWidget, ApplyReadsClampsAndWritesBackNumbers)
+{
+    struct Case {
+        const char* overlap;
+        const char* spacing;
+        float usedOverlap;
+        int usedSpacing;
+        const char* shownOverlap;
+        const char* shownSpacing;
+    };
+    const Case cases[] = {
+        {"abc", "500", 1.5f, 100, "1.5", "100"}, {"0.1", "0", 0.5f, 1, "0.5", "1"},
+        {"100", "x", 20.0f, 1, "20", "1"},       {"2.25", "7", 2.25f, 7, "2.25", "7"},
+    };
+    GatherDisplayWidget w(false, "Shot");
+    auto wiggles = std::make_shared<PR_Wiggles>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.overlap);
+        w.m_wiggleOverlap->setText(c.overlap);
+        w.m_wiggleClip->setText(c.overlap);
+        w.m_wiggleMinSpacing->setText(c.spacing);
+        w.applyToDisplay(wiggles);
+        EXPECT_EQ(wiggles->m_overlap, c.usedOverlap);
+        EXPECT_EQ(wiggles->m_clip, c.usedOverlap);
+        EXPECT_EQ(wiggles->m_minSpacing, c.usedSpacing);
+        EXPECT_EQ(w.m_wiggleOverlap->text(), c.shownOverlap);
+        EXPECT_EQ(w.m_wiggleClip->text(), c.shownOverlap);
+        EXPECT_EQ(w.m_wiggleMinSpacing->text(), c.shownSpacing);
+    }
+    // The switches and colours, clipping off with its level still copied.
+    w.m_chkIndividualScaling->setChecked(false);
+    w.m_chkDrawColor->setChecked(true);
+    w.m_fillPos->setChecked(false);
+    w.m_fillNeg->setChecked(true);
+    w.m_colorNeg->m_color = QColor(1, 2, 3);
+    w.applyToDisplay(wiggles);
+    EXPECT_FALSE(wiggles->m_individualScaling);
+    EXPECT_TRUE(wiggles->m_densityDisplay);
+    EXPECT_FALSE(wiggles->m_applyClip);
+    EXPECT_FALSE(wiggles->m_fillPositive);
+    EXPECT_TRUE(wiggles->m_fillNegative);
+    EXPECT_EQ(wiggles->m_colorNegative, QColor(1, 2, 3));
+    EXPECT_EQ(wiggles->m_colorPositive, QColor(0, 0, 0));
+
+    w.applyToDisplay(nullptr);  // nothing
+}
+
+TEST(GatherDisplayWidget, ApplySortsOrPlacesByHeader)
+{
+    auto gather = makeGather(4);
+    setHeader(*gather, "Station", "LineNumber", {2, 1, 2, 1});
+    setHeader(*gather, "Station", "PointNumber", {5, 7, 3, 6});
+    setHeader(*gather, "Trace", "Offset", {40, 30, 20, 10});
+    GatherDisplayWidget w(false, "Shot");
+    w.setTraceTable(gather);
+    EXPECT_EQ(w.m_sort1HeaderWidget->m_tables->currentText(), "Station");
+    EXPECT_EQ(w.m_sort2HeaderWidget->m_columns->currentText(), "PointNumber");
+    EXPECT_EQ(w.m_axisHeaderWidget->m_columns->currentText(), "Offset");
+
+    auto wiggles = std::make_shared<PR_Wiggles>();
+    wiggles->setGather(gather);
+    w.m_disableSort = true;
+    w.applyToDisplay(wiggles);
+    EXPECT_EQ(sortedTrace(*gather, "Station", "PointNumber"), (std::vector<int>{5, 7, 3, 6}));
+
+    w.m_disableSort = false;
+    w.applyToDisplay(wiggles);
+    EXPECT_EQ(wiggles->m_axisMode, 0);
+    EXPECT_EQ(sortedTrace(*gather, "Station", "PointNumber"), (std::vector<int>{6, 7, 3, 5}));
+    EXPECT_EQ(wiggles->m_alternateTable, "Station");
+    EXPECT_EQ(wiggles->m_alternateColumn, "LineNumber");
+
+    w.m_axisCombo->setCurrentIndex(1);
+    w.m_axisHeaderWidget->setColumn("Offset");
+    w.applyToDisplay(wiggles);
+    EXPECT_EQ(wiggles->m_axisMode, 1);
+    EXPECT_EQ(wiggles->m_axisTable, "Trace");
+    EXPECT_EQ(wiggles->m_axisColumn, "Offset");
+    EXPECT_FALSE(w.axisIsCdpX());
+
+    w.setTraceTable(nullptr);  // kept, nothing else
+    EXPECT_EQ(w.m_gather, nullptr);
+    EXPECT_EQ(w.m_axisHeaderWidget->m_columns->currentText(), "Offset");
+}
+
+// ============================================================================
+// GatherBackgroundWidget
+// ============================================================================
+
+TEST(GatherBackgroundWidget, ChoiceAndColourReachTheDisplay)
+{
+    GatherBackgroundWidget w;
+    EXPECT_EQ(w.title(), "Background color options");
+    EXPECT_TRUE(w.m_rbNone->isChecked());
+    EXPECT_EQ(w.m_colorPicker->m_color, QColor(0, 255, 255, 255));
+    auto wiggles = std::make_shared<PR_Wiggles>();
+    wiggles->m_branchBackground = wiggles->m_alternateBackground = true;
+    w.applyToDisplay(wiggles);
+    EXPECT_FALSE(wiggles->m_branchBackground);
+    EXPECT_FALSE(wiggles->m_alternateBackground);
+
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    w.m_rbAlternate->click();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(w.m_rbNone->isChecked());
+    w.applyToDisplay(wiggles);
+    EXPECT_TRUE(wiggles->m_alternateBackground);
+    EXPECT_FALSE(wiggles->m_branchBackground);
+    EXPECT_EQ(wiggles->m_alternateColor, QColor(0, 255, 255));
+    w.m_rbBranch->click();
+    w.applyToDisplay(wiggles);
+    EXPECT_TRUE(wiggles->m_branchBackground);
+    EXPECT_FALSE(wiggles->m_alternateBackground);
+
+    auto record = std::make_shared<DataStore>();
+    w.m_colorPicker->m_color = QColor(9, 8, 7, 6);
+    w.saveOptionsToStore(record);
+    GatherBackgroundWidget back;
+    back.loadOptionsFromStore(record);
+    EXPECT_EQ(back.m_colorPicker->m_color, QColor(9, 8, 7, 6));
+    back.loadOptionsFromStore(std::make_shared<DataStore>());  // missing: black
+    EXPECT_EQ(back.m_colorPicker->m_color, QColor(0, 0, 0, 255));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+// ============================================================================
+// Header strips
+// ============================================================================
+
+TEST(GatherHeaderStrips, HeightIsHeldWithinLimits)
+{
+    for (const auto& [asked, held] : std::vector<std::pair<int, int>>{{5, 10}, {24, 24}, {5000, 1000}}) {
+        EXPECT_EQ(GatherText_HeaderWidget(asked).m_preferredHeight, held);
+        EXPECT_EQ(GatherPlot_HeaderWidget(asked).m_preferredHeight, held);
+    }
+}
+
+TEST(GatherHeaderStrips, WithoutValuesOnlyBackgroundAndWhiteMargin)
+{
+    GatherPlot_HeaderWidget plot(30);
+    GatherText_HeaderWidget text(30);
+    auto undrawn = makeGather(3);
+    setHeader(*undrawn, "Trace", "Offset", {1, 2, 3});
+    for (Gather_HeaderWidget* strip : std::vector<Gather_HeaderWidget*>{&plot, &text}) {
+        strip->m_leftInset = 20;
+        for (const auto& gather : {std::shared_ptr<Gather>(), undrawn}) {
+            strip->m_gather = gather;
+            const QImage image = paintStrip(*strip, 200);
+            EXPECT_EQ(image.pixelColor(5, 15), QColor(Qt::white));
+            // Top and bottom of the gradient; nothing else drawn.
+            EXPECT_NEAR(image.pixelColor(100, 0).green(), 233, 2);
+            EXPECT_NEAR(image.pixelColor(100, 29).blue(), 200, 4);
+            for (int x = 21; x < 200; x += 7) EXPECT_EQ(image.pixelColor(x, 15), image.pixelColor(100, 15));
+        }
+        EXPECT_TRUE(strip->m_title.isEmpty());
+    }
+}
+
+TEST(GatherHeaderStrips, ShotHeaderFallsBackToTheStationOne)
+{
+    // Only station elevations: 100 and 200 (and an unplaced trace).
+    auto gather = makeGather(3);
+    setHeader(*gather, "Station", "Elevation", {100, 200, 150});
+    placeTraces(*gather, {50, 150});
+    GatherPlot_HeaderWidget plot(24);
+    plot.m_leftInset = 20;
+    plot.m_gather = gather;
+    plot.m_headerTable = "Shot";
+    plot.m_headerColumn = "Elevation";
+    const QImage image = paintStrip(plot, 400);
+    EXPECT_EQ(plot.m_title, "Station - Elevation");
+    EXPECT_EQ(plot.m_shownTable, "Station");
+    EXPECT_EQ(plot.m_headerTable, "Shot");  // the choice stays
+    // Range [97.5, 202.5] (widened by 5 %): 200 on row 0, 100 on row 22.
+    const QColor red(255, 0, 0);
+    EXPECT_EQ(image.pixelColor(170, 1), red);
+    EXPECT_EQ(image.pixelColor(170, 0), red);
+    EXPECT_NE(image.pixelColor(170, 4), red);
+    EXPECT_EQ(image.pixelColor(70, 22), red);
+    EXPECT_EQ(image.pixelColor(70, 20), red);
+    EXPECT_NE(image.pixelColor(70, 18), red);
+    EXPECT_EQ(image.pixelColor(5, 12), QColor(Qt::white));
+
+    GatherText_HeaderWidget text(24);
+    text.m_gather = gather;
+    text.m_headerTable = "Shot";
+    text.m_headerColumn = "Elevation";
+    paintStrip(text, 400);
+    EXPECT_EQ(text.m_title, "Station - Elevation");
+    EXPECT_EQ(labelled(text), (std::vector<int32_t>{0, 1}));
+
+    // A header neither table has: background only.
+    plot.m_headerColumn = "Depth";
+    paintStrip(plot, 400);
+    EXPECT_TRUE(plot.m_shownTable.empty());
+}
+
+TEST(GatherHeaderStrips, PickRangeFromPickedTracesAndBadValuesNotDrawn)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto gather = makeGather(6);
+    setHeader(*gather, "Trace", "Pick_User", {100, -999999, 200, nan, 1e300, 150});
+    placeTraces(*gather, {40, 90, 140, 190, 240, 2147483000});
+    GatherPlot_HeaderWidget plot(24);
+    plot.m_leftInset = 10;
+    plot.m_gather = gather;
+    plot.m_headerColumn = "Pick_User";
+    Reports reports;
+    const QImage image = paintStrip(plot, 400);
+    const QColor red(255, 0, 0);
+    EXPECT_EQ(image.pixelColor(50, 22), red);   // 100 at the bottom
+    EXPECT_EQ(image.pixelColor(150, 0), red);   // 200 at the top
+    for (const int x : {100, 200, 250})         // unpicked, NaN and huge: off the strip or not drawn
+        EXPECT_EQ(countColour(image, x, red), 0) << x;
+
+    auto labels = makeGather(5);
+    setHeader(*labels, "Trace", "Pick_User", {100, nan, 200, -999999, 150});
+    placeTraces(*labels, {40, 140, 240, 340, 2147483000});
+    GatherText_HeaderWidget text(24);
+    text.m_gather = labels;
+    text.m_headerColumn = "Pick_User";
+    paintStrip(text, 600);
+    // The NaN trace gets no label; the far trace's label lies off the strip.
+    EXPECT_EQ(labelled(text), (std::vector<int32_t>{0, 2, 3, 4}));
+    EXPECT_TRUE(reports.messages().empty());
+}
+
+TEST(GatherHeaderStrips, HighlightReadsMissingIDsWithoutReports)
+{
+    auto gather = makeGather(3);
+    setHeader(*gather, "Trace", "Offset", {1, 2, 3});
+    setHeader(*gather, "Shot", "ShotID", {7, 7, 7});
+    setHeader(*gather, "Station", "StationID", {11, 12, 13});
+    placeTraces(*gather, {100, 150, 350});
+    GatherPlot_HeaderWidget plot(40);
+    plot.m_gather = gather;
+    plot.m_highlightShotID = 7;
+    plot.m_highlightStationID = 12;
+    const QColor yellow(255, 255, 0);
+    QImage image = paintStrip(plot, 500);
+    EXPECT_GT(countColour(image, 147, yellow), 20);
+    EXPECT_GT(countColour(image, 153, yellow), 20);
+    EXPECT_EQ(countColour(image, 146, yellow), 0);
+    EXPECT_EQ(countColour(image, 154, yellow), 0);
+    EXPECT_EQ(countColour(image, 103, yellow), 0);
+
+    // Without the ID headers every trace reads -9999999.
+    auto bare = makeGather(2);
+    setHeader(*bare, "Trace", "Offset", {1, 2});
+    placeTraces(*bare, {100, 150});
+    plot.m_gather = bare;
+    plot.m_highlightShotID = plot.m_highlightStationID = Gather_HeaderWidget::kMissingID;
+    Reports reports;
+    image = paintStrip(plot, 500);
+    EXPECT_GT(countColour(image, 97, yellow), 20);
+    EXPECT_GT(countColour(image, 153, yellow), 20);
+    EXPECT_TRUE(reports.messages().empty());
+}
+
+TEST(GatherHeaderStrips, LabelsWithin10PixelsOfAnotherAreSkipped)
+{
+    // Labels of equal width w ("1000", "2000", ...): the second trace is
+    // placed so that its label begins `gap` pixels after the first ends.
+    GatherText_HeaderWidget text(24);
+    QImage probe(10, 10, QImage::Format_ARGB32);
+    QPainter measure(&probe);
+    measure.setFont(QFont("Courier", 10));
+    const int w = measure.fontMetrics().size(Qt::TextSingleLine, "1000").width();
+    measure.end();
+    ASSERT_GT(w, 8);
+    struct Case {
+        int x0, gap;
+        bool drawn;
+    };
+    // The first label also at the left edge, half off the strip.
+    for (const Case& c : {Case{60, 10, false}, Case{60, 11, true}, Case{60, 3, false}, Case{0, 11, true}}) {
+        const int x0 = c.x0, gap = c.gap;
+        const bool drawn = c.drawn;
+        SCOPED_TRACE(gap);
+        auto gather = makeGather(3);
+        setHeader(*gather, "Trace", "Offset", {1000, 2000, 3000});
+        const int x1 = x0 + w / 2 + gap + w / 2;
+        placeTraces(*gather, {x0, x1, 400});
+        text.m_gather = gather;
+        const QImage image = paintStrip(text, 500);
+        const std::vector<int32_t> expected = drawn ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0, 2};
+        EXPECT_EQ(labelled(text), expected);
+        EXPECT_EQ(text.m_labels.back().text, "3000");
+        EXPECT_EQ(text.m_labels.back().left, 400 - w / 2);
+        // Where the skipped label would stand beyond the first one, only the
+        // background shows.
+        if (!drawn) {
+            for (int y = 2; y < 22; ++y)
+                for (int x = x0 + w / 2 + gap + 2; x < x1 + w / 2; ++x)
+                    ASSERT_EQ(image.pixelColor(x, y), image.pixelColor(300, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST(GatherHeaderStrips, ClickOpensTheMenuOfHeaderTablesAndColumns)
+{
+    auto gather = makeGather(2);
+    setHeader(*gather, "Trace", "Offset", {1, 2});
+    setHeader(*gather, "Station", "Elevation", {5, 6});
+    setHeader(*gather, "Station", "Easting", {5, 6});
+    GatherText_HeaderWidget strip(24);
+    strip.resize(300, 24);
+    strip.show();
+
+    // No gather: no menu, so the press returns before the timer runs.
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(50, 10));
+    EXPECT_FALSE(fired);
+    QApplication::processEvents();
+
+    strip.m_gather = gather;
+    QStringList seen;
+    // The menu is closed whatever it holds, so that the press returns.
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (!a->menu()) continue;
+            for (QAction* c : a->menu()->actions()) {
+                seen << a->text() + "/" + c->text();
+                if (c->text() == "Elevation") chosen = c;
+            }
+        }
+        if (chosen) chosen->trigger();
+        menu->close();
+    });
+    QTest::mousePress(&strip, Qt::RightButton, {}, QPoint(50, 10));
+    EXPECT_EQ(seen, (QStringList{"Trace/Offset", "Station/Easting", "Station/Elevation"}));
+    EXPECT_EQ(strip.m_headerTable, "Station");
+    EXPECT_EQ(strip.m_headerColumn, "Elevation");
+}
+
+TEST(GatherHeaderStrips, MenuSlotReportsBadSenders)
+{
+    GatherPlot_HeaderWidget strip(24);
+    Reports reports;
+    strip.handleAction();  // no sender
+    QPushButton button;
+    QObject::connect(&button, SIGNAL(clicked()), &strip, SLOT(handleAction()));
+    button.click();
+    QAction orphan(nullptr);
+    QObject::connect(&orphan, SIGNAL(triggered()), &strip, SLOT(handleAction()));
+    orphan.trigger();
+    QWidget owner;
+    auto* owned = new QAction("Offset", &owner);
+    QObject::connect(owned, SIGNAL(triggered()), &strip, SLOT(handleAction()));
+    owned->trigger();
+    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"", "action == 0", "parent == 0", "menu == 0"}));
+    ASSERT_EQ(reports.lines().size(), 4u);
+    EXPECT_NE(reports.lines()[0].find("qt/Graphics/gatherwidgets"), std::string::npos);
+    EXPECT_EQ(strip.m_headerTable, "Trace");
+    EXPECT_EQ(strip.m_headerColumn, "Offset");
+}
+
+TEST(GatherHeaderStrips, LabelLengthAgreesWithTheLabelText)
+{
+    // Known without the text, rounding ties included where no digit is added.
+    struct Case {
+        double value, range;
+        int length;
+    };
+    const Case known[] = {{0, 10, 1},       {-0.00001, 10, 1},   {12.5, 20000, 2},  {-99.25, 50, 7},
+                          {0.00012, 5, 6},  {1234.5678, 500, 7}, {-7, 1, 2},        {99.9999, 5000, 5}};
+    for (const Case& c : known) {
+        EXPECT_EQ(GatherText_HeaderWidget::labelLength(c.value, c.range), c.length) << c.value << " " << c.range;
+        EXPECT_EQ(Tools_Qt::numberText(c.value, c.range).size(), c.length) << c.value << " " << c.range;
+    }
+    // Where the text alone can tell.
+    for (const auto& [value, range] : std::vector<std::pair<double, double>>{
+             {9.5, 20000}, {-0.0003, 50}, {2e15 + 0.5, 1}, {1e19, 1}, {HUGE_VAL, 1}, {NAN, 1}})
+        EXPECT_EQ(GatherText_HeaderWidget::labelLength(value, range), -1) << value;
+    // A sweep over magnitudes and ranges: the length, or -1.
+    uint64_t state = 12345;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (int k = 0; k < 20000; ++k) {
+        const double value = (next() - 0.5) * std::pow(10.0, std::floor(next() * 14) - 4);
+        const double range = std::pow(10.0, next() * 7 - 2);
+        const int length = GatherText_HeaderWidget::labelLength(value, range);
+        if (length >= 0) ASSERT_EQ(length, Tools_Qt::numberText(value, range).size()) << value << " " << range;
+    }
+}
