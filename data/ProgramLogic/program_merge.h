@@ -620,11 +620,18 @@ public:
     // Prints "emit_ipc_line" with the end points, then emits `ipc_line`: every
     // window of this merge in this process follows the line.
     void emit_ipc_line(double x1, double y1, double x2, double y2);
+    // Records the trace a window selected (its shot and station IDs), then
+    // emits `ipc_selectTrace` with the merge name, so that the merge's other
+    // windows select it too.
+    void broadcastSelectedTrace(int64_t shot, int64_t station);
 
     // ---- state -------------------------------------------------------------------------------
     std::recursive_mutex m_mutex;
     bool m_standalone = false;
     int32_t m_standaloneIndex = -9999;
+    // The trace last selected through `broadcastSelectedTrace`; -9999 until then.
+    int64_t m_selectedShot = -9999;
+    int64_t m_selectedStation = -9999;
     bool m_marine = false;
     std::string m_mergePath;
     std::string m_projectPath;

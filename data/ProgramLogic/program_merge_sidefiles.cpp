@@ -104,6 +104,13 @@ void Program_Merge::emit_ipc_line(double x1, double y1, double x2, double y2)
     Q_EMIT ipc_line(x1, y1, x2, y2);
 }
 
+void Program_Merge::broadcastSelectedTrace(int64_t shot, int64_t station)
+{
+    m_selectedShot = shot;
+    m_selectedStation = station;
+    Q_EMIT ipc_selectTrace(m_mergeName, shot, station);
+}
+
 // ============================================================================
 // Locations
 // ============================================================================

@@ -1,9 +1,16 @@
 #include "qt/Stream/streameditorwidget.h"
 
 #include "data/Gather/stream.h"
+#include "data/Shared/utilities.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Stream/streameditorcontrolwidget.h"
+#include "qt/Stream/streamitem_ui.h"
+#include "qt/Stream/streamitem_ui_list.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 
-#include <QLabel>
+#include <QVBoxLayout>
 
 namespace Tarnwick {
 
@@ -13,21 +20,88 @@ StreamEditorWidget::StreamEditorWidget()
       m_sequence(std::make_shared<StreamItemSequence_UI>())
 {
     setObjectName("StreamEditorWidget");
-    auto* label = new QLabel("Processing stream (no items)");
-    label->setAlignment(Qt::AlignCenter);
-    addWidget(label);
+
+    auto* upper = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
+    m_control = new StreamEditorControlWidget(m_sequence, m_sharedData, 15);
+    upper->addWidget(m_control, 10);
+    connect(m_control, &StreamEditorControlWidget::changed, this, &StreamEditorWidget::handleChanged);
+
+    auto* lower = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
+    m_runTimeLabel = new ColorLabel(" ");
+    m_runTimeLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    label_setText_black(m_runTimeLabel, " ");
+    lower->addWidget(m_runTimeLabel, 0);
+    lower->addSpacing(10);
+    m_editorHolder = new SingleChildWidget();
+    lower->addWidget(m_editorHolder, 10);
+
+    addWidget(upper);
+    addWidget(lower);
+    Tools_Qt::adjustFontSize(this, -1, true);
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
 }
 
-StreamEditorWidget::~StreamEditorWidget() = default;
+// The holder only borrows the shown panel; its item editor deletes it.
+StreamEditorWidget::~StreamEditorWidget()
+{
+    if (m_editorHolder) m_editorHolder->clear();
+}
 
-void StreamEditorWidget::openPath(const std::string& path) { m_path = path; }
+void StreamEditorWidget::openPath(const std::string& path)
+{
+    m_path = path;
+    m_sequence->loadFromFile(path, std::make_shared<StreamItem_UI_List>(m_sharedData));
+    m_control->m_selected = 0;
+    m_control->resetWidgets();
+}
+
+std::shared_ptr<StreamItemSequence> StreamEditorWidget::buildSequence()
+{
+    return m_sequence->buildSequence(m_sharedData);
+}
+
+void StreamEditorWidget::showRunTime()
+{
+    label_setText_black(m_runTimeLabel, "");
+    if (!m_current || !m_current->m_item) return;
+    label_setText_blue(m_runTimeLabel,
+                       QString::fromStdString("Process run time: " +
+                                              int_to_text_grouped(m_current->m_item->lastRunMicros()) +
+                                              " microseconds"));
+}
+
+void StreamEditorWidget::toggle_selected() { m_control->toggle_selected(); }
 
 void StreamEditorWidget::applyEdits()
 {
+    for (const auto& item : m_sequence->m_items) item->applyToItem();
     Q_EMIT changed();
     save();
 }
 
-void StreamEditorWidget::save() {}
+void StreamEditorWidget::handleChanged()
+{
+    label_setText_black(m_runTimeLabel, "");
+    const int selected = m_control->m_selected;
+    if (selected < 0 || selected >= m_sequence->count()) {
+        m_editorHolder->clear();
+        return;
+    }
+    m_current = m_sequence->m_items[static_cast<size_t>(selected)];
+    const bool panelExisted = m_current->m_editor != nullptr;
+    m_editorHolder->setWidget(m_current->editorWidget());
+    if (!panelExisted)
+        connect(m_current.get(), &StreamItem_UI::parametersModified, this, &StreamEditorWidget::applyEdits);
+    for (const auto& item : m_sequence->m_items) item->applyToItem();
+    Q_EMIT changed();
+    save();
+    showRunTime();
+}
+
+void StreamEditorWidget::save()
+{
+    if (m_path.size() > 2) m_sequence->saveToFile(m_path);
+}
 
 }  // namespace Tarnwick

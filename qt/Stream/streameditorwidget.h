@@ -7,33 +7,57 @@
 
 namespace Tarnwick {
 
+class ColorLabel;
+class SingleChildWidget;
+class StreamEditorControlWidget;
+class StreamItem_UI;
+class StreamItemSequence;
 class StreamItemSequence_UI;
 class StreamSharedData;
 
-// The processing-stream editor that windows embed: the embedding window puts
-// its merge into `m_sharedData`, opens its stream file and hands the stream
-// to batch jobs through `m_sequence`. This build edits no items: the stream
-// stays empty, and opening or saving a file reads and writes nothing.
+// The processing-stream editor that windows embed: the list of the stream's
+// steps above, the run-time line and the panel of the selected step below.
+// The embedding window puts its merge into `m_sharedData`, opens its stream
+// file with `openPath`, listens to `changed` to re-run its gather through
+// `m_sequence`, and hands the stream to batch jobs (`buildSequence`, or the
+// sequence's record). Every change is written back to the stream file.
 class StreamEditorWidget : public QSplitter {
     Q_OBJECT
 public:
     StreamEditorWidget();
     ~StreamEditorWidget() override;
 
-    // The stream file the editor works on from now on.
+    // The stream file the editor works on from now on: its items replace the
+    // list when the file exists and holds more than 10 bytes; row 0 is
+    // selected. Emits nothing and leaves the shown panel as it was.
     void openPath(const std::string& path);
+    // The executable stream of the switched-on items over `m_sharedData`.
+    std::shared_ptr<StreamItemSequence> buildSequence();
+    // The last process time of the item whose panel is shown, in blue, or
+    // nothing when none is shown.
+    void showRunTime();
 
     std::shared_ptr<StreamSharedData> m_sharedData;
     std::shared_ptr<StreamItemSequence_UI> m_sequence;
+    StreamEditorControlWidget* m_control = nullptr;
+    SingleChildWidget* m_editorHolder = nullptr;
+    ColorLabel* m_runTimeLabel = nullptr;
     std::string m_path;
+    // The item editor whose panel was last shown.
+    std::shared_ptr<StreamItem_UI> m_current;
 
 Q_SIGNALS:
     void changed();
 
 public Q_SLOTS:
+    // The hot-key toggle of the list: switches every unlocked item.
+    void toggle_selected();
     // Every item editor applies its panel; then `changed`, and the stream is
     // saved when it has a file.
     void applyEdits();
+    // After a change in the list: shows the selected item's panel, applies
+    // every item, emits `changed`, saves and shows the run time.
+    void handleChanged();
     // Saves the stream to its file (a path longer than 2 characters).
     void save();
 };

@@ -1,15 +1,175 @@
 #include "qt/Stream/streamitemsequence_ui.h"
 
+#include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Stream/streamitem_ui.h"
+#include "qt/Stream/streamitem_ui_amplitude.h"
+#include "qt/Stream/streamitem_ui_list.h"
+
+#include <chrono>
+#include <utility>
 
 namespace Tarnwick {
+
+namespace {
+constexpr const char* kSource = "qt/Stream/streamitemsequence_ui";
+}
+
+StreamItemSequence_UI::StreamItemSequence_UI() = default;
+
+StreamItemSequence_UI::~StreamItemSequence_UI() = default;
+
+void StreamItemSequence_UI::append(const std::shared_ptr<StreamItem_UI>& item)
+{
+    if (!item) return;
+    m_items.push_back(item);
+    connect(item.get(), &StreamItem_UI::parametersModified, this, &StreamItemSequence_UI::handleParametersModified);
+}
+
+std::shared_ptr<StreamItem_UI> StreamItemSequence_UI::itemAt(int index)
+{
+    if (index < 0 || index >= count()) {
+        VELMORA_REPORT("bad count");
+        return std::make_shared<StreamItem_UI_AGC>(nullptr, nullptr);
+    }
+    return m_items[static_cast<size_t>(index)];
+}
+
+void StreamItemSequence_UI::handleParametersModified() { Q_EMIT sequenceModified(); }
+
+// ---- running a gather -------------------------------------------------------------------
+
+std::shared_ptr<Gather> StreamItemSequence_UI::processGather(std::shared_ptr<Gather> gather)
+{
+    if (!gather) {
+        for (const auto& item : m_items) item->m_headerDictionary = std::make_shared<GatherDictionary>();
+        return std::make_shared<Gather>();
+    }
+    if (gather->traceCount() <= 0 || !gather->m_dictionary) return std::make_shared<Gather>();
+
+    for (const auto& item : m_items) {
+        item->m_headerDictionary = gather->m_dictionary ? gather->m_dictionary->copy()
+                                                        : std::make_shared<GatherDictionary>();
+        if (!item->m_enabled || !item->m_item) continue;
+        item->applyToItem();
+        const auto start = std::chrono::steady_clock::now();
+        gather = item->m_item->process(gather);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        item->m_item->m_lastRunMicros = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+        // Items give a new empty gather for nothing; one that gives none
+        // hands the next item an empty gather too.
+        if (!gather) gather = std::make_shared<Gather>();
+        item->refreshFromGather();
+    }
+    return gather;
+}
+
+// ---- processing-stream record ----------------------------------------------------------------
+
+void StreamItemSequence_UI::serialize_STL(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) return;
+    std::vector<std::pair<std::string, std::shared_ptr<DataStore>>> items;
+    for (const auto& item : m_items)
+        if (item->m_enabled && item->m_item) items.emplace_back(item->m_item->className(), item->m_options);
+    StreamItemSequence::writeRecord(buffer, items);
+}
 
 std::shared_ptr<Buffer> StreamItemSequence_UI::serialize_STL() const
 {
     auto buffer = std::make_shared<Buffer>(1000);
-    StreamItemSequence::writeRecord(buffer, {});
+    serialize_STL(buffer);
     return buffer;
+}
+
+std::shared_ptr<StreamItemSequence> StreamItemSequence_UI::buildSequence(
+    std::shared_ptr<StreamSharedData> sharedData) const
+{
+    if (!sharedData) sharedData = std::make_shared<StreamSharedData>();
+    auto buffer = std::make_shared<Buffer>(5000);
+    serialize_STL(buffer);
+    buffer->m_position = 0;
+    return std::make_shared<StreamItemSequence>(sharedData, buffer);
+}
+
+// ---- item-UI list --------------------------------------------------------------------------------
+
+void StreamItemSequence_UI::writeItemList(const std::shared_ptr<Buffer>& buffer) const
+{
+    if (!buffer) return;
+    buffer->putInt32(kListMagic);
+    buffer->putInt32(kListVersion);
+    buffer->putInt32(count());
+    for (const auto& item : m_items) {
+        buffer->putStdString(item->className());
+        item->m_options->serialize(buffer);
+    }
+}
+
+bool StreamItemSequence_UI::saveToFile(const std::string& path) const
+{
+    auto buffer = std::make_shared<Buffer>(1000);
+    writeItemList(buffer);
+    return VelmoraFileSystem::instance().buffer_save_file(path, buffer, false);
+}
+
+void StreamItemSequence_UI::readItemList(const std::shared_ptr<Buffer>& buffer,
+                                         const std::shared_ptr<StreamItem_UI_List>& registry)
+{
+    m_items.clear();
+    if (!registry || !buffer) return;
+    Buffer& b = *buffer;
+    if (b.remaining() < 12 || b.getInt32At(b.position()) != kListMagic) {
+        VELMORA_REPORT("BAD MAGIC");
+        return;
+    }
+    b.getInt32();
+    if (b.getInt32() != kListVersion) {
+        VELMORA_REPORT("BAD VERSION");
+        return;
+    }
+    const int32_t total = b.getInt32();
+    // Every entry is checked against the bytes left before it is read: a
+    // damaged file gives one report and the editors read before it.
+    const auto bad = [total](int32_t entry, const std::string& what) {
+        VELMORA_REPORT("Stream file damaged at item " + std::to_string(entry + 1) + " of " + std::to_string(total) +
+                       ": " + what);
+    };
+    for (int32_t k = 0; k < total; ++k) {
+        const uint64_t at = b.position();
+        if (b.remaining() < 8 || b.getInt32At(at) != Buffer::kStringMagic) return bad(k, "no class name");
+        const int32_t length = b.getInt32At(at + 4);
+        if (length < 0 || static_cast<uint64_t>(length) > b.remaining() - 8) return bad(k, "bad class name length");
+        const std::string className = b.getStdString();
+        const uint64_t optionsAt = b.position();
+        if (b.remaining() < 8 || b.getInt32At(optionsAt) != DataStore::kMagic ||
+            b.getInt32At(optionsAt + 4) != DataStore::kVersion)
+            return bad(k, "no options record for " + className);
+        bool ok = false;
+        // The reader of outside input reports nothing itself: one report here.
+        auto options = DataStore::read_untrusted(buffer, ok);
+        if (!ok) return bad(k, "bad options record for " + className);
+        append(registry->createByClassName(className, options));
+    }
+}
+
+bool StreamItemSequence_UI::loadFromFile(const std::string& path, const std::shared_ptr<StreamItem_UI_List>& registry)
+{
+    auto& files = VelmoraFileSystem::instance();
+    if (!files.file_exists(path) || files.file_size(path) <= 10) return false;
+    bool ok = false;
+    auto buffer = files.buffer_read_file(path, &ok);
+    if (!ok) {
+        VELMORA_REPORT("Stream file could not be read: " + path);
+        return false;
+    }
+    buffer->m_position = 0;
+    readItemList(buffer, registry);
+    return true;
 }
 
 }  // namespace Tarnwick

@@ -383,6 +383,31 @@ TEST_F(MergeTest, SideFileOperationsEmitTheirSignals)
     EXPECT_EQ(polygon.at(0).at(0).value<std::string>(), "Line1");
 }
 
+// The selected trace is recorded before the signal goes out, so a window
+// reading it from its slot sees the new one.
+TEST_F(MergeTest, BroadcastSelectedTraceRecordsThenEmits)
+{
+    auto merge = create();
+    EXPECT_EQ(merge->m_selectedShot, -9999);
+    EXPECT_EQ(merge->m_selectedStation, -9999);
+    QSignalSpy spy(merge.get(), &Program_Merge::ipc_selectTrace);
+    std::pair<int64_t, int64_t> seen{0, 0};
+    QObject::connect(merge.get(), &Program_Merge::ipc_selectTrace,
+                     [&] { seen = {merge->m_selectedShot, merge->m_selectedStation}; });
+
+    merge->broadcastSelectedTrace(1002, 5000000001);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).value<std::string>(), "Line1");
+    EXPECT_EQ(spy.at(0).at(1).value<int64_t>(), 1002);
+    EXPECT_EQ(spy.at(0).at(2).value<int64_t>(), 5000000001);
+    EXPECT_EQ(seen, (std::pair<int64_t, int64_t>{1002, 5000000001}));
+
+    merge->broadcastSelectedTrace(-9999, 7);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(merge->m_selectedShot, -9999);
+    EXPECT_EQ(merge->m_selectedStation, 7);
+}
+
 // ---------------------------------------------------------------------------
 // Side files
 // ---------------------------------------------------------------------------

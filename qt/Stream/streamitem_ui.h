@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace Tarnwick {
+
+class DataStore;
+class GatherDictionary;
+class StreamItem;
+class StreamSharedData;
+
+// The editor of one step of a processing stream: it owns the processing
+// item, shares that item's options record, carries the on/off and lock flags
+// the stream editor shows, and builds on demand the panel through which the
+// user sets the options. Always held by shared pointer.
+class StreamItem_UI : public QObject {
+    Q_OBJECT
+public:
+    // A null shared data is reported ("Invalid flow") and replaced by a new
+    // one; a null options record by a new empty one. The subclass then makes
+    // its processing item over the same pair.
+    StreamItem_UI(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> options);
+    // Deletes the panel (detached first from whoever shows it).
+    ~StreamItem_UI() override;
+
+    // A new editor of the same class over this editor's shared data and the
+    // given options record (not a copy of this editor's).
+    virtual std::shared_ptr<StreamItem_UI> create(const std::shared_ptr<DataStore>& options) = 0;
+    // After the item has processed a gather: editors offering header names
+    // reload them from `m_headerDictionary`.
+    virtual void refreshFromGather() = 0;
+    // The panel's values into `m_options`; nothing while the panel was never
+    // made.
+    virtual void applyToItem() = 0;
+    // The panel, made on the first call from `m_options`.
+    virtual QWidget* editorWidget() = 0;
+    // The editor's class name: the registry key and the name stream files store.
+    virtual std::string className() const = 0;
+
+    // Switched on: only such items run and go into executable streams.
+    bool m_enabled = true;
+    // Left alone by the stream editor's hot-key toggle.
+    bool m_locked = true;
+    std::shared_ptr<StreamItem> m_item;
+    std::shared_ptr<DataStore> m_options;
+    std::shared_ptr<StreamSharedData> m_sharedData;
+    QWidget* m_editor = nullptr;
+    // The headers of the gather as it reached this item in the last run.
+    std::shared_ptr<GatherDictionary> m_headerDictionary;
+
+Q_SIGNALS:
+    void parametersModified();
+
+public Q_SLOTS:
+    // `applyToItem`, then `parametersModified`.
+    void handleEditor();
+    // The same; the argument is ignored.
+    void handleEditorWidget(QWidget* sender);
+};
+
+}  // namespace Tarnwick
