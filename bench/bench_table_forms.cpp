@@ -9,7 +9,9 @@
 // - `Table::sort` of 10^6 rows x 8 columns against std::stable_sort of the
 //   (primary, secondary) pairs;
 // - `Polygon_Outline::compute` of 499,999 rows (five points each) against
-//   std::sort of the same points, which bounds the hull.
+//   std::sort of the same points, which bounds the hull, and against
+//   scipy.spatial.ConvexHull (Qhull) of the same grid points (the vertex
+//   counts compared before the runs).
 // The CSV import and the sort also run beside numpy through /usr/bin/python3:
 // numpy.loadtxt of the same lines from a file in the page cache, and
 // numpy.lexsort of the (line, point) keys (stable, as ours is) with the eight
@@ -433,7 +435,9 @@ void BM_PolygonOutline(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kOutlineRows);
 }
 
-void BM_SortOutlinePoints(benchmark::State& state)
+// The outline's points on its grid of 1/10 map units: each row and its four
+// corner points 10 units off.
+std::vector<std::pair<int64_t, int64_t>> outlinePoints()
 {
     auto& t = *outlineTable();
     constexpr double d = 10.0;
@@ -445,12 +449,59 @@ void BM_SortOutlinePoints(benchmark::State& state)
         for (const auto& [dx, dy] : {std::pair<double, double>{0, 0}, {d, d}, {-d, d}, {d, -d}, {-d, -d}})
             points.emplace_back(static_cast<int64_t>(d * (e + dx)), static_cast<int64_t>(d * (n + dy)));
     }
+    return points;
+}
+
+void BM_SortOutlinePoints(benchmark::State& state)
+{
+    const auto points = outlinePoints();
     for (auto _ : state) {
         auto work = points;
         std::sort(work.begin(), work.end());
         benchmark::DoNotOptimize(work.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kOutlineRows);
+}
+
+std::string outlineFile()
+{
+    static const std::string path = [] {
+        std::vector<int64_t> xy;
+        for (const auto& [x, y] : outlinePoints()) xy.insert(xy.end(), {x, y});
+        const std::string p = folder() + "/outline.i64";
+        writeRaw(p, xy.data(), xy.size());
+        return p;
+    }();
+    return path;
+}
+
+// The hull's vertex count follows the time.
+const char* kQhull = R"(
+import sys, time, numpy as np
+from scipy.spatial import ConvexHull
+p = np.fromfile(sys.argv[1], dtype=np.int64).reshape(-1, 2).astype(np.float64)
+t0 = time.perf_counter()
+h = ConvexHull(p)
+t = time.perf_counter() - t0
+print(t)
+print(len(h.vertices))
+)";
+
+void BM_OutlineQhull(benchmark::State& state)
+{
+    pythonPeerLoop(state, kQhull, {QString::fromStdString(outlineFile())});
+    state.SetItemsProcessed(int64_t(state.iterations()) * kOutlineRows);
+}
+
+bool hullAgrees()
+{
+    const auto run = runPythonPeer(kQhull, {QString::fromStdString(outlineFile())});
+    const int theirs = run.ok && !run.lines.isEmpty() ? run.lines.front().toInt() : -1;
+    if (!run.ok) std::printf("%s\n", run.error.c_str());
+    Polygon_Outline outline(10.0);
+    const auto p = outline.compute({outlineTable()});
+    std::printf("outline hull: %d vertices, scipy ConvexHull %d\n", p->pointCount(), theirs);
+    return p->pointCount() == theirs;
 }
 
 BENCHMARK(BM_TableLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -466,6 +517,7 @@ BENCHMARK(BM_StableSortPairs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableSortNumpy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_PolygonOutline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortOutlinePoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutlineQhull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 
@@ -479,7 +531,8 @@ int main(int argc, char** argv)
         const bool ok = saveFolderTable();
         if (!ok) std::fprintf(stderr, "the table folder was not written whole\n");
         std::printf("load threads: %u\n", worker_thread_count(16));
-        return numpyAgrees() && ok;
+        const bool peers = numpyAgrees();
+        return hullAgrees() && peers && ok;
     };
     return runWithRatios(
         argc, argv,
@@ -493,6 +546,8 @@ int main(int argc, char** argv)
          {"CSV import 10^6 x 6 vs numpy.loadtxt", "BM_CsvImport", "BM_CsvImportNumpy/iterations:2/manual_time"},
          {"Table::sort 10^6 x 8 vs numpy.lexsort + gather of the columns", "BM_TableSort",
           "BM_TableSortNumpy/iterations:5/manual_time"},
-         {"Polygon_Outline of 499,999 rows vs std::sort of its points", "BM_PolygonOutline", "BM_SortOutlinePoints"}},
+         {"Polygon_Outline of 499,999 rows vs std::sort of its points", "BM_PolygonOutline", "BM_SortOutlinePoints"},
+         {"Polygon_Outline of 499,999 rows vs scipy ConvexHull of its points", "BM_PolygonOutline",
+          "BM_OutlineQhull/iterations:3/manual_time"}},
         kRatioTitle, steps);
 }
