@@ -1,8 +1,8 @@
 #pragma once
 
-// numpy and scipy as the peers of a benchmark: a script run by Debian's
-// /usr/bin/python3 (python3-numpy, python3-scipy) as a child process started
-// with an argument list. The script times its own work with
+// numpy, scipy and scikit-fmm as the peers of a benchmark: a script run by
+// Debian's /usr/bin/python3 (python3-numpy, python3-scipy,
+// python3-scikit-fmm) as a child process started with an argument list. The script times its own work with
 // time.perf_counter() and prints the seconds on its first line; further
 // lines are results the benchmark may compare with its own. Inputs go to the
 // script through files in a scratch folder (numpy.fromfile), so that the
@@ -41,7 +41,7 @@ inline PythonPeerRun runPythonPeer(const char* script, const QStringList& args, 
     }
     const QStringList out = QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || out.isEmpty()) {
-        run.error = "python peer failed (/usr/bin/python3 with python3-numpy, python3-scipy): " +
+        run.error = "python peer failed (/usr/bin/python3 with python3-numpy, python3-scipy, python3-scikit-fmm): " +
                     p.readAllStandardError().toStdString();
         return run;
     }
