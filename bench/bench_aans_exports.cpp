@@ -12,7 +12,12 @@
 //   plain loop;
 // - TomoCellProfile::compute_shot of 200 x 50 cells with 4 nodes per edge
 //   against fteikpy's published 2.8 million nodes per second for one source
-//   on the profile's 81,000 edge nodes.
+//   on the profile's 81,000 edge nodes, and against scikit-fmm's second-order
+//   fast marching (/usr/bin/python3) on the regular lattice of the same node
+//   spacing over the columns up to the receiver (701 x 201 nodes, which
+//   holds every edge node and the cells' insides too); the receiver times of
+//   both are compared with the straight ray before the runs.
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "bench/segyio_reference.h"
 #include "data/AANS/aans_column.h"
@@ -287,6 +292,46 @@ void BM_FteikpyRate(benchmark::State& state)
     for (auto _ : state) state.SetIterationTime(nodes / kFteikpyNodesPerSecond);
 }
 
+// The lattice of the cell profile's nodes (2.5 m) from distance -5 to the
+// receiver column's far edge (1745) and elevation 5 down to -495, 2000 m/s;
+// the source at (0, -5) as a circle of 3.75 m (its time added back). The
+// mean time of argv[1] calls, then the time at (1740, -5) in ms.
+const char* kSkfmmCells = R"(
+import sys, time, numpy as np, skfmm
+calls = int(sys.argv[1])
+d, v = 2.5, 2000.0
+nx, nz = 701, 201
+x = -5.0 + d * np.arange(nx)[:, None] + 0.0 * np.arange(nz)[None, :]
+z = 5.0 - d * np.arange(nz)[None, :] + 0.0 * x
+speed = np.full((nx, nz), v)
+r = 1.5 * d
+phi = np.sqrt(x ** 2 + (z + 5.0) ** 2) - r
+skfmm.travel_time(phi, speed, dx=d, order=2)
+t0 = time.perf_counter()
+for _ in range(calls):
+    t = skfmm.travel_time(phi, speed, dx=d, order=2)
+seconds = (time.perf_counter() - t0) / calls
+print(seconds)
+print(1000.0 * (t[698, 4] + r / v))
+)";
+
+void BM_ScikitFmmCells(benchmark::State& state) { pythonPeerLoop(state, kSkfmmCells, {"20"}); }
+
+// Straight ray from (0, -5) to (1740, -5) at 2000 m/s: 870 ms.
+bool cellTimesAgree()
+{
+    TomoCellProfile p(200, 50, 0.0, 10.0, 4);
+    p.setup_line(0.0, 0.0, 1740.0, 0.0);
+    p.array_fill("Slowness", 0.5);
+    p.compute_shot(-5.0);
+    const double ours = p.compute_time(1740.0, -5.0, false);
+    const auto run = runPythonPeer(kSkfmmCells, {"1"});
+    const double theirs = run.ok && !run.lines.isEmpty() ? run.lines.front().toDouble() : -1.0;
+    if (!run.ok) std::printf("%s\n", run.error.c_str());
+    std::printf("cell profile at 1740 m: %.3f ms, scikit-fmm %.3f ms, straight ray 870 ms\n", ours, theirs);
+    return std::fabs(ours - 870.0) <= 8.7 && std::fabs(theirs - 870.0) <= 8.7;
+}
+
 }  // namespace
 
 BENCHMARK(BM_ExportCovered)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
@@ -298,6 +343,7 @@ BENCHMARK(BM_ComputePaths)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRK4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CellProfileShot)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FteikpyRate)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ScikitFmmCells)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv)
 {
@@ -315,6 +361,10 @@ int main(int argc, char** argv)
          "BM_PlainRK4/real_time"},
         {"compute_shot 200 x 50 cells, n = 4 vs fteikpy's 2.8 Mnodes/s", "BM_CellProfileShot/real_time",
          "BM_FteikpyRate/manual_time"},
+        {"compute_shot 200 x 50 cells, n = 4 vs scikit-fmm order 2 on its 701 x 201 lattice",
+         "BM_CellProfileShot/real_time", "BM_ScikitFmmCells/iterations:3/manual_time"},
     };
-    return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)");
+    RatioSteps steps;
+    steps.beforeRuns = cellTimesAgree;
+    return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)", steps);
 }

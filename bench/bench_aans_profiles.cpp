@@ -3,13 +3,17 @@
 //   profile of spacing 10 with 101 depth nodes), as node updates per second
 //   (columns x depth nodes per pick), against the rate fteikpy reaches for
 //   one source on 201 x 1001 nodes (2.8 million nodes per second on one
-//   core); a counting allocator reports the allocations per pick once the
-//   profile is warm;
+//   core), and against scikit-fmm's second-order fast marching of one
+//   source over the same 202 x 101 nodes with the same velocities, run in
+//   this machine's /usr/bin/python3 (the two receiver times are compared
+//   before the runs); a counting allocator reports the allocations per pick
+//   once the profile is warm;
 // - the pick prediction of a 2000-trace gather on 1, 4 and 16 injected
 //   workers against one worker predicting its share (2000 / n traces): the
 //   ratio is 1 at perfect scaling;
 // - TomoInversion_Table::add_residuals in batches of 10,000 against a plain
 //   loop adding the same entries into five std::vector<double>.
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/AANS/aans_model.h"
 #include "data/AANS/aans_profile.h"
@@ -147,6 +151,35 @@ void BM_FteikpyRate(benchmark::State& state)
 }
 BENCHMARK(BM_FteikpyRate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The same field in scikit-fmm: 202 columns 10 m apart from x = 0, 101
+// nodes 10 m apart below the model's top (1000), the model's velocity at
+// each node (linear along the strip's columns of 25 m from x = -100), the
+// shot at x = 0, elevation 945 as a circle of 15 m (the zero contour must
+// cross the grid; the time the circle's radius takes at the source's
+// velocity is added back). The mean time of argv[1] calls; then the time at
+// the receiver (x 2000, elevation 948) in ms.
+const char* kSkfmmPick = R"(
+import sys, time, numpy as np, skfmm
+calls = int(sys.argv[1])
+nx, nz, d = 202, 101, 10.0
+x = d * np.arange(nx)[:, None]; z = d * np.arange(nz)[None, :]
+speed = 800.0 + 20.0 * (z / d) + 0.5 * (x + 100.0) / 25.0 + 0.0 * x
+r = 15.0
+phi = np.sqrt(x ** 2 + (z - 55.0) ** 2) - r + 0.0 * z
+skfmm.travel_time(phi, speed, dx=d, order=2)
+t0 = time.perf_counter()
+for _ in range(calls):
+    t = skfmm.travel_time(phi, speed, dx=d, order=2)
+seconds = (time.perf_counter() - t0) / calls
+c = 200
+print(seconds)
+v0 = 800.0 + 20.0 * 5.5 + 0.5 * 100.0 / 25.0
+print(1000.0 * ((1 - 0.2) * t[c, 5] + 0.2 * t[c, 6] + r / v0))
+)";
+
+void BM_ScikitFmmPick(benchmark::State& state) { pythonPeerLoop(state, kSkfmmPick, {"100"}); }
+BENCHMARK(BM_ScikitFmmPick)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+
 // A shot at x = 0 with receivers along the line at 1 m steps from 100 m on;
 // trace i of 2000 at 100 + i mod 1900. With `every` n only the traces i = 0,
 // n, 2n, ...: the share of one of n workers.
@@ -258,7 +291,12 @@ bool checkPick()
     std::cout << "pick at " << kLine << ": traced " << traced << " time " << profile->ReceiverTime << " ms ("
               << profile->NumColumnsUsed << " columns x " << profile->m_nodeCountZ << " nodes; direct wave "
               << straightTop << " ms)" << std::endl;
-    return traced && profile->ReceiverTime > 0.0f && profile->ReceiverTime <= straightTop;
+    const auto fmm = runPythonPeer(kSkfmmPick, {"1"});
+    const double theirs = fmm.ok && !fmm.lines.isEmpty() ? fmm.lines.front().toDouble() : -1.0;
+    if (!fmm.ok) std::cout << fmm.error << std::endl;
+    std::cout << "scikit-fmm on the same nodes: " << theirs << " ms" << std::endl;
+    return traced && profile->ReceiverTime > 0.0f && profile->ReceiverTime <= straightTop &&
+           std::fabs(profile->ReceiverTime - theirs) <= 0.02 * theirs;
 }
 
 }  // namespace
@@ -269,6 +307,8 @@ int main(int argc, char** argv)
     const std::vector<Ratio> ratios = {
         {"one pick on a 2 km line vs fteikpy's 2.8 Mnodes/s (below 1: more node updates/s)", "BM_PickOnProfile",
          "BM_FteikpyRate/manual_time"},
+        {"one pick on a 2 km line vs scikit-fmm order 2 on its 202 x 101 nodes", "BM_PickOnProfile",
+         "BM_ScikitFmmPick/iterations:3/manual_time"},
         {"prediction of 2000 traces, 1 worker vs 1 worker (baseline)", "BM_Prediction/1/real_time",
          "BM_PredictionShare/1/real_time"},
         {"prediction of 2000 traces, 4 workers vs 1 worker on 500", "BM_Prediction/4/real_time",

@@ -2,8 +2,9 @@
 // before (the cache holds all but one of the gathers it needs) side by side
 // with the same call on an empty cache (every gather read through the
 // dataset). A merge over one binary dataset of 16 shots of 240 traces of
-// 1000 samples; arrays of 5 shots, 5 traces per shot. Prints the ratio at
-// the end.
+// 1000 samples; arrays of 5 shots, 5 traces per shot. The floor of both is
+// pread of the gather blobs they read at least (five cold, one warm) from
+// the dataset's gathers file in the page cache. Prints the ratios at the end.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
@@ -21,6 +22,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -50,6 +54,8 @@ std::string& folder()
 }
 
 std::shared_ptr<Program_Merge> g_merge;
+// Where each shot's blob lies in the gathers file: (offset, bytes).
+std::map<int64_t, std::pair<int64_t, int64_t>> g_blobs;
 
 // The binary dataset: shot s, station r is row s * kStations + r; its
 // samples a wavelet at a time growing with the offset.
@@ -109,6 +115,7 @@ void writeDataset(const std::string& path)
         fs.buffer_append(path + "/ShotGathers.data", b, b->position());
         offsets[10 + shot] = at;
         counts[10 + shot] = int64_t(b->position());
+        g_blobs[10 + shot] = {at, int64_t(b->position())};
         at += int64_t(b->position());
     }
     Test::writeLookup(path + "/ShotGathers.lookup_offset", offsets);
@@ -166,6 +173,31 @@ void BM_DafColdCache(benchmark::State& state)
     }
 }
 
+// The floor of the gather reads: pread of `count` blobs of the gathers file
+// around the formed shot's (a cold call reads the five of its array, a warm
+// one the one its neighbour left out).
+void preadBlobs(benchmark::State& state, int32_t count)
+{
+    const std::string file = folder() + "/data/ShotGathers.data";
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) {
+        state.SkipWithError("no gathers file");
+        return;
+    }
+    std::vector<char> bytes(size_t(1) << 24);
+    const int64_t first = 10 + (kFirstID - 1000) - count / 2;
+    for (auto _ : state)
+        for (int64_t shot = first; shot < first + count; ++shot) {
+            const auto& [at, n] = g_blobs[shot];
+            if (::pread(fd, bytes.data(), size_t(n), at) != n) state.SkipWithError("short read");
+            benchmark::DoNotOptimize(bytes.data());
+        }
+    ::close(fd);
+}
+
+void BM_PreadFiveBlobs(benchmark::State& state) { preadBlobs(state, 5); }
+void BM_PreadOneBlob(benchmark::State& state) { preadBlobs(state, 1); }
+
 // A warm call forms the same traces as a cold one.
 bool sameTraces()
 {
@@ -187,6 +219,8 @@ bool sameTraces()
 
 BENCHMARK(BM_DafNeighbourWarmCache)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(BM_DafColdCache)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_PreadFiveBlobs)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_PreadOneBlob)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
 }  // namespace
 
@@ -197,6 +231,8 @@ int main(int argc, char** argv)
     // The process's own home and data root, away from the user's.
     setenv("HOME", folder().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder() + "/.config").c_str(), 1);
+    // The folder is the data root: datasets open only inside a known one.
+    VelmoraAppData::instance(folder());
     interleaveRepetitions(argc, argv);
     const std::string runs = "/min_time:1.000/repeats:5";
     RatioSteps steps;
@@ -210,7 +246,11 @@ int main(int argc, char** argv)
     const int code = runWithRatios(
         argc, argv,
         {{"array-forming gather, neighbour with warm cache vs cold cache", "BM_DafNeighbourWarmCache" + runs,
-          "BM_DafColdCache" + runs}},
+          "BM_DafColdCache" + runs},
+         {"array-forming gather, cold cache vs pread of its five gathers' blobs", "BM_DafColdCache" + runs,
+          "BM_PreadFiveBlobs" + runs},
+         {"array-forming gather, warm cache vs pread of one gather's blob", "BM_DafNeighbourWarmCache" + runs,
+          "BM_PreadOneBlob" + runs}},
         kRatioTitle, steps);
     g_merge.reset();
     return code;

@@ -2,7 +2,8 @@
 // five input gathers (the gather's own copy and four neighbours), 5 traces
 // per input gather, on 1 worker, on 16 and on as many as the hardware has
 // threads. Every run includes the starting pauses of 2 ms per worker and the
-// two 10 ms pauses around the joins.
+// two 10 ms pauses around the joins. The floor of the work is one memcpy
+// pass over the samples of the five input gathers (each sample read once).
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/digitalarrayforming.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -75,6 +77,25 @@ void forming(benchmark::State& state, int32_t workers)
     state.SetItemsProcessed(int64_t(state.iterations()) * kTraces);
 }
 
+// The five input gathers' samples copied once per iteration.
+void BM_InputsMemcpyPass(benchmark::State& state)
+{
+    std::vector<std::shared_ptr<Gather>> inputs = {shot(120), shot(100), shot(110), shot(130), shot(140)};
+    std::vector<const float*> from;
+    for (const auto& g : inputs)
+        for (int32_t i = 0; i < kTraces; ++i) from.push_back(g->getTrace(i, false)->getSamples()->m_data);
+    std::vector<float> scratch(from.size() * size_t(kSamples));
+    for (auto _ : state) {
+        float* to = scratch.data();
+        for (const float* x : from) {
+            std::memcpy(to, x, sizeof(float) * size_t(kSamples));
+            to += kSamples;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(scratch.size() * sizeof(float)));
+}
+
 int32_t hardwareThreads() { return std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency())); }
 
 void BM_DafOneWorker(benchmark::State& state) { forming(state, 1); }
@@ -97,6 +118,7 @@ BENCHMARK(BM_DafOneWorker)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetit
 BENCHMARK(BM_DafSixteenWorkers)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_DafHardwareWorkers)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->UseRealTime();
 BENCHMARK(BM_DafPausesOfSixteen)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_InputsMemcpyPass)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -107,5 +129,9 @@ int main(int argc, char** argv)
                           {"array forming, hardware threads vs 1", "BM_DafHardwareWorkers" + runs,
                            "BM_DafOneWorker" + runs},
                           {"array forming on 16 workers, of which pauses", "BM_DafPausesOfSixteen" + runs,
-                           "BM_DafSixteenWorkers" + runs}});
+                           "BM_DafSixteenWorkers" + runs},
+                          {"array forming, 1 worker vs one memcpy pass over its inputs", "BM_DafOneWorker" + runs,
+                           "BM_InputsMemcpyPass" + runs},
+                          {"array forming, 16 workers vs one memcpy pass over its inputs",
+                           "BM_DafSixteenWorkers" + runs, "BM_InputsMemcpyPass" + runs}});
 }

@@ -2,13 +2,16 @@
 // - `Interpolator2D::nearest` for 1000 queries 10, 100 and 1000 cells from a
 //   cluster of 20,000 points, side by side with a plain linear scan over the
 //   same points that keeps the same tie order (lower i, then lower j, then
-//   earlier insertion);
+//   earlier insertion), and with scipy's k-d tree (scipy.spatial.cKDTree,
+//   the same L1 distance, built before the timing as ours is) answering the
+//   same queries through /usr/bin/python3;
 // - the conversion of a 300 x 300 x 1000 compressed volume onto a grid of the
 //   same size, side by side with memcpy of its 16-bit samples (the memory
 //   bandwidth of reading and writing them once);
 // - `InterpSegy3D::grid_layers` with 200 layers on the worker pool, side by
 //   side with one worker.
 // Prints the ratios after the runs.
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Seismic/compressedvolume.h"
 #include "data/Seismic/partial3d_short.h"
@@ -20,6 +23,10 @@
 #include "data/Shared/utilities.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -153,6 +160,101 @@ void BM_NearestScan(benchmark::State& state)
 }
 BENCHMARK(BM_NearestScan)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The points and the queries of each distance as float64 (x, y) pairs for
+// the k-d tree, written once.
+const std::string& scratch()
+{
+    static QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    static const std::string path = dir.path().toStdString();
+    return path;
+}
+
+std::string pointsFile()
+{
+    static const std::string path = [] {
+        std::vector<double> xy;
+        for (const auto& p : points()) xy.insert(xy.end(), {p.x, p.y});
+        const std::string f = scratch() + "/points.f64";
+        writeRaw(f, xy.data(), xy.size());
+        return f;
+    }();
+    return path;
+}
+
+std::string queriesFile(int32_t distance)
+{
+    const std::string f = scratch() + "/queries" + std::to_string(distance) + ".f64";
+    if (!QFile::exists(QString::fromStdString(f))) {
+        std::vector<double> xy;
+        for (const auto& [x, y] : queries(distance)) xy.insert(xy.end(), {x, y});
+        writeRaw(f, xy.data(), xy.size());
+    }
+    return f;
+}
+
+// The tree is built before the timing (as ours is built before its loop);
+// the timed work answers every query. The indices of the nearest points go to
+// argv[3] unless it is empty.
+const char* kKdTree = R"(
+import sys, time, numpy as np
+from scipy.spatial import cKDTree
+pts = np.fromfile(sys.argv[1]).reshape(-1, 2)
+q = np.fromfile(sys.argv[2]).reshape(-1, 2)
+tree = cKDTree(pts)
+t0 = time.perf_counter()
+d, i = tree.query(q, k=1, p=1)
+t = time.perf_counter() - t0
+if sys.argv[3]:
+    i.astype(np.int64).tofile(sys.argv[3])
+print(t)
+)";
+
+void BM_NearestKdTree(benchmark::State& state)
+{
+    pythonPeerLoop(state, kKdTree,
+                   {QString::fromStdString(pointsFile()),
+                    QString::fromStdString(queriesFile(static_cast<int32_t>(state.range(0)))), ""});
+    state.SetItemsProcessed(int64_t(state.iterations()) * kQueries);
+}
+BENCHMARK(BM_NearestKdTree)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Ours keeps the nearest point of the first cell square that holds one,
+// the tree the nearest of all: ours is never nearer, and mostly the same.
+bool kdTreeAgrees(Interpolator2D& interp)
+{
+    const auto& p = points();
+    for (int32_t d : {10, 100, 1000}) {
+        const auto q = queries(d);
+        const std::string out = scratch() + "/nearest.i64";
+        const auto run = runPythonPeer(kKdTree, {QString::fromStdString(pointsFile()),
+                                                 QString::fromStdString(queriesFile(d)), QString::fromStdString(out)});
+        const auto theirs = readRaw<int64_t>(out, q.size());
+        if (!run.ok || theirs.empty()) {
+            std::printf("no k-d tree run: %s\n", run.error.c_str());
+            return false;
+        }
+        int32_t same = 0;
+        double worst = 1.0;
+        for (size_t k = 0; k < q.size(); ++k) {
+            const auto& [x, y] = q[k];
+            const auto ours = static_cast<size_t>(interp.nearest(x, y));
+            const auto& a = p[ours];
+            const auto& b = p[size_t(theirs[k])];
+            const double da = std::fabs(x - a.x) + std::fabs(y - a.y);
+            const double db = std::fabs(x - b.x) + std::fabs(y - b.y);
+            if (ours == size_t(theirs[k])) ++same;
+            if (da < db * (1.0 - 1e-12)) {
+                std::printf("nearest at distance %d is nearer than the k-d tree's: %.6f < %.6f\n", d, da, db);
+                return false;
+            }
+            worst = std::max(worst, da / std::max(db, 1e-12));
+        }
+        std::printf("nearest at distance %d: %d of %d as the k-d tree, distance at most %.3f x its\n", d, same,
+                    int32_t(q.size()), worst);
+    }
+    return true;
+}
+
 bool nearestAgrees()
 {
     const PlainScan scan;
@@ -165,7 +267,7 @@ bool nearestAgrees()
                 return false;
             }
     }
-    return true;
+    return kdTreeAgrees(interp);
 }
 
 // ---- conversion ---------------------------------------------------------------------------
@@ -305,6 +407,12 @@ int main(int argc, char** argv)
              "BM_NearestScan/100/iterations:2"},
             {"nearest, 1000 cells from the data, vs plain scan", "BM_Nearest/1000/iterations:5",
              "BM_NearestScan/1000/iterations:2"},
+            {"nearest, 10 cells from the data, vs scipy cKDTree", "BM_Nearest/10/iterations:5",
+             "BM_NearestKdTree/10/iterations:5/manual_time"},
+            {"nearest, 100 cells from the data, vs scipy cKDTree", "BM_Nearest/100/iterations:5",
+             "BM_NearestKdTree/100/iterations:5/manual_time"},
+            {"nearest, 1000 cells from the data, vs scipy cKDTree", "BM_Nearest/1000/iterations:5",
+             "BM_NearestKdTree/1000/iterations:5/manual_time"},
             {"conversion 300 x 300 x 1000 vs memcpy of its samples", "BM_Conversion/iterations:2",
              "BM_ConversionMemcpy/iterations:5"},
             {"grid_layers 200 layers, pool vs one worker", "BM_GridLayers/0/iterations:1",

@@ -1,14 +1,20 @@
 // The merge manager's kill tools: the duplicate-shot report over 20,000 shots
 // (2 * 10^8 pair tests) side by side with a plain double loop over two
 // vectors, and the Echos kill-list parsing of 10^6 lines side by side with a
-// plain std::from_chars loop that fills the same set. Prints the ratios after
-// the runs.
+// plain std::from_chars loop that fills the same set. The duplicate pairs
+// are also found by scipy's k-d tree (cKDTree built and query_pairs within
+// 10 units, through /usr/bin/python3), which must count as many. Prints the
+// ratios after the runs.
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <charconv>
 #include <cstdio>
@@ -82,6 +88,42 @@ void BM_PlainPairLoop(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kShots * (kShots - 1) / 2);
 }
 
+// The shots' (easting, northing) as float64 pairs for the k-d tree.
+const std::string& shotsFile()
+{
+    static QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    static const std::string path = [] {
+        const auto& t = shots();
+        std::vector<double> xy;
+        for (int64_t r = 0; r < kShots; ++r)
+            xy.insert(xy.end(), {t->getDouble(uint64_t(r), t->column_index(Hdr::Easting, -1)),
+                                 t->getDouble(uint64_t(r), t->column_index(Hdr::Northing, -1))});
+        const std::string f = dir.path().toStdString() + "/shots.f64";
+        writeRaw(f, xy.data(), xy.size());
+        return f;
+    }();
+    return path;
+}
+
+// The timed work builds the tree and finds the pairs; their count follows.
+const char* kKdPairs = R"(
+import sys, time, numpy as np
+from scipy.spatial import cKDTree
+xy = np.fromfile(sys.argv[1]).reshape(-1, 2)
+t0 = time.perf_counter()
+pairs = cKDTree(xy).query_pairs(10.0, output_type='ndarray')
+t = time.perf_counter() - t0
+d = xy[pairs[:, 0]] - xy[pairs[:, 1]]
+print(t)
+print(int(((d * d).sum(axis=1) < 100.0).sum()))
+)";
+
+void BM_KdTreePairs(benchmark::State& state)
+{
+    pythonPeerLoop(state, kKdPairs, {QString::fromStdString(shotsFile())});
+    state.SetItemsProcessed(int64_t(state.iterations()) * kShots * (kShots - 1) / 2);
+}
+
 // Kill-list lines as the Echos system writes them: point numbers separated by
 // commas and blanks.
 const std::vector<std::string>& lines()
@@ -133,6 +175,7 @@ void BM_PlainFromCharsParse(benchmark::State& state)
 
 BENCHMARK(BM_DuplicateShots)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPairLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KdTreePairs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_EchosKillListParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFromCharsParse)->Unit(benchmark::kMillisecond);
 
@@ -150,9 +193,12 @@ bool crossCheck()
     const int64_t plain = plainPairs(e, n);
     int64_t skipped = 0;
     const bool sameSets = Program_Merge::echos_kill_set(lines(), skipped) == plainParse(lines());
-    std::printf("duplicate pairs: %lld (plain loop %lld); kill sets equal: %s\n", (long long)reported,
-                (long long)plain, sameSets ? "yes" : "no");
-    return reported == plain && sameSets;
+    const auto tree = runPythonPeer(kKdPairs, {QString::fromStdString(shotsFile())});
+    const long long kd = tree.ok && !tree.lines.isEmpty() ? tree.lines.front().toLongLong() : -1;
+    if (!tree.ok) std::printf("%s\n", tree.error.c_str());
+    std::printf("duplicate pairs: %lld (plain loop %lld, scipy k-d tree %lld); kill sets equal: %s\n",
+                (long long)reported, (long long)plain, kd, sameSets ? "yes" : "no");
+    return reported == plain && kd == plain && sameSets;
 }
 
 }  // namespace
@@ -162,6 +208,8 @@ int main(int argc, char** argv)
     interleaveRepetitions(argc, argv);
     const std::vector<Ratio> ratios = {
         {"duplicate shots, 20,000 shots vs plain pair loop", "BM_DuplicateShots", "BM_PlainPairLoop"},
+        {"duplicate shots, 20,000 shots vs scipy cKDTree.query_pairs", "BM_DuplicateShots",
+         "BM_KdTreePairs/iterations:5/manual_time"},
         {"Echos kill list, 10^6 lines vs plain from_chars loop", "BM_EchosKillListParse", "BM_PlainFromCharsParse"},
     };
     return runWithRatios(argc, argv, ratios, kRatioTitle, {crossCheck, nullptr});

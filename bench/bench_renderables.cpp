@@ -4,7 +4,8 @@
 //   every cell) against writing the same colours into the scan lines;
 // - PR_Semblance of 200 x 1000 cells against scan-line writes;
 // - PR_HeaderCrossplot of 10^5 traces against PR_Table drawing the same
-//   points from a table.
+//   points from a table, and against QPainter::fillRect of the same squares
+//   (the two images are checked to be the same before the runs).
 // Prints the ratios after the runs.
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
@@ -22,8 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <random>
 
 using namespace Tarnwick;
@@ -114,27 +117,34 @@ std::vector<std::pair<double, double>> points()
     return out;
 }
 
+struct Crossplot {
+    std::shared_ptr<Gather> gather = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 10);
+    PR_HeaderCrossplot r;
+    Crossplot()
+    {
+        const int32_t cx = gather->headerIndexAdd("Trace", "Offset", 6), cy = gather->headerIndexAdd("Trace", "Time", 6);
+        for (const auto& [x, y] : points()) {
+            auto t = gather->newTrace();
+            t->setHeader(cx, x);
+            t->setHeader(cy, y);
+        }
+        r.m_gather = gather;
+        r.m_xTable = r.m_yTable = "Trace";
+        r.m_xColumn = "Offset";
+        r.m_yColumn = "Time";
+        r.m_pointSize = 3;
+    }
+};
+
 void BM_HeaderCrossplot_Render(benchmark::State& state)
 {
-    auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 10);
-    const int32_t cx = g->headerIndexAdd("Trace", "Offset", 6), cy = g->headerIndexAdd("Trace", "Time", 6);
-    for (const auto& [x, y] : points()) {
-        auto t = g->newTrace();
-        t->setHeader(cx, x);
-        t->setHeader(cy, y);
-    }
-    PR_HeaderCrossplot r;
-    r.m_gather = g;
-    r.m_xTable = r.m_yTable = "Trace";
-    r.m_xColumn = "Offset";
-    r.m_yColumn = "Time";
-    r.m_pointSize = 3;
+    Crossplot p;
     auto v = viewport(0, 3000, 0, 1000, 1500, 1000);
     auto c = colours();
     QImage image(1500, 1000, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
-        r.pri_RenderBase(&painter, v, c, 0);
+        p.r.pri_RenderBase(&painter, v, c, 0);
     }
 }
 
@@ -158,12 +168,62 @@ void BM_HeaderCrossplot_Table(benchmark::State& state)
     }
 }
 
+// The floor of the cross-plot: QPainter::fillRect of the same 3-pixel
+// squares at the same pixels with the same brush, positions worked out
+// beforehand.
+std::vector<QPoint> squareCorners()
+{
+    auto v = viewport(0, 3000, 0, 1000, 1500, 1000);
+    const ScreenMap s(*v);
+    std::vector<QPoint> corners;
+    for (const auto& [x, y] : points())
+        corners.emplace_back(screenPixel(x * s.sx + s.ox - 1), screenPixel(y * s.sy + s.oy - 1));
+    return corners;
+}
+
+void fillSquares(QPainter& painter, const std::vector<QPoint>& corners)
+{
+    const QBrush brush(QColor(0, 0, 0));
+    for (const QPoint& p : corners) painter.fillRect(p.x(), p.y(), 3, 3, brush);
+}
+
+void BM_HeaderCrossplot_FillRect(benchmark::State& state)
+{
+    const auto corners = squareCorners();
+    QImage image(1500, 1000, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        fillSquares(painter, corners);
+    }
+}
+
+// Both draw the same pixels.
+bool sameCrossplot()
+{
+    Crossplot p;
+    QImage ours(1500, 1000, QImage::Format_ARGB32_Premultiplied), floor(ours.size(), ours.format());
+    ours.fill(Qt::white);
+    floor.fill(Qt::white);
+    {
+        QPainter painter(&ours);
+        p.r.pri_RenderBase(&painter, viewport(0, 3000, 0, 1000, 1500, 1000), colours(), 0);
+    }
+    {
+        QPainter painter(&floor);
+        fillSquares(painter, squareCorners());
+    }
+    const bool same = ours == floor;
+    std::printf("header cross-plot and the fillRect squares: %s\n", same ? "the same image" : "different images");
+    return same;
+}
+
 BENCHMARK(BM_SimpleGrid_Render)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleGrid_ScanLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Semblance_Render)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Semblance_ScanLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeaderCrossplot_Render)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeaderCrossplot_Table)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeaderCrossplot_FillRect)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -176,6 +236,10 @@ int main(int argc, char** argv)
         {"rotated grid 1000 x 1000 nodes vs scan-line writes", "BM_SimpleGrid_Render", "BM_SimpleGrid_ScanLines"},
         {"semblance 200 x 1000 cells vs scan-line writes", "BM_Semblance_Render", "BM_Semblance_ScanLines"},
         {"header cross-plot 10^5 traces vs table points", "BM_HeaderCrossplot_Render", "BM_HeaderCrossplot_Table"},
+        {"header cross-plot 10^5 traces vs fillRect of the same squares", "BM_HeaderCrossplot_Render",
+         "BM_HeaderCrossplot_FillRect"},
     };
-    return runWithRatios(argc, argv, ratios);
+    RatioSteps steps;
+    steps.beforeRuns = sameCrossplot;
+    return runWithRatios(argc, argv, ratios, kRatioTitle, steps);
 }

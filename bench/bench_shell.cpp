@@ -1,7 +1,9 @@
 // The main application window's "Reload table" over 2,000 merges in two data
 // roots against a plain loop in the same run that lists the merge folders
 // and reads each "Description.file" through the file layer. The reload opens
-// no trend, model or dataset. Prints the ratio after the runs.
+// no trend, model or dataset. The floor of both: opendir/readdir of the
+// merge folders and open/read/close of each description's bytes. Prints the
+// ratios after the runs.
 #include "bench/ratioreporter.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
@@ -15,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -95,10 +98,38 @@ void BM_MergesListAndDescriptions(benchmark::State& state)
     state.counters["merges"] = static_cast<double>(merges);
 }
 
+void BM_RawListAndRead(benchmark::State& state)
+{
+    std::vector<char> bytes(1 << 16);
+    int64_t merges = 0, read = 0;
+    for (auto _ : state) {
+        merges = 0;
+        for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
+            const std::string folder = root + "/Merges";
+            DIR* d = ::opendir(folder.c_str());
+            if (!d) continue;
+            while (const dirent* e = ::readdir(d)) {
+                if (e->d_name[0] == '.') continue;
+                const std::string file = folder + "/" + e->d_name + "/Description.file";
+                const int fd = ::open(file.c_str(), O_RDONLY);
+                if (fd < 0) continue;
+                ssize_t n = 0;
+                while ((n = ::read(fd, bytes.data(), bytes.size())) > 0) read += n;
+                ::close(fd);
+                ++merges;
+            }
+            ::closedir(d);
+        }
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["merges"] = static_cast<double>(merges);
+}
+
 }  // namespace
 
 BENCHMARK(BM_MergesTableReload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergesListAndDescriptions)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawListAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -118,6 +149,10 @@ int main(int argc, char** argv)
     steps.beforeRuns = [base] { return buildRoots(base); };
     return runWithRatios(argc, argv,
                          {{"\"Reload table\" of 2,000 merges in two roots vs listing and reading their descriptions",
-                           "BM_MergesTableReload/real_time", "BM_MergesListAndDescriptions/real_time"}},
+                           "BM_MergesTableReload/real_time", "BM_MergesListAndDescriptions/real_time"},
+                          {"\"Reload table\" of 2,000 merges vs readdir and read(2) of their descriptions",
+                           "BM_MergesTableReload/real_time", "BM_RawListAndRead/real_time"},
+                          {"listing and reading through the file layer vs readdir and read(2)",
+                           "BM_MergesListAndDescriptions/real_time", "BM_RawListAndRead/real_time"}},
                          kRatioTitle, steps);
 }

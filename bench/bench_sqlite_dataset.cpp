@@ -9,7 +9,8 @@
 // 10^6 rows. Files live in one temporary folder (in /dev/shm where there is
 // one), so both read from memory. The gathers are read in turn, shot after
 // shot; the repetitions of the two are interleaved and the ratio of the
-// medians is printed after the runs.
+// medians is printed after the runs. The floor of the SQLite side is a bare
+// libsqlite3 select of the same blobs by ID.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <chrono>
@@ -257,9 +260,41 @@ void BM_BinaryDatasetShotGather(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The floor of the SQLite side: the same gather blobs selected by ID through
+// one prepared statement of bare libsqlite3 on the same file, their bytes
+// copied out.
+void BM_RawSqliteBlobSelect(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_open_v2(sqlitePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT Data FROM ShotGather WHERE ID = ?", -1, &select, nullptr) != SQLITE_OK) {
+        state.SkipWithError(db ? sqlite3_errmsg(db) : "no database");
+        sqlite3_close(db);
+        return;
+    }
+    std::vector<char> bytes;
+    int64_t shot = 0;
+    for (auto _ : state) {
+        sqlite3_bind_int64(select, 1, kFirstShot + (shot++ % kShots));
+        if (sqlite3_step(select) != SQLITE_ROW) {
+            state.SkipWithError("no blob");
+            break;
+        }
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(select, 0));
+        bytes.assign(data, data + sqlite3_column_bytes(select, 0));
+        sqlite3_reset(select);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations());
+}
+
 // The median of five runs of at least a second each.
 BENCHMARK(BM_SqliteDatasetShotGather)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(BM_BinaryDatasetShotGather)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(BM_RawSqliteBlobSelect)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
 }  // namespace
 
@@ -281,7 +316,9 @@ int main(int argc, char** argv)
     };
     const int code = runWithRatios(argc, argv,
                                    {{"shot gather 1000 x 500 from SQLite dataset vs binary dataset",
-                                     "BM_SqliteDatasetShotGather" + runs, "BM_BinaryDatasetShotGather" + runs}},
+                                     "BM_SqliteDatasetShotGather" + runs, "BM_BinaryDatasetShotGather" + runs},
+                                    {"shot gather from SQLite dataset vs bare libsqlite3 select of its blob",
+                                     "BM_SqliteDatasetShotGather" + runs, "BM_RawSqliteBlobSelect" + runs}},
                                    kRatioTitle, steps);
     g_binary.reset();
     g_sqlite.reset();

@@ -2,8 +2,12 @@
 // running ten items through a sequence against calling the same work
 // directly, and the trace kernels of the amplitude and picking items (AGC,
 // STA/LTA, RMS balance, amplitude-onset picks) in samples per second against
-// one streaming pass over the same samples. Prints the ratios after the runs.
+// one streaming pass over the same samples; the AGC also against scipy
+// (scipy.ndimage.uniform_filter1d window sums of the whole gather, through
+// /usr/bin/python3; the gains checked against ours before the runs). Prints
+// the ratios after the runs.
 #include "bench/benchsupport.h"
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/picker.h"
@@ -15,6 +19,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -140,9 +148,88 @@ void BM_StreamingPass(benchmark::State& state)
     setItems(state);
 }
 
+// The gather's samples (traces x samples, float32), written once.
+const std::string& gatherFile()
+{
+    static QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    static const std::string path = [] {
+        const auto g = makeGather(kTraces, kSamples);
+        std::vector<float> flat;
+        for (int32_t i = 0; i < kTraces; ++i) {
+            const float* x = g->getTrace(i, false)->getSamples()->m_data;
+            flat.insert(flat.end(), x, x + kSamples);
+        }
+        const std::string f = dir.path().toStdString() + "/gather.f32";
+        writeRaw(f, flat.data(), flat.size());
+        return f;
+    }();
+    return path;
+}
+
+// The same gain: window sums of |x| over i - h .. i + h clipped to the trace
+// and their sample counts, each scaled by its trace's largest, x times the
+// count's share over the sum's share. argv: file, traces, samples, window,
+// output file ("" for none).
+const char* kScipyAgc = R"(
+import sys, time, numpy as np
+from scipy.ndimage import uniform_filter1d
+nt, ns, window, out = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+g = np.fromfile(sys.argv[1], dtype=np.float32).reshape(nt, ns)
+size = 2 * (window // 2) + 1
+ones = np.ones(ns, dtype=np.float32)
+t0 = time.perf_counter()
+sums = uniform_filter1d(np.abs(g), size, axis=1, mode='constant') * np.float32(size)
+counts = uniform_filter1d(ones, size, mode='constant') * np.float32(size)
+share = sums / np.maximum(sums.max(axis=1, keepdims=True), np.float32(1e-8))
+gain = np.where(share > 1e-8, (counts / counts.max()) / np.maximum(share, np.float32(1e-30)), np.float32(0.0))
+r = g * gain
+t = time.perf_counter() - t0
+if out:
+    r.astype(np.float32).tofile(out)
+print(t)
+)";
+
+QStringList agcArgs(const std::string& out)
+{
+    return {QString::fromStdString(gatherFile()), QString::number(kTraces), QString::number(kSamples), "100",
+            QString::fromStdString(out)};
+}
+
+void BM_AGCScipy(benchmark::State& state)
+{
+    pythonPeerLoop(state, kScipyAgc, agcArgs(""));
+    setItems(state);
+}
+
+// One AGC of a fresh gather on both sides.
+bool agcAgrees()
+{
+    const std::string out = gatherFile() + ".agc";
+    const auto run = runPythonPeer(kScipyAgc, agcArgs(out));
+    const auto theirs = readRaw<float>(out, size_t(kTraces) * kSamples);
+    if (!run.ok || theirs.empty()) {
+        std::printf("%s\n", run.error.c_str());
+        return false;
+    }
+    const auto g = makeGather(kTraces, kSamples);
+    MathTools tools;
+    double worst = 0.0, largest = 1e-30;
+    for (int32_t i = 0; i < kTraces; ++i) {
+        const auto x = g->getTrace(i, false)->getSamples();
+        tools.agc(x, 100);
+        for (int32_t k = 0; k < kSamples; ++k) {
+            worst = std::max(worst, double(std::fabs(x->m_data[k] - theirs[size_t(i) * kSamples + k])));
+            largest = std::max(largest, double(std::fabs(x->m_data[k])));
+        }
+    }
+    std::printf("AGC against scipy's window sums: largest difference %.2e of %.2e\n", worst, largest);
+    return worst <= 1e-4 * largest;
+}
+
 BENCHMARK(BM_SequenceTenItems)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectTenItems)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AGC)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AGCScipy)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(20);
 BENCHMARK(BM_STA_LTA)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RMS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AmplitudeOnset)->Unit(benchmark::kMicrosecond);
@@ -153,6 +240,7 @@ BENCHMARK(BM_StreamingPass)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     RatioSteps steps;
+    steps.beforeRuns = agcAgrees;
     steps.afterRatios = [](const RatioReporter& reporter) {
         for (const char* shape : {"/0", "/1"}) {
             const double perItem = (reporter.seconds(std::string("BM_SequenceTenItems") + shape) -
@@ -169,6 +257,7 @@ int main(int argc, char** argv)
                              {"10 items on 1 x 16: sequence vs direct calls", "BM_SequenceTenItems/1",
                               "BM_DirectTenItems/1"},
                              {"AGC vs one streaming pass", "BM_AGC", "BM_StreamingPass"},
+                             {"AGC vs scipy window sums", "BM_AGC", "BM_AGCScipy/iterations:20/manual_time"},
                              {"STA/LTA vs one streaming pass", "BM_STA_LTA", "BM_StreamingPass"},
                              {"RMS balance vs one streaming pass", "BM_RMS", "BM_StreamingPass"},
                              {"amplitude-onset picks vs one streaming pass", "BM_AmplitudeOnset", "BM_StreamingPass"},

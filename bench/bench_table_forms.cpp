@@ -9,8 +9,16 @@
 // - `Table::sort` of 10^6 rows x 8 columns against std::stable_sort of the
 //   (primary, secondary) pairs;
 // - `Polygon_Outline::compute` of 499,999 rows (five points each) against
-//   std::sort of the same points, which bounds the hull.
+//   std::sort of the same points, which bounds the hull, and against
+//   scipy.spatial.ConvexHull (Qhull) of the same grid points (the vertex
+//   counts compared before the runs).
+// The CSV import and the sort also run beside numpy through /usr/bin/python3:
+// numpy.loadtxt of the same lines from a file in the page cache, and
+// numpy.lexsort of the (line, point) keys (stable, as ours is) with the eight
+// columns gathered in the sorted order; before the runs the sorted ShotIDs
+// and the read values are checked against ours.
 // Files live in one temporary folder (on /dev/shm where there is one).
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
@@ -271,6 +279,128 @@ void BM_StableSortPairs(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
 }
 
+// ---- numpy -------------------------------------------------------------------------
+
+// The CSV lines as a file; the lines numpy.loadtxt reads.
+std::string csvFile()
+{
+    static const std::string path = [] {
+        const std::string p = folder() + "/lines.csv";
+        std::string text;
+        for (const auto& l : csvLines()) text += l + "\n";
+        writeRaw(p, text.data(), text.size());
+        return p;
+    }();
+    return path;
+}
+
+// Sums of each column after the timing go to standard output when argv[2]
+// is "check".
+const char* kNumpyLoadtxt = R"(
+import sys, time, numpy as np
+t0 = time.perf_counter()
+a = np.loadtxt(sys.argv[1], delimiter=',', skiprows=1)
+t = time.perf_counter() - t0
+print(t)
+if sys.argv[2] == 'check':
+    print(a.shape[0])
+    for c in range(a.shape[1]):
+        print(repr(float(a[:, c].sum())))
+)";
+
+void BM_CsvImportNumpy(benchmark::State& state)
+{
+    pythonPeerLoop(state, kNumpyLoadtxt, {QString::fromStdString(csvFile()), ""});
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+// The eight columns of the sort table as raw files in one folder.
+std::string sortColumnsFolder()
+{
+    static const std::string path = [] {
+        const std::string p = folder() + "/sortcolumns";
+        QDir().mkpath(QString::fromStdString(p));
+        auto& t = *sortTable();
+        std::vector<int32_t> i32(kRows);
+        std::vector<double> f64(kRows);
+        std::vector<float> f32(kRows);
+        std::vector<int64_t> i64(kRows);
+        for (int32_t c : {0, 1, 2, 3}) {
+            for (int64_t r = 0; r < kRows; ++r) i32[size_t(r)] = t.getInt32(uint64_t(r), c);
+            writeRaw(p + "/" + std::to_string(c), i32.data(), i32.size());
+        }
+        for (int32_t c : {4, 5}) {
+            for (int64_t r = 0; r < kRows; ++r) f64[size_t(r)] = t.getDouble(uint64_t(r), c);
+            writeRaw(p + "/" + std::to_string(c), f64.data(), f64.size());
+        }
+        for (int64_t r = 0; r < kRows; ++r) f32[size_t(r)] = t.getFloat(uint64_t(r), 6);
+        writeRaw(p + "/6", f32.data(), f32.size());
+        for (int64_t r = 0; r < kRows; ++r) i64[size_t(r)] = t.getInt64(uint64_t(r), 7);
+        writeRaw(p + "/7", i64.data(), i64.size());
+        return p;
+    }();
+    return path;
+}
+
+// The sorted ShotIDs go to argv[2] unless it is empty.
+const char* kNumpyLexsort = R"(
+import sys, time, numpy as np
+kinds = [np.int32] * 4 + [np.float64] * 2 + [np.float32, np.int64]
+cols = [np.fromfile(sys.argv[1] + '/' + str(c), dtype=k) for c, k in enumerate(kinds)]
+t0 = time.perf_counter()
+order = np.lexsort((cols[2], cols[1]))
+out = [c[order] for c in cols]
+t = time.perf_counter() - t0
+if sys.argv[2]:
+    out[0].tofile(sys.argv[2])
+print(t)
+)";
+
+void BM_TableSortNumpy(benchmark::State& state)
+{
+    pythonPeerLoop(state, kNumpyLexsort, {QString::fromStdString(sortColumnsFolder()), ""});
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+// numpy's read of the lines holds our values, its sort our order.
+bool numpyAgrees()
+{
+    const auto read = runPythonPeer(kNumpyLoadtxt, {QString::fromStdString(csvFile()), "check"});
+    if (!read.ok || read.lines.size() != 7) {
+        std::printf("numpy.loadtxt did not run: %s\n", read.error.c_str());
+        return false;
+    }
+    auto& t = *csvTable();
+    bool ok = read.lines[0].toLongLong() == kRows;
+    for (int32_t c = 0; c < 6; ++c) {
+        double sum = 0.0;
+        for (int64_t r = 0; r < kRows; ++r) sum += t.getDouble(uint64_t(r), c);
+        const double theirs = read.lines[c + 1].toDouble();
+        if (std::fabs(sum - theirs) > 1e-9 * std::max(1.0, std::fabs(sum))) {
+            std::printf("CSV column %d: our sum %.17g, numpy's %.17g\n", c, sum, theirs);
+            ok = false;
+        }
+    }
+    const std::string ids = folder() + "/sorted_ids.i32";
+    const auto sorted = runPythonPeer(kNumpyLexsort, {QString::fromStdString(sortColumnsFolder()),
+                                                      QString::fromStdString(ids)});
+    const auto theirs = readRaw<int32_t>(ids, size_t(kRows));
+    if (!sorted.ok || theirs.empty()) {
+        std::printf("numpy.lexsort did not run: %s\n", sorted.error.c_str());
+        return false;
+    }
+    const auto ours = sortTable()->sort(Hdr::LineNumber, Hdr::PointNumber, {});
+    const int32_t idColumn = ours->column_index(Hdr::ShotID, 0);
+    for (int64_t r = 0; r < kRows && ok; ++r)
+        if (ours->getInt32(uint64_t(r), idColumn) != theirs[size_t(r)]) {
+            std::printf("sorted row %lld: our ShotID %d, numpy's %d\n", static_cast<long long>(r),
+                        ours->getInt32(uint64_t(r), idColumn), theirs[size_t(r)]);
+            ok = false;
+        }
+    if (ok) std::printf("numpy agrees: the CSV values and the sorted order\n");
+    return ok;
+}
+
 // ---- outline ----------------------------------------------------------------------
 
 // Stations on a rotated, jittered grid.
@@ -305,7 +435,9 @@ void BM_PolygonOutline(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kOutlineRows);
 }
 
-void BM_SortOutlinePoints(benchmark::State& state)
+// The outline's points on its grid of 1/10 map units: each row and its four
+// corner points 10 units off.
+std::vector<std::pair<int64_t, int64_t>> outlinePoints()
 {
     auto& t = *outlineTable();
     constexpr double d = 10.0;
@@ -317,6 +449,12 @@ void BM_SortOutlinePoints(benchmark::State& state)
         for (const auto& [dx, dy] : {std::pair<double, double>{0, 0}, {d, d}, {-d, d}, {d, -d}, {-d, -d}})
             points.emplace_back(static_cast<int64_t>(d * (e + dx)), static_cast<int64_t>(d * (n + dy)));
     }
+    return points;
+}
+
+void BM_SortOutlinePoints(benchmark::State& state)
+{
+    const auto points = outlinePoints();
     for (auto _ : state) {
         auto work = points;
         std::sort(work.begin(), work.end());
@@ -325,17 +463,61 @@ void BM_SortOutlinePoints(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kOutlineRows);
 }
 
+std::string outlineFile()
+{
+    static const std::string path = [] {
+        std::vector<int64_t> xy;
+        for (const auto& [x, y] : outlinePoints()) xy.insert(xy.end(), {x, y});
+        const std::string p = folder() + "/outline.i64";
+        writeRaw(p, xy.data(), xy.size());
+        return p;
+    }();
+    return path;
+}
+
+// The hull's vertex count follows the time.
+const char* kQhull = R"(
+import sys, time, numpy as np
+from scipy.spatial import ConvexHull
+p = np.fromfile(sys.argv[1], dtype=np.int64).reshape(-1, 2).astype(np.float64)
+t0 = time.perf_counter()
+h = ConvexHull(p)
+t = time.perf_counter() - t0
+print(t)
+print(len(h.vertices))
+)";
+
+void BM_OutlineQhull(benchmark::State& state)
+{
+    pythonPeerLoop(state, kQhull, {QString::fromStdString(outlineFile())});
+    state.SetItemsProcessed(int64_t(state.iterations()) * kOutlineRows);
+}
+
+bool hullAgrees()
+{
+    const auto run = runPythonPeer(kQhull, {QString::fromStdString(outlineFile())});
+    const int theirs = run.ok && !run.lines.isEmpty() ? run.lines.front().toInt() : -1;
+    if (!run.ok) std::printf("%s\n", run.error.c_str());
+    Polygon_Outline outline(10.0);
+    const auto p = outline.compute({outlineTable()});
+    std::printf("outline hull: %d vertices, scipy ConvexHull %d\n", p->pointCount(), theirs);
+    return p->pointCount() == theirs;
+}
+
 BENCHMARK(BM_TableLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FullTableRecordRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ColumnFilesSequentialRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CsvImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvImportStrtod)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvImportNumpy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExportSnprintf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSortPairs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableSortNumpy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_PolygonOutline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortOutlinePoints)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutlineQhull)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 
@@ -349,7 +531,8 @@ int main(int argc, char** argv)
         const bool ok = saveFolderTable();
         if (!ok) std::fprintf(stderr, "the table folder was not written whole\n");
         std::printf("load threads: %u\n", worker_thread_count(16));
-        return ok;
+        const bool peers = numpyAgrees();
+        return hullAgrees() && peers && ok;
     };
     return runWithRatios(
         argc, argv,
@@ -360,6 +543,11 @@ int main(int argc, char** argv)
          {"CSV import 10^6 x 6 vs strtod loop", "BM_CsvImport", "BM_CsvImportStrtod"},
          {"CSV export 10^6 x 6 vs snprintf loop", "BM_CsvExport", "BM_CsvExportSnprintf"},
          {"Table::sort 10^6 x 8 vs std::stable_sort of the key pairs", "BM_TableSort", "BM_StableSortPairs"},
-         {"Polygon_Outline of 499,999 rows vs std::sort of its points", "BM_PolygonOutline", "BM_SortOutlinePoints"}},
+         {"CSV import 10^6 x 6 vs numpy.loadtxt", "BM_CsvImport", "BM_CsvImportNumpy/iterations:2/manual_time"},
+         {"Table::sort 10^6 x 8 vs numpy.lexsort + gather of the columns", "BM_TableSort",
+          "BM_TableSortNumpy/iterations:5/manual_time"},
+         {"Polygon_Outline of 499,999 rows vs std::sort of its points", "BM_PolygonOutline", "BM_SortOutlinePoints"},
+         {"Polygon_Outline of 499,999 rows vs scipy ConvexHull of its points", "BM_PolygonOutline",
+          "BM_OutlineQhull/iterations:3/manual_time"}},
         kRatioTitle, steps);
 }

@@ -6,12 +6,16 @@
 //   of the same bytes;
 // - VNS_Profile_Base::fireShot (500 columns x 20 nodes, sample factor 2, and
 //   1000 x 40) against a plain loop of as many single-precision sqrt + mul +
-//   add candidates;
+//   add candidates, and against scikit-fmm's second-order fast marching of
+//   the same shot over the profile's columns and samples with the same
+//   velocities (/usr/bin/python3; the receiver times are compared before
+//   the runs);
 // - TomoVNS::profile_build against a plain bilinear loop over the same
 //   columns, corners, nodes and arrays.
 // After the ratios: the relative error of the profile times of a two-layer
 // model (1000 over 3000, interface 30 down) against the head-wave time
 // x / v2 + 2 h cos(ic) / v1 beyond the crossover.
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
@@ -241,6 +245,61 @@ void BM_PlainCandidates(benchmark::State& state)
 }
 BENCHMARK(BM_PlainCandidates)->Args({500, 20})->Args({1000, 40})->Unit(benchmark::kMillisecond);
 
+// The profile's grid in scikit-fmm: argv columns, samples, column spacing
+// and sample spacing; the velocity 1000 + 5 z of the model's nodes; the shot
+// at the first column's surface as a circle of 1.5 samples (the time of its
+// radius added back). The mean time of argv[5] calls, then the time at the
+// last column's surface in ms.
+const char* kSkfmmShot = R"(
+import sys, time, numpy as np, skfmm
+nx, nz, dx, dz, calls = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5])
+x = dx * np.arange(nx)[:, None] + 0.0 * np.arange(nz)[None, :]
+z = dz * np.arange(nz)[None, :] + 0.0 * x
+speed = 1000.0 + 5.0 * z
+r = 1.5 * dz
+phi = np.sqrt(x ** 2 + z ** 2) - r
+skfmm.travel_time(phi, speed, dx=[dx, dz], order=2)
+t0 = time.perf_counter()
+for _ in range(calls):
+    t = skfmm.travel_time(phi, speed, dx=[dx, dz], order=2)
+seconds = (time.perf_counter() - t0) / calls
+print(seconds)
+print(1000.0 * (t[-1, 0] + r / (1000.0 + 2.5 * r)))
+)";
+
+QStringList skfmmArgs(const LineProfile& l, int calls)
+{
+    const auto& p = *l.profile;
+    const double dz = 10.0 * (l.model->m_nodeCountZ - 1) / double(p.NodeCountSample - 1);
+    return {QString::number(p.MaxValidX + 1), QString::number(p.NodeCountSample),
+            QString::number(p.ColumnSpacing, 'g', 17), QString::number(dz, 'g', 17), QString::number(calls)};
+}
+
+void BM_ScikitFmmShot(benchmark::State& state)
+{
+    pythonPeerLoop(state, kSkfmmShot, skfmmArgs(line(int32_t(state.range(0)), int32_t(state.range(1))), 20));
+    state.counters["columns"] = line(int32_t(state.range(0)), int32_t(state.range(1))).profile->MaxValidX + 1;
+}
+BENCHMARK(BM_ScikitFmmShot)->Args({500, 20})->Args({1000, 40})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The receiver time at the line's end on both sides.
+bool skfmmAgrees()
+{
+    bool ok = true;
+    for (int32_t columns : {500, 1000}) {
+        auto& l = line(columns, 0);
+        l.profile->fireShot(-1e9f);
+        l.profile->setReceiver(-1e9f);
+        const auto run = runPythonPeer(kSkfmmShot, skfmmArgs(l, 1));
+        const double theirs = run.ok && !run.lines.isEmpty() ? run.lines.front().toDouble() : -1.0;
+        if (!run.ok) std::printf("%s\n", run.error.c_str());
+        std::printf("fireShot over %d columns x %d samples: receiver %.3f ms, scikit-fmm %.3f ms\n",
+                    l.profile->MaxValidX + 1, l.profile->NodeCountSample, l.profile->ReceiverTime, theirs);
+        ok = ok && std::fabs(l.profile->ReceiverTime - theirs) <= 0.02 * theirs;
+    }
+    return ok;
+}
+
 void BM_VNSProfileBuild(benchmark::State& state)
 {
     auto& l = line(500, 20);
@@ -340,9 +399,14 @@ int main(int argc, char** argv)
         {"fireShot 500 columns x nz 20 vs plain candidates", "BM_VNSFireShot/500/20", "BM_PlainCandidates/500/20"},
         {"fireShot 1000 columns x nz 40 vs plain candidates", "BM_VNSFireShot/1000/40",
          "BM_PlainCandidates/1000/40"},
+        {"fireShot 500 columns x nz 20 vs scikit-fmm order 2", "BM_VNSFireShot/500/20",
+         "BM_ScikitFmmShot/500/20/iterations:3/manual_time"},
+        {"fireShot 1000 columns x nz 40 vs scikit-fmm order 2", "BM_VNSFireShot/1000/40",
+         "BM_ScikitFmmShot/1000/40/iterations:3/manual_time"},
         {"profile_build 500 columns vs plain bilinear loop", "BM_VNSProfileBuild", "BM_PlainBilinear"},
     };
     RatioSteps steps;
+    steps.beforeRuns = skfmmAgrees;
     steps.afterRatios = printTwoLayerError;
     return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)", steps);
 }

@@ -3,13 +3,17 @@
 //   pick) on a 2 km line of 500 stations 4 m apart and 400 shots (200,000
 //   picks) with 1 and 16 workers, against the time fteikpy's published rate
 //   (one source on 201 x 1001 nodes in 73 ms) needs for one first-arrival
-//   grid per shot over the line's profile (501 columns of 11 samples);
+//   grid per shot over the line's profile (501 columns of 11 samples), and
+//   against scikit-fmm's second-order fast marching computing those 400
+//   grids (4 m columns, 4.5 m samples, 2000 m/s, the shot at its station)
+//   through /usr/bin/python3;
 // - the residual-statics constraint (TomoJob_Base::prep_residual, 400 x 400
 //   nodes, 10 levels, 10,000 shots and 10,000 stations) on one thread
 //   against its ten Interpolator_EmptyGrid::compute calls alone;
 // - the project file Model.slowness of a 400 x 400 x 50 model
 //   (TomoVNS::cardovane_write) against memcpy of its bytes plus a sequential
 //   write of them.
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Job/TomoVNS/tomovnsjob_cpu.h"
 #include "data/ProgramLogic/program_merge.h"
@@ -32,6 +36,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +129,45 @@ void BM_FteikpyPerShot(benchmark::State& state)
 {
     const double seconds = double(kShots) * kProfileColumns * kProfileSamples / kFteikpyNodesPerSecond;
     for (auto _ : state) state.SetIterationTime(seconds);
+}
+
+// One first-arrival grid per shot: argv shots, columns, samples. The shot
+// at station k lies at column k, on the surface, as a circle of 1.5 samples
+// (its time added back). After the time, the time of the first shot at the
+// line's end in ms (straight-ray time 1000 ms for 2000 m at 2000 m/s).
+const char* kSkfmmShots = R"(
+import sys, time, numpy as np, skfmm
+shots, nx, nz = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+dx, dz, v = 4.0, 4.5, 2000.0
+x = dx * np.arange(nx)[:, None] + 0.0 * np.arange(nz)[None, :]
+z = dz * np.arange(nz)[None, :] + 0.0 * x
+speed = np.full((nx, nz), v)
+r = 1.5 * dz
+phis = [np.sqrt((x - dx * (s % nx)) ** 2 + z ** 2) - r for s in range(shots)]
+t0 = time.perf_counter()
+for phi in phis:
+    t = skfmm.travel_time(phi, speed, dx=[dx, dz], order=2)
+seconds = time.perf_counter() - t0
+first = skfmm.travel_time(phis[0], speed, dx=[dx, dz], order=2)
+print(seconds)
+print(1000.0 * (first[-1, 0] + r / v))
+)";
+
+void BM_ScikitFmmPerShot(benchmark::State& state)
+{
+    pythonPeerLoop(state, kSkfmmShots,
+                   {QString::number(kShots), QString::number(kProfileColumns), QString::number(kProfileSamples)});
+}
+
+// scikit-fmm's grid holds the straight-ray time along the surface.
+bool skfmmRuns()
+{
+    const auto run = runPythonPeer(kSkfmmShots, {"1", QString::number(kProfileColumns),
+                                                 QString::number(kProfileSamples)});
+    const double t = run.ok && !run.lines.isEmpty() ? run.lines.front().toDouble() : -1.0;
+    if (!run.ok) std::printf("%s\n", run.error.c_str());
+    std::printf("scikit-fmm: 2000 m along the surface at 2000 m/s in %.3f ms\n", t);
+    return std::fabs(t - 1000.0) <= 10.0;
 }
 
 // ---- the residual-statics constraint ---------------------------------------------------
@@ -282,6 +326,10 @@ int main(int argc, char** argv)
     auto* run = benchmark::RegisterBenchmark("BM_Iteration", BM_Iteration)->Unit(benchmark::kMillisecond);
     run->UseRealTime()->Arg(1)->Arg(16);
     benchmark::RegisterBenchmark("BM_FteikpyPerShot", BM_FteikpyPerShot)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ScikitFmmPerShot", BM_ScikitFmmPerShot)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PrepResidual", BM_PrepResidual)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("BM_EmptyGridCompute", BM_EmptyGridCompute)
         ->Unit(benchmark::kMillisecond)
@@ -293,6 +341,10 @@ int main(int argc, char** argv)
         {"one iteration, 1 worker, vs fteikpy per shot", "BM_Iteration/1/real_time", "BM_FteikpyPerShot/manual_time"},
         {"one iteration, 16 workers, vs fteikpy per shot", "BM_Iteration/16/real_time",
          "BM_FteikpyPerShot/manual_time"},
+        {"one iteration, 1 worker, vs scikit-fmm per shot", "BM_Iteration/1/real_time",
+         "BM_ScikitFmmPerShot/iterations:3/manual_time"},
+        {"one iteration, 16 workers, vs scikit-fmm per shot", "BM_Iteration/16/real_time",
+         "BM_ScikitFmmPerShot/iterations:3/manual_time"},
         {"prep_residual vs its compute calls alone", "BM_PrepResidual/real_time", "BM_EmptyGridCompute/real_time"},
         {"Model.slowness 400 x 400 x 50 vs memcpy + sequential write", "BM_ModelSlowness/real_time",
          "BM_MemcpyAndWrite/real_time"},
@@ -300,7 +352,7 @@ int main(int argc, char** argv)
     RatioSteps steps;
     steps.beforeRuns = [] {
         std::printf("%d shots x %d stations on the line; %d x %d grids\n", kShots, kStations, kGrid, kGrid);
-        return true;
+        return skfmmRuns();
     };
     const int code = runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison):", steps);
     residualCase() = ResidualCase();

@@ -1,9 +1,15 @@
 // The empty-grid interpolator on a 2000 x 2000 grid with 0.5 % of its cells
-// seeded, side by side with the same fill passes written plainly; the record
+// seeded, side by side with the same fill passes written plainly and with
+// scipy.interpolate.griddata filling the same grid from the same seeds
+// through /usr/bin/python3 ("nearest", and "linear" with the cells outside
+// the seeds' hull taken from "nearest": other interpolants than ours, the
+// same task; before the runs every seeded cell is checked to keep its value
+// on both sides and every filled cell to lie within the seeds' range); the record
 // write, read and clone of a 400 x 400 x 500 float volume, side by side with
 // memcpy of the same bytes (into memory in use, and into fresh memory); quantising into and decoding from a 16-bit volume,
 // side by side with storing and reading the same traces in a float volume.
 // Prints the ratios after the runs.
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/partial3d_short.h"
@@ -13,10 +19,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -129,6 +139,115 @@ void BM_EmptyGridPlain(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
 BENCHMARK(BM_EmptyGridPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The seeds averaged per cell (as ours adds them), as float64 rows (i, j,
+// value), written once.
+const std::map<std::pair<int32_t, int32_t>, double>& seedCells()
+{
+    static const auto cells = [] {
+        std::map<std::pair<int32_t, int32_t>, std::pair<double, int32_t>> sums;
+        for (const auto& s : seeds()) {
+            auto& e = sums[{s.i, s.j}];
+            e.first += s.value;
+            e.second += 1;
+        }
+        std::map<std::pair<int32_t, int32_t>, double> out;
+        for (const auto& [c, e] : sums) out[c] = e.first / e.second;
+        return out;
+    }();
+    return cells;
+}
+
+const std::string& scratch()
+{
+    static QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    static const std::string path = [] {
+        std::vector<double> rows;
+        for (const auto& [c, v] : seedCells()) rows.insert(rows.end(), {double(c.first), double(c.second), v});
+        writeRaw(dir.path().toStdString() + "/seeds.f64", rows.data(), rows.size());
+        return dir.path().toStdString();
+    }();
+    return path;
+}
+
+// argv: seeds file, side, method, output file (float32 grid, i major) or "".
+const char* kGriddata = R"(
+import sys, time, numpy as np
+from scipy.interpolate import griddata
+s = np.fromfile(sys.argv[1]).reshape(-1, 3)
+n, method, out = int(sys.argv[2]), sys.argv[3], sys.argv[4]
+gi, gj = np.mgrid[0:n, 0:n]
+t0 = time.perf_counter()
+g = griddata(s[:, :2], s[:, 2], (gi, gj), method=method)
+if method != 'nearest':
+    holes = np.isnan(g)
+    g[holes] = griddata(s[:, :2], s[:, 2], (gi[holes], gj[holes]), method='nearest')
+t = time.perf_counter() - t0
+if out:
+    g.astype(np.float32).tofile(out)
+print(t)
+)";
+
+QStringList griddataArgs(const char* method, const std::string& out)
+{
+    return {QString::fromStdString(scratch() + "/seeds.f64"), QString::number(kSide), method,
+            QString::fromStdString(out)};
+}
+
+void BM_GriddataNearest(benchmark::State& state)
+{
+    pythonPeerLoop(state, kGriddata, griddataArgs("nearest", ""));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+BENCHMARK(BM_GriddataNearest)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+void BM_GriddataLinear(benchmark::State& state)
+{
+    pythonPeerLoop(state, kGriddata, griddataArgs("linear", ""));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+BENCHMARK(BM_GriddataLinear)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// A filled grid keeps every seeded cell's value and stays within the seeds'
+// range.
+bool filledWell(const char* name, const std::function<float(int32_t, int32_t)>& at)
+{
+    for (const auto& [c, v] : seedCells())
+        if (std::fabs(at(c.first, c.second) - v) > 1e-3 * std::fabs(v)) {
+            std::printf("%s: seeded cell (%d, %d) holds %g, not %g\n", name, c.first, c.second,
+                        double(at(c.first, c.second)), v);
+            return false;
+        }
+    for (int32_t i = 0; i < kSide; ++i)
+        for (int32_t j = 0; j < kSide; ++j) {
+            const float x = at(i, j);
+            if (!(x >= 500.0f - 1e-3f && x <= 1500.0f + 1e-3f)) {
+                std::printf("%s: cell (%d, %d) holds %g, outside the seeds' range\n", name, i, j, double(x));
+                return false;
+            }
+        }
+    return true;
+}
+
+bool fillsAgree()
+{
+    auto g = Interpolator_EmptyGrid::create(kSide, kSide);
+    for (const auto& s : seeds()) g->add(s.i, s.j, s.value, 1.0f);
+    const auto ours = g->compute(kRadius, true);
+    bool ok = filledWell("empty-grid fill", [&](int32_t i, int32_t j) { return ours->m_data[i][j]; });
+    for (const char* method : {"nearest", "linear"}) {
+        const std::string out = scratch() + "/filled.f32";
+        const auto run = runPythonPeer(kGriddata, griddataArgs(method, out));
+        const auto theirs = readRaw<float>(out, size_t(kSide) * kSide);
+        if (!run.ok || theirs.empty()) {
+            std::printf("%s\n", run.error.c_str());
+            return false;
+        }
+        ok = filledWell(method, [&](int32_t i, int32_t j) { return theirs[size_t(i) * kSide + j]; }) && ok;
+    }
+    std::printf("empty-grid fill and griddata keep the seeds: %s\n", ok ? "yes" : "no");
+    return ok;
+}
 
 // ---- float volume records ----------------------------------------------------------
 
@@ -297,10 +416,16 @@ BENCHMARK_TEMPLATE(BM_Read, Partial3D_Float)->Unit(benchmark::kMillisecond)->Ite
 
 int main(int argc, char** argv)
 {
+    RatioSteps steps;
+    steps.beforeRuns = fillsAgree;
     return runWithRatios(
         argc, argv,
         {
             {"empty-grid fill vs plain passes", "BM_EmptyGrid/iterations:3", "BM_EmptyGridPlain/iterations:1"},
+            {"empty-grid fill vs scipy griddata nearest", "BM_EmptyGrid/iterations:3",
+             "BM_GriddataNearest/iterations:2/manual_time"},
+            {"empty-grid fill vs scipy griddata linear (nearest outside the hull)", "BM_EmptyGrid/iterations:3",
+             "BM_GriddataLinear/iterations:2/manual_time"},
             {"float volume record write vs memcpy", "BM_VolumeWrite/iterations:5", "BM_Memcpy/iterations:5"},
             {"float volume record read vs memcpy", "BM_VolumeRead/iterations:5", "BM_Memcpy/iterations:5"},
             {"float volume clone vs memcpy", "BM_VolumeClone/iterations:5", "BM_Memcpy/iterations:5"},
@@ -312,5 +437,6 @@ int main(int argc, char** argv)
              "BM_Store<Partial3D_Float>/iterations:5"},
             {"16-bit decode vs float read", "BM_Read<Partial3D_Short>/iterations:5",
              "BM_Read<Partial3D_Float>/iterations:5"},
-        });
+        },
+        kRatioTitle, steps);
 }

@@ -1,11 +1,14 @@
 // Well logs, uphole text files and gravity volume imports:
 // - WellLogParser::setFileName of a 50 MB LAS file (10 curves x 5 x 10^5
-//   rows), against reading the same file line by line without parsing;
+//   rows), against reading the same file line by line without parsing and
+//   against numpy.loadtxt of its data block through /usr/bin/python3 (the
+//   curve values checked against ours before the runs);
 // - UpholeSurvey::ascii_read_f1 of a file of 10^5 lines, against the same
 //   line read;
 // - GravityModel::volume_import on 200 x 200 x 40 prisms from an
 //   Interpolator3D of 10^6 points, against a plain loop of the same
 //   interpolate_local calls.
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Gravity/gravitymodel.h"
 #include "data/Shared/array_velmora.h"
@@ -22,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -105,6 +109,52 @@ void BM_LasLineRead(benchmark::State& state)
     lineRead(state, files().las);
 }
 BENCHMARK(BM_LasLineRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The data block: every line after "~A"; the sum of every curve follows the
+// time when argv[2] is "check".
+const char* kNumpyLas = R"(
+import sys, time, numpy as np
+with open(sys.argv[1]) as f:
+    skip = next(i for i, line in enumerate(f) if line.startswith('~A')) + 1
+t0 = time.perf_counter()
+a = np.loadtxt(sys.argv[1], skiprows=skip)
+t = time.perf_counter() - t0
+print(t)
+if sys.argv[2] == 'check':
+    print(a.shape[0])
+    for c in range(a.shape[1]):
+        print(repr(float(a[:, c].sum())))
+)";
+
+void BM_LasNumpyLoadtxt(benchmark::State& state)
+{
+    pythonPeerLoop(state, kNumpyLas, {QString::fromStdString(files().las), ""});
+}
+BENCHMARK(BM_LasNumpyLoadtxt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+bool numpyAgrees()
+{
+    const auto run = runPythonPeer(kNumpyLas, {QString::fromStdString(files().las), "check"});
+    if (!run.ok || run.lines.size() != kCurves + 1) {
+        std::printf("numpy.loadtxt did not run: %s\n", run.error.c_str());
+        return false;
+    }
+    WellLogParser p;
+    p.setFileName(files().las);
+    bool ok = p.Valid && p.Length == kRows && run.lines[0].toInt() == kRows &&
+              p.Curves.size() == size_t(kCurves);
+    for (int32_t c = 0; ok && c < kCurves; ++c) {
+        double sum = 0.0;
+        for (int32_t r = 0; r < kRows; ++r) sum += p.Curves[size_t(c)]->Values->m_data[r];
+        const double theirs = run.lines[c + 1].toDouble();
+        if (std::fabs(sum - theirs) > 1e-9 * std::max(1.0, std::fabs(sum))) {
+            std::printf("LAS curve %d: our sum %.17g, numpy's %.17g\n", c, sum, theirs);
+            ok = false;
+        }
+    }
+    std::printf("LAS curves against numpy.loadtxt: %s\n", ok ? "the same" : "different");
+    return ok;
+}
 
 void BM_F1Read(benchmark::State& state)
 {
@@ -199,9 +249,13 @@ int main(int argc, char** argv)
     const std::vector<Ratio> ratios = {
         {"LAS read, 10 curves x 5 x 10^5 rows, vs line read of the file", "BM_LasRead/real_time",
          "BM_LasLineRead/real_time"},
+        {"LAS read, 10 curves x 5 x 10^5 rows, vs numpy.loadtxt of its data", "BM_LasRead/real_time",
+         "BM_LasNumpyLoadtxt/iterations:2/manual_time"},
         {"F1 read, 10^5 lines, vs line read of the file", "BM_F1Read/real_time", "BM_F1LineRead/real_time"},
         {"volume_import 200x200x40 from 10^6 points vs plain interpolate_local loop", "BM_VolumeImport/real_time",
          "BM_PlainInterpolateLoop/real_time"},
     };
-    return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)");
+    RatioSteps steps;
+    steps.beforeRuns = numpyAgrees;
+    return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)", steps);
 }
