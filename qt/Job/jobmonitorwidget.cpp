@@ -106,10 +106,13 @@ void JobMonitorWidget::ipc_jobupdate(std::shared_ptr<DataStore> ds)
     if (!ds || !ds->value_exists(JobInfo::PID)) return;
     const std::string pid = ds->value_get(JobInfo::PID, "");
     if (pid.empty()) return;
-    if (m_rows.find(pid) == m_rows.end()) m_rows[pid] = m_jobs->addRow();
+    auto row = m_rows.find(pid);
+    if (row == m_rows.end()) row = m_rows.emplace(pid, m_jobs->addRow()).first;
     m_records[pid] = std::move(ds);
     row_fill(pid);
-    table_show();
+    // Only this row changed: the widget writes it (or appends it) alone, which
+    // shows what the whole table would, at the cost of one row.
+    m_tableWidget->setTableRow(row->second, true);
 }
 
 void JobMonitorWidget::row_fill(const std::string& pid)

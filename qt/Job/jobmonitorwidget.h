@@ -49,7 +49,8 @@ public:
     // Writes the row of `pid` from its stored record; nothing when the id has
     // no row or no record.
     void row_fill(const std::string& pid);
-    // Hands the whole jobs table to the table widget.
+    // Hands the whole jobs table to the table widget (an update shows its
+    // row only).
     void table_show();
 
     std::shared_ptr<Table> m_jobs;

@@ -155,6 +155,15 @@ TEST(JobMonitorWidget, OneRowPerPidInTheOrderFirstHeard)
     EXPECT_EQ(w->m_rows, (std::map<std::string, int64_t>{{"4242", 0}, {"77", 1}, {"5", 2}}));
     screenshot(*w, "jobmonitor_rows");
 
+    // Updates write their row alone; "Reload table" writes the whole table
+    // and shows the same.
+    std::vector<int> widths;
+    for (int c = 0; c < JobMonitorWidget::ColumnCount; ++c) widths.push_back(w->m_tableWidget->columnWidth(c));
+    button(*w, "Reload table")->click();
+    EXPECT_EQ(shown(*w), steps.back().rows);
+    for (int c = 0; c < JobMonitorWidget::ColumnCount; ++c)
+        EXPECT_EQ(w->m_tableWidget->columnWidth(c), widths[static_cast<size_t>(c)]) << kHeaders[static_cast<size_t>(c)];
+
     // "Clear all job data" keeps the headers; the next job starts at row 0.
     button(*w, "Clear all job data")->click();
     EXPECT_EQ(headers(*w), kHeaders);
