@@ -1,6 +1,7 @@
 // The job monitor's handling of one job update while it lists 1,000 jobs,
-// against filling a table widget of the same size (12,000 items) directly in
-// the same run. Prints the ratio after the runs.
+// and its "Reload table" of all of them, against filling a table widget of
+// the same size (12,000 items) directly in the same run. Prints the ratios
+// after the runs.
 #include "bench/ratioreporter.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
@@ -78,6 +79,27 @@ void BM_JobUpdateOf1000Jobs(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(monitor.m_tableWidget->rowCount());
 }
 
+// "Reload table": every row written again and the whole table handed to the
+// table widget, as every update did before updates wrote their row alone.
+void BM_ReloadTableOf1000Jobs(benchmark::State& state)
+{
+    std::fflush(stdout);
+    const int saved = ::dup(1);
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    if (devnull >= 0) ::dup2(devnull, 1);
+    JobMonitorWidget monitor;
+    for (int j = 0; j < kJobs; ++j) monitor.ipc_jobupdate(jobRecord(j, 1 + j));
+    std::fflush(stdout);
+    if (saved >= 0) ::dup2(saved, 1);
+    if (saved >= 0) ::close(saved);
+    if (devnull >= 0) ::close(devnull);
+    for (auto _ : state) {
+        monitor.refresh();
+        benchmark::DoNotOptimize(monitor.m_tableWidget->item(0, 0));
+    }
+    state.counters["rows"] = static_cast<double>(monitor.m_tableWidget->rowCount());
+}
+
 void BM_Fill12000ItemsDirectly(benchmark::State& state)
 {
     QTableWidget widget;
@@ -113,6 +135,7 @@ bool buildCells()
 }  // namespace
 
 BENCHMARK(BM_JobUpdateOf1000Jobs)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReloadTableOf1000Jobs)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Fill12000ItemsDirectly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
@@ -131,6 +154,8 @@ int main(int argc, char** argv)
     steps.beforeRuns = [] { return buildCells(); };
     return runWithRatios(argc, argv,
                          {{"One job update with 1,000 jobs listed vs filling 12,000 table items directly",
-                           "BM_JobUpdateOf1000Jobs/real_time", "BM_Fill12000ItemsDirectly/real_time"}},
+                           "BM_JobUpdateOf1000Jobs/real_time", "BM_Fill12000ItemsDirectly/real_time"},
+                          {"\"Reload table\" of 1,000 jobs (the whole table) vs filling 12,000 table items directly",
+                           "BM_ReloadTableOf1000Jobs/real_time", "BM_Fill12000ItemsDirectly/real_time"}},
                          kRatioTitle, steps);
 }

@@ -236,6 +236,7 @@ TEST(JobMonitorWidget, KillEndsTheSelectedLocalProcessAndMarksItsRows)
                                        "Halted", "Halted", "12/28/26 05:10", "", "12.5", "0"};
     EXPECT_EQ(shown(*w).at(1), halted);
     EXPECT_EQ(shown(*w).at(0).at(JobMonitorWidget::ColStatus), "Running");
+    screenshot(*w, "jobmonitor_halted");
     // The stored record is unchanged: "Reload table" shows it again.
     button(*w, "Reload table")->click();
     EXPECT_EQ(shown(*w).at(1).at(JobMonitorWidget::ColStatus), "Running");
