@@ -2,10 +2,12 @@
 
 #include "data/Shared/table.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iostream>
 
 namespace Tarnwick {
@@ -129,6 +131,7 @@ void SimpleTableWidget::handleColClicked(int column)
 void SimpleTableWidget::setTable(std::shared_ptr<Table> table, bool rebuildHeaders, bool resizeColumns)
 {
     m_selectedRow = -1;
+    m_cellWidths.clear();
     m_table = std::move(table);
     if (!m_table) return;
     const int columns = m_table->column_count();
@@ -153,6 +156,75 @@ void SimpleTableWidget::setTable(std::shared_ptr<Table> table, bool rebuildHeade
     }
     setUpdatesEnabled(true);
     if (resizeColumns) resizeColumnsToContents();
+}
+
+void SimpleTableWidget::writeRow(int row)
+{
+    const int columns = std::min(m_table->column_count(), columnCount());
+    for (int c = 0; c < columns; ++c) {
+        const std::shared_ptr<IColumn> column = m_table->column_at(c);
+        const std::string text = column ? column->getString(static_cast<uint64_t>(row)) : std::string();
+        const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        if (QTableWidgetItem* item = this->item(row, c)) {
+            item->setText(shown);
+            continue;
+        }
+        auto* item = new QTableWidgetItem(shown);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        setItem(row, c, item);
+    }
+}
+
+void SimpleTableWidget::setTableRow(int64_t row, bool resizeColumns)
+{
+    if (!m_table) return;
+    const int columns = m_table->column_count();
+    const int64_t tableRows = m_table->row_count();
+    const int shownRows = rowCount();
+    const int precision = horizontalHeader()->resizeContentsPrecision();
+    const bool partialResize = resizeColumns && precision >= 0 && tableRows > precision;
+    if (columns != columnCount() || tableRows < shownRows || tableRows > INT32_MAX || partialResize ||
+        isSortingEnabled() || verticalHeader()->hiddenSectionCount() > 0) {
+        setTable(m_table, false, resizeColumns);
+        return;
+    }
+    const int rows = static_cast<int>(tableRows);
+    setUpdatesEnabled(false);
+    if (rows > shownRows) setRowCount(rows);
+    for (int r = shownRows; r < rows; ++r) writeRow(r);
+    if (row >= 0 && row < shownRows) writeRow(static_cast<int>(row));
+    setUpdatesEnabled(true);
+    if (!resizeColumns) return;
+
+    // As resizeColumnsToContents: per column the widest cell (one pixel more
+    // with the grid) or the header, within the header's section limits.
+    auto hint = [this](int r, int c) { return sizeHintForIndex(model()->index(r, c)).width(); };
+    std::vector<int> changed;
+    if (m_cellWidths.size() != static_cast<size_t>(columns)) {
+        m_cellWidths.assign(static_cast<size_t>(columns), std::vector<int>(static_cast<size_t>(rows), 0));
+        for (int r = 0; r < rows; ++r) changed.push_back(r);
+    } else {
+        for (int r = shownRows; r < rows; ++r) changed.push_back(r);
+        if (row >= 0 && row < shownRows) changed.push_back(static_cast<int>(row));
+    }
+    QHeaderView* header = horizontalHeader();
+    for (int c = 0; c < columns; ++c) {
+        std::vector<int>& widths = m_cellWidths[static_cast<size_t>(c)];
+        widths.resize(static_cast<size_t>(rows), 0);
+        for (const int r : changed) widths[static_cast<size_t>(r)] = hint(r, c);
+        if (header->isSectionHidden(c)) continue;
+        int content = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
+        if (showGrid()) ++content;
+        const int width = std::clamp(std::max(content, header->sectionSizeHint(c)), header->minimumSectionSize(),
+                                     header->maximumSectionSize());
+        if (header->sectionSize(c) != width) header->resizeSection(c, width);
+    }
+}
+
+void SimpleTableWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_cellWidths.clear();
+    QTableWidget::changeEvent(event);
 }
 
 // ---- TableSelectionWidget ---------------------------------------------------------------

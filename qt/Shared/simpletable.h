@@ -10,6 +10,7 @@
 #include <QTableWidget>
 
 #include <memory>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -63,9 +64,21 @@ public:
 
     // A null table keeps the cells shown.
     void setTable(std::shared_ptr<Table> table, bool rebuildHeaders, bool resizeColumns);
+    // Shows row `row` of the kept table again, and the rows it gained since it
+    // was shown, leaving the other cells (and the selection) alone: for a
+    // table whose other rows are unchanged, the same view as
+    // setTable(m_table, false, resizeColumns) at a cost of one row. Column
+    // widths come from width hints of the cells kept since the first such
+    // call. Whole setTable instead when the columns differ, rows were
+    // removed, rows are hidden or sorted, or column resizing would read only
+    // part of the rows (more than the header's resizeContentsPrecision).
+    void setTableRow(int64_t row, bool resizeColumns);
 
     std::shared_ptr<Table> m_table;
     int m_selectedRow = -1;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 Q_SIGNALS:
     void columnHeaderClicked(int column);
@@ -74,6 +87,13 @@ Q_SIGNALS:
 public Q_SLOTS:
     void handleItemClicked(QTableWidgetItem* item);
     void handleColClicked(int column);
+
+private:
+    // Writes the cells of one row (rows beyond the widget's are not).
+    void writeRow(int row);
+    // Width hints of the cells, [column][row]; empty until setTableRow needs
+    // them, emptied by setTable and by font or style changes.
+    std::vector<std::vector<int>> m_cellWidths;
 };
 
 // A titled list of every value of the kept table's row nearest to a map

@@ -32,7 +32,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <mutex>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <csignal>
+#include <sys/types.h>
+#endif
 
 namespace Tarnwick {
 
@@ -493,6 +504,50 @@ void Tools_Qt::launchProgram_set(const QString& program)
 {
     std::lock_guard<std::mutex> lock(launchMutex());
     programOverride() = program;
+}
+
+namespace {
+
+std::atomic<Tools_Qt::ProcessKillCall>& processKillOverride()
+{
+    static std::atomic<Tools_Qt::ProcessKillCall> call{nullptr};
+    return call;
+}
+
+bool systemKill(int64_t pid)
+{
+#ifdef Q_OS_WIN
+    HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+    if (!process) return false;
+    const bool ended = ::TerminateProcess(process, 1) != 0;
+    ::CloseHandle(process);
+    return ended;
+#else
+    return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
+#endif
+}
+
+}  // namespace
+
+bool Tools_Qt::process_kill(int64_t pid)
+{
+#ifdef Q_OS_WIN
+    const int64_t largest = std::numeric_limits<DWORD>::max();
+#else
+    const int64_t largest = std::numeric_limits<pid_t>::max();
+#endif
+    // A wider id would be cut down to the system's type, perhaps to 0 or -1.
+    if (pid < 1 || pid > largest) {
+        reportAt("bad process id", __LINE__);
+        return false;
+    }
+    const ProcessKillCall call = processKillOverride().load();
+    return call ? call(pid) : systemKill(pid);
+}
+
+void Tools_Qt::process_kill_set(ProcessKillCall call)
+{
+    processKillOverride().store(call);
 }
 
 void Tools_Qt::placeholder_fill(QWidget* widget, const QString& title)

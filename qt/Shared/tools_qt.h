@@ -135,6 +135,19 @@ bool launchSingleCPU(const std::shared_ptr<DataStore>& record);
 // executable. Tests start a stand-in.
 void launchProgram_set(const QString& program);
 
+// Ends the local process of this id at once by a system call (SIGKILL;
+// TerminateProcess on Windows), never through a shell. Ids below 1 are
+// refused with a report, since 0 and negative ids name process groups or
+// every process the user may signal, and so are ids the system's process-id
+// type cannot hold. True when the process was signalled.
+bool process_kill(int64_t pid);
+
+// The system call that process_kill makes for an accepted id; null (the
+// default) means the real one. Tests record instead, so that an id the call
+// should have refused never reaches the system.
+using ProcessKillCall = bool (*)(int64_t pid);
+void process_kill_set(ProcessKillCall call);
+
 // The contents of a tool window whose tool this build does not hold yet: the
 // tool's title and a line saying so, centred in a layout of the widget.
 void placeholder_fill(QWidget* widget, const QString& title);

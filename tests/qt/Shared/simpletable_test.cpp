@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using namespace Tarnwick;
 
 namespace {
@@ -176,4 +180,88 @@ TEST(SimpleTableWidget, AsAUserSeesIt)
     if (const char* dir = std::getenv("VELMORA_SAVE_DRAWINGS")) image.save(QDir(dir).filePath("f71-simple-table.png"));
     EXPECT_EQ(widget.item(5, 3)->text(), "Line 7 / 106");
     EXPECT_GT(widget.columnWidth(3), widget.columnWidth(0) / 2);
+}
+
+namespace {
+
+struct View {
+    std::vector<std::string> cells;
+    std::vector<int> widths;
+    bool operator==(const View& o) const { return cells == o.cells && widths == o.widths; }
+};
+
+View viewOf(SimpleTableWidget& w)
+{
+    View v;
+    for (int r = 0; r < w.rowCount(); ++r)
+        for (int c = 0; c < w.columnCount(); ++c) v.cells.push_back(w.item(r, c) ? w.item(r, c)->text().toStdString() : "-");
+    for (int c = 0; c < w.columnCount(); ++c) v.widths.push_back(w.columnWidth(c));
+    return v;
+}
+
+}  // namespace
+
+// After each change of one row, or rows appended, the row refresh shows the
+// cells and column widths that a whole refresh shows:
+// columns widen and shrink again, and a long header keeps its column wide.
+TEST(SimpleTableWidget, RowRefreshShowsWhatAWholeRefreshShows)
+{
+    auto table = std::make_shared<Table>("Jobs", 40);
+    const int name = table->column_add("Name", 7);
+    const int state = table->column_add("A header longer than any cell", 7);
+    const int count = table->column_add("Count", 3);
+    for (int r = 0; r < 40; ++r) {
+        table->putString(r, name, "job " + std::to_string(r));
+        table->putString(r, state, "ok");
+        table->putInt64(r, count, r);
+    }
+    // The widget under test and one that is given the whole table each time,
+    // both shown and smaller than the table, so that most rows are out of
+    // sight.
+    SimpleTableWidget widget;
+    SimpleTableWidget whole;
+    for (SimpleTableWidget* w : {&widget, &whole}) {
+        w->setTable(table, true, true);
+        w->resize(300, 200);
+        w->show();
+    }
+    QApplication::processEvents();
+
+    struct Step {
+        const char* what;
+        std::function<int64_t()> change;  // the row to refresh
+    };
+    const std::vector<Step> steps = {
+        {"unchanged", [&] { return 3; }},
+        {"wider", [&] { table->putString(7, name, "a much longer job name than the others"); return 7; }},
+        {"out of sight wider", [&] { table->putString(39, state, "ok, and a longer state text than the header"); return 39; }},
+        {"shrinks back", [&] { table->putString(7, name, "job 7"); return 7; }},
+        {"empty", [&] { table->putString(0, name, ""); return 0; }},
+        {"appended", [&] {
+             const int64_t r = table->addRow();
+             table->putString(r, name, "a new job with a long name, wider still");
+             table->putInt64(r, count, 123456789);
+             return int64_t(-1);
+         }},
+        {"two appended", [&] {
+             for (int i = 0; i < 2; ++i) table->putString(table->addRow(), name, "j");
+             return int64_t(5);
+         }},
+    };
+    for (const Step& step : steps) {
+        widget.setTableRow(step.change(), true);
+        whole.setTable(table, false, true);
+        EXPECT_TRUE(viewOf(widget) == viewOf(whole)) << step.what;
+        EXPECT_EQ(widget.rowCount(), table->row_count()) << step.what;
+    }
+    EXPECT_GT(widget.columnWidth(0), widget.columnWidth(2));
+
+    // Fewer rows than shown, or other columns: the whole table is shown.
+    table->set_row_count(10);
+    widget.setTableRow(2, true);
+    EXPECT_EQ(widget.rowCount(), 10);
+    table->column_add("Extra", 7);
+    widget.setTableRow(2, true);
+    EXPECT_EQ(widget.columnCount(), 4);
+    EXPECT_EQ(widget.horizontalHeaderItem(3)->text(), "Extra");
 }

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -206,6 +207,43 @@ TEST(Tools_Qt, SegyDictionaryButtonStartsTheEditorWithAnEmptyRecord)
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->value_keys().empty());
     EXPECT_TRUE(record->tree_keys().empty());
+}
+
+namespace {
+
+std::vector<int64_t> g_killCalls;
+bool recordKillCall(int64_t pid)
+{
+    g_killCalls.push_back(pid);
+    return true;
+}
+
+}  // namespace
+
+// Ids that would signal a process group or every process (also after being
+// cut down to the system's id type) never reach the system call.
+TEST(Tools_Qt, ProcessKillRefusesIdsOfGroupsAndEndsAChild)
+{
+    g_killCalls.clear();
+    Tools_Qt::process_kill_set(&recordKillCall);
+    const std::vector<int64_t> refused = {0,           -1, -4242, std::numeric_limits<int64_t>::min(),
+                                          int64_t(1) << 32, (int64_t(1) << 32) - 1, std::numeric_limits<int64_t>::max()};
+    for (const int64_t pid : refused) {
+        Tarnwick::Test::Reports reports;
+        EXPECT_FALSE(Tools_Qt::process_kill(pid)) << pid;
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{"bad process id"}) << pid;
+    }
+    EXPECT_TRUE(g_killCalls.empty());
+    EXPECT_TRUE(Tools_Qt::process_kill(4242));
+    EXPECT_EQ(g_killCalls, std::vector<int64_t>{4242});
+    Tools_Qt::process_kill_set(nullptr);
+
+    QProcess child;
+    child.start("sleep", {"60"});
+    ASSERT_TRUE(child.waitForStarted());
+    EXPECT_TRUE(Tools_Qt::process_kill(child.processId()));
+    ASSERT_TRUE(child.waitForFinished(5000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 }
 
 // ---- numbers typed into line edits ---------------------------------------------
