@@ -357,20 +357,10 @@ void StreamItemSequence::read(Buffer& b)
         m_recordOk = false;
     };
     for (int32_t k = 0; k < count; ++k) {
-        const uint64_t at = b.position();
-        if (b.remaining() < 8 || b.getInt32At(at) != Buffer::kStringMagic) return bad(k, "no class name");
-        const int32_t length = b.getInt32At(at + 4);
-        if (length < 0 || static_cast<uint64_t>(length) > b.remaining() - 8) return bad(k, "bad class name length");
-        const std::string className = b.getStdString();
-        const uint64_t optionsAt = b.position();
-        if (b.remaining() < 8 || b.getInt32At(optionsAt) != DataStore::kMagic ||
-            b.getInt32At(optionsAt + 4) != DataStore::kVersion)
-            return bad(k, "no options record for " + className);
-        bool ok = false;
-        // The reader of outside input reports nothing itself: one report here.
-        std::shared_ptr<Buffer> view(std::shared_ptr<Buffer>(), &b);
-        auto options = DataStore::read_untrusted(view, ok);
-        if (!ok) return bad(k, "bad options record for " + className);
+        std::string className;
+        std::shared_ptr<DataStore> options;
+        std::string problem;
+        if (!readEntry(b, className, options, problem)) return bad(k, problem);
         auto item = makeItem(className, m_shared, options);
         if (!item) {
             std::cout << "StreamItemSequence::StreamItemSequence skipped item "
@@ -380,6 +370,34 @@ void StreamItemSequence::read(Buffer& b)
         }
         m_items.push_back(std::move(item));
     }
+}
+
+bool StreamItemSequence::readEntry(Buffer& b, std::string& className, std::shared_ptr<DataStore>& options,
+                                   std::string& problem)
+{
+    const uint64_t at = b.position();
+    if (b.remaining() < 8 || b.getInt32At(at) != Buffer::kStringMagic) {
+        problem = "no class name";
+        return false;
+    }
+    const int32_t length = b.getInt32At(at + 4);
+    if (length < 0 || static_cast<uint64_t>(length) > b.remaining() - 8) {
+        problem = "bad class name length";
+        return false;
+    }
+    className = b.getStdString();
+    const uint64_t optionsAt = b.position();
+    if (b.remaining() < 8 || b.getInt32At(optionsAt) != DataStore::kMagic ||
+        b.getInt32At(optionsAt + 4) != DataStore::kVersion) {
+        problem = "no options record for " + className;
+        return false;
+    }
+    bool ok = false;
+    // The reader of outside input reports nothing itself: the caller reports.
+    std::shared_ptr<Buffer> view(std::shared_ptr<Buffer>(), &b);
+    options = DataStore::read_untrusted(view, ok);
+    if (!ok) problem = "bad options record for " + className;
+    return ok;
 }
 
 std::shared_ptr<StreamItem> StreamItemSequence::makeItem(const std::string& className,

@@ -330,6 +330,12 @@ public:
     // short inside an item).
     bool record_ok() const { return m_recordOk; }
 
+    // Reads one (class name, options record) entry of a stream record or a
+    // stream file at the buffer's cursor, checked against the bytes left.
+    // False with what is wrong in `problem` for a damaged entry; nothing is
+    // reported here.
+    static bool readEntry(Buffer& b, std::string& className, std::shared_ptr<DataStore>& options,
+                          std::string& problem);
     // Writes a stream record of the given (class name, options) items at the
     // buffer's cursor, then sets the cursor to 0.
     static void writeRecord(const std::shared_ptr<Buffer>& buffer,

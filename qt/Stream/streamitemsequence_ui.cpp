@@ -140,19 +140,10 @@ void StreamItemSequence_UI::readItemList(const std::shared_ptr<Buffer>& buffer,
                        ": " + what);
     };
     for (int32_t k = 0; k < total; ++k) {
-        const uint64_t at = b.position();
-        if (b.remaining() < 8 || b.getInt32At(at) != Buffer::kStringMagic) return bad(k, "no class name");
-        const int32_t length = b.getInt32At(at + 4);
-        if (length < 0 || static_cast<uint64_t>(length) > b.remaining() - 8) return bad(k, "bad class name length");
-        const std::string className = b.getStdString();
-        const uint64_t optionsAt = b.position();
-        if (b.remaining() < 8 || b.getInt32At(optionsAt) != DataStore::kMagic ||
-            b.getInt32At(optionsAt + 4) != DataStore::kVersion)
-            return bad(k, "no options record for " + className);
-        bool ok = false;
-        // The reader of outside input reports nothing itself: one report here.
-        auto options = DataStore::read_untrusted(buffer, ok);
-        if (!ok) return bad(k, "bad options record for " + className);
+        std::string className;
+        std::shared_ptr<DataStore> options;
+        std::string problem;
+        if (!StreamItemSequence::readEntry(b, className, options, problem)) return bad(k, problem);
         append(registry->createByClassName(className, options));
     }
 }
