@@ -48,6 +48,8 @@ DelatXDeltaYPickerWidget::DelatXDeltaYPickerWidget(const std::shared_ptr<Program
     m_binMarker->m_inOverlay = true;
     m_binMarker->m_connect = false;
     buildFrame();
+    // The cursor's offset and azimuth stand out from the smaller panel font.
+    Tools_Qt::adjustFontSize(m_foldLabel, 2, false);
     connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_dxdy_created, this,
             &DelatXDeltaYPickerWidget::ipc_dxdy_created);
 }

@@ -432,3 +432,67 @@ TEST(DelatXDeltaYPickerWidget, MergeSignalsReachEveryGatherOfEveryWindow)
     EXPECT_EQ(b.m_wiggles->m_selectedShotID, 1001);
     EXPECT_EQ(b.m_wiggles->m_selectedStationID, 2002);
 }
+
+TEST(DelatXDeltaYPickerWidget, KeysPickSelectAndKillOnTheDrawnGather)
+{
+    BinMerge m("DxDyKeys");
+    DelatXDeltaYPickerWidget a(m.merge, 1, 1);
+    DelatXDeltaYPickerWidget b(m.merge, 2, 1);
+    for (auto* w : {&a, &b}) {
+        w->m_chkUseGuideLine->setChecked(false);
+        clickFold(*w, 100, -200);
+    }
+    auto bind = [&a](int letter, const char* action) {
+        ComboStringList* combo = a.m_hotKeys->m_keyCombos[static_cast<size_t>(letter - Qt::Key_A)];
+        combo->setCurrentText(action);
+        ASSERT_EQ(combo->currentText(), action);
+        Q_EMIT combo->currentChanged();
+    };
+    bind(Qt::Key_A, "Add picks nearest time 0");
+    bind(Qt::Key_K, "Kill trace");
+    a.m_hotKeys->m_combo_event->setCurrentText("Peak");
+    Q_EMIT a.m_hotKeys->m_combo_event->currentChanged();
+
+    // Drawn: the wiggles lay the traces out.
+    a.resize(1400, 900);
+    a.show();
+    QApplication::processEvents();
+    a.m_plot->refresh();
+    a.loadPlot();
+    a.grab();
+    const auto shown = a.m_displayGather;
+    ASSERT_TRUE(shown->getTrace(0, false)->m_displayed);
+
+    // Each drawn trace is picked at its peak (sample 25 of 4 ms), and the
+    // picks reach the other window's four gathers.
+    a.m_keyClick->WorldY = 0.0;
+    pressKey(a, Qt::Key_A);
+    ASSERT_EQ(m.dataset->m_savedColumns, (std::vector<std::string>{"Pick_User"}));
+    for (int32_t i = 0; i < shown->traceCount(); ++i) {
+        EXPECT_NEAR(shown->getHeader(i, Hdr::Trace, Hdr::Pick_User), 100.0, 2.0) << i;
+        for (const auto& g : {b.m_displayGather, b.m_binGather, b.m_inputGather, b.m_selectionGather})
+            EXPECT_DOUBLE_EQ(g->getHeader(i, Hdr::Trace, Hdr::Pick_User),
+                             shown->getHeader(i, Hdr::Trace, Hdr::Pick_User));
+    }
+
+    // Escape selects the trace under the cursor in every window of the merge.
+    auto t2 = shown->getTrace(2, false);
+    const int64_t shot = static_cast<int64_t>(shown->getHeader(2, Hdr::Trace, Hdr::ShotID));
+    const int64_t station = static_cast<int64_t>(shown->getHeader(2, Hdr::Trace, Hdr::StationID));
+    a.m_keyClick->WorldX = t2->m_displayPosition;
+    pressKey(a, Qt::Key_Escape);
+    EXPECT_EQ(m.merge->m_selectedShot, shot);
+    EXPECT_EQ(m.merge->m_selectedStation, station);
+    EXPECT_EQ(b.m_wiggles->m_selectedShotID, shot);
+
+    // "Kill trace" kills that one trace through the merge.
+    const int64_t counter = static_cast<int64_t>(shown->getHeader(2, Hdr::Trace, Hdr::Counter));
+    testing::internal::CaptureStdout();
+    pressKey(a, Qt::Key_K);
+    testing::internal::GetCapturedStdout();
+    for (const auto& g : {b.m_binGather, a.m_binGather}) {
+        for (int32_t i = 0; i < g->traceCount(); ++i)
+            EXPECT_EQ(g->getHeader(i, Hdr::Trace, Hdr::Killed),
+                      static_cast<int64_t>(g->getHeader(i, Hdr::Trace, Hdr::Counter)) == counter ? 1.0 : 0.0);
+    }
+}
