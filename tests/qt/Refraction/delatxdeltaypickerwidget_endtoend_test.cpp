@@ -1,0 +1,66 @@
+// End to end: "New binning" starts the real DX/DY sort as a child of the
+// program; its sort-created message comes back over loopback UDP, the window
+// lists the new binning and loads a bin of it.
+#include "qt/Refraction/delatxdeltaypickerwidget.h"
+
+#include "data/Gather/gather.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/deltax_deltay_sort.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/tools_qt.h"
+#include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/data/ProgramLogic/ipc_testsupport.h"
+#include "tests/qt/MergeManager/pickmerge_testing.h"
+
+#include <QCheckBox>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+TEST(DelatXDeltaYPickerWidgetEndToEnd, NewBinningRunsTheSortAndTheWindowLoadsItsBins)
+{
+    testing::internal::CaptureStdout();
+    PickMerge made("E2E_DxDy");
+    DelatXDeltaYPickerWidget w(made.m_merge, 1, 1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(w.m_comboBinning->count(), 0);
+
+    ScriptedAskScope ask;
+    DialogScript script;
+    script.then(nullptr);
+    Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
+    testing::internal::CaptureStdout();
+    w.newBinning();
+    Tools_Qt::launchProgram_set(QString());
+    const bool listed = waitUntil([&] { return w.m_comboBinning->count() > 0; }, 60000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(listed) << "no binning within a minute: " << out;
+    EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{"DX/DY sort / DX/DY Sort running as a batch job. \n"
+                                                          "Run time is roughly 1 hour per 60 million traces"}));
+    EXPECT_EQ(w.m_comboBinning->itemText(0).toStdString(), "binsize_100____offset_5000");
+    ASSERT_TRUE(w.m_sortMap);
+    EXPECT_EQ(w.m_sortMap->m_binSize, 100);
+
+    // Every cell of the fold map loads as many traces as it counts.
+    w.m_chkUseGuideLine->setChecked(false);
+    int64_t total = 0;
+    for (const auto& [cell, fold] : w.m_sortMap->m_fold) {
+        if (fold <= 0) continue;
+        testing::internal::CaptureStdout();
+        w.loadBin(cell.first * 100.0, cell.second * 100.0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(w.m_binGather);
+        EXPECT_EQ(w.m_binGather->traceCount(), fold) << cell.first << " " << cell.second;
+        ASSERT_TRUE(w.m_displayGather);
+        EXPECT_EQ(w.m_displayGather->traceCount(), fold);
+        total += fold;
+    }
+    EXPECT_EQ(total, 6);
+}
