@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -21,6 +22,51 @@ const char* kSource = "data/Shared/workerpool";
 
 thread_local bool t_onWorker = false;
 
+// How long an idle worker, or a caller waiting for its helpers, keeps looking
+// before it sleeps: kernels call parallel_for gather after gather with a few
+// tens of microseconds between calls, and a sleeping thread takes a system
+// call to wake and longer to run again on a busy machine.
+constexpr auto kSpin = std::chrono::microseconds(200);
+
+// Polls `done` until it holds or kSpin has passed; true when it holds.
+template <typename Done>
+bool spinUntil(const Done& done)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int k = 0; k < 64; ++k) {
+            if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
+// The pool's lock: held for a few instructions at a time, but by up to every
+// worker at once when a job is posted or finishes, so a thread that finds
+// it taken retries for a moment before it sleeps in the kernel (a thread
+// woken from there takes far longer than the lock is held).
+class PoolMutex {
+public:
+    void lock()
+    {
+        for (int k = 0; k < 256; ++k) {
+            if (m_mutex.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        m_mutex.lock();
+    }
+    bool try_lock() { return m_mutex.try_lock(); }
+    void unlock() { m_mutex.unlock(); }
+
+private:
+    std::mutex m_mutex;
+};
+
 // One call of parallel_for, on its caller's stack. `next` is the next index
 // to hand out; the other members are guarded by the pool's mutex.
 struct Job {
@@ -29,19 +75,24 @@ struct Job {
     std::atomic<int64_t> next{0};
     unsigned helpersWanted = 0;
     unsigned helpersJoined = 0;
-    unsigned active = 0;
+    // Changed under the pool's mutex; read without it by a spinning caller.
+    std::atomic<unsigned> active{0};
     std::exception_ptr error;
-    std::condition_variable done;
+    std::condition_variable_any done;
 };
 
 }  // namespace
 
 struct WorkerPool::State {
     unsigned limit = 0;
-    mutable std::mutex mutex;
-    std::condition_variable wake;
+    mutable PoolMutex mutex;
+    std::condition_variable_any wake;
     std::vector<Job*> jobs;
     bool stopping = false;
+    // Threads waiting on `wake`.
+    unsigned sleeping = 0;
+    // Counts the jobs posted, for the workers that spin instead of sleeping.
+    std::atomic<uint64_t> posted{0};
     // Guards `threads` and `failureReported`; never taken under `mutex`.
     std::mutex growMutex;
     std::vector<std::thread> threads;
@@ -67,7 +118,7 @@ struct WorkerPool::State {
             }
         } catch (...) {
             job.next.store(job.count, std::memory_order_relaxed);
-            std::lock_guard<std::mutex> lock(mutex);
+            std::lock_guard<PoolMutex> lock(mutex);
             if (!job.error) job.error = std::current_exception();
         }
     }
@@ -75,10 +126,25 @@ struct WorkerPool::State {
     void run()
     {
         t_onWorker = true;
-        std::unique_lock<std::mutex> lock(mutex);
+        std::unique_lock<PoolMutex> lock(mutex);
         for (;;) {
-            Job* job = nullptr;
-            wake.wait(lock, [&] { return stopping || (job = joinable()) != nullptr; });
+            Job* job = joinable();
+            // Spin while jobs keep coming (another job's post ends the spin
+            // too, though this thread may find it fully staffed), and sleep
+            // only after kSpin without one.
+            while (!job && !stopping) {
+                const uint64_t seen = posted.load(std::memory_order_acquire);
+                lock.unlock();
+                const bool changed = spinUntil([&] { return posted.load(std::memory_order_relaxed) != seen; });
+                lock.lock();
+                job = joinable();
+                if (!changed) break;
+            }
+            if (!job && !stopping) {
+                ++sleeping;
+                wake.wait(lock, [&] { return stopping || (job = joinable()) != nullptr; });
+                --sleeping;
+            }
             if (stopping) return;
             ++job->helpersJoined;
             ++job->active;
@@ -134,8 +200,9 @@ WorkerPool::WorkerPool(unsigned threads) : m_state(std::make_unique<State>())
 WorkerPool::~WorkerPool()
 {
     {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
+        std::lock_guard<PoolMutex> lock(m_state->mutex);
         m_state->stopping = true;
+        m_state->posted.fetch_add(1, std::memory_order_release);
     }
     m_state->wake.notify_all();
     std::lock_guard<std::mutex> lock(m_state->growMutex);
@@ -173,18 +240,28 @@ void WorkerPool::parallel_for(int64_t count, const std::function<void(int64_t)>&
     job.fn = &fn;
     job.count = count;
     job.helpersWanted = wanted - 1;
+    unsigned sleeping = 0;
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::lock_guard<PoolMutex> lock(s.mutex);
         s.jobs.push_back(&job);
+        s.posted.fetch_add(1, std::memory_order_release);
+        sleeping = s.sleeping;
     }
-    if (job.helpersWanted == 1)
-        s.wake.notify_one();
-    else
+    // Spinning workers see the job without a wake-up; wake only as many
+    // sleeping ones as the job can use.
+    if (sleeping > job.helpersWanted)
+        for (unsigned k = 0; k < job.helpersWanted; ++k) s.wake.notify_one();
+    else if (sleeping > 0)
         s.wake.notify_all();
     s.work(job);
-    std::unique_lock<std::mutex> lock(s.mutex);
-    s.jobs.erase(std::find(s.jobs.begin(), s.jobs.end(), &job));
-    job.done.wait(lock, [&] { return job.active == 0; });
+    {
+        std::lock_guard<PoolMutex> lock(s.mutex);
+        s.jobs.erase(std::find(s.jobs.begin(), s.jobs.end(), &job));
+    }
+    // The helpers still running finish soon after the caller, as a rule.
+    spinUntil([&] { return job.active.load(std::memory_order_acquire) == 0; });
+    std::unique_lock<PoolMutex> lock(s.mutex);
+    job.done.wait(lock, [&] { return job.active.load(std::memory_order_relaxed) == 0; });
     const std::exception_ptr error = job.error;
     lock.unlock();
     if (error) std::rethrow_exception(error);
