@@ -237,11 +237,24 @@ void Moveout_Array::thread_PrepareThreadList(const std::shared_ptr<Gather>& gath
     m_traceInterval.resize(count);
     m_traceOffset.resize(count);
     m_traceAzimuth.resize(count);
+    m_tracePending.assign(count, 0);
     {
         // The traces are read on the pool, a block at a time, with the
         // gather's list held as `getTrace` holds it.
         std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
         const auto& list = gather->m_traceList;
+        const auto take = [&](size_t k, const std::shared_ptr<Trace>& trace,
+                              const std::shared_ptr<Array_Float_1D>& samples) {
+            if (!samples || samples->length == 0) {
+                m_traceSamples[k].reset();
+                return;
+            }
+            m_traceSamples[k] = samples;
+            m_traceStart[k] = trace->m_startTime + trace->m_timeShift;
+            m_traceInterval[k] = trace->m_sampleInterval;
+            m_traceOffset[k] = headerOr0(trace, offsetSlot);
+            m_traceAzimuth[k] = headerOr0(trace, azimuthSlot);
+        };
         const int64_t blocks = (traces + kTraceBlock - 1) / kTraceBlock;
         WorkerPool::instance().parallel_for(
             blocks,
@@ -251,19 +264,18 @@ void Moveout_Array::thread_PrepareThreadList(const std::shared_ptr<Gather>& gath
                 for (int32_t i = first; i < last; ++i) {
                     const size_t k = static_cast<size_t>(i);
                     const std::shared_ptr<Trace>& trace = list[k];
-                    auto samples = trace ? trace->getSamples() : nullptr;
-                    if (!samples || samples->length == 0) {
-                        m_traceSamples[k].reset();
+                    if (trace && !trace->m_workingSamples) {
+                        // Prepared below on this thread alone: a trace may
+                        // stand in the list more than once.
+                        m_tracePending[k] = 1;
                         continue;
                     }
-                    m_traceSamples[k] = std::move(samples);
-                    m_traceStart[k] = trace->m_startTime + trace->m_timeShift;
-                    m_traceInterval[k] = trace->m_sampleInterval;
-                    m_traceOffset[k] = headerOr0(trace, offsetSlot);
-                    m_traceAzimuth[k] = headerOr0(trace, azimuthSlot);
+                    take(k, trace, trace ? trace->m_workingSamples : nullptr);
                 }
             },
             m_workerCount > 0 ? m_workerCount : 0u);
+        for (size_t k = 0; k < count; ++k)
+            if (m_tracePending[k]) take(k, list[k], list[k]->getSamples());
     }
     // Trace i goes to worker i mod n; the rows of worker w follow those of
     // the workers before it, in trace order.

@@ -203,6 +203,9 @@ private:
 
     // The first row of each worker, and the row count at the end.
     std::vector<int32_t> m_firstRow;
+    // Per trace: 1 where the working samples are prepared after the pool's
+    // pass, on the calling thread.
+    std::vector<uint8_t> m_tracePending;
     // Moveouts of the pool indices for the bodies whose rows are handed out
     // one by one.
     std::vector<std::shared_ptr<Moveout>> m_scratch;

@@ -237,6 +237,11 @@ TEST(MoveoutArray, RowsDoNotDependOnTheWorkerCount)
         t->setSamples(n, x.data(), true);
         t->m_sampleInterval = 4.0f;
         t->setHeader(slot, 40.0 + 55.0 * i);
+        // Working samples made on first use, with the polarity.
+        if (i == 5) {
+            t->m_polarity = -1;
+            t->m_workingSamples.reset();
+        }
     }
     auto v = std::make_shared<Array_Float_1D>(n);
     auto eta = std::make_shared<Array_Float_1D>(n);
