@@ -28,11 +28,14 @@ thread_local bool t_onWorker = false;
 // call to wake and longer to run again on a busy machine.
 constexpr auto kSpin = std::chrono::microseconds(200);
 
-// Polls `done` until it holds or kSpin has passed; true when it holds.
+// How long a thread retries the pool's lock before it sleeps on it.
+constexpr auto kLockSpin = std::chrono::microseconds(20);
+
+// Polls `done` until it holds or `spin` has passed; true when it holds.
 template <typename Done>
-bool spinUntil(const Done& done)
+bool spinUntil(const Done& done, std::chrono::microseconds spin = kSpin)
 {
-    const auto until = std::chrono::steady_clock::now() + kSpin;
+    const auto until = std::chrono::steady_clock::now() + spin;
     for (;;) {
         for (int k = 0; k < 64; ++k) {
             if (done()) return true;
@@ -44,28 +47,15 @@ bool spinUntil(const Done& done)
     }
 }
 
-// The pool's lock: held for a few instructions at a time, but by up to every
-// worker at once when a job is posted or finishes, so a thread that finds
-// it taken retries for a moment before it sleeps in the kernel (a thread
-// woken from there takes far longer than the lock is held).
-class PoolMutex {
-public:
-    void lock()
-    {
-        for (int k = 0; k < 256; ++k) {
-            if (m_mutex.try_lock()) return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        m_mutex.lock();
-    }
-    bool try_lock() { return m_mutex.try_lock(); }
-    void unlock() { m_mutex.unlock(); }
-
-private:
-    std::mutex m_mutex;
-};
+// Takes the pool's lock. It is held for a few instructions at a time, but
+// by up to every worker at once when a job is posted or finishes, so a
+// thread that finds it taken retries for a moment before it sleeps in the
+// kernel (a thread woken from there takes far longer than the lock is held).
+void lockPatiently(std::unique_lock<std::mutex>& lock)
+{
+    if (lock.try_lock() || spinUntil([&lock] { return lock.try_lock(); }, kLockSpin)) return;
+    lock.lock();
+}
 
 // One call of parallel_for, on its caller's stack. `next` is the next index
 // to hand out; the other members are guarded by the pool's mutex.
@@ -78,19 +68,22 @@ struct Job {
     // Changed under the pool's mutex; read without it by a spinning caller.
     std::atomic<unsigned> active{0};
     std::exception_ptr error;
-    std::condition_variable_any done;
+    std::condition_variable done;
 };
 
 }  // namespace
 
 struct WorkerPool::State {
     unsigned limit = 0;
-    mutable PoolMutex mutex;
-    std::condition_variable_any wake;
+    mutable std::mutex mutex;
+    std::condition_variable wake;
     std::vector<Job*> jobs;
     bool stopping = false;
-    // Threads waiting on `wake`.
+    // Threads waiting on `wake`, and threads looking out for a job.
     unsigned sleeping = 0;
+    unsigned spinning = 0;
+    // The helpers the latest job wanted.
+    unsigned lastWanted = 0;
     // Counts the jobs posted, for the workers that spin instead of sleeping.
     std::atomic<uint64_t> posted{0};
     // Guards `threads` and `failureReported`; never taken under `mutex`.
@@ -118,7 +111,7 @@ struct WorkerPool::State {
             }
         } catch (...) {
             job.next.store(job.count, std::memory_order_relaxed);
-            std::lock_guard<PoolMutex> lock(mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             if (!job.error) job.error = std::current_exception();
         }
     }
@@ -126,19 +119,24 @@ struct WorkerPool::State {
     void run()
     {
         t_onWorker = true;
-        std::unique_lock<PoolMutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+        lockPatiently(lock);
         for (;;) {
             Job* job = joinable();
-            // Spin while jobs keep coming (another job's post ends the spin
-            // too, though this thread may find it fully staffed), and sleep
-            // only after kSpin without one.
+            // Look out for the next job for a moment. A thread sleeps when
+            // none comes, or when it finds no place in one that did not
+            // want every thread, so that threads the jobs do not need take
+            // no processor time from the others; one that missed a job
+            // wanting them all (its indices were gone first) looks on.
             while (!job && !stopping) {
                 const uint64_t seen = posted.load(std::memory_order_acquire);
+                ++spinning;
                 lock.unlock();
-                const bool changed = spinUntil([&] { return posted.load(std::memory_order_relaxed) != seen; });
-                lock.lock();
+                const bool came = spinUntil([&] { return posted.load(std::memory_order_relaxed) != seen; });
+                lockPatiently(lock);
+                --spinning;
                 job = joinable();
-                if (!changed) break;
+                if (!came || lastWanted < started.load(std::memory_order_relaxed)) break;
             }
             if (!job && !stopping) {
                 ++sleeping;
@@ -150,7 +148,7 @@ struct WorkerPool::State {
             ++job->active;
             lock.unlock();
             work(*job);
-            lock.lock();
+            lockPatiently(lock);
             // The caller cannot leave before it holds the mutex again.
             if (--job->active == 0) job->done.notify_all();
         }
@@ -200,7 +198,7 @@ WorkerPool::WorkerPool(unsigned threads) : m_state(std::make_unique<State>())
 WorkerPool::~WorkerPool()
 {
     {
-        std::lock_guard<PoolMutex> lock(m_state->mutex);
+        std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->stopping = true;
         m_state->posted.fetch_add(1, std::memory_order_release);
     }
@@ -241,26 +239,33 @@ void WorkerPool::parallel_for(int64_t count, const std::function<void(int64_t)>&
     job.count = count;
     job.helpersWanted = wanted - 1;
     unsigned sleeping = 0;
+    unsigned spinning = 0;
     {
-        std::lock_guard<PoolMutex> lock(s.mutex);
+        std::unique_lock<std::mutex> lock(s.mutex, std::defer_lock);
+        lockPatiently(lock);
         s.jobs.push_back(&job);
         s.posted.fetch_add(1, std::memory_order_release);
+        s.lastWanted = job.helpersWanted;
         sleeping = s.sleeping;
+        spinning = s.spinning;
     }
-    // Spinning workers see the job without a wake-up; wake only as many
-    // sleeping ones as the job can use.
-    if (sleeping > job.helpersWanted)
-        for (unsigned k = 0; k < job.helpersWanted; ++k) s.wake.notify_one();
-    else if (sleeping > 0)
+    // The threads looking out see the job without a wake-up; wake only as
+    // many sleeping ones as the job can use besides them.
+    const unsigned wakes = job.helpersWanted > spinning ? std::min(job.helpersWanted - spinning, sleeping) : 0;
+    if (wakes == sleeping && wakes > 0)
         s.wake.notify_all();
+    else
+        for (unsigned k = 0; k < wakes; ++k) s.wake.notify_one();
     s.work(job);
     {
-        std::lock_guard<PoolMutex> lock(s.mutex);
+        std::unique_lock<std::mutex> lock(s.mutex, std::defer_lock);
+        lockPatiently(lock);
         s.jobs.erase(std::find(s.jobs.begin(), s.jobs.end(), &job));
     }
     // The helpers still running finish soon after the caller, as a rule.
     spinUntil([&] { return job.active.load(std::memory_order_acquire) == 0; });
-    std::unique_lock<PoolMutex> lock(s.mutex);
+    std::unique_lock<std::mutex> lock(s.mutex, std::defer_lock);
+    lockPatiently(lock);
     job.done.wait(lock, [&] { return job.active.load(std::memory_order_relaxed) == 0; });
     const std::exception_ptr error = job.error;
     lock.unlock();
