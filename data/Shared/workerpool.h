@@ -19,11 +19,6 @@ namespace Tarnwick {
 // runs its indices in order on the calling thread, so nested calls never
 // wait for threads that are busy with their caller.
 //
-// An idle pooled thread, and a caller whose helpers are still busy, polls
-// for a moment (a fraction of a millisecond) before it sleeps, so that calls
-// made one after another, gather after gather, reach threads that are still
-// awake; a call wakes only as many sleeping threads as it can use.
-//
 // Threads are started on first need, up to the machine's size (the hardware
 // thread count less the caller's, at least 0 and at most kMaxThreads), and
 // then kept. A thread that cannot start is reported once (again only after a
