@@ -8,8 +8,8 @@
 #include "data/Gather/gather.h"
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <iostream>
 #include <mutex>
 #include <thread>
