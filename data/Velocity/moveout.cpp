@@ -175,12 +175,10 @@ namespace Tarnwick {
 namespace {
 
 constexpr int32_t kInitialRows = 99;
-// Traces read per pool index while a gather is dealt to the workers.
-constexpr int32_t kTraceBlock = 16;
 
-float headerOr0(const std::shared_ptr<Trace>& trace, int32_t slot)
+float headerOr0(Trace& trace, int32_t slot)
 {
-    return slot < 0 ? 0.0f : static_cast<float>(trace->getHeader(slot));
+    return slot < 0 ? 0.0f : static_cast<float>(trace.getHeader(slot));
 }
 
 // Header slot of a pair without creating it; negative when absent.
@@ -237,45 +235,25 @@ void Moveout_Array::thread_PrepareThreadList(const std::shared_ptr<Gather>& gath
     m_traceInterval.resize(count);
     m_traceOffset.resize(count);
     m_traceAzimuth.resize(count);
-    m_tracePending.assign(count, 0);
     {
-        // The traces are read on the pool, a block at a time, with the
-        // gather's list held as `getTrace` holds it.
+        // One pass over the gather's list, held as `getTrace` holds it (a
+        // lock and a copy of each trace pointer per trace cost more than
+        // the rest of the pass).
         std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
         const auto& list = gather->m_traceList;
-        const auto take = [&](size_t k, const std::shared_ptr<Trace>& trace,
-                              const std::shared_ptr<Array_Float_1D>& samples) {
+        for (size_t k = 0; k < count; ++k) {
+            Trace* trace = list[k].get();
+            auto samples = trace ? trace->getSamples() : nullptr;
             if (!samples || samples->length == 0) {
                 m_traceSamples[k].reset();
-                return;
+                continue;
             }
-            m_traceSamples[k] = samples;
+            m_traceSamples[k] = std::move(samples);
             m_traceStart[k] = trace->m_startTime + trace->m_timeShift;
             m_traceInterval[k] = trace->m_sampleInterval;
-            m_traceOffset[k] = headerOr0(trace, offsetSlot);
-            m_traceAzimuth[k] = headerOr0(trace, azimuthSlot);
-        };
-        const int64_t blocks = (traces + kTraceBlock - 1) / kTraceBlock;
-        WorkerPool::instance().parallel_for(
-            blocks,
-            [&](int64_t block) {
-                const int32_t first = static_cast<int32_t>(block) * kTraceBlock;
-                const int32_t last = std::min(traces, first + kTraceBlock);
-                for (int32_t i = first; i < last; ++i) {
-                    const size_t k = static_cast<size_t>(i);
-                    const std::shared_ptr<Trace>& trace = list[k];
-                    if (trace && !trace->m_workingSamples) {
-                        // Prepared below on this thread alone: a trace may
-                        // stand in the list more than once.
-                        m_tracePending[k] = 1;
-                        continue;
-                    }
-                    take(k, trace, trace ? trace->m_workingSamples : nullptr);
-                }
-            },
-            m_workerCount > 0 ? m_workerCount : 0u);
-        for (size_t k = 0; k < count; ++k)
-            if (m_tracePending[k]) take(k, list[k], list[k]->getSamples());
+            m_traceOffset[k] = headerOr0(*trace, offsetSlot);
+            m_traceAzimuth[k] = headerOr0(*trace, azimuthSlot);
+        }
     }
     // Trace i goes to worker i mod n; the rows of worker w follow those of
     // the workers before it, in trace order.

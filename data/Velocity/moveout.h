@@ -97,11 +97,10 @@ private:
 // rows follow worker by worker: with 3 workers and 7 traces the rows hold
 // traces 0, 3, 6, 1, 4, 2, 5 (`m_numbers`). Each row is corrected (cubic
 // interpolation, no mute) straight into place on the threads of the
-// process-wide `WorkerPool` (the caller's among them), which also read the
-// gather's traces: the rows are handed out a few at a time to whichever
-// thread is free, except with a time window, where each worker's rows stay
-// in order on one thread (outside the window a row keeps the times of the
-// worker's previous trace). `m_maxOffset` is per sample the largest offset
+// process-wide `WorkerPool` (the caller's among them): the rows are handed
+// out a few at a time to whichever thread is free, except with a time
+// window, where each worker's rows stay in order on one thread (outside the
+// window a row keeps the times of the worker's previous trace). `m_maxOffset` is per sample the largest offset
 // of a row whose stretch there is below the mute limit.
 //
 // The checks on the velocity and eta functions ("Bad v", "Bad eta",
@@ -203,9 +202,6 @@ private:
 
     // The first row of each worker, and the row count at the end.
     std::vector<int32_t> m_firstRow;
-    // Per trace: 1 where the working samples are prepared after the pool's
-    // pass, on the calling thread.
-    std::vector<uint8_t> m_tracePending;
     // Moveouts of the pool indices for the bodies whose rows are handed out
     // one by one.
     std::vector<std::shared_ptr<Moveout>> m_scratch;
