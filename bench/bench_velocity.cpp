@@ -63,8 +63,11 @@ BENCHMARK(BM_ApplyVfunc)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRea
 
 // Moveout correction and stack of 416 CMPs (eight distinct 240-trace gathers
 // taken in turn) through one Moveout_Array on the argument's workers: the
-// rows are summed where their stretch is below the mute limit, on as many
-// threads of the process-wide pool.
+// rows are summed where their stretch is below the mute limit, one block of
+// samples per worker on the same threads of the process-wide pool. Each
+// block is summed row after row into a local array and stored once, so
+// that no two threads write the same cache line; a sample's sum does not
+// depend on the blocks.
 void BM_MoveoutStack(benchmark::State& state)
 {
     std::vector<std::shared_ptr<Gather>> gathers;
@@ -78,21 +81,24 @@ void BM_MoveoutStack(benchmark::State& state)
     Moveout_Array a(0.0f, kDt, kSamples, workers);
     std::vector<float> stack(kSamples);
     const float limit = 1.0f + 0.01f * kMute;
+    const int32_t blocks = static_cast<int32_t>(workers);
     for (auto _ : state) {
         for (int32_t c = 0; c < 416; ++c) {
             a.apply_vfunc(gathers[static_cast<size_t>(c % 8)], kMute, v);
-            // Blocks of samples on the same pool, each summed row after row.
             WorkerPool::instance().parallel_for(
-                kSamples / 100,
+                blocks,
                 [&](int64_t block) {
-                    const int32_t from = static_cast<int32_t>(block) * 100;
-                    std::fill(stack.begin() + from, stack.begin() + from + 100, 0.0f);
+                    const int32_t from = static_cast<int32_t>(block * kSamples / blocks);
+                    const int32_t to = static_cast<int32_t>((block + 1) * kSamples / blocks);
+                    float sum[kSamples] = {};
                     for (int32_t r = 0; r < a.m_correctedCount; ++r) {
                         const float* row = a.m_corrected->m_data[r];
                         const float* stretch = a.m_stretch->m_data[r];
-                        for (int32_t s = from; s < from + 100; ++s)
-                            if (stretch[s] < limit) stack[static_cast<size_t>(s)] += row[s];
+                        // Adding +0 where the stretch is muted leaves the
+                        // sum as it is (it starts at +0, so is never -0).
+                        for (int32_t s = from; s < to; ++s) sum[s - from] += stretch[s] < limit ? row[s] : 0.0f;
                     }
+                    std::copy(sum, sum + (to - from), stack.begin() + from);
                 },
                 workers);
             benchmark::DoNotOptimize(stack[500]);

@@ -20,6 +20,7 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/workerpool.h"
 #include "data/SWI/swi_model.h"
 #include "data/Uphole/upholesurvey.h"
 
@@ -430,9 +431,11 @@ void Tools_AANS::smooth3D(const std::shared_ptr<AANS_Model>& model, const std::s
         r.m_array = array.get();
         r.m_coverage = cover;
     }
-    const int32_t batch = maxThreads > 0 ? static_cast<int32_t>(std::min<unsigned>(maxThreads, 1u << 20)) : nz;
-    run_levels("Tools_AANS::smooth3D", nz, batch, 0,
-               [&records](int32_t k) { records[static_cast<size_t>(k)].run(); });
+    // Each level reads only the snapshot: the levels run on the worker pool
+    // in any order.
+    WorkerPool::instance().parallel_for(
+        static_cast<int64_t>(records.size()), [&records](int64_t k) { records[static_cast<size_t>(k)].run(); },
+        maxThreads);
 }
 
 void AANS_SmoothRadius_Thread::run()
@@ -498,8 +501,10 @@ void Tools_AANS::update_SmoothRadius(const std::shared_ptr<AANS_Model>& model, i
         r.m_coverage = cover;
     }
     const unsigned hardware = hardwareThreads > 0 ? hardwareThreads : hardware_thread_count();
-    run_levels("Tools_AANS::update_SmoothRadius", nz, static_cast<int32_t>(batch_thread_count(hardware)), 0,
-               [&records](int32_t k) { records[static_cast<size_t>(k)].run(); });
+    // Each level reads and writes only itself.
+    WorkerPool::instance().parallel_for(
+        static_cast<int64_t>(records.size()), [&records](int64_t k) { records[static_cast<size_t>(k)].run(); },
+        batch_thread_count(hardware));
 }
 
 void Tools_AANS::checkCoverageArrayConsistency(const std::shared_ptr<AANS_Model>& model)

@@ -132,14 +132,15 @@ public:
     static void update_SmoothV(const std::shared_ptr<AANS_Model>& model, bool insidePolygon,
                                const std::shared_ptr<Polygon>& polygon, const std::string& name, int32_t top,
                                int32_t bottom, int32_t radius, float strength);
-    // Every level from a snapshot of the array, one thread per level (all at
-    // once, or at most `maxThreads` at a time when it is above 0); saves
-    // nothing. A coupling not above 0 is raised to 1e-6.
+    // Every level from a snapshot of the array, the levels shared out over
+    // the threads of the process-wide worker pool (at most `maxThreads` of
+    // them, the caller's included, when it is above 0); saves nothing. A
+    // coupling not above 0 is raised to 1e-6.
     static void smooth3D(const std::shared_ptr<AANS_Model>& model, const std::string& name, int32_t verticalHalfWidth,
                          int32_t horizontalHalfWidth, float coupling, unsigned maxThreads = 0);
-    // Weighted horizontal smoothing of every level, min(hardware, 16) (at
-    // least 2) levels at a time; `hardwareThreads` above 0 replaces the
-    // machine's count. Saves nothing.
+    // Weighted horizontal smoothing of every level, on at most min(hardware,
+    // 16) (at least 2) threads of the worker pool at a time; `hardwareThreads`
+    // above 0 replaces the machine's count. Saves nothing.
     static void update_SmoothRadius(const std::shared_ptr<AANS_Model>& model, int32_t radiusTop, int32_t radiusBottom,
                                     const std::string& name, const std::string& weightName,
                                     unsigned hardwareThreads = 0);

@@ -21,6 +21,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/Shared/workerpool.h"
 #include "data/Sqlite/sqliteshared.h"
 
 #include <QFileInfo>
@@ -31,8 +32,6 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
-#include <system_error>
-#include <thread>
 
 namespace Tarnwick {
 
@@ -467,19 +466,11 @@ void SeismicDatasetBuilder::coverage_add(const std::shared_ptr<Gather>& gather)
         m_workers[static_cast<size_t>(it.m_position % workers)]->append(it.m_shotEasting, it.m_shotNorthing,
                                                                         it.m_stationEasting, it.m_stationNorthing);
     }
-    std::vector<std::thread> threads;
-    threads.reserve(m_workers.size());
-    for (auto& worker : m_workers) {
-        CrudeRayCoverage_Builder* w = worker.get();
-        try {
-            threads.emplace_back([w] { w->flush(); });
-        } catch (const std::system_error&) {
-            // The work goes on here, on the caller's thread.
-            report_once("Cannot start a coverage worker thread; going on with fewer");
-            w->flush();
-        }
-    }
-    for (auto& thread : threads) thread.join();
+    // Each builder adds its rays to its own coverage, on the worker pool (a
+    // pool thread that cannot start is reported there, and the builders
+    // run on fewer threads).
+    WorkerPool::instance().parallel_for(
+        workers, [this](int64_t w) { m_workers[static_cast<size_t>(w)]->flush(); }, static_cast<unsigned>(workers));
 }
 
 void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)

@@ -8,9 +8,11 @@
 #include "data/Gather/gather.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <mutex>
+#include <thread>
 
 namespace Tarnwick {
 
@@ -174,9 +176,9 @@ namespace {
 
 constexpr int32_t kInitialRows = 99;
 
-float headerOr0(const std::shared_ptr<Trace>& trace, int32_t slot)
+float headerOr0(Trace& trace, int32_t slot)
 {
-    return slot < 0 ? 0.0f : static_cast<float>(trace->getHeader(slot));
+    return slot < 0 ? 0.0f : static_cast<float>(trace.getHeader(slot));
 }
 
 // Header slot of a pair without creating it; negative when absent.
@@ -224,44 +226,55 @@ void Moveout_Array::thread_PrepareThreadList(const std::shared_ptr<Gather>& gath
         m_workers.clear();
         for (unsigned w = 0; w < n; ++w) m_workers.push_back(std::make_shared<Moveout_Array>(m_time0, m_digi, m_count, 1));
     }
-    for (auto& w : m_workers) {
-        w->m_traceSamples.clear();
-        w->m_traceStart.clear();
-        w->m_traceInterval.clear();
-        w->m_traceOffset.clear();
-        w->m_traceAzimuth.clear();
-        w->m_traceNumber.clear();
-    }
     const int32_t offsetSlot = headerSlot(gather, "Trace", "Offset");
     const int32_t azimuthSlot = headerSlot(gather, "Trace", "Azimuth");
-    m_shortTraces = 0;
     const int32_t traces = gather->traceCount();
-    for (int32_t i = 0; i < traces; ++i) {
-        const auto trace = gather->getTrace(i, false);
-        if (!trace) continue;
-        const auto samples = trace->getSamples();
-        if (!samples || samples->length == 0) continue;
-        if (samples->length < 4) ++m_shortTraces;
+    const auto count = static_cast<size_t>(std::max(traces, 0));
+    m_traceSamples.resize(count);
+    m_traceStart.resize(count);
+    m_traceInterval.resize(count);
+    m_traceOffset.resize(count);
+    m_traceAzimuth.resize(count);
+    {
+        // One pass over the gather's list, held as `getTrace` holds it (a
+        // lock and a copy of each trace pointer per trace cost more than
+        // the rest of the pass).
+        std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+        const auto& list = gather->m_traceList;
+        for (size_t k = 0; k < count; ++k) {
+            Trace* trace = list[k].get();
+            auto samples = trace ? trace->getSamples() : nullptr;
+            if (!samples || samples->length == 0) {
+                m_traceSamples[k].reset();
+                continue;
+            }
+            m_traceSamples[k] = std::move(samples);
+            m_traceStart[k] = trace->m_startTime + trace->m_timeShift;
+            m_traceInterval[k] = trace->m_sampleInterval;
+            m_traceOffset[k] = headerOr0(*trace, offsetSlot);
+            m_traceAzimuth[k] = headerOr0(*trace, azimuthSlot);
+        }
+    }
+    // Trace i goes to worker i mod n; the rows of worker w follow those of
+    // the workers before it, in trace order.
+    m_firstRow.assign(n + 1, 0);
+    int32_t shortTraces = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const auto& samples = m_traceSamples[i];
+        if (!samples) continue;
+        ++m_firstRow[i % n + 1];
+        if (samples->length < 4) ++shortTraces;
         if (log && i % 10 == 0) {
             std::cout << "thread_PrepareThreadList trace = " << i << " min = " << samples->min()
                       << " max = " << samples->max() << std::endl;
         }
-        m_workers[static_cast<size_t>(i) % n]->trace_add(samples, trace->m_startTime + trace->m_timeShift,
-                                                         trace->m_sampleInterval, headerOr0(trace, offsetSlot),
-                                                         headerOr0(trace, azimuthSlot), i);
     }
-    if (m_shortTraces > 0) VELMORA_REPORT("len < 4");
-}
-
-void Moveout_Array::trace_add(const std::shared_ptr<Array_Float_1D>& samples, float start, float interval,
-                              float offset, float azimuth, int32_t number)
-{
-    m_traceSamples.push_back(samples);
-    m_traceStart.push_back(start);
-    m_traceInterval.push_back(interval);
-    m_traceOffset.push_back(offset);
-    m_traceAzimuth.push_back(azimuth);
-    m_traceNumber.push_back(number);
+    for (unsigned w = 0; w < n; ++w) m_firstRow[w + 1] += m_firstRow[w];
+    m_traceNumber.resize(static_cast<size_t>(m_firstRow[n]));
+    std::vector<int32_t> next(m_firstRow.begin(), m_firstRow.end() - 1);
+    for (size_t i = 0; i < count; ++i)
+        if (m_traceSamples[i]) m_traceNumber[static_cast<size_t>(next[i % n]++)] = static_cast<int32_t>(i);
+    if (shortTraces > 0) VELMORA_REPORT("len < 4");
 }
 
 void Moveout_Array::capacity_ensure(int32_t count)
@@ -277,60 +290,71 @@ void Moveout_Array::capacity_ensure(int32_t count)
     m_maxOffset = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(m_count));
 }
 
-void Moveout_Array::trace_correct(int32_t i)
+namespace {
+
+// Corrects one trace into a row with the times and stretch of `m`: cubic
+// interpolation at the finite times (0 elsewhere), zeros for a trace under
+// 4 samples (reported once by the coordinator); the stretch is copied beside.
+void correctRow(const Moveout& m, CubicArrayInterpolator1D& interp, const std::shared_ptr<Array_Float_1D>& samples,
+                float start, float interval, float* row, float* stretchRow)
 {
-    const auto& samples = m_traceSamples[static_cast<size_t>(i)];
-    m_offsets->m_data[i] = m_traceOffset[static_cast<size_t>(i)];
-    m_azimuths->m_data[i] = m_traceAzimuth[static_cast<size_t>(i)];
-    m_numbers->m_data[i] = m_traceNumber[static_cast<size_t>(i)];
-    float* row = m_corrected->m_data[i];
-    const float* times = m_moveout->m_times->m_data;
+    const int32_t count = m.m_count;
+    const float* times = m.m_times->m_data;
     if (samples->length < 4) {
-        // Reported once by the coordinator.
-        std::fill(row, row + m_count, 0.0f);
+        std::fill(row, row + count, 0.0f);
     } else {
-        m_interp->set_array(samples, m_traceStart[static_cast<size_t>(i)], m_traceInterval[static_cast<size_t>(i)]);
-        for (int32_t s = 0; s < m_count; ++s) row[s] = std::isfinite(times[s]) ? m_interp->value(times[s]) : 0.0f;
+        interp.set_array(samples, start, interval);
+        for (int32_t s = 0; s < count; ++s) row[s] = std::isfinite(times[s]) ? interp.value(times[s]) : 0.0f;
     }
-    std::copy(m_moveout->m_stretch->m_data, m_moveout->m_stretch->m_data + m_count, m_stretch->m_data[i]);
+    std::copy(m.m_stretch->m_data, m.m_stretch->m_data + count, stretchRow);
 }
 
-void Moveout_Array::worker(Body body)
+// The largest offset per sample over the rows whose stretch is below the
+// limit, kept in `maxOffset`.
+void offsetsBelowLimit(const float* stretch, float x, float limit, int32_t count, float* maxOffset)
 {
-    const int32_t traces = static_cast<int32_t>(m_traceNumber.size());
-    capacity_ensure(traces);
-    Moveout& m = *m_moveout;
-    if (body == Body::VEtaWindow) {
-        const auto index = [this](float t) { return static_cast<int32_t>((t - m_time0) / m_digi + 0.5f); };
-        m.m_first = std::max(0, index(m_windowStart));
-        m.m_last = std::min(m_count, index(m_windowEnd));
-    }
-    for (int32_t i = 0; i < traces; ++i) {
-        const float x = m_traceOffset[static_cast<size_t>(i)];
-        switch (body) {
-        case Body::VFunc: m.compute_v(true, x, m_velocityFunction); break;
-        case Body::VFuncEFunc: m.compute_v_eta(true, x, m_velocityFunction, m_etaFunction); break;
-        case Body::VFuncEta: m.compute_v_const_eta(true, x, m_velocityFunction, m_eta); break;
-        case Body::VEFunc: m.compute_eta(true, x, m_velocity, m_etaFunction); break;
-        case Body::V:
-            for (int32_t j = 0; j < m_count; ++j) {
-                const double t0 = static_cast<double>(m_time0) + static_cast<double>(j) * m_digi;
-                m.m_times->m_data[j] = static_cast<float>(Moveout::time_hyperbolic(t0, x, m_velocity));
-            }
-            m.stretch_compute();
-            break;
-        case Body::VEtaWindow:
-            for (int32_t j = std::max(0, m.m_first); j < std::min(m_count, m.m_last); ++j) {
-                const double t0 = static_cast<double>(m_time0) + static_cast<double>(j) * m_digi;
-                m.m_times->m_data[j] = static_cast<float>(Moveout::time_eta(t0, x, m_velocity, m_eta));
-            }
-            m.stretch_compute();
-            break;
+    for (int32_t s = 0; s < count; ++s)
+        if (stretch[s] < limit && x > maxOffset[s]) maxOffset[s] = x;
+}
+
+}  // namespace
+
+void Moveout_Array::times_compute(Body body, Moveout& m, float x) const
+{
+    switch (body) {
+    case Body::VFunc: m.compute_v(true, x, m_velocityFunction); break;
+    case Body::VFuncEFunc: m.compute_v_eta(true, x, m_velocityFunction, m_etaFunction); break;
+    case Body::VFuncEta: m.compute_v_const_eta(true, x, m_velocityFunction, m_eta); break;
+    case Body::VEFunc: m.compute_eta(true, x, m_velocity, m_etaFunction); break;
+    case Body::V:
+        for (int32_t j = 0; j < m_count; ++j) {
+            const double t0 = static_cast<double>(m_time0) + static_cast<double>(j) * m_digi;
+            m.m_times->m_data[j] = static_cast<float>(Moveout::time_hyperbolic(t0, x, m_velocity));
         }
-        trace_correct(i);
+        m.stretch_compute();
+        break;
+    case Body::VEtaWindow:
+        for (int32_t j = std::max(0, m.m_first); j < std::min(m_count, m.m_last); ++j) {
+            const double t0 = static_cast<double>(m_time0) + static_cast<double>(j) * m_digi;
+            m.m_times->m_data[j] = static_cast<float>(Moveout::time_eta(t0, x, m_velocity, m_eta));
+        }
+        m.stretch_compute();
+        break;
     }
-    m.m_first = 0;
-    m.m_last = m_count;
+}
+
+void Moveout_Array::row_store(int32_t row, const Moveout& m, CubicArrayInterpolator1D& interp, float limit,
+                              float* maxOffset)
+{
+    const int32_t trace = m_traceNumber[static_cast<size_t>(row)];
+    const size_t k = static_cast<size_t>(trace);
+    const float x = m_traceOffset[k];
+    m_offsets->m_data[row] = x;
+    m_azimuths->m_data[row] = m_traceAzimuth[k];
+    m_numbers->m_data[row] = trace;
+    float* stretch = m_stretch->m_data[row];
+    correctRow(m, interp, m_traceSamples[k], m_traceStart[k], m_traceInterval[k], m_corrected->m_data[row], stretch);
+    offsetsBelowLimit(stretch, x, limit, m_count, maxOffset);
 }
 
 void Moveout_Array::correct(Body body, const std::shared_ptr<Gather>& gather, bool log, float mutePercent, const std::shared_ptr<Array_Float_1D>& velocity,
@@ -355,66 +379,98 @@ void Moveout_Array::correct(Body body, const std::shared_ptr<Gather>& gather, bo
         return;
     }
     m_mutePercent = mutePercent;
-    for (auto& w : m_workers) {
-        w->m_mutePercent = mutePercent;
-        w->m_velocity = v;
-        w->m_eta = eta1;
-        w->m_windowStart = windowStart;
-        w->m_windowEnd = windowEnd;
-        if (needV) std::copy(velocity->m_data, velocity->m_data + axisLength, w->m_velocityFunction->m_data);
-        if (needEta) std::copy(eta->m_data, eta->m_data + axisLength, w->m_etaFunction->m_data);
-    }
+    m_velocity = v;
+    m_eta = eta1;
+    m_windowStart = windowStart;
+    m_windowEnd = windowEnd;
+    if (needV) std::copy(velocity->m_data, velocity->m_data + axisLength, m_velocityFunction->m_data);
+    if (needEta) std::copy(eta->m_data, eta->m_data + axisLength, m_etaFunction->m_data);
     run(body);
-    merge();
 }
 
 void Moveout_Array::run(Body body)
 {
-    // The rows of worker w follow those of the workers before it, so that
-    // each worker can copy its rows in place as soon as it is done.
-    std::vector<int32_t> firstRow(m_workers.size() + 1, 0);
-    for (size_t w = 0; w < m_workers.size(); ++w)
-        firstRow[w + 1] = firstRow[w] + static_cast<int32_t>(m_workers[w]->m_traceNumber.size());
-    capacity_ensure(firstRow.back());
-    // Each worker's traces stay on one thread, in order: the windowed body
-    // keeps the times of a worker's previous trace outside its window.
-    WorkerPool::instance().parallel_for(
-        static_cast<int64_t>(m_workers.size()),
-        [this, body, &firstRow](int64_t index) {
-            Moveout_Array& w = *m_workers[static_cast<size_t>(index)];
-            w.worker(body);
-            // The worker's own largest offsets, for the merge.
-            float* maxOffset = w.m_maxOffset->m_data;
-            std::fill(maxOffset, maxOffset + m_count, 0.0f);
-            const float limit = 1.0f + 0.01f * m_mutePercent;
-            int32_t row = firstRow[static_cast<size_t>(index)];
-            for (int32_t i = 0; i < w.m_correctedCount; ++i, ++row) {
-                const float* stretch = w.m_stretch->m_data[i];
-                const float x = w.m_offsets->m_data[i];
-                std::copy(w.m_corrected->m_data[i], w.m_corrected->m_data[i] + m_count, m_corrected->m_data[row]);
-                std::copy(stretch, stretch + m_count, m_stretch->m_data[row]);
-                m_numbers->m_data[row] = w.m_numbers->m_data[i];
-                m_offsets->m_data[row] = x;
-                m_azimuths->m_data[row] = w.m_azimuths->m_data[i];
-                for (int32_t s = 0; s < m_count; ++s)
-                    if (stretch[s] < limit && x > maxOffset[s]) maxOffset[s] = x;
-            }
-        },
-        static_cast<unsigned>(m_workers.size()));
-}
-
-void Moveout_Array::merge()
-{
-    // The largest of the workers' largest offsets: a maximum, whatever the
-    // order.
+    const size_t workers = m_workers.size();
+    const int32_t rows = m_firstRow.back();
+    capacity_ensure(rows);
+    const float limit = 1.0f + 0.01f * m_mutePercent;
+    // Each pool index finds the largest offsets of its own rows and then
+    // takes them into the array's: a maximum, whatever the order.
     float* maxOffset = m_maxOffset->m_data;
     std::fill(maxOffset, maxOffset + m_count, 0.0f);
-    for (const auto& w : m_workers) {
-        const float* part = w->m_maxOffset->m_data;
-        for (int32_t s = 0; s < m_count; ++s)
-            if (part[s] > maxOffset[s]) maxOffset[s] = part[s];
-    }
     m_maxOffset->minmax_stale = true;
+    std::atomic_flag merging = ATOMIC_FLAG_INIT;
+    const auto mergeOffsets = [&](const float* part) {
+        while (merging.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+        for (int32_t s = 0; s < m_count; ++s) maxOffset[s] = std::max(maxOffset[s], part[s]);
+        merging.clear(std::memory_order_release);
+    };
+    if (body == Body::VEtaWindow) {
+        // Each worker's traces stay on one thread, in order: the windowed
+        // body keeps the times of a worker's previous trace outside its
+        // window.
+        WorkerPool::instance().parallel_for(
+            static_cast<int64_t>(workers),
+            [&](int64_t index) {
+                const size_t w = static_cast<size_t>(index);
+                Moveout_Array& worker = *m_workers[w];
+                Moveout& m = *worker.m_moveout;
+                float* part = worker.m_maxOffset->m_data;
+                std::fill(part, part + m_count, 0.0f);
+                const auto sample = [this](float t) { return static_cast<int32_t>((t - m_time0) / m_digi + 0.5f); };
+                m.m_first = std::max(0, sample(m_windowStart));
+                m.m_last = std::min(m_count, sample(m_windowEnd));
+                for (int32_t row = m_firstRow[w]; row < m_firstRow[w + 1]; ++row) {
+                    times_compute(body, m, m_traceOffset[static_cast<size_t>(m_traceNumber[static_cast<size_t>(row)])]);
+                    row_store(row, m, *worker.m_interp, limit, part);
+                }
+                m.m_first = 0;
+                m.m_last = m_count;
+                if (m_firstRow[w + 1] > m_firstRow[w]) mergeOffsets(part);
+            },
+            static_cast<unsigned>(workers));
+        return;
+    }
+    // The other bodies compute every time of a trace afresh, so a row does
+    // not depend on the trace before it: the rows are handed out a few at a
+    // time to whichever thread is free, each pool index with a moveout of
+    // its own and the interpolator and offsets of the worker of the same
+    // index. The moveout of a worker takes the times of its last row, as if
+    // the worker had corrected its traces in order.
+    while (m_scratch.size() < workers) m_scratch.push_back(std::make_shared<Moveout>(m_time0, m_digi, m_count));
+    const int32_t chunk = std::max<int32_t>(1, rows / static_cast<int32_t>(8 * workers));
+    const int32_t chunks = (rows + chunk - 1) / chunk;
+    std::atomic<int32_t> nextChunk{0};
+    WorkerPool::instance().parallel_for(
+        static_cast<int64_t>(workers),
+        [&](int64_t index) {
+            Moveout& m = *m_scratch[static_cast<size_t>(index)];
+            Moveout_Array& self = *m_workers[static_cast<size_t>(index)];
+            float* part = self.m_maxOffset->m_data;
+            std::fill(part, part + m_count, 0.0f);
+            bool any = false;
+            size_t w = 0;
+            for (int32_t c = nextChunk.fetch_add(1, std::memory_order_relaxed); c < chunks;
+                 c = nextChunk.fetch_add(1, std::memory_order_relaxed)) {
+                const int32_t end = std::min(rows, (c + 1) * chunk);
+                for (int32_t row = c * chunk; row < end; ++row) {
+                    while (row >= m_firstRow[w + 1]) ++w;
+                    while (row < m_firstRow[w]) --w;
+                    times_compute(body, m, m_traceOffset[static_cast<size_t>(m_traceNumber[static_cast<size_t>(row)])]);
+                    row_store(row, m, *self.m_interp, limit, part);
+                    any = true;
+                    if (row + 1 == m_firstRow[w + 1]) {
+                        Moveout& last = *m_workers[w]->m_moveout;
+                        std::copy(m.m_times->m_data, m.m_times->m_data + m_count, last.m_times->m_data);
+                        std::copy(m.m_stretch->m_data, m.m_stretch->m_data + m_count, last.m_stretch->m_data);
+                        last.m_times->minmax_stale = true;
+                        last.m_stretch->minmax_stale = true;
+                    }
+                }
+            }
+            if (any) mergeOffsets(part);
+        },
+        static_cast<unsigned>(workers));
 }
 
 void Moveout_Array::apply_vfunc(const std::shared_ptr<Gather>& gather, float mutePercent,

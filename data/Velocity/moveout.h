@@ -93,12 +93,14 @@ private:
 };
 
 // Normal moveout of a whole gather on worker threads. The coordinator deals
-// the traces round-robin to its workers (trace i to worker i mod n), each
-// worker corrects its traces with its own `Moveout` (cubic interpolation, no
-// mute) into rows of its own arrays on a thread of the process-wide
-// `WorkerPool` (the caller's among them), and then the rows are merged
-// worker by worker: with 3 workers and 7 traces the rows hold traces 0, 3, 6,
-// 1, 4, 2, 5 (`m_numbers`). `m_maxOffset` is per sample the largest offset
+// the traces round-robin to its workers (trace i to worker i mod n) and the
+// rows follow worker by worker: with 3 workers and 7 traces the rows hold
+// traces 0, 3, 6, 1, 4, 2, 5 (`m_numbers`). Each row is corrected (cubic
+// interpolation, no mute) straight into place on the threads of the
+// process-wide `WorkerPool` (the caller's among them): the rows are handed
+// out a few at a time to whichever thread is free, except with a time
+// window, where each worker's rows stay in order on one thread (outside the
+// window a row keeps the times of the worker's previous trace). `m_maxOffset` is per sample the largest offset
 // of a row whose stretch there is below the mute limit.
 //
 // The checks on the velocity and eta functions ("Bad v", "Bad eta",
@@ -157,11 +159,15 @@ public:
     std::shared_ptr<CubicArrayInterpolator1D> m_interp;
     std::vector<std::shared_ptr<Moveout_Array>> m_workers;
     std::shared_ptr<Gather> m_gather;
+    // Per trace of the gather: the working samples (null for a trace without
+    // samples, which gets no row), the start time with the time shift, the
+    // sample interval, the offset and the azimuth.
     std::vector<std::shared_ptr<Array_Float_1D>> m_traceSamples;
     std::vector<float> m_traceStart;
     std::vector<float> m_traceInterval;
     std::vector<float> m_traceOffset;
     std::vector<float> m_traceAzimuth;
+    // Per row: the trace it holds.
     std::vector<int32_t> m_traceNumber;
     float m_mutePercent = 0.0f;
     float m_velocity = 0.0f;
@@ -185,17 +191,20 @@ private:
 
     bool prepare(const std::shared_ptr<Gather>& gather, bool log);
     void thread_PrepareThreadList(const std::shared_ptr<Gather>& gather, bool log);
-    void trace_add(const std::shared_ptr<Array_Float_1D>& samples, float start, float interval, float offset,
-                   float azimuth, int32_t number);
     void capacity_ensure(int32_t count);
-    void trace_correct(int32_t i);
+    // The moveout times and stretch of one trace of offset x into m.
+    void times_compute(Body body, Moveout& m, float x) const;
+    // The trace of a row corrected with the times of m into the row.
+    void row_store(int32_t row, const Moveout& m, CubicArrayInterpolator1D& interp, float limit, float* maxOffset);
     void run(Body body);
-    void merge();
-    void worker(Body body);
     void correct(Body body, const std::shared_ptr<Gather>& gather, bool log, float mutePercent, const std::shared_ptr<Array_Float_1D>& velocity,
                  const std::shared_ptr<Array_Float_1D>& eta, float v, float eta1, float windowStart, float windowEnd);
 
-    int32_t m_shortTraces = 0;
+    // The first row of each worker, and the row count at the end.
+    std::vector<int32_t> m_firstRow;
+    // Moveouts of the pool indices for the bodies whose rows are handed out
+    // one by one.
+    std::vector<std::shared_ptr<Moveout>> m_scratch;
 };
 
 }  // namespace Tarnwick

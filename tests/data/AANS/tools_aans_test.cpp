@@ -19,11 +19,14 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <pthread.h>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace Tarnwick;
@@ -271,29 +274,57 @@ TEST(ToolsAansSmoothing, Smooth3DFromTheSnapshot)
     EXPECT_NEAR(at(*model, Hdr::Slowness, 2, 2, 6), (3.0f / 2 + s[6] + s[7] / 2) / 2, 1e-6f);
 }
 
+namespace {
+
+// Both smoothings of one model on the pool's threads (mode 0) or on one
+// thread (mode 1).
+std::vector<float> smoothedOnThePool(int mode)
+{
+    AansFolder f;
+    auto model = layeredModel(f);
+    setAt(*model, Hdr::Slowness, 2, 2, 5, 3.0f);
+    setAt(*model, Hdr::Slowness, 4, 1, 0, 0.2f);
+    setAt(*model, Hdr::Weight, 1, 3, 2, 50.0f);
+    Tools_AANS::smooth3D(model, Hdr::Slowness, 1, 1, 0.2f, mode == 1 ? 1u : 0u);
+    Tools_AANS::update_SmoothRadius(model, 2, 1, Hdr::Slowness, Hdr::Weight, mode == 1 ? 1u : 16u);
+    return allOf(*model, Hdr::Slowness);
+}
+
+}  // namespace
+
+// Pool threads that cannot start: reported once, and every level runs on the
+// calling thread with the same result as on one thread.
+TEST(ToolsAansSmoothingChild, PoolThreadsThatCannotStart)
+{
+    if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
+    // Before the process-wide pool has started any thread.
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
+    try {
+        std::thread([] {}).join();
+        GTEST_SKIP() << "threads still start";
+    } catch (const std::system_error&) {
+    }
+    Reports reports;
+    const auto failing = smoothedOnThePool(0);
+    // The model's own loading reports its threads too.
+    const auto messages = reports.messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.rfind("worker thread could not start", 0) == 0; }),
+              1)
+        << testing::PrintToString(messages);
+    EXPECT_EQ(failing, smoothedOnThePool(1));
+}
+
 TEST(ToolsAansSmoothing, ThreadCountsAndFailedStartsGiveIdenticalArrays)
 {
-    const auto run = [](int mode) {
-        AansFolder f;
-        auto model = layeredModel(f);
-        setAt(*model, Hdr::Slowness, 2, 2, 5, 3.0f);
-        setAt(*model, Hdr::Slowness, 4, 1, 0, 0.2f);
-        setAt(*model, Hdr::Weight, 1, 3, 2, 50.0f);
-        if (mode == 2) {
-            FailingOddStarts failing;
-            Tools_AANS::smooth3D(model, Hdr::Slowness, 1, 1, 0.2f);
-            Tools_AANS::update_SmoothRadius(model, 2, 1, Hdr::Slowness, Hdr::Weight, 16);
-        } else {
-            Tools_AANS::smooth3D(model, Hdr::Slowness, 1, 1, 0.2f, mode == 1 ? 1u : 0u);
-            Tools_AANS::update_SmoothRadius(model, 2, 1, Hdr::Slowness, Hdr::Weight, mode == 1 ? 1u : 16u);
-        }
-        return allOf(*model, Hdr::Slowness);
-    };
-    const auto all = run(0);
-    EXPECT_EQ(run(1), all);
-    Reports reports;
-    EXPECT_EQ(run(2), all);
-    EXPECT_EQ(reports.messages().size(), 2u);
+    if (Tarnwick::Test::isChild()) GTEST_SKIP();
+    EXPECT_EQ(smoothedOnThePool(0), smoothedOnThePool(1));
+    const auto child = Tarnwick::Test::runSelf("ToolsAansSmoothingChild.PoolThreadsThatCannotStart");
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
 }
 
 TEST(ToolsAansSmoothing, SmoothRadiusZeroStillSmoothsTheTopThreeLevels)

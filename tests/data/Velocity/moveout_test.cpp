@@ -237,6 +237,11 @@ TEST(MoveoutArray, RowsDoNotDependOnTheWorkerCount)
         t->setSamples(n, x.data(), true);
         t->m_sampleInterval = 4.0f;
         t->setHeader(slot, 40.0 + 55.0 * i);
+        // Working samples made on first use, with the polarity.
+        if (i == 5) {
+            t->m_polarity = -1;
+            t->m_workingSamples.reset();
+        }
     }
     auto v = std::make_shared<Array_Float_1D>(n);
     auto eta = std::make_shared<Array_Float_1D>(n);
@@ -428,4 +433,44 @@ TEST(MoveoutArray, TimeWindowCorrection)
     }
     EXPECT_EQ(a.m_workers[0]->m_moveout->m_first, 0) << "the whole axis again";
     EXPECT_EQ(a.m_workers[0]->m_moveout->m_last, 500);
+}
+
+// After a correction without a window, a windowed one on several workers
+// keeps outside the window the times of each worker's own previous trace,
+// the last one that worker corrected before: each worker's rows equal those
+// of one worker that first corrects only that trace (eta 0 over the whole
+// axis: the hyperbolic times) and then the worker's traces.
+TEST(MoveoutArray, TimeWindowAfterAFullCorrectionOnSeveralWorkers)
+{
+    const int32_t n = 200;
+    const auto gatherOf = [n](const std::vector<int32_t>& traces) {
+        auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, n);
+        const int32_t slot = g->headerIndexAdd("Trace", "Offset", 6);
+        std::vector<float> x(static_cast<size_t>(n));
+        for (int32_t i : traces) {
+            for (int32_t s = 0; s < n; ++s) x[static_cast<size_t>(s)] = std::sin(0.11f * s + 0.5f * i);
+            auto t = g->newTrace();
+            t->setSamples(n, x.data(), true);
+            t->m_sampleInterval = 4.0f;
+            t->setHeader(slot, 100.0 + 150.0 * i);
+        }
+        return g;
+    };
+    Moveout_Array a(0, 4, n, 3);
+    a.apply_v(gatherOf({0, 1, 2, 3, 4, 5, 6}), 1000, 1800);
+    a.apply_v_eta_window(gatherOf({0, 1, 2, 3, 4, 5, 6}), 1000, 2400, 0.05f, 150, 450);
+    ASSERT_EQ(a.m_correctedCount, 7);
+    int32_t row = 0;
+    for (const auto& traces : std::vector<std::vector<int32_t>>{{0, 3, 6}, {1, 4}, {2, 5}}) {
+        Moveout_Array one(0, 4, n, 1);
+        one.apply_v_eta_window(gatherOf({traces.back()}), 1000, 1800, 0.0f, 0, 1e6f);
+        one.apply_v_eta_window(gatherOf(traces), 1000, 2400, 0.05f, 150, 450);
+        for (int32_t r = 0; r < one.m_correctedCount; ++r, ++row) {
+            ASSERT_EQ(a.m_numbers->m_data[row], traces[static_cast<size_t>(r)]);
+            for (int32_t s = 0; s < n; ++s) {
+                ASSERT_EQ(a.m_corrected->m_data[row][s], one.m_corrected->m_data[r][s]) << row << " " << s;
+                ASSERT_EQ(a.m_stretch->m_data[row][s], one.m_stretch->m_data[r][s]) << row << " " << s;
+            }
+        }
+    }
 }
