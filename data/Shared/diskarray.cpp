@@ -394,10 +394,12 @@ std::shared_ptr<DiskArray_Buffer> DiskArray_Table::column_buffer(const std::stri
 
 bool DiskArray_Table::columns_listed()
 {
-    // A folder changed less than this before its state was noted may change
-    // again without new times.
-    constexpr int64_t kSettledNs = 1000000000;
-    constexpr int64_t kRelistNs = 2000000000;
+    // A folder changed less than a tick of the file system's clock before
+    // its state was noted may change again without new times. Times without
+    // fractions of a second come from a volume that keeps whole (or even)
+    // seconds; the others keep ticks of at most a few milliseconds.
+    constexpr int64_t kSecond = 1000000000;
+    constexpr int64_t kRelistNs = 2 * kSecond;
     struct stat info {};
     if (::stat(m_columns_path.c_str(), &info) != 0) {
         m_listed = false;
@@ -415,7 +417,8 @@ bool DiskArray_Table::columns_listed()
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-    m_listed = now - std::max(modified, changed) > kSettledNs;
+    const bool wholeSeconds = modified % kSecond == 0 && changed % kSecond == 0;
+    m_listed = now - std::max(modified, changed) > (wholeSeconds ? 3 * kSecond : kSecond / 10);
     m_listed_device = static_cast<uint64_t>(info.st_dev);
     m_listed_inode = static_cast<uint64_t>(info.st_ino);
     m_listed_modified = modified;
