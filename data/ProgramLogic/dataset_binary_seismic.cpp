@@ -162,7 +162,7 @@ std::shared_ptr<Gather> Dataset_Binary_Seismic::blob_gather(FileReader& data, in
     if (offset < 0 || size <= 0) return std::make_shared<Gather>();
     // The lookup was checked against the data file when read; a file cut
     // short since then gives an empty gather, not a buffer of the old size.
-    if (size > VelmoraFileSystem::instance().file_size(data.path()) - offset) return std::make_shared<Gather>();
+    if (size > data.size() - offset) return std::make_shared<Gather>();
     m_work_buffer->ensureSize(static_cast<uint64_t>(size) + kWorkBufferSpare);
     m_work_buffer->m_position = 0;
     if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(data, static_cast<uint64_t>(offset),

@@ -407,7 +407,9 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
     if (reader && !wholeFile) {
         const int before = reader->kept();
         bool missing = false;
-        const int fd = reader->current(missing);
+        // A look at the path by `size` just before stands for the read's own.
+        const int fd = reader->m_verified && reader->m_fd >= 0 ? reader->m_fd : reader->current(missing);
+        reader->m_verified = false;
         ReadStatus status = missing ? ReadStatus::Missing : ReadStatus::Failed;
         if (fd >= 0) status = readOpened(fd, path, position, count, false, buffer, &reader->m_lockFd);
         m_keptDescriptors += reader->kept() - before;
@@ -507,10 +509,22 @@ void FileReader::close()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::lock_guard<std::recursive_mutex> guard(fs.m_mutex);
     fs.m_keptDescriptors -= kept();
+    m_verified = false;
     for (int* fd : {&m_fd, &m_lockFd}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
+}
+
+int64_t FileReader::size()
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::lock_guard<std::recursive_mutex> guard(fs.m_mutex);
+    const int before = kept();
+    bool missing = false;
+    m_verified = current(missing) >= 0;
+    fs.m_keptDescriptors += kept() - before;
+    return m_verified && m_regular ? m_size : 0;
 }
 
 int FileReader::current(bool& missing)
@@ -519,8 +533,11 @@ int FileReader::current(bool& missing)
     if (m_fd >= 0) {
         struct stat now {};
         if (::stat(m_path.c_str(), &now) == 0 && static_cast<uint64_t>(now.st_dev) == m_device &&
-            static_cast<uint64_t>(now.st_ino) == m_inode)
+            static_cast<uint64_t>(now.st_ino) == m_inode) {
+            m_size = static_cast<int64_t>(now.st_size);
+            m_regular = S_ISREG(now.st_mode);
             return m_fd;
+        }
         // Replaced or gone: the path is opened anew.
         ::close(m_fd);
         m_fd = -1;
@@ -538,6 +555,8 @@ int FileReader::current(bool& missing)
     }
     m_device = static_cast<uint64_t>(info.st_dev);
     m_inode = static_cast<uint64_t>(info.st_ino);
+    m_size = static_cast<int64_t>(info.st_size);
+    m_regular = S_ISREG(info.st_mode);
     return m_fd;
 }
 

@@ -303,6 +303,10 @@ public:
     FileReader& operator=(const FileReader&) = delete;
 
     const std::string& path() const { return m_path; }
+    // The size of the file the path names now, as `file_size` gives it (0
+    // when missing or not a plain file). A read that follows at once takes
+    // this look at the path for its own.
+    int64_t size();
     // Another file: the descriptors of the old one are closed.
     void set_path(const std::string& path);
     void close();
@@ -320,6 +324,9 @@ private:
     int m_lockFd = -1;
     uint64_t m_device = 0;
     uint64_t m_inode = 0;
+    int64_t m_size = 0;
+    bool m_regular = false;
+    bool m_verified = false;
 };
 
 }  // namespace Tarnwick
