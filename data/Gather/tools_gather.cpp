@@ -138,6 +138,10 @@ void add_trace_table_headers(std::shared_ptr<Gather> gather, const std::shared_p
     // for all columns.
     std::vector<Trace*> traces;
     std::vector<int64_t> traceIds, traceRows;
+    const auto count = static_cast<size_t>(gather->traceCount());
+    traces.reserve(count);
+    traceIds.reserve(count);
+    traceRows.reserve(count);
     int64_t badIds = 0;
     eachTrace(*gather, [&](int32_t, Trace& t) {
         const int64_t traceId = t.getHeaderInt64(idSlot);
