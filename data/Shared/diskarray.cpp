@@ -418,7 +418,9 @@ bool DiskArray_Table::columns_listed()
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
     const bool wholeSeconds = modified % kSecond == 0 && changed % kSecond == 0;
-    m_listed = now - std::max(modified, changed) > (wholeSeconds ? 3 * kSecond : kSecond / 10);
+    // A network volume may give cached times: its folder is listed each time.
+    m_listed = now - std::max(modified, changed) > (wholeSeconds ? 3 * kSecond : kSecond / 10) &&
+               fs().volume_is_local(m_columns_path);
     m_listed_device = static_cast<uint64_t>(info.st_dev);
     m_listed_inode = static_cast<uint64_t>(info.st_ino);
     m_listed_modified = modified;

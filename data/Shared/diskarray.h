@@ -210,8 +210,9 @@ private:
     // the folder's state is noted for the listing that follows. The state
     // (identity, change times) is trusted only when the folder was last
     // changed a while before it was noted, since a change within the same
-    // tick of the file system's clock keeps the times; and a listing a few
-    // seconds old is repeated in any case.
+    // tick of the file system's clock keeps the times, and never on a
+    // network volume, whose times may be cached; a listing a few seconds old
+    // is repeated in any case.
     bool columns_listed();
     bool m_listed = false;
     uint64_t m_listed_device = 0;

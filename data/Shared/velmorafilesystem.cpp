@@ -35,6 +35,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#ifndef _WIN32
+#include <sys/vfs.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -418,8 +421,10 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
             const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
             m_keptDescriptorsMax = static_cast<int>(std::min<rlim_t>(512, soft / 4));
         }
-        // Nothing is kept for a missing file, nor beyond the allowance.
-        if (fd < 0 || status == ReadStatus::Missing || m_keptDescriptors > m_keptDescriptorsMax) reader->close();
+        // Nothing is kept for a missing file, on a shared volume, nor beyond
+        // the allowance.
+        if (fd < 0 || status == ReadStatus::Missing || !reader->m_local || m_keptDescriptors > m_keptDescriptorsMax)
+            reader->close();
         return status;
     }
     const Descriptor file(openRetrying(path, O_RDONLY));
@@ -557,6 +562,7 @@ int FileReader::current(bool& missing)
     m_inode = static_cast<uint64_t>(info.st_ino);
     m_size = static_cast<int64_t>(info.st_size);
     m_regular = S_ISREG(info.st_mode);
+    m_local = VelmoraFileSystem::instance().volume_is_local(m_path);
     return m_fd;
 }
 
@@ -974,6 +980,24 @@ void VelmoraFileSystem::points_write(const std::string& path, const std::vector<
 }
 
 // ---- files and folders ----------------------------------------------------------
+
+bool VelmoraFileSystem::volume_is_local(const std::string& path)
+{
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    struct statfs volume {};
+    if (::statfs(path.c_str(), &volume) != 0) return false;
+    // Network and cluster file systems: NFS, SMB/CIFS (three codes), FUSE
+    // (sshfs and the like), Ceph, AFS, 9P, Lustre, GPFS, GFS2, OCFS2, Coda.
+    static const uint64_t kShared[] = {0x6969,     0x517B,     0xFE534D42, 0xFF534D42, 0x65735546,
+                                       0x00C36400, 0x5346414F, 0x01021997, 0x0BD00BD0, 0x47504653,
+                                       0x01161970, 0x7461636F, 0x73757245};
+    const auto type = static_cast<uint64_t>(static_cast<uint32_t>(volume.f_type));
+    return std::find(std::begin(kShared), std::end(kShared), type) == std::end(kShared);
+#endif
+}
 
 bool VelmoraFileSystem::file_exists(const std::string& path)
 {

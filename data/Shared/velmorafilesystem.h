@@ -206,6 +206,10 @@ public:
     bool dead_path_flag_write(const std::string& folder);
 
     // ---- volumes and permissions ---------------------------------------------------
+    // True when the file or folder lies on a volume of this machine alone, not
+    // on a network or cluster file system, so that every process that sees
+    // it sees the same cached contents and times; false when unknown.
+    bool volume_is_local(const std::string& path);
     // Total and available bytes of the volume holding the folder; false (and
     // zeros) when the folder is missing.
     bool disk_space(const std::string& path, int64_t& totalBytes, int64_t& availableBytes);
@@ -293,8 +297,10 @@ private:
 // over it, a removal unlinks it), opening the path anew when not; a read
 // therefore sees what `buffer_read_fill_buffer` of the path would. When the
 // process keeps many descriptors open already, a reader opens and closes
-// them for each read, as the path-based read does. The descriptors close
-// with the reader. One thread at a time.
+// them for each read, as the path-based read does; so does it on a network
+// or cluster file system, where only opening a file anew makes the writes of
+// other machines visible. The descriptors close with the reader. One thread
+// at a time.
 class FileReader {
 public:
     explicit FileReader(std::string path = {}) : m_path(std::move(path)) {}
@@ -326,6 +332,7 @@ private:
     uint64_t m_inode = 0;
     int64_t m_size = 0;
     bool m_regular = false;
+    bool m_local = false;
     bool m_verified = false;
 };
 
