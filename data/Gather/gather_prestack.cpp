@@ -181,17 +181,30 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Bu
         t->setHeaderInt64(shotSlot, shot);
         t->setHeaderInt64(stationSlot, station);
         if (S > 0) buffer->getBytes(codes.data(), static_cast<uint64_t>(S) * 2);
-        auto x = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(S));
-        float* out = x->m_data;
+        // Decoded straight into the stored samples, which a new trace of
+        // this gather (sample count S) already holds.
+        const auto length = std::max<uint64_t>(static_cast<uint64_t>(S), Array_Float_1D::kMinLength);
+        if (!t->m_samples || t->m_samples->length != length)
+            t->m_samples = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(S));
+        Array_Float_1D& stored = *t->m_samples;
+        float* out = stored.m_data;
         if (newScale) {
             const float K = static_cast<float>((static_cast<double>(A - B)) / 64000.0);
             const float J = static_cast<float>(static_cast<double>(A) - static_cast<double>(K) * 32000.0);
-            for (int32_t k = 0; k < S; ++k) out[k] = static_cast<float>(codes[static_cast<size_t>(k)]) * K + J;
+            // In blocks of a fixed length, which the compiler turns into
+            // vector code; each sample is computed as in the rest.
+            const int16_t* c = codes.data();
+            constexpr int32_t kBlock = 16;
+            int32_t k = 0;
+            for (; k + kBlock <= S; k += kBlock)
+                for (int32_t j = 0; j < kBlock; ++j) out[k + j] = static_cast<float>(c[k + j]) * K + J;
+            for (; k < S; ++k) out[k] = static_cast<float>(c[k]) * K + J;
         } else {
             const float L = std::max({std::fabs(A), std::fabs(B), 0.000001f}) / 32000.0f;
             for (int32_t k = 0; k < S; ++k) out[k] = static_cast<float>(codes[static_cast<size_t>(k)]) * L;
         }
-        t->setSampleArray(x);
+        stored.minmax_stale = true;
+        t->prepareSamples();
     }
     copyIdHeader(*g, "Shot", "ShotID");
     copyIdHeader(*g, "Station", "StationID");

@@ -19,6 +19,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -133,9 +134,22 @@ void add_trace_table_headers(std::shared_ptr<Gather> gather, const std::shared_p
     for (int64_t r = 0; r < rows; ++r) rowOf[table->getInt64(static_cast<uint64_t>(r), idColumn)] = r;
 
     const int32_t idSlot = gather->headerIndexAdd(Hdr::Trace, id, kInt64);
+    // Each trace's ID and table row (-1 when the table has none), found once
+    // for all columns.
+    std::vector<Trace*> traces;
+    std::vector<int64_t> traceIds, traceRows;
+    const auto count = static_cast<size_t>(gather->traceCount());
+    traces.reserve(count);
+    traceIds.reserve(count);
+    traceRows.reserve(count);
     int64_t badIds = 0;
     eachTrace(*gather, [&](int32_t, Trace& t) {
-        if (!rowOf.count(t.getHeaderInt64(idSlot))) ++badIds;
+        const int64_t traceId = t.getHeaderInt64(idSlot);
+        const auto found = rowOf.find(traceId);
+        traces.push_back(&t);
+        traceIds.push_back(traceId);
+        traceRows.push_back(found == rowOf.end() ? -1 : found->second);
+        if (found == rowOf.end()) ++badIds;
     });
     if (verbose && badIds > 0) {
         const int32_t traces = gather->traceCount();
@@ -166,22 +180,20 @@ void add_trace_table_headers(std::shared_ptr<Gather> gather, const std::shared_p
             std::cout << "Tools_Gather::add_trace_table_headers "
                       << " nc " << c << " name " << name << " hdr_index " << slot << std::endl;
         int64_t absent = 0;
-        eachTrace(*gather, [&](int32_t, Trace& t) {
-            const int64_t traceId = t.getHeaderInt64(idSlot);
-            const auto found = rowOf.find(traceId);
-            if (found == rowOf.end()) {
+        for (size_t i = 0; i < traces.size(); ++i) {
+            if (traceRows[i] < 0) {
                 if (verbose && absent < 9)
                     std::cout << "Tools_Gather::add_trace_table_headers BAD ID "
-                              << " id " << traceId << std::endl;
+                              << " id " << traceIds[i] << std::endl;
                 ++absent;
-                return;
+                continue;
             }
-            const auto row = static_cast<uint64_t>(found->second);
+            const auto row = static_cast<uint64_t>(traceRows[i]);
             if (integer)
-                t.setHeaderInt64(slot, table->getInt64(row, c));
+                traces[i]->setHeaderInt64(slot, table->getInt64(row, c));
             else
-                t.setHeader(slot, table->getDouble(row, c));
-        });
+                traces[i]->setHeader(slot, table->getDouble(row, c));
+        }
         if (verbose && absent > 0)
             std::cout << "Tools_Gather::add_trace_table_headers BAD ID COUNT "
                       << " nc " << c << " name " << name << " num_bad_id " << absent << std::endl;

@@ -157,15 +157,15 @@ void Dataset_Binary_Seismic::clear_temporary()
 
 // ---- gathers ------------------------------------------------------------------------
 
-std::shared_ptr<Gather> Dataset_Binary_Seismic::blob_gather(const std::string& dataPath, int64_t offset, int64_t size)
+std::shared_ptr<Gather> Dataset_Binary_Seismic::blob_gather(FileReader& data, int64_t offset, int64_t size)
 {
     if (offset < 0 || size <= 0) return std::make_shared<Gather>();
     // The lookup was checked against the data file when read; a file cut
     // short since then gives an empty gather, not a buffer of the old size.
-    if (size > VelmoraFileSystem::instance().file_size(dataPath) - offset) return std::make_shared<Gather>();
+    if (size > data.size() - offset) return std::make_shared<Gather>();
     m_work_buffer->ensureSize(static_cast<uint64_t>(size) + kWorkBufferSpare);
     m_work_buffer->m_position = 0;
-    if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(dataPath, static_cast<uint64_t>(offset),
+    if (!VelmoraFileSystem::instance().buffer_read_fill_buffer(data, static_cast<uint64_t>(offset),
                                                                static_cast<uint64_t>(size), m_work_buffer))
         return std::make_shared<Gather>();
     m_work_buffer->m_position = 0;
@@ -200,7 +200,9 @@ std::shared_ptr<Gather> Dataset_Binary_Seismic::gather_using_child_id(int64_t ch
         }
         return g;
     }
-    g = blob_gather(station ? m_station_data_path : m_shot_data_path, offsets[childID], counts[childID]);
+    FileReader& data = station ? m_station_reader : m_shot_reader;
+    data.set_path(station ? m_station_data_path : m_shot_data_path);
+    g = blob_gather(data, offsets[childID], counts[childID]);
 
     m_trace_table->make_sure_all_columns_loaded();
     m_trace_table->m_table_all_columns = m_traceAllColumns;

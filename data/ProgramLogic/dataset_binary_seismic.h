@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ProgramLogic/dataset_disktracetable_base.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <cstdint>
 #include <map>
@@ -89,8 +90,12 @@ private:
     // outside the data file are left out of both maps (one report).
     bool lookup_read(const std::string& offsetPath, const std::string& countPath, const std::string& dataPath,
                      std::map<int64_t, int64_t>& offsets, std::map<int64_t, int64_t>& counts);
-    std::shared_ptr<Gather> blob_gather(const std::string& dataPath, int64_t offset, int64_t size);
+    std::shared_ptr<Gather> blob_gather(FileReader& data, int64_t offset, int64_t size);
     void plane_files_remove(const std::string& data, const std::string& offset, const std::string& count);
+
+    // Reads of the two data files, through descriptors kept open.
+    FileReader m_shot_reader;
+    FileReader m_station_reader;
 };
 
 }  // namespace Tarnwick

@@ -11,10 +11,13 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iostream>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace Tarnwick {
 
@@ -62,7 +65,11 @@ bool disk_column_name_valid(const std::string& name)
 // ============================================================================
 
 DiskArray_Buffer::DiskArray_Buffer(const std::string& folder, const std::string& name, int32_t type)
-    : m_folder(folder), m_name(name), m_file(folder + "/" + name), m_header(std::make_shared<Buffer>(kHeaderBytes))
+    : m_folder(folder),
+      m_name(name),
+      m_file(folder + "/" + name),
+      m_header(std::make_shared<Buffer>(kHeaderBytes)),
+      m_reader(m_file)
 {
     if (fs().file_exists(m_file)) {
         if (!fs().buffer_read_fill_buffer(m_file, 0, kHeaderBytes, m_header)) {
@@ -177,7 +184,7 @@ bool DiskArray_Buffer::prep_row_moving(int64_t row)
     if (!grew || first < before) {
         const int64_t held = std::min(c, first + kWindowRows) - first;
         if (held < kWindowRows) reset_window();
-        if (!fs().buffer_read_fill_buffer(m_file, static_cast<uint64_t>(m_window_position),
+        if (!fs().buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(m_window_position),
                                           static_cast<uint64_t>(held * kElementBytes), m_window)) {
             m_first_row = -9999;
             m_end_row = -9999;
@@ -273,9 +280,9 @@ bool DiskArray_Buffer::read_run(int64_t firstRow, int64_t n, const std::shared_p
 {
     if (!m_ok || firstRow < 0 || n <= 0 || !into || into->length() < static_cast<uint64_t>(n * kElementBytes))
         return false;
-    if (firstRow + n > file_rows()) return false;
     save_buffer_if_dirty();
-    return fs().buffer_read_fill_buffer(m_file, static_cast<uint64_t>(kHeaderBytes + kElementBytes * firstRow),
+    // A file that does not hold them all fails the read.
+    return fs().buffer_read_fill_buffer(m_reader, static_cast<uint64_t>(kHeaderBytes + kElementBytes * firstRow),
                                         static_cast<uint64_t>(n * kElementBytes), into);
 }
 
@@ -385,10 +392,49 @@ std::shared_ptr<DiskArray_Buffer> DiskArray_Table::column_buffer(const std::stri
     return column_open(name, DiskType::Float);
 }
 
+bool DiskArray_Table::columns_listed()
+{
+    // A folder changed less than a tick of the file system's clock before
+    // its state was noted may change again without new times. Times without
+    // fractions of a second come from a volume that keeps whole (or even)
+    // seconds; the others keep ticks of at most a few milliseconds.
+    constexpr int64_t kSecond = 1000000000;
+    constexpr int64_t kRelistNs = 2 * kSecond;
+    struct stat info {};
+    if (::stat(m_columns_path.c_str(), &info) != 0) {
+        m_listed = false;
+        return false;
+    }
+    const auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    const int64_t modified = ns(info.st_mtim), changed = ns(info.st_ctim);
+    const int64_t at = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    if (m_listed && static_cast<uint64_t>(info.st_dev) == m_listed_device &&
+        static_cast<uint64_t>(info.st_ino) == m_listed_inode && modified == m_listed_modified &&
+        changed == m_listed_changed && at - m_listed_at < kRelistNs)
+        return true;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const bool wholeSeconds = modified % kSecond == 0 && changed % kSecond == 0;
+    // A network volume may give cached times: its folder is listed each time.
+    m_listed = now - std::max(modified, changed) > (wholeSeconds ? 3 * kSecond : kSecond / 10) &&
+               fs().volume_is_local(m_columns_path);
+    m_listed_device = static_cast<uint64_t>(info.st_dev);
+    m_listed_inode = static_cast<uint64_t>(info.st_ino);
+    m_listed_modified = modified;
+    m_listed_changed = changed;
+    m_listed_at = at;
+    return false;
+}
+
 void DiskArray_Table::make_sure_all_columns_loaded()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!m_valid) return;
+    // Another process's new column files change the folder.
+    if (columns_listed()) return;
     std::vector<std::string> names;
     fs().file_list(m_columns_path, "", names);
     for (const auto& name : names) {

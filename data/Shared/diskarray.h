@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Shared/disktable_base.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <cstdint>
 #include <memory>
@@ -114,6 +115,8 @@ private:
     // the file has gone).
     bool grow_file(int64_t blocks);
 
+    // Reads of the column file, through descriptors kept open.
+    FileReader m_reader;
     bool m_ok = true;
     bool m_write_failed = false;
     bool m_count_reported = false;
@@ -201,6 +204,22 @@ private:
 
     // Names whose files are not column files: never opened again.
     std::vector<std::string> m_refused;
+
+    // Whether the Columns folder is as it was at the last listing of
+    // `make_sure_all_columns_loaded`, which is then not repeated; otherwise
+    // the folder's state is noted for the listing that follows. The state
+    // (identity, change times) is trusted only when the folder was last
+    // changed a while before it was noted, since a change within the same
+    // tick of the file system's clock keeps the times, and never on a
+    // network volume, whose times may be cached; a listing a few seconds old
+    // is repeated in any case.
+    bool columns_listed();
+    bool m_listed = false;
+    uint64_t m_listed_device = 0;
+    uint64_t m_listed_inode = 0;
+    int64_t m_listed_modified = 0;
+    int64_t m_listed_changed = 0;
+    int64_t m_listed_at = 0;
 };
 
 }  // namespace Tarnwick

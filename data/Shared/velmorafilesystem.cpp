@@ -34,6 +34,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#ifndef _WIN32
+#include <sys/vfs.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,7 +177,9 @@ QString resolvedPath(const QString& path)
 // removed. The lock belongs to the open file description: it ends when the
 // holder releases it or ends in any way (killed, crashed), so a lock file
 // left behind never blocks anyone. Every acquisition opens the lock file
-// anew, so two threads of one process exclude each other as two processes do.
+// anew, so two threads of one process exclude each other as two processes do;
+// a reader that keeps its own lock file open (FileReader) locks and unlocks
+// that description, which no other thread uses.
 //
 // A lock file may be removed (with its data file, under its exclusive lock):
 // whoever takes a lock checks that the file locked still has a name, and
@@ -188,7 +194,12 @@ public:
         Unguarded,   // the volume offers no locks: nobody can hold one
     };
 
-    FileLock(const std::string& dataPath, Mode mode) : m_path(dataPath + kLockSuffix), m_mode(mode) {}
+    // With `kept`, the descriptor there (opened into it when -1) is locked
+    // and stays open after the release; it is -1 again when it was closed.
+    FileLock(const std::string& dataPath, Mode mode, int* kept = nullptr)
+        : m_path(dataPath + kLockSuffix), m_mode(mode), m_kept(kept)
+    {
+    }
     ~FileLock() { release(); }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -198,8 +209,16 @@ public:
     void release();
 
 private:
+    void closeDescriptor(int& fd)
+    {
+        ::close(fd);
+        fd = -1;
+        if (m_kept) *m_kept = -1;
+    }
+
     std::string m_path;
     Mode m_mode;
+    int* m_kept;
     int m_fd = -1;
 };
 
@@ -249,23 +268,25 @@ FileLock::State FileLock::acquire(int waitMs)
     std::chrono::microseconds pause(20);
     constexpr std::chrono::microseconds kLongestPause(2000);
     const int operation = (m_mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    int fd = -1;
+    int fd = m_kept ? *m_kept : -1;
     for (;;) {
-        if (fd < 0) fd = openLockFile(m_path);
+        if (fd < 0) {
+            fd = openLockFile(m_path);
+            if (m_kept) *m_kept = fd;
+        }
         if (fd < 0) return State::NoLockFile;
         if (::flock(fd, operation) == 0) {
             if (stillNamed(fd)) {
                 m_fd = fd;
                 return State::Held;
             }
-            ::close(fd);
-            fd = -1;
+            closeDescriptor(fd);
         } else if (errno != EINTR && errno != EWOULDBLOCK) {
-            ::close(fd);
+            closeDescriptor(fd);
             return State::Unguarded;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0 && !m_kept) ::close(fd);
             return State::Busy;
         }
         if (fd >= 0) {
@@ -278,8 +299,12 @@ FileLock::State FileLock::acquire(int waitMs)
 void FileLock::release()
 {
     if (m_fd < 0) return;
-    // Closing the only description of the lock file ends the lock.
-    ::close(m_fd);
+    // Closing the only description of the lock file ends the lock; a kept
+    // description is unlocked instead.
+    if (m_kept)
+        ::flock(m_fd, LOCK_UN);
+    else
+        ::close(m_fd);
     m_fd = -1;
 }
 
@@ -374,13 +399,34 @@ VelmoraFileSystem& VelmoraFileSystem::instance()
 
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& path, uint64_t position,
                                                             uint64_t count, bool wholeFile,
-                                                            std::shared_ptr<Buffer>& buffer)
+                                                            std::shared_ptr<Buffer>& buffer, FileReader* reader)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // The file is opened before its lock is taken, so that a missing file
     // gets no lock file. A whole-file save that replaces the file meanwhile
     // leaves this description on the old contents, whole; saves in place
-    // wait for the lock.
+    // wait for the lock. A reader's descriptor is the one the path names
+    // when the read begins, as a new one would be.
+    if (reader && !wholeFile) {
+        const int before = reader->kept();
+        bool missing = false;
+        // A look at the path by `size` just before stands for the read's own.
+        const int fd = reader->m_verified && reader->m_fd >= 0 ? reader->m_fd : reader->current(missing);
+        reader->m_verified = false;
+        ReadStatus status = missing ? ReadStatus::Missing : ReadStatus::Failed;
+        if (fd >= 0) status = readOpened(fd, path, position, count, false, buffer, &reader->m_lockFd);
+        m_keptDescriptors += reader->kept() - before;
+        if (m_keptDescriptorsMax < 0) {
+            struct rlimit limit {};
+            const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+            m_keptDescriptorsMax = static_cast<int>(std::min<rlim_t>(512, soft / 4));
+        }
+        // Nothing is kept for a missing file, on a shared volume, nor beyond
+        // the allowance.
+        if (fd < 0 || status == ReadStatus::Missing || !reader->m_local || m_keptDescriptors > m_keptDescriptorsMax)
+            reader->close();
+        return status;
+    }
     const Descriptor file(openRetrying(path, O_RDONLY));
     if (file.fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
@@ -390,15 +436,22 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
         if (wholeFile) buffer = std::make_shared<Buffer>(info.isFile() ? static_cast<uint64_t>(info.size()) : 0);
         return ReadStatus::Failed;
     }
+    return readOpened(file.fd, path, position, count, wholeFile, buffer, nullptr);
+}
+
+VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::string& path, uint64_t position,
+                                                            uint64_t count, bool wholeFile,
+                                                            std::shared_ptr<Buffer>& buffer, int* keptLock)
+{
     struct stat info {};
     if (wholeFile) {
-        if (::fstat(file.fd, &info) != 0) return ReadStatus::Failed;
+        if (::fstat(fd, &info) != 0) return ReadStatus::Failed;
         buffer = std::make_shared<Buffer>(S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size));
         if (S_ISDIR(info.st_mode)) return ReadStatus::Failed;
     }
     if (isLockName(path)) return ReadStatus::Failed;  // lock files are never read as data
 
-    FileLock lock(path, FileLock::Mode::Shared);
+    FileLock lock(path, FileLock::Mode::Shared, keptLock);
     // A folder where no lock file can be made is one no process of ours can
     // save into: its files are read without the lock.
     if (obtainLock(lock, path, "buffer_read_fill_buffer") == FileLock::State::Busy) {
@@ -408,20 +461,20 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
     if (wholeFile) {
         // The size as it is under the lock: a save in place may have written
         // a new file or grown it.
-        if (::fstat(file.fd, &info) != 0) return ReadStatus::Failed;
+        if (::fstat(fd, &info) != 0) return ReadStatus::Failed;
         if (info.st_size == 0) return ReadStatus::Missing;
         position = 0;
         count = static_cast<uint64_t>(info.st_size);
         if (buffer->length() != std::max<uint64_t>(count, 4)) buffer = std::make_shared<Buffer>(count);
     }
     if (position > kLargestOffset || count > kLargestOffset - position) {
-        const int64_t size = ::fstat(file.fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+        const int64_t size = ::fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
         std::cout << "VelmoraFileSystem::buffer_read " << " " << path << " len " << size << " position" << position
                   << " count " << count << std::endl;
         VELMORA_REPORT("Failed to seek position");
         return ReadStatus::Failed;
     }
-    const int64_t got = count ? readAt(file.fd, buffer->data(), count, position) : 0;
+    const int64_t got = count ? readAt(fd, buffer->data(), count, position) : 0;
     return got == static_cast<int64_t>(count) ? ReadStatus::Done : ReadStatus::Failed;
 }
 
@@ -433,6 +486,84 @@ bool VelmoraFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
     if (!buffer || buffer->length() < count) return false;
     std::shared_ptr<Buffer> target = buffer;
     return stat.succeeded(readLocked(path, position, count, false, target) == ReadStatus::Done, count);
+}
+
+bool VelmoraFileSystem::buffer_read_fill_buffer(FileReader& reader, uint64_t position, uint64_t count,
+                                                const std::shared_ptr<Buffer>& buffer)
+{
+    StatScope stat(*this, "buffer_read_fill_buffer");
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!buffer || buffer->length() < count) return false;
+    std::shared_ptr<Buffer> target = buffer;
+    return stat.succeeded(readLocked(reader.path(), position, count, false, target, &reader) == ReadStatus::Done,
+                          count);
+}
+
+// ---- kept readers -------------------------------------------------------------------
+
+void FileReader::set_path(const std::string& path)
+{
+    if (path == m_path) return;
+    close();
+    m_path = path;
+}
+
+void FileReader::close()
+{
+    if (m_fd < 0 && m_lockFd < 0) return;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::lock_guard<std::recursive_mutex> guard(fs.m_mutex);
+    fs.m_keptDescriptors -= kept();
+    m_verified = false;
+    for (int* fd : {&m_fd, &m_lockFd}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
+int64_t FileReader::size()
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::lock_guard<std::recursive_mutex> guard(fs.m_mutex);
+    const int before = kept();
+    bool missing = false;
+    m_verified = current(missing) >= 0;
+    fs.m_keptDescriptors += kept() - before;
+    return m_verified && m_regular ? m_size : 0;
+}
+
+int FileReader::current(bool& missing)
+{
+    missing = false;
+    if (m_fd >= 0) {
+        struct stat now {};
+        if (::stat(m_path.c_str(), &now) == 0 && static_cast<uint64_t>(now.st_dev) == m_device &&
+            static_cast<uint64_t>(now.st_ino) == m_inode) {
+            m_size = static_cast<int64_t>(now.st_size);
+            m_regular = S_ISREG(now.st_mode);
+            return m_fd;
+        }
+        // Replaced or gone: the path is opened anew.
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_fd = openRetrying(m_path, O_RDONLY);
+    if (m_fd < 0) {
+        missing = errno == ENOENT || errno == ENOTDIR;
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        return -1;
+    }
+    m_device = static_cast<uint64_t>(info.st_dev);
+    m_inode = static_cast<uint64_t>(info.st_ino);
+    m_size = static_cast<int64_t>(info.st_size);
+    m_regular = S_ISREG(info.st_mode);
+    m_local = VelmoraFileSystem::instance().volume_is_local(m_path);
+    return m_fd;
 }
 
 std::shared_ptr<Buffer> VelmoraFileSystem::buffer_read_range(const std::string& path, uint64_t position,
@@ -850,19 +981,48 @@ void VelmoraFileSystem::points_write(const std::string& path, const std::vector<
 
 // ---- files and folders ----------------------------------------------------------
 
+bool VelmoraFileSystem::volume_is_local(const std::string& path)
+{
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    struct statfs volume {};
+    if (::statfs(path.c_str(), &volume) != 0) return false;
+    // Network and cluster file systems: NFS, SMB/CIFS (three codes), FUSE
+    // (sshfs and the like), Ceph, AFS, 9P, Lustre, GPFS, GFS2, OCFS2, Coda.
+    static const uint64_t kShared[] = {0x6969,     0x517B,     0xFE534D42, 0xFF534D42, 0x65735546,
+                                       0x00C36400, 0x5346414F, 0x01021997, 0x0BD00BD0, 0x47504653,
+                                       0x01161970, 0x7461636F, 0x73757245};
+    const auto type = static_cast<uint64_t>(static_cast<uint32_t>(volume.f_type));
+    return std::find(std::begin(kShared), std::end(kShared), type) == std::end(kShared);
+#endif
+}
+
 bool VelmoraFileSystem::file_exists(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (path.empty()) return false;
+#ifdef _WIN32
     return QFileInfo::exists(qpath(path));
+#else
+    // Asked on every gather served: the system call, without Qt's strings.
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+#endif
 }
 
 int64_t VelmoraFileSystem::file_size(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (path.empty()) return 0;
+#ifdef _WIN32
     const QFileInfo info(qpath(path));
     return info.isFile() ? static_cast<int64_t>(info.size()) : 0;
+#else
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : 0;
+#endif
 }
 
 void VelmoraFileSystem::file_remove(const std::string& path)

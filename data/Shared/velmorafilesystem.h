@@ -12,6 +12,7 @@ namespace Tarnwick {
 
 class Buffer;
 class DataStore;
+class FileReader;
 class Line;
 class Table;
 
@@ -51,6 +52,10 @@ public:
                                  const std::shared_ptr<Buffer>& buffer);
     // A new buffer of `count` bytes (at least 4) filled from the file; `ok`
     // (optional) tells whether the read succeeded.
+    // The same through a reader that keeps the file and its lock file open
+    // between calls (see FileReader).
+    bool buffer_read_fill_buffer(FileReader& reader, uint64_t position, uint64_t count,
+                                 const std::shared_ptr<Buffer>& buffer);
     std::shared_ptr<Buffer> buffer_read_range(const std::string& path, uint64_t position, uint64_t count,
                                               bool* ok = nullptr);
     // A new buffer holding the whole file; 4 zero bytes when the file is
@@ -201,6 +206,10 @@ public:
     bool dead_path_flag_write(const std::string& folder);
 
     // ---- volumes and permissions ---------------------------------------------------
+    // True when the file or folder lies on a volume of this machine alone, not
+    // on a network or cluster file system, so that every process that sees
+    // it sees the same cached contents and times; false when unknown.
+    bool volume_is_local(const std::string& path);
     // Total and available bytes of the volume holding the folder; false (and
     // zeros) when the folder is missing.
     bool disk_space(const std::string& path, int64_t& totalBytes, int64_t& availableBytes);
@@ -259,8 +268,11 @@ private:
     // Reads `count` bytes at `position` under the lock file; with `wholeFile`
     // the count is the file's size as seen under the lock and the buffer is
     // made here.
+    // A reader, when given, lends its descriptors (ranged reads only).
     ReadStatus readLocked(const std::string& path, uint64_t position, uint64_t count, bool wholeFile,
-                          std::shared_ptr<Buffer>& buffer);
+                          std::shared_ptr<Buffer>& buffer, FileReader* reader = nullptr);
+    ReadStatus readOpened(int fd, const std::string& path, uint64_t position, uint64_t count, bool wholeFile,
+                          std::shared_ptr<Buffer>& buffer, int* keptLock);
     bool save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, SaveMode mode);
     bool writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, bool append,
                  bool created);
@@ -271,6 +283,57 @@ private:
 
     std::recursive_mutex m_mutex;
     mutable std::mutex m_statsMutex;
+    // Descriptors that readers keep open now, and the most they may keep.
+    int m_keptDescriptors = 0;
+    int m_keptDescriptorsMax = -1;
+
+    friend class FileReader;
+};
+
+// Ranged reads of one file for an object that reads it again and again: the
+// file and its lock file stay open between reads instead of being opened for
+// each. Every read still takes the shared lock, and checks first that the
+// path still names the file kept open (a whole-file save renames a new file
+// over it, a removal unlinks it), opening the path anew when not; a read
+// therefore sees what `buffer_read_fill_buffer` of the path would. When the
+// process keeps many descriptors open already, a reader opens and closes
+// them for each read, as the path-based read does; so does it on a network
+// or cluster file system, where only opening a file anew makes the writes of
+// other machines visible. The descriptors close with the reader. One thread
+// at a time.
+class FileReader {
+public:
+    explicit FileReader(std::string path = {}) : m_path(std::move(path)) {}
+    ~FileReader() { close(); }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // The size of the file the path names now, as `file_size` gives it (0
+    // when missing or not a plain file). A read that follows at once takes
+    // this look at the path for its own.
+    int64_t size();
+    // Another file: the descriptors of the old one are closed.
+    void set_path(const std::string& path);
+    void close();
+
+private:
+    friend class VelmoraFileSystem;
+    // The descriptor of the file the path names now, opened here when the
+    // reader has none or the path names another file; -1 when it cannot be
+    // opened (`missing` true when nothing is there).
+    int current(bool& missing);
+    int kept() const { return (m_fd >= 0 ? 1 : 0) + (m_lockFd >= 0 ? 1 : 0); }
+
+    std::string m_path;
+    int m_fd = -1;
+    int m_lockFd = -1;
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
+    int64_t m_size = 0;
+    bool m_regular = false;
+    bool m_local = false;
+    bool m_verified = false;
 };
 
 }  // namespace Tarnwick

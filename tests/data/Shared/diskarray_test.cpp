@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,39 @@ TEST(DiskArray, ColumnSelectionServesOneCall)
 }
 
 }  // namespace
+
+// The column files stay open between reads and the Columns folder is not
+// listed again while it is unchanged: cells saved and columns added by
+// another writer (here a second table on the folder) must be seen at once,
+// also when the folder changes twice within one tick of its clock.
+TEST(DiskArray, CellsAndColumnsOfAnotherWriterAreSeenAtOnce)
+{
+    QTemporaryDir dir;
+    const std::string path = tempPath(dir, "t");
+    buildTraces(path);
+    DiskArray_Table t(path);
+    const auto picks = [&] {
+        auto rows = t.table_sequential(0, 3, true, false);
+        const int32_t c = rows->column_index("Pick_User", -1);
+        return c < 0 ? std::vector<float>{} : std::vector<float>{rows->getFloat(0, c), rows->getFloat(2, c)};
+    };
+    EXPECT_EQ(picks(), (std::vector<float>{0.5f, 20.5f}));
+    QThread::msleep(150);  // a settled folder, whose listing is kept
+    t.make_sure_all_columns_loaded();
+    t.make_sure_all_columns_loaded();
+    {
+        DiskArray_Table other(path);
+        other.putFloat(2, other.column_index("Pick_User"), 7.0f);
+        other.flush();
+        other.column_add("Pick_B", DiskType::Float);
+        t.make_sure_all_columns_loaded();
+        EXPECT_TRUE(t.column_exists("Pick_B"));
+        other.column_add("Pick_C", DiskType::Float);
+        t.make_sure_all_columns_loaded();
+        EXPECT_TRUE(t.column_exists("Pick_C"));
+    }
+    EXPECT_EQ(picks(), (std::vector<float>{0.5f, 7.0f}));
+}
 
 // Consecutive rows are read from the column files in long pieces: they must
 // see cells not yet saved, and a column whose file is shorter than the table

@@ -493,6 +493,10 @@ TEST_F(VelmoraFileSystemTest, AReaderBesideASavingProcessSeesNoTornFileAndNoSave
     int torn = 0;
     int failed = 0;
     auto range = std::make_shared<Buffer>(kGenerationBytes);
+    // A reader that keeps its descriptors must follow the replacements too.
+    Tarnwick::FileReader reader(p);
+    int lastKept = -1;
+    bool wrapped = false;
     while (!done) {
         bool ok = false;
         const auto whole = fs().buffer_read_file(p, &ok);
@@ -501,7 +505,16 @@ TEST_F(VelmoraFileSystemTest, AReaderBesideASavingProcessSeesNoTornFileAndNoSave
         ok = fs().buffer_read_fill_buffer(p, 0, kGenerationBytes, range);
         failed += ok ? 0 : 1;
         torn += ok && uniformByte(*range, kGenerationBytes) < 0 ? 1 : 0;
-        reads += 2;
+        ok = fs().buffer_read_fill_buffer(reader, 0, kGenerationBytes, range);
+        failed += ok ? 0 : 1;
+        int kept = ok ? uniformByte(*range, kGenerationBytes) : -1;
+        torn += ok && kept < 0 ? 1 : 0;
+        // Generations only go forwards; their bytes wrap once, after 250.
+        if (kept >= 0 && !wrapped && kept < lastKept && kept <= kGenerations - 250 + 1) wrapped = true;
+        if (kept >= 0 && wrapped) kept += 250;
+        EXPECT_TRUE(kept < 0 || kept >= lastKept) << kept << " after " << lastKept;
+        if (kept >= 0) lastKept = kept;
+        reads += 3;
     }
     saver.join();
     EXPECT_EQ(child.exitCode, 0) << child.output;
@@ -513,6 +526,8 @@ TEST_F(VelmoraFileSystemTest, AReaderBesideASavingProcessSeesNoTornFileAndNoSave
     const auto last = fs().buffer_read_file(p, &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(uniformByte(*last, last->length()), kGenerations % 250 + 1) << "the last save was lost";
+    ASSERT_TRUE(fs().buffer_read_fill_buffer(reader, 0, kGenerationBytes, range));
+    EXPECT_EQ(uniformByte(*range, kGenerationBytes), kGenerations % 250 + 1) << "the reader kept an old file";
 }
 
 // Whole-file saves and saves in place in two halves, one generation each.
@@ -578,6 +593,51 @@ TEST_F(VelmoraFileSystemTest, AWriterOnAnotherThreadIsWaitedFor)
     writer.join();
     EXPECT_TRUE(ok);
     EXPECT_EQ(bytesToHex(read->data(), read->length()), "02 02 02 02");
+}
+
+// A reader that keeps the file and its lock file open reads what a read by
+// path would after each change made by someone else.
+TEST_F(VelmoraFileSystemTest, AKeptReaderFollowsReplacementsRemovalsAndLockFiles)
+{
+    const std::string p = path("kept.bin");
+    writeBytes(p, "01 02 03 04");
+    Tarnwick::FileReader reader(p);
+    auto got = std::make_shared<Buffer>(4);
+    const auto read = [&](uint64_t count) {
+        std::fill(got->data(), got->data() + 4, 0xEE);
+        return fs().buffer_read_fill_buffer(reader, 0, count, got) ? bytesToHex(got->data(), count) : "failed";
+    };
+    EXPECT_EQ(read(4), "01 02 03 04");
+
+    ASSERT_TRUE(fs().buffer_save_file(p, bufferOf("05 06 07 08"), true));  // a new file renamed over it
+    EXPECT_EQ(read(4), "05 06 07 08");
+    ASSERT_TRUE(fs().buffer_save(p, 0, 1, bufferOf("AA"), false));  // in place
+    EXPECT_EQ(read(4), "AA 06 07 08");
+    writeBytes(p, "0B 0C");  // cut short in place
+    EXPECT_EQ(read(4), "failed");
+    EXPECT_EQ(read(2), "0B 0C");
+
+    fs().file_remove(p);
+    EXPECT_EQ(read(2), "failed");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(p + "_lock"))) << "a lock file for a missing file";
+    writeBytes(p, "0D 0E 0F 10");
+    EXPECT_EQ(read(4), "0D 0E 0F 10");
+
+    // The lock file the reader keeps open is removed and made anew by
+    // another: the reader must wait for a writer holding the new one.
+    ASSERT_EQ(::unlink((p + "_lock").c_str()), 0);
+    std::atomic<bool> locked{false};
+    std::atomic<bool> released{false};
+    std::thread writer([&] {
+        HeldLock lock(p, true);
+        locked = true;
+        QThread::msleep(200);
+        released = true;
+    });
+    while (!locked) QThread::msleep(1);
+    EXPECT_EQ(read(4), "0D 0E 0F 10");
+    EXPECT_TRUE(released) << "the read did not wait for the writer";
+    writer.join();
 }
 
 TEST_F(VelmoraFileSystemTest, AFolderIsSettledUnlessOneOfItsLocksIsHeld)
