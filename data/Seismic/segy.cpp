@@ -112,6 +112,17 @@ uint32_t decodeBlock(const uint8_t* bytes, float* out, int64_t n, Decode decode)
     return largest;
 }
 
+// A read fills the gather anew: its trace objects are handed out again where
+// nothing else holds them, and those left unused go when the read ends, so
+// the gather ends as after clearTraces and new traces.
+struct SpareTraces {
+    explicit SpareTraces(Gather& g) : gather(g) { gather.recycleTraces(); }
+    ~SpareTraces() { gather.dropSpares(); }
+    SpareTraces(const SpareTraces&) = delete;
+    SpareTraces& operator=(const SpareTraces&) = delete;
+    Gather& gather;
+};
+
 int64_t saturatingAdd(int64_t a, int64_t b)
 {
     int64_t r = 0;
@@ -398,7 +409,7 @@ int32_t Segy::readGather(const std::shared_ptr<Gather>& gather, const std::share
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather) return 0;
     m_verbose = false;
-    gather->clearTraces();
+    SpareTraces spares(*gather);
     gather->m_startTime = 0.0f;
     gather->m_sampleInterval = m_sampleInterval;
     gather->m_samplesPerTrace = m_samplesPerTrace;
@@ -419,7 +430,7 @@ int32_t Segy::readTraces(const std::shared_ptr<Gather>& gather, const std::share
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather) return 0;
     m_verbose = false;
-    gather->clearTraces();
+    SpareTraces spares(*gather);
     gather->m_startTime = 0.0f;
     gather->m_sampleInterval = m_sampleInterval;
     gather->m_samplesPerTrace = m_samplesPerTrace;
@@ -496,7 +507,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     const uint8_t* chunk = m_chunk->data();
     for (int64_t i = 0; i < n; ++i) {
         const uint8_t* at = chunk + i * bpt;
-        std::shared_ptr<Trace> trace = gather->newTrace();
+        std::shared_ptr<Trace> trace = gather->newBlankTrace(samples);
         std::memcpy(m_traceHeader->data(), at, kTraceHeaderBytes);
         if (applyDictionary) dictionary->populateHeaderData(trace, m_traceHeader, false);
         trace->setHeader(traceNumber, static_cast<double>(i + 1));
