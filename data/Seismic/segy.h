@@ -120,7 +120,7 @@ public:
     // The lookup scan: every trace index of every shot and station (the maps
     // are added to, never emptied), with first, last, span and spread per
     // entry and the average spread (0 for no entry) and contiguous count of
-    // each side.
+    // each side. The chunk buffer of its reads is released afterwards.
     void generate_sort_information_new();
     // Reads the sort information stored beside the file (path + "_sort_data",
     // path + "_sort_dictionary"). Everything is cleared first; a file with

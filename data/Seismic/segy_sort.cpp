@@ -274,6 +274,13 @@ void Segy::generate_sort_information_new()
         }
     }
     if (m_progress) m_progress->progress_close();
+    {
+        // As after the contiguity scan: the scan's chunk of many traces is
+        // not kept for the reads that follow.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_chunk.reset();
+        m_chunkLoaded = false;
+    }
     lookupStatistics(m_shotLookup, m_shotAverageSpread, m_contiguousShots);
     lookupStatistics(m_stationLookup, m_stationAverageSpread, m_contiguousStations);
     std::cout << "Segy::generate_sort_information_new " << " ShotAverageSpread " << m_shotAverageSpread
