@@ -412,7 +412,7 @@ int32_t Segy::readGather(const std::shared_ptr<Gather>& gather, const std::share
     SpareTraces spares(*gather);
     gather->m_startTime = 0.0f;
     gather->m_sampleInterval = m_sampleInterval;
-    gather->m_samplesPerTrace = m_samplesPerTrace;
+    gather->m_samplesPerTrace = m_headersOnly ? 0 : m_samplesPerTrace;
     if (!m_valid || m_path.empty()) return 0;
     const bool apply = applyDictionary && dictionary;
     if (apply) dictionary->bindToGather(gather);
@@ -480,10 +480,29 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     int64_t n = tracesPresent();
     bool ok = false;
     Stopwatch clock;
+    // A header scan keeps only the trace headers, taken from blocks of
+    // whole traces of one read, rather than the traces in a chunk.
+    std::vector<uint8_t> headers;
     for (int attempt = 0; attempt < 2 && n > 0 && !ok; ++attempt) {
         if (attempt > 0) n = tracesPresent();
         if (n <= 0) break;
         const auto length = static_cast<uint64_t>(n * bpt);
+        if (m_headersOnly) {
+            const int64_t perBlock = std::max<int64_t>(1, kScanBlockBytes / bpt);
+            const auto blockBytes = static_cast<uint64_t>(perBlock * bpt);
+            auto block = std::make_shared<Buffer>(std::min(blockBytes, length));
+            headers.assign(static_cast<size_t>(n) * kTraceHeaderBytes, 0);
+            uint8_t* to = headers.data();
+            ok = fs.buffer_read_blocks(m_path, static_cast<uint64_t>(offset), length,
+                                       std::min(blockBytes, length), block, [&](const uint8_t* p, uint64_t k) {
+                                           for (uint64_t j = 0; j < k; j += static_cast<uint64_t>(bpt)) {
+                                               std::memcpy(to, p + j, kTraceHeaderBytes);
+                                               to += kTraceHeaderBytes;
+                                           }
+                                           return true;
+                                       });
+            continue;
+        }
         if (!m_chunk) m_chunk = std::make_shared<Buffer>(length + 1000);
         else if (m_chunk->length() < length) m_chunk = std::make_shared<Buffer>(length + length / 2);
         m_chunk->m_swap = m_swap;
@@ -498,15 +517,18 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         m_chunkShort = true;
         if (!ok) return 0;
     }
-    m_chunkOffset = offset;
-    m_chunkLength = n * bpt;
+    if (!m_headersOnly) {
+        m_chunkOffset = offset;
+        m_chunkLength = n * bpt;
+    }
 
     const int32_t traceNumber = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::TraceNumber, 1);
     const int32_t indexInFile = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::IndexInFile, 1);
     const bool samples = readSamples && m_sampleBytes && m_samplesPerTrace > 0;
-    const uint8_t* chunk = m_chunk->data();
+    const uint8_t* chunk = m_headersOnly ? headers.data() : m_chunk->data();
+    const int64_t stride = m_headersOnly ? kTraceHeaderBytes : bpt;
     for (int64_t i = 0; i < n; ++i) {
-        const uint8_t* at = chunk + i * bpt;
+        const uint8_t* at = chunk + i * stride;
         std::shared_ptr<Trace> trace = gather->newBlankTrace(samples);
         std::memcpy(m_traceHeader->data(), at, kTraceHeaderBytes);
         if (applyDictionary) dictionary->populateHeaderData(trace, m_traceHeader, false);
@@ -518,7 +540,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     if (samples && n > 0)
         std::memcpy(m_sampleBytes->data(), chunk + (n - 1) * bpt + kTraceHeaderBytes,
                     static_cast<size_t>(m_traceDataBytes));
-    m_chunkLoaded = true;
+    m_chunkLoaded = !m_headersOnly;
     return static_cast<int32_t>(n);
 }
 

@@ -251,7 +251,7 @@ private:
     // The scans' common start: false (with the message) without a usable
     // sort dictionary.
     bool sortPrerequisites();
-    // One chunk of a scan: progress, read without samples, coordinate window
+    // One chunk of a scan: progress, read without samples or their storage, coordinate window
     // and grid numbering. The number of traces read from the file.
     int32_t readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first, const char* label);
     // For the gather of one chunk: the test of which of its traces go into a
@@ -264,6 +264,9 @@ private:
 
     std::recursive_mutex m_mutex;
     bool m_verbose = false;
+    // Set by the header scans for their reads: the traces get no sample
+    // storage (the gather says 0 samples per trace).
+    bool m_headersOnly = false;
     std::vector<std::shared_ptr<SegyHeaderValue>> m_binaryHeaderValues;
     std::shared_ptr<Table> m_headerTable;
     bool m_swap = true;

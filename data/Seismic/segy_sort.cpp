@@ -154,7 +154,14 @@ int32_t Segy::readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first
     const int64_t percent = m_traceCount > 0 ? first * 100 / m_traceCount : 0;
     if (m_progress) m_progress->progress_step(percent);
     std::cout << label << " percent " << percent << std::endl;
-    const int32_t read = readGather(gather, m_sortDictionary, false, true, first, kSortChunkTraces);
+    int32_t read = 0;
+    {
+        // Only the headers are looked at: traces without sample storage.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_headersOnly = true;
+        read = readGather(gather, m_sortDictionary, false, true, first, kSortChunkTraces);
+        m_headersOnly = false;
+    }
     if (m_coordinateWindow) {
         for (const char* side : {Hdr::Shot, Hdr::Station}) {
             gather->keepHeaderRange(side, Hdr::Easting, m_minEasting, m_maxEasting);

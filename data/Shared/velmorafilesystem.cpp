@@ -374,7 +374,8 @@ VelmoraFileSystem& VelmoraFileSystem::instance()
 
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& path, uint64_t position,
                                                             uint64_t count, bool wholeFile,
-                                                            std::shared_ptr<Buffer>& buffer)
+                                                            std::shared_ptr<Buffer>& buffer, uint64_t blockBytes,
+                                                            const std::function<bool(const uint8_t*, uint64_t)>* take)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // The file is opened before its lock is taken, so that a missing file
@@ -421,8 +422,29 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
         VELMORA_REPORT("Failed to seek position");
         return ReadStatus::Failed;
     }
+    if (take && !wholeFile) {
+        for (uint64_t done = 0; done < count;) {
+            const uint64_t k = std::min(blockBytes, count - done);
+            if (readAt(file.fd, buffer->data(), k, position + done) != static_cast<int64_t>(k)) return ReadStatus::Failed;
+            if (!(*take)(buffer->data(), k)) return ReadStatus::Failed;
+            done += k;
+        }
+        return ReadStatus::Done;
+    }
     const int64_t got = count ? readAt(file.fd, buffer->data(), count, position) : 0;
     return got == static_cast<int64_t>(count) ? ReadStatus::Done : ReadStatus::Failed;
+}
+
+bool VelmoraFileSystem::buffer_read_blocks(const std::string& path, uint64_t position, uint64_t count,
+                                           uint64_t blockBytes, const std::shared_ptr<Buffer>& buffer,
+                                           const std::function<bool(const uint8_t*, uint64_t)>& take)
+{
+    StatScope stat(*this, "buffer_read_blocks");
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!buffer || blockBytes == 0 || buffer->length() < blockBytes || !take) return false;
+    std::shared_ptr<Buffer> target = buffer;
+    return stat.succeeded(readLocked(path, position, count, false, target, blockBytes, &take) == ReadStatus::Done,
+                          count);
 }
 
 bool VelmoraFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_t position, uint64_t count,
