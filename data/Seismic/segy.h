@@ -165,6 +165,9 @@ public:
     bool probeStationCoordinatesConsistent() const { return m_probeStationConsistent; }
 
     static constexpr int64_t kSortChunkTraces = 50000;
+    // The lookup scan's chunks: small enough that their trace objects are
+    // handed out again chunk after chunk while still warm.
+    static constexpr int64_t kLookupChunkTraces = 5000;
     static constexpr int64_t kTwoHeaderChunkTraces = 100000;
     static constexpr int64_t kProbeChunkTraces = 10000;
     static constexpr int32_t kSortDataMagic = 9044421;
@@ -253,7 +256,7 @@ private:
     bool sortPrerequisites();
     // One chunk of a scan: progress, read without samples or their storage, coordinate window
     // and grid numbering. The number of traces read from the file.
-    int32_t readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first, const char* label);
+    int32_t readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first, int64_t count, const char* label);
     // For the gather of one chunk: the test of which of its traces go into a
     // subset.
     using SubsetChooser = std::function<std::function<bool(Trace&)>(Gather&)>;

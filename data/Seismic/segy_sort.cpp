@@ -149,7 +149,7 @@ bool Segy::sortPrerequisites()
     return true;
 }
 
-int32_t Segy::readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first, const char* label)
+int32_t Segy::readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first, int64_t count, const char* label)
 {
     const int64_t percent = m_traceCount > 0 ? first * 100 / m_traceCount : 0;
     if (m_progress) m_progress->progress_step(percent);
@@ -159,7 +159,7 @@ int32_t Segy::readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first
         // Only the headers are looked at: traces without sample storage.
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         m_headersOnly = true;
-        read = readGather(gather, m_sortDictionary, false, true, first, kSortChunkTraces);
+        read = readGather(gather, m_sortDictionary, false, true, first, count);
         m_headersOnly = false;
     }
     if (m_coordinateWindow) {
@@ -192,7 +192,7 @@ void Segy::generate_sort_information()
     const char* label = "Segy::generate_sort_information ";
     for (int64_t start = 0; start < m_traceCount && (shotRuns.ordered || stationRuns.ordered);
          start += kSortChunkTraces) {
-        if (readSortChunk(gather, start, label) <= 0) break;
+        if (readSortChunk(gather, start, kSortChunkTraces, label) <= 0) break;
         if (m_geometry) {
             Tools_Gather::computeOffsetAndAzimuth(gather, false);
             stations->addGather(gather, false);
@@ -255,8 +255,8 @@ void Segy::generate_sort_information_new()
     if (m_progress) m_progress->progress_open("Reading the trace headers of " + m_path, "", 0, 100);
     auto gather = std::make_shared<Gather>();
     const char* label = "Segy::generate_sort_information_new ";
-    for (int64_t start = 0; start < m_traceCount; start += kSortChunkTraces) {
-        if (readSortChunk(gather, start, label) <= 0) break;
+    for (int64_t start = 0; start < m_traceCount; start += kLookupChunkTraces) {
+        if (readSortChunk(gather, start, kLookupChunkTraces, label) <= 0) break;
         Gather_Iterator it(gather);
         const int32_t hIndex = gather->headerIndex(Hdr::Trace, Hdr::IndexInFile);
         // Neighbouring traces mostly share their shot: the last entry of
