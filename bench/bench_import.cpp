@@ -354,7 +354,8 @@ void BM_CopyFiveFiles(benchmark::State& state)
             std::fclose(copy);
         }
         state.PauseTiming();
-        for (size_t i = 0; i < files.size(); ++i) std::remove((scratch() + "/copy" + std::to_string(i) + ".sgy").c_str());
+        for (size_t i = 0; i < files.size(); ++i)
+            std::remove((scratch() + "/copy" + std::to_string(i) + ".sgy").c_str());
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * bytes);

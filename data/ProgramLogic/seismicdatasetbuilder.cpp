@@ -312,7 +312,8 @@ void DatasetGatherFile::queue(int64_t id, int64_t bytes)
     // so that a build of similar gathers copies nothing while it fills.
     const uint64_t need = m_pending->position() + static_cast<uint64_t>(bytes);
     if (need > m_pending->length()) {
-        const uint64_t batch = std::min<uint64_t>(static_cast<uint64_t>(bytes) * (kBatchGathers + 2), kBatchReserveBytes);
+        const uint64_t batch =
+            std::min<uint64_t>(static_cast<uint64_t>(bytes) * (kBatchGathers + 2), kBatchReserveBytes);
         m_pending->ensureSize(std::max({need, 2 * m_pending->length(), batch}));
     }
     m_pending->appendBuffer(m_blob);

@@ -254,8 +254,9 @@ private:
     // The scans' common start: false (with the message) without a usable
     // sort dictionary.
     bool sortPrerequisites();
-    // One chunk of a scan: progress, read without samples or their storage, coordinate window
-    // and grid numbering. The number of traces read from the file.
+    // One chunk of `count` traces of a scan: progress, read without samples
+    // or their storage, coordinate window and grid numbering. The number of
+    // traces read from the file.
     int32_t readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first, int64_t count, const char* label);
     // For the gather of one chunk: the test of which of its traces go into a
     // subset.

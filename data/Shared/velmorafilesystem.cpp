@@ -425,7 +425,8 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
     if (take && !wholeFile) {
         for (uint64_t done = 0; done < count;) {
             const uint64_t k = std::min(blockBytes, count - done);
-            if (readAt(file.fd, buffer->data(), k, position + done) != static_cast<int64_t>(k)) return ReadStatus::Failed;
+            if (readAt(file.fd, buffer->data(), k, position + done) != static_cast<int64_t>(k))
+                return ReadStatus::Failed;
             if (!(*take)(buffer->data(), k)) return ReadStatus::Failed;
             done += k;
         }
