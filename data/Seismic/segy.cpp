@@ -472,12 +472,13 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     m_chunkShort = false;
 
     // Only the whole traces the file holds now are read: it may have been
-    // shortened since it was opened.
+    // shortened since it was opened. A read that comes short finds out; the
+    // size is looked up then, not before every read.
     auto tracesPresent = [&]() -> int64_t {
         const int64_t size = fs.file_size(m_path);
         return size > offset ? std::min(count, (size - offset) / bpt) : 0;
     };
-    int64_t n = tracesPresent();
+    int64_t n = count;
     bool ok = false;
     Stopwatch clock;
     // A header scan keeps only the trace headers, taken from blocks of
