@@ -1,7 +1,8 @@
 // The import and export jobs against plain references in the same process:
 // pick records read by the binary import against memcpy and a plain loop over
 // 12-byte records; the SEG-Y import worker against segyio's C API reading the
-// same file, and five files imported side by side against one; the SEG-Y
+// same file, and five files imported side by side against one, against a
+// sequential read of the five and against a raw copy of them; the SEG-Y
 // export against segyio's IBM write of the same traces.
 //
 // Sizes (environment, for shorter runs): BENCH_IMPORT_TRACES traces of 1000
@@ -302,6 +303,64 @@ void BM_SegyioRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * importTraces());
 }
 
+// The five import files read front to back, one after the other, in blocks
+// of 4 MB: the sequential read of the storage they sit on (the page cache, as
+// the files were just written; caches are not dropped on a shared machine).
+constexpr size_t kRawBlock = size_t(4) << 20;
+
+int64_t readWhole(const std::string& path, std::vector<char>& block, std::FILE* copy)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    int64_t total = 0;
+    size_t got = 0;
+    while ((got = std::fread(block.data(), 1, block.size(), f)) > 0) {
+        total += static_cast<int64_t>(got);
+        if (copy) std::fwrite(block.data(), 1, got, copy);
+    }
+    std::fclose(f);
+    return total;
+}
+
+void BM_ReadFiveFiles(benchmark::State& state)
+{
+    const auto files = importFiles();
+    std::vector<char> block(kRawBlock);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const auto& f : files) bytes += readWhole(f, block, nullptr);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// The five files copied (read and written once, as the import reads them
+// and writes a dataset of about their size) into the scratch folder.
+void BM_CopyFiveFiles(benchmark::State& state)
+{
+    const auto files = importFiles();
+    std::vector<char> block(kRawBlock);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string target = scratch() + "/copy" + std::to_string(i) + ".sgy";
+            std::FILE* copy = std::fopen(target.c_str(), "wb");
+            if (!copy) continue;
+            std::setvbuf(copy, nullptr, _IONBF, 0);
+            bytes += readWhole(files[i], block, copy);
+            std::fclose(copy);
+        }
+        state.PauseTiming();
+        for (size_t i = 0; i < files.size(); ++i)
+            std::remove((scratch() + "/copy" + std::to_string(i) + ".sgy").c_str());
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 // ---- the SEG-Y export ---------------------------------------------------------------------
 
 const std::string& exportMerge()
@@ -359,6 +418,8 @@ BENCHMARK(BM_PickPlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportWorker)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_ImportFiveFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_SegyioRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ReadFiveFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_CopyFiveFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_ExportSegy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_SegyioWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
@@ -380,6 +441,9 @@ int main(int argc, char** argv)
         {"SEG-Y import worker, one file vs segyio reading it", "BM_ImportWorker" + once, "BM_SegyioRead" + once},
         {"five files side by side vs one file (speed-up = 5 / ratio)", "BM_ImportFiveFiles" + once,
          "BM_ImportWorker" + once},
+        {"five files side by side vs a sequential read of them (speed = 1 / ratio)", "BM_ImportFiveFiles" + once,
+         "BM_ReadFiveFiles" + once},
+        {"five files side by side vs a raw copy of them", "BM_ImportFiveFiles" + once, "BM_CopyFiveFiles" + once},
         {"SEG-Y export vs segyio's IBM write of the same traces", "BM_ExportSegy" + once, "BM_SegyioWrite" + once}};
     RatioSteps steps;
     steps.afterRatios = [](const RatioReporter& r) {

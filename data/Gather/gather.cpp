@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <set>
 
 namespace Tarnwick {
@@ -853,6 +854,87 @@ void Gather::clearTraces()
     m_traceCount = 0;
     m_traceList.clear();
     m_traceKeys.clear();
+}
+
+void Gather::recycleTraces()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_traceCount = 0;
+    m_traceKeys.clear();
+}
+
+void Gather::dropSpares()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = traceCount();
+    m_traceList.resize(static_cast<size_t>(n));
+}
+
+namespace {
+
+// An array that only its trace holds, of the length a new one would have,
+// back in the state of a new one (the cells are the caller's).
+template <typename Array>
+bool arrayReusable(const std::shared_ptr<Array>& a, uint64_t length)
+{
+    if (!a || a.use_count() != 1 || a->length != length) return false;
+    a->name.clear();
+    a->attribute = 1;
+    a->label.clear();
+    a->texts.clear();
+    a->m_recordOk = true;
+    a->minmax_stale = true;
+    a->max_value = 0;
+    a->min_value = 0;
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Trace> Gather::newBlankTrace(bool samplesOverwritten)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t n = traceCount();
+    const auto at = static_cast<size_t>(n);
+    const int32_t headerCount = 50;
+    if (at < m_traceList.size() && m_traceList[at] && m_traceList[at].use_count() == 1) {
+        Trace* t = m_traceList[at].get();
+        // The lengths Trace(m_samplesPerTrace, headerCount, ...) gives.
+        const uint64_t sampleLength = std::max<uint64_t>(static_cast<uint64_t>(std::max(m_samplesPerTrace, 0)),
+                                                         Array_Float_1D::kMinLength);
+        const uint64_t headerLength = std::max<uint64_t>(
+            static_cast<uint64_t>(std::max(headerCount, Trace::kInitialHeaders)), Array_Double_1D::kMinLength);
+        std::shared_ptr<Array_Float_1D> samples, working;
+        std::shared_ptr<Array_Double_1D> headers;
+        if (arrayReusable(t->m_samples, sampleLength)) samples = std::move(t->m_samples);
+        if (samplesOverwritten && samples && arrayReusable(t->m_workingSamples, sampleLength))
+            working = std::move(t->m_workingSamples);
+        if (arrayReusable(t->m_headers, headerLength)) headers = std::move(t->m_headers);
+        // Every other field back to its initial value.
+        t->~Trace();
+        ::new (static_cast<void*>(t)) Trace();
+        if (samples) {
+            if (!samplesOverwritten) std::fill(samples->m_data, samples->m_data + samples->length, 0.0f);
+            t->m_samples = std::move(samples);
+        } else {
+            t->m_samples = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(std::max(m_samplesPerTrace, 0)));
+        }
+        t->m_workingSamples = std::move(working);
+        if (headers) {
+            std::fill(headers->m_data, headers->m_data + headers->length, 0.0);
+            t->m_headers = std::move(headers);
+        } else {
+            t->m_headers = std::make_shared<Array_Double_1D>(headerLength);
+        }
+        t->m_startTime = m_startTime;
+        t->m_sampleInterval = m_sampleInterval;
+    } else if (at < m_traceList.size()) {
+        m_traceList[at] = std::make_shared<Trace>(m_samplesPerTrace, headerCount, m_startTime, m_sampleInterval);
+    } else {
+        m_traceList.push_back(std::make_shared<Trace>(m_samplesPerTrace, headerCount, m_startTime, m_sampleInterval));
+    }
+    m_traceCount = n + 1;
+    return m_traceList[at];
 }
 
 void Gather::registerTraceKey(const std::shared_ptr<Trace>& trace, int64_t key1, int64_t key2)

@@ -310,6 +310,19 @@ public:
     // The next trace slot: a spare (with its old contents) or a new trace.
     std::shared_ptr<Trace> newTrace();
     void clearTraces();
+    // Empties the gather as clearTraces does, keeping the trace objects as
+    // spares for newBlankTrace; `dropSpares` lets go of those still unused.
+    // For readers that fill the same gather again and again.
+    void recycleTraces();
+    void dropSpares();
+    // The next trace slot in the state of a trace newTrace would make: a
+    // spare that nothing outside the gather holds is brought back to that
+    // state in place (its sample and header arrays kept where they have the
+    // lengths), any other spare is replaced by a new trace. With
+    // `samplesOverwritten` the caller writes every stored sample and then
+    // prepares the working samples, so a kept sample array is not cleared
+    // and a kept working array is handed on for that preparation.
+    std::shared_ptr<Trace> newBlankTrace(bool samplesOverwritten);
     // Appends a shared trace; every entry of the list then counts as in use.
     void addTrace(const std::shared_ptr<Trace>& trace);
     // Copies the other gather's traces behind these, remapping headers by

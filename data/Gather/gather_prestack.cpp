@@ -116,7 +116,28 @@ int64_t Gather::prestack_gather_write(const std::shared_ptr<Gather>& gather, con
         buffer->putInt32(t->getHeaderInt(shotSlot));
         buffer->putInt32(t->getHeaderInt(stationSlot));
         if (version == 2001) buffer->putInt64(t->getHeaderInt64(counterSlot));
-        for (int64_t k = 0; k < S; ++k) {
+        int64_t k = 0;
+        if (usable) {
+            // Blocks of a fixed length, which the compiler vectorises. The
+            // truncation to 32 bits gives the low 16 bits of the 64-bit one
+            // for every value below 2^31 in magnitude; a block holding
+            // another value (or not a number) is left to the loop below.
+            constexpr int kLanes = 16;
+            for (; k + kLanes <= have; k += kLanes) {
+                float x[kLanes];
+                int32_t outside = 0;
+                for (int j = 0; j < kLanes; ++j) {
+                    const float s = std::isfinite(v[k + j]) ? v[k + j] : 0.0f;
+                    x[j] = F * s + G;
+                    outside |= std::fabs(x[j]) < 2147483648.0f ? 0 : 1;
+                }
+                if (outside) break;
+                for (int j = 0; j < kLanes; ++j)
+                    codes[static_cast<size_t>(k + j)] =
+                        static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(x[j])));
+            }
+        }
+        for (; k < S; ++k) {
             int16_t c = 0;
             if (usable) {
                 const float s = k < have && std::isfinite(v[k]) ? v[k] : 0.0f;

@@ -228,7 +228,17 @@ void Dataset_Builder::add_rays(const std::shared_ptr<Gather>& gather)
             continue;
         m_coverageBuilders[static_cast<size_t>(it.m_position % builders)]->append(
             it.m_shotEasting, it.m_shotNorthing, it.m_stationEasting, it.m_stationNorthing);
+        ++m_pendingRays;
     }
+    // Each builder adds its rays in the order they came, so when they are
+    // added does not change the coverage.
+    if (m_pendingRays >= kRayBatch) flush_rays();
+}
+
+void Dataset_Builder::flush_rays()
+{
+    if (m_pendingRays == 0) return;
+    m_pendingRays = 0;
     std::vector<std::thread> threads;
     threads.reserve(m_coverageBuilders.size());
     for (const auto& builder : m_coverageBuilders) {
@@ -269,6 +279,7 @@ void Dataset_Builder::finish_information()
         }
     }
     save_trace_tables();
+    flush_rays();
     for (const auto& builder : m_coverageBuilders) m_coverage->merge(builder->m_coverage);
     save_coverage();
 

@@ -111,6 +111,8 @@ public:
     bool m_regularDecimation = true;
     // Off: the gathers' rays are not added to the coverage.
     bool m_coverageThreads = true;
+    // Rays buffered in the coverage builders and not yet added.
+    int64_t m_pendingRays = 0;
     bool m_sensorOption = false;
     int32_t m_sensorValueA = 6;
     int32_t m_sensorValueB = 6;
@@ -141,7 +143,12 @@ protected:
     // The report of a gather that codes to no blob (no plane ID): its trace
     // rows are stored, its samples are not.
     void report_unstored(int64_t id);
+    // Buffers the gather's rays in the coverage builders; they are added on
+    // the coverage threads once `kRayBatch` rays wait, and the rest by
+    // `flush_rays` before the coverage is merged.
     void add_rays(const std::shared_ptr<Gather>& gather);
+    void flush_rays();
+    static constexpr int64_t kRayBatch = 250000;
 
     bool m_refused = false;
 

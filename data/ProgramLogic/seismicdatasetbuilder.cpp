@@ -306,9 +306,15 @@ void DatasetGatherFile::queue(int64_t id, int64_t bytes)
     m_offsets[id] = m_runningOffset;
     m_counts[id] = bytes;
     // The pending buffer grows by doubling: growing it to each blob's end
-    // would copy all pending blobs for every gather.
+    // would copy all pending blobs for every gather. The first growth makes
+    // room for a whole batch of blobs of this size (up to kBatchReserveBytes),
+    // so that a build of similar gathers copies nothing while it fills.
     const uint64_t need = m_pending->position() + static_cast<uint64_t>(bytes);
-    if (need > m_pending->length()) m_pending->ensureSize(std::max(need, 2 * m_pending->length()));
+    if (need > m_pending->length()) {
+        const uint64_t batch =
+            std::min<uint64_t>(static_cast<uint64_t>(bytes) * (kBatchGathers + 2), kBatchReserveBytes);
+        m_pending->ensureSize(std::max({need, 2 * m_pending->length(), batch}));
+    }
     m_pending->appendBuffer(m_blob);
     ++m_pendingGathers;
     m_runningOffset += bytes;

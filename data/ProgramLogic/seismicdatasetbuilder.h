@@ -48,6 +48,7 @@ public:
 
     static constexpr int32_t kBatchGathers = 50;
     static constexpr uint64_t kBufferBytes = 200000;
+    static constexpr uint64_t kBatchReserveBytes = uint64_t(64) << 20;
 
     std::string m_plane;
     std::string m_dataPath;

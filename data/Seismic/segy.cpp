@@ -112,6 +112,17 @@ uint32_t decodeBlock(const uint8_t* bytes, float* out, int64_t n, Decode decode)
     return largest;
 }
 
+// A read fills the gather anew: its trace objects are handed out again where
+// nothing else holds them, and those left unused go when the read ends, so
+// the gather ends as after clearTraces and new traces.
+struct SpareTraces {
+    explicit SpareTraces(Gather& g) : gather(g) { gather.recycleTraces(); }
+    ~SpareTraces() { gather.dropSpares(); }
+    SpareTraces(const SpareTraces&) = delete;
+    SpareTraces& operator=(const SpareTraces&) = delete;
+    Gather& gather;
+};
+
 int64_t saturatingAdd(int64_t a, int64_t b)
 {
     int64_t r = 0;
@@ -398,10 +409,10 @@ int32_t Segy::readGather(const std::shared_ptr<Gather>& gather, const std::share
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather) return 0;
     m_verbose = false;
-    gather->clearTraces();
+    SpareTraces spares(*gather);
     gather->m_startTime = 0.0f;
     gather->m_sampleInterval = m_sampleInterval;
-    gather->m_samplesPerTrace = m_samplesPerTrace;
+    gather->m_samplesPerTrace = m_headersOnly ? 0 : m_samplesPerTrace;
     if (!m_valid || m_path.empty()) return 0;
     const bool apply = applyDictionary && dictionary;
     if (apply) dictionary->bindToGather(gather);
@@ -419,7 +430,7 @@ int32_t Segy::readTraces(const std::shared_ptr<Gather>& gather, const std::share
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!gather) return 0;
     m_verbose = false;
-    gather->clearTraces();
+    SpareTraces spares(*gather);
     gather->m_startTime = 0.0f;
     gather->m_sampleInterval = m_sampleInterval;
     gather->m_samplesPerTrace = m_samplesPerTrace;
@@ -461,18 +472,38 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     m_chunkShort = false;
 
     // Only the whole traces the file holds now are read: it may have been
-    // shortened since it was opened.
+    // shortened since it was opened. A read that comes short finds out; the
+    // size is looked up then, not before every read.
     auto tracesPresent = [&]() -> int64_t {
         const int64_t size = fs.file_size(m_path);
         return size > offset ? std::min(count, (size - offset) / bpt) : 0;
     };
-    int64_t n = tracesPresent();
+    int64_t n = count;
     bool ok = false;
     Stopwatch clock;
+    // A header scan keeps only the trace headers, taken from blocks of
+    // whole traces of one read, rather than the traces in a chunk.
+    std::vector<uint8_t> headers;
     for (int attempt = 0; attempt < 2 && n > 0 && !ok; ++attempt) {
         if (attempt > 0) n = tracesPresent();
         if (n <= 0) break;
         const auto length = static_cast<uint64_t>(n * bpt);
+        if (m_headersOnly) {
+            const int64_t perBlock = std::max<int64_t>(1, kScanBlockBytes / bpt);
+            const auto blockBytes = static_cast<uint64_t>(perBlock * bpt);
+            auto block = std::make_shared<Buffer>(std::min(blockBytes, length));
+            headers.assign(static_cast<size_t>(n) * kTraceHeaderBytes, 0);
+            uint8_t* to = headers.data();
+            ok = fs.buffer_read_blocks(m_path, static_cast<uint64_t>(offset), length,
+                                       std::min(blockBytes, length), block, [&](const uint8_t* p, uint64_t k) {
+                                           for (uint64_t j = 0; j < k; j += static_cast<uint64_t>(bpt)) {
+                                               std::memcpy(to, p + j, kTraceHeaderBytes);
+                                               to += kTraceHeaderBytes;
+                                           }
+                                           return true;
+                                       });
+            continue;
+        }
         if (!m_chunk) m_chunk = std::make_shared<Buffer>(length + 1000);
         else if (m_chunk->length() < length) m_chunk = std::make_shared<Buffer>(length + length / 2);
         m_chunk->m_swap = m_swap;
@@ -487,16 +518,19 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
         m_chunkShort = true;
         if (!ok) return 0;
     }
-    m_chunkOffset = offset;
-    m_chunkLength = n * bpt;
+    if (!m_headersOnly) {
+        m_chunkOffset = offset;
+        m_chunkLength = n * bpt;
+    }
 
     const int32_t traceNumber = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::TraceNumber, 1);
     const int32_t indexInFile = GatherDictionary::findIndex(gather, Hdr::Trace, Hdr::IndexInFile, 1);
     const bool samples = readSamples && m_sampleBytes && m_samplesPerTrace > 0;
-    const uint8_t* chunk = m_chunk->data();
+    const uint8_t* chunk = m_headersOnly ? headers.data() : m_chunk->data();
+    const int64_t stride = m_headersOnly ? kTraceHeaderBytes : bpt;
     for (int64_t i = 0; i < n; ++i) {
-        const uint8_t* at = chunk + i * bpt;
-        std::shared_ptr<Trace> trace = gather->newTrace();
+        const uint8_t* at = chunk + i * stride;
+        std::shared_ptr<Trace> trace = gather->newBlankTrace(samples);
         std::memcpy(m_traceHeader->data(), at, kTraceHeaderBytes);
         if (applyDictionary) dictionary->populateHeaderData(trace, m_traceHeader, false);
         trace->setHeader(traceNumber, static_cast<double>(i + 1));
@@ -507,7 +541,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     if (samples && n > 0)
         std::memcpy(m_sampleBytes->data(), chunk + (n - 1) * bpt + kTraceHeaderBytes,
                     static_cast<size_t>(m_traceDataBytes));
-    m_chunkLoaded = true;
+    m_chunkLoaded = !m_headersOnly;
     return static_cast<int32_t>(n);
 }
 

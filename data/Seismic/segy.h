@@ -120,7 +120,7 @@ public:
     // The lookup scan: every trace index of every shot and station (the maps
     // are added to, never emptied), with first, last, span and spread per
     // entry and the average spread (0 for no entry) and contiguous count of
-    // each side.
+    // each side. The chunk buffer of its reads is released afterwards.
     void generate_sort_information_new();
     // Reads the sort information stored beside the file (path + "_sort_data",
     // path + "_sort_dictionary"). Everything is cleared first; a file with
@@ -165,6 +165,9 @@ public:
     bool probeStationCoordinatesConsistent() const { return m_probeStationConsistent; }
 
     static constexpr int64_t kSortChunkTraces = 50000;
+    // The lookup scan's chunks: small enough that their trace objects are
+    // handed out again chunk after chunk while still warm.
+    static constexpr int64_t kLookupChunkTraces = 5000;
     static constexpr int64_t kTwoHeaderChunkTraces = 100000;
     static constexpr int64_t kProbeChunkTraces = 10000;
     static constexpr int32_t kSortDataMagic = 9044421;
@@ -251,9 +254,10 @@ private:
     // The scans' common start: false (with the message) without a usable
     // sort dictionary.
     bool sortPrerequisites();
-    // One chunk of a scan: progress, read without samples, coordinate window
-    // and grid numbering. The number of traces read from the file.
-    int32_t readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first, const char* label);
+    // One chunk of `count` traces of a scan: progress, read without samples
+    // or their storage, coordinate window and grid numbering. The number of
+    // traces read from the file.
+    int32_t readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first, int64_t count, const char* label);
     // For the gather of one chunk: the test of which of its traces go into a
     // subset.
     using SubsetChooser = std::function<std::function<bool(Trace&)>(Gather&)>;
@@ -264,6 +268,9 @@ private:
 
     std::recursive_mutex m_mutex;
     bool m_verbose = false;
+    // Set by the header scans for their reads: the traces get no sample
+    // storage (the gather says 0 samples per trace).
+    bool m_headersOnly = false;
     std::vector<std::shared_ptr<SegyHeaderValue>> m_binaryHeaderValues;
     std::shared_ptr<Table> m_headerTable;
     bool m_swap = true;

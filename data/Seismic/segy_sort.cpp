@@ -149,12 +149,19 @@ bool Segy::sortPrerequisites()
     return true;
 }
 
-int32_t Segy::readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first, const char* label)
+int32_t Segy::readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first, int64_t count, const char* label)
 {
     const int64_t percent = m_traceCount > 0 ? first * 100 / m_traceCount : 0;
     if (m_progress) m_progress->progress_step(percent);
     std::cout << label << " percent " << percent << std::endl;
-    const int32_t read = readGather(gather, m_sortDictionary, false, true, first, kSortChunkTraces);
+    int32_t read = 0;
+    {
+        // Only the headers are looked at: traces without sample storage.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_headersOnly = true;
+        read = readGather(gather, m_sortDictionary, false, true, first, count);
+        m_headersOnly = false;
+    }
     if (m_coordinateWindow) {
         for (const char* side : {Hdr::Shot, Hdr::Station}) {
             gather->keepHeaderRange(side, Hdr::Easting, m_minEasting, m_maxEasting);
@@ -185,7 +192,7 @@ void Segy::generate_sort_information()
     const char* label = "Segy::generate_sort_information ";
     for (int64_t start = 0; start < m_traceCount && (shotRuns.ordered || stationRuns.ordered);
          start += kSortChunkTraces) {
-        if (readSortChunk(gather, start, label) <= 0) break;
+        if (readSortChunk(gather, start, kSortChunkTraces, label) <= 0) break;
         if (m_geometry) {
             Tools_Gather::computeOffsetAndAzimuth(gather, false);
             stations->addGather(gather, false);
@@ -248,8 +255,8 @@ void Segy::generate_sort_information_new()
     if (m_progress) m_progress->progress_open("Reading the trace headers of " + m_path, "", 0, 100);
     auto gather = std::make_shared<Gather>();
     const char* label = "Segy::generate_sort_information_new ";
-    for (int64_t start = 0; start < m_traceCount; start += kSortChunkTraces) {
-        if (readSortChunk(gather, start, label) <= 0) break;
+    for (int64_t start = 0; start < m_traceCount; start += kLookupChunkTraces) {
+        if (readSortChunk(gather, start, kLookupChunkTraces, label) <= 0) break;
         Gather_Iterator it(gather);
         const int32_t hIndex = gather->headerIndex(Hdr::Trace, Hdr::IndexInFile);
         // Neighbouring traces mostly share their shot: the last entry of
@@ -274,6 +281,13 @@ void Segy::generate_sort_information_new()
         }
     }
     if (m_progress) m_progress->progress_close();
+    {
+        // As after the contiguity scan: the scan's chunk of many traces is
+        // not kept for the reads that follow.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_chunk.reset();
+        m_chunkLoaded = false;
+    }
     lookupStatistics(m_shotLookup, m_shotAverageSpread, m_contiguousShots);
     lookupStatistics(m_stationLookup, m_stationAverageSpread, m_contiguousStations);
     std::cout << "Segy::generate_sort_information_new " << " ShotAverageSpread " << m_shotAverageSpread

@@ -399,7 +399,8 @@ VelmoraFileSystem& VelmoraFileSystem::instance()
 
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& path, uint64_t position,
                                                             uint64_t count, bool wholeFile,
-                                                            std::shared_ptr<Buffer>& buffer, FileReader* reader)
+                                                            std::shared_ptr<Buffer>& buffer, FileReader* reader,
+                                                            uint64_t blockBytes, const BlockTaker* take)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // The file is opened before its lock is taken, so that a missing file
@@ -414,7 +415,8 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
         const int fd = reader->m_verified && reader->m_fd >= 0 ? reader->m_fd : reader->current(missing);
         reader->m_verified = false;
         ReadStatus status = missing ? ReadStatus::Missing : ReadStatus::Failed;
-        if (fd >= 0) status = readOpened(fd, path, position, count, false, buffer, &reader->m_lockFd);
+        if (fd >= 0)
+            status = readOpened(fd, path, position, count, false, buffer, &reader->m_lockFd, blockBytes, take);
         m_keptDescriptors += reader->kept() - before;
         if (m_keptDescriptorsMax < 0) {
             struct rlimit limit {};
@@ -436,12 +438,13 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
         if (wholeFile) buffer = std::make_shared<Buffer>(info.isFile() ? static_cast<uint64_t>(info.size()) : 0);
         return ReadStatus::Failed;
     }
-    return readOpened(file.fd, path, position, count, wholeFile, buffer, nullptr);
+    return readOpened(file.fd, path, position, count, wholeFile, buffer, nullptr, blockBytes, take);
 }
 
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::string& path, uint64_t position,
                                                             uint64_t count, bool wholeFile,
-                                                            std::shared_ptr<Buffer>& buffer, int* keptLock)
+                                                            std::shared_ptr<Buffer>& buffer, int* keptLock,
+                                                            uint64_t blockBytes, const BlockTaker* take)
 {
     struct stat info {};
     if (wholeFile) {
@@ -474,8 +477,29 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::s
         VELMORA_REPORT("Failed to seek position");
         return ReadStatus::Failed;
     }
+    if (take && !wholeFile) {
+        for (uint64_t done = 0; done < count;) {
+            const uint64_t k = std::min(blockBytes, count - done);
+            if (readAt(fd, buffer->data(), k, position + done) != static_cast<int64_t>(k)) return ReadStatus::Failed;
+            if (!(*take)(buffer->data(), k)) return ReadStatus::Failed;
+            done += k;
+        }
+        return ReadStatus::Done;
+    }
     const int64_t got = count ? readAt(fd, buffer->data(), count, position) : 0;
     return got == static_cast<int64_t>(count) ? ReadStatus::Done : ReadStatus::Failed;
+}
+
+bool VelmoraFileSystem::buffer_read_blocks(const std::string& path, uint64_t position, uint64_t count,
+                                           uint64_t blockBytes, const std::shared_ptr<Buffer>& buffer,
+                                           const std::function<bool(const uint8_t*, uint64_t)>& take)
+{
+    StatScope stat(*this, "buffer_read_blocks");
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (!buffer || blockBytes == 0 || buffer->length() < blockBytes || !take) return false;
+    std::shared_ptr<Buffer> target = buffer;
+    const ReadStatus status = readLocked(path, position, count, false, target, nullptr, blockBytes, &take);
+    return stat.succeeded(status == ReadStatus::Done, count);
 }
 
 bool VelmoraFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_t position, uint64_t count,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,14 @@ public:
     // the buffer.
     bool buffer_read_fill_buffer(const std::string& path, uint64_t position, uint64_t count,
                                  const std::shared_ptr<Buffer>& buffer);
+    // The `count` bytes at `position` read in blocks of `blockBytes` (the
+    // last one shorter) into the start of the buffer, each handed to `take`
+    // (the bytes, their number) before the next is read, all under one lock:
+    // one read for a caller that uses each part once. True when every block
+    // was read and taken; `take` returning false ends the read.
+    bool buffer_read_blocks(const std::string& path, uint64_t position, uint64_t count, uint64_t blockBytes,
+                            const std::shared_ptr<Buffer>& buffer,
+                            const std::function<bool(const uint8_t*, uint64_t)>& take);
     // A new buffer of `count` bytes (at least 4) filled from the file; `ok`
     // (optional) tells whether the read succeeded.
     // The same through a reader that keeps the file and its lock file open
@@ -267,12 +276,15 @@ private:
 
     // Reads `count` bytes at `position` under the lock file; with `wholeFile`
     // the count is the file's size as seen under the lock and the buffer is
-    // made here.
-    // A reader, when given, lends its descriptors (ranged reads only).
+    // made here. A reader, when given, lends its descriptors (ranged reads
+    // only). With `take`, in blocks of `blockBytes` handed to it in turn.
+    using BlockTaker = std::function<bool(const uint8_t*, uint64_t)>;
     ReadStatus readLocked(const std::string& path, uint64_t position, uint64_t count, bool wholeFile,
-                          std::shared_ptr<Buffer>& buffer, FileReader* reader = nullptr);
+                          std::shared_ptr<Buffer>& buffer, FileReader* reader = nullptr, uint64_t blockBytes = 0,
+                          const BlockTaker* take = nullptr);
     ReadStatus readOpened(int fd, const std::string& path, uint64_t position, uint64_t count, bool wholeFile,
-                          std::shared_ptr<Buffer>& buffer, int* keptLock);
+                          std::shared_ptr<Buffer>& buffer, int* keptLock, uint64_t blockBytes = 0,
+                          const BlockTaker* take = nullptr);
     bool save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, SaveMode mode);
     bool writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, bool append,
                  bool created);

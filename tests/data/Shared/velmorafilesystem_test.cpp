@@ -316,6 +316,45 @@ TEST_F(VelmoraFileSystemTest, ListReadSkipsEmptyRangesAndStopsAtTheEnd)
     EXPECT_EQ(Tarnwick::ErrorReporter::instance().errorCount(), before + 1);
 }
 
+// A ranged read in blocks: each block in turn at the start of the buffer,
+// the last one shorter; a read past the end, a block larger than the buffer,
+// a missing file or a taker that stops all fail.
+TEST_F(VelmoraFileSystemTest, BlockReadHandsOnEachBlockInTurn)
+{
+    const std::string p = path("data");
+    writeBytes(p, "00 01 02 03 04 05 06 07 08 09");
+    struct Case {
+        const char* name;
+        std::string file;
+        uint64_t position, count, block, bufferBytes;
+        int stopAfter;  // blocks taken before the taker says no; -1 never
+        bool ok;
+        std::vector<std::string> blocks;
+    };
+    const std::vector<Case> cases = {
+        {"blocks of 3", p, 1, 8, 3, 4, -1, true, {"01 02 03", "04 05 06", "07 08"}},
+        {"one block", p, 0, 10, 16, 16, -1, true, {"00 01 02 03 04 05 06 07 08 09"}},
+        {"nothing", p, 4, 0, 2, 2, -1, true, {}},
+        {"past the end", p, 6, 6, 4, 4, -1, false, {"06 07 08 09"}},
+        {"block beyond the buffer", p, 0, 4, 5, 4, -1, false, {}},
+        {"missing file", path("missing"), 0, 4, 2, 2, -1, false, {}},
+        {"taker stops", p, 0, 10, 2, 2, 2, false, {"00 01", "02 03"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> blocks;
+        const bool ok = fs().buffer_read_blocks(c.file, c.position, c.count, c.block,
+                                                std::make_shared<Buffer>(c.bufferBytes),
+                                                [&](const uint8_t* bytes, uint64_t n) {
+                                                    blocks.push_back(bytesToHex(bytes, n));
+                                                    return c.stopAfter < 0 ||
+                                                           static_cast<int>(blocks.size()) < c.stopAfter;
+                                                });
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(blocks, c.blocks);
+    }
+}
+
 TEST_F(VelmoraFileSystemTest, TextAndPointFiles)
 {
     const std::string p = path("lines.txt");

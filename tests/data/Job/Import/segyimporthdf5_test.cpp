@@ -10,6 +10,8 @@
 #include "tests/tools/testsupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -414,5 +416,72 @@ TEST_F(SegyImportTest, GathersLoseTracesBeyondTheLargestOffset)
         SegyImportHDF5 job;
         run(job, record);
         EXPECT_EQ(traceCountOf("Offsets" + std::to_string(n)), c.traces);
+    }
+}
+
+// The bytes an import writes, file by file, for a shot-ordered file, a
+// station-ordered one and the user's order over accumulated runs: digests
+// taken from the import as it was before its reads reused trace objects and
+// its rays were added in batches. Left out: the log and the file lists,
+// which carry times and paths, and the coverage, whose fold depends on the
+// machine's count of coverage threads.
+TEST_F(SegyImportTest, TheDatasetFilesStayTheSameByteForByte)
+{
+    const std::string byShot = writeSurvey(input() + "/shots.sgy", 10, 5, 24, 250);
+    const std::string byStation = writeSurveyByStation(input() + "/stations.sgy", 20, 4, 12, 250);
+    struct Case {
+        std::string name;
+        std::vector<std::string> files;
+        std::map<std::string, std::string> values;
+        std::string digests;
+    };
+    const std::vector<Case> cases = {
+        {"Shots", {byShot}, {},
+         "ShotGathers.data c5c32405436a40ad\n"
+         "ShotGathers.lookup_count 758073d0cc87378f\n"
+         "ShotGathers.lookup_offset 5e663452ef7925d8\n"
+         "information 18788f3123692853\n"
+         "shot.bin 0e46ca1110974d27\n"
+         "shot.csv 53e4a64f575ce354\n"
+         "station.bin af7db88e20f197b7\n"
+         "station.csv c54eba948364858f\n"},
+        {"Stations", {byStation}, {{"leDigi", "8"}},
+         "StationGathers.data c15f56cf9a9a2dec\n"
+         "StationGathers.lookup_count bd7642bf2fe5ffc4\n"
+         "StationGathers.lookup_offset f069d4103e6abe7c\n"
+         "information a9302579ec80c507\n"
+         "shot.bin 36942292617987f9\n"
+         "shot.csv 882f21acd9628f58\n"
+         "station.bin a920fc23de4f1b4b\n"
+         "station.csv dc40e49bbcd9f533\n"},
+        {"User", {byShot, byStation}, {{"radUserSort", "1"}, {"comboUserSort", "Station"}, {"leMaxOffset", "2500"}},
+         "StationGathers.data a72e0b84378011a0\n"
+         "StationGathers.lookup_count 925c7ed8c5fc2f34\n"
+         "StationGathers.lookup_offset 6fe910471d25f095\n"
+         "information 7f599cc67e9a2862\n"
+         "shot.bin 0e16e7acc00902e2\n"
+         "shot.csv 9d5e8cd02187b0ed\n"
+         "station.bin 92bef47842feb8e6\n"
+         "station.csv 4e56bd0ad546f659\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = importRecord(m_root, c.files, m_dictionary, c.values);
+        record->value_set("leMergeName", c.name);
+        SegyImportHDF5 job;
+        run(job, record);
+        ASSERT_EQ(job.info_get("Result"), "Success");
+        std::string digests;
+        const QDir folder(QString::fromStdString(job.m_datasetPath));
+        for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+            if (name.endsWith(".log") || name.endsWith("_lock") || name == "segy_files.txt" ||
+                name == "SourceFiles.txt" || name == "coverage.buffer")
+                continue;
+            QFile f(folder.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray sha = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex();
+            digests += name.toStdString() + " " + sha.left(16).toStdString() + "\n";
+        }
+        EXPECT_EQ(digests, c.digests);
     }
 }
