@@ -4,7 +4,9 @@
 #include "qt/Refraction/delatxdeltaypickerwidget.h"
 
 #include "data/Gather/gather.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
 #include "data/Seismic/deltax_deltay_sort.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -32,6 +34,14 @@ TEST(DelatXDeltaYPickerWidgetEndToEnd, NewBinningRunsTheSortAndTheWindowLoadsIts
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(w.m_comboBinning->count(), 0);
 
+    // The job's own record, as its updates report it over loopback.
+    std::string result;
+    const auto keepResult = [&result](const std::shared_ptr<DataStore>& job) {
+        if (job && !job->value_get("Result", "").empty()) result = job->value_get("Result", "");
+    };
+    QObject::connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobupdate, &w, keepResult);
+    QObject::connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, &w, keepResult);
+
     ScriptedAskScope ask;
     DialogScript script;
     script.then(nullptr);
@@ -40,8 +50,11 @@ TEST(DelatXDeltaYPickerWidgetEndToEnd, NewBinningRunsTheSortAndTheWindowLoadsIts
     w.newBinning();
     Tools_Qt::launchProgram_set(QString());
     const bool listed = waitUntil([&] { return w.m_comboBinning->count() > 0; }, 60000);
+    const bool ended = waitUntil([&] { return !result.empty(); }, 60000);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(listed) << "no binning within a minute: " << out;
+    EXPECT_TRUE(ended) << out;
+    EXPECT_EQ(result, "Success") << out;
     EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{"DX/DY sort / DX/DY Sort running as a batch job. \n"
                                                           "Run time is roughly 1 hour per 60 million traces"}));
     EXPECT_EQ(w.m_comboBinning->itemText(0).toStdString(), "binsize_100____offset_5000");
