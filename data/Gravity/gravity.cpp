@@ -150,7 +150,8 @@ bool GravityGrid::valid_bounds(const std::shared_ptr<Bounds>& x, const std::shar
 bool GravityProject_BinnedData::counts_ok(int64_t countX, int64_t countY)
 {
     return countX >= 1 && countY >= 1 && countX <= std::numeric_limits<int32_t>::max() &&
-           countY <= std::numeric_limits<int32_t>::max() && countX * countY <= kMaxNodes;
+           countY <= std::numeric_limits<int32_t>::max() &&
+           Interpolator_EmptyGrid_Double::cells(countX, countY) <= kMaxNodes;
 }
 
 GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path, const std::string& name,

@@ -92,7 +92,9 @@ constexpr uint64_t kMaxPrisms = 1000000000;
 bool latticeFits(int32_t nx, int32_t ny, int32_t nz)
 {
     const uint64_t nodes = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny);
-    return nodes <= kMaxNodes && nodes * static_cast<uint64_t>(nz) <= kMaxPrisms;
+    // The lattice's grids are filled on interpolators of at least 10 nodes a side.
+    return nodes <= kMaxNodes && static_cast<uint64_t>(Interpolator_EmptyGrid_Double::cells(nx, ny)) <= kMaxNodes &&
+           nodes * static_cast<uint64_t>(nz) <= kMaxPrisms;
 }
 
 std::shared_ptr<GravityModel_Grid> missingInput()

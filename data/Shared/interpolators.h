@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -618,6 +619,9 @@ class Interpolator_EmptyGrid_Double {
 public:
     // nx and ny are raised to 10 when smaller.
     Interpolator_EmptyGrid_Double(int32_t nx, int32_t ny);
+    // The cells an interpolator of nx by ny nodes holds (each side at least
+    // 10): what a cap on the nodes of its grids must count.
+    static int64_t cells(int64_t nx, int64_t ny) { return std::max<int64_t>(10, nx) * std::max<int64_t>(10, ny); }
 
     // Weight max(weight, 1e-6); cells outside are dropped.
     void add(int32_t i, int32_t j, double value, double weight);

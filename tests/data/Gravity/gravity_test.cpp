@@ -223,6 +223,10 @@ TEST(GravityProject, RefusesABinningTooLargeForItsGrids)
     EXPECT_TRUE(GravityProject_BinnedData::counts_ok(5000, 5000));
     EXPECT_FALSE(GravityProject_BinnedData::counts_ok(5001, 5000));
     EXPECT_FALSE(GravityProject_BinnedData::counts_ok(40001, 40001));
+    // A strip is filled ten nodes wide: 10 x 2,500,000 is the longest.
+    EXPECT_TRUE(GravityProject_BinnedData::counts_ok(2500000, 1));
+    EXPECT_FALSE(GravityProject_BinnedData::counts_ok(1, 2500001));
+    EXPECT_FALSE(GravityProject_BinnedData::counts_ok(10000000, 2));
     auto stored = VelmoraFileSystem::instance().dataStore_read(kept->m_descriptionPath);
     stored->value_set_int("m_binCountX", 40001);
     stored->value_set_int("m_binCountY", 40001);
