@@ -2,6 +2,7 @@
 // and its "Reload table" of all of them, against filling a table widget of
 // the same size (12,000 items) directly in the same run. Prints the ratios
 // after the runs.
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
@@ -140,11 +141,8 @@ BENCHMARK(BM_Fill12000ItemsDirectly)->Unit(benchmark::kMicrosecond)->UseRealTime
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
-    if (!dir.isValid()) return 1;
     // The run's own home: the message receiver reads the user's data roots.
-    setenv("HOME", dir.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (dir.path() + "/.config").toLocal8Bit().constData(), 1);
+    const BenchDataRoot home;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("Cardovane++");

@@ -4,6 +4,7 @@
 // no trend, model or dataset. The floor of both: opendir/readdir of the
 // merge folders and open/read/close of each description's bytes. Prints the
 // ratios after the runs.
+#include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
@@ -133,11 +134,8 @@ BENCHMARK(BM_RawListAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
-    if (!dir.isValid()) return 1;
     // The run's own home, so that its data roots and settings are inside.
-    setenv("HOME", dir.path().toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (dir.path() + "/.config").toLocal8Bit().constData(), 1);
+    const BenchDataRoot home;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("Cardovane++");
@@ -145,7 +143,7 @@ int main(int argc, char** argv)
     VelmoraAppData::instance();
     interleaveRepetitions(argc, argv);
     RatioSteps steps;
-    const std::string base = dir.path().toStdString();
+    const std::string base = home.path();
     steps.beforeRuns = [base] { return buildRoots(base); };
     return runWithRatios(argc, argv,
                          {{"\"Reload table\" of 2,000 merges in two roots vs listing and reading their descriptions",
