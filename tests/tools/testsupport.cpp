@@ -6,9 +6,15 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace Tarnwick::Test {
 
@@ -118,5 +124,19 @@ bool Reports::any(const std::string& part) const
 }
 
 bool isChild() { return std::getenv("VELMORA_TEST_CHILD") != nullptr; }
+
+bool threadStartsFail()
+{
+    pthread_attr_t attr;
+    EXPECT_EQ(pthread_attr_init(&attr), 0);
+    EXPECT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
+    EXPECT_EQ(pthread_setattr_default_np(&attr), 0);
+    try {
+        std::thread([] {}).join();
+        return false;
+    } catch (const std::system_error&) {
+        return true;
+    }
+}
 
 }  // namespace Tarnwick::Test

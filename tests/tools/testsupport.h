@@ -50,5 +50,9 @@ struct ChildResult {
 ChildResult runSelf(const std::string& gtestFilter, const std::vector<std::string>& extraEnv = {},
                     int timeoutMs = 120000);
 bool isChild();
+// Makes every thread this process starts from now on fail to start (a
+// default stack size no machine gives); true when a start now fails. A
+// child-only test calls it before anything has started its threads.
+bool threadStartsFail();
 
 }  // namespace Tarnwick::Test

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 
 #include <cmath>
 #include <memory>
@@ -216,15 +215,7 @@ TEST(AansPickPredictionChild, WorkersThatCannotStart)
     Fixture f;
     const auto receivers = spread();
     const auto expected = headerOf(f.predict(receivers, false, false, false, 1), "Predicted");
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
-    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
-    try {
-        std::thread([] {}).join();
-        GTEST_SKIP() << "threads still start";
-    } catch (const std::system_error&) {
-    }
+    if (!Tarnwick::Test::threadStartsFail()) GTEST_SKIP() << "threads still start";
     Reports reports;
     EXPECT_EQ(headerOf(f.predict(receivers, false, false, false, 4), "Predicted"), expected);
     ASSERT_EQ(reports.messages().size(), 1u);

@@ -23,7 +23,6 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <pthread.h>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -298,15 +297,7 @@ TEST(ToolsAansSmoothingChild, PoolThreadsThatCannotStart)
 {
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
     // Before the process-wide pool has started any thread.
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
-    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
-    try {
-        std::thread([] {}).join();
-        GTEST_SKIP() << "threads still start";
-    } catch (const std::system_error&) {
-    }
+    if (!Tarnwick::Test::threadStartsFail()) GTEST_SKIP() << "threads still start";
     Reports reports;
     const auto failing = smoothedOnThePool(0);
     // The model's own loading reports its threads too.

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 
 #include <system_error>
 #include <thread>
@@ -240,15 +239,7 @@ TEST(DigitalArrayForming, TooFewSamplesPerTraceAreReportedAndLeftAlone)
 TEST(DigitalArrayFormingChild, WorkersThatCannotStart)
 {
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
-    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
-    try {
-        std::thread([] {}).join();
-        GTEST_SKIP() << "threads still start";
-    } catch (const std::system_error&) {
-    }
+    if (!Tarnwick::Test::threadStartsFail()) GTEST_SKIP() << "threads still start";
     Fixture f(false);
     f.daf.m_threadCount = 16;
     f.daf.start_new();

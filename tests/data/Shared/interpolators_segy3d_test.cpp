@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 
 #include <cmath>
 #include <system_error>
@@ -130,15 +129,7 @@ TEST(InterpSegy3D, LayerResultsDoNotDependOnTheNumberOfWorkers)
 TEST(InterpSegy3DChild, WorkersThatCannotStart)
 {
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
-    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
-    try {
-        std::thread([] {}).join();
-        GTEST_SKIP() << "threads still start";
-    } catch (const std::system_error&) {
-    }
+    if (!Tarnwick::Test::threadStartsFail()) GTEST_SKIP() << "threads still start";
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(0.0, 0.0, 100.0, 0.0, 10, 8);
     InterpSegy3D interp(100.0, 200.0, 10.0);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <pthread.h>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -120,15 +119,7 @@ TEST(WorkerPool, ExceptionReachesTheCaller)
 TEST(WorkerPoolChild, WorkersThatCannotStart)
 {
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
-    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
-    try {
-        std::thread([] {}).join();
-        GTEST_SKIP() << "threads still start";
-    } catch (const std::system_error&) {
-    }
+    if (!Tarnwick::Test::threadStartsFail()) GTEST_SKIP() << "threads still start";
     Reports reports;
     WorkerPool pool(4);
     const auto caller = std::this_thread::get_id();

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <functional>
-#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <memory>
@@ -367,15 +366,7 @@ TEST(MoveoutArrayChild, WorkersThatCannotStart)
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
     auto g = gatherAt({0, 100, 200, 300, 400, 500, 600}, 100, 4);
     // Before the process-wide pool has started any thread.
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t{1} << 45), 0);
-    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
-    try {
-        std::thread([] {}).join();
-        GTEST_SKIP() << "threads still start";
-    } catch (const std::system_error&) {
-    }
+    if (!Tarnwick::Test::threadStartsFail()) GTEST_SKIP() << "threads still start";
     Reports reports;
     auto a = std::make_shared<Moveout_Array>(0, 4, 100, 3);
     a->apply_v(g, 30, 2000);
