@@ -712,8 +712,18 @@ void Array_Float_1D::resize(uint64_t n)
 
 std::shared_ptr<Array_Float_1D> Array_Float_1D::clone() const
 {
-    auto c = std::make_shared<Array_Float_1D>(length);
-    if (length) std::memcpy(c->m_data, m_data, length * sizeof(float));
+    if (length <= kMinLength) {
+        auto c = std::make_shared<Array_Float_1D>(length);
+        if (length) std::memcpy(c->m_data, m_data, length * sizeof(float));
+        return c;
+    }
+    // Every cell is overwritten, so the cells are not zeroed first (a trace
+    // copy clones two long arrays of each trace).
+    auto c = std::make_shared<Array_Float_1D>(kMinLength);
+    delete[] c->m_data;
+    c->m_data = new float[length];
+    c->length = length;
+    std::memcpy(c->m_data, m_data, length * sizeof(float));
     return c;
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <random>
 #include <tuple>
@@ -32,6 +33,34 @@ MathTools::MathTools()
 
 MathTools::~MathTools() = default;
 
+namespace {
+
+// The two element-wise passes of the gain control, vectorised: each lane
+// computes exactly what the scalar loop computes.
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void absoluteValues(
+    const float* __restrict x, float* __restrict a, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i) a[i] = std::fabs(x[i]);
+}
+
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void applyGains(
+    float* __restrict x, const float* __restrict sums, const float* __restrict counts, int64_t n, float sMax,
+    float countMax)
+{
+    // The gain is computed in every lane and cleared to +0 where the window
+    // is silent (a mask, not a branch, so that the loop vectorises).
+    for (int64_t i = 0; i < n; ++i) {
+        const float t = sums[i] / sMax;
+        const float gained = (counts[i] / countMax) * x[i] / t;
+        uint32_t bits;
+        std::memcpy(&bits, &gained, sizeof bits);
+        bits &= 0u - static_cast<uint32_t>(t > 1e-8f);
+        std::memcpy(&x[i], &bits, sizeof bits);
+    }
+}
+
+}  // namespace
+
 void MathTools::agc(const std::shared_ptr<Array_Float_1D>& trace, int window)
 {
     window = std::clamp(window, 10, 1000);
@@ -47,35 +76,49 @@ void MathTools::agc(const std::shared_ptr<Array_Float_1D>& trace, int window)
     float* a = m_gain1->m_data;
     float* sums = m_gain2->m_data;
     float* counts = m_gain3->m_data;
-    for (int64_t i = 0; i < n; ++i) a[i] = std::fabs(x[i]);
+    absoluteValues(x, a, n);
 
-    // Window of centre i: i - h .. i + h, clipped to the trace.
+    // Window of centre i: i - h .. i + h, clipped to the trace. As the window
+    // slides from i = -h, a sample enters while i + h < n and one leaves once
+    // i - h - 1 >= 0; since n > window >= 2 h the four stretches below follow
+    // one another, and each step adds before it subtracts.
     const int64_t h = window / 2;
     float s = 0.0f;
     float count = 0.0f;
     float sMax = 1e-8f;
     float countMax = 1e-7f;
-    for (int64_t i = -h; i < n; ++i) {
-        if (i + h < n) {
-            s += a[i + h];
-            count += 1.0f;
-        }
-        if (i - h - 1 >= 0) {
-            s -= a[i - h - 1];
-            count -= 1.0f;
-        }
-        if (i >= 0) {
-            sums[i] = s;
-            counts[i] = count;
-        }
+    int64_t i = -h;
+    for (; i < 0; ++i) {
+        s += a[i + h];
+        count += 1.0f;
+        sMax = std::max(sMax, s);
+        countMax = std::max(countMax, count);
+    }
+    for (; i < h + 1; ++i) {
+        s += a[i + h];
+        count += 1.0f;
+        sums[i] = s;
+        counts[i] = count;
+        sMax = std::max(sMax, s);
+        countMax = std::max(countMax, count);
+    }
+    for (; i < n - h; ++i) {
+        s += a[i + h];
+        s -= a[i - h - 1];
+        sums[i] = s;
+        counts[i] = count;
+        sMax = std::max(sMax, s);
+    }
+    for (; i < n; ++i) {
+        s -= a[i - h - 1];
+        count -= 1.0f;
+        sums[i] = s;
+        counts[i] = count;
         sMax = std::max(sMax, s);
         countMax = std::max(countMax, count);
     }
     if (sMax < 1e-8f) return;
-    for (int64_t i = 0; i < n; ++i) {
-        const float t = sums[i] / sMax;
-        x[i] = t > 1e-8f ? (counts[i] / countMax) * x[i] / t : 0.0f;
-    }
+    applyGains(x, sums, counts, n, sMax, countMax);
     trace->update_min_max();
 }
 
