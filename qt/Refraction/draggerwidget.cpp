@@ -139,6 +139,9 @@ DraggerWidget::DraggerWidget(const std::shared_ptr<Program_Merge>& merge, const 
         for (const auto& table : {m_merge->shot_table(), m_merge->station_table()}) {
             auto layer = std::make_shared<PR_Table>();
             layer->setTable(table);
+            // The true positions, never the evenly spaced display ones.
+            layer->m_xColumn = Hdr::Easting;
+            layer->m_yColumn = Hdr::Northing;
             layer->m_color = QColor(200, 200, 200);
             layer->m_colorByColumn = false;
             m_map->addRenderable(layer, 1000);
