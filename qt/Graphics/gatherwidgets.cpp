@@ -1,10 +1,13 @@
 #include "qt/Graphics/gatherwidgets.h"
 
 #include "data/Gather/gather.h"
+#include "data/Gather/gather_iterator.h"
+#include "data/Gather/tools_gather.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
 #include "qt/Graphics/courierheighttable.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_wiggles.h"
@@ -20,10 +23,12 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -374,6 +379,358 @@ void GatherBackgroundWidget::loadOptionsFromStore(const std::shared_ptr<DataStor
 void GatherBackgroundWidget::saveOptionsToStore(const std::shared_ptr<DataStore>& store)
 {
     if (store) Tools_Qt::saveColorPicker(m_colorPicker, store->tree_get("m_colorPicker"));
+}
+
+// ============================================================================
+// GatherGroupingWidget
+// ============================================================================
+
+namespace {
+
+const QString kNextGroup = QStringLiteral("Move to next group");
+const QString kPriorGroup = QStringLiteral("Move to prior group");
+const QString kNextGather = QStringLiteral("Move to next gather");
+const QString kPriorGather = QStringLiteral("Move to prior gather");
+
+// A group value as the int32 selector of Gather::headerMinMaxWhere; values
+// beyond int32 are held at its limits (no trace reads them there).
+int32_t selectorValue(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// An offset as the list shows it: plus 0.5, truncated.
+long long shownOffset(double v) { return static_cast<long long>(v + 0.5); }
+
+}  // namespace
+
+GatherGroupingWidget::GatherGroupingWidget(bool autoHeader)
+    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_autoHeader(autoHeader)
+{
+    m_block = true;
+    GridLayoutWidget* grid = addGridLayoutWidget(0, 3, 3);
+    m_methodCombo = grid->addLabeledComboBox(QStringLiteral("Grouping method"), 0);
+    m_methodCombo->addItem(QStringLiteral("Grouping off"));
+    m_methodCombo->addItem(QStringLiteral("Use header value"));
+    m_methodCombo->addItem(QStringLiteral("Use trace count"));
+    m_methodCombo->setCurrentIndex(HeaderValue);
+    m_headerSelector =
+        new HeaderSelectorWidget_Grid(*grid, 1, QStringLiteral("Table"), QStringLiteral("Column"), false);
+    m_headerSelector->setParent(this);
+    m_headerSelector->setTable(QStringLiteral("Station"));
+    m_headerSelector->setColumn(QStringLiteral("LineNumber"));
+    connect(m_headerSelector, SIGNAL(changed()), this, SLOT(prepGrouping()));
+    m_countEdit = grid->addLabeledLineEdit(QStringLiteral("Count (used if \"trace count\")"), QStringLiteral("200"),
+                                           3, this, SLOT(prepGrouping()));
+    m_groupsEdit = grid->addLabeledLineEdit(QStringLiteral("Groups per gather (used if \"header value\")"),
+                                            QStringLiteral("1"), 4, this, SLOT(prepGrouping()));
+    m_list = new QListWidget;
+    addWidget(m_list, 10);
+    connect(m_list, SIGNAL(currentRowChanged(int)), this, SLOT(handleList(int)));
+    connect(m_methodCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(handleMethod(int)));
+    applyMethodStates(m_methodCombo->currentIndex());
+    Tools_Qt::adjustFontSize(this, -1, true);
+    m_block = false;
+}
+
+GatherGroupingWidget::~GatherGroupingWidget() = default;
+
+int GatherGroupingWidget::method() const { return m_methodCombo->currentIndex(); }
+
+QString GatherGroupingWidget::tableName() const { return m_headerSelector->tableName(); }
+
+QString GatherGroupingWidget::columnName() const { return m_headerSelector->columnName(); }
+
+void GatherGroupingWidget::applyMethodStates(int method)
+{
+    m_headerSelector->setInUse(method != GroupingOff);
+    m_countEdit->setEnabled(method == TraceCount);
+}
+
+void GatherGroupingWidget::handleMethod(int index)
+{
+    if (m_block) return;
+    applyMethodStates(index);
+    prepGrouping();
+}
+
+void GatherGroupingWidget::handleList(int)
+{
+    if (!m_blockList) Q_EMIT changed();
+}
+
+void GatherGroupingWidget::setTraceTable(std::shared_ptr<Gather> gather)
+{
+    m_gather = std::move(gather);
+    if (m_gather) m_headerSelector->setHeaderMap(m_gather->m_dictionary);
+    prepGrouping();
+}
+
+void GatherGroupingWidget::prepGrouping()
+{
+    m_block = true;
+    m_blockList = true;
+    m_list->clear();
+    m_values.clear();
+    m_groups = 0;
+    auto release = [this] {
+        m_block = false;
+        m_blockList = false;
+    };
+    if (!m_gather || m_gather->traceCount() == 0) {
+        // Released here too, so that the controls answer once a gather with
+        // traces arrives.
+        release();
+        Q_EMIT changed();
+        return;
+    }
+    if (m_methodCombo->currentIndex() == GroupingOff) {
+        release();
+        Q_EMIT changed();
+        return;
+    }
+    if (m_firstGrouping && m_autoHeader) {
+        m_methodCombo->setCurrentIndex(HeaderValue);
+        applyMethodStates(HeaderValue);
+        auto prefer = [this](const char* table) {
+            m_headerSelector->setTable(QString::fromLatin1(table));
+            m_headerSelector->setColumn(QString::fromLatin1(Hdr::LineNumber));
+        };
+        if (Tools_Gather::confirmPointSame(m_gather, Hdr::Station, false)) prefer(Hdr::Shot);
+        if (Tools_Gather::confirmPointSame(m_gather, Hdr::Shot, false)) prefer(Hdr::Station);
+    }
+    m_firstGrouping = false;
+    m_groupTable = m_headerSelector->tableName().toStdString();
+    m_groupColumn = m_headerSelector->columnName().toStdString();
+    if (m_methodCombo->currentIndex() == TraceCount)
+        groupByCount();
+    else
+        groupByHeader();
+    if (m_list->count() > 0) m_list->setCurrentRow(0);
+    if (m_selectNearestGroup) selectNearestGroup();
+    release();
+    Q_EMIT changed();
+}
+
+void GatherGroupingWidget::groupByCount()
+{
+    // A header the gather lacks (the combos are editable) leaves the order
+    // as it is.
+    if (m_gather->m_dictionary && m_gather->m_dictionary->exists(m_groupTable, m_groupColumn))
+        m_gather->sortHeader_Int64(m_groupTable, m_groupColumn, true);
+    m_count = Tools_Qt::readIntClamped(m_countEdit, 100, 10, 20000);
+    const int32_t n = m_gather->traceCount();
+    m_groups = n / m_count + (n % m_count != 0 ? 1 : 0);
+    QStringList items;
+    items.reserve(m_groups);
+    for (int32_t i = 0; i < m_groups; ++i) {
+        const int64_t a = static_cast<int64_t>(i) * m_count + 1;
+        const int64_t b = std::min<int64_t>(static_cast<int64_t>(i + 1) * m_count, n);
+        items << QStringLiteral("%1 - %2").arg(a).arg(b);
+    }
+    m_list->addItems(items);
+}
+
+void GatherGroupingWidget::groupByHeader()
+{
+    m_values = Tools_Gather::header_distinct_values(m_gather, m_groupTable, m_groupColumn);
+    QStringList items;
+    items.reserve(static_cast<int>(m_values.size()));
+    for (const int64_t v : m_values) {
+        QString item = QString::number(static_cast<qlonglong>(v));
+        if (m_showOffsetRange) {
+            double lo = 0.0;
+            double hi = 0.0;
+            m_gather->headerMinMaxWhere(m_groupTable, m_groupColumn, selectorValue(v), Hdr::Trace, Hdr::Offset, lo,
+                                        hi);
+            item += QStringLiteral("   Offset range: %1 - %2").arg(shownOffset(lo)).arg(shownOffset(hi));
+        }
+        items << item;
+    }
+    m_list->addItems(items);
+}
+
+void GatherGroupingWidget::selectNearestGroup()
+{
+    if (m_methodCombo->currentIndex() != HeaderValue || m_values.empty() || m_list->count() == 0) return;
+    if (!m_gather->headerExists(m_groupTable, m_groupColumn)) return;
+    const int32_t slot = m_gather->headerIndex(m_groupTable, m_groupColumn);
+    // One walk over the traces: the smallest distance wins, and of equal
+    // distances the group listed first.
+    size_t best = m_values.size();
+    double bestDistance = std::numeric_limits<double>::infinity();
+    Gather_Iterator it(m_gather);
+    while (it.next()) {
+        const int64_t v = it.m_trace->getHeaderInt64(slot);
+        const auto at = std::lower_bound(m_values.begin(), m_values.end(), v);
+        if (at == m_values.end() || *at != v) continue;
+        const size_t group = static_cast<size_t>(at - m_values.begin());
+        const double d = it.m_offset;
+        if (d < bestDistance || (d == bestDistance && group < best)) {
+            bestDistance = d;
+            best = group;
+        }
+    }
+    if (best < m_values.size() && static_cast<int>(best) < m_list->count()) m_list->setCurrentRow(static_cast<int>(best));
+}
+
+int32_t GatherGroupingWidget::groupsPerGather() { return Tools_Qt::readIntClamped(m_groupsEdit, 1, 1, 10000); }
+
+std::shared_ptr<Gather> GatherGroupingWidget::groupedGather()
+{
+    if (!m_gather) return nullptr;
+    const int method = m_methodCombo->currentIndex();
+    const int rows = m_list->count();
+    if (method != GroupingOff && rows > 0) {
+        const int row = std::clamp(m_list->currentRow(), 0, rows - 1);
+        const int32_t n = groupsPerGather();
+        if (method == HeaderValue && !m_values.empty()) {
+            const size_t last = m_values.size() - 1;
+            const size_t r = std::min(static_cast<size_t>(row), last);
+            const int64_t first = m_values[r];
+            const int64_t end = m_values[std::min(r + static_cast<size_t>(n) - 1, last)];
+            return m_gather->subset_Int64(m_groupTable, m_groupColumn, first, end, true);
+        }
+        if (method == TraceCount) {
+            const int64_t start = static_cast<int64_t>(row) * m_count;
+            if (start <= std::numeric_limits<int32_t>::max())
+                return m_gather->subset_Index(static_cast<int32_t>(start), m_count, true);
+        }
+    }
+    return m_gather->copy();
+}
+
+void GatherGroupingWidget::selectSilently(int row)
+{
+    const bool was = m_blockList;
+    m_blockList = true;
+    m_list->setCurrentRow(row);
+    m_blockList = was;
+    Q_EMIT changed();
+}
+
+bool GatherGroupingWidget::handleKeyCommand(const QString& action)
+{
+    if (action == kNextGather) {
+        Q_EMIT pleaseMoveToNextGather();
+        return true;
+    }
+    if (action == kPriorGather) {
+        Q_EMIT pleaseMoveToPriorGather();
+        return true;
+    }
+    const int rows = m_list->count();
+    if (rows == 0) {
+        if (action == kNextGroup) {
+            Q_EMIT pleaseMoveToNextGather();
+            return true;
+        }
+        if (action == kPriorGroup) {
+            Q_EMIT pleaseMoveToPriorGather();
+            return true;
+        }
+        return false;
+    }
+    if (action != kNextGroup && action != kPriorGroup) return false;
+    const int r = m_list->currentRow();
+    if (r < 0 || r >= rows) return false;
+    const int32_t n = groupsPerGather();
+    if (action == kNextGroup) {
+        const int64_t target = static_cast<int64_t>(r) + n;
+        if (target > rows - 1 || rows == 1) {
+            Q_EMIT pleaseMoveToNextGather();
+            return true;
+        }
+        selectSilently(static_cast<int>(target));
+        return true;
+    }
+    if (r == 0 || rows == 1) {
+        Q_EMIT pleaseMoveToPriorGather();
+        return true;
+    }
+    selectSilently(std::max(0, r - n));
+    return true;
+}
+
+void GatherGroupingWidget::selectGroupOfTrace(int64_t shotID, int64_t stationID)
+{
+    if (!m_gather || m_gather->traceCount() == 0) return;
+    const int method = m_methodCombo->currentIndex();
+    if (!m_gather->headerExists(Hdr::Shot, Hdr::ShotID) || !m_gather->headerExists(Hdr::Station, Hdr::StationID))
+        return;
+    const bool grouped = method != GroupingOff;
+    if (grouped && !m_gather->headerExists(m_groupTable, m_groupColumn)) return;
+    const int32_t hShot = m_gather->headerIndex(Hdr::Shot, Hdr::ShotID);
+    const int32_t hStation = m_gather->headerIndex(Hdr::Station, Hdr::StationID);
+    const int32_t hGroup = grouped ? m_gather->headerIndex(m_groupTable, m_groupColumn) : -1;
+    const int32_t n = m_gather->traceCount();
+    int32_t index = -1;
+    int64_t value = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        Trace& t = *m_gather->getTrace(i, false);
+        if (t.getHeaderInt64(hShot) != shotID || t.getHeaderInt64(hStation) != stationID) continue;
+        index = i;
+        if (hGroup >= 0) value = t.getHeaderInt64(hGroup);
+        break;
+    }
+    if (index < 0) return;
+    if (method == GroupingOff) {
+        Q_EMIT changed();
+        return;
+    }
+    if (method == TraceCount) {
+        const int row = m_count > 0 ? index / m_count : -1;
+        if (row >= 0 && row < m_list->count()) m_list->setCurrentRow(row);
+        return;
+    }
+    const auto at = std::find(m_values.begin(), m_values.end(), value);
+    if (at == m_values.end()) return;
+    const int row = static_cast<int>(at - m_values.begin());
+    if (row < m_list->count()) m_list->setCurrentRow(row);
+}
+
+void GatherGroupingWidget::rememberGroup()
+{
+    m_rememberedValid = false;
+    m_rememberedRow = -1;
+    if (m_methodCombo->currentIndex() == GroupingOff) return;
+    m_rememberedRow = m_list->currentRow();
+    m_rememberedValid = true;
+}
+
+void GatherGroupingWidget::restoreGroup()
+{
+    const bool valid = m_rememberedValid;
+    const int row = m_rememberedRow;
+    m_rememberedValid = false;
+    m_rememberedRow = -1;
+    if (!valid || row < 0 || row >= m_list->count()) return;
+    selectSilently(row);
+}
+
+void GatherGroupingWidget::loadOptionsFromStore(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) return;
+    m_block = true;
+    m_blockList = true;
+    m_headerSelector->setTable(QString::fromStdString(store->value_get("GG_Table", Hdr::Station)));
+    m_headerSelector->setColumn(QString::fromStdString(store->value_get("GG_Column", Hdr::LineNumber)));
+    Tools_Qt::loadLineEdit(m_countEdit, store, "GG_Count", "100");
+    Tools_Qt::loadLineEdit(m_groupsEdit, store, "GG_NumG", "1");
+    applyMethodStates(m_methodCombo->currentIndex());
+    m_block = false;
+    m_blockList = false;
+}
+
+void GatherGroupingWidget::saveOptionsToStore(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) return;
+    store->value_set_int("GG_Method", m_methodCombo->currentIndex());
+    store->value_set("GG_Table", m_headerSelector->tableName().toStdString());
+    store->value_set("GG_Column", m_headerSelector->columnName().toStdString());
+    Tools_Qt::saveLineEdit(m_countEdit, store, "GG_Count");
+    Tools_Qt::saveLineEdit(m_groupsEdit, store, "GG_NumG");
 }
 
 // ============================================================================

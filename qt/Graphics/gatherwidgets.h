@@ -2,8 +2,10 @@
 
 // The gather display panels shared by the gather and picking windows: the
 // display options (horizontal axis, trace order, wiggles and fills), the
-// background colouring, and the header strips stacked above or below a
-// gather plot. GUI thread only.
+// background colouring, the grouping of a gather into pickable parts, the
+// header strips stacked above or below a gather plot, the navigation through
+// a merge's shots or stations and the digital group forming options. GUI
+// thread only.
 
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -20,6 +22,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QPainter;
 class QRadioButton;
@@ -129,6 +132,110 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void handleGeneric();
+};
+
+// ============================================================================
+// Grouping
+// ============================================================================
+
+// Splits the gather shown into groups, by the value of one trace header or
+// into runs of a fixed number of traces, lists them, and gives the window the
+// traces of the selected group (or of several consecutive groups). The
+// window hands it each new gather (`setTraceTable`) and redraws with
+// `groupedGather()` on `changed()`; the key actions of group and gather
+// stepping arrive through `handleKeyCommand`.
+class GatherGroupingWidget : public BoxLayoutWidget {
+    Q_OBJECT
+public:
+    enum Method { GroupingOff = 0, HeaderValue = 1, TraceCount = 2 };
+
+    // With `autoHeader` the first gather grouped chooses the method and the
+    // header itself: by shot line for a gather of one station, by station
+    // line for a gather of one shot.
+    explicit GatherGroupingWidget(bool autoHeader = false);
+    ~GatherGroupingWidget() override;
+
+    // Keeps the gather (shared: trace-count grouping sorts it in place),
+    // offers its headers in the selector and groups it.
+    void setTraceTable(std::shared_ptr<Gather> gather);
+    // A new gather of the selected group(s); a deep copy of the whole gather
+    // when nothing is grouped; null without a gather.
+    std::shared_ptr<Gather> groupedGather();
+    // "Move to next group", "Move to prior group", "Move to next gather" and
+    // "Move to prior gather": a new selection or a request for another
+    // gather. False for any other action, and for a group step while no row
+    // is current.
+    bool handleKeyCommand(const QString& action);
+    // Selects the group holding the first trace of this shot and station.
+    void selectGroupOfTrace(int64_t shotID, int64_t stationID);
+    // Around a rebuild of the gather: the current row is kept (unless the
+    // grouping is off) and selected again, with one `changed()`, when the
+    // new list still has it.
+    void rememberGroup();
+    void restoreGroup();
+    // Silent; does not regroup. The method is not stored-and-read: the panel
+    // keeps the one it has. A null record does nothing.
+    void loadOptionsFromStore(const std::shared_ptr<DataStore>& store);
+    void saveOptionsToStore(const std::shared_ptr<DataStore>& store);
+
+    int method() const;
+    // The header of the last grouping.
+    const std::string& groupTable() const { return m_groupTable; }
+    const std::string& groupColumn() const { return m_groupColumn; }
+    // The header the selector names now.
+    QString tableName() const;
+    QString columnName() const;
+    // The group values of the last header grouping, one per list row.
+    const std::vector<int64_t>& groupValues() const { return m_values; }
+    // Traces per group of the last trace-count grouping.
+    int32_t groupCount() const { return m_count; }
+
+    QComboBox* m_methodCombo = nullptr;
+    HeaderSelectorWidget_Grid* m_headerSelector = nullptr;
+    QLineEdit* m_countEdit = nullptr;
+    QLineEdit* m_groupsEdit = nullptr;
+    QListWidget* m_list = nullptr;
+
+    // List items of header groups also show the group's offset range.
+    bool m_showOffsetRange = false;
+    // After a header grouping the group of the smallest source-receiver
+    // distance is selected.
+    bool m_selectNearestGroup = false;
+    bool m_autoHeader = false;
+    bool m_firstGrouping = true;
+    // General block flag (building, loading, grouping) and list flag (the
+    // panel itself changes the selection).
+    bool m_block = true;
+    bool m_blockList = false;
+
+Q_SIGNALS:
+    void changed();
+    void pleaseMoveToNextGather();
+    void pleaseMoveToPriorGather();
+
+public Q_SLOTS:
+    void handleMethod(int index);
+    void handleList(int row);
+    void prepGrouping();
+
+private:
+    void groupByHeader();
+    void groupByCount();
+    void selectNearestGroup();
+    // Selects the row with the list flag set and announces it once.
+    void selectSilently(int row);
+    // "Groups per gather", read, clamped and written back.
+    int32_t groupsPerGather();
+    void applyMethodStates(int method);
+
+    std::shared_ptr<Gather> m_gather;
+    std::string m_groupTable;
+    std::string m_groupColumn;
+    std::vector<int64_t> m_values;
+    int32_t m_count = 200;
+    int32_t m_groups = 0;
+    int m_rememberedRow = -1;
+    bool m_rememberedValid = false;
 };
 
 // ============================================================================

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -628,4 +629,328 @@ TEST(GatherHeaderStrips, LabelLengthAgreesWithTheLabelText)
         const int length = GatherText_HeaderWidget::labelLength(value, range);
         if (length >= 0) ASSERT_EQ(length, Tools_Qt::numberText(value, range).size()) << value << " " << range;
     }
+}
+
+// ============================================================================
+// GatherGroupingWidget
+// ============================================================================
+
+namespace {
+
+// Traces with ("Station", "LineNumber") from `lines`, ("Trace", "Offset")
+// from `offsets` (or 0) and ("Trace", "Index") = the trace's place.
+std::shared_ptr<Gather> lineGather(const std::vector<double>& lines, const std::vector<double>& offsets = {})
+{
+    auto g = makeGather(static_cast<int>(lines.size()));
+    setHeader(*g, "Station", "LineNumber", lines);
+    std::vector<double> index(lines.size());
+    for (size_t i = 0; i < index.size(); ++i) index[i] = static_cast<double>(i);
+    setHeader(*g, "Trace", "Index", index);
+    setHeader(*g, "Trace", "Offset", offsets.empty() ? std::vector<double>(lines.size(), 0.0) : offsets);
+    return g;
+}
+
+QStringList listItems(const GatherGroupingWidget& w)
+{
+    QStringList out;
+    for (int i = 0; i < w.m_list->count(); ++i) out << w.m_list->item(i)->text();
+    return out;
+}
+
+std::vector<int> lineValues(const std::shared_ptr<Gather>& g) { return sortedTrace(*g, "Station", "LineNumber"); }
+
+}  // namespace
+
+TEST(GatherGroupingWidget, StartsInHeaderModeOnStationLines)
+{
+    GatherGroupingWidget w;
+    EXPECT_EQ(w.method(), GatherGroupingWidget::HeaderValue);
+    EXPECT_EQ(w.tableName(), "Station");
+    EXPECT_EQ(w.columnName(), "LineNumber");
+    EXPECT_EQ(w.m_countEdit->text(), "200");
+    EXPECT_FALSE(w.m_countEdit->isEnabled());
+    EXPECT_EQ(w.m_groupsEdit->text(), "1");
+    EXPECT_FALSE(w.m_block);
+    EXPECT_FALSE(w.m_showOffsetRange);
+    EXPECT_FALSE(w.m_selectNearestGroup);
+    EXPECT_EQ(w.groupedGather(), nullptr);
+}
+
+TEST(GatherGroupingWidget, TraceCountGroupsListReadAndSortTheGather)
+{
+    struct Case {
+        QString count;
+        QString used;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"200", "200", {"1 - 200", "201 - 400", "401 - 450"}},
+        {"150", "150", {"1 - 150", "151 - 300", "301 - 450"}},
+        {"5", "10", {}},
+        {"50000", "20000", {"1 - 450"}},
+        {"abc", "100", {"1 - 100", "101 - 200", "201 - 300", "301 - 400", "401 - 450"}},
+    };
+    for (const Case& c : cases) {
+        // Lines descending, so that the grouping's sort shows.
+        std::vector<double> lines(450);
+        for (int i = 0; i < 450; ++i) lines[static_cast<size_t>(i)] = 450 - i;
+        auto g = lineGather(lines);
+        GatherGroupingWidget w;
+        w.m_countEdit->setText(c.count);
+        w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+        EXPECT_TRUE(w.m_countEdit->isEnabled());
+        w.setTraceTable(g);
+        EXPECT_EQ(w.m_countEdit->text(), c.used) << c.count.toStdString();
+        if (!c.items.isEmpty()) EXPECT_EQ(listItems(w), c.items) << c.count.toStdString();
+        if (c.count == "5") EXPECT_EQ(w.m_list->count(), 45);
+        // The shared gather itself is now in line order.
+        EXPECT_EQ(g->getHeader(0, "Station", "LineNumber"), 1);
+        EXPECT_EQ(g->getHeader(449, "Station", "LineNumber"), 450);
+    }
+}
+
+TEST(GatherGroupingWidget, TraceCountGroupedGatherIsTheRowsRun)
+{
+    std::vector<double> lines(450);
+    for (int i = 0; i < 450; ++i) lines[static_cast<size_t>(i)] = i;
+    auto g = lineGather(lines);
+    GatherGroupingWidget w;
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+    w.setTraceTable(g);
+    w.m_list->setCurrentRow(2);
+    auto part = w.groupedGather();
+    ASSERT_EQ(part->traceCount(), 50);
+    EXPECT_EQ(part->getHeader(0, "Trace", "Index"), 400);
+    // A deep copy: the shown part is not the shared gather's trace.
+    EXPECT_NE(part->getTrace(0, false), g->getTrace(400, false));
+}
+
+TEST(GatherGroupingWidget, HeaderTheGatherLacksLeavesOrderAndWholeGather)
+{
+    Reports reports;
+    auto g = lineGather({3, 1, 2});
+    GatherGroupingWidget w;
+    w.m_headerSelector->setHeaderMap(g->m_dictionary);
+    w.m_headerSelector->m_columns->setEditText("NoSuchColumn");
+    w.setTraceTable(g);
+    EXPECT_EQ(w.m_list->count(), 0);
+    EXPECT_EQ(w.groupedGather()->traceCount(), 3);
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+    EXPECT_EQ(listItems(w), QStringList{"1 - 3"});
+    EXPECT_EQ(lineValues(g), (std::vector<int>{3, 1, 2}));
+    EXPECT_TRUE(reports.messages().empty());
+}
+
+TEST(GatherGroupingWidget, HeaderGroupsSpanGroupsPerGatherCutAtTheLast)
+{
+    auto g = lineGather({103, 101, 102, 101, 103, 102}, {250, 100, 30, 180, 40.4, 1000.6});
+    GatherGroupingWidget w;
+    w.m_groupsEdit->setText("2");
+    w.setTraceTable(g);
+    EXPECT_EQ(listItems(w), (QStringList{"101", "102", "103"}));
+    EXPECT_EQ(w.m_list->currentRow(), 0);
+    EXPECT_EQ(lineValues(w.groupedGather()), (std::vector<int>{101, 102, 101, 102}));
+    w.m_list->setCurrentRow(2);
+    EXPECT_EQ(lineValues(w.groupedGather()), (std::vector<int>{103, 103}));
+    w.m_groupsEdit->setText("0");
+    w.m_list->setCurrentRow(1);
+    EXPECT_EQ(lineValues(w.groupedGather()), (std::vector<int>{102, 102}));
+    EXPECT_EQ(w.m_groupsEdit->text(), "1");
+
+    w.m_showOffsetRange = true;
+    w.prepGrouping();
+    EXPECT_EQ(listItems(w), (QStringList{"101   Offset range: 100 - 180", "102   Offset range: 30 - 1001",
+                                         "103   Offset range: 40 - 250"}));
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::GroupingOff);
+    EXPECT_EQ(w.m_list->count(), 0);
+    EXPECT_EQ(w.groupedGather()->traceCount(), 6);
+    EXPECT_EQ(w.m_headerSelector->m_tableLabel->text(), kNotInUse);
+}
+
+TEST(GatherGroupingWidget, KeyCommandsStepGroupsOrAskForGathers)
+{
+    auto g = lineGather({1, 2, 3, 4, 5});
+    GatherGroupingWidget w;
+    w.setTraceTable(g);
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    QSignalSpy next(&w, SIGNAL(pleaseMoveToNextGather()));
+    QSignalSpy prior(&w, SIGNAL(pleaseMoveToPriorGather()));
+
+    w.m_groupsEdit->setText("2");
+    EXPECT_TRUE(w.handleKeyCommand("Move to next group"));
+    EXPECT_EQ(w.m_list->currentRow(), 2);
+    EXPECT_TRUE(w.handleKeyCommand("Move to next group"));
+    EXPECT_EQ(w.m_list->currentRow(), 4);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(w.handleKeyCommand("Move to next group"));
+    EXPECT_EQ(next.count(), 1);
+    EXPECT_EQ(w.m_list->currentRow(), 4);
+    EXPECT_TRUE(w.handleKeyCommand("Move to prior group"));
+    EXPECT_EQ(w.m_list->currentRow(), 2);
+    w.m_groupsEdit->setText("9");
+    EXPECT_TRUE(w.handleKeyCommand("Move to prior group"));
+    EXPECT_EQ(w.m_list->currentRow(), 0);
+    EXPECT_TRUE(w.handleKeyCommand("Move to prior group"));
+    EXPECT_EQ(prior.count(), 1);
+    EXPECT_FALSE(w.handleKeyCommand("Pick nearest"));
+    EXPECT_TRUE(w.handleKeyCommand("Move to next gather"));
+    EXPECT_TRUE(w.handleKeyCommand("Move to prior gather"));
+    EXPECT_EQ(next.count(), 2);
+    EXPECT_EQ(prior.count(), 2);
+    EXPECT_EQ(changed.count(), 4);
+    // A click on a row redraws.
+    w.m_list->setCurrentRow(3);
+    EXPECT_EQ(changed.count(), 5);
+
+    // One group, or none: group steps ask for gathers.
+    for (auto lines : {std::vector<double>{7, 7}, std::vector<double>{}}) {
+        GatherGroupingWidget one;
+        one.setTraceTable(lineGather(lines));
+        QSignalSpy oneNext(&one, SIGNAL(pleaseMoveToNextGather()));
+        QSignalSpy onePrior(&one, SIGNAL(pleaseMoveToPriorGather()));
+        EXPECT_TRUE(one.handleKeyCommand("Move to next group"));
+        EXPECT_TRUE(one.handleKeyCommand("Move to prior group"));
+        EXPECT_FALSE(one.handleKeyCommand("Something else"));
+        EXPECT_EQ(oneNext.count(), 1);
+        EXPECT_EQ(onePrior.count(), 1);
+    }
+}
+
+TEST(GatherGroupingWidget, WithoutTracesOnlyChangedAndTheControlsStillAnswer)
+{
+    GatherGroupingWidget w;
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    w.prepGrouping();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(w.groupedGather(), nullptr);
+    w.setTraceTable(makeGather(0));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(w.m_block);
+    EXPECT_FALSE(w.m_blockList);
+    // A method change is heard: the count edit follows it.
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+    EXPECT_TRUE(w.m_countEdit->isEnabled());
+    EXPECT_EQ(w.groupedGather()->traceCount(), 0);
+}
+
+TEST(GatherGroupingWidget, AutoHeaderGroupsAStationGatherByShotLine)
+{
+    // One station, three shot lines.
+    auto g = makeGather(4);
+    setHeader(*g, "Station", "LineNumber", {5, 5, 5, 5});
+    setHeader(*g, "Station", "PointNumber", {9, 9, 9, 9});
+    setHeader(*g, "Station", "PointIndex", {1, 1, 1, 1});
+    setHeader(*g, "Shot", "LineNumber", {30, 10, 20, 10});
+    setHeader(*g, "Shot", "PointNumber", {1, 2, 3, 4});
+    setHeader(*g, "Shot", "PointIndex", {1, 1, 1, 1});
+    GatherGroupingWidget w(true);
+    w.setTraceTable(g);
+    EXPECT_EQ(w.method(), GatherGroupingWidget::HeaderValue);
+    EXPECT_EQ(w.groupTable(), "Shot");
+    EXPECT_EQ(w.groupColumn(), "LineNumber");
+    EXPECT_EQ(listItems(w), (QStringList{"10", "20", "30"}));
+    EXPECT_FALSE(w.m_firstGrouping);
+    // Only the first gather chooses.
+    w.m_headerSelector->setTable("Station");
+    w.setTraceTable(g);
+    EXPECT_EQ(w.groupTable(), "Station");
+}
+
+TEST(GatherGroupingWidget, NearestGroupAndGroupOfTrace)
+{
+    auto g = lineGather({1, 1, 2, 2, 3});
+    setHeader(*g, "Shot", "ShotID", {1, 1, 1, 1, 1});
+    setHeader(*g, "Shot", "Easting", {0, 0, 0, 0, 0});
+    setHeader(*g, "Shot", "Northing", {0, 0, 0, 0, 0});
+    setHeader(*g, "Station", "StationID", {10, 11, 12, 13, 14});
+    setHeader(*g, "Station", "Easting", {500, 400, 300, 50, 50});
+    setHeader(*g, "Station", "Northing", {0, 0, 0, 0, 0});
+    GatherGroupingWidget w;
+    w.m_selectNearestGroup = true;
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    w.setTraceTable(g);
+    // Groups 2 and 3 both hold a distance of 50: the first listed wins.
+    EXPECT_EQ(w.m_list->currentRow(), 1);
+    EXPECT_EQ(changed.count(), 1);
+
+    w.selectGroupOfTrace(1, 14);
+    EXPECT_EQ(w.m_list->currentRow(), 2);
+    EXPECT_EQ(changed.count(), 2);
+    w.selectGroupOfTrace(1, 99);
+    w.selectGroupOfTrace(2, 10);
+    EXPECT_EQ(w.m_list->currentRow(), 2);
+    w.m_countEdit->setText("2");
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+    w.selectGroupOfTrace(1, 12);
+    EXPECT_EQ(w.m_list->currentRow(), 0);  // count 2 is read as 10: one run
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::GroupingOff);
+    const int before = changed.count();
+    w.selectGroupOfTrace(1, 12);
+    EXPECT_EQ(changed.count(), before + 1);
+}
+
+TEST(GatherGroupingWidget, RememberedGroupComesBackAfterARebuild)
+{
+    GatherGroupingWidget w;
+    w.setTraceTable(lineGather({1, 2, 3}));
+    w.m_list->setCurrentRow(2);
+    w.rememberGroup();
+    w.setTraceTable(lineGather({1, 2, 3, 4}));
+    EXPECT_EQ(w.m_list->currentRow(), 0);
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    w.restoreGroup();
+    EXPECT_EQ(w.m_list->currentRow(), 2);
+    EXPECT_EQ(changed.count(), 1);
+    // Forgotten after one restore; a row the new list lacks is not selected.
+    w.restoreGroup();
+    EXPECT_EQ(changed.count(), 1);
+    w.m_list->setCurrentRow(3);
+    w.rememberGroup();
+    w.setTraceTable(lineGather({1, 2}));
+    w.restoreGroup();
+    EXPECT_EQ(w.m_list->currentRow(), 0);
+    // With grouping off nothing is remembered.
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::GroupingOff);
+    w.rememberGroup();
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::HeaderValue);
+    w.m_list->setCurrentRow(1);
+    QSignalSpy later(&w, SIGNAL(changed()));
+    w.restoreGroup();
+    EXPECT_EQ(later.count(), 0);
+}
+
+TEST(GatherGroupingWidget, OptionsRoundTripAndMissingKeysGiveLoadDefaults)
+{
+    auto store = std::make_shared<DataStore>();
+    {
+        GatherGroupingWidget w;
+        w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+        w.m_headerSelector->setTable("Shot");
+        w.m_headerSelector->setColumn("PointNumber");
+        w.m_countEdit->setText("300");
+        w.m_groupsEdit->setText("3");
+        w.saveOptionsToStore(store);
+    }
+    EXPECT_EQ(store->value_get("GG_Method", ""), "2");
+    EXPECT_EQ(store->value_get("GG_Table", ""), "Shot");
+    EXPECT_EQ(store->value_get("GG_Column", ""), "PointNumber");
+    EXPECT_EQ(store->value_get("GG_Count", ""), "300");
+    EXPECT_EQ(store->value_get("GG_NumG", ""), "3");
+
+    GatherGroupingWidget back;
+    QSignalSpy changed(&back, SIGNAL(changed()));
+    back.loadOptionsFromStore(store);
+    EXPECT_EQ(back.tableName(), "Shot");
+    EXPECT_EQ(back.columnName(), "PointNumber");
+    EXPECT_EQ(back.m_countEdit->text(), "300");
+    EXPECT_EQ(back.m_groupsEdit->text(), "3");
+    EXPECT_EQ(back.method(), GatherGroupingWidget::HeaderValue);  // the method is not read
+    EXPECT_EQ(changed.count(), 0);
+
+    GatherGroupingWidget empty;
+    empty.loadOptionsFromStore(std::make_shared<DataStore>());
+    EXPECT_EQ(empty.tableName(), "Station");
+    EXPECT_EQ(empty.m_countEdit->text(), "100");
+    EXPECT_EQ(empty.m_groupsEdit->text(), "1");
+    empty.loadOptionsFromStore(nullptr);
 }
