@@ -166,6 +166,8 @@ void BinPickerFrame::buildLeftColumn()
     addWidget(left);
 }
 
+QWidget* BinPickerFrame::binningColumnTop(BoxLayoutWidget* panel) { return panel; }
+
 void BinPickerFrame::buildCentreColumn()
 {
     auto* centre = new BoxLayoutWidget(new QVBoxLayout, 3, 3);

@@ -208,7 +208,7 @@ protected:
     virtual void buildBinningPanel(BoxLayoutWidget* panel) = 0;
     // What goes above the map in the left column: the binning panel itself
     // unless the kind wraps it.
-    virtual QWidget* binningColumnTop(BoxLayoutWidget* panel) { return panel; }
+    virtual QWidget* binningColumnTop(BoxLayoutWidget* panel);
     // Controls between the two stretches of the centre row.
     virtual void buildCentreRowExtras(BoxLayoutWidget* /*row*/) {}
     // Controls of the pick QC tab above "Pick QC options", and between it

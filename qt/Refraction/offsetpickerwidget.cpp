@@ -11,6 +11,7 @@
 #include "data/Shared/table.h"
 #include "qt/Graphics/gatherwidgets.h"
 #include "qt/Graphics/graphics.h"
+#include "qt/Graphics/keymanagerwidgets.h"
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/askuser.h"
