@@ -361,11 +361,13 @@ std::vector<double> MoveoutTrendData::trend_at_points(const std::vector<double>&
     const size_t m = lx.size();
     std::vector<double> times(n);
     for (size_t i = 0; i < n; ++i) {
+        const double xi = x[i];
+        const double yi = y[i];
         double sum = 0.0;
         double weights = 1e-30;
         for (size_t j = 0; j < m; ++j) {
-            const double dy = y[i] - ly[j];
-            const double dx = x[i] - lx[j];
+            const double dy = yi - ly[j];
+            const double dx = xi - lx[j];
             const double w = s / (dy * dy + dx * dx + s);
             sum += w * lt[j];
             weights += w;

@@ -473,19 +473,18 @@ void OffsetPickerWidget::loadPlot_Trend()
     m_trendDots->m_symbolColor = QColor(255, 0, 0, 255);
     m_trendDots->m_symbolSize = 5;
     if (trend->location_count() > 0) {
-        const int32_t n = m_displayGather->traceCount();
-        std::vector<double> axis(static_cast<size_t>(n)), cx(static_cast<size_t>(n)), cy(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) {
-            const std::shared_ptr<Trace> t = m_displayGather->getTrace(i, false);
-            const auto k = static_cast<size_t>(i);
-            axis[k] = t->getHeader(slots.axis);
-            cx[k] = t->getHeader(slots.cdpX);
-            cy[k] = t->getHeader(slots.cdpY);
+        // The traces in use, read in place (GUI thread; nothing else edits
+        // the displayed gather meanwhile).
+        const auto n = static_cast<size_t>(m_displayGather->traceCount());
+        std::vector<double> cx(n), cy(n);
+        for (size_t i = 0; i < n; ++i) {
+            Trace& t = *m_displayGather->m_traceList[i];
+            cx[i] = t.getHeader(slots.cdpX);
+            cy[i] = t.getHeader(slots.cdpY);
         }
         // The trend at the bin's centre offset for every trace.
-        const std::vector<double> times = trend->trend_at_points(cx, cy, g, 0.0);
-        m_trendDots->m_x = std::move(axis);
-        m_trendDots->m_y = times;
+        m_trendDots->m_y = trend->trend_at_points(cx, cy, g, 0.0);
+        m_trendDots->m_x = axisY ? std::move(cy) : std::move(cx);
     }
     m_plot->addOverlay(m_trendDots, kTrendLayer);
     m_plot->addOverlay(m_locationDots, kTrendLayer);
