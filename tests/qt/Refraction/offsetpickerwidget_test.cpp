@@ -195,7 +195,10 @@ TEST(OffsetPickerWidget, ControlsFilesAndHandlers)
     EXPECT_EQ(w->m_leftTabs->widget(1), w->m_groupWidget);
     ASSERT_EQ(w->m_tabs->count(), 6);
     EXPECT_EQ(w->m_tabs->widget(4), w->m_hotKeys);
-    for (int i = 0; i < 6; ++i) EXPECT_TRUE(w->m_tabs->tabText(i).isEmpty());
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(w->m_tabs->tabText(i).isEmpty());
+        EXPECT_FALSE(w->m_tabs->tabIcon(i).isNull()) << i;
+    }
 
     // The job's binning, chosen, with its fold table and the window's column.
     ASSERT_EQ(w->m_comboBinning->count(), 1);
@@ -433,6 +436,10 @@ TEST(OffsetPickerWidget, KnownAnswerTrendFromClicksOnSortedBins)
         QApplication::processEvents();
         quietly([&] { w->loadPlot(); });
         w->grab().save(png);
+        w->m_leftTabs->setCurrentIndex(1);
+        w->m_tabs->setCurrentIndex(3);
+        QApplication::processEvents();
+        w->grab().save(QString(png).replace(".png", "_tabs.png"));
     }
     pressKey(*w, Qt::Key_D, header(*w, farthest, Hdr::CdpX));
     ASSERT_EQ(trend->m_list.size(), 1u);
