@@ -1107,6 +1107,28 @@ TEST(GatherNavigationWidget, PolygonLimitsRowsOnlyWhenItCan)
     EXPECT_FALSE(bare->column_exists("Easting"));
 }
 
+TEST(GatherNavigationWidget, EqualKeysKeepTheSourceOrderAndRepeatedIDsAreReportedOnce)
+{
+    Reports reports;
+    // Rows 0, 2 and 3 are equal in both keys (after truncation to
+    // thousandths); row 3 repeats the ID of row 1.
+    auto source = pointTable("Shot", {{7, 1.0001, 2, 0, 0}, {5, 0, 0, 0, 0}, {9, 1.0004, 2, 0, 0}, {5, 1, 2.0009, 0, 0}});
+    for (bool descending : {false, true}) {
+        auto t = GatherNavigationWidget::buildNavigationTable(source, "Shot", "LineNumber", "PointNumber",
+                                                              descending, GatherNavigationWidget::PolygonUnused,
+                                                              nullptr);
+        ASSERT_TRUE(t);
+        std::vector<int64_t> ids;
+        for (int64_t r = 0; r < t->row_count(); ++r) ids.push_back(t->getInt64(static_cast<uint64_t>(r), 0));
+        EXPECT_EQ(ids, descending ? (std::vector<int64_t>{7, 9, 5, 5}) : (std::vector<int64_t>{5, 7, 9, 5}));
+        EXPECT_TRUE(t->m_mapID.empty());
+    }
+    EXPECT_EQ(reports.messages().size(), 2u);
+    EXPECT_EQ(GatherNavigationWidget::sortKey(10.0004), 10000);
+    EXPECT_EQ(GatherNavigationWidget::sortKey(-2.5006), -2500);
+    EXPECT_EQ(GatherNavigationWidget::sortKey(1e300), std::numeric_limits<int64_t>::max());
+}
+
 TEST(GatherNavigationWidget, ClicksAndStepsEmitIDsSkippingKilledRows)
 {
     auto merge = navigationMerge("NavSteps", false);
