@@ -1,6 +1,7 @@
 #include "qt/Graphics/gatherwidgets.h"
 
 #include "data/Gather/gather.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/polygon.h"
@@ -1265,7 +1266,7 @@ TEST(GatherNavigationWidget, ModelChoiceAndFinishedJobsOfTheModelReload)
     w.ipc_jobfinished(job);
     EXPECT_EQ(w.navigationTable(), before);
     job->value_set("ModelName_DelayTime", "");
-    w.ipc_jobfinished(job);
+    Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(job);
     EXPECT_NE(w.navigationTable(), before);
     before = w.navigationTable();
     job->value_set("Merge_Name", "Elsewhere");
