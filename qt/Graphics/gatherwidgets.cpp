@@ -3,17 +3,26 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/gather_iterator.h"
 #include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/ipc_receiver.h"
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
 #include "qt/Graphics/courierheighttable.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_wiggles.h"
+#include "qt/Shared/colorlabel.h"
 #include "qt/Shared/colorpicker.h"
+#include "qt/Shared/combostringlist.h"
 #include "qt/Shared/headerselector.h"
+#include "qt/Shared/modelselectors.h"
+#include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,12 +30,15 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -1085,6 +1097,422 @@ void GatherText_HeaderWidget::paint(QPainter& painter, int width, int height)
     painter.drawText(1, height / 2 - 1, QString::fromStdString(m_shownTable));
     painter.drawText(1, height - 1, QString::fromStdString(m_headerColumn));
     m_title = QString::fromStdString(m_shownTable + " - " + m_headerColumn);
+}
+
+
+// ============================================================================
+// GatherNavigationWidget
+// ============================================================================
+
+GatherNavigationWidget::GatherNavigationWidget(std::shared_ptr<Program_Merge> merge, const QString& gatherKind)
+    : QSplitter(Qt::Vertical), m_merge(std::move(merge)), m_kind(gatherKind)
+{
+    m_block = true;
+    auto* grid = new GridLayoutWidget(3, 3);
+    m_radioSource = grid->addLabeledRadioBox(QString(), {QStringLiteral("Merge columns"), QStringLiteral("Model columns")},
+                                             0, this, SLOT(handle_radio()));
+    m_modelButton = grid->addPushButton(QStringLiteral("Select model"), 1, 1, this, SLOT(handle_model_btn()));
+    m_modelTypeLabel = grid->addLabeledValue(QStringLiteral("Model type"), QString(), 2);
+    m_modelNameLabel = grid->addLabeledValue(QStringLiteral("Model name"), QString(), 3);
+    auto caption = [grid](int row) {
+        QLayoutItem* item = grid->m_layout->itemAtPosition(row, 0);
+        return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+    };
+    m_modelTypeCaption = caption(2);
+    m_modelNameCaption = caption(3);
+    m_comboSort1 = grid->addLabeledComboStringList(QStringLiteral("Primary sort column"), 4, this, SLOT(prepareAll()));
+    m_comboSort2 =
+        grid->addLabeledComboStringList(QStringLiteral("Secondary sort column"), 5, this, SLOT(prepareAll()));
+    m_leSkip = grid->addLabeledLineEdit(QStringLiteral("Shot/station skip"), QStringLiteral("1"), 6);
+    m_comboDirection =
+        grid->addLabeledComboBox(QStringLiteral("Sort direction"), 7, this, SLOT(handle_polygon_combo(int)));
+    m_comboDirection->addItems({QStringLiteral("Ascending"), QStringLiteral("Descending")});
+    m_comboPolygon =
+        grid->addLabeledComboBox(QStringLiteral("Polygon options"), 8, this, SLOT(handle_polygon_combo(int)));
+    m_comboPolygon->addItems({QStringLiteral("Do not use"), QStringLiteral("Inside"), QStringLiteral("Outside")});
+    m_reloadButton = grid->addPushButton(QStringLiteral("Reload all"), 9, 1, this, SLOT(prepareAll()));
+    m_chkSkipKilled = grid->addCheckBox(QStringLiteral("Skip killed shots/stations"), 10, 1);
+    m_chkSkipKilled->setChecked(true);
+    const int labelHeight = m_comboSort2->minimumSizeHint().height() + 3;
+    m_modelTypeLabel->setMinimumHeight(labelHeight);
+    m_modelNameLabel->setMinimumHeight(labelHeight);
+    m_modelButton->setEnabled(false);
+    showModelLabels(false);
+
+    m_view = new SimpleTableView;
+    connect(m_view, SIGNAL(entryClicked(int, int)), this, SLOT(handleCellClicked(int, int)));
+    addWidget(grid);
+    addWidget(m_view);
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
+    Tools_Qt::adjustFontSize(this, -1, true);
+    m_block = false;
+    connect(IPC_Receiver::instance(), SIGNAL(ipc_jobfinished(std::shared_ptr<DataStore>)), this,
+            SLOT(ipc_jobfinished(std::shared_ptr<DataStore>)));
+}
+
+GatherNavigationWidget::~GatherNavigationWidget() = default;
+
+int64_t GatherNavigationWidget::sortKey(double value)
+{
+    if (std::isnan(value)) return std::numeric_limits<int64_t>::min();
+    const double k = std::trunc(value * 1000.0);
+    if (k >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    if (k <= -9.2e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(k);
+}
+
+std::shared_ptr<Table> GatherNavigationWidget::buildNavigationTable(const std::shared_ptr<Table>& source,
+                                                                   const std::string& kind,
+                                                                   const std::string& primary,
+                                                                   const std::string& secondary, bool descending,
+                                                                   int polygonOption,
+                                                                   const std::shared_ptr<Polygon>& polygon)
+{
+    if (!source) return nullptr;
+    const std::string idName = kind + "ID";
+    const std::vector<std::string> names{idName, primary, secondary, Hdr::Killed};
+    // A table without coordinates has no rows inside or outside: all are
+    // listed.
+    const bool limited = (polygonOption == PolygonInside || polygonOption == PolygonOutside) && polygon &&
+                         polygon->pointCount() >= 3 && source->column_exists(Hdr::Easting) &&
+                         source->column_exists(Hdr::Northing);
+    // Without a polygon the rows are read in place: the merge's table is not
+    // copied, nor given the columns it lacks.
+    std::shared_ptr<Table> rows = source;
+    if (limited)
+        rows = source->select_polygon_columns(polygon, polygonOption == PolygonInside,
+                                              polygonOption == PolygonOutside, names);
+    const int64_t n = rows->row_count();
+    if (n < 2) return nullptr;
+    if (n > std::numeric_limits<int32_t>::max()) {
+        VELMORA_REPORT("Too many rows: " + std::to_string(n));
+        return nullptr;
+    }
+    const int32_t cId = rows->column_index(idName, -1);
+    const int32_t cPrimary = rows->column_index(primary, -1);
+    const int32_t cSecondary = rows->column_index(secondary, -1);
+    const int32_t cKilled = rows->column_index(Hdr::Killed, -1);
+    std::vector<GNW_SortObject> objects(static_cast<size_t>(n));
+    for (int64_t r = 0; r < n; ++r) {
+        GNW_SortObject& o = objects[static_cast<size_t>(r)];
+        const auto row = static_cast<uint64_t>(r);
+        o.id = cId >= 0 ? rows->getInt64(row, cId) : 0;
+        o.primary = cPrimary >= 0 ? sortKey(rows->getDouble(row, cPrimary)) : 0;
+        o.secondary = cSecondary >= 0 ? sortKey(rows->getDouble(row, cSecondary)) : 0;
+        o.killed = cKilled >= 0 && rows->getInt32(row, cKilled) != 0;
+        o.row = static_cast<int32_t>(r);
+    }
+    // Rows equal in both keys keep the source's order: the source row breaks
+    // ties, which gives the stable order (std::stable_sort's) at the cost of
+    // an ordinary sort.
+    if (descending)
+        std::sort(objects.begin(), objects.end(), [](const GNW_SortObject& a, const GNW_SortObject& b) {
+            if (a.primary != b.primary) return a.primary > b.primary;
+            if (a.secondary != b.secondary) return a.secondary > b.secondary;
+            return a.row < b.row;
+        });
+    else
+        std::sort(objects.begin(), objects.end(), [](const GNW_SortObject& a, const GNW_SortObject& b) {
+            if (a.primary != b.primary) return a.primary < b.primary;
+            if (a.secondary != b.secondary) return a.secondary < b.secondary;
+            return a.row < b.row;
+        });
+
+    auto table = std::make_shared<Table>(kind, n);
+    const int32_t tId = table->column_add(idName, ColumnType::Int64);
+    const int32_t tPrimary = table->column_add(primary, ColumnType::Double);
+    const int32_t tSecondary = table->column_add(secondary, ColumnType::Double);
+    const int32_t tKilled = table->column_add(Hdr::Killed, ColumnType::Int32);
+    for (int64_t r = 0; r < n; ++r) {
+        const GNW_SortObject& o = objects[static_cast<size_t>(r)];
+        const auto row = static_cast<uint64_t>(r);
+        table->putInt64(row, tId, o.id);
+        table->putDouble(row, tPrimary, static_cast<double>(o.primary) / 1000.0);
+        table->putDouble(row, tSecondary, static_cast<double>(o.secondary) / 1000.0);
+        table->putInt32(row, tKilled, o.killed ? 1 : 0);
+    }
+    // Repeated IDs in a table read from disk are reported once and leave the
+    // list without look-ups by ID; they do not end the program.
+    table->prepMapIDForLookup();
+    return table;
+}
+
+bool GatherNavigationWidget::modelColumns() const { return m_radioSource->currentIndex() == 1; }
+
+void GatherNavigationWidget::showModelLabels(bool shown)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_modelTypeCaption, m_modelTypeLabel, m_modelNameCaption,
+                                                      m_modelNameLabel})
+        if (w) w->setVisible(shown);
+}
+
+std::shared_ptr<Table> GatherNavigationWidget::modelSourceTable()
+{
+    if (m_modelTable) return m_modelTable;
+    if (!m_merge) return nullptr;
+    const std::string type = m_modelTypeLabel->text().toStdString();
+    const std::string name = m_modelNameLabel->text().toStdString();
+    const bool station = m_kind == QLatin1String("Station");
+    std::shared_ptr<Table> table;
+    if (type == "VNS") {
+        if (m_merge->vns_exists(name)) table = station ? m_merge->vns_station_table(name) : m_merge->vns_shot_table(name);
+    } else if (type == "AANS") {
+        if (m_merge->aans_exists(name))
+            table = station ? m_merge->aans_station_table(name) : m_merge->aans_shot_table(name);
+    } else if (type.size() >= 5) {
+        if (m_merge->delayTime_exists(name))
+            table = station ? m_merge->delayTime_station_table(name) : m_merge->delayTime_shot_table(name);
+    }
+    if (table) m_modelTable = table;
+    return table;
+}
+
+void GatherNavigationWidget::prepareAll()
+{
+    if (m_block) return;
+    m_navTable.reset();
+    m_source.reset();
+    if (m_kind != QLatin1String("Station")) m_kind = QStringLiteral("Shot");
+    const bool station = m_kind == QLatin1String("Station");
+    if (m_merge) m_source = station ? m_merge->station_table() : m_merge->shot_table();
+    if (modelColumns())
+        if (auto model = modelSourceTable()) m_source = model;
+    if (!m_source) {
+        VELMORA_REPORT("Bad ptr");
+        return;
+    }
+    const QStringList names = Tools_Qt::toStringList(m_source->column_names());
+    m_comboSort1->setStrings(names);
+    m_comboSort2->setStrings(names);
+    const std::string primary = m_comboSort1->currentText().toStdString();
+    const std::string secondary = m_comboSort2->currentText().toStdString();
+    const int option = m_comboPolygon->currentIndex();
+    std::shared_ptr<Polygon> polygon;
+    if (option != PolygonUnused && m_merge && m_merge->polygon_valid()) polygon = m_merge->polygon();
+    auto table = buildNavigationTable(m_source, m_kind.toStdString(), primary, secondary,
+                                      m_comboDirection->currentIndex() == 1, option, polygon);
+    if (!table) return;
+    m_navTable = table;
+    m_view->setTable(m_navTable);
+}
+
+void GatherNavigationWidget::handle_polygon_combo(int)
+{
+    if (!m_block) prepareAll();
+}
+
+void GatherNavigationWidget::handle_radio()
+{
+    const bool model = modelColumns();
+    m_modelButton->setEnabled(model);
+    showModelLabels(model);
+    if (model) {
+        handle_model_btn();
+        return;
+    }
+    m_modelTable.reset();
+    m_modelTypeLabel->clear();
+    m_modelNameLabel->clear();
+    prepareAll();
+}
+
+void GatherNavigationWidget::handle_model_btn()
+{
+    auto* panel = new ModelSelectionWidget(m_merge, new QHBoxLayout, QString(), false);
+    WidgetDialog dialog(this, QStringLiteral("Select model"), panel, true);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    m_modelTypeLabel->setText(panel->m_kinds->currentText());
+    m_modelNameLabel->setText(panel->m_models->count() > 0 ? panel->m_models->currentText() : QString());
+    m_modelTable.reset();
+    prepareAll();
+}
+
+int64_t GatherNavigationWidget::rowOfID(int64_t id) const
+{
+    if (!m_navTable) return -1;
+    const auto at = m_navTable->m_mapID.find(id);
+    return at == m_navTable->m_mapID.end() ? -1 : at->second;
+}
+
+void GatherNavigationWidget::handleCellClicked(int row, int)
+{
+    if (!m_navTable) return;
+    if (row < 0 || row >= m_navTable->row_count()) {
+        std::cout << "GatherNavigationWidget::handleCellClicked bad row" << std::endl;
+        return;
+    }
+    Q_EMIT changed(m_navTable->getInt64(static_cast<uint64_t>(row), 0));
+}
+
+void GatherNavigationWidget::moveToNextRow()
+{
+    if (!m_navTable) return;
+    const int64_t step = Tools_Qt::readIntClamped(m_leSkip, 1, 1, 10000);
+    const int64_t rows = m_navTable->row_count();
+    int64_t target = m_view->currentRow() + step;
+    if (target < 0 || target >= rows) return;
+    const int32_t cKilled = m_navTable->column_index(Hdr::Killed, -1);
+    if (m_chkSkipKilled->isChecked() && cKilled >= 0) {
+        while (m_navTable->getInt32(static_cast<uint64_t>(target), cKilled) == 1)
+            if (++target >= rows) return;
+    }
+    m_view->selectRow(static_cast<int>(target));
+    Q_EMIT changed(m_navTable->getInt64(static_cast<uint64_t>(target), 0));
+}
+
+void GatherNavigationWidget::moveToPriorRow()
+{
+    if (!m_navTable) return;
+    const int64_t step = Tools_Qt::readIntClamped(m_leSkip, 1, 1, 10000);
+    const int64_t rows = m_navTable->row_count();
+    int64_t target = m_view->currentRow() - step;
+    if (target < 0 || target >= rows) return;
+    const int32_t cKilled = m_navTable->column_index(Hdr::Killed, -1);
+    if (m_chkSkipKilled->isChecked() && cKilled >= 0) {
+        while (m_navTable->getInt32(static_cast<uint64_t>(target), cKilled) == 1)
+            if (--target < 0) return;
+    }
+    Q_EMIT changed(m_navTable->getInt64(static_cast<uint64_t>(target), 0));
+}
+
+void GatherNavigationWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)
+{
+    if (!record || !m_merge || !modelColumns()) return;
+    if (record->value_get("Merge_Name", "") != m_merge->mergeName()) return;
+    if (!record->value_exists("ModelName_DelayTime") ||
+        QString::fromStdString(record->value_get("ModelName_DelayTime", "")) != m_modelNameLabel->text())
+        return;
+    m_modelTable.reset();
+    prepareAll();
+}
+
+void GatherNavigationWidget::selectID(int64_t id)
+{
+    if (!m_navTable) return;
+    const auto at = m_navTable->m_mapID.find(id);
+    if (at == m_navTable->m_mapID.end()) return;
+    if (at->second < 0 || at->second >= m_navTable->row_count()) {
+        std::cout << "GatherNavigationWidget::selectID bad row" << std::endl;
+        return;
+    }
+    m_view->selectRow(static_cast<int>(at->second));
+}
+
+void GatherNavigationWidget::setGatherKind(const QString& kind)
+{
+    m_kind = kind == QLatin1String("Station") ? QStringLiteral("Station") : QStringLiteral("Shot");
+    prepareAll();
+}
+
+void GatherNavigationWidget::killed(const char* kind, int64_t id, bool isKilled)
+{
+    if (m_kind != QLatin1String(kind)) return;
+    const int64_t row = rowOfID(id);
+    if (row < 0 || row >= m_navTable->row_count()) return;
+    const int32_t cKilled = m_navTable->column_index(Hdr::Killed, -1);
+    if (cKilled < 0) return;
+    m_navTable->putInt32(static_cast<uint64_t>(row), cKilled, isKilled ? 1 : 0);
+    m_view->refresh();
+    if (row == m_view->currentRow()) moveToNextRow();
+}
+
+void GatherNavigationWidget::shotKilled(int64_t id, bool isKilled) { killed(Hdr::Shot, id, isKilled); }
+
+void GatherNavigationWidget::stationKilled(int64_t id, bool isKilled) { killed(Hdr::Station, id, isKilled); }
+
+void GatherNavigationWidget::loadOptionsFromStore(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) return;
+    Tools_Qt::loadComboBox(m_comboSort1, store, "m_comboSort1", "LineNumber");
+    Tools_Qt::loadComboBox(m_comboSort2, store, "m_comboSort2", "PointNumber");
+    prepareAll();
+}
+
+void GatherNavigationWidget::saveOptionsToStore(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) return;
+    Tools_Qt::saveComboBox(m_comboSort1, store, "m_comboSort1");
+    Tools_Qt::saveComboBox(m_comboSort2, store, "m_comboSort2");
+}
+
+// ============================================================================
+// DigitalArrayFormingWidget
+// ============================================================================
+
+DigitalArrayFormingWidget::DigitalArrayFormingWidget(const QString& gatherKind)
+    : BoxLayoutWidget(new QVBoxLayout, 3, 3)
+{
+    const bool station = gatherKind == QLatin1String("Station");
+    m_title = addLabel(QStringLiteral("<font color=blue>Digital Group Forming (DGF) options</font>"), 0,
+                       Qt::AlignLeft | Qt::AlignVCenter);
+    addSpacing(10);
+    addLabel(QStringLiteral("NOTE - these options are also applied to batch processing"));
+    addSpacing(10);
+    GridLayoutWidget* grid = addGridLayoutWidget(0, 0, 0);
+    const char* slot = SLOT(handle_change());
+    for (int row : {1, 4, 6, 9, 11, 14}) grid->addLabel(QStringLiteral(" "), row, 1);
+    m_chkOn = grid->addCheckBox(QStringLiteral("DGF on"), 0, 1, this, slot);
+    const QString shots = QStringLiteral("Total shots used");
+    const QString stations = QStringLiteral("Total stations used");
+    m_leNumPrimary = grid->addLabeledLineEdit(station ? stations : shots, QStringLiteral("5"), 2, this, slot);
+    m_leNumSecondary = grid->addLabeledLineEdit(station ? shots : stations, QStringLiteral("5"), 3, this, slot);
+    m_chkRms = grid->addCheckBox(QStringLiteral("Apply RMS trace balancing"), 5, 1, this, slot);
+    m_leMinOffset = grid->addLabeledLineEdit(QStringLiteral("Minimum offset"), QStringLiteral("0"), 7, this, slot);
+    m_leMaxOffset = grid->addLabeledLineEdit(QStringLiteral("Maximum offset"), QStringLiteral("20000"), 8, this, slot);
+    m_leMaxDistance =
+        grid->addLabeledLineEdit(QStringLiteral("Max element separation"), QStringLiteral("1000"), 10, this, slot);
+    m_chkElevationResiduals =
+        grid->addCheckBox(QStringLiteral("Apply relative elevation residuals"), 12, 1, this, slot);
+    m_leElevationVelocity = grid->addLabeledLineEdit(QStringLiteral("Elevation residual velocity"),
+                                                     QStringLiteral("3000"), 13, this, slot);
+    m_radioMoveout = grid->addLabeledRadioBox(QStringLiteral("Moveout method"),
+                                              {QStringLiteral("Moveout trend"), QStringLiteral("LMO")}, 15, this, slot);
+    m_leLmoVelocity = grid->addLabeledLineEdit(QStringLiteral("LMO velocity"), QStringLiteral("10000"), 16, this, slot);
+    m_leLmoVelocity->setEnabled(false);
+    addStretch(10);
+    Tools_Qt::adjustFontSize(this, -1, true);
+    Tools_Qt::adjustFontSize(m_title, 1, false);
+}
+
+DigitalArrayFormingWidget::~DigitalArrayFormingWidget() = default;
+
+void DigitalArrayFormingWidget::handle_change()
+{
+    m_leLmoVelocity->setEnabled(m_radioMoveout->currentIndex() == 1);
+    Q_EMIT changed();
+}
+
+DigitalArrayFormingWidget::Options DigitalArrayFormingWidget::readOptions(const std::shared_ptr<DataStore>& record)
+{
+    Options o;
+    o.on = m_chkOn->isChecked();
+    o.numPrimary = Tools_Qt::readIntClamped(m_leNumPrimary, 4, 2, 50);
+    o.numSecondary = Tools_Qt::readIntClamped(m_leNumSecondary, 4, 2, 50);
+    o.rms = m_chkRms->isChecked();
+    o.minOffset = Tools_Qt::readDoubleClamped(m_leMinOffset, 0.0, 0.0, 200000.0);
+    o.maxOffset = Tools_Qt::readDoubleClamped(m_leMaxOffset, 20000.0, 0.0, 200000.0);
+    o.maxDistance = Tools_Qt::readDoubleClamped(m_leMaxDistance, 100.0, 5.0, 2000.0);
+    o.elevationResiduals = m_chkElevationResiduals->isChecked();
+    o.elevationVelocity = Tools_Qt::readDoubleClamped(m_leElevationVelocity, 3000.0, 10.0, 200000.0);
+    o.moveout = m_radioMoveout->currentIndex();
+    o.lmoVelocity = Tools_Qt::readDoubleClamped(m_leLmoVelocity, 2000.0, 100.0, 100000.0);
+    if (record) {
+        DataStore& r = *record;
+        r.value_set_bool("get_on", o.on);
+        r.value_set_int("get_num_primary", o.numPrimary);
+        r.value_set_int("get_num_secondary", o.numSecondary);
+        r.value_set_bool("get_rms", o.rms);
+        r.value_set_double("get_minoff", o.minOffset);
+        r.value_set_double("get_maxoff", o.maxOffset);
+        r.value_set_double("get_max_dist", o.maxDistance);
+        r.value_set_bool("get_elev_residuals", o.elevationResiduals);
+        r.value_set_double("get_elev_vel", o.elevationVelocity);
+        r.value_set_int("get_moveout", o.moveout);
+        r.value_set_double("get_lmo", o.lmoVelocity);
+    }
+    return o;
 }
 
 }  // namespace Tarnwick
