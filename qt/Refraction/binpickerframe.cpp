@@ -640,7 +640,8 @@ void BinPickerFrame::handleKeyClick(UIH* /*handler*/)
         m_merge->gather_unkill_traces(m_displayGather);
         return;
     }
-    if (m_traceKeyRows && action == KillTrace && cursor.m_traceIndex >= 0 && cursor.m_connectionID >= 0 && cursor.m_counter >= 0) {
+    if (m_traceKeyRows && action == KillTrace && cursor.m_traceIndex >= 0 && cursor.m_connectionID >= 0 &&
+        cursor.m_counter >= 0) {
         m_merge->traces_kill({{cursor.m_connectionID, cursor.m_counter}}, true);
         return;
     }
