@@ -104,7 +104,8 @@ Grid& grid()
 {
     static Grid g;
     if (g.display) return g;
-    g.merge = openMerge("BenchMultimap", scatteredTable("Shot", kCellPoints, 0, 0, 7), benchPointTable("Station", 1, 1));
+    g.merge =
+        openMerge("BenchMultimap", scatteredTable("Shot", kCellPoints, 0, 0, 7), benchPointTable("Station", 1, 1));
     const QuietStdout quiet;
     g.display = std::make_unique<ModelGridDisplay>(g.merge);
     g.display->m_spinRows->setValue(5);

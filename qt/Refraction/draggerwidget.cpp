@@ -102,7 +102,8 @@ DraggerWidget::DraggerWidget(const std::shared_ptr<Program_Merge>& merge, const 
     m_leLmoVelocity = options->addLabeledLineEdit(QStringLiteral("LMO velocity"), QStringLiteral("10000"), 3, this,
                                                   SLOT(reload_gather_plot()));
     options->addLabel(QStringLiteral(" "), 4, 1);
-    m_chkOffsetLimit = options->addCheckBox(QStringLiteral("Apply offset limit"), 5, 1, this, SLOT(reload_gather_plot()));
+    m_chkOffsetLimit =
+        options->addCheckBox(QStringLiteral("Apply offset limit"), 5, 1, this, SLOT(reload_gather_plot()));
     m_leMaxOffset = options->addLabeledLineEdit(QStringLiteral("Max offset"), QStringLiteral("10000"), 6, this,
                                                 SLOT(reload_gather_plot()));
     options->addLabel(QStringLiteral(" "), 7, 1);

@@ -123,7 +123,8 @@ void showDragger(DraggerWidget& w)
 QPoint mapPixel(const DraggerWidget& w, double x, double y)
 {
     const Viewport2D& v = *w.m_map->m_viewport2D;
-    return QPoint(static_cast<int>(std::lround(v.m_sx * x + v.m_ox)), static_cast<int>(std::lround(v.m_sy * y + v.m_oy)));
+    return QPoint(static_cast<int>(std::lround(v.m_sx * x + v.m_ox)),
+                  static_cast<int>(std::lround(v.m_sy * y + v.m_oy)));
 }
 
 }  // namespace
