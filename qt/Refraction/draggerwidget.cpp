@@ -25,7 +25,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -201,6 +203,38 @@ void DraggerWidget::update_map()
     label_setText_black(m_lblDistance, QString::number(static_cast<long long>(distance)));
 }
 
+bool DraggerWidget::refreshShown()
+{
+    const int32_t count = m_gather->traceCount();
+    if (!m_shown || m_shownTraces.size() != static_cast<size_t>(count) || m_shown->traceCount() != count ||
+        !m_shown->m_dictionary || !m_gather->m_dictionary ||
+        m_shown->m_dictionary->size() != m_gather->m_dictionary->size())
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const auto source = m_gather->getTrace(i, false);
+        Trace& target = *m_shownTraces[static_cast<size_t>(i)];
+        const auto samples = source->getSamples();
+        if (!source->m_arrays.empty() || !target.m_arrays.empty() || !samples || !target.m_workingSamples ||
+            !source->m_headers || !target.m_headers || target.m_workingSamples->length != samples->length)
+            return false;
+        std::memcpy(target.m_workingSamples->m_data, samples->m_data, samples->length * sizeof(float));
+        target.m_workingSamples->minmax_stale = true;
+        if (target.m_headers->length == source->m_headers->length)
+            std::memcpy(target.m_headers->m_data, source->m_headers->m_data,
+                        source->m_headers->length * sizeof(double));
+        else
+            target.m_headers->copy_from(source->m_headers);
+        target.m_startTime = source->m_startTime;
+        target.m_timeShift = source->m_timeShift;
+        target.m_sampleInterval = source->m_sampleInterval;
+        target.m_polarity = source->m_polarity;
+        target.m_flags = source->m_flags;
+        // Made again on first use, as for a new copy.
+        target.m_interpolator.reset();
+    }
+    return true;
+}
+
 void DraggerWidget::reload_gather_plot()
 {
     m_leLmoVelocity->setEnabled(m_radioMoveout->currentIndex() == kMoveoutLmo);
@@ -218,21 +252,39 @@ void DraggerWidget::reload_gather_plot()
     if (m_chkOffsetLimit->isChecked()) {
         const double maxOffset = Tools_Qt::readDoubleClamped(m_leMaxOffset, 10000.0, 100.0, 100000.0);
         shown = m_gather->subset(Hdr::Trace, Hdr::Offset, 0.0, maxOffset, true);
+        m_shownTraces.clear();
+    } else if (refreshShown()) {
+        // A drag step: the same result as a new copy, without allocating one.
+        shown = m_shown;
     } else {
         shown = m_gather->copy();
+        m_shownTraces.assign(shown->m_traceList.begin(), shown->m_traceList.begin() + shown->traceCount());
     }
     const int32_t shownCount = shown->traceCount();
 
     if (m_chkAgc->isChecked()) {
         const double window = Tools_Qt::readDoubleClamped(m_leAgcWindow, 400.0, 40.0, 4000.0);
+        // Traces of one window length in a row are gained together.
+        std::vector<std::shared_ptr<Array_Float_1D>> batch;
+        int batchWindow = 0;
         for (int32_t i = 0; i < shownCount; ++i) {
             const auto trace = shown->getTrace(i, false);
             const int n = static_cast<int>(window / std::max(static_cast<double>(trace->m_sampleInterval), 0.01));
-            if (n > 5) m_mathTools->agc(trace->getSamples(), n);
+            if (n <= 5) continue;
+            if (n != batchWindow && !batch.empty()) {
+                m_mathTools->agc(batch, batchWindow);
+                batch.clear();
+            }
+            batchWindow = n;
+            batch.push_back(trace->getSamples());
         }
+        if (!batch.empty()) m_mathTools->agc(batch, batchWindow);
     }
 
     const int moveout = m_radioMoveout->currentIndex();
+    // The trend adds headers and the line/point sort reorders the traces:
+    // the next step starts from a new copy.
+    if (moveout == kMoveoutTrend || m_radioAxis->currentIndex() == 1) m_shownTraces.clear();
     if (moveout == kMoveoutTrend) {
         const auto trend = m_merge ? m_merge->moveoutTrend() : nullptr;
         if (trend) trend->gather_populate(shown, true, true, true, true);

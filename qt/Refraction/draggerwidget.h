@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -27,6 +28,7 @@ class PR_Points;
 class PR_Wiggles;
 class Program_Merge;
 class RadioBox;
+class Trace;
 class UIH;
 
 class DraggerWidget : public QSplitter {
@@ -81,12 +83,23 @@ public:
     std::shared_ptr<MouseMoveUIH> m_mouse;
     // What the gather plot draws (null until a gather is shown).
     std::shared_ptr<Gather> m_shown;
+    // The traces of `m_shown` in the order of `m_gather`, while the next step
+    // may refresh them in place (a whole copy, neither sorted by the window
+    // nor given trend headers); empty otherwise.
+    std::vector<std::shared_ptr<Trace>> m_shownTraces;
     std::shared_ptr<PR_Wiggles> m_wiggles;
 
 public Q_SLOTS:
     void update_map();
     void reload_gather_plot();
     void handleMouseMove(UIH* sender);
+
+private:
+    // The shown gather brought back to a copy of `m_gather` without new
+    // arrays: working samples, headers and times of every trace. False,
+    // changing nothing that a new copy would not replace, when the traces no
+    // longer match.
+    bool refreshShown();
 };
 
 }  // namespace Tarnwick

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -351,4 +352,50 @@ TEST(DraggerWidget, AnEmptyGatherLeavesNothingToMove)
     }
     const auto shots = merge->shot_table();
     EXPECT_EQ(shots->getDouble(0, shots->column_index("Easting", -1)), 1150.0);
+}
+
+TEST(DraggerWidget, AGatherRefreshedByDragStepsMatchesANewCopy)
+{
+    auto merge = lineMerge("DragRefresh", {1450.0, 400.0});
+    auto gather = shotGather(*merge, {1450.0, 400.0}, {1150.0, 400.0});
+    auto setUp = [](DraggerWidget& w) {
+        w.m_chkAgc->click();
+        w.m_radioMoveout->m_buttons[1]->click();
+        w.m_leLmoVelocity->setText(QString::number(kVelocity));
+        QTest::keyClick(w.m_leLmoVelocity, Qt::Key_Return);
+    };
+    DraggerWidget dragged(merge, gather, "Shot");
+    setUp(dragged);
+    const Gather* first = dragged.m_shown.get();
+    for (double x : {1400.0, 1300.0, 1200.0, 1150.0}) dragged.moveTo(x, 400.0);
+    // The steps refreshed the one shown gather in place.
+    EXPECT_EQ(dragged.m_shown.get(), first);
+
+    // The gather of a dragger whose shot header already says 1150.
+    DraggerWidget fresh(merge, shotGather(*merge, {1150.0, 400.0}, {1150.0, 400.0}), "Shot");
+    setUp(fresh);
+    auto byStation = [](Gather& g) {
+        std::map<int64_t, std::shared_ptr<Trace>> out;
+        const int32_t id = g.headerIndex("Station", "StationID");
+        for (int32_t i = 0; i < g.traceCount(); ++i)
+            out[g.getTrace(i, false)->getHeaderInt64(id)] = g.getTrace(i, false);
+        return out;
+    };
+    const auto a = byStation(*dragged.m_shown);
+    const auto b = byStation(*fresh.m_shown);
+    ASSERT_EQ(a.size(), 24u);
+    ASSERT_EQ(b.size(), 24u);
+    const int32_t offset = dragged.m_shown->headerIndex("Trace", "Offset");
+    const int32_t offsetFresh = fresh.m_shown->headerIndex("Trace", "Offset");
+    for (const auto& [id, t] : a) {
+        SCOPED_TRACE(id);
+        const auto& u = b.at(id);
+        EXPECT_FLOAT_EQ(t->m_timeShift, u->m_timeShift);
+        EXPECT_DOUBLE_EQ(t->getHeader(offset), u->getHeader(offsetFresh));
+        const auto s = t->getSamples();
+        const auto r = u->getSamples();
+        ASSERT_EQ(s->length, r->length);
+        EXPECT_EQ(std::vector<float>(s->m_data, s->m_data + s->length),
+                  std::vector<float>(r->m_data, r->m_data + r->length));
+    }
 }
