@@ -5,6 +5,7 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Tarnwick {
@@ -34,6 +35,10 @@ std::shared_ptr<Table> table_from_csv_file(const std::string& path, const std::s
         VELMORA_REPORT("cannot read " + path);
         return nullptr;
     }
+    // A line of blanks is an empty line.
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.find_first_not_of(" \t\r") == std::string::npos; }),
+                lines.end());
     if (lines.empty()) return nullptr;
 
     std::vector<std::string> header;

@@ -16,7 +16,7 @@ class Table;
 // are counted, and one report names the file, the counts and the first such
 // line; the rows are kept with -9999 in the unreadable cells. Null, after a
 // report, when the file exists but cannot be read; null without a report for
-// a missing file or one without a non-empty line.
+// a missing file or one without a line that is not blank.
 std::shared_ptr<Table> table_from_csv_file(const std::string& path, const std::string& name);
 
 }  // namespace Tarnwick
