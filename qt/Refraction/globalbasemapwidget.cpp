@@ -651,12 +651,59 @@ void GlobalBasemapWidget::handleUIH_Polygon(UIH*)
 // Zipper
 // ============================================================================
 
+bool GlobalBasemapWidget::zipper_tables(const ZipperEntries& entries, double radius, ZipperGrid& out)
+{
+    // Tables read without a "Killed" column (own merges load only their
+    // coordinates, ID and colour column; sibling files have none) count as
+    // live, so that every row takes part in the grid and gets its "Smooth".
+    // Drawing is unchanged: only non-zero "Killed" rows are left out.
+    for (const auto& [table, column] : entries)
+        if (!table->column_exists(Hdr::Killed)) table->column_add(Hdr::Killed, ColumnType::Int32);
+
+    auto xRange = std::make_shared<Bounds>();
+    auto yRange = std::make_shared<Bounds>();
+    for (const auto& [table, column] : entries) {
+        if (table->column_exists(Hdr::Easting)) xRange->merge(table->column_range(Hdr::Easting, true));
+        if (table->column_exists(Hdr::Northing)) yRange->merge(table->column_range(Hdr::Northing, true));
+    }
+    if (!xRange->valid || !yRange->valid) return false;
+    xRange->expand(2.0);
+    yRange->expand(2.0);
+
+    double cell = 0.2 * radius;
+    int64_t nx = 0;
+    int64_t ny = 0;
+    for (;;) {
+        nx = static_cast<int64_t>((xRange->max - xRange->min) / cell) + 2;
+        ny = static_cast<int64_t>((yRange->max - yRange->min) / cell) + 2;
+        if (nx <= 20000 && ny < 20000) break;
+        cell *= 1.2;
+    }
+    out.cell = cell;
+    out.nx = static_cast<int32_t>(nx);
+    out.ny = static_cast<int32_t>(ny);
+    out.x0 = xRange->min;
+    out.y0 = yRange->min;
+
+    Interpolator_EmptyGrid grid(out.nx, out.ny, true);
+    for (const auto& [table, column] : entries) grid.add_points(table, column, out.x0, out.y0, cell);
+    grid.compute(20, false);
+    grid.result()->smooth(10);
+    for (const auto& [table, column] : entries) {
+        grid.sample_to_table(table, "Smooth", out.x0, out.y0, cell);
+        // A table without the colour column has no residual to show (and
+        // gets no column of zeros under an empty name).
+        if (!column.empty() && table->column_exists(column)) table->column_combine(column, "Smooth", -1.0, "Zipper");
+    }
+    return true;
+}
+
 void GlobalBasemapWidget::zipper_compute()
 {
     m_zipper = false;
     const double radius = Tools_Qt::readDoubleClamped(m_leZipperRadius, 1000.0, 10.0, 10000.0);
 
-    std::vector<std::pair<std::shared_ptr<Table>, std::string>> entries;
+    ZipperEntries entries;
     for (int row = 0; row < cardovaneProjectCount(); ++row) {
         if (!cardovaneChecked(row, kProject)) continue;
         const auto index = static_cast<size_t>(row);
@@ -672,48 +719,7 @@ void GlobalBasemapWidget::zipper_compute()
         if (r.shots->isChecked() && hasRows(r.shotTable)) entries.emplace_back(r.shotTable, column);
         if (r.stations->isChecked() && hasRows(r.stationTable)) entries.emplace_back(r.stationTable, column);
     }
-
-    // Tables read without a "Killed" column (own merges load only their
-    // coordinates, ID and colour column; sibling files have none) count as
-    // live, so that every row takes part in the grid and gets its "Smooth".
-    // Drawing is unchanged: only non-zero "Killed" rows are left out.
-    for (const auto& [table, column] : entries)
-        if (!table->column_exists(Hdr::Killed)) table->column_add(Hdr::Killed, ColumnType::Int32);
-
-    auto xRange = std::make_shared<Bounds>();
-    auto yRange = std::make_shared<Bounds>();
-    for (const auto& [table, column] : entries) {
-        if (table->column_exists(Hdr::Easting)) xRange->merge(table->column_range(Hdr::Easting, true));
-        if (table->column_exists(Hdr::Northing)) yRange->merge(table->column_range(Hdr::Northing, true));
-    }
-    if (!xRange->valid || !yRange->valid) return;
-    xRange->expand(2.0);
-    yRange->expand(2.0);
-
-    double cell = 0.2 * radius;
-    int64_t nx = 0;
-    int64_t ny = 0;
-    for (;;) {
-        nx = static_cast<int64_t>((xRange->max - xRange->min) / cell) + 2;
-        ny = static_cast<int64_t>((yRange->max - yRange->min) / cell) + 2;
-        if (nx <= 20000 && ny < 20000) break;
-        cell *= 1.2;
-    }
-    m_zipperCell = cell;
-    m_zipperNx = static_cast<int32_t>(nx);
-    m_zipperNy = static_cast<int32_t>(ny);
-
-    Interpolator_EmptyGrid grid(m_zipperNx, m_zipperNy, true);
-    const double x0 = xRange->min;
-    const double y0 = yRange->min;
-    for (const auto& [table, column] : entries) grid.add_points(table, column, x0, y0, cell);
-    grid.compute(20, false);
-    grid.result()->smooth(10);
-    for (const auto& [table, column] : entries) {
-        grid.sample_to_table(table, "Smooth", x0, y0, cell);
-        // A table without the colour column has no residual to show.
-        if (!column.empty() && table->column_exists(column)) table->column_combine(column, "Smooth", -1.0, "Zipper");
-    }
+    if (!zipper_tables(entries, radius, m_zipperGrid)) return;
     m_zipper = true;
     reload_plot();
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -73,6 +74,24 @@ public:
         kSize = 9,
     };
 
+    // The grid of a zipper computation.
+    struct ZipperGrid {
+        double cell = 0.0;
+        int32_t nx = 0;
+        int32_t ny = 0;
+        double x0 = 0.0;
+        double y0 = 0.0;
+    };
+    using ZipperEntries = std::vector<std::pair<std::shared_ptr<Table>, std::string>>;
+    // The zipper of the tables, each with its colour column: their joint
+    // extent (2 % wider) in cells of a fifth of the radius, coarsened by 1.2
+    // until at most 20000 by 19999; the column values gridded, filled and
+    // smoothed at 10 cells into "Smooth", and the residual into "Zipper"
+    // (both double, added when missing). A table without "Killed" gets it as
+    // all live (int32 0) first. False, with nothing written, when no table
+    // holds coordinates.
+    static bool zipper_tables(const ZipperEntries& entries, double radius, ZipperGrid& grid);
+
     // Reloads an own-merge row from disk (switches the zipper off).
     void update_row(int row);
     // Reloads a sibling row; its tables are read again only when the
@@ -125,10 +144,8 @@ public:
     std::shared_ptr<LineDragUIH> m_lineDragUIH;
     std::shared_ptr<PolyLineUIH> m_polyLineUIH;
 
-    // The grid of the last zipper computation: cell size and cell counts.
-    double m_zipperCell = 0.0;
-    int32_t m_zipperNx = 0;
-    int32_t m_zipperNy = 0;
+    // The grid of the last zipper computation.
+    ZipperGrid m_zipperGrid;
 
 public Q_SLOTS:
     void select_brellinhome();

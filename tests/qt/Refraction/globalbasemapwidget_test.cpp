@@ -566,18 +566,18 @@ TEST(GlobalBasemapWidget, ZipperGridSizesAsTheKnownAnswers)
         w->m_leZipperRadius->setText(c.radius);
         w->zipper_compute();
         EXPECT_EQ(w->m_leZipperRadius->text().toStdString(), c.shown);
-        EXPECT_NEAR(w->m_zipperCell, c.cell, 1e-9);
-        EXPECT_EQ(w->m_zipperNx, c.nx);
-        EXPECT_EQ(w->m_zipperNy, c.ny);
+        EXPECT_NEAR(w->m_zipperGrid.cell, c.cell, 1e-9);
+        EXPECT_EQ(w->m_zipperGrid.nx, c.nx);
+        EXPECT_EQ(w->m_zipperGrid.ny, c.ny);
         EXPECT_TRUE(w->m_zipper);
     }
     // Nothing ticked: nothing computed, the zipper stays off.
     for (auto& r : w->m_rows)
         if (r.merge->isChecked()) click(r.merge);
-    w->m_zipperNx = 0;
+    w->m_zipperGrid.nx = 0;
     w->zipper_compute();
     EXPECT_FALSE(w->m_zipper);
-    EXPECT_EQ(w->m_zipperNx, 0);
+    EXPECT_EQ(w->m_zipperGrid.nx, 0);
 }
 
 TEST(GlobalBasemapWidget, ZipperOfAConstantColumnIsZeroOnEveryLiveRow)
