@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -377,6 +378,35 @@ TEST_F(MPIPanels, WritesTheScriptAsShownOrSaysItCannot)
         fs().dataStore_read(VelmoraAppData::instance().defaults_file_path())->tree_get("OpenMPIWidget");
     EXPECT_EQ(saved->value_get("m_fs_velmora_path", ""), path("install"));
     EXPECT_EQ(saved->value_get("mpi_path", ""), path("mpi"));
+}
+
+// Both panels are built by class name; built so, they take the process's data
+// root, its "MPI_JobFiles" and a creation time text of their own, and their
+// options are their own defaults children.
+TEST_F(MPIPanels, BuiltByClassNameWithTheirOwnOptions)
+{
+    for (const QMetaObject* meta : {&IntelMPIWidget::staticMetaObject, &OpenMPIWidget::staticMetaObject}) {
+        std::unique_ptr<QObject> made(meta->newInstance());
+        auto* panel = qobject_cast<MPISetupWidget*>(made.get());
+        ASSERT_NE(panel, nullptr) << meta->className();
+        EXPECT_EQ("Tarnwick::" + panel->m_className, meta->className());
+        EXPECT_EQ(panel->m_root, root());
+        EXPECT_EQ(panel->m_parameterFolder, root() + "/MPI_JobFiles");
+        EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]+day_[A-Z][a-z]+_[0-9]{1,2}_[0-9]{4}(_[0-9]{2}){3}_[0-9]{3}$")
+                        .match(QString::fromStdString(panel->m_parameterValue))
+                        .hasMatch())
+            << panel->m_parameterValue;
+        EXPECT_EQ(panel->m_options, VelmoraAppData::instance().defaults_get()->tree_get(panel->m_className));
+    }
+    IntelMPIWidget intel;
+    OpenMPIWidget open;
+    intel.m_le_tpp->setText("7");
+    open.m_le_tpp->setText("9");
+    intel.check_status();
+    open.check_status();
+    EXPECT_EQ(intel.m_options->value_get("m_le_tpp", ""), "7");
+    EXPECT_EQ(open.m_options->value_get("m_le_tpp", ""), "9");
+    EXPECT_NE(intel.m_parameterValue, open.m_parameterValue);
 }
 
 // The Windows batch target, generated here only: its first line, comment

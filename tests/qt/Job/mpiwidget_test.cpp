@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,12 @@ protected:
 TEST_F(MPIStatus, OneRowPerStatusFile)
 {
     {
-        MPIWidget empty;
+        std::unique_ptr<QObject> made(MPIWidget::staticMetaObject.newInstance());
+        auto* empty = qobject_cast<MPIWidget*>(made.get());
+        ASSERT_NE(empty, nullptr);
         EXPECT_TRUE(QFileInfo(jobs()).isDir());
-        EXPECT_EQ(empty.m_tableWidget->rowCount(), 0);
-        EXPECT_EQ(empty.m_tableWidget->columnCount(), 10);
+        EXPECT_EQ(empty->m_tableWidget->rowCount(), 0);
+        EXPECT_EQ(empty->m_tableWidget->columnCount(), 10);
     }
     write(jobs() + "/b.csv", "JobName,second\n");
     write(jobs() + "/a.csv",
