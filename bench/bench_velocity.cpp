@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -61,52 +62,52 @@ void BM_ApplyVfunc(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyVfunc)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Moveout correction and stack of 416 CMPs (eight distinct 240-trace gathers
-// taken in turn) through one Moveout_Array on the argument's workers: the
-// rows are summed where their stretch is below the mute limit, one block of
-// samples per worker on the same threads of the process-wide pool. Each
-// block is summed row after row into a local array and stored once, so
-// that no two threads write the same cache line; a sample's sum does not
-// depend on the blocks.
+// 416 CMPs: eight distinct 240-trace gathers taken in turn, one of them with
+// a reversed trace.
+std::vector<std::shared_ptr<Gather>> cmps416()
+{
+    std::vector<std::shared_ptr<Gather>> eight;
+    for (int32_t k = 0; k < 8; ++k) {
+        eight.push_back(cmp(kTraces));
+        eight.back()->getTrace(k, false)->m_polarity = -1;
+        eight.back()->getTrace(k, false)->prepareSamples();
+    }
+    std::vector<std::shared_ptr<Gather>> gathers;
+    for (int32_t c = 0; c < 416; ++c) gathers.push_back(eight[static_cast<size_t>(c % 8)]);
+    return gathers;
+}
+
+// Moveout correction and stack of the 416 CMPs as one batch
+// (Moveout_Array::stack_vfunc) on the argument's workers: whole gathers go
+// to the threads of the process-wide pool, one wait for the batch.
 void BM_MoveoutStack(benchmark::State& state)
 {
-    std::vector<std::shared_ptr<Gather>> gathers;
-    for (int32_t k = 0; k < 8; ++k) {
-        gathers.push_back(cmp(kTraces));
-        gathers.back()->getTrace(k, false)->m_polarity = -1;
-        gathers.back()->getTrace(k, false)->prepareSamples();
-    }
+    const auto gathers = cmps416();
     const auto v = velocities();
-    const auto workers = static_cast<unsigned>(state.range(0));
-    Moveout_Array a(0.0f, kDt, kSamples, workers);
-    std::vector<float> stack(kSamples);
-    const float limit = 1.0f + 0.01f * kMute;
-    const int32_t blocks = static_cast<int32_t>(workers);
-    for (auto _ : state) {
-        for (int32_t c = 0; c < 416; ++c) {
-            a.apply_vfunc(gathers[static_cast<size_t>(c % 8)], kMute, v);
-            WorkerPool::instance().parallel_for(
-                blocks,
-                [&](int64_t block) {
-                    const int32_t from = static_cast<int32_t>(block * kSamples / blocks);
-                    const int32_t to = static_cast<int32_t>((block + 1) * kSamples / blocks);
-                    float sum[kSamples] = {};
-                    for (int32_t r = 0; r < a.m_correctedCount; ++r) {
-                        const float* row = a.m_corrected->m_data[r];
-                        const float* stretch = a.m_stretch->m_data[r];
-                        // Adding +0 where the stretch is muted leaves the
-                        // sum as it is (it starts at +0, so is never -0).
-                        for (int32_t s = from; s < to; ++s) sum[s - from] += stretch[s] < limit ? row[s] : 0.0f;
-                    }
-                    std::copy(sum, sum + (to - from), stack.begin() + from);
-                },
-                workers);
-            benchmark::DoNotOptimize(stack[500]);
-        }
-    }
+    Moveout_Array a(0.0f, kDt, kSamples, static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(a.stack_vfunc(gathers, {v}, kMute)->m_data[415][500]);
     state.counters["CMPs/s"] = benchmark::Counter(416, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_MoveoutStack)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same CMPs one at a time: each gather's rows corrected on the
+// argument's workers (one pool wait per gather), then stacked on the
+// caller's thread.
+void BM_MoveoutStackPerGather(benchmark::State& state)
+{
+    const auto gathers = cmps416();
+    const auto v = velocities();
+    Moveout_Array a(0.0f, kDt, kSamples, static_cast<unsigned>(state.range(0)));
+    std::vector<float> stack(kSamples);
+    for (auto _ : state)
+        for (const auto& g : gathers) {
+            a.apply_vfunc(g, kMute, v);
+            a.stack_rows(stack.data());
+            benchmark::DoNotOptimize(stack[500]);
+        }
+    state.counters["CMPs/s"] = benchmark::Counter(416, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MoveoutStackPerGather)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same hyperbolic times, stretch and linear interpolation with the mute,
 // trace after trace on one thread.
@@ -277,6 +278,32 @@ void BM_AveragedFunctionFresh(benchmark::State& state)
 }
 BENCHMARK(BM_AveragedFunctionFresh)->Unit(benchmark::kMicrosecond);
 
+// The batch's stacks on 15 workers against 1, byte for byte, and against
+// a one-worker array correcting and stacking the gathers in turn.
+bool stacksAgree()
+{
+    auto gathers = cmps416();
+    gathers.resize(40);
+    const auto v = velocities();
+    Moveout_Array one(0.0f, kDt, kSamples, 1);
+    const auto single = one.stack_vfunc(gathers, {v}, kMute);
+    Moveout_Array many(0.0f, kDt, kSamples, 15);
+    const auto pooled = many.stack_vfunc(gathers, {v}, kMute);
+    std::vector<float> stack(kSamples);
+    bool same = true;
+    for (size_t k = 0; k < gathers.size(); ++k) {
+        one.apply_vfunc(gathers[k], kMute, v);
+        one.stack_rows(stack.data());
+        const float* a = single->m_data[k];
+        const float* b = pooled->m_data[k];
+        same = same && std::memcmp(a, b, sizeof(float) * kSamples) == 0 &&
+               std::memcmp(a, stack.data(), sizeof(float) * kSamples) == 0;
+    }
+    std::cout << "moveout stacks of 40 CMPs, 15 workers, 1 worker and one gather at a time the same byte for byte: "
+              << (same ? "yes" : "NO") << std::endl;
+    return same;
+}
+
 bool pairsAgree()
 {
     auto a = std::make_shared<Moveout_Array>(0.0f, kDt, kSamples);
@@ -301,7 +328,10 @@ int main(int argc, char** argv)
 {
     interleaveRepetitions(argc, argv);
     RatioSteps steps;
-    steps.beforeRuns = pairsAgree;
+    steps.beforeRuns = [] {
+        const bool stacks = stacksAgree();
+        return pairsAgree() && stacks;
+    };
     steps.afterRatios = [](const RatioReporter&) {
         std::cout << "Peers: sunmo about 19,000 traces/s, suvelan 7.6e7 triplets/s (see the counters above)"
                   << std::endl;
@@ -312,6 +342,8 @@ int main(int argc, char** argv)
                            "BM_PlainNmoLoop/real_time"},
                           {"moveout stack of 416 CMPs, 15 workers vs 1 (aim: at most 0.125)",
                            "BM_MoveoutStack/15/real_time", "BM_MoveoutStack/1/real_time"},
+                          {"the same one gather at a time on 15 workers vs the batch on 1",
+                           "BM_MoveoutStackPerGather/15/real_time", "BM_MoveoutStack/1/real_time"},
                           {"semblance panel vs plain loop", "BM_SemblancePanel/real_time",
                            "BM_PlainSemblanceLoop/real_time"},
                           {"compute_pairs 60 traces vs direct loop", "BM_ComputePairs/60/real_time",
