@@ -1,6 +1,12 @@
 // Gather moveout correction, semblance panels, pair correlation and cached
-// velocity functions, each beside a plain loop doing the same work.
+// velocity functions, each beside a plain loop doing the same work; the
+// moveout correction and stack of 416 CMPs also beside scipy of Debian's
+// /usr/bin/python3 doing the same (scipy.ndimage.map_coordinates, cubic,
+// on each whole gather, the same stretch mute, numpy's sum), the stacks
+// checked against ours before the runs.
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
+#include "bench/benchsupport.h"
 #include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/workerpool.h"
@@ -89,6 +95,68 @@ void BM_MoveoutStack(benchmark::State& state)
     state.counters["CMPs/s"] = benchmark::Counter(416, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_MoveoutStack)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The inputs of the scipy peer: the working samples of the eight distinct
+// gathers, the offsets and the velocity function, written once.
+const std::string& peerFolder()
+{
+    static QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    static const std::string folder = [] {
+        const std::string d = dir.path().toStdString();
+        const auto gathers = cmps416();
+        std::vector<float> samples;
+        for (size_t k = 0; k < 8; ++k)
+            for (int32_t i = 0; i < kTraces; ++i) {
+                const auto trace = gathers[k]->getTrace(i, false)->getSamples();
+                samples.insert(samples.end(), trace->m_data, trace->m_data + kSamples);
+            }
+        std::vector<float> offsets;
+        for (int32_t i = 0; i < kTraces; ++i) offsets.push_back(25.0f + 12.5f * i);
+        const auto v = velocities();
+        writeRaw(d + "/gathers.f32", samples.data(), samples.size());
+        writeRaw(d + "/offsets.f32", offsets.data(), offsets.size());
+        writeRaw(d + "/velocity.f32", v->m_data, kSamples);
+        return d;
+    }();
+    return folder;
+}
+
+// Moveout correction and stack of argv[2] CMPs (the eight gathers in turn)
+// with the times, stretch and mute of Moveout_Array: cubic interpolation by
+// map_coordinates on each whole gather (0 outside it), the rows summed where
+// their stretch is below the limit. The stacks go to argv[3] unless it is
+// empty.
+const char* kScipyMoveoutStack = R"(
+import sys, time, numpy as np
+from scipy import ndimage
+d, count, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+G = np.fromfile(d + '/gathers.f32', dtype=np.float32).reshape(8, 240, -1)
+x = np.fromfile(d + '/offsets.f32', dtype=np.float32).astype(np.float64)[:, None]
+v = np.fromfile(d + '/velocity.f32', dtype=np.float32).astype(np.float64)[None, :]
+n = G.shape[2]
+t0 = np.arange(n, dtype=np.float64)[None, :]
+limit = np.float32(1.0) + np.float32(0.01) * np.float32(30.0)
+rows = np.broadcast_to(np.arange(G.shape[1], dtype=np.float64)[:, None], (G.shape[1], n))
+stacks = np.zeros((count, n), dtype=np.float32)
+start = time.perf_counter()
+for c in range(count):
+    times = (1000.0 * np.sqrt(x * x / (v * v) + t0 * t0 * 1e-6)).astype(np.float32)
+    stretch = np.where(t0 <= 0.1, np.float32(5.0), np.minimum(5.0, times / np.maximum(t0, 1e-30)).astype(np.float32))
+    rowsOut = ndimage.map_coordinates(G[c % 8], [rows, times.astype(np.float64)], order=3, mode='constant',
+                                      cval=0.0, output=np.float32)
+    stacks[c] = np.where(stretch < limit, rowsOut, np.float32(0.0)).sum(axis=0)
+t = time.perf_counter() - start
+if out:
+    stacks.tofile(out)
+print(t)
+)";
+
+void BM_ScipyMoveoutStack(benchmark::State& state)
+{
+    pythonPeerLoop(state, kScipyMoveoutStack, {QString::fromStdString(peerFolder()), "416", ""});
+    state.counters["CMPs/s"] = benchmark::Counter(416, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ScipyMoveoutStack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // The same CMPs one at a time: each gather's rows corrected on the
 // argument's workers (one pool wait per gather), then stacked on the
@@ -301,7 +369,22 @@ bool stacksAgree()
     }
     std::cout << "moveout stacks of 40 CMPs, 15 workers, 1 worker and one gather at a time the same byte for byte: "
               << (same ? "yes" : "NO") << std::endl;
-    return same;
+    // scipy's stacks of the eight distinct gathers, where every live time
+    // lies inside the traces (t0 from 2 to 760 ms): its interpolation is a
+    // cubic spline, ours a four-point cubic, so they differ a little.
+    const std::string out = peerFolder() + "/stacks.f32";
+    const auto run = runPythonPeer(kScipyMoveoutStack, {QString::fromStdString(peerFolder()), "8", QString::fromStdString(out)});
+    const auto theirs = readRaw<float>(out, 8 * static_cast<size_t>(kSamples));
+    if (!run.ok || theirs.empty()) {
+        std::cout << "scipy moveout stack did not run: " << run.error << std::endl;
+        return false;
+    }
+    double worst = 0.0;
+    for (size_t k = 0; k < 8; ++k)
+        for (int32_t j = 2; j <= 760; ++j)
+            worst = std::max(worst, std::fabs(double(single->m_data[k][j]) - theirs[k * kSamples + static_cast<size_t>(j)]));
+    std::cout << "moveout stacks against scipy (samples 2 to 760 of 8 CMPs): largest difference " << worst << std::endl;
+    return same && worst < 1e-3;
 }
 
 bool pairsAgree()
@@ -342,6 +425,10 @@ int main(int argc, char** argv)
                            "BM_PlainNmoLoop/real_time"},
                           {"moveout stack of 416 CMPs, 15 workers vs 1 (aim: at most 0.125)",
                            "BM_MoveoutStack/15/real_time", "BM_MoveoutStack/1/real_time"},
+                          {"moveout stack of 416 CMPs, 1 worker vs scipy", "BM_MoveoutStack/1/real_time",
+                           "BM_ScipyMoveoutStack/iterations:1/manual_time"},
+                          {"moveout stack of 416 CMPs, 15 workers vs scipy", "BM_MoveoutStack/15/real_time",
+                           "BM_ScipyMoveoutStack/iterations:1/manual_time"},
                           {"the same one gather at a time on 15 workers vs the batch on 1",
                            "BM_MoveoutStackPerGather/15/real_time", "BM_MoveoutStack/1/real_time"},
                           {"semblance panel vs plain loop", "BM_SemblancePanel/real_time",
