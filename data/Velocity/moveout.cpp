@@ -378,14 +378,22 @@ void Moveout_Array::correct(Body body, const std::shared_ptr<Gather>& gather, bo
         VELMORA_REPORT("Incorrect lengths");
         return;
     }
+    parameters_set(mutePercent, needV ? velocity.get() : nullptr, needEta ? eta.get() : nullptr, v, eta1, windowStart,
+                   windowEnd);
+    run(body);
+}
+
+void Moveout_Array::parameters_set(float mutePercent, const Array_Float_1D* velocity, const Array_Float_1D* eta,
+                                   float v, float eta1, float windowStart, float windowEnd)
+{
     m_mutePercent = mutePercent;
     m_velocity = v;
     m_eta = eta1;
     m_windowStart = windowStart;
     m_windowEnd = windowEnd;
-    if (needV) std::copy(velocity->m_data, velocity->m_data + axisLength, m_velocityFunction->m_data);
-    if (needEta) std::copy(eta->m_data, eta->m_data + axisLength, m_etaFunction->m_data);
-    run(body);
+    const uint64_t axisLength = m_moveout->m_times->length;
+    if (velocity) std::copy(velocity->m_data, velocity->m_data + axisLength, m_velocityFunction->m_data);
+    if (eta) std::copy(eta->m_data, eta->m_data + axisLength, m_etaFunction->m_data);
 }
 
 void Moveout_Array::run(Body body)
@@ -563,13 +571,7 @@ std::shared_ptr<Array_Float_2D> Moveout_Array::stack_vfunc(const std::vector<std
                 a.m_correctedCount = 0;
                 const int32_t shortCount = a.thread_PrepareThreadList(gathers[g], false);
                 if (shortCount > 0) shortTraces.fetch_add(shortCount, std::memory_order_relaxed);
-                a.m_mutePercent = mutePercent;
-                a.m_velocity = 0.0f;
-                a.m_eta = 0.0f;
-                a.m_windowStart = 0.0f;
-                a.m_windowEnd = 0.0f;
-                const Array_Float_1D& v = *velocities[oneFunction ? 0 : g];
-                std::copy(v.m_data, v.m_data + axisLength, a.m_velocityFunction->m_data);
+                a.parameters_set(mutePercent, velocities[oneFunction ? 0 : g].get(), nullptr, 0.0f, 0.0f, 0.0f, 0.0f);
                 a.run(Body::VFunc);
                 a.stack_rows(stacks->m_data[k]);
             }

@@ -220,6 +220,10 @@ private:
     void times_compute(Body body, Moveout& m, float x) const;
     // The trace of a row corrected with the times of m into the row.
     void row_store(int32_t row, const Moveout& m, CubicArrayInterpolator1D& interp, float limit, float* maxOffset);
+    // The settings of a correction whose functions have been checked; a
+    // null function is not copied.
+    void parameters_set(float mutePercent, const Array_Float_1D* velocity, const Array_Float_1D* eta, float v,
+                        float eta1, float windowStart, float windowEnd);
     void run(Body body);
     void correct(Body body, const std::shared_ptr<Gather>& gather, bool log, float mutePercent, const std::shared_ptr<Array_Float_1D>& velocity,
                  const std::shared_ptr<Array_Float_1D>& eta, float v, float eta1, float windowStart, float windowEnd);
