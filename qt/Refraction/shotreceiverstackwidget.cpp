@@ -249,7 +249,7 @@ QWidget* ShotReceiverStackWidget::buildLeftPane()
 
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
-    m_streamEditor->openPath(m_merge->path_streamFile(kStreamName));
+    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile(kStreamName));
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &ShotReceiverStackWidget::handleStream);
     Tools_Qt::addTab(m_tabs, m_streamEditor, QIcon(QStringLiteral(":Images/61.png")), QString(),
                      QStringLiteral("Processing flow"));
@@ -335,8 +335,9 @@ QWidget* ShotReceiverStackWidget::buildModelUpdatePanel()
 
         // The child record is made here when the merge has none; the update
         // itself writes it.
-        const std::shared_ptr<DataStore> saved = m_merge->dataStore()->tree_get(kTomographyRecord);
-        const bool feet = m_merge->isFeet();
+        const std::shared_ptr<DataStore> saved =
+            m_merge ? m_merge->dataStore()->tree_get(kTomographyRecord) : std::make_shared<DataStore>();
+        const bool feet = !m_merge || m_merge->isFeet();
         m_leMaxUpdateDepthVNS = savedLine(grid, QStringLiteral("Max update depth (ft/m)"), 3, saved,
                                           "m_leMaxUpdateDepthVNS", feet ? "600" : "200");
         m_comboPickVersionVNS = grid->addLabeledComboStringListItems(QStringLiteral("Pick version"), 4, versions);
@@ -572,20 +573,21 @@ QWidget* ShotReceiverStackWidget::buildRightPane()
 
 void ShotReceiverStackWidget::connectSignals()
 {
+    connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, this,
+            &ShotReceiverStackWidget::handle_job_finished);
+    connect(m_timer, &QTimer::timeout, this, &ShotReceiverStackWidget::handleTimer);
     Program_Merge* merge = m_merge.get();
+    if (!merge) return;
     connect(merge, &Program_Merge::signal_shot_killed, this, &ShotReceiverStackWidget::handle_shot_killed);
     connect(merge, &Program_Merge::signal_station_killed, this, &ShotReceiverStackWidget::handle_station_killed);
     connect(merge, &Program_Merge::signal_shots_killed, this, &ShotReceiverStackWidget::handle_shots_killed);
     connect(merge, &Program_Merge::signal_stations_killed, this, &ShotReceiverStackWidget::handle_stations_killed);
     connect(merge, &Program_Merge::signal_database_modified, this,
             &ShotReceiverStackWidget::handle_database_modified);
-    connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, this,
-            &ShotReceiverStackWidget::handle_job_finished);
     connect(merge, &Program_Merge::signal_station_polarity_flipped, this,
             &ShotReceiverStackWidget::handle_station_polarity_flipped);
     connect(merge, &Program_Merge::signal_shot_polarity_flipped, this,
             &ShotReceiverStackWidget::handle_shot_polarity_flipped);
-    connect(m_timer, &QTimer::timeout, this, &ShotReceiverStackWidget::handleTimer);
 }
 
 // ---- merge and job reactions ---------------------------------------------------------------------
@@ -671,12 +673,12 @@ void ShotReceiverStackWidget::forceLayout()
 
 void ShotReceiverStackWidget::unkill_all_shots()
 {
-    m_merge->geometry_unkill_shots();
+    if (m_merge) m_merge->geometry_unkill_shots();
 }
 
 void ShotReceiverStackWidget::unkill_all_stations()
 {
-    m_merge->geometry_unkill_stations();
+    if (m_merge) m_merge->geometry_unkill_stations();
 }
 
 // ---- grouping, stack list, picking and model updates -----------------------------------------------
@@ -684,7 +686,11 @@ void ShotReceiverStackWidget::unkill_all_stations()
 
 void ShotReceiverStackWidget::handleGroupMethod() {}
 void ShotReceiverStackWidget::handlePlane() {}
-void ShotReceiverStackWidget::handleComboBranch() {}
+void ShotReceiverStackWidget::handleComboBranch()
+{
+    // The selector is filled while a stack opens; until then it means nothing.
+    if (m_branchFillGuard) return;
+}
 void ShotReceiverStackWidget::reloadColumnCombos() {}
 void ShotReceiverStackWidget::prepareUIH() {}
 void ShotReceiverStackWidget::handleKeyClick(UIH* /*handler*/) {}

@@ -274,6 +274,12 @@ TEST(ShotReceiverStackWidget, ControlsStartAtTheirDefaults)
     EXPECT_TRUE(w.m_timer->isActive());
     EXPECT_EQ(w.m_timer->interval(), 5000);
     EXPECT_EQ(w.m_mapPlot->m_plot->m_histogramBox, w.m_histogram);
+    // Choosing a branch before a stack is open does nothing, not even a line.
+    w.m_comboBranch->setStrings({"Branch 1", "Branch 2"});
+    testing::internal::CaptureStdout();
+    w.m_comboBranch->setCurrentIndex(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(w.branchNumber(), 2);
     save(w, "stack_window_dt");
     for (int tab : {1, 2, 5, 6}) {
         w.m_tabs->setCurrentIndex(tab);
@@ -388,6 +394,11 @@ TEST(ShotReceiverStackWidget, UnkillMenuUnkillsEveryShotOrStation)
     EXPECT_EQ(killedCount(merge->station_table()), 4);
     actions[2]->trigger();
     EXPECT_EQ(killedCount(merge->station_table()), 0);
+
+    // Without a merge the window still builds and its menu does nothing.
+    ShotReceiverStackWidget bare(nullptr, nullptr, nullptr, tomoModel<TomoVNS>("A"));
+    EXPECT_EQ(bare.m_leMaxUpdateDepthVNS->text(), "600");
+    for (QAction* a : bare.m_btnKillStatus->menu()->actions()) a->trigger();
 }
 
 TEST(ShotReceiverStackWidget, ClipStackPickHeadersZeroesPicksBeyondOneSecond)
