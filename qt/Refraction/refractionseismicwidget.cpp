@@ -600,9 +600,8 @@ void RefractionSeismicWidget::handleExtraCombo(int /*index*/)
 void RefractionSeismicWidget::handle_picks_modified(std::shared_ptr<PickModData> pmd)
 {
     if (!m_merge || !pmd || !m_gather) return;
-    for (const auto& g : {m_inputGather, m_groupedGather, m_gather, m_geometry_dt_widget->m_gather,
-                          m_geometry_model_free_widget->m_gather})
-        if (g) pmd->apply(g);
+    pmd->apply({m_inputGather, m_groupedGather, m_gather, m_geometry_dt_widget->m_gather,
+                m_geometry_model_free_widget->m_gather});
     repaintGather();
     m_geometry_dt_widget->recomputeError();
     m_geometry_model_free_widget->recomputeError();
