@@ -368,8 +368,18 @@ TEST(RefractionSeismicWidget, MapClickLoadsProcessesAndDrawsTheGather)
     EXPECT_EQ(picker->m_frequencyWidget->m_traceIndex, -9999);
     EXPECT_GE(picker->m_frequencyWidget->m_recomputeCount, 1);
 
-    // Without an enabled item giving a model the panel has none.
-    picker->m_streamEditor->m_sequence->m_items.back()->m_enabled = false;
+    // The last enabled item giving a model wins; without one the panel has
+    // none.
+    auto later = addCounter(*picker);
+    later->m_model = std::make_shared<Model_DT>(m.merge->shot_table(), m.merge->station_table(),
+                                                m.merge->model_grid(), nullptr);
+    picker->handleStream();
+    EXPECT_EQ(picker->m_geometry_dt_widget->m_model, later->m_model);
+    auto& items = picker->m_streamEditor->m_sequence->m_items;
+    items.back()->m_enabled = false;
+    picker->handleStream();
+    EXPECT_EQ(picker->m_geometry_dt_widget->m_model, model);
+    items[items.size() - 2]->m_enabled = false;
     picker->handleStream();
     EXPECT_EQ(picker->m_geometry_dt_widget->m_model, nullptr);
     saveGrab(*picker, "shot_picker_click.png");
