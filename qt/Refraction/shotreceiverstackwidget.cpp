@@ -6,7 +6,10 @@
 #include "data/Gather/picker.h"
 #include "data/Gather/stream.h"
 #include "data/Gather/tools_gather.h"
+#include "data/DelayTime/branch.h"
 #include "data/Refraction/model_base.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/ProgramLogic/ipc_receiver.h"
@@ -39,6 +42,7 @@
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitem_ui.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 
 #include <QCheckBox>
@@ -47,6 +51,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QMenu>
 #include <QPushButton>
@@ -68,6 +73,10 @@ namespace {
 
 constexpr const char* kStreamName = "ShotStationStackPicker";
 constexpr const char* kTomographyRecord = "ShotRecStackUpdateVNS";
+// The new-stack dialog's values and job record, a child of the merge's
+// description, and the dialog's stream file.
+constexpr const char* kStackOptionsRecord = "ShotSttionStackOptions";
+constexpr const char* kCreationStream = "ShotStationStackCreation.stream";
 constexpr double kPickHeaderLimit = 1000.0;
 // Picks kept in the branch tables.
 constexpr double kPickTableLimit = 800.0;
@@ -1241,7 +1250,117 @@ void ShotReceiverStackWidget::prepareUIH()
 
 // ---- new stacks -------------------------------------------------------------------------------------
 
-void ShotReceiverStackWidget::generateNewStacks() {}
+void ShotReceiverStackWidget::generateNewStacks()
+{
+    if (!m_merge) return;
+    if (m_dtModel) {
+        const std::shared_ptr<Branch> branch = m_dtModel->branch();
+        const int32_t refractors = branch ? branch->refractor_count() : 0;
+        if (refractors < 1) {
+            QMessageBox::warning(this, QStringLiteral("Cannot stack"), QStringLiteral("Branch not valid"));
+            return;
+        }
+        const std::shared_ptr<Table> shots = m_dtModel->table_shot();
+        const std::shared_ptr<Table> stations = m_dtModel->table_station();
+        for (int32_t n = 1; n <= refractors; ++n)
+            for (const std::string& name : {"Velocity_" + std::to_string(n), "DelayTime_" + std::to_string(n)})
+                if (!shots || !stations || !shots->column_exists(name) || !stations->column_exists(name)) {
+                    QMessageBox::warning(this, QStringLiteral("Cannot stack"),
+                                         QStringLiteral("Velocity and/or delay times not set"));
+                    return;
+                }
+    }
+    const std::shared_ptr<Model_Base> model = stackModel();
+    if (!model) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot create stack"),
+                                     QStringLiteral("Stacking requires a valid model (DT,VNS,AANS)"));
+        return;
+    }
+    const std::shared_ptr<DataStore> options = m_merge->dataStore()->tree_get(kStackOptionsRecord);
+    const std::string streamPath = m_merge->path_Streams() + "/" + kCreationStream;
+
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* name = grid->addLabeledLineEdit(QStringLiteral("Stack version name"), QString(), 0);
+    struct Field {
+        const char* label;
+        const char* key;
+        const char* defaultText;
+        QLineEdit* edit;
+    };
+    std::vector<Field> fields = {{"Minimum time", "leMinTime", "-300", nullptr},
+                                 {"Maximum time", "leMaxTime", "300", nullptr},
+                                 {"Sample interval", "leDigi", "4", nullptr},
+                                 {"Thread count", "leThreads", "8", nullptr},
+                                 {"Trace decimation", "leDecimation", "1", nullptr}};
+    if (m_aansModel || m_vnsModel) {
+        fields.push_back({"Minimum offset", "leMinOff", "1000", nullptr});
+        fields.push_back({"Maximum offset", "leMaxOff", "6000", nullptr});
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        Field& f = fields[i];
+        f.edit = grid->addLabeledLineEdit(QString::fromLatin1(f.label), QString(), static_cast<int>(i) + 1);
+        if (std::string(f.key) == "leDigi") {
+            f.edit->setText(QStringLiteral("4"));
+            f.edit->setEnabled(false);
+        } else {
+            Tools_Qt::loadLineEdit(f.edit, options, f.key, f.defaultText);
+        }
+    }
+    panel->addSpacing(20);
+    label_setText_red(panel->addColorLabel(QString(), 0, Qt::AlignCenter),
+                      QStringLiteral("NOTE - the program will apply the model solution!"));
+    auto* editor = new StreamEditorWidget;
+    editor->m_sharedData->setMerge(m_merge);
+    editor->openPath(streamPath);
+    if (editor->m_sequence->count() == 0) editor->addItemByClassName("StreamItem_UI_RMS", false);
+    panel->addWidget(editor, 10);
+
+    WidgetDialog dialog(this, QStringLiteral("New shot/station statics"), panel, true);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const std::string stackName = name->text().toStdString();
+    const std::string fullPath = stackFolder() + "/" + stackName;
+    std::cout << m_kind.className << "::generateNewStacks() fullpath " << fullPath << std::endl;
+    // The name becomes a folder of its own; an empty one names the stack
+    // folder itself, which exists.
+    if (!stackName.empty() && !path_name_valid(stackName)) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot create stack"),
+                                     QStringLiteral("Stack name not valid"));
+        return;
+    }
+    if (VelmoraFileSystem::instance().dir_exists(fullPath)) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot create stack"),
+                                     QStringLiteral("Stack with that name already exists"));
+        return;
+    }
+
+    options->value_set("leName", stackName);
+    for (const Field& f : fields) options->value_set(f.key, f.edit->text().toStdString());
+    auto stream = std::make_shared<Buffer>(100);
+    for (const auto& item : editor->m_sequence->m_items) item->applyToItem();
+    editor->m_sequence->serialize_STL(stream);
+    options->buffer_set("Stream", stream);
+    if (m_dtModel) {
+        options->value_set("ModelType", Model_DT::kKind);
+        options->value_set("ModelName", m_dtModel->modelName());
+    }
+    if (m_vnsModel) {
+        options->value_set("ModelType", "VNS");
+        options->value_set("ModelName", m_vnsModel->modelName());
+    }
+    if (m_aansModel) {
+        options->value_set("ModelType", "AANS");
+        options->value_set("ModelName", m_aansModel->modelName());
+    }
+    m_merge->modelGrid_save();
+
+    options->value_set(Hdr::Merge_Name, m_merge->mergeName());
+    options->value_set(Hdr::VelmoraPath, m_merge->projectPath());
+    options->value_set(Hdr::ClassName, m_kind.jobClassName);
+    Tools_Qt::launchSingleCPU(options);
+}
 
 // ---- automatic picks, pick edits and model updates ----------------------------------------------------
 // These do nothing in this build yet.

@@ -15,6 +15,8 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/pickdisplaywidget.h"
 #include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitemsequence_ui.h"
+#include "data/DelayTime/branch.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/line.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -22,6 +24,8 @@
 #include "qt/Shared/askuser.h"
 #include "tests/data/Stack/geometrystack_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "qt/Shared/widgetdialog.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -45,6 +49,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -894,4 +899,191 @@ TEST(ShotReceiverStackWidget, HandPicksReachTheBranchTable)
         EXPECT_DOUBLE_EQ(w->m_processedGather->getHeader(4, "Shot", "Pick_Stack"), stored);
         EXPECT_DOUBLE_EQ(w->m_stackGather->getHeader(4, "Shot", "Pick_Stack"), stored);
     }
+}
+
+// ============================================================================
+// New stacks
+// ============================================================================
+
+namespace {
+
+// A VNS model "V" in a folder of its own under the merge.
+std::shared_ptr<TomoVNS> vnsModelIn(const StackWorld& world)
+{
+    const std::string folder = world.merge->path_delayTime("V_vns");
+    VelmoraFileSystem::instance().dir_create(folder);
+    testing::internal::CaptureStdout();
+    auto m = std::make_shared<TomoVNS>(folder, world.merge->shot_table(), world.merge->station_table());
+    testing::internal::GetCapturedStdout();
+    m->m_name = "V";
+    return m;
+}
+
+// Refractor 1 in use in the model's branch set.
+void useRefractorOne(Model_DT& model)
+{
+    auto branch = std::make_shared<Branch>();
+    auto location = std::make_shared<BranchLocation>(0.0, 0.0);
+    location->m_flags->set(1, true);
+    branch->m_list.push_back(location);
+    testing::internal::CaptureStdout();
+    model.branch_set(branch);
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+// The dialog offers the stored values and defaults; OK stores them in the
+// merge description and launches that record as the stack job.
+TEST(ShotReceiverStackWidget, NewStackDialogStoresAndLaunchesTheJob)
+{
+    StackWorld world("StackNew", 6, 3);
+    auto vns = vnsModelIn(world);
+    testing::internal::CaptureStdout();
+    ShotReceiverStackWidget w(world.merge, nullptr, nullptr, vns);
+    testing::internal::GetCapturedStdout();
+    LaunchRecorder launches;
+    ModalAnswers answers;
+    std::map<std::string, QString> shown;
+    bool sampleEnabled = true, note = false;
+    int streamItems = -1;
+    answers.then(ModalAnswers::accept([&](WidgetDialog* d) {
+        for (const char* label : {"Stack version name", "Minimum time", "Maximum time", "Sample interval",
+                                  "Thread count", "Trace decimation", "Minimum offset", "Maximum offset"})
+            if (auto* e = labeledControl<QLineEdit>(d, label)) shown[label] = e->text();
+        sampleEnabled = labeledControl<QLineEdit>(d, "Sample interval")->isEnabled();
+        for (QLabel* l : d->findChildren<QLabel*>())
+            note |= l->text().contains("NOTE - the program will apply the model solution!") &&
+                    l->text().contains("red");
+        if (auto* editor = d->findChild<StreamEditorWidget*>()) streamItems = editor->m_sequence->count();
+        setLabeledText(d, "Stack version name", "S1");
+        setLabeledText(d, "Thread count", "3");
+        d->grab().save(QString::fromStdString(std::string(std::getenv("VELMORA_SCREENSHOT_DIR")
+                                                               ? std::getenv("VELMORA_SCREENSHOT_DIR")
+                                                               : "/tmp") +
+                                              "/stack_new_dialog.png"));
+    }));
+    testing::internal::CaptureStdout();
+    w.generateNewStacks();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "New shot/station statics");
+    const std::map<std::string, QString> expected = {
+        {"Stack version name", ""}, {"Minimum time", "-300"},   {"Maximum time", "300"},  {"Sample interval", "4"},
+        {"Thread count", "8"},      {"Trace decimation", "1"}, {"Minimum offset", "1000"}, {"Maximum offset", "6000"}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(sampleEnabled);
+    EXPECT_TRUE(note);
+    EXPECT_EQ(streamItems, 1);
+    EXPECT_NE(out.find("ShotReceiverStackWidget::generateNewStacks() fullpath " + vns->folder() +
+                       "/ShotStationStacks/S1"),
+              std::string::npos);
+
+    // Stored in the description file, without the job's class name.
+    auto description = VelmoraFileSystem::instance().dataStore_read(world.merge->path_description());
+    ASSERT_TRUE(description->tree_exists("ShotSttionStackOptions"));
+    auto stored = description->tree_get("ShotSttionStackOptions");
+    EXPECT_EQ(stored->value_get("leName", ""), "S1");
+    EXPECT_EQ(stored->value_get("leThreads", ""), "3");
+    EXPECT_EQ(stored->value_get("leMaxOff", ""), "6000");
+    EXPECT_EQ(stored->value_get("ModelType", ""), "VNS");
+    EXPECT_FALSE(stored->value_exists("ClassName"));
+
+    const std::vector<Launch> started = launches.take(1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].argument(), "SingleCPU");
+    ASSERT_NE(started[0].record, nullptr);
+    const std::shared_ptr<DataStore>& job = started[0].record;
+    EXPECT_EQ(job->value_get("ClassName", ""), "CreateShotStationStack");
+    EXPECT_EQ(job->value_get("ModelType", ""), "VNS");
+    EXPECT_EQ(job->value_get("ModelName", ""), "V");
+    EXPECT_EQ(job->value_get("Merge_Name", ""), "StackNew");
+    EXPECT_EQ(job->value_get("leMinTime", ""), "-300");
+    EXPECT_TRUE(job->value_exists("User"));
+    EXPECT_TRUE(job->buffer_exists("Stream"));
+
+    // The next dialog shows the values of that run, the name empty again.
+    QString threads, name = "x";
+    answers.then([&](QWidget* d) {
+        threads = labeledControl<QLineEdit>(d, "Thread count")->text();
+        name = labeledControl<QLineEdit>(d, "Stack version name")->text();
+        ModalAnswers::reject()(d);
+    });
+    w.generateNewStacks();
+    EXPECT_EQ(threads, "3");
+    EXPECT_EQ(name, "");
+}
+
+// Every refusal shows one box and writes and starts nothing.
+TEST(ShotReceiverStackWidget, NewStackRefusals)
+{
+    StackWorld world("StackRefused", 6, 3);
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ShotReceiverStackWidget>()> window;
+        const char* typed;  // null: no dialog
+        const char* title;
+        const char* text;
+    };
+    auto dtWindow = [&](bool refractor, bool columns) {
+        testing::internal::CaptureStdout();
+        auto dt = std::make_shared<Model_DT>(world.merge->shot_table(), world.merge->station_table(),
+                                             world.merge->model_grid(), std::make_shared<Branch>());
+        testing::internal::GetCapturedStdout();
+        if (refractor) useRefractorOne(*dt);
+        if (columns)
+            for (const auto& t : {dt->table_shot(), dt->table_station()})
+                for (const char* c : {"DelayTime_1", "Velocity_1"}) t->column_set_double(c, 1.0);
+        testing::internal::CaptureStdout();
+        auto w = std::make_shared<ShotReceiverStackWidget>(world.merge, dt, nullptr, nullptr);
+        testing::internal::GetCapturedStdout();
+        return w;
+    };
+    auto vnsWindow = [&] {
+        auto vns = vnsModelIn(world);
+        testing::internal::CaptureStdout();
+        auto w = std::make_shared<ShotReceiverStackWidget>(world.merge, nullptr, nullptr, vns);
+        testing::internal::GetCapturedStdout();
+        return w;
+    };
+    VelmoraFileSystem::instance().dir_create(vnsModelIn(world)->path_ShotStationStacks() + "/Taken");
+    const std::vector<Case> cases = {
+        {"no refractor", [&] { return dtWindow(false, false); }, nullptr, "Cannot stack", "Branch not valid"},
+        {"no delay times", [&] { return dtWindow(true, false); }, nullptr, "Cannot stack",
+         "Velocity and/or delay times not set"},
+        {"no model",
+         [&] {
+             testing::internal::CaptureStdout();
+             auto w = std::make_shared<ShotReceiverStackWidget>(world.merge, nullptr, nullptr, nullptr);
+             testing::internal::GetCapturedStdout();
+             return w;
+         },
+         nullptr, "Cannot create stack", "Stacking requires a valid model (DT,VNS,AANS)"},
+        {"taken", vnsWindow, "Taken", "Cannot create stack", "Stack with that name already exists"},
+        {"empty", vnsWindow, "", "Cannot create stack", "Stack with that name already exists"},
+        {"slash", vnsWindow, "a/b", "Cannot create stack", "Stack name not valid"},
+        {"dot dot", vnsWindow, "..", "Cannot create stack", "Stack name not valid"},
+        {"control", vnsWindow, "S\t1", "Cannot create stack", "Stack name not valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.merge->dataStore()->tree_get("ShotSttionStackOptions")->value_set("leName", "before");
+        std::shared_ptr<ShotReceiverStackWidget> w = c.window();
+        LaunchRecorder launches;
+        ModalAnswers answers;
+        if (c.typed) {
+            const QString typed = QString::fromUtf8(c.typed);
+            answers.ok([typed](QWidget* d) { setLabeledText(d, "Stack version name", typed); });
+        }
+        answers.ok();
+        testing::internal::CaptureStdout();
+        w->generateNewStacks();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), c.typed ? 2u : 1u);
+        EXPECT_EQ(answers.m_seen.back().title.toStdString(), c.title);
+        EXPECT_EQ(answers.m_seen.back().text.toStdString(), c.text);
+        EXPECT_EQ(world.merge->dataStore()->tree_get("ShotSttionStackOptions")->value_get("leName", ""), "before");
+        EXPECT_TRUE(launches.take(1, 300).empty());
+    }
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(vnsModelIn(world)->path_ShotStationStacks() + "/a"));
 }
