@@ -1185,6 +1185,10 @@ std::shared_ptr<Table> GatherNavigationWidget::buildNavigationTable(const std::s
                                               polygonOption == PolygonOutside, names);
     const int64_t n = rows->row_count();
     if (n < 2) return nullptr;
+    if (n > std::numeric_limits<int32_t>::max()) {
+        VELMORA_REPORT("Too many rows: " + std::to_string(n));
+        return nullptr;
+    }
     const int32_t cId = rows->column_index(idName, -1);
     const int32_t cPrimary = rows->column_index(primary, -1);
     const int32_t cSecondary = rows->column_index(secondary, -1);
@@ -1197,15 +1201,22 @@ std::shared_ptr<Table> GatherNavigationWidget::buildNavigationTable(const std::s
         o.primary = cPrimary >= 0 ? sortKey(rows->getDouble(row, cPrimary)) : 0;
         o.secondary = cSecondary >= 0 ? sortKey(rows->getDouble(row, cSecondary)) : 0;
         o.killed = cKilled >= 0 && rows->getInt32(row, cKilled) != 0;
+        o.row = static_cast<int32_t>(r);
     }
-    // Stable, so that rows equal in both keys keep the source's order.
+    // Rows equal in both keys keep the source's order: the source row breaks
+    // ties, which gives the stable order (std::stable_sort's) at the cost of
+    // an ordinary sort.
     if (descending)
-        std::stable_sort(objects.begin(), objects.end(), [](const GNW_SortObject& a, const GNW_SortObject& b) {
-            return a.primary != b.primary ? a.primary > b.primary : a.secondary > b.secondary;
+        std::sort(objects.begin(), objects.end(), [](const GNW_SortObject& a, const GNW_SortObject& b) {
+            if (a.primary != b.primary) return a.primary > b.primary;
+            if (a.secondary != b.secondary) return a.secondary > b.secondary;
+            return a.row < b.row;
         });
     else
-        std::stable_sort(objects.begin(), objects.end(), [](const GNW_SortObject& a, const GNW_SortObject& b) {
-            return a.primary != b.primary ? a.primary < b.primary : a.secondary < b.secondary;
+        std::sort(objects.begin(), objects.end(), [](const GNW_SortObject& a, const GNW_SortObject& b) {
+            if (a.primary != b.primary) return a.primary < b.primary;
+            if (a.secondary != b.secondary) return a.secondary < b.secondary;
+            return a.row < b.row;
         });
 
     auto table = std::make_shared<Table>(kind, n);

@@ -363,11 +363,12 @@ private:
 // ============================================================================
 
 // One row of the navigation list before sorting: the sort values times 1000,
-// truncated toward zero.
+// truncated toward zero, and the source row, which orders equal keys.
 struct GNW_SortObject {
     int64_t primary = 0;
     int64_t secondary = 0;
     int64_t id = 0;
+    int32_t row = 0;
     bool killed = false;
 };
 

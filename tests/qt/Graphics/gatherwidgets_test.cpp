@@ -1,6 +1,7 @@
 #include "qt/Graphics/gatherwidgets.h"
 
 #include "data/Gather/gather.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/polygon.h"
@@ -1107,6 +1108,28 @@ TEST(GatherNavigationWidget, PolygonLimitsRowsOnlyWhenItCan)
     EXPECT_FALSE(bare->column_exists("Easting"));
 }
 
+TEST(GatherNavigationWidget, EqualKeysKeepTheSourceOrderAndRepeatedIDsAreReportedOnce)
+{
+    Reports reports;
+    // Rows 0, 2 and 3 are equal in both keys (after truncation to
+    // thousandths); row 3 repeats the ID of row 1.
+    auto source = pointTable("Shot", {{7, 1.0001, 2, 0, 0}, {5, 0, 0, 0, 0}, {9, 1.0004, 2, 0, 0}, {5, 1, 2.0009, 0, 0}});
+    for (bool descending : {false, true}) {
+        auto t = GatherNavigationWidget::buildNavigationTable(source, "Shot", "LineNumber", "PointNumber",
+                                                              descending, GatherNavigationWidget::PolygonUnused,
+                                                              nullptr);
+        ASSERT_TRUE(t);
+        std::vector<int64_t> ids;
+        for (int64_t r = 0; r < t->row_count(); ++r) ids.push_back(t->getInt64(static_cast<uint64_t>(r), 0));
+        EXPECT_EQ(ids, descending ? (std::vector<int64_t>{7, 9, 5, 5}) : (std::vector<int64_t>{5, 7, 9, 5}));
+        EXPECT_TRUE(t->m_mapID.empty());
+    }
+    EXPECT_EQ(reports.messages().size(), 2u);
+    EXPECT_EQ(GatherNavigationWidget::sortKey(10.0004), 10000);
+    EXPECT_EQ(GatherNavigationWidget::sortKey(-2.5006), -2500);
+    EXPECT_EQ(GatherNavigationWidget::sortKey(1e300), std::numeric_limits<int64_t>::max());
+}
+
 TEST(GatherNavigationWidget, ClicksAndStepsEmitIDsSkippingKilledRows)
 {
     auto merge = navigationMerge("NavSteps", false);
@@ -1243,7 +1266,7 @@ TEST(GatherNavigationWidget, ModelChoiceAndFinishedJobsOfTheModelReload)
     w.ipc_jobfinished(job);
     EXPECT_EQ(w.navigationTable(), before);
     job->value_set("ModelName_DelayTime", "");
-    w.ipc_jobfinished(job);
+    Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(job);
     EXPECT_NE(w.navigationTable(), before);
     before = w.navigationTable();
     job->value_set("Merge_Name", "Elsewhere");
