@@ -87,6 +87,16 @@ TEST(VerticalProfileV2, StatusShowsTruncatedCoordinatesAndNegativeEastingsDrawNo
     w->m_radioMove->click();
     Q_EMIT Messenger::instance().ipc_mouseMove_XY(0, 5);
     EXPECT_EQ(w->m_x, 0.0) << "0 is a point";
+    // The P key on the map chooses the point under the cursor in either mode.
+    w->m_keyUIH->Key = Qt::Key_P;
+    w->m_keyUIH->WorldX = 250;
+    w->m_keyUIH->WorldY = 260;
+    w->handleKeyClickUIH(w->m_keyUIH.get());
+    EXPECT_EQ(w->m_x, 250.0);
+    w->m_keyUIH->Key = Qt::Key_Q;
+    w->m_keyUIH->WorldX = 1;
+    w->handleKeyClickUIH(w->m_keyUIH.get());
+    EXPECT_EQ(w->m_x, 250.0);
 
     struct Case {
         double v;
@@ -247,6 +257,10 @@ TEST(VerticalProfileV2, LasFilesPreselectTheSonicAndDrawItsVelocity)
     EXPECT_TRUE(legendNames(*w).empty()) << "the sonic line has no legend entry";
     // The well is drawn on the map as a square.
     EXPECT_EQ(bases<PR_Points>(w->m_mapPlot).size(), 1u);
+    w->m_lineColor->m_color = QColor(200, 0, 0);
+    w->m_editLineThickness->setText("3");
+    w->reloadAll();
+    grab(*w, "verticalprofile_v2_sonic");
 }
 
 TEST(VerticalProfileV2, ImportedWellCoordinatesFillTheWellPosition)
