@@ -7,15 +7,20 @@
 #include "bench/benchsupport.h"
 
 #include "data/AANS/aans_model.h"
+#include "data/DelayTime/branch.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/location.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
 #include "qt/Stack/profilecomparisonwidget.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/widgets.h"
 #include "qt/Stack/verticalprofilewidget_v2.h"
 
 #include <QApplication>
@@ -217,7 +222,26 @@ struct V2Fixture {
         const std::string folder = root + "/Merges/B";
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         fs.dir_create(folder + "/DelayTime/dt");
-        { Model_DT(folder + "/DelayTime/dt", "dt", merge->shot_table(), merge->station_table(), merge->model_grid()); }
+        {
+            // One refractor at 20 under the surface of 100: 1500 above, 3000 below.
+            Model_DT dt(folder + "/DelayTime/dt", "dt", merge->shot_table(), merge->station_table(),
+                        merge->model_grid());
+            for (const auto& t : {dt.table_shot(), dt.table_station()}) {
+                t->column_set_double("Velocity_0", 1500);
+                t->column_set_double("Velocity_1", 3000);
+                t->column_set_double("Elevation_1", 20);
+            }
+            for (const char* c : {"Velocity_0", "Velocity_1", "Elevation_1"}) dt.geom_saveColumn(c);
+            auto branch = std::make_shared<Branch>();
+            auto at = std::make_shared<BranchLocation>(500, 500);
+            at->m_flags->set(1, true);
+            at->m_minOffset->set(1, 0.0f);
+            at->m_maxOffset->set(1, 1000.0f);
+            at->m_velocity->set(1, 3000.0f);
+            branch->m_list.push_back(at);
+            dt.branch_set(branch);
+            dt.verticalProfiles_compute();
+        }
         fs.dir_create(folder + "/VNS/vns");
         auto depths = std::make_shared<Array_Float_1D>(20);
         for (int i = 0; i < 20; ++i) depths->set(i, 10.0f * float(i));
@@ -228,6 +252,8 @@ struct V2Fixture {
         held.push_back(merge->delayTime_get("dt", false));
         held.push_back(merge->vns_get("vns", false));
         held.push_back(merge->aans_get("aans", false));
+        for (const auto& model : held)
+            if (model && model->grid()) model->grid()->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
         auto trend = std::make_shared<MoveoutTrendData>();
         auto at = std::make_shared<MoveoutTrendData_Location>();
         at->m_x = 500;
@@ -265,6 +291,7 @@ void BM_ProfileV2Point(benchmark::State& state)
         x = x > 900.0 ? 100.0 : x + 7.0;
     }
     state.counters["models"] = double(w.m_modelList.size());
+    state.counters["drawn"] = double(w.m_profilePlot->m_plot->m_image->m_baseList.size());
 }
 BENCHMARK(BM_ProfileV2Point)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,6 +1,10 @@
 #include "qt/Stack/verticalprofilewidget_v2.h"
 
+#include "data/DelayTime/branch.h"
 #include "data/Refraction/moveouttrenddata.h"
+#include "data/Refraction/verticalprofile_collection.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/location.h"
 #include "data/Shared/utilities.h"
 #include "data/WellLog/welllogparser.h"
@@ -14,6 +18,7 @@
 #include "qt/Shared/linesegmentwidget.h"
 #include "qt/Shared/simpletable.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/data/DelayTime/dt_testing.h"
 #include "tests/qt/Stack/profile_testing.h"
 
 #include <QCheckBox>
@@ -55,6 +60,25 @@ std::vector<QString> legendNames(VerticalProfileWidget_V2& w)
 {
     for (PR_Legend* l : overlays<PR_Legend>(w.m_profilePlot)) return l->m_names;
     return {};
+}
+
+// A delay-time model of one refractor at elevation 20 under a surface of 50:
+// `velocity` above it, twice that below, its layer grids made and every
+// node of its grid covered once opened.
+std::shared_ptr<Model_DT> layered(ProfileMerge& m, const std::string& name, double velocity)
+{
+    m.delayTime(name, {{"Velocity_0", {velocity}}, {"Velocity_1", {2 * velocity}}, {"Elevation_1", {20}}},
+                {{"Velocity_0", {velocity}}, {"Velocity_1", {2 * velocity}}, {"Elevation_1", {20}}});
+    testing::internal::CaptureStdout();
+    {
+        Model_DT made(m.m_folder + "/DelayTime/" + name, m.m_merge->shot_table(), m.m_merge->station_table());
+        made.branch_set(branchWithWindows({{0, 100}}));
+        made.verticalProfiles_compute();
+    }
+    auto model = m.m_merge->delayTime_get(name, false);
+    testing::internal::GetCapturedStdout();
+    if (model && model->grid()) model->grid()->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
+    return model;
 }
 
 void quietly(VerticalProfileWidget_V2& w, double x, double y)
@@ -170,12 +194,9 @@ TEST(VerticalProfileV2, ImportedProfilesStepAndTheTrendNeedsItsVelocityField)
 TEST(VerticalProfileV2, OpenModelsGetRowsThatAreReusedByPosition)
 {
     V2 v;
-    v.m.delayTime("a", {{"Velocity_0", {1500}}}, {{"Velocity_0", {1500}}});
-    v.m.delayTime("b", {{"Velocity_0", {2500}}}, {{"Velocity_0", {2500}}});
-    testing::internal::CaptureStdout();
-    auto a = v.m.m_merge->delayTime_get("a", false);
-    auto b = v.m.m_merge->delayTime_get("b", false);
-    testing::internal::GetCapturedStdout();
+    auto a = layered(v.m, "a", 1500);
+    auto b = layered(v.m, "b", 2500);
+    ASSERT_TRUE(a && b);
     auto w = v.open();
     ASSERT_EQ(w->m_modelList.size(), 2u);
     ASSERT_EQ(w->m_rowCount, 3) << "one spare row";
@@ -184,10 +205,16 @@ TEST(VerticalProfileV2, OpenModelsGetRowsThatAreReusedByPosition)
     w->m_rowVisible[1]->setChecked(true);
     w->m_rowColor[1]->m_color = QColor(1, 2, 3);
     w->m_rowThickness[1]->setText("7");
-    // These models have no refractors, so no profile: no line, no legend.
     quietly(*w, 200, 200);
-    EXPECT_TRUE(bases<PR_VerticalProfile_Location>(w->m_profilePlot).empty());
-    EXPECT_TRUE(legendNames(*w).empty());
+    auto curves = bases<PR_VerticalProfile_Location>(w->m_profilePlot);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0]->m_lineWidth, 7);
+    EXPECT_EQ(curves[0]->m_lineColor, QColor(1, 2, 3));
+    EXPECT_FALSE(curves[0]->m_elevationMode);
+    ASSERT_TRUE(curves[0]->m_location);
+    EXPECT_NEAR(curves[0]->m_location->array_get("Velocity")->get(0), 2500.0, 1.0);
+    EXPECT_NEAR(curves[0]->m_location->array_get("Velocity")->get(2), 5000.0, 1.0);
+    EXPECT_EQ(legendNames(*w), std::vector<QString>{"DelayTime: b"});
 
     // Model "a" closed: "b" moves up with its colour and width, the check
     // stays with row 1.
@@ -201,6 +228,7 @@ TEST(VerticalProfileV2, OpenModelsGetRowsThatAreReusedByPosition)
     EXPECT_EQ(w->m_rowThickness[0]->text(), "7");
     EXPECT_FALSE(w->m_rowVisible[0]->isChecked());
     EXPECT_TRUE(w->m_rowVisible[1]->isChecked());
+    EXPECT_TRUE(bases<PR_VerticalProfile_Location>(w->m_profilePlot).empty()) << "row 0 is not checked";
 }
 
 TEST(VerticalProfileV2, LasFilesPreselectTheSonicAndDrawItsVelocity)
