@@ -18,8 +18,11 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/VNS/tomovns.h"
+#include "qt/Shared/linesegmentwidget.h"
 #include "qt/Stack/profilecomparisonwidget.h"
 #include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_locations.h"
+#include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Stack/verticalprofilewidget_v2.h"
 
@@ -270,7 +273,16 @@ struct V2Fixture {
         window = std::make_unique<VerticalProfileWidget_V2>(merge);
         window->resize(1400, 900);
         window->m_chkTrend->setChecked(true);
+        window->m_locationsWidget->m_chkDisplay->setChecked(true);
         for (QCheckBox* row : window->m_rowVisible) row->setChecked(true);
+        window->profile(500, 450);
+        int models = 0, lines = 0;
+        for (const auto& r : window->m_profilePlot->m_plot->m_image->m_baseList) {
+            models += dynamic_cast<PR_VerticalProfile_Location*>(r->m_renderable.get()) != nullptr;
+            lines += dynamic_cast<PR_Points*>(r->m_renderable.get()) != nullptr;
+        }
+        std::cerr << "vertical profile at (500, 450): " << models << " model profiles, " << lines
+                  << " trend and imported lines" << std::endl;
     }
 };
 
