@@ -22,6 +22,7 @@
 #include "qt/SWI/swi_mdi_pickedtimewidget.h"
 #include "qt/SWI/swi_mdi_rawgatherwidget.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
 #include "tests/qt/SWI/swi_fixture.h"
 #include "tests/tools/testsupport.h"
 
@@ -437,4 +438,108 @@ TEST(SwiMainWindow, LaunchRowRefusesBadNames)
         EXPECT_EQ(t.widget, nullptr) << model;
         EXPECT_EQ(reports.messages().size(), 1u);
     }
+}
+
+// Options are read with their fallbacks and ranges, and the corrected text
+// is written back; the azimuth window keeps the traces within the fan.
+TEST(SwiMainWindow, OptionFieldsAreReadClamped)
+{
+    auto w = open("S1");
+    const auto quiet = [](auto&& f) {
+        testing::internal::CaptureStdout();
+        f();
+        testing::internal::GetCapturedStdout();
+    };
+    quiet([&] { w->select_location(SwiFixture::x_of(5), SwiFixture::y_of(5), false); });
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {{w->m_le_min_offset, "abc", "0"},   {w->m_le_max_offset, "5", "10"},
+                          {w->m_le_azimuth, "200", "180"},    {w->m_le_fan, "0", "1"},
+                          {w->m_le_min_frequency, "x", "1"},  {w->m_le_diagonal_weight, "0", "0.0001"},
+                          {w->m_le_min_wavelength, "", "222"}};
+    for (const Case& c : cases) c.edit->setText(c.typed);
+    w->m_cb_azimuth->setChecked(true);
+    quiet([&] { w->process_active_gather(); });
+    for (const Case& c : cases) EXPECT_EQ(c.edit->text().toStdString(), c.written) << c.typed;
+    EXPECT_EQ(SWI_Settings::instance().display_offset_max, 10.0);
+    EXPECT_EQ(w->m_gather->traceCount(), 0) << "a fan of 1 degree around west";
+    w->m_cb_azimuth->setChecked(false);
+    quiet([&] { w->process_active_gather(); });
+    EXPECT_EQ(w->m_gather->traceCount(), 1) << "offset 10 only";
+    w->m_cb_azimuth->setChecked(true);
+
+    // Traces run east (azimuth 0): a fan around north keeps none of them, and
+    // fewer than 3 traces compute nothing.
+    w->m_le_max_offset->setText("800");
+    w->m_le_azimuth->setText("90");
+    w->m_le_fan->setText("30");
+    quiet([&] { w->process_active_gather(); });
+    EXPECT_EQ(w->m_gather->traceCount(), 0);
+    EXPECT_FALSE(w->m_computer->computed);
+    w->m_le_azimuth->setText("10");
+    quiet([&] { w->process_active_gather(); });
+    EXPECT_EQ(w->m_gather->traceCount(), 23);
+}
+
+// "Dynamic range compression" leaves the fourth root of every cell with its
+// sign.
+TEST(SwiMainWindow, DynamicRangeCompression)
+{
+    auto w = open("S1");
+    testing::internal::CaptureStdout();
+    w->select_location(SwiFixture::x_of(5), SwiFixture::y_of(5), false);
+    const auto fv = w->m_computer->image_fv->clone();
+    const auto fk = w->m_computer->image_fk->clone();
+    w->m_cb_compression->setChecked(true);
+    w->compute_dispersion_curve();
+    testing::internal::GetCapturedStdout();
+    const auto compressed = [](float v) {
+        return static_cast<float>(std::copysign(std::sqrt(std::sqrt(std::fabs(double(v)))), double(v)));
+    };
+    for (const auto& [before, after] : {std::make_pair(fv, w->m_computer->image_fv),
+                                        std::make_pair(fk, w->m_computer->image_fk)}) {
+        int checked = 0;
+        for (int j = 0; j < before->length1; j += 7)
+            for (int i = 0; i < before->length2; i += 13, ++checked)
+                ASSERT_NEAR(after->m_data[j][i], compressed(before->m_data[j][i]),
+                            1e-4 * (1.0 + std::fabs(after->m_data[j][i])));
+        EXPECT_GT(checked, 100);
+    }
+}
+
+// The display options reach both dispersion planes before they reload; an
+// empty inversions folder gives an empty solution name.
+TEST(SwiMainWindow, DisplayOptionsReachThePlanes)
+{
+    auto w = open("S1");
+    EXPECT_EQ(w->m_solutions->count(), 0);
+    w->m_cb_overlay_interpolated->setChecked(true);
+    w->m_cb_2d_filter->setChecked(true);
+    w->m_le_masw_min_frequency->setText("30");
+    w->m_le_masw_max_frequency->setText("abc");
+    w->m_le_interp_amplitude->setText("99");
+    w->m_layer_builder->m_combo_max_mode->setCurrentIndex(2);  // modified() reloads once
+    const int fvBefore = w->m_dc_fv->m_reload_count;
+    w->handleOptionDC();
+    EXPECT_EQ(w->m_dc_fv->m_reload_count, fvBefore + 1);
+    EXPECT_TRUE(w->m_dc_fv->m_overlay_interpolated_picks);
+    EXPECT_EQ(w->m_dc_fv->m_masw_min_frequency, 20.0);
+    EXPECT_EQ(w->m_dc_fv->m_masw_max_frequency, 5.0) << "the maximum's fallback";
+    EXPECT_EQ(w->m_dc_fk->m_masw_max_frequency, 5.0);
+    EXPECT_EQ(w->m_dc_fk->m_interp_amplitude_percent, 95.0);
+    EXPECT_EQ(w->m_dc_fk->m_layer_builder_mode_count, 2);
+    EXPECT_TRUE(w->m_dc_fk->m_apply_2d_filter);
+    EXPECT_EQ(w->m_dc_fk->m_cutoff_x, 0.2);
+    EXPECT_EQ(w->m_dc_fk->m_masw_solution_name, "");
+    EXPECT_FALSE(w->m_dc_fv->m_overlay_masw_solution);
+
+    // A stored inversion appears after "Reload" and its name reaches the planes.
+    VelmoraFileSystem::instance().text_save(w->m_model->path_inversions() + "/first", {"x"});
+    w->reload_solutions();
+    ASSERT_EQ(w->m_solutions->count(), 1);
+    w->handleOptionDC();
+    EXPECT_EQ(w->m_dc_fk->m_masw_solution_name, "first");
 }
