@@ -33,7 +33,7 @@ std::shared_ptr<Program_Merge> SwiFixture::merge()
     return Program_Merge::open_shared("M1", root());
 }
 
-std::string SwiFixture::write_model(const std::string& name, const std::string& units)
+std::string SwiFixture::write_model(const std::string& name, const std::string& units, int traces)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string folder = merge()->path_swi(name);
@@ -50,12 +50,12 @@ std::string SwiFixture::write_model(const std::string& name, const std::string& 
     lookup->putInt32(kLocations);
     for (int id = 1; id <= kLocations; ++id) {
         const double x = x_of(id), y = y_of(id);
-        const double step = (max_offset(id) - 10.0) / (kTraces - 1);
+        const double step = (max_offset(id) - 10.0) / (traces - 1);
         auto g = std::make_shared<SWI_Shot_Gather>(id, 0, id, true);
-        for (int t = 0; t < kTraces; ++t) {
+        for (int t = 0; t < traces; ++t) {
             // Interior offsets are moved by up to 9 m, as field offsets are: a
             // regular spacing would alias the 15 Hz wave above 11 Hz.
-            const double jitter = t == 0 || t == kTraces - 1 ? 0.0 : 9.0 * std::sin(2.1 * t);
+            const double jitter = t == 0 || t == traces - 1 ? 0.0 : 9.0 * std::sin(2.1 * t);
             const double offset = 10.0 + step * t + jitter;
             auto s = std::make_shared<Array_Float_1D>(kSamples);
             const double delay = 0.1 + offset / kVelocity;
@@ -69,7 +69,7 @@ std::string SwiFixture::write_model(const std::string& name, const std::string& 
         SWI_Shot_Gather_Info info(id);
         info.key_x = id;
         info.key_y = 0;
-        info.fold = kTraces;
+        info.fold = traces;
         info.min_offset = 10.0;
         info.max_offset = max_offset(id);
         info.x = x;

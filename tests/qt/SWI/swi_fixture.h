@@ -29,9 +29,11 @@ struct SwiFixture {
     // The merge "M1" of the test data root, created when missing.
     static std::shared_ptr<Program_Merge> merge();
     // Writes (again) the model folder of `name` in "M1" with the units text
-    // ("Meters" or "Feet"; an empty text writes no "Units"); returns its path,
+    // ("Meters" or "Feet"; an empty text writes no "Units") and `traces`
+    // traces per location over the same offset range; returns its path,
     // empty when a file could not be written.
-    static std::string write_model(const std::string& name, const std::string& units = "Meters");
+    static std::string write_model(const std::string& name, const std::string& units = "Meters",
+                                   int traces = kTraces);
     // Location of an id.
     static double x_of(int id) { return ((id - 1) % 3) * kSpacing; }
     static double y_of(int id) { return ((id - 1) / 3) * kSpacing; }
