@@ -13,6 +13,7 @@
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/ProgramLogic/launchcodetable.h"
+#include "qt/ProgramLogic/programentry.h"
 #include "qt/SWI/swi_elastic2dwidget.h"
 #include "qt/SWI/swi_inversiontestwidget.h"
 #include "qt/SWI/swi_mdi_anisotropywidget.h"
@@ -33,6 +34,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -338,6 +340,13 @@ TEST(SwiMainWindow, ClickPreparesAndComputesTheLocation)
     }
     EXPECT_GT(rows, 15);
 
+    w->m_model->picklist_ensure(4);
+    w->m_model->MapShotPicks[4]->add_pick(0, 10.0, 400.0);
+    w->update_location_counts();
+    w->m_cb_spider->setChecked(true);
+    w->reload_map_plot();
+    screenshot(*w, "swi_mainwindow_selected", QSize(1600, 1200));
+
     // Mode 2 attaches no click handler; S prepares the active location again.
     w->m_map_mode->setCurrentIndex(2);
     EXPECT_FALSE(w->m_le_gather_radius->isEnabled());
@@ -542,4 +551,35 @@ TEST(SwiMainWindow, DisplayOptionsReachThePlanes)
     ASSERT_EQ(w->m_solutions->count(), 1);
     w->handleOptionDC();
     EXPECT_EQ(w->m_dc_fk->m_masw_solution_name, "first");
+}
+
+// The real program: `velmora LCSWIMainWindow` shows the window in its tool
+// frame, titled with the build date, and exits 1 without a window for a
+// refused name.
+TEST(SwiMainWindow, ProgramStartsTheWindow)
+{
+    SwiFixture::write_model("S1");
+    const auto run = [](const std::string& model, bool check, std::string& out) {
+        auto r = SwiFixture::record(model);
+        VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::instance().velmoraPath() + "/execution.data", r);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VELMORA_IPC_ADDRESS", "127.255.255.255");
+        if (check) env.insert("VELMORA_TOOL_CHECK", "1");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(VELMORA_EXECUTABLE), {"LCSWIMainWindow"});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        out = p.readAll().toStdString();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    std::string out;
+    EXPECT_EQ(run("S1", true, out), 0) << out;
+    const std::string title = "Tool window: Velmora - Surface Waveform Inversion" +
+                              ProgramEntry::titleSuffix().toStdString() + " | SWI_MainWIndow";
+    EXPECT_NE(out.find(title), std::string::npos) << out;
+    EXPECT_EQ(run("a/b", false, out), 1) << out;
+    EXPECT_NE(out.find("No surface-wave window: the merge or model name was refused"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Tool window:"), std::string::npos);
 }
