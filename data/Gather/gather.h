@@ -561,7 +561,12 @@ public:
     // The gather of the blob at the buffer's cursor; the cursor ends behind
     // the last record read. A wrong magic or version, negative counts or a blob
     // longer than the bytes left give a gather without traces and one line.
-    static std::shared_ptr<Gather> prestack_gather_extract(const std::shared_ptr<Buffer>& buffer);
+    // With `spares`, a gather of an earlier extract that nothing else holds
+    // any more, its trace objects and arrays are used again (as
+    // `newBlankTrace` does) and `spares` is left without traces; the gather
+    // returned is the same as without.
+    static std::shared_ptr<Gather> prestack_gather_extract(const std::shared_ptr<Buffer>& buffer,
+                                                           Gather* spares = nullptr);
     // Both rewind the buffer: the byte length of one trace record, and the
     // position of record 0 (20); 0 for a null buffer or a bad header.
     static int64_t prestack_gather_size(const std::shared_ptr<Buffer>& buffer);

@@ -150,9 +150,20 @@ int64_t Gather::prestack_gather_write(const std::shared_ptr<Gather>& gather, con
     return static_cast<int64_t>(buffer->position() - start);
 }
 
-std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Buffer>& buffer)
+std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Buffer>& buffer, Gather* spares)
 {
     auto g = std::make_shared<Gather>();
+    if (spares) {
+        std::lock_guard<std::recursive_mutex> lock(spares->m_mutex);
+        spares->recycleTraces();
+        g->m_traceList = std::move(spares->m_traceList);
+        spares->m_traceList.clear();
+    }
+    // Spares that the blob does not use go, whatever it holds.
+    struct DropSpares {
+        Gather& gather;
+        ~DropSpares() { gather.dropSpares(); }
+    } dropSpares{*g};
     if (!buffer) return g;
     const uint64_t start = buffer->position();
     const int32_t magic = buffer->getInt32();
@@ -188,8 +199,11 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Bu
 
     std::vector<int16_t> codes(static_cast<size_t>(S));
     const bool newScale = version >= 2000;
+    // A kept sample array is not cleared when every one of its cells is
+    // decoded below.
+    const bool overwritten = static_cast<uint64_t>(S) >= Array_Float_1D::kMinLength;
     for (int32_t i = 0; i < n; ++i) {
-        const std::shared_ptr<Trace> t = g->newTrace();
+        const std::shared_ptr<Trace> t = g->newBlankTrace(overwritten);
         const float t0 = buffer->getFloat();
         const float A = buffer->getFloat();
         const float B = buffer->getFloat();
@@ -227,6 +241,7 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Bu
         stored.minmax_stale = true;
         t->prepareSamples();
     }
+    g->dropSpares();
     copyIdHeader(*g, "Shot", "ShotID");
     copyIdHeader(*g, "Station", "StationID");
     return g;
