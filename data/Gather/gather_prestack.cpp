@@ -7,6 +7,7 @@
 #include <cmath>
 #include <algorithm>
 #include <iostream>
+#include <limits>
 #include <vector>
 
 namespace Tarnwick {
@@ -32,6 +33,45 @@ void copyIdHeader(Gather& g, const std::string& table, const std::string& idName
     }
     for (auto& t : g.m_traceList)
         if (t) t->setHeaderInt64(to, t->getHeaderInt64(from));
+}
+
+// A sample as the range counts it: non-finite ones as 0.
+inline float finiteOrZero(float x) { return std::fabs(x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
+
+// The largest and smallest of the n > 0 samples (finiteOrZero), each the
+// first sample of its value in order, as a loop of std::max and std::min
+// from the first sample gives them. Lanes of a fixed count, which the
+// compiler vectorises; values that compare equal differ only when they are
+// zeros of both signs, so a zero extreme takes the sign of the first zero.
+void rangeOf(const float* v, int64_t n, float& largest, float& smallest)
+{
+    constexpr int kLanes = 16;
+    float hi[kLanes], lo[kLanes];
+    const float first = finiteOrZero(v[0]);
+    for (int j = 0; j < kLanes; ++j) hi[j] = lo[j] = first;
+    int64_t k = 0;
+    for (; k + kLanes <= n; k += kLanes)
+        for (int j = 0; j < kLanes; ++j) {
+            const float s = finiteOrZero(v[k + j]);
+            hi[j] = hi[j] < s ? s : hi[j];
+            lo[j] = s < lo[j] ? s : lo[j];
+        }
+    float a = hi[0], b = lo[0];
+    for (int j = 1; j < kLanes; ++j) {
+        a = std::max(a, hi[j]);
+        b = std::min(b, lo[j]);
+    }
+    for (; k < n; ++k) {
+        const float s = finiteOrZero(v[k]);
+        a = std::max(a, s);
+        b = std::min(b, s);
+    }
+    const auto firstZero = [&] {
+        for (int64_t i = 0;; ++i)
+            if (finiteOrZero(v[i]) == 0.0f) return finiteOrZero(v[i]);
+    };
+    largest = a == 0.0f ? firstZero() : a;
+    smallest = b == 0.0f ? firstZero() : b;
 }
 
 }  // namespace
@@ -87,17 +127,7 @@ int64_t Gather::prestack_gather_write(const std::shared_ptr<Gather>& gather, con
         const float* v = x->m_data;
         // Range of the finite samples; non-finite ones count as 0.
         float A = 0.0f, B = 0.0f;
-        bool any = false;
-        for (int64_t k = 0; k < have; ++k) {
-            const float s = std::isfinite(v[k]) ? v[k] : 0.0f;
-            if (!any) {
-                A = B = s;
-                any = true;
-            } else {
-                A = std::max(A, s);
-                B = std::min(B, s);
-            }
-        }
+        if (have > 0) rangeOf(v, have, A, B);
         if (have < S) {  // missing samples are coded 0, which must decode inside [B, A]
             A = std::max(A, 0.0f);
             B = std::min(B, 0.0f);

@@ -284,3 +284,60 @@ TEST(PrestackBlob, SparesFromAnEarlierGatherGiveTheSameGather)
         EXPECT_EQ(held->m_polarity, -1) << c.what;
     }
 }
+
+// The stored range of a trace (A, B) is, bit for bit, what a loop of
+// std::max and std::min from its first sample gives, zeros of either sign
+// and non-finite samples included, whatever the trace's length.
+TEST(PrestackBlob, RangeIsTheFirstSampleOfEachExtremeBitForBit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::vector<float>> cases = {
+        {-1.0f, -0.0f, 0.0f},
+        {0.0f, -0.0f},
+        {-0.0f, 0.0f},
+        {1.0f, 0.0f, -0.0f, 2.0f},
+        {3.0f, nan, -0.0f, 0.0f, inf},
+        {-inf, -2.0f, nan},
+    };
+    // Longer traces whose extreme is 0: the first zero, of one sign, and a
+    // later one of the other sign at an earlier place in a later block of 16.
+    for (int n : {17, 33, 48, 1000}) {
+        for (int p : {0, 5, 15, 16}) {
+            for (float sign : {1.0f, -1.0f}) {
+                for (float rest : {-1.0f, 1.0f}) {
+                    std::vector<float> x(static_cast<size_t>(n), rest);
+                    const int q = (p / 16 + 1) * 16 + (p % 16 ? p % 16 - 1 : 0);
+                    if (q >= n) continue;
+                    x[static_cast<size_t>(p)] = sign * 0.0f;
+                    x[static_cast<size_t>(q)] = -sign * 0.0f;
+                    cases.push_back(x);
+                    x[static_cast<size_t>(n - 1)] = 7.5f * rest;  // an extreme that is not 0
+                    cases.push_back(x);
+                }
+            }
+        }
+    }
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const auto& x = cases[c];
+        float A = 0.0f, B = 0.0f;
+        for (size_t k = 0; k < x.size(); ++k) {
+            const float s = std::isfinite(x[k]) ? x[k] : 0.0f;
+            A = k == 0 ? s : std::max(A, s);
+            B = k == 0 ? s : std::min(B, s);
+        }
+        if (static_cast<double>(A) - static_cast<double>(B) < 0.000001) {
+            B = static_cast<float>(static_cast<double>(B) - 0.0000001);
+            A = static_cast<float>(static_cast<double>(A) + 0.0000001);
+        }
+        auto g = gatherOfSamples({x});
+        setHeaderValues(*g, "Trace", "ShotID", {1}, 3);
+        setHeaderValues(*g, "Trace", "StationID", {2}, 3);
+        auto buf = std::make_shared<Buffer>(16);
+        ASSERT_GT(Gather::prestack_gather_write(g, buf, "Shot"), 0) << c;
+        float stored[2];
+        std::memcpy(stored, buf->data() + 20 + 4, sizeof stored);
+        EXPECT_EQ(0, std::memcmp(&stored[0], &A, 4)) << "case " << c << ": A " << stored[0] << " not " << A;
+        EXPECT_EQ(0, std::memcmp(&stored[1], &B, 4)) << "case " << c << ": B " << stored[1] << " not " << B;
+    }
+}
