@@ -315,6 +315,10 @@ public:
     // For readers that fill the same gather again and again.
     void recycleTraces();
     void dropSpares();
+    // The trace objects of another gather, which nothing else may hold, go
+    // behind this one's as spares for newBlankTrace; the other gather is
+    // left without traces. For a reader that fills a new gather each time.
+    void adoptSpares(Gather& other);
     // The next trace slot in the state of a trace newTrace would make: a
     // spare that nothing outside the gather holds is brought back to that
     // state in place (its sample and header arrays kept where they have the

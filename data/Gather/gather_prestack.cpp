@@ -183,12 +183,7 @@ int64_t Gather::prestack_gather_write(const std::shared_ptr<Gather>& gather, con
 std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Buffer>& buffer, Gather* spares)
 {
     auto g = std::make_shared<Gather>();
-    if (spares) {
-        std::lock_guard<std::recursive_mutex> lock(spares->m_mutex);
-        spares->recycleTraces();
-        g->m_traceList = std::move(spares->m_traceList);
-        spares->m_traceList.clear();
-    }
+    if (spares) g->adoptSpares(*spares);
     // Spares that the blob does not use go, whatever it holds.
     struct DropSpares {
         Gather& gather;
