@@ -166,6 +166,47 @@ void BM_MemcpyRecordBytes(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(recordBytes()));
 }
 
+// ---- views: 10^5 rows x 50 columns, "ShotID" first ---------------------------
+
+constexpr int64_t kViewRows = 100000;  // 10^5
+constexpr int32_t kViewColumns = 50;
+
+std::shared_ptr<Table>& viewSource()
+{
+    static std::shared_ptr<Table> t = [] {
+        auto table = std::make_shared<Table>("Shot", kViewRows);
+        const int32_t id = table->column_add("ShotID", ColumnType::Int32);
+        for (int32_t c = 1; c < kViewColumns; ++c) table->column_add("C" + std::to_string(c), ColumnType::Double);
+        for (int64_t r = 0; r < kViewRows; ++r) table->putInt32(uint64_t(r), id, static_cast<int32_t>(1000 + r));
+        table->prepMapID();
+        return table;
+    }();
+    return t;
+}
+
+// The view with its own ID column and ID map, every other column shared.
+void BM_ShallowCopy(benchmark::State& state)
+{
+    auto t = viewSource();
+    for (auto _ : state) {
+        std::shared_ptr<Table> view = t->shallow_copy();
+        benchmark::DoNotOptimize(view.get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kViewRows);
+}
+
+// The least a view must do: copy the 10^5 int32 IDs.
+void BM_MemcpyIdColumn(benchmark::State& state)
+{
+    std::vector<int32_t> from(size_t(kViewRows), 7);
+    std::vector<int32_t> to(size_t(kViewRows), 1);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(int32_t));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kViewRows);
+}
+
 BENCHMARK(BM_TablePutDouble)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorPutDouble)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableGetDouble)->Unit(benchmark::kMillisecond);
@@ -173,6 +214,8 @@ BENCHMARK(BM_VectorGetDouble)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableSerialize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyRecordBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShallowCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyIdColumn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -183,6 +226,7 @@ int main(int argc, char** argv)
         {"getDouble over 10^7 rows vs std::vector", "BM_TableGetDouble", "BM_VectorGetDouble"},
         {"serialise 10^6 x 20 table vs memcpy", "BM_TableSerialize", "BM_MemcpyRecordBytes"},
         {"rebuild 10^6 x 20 table vs memcpy", "BM_TableRebuild", "BM_MemcpyRecordBytes"},
+        {"shallow_copy of 10^5 x 50 vs memcpy of 10^5 int32", "BM_ShallowCopy", "BM_MemcpyIdColumn"},
     };
     const auto printRecordBytes = [](const RatioReporter&) {
         std::printf("record bytes: %llu\n", static_cast<unsigned long long>(recordBytes()));

@@ -343,6 +343,40 @@ double MoveoutTrendData::trend_at(double x, double y, double offset, double azim
     return sum / weights;
 }
 
+std::vector<double> MoveoutTrendData::trend_at_points(const std::vector<double>& x, const std::vector<double>& y,
+                                                      double offset, double azimuth)
+{
+    const size_t n = std::min(x.size(), y.size());
+    if (location_count() == 0) return std::vector<double>(n, -9999.0);
+    if (m_radius < 10.0) m_radius = 10.0;
+    const double s = m_radius * m_radius * 0.03 / 0.97;
+    // The locations with picks, in list order, as trend_at sums them.
+    std::vector<double> lx, ly, lt;
+    for (const auto& location : m_list) {
+        if (!location || location->m_picks.empty()) continue;
+        lx.push_back(location->m_x);
+        ly.push_back(location->m_y);
+        lt.push_back(location->trend_time(offset, azimuth));
+    }
+    const size_t m = lx.size();
+    std::vector<double> times(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double xi = x[i];
+        const double yi = y[i];
+        double sum = 0.0;
+        double weights = 1e-30;
+        for (size_t j = 0; j < m; ++j) {
+            const double dy = yi - ly[j];
+            const double dx = xi - lx[j];
+            const double w = s / (dy * dy + dx * dx + s);
+            sum += w * lt[j];
+            weights += w;
+        }
+        times[i] = sum / weights;
+    }
+    return times;
+}
+
 double MoveoutTrendData::velocity_at(double x, double y, double offset, double azimuth)
 {
     if (location_count() == 0) return 5000.0;

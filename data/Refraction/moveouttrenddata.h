@@ -155,6 +155,10 @@ public:
     // s = R^2 * 0.03 / 0.97 for the radius R (raised to 10, and stored, when
     // below 10); -9999 when no location holds a pick.
     double trend_at(double x, double y, double offset, double azimuth);
+    // `trend_at` at every point (x[i], y[i]) of the shorter list's length,
+    // the same values, each location's trend time taken once for all points.
+    std::vector<double> trend_at_points(const std::vector<double>& x, const std::vector<double>& y, double offset,
+                                        double azimuth);
     // The apparent velocity at the offset from the trend times 5 % of the
     // offset before and after it; 5000 without picks or when the time does
     // not increase there.

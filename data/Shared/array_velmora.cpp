@@ -742,15 +742,45 @@ void Array_Float_1D::update_min_max()
 {
     minmax_stale = false;
     if (!length) return;
-    float lo = m_data[0];
-    float hi = m_data[0];
-    for (uint64_t i = 0; i < length; ++i) {
-        const float c = m_data[i];
-        if (lo > c) lo = c;
-        if (c > hi) hi = c;
+    // Eight running extremes side by side, each started at the first cell as
+    // the single pass is: a value that is not a number never replaces one,
+    // and a first cell that is not a number stays the answer. Only the sign
+    // of a zero extreme can depend on the order of the cells, so a zero
+    // answer is found again by the single pass.
+    constexpr uint64_t kLanes = 8;
+    float lo[kLanes];
+    float hi[kLanes];
+    for (uint64_t k = 0; k < kLanes; ++k) lo[k] = hi[k] = m_data[0];
+    uint64_t i = 0;
+    for (; i + kLanes <= length; i += kLanes) {
+#pragma GCC unroll 8
+        for (uint64_t k = 0; k < kLanes; ++k) {
+            const float c = m_data[i + k];
+            lo[k] = c < lo[k] ? c : lo[k];
+            hi[k] = c > hi[k] ? c : hi[k];
+        }
     }
-    min_value = lo;
-    max_value = hi;
+    float l = lo[0];
+    float h = hi[0];
+    for (uint64_t k = 1; k < kLanes; ++k) {
+        l = lo[k] < l ? lo[k] : l;
+        h = hi[k] > h ? hi[k] : h;
+    }
+    for (; i < length; ++i) {
+        const float c = m_data[i];
+        l = c < l ? c : l;
+        h = c > h ? c : h;
+    }
+    if (l == 0.0f || h == 0.0f) {
+        l = h = m_data[0];
+        for (uint64_t j = 0; j < length; ++j) {
+            const float c = m_data[j];
+            if (l > c) l = c;
+            if (c > h) h = c;
+        }
+    }
+    min_value = l;
+    max_value = h;
 }
 
 float Array_Float_1D::mean() const

@@ -845,7 +845,8 @@ void Table::fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID)
         if (minID) *minID = std::min(*minID, id);
         if (maxID) *maxID = std::max(*maxID, id);
     }
-    std::sort(pairs.begin(), pairs.end());
+    // Tables are mostly kept in ID order already.
+    if (!std::is_sorted(pairs.begin(), pairs.end())) std::sort(pairs.begin(), pairs.end());
     m_mapID.clear();
     for (size_t i = 0; i < pairs.size(); ++i)
         if (i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first)

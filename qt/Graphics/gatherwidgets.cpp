@@ -1,16 +1,28 @@
 #include "qt/Graphics/gatherwidgets.h"
 
 #include "data/Gather/gather.h"
+#include "data/Gather/gather_iterator.h"
+#include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/ipc_receiver.h"
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
 #include "qt/Graphics/courierheighttable.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_wiggles.h"
+#include "qt/Shared/colorlabel.h"
 #include "qt/Shared/colorpicker.h"
+#include "qt/Shared/combostringlist.h"
 #include "qt/Shared/headerselector.h"
+#include "qt/Shared/modelselectors.h"
+#include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,12 +30,17 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -374,6 +391,358 @@ void GatherBackgroundWidget::loadOptionsFromStore(const std::shared_ptr<DataStor
 void GatherBackgroundWidget::saveOptionsToStore(const std::shared_ptr<DataStore>& store)
 {
     if (store) Tools_Qt::saveColorPicker(m_colorPicker, store->tree_get("m_colorPicker"));
+}
+
+// ============================================================================
+// GatherGroupingWidget
+// ============================================================================
+
+namespace {
+
+const QString kNextGroup = QStringLiteral("Move to next group");
+const QString kPriorGroup = QStringLiteral("Move to prior group");
+const QString kNextGather = QStringLiteral("Move to next gather");
+const QString kPriorGather = QStringLiteral("Move to prior gather");
+
+// A group value as the int32 selector of Gather::headerMinMaxWhere; values
+// beyond int32 are held at its limits (no trace reads them there).
+int32_t selectorValue(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// An offset as the list shows it: plus 0.5, truncated.
+long long shownOffset(double v) { return static_cast<long long>(v + 0.5); }
+
+}  // namespace
+
+GatherGroupingWidget::GatherGroupingWidget(bool autoHeader)
+    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_autoHeader(autoHeader)
+{
+    m_block = true;
+    GridLayoutWidget* grid = addGridLayoutWidget(0, 3, 3);
+    m_methodCombo = grid->addLabeledComboBox(QStringLiteral("Grouping method"), 0);
+    m_methodCombo->addItem(QStringLiteral("Grouping off"));
+    m_methodCombo->addItem(QStringLiteral("Use header value"));
+    m_methodCombo->addItem(QStringLiteral("Use trace count"));
+    m_methodCombo->setCurrentIndex(HeaderValue);
+    m_headerSelector =
+        new HeaderSelectorWidget_Grid(*grid, 1, QStringLiteral("Table"), QStringLiteral("Column"), false);
+    m_headerSelector->setParent(this);
+    m_headerSelector->setTable(QStringLiteral("Station"));
+    m_headerSelector->setColumn(QStringLiteral("LineNumber"));
+    connect(m_headerSelector, SIGNAL(changed()), this, SLOT(prepGrouping()));
+    m_countEdit = grid->addLabeledLineEdit(QStringLiteral("Count (used if \"trace count\")"), QStringLiteral("200"),
+                                           3, this, SLOT(prepGrouping()));
+    m_groupsEdit = grid->addLabeledLineEdit(QStringLiteral("Groups per gather (used if \"header value\")"),
+                                            QStringLiteral("1"), 4, this, SLOT(prepGrouping()));
+    m_list = new QListWidget;
+    addWidget(m_list, 10);
+    connect(m_list, SIGNAL(currentRowChanged(int)), this, SLOT(handleList(int)));
+    connect(m_methodCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(handleMethod(int)));
+    applyMethodStates(m_methodCombo->currentIndex());
+    Tools_Qt::adjustFontSize(this, -1, true);
+    m_block = false;
+}
+
+GatherGroupingWidget::~GatherGroupingWidget() = default;
+
+int GatherGroupingWidget::method() const { return m_methodCombo->currentIndex(); }
+
+QString GatherGroupingWidget::tableName() const { return m_headerSelector->tableName(); }
+
+QString GatherGroupingWidget::columnName() const { return m_headerSelector->columnName(); }
+
+void GatherGroupingWidget::applyMethodStates(int method)
+{
+    m_headerSelector->setInUse(method != GroupingOff);
+    m_countEdit->setEnabled(method == TraceCount);
+}
+
+void GatherGroupingWidget::handleMethod(int index)
+{
+    if (m_block) return;
+    applyMethodStates(index);
+    prepGrouping();
+}
+
+void GatherGroupingWidget::handleList(int)
+{
+    if (!m_blockList) Q_EMIT changed();
+}
+
+void GatherGroupingWidget::setTraceTable(std::shared_ptr<Gather> gather)
+{
+    m_gather = std::move(gather);
+    if (m_gather) m_headerSelector->setHeaderMap(m_gather->m_dictionary);
+    prepGrouping();
+}
+
+void GatherGroupingWidget::prepGrouping()
+{
+    m_block = true;
+    m_blockList = true;
+    m_list->clear();
+    m_values.clear();
+    m_groups = 0;
+    auto release = [this] {
+        m_block = false;
+        m_blockList = false;
+    };
+    if (!m_gather || m_gather->traceCount() == 0) {
+        // Released here too, so that the controls answer once a gather with
+        // traces arrives.
+        release();
+        Q_EMIT changed();
+        return;
+    }
+    if (m_methodCombo->currentIndex() == GroupingOff) {
+        release();
+        Q_EMIT changed();
+        return;
+    }
+    if (m_firstGrouping && m_autoHeader) {
+        m_methodCombo->setCurrentIndex(HeaderValue);
+        applyMethodStates(HeaderValue);
+        auto prefer = [this](const char* table) {
+            m_headerSelector->setTable(QString::fromLatin1(table));
+            m_headerSelector->setColumn(QString::fromLatin1(Hdr::LineNumber));
+        };
+        if (Tools_Gather::confirmPointSame(m_gather, Hdr::Station, false)) prefer(Hdr::Shot);
+        if (Tools_Gather::confirmPointSame(m_gather, Hdr::Shot, false)) prefer(Hdr::Station);
+    }
+    m_firstGrouping = false;
+    m_groupTable = m_headerSelector->tableName().toStdString();
+    m_groupColumn = m_headerSelector->columnName().toStdString();
+    if (m_methodCombo->currentIndex() == TraceCount)
+        groupByCount();
+    else
+        groupByHeader();
+    if (m_list->count() > 0) m_list->setCurrentRow(0);
+    if (m_selectNearestGroup) selectNearestGroup();
+    release();
+    Q_EMIT changed();
+}
+
+void GatherGroupingWidget::groupByCount()
+{
+    // A header the gather lacks (the combos are editable) leaves the order
+    // as it is.
+    if (m_gather->m_dictionary && m_gather->m_dictionary->exists(m_groupTable, m_groupColumn))
+        m_gather->sortHeader_Int64(m_groupTable, m_groupColumn, true);
+    m_count = Tools_Qt::readIntClamped(m_countEdit, 100, 10, 20000);
+    const int32_t n = m_gather->traceCount();
+    m_groups = n / m_count + (n % m_count != 0 ? 1 : 0);
+    QStringList items;
+    items.reserve(m_groups);
+    for (int32_t i = 0; i < m_groups; ++i) {
+        const int64_t a = static_cast<int64_t>(i) * m_count + 1;
+        const int64_t b = std::min<int64_t>(static_cast<int64_t>(i + 1) * m_count, n);
+        items << QStringLiteral("%1 - %2").arg(a).arg(b);
+    }
+    m_list->addItems(items);
+}
+
+void GatherGroupingWidget::groupByHeader()
+{
+    m_values = Tools_Gather::header_distinct_values(m_gather, m_groupTable, m_groupColumn);
+    QStringList items;
+    items.reserve(static_cast<int>(m_values.size()));
+    for (const int64_t v : m_values) {
+        QString item = QString::number(static_cast<qlonglong>(v));
+        if (m_showOffsetRange) {
+            double lo = 0.0;
+            double hi = 0.0;
+            m_gather->headerMinMaxWhere(m_groupTable, m_groupColumn, selectorValue(v), Hdr::Trace, Hdr::Offset, lo,
+                                        hi);
+            item += QStringLiteral("   Offset range: %1 - %2").arg(shownOffset(lo)).arg(shownOffset(hi));
+        }
+        items << item;
+    }
+    m_list->addItems(items);
+}
+
+void GatherGroupingWidget::selectNearestGroup()
+{
+    if (m_methodCombo->currentIndex() != HeaderValue || m_values.empty() || m_list->count() == 0) return;
+    if (!m_gather->headerExists(m_groupTable, m_groupColumn)) return;
+    const int32_t slot = m_gather->headerIndex(m_groupTable, m_groupColumn);
+    // One walk over the traces: the smallest distance wins, and of equal
+    // distances the group listed first.
+    size_t best = m_values.size();
+    double bestDistance = std::numeric_limits<double>::infinity();
+    Gather_Iterator it(m_gather);
+    while (it.next()) {
+        const int64_t v = it.m_trace->getHeaderInt64(slot);
+        const auto at = std::lower_bound(m_values.begin(), m_values.end(), v);
+        if (at == m_values.end() || *at != v) continue;
+        const size_t group = static_cast<size_t>(at - m_values.begin());
+        const double d = it.m_offset;
+        if (d < bestDistance || (d == bestDistance && group < best)) {
+            bestDistance = d;
+            best = group;
+        }
+    }
+    if (best < m_values.size() && static_cast<int>(best) < m_list->count()) m_list->setCurrentRow(static_cast<int>(best));
+}
+
+int32_t GatherGroupingWidget::groupsPerGather() { return Tools_Qt::readIntClamped(m_groupsEdit, 1, 1, 10000); }
+
+std::shared_ptr<Gather> GatherGroupingWidget::groupedGather()
+{
+    if (!m_gather) return nullptr;
+    const int method = m_methodCombo->currentIndex();
+    const int rows = m_list->count();
+    if (method != GroupingOff && rows > 0) {
+        const int row = std::clamp(m_list->currentRow(), 0, rows - 1);
+        const int32_t n = groupsPerGather();
+        if (method == HeaderValue && !m_values.empty()) {
+            const size_t last = m_values.size() - 1;
+            const size_t r = std::min(static_cast<size_t>(row), last);
+            const int64_t first = m_values[r];
+            const int64_t end = m_values[std::min(r + static_cast<size_t>(n) - 1, last)];
+            return m_gather->subset_Int64(m_groupTable, m_groupColumn, first, end, true);
+        }
+        if (method == TraceCount) {
+            const int64_t start = static_cast<int64_t>(row) * m_count;
+            if (start <= std::numeric_limits<int32_t>::max())
+                return m_gather->subset_Index(static_cast<int32_t>(start), m_count, true);
+        }
+    }
+    return m_gather->copy();
+}
+
+void GatherGroupingWidget::selectSilently(int row)
+{
+    const bool was = m_blockList;
+    m_blockList = true;
+    m_list->setCurrentRow(row);
+    m_blockList = was;
+    Q_EMIT changed();
+}
+
+bool GatherGroupingWidget::handleKeyCommand(const QString& action)
+{
+    if (action == kNextGather) {
+        Q_EMIT pleaseMoveToNextGather();
+        return true;
+    }
+    if (action == kPriorGather) {
+        Q_EMIT pleaseMoveToPriorGather();
+        return true;
+    }
+    const int rows = m_list->count();
+    if (rows == 0) {
+        if (action == kNextGroup) {
+            Q_EMIT pleaseMoveToNextGather();
+            return true;
+        }
+        if (action == kPriorGroup) {
+            Q_EMIT pleaseMoveToPriorGather();
+            return true;
+        }
+        return false;
+    }
+    if (action != kNextGroup && action != kPriorGroup) return false;
+    const int r = m_list->currentRow();
+    if (r < 0 || r >= rows) return false;
+    const int32_t n = groupsPerGather();
+    if (action == kNextGroup) {
+        const int64_t target = static_cast<int64_t>(r) + n;
+        if (target > rows - 1 || rows == 1) {
+            Q_EMIT pleaseMoveToNextGather();
+            return true;
+        }
+        selectSilently(static_cast<int>(target));
+        return true;
+    }
+    if (r == 0 || rows == 1) {
+        Q_EMIT pleaseMoveToPriorGather();
+        return true;
+    }
+    selectSilently(std::max(0, r - n));
+    return true;
+}
+
+void GatherGroupingWidget::selectGroupOfTrace(int64_t shotID, int64_t stationID)
+{
+    if (!m_gather || m_gather->traceCount() == 0) return;
+    const int method = m_methodCombo->currentIndex();
+    if (!m_gather->headerExists(Hdr::Shot, Hdr::ShotID) || !m_gather->headerExists(Hdr::Station, Hdr::StationID))
+        return;
+    const bool grouped = method != GroupingOff;
+    if (grouped && !m_gather->headerExists(m_groupTable, m_groupColumn)) return;
+    const int32_t hShot = m_gather->headerIndex(Hdr::Shot, Hdr::ShotID);
+    const int32_t hStation = m_gather->headerIndex(Hdr::Station, Hdr::StationID);
+    const int32_t hGroup = grouped ? m_gather->headerIndex(m_groupTable, m_groupColumn) : -1;
+    const int32_t n = m_gather->traceCount();
+    int32_t index = -1;
+    int64_t value = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        Trace& t = *m_gather->getTrace(i, false);
+        if (t.getHeaderInt64(hShot) != shotID || t.getHeaderInt64(hStation) != stationID) continue;
+        index = i;
+        if (hGroup >= 0) value = t.getHeaderInt64(hGroup);
+        break;
+    }
+    if (index < 0) return;
+    if (method == GroupingOff) {
+        Q_EMIT changed();
+        return;
+    }
+    if (method == TraceCount) {
+        const int row = m_count > 0 ? index / m_count : -1;
+        if (row >= 0 && row < m_list->count()) m_list->setCurrentRow(row);
+        return;
+    }
+    const auto at = std::find(m_values.begin(), m_values.end(), value);
+    if (at == m_values.end()) return;
+    const int row = static_cast<int>(at - m_values.begin());
+    if (row < m_list->count()) m_list->setCurrentRow(row);
+}
+
+void GatherGroupingWidget::rememberGroup()
+{
+    m_rememberedValid = false;
+    m_rememberedRow = -1;
+    if (m_methodCombo->currentIndex() == GroupingOff) return;
+    m_rememberedRow = m_list->currentRow();
+    m_rememberedValid = true;
+}
+
+void GatherGroupingWidget::restoreGroup()
+{
+    const bool valid = m_rememberedValid;
+    const int row = m_rememberedRow;
+    m_rememberedValid = false;
+    m_rememberedRow = -1;
+    if (!valid || row < 0 || row >= m_list->count()) return;
+    selectSilently(row);
+}
+
+void GatherGroupingWidget::loadOptionsFromStore(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) return;
+    m_block = true;
+    m_blockList = true;
+    m_headerSelector->setTable(QString::fromStdString(store->value_get("GG_Table", Hdr::Station)));
+    m_headerSelector->setColumn(QString::fromStdString(store->value_get("GG_Column", Hdr::LineNumber)));
+    Tools_Qt::loadLineEdit(m_countEdit, store, "GG_Count", "100");
+    Tools_Qt::loadLineEdit(m_groupsEdit, store, "GG_NumG", "1");
+    applyMethodStates(m_methodCombo->currentIndex());
+    m_block = false;
+    m_blockList = false;
+}
+
+void GatherGroupingWidget::saveOptionsToStore(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) return;
+    store->value_set_int("GG_Method", m_methodCombo->currentIndex());
+    store->value_set("GG_Table", m_headerSelector->tableName().toStdString());
+    store->value_set("GG_Column", m_headerSelector->columnName().toStdString());
+    Tools_Qt::saveLineEdit(m_countEdit, store, "GG_Count");
+    Tools_Qt::saveLineEdit(m_groupsEdit, store, "GG_NumG");
 }
 
 // ============================================================================
@@ -728,6 +1097,422 @@ void GatherText_HeaderWidget::paint(QPainter& painter, int width, int height)
     painter.drawText(1, height / 2 - 1, QString::fromStdString(m_shownTable));
     painter.drawText(1, height - 1, QString::fromStdString(m_headerColumn));
     m_title = QString::fromStdString(m_shownTable + " - " + m_headerColumn);
+}
+
+
+// ============================================================================
+// GatherNavigationWidget
+// ============================================================================
+
+GatherNavigationWidget::GatherNavigationWidget(std::shared_ptr<Program_Merge> merge, const QString& gatherKind)
+    : QSplitter(Qt::Vertical), m_merge(std::move(merge)), m_kind(gatherKind)
+{
+    m_block = true;
+    auto* grid = new GridLayoutWidget(3, 3);
+    m_radioSource = grid->addLabeledRadioBox(QString(), {QStringLiteral("Merge columns"), QStringLiteral("Model columns")},
+                                             0, this, SLOT(handle_radio()));
+    m_modelButton = grid->addPushButton(QStringLiteral("Select model"), 1, 1, this, SLOT(handle_model_btn()));
+    m_modelTypeLabel = grid->addLabeledValue(QStringLiteral("Model type"), QString(), 2);
+    m_modelNameLabel = grid->addLabeledValue(QStringLiteral("Model name"), QString(), 3);
+    auto caption = [grid](int row) {
+        QLayoutItem* item = grid->m_layout->itemAtPosition(row, 0);
+        return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+    };
+    m_modelTypeCaption = caption(2);
+    m_modelNameCaption = caption(3);
+    m_comboSort1 = grid->addLabeledComboStringList(QStringLiteral("Primary sort column"), 4, this, SLOT(prepareAll()));
+    m_comboSort2 =
+        grid->addLabeledComboStringList(QStringLiteral("Secondary sort column"), 5, this, SLOT(prepareAll()));
+    m_leSkip = grid->addLabeledLineEdit(QStringLiteral("Shot/station skip"), QStringLiteral("1"), 6);
+    m_comboDirection =
+        grid->addLabeledComboBox(QStringLiteral("Sort direction"), 7, this, SLOT(handle_polygon_combo(int)));
+    m_comboDirection->addItems({QStringLiteral("Ascending"), QStringLiteral("Descending")});
+    m_comboPolygon =
+        grid->addLabeledComboBox(QStringLiteral("Polygon options"), 8, this, SLOT(handle_polygon_combo(int)));
+    m_comboPolygon->addItems({QStringLiteral("Do not use"), QStringLiteral("Inside"), QStringLiteral("Outside")});
+    m_reloadButton = grid->addPushButton(QStringLiteral("Reload all"), 9, 1, this, SLOT(prepareAll()));
+    m_chkSkipKilled = grid->addCheckBox(QStringLiteral("Skip killed shots/stations"), 10, 1);
+    m_chkSkipKilled->setChecked(true);
+    const int labelHeight = m_comboSort2->minimumSizeHint().height() + 3;
+    m_modelTypeLabel->setMinimumHeight(labelHeight);
+    m_modelNameLabel->setMinimumHeight(labelHeight);
+    m_modelButton->setEnabled(false);
+    showModelLabels(false);
+
+    m_view = new SimpleTableView;
+    connect(m_view, SIGNAL(entryClicked(int, int)), this, SLOT(handleCellClicked(int, int)));
+    addWidget(grid);
+    addWidget(m_view);
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
+    Tools_Qt::adjustFontSize(this, -1, true);
+    m_block = false;
+    connect(IPC_Receiver::instance(), SIGNAL(ipc_jobfinished(std::shared_ptr<DataStore>)), this,
+            SLOT(ipc_jobfinished(std::shared_ptr<DataStore>)));
+}
+
+GatherNavigationWidget::~GatherNavigationWidget() = default;
+
+int64_t GatherNavigationWidget::sortKey(double value)
+{
+    if (std::isnan(value)) return std::numeric_limits<int64_t>::min();
+    const double k = std::trunc(value * 1000.0);
+    if (k >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    if (k <= -9.2e18) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(k);
+}
+
+std::shared_ptr<Table> GatherNavigationWidget::buildNavigationTable(const std::shared_ptr<Table>& source,
+                                                                   const std::string& kind,
+                                                                   const std::string& primary,
+                                                                   const std::string& secondary, bool descending,
+                                                                   int polygonOption,
+                                                                   const std::shared_ptr<Polygon>& polygon)
+{
+    if (!source) return nullptr;
+    const std::string idName = kind + "ID";
+    const std::vector<std::string> names{idName, primary, secondary, Hdr::Killed};
+    // A table without coordinates has no rows inside or outside: all are
+    // listed.
+    const bool limited = (polygonOption == PolygonInside || polygonOption == PolygonOutside) && polygon &&
+                         polygon->pointCount() >= 3 && source->column_exists(Hdr::Easting) &&
+                         source->column_exists(Hdr::Northing);
+    // Without a polygon the rows are read in place: the merge's table is not
+    // copied, nor given the columns it lacks.
+    std::shared_ptr<Table> rows = source;
+    if (limited)
+        rows = source->select_polygon_columns(polygon, polygonOption == PolygonInside,
+                                              polygonOption == PolygonOutside, names);
+    const int64_t n = rows->row_count();
+    if (n < 2) return nullptr;
+    if (n > std::numeric_limits<int32_t>::max()) {
+        VELMORA_REPORT("Too many rows: " + std::to_string(n));
+        return nullptr;
+    }
+    const int32_t cId = rows->column_index(idName, -1);
+    const int32_t cPrimary = rows->column_index(primary, -1);
+    const int32_t cSecondary = rows->column_index(secondary, -1);
+    const int32_t cKilled = rows->column_index(Hdr::Killed, -1);
+    std::vector<GNW_SortObject> objects(static_cast<size_t>(n));
+    for (int64_t r = 0; r < n; ++r) {
+        GNW_SortObject& o = objects[static_cast<size_t>(r)];
+        const auto row = static_cast<uint64_t>(r);
+        o.id = cId >= 0 ? rows->getInt64(row, cId) : 0;
+        o.primary = cPrimary >= 0 ? sortKey(rows->getDouble(row, cPrimary)) : 0;
+        o.secondary = cSecondary >= 0 ? sortKey(rows->getDouble(row, cSecondary)) : 0;
+        o.killed = cKilled >= 0 && rows->getInt32(row, cKilled) != 0;
+        o.row = static_cast<int32_t>(r);
+    }
+    // Rows equal in both keys keep the source's order: the source row breaks
+    // ties, which gives the stable order (std::stable_sort's) at the cost of
+    // an ordinary sort.
+    if (descending)
+        std::sort(objects.begin(), objects.end(), [](const GNW_SortObject& a, const GNW_SortObject& b) {
+            if (a.primary != b.primary) return a.primary > b.primary;
+            if (a.secondary != b.secondary) return a.secondary > b.secondary;
+            return a.row < b.row;
+        });
+    else
+        std::sort(objects.begin(), objects.end(), [](const GNW_SortObject& a, const GNW_SortObject& b) {
+            if (a.primary != b.primary) return a.primary < b.primary;
+            if (a.secondary != b.secondary) return a.secondary < b.secondary;
+            return a.row < b.row;
+        });
+
+    auto table = std::make_shared<Table>(kind, n);
+    const int32_t tId = table->column_add(idName, ColumnType::Int64);
+    const int32_t tPrimary = table->column_add(primary, ColumnType::Double);
+    const int32_t tSecondary = table->column_add(secondary, ColumnType::Double);
+    const int32_t tKilled = table->column_add(Hdr::Killed, ColumnType::Int32);
+    for (int64_t r = 0; r < n; ++r) {
+        const GNW_SortObject& o = objects[static_cast<size_t>(r)];
+        const auto row = static_cast<uint64_t>(r);
+        table->putInt64(row, tId, o.id);
+        table->putDouble(row, tPrimary, static_cast<double>(o.primary) / 1000.0);
+        table->putDouble(row, tSecondary, static_cast<double>(o.secondary) / 1000.0);
+        table->putInt32(row, tKilled, o.killed ? 1 : 0);
+    }
+    // Repeated IDs in a table read from disk are reported once and leave the
+    // list without look-ups by ID; they do not end the program.
+    table->prepMapIDForLookup();
+    return table;
+}
+
+bool GatherNavigationWidget::modelColumns() const { return m_radioSource->currentIndex() == 1; }
+
+void GatherNavigationWidget::showModelLabels(bool shown)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_modelTypeCaption, m_modelTypeLabel, m_modelNameCaption,
+                                                      m_modelNameLabel})
+        if (w) w->setVisible(shown);
+}
+
+std::shared_ptr<Table> GatherNavigationWidget::modelSourceTable()
+{
+    if (m_modelTable) return m_modelTable;
+    if (!m_merge) return nullptr;
+    const std::string type = m_modelTypeLabel->text().toStdString();
+    const std::string name = m_modelNameLabel->text().toStdString();
+    const bool station = m_kind == QLatin1String("Station");
+    std::shared_ptr<Table> table;
+    if (type == "VNS") {
+        if (m_merge->vns_exists(name)) table = station ? m_merge->vns_station_table(name) : m_merge->vns_shot_table(name);
+    } else if (type == "AANS") {
+        if (m_merge->aans_exists(name))
+            table = station ? m_merge->aans_station_table(name) : m_merge->aans_shot_table(name);
+    } else if (type.size() >= 5) {
+        if (m_merge->delayTime_exists(name))
+            table = station ? m_merge->delayTime_station_table(name) : m_merge->delayTime_shot_table(name);
+    }
+    if (table) m_modelTable = table;
+    return table;
+}
+
+void GatherNavigationWidget::prepareAll()
+{
+    if (m_block) return;
+    m_navTable.reset();
+    m_source.reset();
+    if (m_kind != QLatin1String("Station")) m_kind = QStringLiteral("Shot");
+    const bool station = m_kind == QLatin1String("Station");
+    if (m_merge) m_source = station ? m_merge->station_table() : m_merge->shot_table();
+    if (modelColumns())
+        if (auto model = modelSourceTable()) m_source = model;
+    if (!m_source) {
+        VELMORA_REPORT("Bad ptr");
+        return;
+    }
+    const QStringList names = Tools_Qt::toStringList(m_source->column_names());
+    m_comboSort1->setStrings(names);
+    m_comboSort2->setStrings(names);
+    const std::string primary = m_comboSort1->currentText().toStdString();
+    const std::string secondary = m_comboSort2->currentText().toStdString();
+    const int option = m_comboPolygon->currentIndex();
+    std::shared_ptr<Polygon> polygon;
+    if (option != PolygonUnused && m_merge && m_merge->polygon_valid()) polygon = m_merge->polygon();
+    auto table = buildNavigationTable(m_source, m_kind.toStdString(), primary, secondary,
+                                      m_comboDirection->currentIndex() == 1, option, polygon);
+    if (!table) return;
+    m_navTable = table;
+    m_view->setTable(m_navTable);
+}
+
+void GatherNavigationWidget::handle_polygon_combo(int)
+{
+    if (!m_block) prepareAll();
+}
+
+void GatherNavigationWidget::handle_radio()
+{
+    const bool model = modelColumns();
+    m_modelButton->setEnabled(model);
+    showModelLabels(model);
+    if (model) {
+        handle_model_btn();
+        return;
+    }
+    m_modelTable.reset();
+    m_modelTypeLabel->clear();
+    m_modelNameLabel->clear();
+    prepareAll();
+}
+
+void GatherNavigationWidget::handle_model_btn()
+{
+    auto* panel = new ModelSelectionWidget(m_merge, new QHBoxLayout, QString(), false);
+    WidgetDialog dialog(this, QStringLiteral("Select model"), panel, true);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    m_modelTypeLabel->setText(panel->m_kinds->currentText());
+    m_modelNameLabel->setText(panel->m_models->count() > 0 ? panel->m_models->currentText() : QString());
+    m_modelTable.reset();
+    prepareAll();
+}
+
+int64_t GatherNavigationWidget::rowOfID(int64_t id) const
+{
+    if (!m_navTable) return -1;
+    const auto at = m_navTable->m_mapID.find(id);
+    return at == m_navTable->m_mapID.end() ? -1 : at->second;
+}
+
+void GatherNavigationWidget::handleCellClicked(int row, int)
+{
+    if (!m_navTable) return;
+    if (row < 0 || row >= m_navTable->row_count()) {
+        std::cout << "GatherNavigationWidget::handleCellClicked bad row" << std::endl;
+        return;
+    }
+    Q_EMIT changed(m_navTable->getInt64(static_cast<uint64_t>(row), 0));
+}
+
+void GatherNavigationWidget::moveToNextRow()
+{
+    if (!m_navTable) return;
+    const int64_t step = Tools_Qt::readIntClamped(m_leSkip, 1, 1, 10000);
+    const int64_t rows = m_navTable->row_count();
+    int64_t target = m_view->currentRow() + step;
+    if (target < 0 || target >= rows) return;
+    const int32_t cKilled = m_navTable->column_index(Hdr::Killed, -1);
+    if (m_chkSkipKilled->isChecked() && cKilled >= 0) {
+        while (m_navTable->getInt32(static_cast<uint64_t>(target), cKilled) == 1)
+            if (++target >= rows) return;
+    }
+    m_view->selectRow(static_cast<int>(target));
+    Q_EMIT changed(m_navTable->getInt64(static_cast<uint64_t>(target), 0));
+}
+
+void GatherNavigationWidget::moveToPriorRow()
+{
+    if (!m_navTable) return;
+    const int64_t step = Tools_Qt::readIntClamped(m_leSkip, 1, 1, 10000);
+    const int64_t rows = m_navTable->row_count();
+    int64_t target = m_view->currentRow() - step;
+    if (target < 0 || target >= rows) return;
+    const int32_t cKilled = m_navTable->column_index(Hdr::Killed, -1);
+    if (m_chkSkipKilled->isChecked() && cKilled >= 0) {
+        while (m_navTable->getInt32(static_cast<uint64_t>(target), cKilled) == 1)
+            if (--target < 0) return;
+    }
+    Q_EMIT changed(m_navTable->getInt64(static_cast<uint64_t>(target), 0));
+}
+
+void GatherNavigationWidget::ipc_jobfinished(std::shared_ptr<DataStore> record)
+{
+    if (!record || !m_merge || !modelColumns()) return;
+    if (record->value_get("Merge_Name", "") != m_merge->mergeName()) return;
+    if (!record->value_exists("ModelName_DelayTime") ||
+        QString::fromStdString(record->value_get("ModelName_DelayTime", "")) != m_modelNameLabel->text())
+        return;
+    m_modelTable.reset();
+    prepareAll();
+}
+
+void GatherNavigationWidget::selectID(int64_t id)
+{
+    if (!m_navTable) return;
+    const auto at = m_navTable->m_mapID.find(id);
+    if (at == m_navTable->m_mapID.end()) return;
+    if (at->second < 0 || at->second >= m_navTable->row_count()) {
+        std::cout << "GatherNavigationWidget::selectID bad row" << std::endl;
+        return;
+    }
+    m_view->selectRow(static_cast<int>(at->second));
+}
+
+void GatherNavigationWidget::setGatherKind(const QString& kind)
+{
+    m_kind = kind == QLatin1String("Station") ? QStringLiteral("Station") : QStringLiteral("Shot");
+    prepareAll();
+}
+
+void GatherNavigationWidget::killed(const char* kind, int64_t id, bool isKilled)
+{
+    if (m_kind != QLatin1String(kind)) return;
+    const int64_t row = rowOfID(id);
+    if (row < 0 || row >= m_navTable->row_count()) return;
+    const int32_t cKilled = m_navTable->column_index(Hdr::Killed, -1);
+    if (cKilled < 0) return;
+    m_navTable->putInt32(static_cast<uint64_t>(row), cKilled, isKilled ? 1 : 0);
+    m_view->refresh();
+    if (row == m_view->currentRow()) moveToNextRow();
+}
+
+void GatherNavigationWidget::shotKilled(int64_t id, bool isKilled) { killed(Hdr::Shot, id, isKilled); }
+
+void GatherNavigationWidget::stationKilled(int64_t id, bool isKilled) { killed(Hdr::Station, id, isKilled); }
+
+void GatherNavigationWidget::loadOptionsFromStore(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) return;
+    Tools_Qt::loadComboBox(m_comboSort1, store, "m_comboSort1", "LineNumber");
+    Tools_Qt::loadComboBox(m_comboSort2, store, "m_comboSort2", "PointNumber");
+    prepareAll();
+}
+
+void GatherNavigationWidget::saveOptionsToStore(const std::shared_ptr<DataStore>& store)
+{
+    if (!store) return;
+    Tools_Qt::saveComboBox(m_comboSort1, store, "m_comboSort1");
+    Tools_Qt::saveComboBox(m_comboSort2, store, "m_comboSort2");
+}
+
+// ============================================================================
+// DigitalArrayFormingWidget
+// ============================================================================
+
+DigitalArrayFormingWidget::DigitalArrayFormingWidget(const QString& gatherKind)
+    : BoxLayoutWidget(new QVBoxLayout, 3, 3)
+{
+    const bool station = gatherKind == QLatin1String("Station");
+    m_title = addLabel(QStringLiteral("<font color=blue>Digital Group Forming (DGF) options</font>"), 0,
+                       Qt::AlignLeft | Qt::AlignVCenter);
+    addSpacing(10);
+    addLabel(QStringLiteral("NOTE - these options are also applied to batch processing"));
+    addSpacing(10);
+    GridLayoutWidget* grid = addGridLayoutWidget(0, 0, 0);
+    const char* slot = SLOT(handle_change());
+    for (int row : {1, 4, 6, 9, 11, 14}) grid->addLabel(QStringLiteral(" "), row, 1);
+    m_chkOn = grid->addCheckBox(QStringLiteral("DGF on"), 0, 1, this, slot);
+    const QString shots = QStringLiteral("Total shots used");
+    const QString stations = QStringLiteral("Total stations used");
+    m_leNumPrimary = grid->addLabeledLineEdit(station ? stations : shots, QStringLiteral("5"), 2, this, slot);
+    m_leNumSecondary = grid->addLabeledLineEdit(station ? shots : stations, QStringLiteral("5"), 3, this, slot);
+    m_chkRms = grid->addCheckBox(QStringLiteral("Apply RMS trace balancing"), 5, 1, this, slot);
+    m_leMinOffset = grid->addLabeledLineEdit(QStringLiteral("Minimum offset"), QStringLiteral("0"), 7, this, slot);
+    m_leMaxOffset = grid->addLabeledLineEdit(QStringLiteral("Maximum offset"), QStringLiteral("20000"), 8, this, slot);
+    m_leMaxDistance =
+        grid->addLabeledLineEdit(QStringLiteral("Max element separation"), QStringLiteral("1000"), 10, this, slot);
+    m_chkElevationResiduals =
+        grid->addCheckBox(QStringLiteral("Apply relative elevation residuals"), 12, 1, this, slot);
+    m_leElevationVelocity = grid->addLabeledLineEdit(QStringLiteral("Elevation residual velocity"),
+                                                     QStringLiteral("3000"), 13, this, slot);
+    m_radioMoveout = grid->addLabeledRadioBox(QStringLiteral("Moveout method"),
+                                              {QStringLiteral("Moveout trend"), QStringLiteral("LMO")}, 15, this, slot);
+    m_leLmoVelocity = grid->addLabeledLineEdit(QStringLiteral("LMO velocity"), QStringLiteral("10000"), 16, this, slot);
+    m_leLmoVelocity->setEnabled(false);
+    addStretch(10);
+    Tools_Qt::adjustFontSize(this, -1, true);
+    Tools_Qt::adjustFontSize(m_title, 1, false);
+}
+
+DigitalArrayFormingWidget::~DigitalArrayFormingWidget() = default;
+
+void DigitalArrayFormingWidget::handle_change()
+{
+    m_leLmoVelocity->setEnabled(m_radioMoveout->currentIndex() == 1);
+    Q_EMIT changed();
+}
+
+DigitalArrayFormingWidget::Options DigitalArrayFormingWidget::readOptions(const std::shared_ptr<DataStore>& record)
+{
+    Options o;
+    o.on = m_chkOn->isChecked();
+    o.numPrimary = Tools_Qt::readIntClamped(m_leNumPrimary, 4, 2, 50);
+    o.numSecondary = Tools_Qt::readIntClamped(m_leNumSecondary, 4, 2, 50);
+    o.rms = m_chkRms->isChecked();
+    o.minOffset = Tools_Qt::readDoubleClamped(m_leMinOffset, 0.0, 0.0, 200000.0);
+    o.maxOffset = Tools_Qt::readDoubleClamped(m_leMaxOffset, 20000.0, 0.0, 200000.0);
+    o.maxDistance = Tools_Qt::readDoubleClamped(m_leMaxDistance, 100.0, 5.0, 2000.0);
+    o.elevationResiduals = m_chkElevationResiduals->isChecked();
+    o.elevationVelocity = Tools_Qt::readDoubleClamped(m_leElevationVelocity, 3000.0, 10.0, 200000.0);
+    o.moveout = m_radioMoveout->currentIndex();
+    o.lmoVelocity = Tools_Qt::readDoubleClamped(m_leLmoVelocity, 2000.0, 100.0, 100000.0);
+    if (record) {
+        DataStore& r = *record;
+        r.value_set_bool("get_on", o.on);
+        r.value_set_int("get_num_primary", o.numPrimary);
+        r.value_set_int("get_num_secondary", o.numSecondary);
+        r.value_set_bool("get_rms", o.rms);
+        r.value_set_double("get_minoff", o.minOffset);
+        r.value_set_double("get_maxoff", o.maxOffset);
+        r.value_set_double("get_max_dist", o.maxDistance);
+        r.value_set_bool("get_elev_residuals", o.elevationResiduals);
+        r.value_set_double("get_elev_vel", o.elevationVelocity);
+        r.value_set_int("get_moveout", o.moveout);
+        r.value_set_double("get_lmo", o.lmoVelocity);
+    }
+    return o;
 }
 
 }  // namespace Tarnwick

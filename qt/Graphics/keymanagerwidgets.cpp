@@ -16,9 +16,13 @@
 #include <QCheckBox>
 #include <QDebug>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
+#include <initializer_list>
 #include <iostream>
+#include <mutex>
 #include <utility>
 
 namespace Tarnwick {
@@ -28,8 +32,10 @@ namespace {
 const char* kSource = "qt/Graphics/keymanagerwidgets";
 
 constexpr const char* kDefaultVersion = "Default";
-constexpr int kLetterCount = 26;
-constexpr int kFirstLetter = 65;  // Qt::Key_A
+constexpr int kLetterCount = LetterKeys::kCount;
+constexpr int kFirstLetter = LetterKeys::kFirstCode;
+// Rows of a two-column letter grid.
+constexpr int kRowsPerColumn = 13;
 // The finish codes of a line handler that takes keys.
 constexpr int kFinishAdd = 1000;
 constexpr int kFinishKill = 1001;
@@ -37,7 +43,91 @@ constexpr int kNoKey = -9999;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
+// The empty entry (no action) and then the actions.
+QStringList withEmptyEntry(std::initializer_list<const char*> actions)
+{
+    QStringList list{QString()};
+    for (const char* action : actions) list << QString::fromLatin1(action);
+    return list;
+}
+
+void saveDefaults() { VelmoraAppData::instance().defaults_save(); }
+
+// The stored text, empty when absent; unlike `value_get` it adds no key.
+QString storedText(DataStore& record, const std::string& key)
+{
+    return record.value_exists(key) ? qs(record.value_get(key, std::string())) : QString();
+}
+
 }  // namespace
+
+// ---- letter keys ---------------------------------------------------------------------
+
+std::string LetterKeys::name(int index) { return std::string(1, static_cast<char>('A' + index)); }
+
+std::vector<ComboStringList*> LetterKeys::place(QGridLayout* grid, int columns, const QStringList& actions)
+{
+    std::vector<ComboStringList*> combos;
+    combos.reserve(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        const int row = columns == 2 ? i % kRowsPerColumn : i;
+        const int column = columns == 2 ? 2 * (i / kRowsPerColumn) : 0;
+        grid->addWidget(new QLabel(qs(name(i))), row, column, Qt::AlignLeft | Qt::AlignVCenter);
+        auto* combo = new ComboStringList(actions);
+        grid->addWidget(combo, row, column + 1);
+        combos.push_back(combo);
+    }
+    return combos;
+}
+
+void LetterKeys::show(ComboStringList* combo, const QString& text, Qt::MatchFlags match)
+{
+    const int found = text.isEmpty() ? -1 : combo->findText(text, match);
+    combo->m_reloading = true;
+    combo->setCurrentIndex(found >= 0 ? found : 0);
+    combo->m_reloading = false;
+}
+
+void LetterKeys::showAll(const std::vector<ComboStringList*>& combos, DataStore& record)
+{
+    for (size_t i = 0; i < combos.size(); ++i)
+        show(combos[i], storedText(record, name(static_cast<int>(i))));
+}
+
+int LetterKeys::indexOf(const std::vector<ComboStringList*>& combos, const QObject* combo)
+{
+    for (size_t i = 0; i < combos.size(); ++i)
+        if (combos[i] == combo) return static_cast<int>(i);
+    return -1;
+}
+
+QString LetterKeys::text(const std::vector<ComboStringList*>& combos, int key)
+{
+    const int index = key - kFirstCode;
+    if (index < 0 || index >= static_cast<int>(combos.size())) return QString();
+    return combos[static_cast<size_t>(index)]->currentText();
+}
+
+std::shared_ptr<DataStore> LetterKeys::bindingsRecord(const std::string& key, const Bindings& defaults,
+                                                      const char* nullReport)
+{
+    VelmoraAppData& app = VelmoraAppData::instance();
+    std::lock_guard<std::recursive_mutex> lock(app.mutex());
+    std::shared_ptr<DataStore> record = app.defaults_get()->tree_get(key);
+    if (!record) {
+        VELMORA_REPORT(nullReport);
+        record = std::make_shared<DataStore>();
+    }
+    if (record->value_keys().empty())
+        for (const auto& [name, action] : defaults) record->value_set(name, action);
+    return record;
+}
+
+void LetterKeys::store(DataStore& record, const std::string& key, const QString& text)
+{
+    std::lock_guard<std::recursive_mutex> lock(VelmoraAppData::instance().mutex());
+    record.value_set(key, text.toStdString());
+}
 
 // ---- names -----------------------------------------------------------------------------
 
@@ -110,8 +200,6 @@ void PickerHotKeyWidget::writeDefaultBindings(DataStore& record)
     for (const auto& [key, action] : bindings) record.value_set(key, action);
 }
 
-std::string PickerHotKeyWidget::letterKey(int index) { return std::string(1, static_cast<char>('A' + index)); }
-
 // ---- construction --------------------------------------------------------------------------
 
 PickerHotKeyWidget::PickerHotKeyWidget(const std::shared_ptr<Program_Merge>& merge)
@@ -143,12 +231,9 @@ PickerHotKeyWidget::PickerHotKeyWidget(const std::shared_ptr<Program_Merge>& mer
                                                                  SLOT(handleLeftMouseCombo()));
 
     GridLayoutWidget* keys = addGridLayoutWidget(0, 0, 0);
-    const QStringList actions = keyActions();
-    for (int i = 0; i < kLetterCount; ++i) {
-        keys->addLabel(qs(letterKey(i)), i, 0);
-        m_keyCombos.push_back(keys->addComboStringList(i, 1, this, SLOT(handleKeyCombo())));
-        m_keyCombos.back()->setStrings(actions);
-    }
+    m_keyCombos = LetterKeys::place(keys->m_layout, 1, keyActions());
+    for (ComboStringList* combo : m_keyCombos)
+        connect(combo, SIGNAL(currentChanged()), this, SLOT(handleKeyCombo()));
     keys->m_layout->setColumnStretch(0, 0);
     keys->m_layout->setColumnStretch(1, 5);
     addStretch(10);
@@ -174,14 +259,6 @@ std::string PickerHotKeyWidget::versionName() const
     return name.empty() ? std::string(kDefaultVersion) : name;
 }
 
-void PickerHotKeyWidget::showAction(ComboStringList* combo, const QString& text)
-{
-    const int found = text.isEmpty() ? -1 : combo->findText(text, Qt::MatchFixedString);
-    combo->m_reloading = true;
-    combo->setCurrentIndex(found >= 0 ? found : 0);
-    combo->m_reloading = false;
-}
-
 void PickerHotKeyWidget::load_options()
 {
     const std::string version = versionName();
@@ -195,9 +272,12 @@ void PickerHotKeyWidget::load_options()
         VelmoraAppData::instance().pickerControls_set(version, m_controls);
     }
     const QString left = qs(m_controls->value_get(Hdr::Mouse::LeftButton, Hdr::Action::MultilineAddPicksSnapToEvent));
-    showAction(m_combo_leftButton, left);
-    for (int i = 0; i < kLetterCount; ++i)
-        showAction(m_keyCombos[static_cast<size_t>(i)], qs(m_controls->value_get(letterKey(i), std::string())));
+    // Stored actions match ignoring case here.
+    LetterKeys::show(m_combo_leftButton, left, Qt::MatchFixedString);
+    for (int i = 0; i < kLetterCount; ++i) {
+        const QString action = qs(m_controls->value_get(LetterKeys::name(i), std::string()));
+        LetterKeys::show(m_keyCombos[static_cast<size_t>(i)], action, Qt::MatchFixedString);
+    }
 }
 
 void PickerHotKeyWidget::save()
@@ -238,12 +318,10 @@ void PickerHotKeyWidget::handleKeyCombo()
         qDebug() << "pSender = 0";
         return;
     }
-    for (int i = 0; i < kLetterCount; ++i) {
-        if (m_keyCombos[static_cast<size_t>(i)] != combo) continue;
-        m_controls->value_set(letterKey(i), combo->currentText().toStdString());
-        save();
-        return;
-    }
+    const int i = LetterKeys::indexOf(m_keyCombos, combo);
+    if (i < 0) return;
+    m_controls->value_set(LetterKeys::name(i), combo->currentText().toStdString());
+    save();
 }
 
 void PickerHotKeyWidget::handleLeftMouseCombo()
@@ -294,9 +372,7 @@ QString PickerHotKeyWidget::keyName(int key) const
         case Qt::Key_Down: return QString::fromLatin1(Hdr::Action::MoveToPriorGather);
         default: break;
     }
-    if (key >= kFirstLetter && key < kFirstLetter + kLetterCount)
-        return m_keyCombos[static_cast<size_t>(key - kFirstLetter)]->currentText();
-    return QString();
+    return LetterKeys::text(m_keyCombos, key);
 }
 
 void PickerHotKeyWidget::setPolyLineKeys(const std::shared_ptr<PolyLineUIH>& line)
@@ -309,7 +385,7 @@ void PickerHotKeyWidget::setPolyLineKeys(const std::shared_ptr<PolyLineUIH>& lin
     line->Key_EndPick_Alt2 = kNoKey;
     using namespace Hdr::Action;
     for (int i = 0; i < kLetterCount; ++i) {
-        const std::string action = m_controls->value_get(letterKey(i), std::string());
+        const std::string action = m_controls->value_get(LetterKeys::name(i), std::string());
         const int code = kFirstLetter + i;
         if (action == PolyLineAddOrStart) line->Key_Add = code;
         else if (action == PolyLineFinishAddPicksSnapToEvent) line->Key_EndPick_Snap = code;
@@ -451,5 +527,275 @@ bool PickerHotKeyWidget::pick_poly(const std::shared_ptr<Gather>& gather, const 
     }
     return changed > 0;
 }
+
+// ---- semblance keys and mouse buttons ---------------------------------------------------------------
+
+QStringList SemblanceHotKeyWidget::keyActions()
+{
+    using namespace Hdr::Action;
+    return withEmptyEntry({AddPick, AddPickSnapToPeak, DeletePick, ToggleInterpolatedFunction, ToggleMapMoveFunction,
+                           SelectAnalysisTime, AutoPickOptimalVAndEta, AddPickSnapToHorizonPeak,
+                           ToggleGatherMouseTracking});
+}
+
+QStringList SemblanceHotKeyWidget::mouseActions()
+{
+    using namespace Hdr::Action;
+    return withEmptyEntry({AddPick, AddPickSnapToPeak, DeletePick});
+}
+
+QStringList SemblanceHotKeyWidget::mouseButtons()
+{
+    using namespace Hdr::Mouse;
+    QStringList names = withEmptyEntry({LeftClick, RightClick, MiddleClick, LeftClickShift, RightClickShift,
+                                        MiddleClickShift});
+    names.removeFirst();
+    return names;
+}
+
+const LetterKeys::Bindings& SemblanceHotKeyWidget::defaultKeyBindings()
+{
+    using namespace Hdr::Action;
+    static const LetterKeys::Bindings bindings = {
+        {"A", AddPick},
+        {"D", DeletePick},
+        {"M", ToggleMapMoveFunction},
+        {"N", ToggleInterpolatedFunction},
+        {"P", AutoPickOptimalVAndEta},
+        {"Q", AddPickSnapToPeak},
+        {"W", ToggleGatherMouseTracking},
+    };
+    return bindings;
+}
+
+const LetterKeys::Bindings& SemblanceHotKeyWidget::defaultMouseBindings()
+{
+    using namespace Hdr::Action;
+    static const LetterKeys::Bindings bindings = {
+        {Hdr::Mouse::LeftClick, AddPick},
+        {Hdr::Mouse::RightClick, DeletePick},
+        {Hdr::Mouse::MiddleClick, DeletePick},
+    };
+    return bindings;
+}
+
+SemblanceHotKeyWidget::SemblanceHotKeyWidget()
+    : m_tree(LetterKeys::bindingsRecord("SemblanceHotKeys", defaultKeyBindings(), "m_tree.get() == nullptr")),
+      m_treeMouse(LetterKeys::bindingsRecord("SemblanceMouseAction", defaultMouseBindings(),
+                                             "m_treeMouse.get() == nullptr"))
+{
+    auto* keys = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
+    GridLayoutWidget* keyGrid = keys->addGridLayoutWidget(0, 0, 0);
+    m_keyCombos = LetterKeys::place(keyGrid->m_layout, 2, keyActions());
+    LetterKeys::showAll(m_keyCombos, *m_tree);
+    for (ComboStringList* combo : m_keyCombos)
+        connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(handleComboChanged(int)));
+    const int keyStretches[] = {0, 5, 1, 5};
+    for (int c = 0; c < 4; ++c) keyGrid->m_layout->setColumnStretch(c, keyStretches[c]);
+    keys->addStretch(10);
+    addTab(keys, QStringLiteral("Keys"));
+
+    auto* mouse = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
+    GridLayoutWidget* mouseGrid = mouse->addGridLayoutWidget(0, 0, 0);
+    const QStringList buttons = mouseButtons();
+    const QStringList actions = mouseActions();
+    for (int i = 0; i < buttons.size(); ++i) {
+        mouseGrid->addLabel(buttons[i], i, 0);
+        ComboStringList* combo = mouseGrid->addComboStringList(i, 1);
+        combo->setStrings(actions);
+        LetterKeys::show(combo, storedText(*m_treeMouse, buttons[i].toStdString()));
+        connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(handleComboMouseChanged(int)));
+        m_mouseCombos.push_back(combo);
+        mouseGrid->addLabel(QStringLiteral(" "), i, 2);
+    }
+    mouseGrid->m_layout->setColumnStretch(0, 0);
+    mouseGrid->m_layout->setColumnStretch(1, 5);
+    mouse->addStretch(10);
+    addTab(mouse, QStringLiteral("Mouse"));
+
+    Tools_Qt::adjustFontSize(this, -1, true);
+}
+
+SemblanceHotKeyWidget::~SemblanceHotKeyWidget() = default;
+
+QString SemblanceHotKeyWidget::keyName(int key) const { return LetterKeys::text(m_keyCombos, key); }
+
+void SemblanceHotKeyWidget::handleComboChanged(int)
+{
+    auto* combo = qobject_cast<ComboStringList*>(sender());
+    if (!combo) {
+        qDebug() << "pSender = 0";
+        return;
+    }
+    const int i = LetterKeys::indexOf(m_keyCombos, combo);
+    if (i >= 0) LetterKeys::store(*m_tree, LetterKeys::name(i), combo->currentText());
+    saveDefaults();
+    Q_EMIT hotKeysChanged();
+}
+
+void SemblanceHotKeyWidget::handleComboMouseChanged(int)
+{
+    auto* combo = qobject_cast<ComboStringList*>(sender());
+    if (!combo) {
+        qDebug() << "pSender = 0";
+        return;
+    }
+    const int i = LetterKeys::indexOf(m_mouseCombos, combo);
+    if (i < 0) return;
+    LetterKeys::store(*m_treeMouse, mouseButtons()[i].toStdString(), combo->currentText());
+    saveDefaults();
+}
+
+// ---- group-box panels ---------------------------------------------------------------------------------
+
+HotKeyGroupBox::HotKeyGroupBox(const QString& title, const std::string& recordKey,
+                               const LetterKeys::Bindings& defaults, bool saveOnChange)
+    : QGroupBox(title),
+      m_tree(LetterKeys::bindingsRecord(recordKey, defaults, "m_tree.get() == nullptr")),
+      m_saveOnChange(saveOnChange)
+{
+}
+
+HotKeyGroupBox::~HotKeyGroupBox() = default;
+
+void HotKeyGroupBox::placeKeys(QGridLayout* grid, int columns, const QStringList& actions)
+{
+    m_keyCombos = LetterKeys::place(grid, columns, actions);
+    LetterKeys::showAll(m_keyCombos, *m_tree);
+    for (ComboStringList* combo : m_keyCombos)
+        connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(handleComboChanged(int)));
+}
+
+void HotKeyGroupBox::placeOneColumn(const QStringList& actions)
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setSpacing(2);
+    placeKeys(grid, 1, actions);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 5);
+    Tools_Qt::adjustFontSize(this, -1, true);
+}
+
+void HotKeyGroupBox::handleComboChanged(int)
+{
+    auto* combo = qobject_cast<ComboStringList*>(sender());
+    if (!combo) {
+        qDebug() << "pSender = 0";
+        return;
+    }
+    const int i = LetterKeys::indexOf(m_keyCombos, combo);
+    if (i >= 0) LetterKeys::store(*m_tree, LetterKeys::name(i), combo->currentText());
+    Q_EMIT hotKeysChanged();
+    if (m_saveOnChange) saveDefaults();
+}
+
+QStringList BasemapHotKeyWidget::keyActions()
+{
+    using namespace Hdr::Action;
+    return withEmptyEntry({DeletePicksAtLocation, DeleteLocation, SelectLocation, AddNewLocation, ToggleAxesOnOff,
+                           ToggleLocationsOnOff, ToggleInnerMuteOnOff, ToggleOuterMuteOnOff});
+}
+
+QStringList BasemapHotKeyWidget::leftMouseActions()
+{
+    return {QString::fromLatin1(Hdr::Action::SelectLocation), QString::fromLatin1(Hdr::Action::DefinePolygon)};
+}
+
+const LetterKeys::Bindings& BasemapHotKeyWidget::defaultBindings()
+{
+    using namespace Hdr::Action;
+    static const LetterKeys::Bindings bindings = {
+        {"A", AddNewLocation},
+        {"D", DeletePicksAtLocation},
+        {"L", DeleteLocation},
+        {"S", SelectLocation},
+    };
+    return bindings;
+}
+
+BasemapHotKeyWidget::BasemapHotKeyWidget()
+    : HotKeyGroupBox(QStringLiteral("Basemap user options"), "BasemapHotKeys", defaultBindings(), false)
+{
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(3, 3, 3, 3);
+    box->setSpacing(3);
+
+    auto* row = new BoxLayoutWidget(new QHBoxLayout, 3, 3);
+    row->addLabel(QStringLiteral("Select left mouse button action"));
+    m_combo_leftMouse = row->addComboStringList(10);
+    m_combo_leftMouse->setStrings(leftMouseActions());
+    connect(m_combo_leftMouse, SIGNAL(currentIndexChanged(int)), this, SLOT(handleComboChanged(int)));
+    box->addWidget(row);
+
+    auto* keys = new GridLayoutWidget(2, 2);
+    placeKeys(keys->m_layout, 2, keyActions());
+    const int stretches[] = {1, 5, 1, 5};
+    for (int c = 0; c < 4; ++c) keys->m_layout->setColumnStretch(c, stretches[c]);
+    box->addWidget(keys);
+    box->addStretch(10);
+
+    Tools_Qt::adjustFontSize(this, -1, true);
+}
+
+BasemapHotKeyWidget::~BasemapHotKeyWidget() = default;
+
+QStringList HorizonHotKeyWidget::keyActions()
+{
+    using namespace Hdr::Action;
+    return withEmptyEntry({KillPicksLeft, KillPicksRight, ControlPointKill, ControlPointAddSnap,
+                           ControlPointAddNoSnap, SeedPickSmallRadius, SeedPickMediumRadius, SeedPickLargeRadius,
+                           KillPicksSmallRadius, KillPicksMediumRadius, KillPicksLargeRadius});
+}
+
+const LetterKeys::Bindings& HorizonHotKeyWidget::defaultBindings()
+{
+    using namespace Hdr::Action;
+    static const LetterKeys::Bindings bindings = {
+        {"A", SeedPickLargeRadius},   {"K", ControlPointKill},      {"S", SeedPickSmallRadius},
+        {"U", ControlPointAddSnap},   {"V", ControlPointAddNoSnap}, {"W", KillPicksRight},
+        {"Z", KillPicksSmallRadius},
+    };
+    return bindings;
+}
+
+HorizonHotKeyWidget::HorizonHotKeyWidget()
+    : HotKeyGroupBox(QStringLiteral("Horizon hot keys"), "HorizonHotKeys", defaultBindings(), true)
+{
+    placeOneColumn(keyActions());
+}
+
+HorizonHotKeyWidget::~HorizonHotKeyWidget() = default;
+
+QStringList HorizonPainterHotKeyWidget::keyActions()
+{
+    using namespace Hdr::Action;
+    return withEmptyEntry({LeftMouseAddPickMode, LeftMouseKillPickMode, LeftMouseInterpolatePickMode, AddPicks,
+                           KillPicks, InterpolatePicks, SelectInlineCrossline, ToggleMouseTracking});
+}
+
+const LetterKeys::Bindings& HorizonPainterHotKeyWidget::defaultBindings()
+{
+    using namespace Hdr::Action;
+    static const LetterKeys::Bindings bindings = {
+        {"A", LeftMouseAddPickMode},
+        {"E", InterpolatePicks},
+        {"I", LeftMouseInterpolatePickMode},
+        {"K", LeftMouseKillPickMode},
+        {"Q", AddPicks},
+        {"S", SelectInlineCrossline},
+        {"T", ToggleMouseTracking},
+        {"W", KillPicks},
+    };
+    return bindings;
+}
+
+HorizonPainterHotKeyWidget::HorizonPainterHotKeyWidget()
+    : HotKeyGroupBox(QStringLiteral("Horizon painter hot keys"), "HorizonPainterHotKeys", defaultBindings(), false)
+{
+    placeOneColumn(keyActions());
+}
+
+HorizonPainterHotKeyWidget::~HorizonPainterHotKeyWidget() = default;
 
 }  // namespace Tarnwick

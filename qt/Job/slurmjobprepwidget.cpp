@@ -6,73 +6,454 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/tools_qt.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
+#include <QSettings>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <mutex>
+
 namespace Tarnwick {
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+std::string text(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+std::string text(const FileSelectorWidget_Grid* selector) { return selector->text().toStdString(); }
+
+// A folder counts only with a path of more than one character.
+bool folderExists(const std::string& path) { return path.size() > 1 && fs().dir_exists(path); }
+
+struct CreationClock {
+    std::mutex mutex;
+    std::function<int64_t()> now;
+    int64_t last = 0;
+};
+
+CreationClock& creationClock()
+{
+    static CreationClock clock;
+    return clock;
+}
+
+}  // namespace
+
+// ---- SbatchExtraRow ---------------------------------------------------------------
+
+SbatchExtraRow::SbatchExtraRow(int number, GridLayoutWidget* grid, int row)
+    : m_name("sbatch_extra_" + std::to_string(number))
+{
+    m_chk_include = grid->addCheckBox(QStringLiteral("Include"), row, 0);
+    m_le_key = grid->addLineEdit(QString(), row, 1);
+    m_le_value = grid->addLineEdit(QString(), row, 2);
+}
+
+bool SbatchExtraRow::included(std::string& name, std::string& value) const
+{
+    name = text(m_le_key);
+    value = text(m_le_value);
+    return m_chk_include->isChecked() && !name.empty() && !value.empty();
+}
+
+void SbatchExtraRow::load(const std::shared_ptr<DataStore>& options)
+{
+    const std::shared_ptr<DataStore> row = options->tree_get(m_name);
+    m_chk_include->setChecked(row->value_get_bool("Check", false));
+    m_le_key->setText(QString::fromStdString(row->value_get("Key", "")));
+    m_le_value->setText(QString::fromStdString(row->value_get("Value", "")));
+}
+
+void SbatchExtraRow::save(const std::shared_ptr<DataStore>& options) const
+{
+    const std::shared_ptr<DataStore> row = options->tree_get(m_name);
+    row->value_set_bool("Check", m_chk_include->isChecked());
+    row->value_set("Key", text(m_le_key));
+    row->value_set("Value", text(m_le_value));
+}
+
+// ---- SlurmJobPrepWidget -----------------------------------------------------------
+
+std::string SlurmJobPrepWidget::creationTimeText()
+{
+    CreationClock& clock = creationClock();
+    int64_t ms = 0;
+    {
+        std::lock_guard<std::mutex> lock(clock.mutex);
+        const int64_t now = clock.now ? clock.now() : QDateTime::currentMSecsSinceEpoch();
+        clock.last = std::max(now, clock.last + 1);
+        ms = clock.last;
+    }
+    return QLocale::c()
+        .toString(QDateTime::fromMSecsSinceEpoch(ms), QStringLiteral("dddd_MMMM_d_yyyy_hh_mm_ss_zzz"))
+        .toStdString();
+}
+
+void SlurmJobPrepWidget::setClockForTest(std::function<int64_t()> clock)
+{
+    CreationClock& c = creationClock();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.now = std::move(clock);
+    c.last = 0;
+}
 
 SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName) : QSplitter(Qt::Horizontal)
 {
     setStyleSheet("QSplitter::handle{background: teal;}");
     VelmoraAppData& appData = VelmoraAppData::instance();
     m_options = appData.defaults_get()->tree_get("slurm");
-    m_root = appData.velmoraPath();
+    const std::string processRoot = appData.velmoraPath();
+    m_root = processRoot;
+    const std::vector<std::string> roots = appData.pathList_get();
+    if (roots.size() >= 2) {
+        QSettings settings;
+        const QString stored =
+            settings.value(QStringLiteral("VELMORA_DATA_PATH"), QString::fromStdString(processRoot)).toString();
+        QStringList items;
+        int current = 0;
+        for (const std::string& root : roots) {
+            if (QString::fromStdString(root) == stored) current = items.size();
+            items << QString::fromStdString(root);
+        }
+        bool ok = false;
+        const QString chosen = AskUser::instance().item(nullptr, QStringLiteral("VELMORA_DATA_PATH"),
+                                                        QStringLiteral("Select VELMORA_DATA_PATH"), items, current,
+                                                        false, &ok);
+        if (ok && !chosen.isEmpty()) {
+            m_root = chosen.toStdString();
+            settings.setValue(QStringLiteral("VELMORA_DATA_PATH"), chosen);
+        }
+    }
     m_parameterFolder = m_root + "/MPI_JobFiles";
-    VelmoraFileSystem::instance().dir_create(m_parameterFolder);
-    m_creationTime = QLocale::c()
-                         .toString(QDateTime::currentDateTime(), QStringLiteral("dddd_MMMM_d_yyyy_hh_mm_ss_zzz"))
-                         .toStdString();
+    fs().dir_create(m_parameterFolder);
+    m_creationTime = creationTimeText();
     m_parameterFile = m_parameterFolder + "/" + m_creationTime;
-    // QFile::copy keeps an existing target; a failed copy is not reported.
+    // The caller saved the job in the process's own root; an existing target
+    // is kept. A failed copy shows in the status list.
     const QString target = QString::fromStdString(m_parameterFile);
-    if (!QFile::exists(target)) QFile::copy(QString::fromStdString(m_root + "/dovrik_mpi.data"), target);
+    if (!QFileInfo::exists(target)) QFile::copy(QString::fromStdString(processRoot + "/dovrik_mpi.data"), target);
 
     auto* left = new BoxLayoutWidget(new QVBoxLayout(), 0, 0);
     GridLayoutWidget* grid = left->addGridLayoutWidget(0, 3, 3);
+    grid->m_layout->setColumnStretch(0, 0);
+    grid->m_layout->setColumnStretch(1, 20);
+    grid->m_layout->setColumnStretch(2, 0);
+    const char* check = SLOT(check_status());
+    m_rb_executable = grid->addLabeledRadioBox(QStringLiteral("Command line executable"),
+                                               {QStringLiteral("mpirun"), QStringLiteral("srun")}, 0, this, check);
     m_le_job_name = grid->addLabeledLineEdit(QStringLiteral("Job name  (#SBATCH --job-name)"),
-                                             QString::fromStdString(jobName), 0);
-    m_fs_job_file = new FileSelectorWidget_Grid(grid, 1, QStringLiteral("Slurm job file name"), true);
-    m_fs_job_file->setParent(grid);
-    m_fs_job_file->m_openFile = false;
-    m_fs_job_file->m_lePath->setText(QString::fromStdString(m_options->value_get("m_fs_job_file", "")));
+                                             QString::fromStdString(jobName), 1, this, check);
+    struct EditRow {
+        QLineEdit** edit;
+        const char* label;
+        const char* key;
+        const char* fallback;
+    };
+    const EditRow edits[] = {
+        {&m_le_node_count, "Node count (#SBATCH --nodes) ", "m_le_node_count", "16"},
+        {&m_le_ppn, "Tasks per node (#SBATCH --ntasks-per-node)", "m_le_ppn", "2"},
+        {&m_le_tpp, "CPUs per task (#SBATCH --cpus-per-task)", "m_le_tpp", "32"},
+        {&m_le_sbatch_acct, "Account (#SBATCH --account)", "m_le_sbatch_acct", ""},
+        {&m_le_partition, "Partition (#SBATCH --partition)", "m_le_partition", "dovrik"},
+        {&m_le_priority, "Priority  (#SBATCH --priority, if \"0\" then ignored)", "m_le_priority", "0"},
+        {&m_le_lib_paths, "Additional library paths", "m_le_lib_paths", ""},
+        {&m_le_libtorch_threads, "Number of LibTorch threads", "m_le_libtorch_threads", "16"},
+        {&m_le_options, "Command line options", "m_le_options", ""},
+    };
+    int row = 2;
+    for (const EditRow& e : edits) {
+        *e.edit = grid->addLabeledLineEdit(QString::fromUtf8(e.label),
+                                           QString::fromStdString(m_options->value_get(e.key, e.fallback)), row++,
+                                           this, check);
+    }
+    grid->addLabelPair(QStringLiteral("Example option string:"),
+                       QStringLiteral(" --mpi=pmix --mca btl_tcp_if_exclude virbr0 --cpu-bind=cores"), 11);
+    m_chk_sbatch = grid->addCheckBox(QStringLiteral("Include \"#SBatch\" commands in script"), 12, 1, this, check);
+    m_chk_include_np = grid->addCheckBox(QStringLiteral("Include \"-np\" option on command line"), 13, 1, this, check);
+    Tools_Qt::loadCheckBox(m_chk_sbatch, m_options, "m_chk_sbatch", true);
+    Tools_Qt::loadCheckBox(m_chk_include_np, m_options, "m_chk_include_np", true);
+
+    struct PathRow {
+        FileSelectorWidget_Grid** selector;
+        int row;
+        const char* label;
+        const char* key;
+        bool isFile;
+        std::string fallback;
+    };
+    const PathRow paths[] = {
+        {&m_fs_job_log_path, 14, "Log file storage path", "m_fs_job_log_path", false, ""},
+        {&m_fs_velmora_path, 15, "Velmora installation path", "m_fs_velmora_path", false,
+         QCoreApplication::applicationDirPath().toStdString()},
+        {&m_fs_mpi_path, 17, "MPI installation path", "m_fs_mpi_path", false, "/d/sw/openmpi/1.10.7"},
+        {&m_fs_job_file, 18, "Slurm job file name", "m_fs_job_file", true, ""},
+    };
+    for (const PathRow& p : paths) {
+        auto* selector = new FileSelectorWidget_Grid(grid, p.row, QString::fromUtf8(p.label), p.isFile);
+        selector->setParent(grid);
+        selector->m_openFile = false;
+        selector->m_lePath->setText(QString::fromStdString(m_options->value_get(p.key, p.fallback)));
+        connect(selector, SIGNAL(valueChanged()), this, check);
+        *p.selector = selector;
+    }
+    grid->addLabelPair(QStringLiteral(" "), QString(), 16);
+    grid->addLabel(QString(), 19, 1);
+    for (int i = 0; i < 3; ++i) {
+        const std::string key = "ExtraLine" + std::to_string(i);
+        m_extraLines.push_back(grid->addLabeledLineEdit(QStringLiteral("Optional entry in script"),
+                                                        QString::fromStdString(m_options->value_get(key, "")),
+                                                        20 + i, this, check));
+    }
+    if (m_extraLines[0]->text().size() < 2)
+        m_extraLines[0]->setText(QStringLiteral("export OMPI_MCA_hwloc_base_binding_policy=none"));
+
+    left->addSpacing(30);
+    GridLayoutWidget* extras = left->addGridLayoutWidget(0, 3, 3);
+    extras->addLabel(QStringLiteral(" "), 0, 0);
+    extras->addLabel(QStringLiteral("SBATCH option name"), 0, 1);
+    extras->addLabel(QStringLiteral("SBATCH option value"), 0, 2);
+    for (int i = 0; i < 3; ++i) {
+        auto extra = std::make_unique<SbatchExtraRow>(i, extras, i + 1);
+        extra->load(m_options);
+        connect(extra->m_chk_include, SIGNAL(clicked()), this, check);
+        connect(extra->m_le_key, SIGNAL(textEdited(const QString&)), this, SLOT(handle_text_edit(const QString&)));
+        connect(extra->m_le_value, SIGNAL(textEdited(const QString&)), this,
+                SLOT(handle_text_edit(const QString&)));
+        m_extraRows.push_back(std::move(extra));
+    }
     left->addStretch(10);
+    Tools_Qt::adjustFontSize(left, -1, true);
+
+    auto* right = new BoxLayoutWidget(new QVBoxLayout(), 0, 0);
+    m_status = right->addLabel(QStringLiteral("Status"), 0);
+    Tools_Qt::adjustFontSize(m_status, 1, false);
+    m_statusList = new QListWidget();
+    m_statusList->setMinimumHeight(250);
+    m_statusList->setMinimumWidth(400);
+    right->addWidget(m_statusList, 10);
+
     addWidget(left);
+    addWidget(right);
+    setStretchFactor(0, 10);
+    setStretchFactor(1, 10);
     setMinimumWidth(650);
+    check_status();
 }
 
 SlurmJobPrepWidget::~SlurmJobPrepWidget() = default;
 
-std::vector<std::string> SlurmJobPrepWidget::build_script()
+void SlurmJobPrepWidget::add_sbatch_line(const std::string& name, const std::string& value)
 {
-    // A line break in the name would start a line of its own in the script.
-    std::string name;
-    for (const char c : m_le_job_name->text().toStdString())
-        if (static_cast<unsigned char>(c) >= 32 && c != 127) name += c;
-    // Paths are single words of the shell, whatever they hold.
-    const std::string root = shell_quote(m_root);
-    const std::string parameters = shell_quote(m_parameterFile);
-    return {"#!/bin/bash",
-            "#SBATCH --job-name=" + name,
-            "export VELMORA_DATA_PATH=" + root,
-            "export DOVRIK_MPI_FILE=" + parameters,
-            "srun Dovrik_MPI " + parameters};
+    m_script.push_back("#SBATCH --" + name + "=" + value);
+}
+
+const std::vector<std::string>& SlurmJobPrepWidget::build_script()
+{
+    m_script.clear();
+    m_statusList->clear();
+    std::vector<std::string>& s = m_script;
+    const std::string jobName = text(m_le_job_name);
+    const std::string partition = text(m_le_partition);
+    const std::string account = text(m_le_sbatch_acct);
+    const std::string priority = text(m_le_priority);
+    const std::string logPath = text(m_fs_job_log_path);
+    const std::string install = text(m_fs_velmora_path);
+    const std::string mpi = text(m_fs_mpi_path);
+    const std::string options = text(m_le_options);
+    const std::string executable = m_rb_executable->currentText().toStdString();
+
+    if (!fs().file_exists(mpi + "/mpirun") && !fs().file_exists(mpi + "/bin/mpirun")) {
+        s = {"The \"mpirun\" executable could not be found in either", mpi + "/mpirun", mpi + "/bin/mpirun"};
+        label_setText_red(m_status, QStringLiteral("Please check MPI path"));
+        return m_script;
+    }
+
+    // A shell that knows "pipefail": /bin/sh may not.
+    s = {"#!/bin/bash",
+         " ",
+         "#=======================================================================",
+         "# Recommendations - please read!",
+         "# ",
+         "# NOTE ===> If CPU usage is very low please change Tasks per node to 2",
+         "# ",
+         "# 1) Leave priority \"0\", unless system admin says otherwise!",
+         "# 2) One or two tasks per node. The tomography algorithms are optimized for this.",
+         "# 3) The CPUs per task should be at least half of the threads available.",
+         "# ",
+         "# Due to a complicated tiling algorithm, VNS tomo inversions may attempt",
+         "# to exceed the thread count set in --cpus-per-task.",
+         "# ",
+         "# Choosing \"srun\" may avoid issues that Slurm has assigning the ",
+         "# correct rank to processes. ",
+         "#=======================================================================",
+         " "};
+    const int nodes = Tools_Qt::readIntClamped(m_le_node_count, 4, 1, 4096);
+    const int cpusPerTask = Tools_Qt::readIntClamped(m_le_tpp, 32, 2, 128);
+    const int tasksPerNode = Tools_Qt::readIntClamped(m_le_ppn, 2, 1, 4);
+
+    if (m_chk_sbatch->isChecked()) {
+        s.push_back(" ");
+        add_sbatch_line("job-name", jobName);
+        add_sbatch_line("partition", partition);
+        add_sbatch_line("nodes", text(m_le_node_count));
+        add_sbatch_line("ntasks-per-node", text(m_le_ppn));
+        add_sbatch_line("cpus-per-task", text(m_le_tpp));
+        if (!account.empty()) add_sbatch_line("account", account);
+        if (priority != "0") add_sbatch_line("priority", priority);
+        for (const auto& extra : m_extraRows) {
+            std::string name, value;
+            if (extra->included(name, value)) add_sbatch_line(name, value);
+        }
+        if (fs().dir_exists(logPath)) {
+            add_sbatch_line("error", logPath + "/job_%j.err");
+            add_sbatch_line("output", logPath + "/job_%j.out");
+        } else {
+            s.push_back("NOTE!!! Log file path not valid, cannot set --output or --error");
+        }
+    }
+
+    bool extraAdded = false;
+    for (size_t i = 0; i < m_extraLines.size(); ++i) {
+        const std::string line = text(m_extraLines[i]);
+        if (line.size() > 1) {
+            if (!extraAdded) s.push_back("");
+            extraAdded = true;
+            s.push_back(line);
+        }
+        m_options->value_set("ExtraLine" + std::to_string(i), line);
+    }
+
+    s.insert(s.end(), {" ", "#NOTE - be sure the partition is correct!", " ", "set -euo pipefail", " "});
+    s.insert(s.end(), {"VELMORA_INSTALL_DIR=" + install, "export VELMORA_DATA_PATH=" + m_root,
+                       "echo $VELMORA_DATA_PATH", " ", " ", "PATH=" + mpi + ":$PATH", "PATH=" + mpi + "/bin:$PATH",
+                       "export PATH", "echo $PATH"});
+
+    std::vector<std::string> libraries{install};
+    for (const char* sub : {"/lib", "/libfabric", "/libfabric/lib", "/libfabric/lib/prov"})
+        if (fs().dir_exists(mpi + sub)) libraries.push_back(mpi + sub);
+    for (const char* sub :
+         {"/libtorch_cpu", "/libtorch_cpu/lib", "/libtorch_gpu", "/libtorch_gpu/lib", "/libtorch", "/libtorch/lib"})
+        if (fs().dir_exists(install + sub)) libraries.push_back(install + sub);
+    const std::string extraLibraries = text(m_le_lib_paths);
+    if (extraLibraries.size() > 3) {
+        std::vector<std::string> pieces;
+        string_split_nonempty(extraLibraries, pieces, ':');
+        for (const std::string& piece : pieces)
+            if (fs().dir_exists(piece)) libraries.push_back(piece);
+    }
+    s.push_back(" ");
+    s.push_back("LD_LIBRARY_PATH=" + libraries.front());
+    for (size_t i = 1; i < libraries.size(); ++i) s.push_back("LD_LIBRARY_PATH=$LD_LIBRARY_PATH:" + libraries[i]);
+    s.push_back("export LD_LIBRARY_PATH");
+    const bool libtorch = std::any_of(libraries.begin(), libraries.end(), [](const std::string& folder) {
+        return string_to_lower(folder).find("libtorch") != std::string::npos;
+    });
+    if (!libtorch) {
+        s.insert(s.end(), {" ", "# WARNING!!! LibTorch library paths may not be defined", " "});
+        label_setText_red(m_status, QStringLiteral("LibTorch library paths not defined?"));
+    }
+
+    const std::string threads = std::to_string(Tools_Qt::readIntClamped(m_le_libtorch_threads, 16, 2, 64));
+    s.insert(s.end(), {" ", "# These controls the number of threads used by libtorch",
+                       "export OMP_NUM_THREADS=" + threads, "export MKL_NUM_THREADS=" + threads});
+    s.insert(s.end(), {" ", "# MPI_NTASKS_PER_NODE, same as sbatch ntasks-per-node option",
+                       "# Added as an environment variable so processes can adjust memory usage",
+                       "export MPI_NTASKS_PER_NODE=" + std::to_string(tasksPerNode)});
+    s.insert(s.end(), {" ", "# DESIRED_THREADS_PER_PROCESS will be overridden by SLURM_CPUS_PER_TASK",
+                       "export DESIRED_THREADS_PER_PROCESS=" + std::to_string(cpusPerTask)});
+    s.insert(s.end(), {" ", " ", "# Parameter file directory: " + m_parameterFolder,
+                       "export MPI_MARLOWIND_PARAMETER_FILE=" + m_creationTime});
+    s.insert(s.end(), {" ", "binary=" + install + "/Dovrik_MPI", " ", "echo \"Using these nodes\"",
+                       "echo ${SLURM_JOB_NODELIST}", " "});
+
+    const std::string total = std::to_string(tasksPerNode * nodes);
+    const bool withCount = m_chk_include_np->isChecked();
+    if (executable == "srun")
+        s.push_back(withCount ? "srun " + options + " -n " + total + " ${binary}" : "srun " + options + " ${binary}");
+    else
+        s.push_back(withCount ? "mpirun " + options + " -np " + total + " ${binary}"
+                              : "mpirun " + options + " ${binary}");
+    return m_script;
+}
+
+void SlurmJobPrepWidget::check_status()
+{
+    const std::string jobName = text(m_le_job_name);
+    const std::string logPath = text(m_fs_job_log_path);
+    const std::string install = text(m_fs_velmora_path);
+    const std::string mpi = text(m_fs_mpi_path);
+    const std::string script = text(m_fs_job_file);
+    m_statusList->clear();
+    QStringList issues;
+    if (!folderExists(logPath)) issues << QStringLiteral("The root path for the log files does not exist");
+    if (folderExists(logPath + "/" + jobName)) issues << QStringLiteral("A job with that name may already exist");
+    if (!folderExists(install)) issues << QStringLiteral("The Velmora executable path does not exist");
+    if (!folderExists(mpi)) issues << QStringLiteral("The MPI path does not exist");
+    if (script.size() < 4) issues << QStringLiteral("Output file not selected");
+    // The script would name a parameter file the worker cannot find.
+    if (!QFileInfo(QString::fromStdString(m_parameterFile)).isFile())
+        issues << QStringLiteral("The job parameter file was not copied");
+    m_statusList->addItems(issues);
+    if (!issues.isEmpty()) {
+        label_setText_red(m_status, QStringLiteral("There are issues with the Slurm options"));
+        return;
+    }
+    label_setText_green(m_status, QStringLiteral("Everything looks OK"));
+    for (const std::string& line : build_script()) m_statusList->addItem(QString::fromStdString(line));
+}
+
+void SlurmJobPrepWidget::handle_text_edit(const QString&)
+{
+    check_status();
 }
 
 void SlurmJobPrepWidget::prep_slurm()
 {
-    const std::string script = m_fs_job_file->text().toStdString();
-    m_options->value_set("m_le_job_name", m_le_job_name->text().toStdString());
+    const std::string script = text(m_fs_job_file);
+    for (auto [edit, key] : {std::pair<QLineEdit*, const char*>{m_le_lib_paths, "m_le_lib_paths"},
+                             {m_le_node_count, "m_le_node_count"},
+                             {m_le_partition, "m_le_partition"},
+                             {m_le_sbatch_acct, "m_le_sbatch_acct"},
+                             {m_le_priority, "m_le_priority"},
+                             {m_le_job_name, "m_le_job_name"}})
+        m_options->value_set(key, text(edit));
+    m_options->value_set("m_fs_job_log_path", text(m_fs_job_log_path));
+    m_options->value_set("m_fs_velmora_path", text(m_fs_velmora_path));
+    m_options->value_set("m_fs_mpi_path", text(m_fs_mpi_path));
     m_options->value_set("m_fs_job_file", script);
+    for (auto [edit, key] : {std::pair<QLineEdit*, const char*>{m_le_libtorch_threads, "m_le_libtorch_threads"},
+                             {m_le_tpp, "m_le_tpp"},
+                             {m_le_ppn, "m_le_ppn"},
+                             {m_le_options, "m_le_options"}})
+        m_options->value_set(key, text(edit));
+    Tools_Qt::saveCheckBox(m_chk_sbatch, m_options, "m_chk_sbatch");
+    Tools_Qt::saveCheckBox(m_chk_include_np, m_options, "m_chk_include_np");
+    for (const auto& extra : m_extraRows) extra->save(m_options);
     VelmoraAppData::instance().defaults_save();
-    VelmoraFileSystem::instance().text_save(script, build_script());
+    build_script();
+    const QString path = QString::fromStdString(script);
+    if (!fs().text_save(script, m_script)) {
+        AskUser::instance().message(this, QStringLiteral("Slurm"), QStringLiteral("Cannot write the Slurm job file ") + path);
+        return;
+    }
     AskUser::instance().message(this, QStringLiteral("Slurm"),
-                                QStringLiteral("Run the following command from a terminal:\nrjs ") +
-                                    QString::fromStdString(script) + QStringLiteral(" &"));
+                                QStringLiteral("Run the following command from a terminal:\nrjs ") + path +
+                                    QStringLiteral(" &"));
 }
 
 }  // namespace Tarnwick

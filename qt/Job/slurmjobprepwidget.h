@@ -3,44 +3,107 @@
 #include <QSplitter>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QListWidget;
 
 namespace Tarnwick {
 
 class DataStore;
 class FileSelectorWidget_Grid;
+class GridLayoutWidget;
+class RadioBox;
+
+// One extra "#SBATCH --<name>=<value>" line the user may add: an "Include"
+// check box and the option's name and value, kept in the child record of the
+// options named after the row ("sbatch_extra_<n>") under "Check", "Key" and
+// "Value".
+class SbatchExtraRow {
+public:
+    // Builds the three controls in `row` of the grid (columns 0 to 2).
+    SbatchExtraRow(int number, GridLayoutWidget* grid, int row);
+
+    // The line's name and value when it is to be written: ticked, and both
+    // texts non-empty.
+    bool included(std::string& name, std::string& value) const;
+    void load(const std::shared_ptr<DataStore>& options);
+    void save(const std::shared_ptr<DataStore>& options) const;
+
+    std::string m_name;
+    QCheckBox* m_chk_include = nullptr;
+    QLineEdit* m_le_key = nullptr;
+    QLineEdit* m_le_value = nullptr;
+};
 
 // The preparation of a Slurm run of the MPI worker `Dovrik_MPI` for one job.
 // On construction the job's parameter file, "dovrik_mpi.data" of the data
 // root (saved there by the caller), is copied to "<root>/MPI_JobFiles/
-// <creation time>" (an existing file is kept); `prep_slurm` writes the batch
-// script at the chosen path. Nothing is submitted. This holds the job name,
-// the script file and the script's core lines; the full option set of the
-// cluster set-up joins it here.
+// <creation time>" (an existing file is kept). The window collects the Slurm
+// and environment options (the defaults child "slurm"), lists what is wrong
+// with them or previews the batch script, and `prep_slurm` stores them and
+// writes the script at the chosen path. Nothing is submitted.
 class SlurmJobPrepWidget : public QSplitter {
     Q_OBJECT
 public:
     explicit SlurmJobPrepWidget(const std::string& jobName);
     ~SlurmJobPrepWidget() override;
 
-    // The script lines of the current options.
-    std::vector<std::string> build_script();
+    // "dddd_MMMM_d_yyyy_hh_mm_ss_zzz" (C locale) of the local time now, never
+    // the same twice in the process: a moment at or before the last one given
+    // is moved to 1 ms after it. Every cluster panel names its parameter file
+    // so.
+    static std::string creationTimeText();
+    // Milliseconds since the epoch from `clock` from now on (null: the
+    // system's clock); the last moment given is forgotten.
+    static void setClockForTest(std::function<int64_t()> clock);
+
+    // Rebuilds the script lines from the controls and answers them.
+    const std::vector<std::string>& build_script();
+    // "#SBATCH --<name>=<value>".
+    void add_sbatch_line(const std::string& name, const std::string& value);
 
     std::shared_ptr<DataStore> m_options;
     std::string m_root;
-    // "dddd_MMMM_d_yyyy_hh_mm_ss_zzz" of the construction time.
     std::string m_creationTime;
     std::string m_parameterFolder;
     std::string m_parameterFile;
+
+    RadioBox* m_rb_executable = nullptr;
     QLineEdit* m_le_job_name = nullptr;
+    QLineEdit* m_le_node_count = nullptr;
+    QLineEdit* m_le_ppn = nullptr;
+    QLineEdit* m_le_tpp = nullptr;
+    QLineEdit* m_le_sbatch_acct = nullptr;
+    QLineEdit* m_le_partition = nullptr;
+    QLineEdit* m_le_priority = nullptr;
+    QLineEdit* m_le_lib_paths = nullptr;
+    QLineEdit* m_le_libtorch_threads = nullptr;
+    QLineEdit* m_le_options = nullptr;
+    QCheckBox* m_chk_sbatch = nullptr;
+    QCheckBox* m_chk_include_np = nullptr;
+    FileSelectorWidget_Grid* m_fs_job_log_path = nullptr;
+    FileSelectorWidget_Grid* m_fs_velmora_path = nullptr;
+    FileSelectorWidget_Grid* m_fs_mpi_path = nullptr;
     FileSelectorWidget_Grid* m_fs_job_file = nullptr;
+    // Keys "ExtraLine0" to "ExtraLine2".
+    std::vector<QLineEdit*> m_extraLines;
+    std::vector<std::unique_ptr<SbatchExtraRow>> m_extraRows;
+
+    std::vector<std::string> m_script;
+    QLabel* m_status = nullptr;
+    QListWidget* m_statusList = nullptr;
 
 public Q_SLOTS:
+    void check_status();
     void prep_slurm();
+    void handle_text_edit(const QString& text);
 };
 
 }  // namespace Tarnwick

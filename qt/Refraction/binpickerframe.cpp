@@ -154,7 +154,7 @@ void BinPickerFrame::buildLeftColumn()
                        SLOT(newBinning()));
     buildBinningPanel(m_binningPanel);
     Tools_Qt::adjustFontSize(m_binningPanel, -1, true);
-    left->addWidget(m_binningPanel);
+    left->addWidget(binningColumnTop(m_binningPanel));
 
     m_map = new RefractionMapWidget(m_merge, nullptr, false, m_merge->gather_order());
     m_map->setLoadGatherOnClick(false, false);
@@ -165,6 +165,8 @@ void BinPickerFrame::buildLeftColumn()
     left->setStretchFactor(1, 10);
     addWidget(left);
 }
+
+QWidget* BinPickerFrame::binningColumnTop(BoxLayoutWidget* panel) { return panel; }
 
 void BinPickerFrame::buildCentreColumn()
 {
@@ -190,7 +192,7 @@ void BinPickerFrame::buildCentreColumn()
     buildCentreRowExtras(m_centreRow);
     m_centreRow->addStretch(3);
     m_centreRow->addLabel(QStringLiteral("Pick edit version"), 0, Qt::AlignRight | Qt::AlignVCenter);
-    m_comboPickVersion = m_centreRow->addComboStringList(1);
+    m_comboPickVersion = m_centreRow->addComboStringList(m_pickVersionStretch);
     m_centreRow->addToolButton(QIcon(QStringLiteral(":Images/42a.png")), QStringLiteral("Reload pick versions"), 0,
                                this, SLOT(handleReloadPickVersions()));
 
@@ -222,21 +224,22 @@ void BinPickerFrame::buildRightColumn()
 {
     m_tabs = new QTabWidget;
 
+    RightTabs tabs;
+
     // Pick QC and the stream.
-    auto* qc = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    auto* qc = new BoxLayoutWidget(new QVBoxLayout, m_qcTabMargin, 3);
+    buildQCTabLead(qc);
     GridLayoutGroupBox* qcGroup = qc->addGridLayoutGroupBox(QStringLiteral("Pick QC options"), 0);
     m_lePickQCWindow = qcGroup->addLabeledLineEdit(QStringLiteral("Pick QC Window"), QStringLiteral("20"), 0, this,
                                                    SLOT(processGather()));
     Tools_Qt::adjustFontSize(qcGroup, -1, true);
-    qc->addSpacing(30);
     buildQCTabExtras(qc);
-    qc->addSpacing(30);
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
     m_streamEditor->openPath(m_streamPath);
     qc->addWidget(m_streamEditor, 10);
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &BinPickerFrame::handleStream);
-    m_tabs->addTab(qc, QIcon(QStringLiteral(":Images/61.png")), QString());
+    tabs.qc = qc;
 
     // Display options.
     auto* display = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
@@ -248,7 +251,7 @@ void BinPickerFrame::buildRightColumn()
     display->addStretch();
     connect(m_displayWidget, &GatherDisplayWidget::changed, this, &BinPickerFrame::handleDisplay);
     Tools_Qt::adjustFontSize(display, -1, true);
-    m_tabs->addTab(display, QIcon(QStringLiteral(":Images/73.png")), QString());
+    tabs.display = display;
 
     // Axis lock and strip counts.
     auto* gear = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
@@ -264,24 +267,46 @@ void BinPickerFrame::buildRightColumn()
                                                    SLOT(handleExtraCombo(int)));
     gear->addStretch();
     Tools_Qt::adjustFontSize(gear, -1, true);
-    m_tabs->addTab(gear, QIcon(QStringLiteral(":Images/Gear.png")), QString());
+    tabs.gear = gear;
 
     // Picks and background.
     m_pickDisplayWidget = new PickDisplayWidget(m_merge->pick_column_names(), false, false);
-    m_pickDisplayWidget->addSpacing(30);
     m_backgroundWidget = new GatherBackgroundWidget;
-    m_pickDisplayWidget->addWidget(m_backgroundWidget, 0);
-    m_pickDisplayWidget->addStretch();
+    tabs.picks = buildPickTab();
     connect(m_pickDisplayWidget, &PickDisplayWidget::changed, this, &BinPickerFrame::loadPlot);
     connect(m_backgroundWidget, &GatherBackgroundWidget::changed, this, &BinPickerFrame::loadPlot);
-    m_tabs->addTab(m_pickDisplayWidget, QIcon(QStringLiteral(":Images/74.png")), QString());
 
     // Hot keys.
     m_hotKeys = new PickerHotKeyWidget(m_merge);
     connect(m_hotKeys, &PickerHotKeyWidget::hotKeysChanged, this, &BinPickerFrame::prepareUIH);
-    m_tabs->addTab(m_hotKeys, QIcon(QStringLiteral(":Images/Pointer.png")), QString());
+    tabs.hotKeys = m_hotKeys;
 
+    arrangeRightTabs(tabs);
     addWidget(m_tabs);
+}
+
+void BinPickerFrame::buildQCTabExtras(BoxLayoutWidget* tab)
+{
+    tab->addSpacing(30);
+    tab->addSpacing(30);
+}
+
+QWidget* BinPickerFrame::buildPickTab()
+{
+    // The background panel inside the pick display panel.
+    m_pickDisplayWidget->addSpacing(30);
+    m_pickDisplayWidget->addWidget(m_backgroundWidget, 0);
+    m_pickDisplayWidget->addStretch();
+    return m_pickDisplayWidget;
+}
+
+void BinPickerFrame::arrangeRightTabs(const RightTabs& tabs)
+{
+    m_tabs->addTab(tabs.qc, QIcon(QStringLiteral(":Images/61.png")), QString());
+    m_tabs->addTab(tabs.display, QIcon(QStringLiteral(":Images/73.png")), QString());
+    m_tabs->addTab(tabs.gear, QIcon(QStringLiteral(":Images/Gear.png")), QString());
+    m_tabs->addTab(tabs.picks, QIcon(QStringLiteral(":Images/74.png")), QString());
+    m_tabs->addTab(tabs.hotKeys, QIcon(QStringLiteral(":Images/Pointer.png")), QString());
 }
 
 void BinPickerFrame::makeStrips()
@@ -323,7 +348,11 @@ void BinPickerFrame::fillPickVersions()
 std::shared_ptr<DataStore> BinPickerFrame::readOptionFile()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.file_exists(m_optionPath)) return std::make_shared<DataStore>();
+    if (!fs.file_exists(m_optionPath)) {
+        std::cout << m_traceName << "::options_import_from_storage() NOT EXIST " << m_optionPath << std::endl;
+        return std::make_shared<DataStore>();
+    }
+    std::cout << m_traceName << "::options_import_from_storage() Okay " << m_optionPath << std::endl;
     bool ok = true;
     std::shared_ptr<DataStore> record = fs.dataStore_read(m_optionPath, &ok);
     if (!ok || !record) {
@@ -340,6 +369,7 @@ void BinPickerFrame::options_import_from_storage()
     m_backgroundWidget->loadOptionsFromStore(m_options->tree_get(kBackgroundKey));
     m_pickDisplayWidget->loadOptions(m_options->tree_get(kPickDisplayKey));
     m_displayWidget->loadOptionsFromStore(m_options->tree_get(kDisplayKey));
+    loadKindOptions();
 }
 
 void BinPickerFrame::options_save_to_storage()
@@ -351,6 +381,7 @@ void BinPickerFrame::options_save_to_storage()
     m_backgroundWidget->saveOptionsToStore(m_options->tree_get(kBackgroundKey));
     m_pickDisplayWidget->saveOptions(m_options->tree_get(kPickDisplayKey));
     m_displayWidget->saveOptionsToStore(m_options->tree_get(kDisplayKey));
+    saveKindOptions();
     VelmoraFileSystem::instance().dataStore_save(m_optionPath, m_options);
 }
 
@@ -492,6 +523,7 @@ void BinPickerFrame::loadPlot()
     spider->m_linePen = QPen(QBrush(Qt::black), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     m_map->addExtraOverlay(spider);
     addMapOverlays();
+    addPlotOverlays();
     m_map->reloadOverlays(true);
 
     if (m_newGather) {
@@ -597,18 +629,19 @@ void BinPickerFrame::handleKeyClick(UIH* /*handler*/)
         m_streamEditor->toggle_selected();
         return;
     }
-    if (action == TogglePicksVisible) {
+    if (m_traceKeyRows && action == TogglePicksVisible) {
         m_picksVisible = !m_picksVisible;
         applyPicks();
         repaintGather();
         return;
     }
     if (handleKindKey(action, key)) return;
-    if (action == UnkillTracesOnThisGather) {
+    if (m_traceKeyRows && action == UnkillTracesOnThisGather) {
         m_merge->gather_unkill_traces(m_displayGather);
         return;
     }
-    if (action == KillTrace && cursor.m_traceIndex >= 0 && cursor.m_connectionID >= 0 && cursor.m_counter >= 0) {
+    if (m_traceKeyRows && action == KillTrace && cursor.m_traceIndex >= 0 && cursor.m_connectionID >= 0 &&
+        cursor.m_counter >= 0) {
         m_merge->traces_kill({{cursor.m_connectionID, cursor.m_counter}}, true);
         return;
     }
@@ -662,15 +695,20 @@ void BinPickerFrame::ipc_selectTrace(std::string /*merge*/, int64_t shot, int64_
 
 void BinPickerFrame::setAllGathers(const std::function<void(const std::shared_ptr<Gather>&)>& act)
 {
-    for (const auto& g : {m_binGather, m_inputGather, m_displayGather, m_selectionGather})
-        if (g) act(g);
+    // A kind may keep one gather in two roles (the offset window's grouped
+    // gather is also the stream's input).
+    std::vector<Gather*> done;
+    for (const auto& g : {m_displayGather, m_binGather, m_inputGather, m_selectionGather}) {
+        if (!g || std::find(done.begin(), done.end(), g.get()) != done.end()) continue;
+        done.push_back(g.get());
+        act(g);
+    }
 }
 
 void BinPickerFrame::handle_picks_modified(std::shared_ptr<PickModData> pmd)
 {
     if (!pmd || !m_displayGather) return;
-    for (const auto& g : {m_displayGather, m_binGather, m_inputGather, m_selectionGather})
-        if (g) pmd->apply(g);
+    setAllGathers([&](const std::shared_ptr<Gather>& g) { pmd->apply(g); });
     repaintGather();
 }
 

@@ -106,6 +106,13 @@ public:
     QTimer* m_suggestionTimer = nullptr;
     // The spacing before "Binning" in the binning row.
     int m_binningRowLead = 20;
+    // The stretch of the pick edit version combo.
+    int m_pickVersionStretch = 1;
+    // The margins of the pick QC and stream tab.
+    int m_qcTabMargin = 3;
+    // Whether "Toggle picks visible", "Unkill traces on this gather" and
+    // "Kill trace" act on the gather.
+    bool m_traceKeyRows = true;
     std::shared_ptr<ScreenCapper> m_screenCapper;
 
     // Left column.
@@ -145,15 +152,15 @@ public Q_SLOTS:
     void loadPlot();
     void handleStream();
     void processGather();
-    void handleNewInputGatherOrModelChanged();
+    virtual void handleNewInputGatherOrModelChanged();
     void handleGuideLineOptions();
     void handleExtraCombo(int index);
     void handleAxisLockWidget();
-    void prepareUIH();
-    void handleMouseClick(UIH* handler);
+    virtual void prepareUIH();
+    virtual void handleMouseClick(UIH* handler);
     void handleMouseMove(UIH* handler);
-    void handleKeyClick(UIH* handler);
-    void handlePolyLine(UIH* handler);
+    virtual void handleKeyClick(UIH* handler);
+    virtual void handlePolyLine(UIH* handler);
     void picksModified(bool broadcast);
     void computePickQC();
     void handleTimer();
@@ -199,10 +206,30 @@ protected:
     // ---- hooks of the window kinds ----
     // The binning panel below its first row (the row itself is the frame's).
     virtual void buildBinningPanel(BoxLayoutWidget* panel) = 0;
+    // What goes above the map in the left column: the binning panel itself
+    // unless the kind wraps it.
+    virtual QWidget* binningColumnTop(BoxLayoutWidget* panel);
     // Controls between the two stretches of the centre row.
     virtual void buildCentreRowExtras(BoxLayoutWidget* /*row*/) {}
-    // Controls of the pick QC tab between "Pick QC options" and the editor.
-    virtual void buildQCTabExtras(BoxLayoutWidget* /*tab*/) {}
+    // Controls of the pick QC tab above "Pick QC options", and between it
+    // and the stream editor (the spacings included).
+    virtual void buildQCTabLead(BoxLayoutWidget* /*tab*/) {}
+    virtual void buildQCTabExtras(BoxLayoutWidget* tab);
+    // The tab of the pick display and background panels, both made already.
+    virtual QWidget* buildPickTab();
+    // The right column's tabs: pick QC and stream, display options, axis
+    // lock and strips, picks and background, hot keys.
+    struct RightTabs {
+        QWidget* qc = nullptr;
+        QWidget* display = nullptr;
+        QWidget* gear = nullptr;
+        QWidget* picks = nullptr;
+        QWidget* hotKeys = nullptr;
+    };
+    virtual void arrangeRightTabs(const RightTabs& tabs);
+    // Options of the kind's own panels in the option record.
+    virtual void loadKindOptions() {}
+    virtual void saveKindOptions() {}
     // The names the binning combo lists.
     virtual std::vector<std::string> binningNames() = 0;
     // The current bin fetched again (polarity flips, kills of shots and
@@ -214,6 +241,8 @@ protected:
     // Drawing step 8 and the map's extra overlays of the kind.
     virtual void arrangeDisplay() {}
     virtual void addMapOverlays() {}
+    // Overlays of the kind on the gather plot, drawn after the map's.
+    virtual void addPlotOverlays() {}
     // Key table rows of the kind between "Toggle picks visible" and
     // "Unkill traces on this gather"; true when the key was taken.
     virtual bool handleKindKey(const QString& /*action*/, int /*key*/) { return false; }
@@ -230,6 +259,7 @@ protected:
     // report when the file cannot be read.
     std::shared_ptr<DataStore> readOptionFile();
     void refreshGeometry(bool shots, bool stations);
+    // Each distinct gather of the window once.
     void setAllGathers(const std::function<void(const std::shared_ptr<Gather>&)>& act);
     void repaintGather();
     void applyPicks();

@@ -101,9 +101,11 @@ void DelatXDeltaYPickerWidget::buildCentreRowExtras(BoxLayoutWidget* row)
 
 void DelatXDeltaYPickerWidget::buildQCTabExtras(BoxLayoutWidget* tab)
 {
+    tab->addSpacing(30);
     GridLayoutWidget* grid = tab->addGridLayoutWidget(0);
     m_le_batch_num_threads = grid->addLabeledLineEdit(QStringLiteral("Number of threads"), QStringLiteral("8"), 0);
     grid->addPushButton(QStringLiteral("Start batch picker"), 1, 1, this, SLOT(test_batch_picker()));
+    tab->addSpacing(30);
 }
 
 std::vector<std::string> DelatXDeltaYPickerWidget::binningNames()

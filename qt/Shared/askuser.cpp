@@ -33,6 +33,16 @@ QString AskUser::text(QWidget* parent, const QString& title, const QString& labe
     return accepted ? answer : QString();
 }
 
+QString AskUser::item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                      int current, bool editable, bool* ok)
+{
+    bool accepted = false;
+    const int preselected = current >= 0 && current < items.size() ? current : 0;
+    const QString answer = QInputDialog::getItem(parent, title, label, items, preselected, editable, &accepted);
+    if (ok) *ok = accepted;
+    return accepted ? answer : QString();
+}
+
 bool AskUser::question(QWidget* parent, const QString& title, const QString& text)
 {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;

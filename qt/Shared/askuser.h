@@ -11,7 +11,8 @@ class QWidget;
 namespace Tarnwick {
 
 // The questions a window puts to the user in a small modal dialog of Qt's:
-// a colour, one line of text, a yes/no question and a message. Every such
+// a colour, one line of text, one item of a list, a yes/no question and a
+// message. Every such
 // question goes through the installed instance, whose default opens Qt's
 // dialogs; tests install one with scripted answers. GUI thread only.
 class AskUser {
@@ -24,6 +25,11 @@ public:
     // The text typed (normal echo); `ok` false and an empty text when
     // cancelled.
     virtual QString text(QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok);
+    // One of `items`, `current` preselected (the first when out of range);
+    // the user may type another text only when `editable`. `ok` false and an
+    // empty text when cancelled.
+    virtual QString item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                         int current, bool editable, bool* ok);
     // True for "Yes".
     virtual bool question(QWidget* parent, const QString& title, const QString& text);
     virtual void message(QWidget* parent, const QString& title, const QString& text);

@@ -78,6 +78,21 @@ TEST(MoveoutTrendGathers, TrendTimesAlongOffsetAndInSpace)
     trend.m_radius = 1000;
     EXPECT_NEAR(trend.trend_at(0, 0, 200, 0), (100 + 0.03 * 200) / 1.03, 1e-9);
 
+    // Many points at once give trend_at's values, bit for bit; the location
+    // without picks and the list beyond the shorter one are left out.
+    const std::vector<double> xs = {0, 500, -250, 1e5, 3};
+    const std::vector<double> ys = {0, 10, 700, -2e4};
+    const std::vector<double> many = trend.trend_at_points(xs, ys, 150, 0);
+    ASSERT_EQ(many.size(), ys.size());
+    for (size_t i = 0; i < ys.size(); ++i) EXPECT_EQ(many[i], trend.trend_at(xs[i], ys[i], 150, 0)) << i;
+    MoveoutTrendData none;
+    none.m_list.push_back(locationAt(5, 5, {}));
+    none.m_radius = 2;
+    EXPECT_EQ(none.trend_at_points({1, 2}, {3, 4}, 100, 0), (std::vector<double>{-9999.0, -9999.0}));
+    trend.m_radius = 2;
+    trend.trend_at_points({1}, {1}, 100, 0);
+    EXPECT_EQ(trend.m_radius, 10.0);
+
     MoveoutTrendData slow;
     slow.m_list.push_back(locationAt(0, 0, {{100, 50}, {1000, 500}}));
     EXPECT_NEAR(slow.velocity_at(0, 0, 400, 0), 2000.0, 1e-6);

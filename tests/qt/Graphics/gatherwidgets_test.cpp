@@ -1,12 +1,19 @@
 #include "qt/Graphics/gatherwidgets.h"
 
 #include "data/Gather/gather.h"
+#include "data/ProgramLogic/ipc_receiver.h"
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/headerselector.h"
+#include "qt/Shared/modelselectors.h"
+#include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 #include "tests/tools/testsupport.h"
 
@@ -14,8 +21,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -628,4 +639,718 @@ TEST(GatherHeaderStrips, LabelLengthAgreesWithTheLabelText)
         const int length = GatherText_HeaderWidget::labelLength(value, range);
         if (length >= 0) ASSERT_EQ(length, Tools_Qt::numberText(value, range).size()) << value << " " << range;
     }
+}
+
+// ============================================================================
+// GatherGroupingWidget
+// ============================================================================
+
+namespace {
+
+// Traces with ("Station", "LineNumber") from `lines`, ("Trace", "Offset")
+// from `offsets` (or 0) and ("Trace", "Index") = the trace's place.
+std::shared_ptr<Gather> lineGather(const std::vector<double>& lines, const std::vector<double>& offsets = {})
+{
+    auto g = makeGather(static_cast<int>(lines.size()));
+    setHeader(*g, "Station", "LineNumber", lines);
+    std::vector<double> index(lines.size());
+    for (size_t i = 0; i < index.size(); ++i) index[i] = static_cast<double>(i);
+    setHeader(*g, "Trace", "Index", index);
+    setHeader(*g, "Trace", "Offset", offsets.empty() ? std::vector<double>(lines.size(), 0.0) : offsets);
+    return g;
+}
+
+QStringList listItems(const GatherGroupingWidget& w)
+{
+    QStringList out;
+    for (int i = 0; i < w.m_list->count(); ++i) out << w.m_list->item(i)->text();
+    return out;
+}
+
+std::vector<int> lineValues(const std::shared_ptr<Gather>& g) { return sortedTrace(*g, "Station", "LineNumber"); }
+
+}  // namespace
+
+TEST(GatherGroupingWidget, StartsInHeaderModeOnStationLines)
+{
+    GatherGroupingWidget w;
+    EXPECT_EQ(w.method(), GatherGroupingWidget::HeaderValue);
+    EXPECT_EQ(w.tableName(), "Station");
+    EXPECT_EQ(w.columnName(), "LineNumber");
+    EXPECT_EQ(w.m_countEdit->text(), "200");
+    EXPECT_FALSE(w.m_countEdit->isEnabled());
+    EXPECT_EQ(w.m_groupsEdit->text(), "1");
+    EXPECT_FALSE(w.m_block);
+    EXPECT_FALSE(w.m_showOffsetRange);
+    EXPECT_FALSE(w.m_selectNearestGroup);
+    EXPECT_EQ(w.groupedGather(), nullptr);
+}
+
+TEST(GatherGroupingWidget, TraceCountGroupsListReadAndSortTheGather)
+{
+    struct Case {
+        QString count;
+        QString used;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"200", "200", {"1 - 200", "201 - 400", "401 - 450"}},
+        {"150", "150", {"1 - 150", "151 - 300", "301 - 450"}},
+        {"5", "10", {}},
+        {"50000", "20000", {"1 - 450"}},
+        {"abc", "100", {"1 - 100", "101 - 200", "201 - 300", "301 - 400", "401 - 450"}},
+    };
+    for (const Case& c : cases) {
+        // Lines descending, so that the grouping's sort shows.
+        std::vector<double> lines(450);
+        for (int i = 0; i < 450; ++i) lines[static_cast<size_t>(i)] = 450 - i;
+        auto g = lineGather(lines);
+        GatherGroupingWidget w;
+        w.m_countEdit->setText(c.count);
+        w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+        EXPECT_TRUE(w.m_countEdit->isEnabled());
+        w.setTraceTable(g);
+        EXPECT_EQ(w.m_countEdit->text(), c.used) << c.count.toStdString();
+        if (!c.items.isEmpty()) EXPECT_EQ(listItems(w), c.items) << c.count.toStdString();
+        if (c.count == "5") EXPECT_EQ(w.m_list->count(), 45);
+        // The shared gather itself is now in line order.
+        EXPECT_EQ(g->getHeader(0, "Station", "LineNumber"), 1);
+        EXPECT_EQ(g->getHeader(449, "Station", "LineNumber"), 450);
+    }
+}
+
+TEST(GatherGroupingWidget, TraceCountGroupedGatherIsTheRowsRun)
+{
+    std::vector<double> lines(450);
+    for (int i = 0; i < 450; ++i) lines[static_cast<size_t>(i)] = i;
+    auto g = lineGather(lines);
+    GatherGroupingWidget w;
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+    w.setTraceTable(g);
+    w.m_list->setCurrentRow(2);
+    auto part = w.groupedGather();
+    ASSERT_EQ(part->traceCount(), 50);
+    EXPECT_EQ(part->getHeader(0, "Trace", "Index"), 400);
+    // A deep copy: the shown part is not the shared gather's trace.
+    EXPECT_NE(part->getTrace(0, false), g->getTrace(400, false));
+}
+
+TEST(GatherGroupingWidget, HeaderTheGatherLacksLeavesOrderAndWholeGather)
+{
+    Reports reports;
+    auto g = lineGather({3, 1, 2});
+    GatherGroupingWidget w;
+    w.m_headerSelector->setHeaderMap(g->m_dictionary);
+    w.m_headerSelector->m_columns->setEditText("NoSuchColumn");
+    w.setTraceTable(g);
+    EXPECT_EQ(w.m_list->count(), 0);
+    EXPECT_EQ(w.groupedGather()->traceCount(), 3);
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+    EXPECT_EQ(listItems(w), QStringList{"1 - 3"});
+    EXPECT_EQ(lineValues(g), (std::vector<int>{3, 1, 2}));
+    EXPECT_TRUE(reports.messages().empty());
+}
+
+TEST(GatherGroupingWidget, HeaderGroupsSpanGroupsPerGatherCutAtTheLast)
+{
+    auto g = lineGather({103, 101, 102, 101, 103, 102}, {250, 100, 30, 180, 40.4, 1000.6});
+    GatherGroupingWidget w;
+    w.m_groupsEdit->setText("2");
+    w.setTraceTable(g);
+    EXPECT_EQ(listItems(w), (QStringList{"101", "102", "103"}));
+    EXPECT_EQ(w.m_list->currentRow(), 0);
+    EXPECT_EQ(lineValues(w.groupedGather()), (std::vector<int>{101, 102, 101, 102}));
+    w.m_list->setCurrentRow(2);
+    EXPECT_EQ(lineValues(w.groupedGather()), (std::vector<int>{103, 103}));
+    w.m_groupsEdit->setText("0");
+    w.m_list->setCurrentRow(1);
+    EXPECT_EQ(lineValues(w.groupedGather()), (std::vector<int>{102, 102}));
+    EXPECT_EQ(w.m_groupsEdit->text(), "1");
+
+    w.m_showOffsetRange = true;
+    w.prepGrouping();
+    EXPECT_EQ(listItems(w), (QStringList{"101   Offset range: 100 - 180", "102   Offset range: 30 - 1001",
+                                         "103   Offset range: 40 - 250"}));
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::GroupingOff);
+    EXPECT_EQ(w.m_list->count(), 0);
+    EXPECT_EQ(w.groupedGather()->traceCount(), 6);
+    EXPECT_EQ(w.m_headerSelector->m_tableLabel->text(), kNotInUse);
+}
+
+TEST(GatherGroupingWidget, KeyCommandsStepGroupsOrAskForGathers)
+{
+    auto g = lineGather({1, 2, 3, 4, 5});
+    GatherGroupingWidget w;
+    w.setTraceTable(g);
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    QSignalSpy next(&w, SIGNAL(pleaseMoveToNextGather()));
+    QSignalSpy prior(&w, SIGNAL(pleaseMoveToPriorGather()));
+
+    w.m_groupsEdit->setText("2");
+    EXPECT_TRUE(w.handleKeyCommand("Move to next group"));
+    EXPECT_EQ(w.m_list->currentRow(), 2);
+    EXPECT_TRUE(w.handleKeyCommand("Move to next group"));
+    EXPECT_EQ(w.m_list->currentRow(), 4);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(w.handleKeyCommand("Move to next group"));
+    EXPECT_EQ(next.count(), 1);
+    EXPECT_EQ(w.m_list->currentRow(), 4);
+    EXPECT_TRUE(w.handleKeyCommand("Move to prior group"));
+    EXPECT_EQ(w.m_list->currentRow(), 2);
+    w.m_groupsEdit->setText("9");
+    EXPECT_TRUE(w.handleKeyCommand("Move to prior group"));
+    EXPECT_EQ(w.m_list->currentRow(), 0);
+    EXPECT_TRUE(w.handleKeyCommand("Move to prior group"));
+    EXPECT_EQ(prior.count(), 1);
+    EXPECT_FALSE(w.handleKeyCommand("Pick nearest"));
+    EXPECT_TRUE(w.handleKeyCommand("Move to next gather"));
+    EXPECT_TRUE(w.handleKeyCommand("Move to prior gather"));
+    EXPECT_EQ(next.count(), 2);
+    EXPECT_EQ(prior.count(), 2);
+    EXPECT_EQ(changed.count(), 4);
+    // A click on a row redraws.
+    w.m_list->setCurrentRow(3);
+    EXPECT_EQ(changed.count(), 5);
+
+    // One group, or none: group steps ask for gathers.
+    for (auto lines : {std::vector<double>{7, 7}, std::vector<double>{}}) {
+        GatherGroupingWidget one;
+        one.setTraceTable(lineGather(lines));
+        QSignalSpy oneNext(&one, SIGNAL(pleaseMoveToNextGather()));
+        QSignalSpy onePrior(&one, SIGNAL(pleaseMoveToPriorGather()));
+        EXPECT_TRUE(one.handleKeyCommand("Move to next group"));
+        EXPECT_TRUE(one.handleKeyCommand("Move to prior group"));
+        EXPECT_FALSE(one.handleKeyCommand("Something else"));
+        EXPECT_EQ(oneNext.count(), 1);
+        EXPECT_EQ(onePrior.count(), 1);
+    }
+}
+
+TEST(GatherGroupingWidget, WithoutTracesOnlyChangedAndTheControlsStillAnswer)
+{
+    GatherGroupingWidget w;
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    w.prepGrouping();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(w.groupedGather(), nullptr);
+    w.setTraceTable(makeGather(0));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(w.m_block);
+    EXPECT_FALSE(w.m_blockList);
+    // A method change is heard: the count edit follows it.
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+    EXPECT_TRUE(w.m_countEdit->isEnabled());
+    EXPECT_EQ(w.groupedGather()->traceCount(), 0);
+}
+
+TEST(GatherGroupingWidget, AutoHeaderGroupsAStationGatherByShotLine)
+{
+    // One station, three shot lines.
+    auto g = makeGather(4);
+    setHeader(*g, "Station", "LineNumber", {5, 5, 5, 5});
+    setHeader(*g, "Station", "PointNumber", {9, 9, 9, 9});
+    setHeader(*g, "Station", "PointIndex", {1, 1, 1, 1});
+    setHeader(*g, "Shot", "LineNumber", {30, 10, 20, 10});
+    setHeader(*g, "Shot", "PointNumber", {1, 2, 3, 4});
+    setHeader(*g, "Shot", "PointIndex", {1, 1, 1, 1});
+    GatherGroupingWidget w(true);
+    w.setTraceTable(g);
+    EXPECT_EQ(w.method(), GatherGroupingWidget::HeaderValue);
+    EXPECT_EQ(w.groupTable(), "Shot");
+    EXPECT_EQ(w.groupColumn(), "LineNumber");
+    EXPECT_EQ(listItems(w), (QStringList{"10", "20", "30"}));
+    EXPECT_FALSE(w.m_firstGrouping);
+    // Only the first gather chooses.
+    w.m_headerSelector->setTable("Station");
+    w.setTraceTable(g);
+    EXPECT_EQ(w.groupTable(), "Station");
+}
+
+TEST(GatherGroupingWidget, NearestGroupAndGroupOfTrace)
+{
+    auto g = lineGather({1, 1, 2, 2, 3});
+    setHeader(*g, "Shot", "ShotID", {1, 1, 1, 1, 1});
+    setHeader(*g, "Shot", "Easting", {0, 0, 0, 0, 0});
+    setHeader(*g, "Shot", "Northing", {0, 0, 0, 0, 0});
+    setHeader(*g, "Station", "StationID", {10, 11, 12, 13, 14});
+    setHeader(*g, "Station", "Easting", {500, 400, 300, 50, 50});
+    setHeader(*g, "Station", "Northing", {0, 0, 0, 0, 0});
+    GatherGroupingWidget w;
+    w.m_selectNearestGroup = true;
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    w.setTraceTable(g);
+    // Groups 2 and 3 both hold a distance of 50: the first listed wins.
+    EXPECT_EQ(w.m_list->currentRow(), 1);
+    EXPECT_EQ(changed.count(), 1);
+
+    w.selectGroupOfTrace(1, 14);
+    EXPECT_EQ(w.m_list->currentRow(), 2);
+    EXPECT_EQ(changed.count(), 2);
+    w.selectGroupOfTrace(1, 99);
+    w.selectGroupOfTrace(2, 10);
+    EXPECT_EQ(w.m_list->currentRow(), 2);
+    w.m_countEdit->setText("2");
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+    w.selectGroupOfTrace(1, 12);
+    EXPECT_EQ(w.m_list->currentRow(), 0);  // count 2 is read as 10: one run
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::GroupingOff);
+    const int before = changed.count();
+    w.selectGroupOfTrace(1, 12);
+    EXPECT_EQ(changed.count(), before + 1);
+}
+
+TEST(GatherGroupingWidget, RememberedGroupComesBackAfterARebuild)
+{
+    GatherGroupingWidget w;
+    w.setTraceTable(lineGather({1, 2, 3}));
+    w.m_list->setCurrentRow(2);
+    w.rememberGroup();
+    w.setTraceTable(lineGather({1, 2, 3, 4}));
+    EXPECT_EQ(w.m_list->currentRow(), 0);
+    QSignalSpy changed(&w, SIGNAL(changed()));
+    w.restoreGroup();
+    EXPECT_EQ(w.m_list->currentRow(), 2);
+    EXPECT_EQ(changed.count(), 1);
+    // Forgotten after one restore; a row the new list lacks is not selected.
+    w.restoreGroup();
+    EXPECT_EQ(changed.count(), 1);
+    w.m_list->setCurrentRow(3);
+    w.rememberGroup();
+    w.setTraceTable(lineGather({1, 2}));
+    w.restoreGroup();
+    EXPECT_EQ(w.m_list->currentRow(), 0);
+    // With grouping off nothing is remembered.
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::GroupingOff);
+    w.rememberGroup();
+    w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::HeaderValue);
+    w.m_list->setCurrentRow(1);
+    QSignalSpy later(&w, SIGNAL(changed()));
+    w.restoreGroup();
+    EXPECT_EQ(later.count(), 0);
+}
+
+TEST(GatherGroupingWidget, OptionsRoundTripAndMissingKeysGiveLoadDefaults)
+{
+    auto store = std::make_shared<DataStore>();
+    {
+        GatherGroupingWidget w;
+        w.m_methodCombo->setCurrentIndex(GatherGroupingWidget::TraceCount);
+        w.m_headerSelector->setTable("Shot");
+        w.m_headerSelector->setColumn("PointNumber");
+        w.m_countEdit->setText("300");
+        w.m_groupsEdit->setText("3");
+        w.saveOptionsToStore(store);
+    }
+    EXPECT_EQ(store->value_get("GG_Method", ""), "2");
+    EXPECT_EQ(store->value_get("GG_Table", ""), "Shot");
+    EXPECT_EQ(store->value_get("GG_Column", ""), "PointNumber");
+    EXPECT_EQ(store->value_get("GG_Count", ""), "300");
+    EXPECT_EQ(store->value_get("GG_NumG", ""), "3");
+
+    GatherGroupingWidget back;
+    QSignalSpy changed(&back, SIGNAL(changed()));
+    back.loadOptionsFromStore(store);
+    EXPECT_EQ(back.tableName(), "Shot");
+    EXPECT_EQ(back.columnName(), "PointNumber");
+    EXPECT_EQ(back.m_countEdit->text(), "300");
+    EXPECT_EQ(back.m_groupsEdit->text(), "3");
+    EXPECT_EQ(back.method(), GatherGroupingWidget::HeaderValue);  // the method is not read
+    EXPECT_EQ(changed.count(), 0);
+
+    GatherGroupingWidget empty;
+    empty.loadOptionsFromStore(std::make_shared<DataStore>());
+    EXPECT_EQ(empty.tableName(), "Station");
+    EXPECT_EQ(empty.m_countEdit->text(), "100");
+    EXPECT_EQ(empty.m_groupsEdit->text(), "1");
+    empty.loadOptionsFromStore(nullptr);
+}
+
+// ============================================================================
+// GatherNavigationWidget
+// ============================================================================
+
+namespace {
+
+struct Point {
+    int32_t id;
+    double line, point, x, y;
+    int32_t killed = 0;
+};
+
+std::shared_ptr<Table> pointTable(const char* name, const std::vector<Point>& points, bool coordinates = true)
+{
+    auto t = std::make_shared<Table>(name, static_cast<int64_t>(points.size()));
+    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
+    const int32_t line = t->column_add("LineNumber", ColumnType::Double);
+    const int32_t point = t->column_add("PointNumber", ColumnType::Double);
+    const int32_t killed = t->column_add("Killed", ColumnType::Int32);
+    const int32_t e = coordinates ? t->column_add("Easting", ColumnType::Double) : -1;
+    const int32_t n = coordinates ? t->column_add("Northing", ColumnType::Double) : -1;
+    for (size_t r = 0; r < points.size(); ++r) {
+        const Point& p = points[r];
+        t->putInt32(r, id, p.id);
+        t->putDouble(r, line, p.line);
+        t->putDouble(r, point, p.point);
+        t->putInt32(r, killed, p.killed);
+        if (coordinates) {
+            t->putDouble(r, e, p.x);
+            t->putDouble(r, n, p.y);
+        }
+    }
+    return t;
+}
+
+// Shots 1..5 (the first two share a line within a thousandth), stations
+// 21..23; the square (0,0)-(500,500) holds shots 1, 3 and station 21.
+std::shared_ptr<Program_Merge> navigationMerge(const std::string& name, bool withPolygon)
+{
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    Program_Merge(name, root,
+                  pointTable("Shot", {{1, 10.0004, 7, 100, 100},
+                                      {2, 10.0001, 3, 900, 900},
+                                      {3, 5, 9, 200, 200},
+                                      {4, 20, 1, 800, 100, 1},
+                                      {5, 20, 2, 700, 700}}),
+                  pointTable("Station", {{21, 1, 1, 10, 10}, {22, 1, 2, 600, 10}, {23, 2, 1, 900, 10}}));
+    auto merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+    if (withPolygon) {
+        auto square = std::make_shared<Polygon>();
+        for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {500, 0}, {500, 500}, {0, 500}})
+            square->addPoint(x, y);
+        merge->polygon_set(square);
+    }
+    return merge;
+}
+
+std::vector<int64_t> listedIDs(const GatherNavigationWidget& w)
+{
+    std::vector<int64_t> ids;
+    auto t = w.navigationTable();
+    if (!t) return ids;
+    for (int64_t r = 0; r < t->row_count(); ++r) ids.push_back(t->getInt64(static_cast<uint64_t>(r), 0));
+    return ids;
+}
+
+// A navigation panel over the merge sorted by line, then point.
+void sortByLineAndPoint(GatherNavigationWidget& w)
+{
+    auto options = std::make_shared<DataStore>();
+    options->value_set("m_comboSort1", "linenumber");
+    options->value_set("m_comboSort2", "PointNumber");
+    w.loadOptionsFromStore(options);
+}
+
+}  // namespace
+
+TEST(GatherNavigationWidget, ListsRowsInPrimaryThenSecondaryOrder)
+{
+    auto merge = navigationMerge("NavOrder", false);
+    GatherNavigationWidget w(merge, "Receiver");
+    EXPECT_EQ(w.navigationTable(), nullptr);
+    // Options loaded before the combos were ever filled are not found: the
+    // first column is taken.
+    sortByLineAndPoint(w);
+    EXPECT_EQ(w.gatherKind(), "Shot");
+    EXPECT_EQ(w.m_comboSort1->currentText(), w.m_comboSort1->itemText(0));
+    sortByLineAndPoint(w);
+    EXPECT_EQ(w.m_comboSort1->currentText(), "LineNumber");
+    EXPECT_EQ(listedIDs(w), (std::vector<int64_t>{3, 2, 1, 4, 5}));
+    auto t = w.navigationTable();
+    EXPECT_EQ(t->m_name, "Shot");
+    EXPECT_EQ(t->column_names(), (std::vector<std::string>{"Killed", "LineNumber", "PointNumber", "ShotID"}));
+    EXPECT_EQ(t->getDouble(1, t->column_index("LineNumber", -1)), 10.0);
+    EXPECT_EQ(t->getDouble(2, t->column_index("LineNumber", -1)), 10.0);
+    EXPECT_EQ(t->getInt32(3, t->column_index("Killed", -1)), 1);
+    EXPECT_EQ(t->getRow(4), 3);
+    EXPECT_EQ(w.m_view->m_table, t);
+
+    w.m_comboDirection->setCurrentIndex(1);
+    EXPECT_EQ(listedIDs(w), (std::vector<int64_t>{5, 4, 1, 2, 3}));
+    w.setGatherKind("Station");
+    EXPECT_EQ(listedIDs(w), (std::vector<int64_t>{23, 22, 21}));
+    EXPECT_EQ(w.navigationTable()->m_name, "Station");
+
+    auto saved = std::make_shared<DataStore>();
+    w.saveOptionsToStore(saved);
+    EXPECT_EQ(saved->value_get("m_comboSort1", ""), "LineNumber");
+    EXPECT_EQ(saved->value_get("m_comboSort2", ""), "PointNumber");
+}
+
+TEST(GatherNavigationWidget, PolygonLimitsRowsOnlyWhenItCan)
+{
+    struct Case {
+        bool polygon;
+        int option;
+        std::vector<int64_t> ids;
+    };
+    const Case cases[] = {{true, 0, {3, 2, 1, 4, 5}}, {true, 1, {3, 1}}, {true, 2, {2, 4, 5}},
+                          {false, 1, {3, 2, 1, 4, 5}}};
+    int k = 0;
+    for (const Case& c : cases) {
+        auto merge = navigationMerge("NavPolygon" + std::to_string(k++), c.polygon);
+        GatherNavigationWidget w(merge, "Shot");
+        w.prepareAll();
+        sortByLineAndPoint(w);
+        w.m_comboPolygon->setCurrentIndex(c.option);
+        EXPECT_EQ(listedIDs(w), c.ids) << c.option;
+    }
+    // A source without coordinates: every row, inside or outside.
+    auto square = std::make_shared<Polygon>();
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {500, 0}, {500, 500}})
+        square->addPoint(x, y);
+    auto bare = pointTable("Shot", {{1, 1, 1, 0, 0}, {2, 2, 1, 0, 0}, {3, 3, 1, 0, 0}}, false);
+    for (int option : {1, 2}) {
+        auto t = GatherNavigationWidget::buildNavigationTable(bare, "Shot", "LineNumber", "PointNumber", false,
+                                                              option, square);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->row_count(), 3);
+    }
+    EXPECT_FALSE(bare->column_exists("Easting"));
+}
+
+TEST(GatherNavigationWidget, EqualKeysKeepTheSourceOrderAndRepeatedIDsAreReportedOnce)
+{
+    Reports reports;
+    // Rows 0, 2 and 3 are equal in both keys (after truncation to
+    // thousandths); row 3 repeats the ID of row 1.
+    auto source = pointTable("Shot", {{7, 1.0001, 2, 0, 0}, {5, 0, 0, 0, 0}, {9, 1.0004, 2, 0, 0}, {5, 1, 2.0009, 0, 0}});
+    for (bool descending : {false, true}) {
+        auto t = GatherNavigationWidget::buildNavigationTable(source, "Shot", "LineNumber", "PointNumber",
+                                                              descending, GatherNavigationWidget::PolygonUnused,
+                                                              nullptr);
+        ASSERT_TRUE(t);
+        std::vector<int64_t> ids;
+        for (int64_t r = 0; r < t->row_count(); ++r) ids.push_back(t->getInt64(static_cast<uint64_t>(r), 0));
+        EXPECT_EQ(ids, descending ? (std::vector<int64_t>{7, 9, 5, 5}) : (std::vector<int64_t>{5, 7, 9, 5}));
+        EXPECT_TRUE(t->m_mapID.empty());
+    }
+    EXPECT_EQ(reports.messages().size(), 2u);
+    EXPECT_EQ(GatherNavigationWidget::sortKey(10.0004), 10000);
+    EXPECT_EQ(GatherNavigationWidget::sortKey(-2.5006), -2500);
+    EXPECT_EQ(GatherNavigationWidget::sortKey(1e300), std::numeric_limits<int64_t>::max());
+}
+
+TEST(GatherNavigationWidget, ClicksAndStepsEmitIDsSkippingKilledRows)
+{
+    auto merge = navigationMerge("NavSteps", false);
+    GatherNavigationWidget w(merge, "Shot");
+    w.prepareAll();
+    sortByLineAndPoint(w);  // 3, 2, 1, 4 (killed), 5
+    QSignalSpy changed(&w, SIGNAL(changed(int64_t)));
+    w.handleCellClicked(1, 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).value<int64_t>(), 2);
+    testing::internal::CaptureStdout();
+    w.handleCellClicked(5, 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("GatherNavigationWidget::handleCellClicked bad row"),
+              std::string::npos);
+    EXPECT_EQ(changed.count(), 0);
+
+    w.selectID(1);
+    EXPECT_EQ(w.m_view->currentRow(), 2);
+    EXPECT_EQ(changed.count(), 0);
+    w.moveToNextRow();  // over the killed 4
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).value<int64_t>(), 5);
+    EXPECT_EQ(w.m_view->currentRow(), 4);
+    w.moveToNextRow();  // past the end
+    EXPECT_EQ(changed.count(), 0);
+    w.moveToPriorRow();
+    EXPECT_EQ(changed.takeFirst().at(0).value<int64_t>(), 1);
+    EXPECT_EQ(w.m_view->currentRow(), 4) << "the window's selectID moves the row";
+    w.m_chkSkipKilled->setChecked(false);
+    w.moveToPriorRow();
+    EXPECT_EQ(changed.takeFirst().at(0).value<int64_t>(), 4);
+    w.m_chkSkipKilled->setChecked(true);
+
+    w.selectID(2);
+    w.m_leSkip->setText("0");
+    w.moveToNextRow();
+    EXPECT_EQ(w.m_leSkip->text(), "1");
+    EXPECT_EQ(changed.takeFirst().at(0).value<int64_t>(), 1);
+    w.m_leSkip->setText("20000");
+    w.moveToNextRow();
+    EXPECT_EQ(w.m_leSkip->text(), "10000");
+    EXPECT_EQ(changed.count(), 0);
+
+    // Every following row killed: nothing.
+    w.m_leSkip->setText("1");
+    w.selectID(1);
+    w.shotKilled(5, true);
+    w.moveToNextRow();
+    EXPECT_EQ(changed.count(), 0);
+    w.selectID(99);
+    EXPECT_EQ(w.m_view->currentRow(), 2);
+}
+
+TEST(GatherNavigationWidget, KillOfTheCurrentShotMovesOn)
+{
+    auto merge = navigationMerge("NavKill", false);
+    GatherNavigationWidget w(merge, "Shot");
+    w.prepareAll();
+    sortByLineAndPoint(w);  // 3, 2, 1, 4 (killed), 5
+    QSignalSpy changed(&w, SIGNAL(changed(int64_t)));
+    w.selectID(3);
+    w.stationKilled(3, true);
+    w.shotKilled(99, true);
+    EXPECT_EQ(changed.count(), 0);
+    w.shotKilled(2, true);  // not the current row
+    EXPECT_EQ(changed.count(), 0);
+    auto t = w.navigationTable();
+    EXPECT_EQ(t->getInt32(1, t->column_index("Killed", -1)), 1);
+    w.shotKilled(3, true);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).value<int64_t>(), 1);
+    w.shotKilled(4, false);
+    EXPECT_EQ(t->getInt32(3, t->column_index("Killed", -1)), 0);
+}
+
+TEST(GatherNavigationWidget, TooFewRowsOrNoSourceGiveNoList)
+{
+    Reports reports;
+    GatherNavigationWidget none(nullptr, "Shot");
+    none.prepareAll();
+    EXPECT_EQ(none.navigationTable(), nullptr);
+    ASSERT_EQ(reports.messages(), std::vector<std::string>{"Bad ptr"});
+    EXPECT_NE(reports.lines()[0].find("FILE qt/Graphics/gatherwidgets "), std::string::npos);
+    QSignalSpy changed(&none, SIGNAL(changed(int64_t)));
+    none.moveToNextRow();
+    none.handleCellClicked(0, 0);
+    EXPECT_EQ(changed.count(), 0);
+
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    Program_Merge("NavSingle", root, pointTable("Shot", {{1, 1, 1, 0, 0}}),
+                  pointTable("Station", {{21, 1, 1, 0, 0}, {22, 1, 2, 0, 0}}));
+    GatherNavigationWidget single(std::make_shared<Program_Merge>("NavSingle", root, false, -9999), "Shot");
+    single.prepareAll();
+    EXPECT_EQ(single.navigationTable(), nullptr);
+    EXPECT_EQ(static_cast<size_t>(single.m_comboSort1->count()), single.sourceTable()->column_names().size())
+        << "the combos are filled";
+    single.setGatherKind("Station");
+    EXPECT_EQ(listedIDs(single).size(), 2u);
+    EXPECT_EQ(reports.messages().size(), 1u);
+}
+
+TEST(GatherNavigationWidget, ModelChoiceAndFinishedJobsOfTheModelReload)
+{
+    auto merge = navigationMerge("NavModel", false);
+    GatherNavigationWidget w(merge, "Shot");
+    w.prepareAll();
+    EXPECT_FALSE(w.m_modelButton->isEnabled());
+    EXPECT_FALSE(w.m_modelNameLabel->isVisibleTo(&w));
+    // Choosing "Model columns" opens the model dialog; OK with no model of
+    // the type keeps the merge's table.
+    for (bool ok : {false, true}) {
+        QTimer::singleShot(0, [ok] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->windowTitle(), "Select model");
+            EXPECT_EQ(dialog->findChildren<ModelSelectionWidget*>().size(), 1);
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == (ok ? "OK" : "Cancel")) b->click();
+        });
+        if (!ok)
+            w.m_radioSource->m_buttons[1]->click();
+        else
+            w.handle_model_btn();
+        EXPECT_TRUE(w.m_modelButton->isEnabled());
+        EXPECT_TRUE(w.m_modelNameLabel->isVisibleTo(&w));
+        EXPECT_EQ(w.m_modelTypeLabel->text(), ok ? "Delay time" : "");
+    }
+    EXPECT_EQ(w.sourceTable(), merge->shot_table());
+
+    auto before = w.navigationTable();
+    auto job = std::make_shared<DataStore>();
+    job->value_set("Merge_Name", "NavModel");
+    job->value_set("ModelName_DelayTime", "Other");
+    w.ipc_jobfinished(job);
+    EXPECT_EQ(w.navigationTable(), before);
+    job->value_set("ModelName_DelayTime", "");
+    Q_EMIT IPC_Receiver::instance()->ipc_jobfinished(job);
+    EXPECT_NE(w.navigationTable(), before);
+    before = w.navigationTable();
+    job->value_set("Merge_Name", "Elsewhere");
+    w.ipc_jobfinished(job);
+    EXPECT_EQ(w.navigationTable(), before);
+
+    w.m_radioSource->m_buttons[0]->click();
+    EXPECT_FALSE(w.m_modelButton->isEnabled());
+    EXPECT_EQ(w.m_modelTypeLabel->text(), "");
+    before = w.navigationTable();
+    job->value_set("Merge_Name", "NavModel");
+    w.ipc_jobfinished(job);
+    EXPECT_EQ(w.navigationTable(), before);
+}
+
+// ============================================================================
+// DigitalArrayFormingWidget
+// ============================================================================
+
+TEST(DigitalArrayFormingWidget, KindOrdersTheCountsAndLmoEnablesItsVelocity)
+{
+    DigitalArrayFormingWidget shots("Shot");
+    DigitalArrayFormingWidget stations("Station");
+    auto labelLeftOf = [](DigitalArrayFormingWidget&, QLineEdit* edit) {
+        auto* grid = qobject_cast<QGridLayout*>(edit->parentWidget()->layout());
+        int row = -1, column = -1, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(edit), &row, &column, &rows, &columns);
+        auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(labelLeftOf(shots, shots.m_leNumPrimary), "Total shots used");
+    EXPECT_EQ(labelLeftOf(stations, stations.m_leNumPrimary), "Total stations used");
+    EXPECT_EQ(labelLeftOf(stations, stations.m_leNumSecondary), "Total shots used");
+
+    QSignalSpy changed(&shots, SIGNAL(changed()));
+    EXPECT_FALSE(shots.m_leLmoVelocity->isEnabled());
+    shots.m_radioMoveout->m_buttons[1]->click();
+    EXPECT_TRUE(shots.m_leLmoVelocity->isEnabled());
+    shots.m_radioMoveout->m_buttons[0]->click();
+    EXPECT_FALSE(shots.m_leLmoVelocity->isEnabled());
+    shots.m_chkOn->click();
+    QTest::keyClick(shots.m_leMaxOffset, Qt::Key_Return);
+    EXPECT_EQ(changed.count(), 4);
+}
+
+TEST(DigitalArrayFormingWidget, ReadingRuleAndBatchKeys)
+{
+    DigitalArrayFormingWidget w("Shot");
+    // As built.
+    auto initial = std::make_shared<DataStore>();
+    const auto o = w.readOptions(initial);
+    EXPECT_EQ(o.numPrimary, 5);
+    EXPECT_EQ(o.maxDistance, 1000.0);
+    EXPECT_EQ(o.lmoVelocity, 10000.0);
+    EXPECT_EQ(initial->value_get("get_on", ""), "0");
+    EXPECT_EQ(initial->value_get("get_moveout", ""), "0");
+    EXPECT_EQ(initial->value_get_double("get_maxoff", 0), 20000.0);
+
+    struct Case {
+        QLineEdit* edit;
+        QString text;
+        QString shown;
+        const char* key;
+    };
+    const Case cases[] = {
+        {w.m_leNumPrimary, "1", "2", "get_num_primary"},       {w.m_leNumPrimary, "80", "50", "get_num_primary"},
+        {w.m_leNumSecondary, "abc", "4", "get_num_secondary"}, {w.m_leMaxOffset, "", "20000", "get_maxoff"},
+        {w.m_leMinOffset, "-5", "0", "get_minoff"},            {w.m_leElevationVelocity, "5", "10", "get_elev_vel"},
+        {w.m_leMaxDistance, "x", "100", "get_max_dist"},       {w.m_leLmoVelocity, "zz", "2000", "get_lmo"},
+    };
+    for (const Case& c : cases) {
+        c.edit->setText(c.text);
+        auto record = std::make_shared<DataStore>();
+        w.readOptions(record);
+        EXPECT_EQ(c.edit->text(), c.shown) << c.key;
+        EXPECT_EQ(record->value_get_double(c.key, -1), c.shown.toDouble()) << c.key;
+    }
+    w.m_chkOn->setChecked(true);
+    w.m_chkRms->setChecked(true);
+    w.m_chkElevationResiduals->setChecked(true);
+    w.m_radioMoveout->m_buttons[1]->click();
+    auto record = std::make_shared<DataStore>();
+    const auto read = w.readOptions(record);
+    EXPECT_TRUE(read.on && read.rms && read.elevationResiduals);
+    for (const char* key : {"get_on", "get_rms", "get_elev_residuals", "get_moveout"})
+        EXPECT_EQ(record->value_get(key, ""), "1") << key;
 }

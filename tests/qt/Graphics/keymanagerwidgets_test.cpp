@@ -16,13 +16,17 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -525,6 +529,273 @@ TEST_F(PickerHotKeys, PanelAsTheUserSeesIt)
     EXPECT_EQ(panel.m_combo_leftButton->count(), 4);
     // One point smaller than the window's font on every leaf.
     EXPECT_EQ(keyCombo(panel, 'A')->font().pointSize(), QWidget().font().pointSize() - 1);
+}
+
+// ---- semblance, basemap and horizon panels ---------------------------------------------------------------
+
+using Values = std::map<std::string, std::string>;
+
+const char* const kRecordKeys[] = {"SemblanceHotKeys", "SemblanceMouseAction", "BasemapHotKeys", "HorizonHotKeys",
+                                   "HorizonPainterHotKeys"};
+
+const Values kSemblanceKeys = {{"A", "Add pick"},
+                               {"D", "Delete pick"},
+                               {"M", "Toggle map move function"},
+                               {"N", "Toggle interpolated function"},
+                               {"P", "Auto pick optimal V and Eta"},
+                               {"Q", "Add pick - snap to peak"},
+                               {"W", "Toggle gather mouse tracking"}};
+const Values kSemblanceMouse = {
+    {"Left click", "Add pick"}, {"Right click", "Delete pick"}, {"Middle click", "Delete pick"}};
+const Values kBasemapKeys = {
+    {"A", "Add new location"}, {"D", "Delete picks at location"}, {"L", "Delete location"}, {"S", "Select location"}};
+const Values kHorizonKeys = {{"A", "Seed pick - large radius"},   {"K", "Control point kill"},
+                             {"S", "Seed pick - small radius"},   {"U", "Control point add - snap"},
+                             {"V", "Control point add - no snap"}, {"W", "Kill picks - right"},
+                             {"Z", "Kill picks - small radius"}};
+const Values kPainterKeys = {{"A", "Left mouse - add pick mode"},
+                             {"E", "Interpolate picks"},
+                             {"I", "Left mouse - interpolate pick mode"},
+                             {"K", "Left mouse - kill pick mode"},
+                             {"Q", "Add picks"},
+                             {"S", "Select Inline/Crossline"},
+                             {"T", "Toggle mouse tracking"},
+                             {"W", "Kill picks"}};
+
+Values onDisk(const std::string& key)
+{
+    return valuesOf(fs().dataStore_read(VelmoraAppData::instance().defaults_file_path())->tree_get(key));
+}
+
+QByteArray defaultsBytes()
+{
+    QFile f(QString::fromStdString(VelmoraAppData::instance().defaults_file_path()));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Values inMemory(const std::string& key) { return valuesOf(VelmoraAppData::instance().defaults_get()->tree_get(key)); }
+
+// One panel seen through what the four have in common.
+struct Panel {
+    std::unique_ptr<QWidget> widget;
+    std::vector<ComboStringList*> keys;
+};
+
+template <class W>
+Panel make()
+{
+    auto w = std::make_unique<W>();
+    Panel p;
+    p.keys = w->m_keyCombos;
+    p.widget = std::move(w);
+    return p;
+}
+
+struct PanelKind {
+    const char* name;
+    std::function<Panel()> build;
+    std::string record;
+    Values defaults;
+    int actionCount;  // with the empty entry
+    int nRow, nColumn;
+    bool savesAtOnce;
+};
+
+const std::vector<PanelKind>& panelKinds()
+{
+    static const std::vector<PanelKind> kinds = {
+        {"semblance", make<SemblanceHotKeyWidget>, "SemblanceHotKeys", kSemblanceKeys, 10, 0, 2, true},
+        {"basemap", make<BasemapHotKeyWidget>, "BasemapHotKeys", kBasemapKeys, 9, 0, 2, false},
+        {"horizon", make<HorizonHotKeyWidget>, "HorizonHotKeys", kHorizonKeys, 12, 13, 0, true},
+        {"painter", make<HorizonPainterHotKeyWidget>, "HorizonPainterHotKeys", kPainterKeys, 9, 13, 0, false},
+    };
+    return kinds;
+}
+
+// Empties the panels' records, in memory and on disk.
+void resetRecords()
+{
+    auto defaults = VelmoraAppData::instance().defaults_get();
+    for (const char* key : kRecordKeys) defaults->tree_set(key, std::make_shared<DataStore>());
+    VelmoraAppData::instance().defaults_save();
+}
+
+// The debug-log lines written while it lives.
+class DebugLog {
+public:
+    DebugLog() { s_lines.clear(), m_previous = qInstallMessageHandler(&DebugLog::handler); }
+    ~DebugLog() { qInstallMessageHandler(m_previous); }
+    static bool holds(const QString& text) { return s_lines.contains(text); }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& message) { s_lines << message; }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+class KeyPanels : public ::testing::Test {
+protected:
+    void SetUp() override { resetRecords(); }
+    void TearDown() override { resetRecords(); }
+};
+
+TEST_F(KeyPanels, FreshRecordsGetTheDefaultsInMemoryOnly)
+{
+    for (const PanelKind& kind : panelKinds()) {
+        SCOPED_TRACE(kind.name);
+        Panel panel = kind.build();
+        EXPECT_EQ(inMemory(kind.record), kind.defaults);
+        EXPECT_EQ(onDisk(kind.record), Values{});
+        ASSERT_EQ(panel.keys.size(), 26u);
+        for (int i = 0; i < 26; ++i) {
+            const std::string letter(1, static_cast<char>('A' + i));
+            const auto bound = kind.defaults.find(letter);
+            EXPECT_EQ(panel.keys[static_cast<size_t>(i)]->currentText().toStdString(),
+                      bound == kind.defaults.end() ? "" : bound->second)
+                << letter;
+            EXPECT_EQ(panel.keys[static_cast<size_t>(i)]->count(), kind.actionCount);
+        }
+    }
+
+    SemblanceHotKeyWidget semblance;
+    EXPECT_EQ(inMemory("SemblanceMouseAction"), kSemblanceMouse);
+    EXPECT_EQ(semblance.keyName('A'), "Add pick");
+    EXPECT_EQ(semblance.keyName('W'), "Toggle gather mouse tracking");
+    const std::vector<std::string> mouse = {"Add pick", "Delete pick", "Delete pick", "", "", ""};
+    ASSERT_EQ(semblance.m_mouseCombos.size(), mouse.size());
+    for (size_t i = 0; i < mouse.size(); ++i)
+        EXPECT_EQ(semblance.m_mouseCombos[i]->currentText().toStdString(), mouse[i]) << i;
+    // The record on disk follows the next save of the defaults.
+    VelmoraAppData::instance().defaults_save();
+    EXPECT_EQ(onDisk("SemblanceMouseAction"), kSemblanceMouse);
+}
+
+TEST_F(KeyPanels, StoredTextsShowWhenEqualToAnAction)
+{
+    auto keys = VelmoraAppData::instance().defaults_get()->tree_get("SemblanceHotKeys");
+    keys->value_set("A", "Dance a jig");
+    keys->value_set("B", "add pick");  // not the action's spelling
+    keys->value_set("C", "Delete pick");
+    VelmoraAppData::instance().defaults_get()->tree_get("SemblanceMouseAction")->value_set("Middle click/shift",
+                                                                                           "Delete pick");
+    SemblanceHotKeyWidget panel;
+    // A record with values gets no defaults.
+    EXPECT_EQ(inMemory("SemblanceHotKeys").size(), 3u);
+    EXPECT_EQ(inMemory("SemblanceMouseAction").size(), 1u);
+    const std::vector<std::pair<int, std::string>> cases = {
+        {'A', ""}, {'B', ""}, {'C', "Delete pick"}, {'D', ""}, {32, ""}, {'c', ""}, {64, ""}, {91, ""}};
+    for (const auto& [key, action] : cases) EXPECT_EQ(panel.keyName(key).toStdString(), action) << key;
+    EXPECT_EQ(panel.m_mouseCombos[0]->currentText(), "");
+    EXPECT_EQ(panel.m_mouseCombos[5]->currentText(), "Delete pick");
+}
+
+TEST_F(KeyPanels, NSitsBesideItsComboInEachGrid)
+{
+    for (const PanelKind& kind : panelKinds()) {
+        SCOPED_TRACE(kind.name);
+        Panel panel = kind.build();
+        QLabel* n = nullptr;
+        for (QLabel* label : panel.widget->findChildren<QLabel*>())
+            if (label->text() == "N") n = label;
+        ASSERT_NE(n, nullptr);
+        auto* grid = qobject_cast<QGridLayout*>(n->parentWidget()->layout());
+        ASSERT_NE(grid, nullptr);
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(n), &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row, kind.nRow);
+        EXPECT_EQ(column, kind.nColumn);
+        grid->getItemPosition(grid->indexOf(panel.keys[13]), &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row, kind.nRow);
+        EXPECT_EQ(column, kind.nColumn + 1);
+        // The last letter closes its column.
+        grid->getItemPosition(grid->indexOf(panel.keys[25]), &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row, kind.nRow == 0 ? 12 : 25);
+    }
+}
+
+TEST_F(KeyPanels, AKeyChangeIsAnnouncedAndSavedWhereThePanelSaves)
+{
+    for (const PanelKind& kind : panelKinds()) {
+        SCOPED_TRACE(kind.name);
+        Panel panel = kind.build();
+        QSignalSpy changed(panel.widget.get(), SIGNAL(hotKeysChanged()));
+        ComboStringList* k = panel.keys[static_cast<size_t>('K' - 'A')];
+        const QString text = k->itemText(1);
+        k->setCurrentIndex(1);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(inMemory(kind.record)["K"], text.toStdString());
+        const Values disk = onDisk(kind.record);
+        EXPECT_EQ(disk.count("K") ? disk.at("K") : "", kind.savesAtOnce ? text.toStdString() : "");
+        // The basemap and painter bindings reach the file with the next save.
+        VelmoraAppData::instance().defaults_save();
+        EXPECT_EQ(onDisk(kind.record)["K"], text.toStdString());
+    }
+}
+
+TEST_F(KeyPanels, SemblanceMouseAndBasemapLeftButton)
+{
+    SemblanceHotKeyWidget semblance;
+    QSignalSpy semblanceChanged(&semblance, SIGNAL(hotKeysChanged()));
+    choose(semblance.m_mouseCombos[4], "Add pick - snap to peak");  // "Right click/shift"
+    EXPECT_EQ(semblanceChanged.count(), 0);
+    EXPECT_EQ(onDisk("SemblanceMouseAction")["Right click/shift"], "Add pick - snap to peak");
+    choose(semblance.m_mouseCombos[0], "");
+    EXPECT_EQ(onDisk("SemblanceMouseAction")["Left click"], "");
+
+    BasemapHotKeyWidget basemap;
+    QSignalSpy basemapChanged(&basemap, SIGNAL(hotKeysChanged()));
+    EXPECT_EQ(basemap.m_combo_leftMouse->currentText(), "Select location");
+    choose(basemap.m_combo_leftMouse, "Define polygon");
+    EXPECT_EQ(basemapChanged.count(), 1);
+    EXPECT_EQ(inMemory("BasemapHotKeys"), kBasemapKeys);
+}
+
+TEST_F(KeyPanels, SlotsWithoutASenderOnlyLog)
+{
+    SemblanceHotKeyWidget semblance;
+    HorizonHotKeyWidget horizon;
+    QSignalSpy semblanceChanged(&semblance, SIGNAL(hotKeysChanged()));
+    QSignalSpy horizonChanged(&horizon, SIGNAL(hotKeysChanged()));
+    const QByteArray before = defaultsBytes();
+    DebugLog log;
+    semblance.handleComboChanged(0);
+    semblance.handleComboMouseChanged(0);
+    horizon.handleComboChanged(0);
+    EXPECT_TRUE(DebugLog::holds("pSender = 0"));
+    EXPECT_EQ(semblanceChanged.count(), 0);
+    EXPECT_EQ(horizonChanged.count(), 0);
+    EXPECT_EQ(defaultsBytes(), before);
+}
+
+TEST_F(KeyPanels, PanelsAsTheUserSeesThem)
+{
+    const int smaller = QWidget().font().pointSize() - 1;
+    const std::vector<std::pair<const char*, QSize>> sizes = {
+        {"semblance", {520, 420}}, {"basemap", {520, 420}}, {"horizon", {300, 700}}, {"painter", {320, 700}}};
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const PanelKind& kind = panelKinds()[i];
+        SCOPED_TRACE(kind.name);
+        Panel panel = kind.build();
+        panel.widget->resize(sizes[i].second);
+        panel.widget->show();
+        const QImage image = panel.widget->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR"))
+            image.save(QString(dir) + "/" + kind.name + "_hotkeys.png");
+        EXPECT_EQ(panel.keys[0]->font().pointSize(), smaller);
+    }
+    SemblanceHotKeyWidget semblance;
+    ASSERT_EQ(semblance.count(), 2);
+    EXPECT_EQ(semblance.tabText(0), "Keys");
+    EXPECT_EQ(semblance.tabText(1), "Mouse");
+    semblance.setCurrentIndex(1);
+    semblance.resize(360, 240);
+    semblance.show();
+    if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR"))
+        semblance.grab().save(QString(dir) + "/semblance_mouse.png");
+    EXPECT_EQ(BasemapHotKeyWidget().title(), "Basemap user options");
+    EXPECT_EQ(HorizonHotKeyWidget().title(), "Horizon hot keys");
+    EXPECT_EQ(HorizonPainterHotKeyWidget().title(), "Horizon painter hot keys");
 }
 
 }  // namespace

@@ -1,78 +1,716 @@
 #include "qt/Job/slurmjobprepwidget.h"
 
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "tests/qt/Job/job_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/testsupport.h"
 
+#include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
 
-std::vector<std::string> readLines(const QString& path)
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+
+std::vector<std::string> readLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(path.toStdString(), lines, false);
+    fs().text_read(path, lines, true);
     return lines;
+}
+
+std::vector<std::string> listed(const QListWidget* list)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
+    return items;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+void makeFile(const QString& path, const QByteArray& bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Fresh options and the system's clock for every test; the job's parameter
+// file waits in the data root as the callers save it.
+class SlurmWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_work.isValid());
+        VelmoraAppData::instance().defaults_get()->tree_set("slurm", std::make_shared<DataStore>());
+        SlurmJobPrepWidget::setClockForTest(nullptr);
+        makeFile(QString::fromStdString(root() + "/dovrik_mpi.data"), m_job);
+    }
+    void TearDown() override { SlurmJobPrepWidget::setClockForTest(nullptr); }
+
+    QString work(const QString& name) const { return m_work.filePath(name); }
+
+    // A window whose checks all pass: an MPI folder with "bin/mpirun" and
+    // "lib", an installation with LibTorch, a log folder and a script path.
+    void fillValid(SlurmJobPrepWidget& window)
+    {
+        makeFile(work("mpi/bin/mpirun"));
+        QDir().mkpath(work("mpi/lib"));
+        QDir().mkpath(work("install/libtorch/lib"));
+        QDir().mkpath(work("logs"));
+        window.m_fs_mpi_path->m_lePath->setText(work("mpi"));
+        window.m_fs_velmora_path->m_lePath->setText(work("install"));
+        window.m_fs_job_log_path->m_lePath->setText(work("logs"));
+        window.m_fs_job_file->m_lePath->setText(work("job.sh"));
+    }
+
+    QTemporaryDir m_work;
+    const QByteArray m_job = QByteArray("job record\0with a NUL\n", 22);
+};
+
+}  // namespace
+
+// The parameter file is the caller's job, byte for byte, named after the
+// construction time; a second window in the same millisecond gets the next
+// one. Fresh defaults fill the controls; the window is looked at.
+TEST_F(SlurmWindow, CopiesTheJobUnderItsCreationTimeAndShowsTheDefaults)
+{
+    const int64_t moment = QDateTime(QDate(2025, 3, 3), QTime(14, 5, 9, 123)).toMSecsSinceEpoch();
+    SlurmJobPrepWidget::setClockForTest([moment] { return moment; });
+
+    SlurmJobPrepWidget window("Velmora_Slurm_Test");
+    EXPECT_EQ(window.m_creationTime, "Monday_March_3_2025_14_05_09_123");
+    EXPECT_EQ(window.m_parameterFile, root() + "/MPI_JobFiles/Monday_March_3_2025_14_05_09_123");
+    QFile copy(QString::fromStdString(window.m_parameterFile));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), m_job);
+
+    SlurmJobPrepWidget second("Velmora_Slurm_Test");
+    EXPECT_EQ(second.m_creationTime, "Monday_March_3_2025_14_05_09_124");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(second.m_parameterFile)).isFile());
+
+    EXPECT_EQ(window.styleSheet(), "QSplitter::handle{background: teal;}");
+    EXPECT_EQ(window.m_rb_executable->currentText(), "mpirun");
+    const std::vector<std::pair<QLineEdit*, QString>> fields{
+        {window.m_le_job_name, "Velmora_Slurm_Test"},
+        {window.m_le_node_count, "16"},
+        {window.m_le_ppn, "2"},
+        {window.m_le_tpp, "32"},
+        {window.m_le_partition, "dovrik"},
+        {window.m_le_priority, "0"},
+        {window.m_le_libtorch_threads, "16"},
+        {window.m_fs_mpi_path->m_lePath, "/d/sw/openmpi/1.10.7"},
+        {window.m_extraLines[0], "export OMPI_MCA_hwloc_base_binding_policy=none"},
+        {window.m_le_sbatch_acct, ""},
+    };
+    for (const auto& [edit, expected] : fields) EXPECT_EQ(edit->text(), expected);
+    EXPECT_TRUE(window.m_chk_sbatch->isChecked());
+    EXPECT_TRUE(window.m_chk_include_np->isChecked());
+    for (const auto& row : window.m_extraRows) EXPECT_FALSE(row->m_chk_include->isChecked());
+    EXPECT_EQ(window.m_status->text(), "<font color=red>There are issues with the Slurm options</font>");
+
+    window.resize(1300, 800);
+    screenshot(&window, "slurm_window");
+}
+
+// With two or more data roots the chooser offers them, preselecting the
+// stored setting; the choice becomes the run's root and the setting, while the
+// job is still taken from the process's own root. Cancel keeps the process's.
+TEST_F(SlurmWindow, AsksForTheDataRootAmongSeveral)
+{
+    VelmoraAppData& appData = VelmoraAppData::instance();
+    const std::vector<std::string> saved = appData.pathList_get();
+    const std::string other = work("other").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(other)));
+    appData.pathList_set({root(), other});
+    QSettings().setValue("VELMORA_DATA_PATH", QString::fromStdString(other));
+
+    {
+        ScriptedAskScope scope;
+        scope.ask->items = {QString::fromStdString(other)};
+        SlurmJobPrepWidget window("job");
+        ASSERT_EQ(scope.ask->of("item"), std::vector<std::string>{"VELMORA_DATA_PATH / Select VELMORA_DATA_PATH"});
+        const ItemOffer& offer = scope.ask->offers.at(0);
+        EXPECT_EQ(offer.items, QStringList({QString::fromStdString(root()), QString::fromStdString(other)}));
+        EXPECT_EQ(offer.current, 1);
+        EXPECT_FALSE(offer.editable);
+        EXPECT_EQ(window.m_root, other);
+        EXPECT_EQ(window.m_parameterFolder, other + "/MPI_JobFiles");
+        QFile copy(QString::fromStdString(window.m_parameterFile));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), m_job);
+    }
+    QSettings().setValue("VELMORA_DATA_PATH", work("elsewhere"));
+    {
+        ScriptedAskScope scope;  // no answer: cancelled
+        SlurmJobPrepWidget window("job");
+        ASSERT_EQ(scope.ask->offers.size(), 1u);
+        EXPECT_EQ(scope.ask->offers[0].current, 0);
+        EXPECT_EQ(window.m_root, root());
+        EXPECT_EQ(QSettings().value("VELMORA_DATA_PATH").toString(), work("elsewhere"));
+    }
+    appData.pathList_set(saved);
+    {
+        ScriptedAskScope scope;
+        SlurmJobPrepWidget window("job");
+        EXPECT_TRUE(scope.ask->offers.empty());
+    }
+}
+
+// Each failed check is listed in order under the red label; with none the
+// list previews the script under the green one. A parameter file that is not
+// there (the copy failed) is a failed check of its own.
+TEST_F(SlurmWindow, ListsEachFailedCheckOrPreviewsTheScript)
+{
+    SlurmJobPrepWidget window("myjob");
+    fillValid(window);
+    window.check_status();
+    EXPECT_EQ(window.m_status->text(), "<font color=green>Everything looks OK</font>");
+    EXPECT_EQ(listed(window.m_statusList), window.m_script);
+    EXPECT_EQ(window.m_script.front(), "#!/bin/bash");
+
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::vector<std::string> issues;
+    };
+    const std::vector<Case> cases{
+        {"no log folder", [&] { window.m_fs_job_log_path->m_lePath->setText(""); },
+         {"The root path for the log files does not exist"}},
+        {"job folder exists", [&] { QDir().mkpath(work("logs/myjob")); },
+         {"A job with that name may already exist"}},
+        {"no installation", [&] { window.m_fs_velmora_path->m_lePath->setText(work("none")); },
+         {"The Velmora executable path does not exist"}},
+        {"one-character MPI path", [&] { window.m_fs_mpi_path->m_lePath->setText("/"); },
+         {"The MPI path does not exist"}},
+        {"script path of 3 characters", [&] { window.m_fs_job_file->m_lePath->setText("a.s"); },
+         {"Output file not selected"}},
+        {"parameter file missing", [&] { QFile::remove(QString::fromStdString(window.m_parameterFile)); },
+         {"The job parameter file was not copied"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillValid(window);
+        QDir(work("logs/myjob")).removeRecursively();
+        makeFile(QString::fromStdString(window.m_parameterFile), m_job);
+        c.spoil();
+        window.check_status();
+        EXPECT_EQ(window.m_status->text(), "<font color=red>There are issues with the Slurm options</font>");
+        EXPECT_EQ(listed(window.m_statusList), c.issues);
+    }
+
+    // An empty log folder and a job named so that "/" + name exists: both.
+    makeFile(QString::fromStdString(window.m_parameterFile), m_job);
+    window.m_fs_job_log_path->m_lePath->setText("");
+    window.m_le_job_name->setText("tmp");
+    window.m_fs_job_file->m_lePath->setText("");
+    window.check_status();
+    EXPECT_EQ(listed(window.m_statusList),
+              (std::vector<std::string>{"The root path for the log files does not exist",
+                                        "A job with that name may already exist", "Output file not selected"}));
+}
+
+// The script follows the controls: clamped counts shown back in their
+// fields, optional "#SBATCH" lines, extra rows only when whole, extra lines of
+// two characters or more, the library folders and the run line.
+TEST_F(SlurmWindow, BuildsTheScriptFromTheControls)
+{
+    SlurmJobPrepWidget window("myjob");
+    fillValid(window);
+
+    struct Clamp {
+        QLineEdit* edit;
+        const char* typed;
+        const char* used;
+    };
+    const std::vector<Clamp> clamps{
+        {window.m_le_node_count, "0", "1"},     {window.m_le_node_count, "5000", "4096"},
+        {window.m_le_ppn, "8", "4"},            {window.m_le_tpp, "1", "2"},
+        {window.m_le_tpp, "500", "128"},        {window.m_le_libtorch_threads, "1", "2"},
+        {window.m_le_libtorch_threads, "100", "64"}, {window.m_le_node_count, "many", "4"},
+    };
+    for (const Clamp& c : clamps) {
+        c.edit->setText(c.typed);
+        window.build_script();
+        EXPECT_EQ(c.edit->text(), c.used) << c.typed;
+    }
+
+    window.m_le_node_count->setText("16");
+    window.m_le_ppn->setText("2");
+    window.m_le_tpp->setText("32");
+    window.m_le_libtorch_threads->setText("16");
+    window.m_le_options->setText("--mca x y");
+    window.m_le_lib_paths->setText(work("install") + "::" + work("mpi/lib") + ":" + work("missing"));
+    window.m_extraLines[1]->setText("x");
+    window.m_extraLines[2]->setText("ulimit -s unlimited");
+    window.m_extraRows[0]->m_chk_include->setChecked(true);
+    window.m_extraRows[0]->m_le_key->setText("mem");
+    window.m_extraRows[0]->m_le_value->setText("10G");
+    window.m_extraRows[1]->m_chk_include->setChecked(true);
+    window.m_extraRows[1]->m_le_key->setText("time");
+    window.m_extraRows[2]->m_le_key->setText("qos");
+    window.m_extraRows[2]->m_le_value->setText("high");
+    const std::string install = work("install").toStdString();
+    const std::string mpi = work("mpi").toStdString();
+    const std::string logs = work("logs").toStdString();
+    std::vector<std::string> script = window.build_script();
+
+    const std::vector<std::string> sbatch{" ",
+                                          "#SBATCH --job-name=myjob",
+                                          "#SBATCH --partition=dovrik",
+                                          "#SBATCH --nodes=16",
+                                          "#SBATCH --ntasks-per-node=2",
+                                          "#SBATCH --cpus-per-task=32",
+                                          "#SBATCH --mem=10G",
+                                          "#SBATCH --error=" + logs + "/job_%j.err",
+                                          "#SBATCH --output=" + logs + "/job_%j.out",
+                                          "",
+                                          "export OMPI_MCA_hwloc_base_binding_policy=none",
+                                          "ulimit -s unlimited",
+                                          " ",
+                                          "#NOTE - be sure the partition is correct!",
+                                          " ",
+                                          "set -euo pipefail",
+                                          " ",
+                                          "VELMORA_INSTALL_DIR=" + install,
+                                          "export VELMORA_DATA_PATH=" + root(),
+                                          "echo $VELMORA_DATA_PATH",
+                                          " ",
+                                          " ",
+                                          "PATH=" + mpi + ":$PATH",
+                                          "PATH=" + mpi + "/bin:$PATH",
+                                          "export PATH",
+                                          "echo $PATH",
+                                          " ",
+                                          "LD_LIBRARY_PATH=" + install,
+                                          "LD_LIBRARY_PATH=$LD_LIBRARY_PATH:" + mpi + "/lib",
+                                          "LD_LIBRARY_PATH=$LD_LIBRARY_PATH:" + install + "/libtorch",
+                                          "LD_LIBRARY_PATH=$LD_LIBRARY_PATH:" + install + "/libtorch/lib",
+                                          "LD_LIBRARY_PATH=$LD_LIBRARY_PATH:" + install,
+                                          "LD_LIBRARY_PATH=$LD_LIBRARY_PATH:" + mpi + "/lib",
+                                          "export LD_LIBRARY_PATH",
+                                          " ",
+                                          "# These controls the number of threads used by libtorch",
+                                          "export OMP_NUM_THREADS=16",
+                                          "export MKL_NUM_THREADS=16",
+                                          " ",
+                                          "# MPI_NTASKS_PER_NODE, same as sbatch ntasks-per-node option",
+                                          "# Added as an environment variable so processes can adjust memory usage",
+                                          "export MPI_NTASKS_PER_NODE=2",
+                                          " ",
+                                          "# DESIRED_THREADS_PER_PROCESS will be overridden by SLURM_CPUS_PER_TASK",
+                                          "export DESIRED_THREADS_PER_PROCESS=32",
+                                          " ",
+                                          " ",
+                                          "# Parameter file directory: " + root() + "/MPI_JobFiles",
+                                          "export MPI_MARLOWIND_PARAMETER_FILE=" + window.m_creationTime,
+                                          " ",
+                                          "binary=" + install + "/Dovrik_MPI",
+                                          " ",
+                                          "echo \"Using these nodes\"",
+                                          "echo ${SLURM_JOB_NODELIST}",
+                                          " ",
+                                          "mpirun --mca x y -np 32 ${binary}"};
+    ASSERT_EQ(script.size(), 18 + sbatch.size());
+    EXPECT_EQ(script[0], "#!/bin/bash");
+    EXPECT_EQ(script[14], "# Choosing \"srun\" may avoid issues that Slurm has assigning the ");
+    EXPECT_EQ(std::vector<std::string>(script.begin() + 18, script.end()), sbatch);
+    const std::shared_ptr<DataStore> options = window.m_options;
+    EXPECT_EQ(options->value_get("ExtraLine1", "?"), "x");
+    EXPECT_EQ(options->value_get("ExtraLine2", "?"), "ulimit -s unlimited");
+
+    // Priority "0" only is left out; account when given; log note without a
+    // log folder; no "#SBATCH" at all when switched off.
+    window.m_le_priority->setText(" 0");
+    window.m_le_sbatch_acct->setText("geo");
+    window.m_fs_job_log_path->m_lePath->setText(work("nologs"));
+    script = window.build_script();
+    EXPECT_TRUE(contains(script, "#SBATCH --account=geo"));
+    EXPECT_TRUE(contains(script, "#SBATCH --priority= 0"));
+    EXPECT_TRUE(contains(script, "NOTE!!! Log file path not valid, cannot set --output or --error"));
+    window.m_chk_sbatch->setChecked(false);
+    script = window.build_script();
+    EXPECT_EQ(std::count_if(script.begin(), script.end(),
+                            [](const std::string& l) { return l.rfind("#SBATCH", 0) == 0 || l.rfind("NOTE", 0) == 0; }),
+              0);
+    EXPECT_EQ(script[18], "");
+
+    // The run line by executable and "-np".
+    struct Run {
+        int button;
+        bool count;
+        const char* line;
+    };
+    for (const Run& r : {Run{0, true, "mpirun --mca x y -np 32 ${binary}"}, Run{0, false, "mpirun --mca x y ${binary}"},
+                         Run{1, true, "srun --mca x y -n 32 ${binary}"}, Run{1, false, "srun --mca x y ${binary}"}}) {
+        window.m_rb_executable->m_buttons[r.button]->setChecked(true);
+        window.m_chk_include_np->setChecked(r.count);
+        EXPECT_EQ(window.build_script().back(), r.line);
+    }
+
+    // No LibTorch folder: the warning, and the label says so.
+    QDir(work("install/libtorch")).removeRecursively();
+    window.m_le_lib_paths->clear();
+    window.m_fs_job_log_path->m_lePath->setText(work("logs"));
+    window.check_status();
+    EXPECT_TRUE(contains(window.m_script, "# WARNING!!! LibTorch library paths may not be defined"));
+    EXPECT_EQ(window.m_status->text(), "<font color=red>LibTorch library paths not defined?</font>");
+
+    // No "mpirun" in the MPI folder or its "bin": the note is the script.
+    QFile::remove(work("mpi/bin/mpirun"));
+    window.m_le_node_count->setText("0");
+    window.check_status();
+    EXPECT_EQ(window.m_script, (std::vector<std::string>{"The \"mpirun\" executable could not be found in either",
+                                                         mpi + "/mpirun", mpi + "/bin/mpirun"}));
+    EXPECT_EQ(window.m_status->text(), "<font color=red>Please check MPI path</font>");
+    EXPECT_EQ(window.m_le_node_count->text(), "0");
+}
+
+// OK stores the options in the defaults file and writes the script, with
+// issues or without, and tells the command; a script that cannot be written
+// is said so instead.
+TEST_F(SlurmWindow, PrepareStoresTheOptionsAndWritesTheScript)
+{
+    ScriptedAskScope scope;
+    SlurmJobPrepWidget window("myjob");
+    fillValid(window);
+    window.m_le_node_count->setText("3");
+    window.m_le_sbatch_acct->setText("geo");
+    window.m_extraRows[2]->m_chk_include->setChecked(true);
+    window.m_extraRows[2]->m_le_key->setText("qos");
+    window.m_extraRows[2]->m_le_value->setText("high");
+    window.m_rb_executable->m_buttons[1]->setChecked(true);
+    window.m_chk_include_np->setChecked(false);
+    window.prep_slurm();
+
+    const std::string script = work("job.sh").toStdString();
+    EXPECT_EQ(readLines(script), window.m_script);
+    EXPECT_EQ(scope.ask->boxes(),
+              std::vector<std::string>{"Slurm / Run the following command from a terminal:\nrjs " + script + " &"});
+
+    const std::shared_ptr<DataStore> saved =
+        fs().dataStore_read(VelmoraAppData::instance().defaults_file_path())->tree_get("slurm");
+    EXPECT_EQ(saved->value_get("m_le_node_count", ""), "3");
+    EXPECT_EQ(saved->value_get("m_le_sbatch_acct", ""), "geo");
+    EXPECT_EQ(saved->value_get("m_le_job_name", ""), "myjob");
+    EXPECT_EQ(saved->value_get("m_fs_job_file", ""), script);
+    EXPECT_EQ(saved->value_get("m_fs_mpi_path", ""), work("mpi").toStdString());
+    EXPECT_EQ(saved->value_get("m_chk_include_np", ""), "0");
+    EXPECT_EQ(saved->value_get("m_chk_sbatch", ""), "1");
+    // The extra lines are taken up whenever the script is built.
+    EXPECT_EQ(window.m_options->value_get("ExtraLine0", ""), "export OMPI_MCA_hwloc_base_binding_policy=none");
+    const std::shared_ptr<DataStore> row = saved->tree_get("sbatch_extra_2");
+    EXPECT_EQ(row->value_get("Check", ""), "1");
+    EXPECT_EQ(row->value_get("Key", ""), "qos");
+    EXPECT_EQ(row->value_get("Value", ""), "high");
+
+    // The next window takes them up, but starts with the caller's job name.
+    SlurmJobPrepWidget next("other");
+    EXPECT_EQ(next.m_le_job_name->text(), "other");
+    EXPECT_EQ(next.m_le_node_count->text(), "3");
+    EXPECT_TRUE(next.m_extraRows[2]->m_chk_include->isChecked());
+    EXPECT_EQ(next.m_extraRows[2]->m_le_value->text(), "high");
+
+    // Issues listed: still written. A folder at the path: not written, said.
+    scope.ask->said.clear();
+    window.m_fs_job_log_path->m_lePath->clear();
+    window.check_status();
+    ASSERT_EQ(window.m_status->text(), "<font color=red>There are issues with the Slurm options</font>");
+    window.prep_slurm();
+    EXPECT_EQ(readLines(script), window.m_script);
+    QDir().mkpath(work("taken"));
+    window.m_fs_job_file->m_lePath->setText(work("taken"));
+    window.prep_slurm();
+    EXPECT_EQ(scope.ask->boxes(),
+              (std::vector<std::string>{"Slurm / Run the following command from a terminal:\nrjs " + script + " &",
+                                        "Slurm / Cannot write the Slurm job file " + work("taken").toStdString()}));
+}
+
+// ---- a real single-node Slurm --------------------------------------------------------
+
+namespace {
+
+// munged, slurmctld and slurmd of one test, everything in one temporary
+// folder, on free loopback ports; ended by their ids.
+class SingleNodeSlurm {
+public:
+    explicit SingleNodeSlurm(const QString& folder) : m_folder(folder) {}
+    ~SingleNodeSlurm()
+    {
+        // Last started, first ended.
+        for (auto it = m_daemons.rbegin(); it != m_daemons.rend(); ++it) {
+            QProcess* daemon = it->get();
+            const qint64 pid = daemon->processId();
+            if (pid > 0 && daemon->state() != QProcess::NotRunning) {
+                ::kill(static_cast<pid_t>(pid), SIGTERM);
+                if (!daemon->waitForFinished(10000)) {
+                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+                    daemon->waitForFinished(5000);
+                }
+            }
+        }
+    }
+
+    // Empty when started; otherwise what went wrong.
+    std::string start()
+    {
+        for (const char* dir : {"munge", "state", "spool", "log"}) QDir(m_folder).mkpath(dir);
+        // munged refuses a socket folder others cannot enter, and a key
+        // others could read.
+        QFile::setPermissions(m_folder + "/munge", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ExeGroup | QFile::ExeOther);
+        QFile key(m_folder + "/munge/munge.key");
+        if (!key.open(QIODevice::WriteOnly)) return "cannot write the munge key";
+        QByteArray bytes(1024, '\0');
+        for (char& b : bytes) b = static_cast<char>(QRandomGenerator::global()->bounded(256));
+        key.write(bytes);
+        key.close();
+        key.setPermissions(QFile::ReadOwner);
+        m_socket = m_folder + "/munge/munge.socket";
+
+        if (!launch("/usr/sbin/munged", {"-F", "--key-file=" + m_folder + "/munge/munge.key",
+                                         "--socket=" + m_socket, "--pid-file=" + m_folder + "/munge/munged.pid",
+                                         "--seed-file=" + m_folder + "/munge/munged.seed",
+                                         "--log-file=" + m_folder + "/log/munged.log"},
+                    "munged"))
+            return "munged did not start";
+        if (!waitFor([&] { return QFileInfo::exists(m_socket); }, 10000)) return "munged made no socket";
+
+        const int controllerPort = freePort();
+        const int nodePort = freePort();
+        if (controllerPort <= 0 || nodePort <= 0 || controllerPort == nodePort) return "no free loopback ports";
+        const QString f = m_folder;
+        QFile conf(f + "/slurm.conf");
+        if (!conf.open(QIODevice::WriteOnly)) return "cannot write slurm.conf";
+        conf.write(QStringLiteral("ClusterName=velmoratest\n"
+                                  "SlurmctldHost=localhost(127.0.0.1)\n"
+                                  "SlurmUser=root\n"
+                                  "SlurmdUser=root\n"
+                                  "SlurmctldPort=%1\n"
+                                  "SlurmdPort=%2\n"
+                                  "AuthType=auth/munge\n"
+                                  "CredType=cred/munge\n"
+                                  "AuthInfo=socket=%3\n"
+                                  "StateSaveLocation=%4/state\n"
+                                  "SlurmdSpoolDir=%4/spool\n"
+                                  "SlurmctldPidFile=%4/slurmctld.pid\n"
+                                  "SlurmdPidFile=%4/slurmd.pid\n"
+                                  "SlurmctldLogFile=%4/log/slurmctld.log\n"
+                                  "SlurmdLogFile=%4/log/slurmd.log\n"
+                                  "ProctrackType=proctrack/linuxproc\n"
+                                  "TaskPlugin=task/none\n"
+                                  "SelectType=select/cons_tres\n"
+                                  "SelectTypeParameters=CR_Core\n"
+                                  "MpiDefault=none\n"
+                                  "ReturnToService=2\n"
+                                  "JobAcctGatherType=jobacct_gather/none\n"
+                                  "AccountingStorageType=accounting_storage/none\n"
+                                  "JobCompType=jobcomp/none\n"
+                                  "SlurmdParameters=config_overrides\n"
+                                  // "sbatch --wait" polls every 2 s only
+                                  // while this is under 4 times that.
+                                  "MinJobAge=4\n"
+                                  "NodeName=localhost NodeAddr=127.0.0.1 CPUs=8 State=UNKNOWN\n"
+                                  "PartitionName=dovrik Nodes=localhost Default=YES MaxTime=INFINITE State=UP\n")
+                       .arg(controllerPort)
+                       .arg(nodePort)
+                       .arg(m_socket, f)
+                       .toUtf8());
+        conf.close();
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert("SLURM_CONF", f + "/slurm.conf");
+
+        if (!launch("/usr/sbin/slurmctld", {"-D", "-i"}, "slurmctld")) return "slurmctld did not start";
+        if (!launch("/usr/sbin/slurmd", {"-D", "-N", "localhost"}, "slurmd")) return "slurmd did not start";
+        const bool idle = waitFor(
+            [&] {
+                QProcess sinfo;
+                sinfo.setProcessEnvironment(m_environment);
+                sinfo.start("sinfo", {"-h", "-n", "localhost", "-o", "%t"});
+                return sinfo.waitForFinished(5000) && sinfo.readAllStandardOutput().trimmed() == "idle";
+            },
+            30000);
+        return idle ? std::string() : "the node did not become idle";
+    }
+
+    const QProcessEnvironment& environment() const { return m_environment; }
+
+    // Every log of the daemons, for a failure's message.
+    void printLogs(const QString& extraFolder) const
+    {
+        for (const QString& folder : {m_folder + "/log", extraFolder}) {
+            if (folder.isEmpty()) continue;
+            for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+                QFile file(info.filePath());
+                if (!file.open(QIODevice::ReadOnly)) continue;
+                std::cout << "==== " << info.filePath().toStdString() << "\n"
+                          << file.readAll().toStdString() << std::endl;
+            }
+        }
+    }
+
+private:
+    bool launch(const QString& program, const QStringList& arguments, const QString& name)
+    {
+        auto daemon = std::make_unique<QProcess>();
+        if (m_environment.isEmpty()) m_environment = QProcessEnvironment::systemEnvironment();
+        daemon->setProcessEnvironment(m_environment);
+        daemon->setProcessChannelMode(QProcess::MergedChannels);
+        daemon->setStandardOutputFile(m_folder + "/log/" + name + ".out");
+        daemon->start(program, arguments);
+        const bool started = daemon->waitForStarted(5000);
+        m_daemons.push_back(std::move(daemon));
+        return started;
+    }
+
+    static int freePort()
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost, 0)) return -1;
+        return server.serverPort();
+    }
+
+    template <typename Test>
+    static bool waitFor(Test ready, int milliseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) {
+            if (ready()) return true;
+            QThread::msleep(100);
+        }
+        return ready();
+    }
+
+    QString m_folder;
+    QString m_socket;
+    QProcessEnvironment m_environment;
+    std::vector<std::unique_ptr<QProcess>> m_daemons;
+};
+
+// Why this machine cannot run the test's own Slurm; empty when it can.
+std::string slurmMissing()
+{
+    if (::geteuid() != 0) return "the test's Slurm runs its daemons as root (SlurmUser=root); not root here";
+    for (const char* program : {"/usr/sbin/munged", "/usr/sbin/slurmctld", "/usr/sbin/slurmd"})
+        if (!QFileInfo(program).isExecutable()) return std::string(program) + " is not installed (scripts/setup)";
+    for (const char* program : {"sbatch", "sinfo", "mpirun"})
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return std::string(program) + " is not installed (scripts/setup)";
+    if (dovrikStandIn().isEmpty()) return "this build has no MPI stand-in worker (MPI not found by CMake)";
+    return std::string();
 }
 
 }  // namespace
 
-// The script is run by bash with a stand-in "srun" first on PATH: a data root
-// and parameter path holding blanks, quotes, ";" and "$" reach the worker as
-// one argument each, and nothing else runs.
-TEST(SlurmJobPrepWidget, ScriptPassesPathsWholeToTheWorker)
+// A run prepared through the window and submitted with "sbatch --wait" to a
+// Slurm of the test's own: mpirun starts four ranks of one world of size 4,
+// each seeing the script's environment and the parameter file that holds the
+// job.
+TEST_F(SlurmWindow, RealSlurmRunsTheWorkerOnFourRanks)
 {
-    QTemporaryDir work;
-    ASSERT_TRUE(work.isValid());
-    const std::string odd = work.path().toStdString() + "/Velmora Data's; touch ran; $(touch ran2)";
-    ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(odd));
+    const std::string missing = slurmMissing();
+    if (!missing.empty()) GTEST_SKIP() << "cannot run Slurm here: " << missing;
 
-    SlurmJobPrepWidget window("Job name\nsrun touch injected");
-    window.m_root = odd;
-    window.m_parameterFile = odd + "/MPI_JobFiles/Monday_December_28";
-    const std::vector<std::string> script = window.build_script();
-    ASSERT_TRUE(VelmoraFileSystem::instance().text_save(work.filePath("job.sh").toStdString(), script));
-    // A line break in the job name stays inside its "#SBATCH" line.
-    EXPECT_EQ(script.at(1), "#SBATCH --job-name=Job namesrun touch injected");
+    qputenv("OMPI_ALLOW_RUN_AS_ROOT", "1");
+    qputenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1");
+    // munged wants every folder above its socket open to all, which the
+    // test's home is not: the daemons' folder lies in the system's.
+    QTemporaryDir daemons(QString::fromStdString(systemTempPath()) + "/velmora_slurm_XXXXXX");
+    ASSERT_TRUE(daemons.isValid());
+    QFile::setPermissions(daemons.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
+                                              QFile::ExeOther);
+    SingleNodeSlurm slurm(daemons.path());
+    const std::string started = slurm.start();
+    if (!started.empty()) slurm.printLogs(QString());
+    ASSERT_EQ(started, "");
 
-    const QString bin = work.filePath("bin");
-    ASSERT_TRUE(QDir().mkpath(bin));
-    QFile srun(bin + "/srun");
-    ASSERT_TRUE(srun.open(QIODevice::WriteOnly));
-    srun.write("#!/bin/bash\n"
-               "out=\"$(dirname \"$0\")/../seen\"\n"
-               "printf 'argc %s\\n' \"$#\" > \"$out\"\n"
-               "for a in \"$@\"; do printf 'arg %s\\n' \"$a\" >> \"$out\"; done\n"
-               "printf 'root %s\\n' \"$VELMORA_DATA_PATH\" >> \"$out\"\n"
-               "printf 'file %s\\n' \"$DOVRIK_MPI_FILE\" >> \"$out\"\n");
-    srun.close();
-    srun.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString dataRoot = QString::fromStdString(root());
+    removeRankReports(dataRoot, 4);
+    ASSERT_TRUE(installDovrikStandIn(work("install")));
+    QDir().mkpath(work("logs"));
 
-    QProcess bash;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PATH", bin + ":" + env.value("PATH"));
-    bash.setProcessEnvironment(env);
-    bash.setWorkingDirectory(work.path());
-    bash.start("/bin/bash", {work.filePath("job.sh")});
-    ASSERT_TRUE(bash.waitForFinished(20000));
-    EXPECT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
+    ScriptedAskScope scope;
+    SlurmJobPrepWidget window("velmora_slurm_test");
+    window.m_le_node_count->setText("1");
+    window.m_le_ppn->setText("4");
+    window.m_le_tpp->setText("2");
+    window.m_fs_mpi_path->m_lePath->setText("/usr");
+    window.m_fs_job_log_path->m_lePath->setText(work("logs"));
+    window.m_fs_velmora_path->m_lePath->setText(work("install"));
+    window.m_fs_job_file->m_lePath->setText(work("job.sh"));
+    window.check_status();
+    ASSERT_EQ(window.m_statusList->item(0)->text(), "#!/bin/bash");
+    window.resize(1300, 800);
+    screenshot(&window, "slurm_window_ready");
+    window.prep_slurm();
+    ASSERT_EQ(scope.ask->boxes().size(), 1u);
 
-    const std::vector<std::string> seen = readLines(work.filePath("seen"));
-    const std::vector<std::string> expected{"argc 2", "arg Dovrik_MPI", "arg " + window.m_parameterFile,
-                                            "root " + odd, "file " + window.m_parameterFile};
-    EXPECT_EQ(seen, expected);
-    for (const char* name : {"ran", "ran2", "injected"}) {
-        EXPECT_FALSE(QFile::exists(work.filePath(name))) << name;
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(odd) + "/" + name)) << name;
+    QProcess sbatch;
+    sbatch.setProcessEnvironment(slurm.environment());
+    sbatch.setProcessChannelMode(QProcess::MergedChannels);
+    sbatch.start("sbatch", {"--wait", work("job.sh")});
+    const bool finished = sbatch.waitForFinished(45000);
+    const std::string said = sbatch.readAll().toStdString();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(sbatch.exitCode(), 0) << said;
+
+    const std::vector<RankReport> reports = awaitRankReports(dataRoot, 4, 2000);
+    for (int rank = 0; rank < 4; ++rank) {
+        SCOPED_TRACE("rank " + std::to_string(rank));
+        RankReport r = reports[rank];
+        EXPECT_EQ(r["rank"], std::to_string(rank));
+        EXPECT_EQ(r["size"], "4");
+        EXPECT_EQ(r["rank_sum"], "6");
+        EXPECT_EQ(r["world"], reports[0].count("world") ? reports[0].at("world") : "?");
+        EXPECT_FALSE(r["world"].empty());
+        EXPECT_EQ(r["VELMORA_DATA_PATH"], root());
+        EXPECT_EQ(r["MPI_MARLOWIND_PARAMETER_FILE"], window.m_creationTime);
+        EXPECT_EQ(r["DESIRED_THREADS_PER_PROCESS"], "2");
+        EXPECT_EQ(r["MPI_NTASKS_PER_NODE"], "4");
+        EXPECT_EQ(r["OMP_NUM_THREADS"], "16");
+        EXPECT_EQ(r["parameter_file_is_job"], "1");
     }
+    if (HasFailure()) {
+        std::cout << "sbatch said: " << said << std::endl;
+        slurm.printLogs(work("logs"));
+    }
+    removeRankReports(dataRoot, 4);
 }

@@ -9,6 +9,7 @@
 #include "qt/AANS/aans_modelwidget.h"
 #include "qt/DelayTime/delaytimewidget.h"
 #include "qt/Refraction/delatxdeltaypickerwidget.h"
+#include "qt/Refraction/offsetpickerwidget.h"
 #include "qt/Refraction/refractionseismicwidget.h"
 #include "qt/Shared/simpletable.h"
 
@@ -140,7 +141,18 @@ TEST(MergeDisplays, PickersTakeTheSmallestFreeNumberPerKind)
     window->tool_dxdy();
     window->tool_dxdy();
     EXPECT_FALSE(window->tool_dxdy());
+    // Offset windows count apart from the DX/DY ones.
+    script.then(place(1)).then(place(1));
+    EXPECT_TRUE(window->tool_offset());
+    EXPECT_TRUE(window->tool_offset());
     testing::internal::GetCapturedStdout();
+    const auto withOffsets = tabTexts(window->m_tabMain);
+    EXPECT_EQ(std::vector<std::string>(withOffsets.end() - 2, withOffsets.end()),
+              (std::vector<std::string>{"Offset #1", "Offset #2"}));
+    auto* offset = dynamic_cast<OffsetPickerWidget*>(window->m_tabMain->currentWidget());
+    ASSERT_TRUE(offset);
+    EXPECT_EQ(offset->number(), 2);
+    EXPECT_EQ(offset->m_leftTabs->tabText(0), "Binning");
     bool found = false;
     for (auto* w : topWindows())
         if (auto* p = dynamic_cast<DelatXDeltaYPickerWidget*>(w->centralWidget())) {

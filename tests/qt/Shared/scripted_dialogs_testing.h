@@ -65,13 +65,20 @@ struct ScriptedDialogsScope {
 
 // What a window asked and said through AskUser.
 struct Said {
-    std::string kind;  // "text", "question", "message" or "critical"
+    std::string kind;  // "text", "item", "question", "message" or "critical"
     std::string title;
-    std::string text;  // the label of a text question
+    std::string text;  // the label of a text or item question
 };
 
-// Scripted file dialogs, text answers (none left is a cancel) and yes/no
-// answers (none left is "No"); every question and message is recorded.
+// What an item question offered.
+struct ItemOffer {
+    QStringList items;
+    int current = 0;
+    bool editable = false;
+};
+
+// Scripted file dialogs, text and item answers (none left is a cancel) and
+// yes/no answers (none left is "No"); every question and message is recorded.
 struct ScriptedAsk : ScriptedDialogs {
     QString text(QWidget*, const QString& title, const QString& label, const QString&, bool* ok) override
     {
@@ -79,6 +86,17 @@ struct ScriptedAsk : ScriptedDialogs {
         const bool have = !texts.empty();
         const QString answer = have ? texts.front() : QString();
         if (have) texts.pop_front();
+        if (ok) *ok = have;
+        return answer;
+    }
+    QString item(QWidget*, const QString& title, const QString& label, const QStringList& offered, int current,
+                 bool editable, bool* ok) override
+    {
+        said.push_back({"item", title.toStdString(), label.toStdString()});
+        offers.push_back({offered, current, editable});
+        const bool have = !items.empty();
+        const QString answer = have ? items.front() : QString();
+        if (have) items.pop_front();
         if (ok) *ok = have;
         return answer;
     }
@@ -116,6 +134,9 @@ struct ScriptedAsk : ScriptedDialogs {
     }
 
     std::deque<QString> texts;
+    // The items chosen, in order.
+    std::deque<QString> items;
+    std::vector<ItemOffer> offers;
     std::deque<bool> yesNo;
     std::vector<Said> said;
 };

@@ -1,0 +1,112 @@
+#include "qt/Refraction/geometrystackwidget.h"
+
+#include "data/Gather/gather.h"
+#include "data/Shared/indexsorter_double_double.h"
+#include "data/Shared/line.h"
+#include "data/Shared/table.h"
+#include "data/Stack/geometrystackmanager.h"
+
+#include <utility>
+
+namespace Tarnwick {
+
+namespace {
+
+const StackStoreKind kGeometryKind = {"GeometryStackWidget", "GeometryStacks", &GeometryStackStore::open};
+
+}  // namespace
+
+GeometryStackStore::GeometryStackStore(std::shared_ptr<GeometryStackManager> manager) : m_manager(std::move(manager))
+{
+}
+
+GeometryStackStore::~GeometryStackStore() = default;
+
+std::shared_ptr<StackPickingStore> GeometryStackStore::open(const std::string& folder,
+                                                            const std::shared_ptr<Program_Merge>& merge)
+{
+    return std::make_shared<GeometryStackStore>(std::make_shared<GeometryStackManager>(folder, merge));
+}
+
+bool GeometryStackStore::valid() const
+{
+    return m_manager && m_manager->valid();
+}
+
+int32_t GeometryStackStore::branchCount() const
+{
+    return valid() ? m_manager->branch_count() : 0;
+}
+
+std::shared_ptr<Table> GeometryStackStore::branchTable(bool station, int32_t branch)
+{
+    if (!valid() || !m_manager->setCurrentBranch(branch)) return nullptr;
+    return station ? m_manager->current_station_table() : m_manager->current_shot_table();
+}
+
+std::shared_ptr<IndexSorter_Double_Double> GeometryStackStore::sortOrder(bool station, const std::string& first,
+                                                                         const std::string& second)
+{
+    if (!valid()) return nullptr;
+    return station ? m_manager->station_order(first, second) : m_manager->shot_order(first, second);
+}
+
+std::shared_ptr<Gather> GeometryStackStore::gatherColumn(bool station, int32_t branch, const std::string& groupColumn,
+                                                         const std::string& sortColumn, int64_t key)
+{
+    if (!valid()) return nullptr;
+    return station ? m_manager->gather_station_group(branch, groupColumn, sortColumn, key)
+                   : m_manager->gather_shot_group(branch, groupColumn, sortColumn, key);
+}
+
+std::shared_ptr<Gather> GeometryStackStore::gatherGuideLine(bool station, int32_t branch,
+                                                            const std::shared_ptr<Line>& line, double radius)
+{
+    if (!valid()) return nullptr;
+    return station ? m_manager->gather_station_line(branch, line, radius)
+                   : m_manager->gather_shot_line(branch, line, radius);
+}
+
+std::shared_ptr<Gather> GeometryStackStore::gatherSort(bool station, int32_t branch,
+                                                       const std::shared_ptr<IndexSorter_Double_Double>& order,
+                                                       int64_t start, int64_t count)
+{
+    if (!valid()) return nullptr;
+    return station ? m_manager->gather_station_run(branch, order, start, count)
+                   : m_manager->gather_shot_run(branch, order, start, count);
+}
+
+void GeometryStackStore::storePicks(bool station, int32_t branch, const std::shared_ptr<Gather>& gather,
+                                    const std::string& column)
+{
+    if (!valid()) return;
+    if (station) m_manager->picks_to_station_table(branch, gather, column);
+    else m_manager->picks_to_shot_table(branch, gather, column);
+}
+
+void GeometryStackStore::columnSave(int32_t branch, const std::string& column)
+{
+    if (valid()) m_manager->column_save(branch, column);
+}
+
+bool GeometryStackStore::tablesSave()
+{
+    return valid() && m_manager->tables_save();
+}
+
+GeometryStackWidget::GeometryStackWidget(const std::shared_ptr<Program_Merge>& merge,
+                                         const std::shared_ptr<Model_DT>& dtModel,
+                                         const std::shared_ptr<AANS_Model>& aansModel,
+                                         const std::shared_ptr<TomoVNS>& vnsModel)
+    : ShotReceiverStackWidget(merge, dtModel, aansModel, vnsModel, kGeometryKind)
+{
+}
+
+GeometryStackWidget::~GeometryStackWidget() = default;
+
+bool GeometryStackWidget::clipStackPickHeaders(const std::shared_ptr<Gather>& gather)
+{
+    return ShotReceiverStackWidget::clipStackPickHeaders(gather);
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,97 @@
+#pragma once
+
+// What the tests of the job windows share: a look at a window, and the
+// stand-in MPI worker of the cluster tests (dovrik_mpi_standin.cpp) with the
+// reports its ranks write.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QThread>
+#include <QWidget>
+
+#include <cstdlib>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Test {
+
+// Saves a look at the window when VELMORA_SCREENSHOT_DIR names a folder.
+inline void screenshot(QWidget* widget, const char* name)
+{
+    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    QApplication::processEvents();
+    widget->grab().save(QString(dir) + "/" + name + ".png");
+}
+
+// The built stand-in; empty when this build has no MPI.
+inline QString dovrikStandIn()
+{
+#ifdef VELMORA_DOVRIK_STANDIN
+    return QStringLiteral(VELMORA_DOVRIK_STANDIN);
+#else
+    return QString();
+#endif
+}
+
+// Puts the stand-in at "<installation>/Dovrik_MPI".
+inline bool installDovrikStandIn(const QString& installation)
+{
+    const QString target = installation + "/Dovrik_MPI";
+    QDir().mkpath(installation);
+    QFile::remove(target);
+    return !dovrikStandIn().isEmpty() && QFile::copy(dovrikStandIn(), target) &&
+           QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::ExeOther);
+}
+
+inline QString rankReportPath(const QString& root, int rank)
+{
+    return root + "/dovrik_mpi_rank_" + QString::number(rank) + ".report";
+}
+
+inline void removeRankReports(const QString& root, int ranks)
+{
+    for (int r = 0; r < ranks; ++r) QFile::remove(rankReportPath(root, r));
+}
+
+using RankReport = std::map<std::string, std::string>;
+
+// The "key=value" lines of one report; empty when there is none.
+inline RankReport readRankReport(const QString& path)
+{
+    RankReport report;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return report;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const int at = line.indexOf('=');
+        if (at > 0) report[line.left(at).toStdString()] = line.mid(at + 1).toStdString();
+    }
+    return report;
+}
+
+// The reports of ranks 0 to ranks - 1, once all are there or the time is up
+// (missing ones empty).
+inline std::vector<RankReport> awaitRankReports(const QString& root, int ranks, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto allThere = [&] {
+        for (int r = 0; r < ranks; ++r)
+            if (!QFileInfo::exists(rankReportPath(root, r))) return false;
+        return true;
+    };
+    while (!allThere() && clock.elapsed() < milliseconds) QThread::msleep(50);
+    std::vector<RankReport> reports;
+    for (int r = 0; r < ranks; ++r) reports.push_back(readRankReport(rankReportPath(root, r)));
+    return reports;
+}
+
+}  // namespace Tarnwick::Test
