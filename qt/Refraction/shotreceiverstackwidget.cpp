@@ -729,7 +729,8 @@ std::shared_ptr<Model_Base> ShotReceiverStackWidget::stackModel() const
 std::string ShotReceiverStackWidget::stackFolder() const
 {
     const std::shared_ptr<Model_Base> model = stackModel();
-    return model ? model->path_sub(m_kind.folderName) : std::string();
+    // A model held in memory only has no folder for stores.
+    return model && model->folderExists() ? model->path_sub(m_kind.folderName) : std::string();
 }
 
 std::shared_ptr<Table> ShotReceiverStackWidget::planeGeometry() const
@@ -1271,7 +1272,7 @@ void ShotReceiverStackWidget::generateNewStacks()
                 }
     }
     const std::shared_ptr<Model_Base> model = stackModel();
-    if (!model) {
+    if (!model || !model->folderExists()) {
         AskUser::instance().critical(this, QStringLiteral("Cannot create stack"),
                                      QStringLiteral("Stacking requires a valid model (DT,VNS,AANS)"));
         return;

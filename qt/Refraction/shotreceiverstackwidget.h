@@ -164,7 +164,7 @@ public:
     // time; null without a model.
     std::shared_ptr<Model_Base> stackModel() const;
     // The model's folder of stores, created when missing; empty without a
-    // model.
+    // model or for a model without folder.
     std::string stackFolder() const;
     // The merge's shot or station table by the plane; null without a merge.
     std::shared_ptr<Table> planeGeometry() const;
