@@ -1173,6 +1173,25 @@ TEST(ArrayAlgorithms, AmplitudeNormalisations)
     z->rms(false);
     EXPECT_EQ(cells(*z), (std::vector<float>{0, 0, 0}));
 
+    // Lengths around the lane widths of the sums (4) and the scaling (8):
+    // every sample scaled, the extremes wherever they lie.
+    for (const int n : {2, 5, 8, 9, 17, 1001}) {
+        auto r = std::make_shared<Array_Float_1D>(n);
+        ASSERT_EQ(r->length, uint64_t(n));
+        for (int i = 0; i < n; ++i) r->m_data[i] = float((i * 7) % 11) - 5.0f;
+        r->m_data[n - 1] = 40.0f;
+        if (n > 2) r->m_data[n / 2] = -40.0f;
+        std::vector<float> before(r->m_data, r->m_data + n);
+        double squares = 0.0;
+        for (float v : before) squares += double(v) * v;
+        r->rms(false);
+        const double k = 100.0 / std::sqrt(squares / n);
+        for (int i = 0; i < n; ++i) ASSERT_NEAR(r->m_data[i], before[i] * k, 1e-4 * k) << n << " " << i;
+        EXPECT_NEAR(r->rms_value(), 100.0f, 1e-2) << n;
+        EXPECT_EQ(r->max_value, r->m_data[n - 1]) << n;
+        EXPECT_EQ(r->min_value, *std::min_element(r->m_data, r->m_data + n)) << n;
+    }
+
     auto e = floats({1, 2, 2});
     e->normalize_energy(36);
     EXPECT_NEAR(e->sum_squares(), 36.0, 1e-4);
