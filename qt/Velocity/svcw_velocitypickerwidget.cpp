@@ -715,14 +715,20 @@ bool SVCW_VelocityPickerWidget::save_current_version()
     if (folder.empty()) return false;
     const std::string path = folder + "/" + m_project->m_pickVersion;
     if (m_saveFailed) {
-        // Tried again only where the file can be written, so that a lasting
-        // fault is reported once.
-        const QFileInfo dir(QString::fromStdString(folder));
+        // After a failure the save is tried again only where it can succeed,
+        // so that a lasting fault is reported once.
         const QFileInfo file(QString::fromStdString(path));
-        if (!dir.isDir() || !dir.isWritable() || (file.exists() && !file.isWritable())) return false;
+        // The nearest folder that exists on the way up: the version's
+        // folder is made in it.
+        QFileInfo dir(QString::fromStdString(folder));
+        while (!dir.exists() && !dir.isRoot() && dir.absolutePath() != dir.absoluteFilePath())
+            dir = QFileInfo(dir.absolutePath());
+        const bool writable = file.exists() ? file.isWritable() : dir.isDir() && dir.isWritable();
+        if (!writable) return false;
     }
-    if (!fs.dir_exists(folder)) fs.dir_create(folder);
-    const bool saved = collection->save(path);
+    bool saved = fs.dir_create(folder);
+    if (!saved) VELMORA_REPORT("cannot create " + folder);
+    else saved = collection->save(path);
     m_saveFailed = !saved;
     return saved;
 }

@@ -314,3 +314,93 @@ TEST_F(VelocityPickerPanel, LooksLikeAPickerWhenGrabbed)
     if (!out.isEmpty()) image.save(out + "/velocitypicker.png");
     EXPECT_EQ(image.width(), 1400);
 }
+
+TEST_F(VelocityPickerPanel, AFailingVersionFileIsReportedOnceAndSavedWhenItCanBe)
+{
+    const std::string blocked = m_dir.path().toStdString() + "/blocked";
+    {
+        QFile f(QString::fromStdString(blocked));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    m_project->m_pickVersionFolder = blocked + "/VelocityPickVersions";
+    auto panel = makePanel();
+    panel->m_chkLocationsOnGrid->setChecked(false);
+    testing::internal::CaptureStdout();
+    panel->select_location(2, 2, false);
+    Reports reports;
+    panel->clear_eta();
+    panel->vel_save();
+    panel->clear_vel();
+    EXPECT_EQ(reports.messages().size(), 1u);
+    QFile::remove(QString::fromStdString(blocked));
+    panel->vel_save();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(m_project->m_pickVersionFolder + "/Default")));
+}
+
+TEST_F(VelocityPickerPanel, OptionReadersClampAndAMissingMoveoutLeavesTheColumnEmpty)
+{
+    auto panel = makePanel();
+    panel->m_leStretchMute->setText("100");
+    panel->get_semblance_options();
+    EXPECT_EQ(panel->m_state->m_stretch_mute, 100.0);
+    panel->update_auto_options();
+    EXPECT_EQ(panel->m_leStretchMute->text(), "99") << "the automatic update reads the edit with its own range";
+    panel->m_leVelCount->setText("1000");
+    panel->m_leEtaMin->setText("x");
+    panel->get_semblance_options();
+    EXPECT_EQ(panel->m_leVelCount->text(), "300");
+    EXPECT_EQ(panel->m_leEtaMin->text(), "-0.4");
+
+    // An eta function the moveout refuses: the first trial corrects nothing.
+    panel->m_chkLocationsOnGrid->setChecked(false);
+    panel->m_leStretchMute->setText("30");
+    testing::internal::CaptureStdout();
+    panel->select_location(2, 2, false);
+    auto& column = *panel->m_columns[1];
+    column.m_functions[FunctionInterpolatedEta] = std::make_shared<Array_Float_1D>(uint64_t(50));
+    Reports reports;
+    column.compute();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(plain(column.m_etaLabel), "Interpolated eta applied!");
+    int isNull = 0;
+    for (const auto& m : reports.messages()) isNull += m == "moveout.isNull()";
+    EXPECT_EQ(isNull, 1);
+    EXPECT_LE(reports.messages().size(), 2u) << "one report of the moveout and one of the column";
+    EXPECT_TRUE(panel->m_plots->widget(1)->m_plot->m_image->m_baseList.empty());
+}
+
+TEST_F(VelocityPickerPanel, FunctionTablesFollowTheCurrentLocationAndItsNeighbours)
+{
+    auto panel = makePanel();
+    panel->compute_functions();
+    for (int key = FunctionInterpolatedVelocity; key <= FunctionMaxOffset; ++key)
+        EXPECT_FALSE(panel->m_functions[key]) << "no location: key " << key;
+
+    panel->m_chkLocationsOnGrid->setChecked(false);
+    testing::internal::CaptureStdout();
+    panel->select_location(2, 2, false);
+    auto here = picks().location_current();
+    here->list_get("Velocity")->pick_add(500.0, 2000.0, 60.0);
+    panel->load_gather();
+    EXPECT_TRUE(panel->m_functions[FunctionPickedVelocity]);
+    EXPECT_FALSE(panel->m_functions[FunctionInterpolatedVelocity]) << "only the location itself has picks";
+    EXPECT_FALSE(panel->m_functions[FunctionMaxOffset]);
+
+    auto other = picks().location_get(3, 3, 1);
+    other->list_get("MaxOffset")->pick_add(500.0, 1200.0, 60.0);
+    other->list_get("Velocity")->pick_add(500.0, 3000.0, 60.0);
+    picks().location_select(2, 2, 1);
+    panel->load_gather();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(panel->m_functions[FunctionInterpolatedVelocity]);
+    EXPECT_NEAR(panel->m_functions[FunctionInterpolatedVelocity]->m_data[0], 3000.0f, 1e-3);
+    EXPECT_EQ(panel->m_functions[FunctionMaxOffset], panel->m_functions[FunctionInterpolatedMaxOffset])
+        << "without own maximum-offset picks the interpolated ones are used";
+    for (const auto& column : panel->m_columns) {
+        ASSERT_TRUE(column->function(FunctionMaxOffset));
+        EXPECT_NE(column->function(FunctionMaxOffset), panel->m_functions[FunctionMaxOffset]) << "a copy";
+        EXPECT_FLOAT_EQ(column->function(FunctionMaxOffset)->m_data[0], 1200.0f);
+    }
+}
