@@ -1,11 +1,14 @@
 // The AANS model tools:
 // - Tools_AANS::update_FromSums on a 400 x 400 x 50 model covered at 30 %
-//   against a plain one-thread loop streaming the same four float arrays;
+//   against a plain one-thread loop streaming the same four float arrays,
+//   and against the same update in numpy of Debian's /usr/bin/python3 on
+//   the covered traces (float32, checked against ours before the runs);
 // - Tools_AANS::smooth3D and Tools_AANS::update_SmoothRadius on 1, 4 and 16
 //   threads (a 200 x 200 x 32 model, fully covered) against the same level
 //   work on one thread;
 // - Tools_AANS::update_UsingStatics on 10^4 shot and station rows against a
 //   plain loop of the same AANS_Model::verticalProfile calls.
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/AANS/aans_model.h"
 #include "data/AANS/tools_aans.h"
@@ -16,7 +19,14 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include <iostream>
 #include <memory>
@@ -139,6 +149,94 @@ void BM_PlainFourArrays(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * m.bytes));
 }
 BENCHMARK(BM_PlainFourArrays)->Unit(benchmark::kMillisecond);
+
+// The update of update_FromSums with the limit of the runs (60 %) on the
+// covered traces' values (argv[1]/{s,c,w,e}.f32); the updated slowness,
+// change and error go to argv[2] unless it is empty.
+const char* kNumpyFromSums = R"(
+import sys, time, numpy as np
+d, out = sys.argv[1], sys.argv[2]
+s, c, w, e = (np.fromfile(d + '/' + n + '.f32', dtype=np.float32) for n in 'scwe')
+L = np.float32(1.0) + np.float32(0.6)
+inverse = np.float32(1.0) / L
+k = np.float32(1000.0)
+t0 = time.perf_counter()
+with np.errstate(all='ignore'):
+    live = w >= np.float32(0.01)
+    e = np.where(live, e / w, np.float32(0.0))
+    r = np.clip(c / w, inverse, L)
+    updated = s + (s / r - s)
+    c = np.where(live, k / updated - k / s, np.float32(0.0001))
+    s = np.where(live, updated, s)
+t = time.perf_counter() - t0
+if out:
+    np.concatenate([s, c, e]).astype(np.float32).tofile(out)
+print(t)
+)";
+
+// The covered traces of an array, one after the other.
+std::vector<float> coveredValues(const std::shared_ptr<Partial3D_Float>& array, const ModelGrid& grid)
+{
+    std::vector<float> out;
+    for (int32_t i = 0; i < grid.nodeCountX(); ++i)
+        for (int32_t j = 0; j < grid.nodeCountY(); ++j)
+            if (const float* t = array->trace_if_present(i, j)) out.insert(out.end(), t, t + 50);
+    return out;
+}
+
+const std::string& sumsFolder()
+{
+    static QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    static const std::string folder = [] {
+        const std::string d = dir.path().toStdString();
+        auto& m = sums();
+        m.restore();
+        const auto& grid = *m.model->grid();
+        const std::pair<const char*, std::shared_ptr<Partial3D_Float>> arrays[] = {
+            {"s", m.slowness}, {"c", m.change}, {"w", m.weight}, {"e", m.error}};
+        for (const auto& [name, array] : arrays) {
+            const auto values = coveredValues(array, grid);
+            writeRaw(d + "/" + name + ".f32", values.data(), values.size());
+        }
+        return d;
+    }();
+    return folder;
+}
+
+void BM_NumpyFromSums(benchmark::State& state)
+{
+    pythonPeerLoop(state, kNumpyFromSums, {QString::fromStdString(sumsFolder()), ""});
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sums().bytes));
+}
+BENCHMARK(BM_NumpyFromSums)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Our update against numpy's on the same values.
+bool fromSumsAgree()
+{
+    const std::string out = sumsFolder() + "/numpy.f32";
+    const auto run = runPythonPeer(kNumpyFromSums, {QString::fromStdString(sumsFolder()), QString::fromStdString(out)});
+    auto& m = sums();
+    m.restore();
+    Tools_AANS::update_FromSums(m.model, 60.0, true);
+    const auto& grid = *m.model->grid();
+    std::vector<float> ours = coveredValues(m.slowness, grid);
+    const auto c = coveredValues(m.change, grid);
+    const auto e = coveredValues(m.error, grid);
+    ours.insert(ours.end(), c.begin(), c.end());
+    ours.insert(ours.end(), e.begin(), e.end());
+    m.restore();
+    const auto theirs = readRaw<float>(out, ours.size());
+    if (!run.ok || theirs.empty()) {
+        std::printf("numpy update_FromSums did not run: %s\n", run.error.c_str());
+        return false;
+    }
+    double worst = 0.0;
+    for (size_t k = 0; k < ours.size(); ++k)
+        worst = std::max(worst, std::fabs(double(ours[k]) - theirs[k]) / (1e-6 + std::fabs(double(ours[k]))));
+    std::printf("update_FromSums against numpy on %zu covered values: largest relative difference %.2e\n",
+                ours.size() / 3, worst);
+    return worst <= 1e-6;
+}
 
 // ---- smoothing on threads ----------------------------------------------------------------------
 
@@ -278,6 +376,7 @@ int main(int argc, char** argv)
     interleaveRepetitions(argc, argv);
     const std::vector<Ratio> ratios = {
         {"update_FromSums (400x400x50, 30 %) vs plain four-array loop", "BM_FromSums", "BM_PlainFourArrays"},
+        {"update_FromSums (400x400x50, 30 %) vs numpy", "BM_FromSums", "BM_NumpyFromSums/iterations:5/manual_time"},
         {"smooth3D 4 threads vs 1 thread", "BM_Smooth3D/4/real_time", "BM_Smooth3D/1/real_time"},
         {"smooth3D 16 threads vs 1 thread", "BM_Smooth3D/16/real_time", "BM_Smooth3D/1/real_time"},
         {"update_SmoothRadius 4 threads vs 1 thread", "BM_SmoothRadius/4/real_time",
@@ -286,5 +385,7 @@ int main(int argc, char** argv)
          "BM_SmoothRadiusOneThread/real_time"},
         {"update_UsingStatics 10^4 rows vs plain verticalProfile loop", "BM_UsingStatics", "BM_PlainProfiles"},
     };
-    return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)");
+    RatioSteps steps;
+    steps.beforeRuns = fromSumsAgree;
+    return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)", steps);
 }

@@ -7,6 +7,7 @@
 //   more than 1e-5 wide that spans x, the last one counts).
 // Prints the ratio after the runs.
 #include "bench/benchsupport.h"
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Shared/hdr.h"
@@ -15,13 +16,17 @@
 #include "qt/Shared/combostringlist.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -112,8 +117,52 @@ void BM_PlainLineInterpolation(benchmark::State& state)
 }
 BENCHMARK(BM_PlainLineInterpolation)->Unit(benchmark::kMicrosecond);
 
+// The positions and the line's points for the numpy peer, written once.
+const std::string& peerInputs()
+{
+    static QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    static const std::string path = [] {
+        const std::string folder = dir.path().toStdString();
+        Scene& s = scene();
+        std::vector<double> xs, ys;
+        for (const auto& p : s.line->Points) {
+            xs.push_back(p.first);
+            ys.push_back(p.second);
+        }
+        writeRaw(folder + "/positions.f64", s.positions.data(), s.positions.size());
+        writeRaw(folder + "/xs.f64", xs.data(), xs.size());
+        writeRaw(folder + "/ys.f64", ys.data(), ys.size());
+        return folder;
+    }();
+    return path;
+}
+
+// numpy.interp of the line at the positions, `repeat` times; prints the
+// seconds of one call and writes the values to argv[3] unless it is empty.
+const char* kNumpyInterp = R"(
+import sys, time, numpy as np
+folder, repeat, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+x = np.fromfile(folder + '/positions.f64')
+xp = np.fromfile(folder + '/xs.f64')
+fp = np.fromfile(folder + '/ys.f64')
+t0 = time.perf_counter()
+for _ in range(repeat):
+    y = np.interp(x, xp, fp)
+t = (time.perf_counter() - t0) / repeat
+if out:
+    y.tofile(out)
+print(t)
+)";
+
+void BM_NumpyInterp(benchmark::State& state)
+{
+    pythonPeerLoop(state, kNumpyInterp, {QString::fromStdString(peerInputs()), "200", ""});
+    state.SetItemsProcessed(state.iterations() * kTraces);
+}
+BENCHMARK(BM_NumpyInterp)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(5);
+
 // The picks pick_poly wrote are the plain loop's times less each trace's
-// time shift.
+// time shift, and numpy's values less the same shift.
 bool crossCheck()
 {
     Scene& s = scene();
@@ -130,7 +179,20 @@ bool crossCheck()
     }
     std::printf("pick_poly over %d traces, %d-point line: %d traces flagged, largest pick difference %g ms\n",
                 kTraces, kLinePoints, flagged, worst);
-    return flagged == kTraces && worst < 1e-9;
+    const std::string out = peerInputs() + "/numpy.f64";
+    const auto run = runPythonPeer(kNumpyInterp, {QString::fromStdString(peerInputs()), "1", QString::fromStdString(out)});
+    const auto theirs = readRaw<double>(out, kTraces);
+    if (!run.ok || theirs.empty()) {
+        std::printf("numpy.interp did not run: %s\n", run.error.c_str());
+        return false;
+    }
+    double worstNumpy = 0.0;
+    for (int i = 0; i < kTraces; ++i) {
+        Trace& t = *s.gather->getTrace(i, false);
+        worstNumpy = std::max(worstNumpy, std::fabs(t.getHeader(slot) + t.m_timeShift - theirs[static_cast<size_t>(i)]));
+    }
+    std::printf("picks against numpy.interp of the line: largest difference %g ms\n", worstNumpy);
+    return flagged == kTraces && worst < 1e-9 && worstNumpy < 1e-6;
 }
 
 }  // namespace
@@ -146,6 +208,8 @@ int main(int argc, char** argv)
     const std::vector<Ratio> ratios = {
         {"pick_poly 20,000 traces, 50-point line vs plain loop interpolating the line", "BM_PickPoly",
          "BM_PlainLineInterpolation"},
+        {"pick_poly 20,000 traces, 50-point line vs numpy.interp of the line", "BM_PickPoly",
+         "BM_NumpyInterp/iterations:5/manual_time"},
     };
     const int code = runWithRatios(argc, argv, ratios, kRatioTitle, {crossCheck, nullptr});
     g_scene.reset();

@@ -1,10 +1,15 @@
-// The merge window's in-process geometry work side by side with plain loops:
-// a polygon set-value edit of 10^6 shots (50-vertex polygon, the column saved)
-// against a plain Polygon::isInside loop over the same arrays; the grid
-// autofit over 10^6 live points (28 trial angles) against 28 plain min/max
-// passes; the memory monitor's refresh over 200 shared columns against a
-// plain walk of the same column pointers. Prints the ratios at the end.
+// The merge window's in-process geometry work side by side with plain loops
+// and peers: a polygon set-value edit of 10^6 shots (50-vertex polygon, the
+// column saved) against a plain Polygon::isInside loop over the same arrays
+// and against Qt's QPolygonF::containsPoint (odd-even rule) setting the same
+// values (the shots it finds inside checked against those the edit set); the
+// grid autofit over 10^6 live points (28 trial angles) against 28 plain
+// min/max passes and the same passes in numpy of Debian's /usr/bin/python3
+// (the smallest box area checked against the plain passes'); the memory
+// monitor's refresh over 200 shared columns against a plain walk of the same
+// column pointers. Prints the ratios at the end.
 #include "bench/benchsupport.h"
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/grids.h"
@@ -13,14 +18,18 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 
+#include <QPointF>
+#include <QPolygonF>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace Tarnwick;
@@ -121,6 +130,25 @@ void BM_PolygonIsInsideLoop(benchmark::State& state)
     }
 }
 
+QPolygonF qtPolygon()
+{
+    const auto p = polygon();
+    QPolygonF q;
+    for (const auto& [x, y] : p->m_points) q << QPointF(x, y);
+    return q;
+}
+
+void BM_QPolygonFSetValue(benchmark::State& state)
+{
+    const QPolygonF q = qtPolygon();
+    std::vector<double> values(static_cast<size_t>(kPoints), 0.0);
+    for (auto _ : state) {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (q.containsPoint(QPointF(xs()[i], ys()[i]), Qt::OddEvenFill)) values[i] = 7.0;
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+
 void BM_GridAutofit(benchmark::State& state)
 {
     const std::vector<std::shared_ptr<Table>> tables = {editMerge()->shot_table()};
@@ -131,24 +159,93 @@ void BM_GridAutofit(benchmark::State& state)
     }
 }
 
+// The smallest box area over the 28 trial angles.
+double minMaxPasses()
+{
+    double best = 1e40;
+    for (int trial = 0; trial < 28; ++trial) {
+        const double a = 0.1 + 0.05 * trial, c = std::cos(a), s = std::sin(a);
+        double minU = 1e300, maxU = -1e300, minV = 1e300, maxV = -1e300;
+        for (size_t i = 0; i < xs().size(); ++i) {
+            const double u = c * xs()[i] + s * ys()[i], v = c * ys()[i] - s * xs()[i];
+            minU = std::min(minU, u);
+            maxU = std::max(maxU, u);
+            minV = std::min(minV, v);
+            maxV = std::max(maxV, v);
+        }
+        best = std::min(best, (maxU - minU) * (maxV - minV));
+    }
+    return best;
+}
+
 void BM_GridMinMaxPasses(benchmark::State& state)
 {
-    for (auto _ : state) {
-        double best = 1e40;
-        for (int trial = 0; trial < 28; ++trial) {
-            const double a = 0.1 + 0.05 * trial, c = std::cos(a), s = std::sin(a);
-            double minU = 1e300, maxU = -1e300, minV = 1e300, maxV = -1e300;
-            for (size_t i = 0; i < xs().size(); ++i) {
-                const double u = c * xs()[i] + s * ys()[i], v = c * ys()[i] - s * xs()[i];
-                minU = std::min(minU, u);
-                maxU = std::max(maxU, u);
-                minV = std::min(minV, v);
-                maxV = std::max(maxV, v);
-            }
-            best = std::min(best, (maxU - minU) * (maxV - minV));
-        }
-        benchmark::DoNotOptimize(best);
+    for (auto _ : state) benchmark::DoNotOptimize(minMaxPasses());
+}
+
+// The same 28 passes in numpy; prints the seconds, then the smallest area.
+const char* kNumpyMinMax = R"(
+import sys, time, numpy as np
+x = np.fromfile(sys.argv[1] + '/xs.f64')
+y = np.fromfile(sys.argv[1] + '/ys.f64')
+t0 = time.perf_counter()
+best = 1e40
+for trial in range(28):
+    a = 0.1 + 0.05 * trial
+    c, s = np.cos(a), np.sin(a)
+    u = c * x + s * y
+    v = c * y - s * x
+    best = min(best, (u.max() - u.min()) * (v.max() - v.min()))
+t = time.perf_counter() - t0
+print(t)
+print(repr(best))
+)";
+
+// The points for numpy, written once below the data root.
+const std::string& peerFolder()
+{
+    static const std::string folder = [] {
+        const std::string f = root() + "/peer";
+        QDir().mkpath(QString::fromStdString(f));
+        writeRaw(f + "/xs.f64", xs().data(), xs().size());
+        writeRaw(f + "/ys.f64", ys().data(), ys().size());
+        return f;
+    }();
+    return folder;
+}
+
+void BM_NumpyMinMaxPasses(benchmark::State& state)
+{
+    pythonPeerLoop(state, kNumpyMinMax, {QString::fromStdString(peerFolder())});
+}
+
+// The peers against our results: QPolygonF finds inside the shots that
+// the edit set, numpy the smallest area of the plain passes.
+bool peersAgree()
+{
+    editMerge()->polygon_column_set_value("Value", 7.0, true, false, false);
+    const auto shots = editMerge()->shot_table();
+    const int32_t value = shots->column_index("Value", -1);
+    const QPolygonF q = qtPolygon();
+    int64_t set = 0, differ = 0;
+    for (int64_t i = 0; i < kPoints; ++i) {
+        const bool edited = shots->getDouble(static_cast<uint64_t>(i), value) == 7.0;
+        const auto k = static_cast<size_t>(i);
+        const bool inside = q.containsPoint(QPointF(xs()[k], ys()[k]), Qt::OddEvenFill);
+        set += edited ? 1 : 0;
+        differ += edited != inside ? 1 : 0;
     }
+    std::printf("polygon edit: %lld of %lld shots set; %lld differ from QPolygonF::containsPoint\n",
+                static_cast<long long>(set), static_cast<long long>(kPoints), static_cast<long long>(differ));
+    const auto run = runPythonPeer(kNumpyMinMax, {QString::fromStdString(peerFolder())});
+    if (!run.ok || run.lines.isEmpty()) {
+        std::printf("numpy min/max passes did not run: %s\n", run.error.c_str());
+        return false;
+    }
+    const double ours = minMaxPasses();
+    const double theirs = run.lines.front().toDouble();
+    std::printf("smallest box of 28 trial angles: plain %.6f m2, numpy %.6f m2\n", ours, theirs);
+    return set > 0 && differ == 0 && std::fabs(ours - theirs) <= 1e-9 * ours;
 }
 
 void BM_MemoryMonitorRefresh(benchmark::State& state)
@@ -177,8 +274,10 @@ void BM_ColumnPointerWalk(benchmark::State& state)
 
 BENCHMARK(BM_PolygonSetValue)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PolygonIsInsideLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QPolygonFSetValue)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GridAutofit)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GridMinMaxPasses)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NumpyMinMaxPasses)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_MemoryMonitorRefresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColumnPointerWalk)->Unit(benchmark::kMicrosecond);
 
@@ -200,13 +299,18 @@ int main(int argc, char** argv)
         const int32_t half = kSharedColumns / 2 - 5;  // five own columns each
         Program_Merge("Memory", root(), table("Shot", 2000, half), table("Station", 2000, half));
         memoryMerge() = std::make_shared<Program_Merge>("Memory", root(), false, -9999);
-        return editMerge()->polygon_valid() && editMerge()->shot_table()->row_count() == kPoints;
+        // printf of the checks is not held back with the standard output.
+        return editMerge()->polygon_valid() && editMerge()->shot_table()->row_count() == kPoints && peersAgree();
     };
     const int code = runWithRatios(argc, argv,
                          {{"polygon set value / plain isInside loop", "BM_PolygonSetValue/iterations:5",
                            "BM_PolygonIsInsideLoop/iterations:5"},
+                          {"polygon set value / QPolygonF::containsPoint loop", "BM_PolygonSetValue/iterations:5",
+                           "BM_QPolygonFSetValue/iterations:5"},
                           {"grid autofit / 28 min-max passes", "BM_GridAutofit/iterations:3",
                            "BM_GridMinMaxPasses/iterations:3"},
+                          {"grid autofit / the 28 passes in numpy", "BM_GridAutofit/iterations:3",
+                           "BM_NumpyMinMaxPasses/iterations:3/manual_time"},
                           {"memory monitor refresh / column pointer walk", "BM_MemoryMonitorRefresh",
                            "BM_ColumnPointerWalk"}},
                          kRatioTitle, steps);

@@ -1,8 +1,13 @@
 // The polygon inside test for 10^6 points against a 100-vertex outline, side
 // by side with a plain ray-casting loop (crossings of a horizontal ray, no
-// vertex or ray handling). Prints the ratio after the runs.
+// vertex or ray handling) and with Qt's QPolygonF::containsPoint (odd-even
+// rule) on the same outline and points, all three checked to agree on every
+// point. Prints the ratios after the runs.
 #include "bench/ratioreporter.h"
 #include "data/Shared/polygon.h"
+
+#include <QPointF>
+#include <QPolygonF>
 
 #include <benchmark/benchmark.h>
 
@@ -106,22 +111,49 @@ void BM_PlainRayCasting(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPoints));
 }
 
+QPolygonF qtOutline()
+{
+    QPolygonF q;
+    for (const auto& [x, y] : outline()) q << QPointF(x, y);
+    return q;
+}
+
+size_t countQt(const QPolygonF& q, const Points& p)
+{
+    size_t inside = 0;
+    for (const auto& [x, y] : p) inside += q.containsPoint(QPointF(x, y), Qt::OddEvenFill) ? 1 : 0;
+    return inside;
+}
+
+void BM_QPolygonFContainsPoint(benchmark::State& state)
+{
+    const QPolygonF q = qtOutline();
+    const auto& pts = points();
+    for (auto _ : state) benchmark::DoNotOptimize(countQt(q, pts));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPoints));
+}
+
 BENCHMARK(BM_PolygonIsInside)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRayCasting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPolygonFContainsPoint)->Unit(benchmark::kMillisecond);
 
-// Both tests must agree on every point (none lies on the outline).
+// The three tests must agree on every point (none lies on the outline).
 bool crossCheck()
 {
     auto p = polygon();
+    const QPolygonF q = qtOutline();
     size_t inside = 0;
     size_t differ = 0;
+    size_t differQt = 0;
     for (const auto& [x, y] : points()) {
         const bool a = p->isInside(x, y);
         inside += a ? 1 : 0;
         differ += a != plainInside(outline(), x, y) ? 1 : 0;
+        differQt += a != q.containsPoint(QPointF(x, y), Qt::OddEvenFill) ? 1 : 0;
     }
-    std::printf("points inside: %zu of %zu; answers that differ: %zu\n", inside, kPoints, differ);
-    return differ == 0;
+    std::printf("points inside: %zu of %zu; answers that differ: %zu from the plain loop, %zu from QPolygonF\n", inside,
+                kPoints, differ, differQt);
+    return differ == 0 && differQt == 0;
 }
 
 }  // namespace
@@ -130,6 +162,8 @@ int main(int argc, char** argv)
 {
     const std::vector<Ratio> ratios = {
         {"isInside, 10^6 points, 100 vertices vs plain ray casting", "BM_PolygonIsInside", "BM_PlainRayCasting"},
+        {"isInside, 10^6 points, 100 vertices vs QPolygonF::containsPoint", "BM_PolygonIsInside",
+         "BM_QPolygonFContainsPoint"},
     };
     return runWithRatios(argc, argv, ratios, kRatioTitle, {crossCheck, nullptr});
 }

@@ -1,10 +1,14 @@
 // The residual statics decompositions: the pilot step's worker pass over
 // disk pick tables (16 workers) against a plain loop over the same seven
-// columns in memory, and the NCOR pick pass (100 x 100 bins, fold 48) against
-// the correlations alone on the same number of trace pairs.
+// columns in memory and against numpy of Debian's /usr/bin/python3 making
+// the same weighted sums with bincount on one thread (the shot, station and
+// bin sums and weights checked against ours before the runs), and the NCOR
+// pick pass (100 x 100 bins, fold 48) against the correlations alone on the
+// same number of trace pairs.
 // Sizes: VELMORA_BENCH_RS_PICKS (pilot pick rows, default 5,000,000),
 // VELMORA_BENCH_RS_NCOR_BINS (bins per side, default 100).
 
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 
 #include "data/Gather/gather.h"
@@ -20,11 +24,13 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -70,6 +76,15 @@ PilotSurvey& pilotSurvey()
             t->StationTable = stations;
             t->allocate_arrays();
             t->ErrorCorner = 4.0;
+            // The statics of the plain loop, so that every row has a residual.
+            const auto fill1 = [](Array_Double_1D& a, double v) { std::fill(a.m_data, a.m_data + a.length, v); };
+            const auto fill2 = [](Array_Double_2D& a, double v) {
+                for (int32_t i = 0; i < a.length1; ++i) std::fill(a.m_data[i], a.m_data[i] + a.length2, v);
+            };
+            fill1(*t->ShotArrays[CMPRS_Thread::rs1d_pilot_static], 0.5);
+            fill1(*t->StationArrays[CMPRS_Thread::rs1d_pilot_static], -0.5);
+            fill2(*t->ListArray2D[CMPRS_Thread::rs2d_pilot_cmp], 0.1);
+            fill2(*t->ListArray2D[CMPRS_Thread::rs2d_pilot_scalar], 0.01);
             auto table = std::make_shared<Table>("picks", 0);
             const char* names[] = {"ShotRow", "StationRow", "BinX", "BinY", "Offset", "Weight", "Pick"};
             auto disk = std::make_shared<DiskTable>(VelmoraAppData::instance().scratch_path_create(), true);
@@ -160,6 +175,120 @@ void BM_PilotPlainLoop(benchmark::State& state)
         benchmark::DoNotOptimize(sums.data());
     }
     state.SetItemsProcessed(state.iterations() * s.rows);
+}
+
+// The pilot pass's weighted sums in numpy: the seven columns of every row
+// in argv[1] (all workers' rows in turn), the shot, station, bin and scalar
+// values from the statics files; the sums and weights go to argv[3] unless
+// it is empty. argv[2] is the residual's corner.
+const char* kNumpyPilot = R"(
+import sys, time, numpy as np
+d, corner, out = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+shot = np.fromfile(d + '/shot.i32', dtype=np.int32)
+station = np.fromfile(d + '/station.i32', dtype=np.int32)
+b = np.fromfile(d + '/bx.i32', dtype=np.int32) * 200 + np.fromfile(d + '/by.i32', dtype=np.int32)
+offset, weight, pick = (np.fromfile(d + '/' + n + '.f32', dtype=np.float32).astype(np.float64) for n in ('offset', 'weight', 'pick'))
+S, R = np.fromfile(d + '/S.f64'), np.fromfile(d + '/R.f64')
+C, M = np.fromfile(d + '/C.f64'), np.fromfile(d + '/M.f64')
+start = time.perf_counter()
+s, r, c = S[shot], R[station], C[b]
+x = offset * 0.001
+T = M[b] * x * x
+res = np.abs(pick - (s + r + c + T))
+q = corner / (corner + res)
+w = weight * q * q
+sums = [np.bincount(b, w * (pick - s - r - T), len(C)), np.bincount(b, w, len(C)),
+        np.bincount(shot, w * (pick - r - c - T), len(S)), np.bincount(shot, w, len(S)),
+        np.bincount(station, w * (pick - s - c - T), len(R)), np.bincount(station, w, len(R))]
+t = time.perf_counter() - start
+if out:
+    np.concatenate(sums).tofile(out)
+print(t)
+)";
+
+// The columns and statics for numpy, written once.
+const std::string& pilotFolder()
+{
+    static QTemporaryDir dir(QString::fromStdString(scratchTemplate("/tmp")));
+    static const std::string folder = [] {
+        const std::string d = dir.path().toStdString();
+        PilotSurvey& s = pilotSurvey();
+        PilotColumns all;
+        for (const auto& m : s.memory) {
+            all.shot.insert(all.shot.end(), m.shot.begin(), m.shot.end());
+            all.station.insert(all.station.end(), m.station.begin(), m.station.end());
+            all.bx.insert(all.bx.end(), m.bx.begin(), m.bx.end());
+            all.by.insert(all.by.end(), m.by.begin(), m.by.end());
+            all.offset.insert(all.offset.end(), m.offset.begin(), m.offset.end());
+            all.weight.insert(all.weight.end(), m.weight.begin(), m.weight.end());
+            all.pick.insert(all.pick.end(), m.pick.begin(), m.pick.end());
+        }
+        writeRaw(d + "/shot.i32", all.shot.data(), all.shot.size());
+        writeRaw(d + "/station.i32", all.station.data(), all.station.size());
+        writeRaw(d + "/bx.i32", all.bx.data(), all.bx.size());
+        writeRaw(d + "/by.i32", all.by.data(), all.by.size());
+        writeRaw(d + "/offset.f32", all.offset.data(), all.offset.size());
+        writeRaw(d + "/weight.f32", all.weight.data(), all.weight.size());
+        writeRaw(d + "/pick.f32", all.pick.data(), all.pick.size());
+        const CMPRS_Thread& t = *s.workers.front();
+        const auto& S = *t.ShotArrays[CMPRS_Thread::rs1d_pilot_static];
+        const auto& R = *t.StationArrays[CMPRS_Thread::rs1d_pilot_static];
+        writeRaw(d + "/S.f64", S.m_data, S.length);
+        writeRaw(d + "/R.f64", R.m_data, R.length);
+        for (const auto& [name, index] : {std::pair<const char*, int>{"C", CMPRS_Thread::rs2d_pilot_cmp},
+                                          std::pair<const char*, int>{"M", CMPRS_Thread::rs2d_pilot_scalar}}) {
+            const auto& a = *t.ListArray2D[static_cast<size_t>(index)];
+            std::vector<double> flat;
+            for (int32_t i = 0; i < a.length1; ++i) flat.insert(flat.end(), a.m_data[i], a.m_data[i] + a.length2);
+            writeRaw(d + "/" + name + ".f64", flat.data(), flat.size());
+        }
+        return d;
+    }();
+    return folder;
+}
+
+void BM_PilotNumpy(benchmark::State& state)
+{
+    pythonPeerLoop(state, kNumpyPilot, {QString::fromStdString(pilotFolder()), "4", ""});
+    state.SetItemsProcessed(state.iterations() * pilotSurvey().rows);
+}
+
+// Our pass's sums and weights, added over the workers, against numpy's.
+bool pilotAgrees()
+{
+    PilotSurvey& s = pilotSurvey();
+    std::vector<std::function<void()>> bodies;
+    for (const auto& t : s.workers) bodies.push_back([t] { t->update_pilot_geometry(); });
+    flow_workers_run(bodies, 0);
+    std::vector<double> ours(static_cast<size_t>(2 * (kBins * kBins + kShots + kStations)), 0.0);
+    for (const auto& t : s.workers) {
+        size_t k = 0;
+        for (const int index : {CMPRS_Thread::rs2d_pilot_sum, CMPRS_Thread::rs2d_pilot_weight}) {
+            const auto& a = *t->ListArray2D[static_cast<size_t>(index)];
+            for (int32_t i = 0; i < kBins; ++i)
+                for (int32_t j = 0; j < kBins; ++j) ours[k++] += a.m_data[i][j];
+        }
+        for (const auto* arrays : {&t->ShotArrays, &t->StationArrays})
+            for (const int index : {CMPRS_Thread::rs1d_pilot_sum, CMPRS_Thread::rs1d_pilot_weight}) {
+                const auto& a = *(*arrays)[static_cast<size_t>(index)];
+                for (uint64_t i = 0; i < a.length; ++i) ours[k++] += a.m_data[i];
+            }
+    }
+    const std::string out = pilotFolder() + "/sums.f64";
+    const auto run = runPythonPeer(kNumpyPilot, {QString::fromStdString(pilotFolder()), "4", QString::fromStdString(out)});
+    const auto theirs = readRaw<double>(out, ours.size());
+    if (!run.ok || theirs.empty()) {
+        std::printf("numpy pilot sums did not run: %s\n", run.error.c_str());
+        return false;
+    }
+    double largest = 0.0, worst = 0.0;
+    for (size_t k = 0; k < ours.size(); ++k) {
+        largest = std::max(largest, std::fabs(ours[k]));
+        worst = std::max(worst, std::fabs(ours[k] - theirs[k]));
+    }
+    std::printf("pilot pass sums and weights against numpy: largest difference %.3g (largest sum %.3g)\n", worst,
+                largest);
+    return largest > 0.0 && worst <= 1e-9 * largest;
 }
 
 // ---- NCOR pick pass ----------------------------------------------------------------------
@@ -301,6 +430,10 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_PilotPlainLoop", BM_PilotPlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_PilotNumpy", BM_PilotNumpy)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
     benchmark::RegisterBenchmark("BM_NcorPairs", BM_NcorPairs)
         ->Arg(1)
         ->Arg(3)
@@ -312,6 +445,7 @@ int main(int argc, char** argv)
         ->Iterations(1);
     interleaveRepetitions(argc, argv);
     RatioSteps steps;
+    steps.beforeRuns = pilotAgrees;
     steps.afterRatios = [](const RatioReporter& r) {
         for (const auto& [radius, n] : g_correlationsPerPass) {
             const double t = r.seconds("BM_NcorPairs/" + std::to_string(radius) + "/iterations:1/real_time");
@@ -327,6 +461,8 @@ int main(int argc, char** argv)
     };
     return runWithRatios(argc, argv,
                          {{"pilot decomposition pass (16 workers) vs plain loop in memory",
-                           "BM_PilotDecompositionPass/real_time", "BM_PilotPlainLoop/real_time"}},
+                           "BM_PilotDecompositionPass/real_time", "BM_PilotPlainLoop/real_time"},
+                          {"pilot decomposition pass (16 workers) vs numpy on one thread",
+                           "BM_PilotDecompositionPass/real_time", "BM_PilotNumpy/iterations:3/manual_time"}},
                          "Ratios (time / time of the comparison):", steps);
 }

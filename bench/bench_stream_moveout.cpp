@@ -8,7 +8,11 @@
 // - the weighted sums of Stream_MoveoutNeighborPicks (cached neighbours)
 //   against a plain weighted-sum loop;
 // - Stream_Synthetic_NMO (240 traces x 400 samples x 10 events) against a
-//   plain exp loop.
+//   plain exp loop and against numpy of Debian's /usr/bin/python3 making the
+//   same Ricker events and uniform noise (checked against ours without
+//   noise before the runs).
+#include "bench/benchsupport.h"
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/stream_moveout.h"
@@ -326,6 +330,79 @@ void BM_PlainRickerLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainRickerLoop)->Unit(benchmark::kMillisecond);
 
+// The synthetic's events in numpy: argv[1] holds the offsets, then the
+// sample count, interval, frequency, event count and noise amplitude; the
+// samples go to argv[7] unless it is empty.
+const char* kNumpySynthetic = R"(
+import sys, time, numpy as np
+x = np.fromfile(sys.argv[1])
+ns, dt, f, count, a, out = int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5]), float(sys.argv[6]), sys.argv[7]
+rng = np.random.default_rng()
+start = time.perf_counter()
+v = 7000.0 + 1000.0 * np.arange(count)
+t0 = (1000.0 + 300.0 * np.arange(count)) * 0.001
+arrival = np.sqrt((x[:, None] / v[None, :]) ** 2 + t0[None, :] ** 2)
+tau = (1000.0 * arrival[:, :, None] - np.arange(ns)[None, None, :] * dt) * 0.001
+n = 9.86902225 * f * f * tau * tau
+values = rng.uniform(-a, a, (len(x), ns)) + (100.0 * (1.0 - 2.0 * n) * np.exp(-n)).sum(axis=1)
+samples = values.astype(np.float32)
+t = time.perf_counter() - start
+if out:
+    samples.tofile(out)
+print(t)
+)";
+
+const std::string& offsetsFile()
+{
+    static QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    static const std::string path = [] {
+        const std::string p = dir.path().toStdString() + "/offsets.f64";
+        std::vector<double> x;
+        for (int i = 0; i < kTraces; ++i) x.push_back(stationX(i) - 100.0);
+        writeRaw(p, x.data(), x.size());
+        return p;
+    }();
+    return path;
+}
+
+QStringList syntheticArgs(double noise, const std::string& out)
+{
+    return {QString::fromStdString(offsetsFile()), "400", "4", "35", "10", QString::number(noise),
+            QString::fromStdString(out)};
+}
+
+void BM_NumpySynthetic(benchmark::State& state)
+{
+    pythonPeerLoop(state, kNumpySynthetic, syntheticArgs(1.0, ""));
+}
+BENCHMARK(BM_NumpySynthetic)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// Our synthetic without noise against numpy's.
+bool syntheticAgrees()
+{
+    auto options = std::make_shared<DataStore>();
+    options->value_set("count", "10");
+    options->value_set("m_le_noise", "0");
+    Stream_Synthetic_NMO item(std::make_shared<StreamSharedData>(), options);
+    const auto g = item.process(lineGather(kTraces, 4));
+    const std::string out = offsetsFile() + ".synthetic";
+    const auto run = runPythonPeer(kNumpySynthetic, syntheticArgs(0.0, out));
+    const auto theirs = readRaw<float>(out, static_cast<size_t>(kTraces) * 400);
+    if (!run.ok || theirs.empty() || !g || g->traceCount() != kTraces) {
+        std::cout << "numpy synthetic did not run: " << run.error << std::endl;
+        return false;
+    }
+    double worst = 0.0;
+    for (int i = 0; i < kTraces; ++i) {
+        const auto samples = g->getTrace(i, false)->getSamples();
+        if (!samples || samples->length != 400) return false;
+        for (int k = 0; k < 400; ++k)
+            worst = std::max(worst, std::fabs(double(samples->m_data[k]) - theirs[static_cast<size_t>(i) * 400 + k]));
+    }
+    std::cout << "Stream_Synthetic_NMO without noise against numpy: largest difference " << worst << std::endl;
+    return worst < 1e-4;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -337,6 +414,9 @@ int main(int argc, char** argv)
         {"correlation-weighted stack 60 traces vs plain loop", "BM_PRCorrelationStack", "BM_PlainCorrelationStack"},
         {"neighbour-pick moveout vs plain weighted sums", "BM_NeighborPicksApply", "BM_PlainWeightedSums"},
         {"Stream_Synthetic_NMO 240 x 400 x 10 vs plain exp loop", "BM_SyntheticNMO", "BM_PlainRickerLoop"},
+        {"Stream_Synthetic_NMO 240 x 400 x 10 vs numpy", "BM_SyntheticNMO", "BM_NumpySynthetic/iterations:5/manual_time"},
     };
-    return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)");
+    RatioSteps steps;
+    steps.beforeRuns = syntheticAgrees;
+    return runWithRatios(argc, argv, ratios, "Ratios (time / time of the comparison; below 1 = faster)", steps);
 }

@@ -2,11 +2,17 @@
 // (the trend time and velocity at every trace's midpoint, 500 locations of
 // ten picks each) on gathers of 10^4 traces, side by side with a plain loop
 // that computes the same weighted means over the same locations from flat
-// arrays. Before the runs both are checked to agree.
+// arrays, and against the same weighted means in numpy of Debian's
+// /usr/bin/python3 (broadcast over traces, locations and picks). Before the
+// runs all three are checked to agree.
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/hdr.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -162,7 +168,84 @@ void BM_TrendPlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_TrendPlainLoop)->Unit(benchmark::kMillisecond);
 
-// Both forms give the same times and velocities.
+// The trend's times and velocities at the traces' midpoints in numpy. The
+// inputs are in the folder argv[1]; argv[2] is the weight constant; the
+// times and velocities go to argv[3] unless it is empty.
+const char* kNumpyTrend = R"(
+import sys, time, numpy as np
+d, s, out = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+cx, cy, h = (np.fromfile(d + '/' + n + '.f64') for n in ('cx', 'cy', 'h'))
+lx, ly = np.fromfile(d + '/lx.f64'), np.fromfile(d + '/ly.f64')
+O = np.fromfile(d + '/o.f64').reshape(len(lx), -1)
+T = np.fromfile(d + '/t.f64').reshape(len(lx), -1)
+t0 = time.perf_counter()
+n = O.shape[1]
+w = s / ((cy[:, None] - ly[None, :]) ** 2 + (cx[:, None] - lx[None, :]) ** 2 + s)
+weights = w.sum(axis=1) + 1e-30
+rows = np.arange(len(lx))[None, :]
+def trend(off):
+    x = off[:, None]
+    i = 1 + np.sum(x[:, :, None] > O[None, :, 1:n - 1], axis=2)
+    o0, o1 = O[rows, i - 1], O[rows, i]
+    a, b = T[rows, i - 1], T[rows, i]
+    inner = a + (b - a) * (x - o0) / (o1 - o0)
+    return np.where(x <= O[None, :, 0], x * T[None, :, 0] / O[None, :, 0], inner)
+step = h / 20.0
+t = (w * trend(h)).sum(axis=1) / weights
+t1 = (w * trend(h - step)).sum(axis=1) / weights / 1000.0
+t2 = (w * trend(h + step)).sum(axis=1) / weights / 1000.0
+v = np.where(t1 < t2, step * 2.0 / np.where(t1 < t2, t2 - t1, 1.0), 5000.0)
+el = time.perf_counter() - t0
+if out:
+    np.concatenate([t, v]).tofile(out)
+print(el)
+)";
+
+// The numpy inputs, written once after a first gather_populate has set the
+// midpoints and distances.
+const std::string& numpyFolder()
+{
+    static QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    static const std::string folder = [] {
+        const std::string d = dir.path().toStdString();
+        Fixture& f = fixture();
+        const PlainTrend plain(*f.trend);
+        std::vector<double> cx, cy, h;
+        const int32_t hx = f.gather->headerIndex(Hdr::Trace, Hdr::CdpX);
+        const int32_t hy = f.gather->headerIndex(Hdr::Trace, Hdr::CdpY);
+        const int32_t hd = f.gather->headerIndex(Hdr::Trace, Hdr::Distance);
+        for (int32_t i = 0; i < kTraces; ++i) {
+            auto trace = f.gather->getTrace(i, false);
+            cx.push_back(trace->getHeader(hx));
+            cy.push_back(trace->getHeader(hy));
+            h.push_back(trace->getHeader(hd));
+        }
+        writeRaw(d + "/cx.f64", cx.data(), cx.size());
+        writeRaw(d + "/cy.f64", cy.data(), cy.size());
+        writeRaw(d + "/h.f64", h.data(), h.size());
+        writeRaw(d + "/lx.f64", plain.x.data(), plain.x.size());
+        writeRaw(d + "/ly.f64", plain.y.data(), plain.y.size());
+        writeRaw(d + "/o.f64", plain.offsets.data(), plain.offsets.size());
+        writeRaw(d + "/t.f64", plain.times.data(), plain.times.size());
+        return d;
+    }();
+    return folder;
+}
+
+QStringList numpyArgs(const std::string& out)
+{
+    const PlainTrend plain(*fixture().trend);
+    return {QString::fromStdString(numpyFolder()), QString::number(plain.s, 'g', 17), QString::fromStdString(out)};
+}
+
+void BM_TrendNumpy(benchmark::State& state)
+{
+    pythonPeerLoop(state, kNumpyTrend, numpyArgs(""));
+    state.SetItemsProcessed(state.iterations() * kTraces);
+}
+BENCHMARK(BM_TrendNumpy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// All three forms give the same times and velocities.
 bool sameResults()
 {
     Fixture& f = fixture();
@@ -173,15 +256,23 @@ bool sameResults()
     const int32_t hd = f.gather->headerIndex(Hdr::Trace, Hdr::Distance);
     const int32_t ht = f.gather->headerIndex(Hdr::Trace, Hdr::Trend_Time);
     const int32_t hv = f.gather->headerIndex(Hdr::Trace, Hdr::Trend_Velocity);
-    double worst = 0.0;
+    const std::string out = numpyFolder() + "/numpy.f64";
+    const auto run = runPythonPeer(kNumpyTrend, numpyArgs(out));
+    const auto theirs = readRaw<double>(out, 2 * static_cast<size_t>(kTraces));
+    if (!run.ok || theirs.empty()) std::cout << "numpy trend did not run: " << run.error << std::endl;
+    double worst = 0.0, worstNumpy = 0.0;
     for (int32_t i = 0; i < kTraces; ++i) {
         auto trace = f.gather->getTrace(i, false);
         double t = 0.0, v = 0.0;
         plain.at(trace->getHeader(hx), trace->getHeader(hy), trace->getHeader(hd), t, v);
         worst = std::max(worst, std::fabs(t - trace->getHeader(ht)) + std::fabs(v - trace->getHeader(hv)) * 1e-3);
+        if (!theirs.empty())
+            worstNumpy = std::max(worstNumpy, std::fabs(theirs[static_cast<size_t>(i)] - trace->getHeader(ht)) +
+                                                  std::fabs(theirs[static_cast<size_t>(kTraces + i)] - trace->getHeader(hv)) * 1e-3);
     }
     std::cout << "gather_populate against the plain loop: largest difference " << worst << std::endl;
-    return worst < 1e-6;
+    std::cout << "gather_populate against numpy: largest difference " << worstNumpy << std::endl;
+    return worst < 1e-6 && !theirs.empty() && worstNumpy < 1e-6;
 }
 
 }  // namespace
@@ -193,6 +284,8 @@ int main(int argc, char** argv)
     steps.beforeRuns = sameResults;
     return runWithRatios(
         argc, argv,
-        {{"gather_populate, 10^4 traces x 500 locations, vs plain loop", "BM_TrendGatherPopulate", "BM_TrendPlainLoop"}},
+        {{"gather_populate, 10^4 traces x 500 locations, vs plain loop", "BM_TrendGatherPopulate", "BM_TrendPlainLoop"},
+         {"gather_populate, 10^4 traces x 500 locations, vs numpy", "BM_TrendGatherPopulate",
+          "BM_TrendNumpy/iterations:3/manual_time"}},
         kRatioTitle, steps);
 }

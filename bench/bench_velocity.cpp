@@ -1,6 +1,12 @@
 // Gather moveout correction, semblance panels, pair correlation and cached
-// velocity functions, each beside a plain loop doing the same work.
+// velocity functions, each beside a plain loop doing the same work; the
+// moveout correction and stack of 416 CMPs also beside scipy of Debian's
+// /usr/bin/python3 doing the same (scipy.ndimage.map_coordinates, cubic,
+// on each whole gather, the same stretch mute, numpy's sum), the stacks
+// checked against ours before the runs.
+#include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
+#include "bench/benchsupport.h"
 #include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/workerpool.h"
@@ -12,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -61,52 +68,114 @@ void BM_ApplyVfunc(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyVfunc)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Moveout correction and stack of 416 CMPs (eight distinct 240-trace gathers
-// taken in turn) through one Moveout_Array on the argument's workers: the
-// rows are summed where their stretch is below the mute limit, one block of
-// samples per worker on the same threads of the process-wide pool. Each
-// block is summed row after row into a local array and stored once, so
-// that no two threads write the same cache line; a sample's sum does not
-// depend on the blocks.
+// 416 CMPs: eight distinct 240-trace gathers taken in turn, one of them with
+// a reversed trace.
+std::vector<std::shared_ptr<Gather>> cmps416()
+{
+    std::vector<std::shared_ptr<Gather>> eight;
+    for (int32_t k = 0; k < 8; ++k) {
+        eight.push_back(cmp(kTraces));
+        eight.back()->getTrace(k, false)->m_polarity = -1;
+        eight.back()->getTrace(k, false)->prepareSamples();
+    }
+    std::vector<std::shared_ptr<Gather>> gathers;
+    for (int32_t c = 0; c < 416; ++c) gathers.push_back(eight[static_cast<size_t>(c % 8)]);
+    return gathers;
+}
+
+// Moveout correction and stack of the 416 CMPs as one batch
+// (Moveout_Array::stack_vfunc) on the argument's workers: whole gathers go
+// to the threads of the process-wide pool, one wait for the batch.
 void BM_MoveoutStack(benchmark::State& state)
 {
-    std::vector<std::shared_ptr<Gather>> gathers;
-    for (int32_t k = 0; k < 8; ++k) {
-        gathers.push_back(cmp(kTraces));
-        gathers.back()->getTrace(k, false)->m_polarity = -1;
-        gathers.back()->getTrace(k, false)->prepareSamples();
-    }
+    const auto gathers = cmps416();
     const auto v = velocities();
-    const auto workers = static_cast<unsigned>(state.range(0));
-    Moveout_Array a(0.0f, kDt, kSamples, workers);
-    std::vector<float> stack(kSamples);
-    const float limit = 1.0f + 0.01f * kMute;
-    const int32_t blocks = static_cast<int32_t>(workers);
-    for (auto _ : state) {
-        for (int32_t c = 0; c < 416; ++c) {
-            a.apply_vfunc(gathers[static_cast<size_t>(c % 8)], kMute, v);
-            WorkerPool::instance().parallel_for(
-                blocks,
-                [&](int64_t block) {
-                    const int32_t from = static_cast<int32_t>(block * kSamples / blocks);
-                    const int32_t to = static_cast<int32_t>((block + 1) * kSamples / blocks);
-                    float sum[kSamples] = {};
-                    for (int32_t r = 0; r < a.m_correctedCount; ++r) {
-                        const float* row = a.m_corrected->m_data[r];
-                        const float* stretch = a.m_stretch->m_data[r];
-                        // Adding +0 where the stretch is muted leaves the
-                        // sum as it is (it starts at +0, so is never -0).
-                        for (int32_t s = from; s < to; ++s) sum[s - from] += stretch[s] < limit ? row[s] : 0.0f;
-                    }
-                    std::copy(sum, sum + (to - from), stack.begin() + from);
-                },
-                workers);
-            benchmark::DoNotOptimize(stack[500]);
-        }
-    }
+    Moveout_Array a(0.0f, kDt, kSamples, static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(a.stack_vfunc(gathers, {v}, kMute)->m_data[415][500]);
     state.counters["CMPs/s"] = benchmark::Counter(416, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_MoveoutStack)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The inputs of the scipy peer: the working samples of the eight distinct
+// gathers, the offsets and the velocity function, written once.
+const std::string& peerFolder()
+{
+    static QTemporaryDir dir(QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString())));
+    static const std::string folder = [] {
+        const std::string d = dir.path().toStdString();
+        const auto gathers = cmps416();
+        std::vector<float> samples;
+        for (size_t k = 0; k < 8; ++k)
+            for (int32_t i = 0; i < kTraces; ++i) {
+                const auto trace = gathers[k]->getTrace(i, false)->getSamples();
+                samples.insert(samples.end(), trace->m_data, trace->m_data + kSamples);
+            }
+        std::vector<float> offsets;
+        for (int32_t i = 0; i < kTraces; ++i) offsets.push_back(25.0f + 12.5f * i);
+        const auto v = velocities();
+        writeRaw(d + "/gathers.f32", samples.data(), samples.size());
+        writeRaw(d + "/offsets.f32", offsets.data(), offsets.size());
+        writeRaw(d + "/velocity.f32", v->m_data, kSamples);
+        return d;
+    }();
+    return folder;
+}
+
+// Moveout correction and stack of argv[2] CMPs (the eight gathers in turn)
+// with the times, stretch and mute of Moveout_Array: cubic interpolation by
+// map_coordinates on each whole gather (0 outside it), the rows summed where
+// their stretch is below the limit. The stacks go to argv[3] unless it is
+// empty.
+const char* kScipyMoveoutStack = R"(
+import sys, time, numpy as np
+from scipy import ndimage
+d, count, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+G = np.fromfile(d + '/gathers.f32', dtype=np.float32).reshape(8, 240, -1)
+x = np.fromfile(d + '/offsets.f32', dtype=np.float32).astype(np.float64)[:, None]
+v = np.fromfile(d + '/velocity.f32', dtype=np.float32).astype(np.float64)[None, :]
+n = G.shape[2]
+t0 = np.arange(n, dtype=np.float64)[None, :]
+limit = np.float32(1.0) + np.float32(0.01) * np.float32(30.0)
+rows = np.broadcast_to(np.arange(G.shape[1], dtype=np.float64)[:, None], (G.shape[1], n))
+stacks = np.zeros((count, n), dtype=np.float32)
+start = time.perf_counter()
+for c in range(count):
+    times = (1000.0 * np.sqrt(x * x / (v * v) + t0 * t0 * 1e-6)).astype(np.float32)
+    stretch = np.where(t0 <= 0.1, np.float32(5.0), np.minimum(5.0, times / np.maximum(t0, 1e-30)).astype(np.float32))
+    rowsOut = ndimage.map_coordinates(G[c % 8], [rows, times.astype(np.float64)], order=3, mode='constant',
+                                      cval=0.0, output=np.float32)
+    stacks[c] = np.where(stretch < limit, rowsOut, np.float32(0.0)).sum(axis=0)
+t = time.perf_counter() - start
+if out:
+    stacks.tofile(out)
+print(t)
+)";
+
+void BM_ScipyMoveoutStack(benchmark::State& state)
+{
+    pythonPeerLoop(state, kScipyMoveoutStack, {QString::fromStdString(peerFolder()), "416", ""});
+    state.counters["CMPs/s"] = benchmark::Counter(416, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ScipyMoveoutStack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The same CMPs one at a time: each gather's rows corrected on the
+// argument's workers (one pool wait per gather), then stacked on the
+// caller's thread.
+void BM_MoveoutStackPerGather(benchmark::State& state)
+{
+    const auto gathers = cmps416();
+    const auto v = velocities();
+    Moveout_Array a(0.0f, kDt, kSamples, static_cast<unsigned>(state.range(0)));
+    std::vector<float> stack(kSamples);
+    for (auto _ : state)
+        for (const auto& g : gathers) {
+            a.apply_vfunc(g, kMute, v);
+            a.stack_rows(stack.data());
+            benchmark::DoNotOptimize(stack[500]);
+        }
+    state.counters["CMPs/s"] = benchmark::Counter(416, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MoveoutStackPerGather)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same hyperbolic times, stretch and linear interpolation with the mute,
 // trace after trace on one thread.
@@ -277,6 +346,47 @@ void BM_AveragedFunctionFresh(benchmark::State& state)
 }
 BENCHMARK(BM_AveragedFunctionFresh)->Unit(benchmark::kMicrosecond);
 
+// The batch's stacks on 15 workers against 1, byte for byte, and against
+// a one-worker array correcting and stacking the gathers in turn.
+bool stacksAgree()
+{
+    auto gathers = cmps416();
+    gathers.resize(40);
+    const auto v = velocities();
+    Moveout_Array one(0.0f, kDt, kSamples, 1);
+    const auto single = one.stack_vfunc(gathers, {v}, kMute);
+    Moveout_Array many(0.0f, kDt, kSamples, 15);
+    const auto pooled = many.stack_vfunc(gathers, {v}, kMute);
+    std::vector<float> stack(kSamples);
+    bool same = true;
+    for (size_t k = 0; k < gathers.size(); ++k) {
+        one.apply_vfunc(gathers[k], kMute, v);
+        one.stack_rows(stack.data());
+        const float* a = single->m_data[k];
+        const float* b = pooled->m_data[k];
+        same = same && std::memcmp(a, b, sizeof(float) * kSamples) == 0 &&
+               std::memcmp(a, stack.data(), sizeof(float) * kSamples) == 0;
+    }
+    std::cout << "moveout stacks of 40 CMPs, 15 workers, 1 worker and one gather at a time the same byte for byte: "
+              << (same ? "yes" : "NO") << std::endl;
+    // scipy's stacks of the eight distinct gathers, where every live time
+    // lies inside the traces (t0 from 2 to 760 ms): its interpolation is a
+    // cubic spline, ours a four-point cubic, so they differ a little.
+    const std::string out = peerFolder() + "/stacks.f32";
+    const auto run = runPythonPeer(kScipyMoveoutStack, {QString::fromStdString(peerFolder()), "8", QString::fromStdString(out)});
+    const auto theirs = readRaw<float>(out, 8 * static_cast<size_t>(kSamples));
+    if (!run.ok || theirs.empty()) {
+        std::cout << "scipy moveout stack did not run: " << run.error << std::endl;
+        return false;
+    }
+    double worst = 0.0;
+    for (size_t k = 0; k < 8; ++k)
+        for (int32_t j = 2; j <= 760; ++j)
+            worst = std::max(worst, std::fabs(double(single->m_data[k][j]) - theirs[k * kSamples + static_cast<size_t>(j)]));
+    std::cout << "moveout stacks against scipy (samples 2 to 760 of 8 CMPs): largest difference " << worst << std::endl;
+    return same && worst < 1e-3;
+}
+
 bool pairsAgree()
 {
     auto a = std::make_shared<Moveout_Array>(0.0f, kDt, kSamples);
@@ -301,7 +411,10 @@ int main(int argc, char** argv)
 {
     interleaveRepetitions(argc, argv);
     RatioSteps steps;
-    steps.beforeRuns = pairsAgree;
+    steps.beforeRuns = [] {
+        const bool stacks = stacksAgree();
+        return pairsAgree() && stacks;
+    };
     steps.afterRatios = [](const RatioReporter&) {
         std::cout << "Peers: sunmo about 19,000 traces/s, suvelan 7.6e7 triplets/s (see the counters above)"
                   << std::endl;
@@ -312,6 +425,12 @@ int main(int argc, char** argv)
                            "BM_PlainNmoLoop/real_time"},
                           {"moveout stack of 416 CMPs, 15 workers vs 1 (aim: at most 0.125)",
                            "BM_MoveoutStack/15/real_time", "BM_MoveoutStack/1/real_time"},
+                          {"moveout stack of 416 CMPs, 1 worker vs scipy", "BM_MoveoutStack/1/real_time",
+                           "BM_ScipyMoveoutStack/iterations:1/manual_time"},
+                          {"moveout stack of 416 CMPs, 15 workers vs scipy", "BM_MoveoutStack/15/real_time",
+                           "BM_ScipyMoveoutStack/iterations:1/manual_time"},
+                          {"the same one gather at a time on 15 workers vs the batch on 1",
+                           "BM_MoveoutStackPerGather/15/real_time", "BM_MoveoutStack/1/real_time"},
                           {"semblance panel vs plain loop", "BM_SemblancePanel/real_time",
                            "BM_PlainSemblanceLoop/real_time"},
                           {"compute_pairs 60 traces vs direct loop", "BM_ComputePairs/60/real_time",

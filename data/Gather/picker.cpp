@@ -5,10 +5,10 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/fft_1d.h"
 #include "data/Shared/hdr.h"
-#include "data/Shared/map_cascade.h"
 #include "data/Shared/tools_array.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -815,28 +815,50 @@ void PickModData::add(int64_t shotID, int64_t stationID, double pick)
     m_picks.push_back(pick);
 }
 
-int32_t PickModData::apply(const std::shared_ptr<Gather>& gather) const
-{
-    if (!gather || !gather->headerExists(Hdr::Trace, m_pickName)) return 0;
-    Map_Cascade_2 micros;
-    const size_t rows = std::min({m_picks.size(), m_shotIDs.size(), m_stationIDs.size()});
-    for (size_t r = 0; r < rows; ++r) {
-        // A pick that no 64-bit count of microseconds holds is no pick.
-        const double us = m_picks[r] * 1000.0;
-        if (!(std::fabs(us) < 9.2e18)) continue;
-        micros.set(m_shotIDs[r], m_stationIDs[r], static_cast<int64_t>(us));
+namespace {
+
+struct PairHash {
+    size_t operator()(const std::pair<int64_t, int64_t>& p) const
+    {
+        const uint64_t a = static_cast<uint64_t>(p.first) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(a ^ (static_cast<uint64_t>(p.second) + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2)));
     }
-    const int32_t hPick = gather->headerIndex(Hdr::Trace, m_pickName);
-    const int32_t hShot = gather->headerIndex(Hdr::Trace, Hdr::ShotID);
-    const int32_t hStation = gather->headerIndex(Hdr::Trace, Hdr::StationID);
+};
+
+}  // namespace
+
+int32_t PickModData::apply(const std::shared_ptr<Gather>& gather) const { return apply(std::vector{gather}); }
+
+int32_t PickModData::apply(const std::vector<std::shared_ptr<Gather>>& gathers) const
+{
+    std::unordered_map<std::pair<int64_t, int64_t>, int64_t, PairHash> micros;
+    bool built = false;
     int32_t count = 0;
-    for (int32_t i = 0; i < gather->traceCount(); ++i) {
-        Trace& t = *gather->getTrace(i, false);
-        const int64_t shot = hShot < 0 ? -9999 : t.getHeaderInt64(hShot);
-        const int64_t station = hStation < 0 ? -9999 : t.getHeaderInt64(hStation);
-        if (!micros.contains(shot, station)) continue;
-        t.setHeader(hPick, static_cast<double>(micros.get(shot, station)) * 0.001);
-        ++count;
+    for (const std::shared_ptr<Gather>& gather : gathers) {
+        if (!gather || !gather->headerExists(Hdr::Trace, m_pickName)) continue;
+        if (!built) {
+            const size_t rows = std::min({m_picks.size(), m_shotIDs.size(), m_stationIDs.size()});
+            micros.reserve(rows);
+            for (size_t r = 0; r < rows; ++r) {
+                // A pick that no 64-bit count of microseconds holds is no pick.
+                const double us = m_picks[r] * 1000.0;
+                if (!(std::fabs(us) < 9.2e18)) continue;
+                micros[{m_shotIDs[r], m_stationIDs[r]}] = static_cast<int64_t>(us);
+            }
+            built = true;
+        }
+        const int32_t hPick = gather->headerIndex(Hdr::Trace, m_pickName);
+        const int32_t hShot = gather->headerIndex(Hdr::Trace, Hdr::ShotID);
+        const int32_t hStation = gather->headerIndex(Hdr::Trace, Hdr::StationID);
+        for (int32_t i = 0; i < gather->traceCount(); ++i) {
+            Trace& t = *gather->getTrace(i, false);
+            const int64_t shot = hShot < 0 ? -9999 : t.getHeaderInt64(hShot);
+            const int64_t station = hStation < 0 ? -9999 : t.getHeaderInt64(hStation);
+            const auto it = micros.find({shot, station});
+            if (it == micros.end()) continue;
+            t.setHeader(hPick, static_cast<double>(it->second) * 0.001);
+            ++count;
+        }
     }
     return count;
 }

@@ -198,6 +198,9 @@ public:
     // last row of a pair wins), truncated to whole microseconds; returns the
     // traces set. "PickModified" is not changed.
     int32_t apply(const std::shared_ptr<Gather>& gather) const;
+    // The same over several gathers with one look-up table; null gathers
+    // and gathers without the column are skipped. Returns the traces set.
+    int32_t apply(const std::vector<std::shared_ptr<Gather>>& gathers) const;
 
     std::string m_pickName = "Pick_User";
     std::vector<int64_t> m_shotIDs;

@@ -702,6 +702,17 @@ std::vector<std::pair<std::string, std::string>> Program_Merge::models_list()
     return list;
 }
 
+std::vector<std::pair<std::string, std::string>> Program_Merge::models_open()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    model_cache_release();
+    std::vector<std::pair<std::string, std::string>> list;
+    for (const auto& entry : m_modelsVNS) list.emplace_back("VNS", entry.first);
+    for (const auto& entry : m_modelsAANS) list.emplace_back("AANS", entry.first);
+    for (const auto& entry : m_modelsDelayTime) list.emplace_back("DelayTime", entry.first);
+    return list;
+}
+
 namespace {
 
 // Every cached model of the three kinds, VNS first, then delay time, then

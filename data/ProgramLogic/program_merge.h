@@ -323,8 +323,10 @@ public:
     std::shared_ptr<Model_DT> delayTime_get(const std::string& name, bool reload) override;
     std::shared_ptr<AANS_Model> aans_get(const std::string& name, bool reload) override;
     std::shared_ptr<TomoVNS> vns_get(const std::string& name, bool reload) override;
-    // The delay-time cache holds the name; inserts nothing. Locked.
+    // The delay-time (VNS, AANS) cache holds the name; inserts nothing. Locked.
     bool delayTime_cached(const std::string& name);
+    bool vns_cached(const std::string& name);
+    bool aans_cached(const std::string& name);
     // Drops the cache entry and deletes the model folder, only when it lies
     // inside the kind folder (not through a link). Locked.
     void delayTime_remove(const std::string& name);
@@ -480,6 +482,10 @@ public:
 
     // ---- models and memory --------------------------------------------------------------------
     std::vector<std::pair<std::string, std::string>> models_list();
+    // The models some window still holds: `model_cache_release` first, then
+    // ("VNS", name), ("AANS", name), ("DelayTime", name) of the caches, each
+    // kind in name order. Locked.
+    std::vector<std::pair<std::string, std::string>> models_open();
     void memory_share_and_account(const std::string& label);
     void models_memory_update();
 

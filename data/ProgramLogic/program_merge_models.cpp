@@ -200,6 +200,18 @@ bool Program_Merge::delayTime_cached(const std::string& name)
     return m_modelsDelayTime.count(name) != 0;
 }
 
+bool Program_Merge::vns_cached(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_modelsVNS.count(name) != 0;
+}
+
+bool Program_Merge::aans_cached(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_modelsAANS.count(name) != 0;
+}
+
 void Program_Merge::delayTime_remove(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -15,6 +15,9 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -183,11 +186,15 @@ void SWI_Model::read_tapers()
     const auto b = fs.buffer_read_file(path, &readOk);
     if (!readOk) {
         VELMORA_REPORT("Cannot read taper zones");
+        m_tapers_unread = true;
         return;
     }
     const int32_t version = b->getInt32();
     std::cout << "SWI_Model::SWI_Model read taper " << version << std::endl;
-    if (version != kFileVersion) return;
+    if (version != kFileVersion) {
+        m_tapers_unread = true;
+        return;
+    }
     const int32_t count = b->getInt32();
     std::cout << "SWI_Model::SWI_Model read taper " << count << std::endl;
     int64_t readable = count < 0 ? 0 : count;
@@ -270,6 +277,35 @@ void SWI_Model::send_message(int32_t code)
 {
     m_message->value_set_int("Message", code);
     Q_EMIT message();
+}
+
+bool SWI_Model::set_aside_unread_files()
+{
+    const std::pair<bool*, const char*> files[] = {{&m_picks_unread, "pick_shot"}, {&m_tapers_unread, "taper_zone"}};
+    auto& fs = VelmoraFileSystem::instance();
+    std::string moved;
+    bool failed = false;
+    for (const auto& [flag, name] : files) {
+        if (!*flag) continue;
+        const std::string path = m_path + "/" + name;
+        if (!fs.file_exists(path)) {
+            *flag = false;
+            continue;
+        }
+        std::string target = path + ".unread";
+        for (int i = 1; QFileInfo::exists(QString::fromStdString(target)) && i < 1000; ++i)
+            target = path + ".unread." + std::to_string(i);
+        // QFile::rename never replaces an existing file.
+        if (QFile::rename(QString::fromStdString(path), QString::fromStdString(target))) {
+            *flag = false;
+            moved += (moved.empty() ? "" : ", ") + std::string(name) + " -> " + target.substr(m_path.size() + 1);
+        } else {
+            failed = true;
+            moved += (moved.empty() ? "" : ", ") + std::string(name) + " not moved";
+        }
+    }
+    if (!moved.empty()) VELMORA_REPORT("Unreadable files set aside: " + moved);
+    return !failed;
 }
 
 void SWI_Model::activate(int64_t id, bool notify)
@@ -649,11 +685,15 @@ void SWI_Model::picks_load(const std::string& fileName)
     if (!readOk) {
         // The lists held stay: dropping them would let the next save empty the file.
         VELMORA_REPORT("Cannot read picks");
+        if (fileName == "pick_shot") m_picks_unread = true;
         return;
     }
     m_picks_list.clear();
     MapShotPicks.clear();
-    if (b->getInt32() != kFileVersion) return;
+    if (b->getInt32() != kFileVersion) {
+        if (fileName == "pick_shot") m_picks_unread = true;
+        return;
+    }
     const int32_t count = b->getInt32();
     int64_t readable = count < 0 ? 0 : count;
     const uint64_t fit = b->remaining() / kPickListMinimumBytes;

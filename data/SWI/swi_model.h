@@ -14,6 +14,7 @@ namespace Tarnwick {
 class Bounds;
 class DataStore;
 class Line;
+class Polygon;
 class SWI_InitialLayeredModel;
 class SWI_Inversion_Results_Collection;
 class SWI_PickList;
@@ -111,6 +112,14 @@ public:
     // Stores the code under "Message" and emits message().
     void send_message(int32_t code);
 
+    // An existing "pick_shot" or "taper_zone" that could not be read when the
+    // model was opened is renamed to "<name>.unread" (".unread.1", ... when
+    // that name is taken), so that the next save cannot replace what it
+    // holds. Reports once when anything was set aside or could not be. A
+    // flag stays set while its file could not be moved (callers then leave
+    // that file alone). False when a rename failed.
+    bool set_aside_unread_files();
+
     std::recursive_mutex m_mutex;
     std::string m_name;
     std::string m_path;
@@ -138,6 +147,14 @@ public:
     bool m_taper_enabled = false;
     std::shared_ptr<SWI_InitialLayeredModel> m_initial_model;
     std::shared_ptr<Line> m_line;
+    // The copy of the active supergather that the surface-wave main window
+    // prepares from it; null until the first preparation.
+    std::shared_ptr<SWI_Shot_Gather> m_active_gather_copy;
+    // The polygon edited in the inversion results display; null when none.
+    std::shared_ptr<Polygon> m_polygon;
+    // Set when a picks or taper file existed at opening but was not read.
+    bool m_picks_unread = false;
+    bool m_tapers_unread = false;
     SWI_TaperDefault m_taper_default;
     std::map<int32_t, std::shared_ptr<SWI_PickList_Interpolation>> m_interp_neighbours;
     std::map<int32_t, std::shared_ptr<SWI_PickList_Interpolation>> m_interp_all;

@@ -712,8 +712,18 @@ void Array_Float_1D::resize(uint64_t n)
 
 std::shared_ptr<Array_Float_1D> Array_Float_1D::clone() const
 {
-    auto c = std::make_shared<Array_Float_1D>(length);
-    if (length) std::memcpy(c->m_data, m_data, length * sizeof(float));
+    if (length <= kMinLength) {
+        auto c = std::make_shared<Array_Float_1D>(length);
+        if (length) std::memcpy(c->m_data, m_data, length * sizeof(float));
+        return c;
+    }
+    // Every cell is overwritten, so the cells are not zeroed first (a trace
+    // copy clones two long arrays of each trace).
+    auto c = std::make_shared<Array_Float_1D>(kMinLength);
+    delete[] c->m_data;
+    c->m_data = new float[length];
+    c->length = length;
+    std::memcpy(c->m_data, m_data, length * sizeof(float));
     return c;
 }
 
@@ -735,15 +745,45 @@ void Array_Float_1D::update_min_max()
 {
     minmax_stale = false;
     if (!length) return;
-    float lo = m_data[0];
-    float hi = m_data[0];
-    for (uint64_t i = 0; i < length; ++i) {
-        const float c = m_data[i];
-        if (lo > c) lo = c;
-        if (c > hi) hi = c;
+    // Eight running extremes side by side, each started at the first cell as
+    // the single pass is: a value that is not a number never replaces one,
+    // and a first cell that is not a number stays the answer. Only the sign
+    // of a zero extreme can depend on the order of the cells, so a zero
+    // answer is found again by the single pass.
+    constexpr uint64_t kLanes = 8;
+    float lo[kLanes];
+    float hi[kLanes];
+    for (uint64_t k = 0; k < kLanes; ++k) lo[k] = hi[k] = m_data[0];
+    uint64_t i = 0;
+    for (; i + kLanes <= length; i += kLanes) {
+#pragma GCC unroll 8
+        for (uint64_t k = 0; k < kLanes; ++k) {
+            const float c = m_data[i + k];
+            lo[k] = c < lo[k] ? c : lo[k];
+            hi[k] = c > hi[k] ? c : hi[k];
+        }
     }
-    min_value = lo;
-    max_value = hi;
+    float l = lo[0];
+    float h = hi[0];
+    for (uint64_t k = 1; k < kLanes; ++k) {
+        l = lo[k] < l ? lo[k] : l;
+        h = hi[k] > h ? hi[k] : h;
+    }
+    for (; i < length; ++i) {
+        const float c = m_data[i];
+        l = c < l ? c : l;
+        h = c > h ? c : h;
+    }
+    if (l == 0.0f || h == 0.0f) {
+        l = h = m_data[0];
+        for (uint64_t j = 0; j < length; ++j) {
+            const float c = m_data[j];
+            if (l > c) l = c;
+            if (c > h) h = c;
+        }
+    }
+    min_value = l;
+    max_value = h;
 }
 
 float Array_Float_1D::mean() const
@@ -799,19 +839,66 @@ void Array_Float_1D::serialize(const std::shared_ptr<Buffer>& buffer) const
 
 // ---- amplitude normalisations -------------------------------------------------
 
+namespace {
+
+// Four doubles and eight floats as the compiler's vector types: the sums and
+// the scaling below run four or eight lanes at once in a fixed lane order.
+typedef double RmsDouble4 __attribute__((vector_size(32)));
+typedef float RmsFloat4 __attribute__((vector_size(16)));
+typedef float RmsFloat8 __attribute__((vector_size(32)));
+
+}  // namespace
+
 void Array_Float_1D::rms(bool verbose)
 {
     if (!length) return;
-    double s = 1e-40;
-    for (uint64_t i = 0; i < length; ++i) s += static_cast<double>(m_data[i]) * m_data[i];
+    // Four partial sums in a fixed order: the same result on every run, and
+    // no chain of dependent additions.
+    RmsDouble4 part = {0.0, 0.0, 0.0, 0.0};
+    uint64_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        RmsFloat4 f;
+        std::memcpy(&f, m_data + i, sizeof(f));
+        const RmsDouble4 d = __builtin_convertvector(f, RmsDouble4);
+        part += d * d;
+    }
+    for (; i < length; ++i) part[0] += static_cast<double>(m_data[i]) * m_data[i];
+    const double s = 1e-40 + ((part[0] + part[1]) + (part[2] + part[3]));
     const double r = std::sqrt(s / static_cast<double>(length));
     const double k = 100.0 / r;
     if (verbose)
         std::cout << " Array_Float_1D::rms "
                   << " sum " << s << " scalar " << k << " m_length " << length << std::endl;
+    // Scaling and the new minimum and maximum in one pass.
     const float kf = static_cast<float>(k);
-    for (uint64_t i = 0; i < length; ++i) m_data[i] *= kf;
-    update_min_max();
+    float lo = m_data[0] * kf;
+    float hi = lo;
+    uint64_t n = 0;
+    if (length >= 8) {
+        RmsFloat8 vlo, vhi;
+        for (int j = 0; j < 8; ++j) vlo[j] = vhi[j] = lo;
+        for (; n + 8 <= length; n += 8) {
+            RmsFloat8 c;
+            std::memcpy(&c, m_data + n, sizeof(c));
+            c *= kf;
+            std::memcpy(m_data + n, &c, sizeof(c));
+            vlo = c < vlo ? c : vlo;
+            vhi = c > vhi ? c : vhi;
+        }
+        for (int j = 0; j < 8; ++j) {
+            if (lo > vlo[j]) lo = vlo[j];
+            if (vhi[j] > hi) hi = vhi[j];
+        }
+    }
+    for (; n < length; ++n) {
+        const float c = m_data[n] * kf;
+        m_data[n] = c;
+        if (lo > c) lo = c;
+        if (c > hi) hi = c;
+    }
+    min_value = lo;
+    max_value = hi;
+    minmax_stale = false;
 }
 
 float Array_Float_1D::rms_value() const

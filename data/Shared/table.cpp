@@ -1477,19 +1477,44 @@ void Table::closestSearch(double x, double y, const Array_Bool_1D* mask)
     const int32_t colPoint = column_add(Hdr::PointNumber, ColumnType::Int64);
     const int32_t colID = column_index(id_column_name(), -1);
     const auto rows = static_cast<uint64_t>(m_rowCount);
-    for (uint64_t r = 0; r < rows; ++r) {
-        if (mask && !mask->m_data[r]) continue;
-        const double e = getDouble(r, colE);
-        const double n = getDouble(r, colN);
-        const double d2 = (y - n) * (y - n) + (x - e) * (x - e);
-        if (!(d2 < best)) continue;
-        best = d2;
+    const bool* masked = mask ? mask->m_data : nullptr;
+    int64_t bestRow = -1;
+    // Double columns are scanned through their cells (the values getDouble
+    // gives for rows within their capacity); other types cell by cell.
+    const auto* columnE = dynamic_cast<const Column_Double*>(m_columns[static_cast<uint32_t>(colE)].get());
+    const auto* columnN = dynamic_cast<const Column_Double*>(m_columns[static_cast<uint32_t>(colN)].get());
+    if (columnE && columnN && columnE->capacity() >= rows && columnN->capacity() >= rows) {
+        const double* eastings = columnE->cells();
+        const double* northings = columnN->cells();
+        for (uint64_t r = 0; r < rows; ++r) {
+            if (masked && !masked[r]) continue;
+            const double e = eastings[r], n = northings[r];
+            const double d2 = (y - n) * (y - n) + (x - e) * (x - e);
+            if (d2 < best) {
+                best = d2;
+                bestRow = static_cast<int64_t>(r);
+            }
+        }
+    } else {
+        for (uint64_t r = 0; r < rows; ++r) {
+            if (masked && !masked[r]) continue;
+            const double e = getDouble(r, colE);
+            const double n = getDouble(r, colN);
+            const double d2 = (y - n) * (y - n) + (x - e) * (x - e);
+            if (d2 < best) {
+                best = d2;
+                bestRow = static_cast<int64_t>(r);
+            }
+        }
+    }
+    if (bestRow >= 0) {
+        const auto r = static_cast<uint64_t>(bestRow);
         m_closestFound = true;
-        m_closestRow = static_cast<int64_t>(r);
+        m_closestRow = bestRow;
         m_closestPointNumber = getInt64(r, colPoint);
         m_closestLineNumber = getInt64(r, colLine);
-        m_closestEasting = e;
-        m_closestNorthing = n;
+        m_closestEasting = getDouble(r, colE);
+        m_closestNorthing = getDouble(r, colN);
         if (colID >= 0) m_closestID = getInt32(r, colID);
     }
     m_closestDistance = std::sqrt(best);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <random>
 #include <tuple>
@@ -32,51 +33,171 @@ MathTools::MathTools()
 
 MathTools::~MathTools() = default;
 
+namespace {
+
+// The two element-wise passes of the gain control, vectorised: each lane
+// computes exactly what the scalar loop computes.
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void absoluteValues(
+    const float* __restrict x, float* __restrict a, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i) a[i] = std::fabs(x[i]);
+}
+
+__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"))) void applyGains(
+    float* __restrict x, const float* __restrict sums, const float* __restrict counts, int64_t n, float sMax,
+    float countMax)
+{
+    // The gain is computed in every lane and cleared to +0 where the window
+    // is silent (a mask, not a branch, so that the loop vectorises).
+    for (int64_t i = 0; i < n; ++i) {
+        const float t = sums[i] / sMax;
+        const float gained = (counts[i] / countMax) * x[i] / t;
+        uint32_t bits;
+        std::memcpy(&bits, &gained, sizeof bits);
+        bits &= 0u - static_cast<uint32_t>(t > 1e-8f);
+        std::memcpy(&x[i], &bits, sizeof bits);
+    }
+}
+
+// The running window sums of K traces of n samples side by side: the sum of
+// |x| over the window of centre i, i - h .. i + h clipped to the trace, into
+// sums[k][i], the window's sample count (the same for every trace) into
+// counts[i], with the largest sum of each trace and the largest count. As the
+// window slides from i = -h, a sample enters while i + h < n and one leaves
+// once i - h - 1 >= 0; since n > 2 h the four stretches below follow one
+// another, and each step adds before it subtracts, trace by trace in the
+// order of a single trace.
+template <int K>
+void windowSums(const float* const* a, float* const* sums, float* counts, int64_t n, int64_t h, float* sMax,
+                float& countMax)
+{
+    // Locals only, so that the stores into the sums cannot be taken for
+    // writes of the running values or of the trace pointers.
+    const float* in[K];
+    float* out[K];
+    float s[K];
+    float top[K];
+    for (int k = 0; k < K; ++k) {
+        in[k] = a[k];
+        out[k] = sums[k];
+        s[k] = 0.0f;
+        top[k] = 1e-8f;
+    }
+    float count = 0.0f;
+    float countTop = 1e-7f;
+    int64_t i = -h;
+    for (; i < 0; ++i) {
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) {
+            s[k] += in[k][i + h];
+            top[k] = std::max(top[k], s[k]);
+        }
+        count += 1.0f;
+        countTop = std::max(countTop, count);
+    }
+    for (; i < h + 1; ++i) {
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) {
+            s[k] += in[k][i + h];
+            out[k][i] = s[k];
+            top[k] = std::max(top[k], s[k]);
+        }
+        count += 1.0f;
+        counts[i] = count;
+        countTop = std::max(countTop, count);
+    }
+    for (; i < n - h; ++i) {
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) {
+            s[k] += in[k][i + h];
+            s[k] -= in[k][i - h - 1];
+            out[k][i] = s[k];
+            top[k] = std::max(top[k], s[k]);
+        }
+        counts[i] = count;
+    }
+    for (; i < n; ++i) {
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) {
+            s[k] -= in[k][i - h - 1];
+            out[k][i] = s[k];
+            top[k] = std::max(top[k], s[k]);
+        }
+        count -= 1.0f;
+        counts[i] = count;
+        countTop = std::max(countTop, count);
+    }
+    for (int k = 0; k < K; ++k) sMax[k] = top[k];
+    countMax = countTop;
+}
+
+// The gain control of K traces of one length n > window, with scratch of K n
+// cells for |x| and for the sums and n cells for the counts.
+template <int K>
+void gainTraces(const std::shared_ptr<Array_Float_1D>* traces, int64_t n, int window, float* absolute, float* sums,
+                float* counts)
+{
+    const float* a[K];
+    float* s[K];
+    for (int k = 0; k < K; ++k) {
+        absoluteValues(traces[k]->m_data, absolute + k * n, n);
+        a[k] = absolute + k * n;
+        s[k] = sums + k * n;
+    }
+    float sMax[K];
+    float countMax = 0.0f;
+    windowSums<K>(a, s, counts, n, window / 2, sMax, countMax);
+    for (int k = 0; k < K; ++k) {
+        if (sMax[k] < 1e-8f) continue;
+        applyGains(traces[k]->m_data, s[k], counts, n, sMax[k], countMax);
+        traces[k]->update_min_max();
+    }
+}
+
+// A trace the gain control changes: samples, and more of them than the window.
+bool gainable(const std::shared_ptr<Array_Float_1D>& trace, int window)
+{
+    return trace && trace->m_data && static_cast<int64_t>(trace->length) > window;
+}
+
+}  // namespace
+
 void MathTools::agc(const std::shared_ptr<Array_Float_1D>& trace, int window)
 {
     window = std::clamp(window, 10, 1000);
-    if (!trace || !trace->m_data || trace->length == 0) return;
+    if (!gainable(trace, window)) return;
     const int64_t n = static_cast<int64_t>(trace->length);
-    if (n <= window) return;
     if (static_cast<int64_t>(m_gain1->length) < n + 100) {
         m_gain1 = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n + 100));
         m_gain2 = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n + 100));
         m_gain3 = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n + 100));
     }
-    float* x = trace->m_data;
-    float* a = m_gain1->m_data;
-    float* sums = m_gain2->m_data;
-    float* counts = m_gain3->m_data;
-    for (int64_t i = 0; i < n; ++i) a[i] = std::fabs(x[i]);
+    gainTraces<1>(&trace, n, window, m_gain1->m_data, m_gain2->m_data, m_gain3->m_data);
+}
 
-    // Window of centre i: i - h .. i + h, clipped to the trace.
-    const int64_t h = window / 2;
-    float s = 0.0f;
-    float count = 0.0f;
-    float sMax = 1e-8f;
-    float countMax = 1e-7f;
-    for (int64_t i = -h; i < n; ++i) {
-        if (i + h < n) {
-            s += a[i + h];
-            count += 1.0f;
+void MathTools::agc(const std::vector<std::shared_ptr<Array_Float_1D>>& traces, int window)
+{
+    window = std::clamp(window, 10, 1000);
+    constexpr int kSide = 4;
+    size_t i = 0;
+    while (i < traces.size()) {
+        bool together = i + kSide <= traces.size();
+        for (int k = 0; together && k < kSide; ++k)
+            together = gainable(traces[i + k], window) && traces[i + k]->length == traces[i]->length;
+        if (!together) {
+            agc(traces[i], window);
+            ++i;
+            continue;
         }
-        if (i - h - 1 >= 0) {
-            s -= a[i - h - 1];
-            count -= 1.0f;
-        }
-        if (i >= 0) {
-            sums[i] = s;
-            counts[i] = count;
-        }
-        sMax = std::max(sMax, s);
-        countMax = std::max(countMax, count);
+        const auto n = static_cast<int64_t>(traces[i]->length);
+        const auto cells = static_cast<size_t>(kSide * n);
+        if (m_groupAbsolute.size() < cells) m_groupAbsolute.resize(cells);
+        if (m_groupSums.size() < cells) m_groupSums.resize(cells);
+        if (static_cast<int64_t>(m_gain3->length) < n + 100)
+            m_gain3 = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n + 100));
+        gainTraces<kSide>(&traces[i], n, window, m_groupAbsolute.data(), m_groupSums.data(), m_gain3->m_data);
+        i += kSide;
     }
-    if (sMax < 1e-8f) return;
-    for (int64_t i = 0; i < n; ++i) {
-        const float t = sums[i] / sMax;
-        x[i] = t > 1e-8f ? (counts[i] / countMax) * x[i] / t : 0.0f;
-    }
-    trace->update_min_max();
 }
 
 bool MathTools::sta_lta(const std::shared_ptr<Array_Float_1D>& trace, int forward, int backward,

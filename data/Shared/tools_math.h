@@ -40,6 +40,11 @@ public:
     // ends). Traces not longer than the window, and all-quiet traces, are
     // left unchanged.
     void agc(const std::shared_ptr<Array_Float_1D>& trace, int window);
+    // agc of every trace of the list with one window, each trace getting
+    // exactly the samples agc gives it alone; runs of four traces of one
+    // length are worked side by side, which hides the latency of the
+    // running window sums.
+    void agc(const std::vector<std::shared_ptr<Array_Float_1D>>& traces, int window);
 
     // Energy-ratio onset attribute: on a copy with 2 % uniform noise added,
     // the mean energy of the `forward` samples after each sample over that of
@@ -73,6 +78,10 @@ public:
     std::shared_ptr<Array_Float_1D> m_gain1;
     std::shared_ptr<Array_Float_1D> m_gain2;
     std::shared_ptr<Array_Float_1D> m_gain3;
+    // Scratch of the side-by-side gain control: |x| and window sums of four
+    // traces.
+    std::vector<float> m_groupAbsolute;
+    std::vector<float> m_groupSums;
     // Energy-ratio work arrays (made on first use).
     std::shared_ptr<Array_Float_1D> m_energyBackward;
     std::shared_ptr<Array_Float_1D> m_energyForward;

@@ -214,11 +214,11 @@ bool Moveout_Array::prepare(const std::shared_ptr<Gather>& gather, bool log)
 {
     m_correctedCount = 0;
     if (!gather) return false;
-    thread_PrepareThreadList(gather, log);
+    if (thread_PrepareThreadList(gather, log) > 0) VELMORA_REPORT("len < 4");
     return true;
 }
 
-void Moveout_Array::thread_PrepareThreadList(const std::shared_ptr<Gather>& gather, bool log)
+int32_t Moveout_Array::thread_PrepareThreadList(const std::shared_ptr<Gather>& gather, bool log)
 {
     const unsigned n = std::max(1u, m_workerCount > 0 ? m_workerCount : hardware_thread_count());
     m_gather = gather;
@@ -274,7 +274,7 @@ void Moveout_Array::thread_PrepareThreadList(const std::shared_ptr<Gather>& gath
     std::vector<int32_t> next(m_firstRow.begin(), m_firstRow.end() - 1);
     for (size_t i = 0; i < count; ++i)
         if (m_traceSamples[i]) m_traceNumber[static_cast<size_t>(next[i % n]++)] = static_cast<int32_t>(i);
-    if (shortTraces > 0) VELMORA_REPORT("len < 4");
+    return shortTraces;
 }
 
 void Moveout_Array::capacity_ensure(int32_t count)
@@ -378,14 +378,22 @@ void Moveout_Array::correct(Body body, const std::shared_ptr<Gather>& gather, bo
         VELMORA_REPORT("Incorrect lengths");
         return;
     }
+    parameters_set(mutePercent, needV ? velocity.get() : nullptr, needEta ? eta.get() : nullptr, v, eta1, windowStart,
+                   windowEnd);
+    run(body);
+}
+
+void Moveout_Array::parameters_set(float mutePercent, const Array_Float_1D* velocity, const Array_Float_1D* eta,
+                                   float v, float eta1, float windowStart, float windowEnd)
+{
     m_mutePercent = mutePercent;
     m_velocity = v;
     m_eta = eta1;
     m_windowStart = windowStart;
     m_windowEnd = windowEnd;
-    if (needV) std::copy(velocity->m_data, velocity->m_data + axisLength, m_velocityFunction->m_data);
-    if (needEta) std::copy(eta->m_data, eta->m_data + axisLength, m_etaFunction->m_data);
-    run(body);
+    const uint64_t axisLength = m_moveout->m_times->length;
+    if (velocity) std::copy(velocity->m_data, velocity->m_data + axisLength, m_velocityFunction->m_data);
+    if (eta) std::copy(eta->m_data, eta->m_data + axisLength, m_etaFunction->m_data);
 }
 
 void Moveout_Array::run(Body body)
@@ -507,6 +515,74 @@ void Moveout_Array::apply_v_eta_window(const std::shared_ptr<Gather>& gather, fl
                                        float eta, float windowStart, float windowEnd)
 {
     correct(Body::VEtaWindow, gather, false, mutePercent, nullptr, nullptr, velocity, eta, windowStart, windowEnd);
+}
+
+void Moveout_Array::stack_rows(float* out) const
+{
+    std::fill(out, out + m_count, 0.0f);
+    const float limit = 1.0f + 0.01f * m_mutePercent;
+    for (int32_t r = 0; r < m_correctedCount; ++r) {
+        const float* row = m_corrected->m_data[r];
+        const float* stretch = m_stretch->m_data[r];
+        // A muted sample adds +0, which leaves every sum as it is (a sum
+        // starts at +0, so it is never -0).
+        for (int32_t s = 0; s < m_count; ++s) out[s] += stretch[s] < limit ? row[s] : 0.0f;
+    }
+}
+
+std::shared_ptr<Array_Float_2D> Moveout_Array::stack_vfunc(const std::vector<std::shared_ptr<Gather>>& gathers,
+                                                           const std::vector<std::shared_ptr<Array_Float_1D>>& velocities,
+                                                           float mutePercent)
+{
+    m_correctedCount = 0;
+    if (gathers.empty()) return nullptr;
+    const auto gatherCount = static_cast<int32_t>(gathers.size());
+    auto stacks = std::make_shared<Array_Float_2D>(gatherCount, m_count);
+    // The functions are checked here, once per batch; a gather whose
+    // function fails stacks to zeros.
+    const uint64_t axisLength = m_moveout->m_times->length;
+    const bool oneFunction = velocities.size() == 1;
+    std::vector<char> usable(gathers.size(), 0);
+    bool missing = false, badLength = false;
+    for (size_t k = 0; k < gathers.size(); ++k) {
+        const size_t f = oneFunction ? 0 : k;
+        const Array_Float_1D* v = f < velocities.size() ? velocities[f].get() : nullptr;
+        if (!v) missing = true;
+        else if (v->length != axisLength) badLength = true;
+        else usable[k] = gathers[k] != nullptr;
+    }
+    if (missing) VELMORA_REPORT("Bad v");
+    if (badLength) VELMORA_REPORT("Incorrect lengths");
+    const unsigned workers = std::min<unsigned>(
+        std::max(1u, m_workerCount > 0 ? m_workerCount : hardware_thread_count()), static_cast<unsigned>(gatherCount));
+    while (m_batch.size() < workers) m_batch.push_back(std::make_shared<Moveout_Array>(m_time0, m_digi, m_count, 1));
+    std::atomic<int32_t> next{0};
+    std::atomic<int32_t> shortTraces{0};
+    WorkerPool::instance().parallel_for(
+        static_cast<int64_t>(workers),
+        [&](int64_t index) {
+            Moveout_Array& a = *m_batch[static_cast<size_t>(index)];
+            for (int32_t k = next.fetch_add(1, std::memory_order_relaxed); k < gatherCount;
+                 k = next.fetch_add(1, std::memory_order_relaxed)) {
+                const auto g = static_cast<size_t>(k);
+                if (!usable[g]) continue;
+                // What correct() does for apply_vfunc, with the checks and
+                // reports of the whole batch made above.
+                a.m_correctedCount = 0;
+                const int32_t shortCount = a.thread_PrepareThreadList(gathers[g], false);
+                if (shortCount > 0) shortTraces.fetch_add(shortCount, std::memory_order_relaxed);
+                a.parameters_set(mutePercent, velocities[oneFunction ? 0 : g].get(), nullptr, 0.0f, 0.0f, 0.0f, 0.0f);
+                a.run(Body::VFunc);
+                a.stack_rows(stacks->m_data[k]);
+            }
+            // The traces are not kept beyond the batch.
+            a.m_gather.reset();
+            a.m_traceSamples.clear();
+        },
+        workers);
+    stacks->minmax_stale = true;
+    if (shortTraces.load() > 0) VELMORA_REPORT("len < 4");
+    return stacks;
 }
 
 std::shared_ptr<Gather> Moveout_Array::gather_corrected()

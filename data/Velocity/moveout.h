@@ -138,6 +138,28 @@ public:
     // gather.
     std::shared_ptr<Gather> gather_corrected();
 
+    // The stack of the rows of the last correction into `out` (m_count
+    // samples): per sample the sum, in row order, of the rows whose stretch
+    // there is below the mute limit (the samples of `m_maxOffset`); zeros
+    // without rows.
+    void stack_rows(float* out) const;
+
+    // Moveout correction (as apply_vfunc) and stack (as stack_rows) of many
+    // gathers, with one velocity function for all of them or one per gather.
+    // Whole gathers are handed to the threads of the process-wide pool, at
+    // most as many as the worker count, and each thread corrects its gathers
+    // on one worker of its own: the batch waits for the pool once, not once
+    // or twice per gather. Row k of the result is the stack of gather k, the
+    // same bytes as a one-worker array correcting and stacking the gathers in
+    // turn, whatever the worker count. A null gather stacks to zeros. A
+    // missing function ("Bad v"), a function of another length ("Incorrect
+    // lengths") and short traces ("len < 4", rows of zeros) are reported once
+    // per batch each, and the gathers of a bad function stack to zeros. Null
+    // for an empty batch. The array's own rows are left empty.
+    std::shared_ptr<Array_Float_2D> stack_vfunc(const std::vector<std::shared_ptr<Gather>>& gathers,
+                                                const std::vector<std::shared_ptr<Array_Float_1D>>& velocities,
+                                                float mutePercent);
+
     // Sum of the traces' samples where the trace's offset is below the limit
     // ("no offset" without an "Offset" header, "bad len" for a trace of
     // another length, which is skipped).
@@ -190,12 +212,18 @@ private:
     enum class Body { VFunc, VFuncEFunc, VFuncEta, V, VEFunc, VEtaWindow };
 
     bool prepare(const std::shared_ptr<Gather>& gather, bool log);
-    void thread_PrepareThreadList(const std::shared_ptr<Gather>& gather, bool log);
+    // Reads the gather's traces and deals them to the workers; returns the
+    // count of traces under 4 samples, which the caller reports.
+    int32_t thread_PrepareThreadList(const std::shared_ptr<Gather>& gather, bool log);
     void capacity_ensure(int32_t count);
     // The moveout times and stretch of one trace of offset x into m.
     void times_compute(Body body, Moveout& m, float x) const;
     // The trace of a row corrected with the times of m into the row.
     void row_store(int32_t row, const Moveout& m, CubicArrayInterpolator1D& interp, float limit, float* maxOffset);
+    // The settings of a correction whose functions have been checked; a
+    // null function is not copied.
+    void parameters_set(float mutePercent, const Array_Float_1D* velocity, const Array_Float_1D* eta, float v,
+                        float eta1, float windowStart, float windowEnd);
     void run(Body body);
     void correct(Body body, const std::shared_ptr<Gather>& gather, bool log, float mutePercent, const std::shared_ptr<Array_Float_1D>& velocity,
                  const std::shared_ptr<Array_Float_1D>& eta, float v, float eta1, float windowStart, float windowEnd);
@@ -205,6 +233,8 @@ private:
     // Moveouts of the pool indices for the bodies whose rows are handed out
     // one by one.
     std::vector<std::shared_ptr<Moveout>> m_scratch;
+    // One-worker arrays of the pool indices of stack_vfunc.
+    std::vector<std::shared_ptr<Moveout_Array>> m_batch;
 };
 
 }  // namespace Tarnwick

@@ -112,21 +112,24 @@ void ModelGeometry_ColumnWidget::reloadModels()
     m_listModel->m_reloading = false;
     const std::string folder = modelTypeFolder();
     std::vector<std::string> listed;
-    if (!m_mergePath.empty() && !folder.empty()) {
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const std::string typeFolder = m_mergePath + "/" + folder;
-        if (fs.dir_exists(typeFolder)) {
-            std::vector<std::string> names;
-            fs.dir_list(typeFolder, names);
-            for (const auto& n : names) {
-                const std::string path = typeFolder + "/" + n;
-                if (fs.dir_exists(path) && fs.file_exists(path + "/" + Hdr::DescriptionFile)) listed.push_back(n);
-            }
-            std::sort(listed.begin(), listed.end());
-        }
-    }
+    if (!m_mergePath.empty() && !folder.empty()) listed = modelNames(m_mergePath + "/" + folder);
     m_listModel->setStrings(Tools_Qt::toStringList(listed));
     handleModelList();
+}
+
+std::vector<std::string> ModelGeometry_ColumnWidget::modelNames(const std::string& typeFolder)
+{
+    std::vector<std::string> listed;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.dir_exists(typeFolder)) return listed;
+    std::vector<std::string> names;
+    fs.dir_list(typeFolder, names);
+    for (const auto& n : names) {
+        const std::string path = typeFolder + "/" + n;
+        if (fs.dir_exists(path) && fs.file_exists(path + "/" + Hdr::DescriptionFile)) listed.push_back(n);
+    }
+    std::sort(listed.begin(), listed.end());
+    return listed;
 }
 
 void ModelGeometry_ColumnWidget::handleModelList()

@@ -7,6 +7,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <string>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -28,6 +29,10 @@ public:
     bool isVNS() const;
     bool isAANS() const;
     bool isDelayTime() const;
+
+    // The sub-folders of a model kind's folder that hold a description file,
+    // sorted; empty when the folder does not exist.
+    static std::vector<std::string> modelNames(const std::string& typeFolder);
 
     // Selects the name (ignoring case; nothing when absent) and lists below it.
     void selectProject(const QString& name);

@@ -4,6 +4,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "qt/Cardovane/cardovanedisplaywidget.h"
 #include "qt/Cardovane/cardovanemergewidget.h"
@@ -76,6 +77,22 @@ ToolWindow gravityProjectTool()
     return tool(new GravityProjectWidget(project), kGravityAppName);
 }
 
+// The surface-wave main window of the record's merge and model; a merge or
+// model name that cannot be a folder name opens no window.
+ToolWindow swiMainWindowTool()
+{
+    const std::shared_ptr<DataStore> record = recordReread();
+    const std::string merge = record->value_get(Hdr::Merge_Name, "ERROR");
+    const std::string model = record->value_get("ModelName_SWI", "ERROR");
+    if (!path_name_valid(merge) || !path_name_valid(model)) {
+        std::cout << "Cannot open the surface-wave model \"" << name_printable(model) << "\" of the merge \""
+                  << name_printable(merge) << "\"" << std::endl;
+        VELMORA_REPORT("No surface-wave window: the merge or model name was refused");
+        return ToolWindow();
+    }
+    return tool(new SWI_MainWIndow(record, nullptr), "Velmora - Surface Waveform Inversion");
+}
+
 ToolWindow cardovaneMergeTool()
 {
     const std::shared_ptr<DataStore> record = recordReread();
@@ -117,9 +134,7 @@ LaunchCodeTable::LaunchCodeTable()
         [](const Record&) { return tool(new CardovaneTomoExportWidget(), "Cardovane tomography export"); });
     row("LCCardovaneMergeWidget", [](const Record&) { return cardovaneMergeTool(); });
     row("LCRefractionProject", [](const Record&) { return mergeManagerTool(); });
-    row("LCSWIMainWindow", [](const Record&) {
-        return tool(new SWI_MainWIndow(recordReread(), nullptr), "Velmora - Surface Waveform Inversion");
-    });
+    row("LCSWIMainWindow", [](const Record&) { return swiMainWindowTool(); });
     row("LCVelPickerWidget",
         [](const Record&) { return tool(new SVCW_VelocityPickerWidget_TopLevel(), "Velocity Analysis"); });
     row("LCVelmora", [](const Record&) { return tool(new BasicVelmoraAppWidget(), "Velmora"); });

@@ -1,6 +1,7 @@
 #include "qt/Stream/streameditorwidget.h"
 
 #include "data/Gather/stream.h"
+#include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
@@ -69,6 +70,29 @@ void StreamEditorWidget::showRunTime()
                        QString::fromStdString("Process run time: " +
                                               int_to_text_grouped(m_current->m_item->lastRunMicros()) +
                                               " microseconds"));
+}
+
+bool StreamEditorWidget::addItemByClassName(const std::string& className, bool emitChanged)
+{
+    StreamItem_UI_List registry(m_sharedData);
+    std::shared_ptr<StreamItem_UI> item = registry.createByClassName(className, std::make_shared<DataStore>());
+    if (!item) return false;
+    m_sequence->append(item);
+    m_control->m_selected = m_sequence->count() - 1;
+    m_control->resetWidgets();
+    if (emitChanged) {
+        Q_EMIT changed();
+        save();
+    }
+    return true;
+}
+
+std::set<std::string> StreamEditorWidget::sharedPickNames() const
+{
+    std::set<std::string> names;
+    for (const auto& [name, on] : m_sharedData->m_writtenPickColumns)
+        if (on) names.insert(name);
+    return names;
 }
 
 void StreamEditorWidget::toggle_selected() { m_control->toggle_selected(); }

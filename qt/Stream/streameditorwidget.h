@@ -3,6 +3,7 @@
 #include <QSplitter>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace Tarnwick {
@@ -36,6 +37,13 @@ public:
     // The last process time of the item whose panel is shown, in blue, or
     // nothing when none is shown.
     void showRunTime();
+    // Appends a new editor of that editor class name (empty options) at the
+    // end of the stream and refreshes the list; with `emitChanged` the change
+    // is announced and saved as an edit is. False, and nothing added, for a
+    // name the registry does not hold.
+    bool addItemByClassName(const std::string& className, bool emitChanged);
+    // The pick columns the last run of the stream wrote, from the shared data.
+    std::set<std::string> sharedPickNames() const;
 
     std::shared_ptr<StreamSharedData> m_sharedData;
     std::shared_ptr<StreamItemSequence_UI> m_sequence;

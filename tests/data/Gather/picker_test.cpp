@@ -442,4 +442,13 @@ TEST(PickModData, RecordAndApply)
     EXPECT_EQ(record.apply(target), 2);
     EXPECT_NEAR(headerValues(*target, "Trace", "Pick_User")[0], 30, 1e-9) << "the earlier row of the pair stays";
     EXPECT_EQ(headerValues(*target, "Trace", "Pick_User")[1], 0);
+
+    // Several gathers at once: null ones and ones without the column are
+    // skipped, the count is over all.
+    auto second = target->copy();
+    setHeaderValues(*second, "Trace", "Pick_User", {0, 0, 0});
+    auto noColumn = gatherOfSamples({{0, 0}}, 4, 0);
+    EXPECT_EQ(record.apply({target, nullptr, noColumn, second}), 4);
+    EXPECT_EQ(headerValues(*second, "Trace", "Pick_User"), headerValues(*target, "Trace", "Pick_User"));
+    EXPECT_FALSE(noColumn->headerExists("Trace", "Pick_User"));
 }

@@ -125,6 +125,35 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
     EXPECT_FALSE(fs().dir_exists(kind + "/dt"));
 }
 
+// The open models by kind, VNS, AANS, then delay time, each in name order;
+// those only the cache holds are let go first.
+TEST(MergeModels, OpenModelsAreThoseSomeoneStillHolds)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    {
+        Program_Merge created("Line1", root, Tarnwick::Test::pointTable("Shot", 1000, 2),
+                              Tarnwick::Test::pointTable("Station", 2000, 3));
+    }
+    auto merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
+    const std::string kind = root + "/Merges/Line1/DelayTime";
+    for (const char* name : {"b", "a"}) {
+        fs().dir_create(kind + "/" + name);
+        Model_DT made(kind + "/" + name, name, merge->shot_table(), merge->station_table(), merge->model_grid());
+    }
+    auto a = merge->delayTime_get("a", false);
+    auto b = merge->delayTime_get("b", false);
+    ASSERT_TRUE(a && b);
+    using List = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(merge->models_open(), (List{{"DelayTime", "a"}, {"DelayTime", "b"}}));
+    EXPECT_FALSE(merge->vns_cached("a"));
+    EXPECT_FALSE(merge->aans_cached("a"));
+    a.reset();
+    EXPECT_EQ(merge->models_open(), (List{{"DelayTime", "b"}}));
+    EXPECT_FALSE(merge->delayTime_cached("a"));
+    EXPECT_TRUE(merge->delayTime_cached("b"));
+}
+
 TEST(MergeModels, ListingCleansUpOnlySettledFolders)
 {
     SmallMerge m;

@@ -405,3 +405,23 @@ TEST(SwiDispersionCurveComputer, AnisotropyStudyPicksEachSector)
     EXPECT_EQ(lines, 3u);
     EXPECT_NE(out.find(" Anisotropy_Computed 1 Anisotropy_Direction 1.5708"), std::string::npos) << out;
 }
+
+// Snapping to the image's frequency rows: nearest index, none below 0 or past
+// the last row; the computer keeps the index and the frequency.
+TEST(SwiDispersionCurveComputer, SetFrequencySnapsToTheImageRows)
+{
+    FrequencyGrid grid(40, 0.5, true);
+    SWI_DispersionCurveComputer c;
+    c.image_fv = std::make_shared<Array_Float_2D>(20, 4);
+    struct Case {
+        double f;
+        double snapped;
+        int32_t row;
+    };
+    const Case cases[] = {{3.2, 3.0, 6}, {3.3, 3.5, 7}, {-2.0, 0.0, 0}, {0.2, 0.0, 0}, {50.0, 9.5, 19}};
+    for (const Case& k : cases) {
+        EXPECT_EQ(c.set_frequency(k.f), k.snapped) << k.f;
+        EXPECT_EQ(c.snapped_row, k.row) << k.f;
+        EXPECT_EQ(c.snapped_frequency, k.snapped) << k.f;
+    }
+}

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <map>
@@ -500,4 +501,49 @@ TEST(SwiModel, InversionCollectionNames)
     }
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m.path + "/x"));
     EXPECT_TRUE(model.m_inversions.empty());
+}
+
+// The inversions folder is made on request; picks and taper files that were
+// there but not read are set aside once, readable and missing ones are not.
+TEST(SwiModel, InversionsFolderAndUnreadFiles)
+{
+    ModelFolder m;
+    m.description({{"Name", "Model1"}});
+    auto& fs = VelmoraFileSystem::instance();
+    const auto write = [&](const std::string& name, const QByteArray& bytes) {
+        QFile f(QString::fromStdString(m.path + "/" + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    {
+        SWI_Model model("Model1", m.path);
+        EXPECT_FALSE(fs.dir_exists(m.path + "/inversions"));
+        EXPECT_EQ(model.path_inversions(), m.path + "/inversions");
+        EXPECT_TRUE(fs.dir_exists(m.path + "/inversions"));
+        EXPECT_FALSE(model.m_picks_unread || model.m_tapers_unread) << "missing files";
+        ASSERT_TRUE(model.picks_save("pick_shot"));
+        ASSERT_TRUE(model.taper_save());
+    }
+    {
+        SWI_Model model("Model1", m.path);
+        EXPECT_FALSE(model.m_picks_unread || model.m_tapers_unread) << "readable files";
+    }
+    const QByteArray junk = QByteArray::fromHex("0500000000000000");
+    write("pick_shot", junk);
+    write("taper_zone", junk);
+    write("pick_shot.unread", "older");
+    Reports reports;
+    SWI_Model model("Model1", m.path);
+    EXPECT_TRUE(model.m_picks_unread && model.m_tapers_unread);
+    EXPECT_TRUE(model.set_aside_unread_files());
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_FALSE(model.m_picks_unread || model.m_tapers_unread);
+    EXPECT_FALSE(fs.file_exists(m.path + "/pick_shot"));
+    QFile older(QString::fromStdString(m.path + "/pick_shot.unread"));
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), QByteArray("older")) << "an earlier copy is kept";
+    EXPECT_TRUE(fs.file_exists(m.path + "/pick_shot.unread.1"));
+    EXPECT_TRUE(fs.file_exists(m.path + "/taper_zone.unread"));
+    EXPECT_TRUE(model.set_aside_unread_files()) << "once only";
+    EXPECT_EQ(reports.messages().size(), 1u);
 }

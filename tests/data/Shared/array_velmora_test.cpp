@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <vector>
 #include <functional>
 #include <limits>
 #include <map>
@@ -226,6 +228,54 @@ TEST(ArrayFamily, ConstructionAndBadIndexPerClass)
         EXPECT_EQ(o.badRead, c.badRead);
         EXPECT_TRUE(o.unchangedAfterBadWrite);
         EXPECT_EQ(o.reports, c.reports);
+    }
+}
+
+TEST(ArrayFamily, FloatVectorExtremesFollowTheCellOrder)
+{
+    // As one pass from the first cell: a value that is not a number never
+    // replaces one, a first cell that is not a number stays, and of two
+    // zeros the one met first is kept.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<float> cells;
+        float lo, hi;
+        bool loNegative, hiNegative;
+    };
+    std::vector<float> spread(21);
+    for (size_t i = 0; i < spread.size(); ++i) spread[i] = float((i * 8) % 21) - 10.0f;
+    std::vector<float> zeros(19, 3.0f);
+    // Met first, but in a later one of eight interleaved passes than the other.
+    zeros[6] = -0.0f;
+    zeros[9] = 0.0f;
+    std::vector<float> positiveZeroFirst(19, -0.0f);
+    positiveZeroFirst[0] = 0.0f;
+    std::vector<float> nanFirst(17, 1.0f);
+    nanFirst[0] = nan;
+    std::vector<float> nanLater(17, 1.0f);
+    nanLater[9] = nan;
+    nanLater[16] = -2.0f;
+    for (const Case& c : {Case{"spread", spread, -10.0f, 10.0f, true, false},
+                          Case{"zero minimum met negative first", zeros, -0.0f, 3.0f, true, false},
+                          Case{"zeros only, positive first", positiveZeroFirst, 0.0f, 0.0f, false, false},
+                          Case{"not a number first", nanFirst, nan, nan, false, false},
+                          Case{"not a number later", nanLater, -2.0f, 1.0f, true, false},
+                          Case{"short", {2.0f, -1.0f, 5.0f}, -1.0f, 5.0f, true, false}}) {
+        SCOPED_TRACE(c.name);
+        auto a = std::make_shared<Array_Float_1D>(c.cells.size());
+        std::copy(c.cells.begin(), c.cells.end(), a->m_data);
+        a->update_min_max();
+        EXPECT_FALSE(a->minmax_stale);
+        if (std::isnan(c.lo)) {
+            EXPECT_TRUE(std::isnan(a->min_value));
+            EXPECT_TRUE(std::isnan(a->max_value));
+            continue;
+        }
+        EXPECT_EQ(a->min_value, c.lo);
+        EXPECT_EQ(a->max_value, c.hi);
+        EXPECT_EQ(std::signbit(a->min_value), c.loNegative);
+        EXPECT_EQ(std::signbit(a->max_value), c.hiNegative);
     }
 }
 
@@ -1122,6 +1172,25 @@ TEST(ArrayAlgorithms, AmplitudeNormalisations)
     auto z = floats({0, 0, 0});
     z->rms(false);
     EXPECT_EQ(cells(*z), (std::vector<float>{0, 0, 0}));
+
+    // Lengths around the lane widths of the sums (4) and the scaling (8):
+    // every sample scaled, the extremes wherever they lie.
+    for (const int n : {2, 5, 8, 9, 17, 1001}) {
+        auto r = std::make_shared<Array_Float_1D>(n);
+        ASSERT_EQ(r->length, uint64_t(n));
+        for (int i = 0; i < n; ++i) r->m_data[i] = float((i * 7) % 11) - 5.0f;
+        r->m_data[n - 1] = 40.0f;
+        if (n > 2) r->m_data[n / 2] = -40.0f;
+        std::vector<float> before(r->m_data, r->m_data + n);
+        double squares = 0.0;
+        for (float v : before) squares += double(v) * v;
+        r->rms(false);
+        const double k = 100.0 / std::sqrt(squares / n);
+        for (int i = 0; i < n; ++i) ASSERT_NEAR(r->m_data[i], before[i] * k, 1e-4 * k) << n << " " << i;
+        EXPECT_NEAR(r->rms_value(), 100.0f, 1e-2) << n;
+        EXPECT_EQ(r->max_value, r->m_data[n - 1]) << n;
+        EXPECT_EQ(r->min_value, *std::min_element(r->m_data, r->m_data + n)) << n;
+    }
 
     auto e = floats({1, 2, 2});
     e->normalize_energy(36);

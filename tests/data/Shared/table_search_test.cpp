@@ -210,6 +210,15 @@ TEST(TableSearch, ColumnProfile)
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(p->m_data[i] + p->m_data[9 - i], 3000, 1e-6) << i;
     EXPECT_EQ(Table::column_profile(0, 0, 1, 0, 1000000, 5, "Velocity", a, nullptr)->length, 100000u);
     EXPECT_FALSE(Table::column_profile(0, 0, 1, 0, 10, 5, "Missing", a, a));
+    // A table without the column takes no part, whichever side it is on.
+    auto lacking = geometry("Station", {{1, 50, 0}, {2, 60, 0}}, false);
+    const auto alone = Table::column_profile(0, 0, 100, 0, 10, 5, "Velocity", a, nullptr);
+    for (const auto& both : {Table::column_profile(0, 0, 100, 0, 10, 5, "Velocity", a, lacking),
+                             Table::column_profile(0, 0, 100, 0, 10, 5, "Velocity", lacking, a)}) {
+        ASSERT_TRUE(both);
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(both->m_data[i], alone->m_data[i]) << i;
+    }
+    EXPECT_FALSE(Table::column_profile(0, 0, 1, 0, 10, 5, "Velocity", lacking, nullptr));
 
     // Far from every point the second table's rows keep a weight of 1e-20:
     // its plain mean prevails over the first table's nearer rows.

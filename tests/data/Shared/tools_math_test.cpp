@@ -122,6 +122,37 @@ TEST(MathTools, GainControl)
     tools.agc(nullptr, 10);
 }
 
+TEST(MathTools, GainControlOfAListGivesEachTraceItsOwnGain)
+{
+    // Runs of four traces of one length go side by side; a trace of another
+    // length, a silent one, a short one and a missing one break the runs.
+    std::mt19937 random(3);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    auto trace = [&](size_t n, float loudness) {
+        std::vector<float> m(n);
+        for (size_t i = 0; i < n; ++i) m[i] = loudness * std::fabs(noise(random)) * (1.0f + float(i % 37));
+        return alternating(m);
+    };
+    std::vector<std::shared_ptr<Array_Float_1D>> list = {trace(500, 1), trace(500, 2), trace(500, 0), trace(500, 3),
+                                                         trace(500, 1), trace(333, 1), nullptr,       trace(8, 1),
+                                                         trace(500, 5), trace(500, 1), trace(500, 1), trace(500, 2),
+                                                         trace(500, 1)};
+    std::vector<std::shared_ptr<Array_Float_1D>> alone;
+    for (const auto& t : list) alone.push_back(t ? t->clone() : nullptr);
+    const std::vector<float> before = cellsOf(*list[0]);
+    MathTools together, single;
+    together.agc(list, 40);
+    for (const auto& t : alone) single.agc(t, 40);
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (!list[i]) continue;
+        EXPECT_EQ(cellsOf(*list[i]), cellsOf(*alone[i]));
+        EXPECT_EQ(list[i]->minmax_stale, alone[i]->minmax_stale);
+    }
+    // The gain did reach the traces.
+    EXPECT_NE(cellsOf(*list[0]), before);
+}
+
 TEST(MathTools, EnergyRatio)
 {
     MathTools tools;

@@ -337,6 +337,131 @@ TEST(MoveoutArray, BadInputReportedOnce)
         for (int32_t s = 0; s < 100; ++s) ASSERT_EQ(a.m_corrected->m_data[r][s], 0.0f);
 }
 
+// The stack of the rows sums, per sample, the rows whose stretch is below
+// the mute limit: deep samples take the near traces, the far trace is muted
+// everywhere, and the shallowest samples have no live row.
+TEST(MoveoutArray, StackOfTheRowsLeavesOutMutedSamples)
+{
+    auto g = gatherAt({100, 500, 20000}, 500, 4, {1, 2, 4});
+    Moveout_Array a(0, 4, 500, 2);
+    a.apply_vfunc(g, 20, filled(500, 2000));
+    std::vector<float> stack(500, -1.0f);
+    a.stack_rows(stack.data());
+    ASSERT_EQ(a.m_maxOffset->m_data[400], 500.0f);
+    EXPECT_NEAR(stack[400], 3.0f, 1e-5);
+    EXPECT_EQ(stack[1], 0.0f);
+    for (int32_t s = 0; s < 500; ++s) {
+        float live = 0.0f;
+        for (int32_t r = 0; r < 3; ++r)
+            if (a.m_offsets->m_data[r] <= a.m_maxOffset->m_data[s] && a.m_maxOffset->m_data[s] > 0)
+                live += a.m_corrected->m_data[r][s];
+        ASSERT_NEAR(stack[static_cast<size_t>(s)], live, 1e-5) << s;
+    }
+    Moveout_Array none(0, 4, 500, 2);
+    none.stack_rows(stack.data());
+    EXPECT_EQ(stack[400], 0.0f);
+}
+
+// A batch of gathers gives each gather the stack, byte for byte, of a
+// one-worker array correcting and stacking the gathers in turn, on any
+// worker count and with one function per gather; a null gather stacks to
+// zeros.
+TEST(MoveoutArray, BatchStacksEqualThoseOfOneGatherAtATime)
+{
+    const int32_t n = 300;
+    std::vector<std::shared_ptr<Gather>> gathers;
+    std::vector<std::shared_ptr<Array_Float_1D>> functions;
+    for (int32_t k = 0; k < 13; ++k) {
+        auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, n);
+        const int32_t slot = g->headerIndexAdd("Trace", "Offset", 6);
+        std::vector<float> x(static_cast<size_t>(n));
+        for (int32_t i = 0; i < 17 + k; ++i) {
+            for (int32_t s = 0; s < n; ++s) x[static_cast<size_t>(s)] = std::sin(0.09f * s + 0.4f * i + 0.7f * k);
+            auto t = g->newTrace();
+            t->setSamples(n, x.data(), true);
+            t->m_sampleInterval = 4.0f;
+            t->setHeader(slot, 40.0 + 55.0 * i);
+            if (i == k) {
+                t->m_polarity = -1;
+                t->m_workingSamples.reset();
+            }
+        }
+        g->newTrace();  // a trace without samples gets no row
+        gathers.push_back(k == 6 ? nullptr : g);
+        auto v = std::make_shared<Array_Float_1D>(n);
+        for (int32_t s = 0; s < n; ++s) v->m_data[s] = 1600.0f + (4.0f + k) * s;
+        functions.push_back(v);
+    }
+    for (const bool perGather : {false, true}) {
+        const std::vector<std::shared_ptr<Array_Float_1D>> used =
+            perGather ? functions : std::vector<std::shared_ptr<Array_Float_1D>>{functions[0]};
+        Moveout_Array one(0, 4, n, 1);
+        std::vector<std::vector<float>> expected;
+        for (size_t k = 0; k < gathers.size(); ++k) {
+            std::vector<float> stack(static_cast<size_t>(n), 0.0f);
+            if (gathers[k]) {
+                one.apply_vfunc(gathers[k], 30, used[perGather ? k : 0]);
+                one.stack_rows(stack.data());
+            }
+            expected.push_back(stack);
+        }
+        for (const unsigned workers : {1u, 3u, 16u, 0u}) {
+            Moveout_Array a(0, 4, n, workers);
+            for (int repeat = 0; repeat < 2; ++repeat) {
+                Reports reports;
+                const auto stacks = a.stack_vfunc(gathers, used, 30);
+                EXPECT_TRUE(reports.messages().empty());
+                ASSERT_EQ(stacks->length1, 13);
+                ASSERT_EQ(stacks->length2, n);
+                for (size_t k = 0; k < gathers.size(); ++k)
+                    ASSERT_TRUE(std::vector<float>(stacks->m_data[k], stacks->m_data[k] + n) == expected[k])
+                        << workers << " workers, gather " << k << (perGather ? ", a function per gather" : "");
+                EXPECT_EQ(a.m_correctedCount, 0);
+            }
+        }
+    }
+    Moveout_Array a(0, 4, n, 4);
+    EXPECT_EQ(a.stack_vfunc({}, functions, 30), nullptr);
+}
+
+// Bad functions and short traces are reported once per batch, however many
+// gathers they concern; the gathers of a bad function stack to zeros, the
+// others as they would alone.
+TEST(MoveoutArray, BatchReportsOncePerProblem)
+{
+    const auto good = filled(100, 2000);
+    std::vector<std::shared_ptr<Gather>> gathers;
+    for (int32_t k = 0; k < 8; ++k) gathers.push_back(gatherAt({100, 200, 300}, 100, 4));
+    gathers.push_back(gatherAt({100, 200}, 3, 4));
+    gathers.push_back(gatherAt({100, 200}, 2, 4));
+    const std::vector<std::shared_ptr<Array_Float_1D>> functions = {
+        good, nullptr, filled(99, 2000), good, nullptr, filled(101, 2000), good, good, good, good};
+    Moveout_Array one(0, 4, 100, 1);
+    one.apply_vfunc(gathers[0], 30, good);
+    std::vector<float> alone(100);
+    one.stack_rows(alone.data());
+
+    Moveout_Array a(0, 4, 100, 5);
+    Reports reports;
+    const auto stacks = a.stack_vfunc(gathers, functions, 30);
+    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"Bad v", "Incorrect lengths", "len < 4"}));
+    for (size_t k = 0; k < 8; ++k) {
+        const bool bad = functions[k] != good;
+        for (int32_t s = 0; s < 100; ++s)
+            ASSERT_EQ(stacks->m_data[k][s], bad ? 0.0f : alone[static_cast<size_t>(s)]) << k << " " << s;
+    }
+    for (size_t k = 8; k < 10; ++k)
+        for (int32_t s = 0; s < 100; ++s) ASSERT_EQ(stacks->m_data[k][s], 0.0f) << "short traces, rows of zeros";
+
+    // Fewer functions than gathers, and more than one: the rest have none
+    // and are not corrected.
+    Reports fewer;
+    const auto partly = a.stack_vfunc(gathers, {good, good}, 30);
+    EXPECT_EQ(fewer.messages(), std::vector<std::string>{"Bad v"});
+    EXPECT_EQ(partly->m_data[1][50], alone[50]);
+    EXPECT_EQ(partly->m_data[2][50], 0.0f);
+}
+
 // The static offset-limited stack and coherence.
 TEST(MoveoutArray, OffsetLimitedStackAndCoherence)
 {

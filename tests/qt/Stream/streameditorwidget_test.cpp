@@ -145,3 +145,33 @@ TEST(StreamEditorWidget, ShowRunTimeOfTheShownItem)
     e.w.showRunTime();
     EXPECT_EQ(e.w.m_runTimeLabel->text(), "<font color=blue>Process run time: 1,234,567 microseconds</font>");
 }
+
+// Items added by editor class name join the end of the stream, are shown in
+// the list and, when asked, announced and saved; unknown names add nothing.
+TEST(StreamEditorWidget, AddItemByClassNameAppendsAndSaves)
+{
+    Editor e;
+    QSignalSpy changed(&e.w, &StreamEditorWidget::changed);
+    EXPECT_FALSE(e.w.addItemByClassName("NoSuchItem_UI", true));
+    EXPECT_FALSE(e.w.addItemByClassName("StreamItem_AGC", true));
+    EXPECT_EQ(e.w.m_sequence->count(), 3);
+    EXPECT_EQ(changed.count(), 0);
+
+    ASSERT_TRUE(e.w.addItemByClassName("StreamItem_UI_RMS", false));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(e.path));
+    ASSERT_TRUE(e.w.addItemByClassName("StreamItem_UI_AGC", true));
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(e.w.m_sequence->count(), 5);
+    EXPECT_EQ(e.w.m_sequence->m_items[4]->className(), "StreamItem_UI_AGC");
+    EXPECT_EQ(e.w.m_sequence->m_items[4]->m_sharedData, e.w.m_sharedData);
+    EXPECT_FALSE(e.list().m_labels[4]->isHidden());
+
+    StreamEditorWidget reopened;
+    reopened.openPath(e.path);
+    EXPECT_EQ(reopened.m_sequence->count(), 5);
+
+    // The pick names the last run wrote.
+    e.w.m_sharedData->m_writtenPickColumns = {{"Pick_User", true}, {"Pick_Old", false}};
+    EXPECT_EQ(e.w.sharedPickNames(), std::set<std::string>{"Pick_User"});
+}

@@ -1,0 +1,27 @@
+#include "qt/SWI/swi_elastic2dwidget.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/SWI/swi_dispersioncurvecomputer.h"
+#include "data/SWI/swi_model.h"
+#include "qt/Shared/colorlabel.h"
+
+#include <QBoxLayout>
+
+namespace Tarnwick {
+
+SWI_Elastic2DWidget::SWI_Elastic2DWidget(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<SWI_Model>& model, const std::shared_ptr<SWI_DispersionCurveComputer>& computer)
+    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_merge(merge), m_model(model), m_computer(computer)
+{
+    setObjectName("SWI_Elastic2DWidget");
+    addColorLabel("Wave equation", 0);
+    addStretch(10);
+    if (m_model) connect(m_model.get(), &SWI_Model::message, this, &SWI_Elastic2DWidget::handle_message);
+}
+
+SWI_Elastic2DWidget::~SWI_Elastic2DWidget() = default;
+
+void SWI_Elastic2DWidget::handle_message()
+{
+}
+
+}  // namespace Tarnwick

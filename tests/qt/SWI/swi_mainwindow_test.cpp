@@ -1,0 +1,585 @@
+#include "qt/SWI/swi_mainwindow.h"
+
+#include "data/Gather/gather.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/SWI/swi_analysis.h"
+#include "data/SWI/swi_dispersioncurvecomputer.h"
+#include "data/SWI/swi_model.h"
+#include "data/SWI/swi_settings.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/widgets.h"
+#include "qt/ProgramLogic/launchcodetable.h"
+#include "qt/ProgramLogic/programentry.h"
+#include "qt/SWI/swi_elastic2dwidget.h"
+#include "qt/SWI/swi_inversiontestwidget.h"
+#include "qt/SWI/swi_mdi_anisotropywidget.h"
+#include "qt/SWI/swi_mdi_dc_fk_widget.h"
+#include "qt/SWI/swi_mdi_dc_fv_widget.h"
+#include "qt/SWI/swi_mdi_inversionsolutionwidget.h"
+#include "qt/SWI/swi_mdi_pickedtimewidget.h"
+#include "qt/SWI/swi_mdi_rawgatherwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "tests/qt/SWI/swi_fixture.h"
+#include "tests/tools/testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+QStringList tabNames(const QTabWidget* t)
+{
+    QStringList out;
+    for (int i = 0; i < t->count(); ++i) out << t->tabText(i);
+    return out;
+}
+
+// The text of the label left of a line edit in its grid.
+QString labelOf(QLineEdit* edit)
+{
+    auto* grid = qobject_cast<QGridLayout*>(edit->parentWidget()->layout());
+    const int index = grid->indexOf(edit);
+    int row = 0, column = 0, rs = 0, cs = 0;
+    grid->getItemPosition(index, &row, &column, &rs, &cs);
+    auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+    return label ? label->text() : QString();
+}
+
+QByteArray fileBytes(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.readAll();
+}
+
+bool exists(const std::string& path) { return VelmoraFileSystem::instance().file_exists(path); }
+
+// The window on a freshly written model, its start-up output swallowed.
+std::unique_ptr<SWI_MainWIndow> open(const std::string& model, const std::string& units = "Meters",
+                                     std::string* folder = nullptr)
+{
+    const std::string path = SwiFixture::write_model(model, units);
+    EXPECT_FALSE(path.empty());
+    if (folder) *folder = path;
+    testing::internal::CaptureStdout();
+    auto w = std::make_unique<SWI_MainWIndow>(SwiFixture::record(model), nullptr);
+    testing::internal::GetCapturedStdout();
+    return w;
+}
+
+// The codes the model announces, in the order they are sent: the recorder
+// is put ahead of the window's own handler.
+struct Announcements {
+    explicit Announcements(SWI_MainWIndow& w)
+    {
+        SWI_Model* model = w.m_model.get();
+        QObject::disconnect(model, &SWI_Model::message, &w, &SWI_MainWIndow::handle_message);
+        QObject::connect(model, &SWI_Model::message, &w,
+                         [this, model] { codes.push_back(model->m_message->value_get_int("Message", -999)); });
+        QObject::connect(model, &SWI_Model::message, &w, &SWI_MainWIndow::handle_message);
+    }
+    std::vector<int> codes;
+};
+
+void screenshot(QWidget& w, const char* name, QSize size)
+{
+    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    w.resize(size);
+    w.show();
+    QApplication::processEvents();
+    w.grab().save(QString(dir) + "/" + name + ".png");
+}
+
+}  // namespace
+
+// Frame, columns, tabs and toolbar as the user sees them.
+TEST(SwiMainWindow, FrameColumnsTabsAndToolbar)
+{
+    auto w = open("S1");
+    EXPECT_EQ(w->objectName().toStdString(), "SWI_MainWIndow");
+    EXPECT_EQ(w->parent(), nullptr);
+    EXPECT_EQ(w->windowTitle().toStdString(), "Velmora  ========  Project: M1  =========   SWI model: S1");
+    EXPECT_EQ(w->styleSheet().toStdString(), "QSplitter::handle{background: teal;}");
+    ASSERT_EQ(w->m_splitter->count(), 3);
+    EXPECT_EQ(w->centralWidget(), w->m_splitter);
+    EXPECT_EQ(tabNames(w->m_tabs), QStringList({"Options", "Dispersion", "Process", "MASW", "Hot keys", "Anisotropy"}));
+    EXPECT_EQ(tabNames(w->m_tabs_middle), QStringList({"Interactive layer builder", "Gather: freq and phase vel"}));
+    EXPECT_EQ(tabNames(w->m_tabs_right), QStringList({"Dispersion curve FK plane", "Stiffness matrix determinant"}));
+    QStringList buttons;
+    for (auto* b : w->m_toolbar->findChildren<QPushButton*>()) buttons << b->text();
+    EXPECT_EQ(buttons, QStringList({"Pick QC", "Anisotropy", "MASW results", "Wave equation(beta!)"}));
+    EXPECT_EQ(w->m_toolbar->windowTitle().toStdString(), "Main");
+    EXPECT_TRUE(w->m_timer->isActive());
+    EXPECT_EQ(w->m_timer->interval(), 5000);
+    EXPECT_EQ(w->m_map->m_topLabel->text().toStdString(),
+              "<font color=blue>Total locations: 9   Picked locations: 0</font>");
+    screenshot(*w, "swi_mainwindow", QSize(1600, 1000));
+}
+
+// The metre and feet label sets of the options; rows 0 and 1 carry "(ft)"
+// in both.
+TEST(SwiMainWindow, OptionLabelsFollowTheUnits)
+{
+    struct Case {
+        const char* units;
+        const char* minOffset;
+        const char* maxOffset;
+        const char* maxOffsetText;
+        const char* minWavelength;
+        const char* minWavelengthText;
+    };
+    const Case cases[] = {
+        {"Meters", "Minimum offset (m)", "Maximum offset (m)", "800", "Minimum wavelength (m)", "25"},
+        {"Feet", "Minimum offset (ft)", "Maximum offset (ft)", "1000", "Dispersion computation, minimum wavelength (ft)",
+         "40"},
+        {"feet", "Minimum offset (m)", "Maximum offset (m)", "800", "Minimum wavelength (m)", "25"},
+        {"", "Minimum offset (ft)", "Maximum offset (ft)", "1000", "Dispersion computation, minimum wavelength (ft)",
+         "40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        auto w = open("S1", c.units);
+        EXPECT_EQ(labelOf(w->m_le_max_min_offset).toStdString(), "Max allowed minimum offset (ft)");
+        EXPECT_EQ(labelOf(w->m_le_min_max_offset).toStdString(), "Min allowed maximum offset (ft)");
+        EXPECT_EQ(labelOf(w->m_le_min_offset).toStdString(), c.minOffset);
+        EXPECT_EQ(w->m_le_min_offset->text().toStdString(), "0");
+        EXPECT_EQ(labelOf(w->m_le_max_offset).toStdString(), c.maxOffset);
+        EXPECT_EQ(w->m_le_max_offset->text().toStdString(), c.maxOffsetText);
+        EXPECT_EQ(labelOf(w->m_le_min_wavelength).toStdString(), c.minWavelength);
+        EXPECT_EQ(w->m_le_min_wavelength->text().toStdString(), c.minWavelengthText);
+        EXPECT_EQ(labelOf(w->m_le_diagonal_weight).toStdString(), "Dispersion computation, Matrix diagnonal weight");
+    }
+}
+
+// Each toolbar display opens once per process in a parentless frame of at
+// least 600 x 600; a second press shows the one there.
+TEST(SwiMainWindow, ToolbarDisplaysOpenOnce)
+{
+    auto w = open("S1");
+    const auto frames = [] {
+        std::map<std::string, int> count;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* frame = qobject_cast<QMainWindow*>(top);
+            if (frame && frame->centralWidget() && !qobject_cast<SWI_MainWIndow*>(frame))
+                ++count[frame->centralWidget()->metaObject()->className()];
+        }
+        return count;
+    };
+    const std::vector<std::pair<void (SWI_MainWIndow::*)(), std::string>> displays = {
+        {&SWI_MainWIndow::open_picked_time_display, "Tarnwick::SWI_MDI_PickedTimeWidget"},
+        {&SWI_MainWIndow::open_anisotropy_display, "Tarnwick::SWI_MDI_AnisotropyWidget"},
+        {&SWI_MainWIndow::open_inversion_solution_display, "Tarnwick::SWI_MDI_InversionSolutionWidget"},
+        {&SWI_MainWIndow::open_wave_equation_display, "Tarnwick::SWI_Elastic2DWidget"}};
+    for (const auto& [open, name] : displays) {
+        SCOPED_TRACE(name);
+        (w.get()->*open)();
+        QMainWindow* host = w->m_hosts.back();
+        host->close();
+        (w.get()->*open)();
+        EXPECT_EQ(frames()[name], 1);
+        EXPECT_TRUE(host->isVisible()) << "the closed frame is shown again";
+        EXPECT_EQ(host->parent(), nullptr);
+        EXPECT_GE(host->centralWidget()->minimumWidth(), 600);
+        EXPECT_GE(host->centralWidget()->minimumHeight(), 600);
+        EXPECT_EQ(host->windowTitle(), w->windowTitle());
+    }
+    EXPECT_EQ(w->m_hosts.size(), 4u);
+    // Slots without effect change nothing.
+    w->open_input_gather_display();
+    w->open_fv_gather_display();
+    w->open_dc_fv_display();
+    w->open_dc_fk_display();
+    w->open_inverson_test_display();
+    w->handleMapLineDrag(nullptr);
+    EXPECT_EQ(w->m_hosts.size(), 4u);
+    for (QMainWindow* host : w->m_hosts) delete host;
+}
+
+// Messages 3 and 4 and the timer rewrite "pick_shot" and "taper_zone";
+// 0, 5, 6 and 8 write nothing; 3 refreshes the counts line, 4 does not.
+TEST(SwiMainWindow, MessagesAndPeriodicSave)
+{
+    std::string folder;
+    auto w = open("S1", "Meters", &folder);
+    const std::string picks = folder + "/pick_shot", tapers = folder + "/taper_zone";
+    auto& fs = VelmoraFileSystem::instance();
+    const auto clear = [&] {
+        fs.file_remove(picks);
+        fs.file_remove(tapers);
+    };
+    for (int code : {0, 5, 6, 8, -5}) {
+        clear();
+        w->m_model->send_message(code);
+        EXPECT_FALSE(exists(picks)) << code;
+        EXPECT_FALSE(exists(tapers)) << code;
+    }
+    clear();
+    w->handle_timer();
+    EXPECT_EQ(fileBytes(picks), QByteArray::fromHex("E803000000000000"));
+    EXPECT_TRUE(exists(tapers));
+
+    // A pick made elsewhere: 4 saves it but leaves the counts; 3 refreshes them.
+    w->m_model->picklist_ensure(5);
+    w->m_model->MapShotPicks[5]->add_pick(0, 10.0, 400.0);
+    clear();
+    w->m_model->send_message(4);
+    EXPECT_GT(fileBytes(picks).size(), 8);
+    EXPECT_TRUE(exists(tapers));
+    EXPECT_NE(w->m_map->m_topLabel->text().toStdString().find("Picked locations: 0"), std::string::npos);
+    clear();
+    w->m_model->send_message(3);
+    EXPECT_TRUE(exists(picks));
+    EXPECT_NE(w->m_map->m_topLabel->text().toStdString().find("Picked locations: 1"), std::string::npos);
+}
+
+// Enter in the offset requirement fields stores them in the model's
+// description and redraws the map with the valid locations.
+TEST(SwiMainWindow, OffsetRequirements)
+{
+    std::string folder;
+    auto w = open("S1", "Meters", &folder);
+    struct Case {
+        const char* a;
+        const char* b;
+        const char* printed;
+        const char* stored;
+    };
+    const Case cases[] = {{"300", "500", "prep_offset_requirements  numok 9 9", "500.000000"},
+                          {"300", "800", "prep_offset_requirements  numok 7 9", "800.000000"},
+                          {"300", "abc", "prep_offset_requirements  numok 9 9", "500.000000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.b);
+        w->m_le_max_min_offset->setText(c.a);
+        w->m_le_min_max_offset->setText(c.b);
+        testing::internal::CaptureStdout();
+        Q_EMIT w->m_le_min_max_offset->returnPressed();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+        EXPECT_NE(out.find("SWI_MainWIndow::reload_map_plot() 3"), std::string::npos);
+        auto d = VelmoraFileSystem::instance().dataStore_read(folder + "/Description.file");
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->value_get("SmallestAllowedMaximumOffset", ""), c.stored);
+        EXPECT_EQ(d->value_get("LargestAllowedMinimumOffset", ""), "300.000000");
+    }
+    EXPECT_EQ(w->m_le_min_max_offset->text().toStdString(), "500") << "the fallback written back";
+}
+
+// A click at location 5 selects it, prepares its traces within the offset
+// window through the stream and computes both images; the f-v ridge lies at
+// the wavelet's velocity.
+TEST(SwiMainWindow, ClickPreparesAndComputesTheLocation)
+{
+    auto w = open("S1");
+    Announcements heard(*w);
+    w->m_map_click->WorldX = SwiFixture::x_of(5) + 3.0;
+    w->m_map_click->WorldY = SwiFixture::y_of(5) - 2.0;
+    testing::internal::CaptureStdout();
+    w->handleMapClick(w->m_map_click.get());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(heard.codes, std::vector<int>({2, 6, 5, 6, 5})) << "two preparations per selection";
+    ASSERT_TRUE(w->m_model->m_active_gather);
+    EXPECT_EQ(w->m_model->m_active_gather->id, 5);
+    ASSERT_TRUE(w->m_model->m_active_gather_copy);
+    EXPECT_NE(w->m_model->m_active_gather_copy, w->m_model->m_active_gather);
+    ASSERT_TRUE(w->m_gather);
+    ASSERT_EQ(w->m_gather->traceCount(), 23);
+    for (int t = 0; t < 23; ++t) {
+        const auto samples = w->m_gather->getTrace(t, false)->m_samples;
+        double sum = 0.0;
+        for (int64_t k = 0; k < samples->length; ++k) sum += double(samples->m_data[k]) * samples->m_data[k];
+        EXPECT_NEAR(std::sqrt(sum / samples->length), 100.0, 0.01) << t;
+    }
+    EXPECT_EQ(w->m_raw_gather->m_gather, w->m_gather);
+    EXPECT_EQ(SWI_Settings::instance().display_offset_max, 800.0);
+    EXPECT_EQ(w->m_dc_fv->m_max_frequency, 24.0);
+
+    const auto& c = *w->m_computer;
+    ASSERT_TRUE(c.computed);
+    ASSERT_TRUE(c.image_fv);
+    ASSERT_TRUE(c.image_fk);
+    EXPECT_EQ(c.nv, 600);
+    EXPECT_NEAR(c.dv, 9.68, 0.01);
+    const double df = SWI_Settings::instance().frequency_step;
+    int rows = 0;
+    for (int j = 0; j < c.image_fv->length1; ++j) {
+        if (j * df < 5.0 || j * df > 15.0) continue;
+        int best = 0;
+        for (int i = 1; i < c.nv; ++i)
+            if (c.image_fv->m_data[j][i] > c.image_fv->m_data[j][best]) best = i;
+        EXPECT_LE(std::fabs(c.vmin + best * c.dv - 400.0), c.dv) << j * df << " Hz";
+        ++rows;
+    }
+    EXPECT_GT(rows, 15);
+
+    w->m_model->picklist_ensure(4);
+    w->m_model->MapShotPicks[4]->add_pick(0, 10.0, 400.0);
+    w->update_location_counts();
+    w->m_cb_spider->setChecked(true);
+    w->reload_map_plot();
+    screenshot(*w, "swi_mainwindow_selected", QSize(1600, 1200));
+
+    // Mode 2 attaches no click handler; S prepares the active location again.
+    w->m_map_mode->setCurrentIndex(2);
+    EXPECT_FALSE(w->m_le_gather_radius->isEnabled());
+    heard.codes.clear();
+    w->m_map_key->Key = Qt::Key_S;
+    testing::internal::CaptureStdout();
+    w->handleKeyMapClick(w->m_map_key.get());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(heard.codes, std::vector<int>({6, 5}));
+    EXPECT_EQ(w->m_model->m_active_gather->id, 5);
+}
+
+// Arrow keys navigate among offset-valid locations; Shift (read from the
+// handler's input record) keeps to picked locations.
+TEST(SwiMainWindow, ArrowKeysNavigate)
+{
+    auto w = open("S1");
+    const auto quiet = [](auto&& f) {
+        testing::internal::CaptureStdout();
+        f();
+        testing::internal::GetCapturedStdout();
+    };
+    quiet([&] { w->select_location(SwiFixture::x_of(5), SwiFixture::y_of(5), false); });
+    w->m_model->picklist_ensure(2);
+    w->m_model->MapShotPicks[2]->add_pick(0, 10.0, 400.0);
+    auto input = std::make_shared<UID>();
+    w->m_map_key->setData(input);
+    struct Case {
+        int key;
+        bool shift;
+        int64_t expected;
+    };
+    // Location 8, north of 5, fails the stored offset requirement (700 < 800).
+    const Case cases[] = {{Qt::Key_Up, false, 5},   {Qt::Key_Down, false, 2}, {Qt::Key_Left, false, 1},
+                          {Qt::Key_Right, false, 2}, {Qt::Key_Up, false, 5},   {Qt::Key_Left, true, 5},
+                          {Qt::Key_Down, true, 2}};
+    for (const Case& c : cases) {
+        input->ShiftPressed = c.shift;
+        w->m_map_key->Key = c.key;
+        quiet([&] { w->handleKeyMapClick(w->m_map_key.get()); });
+        ASSERT_TRUE(w->m_model->m_active_gather);
+        EXPECT_EQ(w->m_model->m_active_gather->id, c.expected) << c.key << " " << c.shift;
+    }
+    input->ShiftPressed = false;
+    w->m_map_key->Key = Qt::Key_M;
+    w->handleKeyMapClick(w->m_map_key.get());
+    EXPECT_TRUE(w->m_cb_track_mouse->isChecked());
+}
+
+// A picks or taper file that the model could not read is set aside once,
+// with one report, before any save can replace it.
+TEST(SwiMainWindow, UnreadableFilesAreSetAside)
+{
+    const std::string folder = SwiFixture::write_model("S2");
+    const QByteArray junk = QByteArray::fromHex("0700000001000000");
+    for (const char* name : {"pick_shot", "taper_zone"}) {
+        QFile f(QString::fromStdString(folder + "/" + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+    }
+    Reports reports;
+    testing::internal::CaptureStdout();
+    auto w = std::make_unique<SWI_MainWIndow>(SwiFixture::record("S2"), nullptr);
+    w->handle_timer();
+    testing::internal::GetCapturedStdout();
+    int setAside = 0;
+    for (const std::string& m : reports.messages()) setAside += m.find("set aside") != std::string::npos;
+    EXPECT_EQ(setAside, 1);
+    EXPECT_EQ(fileBytes(folder + "/pick_shot.unread"), junk);
+    EXPECT_EQ(fileBytes(folder + "/taper_zone.unread"), junk);
+    EXPECT_EQ(fileBytes(folder + "/pick_shot"), QByteArray::fromHex("E803000000000000"));
+}
+
+// The launch row opens the window from the execution record, and opens none
+// for a name that cannot be a folder name ("ERROR" is an ordinary name).
+TEST(SwiMainWindow, LaunchRowRefusesBadNames)
+{
+    SwiFixture::write_model("S1");
+    const auto build = [](const std::string& merge, const std::string& model) {
+        auto r = SwiFixture::record(model);
+        r->value_set("Merge_Name", merge);
+        VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::instance().velmoraPath() + "/execution.data", r);
+        testing::internal::CaptureStdout();
+        ToolWindow t = LaunchCodeTable::instance().find("LCSWIMainWindow")(nullptr);
+        testing::internal::GetCapturedStdout();
+        return t;
+    };
+    {
+        ToolWindow t = build("M1", "S1");
+        ASSERT_TRUE(qobject_cast<SWI_MainWIndow*>(t.widget));
+        EXPECT_EQ(t.title.toStdString(), "Velmora - Surface Waveform Inversion");
+        delete t.widget;
+    }
+    for (const auto& [merge, model] : std::vector<std::pair<std::string, std::string>>{
+             {"M1", "a/b"}, {"..", "S1"}, {"M1", ""}, {"M\x01", "S1"}}) {
+        Reports reports;
+        ToolWindow t = build(merge, model);
+        EXPECT_EQ(t.widget, nullptr) << model;
+        EXPECT_EQ(reports.messages().size(), 1u);
+    }
+}
+
+// Options are read with their fallbacks and ranges, and the corrected text
+// is written back; the azimuth window keeps the traces within the fan.
+TEST(SwiMainWindow, OptionFieldsAreReadClamped)
+{
+    auto w = open("S1");
+    const auto quiet = [](auto&& f) {
+        testing::internal::CaptureStdout();
+        f();
+        testing::internal::GetCapturedStdout();
+    };
+    quiet([&] { w->select_location(SwiFixture::x_of(5), SwiFixture::y_of(5), false); });
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {{w->m_le_min_offset, "abc", "0"},   {w->m_le_max_offset, "5", "10"},
+                          {w->m_le_azimuth, "200", "180"},    {w->m_le_fan, "0", "1"},
+                          {w->m_le_min_frequency, "x", "1"},  {w->m_le_diagonal_weight, "0", "0.0001"},
+                          {w->m_le_min_wavelength, "", "222"}};
+    for (const Case& c : cases) c.edit->setText(c.typed);
+    w->m_cb_azimuth->setChecked(true);
+    quiet([&] { w->process_active_gather(); });
+    for (const Case& c : cases) EXPECT_EQ(c.edit->text().toStdString(), c.written) << c.typed;
+    EXPECT_EQ(SWI_Settings::instance().display_offset_max, 10.0);
+    EXPECT_EQ(w->m_gather->traceCount(), 0) << "a fan of 1 degree around west";
+    w->m_cb_azimuth->setChecked(false);
+    quiet([&] { w->process_active_gather(); });
+    EXPECT_EQ(w->m_gather->traceCount(), 1) << "offset 10 only";
+    w->m_cb_azimuth->setChecked(true);
+
+    // Traces run east (azimuth 0): a fan around north keeps none of them, and
+    // fewer than 3 traces compute nothing.
+    w->m_le_max_offset->setText("800");
+    w->m_le_azimuth->setText("90");
+    w->m_le_fan->setText("30");
+    quiet([&] { w->process_active_gather(); });
+    EXPECT_EQ(w->m_gather->traceCount(), 0);
+    EXPECT_FALSE(w->m_computer->computed);
+    w->m_le_azimuth->setText("10");
+    quiet([&] { w->process_active_gather(); });
+    EXPECT_EQ(w->m_gather->traceCount(), 23);
+}
+
+// "Dynamic range compression" leaves the fourth root of every cell with its
+// sign.
+TEST(SwiMainWindow, DynamicRangeCompression)
+{
+    auto w = open("S1");
+    testing::internal::CaptureStdout();
+    w->select_location(SwiFixture::x_of(5), SwiFixture::y_of(5), false);
+    const auto fv = w->m_computer->image_fv->clone();
+    const auto fk = w->m_computer->image_fk->clone();
+    w->m_cb_compression->setChecked(true);
+    w->compute_dispersion_curve();
+    testing::internal::GetCapturedStdout();
+    const auto compressed = [](float v) {
+        return static_cast<float>(std::copysign(std::sqrt(std::sqrt(std::fabs(double(v)))), double(v)));
+    };
+    for (const auto& [before, after] : {std::make_pair(fv, w->m_computer->image_fv),
+                                        std::make_pair(fk, w->m_computer->image_fk)}) {
+        int checked = 0;
+        for (int j = 0; j < before->length1; j += 7)
+            for (int i = 0; i < before->length2; i += 13, ++checked)
+                ASSERT_NEAR(after->m_data[j][i], compressed(before->m_data[j][i]),
+                            1e-4 * (1.0 + std::fabs(after->m_data[j][i])));
+        EXPECT_GT(checked, 100);
+    }
+}
+
+// The display options reach both dispersion planes before they reload; an
+// empty inversions folder gives an empty solution name.
+TEST(SwiMainWindow, DisplayOptionsReachThePlanes)
+{
+    auto w = open("S1");
+    EXPECT_EQ(w->m_solutions->count(), 0);
+    w->m_cb_overlay_interpolated->setChecked(true);
+    w->m_cb_2d_filter->setChecked(true);
+    w->m_le_masw_min_frequency->setText("30");
+    w->m_le_masw_max_frequency->setText("abc");
+    w->m_le_interp_amplitude->setText("99");
+    w->m_layer_builder->m_combo_max_mode->setCurrentIndex(2);  // modified() reloads once
+    const int fvBefore = w->m_dc_fv->m_reload_count;
+    w->handleOptionDC();
+    EXPECT_EQ(w->m_dc_fv->m_reload_count, fvBefore + 1);
+    EXPECT_TRUE(w->m_dc_fv->m_overlay_interpolated_picks);
+    EXPECT_EQ(w->m_dc_fv->m_masw_min_frequency, 20.0);
+    EXPECT_EQ(w->m_dc_fv->m_masw_max_frequency, 5.0) << "the maximum's fallback";
+    EXPECT_EQ(w->m_dc_fk->m_masw_max_frequency, 5.0);
+    EXPECT_EQ(w->m_dc_fk->m_interp_amplitude_percent, 95.0);
+    EXPECT_EQ(w->m_dc_fk->m_layer_builder_mode_count, 2);
+    EXPECT_TRUE(w->m_dc_fk->m_apply_2d_filter);
+    EXPECT_EQ(w->m_dc_fk->m_cutoff_x, 0.2);
+    EXPECT_EQ(w->m_dc_fk->m_masw_solution_name, "");
+    EXPECT_FALSE(w->m_dc_fv->m_overlay_masw_solution);
+
+    // A stored inversion appears after "Reload" and its name reaches the planes.
+    VelmoraFileSystem::instance().text_save(w->m_model->path_inversions() + "/first", {"x"});
+    w->reload_solutions();
+    ASSERT_EQ(w->m_solutions->count(), 1);
+    w->handleOptionDC();
+    EXPECT_EQ(w->m_dc_fk->m_masw_solution_name, "first");
+}
+
+// The real program: `velmora LCSWIMainWindow` shows the window in its tool
+// frame, titled with the build date, and exits 1 without a window for a
+// refused name.
+TEST(SwiMainWindow, ProgramStartsTheWindow)
+{
+    SwiFixture::write_model("S1");
+    const auto run = [](const std::string& model, bool check, std::string& out) {
+        auto r = SwiFixture::record(model);
+        VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::instance().velmoraPath() + "/execution.data", r);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VELMORA_IPC_ADDRESS", "127.255.255.255");
+        if (check) env.insert("VELMORA_TOOL_CHECK", "1");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(VELMORA_EXECUTABLE), {"LCSWIMainWindow"});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        out = p.readAll().toStdString();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    std::string out;
+    EXPECT_EQ(run("S1", true, out), 0) << out;
+    const std::string title = "Tool window: Velmora - Surface Waveform Inversion" +
+                              ProgramEntry::titleSuffix().toStdString() + " | SWI_MainWIndow";
+    EXPECT_NE(out.find(title), std::string::npos) << out;
+    EXPECT_EQ(run("a/b", false, out), 1) << out;
+    EXPECT_NE(out.find("No surface-wave window: the merge or model name was refused"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Tool window:"), std::string::npos);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+// A geometry merge of hand-placed shots and stations in a data root of its
+// own, delay-time models written into it by their owner, and helpers to look
+// at what the profile windows drew.
+
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/widgets.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Test {
+
+struct Point {
+    double x, y, z;
+};
+
+inline std::shared_ptr<Table> geometryTable(const std::string& kind, const std::vector<Point>& points, int32_t firstID)
+{
+    auto t = std::make_shared<Table>(kind, static_cast<int64_t>(points.size()));
+    const int32_t id = t->column_add(kind + "ID", ColumnType::Int32);
+    const int32_t line = t->column_add("LineNumber", ColumnType::Int32);
+    const int32_t point = t->column_add("PointNumber", ColumnType::Int32);
+    const int32_t e = t->column_add("Easting", ColumnType::Double);
+    const int32_t n = t->column_add("Northing", ColumnType::Double);
+    const int32_t z = t->column_add("Elevation", ColumnType::Double);
+    for (size_t r = 0; r < points.size(); ++r) {
+        t->putInt32(r, id, firstID + static_cast<int32_t>(r));
+        t->putInt32(r, line, 1);
+        t->putInt32(r, point, 100 + static_cast<int32_t>(r));
+        t->putDouble(r, e, points[r].x);
+        t->putDouble(r, n, points[r].y);
+        t->putDouble(r, z, points[r].z);
+    }
+    t->prepMapID();
+    return t;
+}
+
+class ProfileMerge {
+public:
+    ProfileMerge(const std::vector<Point>& shots, const std::vector<Point>& stations)
+        : m_root(m_dir.path().toStdString()), m_folder(m_root + "/Merges/P")
+    {
+        testing::internal::CaptureStdout();
+        Program_Merge("P", m_root, geometryTable("Shot", shots, 1000), geometryTable("Station", stations, 2000));
+        m_merge = std::make_shared<Program_Merge>("P", m_root, false, -9999);
+        testing::internal::GetCapturedStdout();
+    }
+
+    // A delay-time model whose columns hold, row by row, the values given
+    // (the last value repeats for the remaining rows), saved in its folder.
+    void delayTime(const std::string& name, const std::map<std::string, std::vector<double>>& shotColumns,
+                   const std::map<std::string, std::vector<double>>& stationColumns)
+    {
+        const std::string folder = m_folder + "/DelayTime/" + name;
+        VelmoraFileSystem::instance().dir_create(folder);
+        testing::internal::CaptureStdout();
+        Model_DT model(folder, name, m_merge->shot_table(), m_merge->station_table(), m_merge->model_grid());
+        const auto put = [](const std::shared_ptr<Table>& t, const std::string& column,
+                            const std::vector<double>& values) {
+            const int32_t c = t->column_add(column, ColumnType::Double);
+            for (int64_t r = 0; r < t->row_count(); ++r)
+                t->putDouble(static_cast<uint64_t>(r), c,
+                             values.empty() ? 0.0 : values[std::min<size_t>(static_cast<size_t>(r), values.size() - 1)]);
+        };
+        for (const auto& entry : shotColumns) put(model.table_shot(), entry.first, entry.second);
+        for (const auto& entry : stationColumns) put(model.table_station(), entry.first, entry.second);
+        for (const auto& entry : shotColumns) model.geom_saveColumn(entry.first);
+        model.save();
+        testing::internal::GetCapturedStdout();
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_root;
+    std::string m_folder;
+    std::shared_ptr<Program_Merge> m_merge;
+};
+
+template <typename T>
+std::vector<T*> drawn(const std::vector<std::shared_ptr<PRWrapper>>& list)
+{
+    std::vector<T*> out;
+    for (const auto& w : list)
+        if (auto* r = dynamic_cast<T*>(w->m_renderable.get())) out.push_back(r);
+    return out;
+}
+
+template <typename T>
+std::vector<T*> bases(Painter_CompositeWidget* plot)
+{
+    return drawn<T>(plot->m_plot->m_image->m_baseList);
+}
+
+template <typename T>
+std::vector<T*> overlays(Painter_CompositeWidget* plot)
+{
+    return drawn<T>(plot->m_plot->m_image->m_overlayList);
+}
+
+// With VELMORA_GRAB_DIR set, the window is laid out at the size given and
+// saved there as <name>.png, to be looked at.
+inline void grab(QWidget& window, const char* name, int width = 1400, int height = 900)
+{
+    const char* dir = std::getenv("VELMORA_GRAB_DIR");
+    if (!dir) return;
+    window.resize(width, height);
+    window.show();
+    window.grab().save(QDir(dir).filePath(QString(name) + ".png"));
+}
+
+}  // namespace Tarnwick::Test

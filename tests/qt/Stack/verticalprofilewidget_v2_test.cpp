@@ -1,0 +1,321 @@
+#include "qt/Stack/verticalprofilewidget_v2.h"
+
+#include "data/DelayTime/branch.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Refraction/verticalprofile_collection.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/location.h"
+#include "data/Shared/utilities.h"
+#include "data/WellLog/welllogparser.h"
+#include "qt/Graphics/pr_axislines.h"
+#include "qt/Graphics/pr_locations.h"
+#include "qt/Graphics/pr_shapes.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/colorpicker.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/linesegmentwidget.h"
+#include "qt/Shared/simpletable.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/data/DelayTime/dt_testing.h"
+#include "tests/qt/Stack/profile_testing.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct V2 {
+    V2() : m({{100, 100, 50}, {300, 100, 50}}, {{100, 300, 50}, {300, 300, 50}}) {}
+    std::unique_ptr<VerticalProfileWidget_V2> open()
+    {
+        testing::internal::CaptureStdout();
+        auto w = std::make_unique<VerticalProfileWidget_V2>(m.m_merge);
+        testing::internal::GetCapturedStdout();
+        return w;
+    }
+    std::string file(const std::string& name, const Strings& lines)
+    {
+        const std::string path = m.m_root + "/" + name;
+        VelmoraFileSystem::instance().text_save(path, lines);
+        return path;
+    }
+    ProfileMerge m;
+};
+
+std::vector<QString> legendNames(VerticalProfileWidget_V2& w)
+{
+    for (PR_Legend* l : overlays<PR_Legend>(w.m_profilePlot)) return l->m_names;
+    return {};
+}
+
+// A delay-time model of one refractor at elevation 20 under a surface of 50:
+// `velocity` above it, twice that below, its layer grids made and every
+// node of its grid covered once opened.
+std::shared_ptr<Model_DT> layered(ProfileMerge& m, const std::string& name, double velocity)
+{
+    m.delayTime(name, {{"Velocity_0", {velocity}}, {"Velocity_1", {2 * velocity}}, {"Elevation_1", {20}}},
+                {{"Velocity_0", {velocity}}, {"Velocity_1", {2 * velocity}}, {"Elevation_1", {20}}});
+    testing::internal::CaptureStdout();
+    {
+        Model_DT made(m.m_folder + "/DelayTime/" + name, m.m_merge->shot_table(), m.m_merge->station_table());
+        made.branch_set(branchWithWindows({{0, 100}}));
+        made.verticalProfiles_compute();
+    }
+    auto model = m.m_merge->delayTime_get(name, false);
+    testing::internal::GetCapturedStdout();
+    if (model && model->grid()) model->grid()->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
+    return model;
+}
+
+void quietly(VerticalProfileWidget_V2& w, double x, double y)
+{
+    testing::internal::CaptureStdout();
+    w.profile(x, y);
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST(VerticalProfileV2, StatusShowsTruncatedCoordinatesAndNegativeEastingsDrawNothing)
+{
+    V2 v;
+    auto w = v.open();
+    EXPECT_EQ(w->m_x, -999.0);
+    EXPECT_TRUE(w->m_radioMove->isChecked());
+    quietly(*w, 807643.9, 954021.2);
+    EXPECT_EQ(w->m_status->text(), "<font color=blue>807643, 954021</font>");
+    EXPECT_EQ(w->m_marker->m_x, std::vector<double>{807643.9});
+    EXPECT_EQ(overlays<PR_Legend>(w->m_profilePlot).size(), 1u);
+
+    // A negative easting, here from another window's cursor, changes nothing.
+    Q_EMIT Messenger::instance().ipc_mouseMove_XY(-1, 5);
+    EXPECT_EQ(w->m_x, 807643.9);
+    // In "Mouse click" mode cursor moves are not followed.
+    w->m_radioClick->click();
+    Q_EMIT Messenger::instance().ipc_mouseMove_XY(0, 5);
+    EXPECT_EQ(w->m_x, 807643.9);
+    w->m_radioMove->click();
+    Q_EMIT Messenger::instance().ipc_mouseMove_XY(0, 5);
+    EXPECT_EQ(w->m_x, 0.0) << "0 is a point";
+    // The P key on the map chooses the point under the cursor in either mode.
+    w->m_keyUIH->Key = Qt::Key_P;
+    w->m_keyUIH->WorldX = 250;
+    w->m_keyUIH->WorldY = 260;
+    w->handleKeyClickUIH(w->m_keyUIH.get());
+    EXPECT_EQ(w->m_x, 250.0);
+    w->m_keyUIH->Key = Qt::Key_Q;
+    w->m_keyUIH->WorldX = 1;
+    w->handleKeyClickUIH(w->m_keyUIH.get());
+    EXPECT_EQ(w->m_x, 250.0);
+
+    struct Case {
+        double v;
+        int32_t shown;
+    };
+    const Case cases[] = {{-0.9, 0},
+                          {1e30, 2147483647},
+                          {-1e30, -2147483647 - 1},
+                          {std::numeric_limits<double>::quiet_NaN(), -9999}};
+    for (const Case& c : cases) EXPECT_EQ(VerticalProfileWidget_V2::statusValue(c.v), c.shown) << c.v;
+    grab(*w, "verticalprofile_v2");
+}
+
+TEST(VerticalProfileV2, SnapUsesOnlyAShotThatWasFound)
+{
+    V2 v;
+    auto w = v.open();
+    w->m_chkSnap->setChecked(true);
+    quietly(*w, 290, 120);
+    EXPECT_EQ(w->m_x, 300.0);
+    EXPECT_EQ(w->m_y, 100.0);
+    // Without coordinates there is no nearest shot: the point stays where it
+    // is asked for, not at the shot of the earlier search.
+    v.m.m_merge->shot_table()->column_drop("Easting");
+    quietly(*w, 500, 600);
+    EXPECT_EQ(w->m_x, 500.0);
+    EXPECT_EQ(w->m_y, 600.0);
+}
+
+TEST(VerticalProfileV2, ImportedProfilesStepAndTheTrendNeedsItsVelocityField)
+{
+    V2 v;
+    auto loc = std::make_shared<Location>();
+    loc->m_x = 100;
+    loc->m_y = 100;
+    loc->m_pairs = {{0, 500}, {10, 800}, {30, 1500}};
+    v.m.m_merge->m_locations.push_back(loc);
+    auto trend = std::make_shared<MoveoutTrendData>();
+    auto at = std::make_shared<MoveoutTrendData_Location>();
+    at->m_x = 100;
+    at->m_y = 100;
+    for (double offset = 50; offset <= 1500; offset += 50) at->pick_add(offset, offset * 0.5, 10.0);
+    trend->m_list.push_back(at);
+    v.m.m_merge->m_moveoutTrend = trend;
+
+    auto w = v.open();
+    w->m_locationsWidget->m_chkDisplay->setChecked(true);
+    w->m_chkTrend->setChecked(true);
+    quietly(*w, 120, 100);
+    const auto lines = bases<PR_Points>(w->m_profilePlot);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->m_x, (std::vector<double>{500, 800, 800, 1500, 1500}));
+    EXPECT_EQ(lines[0]->m_y, (std::vector<double>{0, 0, 10, 10, 30}));
+    EXPECT_EQ(lines[0]->m_pen.color(), QColor(0, 0, 0));
+    EXPECT_EQ(legendNames(*w), std::vector<QString>{"Imported profile"});
+    EXPECT_FALSE(lines[0]->m_symbols);
+
+    testing::internal::CaptureStdout();
+    w->compute_moveout_velocity();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(w->m_editModelDepth->text(), "3000");
+    EXPECT_EQ(legendNames(*w), (std::vector<QString>{"Imported profile", "Moveout trend"}));
+    const auto after = bases<PR_Points>(w->m_profilePlot);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1]->m_x.size(), 50u);
+    EXPECT_EQ(after[1]->m_pen.color(), QColor(0, 200, 94));
+    EXPECT_DOUBLE_EQ(after[1]->m_y[1], 60.0);
+    grab(*w, "verticalprofile_v2_trend");
+}
+
+TEST(VerticalProfileV2, OpenModelsGetRowsThatAreReusedByPosition)
+{
+    V2 v;
+    auto a = layered(v.m, "a", 1500);
+    auto b = layered(v.m, "b", 2500);
+    ASSERT_TRUE(a && b);
+    auto w = v.open();
+    ASSERT_EQ(w->m_modelList.size(), 2u);
+    ASSERT_EQ(w->m_rowCount, 3) << "one spare row";
+    EXPECT_FALSE(w->m_rowVisible[2]->isVisibleTo(w.get()));
+    EXPECT_EQ(w->m_rowName[1]->text(), "b");
+    w->m_rowVisible[1]->setChecked(true);
+    w->m_rowColor[1]->m_color = QColor(1, 2, 3);
+    w->m_rowThickness[1]->setText("7");
+    quietly(*w, 200, 200);
+    auto curves = bases<PR_VerticalProfile_Location>(w->m_profilePlot);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0]->m_lineWidth, 7);
+    EXPECT_EQ(curves[0]->m_lineColor, QColor(1, 2, 3));
+    EXPECT_FALSE(curves[0]->m_elevationMode);
+    ASSERT_TRUE(curves[0]->m_location);
+    EXPECT_NEAR(curves[0]->m_location->array_get("Velocity")->get(0), 2500.0, 1.0);
+    EXPECT_NEAR(curves[0]->m_location->array_get("Velocity")->get(2), 5000.0, 1.0);
+    EXPECT_EQ(legendNames(*w), std::vector<QString>{"DelayTime: b"});
+
+    // Model "a" closed: "b" moves up with its colour and width, the check
+    // stays with row 1.
+    a.reset();
+    testing::internal::CaptureStdout();
+    w->reload_models();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(w->m_modelList.size(), 1u);
+    EXPECT_EQ(w->m_rowName[0]->text(), "b");
+    EXPECT_EQ(w->m_rowColor[0]->m_color, QColor(1, 2, 3));
+    EXPECT_EQ(w->m_rowThickness[0]->text(), "7");
+    EXPECT_FALSE(w->m_rowVisible[0]->isChecked());
+    EXPECT_TRUE(w->m_rowVisible[1]->isChecked());
+    EXPECT_TRUE(bases<PR_VerticalProfile_Location>(w->m_profilePlot).empty()) << "row 0 is not checked";
+}
+
+TEST(VerticalProfileV2, LasFilesPreselectTheSonicAndDrawItsVelocity)
+{
+    V2 v;
+    auto w = v.open();
+    const auto las = [](const std::string& curves, const Strings& rows) {
+        Strings lines = {"~V", "VERS.  2.0 : version", "~W", "API.  42-001 : api", "UWI.  W-7 : id",
+                         "STRT.M 10 : start", "STOP.M 40 : stop", "STEP.M 10 : step", "NULL. -999.25 : null",
+                         "~C", "DEPT.M  : depth"};
+        std::vector<std::string> names;
+        string_split_spaces(curves, names);
+        for (const std::string& n : names) lines.push_back(n + ".US/M  : sonic");
+        lines.push_back("~A");
+        lines.insert(lines.end(), rows.begin(), rows.end());
+        return lines;
+    };
+    struct Case {
+        const char* curves;
+        const char* chosen;
+    };
+    const Case cases[] = {{"DTCO DT", "DT"}, {"DTCO", "DTCO"}, {"GR", "DEPT"}};  // none of them: the list's first
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.curves);
+        const std::string path = v.file(std::string("w") + c.chosen + ".las",
+                                        las(c.curves, {"10 500 400", "20 400 300", "30 -999.25 250", "40 250 200",
+                                                       "50 200 100", "60 0 100"}));
+        testing::internal::CaptureStdout();
+        w->m_lasFile->m_lePath->setText(QString::fromStdString(path));
+        w->handleLASChanged();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w->m_comboSonic->currentText().toStdString(), c.chosen);
+    }
+    ASSERT_TRUE(w->m_parser->Valid);
+    EXPECT_TRUE(w->m_labelUWI->text().contains("W-7"));
+    EXPECT_GT(w->m_curvesTable->rowCount(), 0);
+
+    // DT: the missing and zero samples are left out, V = 1e6 / DT.
+    const std::string path = v.file("dt.las", las("DT", {"10 500", "20 400", "30 -999.25", "40 250", "50 200",
+                                                          "60 0", "70 100"}));
+    testing::internal::CaptureStdout();
+    w->m_lasFile->m_lePath->setText(QString::fromStdString(path));
+    w->handleLASChanged();
+    w->m_editLineThickness->setText("30");
+    w->m_chkSonic->click();
+    w->profile(100, 100);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("VerticalProfileWidget_V2::profile prl->ListX.size() 5"), std::string::npos) << out;
+    const auto lines = bases<PR_Points>(w->m_profilePlot);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->m_x, (std::vector<double>{2000, 2500, 4000, 5000, 10000}));
+    EXPECT_EQ(lines[0]->m_y, (std::vector<double>{10, 20, 40, 50, 70}));
+    EXPECT_EQ(w->m_editLineThickness->text(), "10");
+    EXPECT_TRUE(legendNames(*w).empty()) << "the sonic line has no legend entry";
+    // The well is drawn on the map as a square.
+    EXPECT_EQ(bases<PR_Points>(w->m_mapPlot).size(), 1u);
+    w->m_lineColor->m_color = QColor(200, 0, 0);
+    w->m_editLineThickness->setText("3");
+    w->reloadAll();
+    grab(*w, "verticalprofile_v2_sonic");
+}
+
+TEST(VerticalProfileV2, ImportedWellCoordinatesFillTheWellPosition)
+{
+    V2 v;
+    ScriptedAskScope scope;
+    auto w = v.open();
+    const std::string comma = v.file("wells.csv", {"UWI,Easting,Northing", "W1, 807643, 954021", "bad,line"});
+    const std::string blank = v.file("wells.txt", {"W2   1000 2000", "W3 1 2 3"});
+    scope.ask->answers = {{QString::fromStdString(comma)}, {QString::fromStdString(blank)}, {}};
+    w->import_coords_comma();
+    ASSERT_EQ(w->m_coords->row_count(), 2);
+    EXPECT_EQ(w->m_coords->m_name, "Coords");
+    ASSERT_EQ(scope.ask->calls.size(), 1u);
+    EXPECT_EQ(scope.ask->calls[0].caption, "Select CSV file");
+    w->m_editWellEasting->setText("1");
+    w->handleCoordTable(1, 0);
+    EXPECT_EQ(w->m_editWellEasting->text(), "807643");
+    EXPECT_EQ(w->m_editWellNorthing->text(), "954021");
+    for (const auto& cell : {std::pair<int, int>{2, 0}, {0, 3}, {-1, 0}}) {
+        w->handleCoordTable(cell.first, cell.second);
+        EXPECT_EQ(w->m_editWellEasting->text(), "807643");
+    }
+    w->import_coords_space();
+    ASSERT_EQ(w->m_coords->row_count(), 1);
+    EXPECT_EQ(w->m_coords->getString(0, 0), "W2");
+    // A cancelled choice keeps the table.
+    w->import_coords_comma();
+    EXPECT_EQ(w->m_coords->row_count(), 1);
+}
