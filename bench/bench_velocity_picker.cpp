@@ -14,12 +14,15 @@
 // - a comparison project of two volumes saved and loaded back against
 //   memcpy of the volumes' bytes (the volumes are 100 x 100 x 1000 samples
 //   here, a ninth of the 300 x 300 x 1000 of a field survey, to keep the
-//   program's memory small).
+//   program's memory small);
+// - the horizon analysis of one bin with a 3 x 3 patch (bins per second)
+//   against a full velocity semblance panel of the same nine gathers.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Seismic/partial3d_base.h"
 #include "data/Seismic/segy.h"
+#include "data/Seismic/segycmpmanager.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/simplevolume.h"
 #include "data/Shared/array_velmora.h"
@@ -34,11 +37,15 @@
 #include "qt/Segy/svcw_shareddata.h"
 #include "qt/Velocity/pr_vic.h"
 #include "qt/Velocity/svcw_velocitypickerwidget_column.h"
+#include "qt/Velocity/svcw_velocitypickerwidget.h"
 #include "qt/Velocity/svcw_velocityshareddata.h"
+#include "tests/qt/Velocity/cmp_hyperbola_testing.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -308,6 +315,61 @@ void BM_ProjectMemcpy(benchmark::State& state)
     }
 }
 
+// A picker panel on a CMP fixture of 3 x 3 bins with horizon 1 picked at
+// 500 ms in the centre bin only.
+struct HorizonSetup {
+    HorizonSetup()
+    {
+        Test::HyperbolaSpec spec;
+        spec.inlines = 3;
+        spec.crosslines = 3;
+        spec.tracesPerBin = 60;
+        spec.offsetMax = 3000.0;
+        spec.samples = 1000;
+        const std::string root = g_root->path();
+        Test::writeHyperbolaCmp(root + "/cmp.sgy", root + "/cmp.segy_csv", spec);
+        project = std::make_shared<SVCW_SharedData>();
+        project->m_pickVersionFolder = root + "/HorizonVersions";
+        QuietStdout quiet;
+        project->m_cmpGathers->scan(nullptr, root + "/cmp.sgy", root + "/cmp.segy_csv");
+        project->m_grid = project->m_cmpGathers->grid;
+        auto volume = std::make_shared<SimpleVolume>(project->m_grid, 0.0, kSamples, kDigi);
+        volume->m_grid->array_float(SimpleVolume::pick_name_value(1), -9999.0f)->set(1, 1, 500.0f);
+        volume->m_grid->array_bool(SimpleVolume::pick_name_valid(1), false)->fill(true);
+        project->m_volumes.push_back(volume);
+        project->m_segyFiles.push_back(std::make_shared<Segy>());
+        project->m_dictionaries.push_back(std::make_shared<SegyDictionary>());
+        project->m_volumeEnabled.push_back(true);
+        panel = std::make_unique<SVCW_VelocityPickerWidget>(project);
+        panel->m_chkLocationsOnGrid->setChecked(false);
+        panel->m_cbPatchSize->setCurrentIndex(1);
+        panel->m_leHorizonMinOffset->setText("1000");
+        panel->m_leInlineBins->setText("3");
+        panel->m_leCrosslineBins->setText("3");
+        panel->select_location(1, 1, false);
+        project->currentPickCollection()->location_current()->list_get("Velocity")->pick_add(500, 2000, 60);
+    }
+    std::shared_ptr<SVCW_SharedData> project;
+    std::unique_ptr<SVCW_VelocityPickerWidget> panel;
+};
+
+void BM_ComputeHorizonBin(benchmark::State& state)
+{
+    HorizonSetup setup;
+    QuietStdout quiet;
+    for (auto _ : state) setup.panel->compute_horizon();
+    state.counters["bins/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_HorizonPatchSemblancePanel(benchmark::State& state)
+{
+    HorizonSetup setup;
+    QuietStdout quiet;
+    for (auto _ : state) setup.panel->m_columns[1]->compute();
+}
+
+BENCHMARK(BM_ComputeHorizonBin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HorizonPatchSemblancePanel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VelocityColumnCompute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VelocityColumnEngine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SemblancePanelPaint)->Unit(benchmark::kMillisecond);
@@ -336,6 +398,8 @@ int main(int argc, char** argv)
         {"basemap pick map 500 x 500 from 200 locations vs plain weights", "BM_BasemapPickMap",
          "BM_BasemapPlainWeights"},
         {"pick version 500 x 3 x 20 saved vs raw write", "BM_PickVersionSave", "BM_PickVersionRawWrite"},
+        {"horizon analysis of one bin, 3 x 3 patch, vs a full semblance panel of the patch", "BM_ComputeHorizonBin",
+         "BM_HorizonPatchSemblancePanel"},
         {"project of two volumes saved and loaded vs memcpy", "BM_ProjectSaveLoad/iterations:3", "BM_ProjectMemcpy"},
     };
     RatioSteps steps;
