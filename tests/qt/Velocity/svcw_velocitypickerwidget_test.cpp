@@ -15,6 +15,7 @@
 #include "qt/Segy/svcw_shareddata.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "qt/Velocity/svcw_veletapickwidget.h"
 #include "qt/Velocity/svcw_velocityshareddata.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
@@ -305,6 +306,8 @@ TEST_F(VelocityPickerPanel, LooksLikeAPickerWhenGrabbed)
     testing::internal::CaptureStdout();
     panel->select_location(2, 2, false);
     picks().location_current()->list_get("Velocity")->pick_add(500.0, 2000.0, 60.0);
+    picks().location_get(1, 4, 1)->list_get("Velocity")->pick_add(500.0, 3000.0, 60.0);
+    panel->m_cbAttribute->selectText("Velocity");
     Q_EMIT m_project->message(11);
     panel->show();
     QCoreApplication::processEvents();
@@ -313,6 +316,7 @@ TEST_F(VelocityPickerPanel, LooksLikeAPickerWhenGrabbed)
     const QString out = qEnvironmentVariable("VELMORA_GRAB_DIR");
     if (!out.isEmpty()) image.save(out + "/velocitypicker.png");
     EXPECT_EQ(image.width(), 1400);
+    EXPECT_EQ(panel->m_basemap->m_colorBar->m_title, "Velocity at time = 1000");
 }
 
 TEST_F(VelocityPickerPanel, AFailingVersionFileIsReportedOnceAndSavedWhenItCanBe)
@@ -403,4 +407,37 @@ TEST_F(VelocityPickerPanel, FunctionTablesFollowTheCurrentLocationAndItsNeighbou
         EXPECT_NE(column->function(FunctionMaxOffset), panel->m_functions[FunctionMaxOffset]) << "a copy";
         EXPECT_FLOAT_EQ(column->function(FunctionMaxOffset)->m_data[0], 1200.0f);
     }
+}
+
+TEST_F(VelocityPickerPanel, ProjectMessagesMoveTheTimeRangeAndSelectLocations)
+{
+    auto panel = makePanel();
+    panel->m_chkLocationsOnGrid->setChecked(false);
+    testing::internal::CaptureStdout();
+    panel->select_location(2, 2, false);
+    Painter_VerticalWidgets& plots = *panel->m_plots;
+    ASSERT_DOUBLE_EQ(plots.m_rangeMin, 0.0);
+    ASSERT_DOUBLE_EQ(plots.m_rangeMax, 1600.0);
+    const struct {
+        int direction;
+        double min, max;
+    } steps[] = {{-1, -80.0, 1520.0}, {0, -80.0, 1520.0}, {1, 0.0, 1600.0}};
+    for (const auto& step : steps) {
+        m_project->m_wheelDirection = step.direction;
+        Q_EMIT m_project->message(16);
+        EXPECT_DOUBLE_EQ(plots.m_rangeMin, step.min) << step.direction;
+        EXPECT_DOUBLE_EQ(plots.m_rangeMax, step.max) << step.direction;
+    }
+    panel->m_leLocationSpacing->setText("2");  // reuse only a location at the bin itself
+    m_project->m_selection.inlineNumber = 3;
+    m_project->m_selection.crosslineNumber = 4;
+    Q_EMIT m_project->message(3);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(picks().location_current());
+    EXPECT_EQ(picks().location_current()->m_inline, 3);
+    EXPECT_EQ(picks().location_current()->m_crossline, 4);
+    EXPECT_EQ(panel->m_state->m_gather->traceCount(), 24);
+    panel->m_state->m_veta_time = 812.7;
+    Q_EMIT m_project->message(17);
+    EXPECT_EQ(panel->m_velEta->m_leTime->text(), "812");
 }
