@@ -863,6 +863,17 @@ void Gather::recycleTraces()
     m_traceKeys.clear();
 }
 
+void Gather::adoptSpares(Gather& other)
+{
+    if (&other == this) return;
+    std::scoped_lock lock(m_mutex, other.m_mutex);
+    other.m_traceCount = 0;
+    other.m_traceKeys.clear();
+    m_traceList.reserve(m_traceList.size() + other.m_traceList.size());
+    for (auto& t : other.m_traceList) m_traceList.push_back(std::move(t));
+    other.m_traceList.clear();
+}
+
 void Gather::dropSpares()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -315,6 +315,10 @@ public:
     // For readers that fill the same gather again and again.
     void recycleTraces();
     void dropSpares();
+    // The trace objects of another gather, which nothing else may hold, go
+    // behind this one's as spares for newBlankTrace; the other gather is
+    // left without traces. For a reader that fills a new gather each time.
+    void adoptSpares(Gather& other);
     // The next trace slot in the state of a trace newTrace would make: a
     // spare that nothing outside the gather holds is brought back to that
     // state in place (its sample and header arrays kept where they have the
@@ -561,7 +565,12 @@ public:
     // The gather of the blob at the buffer's cursor; the cursor ends behind
     // the last record read. A wrong magic or version, negative counts or a blob
     // longer than the bytes left give a gather without traces and one line.
-    static std::shared_ptr<Gather> prestack_gather_extract(const std::shared_ptr<Buffer>& buffer);
+    // With `spares`, a gather of an earlier extract that nothing else holds
+    // any more, its trace objects and arrays are used again (as
+    // `newBlankTrace` does) and `spares` is left without traces; the gather
+    // returned is the same as without.
+    static std::shared_ptr<Gather> prestack_gather_extract(const std::shared_ptr<Buffer>& buffer,
+                                                           Gather* spares = nullptr);
     // Both rewind the buffer: the byte length of one trace record, and the
     // position of record 0 (20); 0 for a null buffer or a bad header.
     static int64_t prestack_gather_size(const std::shared_ptr<Buffer>& buffer);

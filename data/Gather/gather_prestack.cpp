@@ -7,6 +7,7 @@
 #include <cmath>
 #include <algorithm>
 #include <iostream>
+#include <limits>
 #include <vector>
 
 namespace Tarnwick {
@@ -32,6 +33,45 @@ void copyIdHeader(Gather& g, const std::string& table, const std::string& idName
     }
     for (auto& t : g.m_traceList)
         if (t) t->setHeaderInt64(to, t->getHeaderInt64(from));
+}
+
+// A sample as the range counts it: non-finite ones as 0.
+inline float finiteOrZero(float x) { return std::fabs(x) <= std::numeric_limits<float>::max() ? x : 0.0f; }
+
+// The largest and smallest of the n > 0 samples (finiteOrZero), each the
+// first sample of its value in order, as a loop of std::max and std::min
+// from the first sample gives them. Lanes of a fixed count, which the
+// compiler vectorises; values that compare equal differ only when they are
+// zeros of both signs, so a zero extreme takes the sign of the first zero.
+void rangeOf(const float* v, int64_t n, float& largest, float& smallest)
+{
+    constexpr int kLanes = 16;
+    float hi[kLanes], lo[kLanes];
+    const float first = finiteOrZero(v[0]);
+    for (int j = 0; j < kLanes; ++j) hi[j] = lo[j] = first;
+    int64_t k = 0;
+    for (; k + kLanes <= n; k += kLanes)
+        for (int j = 0; j < kLanes; ++j) {
+            const float s = finiteOrZero(v[k + j]);
+            hi[j] = hi[j] < s ? s : hi[j];
+            lo[j] = s < lo[j] ? s : lo[j];
+        }
+    float a = hi[0], b = lo[0];
+    for (int j = 1; j < kLanes; ++j) {
+        a = std::max(a, hi[j]);
+        b = std::min(b, lo[j]);
+    }
+    for (; k < n; ++k) {
+        const float s = finiteOrZero(v[k]);
+        a = std::max(a, s);
+        b = std::min(b, s);
+    }
+    const auto firstZero = [&] {
+        for (int64_t i = 0;; ++i)
+            if (finiteOrZero(v[i]) == 0.0f) return finiteOrZero(v[i]);
+    };
+    largest = a == 0.0f ? firstZero() : a;
+    smallest = b == 0.0f ? firstZero() : b;
 }
 
 }  // namespace
@@ -87,17 +127,7 @@ int64_t Gather::prestack_gather_write(const std::shared_ptr<Gather>& gather, con
         const float* v = x->m_data;
         // Range of the finite samples; non-finite ones count as 0.
         float A = 0.0f, B = 0.0f;
-        bool any = false;
-        for (int64_t k = 0; k < have; ++k) {
-            const float s = std::isfinite(v[k]) ? v[k] : 0.0f;
-            if (!any) {
-                A = B = s;
-                any = true;
-            } else {
-                A = std::max(A, s);
-                B = std::min(B, s);
-            }
-        }
+        if (have > 0) rangeOf(v, have, A, B);
         if (have < S) {  // missing samples are coded 0, which must decode inside [B, A]
             A = std::max(A, 0.0f);
             B = std::min(B, 0.0f);
@@ -150,9 +180,15 @@ int64_t Gather::prestack_gather_write(const std::shared_ptr<Gather>& gather, con
     return static_cast<int64_t>(buffer->position() - start);
 }
 
-std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Buffer>& buffer)
+std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Buffer>& buffer, Gather* spares)
 {
     auto g = std::make_shared<Gather>();
+    if (spares) g->adoptSpares(*spares);
+    // Spares that the blob does not use go, whatever it holds.
+    struct DropSpares {
+        Gather& gather;
+        ~DropSpares() { gather.dropSpares(); }
+    } dropSpares{*g};
     if (!buffer) return g;
     const uint64_t start = buffer->position();
     const int32_t magic = buffer->getInt32();
@@ -188,8 +224,11 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Bu
 
     std::vector<int16_t> codes(static_cast<size_t>(S));
     const bool newScale = version >= 2000;
+    // A kept sample array is not cleared when every one of its cells is
+    // decoded below.
+    const bool overwritten = static_cast<uint64_t>(S) >= Array_Float_1D::kMinLength;
     for (int32_t i = 0; i < n; ++i) {
-        const std::shared_ptr<Trace> t = g->newTrace();
+        const std::shared_ptr<Trace> t = g->newBlankTrace(overwritten);
         const float t0 = buffer->getFloat();
         const float A = buffer->getFloat();
         const float B = buffer->getFloat();
@@ -227,6 +266,7 @@ std::shared_ptr<Gather> Gather::prestack_gather_extract(const std::shared_ptr<Bu
         stored.minmax_stale = true;
         t->prepareSamples();
     }
+    g->dropSpares();
     copyIdHeader(*g, "Shot", "ShotID");
     copyIdHeader(*g, "Station", "StationID");
     return g;

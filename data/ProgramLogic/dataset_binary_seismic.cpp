@@ -169,7 +169,14 @@ std::shared_ptr<Gather> Dataset_Binary_Seismic::blob_gather(FileReader& data, in
                                                                static_cast<uint64_t>(size), m_work_buffer))
         return std::make_shared<Gather>();
     m_work_buffer->m_position = 0;
-    return Gather::prestack_gather_extract(m_work_buffer);
+    // The traces of the gather served last are used again once its caller
+    // has let go of it.
+    std::shared_ptr<Gather> spares;
+    if (m_lastGather && m_lastGather.use_count() == 1) spares = std::move(m_lastGather);
+    m_lastGather.reset();
+    auto g = Gather::prestack_gather_extract(m_work_buffer, spares.get());
+    m_lastGather = g;
+    return g;
 }
 
 std::shared_ptr<Gather> Dataset_Binary_Seismic::gather_using_child_id(int64_t childID, bool toParent,

@@ -96,6 +96,9 @@ private:
     // Reads of the two data files, through descriptors kept open.
     FileReader m_shot_reader;
     FileReader m_station_reader;
+    // The gather served last, whose trace objects the next read takes over
+    // when nothing else holds it any more.
+    std::shared_ptr<Gather> m_lastGather;
 };
 
 }  // namespace Tarnwick

@@ -148,6 +148,20 @@ bool Dataset_Builder::resample_gather(const std::shared_ptr<Gather>& gather, dou
         const std::shared_ptr<Array_Float_1D> input = t.getSamples();
         const uint64_t available = input ? input->length : 0;
         const float* in = input ? input->m_data : nullptr;
+        if (same && t.m_polarity != -1) {
+            // Straight into the stored samples, as setSampleArray of the
+            // copy below would store them.
+            std::shared_ptr<Array_Float_1D>& stored = t.m_samples;
+            if (!stored || stored->length != n) stored = std::make_shared<Array_Float_1D>(n, Array_Float_1D::Unset{});
+            const uint64_t k = std::min(n, available);
+            if (k && stored->m_data != in) std::memmove(stored->m_data, in, k * sizeof(float));
+            std::fill(stored->m_data + k, stored->m_data + n, 0.0f);
+            stored->minmax_stale = true;
+            t.prepareSamples();
+            t.m_startTime = 0.0f;
+            t.m_sampleInterval = c;
+            continue;
+        }
         auto out = std::make_shared<Array_Float_1D>(n);
         float* o = out->m_data;
         if (same) {

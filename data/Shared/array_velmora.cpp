@@ -676,6 +676,13 @@ Array_Float_1D::Array_Float_1D(uint64_t n)
     allocate(std::max(n, kMinLength));
 }
 
+Array_Float_1D::Array_Float_1D(uint64_t n, Unset)
+{
+    length = std::max(n, kMinLength);
+    m_data = new float[length];
+    std::fill(m_data + n, m_data + length, float(0));
+}
+
 Array_Float_1D::Array_Float_1D(const std::shared_ptr<Buffer>& buffer)
 {
     const std::shared_ptr<Buffer> keep = buffer;
@@ -712,18 +719,8 @@ void Array_Float_1D::resize(uint64_t n)
 
 std::shared_ptr<Array_Float_1D> Array_Float_1D::clone() const
 {
-    if (length <= kMinLength) {
-        auto c = std::make_shared<Array_Float_1D>(length);
-        if (length) std::memcpy(c->m_data, m_data, length * sizeof(float));
-        return c;
-    }
-    // Every cell is overwritten, so the cells are not zeroed first (a trace
-    // copy clones two long arrays of each trace).
-    auto c = std::make_shared<Array_Float_1D>(kMinLength);
-    delete[] c->m_data;
-    c->m_data = new float[length];
-    c->length = length;
-    std::memcpy(c->m_data, m_data, length * sizeof(float));
+    auto c = std::make_shared<Array_Float_1D>(length, Unset{});
+    if (length) std::memcpy(c->m_data, m_data, length * sizeof(float));
     return c;
 }
 
@@ -1101,6 +1098,13 @@ Array_Double_1D::Array_Double_1D(uint64_t n)
     allocate(std::max(n, kMinLength));
 }
 
+Array_Double_1D::Array_Double_1D(uint64_t n, Unset)
+{
+    length = std::max(n, kMinLength);
+    m_data = new double[length];
+    std::fill(m_data + n, m_data + length, double(0));
+}
+
 Array_Double_1D::Array_Double_1D(const std::shared_ptr<Buffer>& buffer, bool* ok)
 {
     const std::shared_ptr<Buffer> keep = buffer;
@@ -1148,7 +1152,7 @@ void Array_Double_1D::resize(uint64_t n)
 
 std::shared_ptr<Array_Double_1D> Array_Double_1D::clone() const
 {
-    auto c = std::make_shared<Array_Double_1D>(length);
+    auto c = std::make_shared<Array_Double_1D>(length, Unset{});
     if (length) std::memcpy(c->m_data, m_data, length * sizeof(double));
     return c;
 }

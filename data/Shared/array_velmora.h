@@ -224,6 +224,10 @@ public:
     static constexpr int32_t kMagic = 6533099;
 
     explicit Array_Float_1D(uint64_t n);
+    // Cells the caller is about to write, left unset (only those past `n`,
+    // up to the least length, are 0).
+    struct Unset {};
+    Array_Float_1D(uint64_t n, Unset);
     explicit Array_Float_1D(const std::shared_ptr<Buffer>& buffer);
     virtual ~Array_Float_1D();
     Array_Float_1D(const Array_Float_1D&) = delete;
@@ -311,6 +315,10 @@ public:
     static constexpr double kExtendValue = -9999.0;
 
     explicit Array_Double_1D(uint64_t n);
+    // Cells the caller is about to write, left unset (only those past `n`,
+    // up to the least length, are 0).
+    struct Unset {};
+    Array_Double_1D(uint64_t n, Unset);
     // `ok` (optional) is false when the record could not be read.
     explicit Array_Double_1D(const std::shared_ptr<Buffer>& buffer, bool* ok = nullptr);
     virtual ~Array_Double_1D();

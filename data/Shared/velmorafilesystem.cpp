@@ -402,7 +402,6 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
                                                             std::shared_ptr<Buffer>& buffer, FileReader* reader,
                                                             uint64_t blockBytes, const BlockTaker* take)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // The file is opened before its lock is taken, so that a missing file
     // gets no lock file. A whole-file save that replaces the file meanwhile
     // leaves this description on the old contents, whole; saves in place
@@ -417,15 +416,10 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
         ReadStatus status = missing ? ReadStatus::Missing : ReadStatus::Failed;
         if (fd >= 0)
             status = readOpened(fd, path, position, count, false, buffer, &reader->m_lockFd, blockBytes, take);
-        m_keptDescriptors += reader->kept() - before;
-        if (m_keptDescriptorsMax < 0) {
-            struct rlimit limit {};
-            const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-            m_keptDescriptorsMax = static_cast<int>(std::min<rlim_t>(512, soft / 4));
-        }
+        const int keptNow = m_keptDescriptors += reader->kept() - before;
         // Nothing is kept for a missing file, on a shared volume, nor beyond
         // the allowance.
-        if (fd < 0 || status == ReadStatus::Missing || !reader->m_local || m_keptDescriptors > m_keptDescriptorsMax)
+        if (fd < 0 || status == ReadStatus::Missing || !reader->m_local || keptNow > keptDescriptorsMax())
             reader->close();
         return status;
     }
@@ -439,6 +433,16 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const std::string& p
         return ReadStatus::Failed;
     }
     return readOpened(file.fd, path, position, count, wholeFile, buffer, nullptr, blockBytes, take);
+}
+
+int VelmoraFileSystem::keptDescriptorsMax()
+{
+    static const int most = [] {
+        struct rlimit limit {};
+        const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+        return static_cast<int>(std::min<rlim_t>(512, soft / 4));
+    }();
+    return most;
 }
 
 VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::string& path, uint64_t position,
@@ -457,10 +461,16 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const std::s
     FileLock lock(path, FileLock::Mode::Shared, keptLock);
     // A folder where no lock file can be made is one no process of ours can
     // save into: its files are read without the lock.
-    if (obtainLock(lock, path, "buffer_read_fill_buffer") == FileLock::State::Busy) {
+    const FileLock::State state = obtainLock(lock, path, "buffer_read_fill_buffer");
+    if (state == FileLock::State::Busy) {
         VELMORA_REPORT("Failed to obtain lock on file " + path);
         return ReadStatus::Failed;
     }
+    // The shared lock keeps out the saves of this process as those of any
+    // other. Without one, the saves of this process are kept out by the
+    // mutex they hold.
+    std::unique_lock<std::recursive_mutex> unguarded(m_mutex, std::defer_lock);
+    if (state != FileLock::State::Held) unguarded.lock();
     if (wholeFile) {
         // The size as it is under the lock: a save in place may have written
         // a new file or grown it.
@@ -495,7 +505,6 @@ bool VelmoraFileSystem::buffer_read_blocks(const std::string& path, uint64_t pos
                                            const std::function<bool(const uint8_t*, uint64_t)>& take)
 {
     StatScope stat(*this, "buffer_read_blocks");
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer || blockBytes == 0 || buffer->length() < blockBytes || !take) return false;
     std::shared_ptr<Buffer> target = buffer;
     const ReadStatus status = readLocked(path, position, count, false, target, nullptr, blockBytes, &take);
@@ -506,7 +515,6 @@ bool VelmoraFileSystem::buffer_read_fill_buffer(const std::string& path, uint64_
                                                 const std::shared_ptr<Buffer>& buffer)
 {
     StatScope stat(*this, "buffer_read_fill_buffer");
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer || buffer->length() < count) return false;
     std::shared_ptr<Buffer> target = buffer;
     return stat.succeeded(readLocked(path, position, count, false, target) == ReadStatus::Done, count);
@@ -516,7 +524,6 @@ bool VelmoraFileSystem::buffer_read_fill_buffer(FileReader& reader, uint64_t pos
                                                 const std::shared_ptr<Buffer>& buffer)
 {
     StatScope stat(*this, "buffer_read_fill_buffer");
-    std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer || buffer->length() < count) return false;
     std::shared_ptr<Buffer> target = buffer;
     return stat.succeeded(readLocked(reader.path(), position, count, false, target, &reader) == ReadStatus::Done,
@@ -535,9 +542,7 @@ void FileReader::set_path(const std::string& path)
 void FileReader::close()
 {
     if (m_fd < 0 && m_lockFd < 0) return;
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    std::lock_guard<std::recursive_mutex> guard(fs.m_mutex);
-    fs.m_keptDescriptors -= kept();
+    VelmoraFileSystem::instance().m_keptDescriptors -= kept();
     m_verified = false;
     for (int* fd : {&m_fd, &m_lockFd}) {
         if (*fd >= 0) ::close(*fd);
@@ -547,12 +552,10 @@ void FileReader::close()
 
 int64_t FileReader::size()
 {
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    std::lock_guard<std::recursive_mutex> guard(fs.m_mutex);
     const int before = kept();
     bool missing = false;
     m_verified = current(missing) >= 0;
-    fs.m_keptDescriptors += kept() - before;
+    VelmoraFileSystem::instance().m_keptDescriptors += kept() - before;
     return m_verified && m_regular ? m_size : 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,12 +29,17 @@ struct FileStat {
 };
 
 // The single way the processes of the system read and save file contents.
-// All file work of a process is serialised by one recursive mutex; reads and
-// saves of existing files are serialised between processes by an advisory
+// Saves, listings and the other changes of a process are serialised by one
+// recursive mutex; reads and saves of existing files are serialised between
+// processes, and between the threads of one, by an advisory
 // lock on a lock file beside the data file, named after it with "_lock"
 // appended: shared while reading, exclusive while saving (11 tries of up to
 // 2000 ms). The lock file is made at first use and kept; the lock ends with
-// its holder, so one left by a process that ended blocks nobody. Listings
+// its holder, so one left by a process that ended blocks nobody. The ranged
+// and whole-file reads under that lock (`buffer_read_fill_buffer`,
+// `buffer_read_blocks`, `buffer_read_file`) do not take the mutex, so threads
+// reading different files, or the same one, do not wait for each other; where
+// the volume offers no locks they take the mutex as the saves do. Listings
 // (`file_list`) and copies leave lock files out, `file_remove` takes a
 // file's lock file with it.
 //
@@ -296,8 +302,8 @@ private:
     std::recursive_mutex m_mutex;
     mutable std::mutex m_statsMutex;
     // Descriptors that readers keep open now, and the most they may keep.
-    int m_keptDescriptors = 0;
-    int m_keptDescriptorsMax = -1;
+    std::atomic<int> m_keptDescriptors{0};
+    int keptDescriptorsMax();
 
     friend class FileReader;
 };

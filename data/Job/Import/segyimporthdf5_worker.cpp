@@ -66,6 +66,15 @@ struct GatherFilter {
     }
 };
 
+// A new gather for the next read, holding as spares the trace objects of
+// the last one once nothing else (the builder, its accumulator) holds it.
+std::shared_ptr<Gather> nextGather(const std::shared_ptr<Gather>& last)
+{
+    auto next = std::make_shared<Gather>();
+    if (last && last.use_count() == 1) next->adoptSpares(*last);
+    return next;
+}
+
 }  // namespace
 
 void SegyImportHDF5::run_thread_new()
@@ -252,7 +261,7 @@ void SegyImportHDF5::run_thread_new()
             int64_t readInFile = 0;
             for (int64_t first = 0; first < s.traceCount(); first += kUserOrderRun) {
                 auto clock = Clock::now();
-                gather = std::make_shared<Gather>();
+                gather = nextGather(gather);
                 const int32_t n = s.readGather(gather, dictionaries[f], true, true, first, kUserOrderRun);
                 readMs += millisSince(clock);
                 if (n <= 0) break;
@@ -282,7 +291,7 @@ void SegyImportHDF5::run_thread_new()
             const auto& lookup = shots ? s.shotLookup() : s.stationLookup();
             for (const auto& [key, entry] : lookup) {
                 auto clock = Clock::now();
-                gather = std::make_shared<Gather>();
+                gather = nextGather(gather);
                 if (entry->m_contiguous) {
                     s.readGather(gather, dictionaries[f], true, true, entry->m_first,
                                  static_cast<int64_t>(entry->m_traces.size()));

@@ -189,3 +189,155 @@ TEST(PrestackBlob, SizeOfVersion2001With1000Samples)
     EXPECT_EQ(Gather::prestack_gather_size(b), 2028);
     EXPECT_EQ(Gather::prestack_gather_samples(b), 20);
 }
+
+namespace {
+
+// A blob (version 2001) of `traces` traces of `samples` codes each, every
+// trace scaled to [-scale, scale].
+std::shared_ptr<Buffer> blobOf(int32_t traces, int32_t samples, float scale)
+{
+    std::vector<uint8_t> v;
+    put<int32_t>(v, 82827736);
+    put<int32_t>(v, 2001);
+    put<int32_t>(v, traces);
+    put<int32_t>(v, samples);
+    put<float>(v, 2.0f);
+    for (int32_t i = 0; i < traces; ++i) {
+        put<float>(v, 8.0f);
+        put<float>(v, scale);
+        put<float>(v, -scale);
+        put<int32_t>(v, 1001);
+        put<int32_t>(v, 2000 + i);
+        put<int64_t>(v, 70 + i);
+        for (int32_t k = 0; k < samples; ++k) put<int16_t>(v, static_cast<int16_t>((k * 3701 + i * 1100) % 64000 - 32000));
+    }
+    return bytesOf(v);
+}
+
+std::vector<uint8_t> recordOf(Gather& g)
+{
+    auto b = std::make_shared<Buffer>(16);
+    g.toBuffer(b);
+    return std::vector<uint8_t>(b->data(), b->data() + b->position());
+}
+
+}  // namespace
+
+// Spare traces of an earlier gather, however it was changed since, give the
+// gather a fresh extract gives; a trace still held elsewhere is left alone.
+TEST(PrestackBlob, SparesFromAnEarlierGatherGiveTheSameGather)
+{
+    struct Case {
+        const char* what;
+        int32_t spareTraces, spareSamples, traces, samples;
+    };
+    const Case cases[] = {
+        {"same shape", 5, 40, 5, 40},
+        {"more spares than traces", 9, 40, 4, 40},
+        {"fewer spares than traces", 2, 40, 6, 40},
+        {"other sample count", 5, 30, 5, 40},
+        {"one sample", 3, 1, 3, 1},
+        {"one sample after longer traces", 3, 40, 3, 1},
+    };
+    for (const Case& c : cases) {
+        auto old = Gather::prestack_gather_extract(blobOf(c.spareTraces, c.spareSamples, 3.0f));
+        ASSERT_EQ(old->traceCount(), c.spareTraces) << c.what;
+        // What a caller may have done with the old gather's traces.
+        for (int32_t i = 0; i < old->traceCount(); ++i) {
+            auto t = old->getTrace(i, false);
+            t->m_polarity = -1;
+            t->m_timeShift = 5.0f;
+            t->m_samples->fill(99.0f);
+            t->getSamples()->m_data[0] = -7.0f;
+            t->setHeader(300, 4.0);
+            t->setHeader(2, 6.0);
+            t->setFlag("Killed", true);
+            t->array("Pick")->fill(1.0f);
+            t->m_tempTableRow = 12;
+        }
+        old->registerTraceKey(old->getTrace(0, false), 1, 2);
+        const Trace* first = old->getTrace(0, false).get();
+        std::shared_ptr<Trace> held = old->getTrace(c.spareTraces - 1, false);
+        const std::vector<float> heldSamples(held->m_samples->m_data,
+                                             held->m_samples->m_data + held->m_samples->length);
+
+        const auto blob = blobOf(c.traces, c.samples, 0.5f);
+        blob->m_position = 0;
+        auto want = Gather::prestack_gather_extract(blob);
+        const uint64_t end = blob->position();
+        blob->m_position = 0;
+        auto got = Gather::prestack_gather_extract(blob, old.get());
+        EXPECT_EQ(blob->position(), end) << c.what;
+        ASSERT_EQ(got->traceCount(), c.traces) << c.what;
+        EXPECT_EQ(got->m_traceList.size(), static_cast<size_t>(c.traces)) << c.what;
+        EXPECT_EQ(recordOf(*got), recordOf(*want)) << c.what;
+        for (int32_t i = 0; i < c.traces; ++i) {
+            EXPECT_NE(got->getTrace(i, false), held) << c.what;
+            EXPECT_EQ(got->getTrace(i, false)->m_tempTableRow, 0) << c.what;
+        }
+        EXPECT_EQ(got->getTrace(0, false).get(), first) << c.what << ": the spare was not used";
+        EXPECT_EQ(old->traceCount(), 0) << c.what;
+        EXPECT_EQ(old->traceByKey(1, 2), nullptr) << c.what;
+        EXPECT_EQ(std::vector<float>(held->m_samples->m_data, held->m_samples->m_data + held->m_samples->length),
+                  heldSamples)
+            << c.what;
+        EXPECT_EQ(held->m_polarity, -1) << c.what;
+    }
+}
+
+// The stored range of a trace (A, B) is, bit for bit, what a loop of
+// std::max and std::min from its first sample gives, zeros of either sign
+// and non-finite samples included, whatever the trace's length.
+TEST(PrestackBlob, RangeIsTheFirstSampleOfEachExtremeBitForBit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::vector<float>> cases = {
+        {-1.0f, -0.0f, 0.0f},
+        {0.0f, -0.0f},
+        {-0.0f, 0.0f},
+        {1.0f, 0.0f, -0.0f, 2.0f},
+        {3.0f, nan, -0.0f, 0.0f, inf},
+        {-inf, -2.0f, nan},
+    };
+    // Longer traces whose extreme is 0: the first zero, of one sign, and a
+    // later one of the other sign at an earlier place in a later block of 16.
+    for (int n : {17, 33, 48, 1000}) {
+        for (int p : {0, 5, 15, 16}) {
+            for (float sign : {1.0f, -1.0f}) {
+                for (float rest : {-1.0f, 1.0f}) {
+                    std::vector<float> x(static_cast<size_t>(n), rest);
+                    const int q = (p / 16 + 1) * 16 + (p % 16 ? p % 16 - 1 : 0);
+                    if (q >= n) continue;
+                    x[static_cast<size_t>(p)] = sign * 0.0f;
+                    x[static_cast<size_t>(q)] = -sign * 0.0f;
+                    cases.push_back(x);
+                    x[static_cast<size_t>(n - 1)] = 7.5f * rest;  // an extreme that is not 0
+                    cases.push_back(x);
+                }
+            }
+        }
+    }
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const auto& x = cases[c];
+        float A = 0.0f, B = 0.0f;
+        for (size_t k = 0; k < x.size(); ++k) {
+            const float s = std::isfinite(x[k]) ? x[k] : 0.0f;
+            A = k == 0 ? s : std::max(A, s);
+            B = k == 0 ? s : std::min(B, s);
+        }
+        if (static_cast<double>(A) - static_cast<double>(B) < 0.000001) {
+            B = static_cast<float>(static_cast<double>(B) - 0.0000001);
+            A = static_cast<float>(static_cast<double>(A) + 0.0000001);
+        }
+        auto g = gatherOfSamples({x});
+        setHeaderValues(*g, "Trace", "ShotID", {1}, 3);
+        setHeaderValues(*g, "Trace", "StationID", {2}, 3);
+        auto buf = std::make_shared<Buffer>(16);
+        ASSERT_GT(Gather::prestack_gather_write(g, buf, "Shot"), 0) << c;
+        float stored[2];
+        std::memcpy(stored, buf->data() + 20 + 4, sizeof stored);
+        EXPECT_EQ(0, std::memcmp(&stored[0], &A, 4)) << "case " << c << ": A " << stored[0] << " not " << A;
+        EXPECT_EQ(0, std::memcmp(&stored[1], &B, 4)) << "case " << c << ": B " << stored[1] << " not " << B;
+    }
+}

@@ -442,3 +442,53 @@ TEST_F(BinarySeismic, DxdySortNamesBecomePathsOnlyAsSortFolders)
                    "");
     EXPECT_NE(d->dxdy_info("binsize_50____offset_1000"), nullptr);
 }
+
+namespace {
+
+std::vector<uint8_t> recordOf(Gather& g)
+{
+    auto b = std::make_shared<Buffer>(16);
+    g.toBuffer(b);
+    return std::vector<uint8_t>(b->data(), b->data() + b->position());
+}
+
+// What a caller may do to a gather it was served.
+void scribble(Gather& g)
+{
+    for (int32_t i = 0; i < g.traceCount(); ++i) {
+        auto t = g.getTrace(i, false);
+        t->m_samples->fill(99.0f);
+        t->getSamples()->fill(-7.0f);
+        t->m_polarity = -1;
+        t->setHeader(1, 42.0);
+        t->setFlag("Killed", true);
+    }
+}
+
+}  // namespace
+
+// The trace objects of a gather its caller let go of are used again for the
+// next one; every gather served is the one a newly opened dataset serves,
+// and a gather still held is not touched.
+TEST_F(BinarySeismic, GathersServedOneAfterAnotherAreThoseOfAFreshDataset)
+{
+    VelmoraFileSystem::instance().dir_create(root() + "/Datasets");
+    writeDatasetFolder(folder());
+    open(folder());  // the first load adds a column
+    std::map<int64_t, std::vector<uint8_t>> want;
+    for (int64_t id : {10, 11}) {
+        auto g = open(folder())->gather_using_child_id(id, false, "Shot");
+        ASSERT_EQ(g->traceCount(), 3) << id;
+        want[id] = recordOf(*g);
+    }
+    auto d = open(folder());
+    auto held = d->gather_using_child_id(10, false, "Shot");
+    scribble(*held);
+    const auto heldRecord = recordOf(*held);
+    for (int64_t id : {11, 10, 10, 11}) {
+        auto g = d->gather_using_child_id(id, false, "Shot");
+        EXPECT_EQ(recordOf(*g), want[id]) << id;
+        scribble(*g);
+    }
+    EXPECT_EQ(recordOf(*held), heldRecord);
+}

@@ -567,3 +567,45 @@ TEST(DatasetBuilderIntake, ThreadCountAndCoverageCell)
         EXPECT_DOUBLE_EQ(b.m_coverageBuilders[0]->m_coverage->binSize(), cell);
     }
 }
+
+// At the input's own sample interval the output is the working samples cut
+// or padded with zeros to the output length, stored with the polarity taken
+// off, whatever the stored samples held.
+TEST(DatasetBuilderResample, TheSameIntervalKeepsTheWorkingSamplesCutOrPadded)
+{
+    struct Case {
+        const char* what;
+        int32_t inputSamples;
+        int32_t polarity;
+        bool aliased;  // stored and working samples one array
+    };
+    const Case cases[] = {
+        {"longer input", 8, 1, false},    {"shorter input", 3, 1, false},  {"same length", 5, 1, false},
+        {"reversed polarity", 3, -1, false}, {"one array for both", 5, 1, true}, {"one array, longer", 8, 1, true},
+    };
+    constexpr double interval = 2.0, length = 10.0;  // 5 samples out
+    for (const Case& c : cases) {
+        std::vector<float> x;
+        for (int32_t k = 0; k < c.inputSamples; ++k) x.push_back(1.5f * float(k + 1));
+        auto g = gatherOfSamples({x}, 2.0f, 4.0f);
+        auto t = g->getTrace(0, false);
+        t->m_polarity = c.polarity;
+        t->prepareSamples();
+        // Working samples changed after the preparation (as a delay removal
+        // changes them); the stored ones no longer match.
+        for (uint64_t k = 0; k < t->m_workingSamples->length; ++k) t->m_workingSamples->m_data[k] += 0.25f;
+        if (c.aliased) t->m_samples = t->m_workingSamples;
+        std::vector<float> working(t->m_workingSamples->m_data, t->m_workingSamples->m_data + x.size());
+        ASSERT_TRUE(Dataset_Builder::resample_gather(g, interval, length)) << c.what;
+        ASSERT_EQ(t->m_samples->length, 5u) << c.what;
+        ASSERT_EQ(t->getSamples()->length, 5u) << c.what;
+        for (size_t k = 0; k < 5; ++k) {
+            const float want = k < working.size() ? working[k] : 0.0f;
+            EXPECT_FLOAT_EQ(t->getSamples()->m_data[k], want) << c.what << " " << k;
+            EXPECT_FLOAT_EQ(t->m_samples->m_data[k], c.polarity == -1 ? -want : want) << c.what << " " << k;
+        }
+        EXPECT_FLOAT_EQ(t->m_startTime, 0.0f) << c.what;
+        EXPECT_FLOAT_EQ(t->m_sampleInterval, 2.0f) << c.what;
+        EXPECT_EQ(g->m_samplesPerTrace, 5) << c.what;
+    }
+}

@@ -518,68 +518,92 @@ int uniformByte(const Buffer& b, uint64_t count)
 
 }  // namespace
 
-TEST_F(VelmoraFileSystemTest, AReaderBesideASavingProcessSeesNoTornFileAndNoSaveIsLost)
-{
-    const std::string p = path("generations.bin");
-    ASSERT_TRUE(fs().buffer_save_file(p, generation(0), true));
-    std::atomic<bool> done{false};
-    Tarnwick::Test::ChildResult child;
-    std::thread saver([&] {
-        child = runSelf("VelmoraFileSystemChild.SavesGenerations", {"VELMORA_TEST_PATH=" + p});
-        done = true;
-    });
-    int reads = 0;
-    int torn = 0;
-    int failed = 0;
-    auto range = std::make_shared<Buffer>(kGenerationBytes);
-    // A reader that keeps its descriptors must follow the replacements too.
-    Tarnwick::FileReader reader(p);
-    int lastKept = -1;
-    bool wrapped = false;
-    while (!done) {
-        bool ok = false;
-        const auto whole = fs().buffer_read_file(p, &ok);
-        failed += ok && whole->length() == kGenerationBytes ? 0 : 1;
-        torn += ok && uniformByte(*whole, whole->length()) < 0 ? 1 : 0;
-        ok = fs().buffer_read_fill_buffer(p, 0, kGenerationBytes, range);
-        failed += ok ? 0 : 1;
-        torn += ok && uniformByte(*range, kGenerationBytes) < 0 ? 1 : 0;
-        ok = fs().buffer_read_fill_buffer(reader, 0, kGenerationBytes, range);
-        failed += ok ? 0 : 1;
-        int kept = ok ? uniformByte(*range, kGenerationBytes) : -1;
-        torn += ok && kept < 0 ? 1 : 0;
-        // Generations only go forwards; their bytes wrap once, after 250.
-        if (kept >= 0 && !wrapped && kept < lastKept && kept <= kGenerations - 250 + 1) wrapped = true;
-        if (kept >= 0 && wrapped) kept += 250;
-        EXPECT_TRUE(kept < 0 || kept >= lastKept) << kept << " after " << lastKept;
-        if (kept >= 0) lastKept = kept;
-        reads += 3;
-    }
-    saver.join();
-    EXPECT_EQ(child.exitCode, 0) << child.output;
-    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
-    EXPECT_GT(reads, 2);
-    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
-    EXPECT_EQ(failed, 0) << "of " << reads << " reads";
-    bool ok = false;
-    const auto last = fs().buffer_read_file(p, &ok);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(uniformByte(*last, last->length()), kGenerations % 250 + 1) << "the last save was lost";
-    ASSERT_TRUE(fs().buffer_read_fill_buffer(reader, 0, kGenerationBytes, range));
-    EXPECT_EQ(uniformByte(*range, kGenerationBytes), kGenerations % 250 + 1) << "the reader kept an old file";
-}
+namespace {
 
-// Whole-file saves and saves in place in two halves, one generation each.
-TEST(VelmoraFileSystemChild, SavesGenerations)
+// Whole-file saves and saves in place in two halves, one generation each;
+// the first generation not saved, 0 when all were.
+int saveGenerations(const std::string& p)
 {
-    if (!isChild()) GTEST_SKIP() << "run by another test";
-    const std::string p = childPath();
     constexpr uint64_t half = kGenerationBytes / 2;
     for (int g = 1; g <= kGenerations; ++g) {
         const bool saved = g % 2 ? fs().buffer_save_file(p, generation(g), true)
                                  : fs().buffer_save_ranges(p, 0, generation(g), {{0, half}, {half, half}});
-        ASSERT_TRUE(saved) << g;
+        if (!saved) return g;
     }
+    return 0;
+}
+
+}  // namespace
+
+// Reads by path and through a kept reader beside a saver in another process,
+// then in another thread of this one (reads do not take the process's mutex:
+// the lock files alone keep them apart from the saves).
+TEST_F(VelmoraFileSystemTest, AReaderBesideASavingProcessSeesNoTornFileAndNoSaveIsLost)
+{
+    for (const bool thread : {false, true}) {
+        SCOPED_TRACE(thread ? "saver in another thread" : "saver in another process");
+        const std::string p = path(thread ? "generations-thread.bin" : "generations.bin");
+        ASSERT_TRUE(fs().buffer_save_file(p, generation(0), true));
+        std::atomic<bool> done{false};
+        Tarnwick::Test::ChildResult child;
+        int unsaved = 0;
+        std::thread saver([&] {
+            if (thread)
+                unsaved = saveGenerations(p);
+            else
+                child = runSelf("VelmoraFileSystemChild.SavesGenerations", {"VELMORA_TEST_PATH=" + p});
+            done = true;
+        });
+        int reads = 0;
+        int torn = 0;
+        int failed = 0;
+        auto range = std::make_shared<Buffer>(kGenerationBytes);
+        // A reader that keeps its descriptors must follow the replacements too.
+        Tarnwick::FileReader reader(p);
+        int lastKept = -1;
+        bool wrapped = false;
+        while (!done) {
+            bool ok = false;
+            const auto whole = fs().buffer_read_file(p, &ok);
+            failed += ok && whole->length() == kGenerationBytes ? 0 : 1;
+            torn += ok && uniformByte(*whole, whole->length()) < 0 ? 1 : 0;
+            ok = fs().buffer_read_fill_buffer(p, 0, kGenerationBytes, range);
+            failed += ok ? 0 : 1;
+            torn += ok && uniformByte(*range, kGenerationBytes) < 0 ? 1 : 0;
+            ok = fs().buffer_read_fill_buffer(reader, 0, kGenerationBytes, range);
+            failed += ok ? 0 : 1;
+            int kept = ok ? uniformByte(*range, kGenerationBytes) : -1;
+            torn += ok && kept < 0 ? 1 : 0;
+            // Generations only go forwards; their bytes wrap once, after 250.
+            if (kept >= 0 && !wrapped && kept < lastKept && kept <= kGenerations - 250 + 1) wrapped = true;
+            if (kept >= 0 && wrapped) kept += 250;
+            EXPECT_TRUE(kept < 0 || kept >= lastKept) << kept << " after " << lastKept;
+            if (kept >= 0) lastKept = kept;
+            reads += 3;
+        }
+        saver.join();
+        if (thread) {
+            EXPECT_EQ(unsaved, 0) << "generation not saved";
+        } else {
+            EXPECT_EQ(child.exitCode, 0) << child.output;
+            EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+        }
+        EXPECT_GT(reads, 2);
+        EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+        EXPECT_EQ(failed, 0) << "of " << reads << " reads";
+        bool ok = false;
+        const auto last = fs().buffer_read_file(p, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(uniformByte(*last, last->length()), kGenerations % 250 + 1) << "the last save was lost";
+        ASSERT_TRUE(fs().buffer_read_fill_buffer(reader, 0, kGenerationBytes, range));
+        EXPECT_EQ(uniformByte(*range, kGenerationBytes), kGenerations % 250 + 1) << "the reader kept an old file";
+    }
+}
+
+TEST(VelmoraFileSystemChild, SavesGenerations)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    EXPECT_EQ(saveGenerations(childPath()), 0) << "generation not saved";
 }
 
 TEST_F(VelmoraFileSystemTest, ReadersShareTheLockAndASaveWaitsForThem)
