@@ -11,19 +11,30 @@
 // - BM_MapReloadPlot: the map's reload of 10^6 shots and 10^6 stations with
 //   the repaint of its cached image (offscreen), against one PR_Table paint
 //   of the same points into an image of the plot's size.
+// - BM_SearchLinePoint: the shot search by line and point over a 10^6-row
+//   table, against a plain scan of two int arrays.
+// - BM_PickSingleAndSave: one hot-key pick on a 2,000-trace gather of a
+//   binary dataset merge and its save through the merge, split into the pick
+//   alone (BM_PickSingleOnly), against a plain write of the pick column's
+//   bytes to a file.
 // Prints the ratios.
 #include "bench/benchsupport.h"
 #include "bench/ratioreporter.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/picker.h"
+#include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/ProgramLogic/seismicdatasetbuilder.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
+#include "qt/Graphics/keymanagerwidgets.h"
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Refraction/refractionseismicwidget.h"
+#include "qt/Shared/combostringlist.h"
+#include "tests/data/ProgramLogic/synthetic_line_testing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +43,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -56,6 +68,11 @@ struct State {
     std::shared_ptr<Gather> gather;
     std::vector<std::shared_ptr<Gather>> pickGathers;
     std::shared_ptr<PickModData> changes;
+    std::shared_ptr<Table> searchTable;
+    std::shared_ptr<Program_Merge> datasetMerge;
+    std::unique_ptr<PickerHotKeyWidget> hotKeys;
+    std::shared_ptr<KeyClickUIH> key;
+    std::shared_ptr<Gather> pickGather;
 };
 
 State& state()
@@ -113,6 +130,63 @@ std::shared_ptr<Gather> makeGather(int32_t traces, int32_t samples)
     return g;
 }
 
+// 10^6 shots on 1000 lines of 1000 points.
+std::shared_ptr<Table> linePoints()
+{
+    auto t = std::make_shared<Table>("Shot", kPoints);
+    const int32_t id = t->column_add(t->id_column_name(), ColumnType::Int32);
+    const int32_t line = t->column_add(Hdr::LineNumber, ColumnType::Int32);
+    const int32_t point = t->column_add(Hdr::PointNumber, ColumnType::Int32);
+    const int32_t index = t->column_add(Hdr::PointIndex, ColumnType::Int32);
+    for (int32_t r = 0; r < kPoints; ++r) {
+        t->putInt32(uint64_t(r), id, r + 1);
+        t->putInt32(uint64_t(r), line, r / 1000);
+        t->putInt32(uint64_t(r), point, r % 1000);
+        t->putInt32(uint64_t(r), index, 1);
+    }
+    return t;
+}
+
+// One shot of 2,000 stations as a binary dataset and its merge; the shot
+// gather with every trace shown at its index, and a hot-key panel whose "P"
+// adds a single pick without snapping.
+bool setUpPickSave(State& s)
+{
+    Test::SyntheticLine line;
+    line.stations = kTraces;
+    line.shots = 1;
+    line.samples = 200;
+    const std::string dataset = s.root + "/Datasets/BenchPickSave";
+    {
+        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, dataset, "Shot", "Meters", true, 25.0);
+        builder.Digi = line.sampleInterval;
+        builder.MaxTime = line.samples * line.sampleInterval;
+        builder.add_gather(line.shotGather(0));
+        if (!builder.finish()) return false;
+    }
+    MergeBuilder_SeismicDataset merging;
+    merging.m_binaryDatasets = {dataset};
+    if (!merging.build("BenchPickSave", s.root, 25.0, "Meters")) return false;
+    s.datasetMerge = std::make_shared<Program_Merge>("BenchPickSave", s.root, false, -9999);
+    std::shared_ptr<Table> shots = s.datasetMerge->shot_table();
+    if (!shots || shots->row_count() != 1) return false;
+    const int64_t id = shots->getInt64(0, shots->column_index(shots->id_column_name(), -1));
+    s.pickGather = std::make_shared<Gather>();
+    std::vector<std::string> names;
+    s.datasetMerge->gather(s.pickGather, id, Hdr::Shot, true, names, true);
+    for (int32_t i = 0; i < s.pickGather->traceCount(); ++i) {
+        Trace& t = *s.pickGather->getTrace(i, false);
+        t.m_displayed = true;
+        t.m_displayPosition = i;
+    }
+    s.hotKeys = std::make_unique<PickerHotKeyWidget>(s.datasetMerge);
+    LetterKeys::show(s.hotKeys->m_keyCombos['P' - 'A'], Hdr::Action::AddSinglePickNoSnap);
+    s.key = std::make_shared<KeyClickUIH>();
+    s.key->Key = 'P';
+    s.key->WorldX = kTraces / 2;
+    return s.pickGather->traceCount() == kTraces;
+}
+
 bool setUp()
 {
     QuietStdout quiet;
@@ -132,6 +206,8 @@ bool setUp()
     QApplication::processEvents();
 
     s.picker = std::make_unique<RefractionSeismicWidget>(s.smallMerge, "ShotPicker", 1, true, "Shot");
+    s.searchTable = linePoints();
+    if (!setUpPickSave(s)) return false;
     s.gather = makeGather(kTraces, kSamples);
     for (int k = 0; k < 3; ++k) s.pickGathers.push_back(makeGather(kTraces, 10));
     s.changes = std::make_shared<PickModData>(nullptr, Hdr::Pick_User);
@@ -278,8 +354,92 @@ void BM_TablePaint(benchmark::State& st)
     }
 }
 
+// ---- search and picks ------------------------------------------------------------------------
+
+void BM_SearchLinePoint(benchmark::State& st)
+{
+    Table& t = *state().searchTable;
+    std::vector<int32_t> ids;
+    std::vector<std::string> labels;
+    int32_t line = 500;
+    for (auto _ : st) {
+        t.search_line_point(line, 500, ids, labels);
+        benchmark::DoNotOptimize(ids.data());
+        line = line == 500 ? 501 : 500;
+    }
+    st.counters["found"] = double(ids.size());
+}
+
+void BM_PlainLinePointScan(benchmark::State& st)
+{
+    Table& t = *state().searchTable;
+    std::vector<int32_t> lines(kPoints), points(kPoints);
+    const int32_t cl = t.column_index(Hdr::LineNumber, -1), cp = t.column_index(Hdr::PointNumber, -1);
+    for (int32_t r = 0; r < kPoints; ++r) {
+        lines[size_t(r)] = t.getInt32(uint64_t(r), cl);
+        points[size_t(r)] = t.getInt32(uint64_t(r), cp);
+    }
+    std::vector<int32_t> rows;
+    int32_t line = 500;
+    for (auto _ : st) {
+        rows.clear();
+        for (int32_t r = 0; r < kPoints; ++r)
+            if (std::abs(lines[size_t(r)] - line) < 10 && std::abs(points[size_t(r)] - 500) < 10) rows.push_back(r);
+        benchmark::DoNotOptimize(rows.data());
+        line = line == 500 ? 501 : 500;
+    }
+}
+
+void pickOnce(State& s, double& time)
+{
+    s.key->WorldY = time;
+    time = time == 100.0 ? 120.0 : 100.0;
+    s.hotKeys->pick_single(s.pickGather, s.key, Hdr::Trace, Hdr::Pick_User);
+}
+
+void BM_PickSingleAndSave(benchmark::State& st)
+{
+    State& s = state();
+    QuietStdout quiet;
+    double time = 100.0;
+    for (auto _ : st) {
+        pickOnce(s, time);
+        s.datasetMerge->gather_picks_save(s.pickGather, Hdr::Pick_User, true);
+    }
+}
+
+void BM_PickSingleOnly(benchmark::State& st)
+{
+    State& s = state();
+    double time = 100.0;
+    for (auto _ : st) pickOnce(s, time);
+}
+
+void BM_PickColumnWrite(benchmark::State& st)
+{
+    State& s = state();
+    std::vector<float> column(static_cast<size_t>(kTraces), 0.0f);
+    const int32_t c = s.pickGather->headerIndex(Hdr::Trace, Hdr::Pick_User);
+    for (int32_t i = 0; i < kTraces; ++i) column[size_t(i)] = float(s.pickGather->getTrace(i, false)->getHeader(c));
+    const std::string path = s.root + "/pick_column.bin";
+    for (auto _ : st) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) {
+            st.SkipWithError("cannot write");
+            break;
+        }
+        std::fwrite(column.data(), sizeof(float), column.size(), f);
+        std::fclose(f);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SearchLinePoint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PlainLinePointScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PickSingleAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PickSingleOnly)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PickColumnWrite)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_MapClickSelect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_PlainNearestLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_PickerProcessGather)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -308,12 +468,20 @@ int main(int argc, char** argv)
          {"2,000 pick changes on three 2,000-trace gathers, vs a hash lookup per trace",
           "BM_PicksModifiedApply/min_time:1.000/real_time", "BM_PickHashLookup/min_time:1.000/real_time"},
          {"map reload and repaint, 10^6 shots and 10^6 stations, vs one PR_Table paint of the same points",
-          "BM_MapReloadPlot/min_time:2.000/real_time", "BM_TablePaint/min_time:2.000/real_time"}},
+          "BM_MapReloadPlot/min_time:2.000/real_time", "BM_TablePaint/min_time:2.000/real_time"},
+         {"shot search by line and point, 10^6 rows, vs a plain scan of two int arrays",
+          "BM_SearchLinePoint/min_time:1.000/real_time", "BM_PlainLinePointScan/min_time:1.000/real_time"},
+         {"hot-key pick and save through the merge, 2,000 traces, vs a plain write of the pick column",
+          "BM_PickSingleAndSave/min_time:1.000/real_time", "BM_PickColumnWrite/min_time:1.000/real_time"},
+         {"hot-key pick alone, 2,000 traces, vs a plain write of the pick column",
+          "BM_PickSingleOnly/min_time:1.000/real_time", "BM_PickColumnWrite/min_time:1.000/real_time"}},
         kRatioTitle, steps);
     {
         QuietStdout quiet;
         State& s = state();
         s.picker.reset();
+        s.hotKeys.reset();
+        s.datasetMerge.reset();
         s.map.reset();
         s.bigMerge.reset();
         s.smallMerge.reset();

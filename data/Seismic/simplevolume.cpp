@@ -87,6 +87,14 @@ SimpleVolume::SimpleVolume(const std::shared_ptr<Grid3D>& grid, double topCoord,
 
 SimpleVolume::~SimpleVolume() = default;
 
+bool SimpleVolume::hasMask(const std::string& attribute) const
+{
+    const auto entry = m_validLayers.find(attribute);
+    if (entry == m_validLayers.end() || entry->second.empty() || !m_grid) return false;
+    const auto mask = m_grid->m_mapArrayBool2D.find(entry->second);
+    return mask != m_grid->m_mapArrayBool2D.end() && mask->second != nullptr;
+}
+
 void SimpleVolume::options_read()
 {
     DataStore& o = *m_options;

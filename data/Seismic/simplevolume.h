@@ -82,6 +82,10 @@ public:
     void set_trace(int32_t inlineNumber, int32_t crosslineNumber, const std::shared_ptr<Array_Float_1D>& samples,
                    const std::string& name);
 
+    // True when the attribute has a mask layer named in `m_validLayers` and
+    // the grid holds a bool array of that name.
+    bool hasMask(const std::string& attribute) const;
+
     // One section of `m_currentVolume`: a trace per crossline (inline) of the
     // grid with the int32 headers Inline, Crossline and TraceValid, each
     // registered under its (inline, crossline) key. A line outside the grid

@@ -1579,14 +1579,30 @@ void Table::search_line_point(int32_t line, int32_t point, std::vector<int32_t>&
         labels.push_back(format_c("%d (%s) %d %d %d", getInt32(r, colID), kind, getInt32(r, colLine),
                                   getInt32(r, colPoint), getInt32(r, colIndex)));
     };
-    for (uint64_t r = 0; r < rows; ++r)
-        if (getInt32(r, colLine) == line && getInt32(r, colPoint) == point) label(r, "exact");
-    for (uint64_t r = 0; r < rows; ++r) {
-        const int64_t l = getInt32(r, colLine);
-        const int64_t p = getInt32(r, colPoint);
-        if (l == line && p == point) continue;
-        if (std::llabs(int64_t{line} - l) < 10 && std::llabs(int64_t{point} - p) < 10) label(r, "close");
+    // Whole int32 columns are scanned in place, once; other columns cell by
+    // cell. Exact matches come first, then the close ones, each in row order.
+    std::vector<uint64_t> exact, close;
+    const auto consider = [&](uint64_t r, int64_t l, int64_t p) {
+        if (l == line && p == point)
+            exact.push_back(r);
+        else if (std::llabs(int64_t{line} - l) < 10 && std::llabs(int64_t{point} - p) < 10)
+            close.push_back(r);
+    };
+    auto* lines = dynamic_cast<Column_Int32*>(m_columns[static_cast<size_t>(colLine)].get());
+    auto* points = dynamic_cast<Column_Int32*>(m_columns[static_cast<size_t>(colPoint)].get());
+    if (lines && points && lines->capacity() >= rows && points->capacity() >= rows) {
+        const int32_t* l = lines->cells();
+        const int32_t* p = points->cells();
+        for (uint64_t r = 0; r < rows; ++r) {
+            // Most rows are far off: one cheap test before the full one.
+            if (static_cast<uint64_t>(int64_t{l[r]} - line + 9) > 18u) continue;
+            consider(r, l[r], p[r]);
+        }
+    } else {
+        for (uint64_t r = 0; r < rows; ++r) consider(r, getInt32(r, colLine), getInt32(r, colPoint));
     }
+    for (uint64_t r : exact) label(r, "exact");
+    for (uint64_t r : close) label(r, "close");
 }
 
 std::vector<int64_t> Table::rows_with_value(int64_t value, const std::string& name)

@@ -491,6 +491,20 @@ void VIC_PickCollection::locations_remove_empty()
     if (!kept) m_current.reset();
 }
 
+void VIC_PickCollection::locations_remove_unpicked()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto unpicked = [](const std::shared_ptr<VIC_PickLocation>& location) {
+        if (!location) return true;
+        for (const auto& entry : location->m_lists)
+            if (entry.second && !entry.second->m_picks.empty()) return false;
+        return true;
+    };
+    m_locations.erase(std::remove_if(m_locations.begin(), m_locations.end(), unpicked), m_locations.end());
+    if (m_current && std::find(m_locations.begin(), m_locations.end(), m_current) == m_locations.end())
+        m_current.reset();
+}
+
 void VIC_PickCollection::list_clear_all(const std::string& name)
 {
     for (const auto& location : m_locations) location->list_get(name)->m_picks.clear();

@@ -130,6 +130,9 @@ public:
     void location_remove_nearest(int32_t inlineNumber, int32_t crosslineNumber);
     // Removes the locations that hold no list at all.
     void locations_remove_empty();
+    // Locks. Removes the locations whose lists hold no committed pick; the
+    // current location goes with them.
+    void locations_remove_unpicked();
 
     // No lock.
     void list_clear_all(const std::string& name);

@@ -748,18 +748,9 @@ void RefractionSeismicWidget::prepareUIH()
         m_plot->addUIH(handler);
 }
 
-// ---- navigation, picking, geometry edits and batch launches: later work -------------------
+// ---- later work ------------------------------------------------------------------------------
 
-void RefractionSeismicWidget::open_dragger_dialog() {}
-void RefractionSeismicWidget::handleReloadPickVersions() {}
-void RefractionSeismicWidget::searchShot() {}
-void RefractionSeismicWidget::searchSelectShot() {}
-void RefractionSeismicWidget::searchStation() {}
 void RefractionSeismicWidget::handleMoved(int64_t /*id*/) {}
-void RefractionSeismicWidget::pick_plane_modified() {}
-void RefractionSeismicWidget::prepare_navigation_widget() {}
-void RefractionSeismicWidget::handleNavChanged(int64_t /*id*/) {}
-void RefractionSeismicWidget::pick_kill() {}
 void RefractionSeismicWidget::pick_copy() {}
 void RefractionSeismicWidget::reloadPickCombo() {}
 void RefractionSeismicWidget::setMapModel() {}
@@ -771,28 +762,8 @@ void RefractionSeismicWidget::reloadAllModels() {}
 void RefractionSeismicWidget::handleModelDT() {}
 void RefractionSeismicWidget::handleModelVNS() {}
 void RefractionSeismicWidget::handleModelAANS() {}
-void RefractionSeismicWidget::handlePolyLine_Left(UIH* /*sender*/) {}
-void RefractionSeismicWidget::handlePolyLine_Key(UIH* /*sender*/) {}
-void RefractionSeismicWidget::handleMouseClick(UIH* /*sender*/) {}
-void RefractionSeismicWidget::handleMouseMove(UIH* /*sender*/) {}
-void RefractionSeismicWidget::handleKeyClick(UIH* /*sender*/) {}
-void RefractionSeismicWidget::handleJustPainted(Painter_CompositeWidget* /*sender*/) {}
-void RefractionSeismicWidget::launchBatch() {}
-void RefractionSeismicWidget::launchBatch_MPI() {}
-void RefractionSeismicWidget::launchBatch_Slurm() {}
 void RefractionSeismicWidget::exportSegy() {}
-void RefractionSeismicWidget::corvistra_defaults_all() {}
-void RefractionSeismicWidget::corvistra_defaults_pickers() {}
 void RefractionSeismicWidget::computePickQC() {}
-void RefractionSeismicWidget::grouping_next_gather_request() {}
-void RefractionSeismicWidget::grouping_prior_gather_request() {}
-void RefractionSeismicWidget::handleNewID() {}
-void RefractionSeismicWidget::handleKillSelected() {}
-void RefractionSeismicWidget::handleBroadcastSelect() {}
-void RefractionSeismicWidget::handleReloadButton() {}
-void RefractionSeismicWidget::ipc_selectShot(std::string /*merge*/, int64_t /*id*/) {}
-void RefractionSeismicWidget::ipc_selectStation(std::string /*merge*/, int64_t /*id*/) {}
-void RefractionSeismicWidget::ipc_selectTrace(std::string /*merge*/, int64_t /*shot*/, int64_t /*station*/) {}
 void RefractionSeismicWidget::handlePicksChanged(std::shared_ptr<PickModData> /*pmd*/) {}
 
 }  // namespace Tarnwick

@@ -230,6 +230,27 @@ private:
     bool isShotPicker() const;
     bool trace() const;
     std::vector<uint8_t> serialised() const;
+
+    // The map's first mouse action (select the shot or station shown) is
+    // chosen.
+    bool firstMouseAction() const;
+    // The ID box read clamped to minimum .. 100000000 (1000 for text that is
+    // no number), the value used written back.
+    int64_t readID(int minimum);
+    // The current text of the pick edit version.
+    std::string pickVersion() const;
+    // The processed gather's picks of the pick edit version through the
+    // merge, with its signals; nothing when `save` is false.
+    void savePicks(bool save);
+    // The frequency analysis at (x, y), unless it tracks the mouse.
+    void setFrequencyPointer(double x, double y);
+    void polyLine(const std::shared_ptr<PolyLineUIH>& line);
+
+    // The batch launches. `kind` 0 local, 1 MPI, 2 Slurm; the job record of
+    // the run options asked in "Run batch job", null on Cancel.
+    std::shared_ptr<DataStore> batchRecord(int kind);
+    // Saves the record as "<root>/dovrik_mpi.data" for the MPI worker.
+    bool saveMpiRecord(const std::shared_ptr<DataStore>& record);
 };
 
 }  // namespace Tarnwick

@@ -388,3 +388,13 @@ TEST(SimpleVolume, LayerNames)
     EXPECT_EQ(v.m_validLayers.at("Pick_10_Amplitude"), "Pick_10_Valid");
     EXPECT_EQ(v.m_validLayers.count("Velocity_1_RMS_FINAL"), 0u);
 }
+
+TEST(SimpleVolume, AnAttributeHasAMaskWhenItsNamedLayerExists)
+{
+    auto v = std::make_shared<SimpleVolume>(Tarnwick::Test::latticeGrid(1, 2, 1, 2), 0.0, 10, 4.0);
+    const std::string value = SimpleVolume::pick_name_value(4);
+    EXPECT_FALSE(v->hasMask(value)) << "the mask layer is not made yet";
+    v->m_grid->array_bool(SimpleVolume::pick_name_valid(4), false);
+    EXPECT_TRUE(v->hasMask(value));
+    EXPECT_FALSE(v->hasMask("Data")) << "no mask is recorded for the attribute";
+}

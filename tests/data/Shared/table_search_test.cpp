@@ -127,6 +127,26 @@ TEST(TableSearch, SearchLinePoint)
     EXPECT_EQ(ids, (std::vector<int32_t>{4, 2, 3}));
     EXPECT_EQ(labels, (Strings{"4 (exact) 10 100 0", "2 (close) 19 100 0", "3 (close) 10 105 0"}));
     EXPECT_EQ(t->column_type_of(Hdr::PointIndex), ColumnType::Int32);
+    // Lines at the ends of the int32 range are far from any searched line.
+    t->putInt32(1, t->column_index(Hdr::LineNumber, -1), INT32_MIN);
+    t->search_line_point(1000000000, 100, ids, labels);
+    EXPECT_TRUE(ids.empty());
+    t->search_line_point(-1000000000, 100, ids, labels);
+    EXPECT_TRUE(ids.empty());
+
+    // Line and point held as doubles give the same answer.
+    auto d = std::make_shared<Table>("Station", 4);
+    const int32_t id = d->column_add("StationID", ColumnType::Int64);
+    const int32_t l = d->column_add(Hdr::LineNumber, ColumnType::Double);
+    const int32_t p = d->column_add(Hdr::PointNumber, ColumnType::Double);
+    const int32_t rows[4][3] = {{1, 20, 100}, {2, 19, 100}, {3, 10, 105}, {4, 10, 100}};
+    for (uint64_t r = 0; r < 4; ++r) {
+        d->putInt64(r, id, rows[r][0]);
+        d->putDouble(r, l, rows[r][1]);
+        d->putDouble(r, p, rows[r][2]);
+    }
+    d->search_line_point(10, 100, ids, labels);
+    EXPECT_EQ(labels, (Strings{"4 (exact) 10 100 0", "2 (close) 19 100 0", "3 (close) 10 105 0"}));
 
     auto noLines = geometry("Station", {{1, 0, 0}}, false);
     noLines->search_line_point(0, 0, ids, labels);

@@ -252,6 +252,25 @@ TEST(VicPickCollection, LocationsAreFoundCreatedAndRemoved)
     EXPECT_EQ(c.m_locations.size(), 1u) << "a location with empty lists stays";
 }
 
+TEST(VicPickCollection, RemovingUnpickedLocationsKeepsThoseWithACommittedPick)
+{
+    VIC_PickCollection c;
+    auto picked = c.location_get(10, 10, 1);
+    picked->list_get("Eta")->pick_add(100, 0.1, 0);
+    auto trialOnly = c.location_get(20, 20, 1);
+    trialOnly->list_get("Velocity")->working_add(100, 2000, 0);
+    auto emptyLists = c.location_get(30, 30, 1);
+    emptyLists->list_get("Velocity");
+    c.location_select(30, 30, 1);
+    c.locations_remove_unpicked();
+    ASSERT_EQ(c.m_locations.size(), 1u);
+    EXPECT_EQ(c.m_locations[0], picked);
+    EXPECT_FALSE(c.m_current) << "the current location was removed";
+    c.list_clear_all("Eta");
+    c.locations_remove_unpicked();
+    EXPECT_TRUE(c.m_locations.empty());
+}
+
 TEST(VicPickCollection, AveragedFunctionsWeighByGridDistance)
 {
     VIC_PickCollection c;

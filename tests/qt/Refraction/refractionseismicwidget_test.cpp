@@ -1,5 +1,7 @@
 #include "qt/Refraction/refractionseismicwidget.h"
 
+#include "tests/qt/Refraction/refractionseismicwidget_testing.h"
+
 #include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather.h"
 #include "data/Gather/picker.h"
@@ -41,185 +43,6 @@
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
-
-namespace {
-
-// Counts the gathers it processes and marks their traces "Counted"; gives
-// the model it was handed as its delay-time model.
-class CountingItem : public StreamItem {
-public:
-    explicit CountingItem(const std::shared_ptr<StreamSharedData>& shared)
-        : StreamItem(shared, std::make_shared<DataStore>(), "Test_Counting", "Test", "Counting item")
-    {
-    }
-    std::shared_ptr<StreamItem> clone() override { return std::make_shared<CountingItem>(m_shared); }
-    std::shared_ptr<Gather> process(std::shared_ptr<Gather> gather) override
-    {
-        ++m_count;
-        if (gather) gather->setFlag("Counted", true);
-        return gather;
-    }
-    std::shared_ptr<Model_DT> dtModel() override { return m_model; }
-    int m_count = 0;
-    std::shared_ptr<Model_DT> m_model;
-};
-
-class CountingEditor : public StreamItem_UI {
-public:
-    explicit CountingEditor(const std::shared_ptr<StreamSharedData>& shared)
-        : StreamItem_UI(shared, std::make_shared<DataStore>())
-    {
-        m_counter = std::make_shared<CountingItem>(m_sharedData);
-        m_item = m_counter;
-    }
-    std::shared_ptr<StreamItem_UI> create(const std::shared_ptr<DataStore>&) override
-    {
-        return std::make_shared<CountingEditor>(m_sharedData);
-    }
-    void refreshFromGather() override {}
-    void applyToItem() override {}
-    QWidget* editorWidget() override { return nullptr; }
-    std::string className() const override { return "Test_Counting_UI"; }
-    std::shared_ptr<CountingItem> m_counter;
-};
-
-std::shared_ptr<CountingItem> addCounter(RefractionSeismicWidget& picker)
-{
-    auto editor = std::make_shared<CountingEditor>(picker.m_streamEditor->m_sharedData);
-    picker.m_streamEditor->m_sequence->append(editor);
-    return editor->m_counter;
-}
-
-// Qt's complaints about connections, gathered while a window is built.
-std::vector<std::string>& connectWarnings()
-{
-    static std::vector<std::string> warnings;
-    return warnings;
-}
-
-void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type == QtWarningMsg && text.contains("QObject::connect")) connectWarnings().push_back(text.toStdString());
-}
-
-std::unique_ptr<RefractionSeismicWidget> makePicker(const std::shared_ptr<Program_Merge>& merge, const char* kind,
-                                                    int number = 1)
-{
-    connectWarnings().clear();
-    QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
-    const std::string base = std::string(kind) + "Picker";
-    auto picker = std::make_unique<RefractionSeismicWidget>(merge, base, number, true, kind);
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(picker->m_connectionsOk);
-    EXPECT_TRUE(connectWarnings().empty()) << connectWarnings().front();
-    return picker;
-}
-
-// The gather of station s of the line: one trace per shot, in shot order.
-std::shared_ptr<Gather> stationGather(const SyntheticLine& line, int32_t s)
-{
-    const int32_t station = line.stationPoint(s);
-    std::vector<std::vector<float>> traces(static_cast<size_t>(line.shots));
-    std::vector<double> points, eastings, picks, channels;
-    for (int32_t k = 0; k < line.shots; ++k) {
-        for (int32_t i = 0; i < line.samples; ++i)
-            traces[size_t(k)].push_back(line.sample(line.shotPoint(k), station, i));
-        points.push_back(line.shotPoint(k));
-        eastings.push_back(line.easting(line.shotPoint(k)));
-        picks.push_back(line.firstBreakMs(line.shotPoint(k), station));
-        channels.push_back(s + 1);
-    }
-    auto g = gatherOfSamples(traces, line.sampleInterval);
-    const auto all = [&](double v) { return std::vector<double>(static_cast<size_t>(line.shots), v); };
-    setHeaderValues(*g, "Shot", "LineNumber", all(1), 1);
-    setHeaderValues(*g, "Shot", "PointNumber", points, 1);
-    setHeaderValues(*g, "Shot", "PointIndex", all(1), 1);
-    setHeaderValues(*g, "Shot", "Easting", eastings);
-    setHeaderValues(*g, "Shot", "Northing", all(5000));
-    setHeaderValues(*g, "Shot", "Elevation", all(50));
-    setHeaderValues(*g, "Station", "LineNumber", all(1), 1);
-    setHeaderValues(*g, "Station", "PointNumber", all(station), 1);
-    setHeaderValues(*g, "Station", "PointIndex", all(1), 1);
-    setHeaderValues(*g, "Station", "Easting", all(line.easting(station)));
-    setHeaderValues(*g, "Station", "Northing", all(5000));
-    setHeaderValues(*g, "Station", "Elevation", all(40));
-    setHeaderValues(*g, "Trace", "Pick_User", picks);
-    setHeaderValues(*g, "Trace", "Channel", channels, 1);
-    return g;
-}
-
-// The line as a shot-ordered and a station-ordered dataset, merged.
-bool buildPairMerge(const std::string& root, const std::string& name, const SyntheticLine& line)
-{
-    const std::string shots = root + "/Datasets/" + name + "_Shots";
-    const std::string stations = root + "/Datasets/" + name + "_Stations";
-    for (const auto& [path, order] : {std::pair{shots, "Shot"}, std::pair{stations, "Station"}}) {
-        SeismicDatasetBuilder builder(Hdr::DatasetMethod_Seismic, path, order, "Meters", true, 25.0);
-        builder.Digi = line.sampleInterval;
-        builder.MaxTime = line.samples * line.sampleInterval;
-        if (std::string(order) == "Shot")
-            for (int32_t k = 0; k < line.shots; ++k) builder.add_gather(line.shotGather(k));
-        else
-            for (int32_t s = 0; s < line.stations; ++s) builder.add_gather(stationGather(line, s));
-        if (!builder.finish()) return false;
-    }
-    MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets = {shots, stations};
-    testing::internal::CaptureStdout();
-    const bool built = merging.build(name, root, 25.0, "Meters");
-    testing::internal::GetCapturedStdout();
-    return built && merging.m_merge;
-}
-
-struct LineMerge {
-    LineMerge(const std::string& name, const SyntheticLine& line, bool bothOrders = false)
-    {
-        root = VelmoraAppData::instance().velmoraPath();
-        built = bothOrders ? buildPairMerge(root, name, line) : buildLineMerge(root, name, line);
-        merge = std::make_shared<Program_Merge>(name, root, false, -9999);
-        folder = root + "/Merges/" + name;
-    }
-    bool built = false;
-    std::string root;
-    std::string folder;
-    std::shared_ptr<Program_Merge> merge;
-};
-
-void show(QWidget& w)
-{
-    w.resize(1400, 800);
-    w.show();
-    QApplication::processEvents();
-}
-
-// The map's selection of the shot or station nearest (x, y), as a click.
-void clickMap(RefractionSeismicWidget& picker, double x, double y)
-{
-    picker.m_mapWidget->m_plot->m_plot->grab();
-    picker.m_mapWidget->leftClick(x, y);
-}
-
-int64_t idAt(Gather& g, int32_t i, const char* column) { return int64_t(g.getHeader(i, Hdr::Trace, column)); }
-
-// The ("Trace", column) of the trace of (shot, station); -1e99 without one.
-double traceValue(const std::shared_ptr<Gather>& g, int64_t shot, int64_t station, const char* table,
-                  const char* column)
-{
-    if (!g) return -1e99;
-    for (int32_t i = 0; i < g->traceCount(); ++i)
-        if (idAt(*g, i, Hdr::ShotID) == shot && idAt(*g, i, Hdr::StationID) == station)
-            return g->getHeader(i, table, column);
-    return -1e99;
-}
-
-void saveGrab(QWidget& w, const char* name)
-{
-    const QImage image = w.grab().toImage();
-    EXPECT_FALSE(image.isNull());
-    if (const char* dir = std::getenv("VELMORA_TEST_GRAB_DIR")) image.save(QString(dir) + "/" + name);
-}
-
-}  // namespace
 
 TEST(RefractionSeismicWidget, ConstructionLayoutAndStoredOptions)
 {
@@ -429,11 +252,13 @@ TEST(RefractionSeismicWidget, TwoPickersFollowTheMergeEndToEnd)
     EXPECT_EQ(stationCounter->m_count, stationRuns);
 
     // Killing the station re-runs the shot picker's stream with its trace
-    // dead; the station picker marks its navigation row.
+    // dead; the station picker marks its navigation row and, the killed
+    // station being the one shown, moves on to the next one.
     m.merge->geometry_kill_station(station, true);
     EXPECT_EQ(shotCounter->m_count, shotRuns + 1);
     EXPECT_EQ(traceValue(shotPicker->m_gather, shot, station, Hdr::Station, Hdr::Killed), 1.0);
-    EXPECT_EQ(stationCounter->m_count, stationRuns);
+    EXPECT_EQ(stationCounter->m_count, stationRuns + 1);
+    EXPECT_NE(stationPicker->m_mapWidget->ClickSelectedID, station);
 
     // A polarity flip keeps the zoom; a new map click fits the new gather.
     shotPicker->m_plot->setZoom(false, 3.0, 5.0, 100.0, 200.0);

@@ -1,0 +1,208 @@
+#include "qt/Segy/svcw_shareddata.h"
+
+#include "data/Gather/gather.h"
+#include "data/Seismic/segy.h"
+#include "data/Seismic/segycmpmanager.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/simplevolume.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grid3d.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Velocity/velocity_ic.h"
+#include "qt/Graphics/pr_grids.h"
+
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "qt/Segy/svcw_shareddata";
+
+std::string volumePath(const std::string& folder, size_t i)
+{
+    return folder + "/volume" + std::to_string(i);
+}
+
+std::string horizonPath(const std::string& folder, size_t i, int32_t n)
+{
+    return folder + "/volume_" + std::to_string(i) + "_horizon_" + std::to_string(n) + ".csv";
+}
+
+}  // namespace
+
+SVCW_SharedData::SVCW_SharedData()
+    : QObject(nullptr),
+      m_cmpGathers(std::make_shared<SegyCmpManager_NoGeometry>()),
+      m_grid(std::make_shared<Grid3D>()),
+      m_overlay(std::make_shared<PR_Grid3D>(nullptr)),
+      m_selectedGather(std::make_shared<Gather>())
+{
+}
+
+SVCW_SharedData::~SVCW_SharedData() = default;
+
+std::string SVCW_SharedData::nextPanelKey()
+{
+    ++m_panelCounter;
+    return std::to_string(m_panelCounter);
+}
+
+std::shared_ptr<Gather> SVCW_SharedData::cmp_gather(int32_t inlineNumber, int32_t crosslineNumber,
+                                                    int32_t extentInline, int32_t extentCrossline)
+{
+    std::cout << "cmp_gather " << " i " << inlineNumber << " c " << crosslineNumber << " radi " << extentInline
+              << " radc " << extentCrossline << std::endl;
+    if (!m_cmpGathers || !m_cmpGathers->isValid()) return std::make_shared<Gather>();
+    auto gather = m_cmpGathers->gather(inlineNumber, crosslineNumber, std::max(0, extentInline),
+                                       std::max(0, extentCrossline));
+    if (!gather) return std::make_shared<Gather>();
+    std::cout << "cmp_gather nt " << gather->traceCount() << std::endl;
+    auto live = gather->subsetLiveTraces();
+    if (!live) return std::make_shared<Gather>();
+    std::cout << "cmp_gather nt " << live->traceCount() << std::endl;
+    return live;
+}
+
+bool SVCW_SharedData::isConsistent() const
+{
+    if (!m_grid) return false;
+    const size_t n = m_volumeEnabled.size();
+    if (m_segyFiles.size() != n || m_dictionaries.size() != n || m_volumes.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!m_segyFiles[i] || !m_dictionaries[i] || !m_volumes[i]) return false;
+    return true;
+}
+
+bool SVCW_SharedData::load(const std::string& folder)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string descriptionPath = folder + "/description";
+    if (!fs.file_exists(descriptionPath)) return false;
+
+    m_cmpGathers = std::make_shared<SegyCmpManager_NoGeometry>();
+    m_cmpGathers->load(folder + "/cmpgatherdata");
+
+    auto grid = std::make_shared<Grid3D>();
+    const std::string gridPath = folder + "/grid";
+    if (fs.file_exists(gridPath)) {
+        bool ok = false;
+        const auto buffer = fs.buffer_read_file(gridPath, &ok);
+        if (ok && buffer && buffer->length() > 0) grid->load(buffer);
+        else VELMORA_REPORT("cannot read " + gridPath);
+    }
+    m_grid = grid;
+    m_overlay->m_grid = m_grid;
+
+    m_volumeEnabled.clear();
+    m_segyFiles.clear();
+    m_dictionaries.clear();
+    m_volumes.clear();
+
+    const auto description = fs.dataStore_read(descriptionPath);
+    const int32_t count = description ? description->value_get_int("Count", -9) : -9;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string path = volumePath(folder, static_cast<size_t>(i));
+        if (!fs.file_exists(path)) {
+            VELMORA_REPORT("project " + folder + " describes " + std::to_string(count) + " volumes, found " +
+                           std::to_string(i));
+            break;
+        }
+        auto volume = std::make_shared<SimpleVolume>(path);
+        volume->m_currentVolumeName = "Data";
+        volume->m_currentVolume = volume->volume("Data");
+        auto dictionary = std::make_shared<SegyDictionary>();
+        dictionary->readFile(description->value_get_or_error("Map" + std::to_string(i + 1)));
+        auto segy = std::make_shared<Segy>();
+        segy->setFileName(description->value_get_or_error("Stack" + std::to_string(i + 1)));
+        m_volumes.push_back(volume);
+        m_dictionaries.push_back(dictionary);
+        m_segyFiles.push_back(segy);
+        m_volumeEnabled.push_back(true);
+    }
+    return true;
+}
+
+bool SVCW_SharedData::save(const std::string& folder)
+{
+    if (!isConsistent()) return false;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    m_cmpGathers->save(folder + "/cmpgatherdata");
+
+    const auto picks = currentPickCollection();
+    if (picks && !m_pickVersionFolder.empty()) {
+        fs.dir_create(m_pickVersionFolder);
+        picks->save(m_pickVersionFolder + "/" + m_pickVersion);
+    }
+
+    m_grid->save_csv(folder + "/grid.csv");
+    auto buffer = std::make_shared<Buffer>(10000);
+    buffer->m_swap = false;
+    m_grid->save(buffer);
+    if (!fs.buffer_save_file(folder + "/grid", buffer, true)) VELMORA_REPORT("cannot save " + folder + "/grid");
+
+    auto description = std::make_shared<DataStore>();
+    description->value_set_int("Count", volumeCount());
+    std::vector<std::string> files;
+    for (size_t i = 0; i < m_volumes.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        description->value_set("Stack" + n, m_segyFiles[i]->path());
+        description->value_set("Map" + n, m_dictionaries[i]->fileName());
+        m_volumes[i]->save(volumePath(folder, i));
+        files.push_back(m_segyFiles[i]->path());
+    }
+    fs.text_save(folder + "/file_list", files);
+    fs.dataStore_save(folder + "/description", description);
+
+    for (size_t i = 0; i < m_volumes.size(); ++i)
+        for (int32_t n = 1; n <= kHorizonCount; ++n) m_volumes[i]->pick_export(horizonPath(folder, i, n), n);
+    return true;
+}
+
+bool SVCW_SharedData::saveHorizons(const std::string& folder)
+{
+    if (!isConsistent()) return false;
+    bool saved = true;
+    for (size_t i = 0; i < m_volumes.size(); ++i) saved = m_volumes[i]->grid_save(volumePath(folder, i)) && saved;
+    return saved;
+}
+
+void SVCW_SharedData::updateCursor()
+{
+    m_cursor.x = m_grid->cdpX(m_cursor.inlineNumber, m_cursor.crosslineNumber);
+    m_cursor.y = m_grid->cdpY(m_cursor.inlineNumber, m_cursor.crosslineNumber);
+    m_overlay->m_grid = m_grid;
+    m_overlay->m_showCursor = true;
+    m_overlay->m_cursorInline = m_cursor.inlineNumber;
+    m_overlay->m_cursorCrossline = m_cursor.crosslineNumber;
+    m_overlay->m_cursorX = m_cursor.x;
+    m_overlay->m_cursorY = m_cursor.y;
+}
+
+std::shared_ptr<VIC_PickCollection> SVCW_SharedData::pickCollection(const std::string& name)
+{
+    auto found = m_pickVersions.find(name);
+    if (found != m_pickVersions.end() && found->second) return found->second;
+    auto collection = std::make_shared<VIC_PickCollection>();
+    const std::string path = m_pickVersionFolder + "/" + name;
+    if (VelmoraFileSystem::instance().file_exists(path)) collection->load(path);
+    m_pickVersions[name] = collection;
+    return collection;
+}
+
+void SVCW_SharedData::selectPickVersion(const std::string& name)
+{
+    m_pickVersion = name;
+    pickCollection(name);
+}
+
+std::shared_ptr<VIC_PickCollection> SVCW_SharedData::currentPickCollection()
+{
+    if (m_pickVersion.size() < 2) selectPickVersion("Default");
+    if (m_pickVersions.find(m_pickVersion) == m_pickVersions.end()) selectPickVersion("Default");
+    return m_pickVersions[m_pickVersion];
+}
+
+}  // namespace Tarnwick

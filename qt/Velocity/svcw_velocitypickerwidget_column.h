@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class QCheckBox;
+
+namespace Tarnwick {
+
+class Array_Float_1D;
+class ColorLabel;
+class KeyClickUIH;
+class MouseClickUIH;
+class MouseMoveUIH;
+class Moveout_Array;
+class Painter_VerticalWidgets;
+class PR_Wiggles;
+class SVCW_SharedData;
+class SVCW_VelocitySharedData;
+class Semblance;
+class UIH;
+class VIC_PickLocation;
+class WheelViewportUIH;
+
+// Keys of the sampled function tables of the velocity picker panel and its
+// columns (one value per sample of the analysis gather).
+enum SVCW_FunctionKey {
+    FunctionInterpolatedVelocity = 0,
+    FunctionPickedVelocity = 1,
+    FunctionInterpolatedEta = 2,
+    FunctionPickedEta = 3,
+    FunctionInterpolatedMaxOffset = 4,
+    FunctionPickedMaxOffset = 5,
+    FunctionMaxOffset = 6,
+};
+
+using SVCW_FunctionTable = std::map<int, std::shared_ptr<Array_Float_1D>>;
+
+// One plot column of the velocity picker panel: kind 0 the analysis gather as
+// wiggles, moveout-corrected with the current velocity and eta; kind 1 the
+// velocity semblance; kind 2 the eta semblance. The column's plot is entry
+// `kind` of the panel's Painter_VerticalWidgets; its controls sit in that
+// entry's tool box. GUI thread only.
+class SVCW_VelocityPickerWidget_Column : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int KindGather = 0;
+    static constexpr int KindVelocity = 1;
+    static constexpr int KindEta = 2;
+
+    SVCW_VelocityPickerWidget_Column(int kind, std::shared_ptr<SVCW_SharedData> project,
+                                     std::shared_ptr<SVCW_VelocitySharedData> state, Painter_VerticalWidgets* plots);
+    ~SVCW_VelocityPickerWidget_Column() override;
+
+    // The column's copy of a function, null when it has none.
+    std::shared_ptr<Array_Float_1D> function(int key) const;
+
+    int m_kind;
+    bool m_building = true;
+    std::shared_ptr<SVCW_SharedData> m_project;
+    std::shared_ptr<SVCW_VelocitySharedData> m_state;
+    Painter_VerticalWidgets* m_plots;
+    std::shared_ptr<Moveout_Array> m_moveout;
+    std::shared_ptr<Semblance> m_semblance;
+    SVCW_FunctionTable m_functions;
+    std::shared_ptr<PR_Wiggles> m_wiggles;
+    // The gather column's largest usable offset per sample.
+    std::shared_ptr<Array_Float_1D> m_maxOffsetLine;
+
+    ColorLabel* m_moveoutLabel = nullptr;
+    ColorLabel* m_etaLabel = nullptr;
+    ColorLabel* m_velocityLabel = nullptr;
+    QCheckBox* m_chkTrackMouse = nullptr;
+    QCheckBox* m_chkUniformSpacing = nullptr;
+    QCheckBox* m_chkApplyEta = nullptr;
+
+    std::shared_ptr<WheelViewportUIH> m_uihWheel;
+    std::shared_ptr<MouseMoveUIH> m_uihMouseMove;
+    std::shared_ptr<MouseClickUIH> m_uihLeftClick;
+    std::shared_ptr<KeyClickUIH> m_uihKey;
+
+public Q_SLOTS:
+    // Recomputes the column from the analysis state and rebuilds its plot.
+    void compute();
+    void reload_gather();
+    void handle_wheel(UIH* sender);
+    void handle_mouse_move(UIH* sender);
+    void handle_left_click(UIH* sender);
+    void handle_key(UIH* sender);
+
+private:
+    void compute_gather(const std::shared_ptr<VIC_PickLocation>& location);
+    void compute_vel_semb(const std::shared_ptr<VIC_PickLocation>& location);
+    void compute_eta_semb(const std::shared_ptr<VIC_PickLocation>& location);
+    // The offset limit per sample of the last moveout (or the user's picks)
+    // into the semblance.
+    void offset_limit_apply();
+    std::shared_ptr<Array_Float_1D> coherence(int window, double minOffsetPercent);
+    // One trial's coherence into row `trial` of the pass panel; false (one
+    // report) when the moveout corrected nothing.
+    bool store_trial(int trial, int window, double minOffsetPercent);
+    void handlers_add();
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,443 @@
+#include "qt/Velocity/svcw_velocitypickerwidget.h"
+
+#include "data/Gather/gather.h"
+#include "data/Seismic/segy.h"
+#include "data/Seismic/segycmpmanager.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/simplevolume.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/grid3d.h"
+#include "data/Shared/hdr.h"
+#include "data/Velocity/velocity_ic.h"
+#include "qt/Graphics/colorwidgets.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/widgets.h"
+#include "qt/Segy/svcw_shareddata.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Velocity/svcw_veletapickwidget.h"
+#include "qt/Velocity/svcw_velocityshareddata.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Velocity/cmp_hyperbola_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+std::string plain(const QLabel* label)
+{
+    return label->text().remove(QRegularExpression("<[^>]*>")).toStdString();
+}
+
+QStringList tabNames(const QTabWidget* tabs)
+{
+    QStringList names;
+    for (int i = 0; i < tabs->count(); ++i) names << tabs->tabText(i);
+    return names;
+}
+
+// A project whose CMP gathers are the hyperbola fixture (3 x 4 bins) and
+// whose grid is theirs, without stacked volumes.
+class VelocityPickerPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        const std::string root = m_dir.path().toStdString();
+        ASSERT_TRUE(writeHyperbolaCmp(root + "/cmp.sgy", root + "/cmp.segy_csv"));
+        m_project = std::make_shared<SVCW_SharedData>();
+        m_project->m_folder = root;
+        m_project->m_pickVersionFolder = root + "/VelocityPickVersions";
+        testing::internal::CaptureStdout();
+        m_project->m_cmpGathers->scan(nullptr, root + "/cmp.sgy", root + "/cmp.segy_csv");
+        testing::internal::GetCapturedStdout();
+        m_project->m_grid = m_project->m_cmpGathers->grid;
+    }
+
+    std::unique_ptr<SVCW_VelocityPickerWidget> makePanel()
+    {
+        testing::internal::CaptureStdout();
+        auto panel = std::make_unique<SVCW_VelocityPickerWidget>(m_project);
+        testing::internal::GetCapturedStdout();
+        panel->resize(1400, 900);
+        return panel;
+    }
+
+    // A left click on the basemap at the centre of bin (i, c).
+    void clickBin(SVCW_VelocityPickerWidget& panel, int32_t i, int32_t c)
+    {
+        const Grid3D& g = *m_project->m_grid;
+        panel.m_mapLeftClick->WorldX = g.cdpX(i + 0.25, c + 0.25);
+        panel.m_mapLeftClick->WorldY = g.cdpY(i + 0.25, c + 0.25);
+        panel.m_mapLeftClick->LeftButton = true;
+        panel.handleMapLeftClick(panel.m_mapLeftClick.get());
+    }
+
+    VIC_PickCollection& picks() { return *m_project->currentPickCollection(); }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<SVCW_SharedData> m_project;
+};
+
+}  // namespace
+
+TEST_F(VelocityPickerPanel, BuildsItsTabsVersionsAndBasemapColumn)
+{
+    auto panel = makePanel();
+    EXPECT_EQ(tabNames(panel->m_optionTabs),
+              (QStringList{"Semblance", "Display", "V-ETA", "Picker", "Auto", "Export", "Horizon"}));
+    EXPECT_EQ(tabNames(panel->m_mapTabs), (QStringList{"Basemap", "Trace headers"}));
+    EXPECT_EQ(tabNames(panel->m_rightTabs), (QStringList{"Picker", "Volume viewer", "AIP debugger"}));
+    EXPECT_EQ(panel->m_cbVersion->currentText(), "Default");
+    EXPECT_EQ(panel->m_panelNumber, "100001");
+    EXPECT_TRUE(m_project->m_leWiggleOverlap) << "the display controls become the project's";
+    EXPECT_EQ(panel->m_leExportVelocity->text().toStdString(), m_project->m_folder + "/velocity_20ms.sgy");
+    auto second = makePanel();
+    EXPECT_EQ(second->m_panelNumber, "100002");
+    EXPECT_FALSE(tabNames(second->m_optionTabs).contains("Display"));
+}
+
+TEST_F(VelocityPickerPanel, BasemapClicksSnapToTheLocationGrid)
+{
+    auto panel = makePanel();
+    testing::internal::CaptureStdout();
+    const struct {
+        int32_t bin, location;
+    } cases[] = {{10, 0}, {23, 0}, {24, 48}, {30, 48}, {-30, -48}, {-24, 0}};
+    for (const auto& c : cases) {
+        clickBin(*panel, c.bin, c.bin);
+        ASSERT_TRUE(picks().location_current()) << c.bin;
+        EXPECT_EQ(picks().location_current()->m_inline, c.location) << c.bin;
+        EXPECT_EQ(picks().location_current()->m_crossline, c.location) << c.bin;
+    }
+    const size_t count = picks().m_locations.size();
+    clickBin(*panel, 30, 30);
+    EXPECT_EQ(picks().m_locations.size(), count) << "the same click reuses the location";
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count, 3u);
+}
+
+TEST_F(VelocityPickerPanel, GatherSemblanceAndPickFlattenTheHyperbola)
+{
+    auto panel = makePanel();
+    panel->m_chkLocationsOnGrid->setChecked(false);
+    panel->m_leInlineBins->setText("3");
+    testing::internal::CaptureStdout();
+    panel->select_location(1, 2, false);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("SVCW_VelocityPickerWidget::load_gather  agc 200\n"), std::string::npos);
+    EXPECT_EQ(plain(panel->m_inlineLabel), "1 - 3");
+    SVCW_VelocitySharedData& s = *panel->m_state;
+    ASSERT_EQ(s.m_gather->traceCount(), 72);
+    EXPECT_TRUE(s.m_gather->isHeaderAscending(Hdr::Trace, Hdr::Offset));
+
+    panel->m_leInlineBins->setText("1");
+    // At 30 % stretch only the 9 nearest traces keep the event at 2000 m/s,
+    // fewer than the 10 live traces a semblance sample needs.
+    panel->m_leStretchMute->setText("100");
+    testing::internal::CaptureStdout();
+    panel->load_gather();
+    out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(s.m_gather->traceCount(), 24);
+    EXPECT_NE(out.find("SVCW_VelocityPickerWidget_Column::compute_vel_semb(), millisec = "), std::string::npos);
+    EXPECT_EQ(panel->m_columns[1]->m_etaLabel->text().toStdString(), "<font color=red>Eta not applied!</font>");
+    EXPECT_NE(out.find("compute_eta_semb array_vel.get() == nullptr"), std::string::npos);
+
+    // The largest velocity semblance at 500 ms lies within one step of 2000.
+    ASSERT_EQ(s.m_vel_semblance->length1, 160);
+    const int sample = static_cast<int>((500.0f - s.m_start_time) / s.m_sample_interval + 0.5f);
+    int best = 0;
+    for (int t = 1; t < s.m_vel_semblance->length1; ++t)
+        if (s.m_vel_semblance->get(t, sample) > s.m_vel_semblance->get(best, sample)) best = t;
+    const double dv = (s.m_vel_max - s.m_vel_min) / (s.m_vel_count - 1);
+    EXPECT_NEAR(dv, 119.4968, 1e-3);
+    EXPECT_NEAR(s.m_vel_min + best * dv, 2000.0, dv);
+
+    // A pick (500, 2000) flattens the event on every trace the mute keeps.
+    picks().location_current()->list_get("Velocity")->pick_add(500.0, 2000.0, 60.0);
+    picks().location_current()->list_get("Eta")->pick_add(500.0, 0.0, 60.0);
+    testing::internal::CaptureStdout();
+    Q_EMIT m_project->message(11);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(plain(panel->m_columns[0]->m_moveoutLabel), "PICKED velocity applied");
+    EXPECT_EQ(panel->m_columns[1]->m_etaLabel->text().toStdString(), "<font color=blue>Picked eta applied!</font>");
+    EXPECT_EQ(plain(panel->m_columns[2]->m_velocityLabel), "Picked velocity used to compute semblance");
+    Gather& corrected = *s.m_gather_moveout;
+    ASSERT_EQ(corrected.traceCount(), 24);
+    int kept = 0;
+    for (int i = 0; i < corrected.traceCount(); ++i) {
+        const auto samples = corrected.getTrace(i, false)->getSamples();
+        // Muted samples are exactly 0: a trace whose event the mute keeps
+        // holds the samples before it.
+        bool muted = false;
+        for (int k = sample - 8; k <= sample; ++k) muted = muted || samples->m_data[k] == 0.0f;
+        if (muted) continue;
+        int peak = sample - 12;
+        for (int k = sample - 12; k <= sample + 12; ++k)
+            if (std::fabs(samples->m_data[k]) > std::fabs(samples->m_data[peak])) peak = k;
+        ++kept;
+        EXPECT_NEAR(peak, sample, 1) << "trace " << i;
+    }
+    EXPECT_GE(kept, 5);
+}
+
+TEST_F(VelocityPickerPanel, ClearingEtaSavesAndTellsTheColumns)
+{
+    auto panel = makePanel();
+    panel->m_chkLocationsOnGrid->setChecked(false);
+    testing::internal::CaptureStdout();
+    panel->select_location(2, 2, false);
+    auto location = picks().location_current();
+    auto unpicked = picks().location_get(3, 4, 1);
+    location->list_get("Velocity")->pick_add(1000.0, 2500.0, 60.0);
+    location->list_get("Eta")->pick_add(1000.0, 0.1, 60.0);
+    location->list_get("MaxOffset")->pick_add(1000.0, 1500.0, 60.0);
+    std::vector<int> codes;
+    QObject::connect(m_project.get(), &SVCW_SharedData::message, [&](int code) { codes.push_back(code); });
+    panel->clear_eta();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(codes, std::vector<int>{11});
+    EXPECT_EQ(picks().pick_count("Eta"), 0);
+    EXPECT_EQ(picks().pick_count("Velocity"), 1);
+    EXPECT_EQ(picks().pick_count("MaxOffset"), 1);
+    VIC_PickCollection saved;
+    saved.load(m_project->m_pickVersionFolder + "/Default");
+    ASSERT_EQ(saved.m_locations.size(), 2u);
+    EXPECT_EQ(saved.pick_count("Eta"), 0);
+    EXPECT_EQ(saved.pick_count("Velocity"), 1);
+
+    panel->m_cbAttribute->selectText("Velocity");
+    panel->reload_map();
+    EXPECT_EQ(panel->m_basemap->m_colorBar->m_title, "Velocity at time = 1000");
+    panel->m_cbAttribute->selectText("Eta");
+    panel->reload_map();
+    EXPECT_EQ(panel->m_basemap->m_colorBar->m_title, "") << "no eta picks: only the locations";
+
+    // Unpicked locations go; the picked one stays.
+    testing::internal::CaptureStdout();
+    panel->clear_empty();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(picks().m_locations.size(), 1u);
+    EXPECT_EQ(picks().m_locations[0], location);
+    panel->clear_all();
+    EXPECT_TRUE(picks().m_locations.empty());
+    EXPECT_FALSE(picks().location_current());
+}
+
+TEST_F(VelocityPickerPanel, NewVersionNamesAreCheckedAndListed)
+{
+    auto panel = makePanel();
+    auto ask = std::make_shared<ScriptedAsk>();
+    AskUser::install(ask);
+    ask->texts = {"A", "a/b", "V2", "V2"};
+    Reports reports;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 4; ++i) panel->new_vel_version();
+    testing::internal::GetCapturedStdout();
+    AskUser::install(nullptr);
+    EXPECT_EQ(ask->of("text"), std::vector<std::string>(4, "New velocity / Enter name"));
+    EXPECT_EQ(reports.messages().size(), 1u) << "the name with a slash is refused once";
+    EXPECT_EQ(panel->m_cbVersion->count(), 3) << "Default, V2 and V2 again";
+    EXPECT_EQ(panel->m_cbVersion->currentText(), "V2");
+    EXPECT_EQ(m_project->m_pickVersion, "V2");
+}
+
+TEST_F(VelocityPickerPanel, HorizonAnalysisFillsTheVelocityMaps)
+{
+    const auto grid = m_project->m_grid;
+    auto volume = std::make_shared<SimpleVolume>(grid, 0.0, 400, 4.0);
+    volume->m_grid->array_float(SimpleVolume::pick_name_value(1), -9999.0f)->fill(500.0f);
+    volume->m_grid->array_bool(SimpleVolume::pick_name_valid(1), false)->fill(true);
+    volume->m_grid->array_float(SimpleVolume::pick_name_value(1), 0)->set(0, 0, 0.0f);
+    m_project->m_volumes.push_back(volume);
+    m_project->m_segyFiles.push_back(std::make_shared<Segy>());
+    m_project->m_dictionaries.push_back(std::make_shared<SegyDictionary>());
+    m_project->m_volumeEnabled.push_back(true);
+
+    auto panel = makePanel();
+    panel->m_chkLocationsOnGrid->setChecked(false);
+    testing::internal::CaptureStdout();
+    panel->select_location(2, 2, false);
+    picks().location_current()->list_get("Velocity")->pick_add(500.0, 2000.0, 60.0);
+    panel->m_leHorizonMinOffset->setText("1000");
+    panel->m_leHorizonMinFold->setText("15");
+    panel->compute_horizon();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("SVCW_VelocityPickerWidget::compute_horizon()  num_valid_picks 11"), std::string::npos);
+    Grid3D& g = *volume->m_grid;
+    const auto rms = g.array_float("Velocity_1_RMS", 0);
+    const auto valid = g.array_bool("Velocity_1_Valid", false);
+    EXPECT_FALSE(valid->get(0, 0)) << "a horizon time of 0 is skipped";
+    for (int32_t i = 0; i < g.inlineCount(); ++i)
+        for (int32_t j = 0; j < g.crosslineCount(); ++j) {
+            if (i == 0 && j == 0) continue;
+            EXPECT_TRUE(valid->get(i, j)) << i << " " << j;
+            EXPECT_NEAR(rms->get(i, j), 2000.0, 1500.0);
+        }
+    EXPECT_TRUE(g.m_mapArrayFloat2D.count("Velocity_1_Eta"));
+    EXPECT_TRUE(g.m_mapArrayFloat2D.count("Velocity_1_Xcorr"));
+
+    panel->m_leMinXcorr->setText("0.01");
+    panel->refine_horizon();
+    for (const char* name : {"Velocity_1_RMS_FINAL", "Velocity_1_Eta_FINAL", "Velocity_1_Xcorr_FINAL"})
+        EXPECT_TRUE(g.m_mapArrayFloat2D.count(name)) << name;
+    EXPECT_NEAR(g.array_float("Velocity_1_RMS_FINAL", 0)->get(1, 1), rms->get(1, 1), 1500.0);
+}
+
+TEST_F(VelocityPickerPanel, LooksLikeAPickerWhenGrabbed)
+{
+    auto panel = makePanel();
+    panel->m_chkLocationsOnGrid->setChecked(false);
+    testing::internal::CaptureStdout();
+    panel->select_location(2, 2, false);
+    picks().location_current()->list_get("Velocity")->pick_add(500.0, 2000.0, 60.0);
+    picks().location_get(1, 4, 1)->list_get("Velocity")->pick_add(500.0, 3000.0, 60.0);
+    panel->m_cbAttribute->selectText("Velocity");
+    Q_EMIT m_project->message(11);
+    panel->show();
+    QCoreApplication::processEvents();
+    const QImage image = panel->grab().toImage();
+    testing::internal::GetCapturedStdout();
+    const QString out = qEnvironmentVariable("VELMORA_GRAB_DIR");
+    if (!out.isEmpty()) image.save(out + "/velocitypicker.png");
+    EXPECT_EQ(image.width(), 1400);
+    EXPECT_EQ(panel->m_basemap->m_colorBar->m_title, "Velocity at time = 1000");
+}
+
+TEST_F(VelocityPickerPanel, AFailingVersionFileIsReportedOnceAndSavedWhenItCanBe)
+{
+    const std::string blocked = m_dir.path().toStdString() + "/blocked";
+    {
+        QFile f(QString::fromStdString(blocked));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    m_project->m_pickVersionFolder = blocked + "/VelocityPickVersions";
+    auto panel = makePanel();
+    panel->m_chkLocationsOnGrid->setChecked(false);
+    testing::internal::CaptureStdout();
+    panel->select_location(2, 2, false);
+    Reports reports;
+    panel->clear_eta();
+    panel->vel_save();
+    panel->clear_vel();
+    EXPECT_EQ(reports.messages().size(), 1u);
+    QFile::remove(QString::fromStdString(blocked));
+    panel->vel_save();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(m_project->m_pickVersionFolder + "/Default")));
+}
+
+TEST_F(VelocityPickerPanel, OptionReadersClampAndAMissingMoveoutLeavesTheColumnEmpty)
+{
+    auto panel = makePanel();
+    panel->m_leStretchMute->setText("100");
+    panel->get_semblance_options();
+    EXPECT_EQ(panel->m_state->m_stretch_mute, 100.0);
+    panel->update_auto_options();
+    EXPECT_EQ(panel->m_leStretchMute->text(), "99") << "the automatic update reads the edit with its own range";
+    panel->m_leVelCount->setText("1000");
+    panel->m_leEtaMin->setText("x");
+    panel->get_semblance_options();
+    EXPECT_EQ(panel->m_leVelCount->text(), "300");
+    EXPECT_EQ(panel->m_leEtaMin->text(), "-0.4");
+
+    // An eta function the moveout refuses: the first trial corrects nothing.
+    panel->m_chkLocationsOnGrid->setChecked(false);
+    panel->m_leStretchMute->setText("30");
+    testing::internal::CaptureStdout();
+    panel->select_location(2, 2, false);
+    auto& column = *panel->m_columns[1];
+    column.m_functions[FunctionInterpolatedEta] = std::make_shared<Array_Float_1D>(uint64_t(50));
+    Reports reports;
+    column.compute();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(plain(column.m_etaLabel), "Interpolated eta applied!");
+    int isNull = 0;
+    for (const auto& m : reports.messages()) isNull += m == "moveout.isNull()";
+    EXPECT_EQ(isNull, 1);
+    EXPECT_LE(reports.messages().size(), 2u) << "one report of the moveout and one of the column";
+    EXPECT_TRUE(panel->m_plots->widget(1)->m_plot->m_image->m_baseList.empty());
+}
+
+TEST_F(VelocityPickerPanel, FunctionTablesFollowTheCurrentLocationAndItsNeighbours)
+{
+    auto panel = makePanel();
+    panel->compute_functions();
+    for (int key = FunctionInterpolatedVelocity; key <= FunctionMaxOffset; ++key)
+        EXPECT_FALSE(panel->m_functions[key]) << "no location: key " << key;
+
+    panel->m_chkLocationsOnGrid->setChecked(false);
+    testing::internal::CaptureStdout();
+    panel->select_location(2, 2, false);
+    auto here = picks().location_current();
+    here->list_get("Velocity")->pick_add(500.0, 2000.0, 60.0);
+    panel->load_gather();
+    EXPECT_TRUE(panel->m_functions[FunctionPickedVelocity]);
+    EXPECT_FALSE(panel->m_functions[FunctionInterpolatedVelocity]) << "only the location itself has picks";
+    EXPECT_FALSE(panel->m_functions[FunctionMaxOffset]);
+
+    auto other = picks().location_get(3, 3, 1);
+    other->list_get("MaxOffset")->pick_add(500.0, 1200.0, 60.0);
+    other->list_get("Velocity")->pick_add(500.0, 3000.0, 60.0);
+    picks().location_select(2, 2, 1);
+    panel->load_gather();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(panel->m_functions[FunctionInterpolatedVelocity]);
+    EXPECT_NEAR(panel->m_functions[FunctionInterpolatedVelocity]->m_data[0], 3000.0f, 1e-3);
+    EXPECT_EQ(panel->m_functions[FunctionMaxOffset], panel->m_functions[FunctionInterpolatedMaxOffset])
+        << "without own maximum-offset picks the interpolated ones are used";
+    for (const auto& column : panel->m_columns) {
+        ASSERT_TRUE(column->function(FunctionMaxOffset));
+        EXPECT_NE(column->function(FunctionMaxOffset), panel->m_functions[FunctionMaxOffset]) << "a copy";
+        EXPECT_FLOAT_EQ(column->function(FunctionMaxOffset)->m_data[0], 1200.0f);
+    }
+}
+
+TEST_F(VelocityPickerPanel, ProjectMessagesMoveTheTimeRangeAndSelectLocations)
+{
+    auto panel = makePanel();
+    panel->m_chkLocationsOnGrid->setChecked(false);
+    testing::internal::CaptureStdout();
+    panel->select_location(2, 2, false);
+    Painter_VerticalWidgets& plots = *panel->m_plots;
+    ASSERT_DOUBLE_EQ(plots.m_rangeMin, 0.0);
+    ASSERT_DOUBLE_EQ(plots.m_rangeMax, 1600.0);
+    const struct {
+        int direction;
+        double min, max;
+    } steps[] = {{-1, -80.0, 1520.0}, {0, -80.0, 1520.0}, {1, 0.0, 1600.0}};
+    for (const auto& step : steps) {
+        m_project->m_wheelDirection = step.direction;
+        Q_EMIT m_project->message(16);
+        EXPECT_DOUBLE_EQ(plots.m_rangeMin, step.min) << step.direction;
+        EXPECT_DOUBLE_EQ(plots.m_rangeMax, step.max) << step.direction;
+    }
+    panel->m_leLocationSpacing->setText("2");  // reuse only a location at the bin itself
+    m_project->m_selection.inlineNumber = 3;
+    m_project->m_selection.crosslineNumber = 4;
+    Q_EMIT m_project->message(3);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(picks().location_current());
+    EXPECT_EQ(picks().location_current()->m_inline, 3);
+    EXPECT_EQ(picks().location_current()->m_crossline, 4);
+    EXPECT_EQ(panel->m_state->m_gather->traceCount(), 24);
+    panel->m_state->m_veta_time = 812.7;
+    Q_EMIT m_project->message(17);
+    EXPECT_EQ(panel->m_velEta->m_leTime->text(), "812");
+}
