@@ -11,6 +11,7 @@
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/widgets.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -112,13 +113,17 @@ std::vector<T*> overlays(Painter_CompositeWidget* plot)
 }
 
 // With VELMORA_GRAB_DIR set, the window is laid out at the size given and
-// saved there as <name>.png, to be looked at.
+// saved there as <name>.png, to be looked at. A plot sets its colour range
+// while it paints and only then asks its colour bar to repaint, so the first
+// pass is followed by a turn of the event loop before the picture is taken.
 inline void grab(QWidget& window, const char* name, int width = 1400, int height = 900)
 {
     const char* dir = std::getenv("VELMORA_GRAB_DIR");
     if (!dir) return;
     window.resize(width, height);
     window.show();
+    window.grab();
+    QCoreApplication::processEvents();
     window.grab().save(QDir(dir).filePath(QString(name) + ".png"));
 }
 
