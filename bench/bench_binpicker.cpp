@@ -122,24 +122,13 @@ BENCHMARK(BM_TwoDeepCopies)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 
 int main(int argc, char** argv)
 {
-    const BenchDataRoot data;
-    root() = data.path();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    data.open();
-    interleaveRepetitions(argc, argv);
-    RatioSteps steps;
-    steps.beforeRuns = [] { return setUp(); };
-    const int code =
-        runWithRatios(argc, argv,
-                      {{"bin chain without painting, 20,000 traces x 2,000 samples, vs two deep copies of the gather",
-                        "BM_BinChainWithoutPainting/min_time:2.000/real_time",
-                        "BM_TwoDeepCopies/min_time:2.000/real_time"}},
-                      kRatioTitle, steps);
-    {
-        QuietStdout quiet;
-        window().reset();
-        binGather().reset();
-    }
-    return code;
+    return runOffscreenWithRatios<QApplication>(
+        argc, argv, root(),
+        {{"bin chain without painting, 20,000 traces x 2,000 samples, vs two deep copies of the gather",
+          "BM_BinChainWithoutPainting/min_time:2.000/real_time",
+          "BM_TwoDeepCopies/min_time:2.000/real_time"}},
+        setUp, [] {
+            window().reset();
+            binGather().reset();
+        });
 }

@@ -132,22 +132,12 @@ BENCHMARK(BM_FreadColumnFiles)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
-    const BenchDataRoot data;
-    root() = data.path();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    data.open();
-    interleaveRepetitions(argc, argv);
-    RatioSteps steps;
-    steps.beforeRuns = [] { return setUp(); };
-    const int code = runWithRatios(argc, argv,
-                                   {{"finished-job reload, 4 double columns x 10^6 shots, vs fread of the files",
-                                     "BM_JobFinishedColumnReload/repeats:5", "BM_FreadColumnFiles/repeats:5"}},
-                                   kRatioTitle, steps);
-    {
-        QuietStdout quiet;
-        window().reset();
-        Program_Merge_Registry::instance().m_merges.clear();
-    }
-    return code;
+    return runOffscreenWithRatios<QApplication>(
+        argc, argv, root(),
+        {{"finished-job reload, 4 double columns x 10^6 shots, vs fread of the files",
+          "BM_JobFinishedColumnReload/repeats:5", "BM_FreadColumnFiles/repeats:5"}},
+        setUp, [] {
+            window().reset();
+            Program_Merge_Registry::instance().m_merges.clear();
+        });
 }

@@ -162,22 +162,11 @@ BENCHMARK(BM_PlainWeightLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 
 int main(int argc, char** argv)
 {
-    const BenchDataRoot data;
-    root() = data.path();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    data.open();
-    interleaveRepetitions(argc, argv);
-    RatioSteps steps;
-    steps.beforeRuns = [] { return setUp(); };
-    const int code = runWithRatios(
-        argc, argv,
+    return runOffscreenWithRatios<QApplication>(
+        argc, argv, root(),
         {{"trend overlay, 10,000 traces and 200 locations, vs a plain double loop of the same weights",
           "BM_TrendOverlay/min_time:2.000/real_time", "BM_PlainWeightLoop/min_time:2.000/real_time"}},
-        kRatioTitle, steps);
-    {
-        QuietStdout quiet;
-        window().reset();
-    }
-    return code;
+        setUp, [] {
+            window().reset();
+        });
 }

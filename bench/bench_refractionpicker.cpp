@@ -451,16 +451,8 @@ BENCHMARK(BM_TablePaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 
 int main(int argc, char** argv)
 {
-    const BenchDataRoot data;
-    state().root = data.path();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    data.open();
-    interleaveRepetitions(argc, argv);
-    RatioSteps steps;
-    steps.beforeRuns = [] { return setUp(); };
-    const int code = runWithRatios(
-        argc, argv,
+    return runOffscreenWithRatios<QApplication>(
+        argc, argv, state().root,
         {{"map click, masked nearest of 10^6 shots, vs a plain loop over two double arrays",
           "BM_MapClickSelect/min_time:1.000/real_time", "BM_PlainNearestLoop/min_time:1.000/real_time"},
          {"picker processing, empty stream, 2,000 x 2,000, vs memcpy of the samples plus one pass",
@@ -475,16 +467,13 @@ int main(int argc, char** argv)
           "BM_PickSingleAndSave/min_time:1.000/real_time", "BM_PickColumnWrite/min_time:1.000/real_time"},
          {"hot-key pick alone, 2,000 traces, vs a plain write of the pick column",
           "BM_PickSingleOnly/min_time:1.000/real_time", "BM_PickColumnWrite/min_time:1.000/real_time"}},
-        kRatioTitle, steps);
-    {
-        QuietStdout quiet;
-        State& s = state();
-        s.picker.reset();
-        s.hotKeys.reset();
-        s.datasetMerge.reset();
-        s.map.reset();
-        s.bigMerge.reset();
-        s.smallMerge.reset();
-    }
-    return code;
+        setUp, [] {
+            State& s = state();
+            s.picker.reset();
+            s.hotKeys.reset();
+            s.datasetMerge.reset();
+            s.map.reset();
+            s.bigMerge.reset();
+            s.smallMerge.reset();
+        });
 }

@@ -214,28 +214,17 @@ BENCHMARK(BM_ListCountGroups_AddItems)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    const BenchDataRoot data;
-    setup().root = data.path();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    data.open();
-    interleaveRepetitions(argc, argv);
-    RatioSteps steps;
-    steps.beforeRuns = [] { return setUp(); };
-    const int code = runWithRatios(
-        argc, argv,
+    return runOffscreenWithRatios<QApplication>(
+        argc, argv, setup().root,
         {{"group load and processing, 5,000 stacks of 400 samples, vs memcpy plus the two header updates",
           "BM_StackLoadGather/min_time:2.000/real_time", "BM_StackLoadGather_Reference/min_time:2.000/real_time"},
          {"joined branch table, 100,000 rows x 60 columns, vs the merge table's view alone",
           "BM_JoinedTable/min_time:1.000/real_time", "BM_JoinedTable_ShallowCopy/min_time:1.000/real_time"},
          {"count-group list of 2 x 10^6 rows (G 10) vs QListWidget::addItems of the same texts",
           "BM_ListCountGroups/min_time:2.000/real_time", "BM_ListCountGroups_AddItems/min_time:2.000/real_time"}},
-        kRatioTitle, steps);
-    {
-        QuietStdout quiet;
-        setup().loadWindow.reset();
-        setup().listWindow.reset();
-        setup().plainList.reset();
-    }
-    return code;
+        setUp, [] {
+            setup().loadWindow.reset();
+            setup().listWindow.reset();
+            setup().plainList.reset();
+        });
 }

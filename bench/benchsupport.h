@@ -3,7 +3,8 @@
 // Set-up pieces that several benchmark programs share: big-endian fields of
 // hand-made SEG-Y files, a plain point table, and standard output kept out
 // of the timed loops; the streaming copy the stream benchmarks compare with;
-// a data root of its own in a scratch folder.
+// a data root of its own in a scratch folder, and the main of the programs
+// that show windows offscreen on one.
 
 #include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
@@ -19,10 +20,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick {
@@ -127,5 +130,31 @@ private:
     QTemporaryDir m_dir;
     std::string m_path;
 };
+
+// The main of a benchmark program whose windows are shown offscreen on a
+// data root of its own: `root` gets the root's path before anything is made,
+// the application (of type App) comes up offscreen and the program's data is
+// made on the root; `setUp` runs once the flags are read (false makes the exit
+// code 1), and `tearDown` drops the program's windows and data with standard
+// output quiet, while the application still lives. Returns the exit code.
+template <class App>
+int runOffscreenWithRatios(int argc, char** argv, std::string& root, const std::vector<Ratio>& ratios,
+                           std::function<bool()> setUp, const std::function<void()>& tearDown)
+{
+    const BenchDataRoot data;
+    root = data.path();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    App app(argc, argv);
+    data.open();
+    interleaveRepetitions(argc, argv);
+    RatioSteps steps;
+    steps.beforeRuns = std::move(setUp);
+    const int code = runWithRatios(argc, argv, ratios, kRatioTitle, steps);
+    {
+        QuietStdout quiet;
+        tearDown();
+    }
+    return code;
+}
 
 }  // namespace Tarnwick
