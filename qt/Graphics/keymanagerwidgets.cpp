@@ -59,6 +59,15 @@ QString storedText(DataStore& record, const std::string& key)
     return record.value_exists(key) ? qs(record.value_get(key, std::string())) : QString();
 }
 
+// The combo box a slot was called from; null, with a debug note, when the
+// sender is none.
+ComboStringList* senderCombo(QObject* from)
+{
+    auto* combo = qobject_cast<ComboStringList*>(from);
+    if (!combo) qDebug() << "pSender = 0";
+    return combo;
+}
+
 }  // namespace
 
 // ---- letter keys ---------------------------------------------------------------------
@@ -313,11 +322,8 @@ void PickerHotKeyWidget::save_options() {}
 
 void PickerHotKeyWidget::handleKeyCombo()
 {
-    auto* combo = qobject_cast<ComboStringList*>(sender());
-    if (!combo) {
-        qDebug() << "pSender = 0";
-        return;
-    }
+    auto* combo = senderCombo(sender());
+    if (!combo) return;
     const int i = LetterKeys::indexOf(m_keyCombos, combo);
     if (i < 0) return;
     m_controls->value_set(LetterKeys::name(i), combo->currentText().toStdString());
@@ -622,11 +628,8 @@ QString SemblanceHotKeyWidget::keyName(int key) const { return LetterKeys::text(
 
 void SemblanceHotKeyWidget::handleComboChanged(int)
 {
-    auto* combo = qobject_cast<ComboStringList*>(sender());
-    if (!combo) {
-        qDebug() << "pSender = 0";
-        return;
-    }
+    auto* combo = senderCombo(sender());
+    if (!combo) return;
     const int i = LetterKeys::indexOf(m_keyCombos, combo);
     if (i >= 0) LetterKeys::store(*m_tree, LetterKeys::name(i), combo->currentText());
     saveDefaults();
@@ -635,11 +638,8 @@ void SemblanceHotKeyWidget::handleComboChanged(int)
 
 void SemblanceHotKeyWidget::handleComboMouseChanged(int)
 {
-    auto* combo = qobject_cast<ComboStringList*>(sender());
-    if (!combo) {
-        qDebug() << "pSender = 0";
-        return;
-    }
+    auto* combo = senderCombo(sender());
+    if (!combo) return;
     const int i = LetterKeys::indexOf(m_mouseCombos, combo);
     if (i < 0) return;
     LetterKeys::store(*m_treeMouse, mouseButtons()[i].toStdString(), combo->currentText());
@@ -679,11 +679,8 @@ void HotKeyGroupBox::placeOneColumn(const QStringList& actions)
 
 void HotKeyGroupBox::handleComboChanged(int)
 {
-    auto* combo = qobject_cast<ComboStringList*>(sender());
-    if (!combo) {
-        qDebug() << "pSender = 0";
-        return;
-    }
+    auto* combo = senderCombo(sender());
+    if (!combo) return;
     const int i = LetterKeys::indexOf(m_keyCombos, combo);
     if (i >= 0) LetterKeys::store(*m_tree, LetterKeys::name(i), combo->currentText());
     Q_EMIT hotKeysChanged();
