@@ -11,13 +11,13 @@
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_locations.h"
 #include "qt/Graphics/pr_shapes.h"
-#include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/projectselectors.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Stack/verticalprofilemap.h"
 #include "qt/Uphole/pr_uphole.h"
 
 #include <QCheckBox>
@@ -166,12 +166,7 @@ VerticalProfileWidget::VerticalProfileWidget(const std::shared_ptr<Program_Merge
     : QSplitter(Qt::Horizontal, nullptr), m_merge(merge)
 {
     setObjectName(QStringLiteral("VerticalProfileWidget"));
-    m_marker = std::make_shared<PR_Points>();
-    m_marker->m_cross = true;
-    m_marker->m_connect = false;
-    m_marker->m_symbolSize = 11;
-    m_marker->m_symbolColor = QColor(255, 0, 0);
-    m_marker->m_pen = QPen(QColor(255, 0, 0), 2);
+    m_marker = VerticalProfileMap::makeMarker();
     m_clickUIH = std::make_shared<MouseClickUIH>();
     m_keyUIH = std::make_shared<KeyClickUIH>();
     connect(m_clickUIH.get(), &UIH::userEvent, this, &VerticalProfileWidget::handleMapClickUIH);
@@ -285,16 +280,7 @@ void VerticalProfileWidget::reloadMapPlot()
 {
     m_mapPlot->resetUIHs();
     m_mapPlot->m_plot->clearRenderables();
-    if (m_merge) {
-        for (const std::shared_ptr<Table>& table : {m_merge->shot_table(), m_merge->station_table()}) {
-            auto points = std::make_shared<PR_Table>(table);
-            points->m_xColumn = "Easting";
-            points->m_yColumn = "Northing";
-            points->m_symbolSize = 3;
-            points->m_color = QColor(188, 188, 188);
-            m_mapPlot->addRenderable(points, 1000);
-        }
-    }
+    VerticalProfileMap::addShotsAndStations(m_mapPlot, m_merge);
     if (m_survey) {
         auto locations = std::make_shared<PR_UpholeSurveyLocations>();
         locations->m_survey = m_survey;

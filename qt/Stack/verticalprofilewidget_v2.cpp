@@ -18,7 +18,6 @@
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_locations.h"
 #include "qt/Graphics/pr_shapes.h"
-#include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
@@ -29,6 +28,7 @@
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Stack/verticalprofilemap.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -78,12 +78,7 @@ VerticalProfileWidget_V2::VerticalProfileWidget_V2(const std::shared_ptr<Program
     : QSplitter(Qt::Horizontal, nullptr), m_merge(merge)
 {
     setObjectName(QStringLiteral("VerticalProfileWidget_V2"));
-    m_marker = std::make_shared<PR_Points>();
-    m_marker->m_cross = true;
-    m_marker->m_connect = false;
-    m_marker->m_symbolSize = 11;
-    m_marker->m_symbolColor = QColor(255, 0, 0);
-    m_marker->m_pen = QPen(QColor(255, 0, 0), 2);
+    m_marker = VerticalProfileMap::makeMarker();
     m_marker->m_inBase = false;
     m_marker->m_inOverlay = true;
     m_marker->addPoint(m_x, m_y);
@@ -484,16 +479,7 @@ void VerticalProfileWidget_V2::reloadMapPlot()
     m_mapPlot->resetUIHs();
     m_mapPlot->m_plot->clearRenderables();
     m_mapPlot->clearRenderables();
-    if (m_merge) {
-        for (const std::shared_ptr<Table>& table : {m_merge->shot_table(), m_merge->station_table()}) {
-            auto points = std::make_shared<PR_Table>(table);
-            points->m_xColumn = "Easting";
-            points->m_yColumn = "Northing";
-            points->m_symbolSize = 3;
-            points->m_color = QColor(188, 188, 188);
-            m_mapPlot->addRenderable(points, 1000);
-        }
-    }
+    VerticalProfileMap::addShotsAndStations(m_mapPlot, m_merge);
     if (m_locationsWidget->m_chkDisplay && m_locationsWidget->m_chkDisplay->isChecked()) {
         std::cout << "VerticalProfileWidget_V2::reloadMapPlot() m_loc_widget" << std::endl;
         m_mapPlot->addOverlay(std::make_shared<PR_Location_Map>(m_merge), 0);
