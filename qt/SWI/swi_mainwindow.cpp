@@ -306,14 +306,8 @@ QWidget* SWI_MainWIndow::create_process_tab()
 QWidget* SWI_MainWIndow::create_hot_keys_tab()
 {
     using Rows = std::vector<std::pair<const char*, const char*>>;
-    const Rows dispersion = {{"A", "Add pick - snap to event"},
-                             {"D", "Delete pick"},
-                             {"C", "Clear picks for selected mode"},
-                             {"Z", "Add pick - no snap"},
-                             {"X", "Clear all picks"},
-                             {"F", "Clear all, use predicted picks"},
-                             {"Space", "Navigate to unpicked"},
-                             {"Left", "Navigate west"},
+    // The navigation keys, common to both pages.
+    const Rows navigation = {{"Left", "Navigate west"},
                              {"Right", "Navigate east"},
                              {"Up", "Navigate north"},
                              {"Down", "Navigate south"},
@@ -321,16 +315,16 @@ QWidget* SWI_MainWIndow::create_hot_keys_tab()
                              {"Right + SHIFT", "Navigate east to picked location"},
                              {"Up + SHIFT", "Navigate north to picked location"},
                              {"Down + SHIFT", "Navigate south to picked location"}};
-    const Rows basemap = {{"S", "Select location"},
-                          {"M", "Toggle \"Track mouse\" mode"},
-                          {"Left", "Navigate west"},
-                          {"Right", "Navigate east"},
-                          {"Up", "Navigate north"},
-                          {"Down", "Navigate south"},
-                          {"Left + SHIFT", "Navigate west to picked location"},
-                          {"Right + SHIFT", "Navigate east to picked location"},
-                          {"Up + SHIFT", "Navigate north to picked location"},
-                          {"Down + SHIFT", "Navigate south to picked location"}};
+    Rows dispersion = {{"A", "Add pick - snap to event"},
+                       {"D", "Delete pick"},
+                       {"C", "Clear picks for selected mode"},
+                       {"Z", "Add pick - no snap"},
+                       {"X", "Clear all picks"},
+                       {"F", "Clear all, use predicted picks"},
+                       {"Space", "Navigate to unpicked"}};
+    Rows basemap = {{"S", "Select location"}, {"M", "Toggle \"Track mouse\" mode"}};
+    dispersion.insert(dispersion.end(), navigation.begin(), navigation.end());
+    basemap.insert(basemap.end(), navigation.begin(), navigation.end());
     auto* tabs = new QTabWidget;
     const auto page = [](const Rows& rows, int blueRows) {
         BoxLayoutWidget* box = vbox(3, 3);
