@@ -23,6 +23,7 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/shotstationstackmanager.h"
+#include "tests/data/DelayTime/dt_testing.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -230,24 +231,7 @@ bool buildJobMerge()
     if (!merging.build("Line", folder(), 10.0, "Meters") || !merging.m_merge) return false;
     const std::string modelFolder = folder() + "/Merges/Line/DelayTime/dt";
     VelmoraFileSystem::instance().dir_create(modelFolder);
-    Model_DT model(modelFolder, "dt", merging.m_merge->shot_table(), merging.m_merge->station_table(),
-                   merging.m_merge->model_grid());
-    auto branch = std::make_shared<Branch>();
-    auto l = std::make_shared<BranchLocation>(5000.0, 1000.0);
-    l->m_flags->set(1, true);
-    l->m_minOffset->set(1, 5.0f);
-    l->m_maxOffset->set(1, 100000.0f);
-    l->m_velocity->set(1, 2000.0f);
-    l->m_delayTime->set(1, 10.0f);
-    branch->m_list.push_back(l);
-    model.branch_set(branch);
-    for (const auto& t : {model.table_shot(), model.table_station()}) {
-        t->column_set_double("DelayTime_1", 10.0);
-        t->column_set_double("Velocity_1", 2000.0);
-    }
-    model.geom_saveColumn("DelayTime_1");
-    model.geom_saveColumn("Velocity_1");
-    model.save();
+    Test::saveOneRefractorModel(modelFolder, *merging.m_merge, 5000.0, 1000.0);
     built = 1;
     return true;
 }

@@ -6,6 +6,7 @@
 // are given per refractor.
 #include "data/DelayTime/branch.h"
 #include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
@@ -98,6 +99,31 @@ inline void setColumn(Model_DT& m, const std::string& name, double value)
 inline double cell(const std::shared_ptr<Table>& t, const std::string& name, int64_t row)
 {
     return t->getDouble(static_cast<uint64_t>(row), t->column_index(name, -1));
+}
+
+// A delay-time model "dt" saved in the existing `folder` over the merge's
+// shots, stations and model grid: one refractor solved at 10 ms below every
+// shot and station at 2000 m/s, its branch one location at (x, y) with the
+// window 5 .. 100000 m.
+inline void saveOneRefractorModel(const std::string& folder, Program_Merge& merge, double x, double y)
+{
+    Model_DT model(folder, "dt", merge.shot_table(), merge.station_table(), merge.model_grid());
+    auto branch = std::make_shared<Branch>();
+    auto l = std::make_shared<BranchLocation>(x, y);
+    l->m_flags->set(1, true);
+    l->m_minOffset->set(1, 5.0f);
+    l->m_maxOffset->set(1, 100000.0f);
+    l->m_velocity->set(1, 2000.0f);
+    l->m_delayTime->set(1, 10.0f);
+    branch->m_list.push_back(l);
+    model.branch_set(branch);
+    for (const auto& t : {model.table_shot(), model.table_station()}) {
+        t->column_set_double("DelayTime_1", 10.0);
+        t->column_set_double("Velocity_1", 2000.0);
+    }
+    model.geom_saveColumn("DelayTime_1");
+    model.geom_saveColumn("Velocity_1");
+    model.save();
 }
 
 }  // namespace Tarnwick::Test

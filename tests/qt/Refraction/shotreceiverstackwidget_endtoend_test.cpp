@@ -18,6 +18,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/tools_qt.h"
+#include "tests/data/DelayTime/dt_testing.h"
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
@@ -78,25 +79,7 @@ TEST(ShotReceiverStackWidgetEndToEnd, NewStackIsMadeByTheJobListedAndOpened)
     const std::string folder = merge->path_delayTime("dt");
     VelmoraFileSystem::instance().dir_create(folder);
     testing::internal::CaptureStdout();
-    {
-        Model_DT model(folder, "dt", merge->shot_table(), merge->station_table(), merge->model_grid());
-        auto branch = std::make_shared<Branch>();
-        auto l = std::make_shared<BranchLocation>(line.easting(106), 5000.0);
-        l->m_flags->set(1, true);
-        l->m_minOffset->set(1, 5.0f);
-        l->m_maxOffset->set(1, 100000.0f);
-        l->m_velocity->set(1, 2000.0f);
-        l->m_delayTime->set(1, 10.0f);
-        branch->m_list.push_back(l);
-        model.branch_set(branch);
-        for (const auto& t : {model.table_shot(), model.table_station()}) {
-            t->column_set_double("DelayTime_1", 10.0);
-            t->column_set_double("Velocity_1", 2000.0);
-        }
-        model.geom_saveColumn("DelayTime_1");
-        model.geom_saveColumn("Velocity_1");
-        model.save();
-    }
+    Tarnwick::Test::saveOneRefractorModel(folder, *merge, line.easting(106), 5000.0);
     auto dt = std::make_shared<Model_DT>(folder, merge->shot_table(), merge->station_table());
     ShotReceiverStackWidget w(merge, dt, nullptr, nullptr);
     testing::internal::GetCapturedStdout();

@@ -16,6 +16,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/shotstationstackmanager.h"
 
+#include "tests/data/DelayTime/dt_testing.h"
 #include "tests/data/Job/Stack/sortjob_testing.h"
 
 #include <QTemporaryDir>
@@ -63,25 +64,7 @@ protected:
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(built && merging.m_merge);
         VelmoraFileSystem::instance().dir_create(modelFolder());
-        Model_DT model(modelFolder(), "dt", merging.m_merge->shot_table(), merging.m_merge->station_table(),
-                       merging.m_merge->model_grid());
-        auto branch = std::make_shared<Branch>();
-        auto l = std::make_shared<BranchLocation>(m_line.easting(106), 5000.0);
-        l->m_flags->set(1, true);
-        l->m_minOffset->set(1, 5.0f);
-        l->m_maxOffset->set(1, 100000.0f);
-        l->m_velocity->set(1, 2000.0f);
-        l->m_delayTime->set(1, 10.0f);
-        branch->m_list.push_back(l);
-        model.branch_set(branch);
-        // The solved refractor: 10 ms below every shot and station, 2000 m/s.
-        for (const auto& t : {model.table_shot(), model.table_station()}) {
-            t->column_set_double("DelayTime_1", 10.0);
-            t->column_set_double("Velocity_1", 2000.0);
-        }
-        model.geom_saveColumn("DelayTime_1");
-        model.geom_saveColumn("Velocity_1");
-        model.save();
+        Tarnwick::Test::saveOneRefractorModel(modelFolder(), *merging.m_merge, m_line.easting(106), 5000.0);
     }
 
     std::string root() const { return m_dir.path().toStdString(); }
