@@ -1,7 +1,7 @@
 #pragma once
 
-// What the tests of the job windows share: a look at a window, and the
-// stand-in MPI worker of the cluster tests (dovrik_mpi_standin.cpp) with the
+// What the tests of the job windows share: a look at a window, small files
+// and line lists, and the stand-in MPI worker of the cluster tests (dovrik_mpi_standin.cpp) with the
 // reports its ranks write.
 
 #include <QApplication>
@@ -13,8 +13,10 @@
 #include <QThread>
 #include <QWidget>
 
-#include <cstdlib>
+#include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +30,21 @@ inline void screenshot(QWidget* widget, const char* name)
     if (!dir || !*dir) return;
     QApplication::processEvents();
     widget->grab().save(QString(dir) + "/" + name + ".png");
+}
+
+// Whether `line` is one of the lines.
+inline bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A file of the bytes at `path`, its folder made.
+inline void makeFile(const QString& path, const QByteArray& bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
 }
 
 // The built stand-in; empty when this build has no MPI.

@@ -37,19 +37,6 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
 std::string root() { return VelmoraAppData::instance().velmoraPath(); }
 
-bool contains(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-void makeFile(const QString& path, const QByteArray& bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // The line that begins with `prefix`; empty when none does.
 std::string lineStarting(const std::vector<std::string>& lines, const std::string& prefix)
 {

@@ -59,19 +59,6 @@ std::vector<std::string> listed(const QListWidget* list)
     return items;
 }
 
-bool contains(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-void makeFile(const QString& path, const QByteArray& bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // Fresh options and the system's clock for every test; the job's parameter
 // file waits in the data root as the callers save it.
 class SlurmWindow : public ::testing::Test {
