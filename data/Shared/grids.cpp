@@ -137,46 +137,68 @@ bool ModelGrid::place(double spacing, double angle, double minU, double maxU, do
     return true;
 }
 
-bool ModelGrid::fit_search(const std::vector<std::shared_ptr<Table>>& tables, double spacing)
+bool ModelGrid::fit_search(const std::vector<std::shared_ptr<Table>>& tables, double spacing, int64_t maxNodes)
 {
     // A spacing below the minimum would give margins and node counts of
     // nothing; the fit works with the spacing the grid will keep.
     spacing = std::max(kMinSpacing, spacing);
-    double bestArea = 1e40;
+    const double baseSpacing = spacing;
+    double multiple = 1.0;
     double bestAngle = 0.0;
     double best[4] = {0, 0, 0, 0};
-    bool found = false;
-    double centre = kSearchCentre;
-    double step = kSearchStep;
-    for (int pass = 0; pass < kSearchPasses; ++pass) {
-        for (int i = -3; i <= 3; ++i) {
-            const double a = centre + i * step;
-            double r[4];
-            if (!live_ranges(tables, a, spacing, r[0], r[1], r[2], r[3])) {
-                VELMORA_REPORT("no live positions to fit");
-                return false;
+    for (;;) {
+        double bestArea = 1e40;
+        bool found = false;
+        double centre = kSearchCentre;
+        double step = kSearchStep;
+        for (int pass = 0; pass < kSearchPasses; ++pass) {
+            for (int i = -3; i <= 3; ++i) {
+                const double a = centre + i * step;
+                double r[4];
+                if (!live_ranges(tables, a, spacing, r[0], r[1], r[2], r[3])) {
+                    VELMORA_REPORT("no live positions to fit");
+                    return false;
+                }
+                const double area = (r[1] - r[0]) * 1e-6 * (r[3] - r[2]);
+                if (bestArea > area) {
+                    bestArea = area;
+                    bestAngle = a;
+                    std::copy(r, r + 4, best);
+                    found = true;
+                }
             }
-            const double area = (r[1] - r[0]) * 1e-6 * (r[3] - r[2]);
-            if (bestArea > area) {
-                bestArea = area;
-                bestAngle = a;
-                std::copy(r, r + 4, best);
-                found = true;
-            }
+            centre = bestAngle;
+            step *= kSearchShrink;
         }
-        centre = bestAngle;
-        step *= kSearchShrink;
+        if (!found) {
+            VELMORA_REPORT("no grid area found");
+            return false;
+        }
+        if (maxNodes <= 0) break;
+        const double nodes = (std::trunc((best[1] - best[0]) / spacing) + 1.0) *
+                             (std::trunc((best[3] - best[2]) / spacing) + 1.0);
+        if (nodes <= static_cast<double>(maxNodes)) break;
+        // The node count falls at least as the first power of the spacing
+        // (a thin grid) and at most as the second; the square root of the
+        // excess never overshoots, and every round grows by one multiple at
+        // least, so a few rounds find the smallest multiple.
+        const double next = std::max(multiple + 1.0, std::ceil(multiple * std::sqrt(nodes / maxNodes)));
+        if (!(next <= 1e12)) {
+            VELMORA_REPORT("grid too large for the spacing");
+            return false;
+        }
+        multiple = next;
+        spacing = baseSpacing * multiple;
     }
-    if (!found) {
-        VELMORA_REPORT("no grid area found");
-        return false;
-    }
+    if (multiple > 1.0)
+        std::cout << "ModelGrid::fit spacing " << baseSpacing << " raised to " << spacing << " to keep the grid within "
+                  << maxNodes << " nodes" << std::endl;
     return place(spacing, bestAngle, best[0], best[1], best[2], best[3]);
 }
 
 void ModelGrid::fit_to_geometry(const std::vector<std::shared_ptr<Table>>& tables)
 {
-    fit_search(tables, m_nodeSpacingH);
+    fit_search(tables, m_nodeSpacingH, kMaxFitNodes);
 }
 
 void ModelGrid::autofit(const std::vector<std::shared_ptr<Table>>& tables, double spacing)

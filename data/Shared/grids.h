@@ -92,6 +92,10 @@ public:
     // "Northing" positions of the tables, with a margin of two spacings, found
     // by a search over angles between 0 and pi/2. A list without live rows
     // leaves the grid as it was (reported), spacing included.
+    // fit_to_geometry keeps the grid's spacing unless the positions spread so
+    // far that the grid would hold more than kMaxFitNodes nodes: the spacing
+    // then becomes the smallest whole multiple of it that stays within (said
+    // on standard output). autofit keeps the spacing it is given.
     void fit_to_geometry(const std::vector<std::shared_ptr<Table>>& tables);
     void autofit(const std::vector<std::shared_ptr<Table>>& tables, double spacing);
     // The same fit for one given angle.
@@ -212,6 +216,11 @@ public:
     // 1 GiB a float array): nothing in such a record vouches for its counts,
     // and every array asked of the grid afterwards has one cell per node.
     static constexpr int64_t kMaxRecordNodes = int64_t(1) << 28;
+    // The most nodes a fit to the geometry gives at the grid's own spacing
+    // (2048 x 2048, 16 MiB a float array): every model of the merge keeps
+    // several arrays of one cell per node and writes them on each save, so a
+    // stray far position or a survey in odd units must not size the grid.
+    static constexpr int64_t kMaxFitNodes = int64_t(1) << 22;
 
     double m_originX = 0.0;
     double m_originY = 0.0;
@@ -238,7 +247,9 @@ private:
     static bool live_ranges(const std::vector<std::shared_ptr<Table>>& tables, double angle, double spacing,
                             double& minU, double& maxU, double& minV, double& maxV);
     // The angle search of the fits; the grid changes only when it succeeds.
-    bool fit_search(const std::vector<std::shared_ptr<Table>>& tables, double spacing);
+    // With `maxNodes` the spacing grows by whole multiples until the grid
+    // holds at most that many nodes.
+    bool fit_search(const std::vector<std::shared_ptr<Table>>& tables, double spacing, int64_t maxNodes = 0);
     // Places the grid over the ranges (the last step of every fit).
     bool place(double spacing, double angle, double minU, double maxU, double minV, double maxV);
 };

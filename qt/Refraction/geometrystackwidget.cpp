@@ -12,7 +12,9 @@ namespace Tarnwick {
 
 namespace {
 
-const StackStoreKind kGeometryKind = {"GeometryStackWidget", "GeometryStacks", &GeometryStackStore::open};
+const StackStoreKind kGeometryKind = {"GeometryStackWidget",       "GeometryStacks",
+                                      &GeometryStackStore::open,   "CreateGeometryStacks",
+                                      "qt/Refraction/geometrystackwidget", true};
 
 }  // namespace
 
@@ -42,6 +44,11 @@ std::shared_ptr<Table> GeometryStackStore::branchTable(bool station, int32_t bra
 {
     if (!valid() || !m_manager->setCurrentBranch(branch)) return nullptr;
     return station ? m_manager->current_station_table() : m_manager->current_shot_table();
+}
+
+std::shared_ptr<Table> GeometryStackStore::storedTable(bool station, int32_t branch)
+{
+    return branchTable(station, branch);
 }
 
 std::shared_ptr<IndexSorter_Double_Double> GeometryStackStore::sortOrder(bool station, const std::string& first,

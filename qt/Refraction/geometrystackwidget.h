@@ -20,6 +20,8 @@ public:
     int32_t branchCount() const override;
     // Makes the branch current first; null for a branch the store lacks.
     std::shared_ptr<Table> branchTable(bool station, int32_t branch) override;
+    // The same view: its columns are the ones `columnSave` stores.
+    std::shared_ptr<Table> storedTable(bool station, int32_t branch) override;
     std::shared_ptr<IndexSorter_Double_Double> sortOrder(bool station, const std::string& first,
                                                          const std::string& second) override;
     std::shared_ptr<Gather> gatherColumn(bool station, int32_t branch, const std::string& groupColumn,

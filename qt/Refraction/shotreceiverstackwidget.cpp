@@ -5,6 +5,13 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/picker.h"
 #include "data/Gather/stream.h"
+#include "data/Gather/tools_gather.h"
+#include "data/DelayTime/branch.h"
+#include "data/Refraction/model_base.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
@@ -19,6 +26,7 @@
 #include "qt/Graphics/gatherwidgets.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/keymanagerwidgets.h"
+#include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_gathermap.h"
 #include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/pr_wiggles.h"
@@ -30,13 +38,21 @@
 #include "qt/Shared/helptextbrowser.h"
 #include "qt/Shared/pickdisplaywidget.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Refraction/draggerwidget.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/widgetdialog.h"
 #include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitem_ui.h"
+#include "qt/Stream/streamitemsequence_ui.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,6 +61,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <iostream>
+#include <set>
 #include <utility>
 
 namespace Tarnwick {
@@ -53,10 +73,20 @@ namespace {
 
 constexpr const char* kStreamName = "ShotStationStackPicker";
 constexpr const char* kTomographyRecord = "ShotRecStackUpdateVNS";
+// The new-stack dialog's values and job record, a child of the merge's
+// description, and the dialog's stream file.
+constexpr const char* kStackOptionsRecord = "ShotSttionStackOptions";
+constexpr const char* kCreationStream = "ShotStationStackCreation.stream";
 constexpr double kPickHeaderLimit = 1000.0;
+// Picks kept in the branch tables.
+constexpr double kPickTableLimit = 800.0;
+// The largest group count of the group list, and of a group gather.
+constexpr int kMaxListGroupCount = 2000000;
+constexpr int kMaxLoadGroupCount = 200000;
 
-const StackStoreKind kShotStationKind = {"ShotReceiverStackWidget", "ShotStationStacks",
-                                         &ShotStationStackStore::open};
+const StackStoreKind kShotStationKind = {"ShotReceiverStackWidget",      "ShotStationStacks",
+                                         &ShotStationStackStore::open,   "CreateShotStationStack",
+                                         "qt/Refraction/shotreceiverstackwidget", false};
 
 QStringList qtNames(const std::vector<std::string>& names)
 {
@@ -107,6 +137,12 @@ std::shared_ptr<Table> ShotStationStackStore::branchTable(bool station, int32_t 
 {
     if (!valid()) return nullptr;
     return station ? m_manager->station_table_merged(branch) : m_manager->shot_table_merged(branch);
+}
+
+std::shared_ptr<Table> ShotStationStackStore::storedTable(bool station, int32_t branch)
+{
+    if (!valid()) return nullptr;
+    return station ? m_manager->station_table(branch) : m_manager->shot_table(branch);
 }
 
 std::shared_ptr<IndexSorter_Double_Double> ShotStationStackStore::sortOrder(bool station, const std::string& first,
@@ -681,32 +717,654 @@ void ShotReceiverStackWidget::unkill_all_stations()
     if (m_merge) m_merge->geometry_unkill_stations();
 }
 
-// ---- grouping, stack list, picking and model updates -----------------------------------------------
-// These do nothing in this build yet.
+// ---- helpers ---------------------------------------------------------------------------------------
 
-void ShotReceiverStackWidget::handleGroupMethod() {}
-void ShotReceiverStackWidget::handlePlane() {}
+std::shared_ptr<Model_Base> ShotReceiverStackWidget::stackModel() const
+{
+    if (m_aansModel) return m_aansModel;
+    if (m_vnsModel) return m_vnsModel;
+    return m_dtModel;
+}
+
+std::string ShotReceiverStackWidget::stackFolder() const
+{
+    const std::shared_ptr<Model_Base> model = stackModel();
+    // A model held in memory only has no folder for stores.
+    return model && model->folderExists() ? model->path_sub(m_kind.folderName) : std::string();
+}
+
+std::shared_ptr<Table> ShotReceiverStackWidget::planeGeometry() const
+{
+    if (!m_merge) return nullptr;
+    return shotPlane() ? m_merge->shot_table() : m_merge->station_table();
+}
+
+std::string ShotReceiverStackWidget::pickColumn() const
+{
+    return m_comboPickThisVersion->currentText().toStdString();
+}
+
+void ShotReceiverStackWidget::report(const std::string& message, int line) const
+{
+    ErrorReporter::instance().report(message, line, m_kind.reportSource);
+}
+
+void ShotReceiverStackWidget::repaintGather()
+{
+    m_plot->m_plot->m_image->m_needsRepaint = true;
+    m_plot->m_plot->update();
+}
+
+void ShotReceiverStackWidget::repaintMap()
+{
+    m_mapPlot->m_plot->m_image->m_needsRepaint = true;
+    m_mapPlot->m_plot->update();
+}
+
+bool ShotReceiverStackWidget::selectGroupRow(int64_t row)
+{
+    if (row < 0 || row >= m_listWidget->count()) return false;
+    const QSignalBlocker blocker(m_listWidget);
+    m_listWidget->setCurrentRow(static_cast<int>(row));
+    return true;
+}
+
+void ShotReceiverStackWidget::resetPicks_table(const std::shared_ptr<Table>& table)
+{
+    if (!table) return;
+    for (const std::string& version : stackPickVersions())
+        table->column_replace_outside(version, -kPickTableLimit, kPickTableLimit, 0.0);
+}
+
+// ---- stack list, loading and display ---------------------------------------------------------------
+
+void ShotReceiverStackWidget::reloadComboStack()
+{
+    if (m_busy) return;
+    QStringList names;
+    const std::string folder = stackFolder();
+    if (!folder.empty()) {
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        std::vector<std::string> folders;
+        fs.dir_list(folder, folders);
+        for (const std::string& name : folders)
+            if (fs.file_exists(folder + "/" + name + "/description")) names << QString::fromStdString(name);
+        std::stable_sort(names.begin(), names.end(),
+                         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    }
+    m_comboStack->setStrings(names);
+    handleComboStack();
+}
+
+void ShotReceiverStackWidget::saveOlderStore()
+{
+    if (!m_stackStore) return;
+    for (int32_t b = 1; b <= m_stackStore->branchCount(); ++b) {
+        resetPicks_table(m_stackStore->branchTable(false, b));
+        resetPicks_table(m_stackStore->branchTable(true, b));
+    }
+    if (m_picksModified) {
+        m_stackStore->tablesSave();
+        m_picksModified = false;
+    }
+}
+
+void ShotReceiverStackWidget::addModelBranchColumns()
+{
+    const std::shared_ptr<Table> modelShots = m_dtModel->table_shot();
+    const std::shared_ptr<Table> modelStations = m_dtModel->table_station();
+    // A model column joins a branch table only when it has the table's rows.
+    auto adopt = [](const std::shared_ptr<Table>& model, const std::shared_ptr<Table>& branch,
+                    const std::string& name) {
+        if (!model || !branch || !model->column_exists(name) || branch->column_exists(name)) return false;
+        const std::shared_ptr<IColumn> column = model->column_at(model->column_index(name, -1));
+        if (!column || static_cast<int64_t>(column->row_count()) != branch->row_count()) return false;
+        branch->column_append(column);
+        return true;
+    };
+    for (int32_t n = 1; n <= m_stackStore->branchCount(); ++n) {
+        for (const std::string& name : {"DelayTime_" + std::to_string(n), "Velocity_" + std::to_string(n)}) {
+            const bool station = adopt(modelStations, m_stackStore->storedTable(true, n), name);
+            const bool shot = adopt(modelShots, m_stackStore->storedTable(false, n), name);
+            if (station || shot) m_stackStore->columnSave(n, name);
+        }
+    }
+}
+
+void ShotReceiverStackWidget::handleComboStack()
+{
+    if (m_busy) return;
+    m_branchFillGuard = true;
+    if (m_kind.olderStore) saveOlderStore();
+    else savePicks();
+    m_comboBranch->clear();
+    m_picksModified = false;
+    m_stackStore.reset();
+    if (m_comboStack->count() == 0) return;
+
+    const std::string path = stackFolder() + "/" + m_comboStack->currentText().toStdString();
+    std::shared_ptr<StackPickingStore> store = m_kind.open(path, m_merge);
+    if (!store || !store->valid()) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot open stack"),
+                                     QStringLiteral("Old version - no longer readable"));
+        return;
+    }
+    m_stackStore = store;
+    if (m_dtModel) addModelBranchColumns();
+    QStringList branches;
+    for (int32_t n = 1; n <= m_stackStore->branchCount(); ++n) branches << QStringLiteral("Branch #%1").arg(n);
+    m_comboBranch->setStrings(branches);
+    m_comboGroupColumn->selectText(QStringLiteral("LineNumber"));
+    m_branchFillGuard = false;
+    if (m_busy) return;
+    reloadColumnCombos();
+    reloadMapPlot();
+    handleGroupMethod();
+}
+
+void ShotReceiverStackWidget::loadGather()
+{
+    if (m_busy || !m_stackStore || m_listWidget->count() == 0) return;
+    m_stackGather.reset();
+    const int32_t branch = branchNumber();
+    const bool station = !shotPlane();
+    std::shared_ptr<Gather> gather;
+    switch (m_comboGroupMethod->currentIndex()) {
+    case 2:
+        if (m_guideLine) {
+            bool ok = false;
+            double radius = QLocale::c().toDouble(m_leGuideLineRadius->text().trimmed(), &ok);
+            if (!ok || !std::isfinite(radius)) radius = 0.0;
+            gather = m_stackStore->gatherGuideLine(station, branch, m_guideLine, radius);
+        }
+        break;
+    case 1:
+        if (m_sortOrder) {
+            const int64_t count = Tools_Qt::readIntClamped(m_leGroupCount, 100, 10, kMaxLoadGroupCount);
+            const int64_t start = std::max<int64_t>(0, m_listWidget->currentRow()) * count;
+            gather = m_stackStore->gatherSort(station, branch, m_sortOrder, start, count);
+        }
+        break;
+    default: {
+        if (static_cast<size_t>(m_listWidget->count()) != m_groupKeys.size() && !m_countsReported) {
+            m_countsReported = true;
+            report("Counts?", __LINE__);
+        }
+        const int row = m_listWidget->currentRow();
+        if (row < 0 || static_cast<size_t>(row) >= m_groupKeys.size()) {
+            report("Bad row", __LINE__);
+            return;
+        }
+        gather = m_stackStore->gatherColumn(station, branch, m_comboGroupColumn->currentText().toStdString(),
+                                            m_comboGroupSort->currentText().toStdString(),
+                                            m_groupKeys[static_cast<size_t>(row)]);
+        break;
+    }
+    }
+    if (!gather) return;
+    m_stackGather = gather;
+    if (!m_kind.olderStore) Tools_Gather::compute_data_stats(gather);
+    Tools_Gather::flag_dead_traces(gather);
+    if (m_geometryModel) {
+        if (const std::shared_ptr<Table> t = m_geometryModel->table_shot()) t->updateGather(gather, false, false, false);
+        if (const std::shared_ptr<Table> t = m_geometryModel->table_station())
+            t->updateGather(gather, false, false, false);
+    }
+    if (m_dtModel) {
+        if (const std::shared_ptr<Table> t = m_stackStore->branchTable(false, branch))
+            t->updateGather(gather, false, false, false);
+        if (const std::shared_ptr<Table> t = m_stackStore->branchTable(true, branch))
+            t->updateGather(gather, false, false, false);
+    }
+    clipStackPickHeaders(gather);
+    processGather();
+}
+
+void ShotReceiverStackWidget::processGather()
+{
+    m_processedGather.reset();
+    const int minimumFold = Tools_Qt::readIntClamped(m_leMinStackFold, 1, 0, 10000000);
+    if (m_stackGather) {
+        std::shared_ptr<Gather> working =
+            minimumFold >= 1 ? m_stackGather->subset_Int(planeTable(), "StackFold", minimumFold, 1000000000, true)
+                             : m_stackGather->copy();
+        if (working) {
+            if (m_merge) {
+                m_merge->gather_killed_update(working);
+                m_merge->gather_polarity_update(working);
+            }
+            Tools_Gather::flag_killed_shot_traces(working);
+            working->applyPolarity();
+            m_processedGather = m_streamEditor->m_sequence->processGather(working);
+            m_streamEditor->showRunTime();
+        }
+    }
+    m_displayWidget->setTraceTable(m_processedGather);
+    m_spider->m_gather = m_processedGather;
+    loadPlot();
+}
+
+void ShotReceiverStackWidget::loadPlot()
+{
+    m_plot->m_plot->clearRenderables();
+    m_plot->clearRenderables();
+    m_mapPlot->clearRenderables();
+    m_plot->resetUIHs();
+    if (!m_processedGather) {
+        m_plot->mooz();
+        return;
+    }
+    for (GatherPlot_HeaderWidget* s : m_headerPlots) s->m_gather = m_processedGather;
+    for (GatherText_HeaderWidget* s : m_headerTexts) s->m_gather = m_processedGather;
+    m_wiggles->setGather(m_processedGather);
+    m_displayWidget->applyToDisplay(m_wiggles);
+    m_pickDisplay->applyToWiggles(planeTable(), m_wiggles, true, m_streamEditor->sharedPickNames());
+    m_plot->addRenderable(m_wiggles, 0);
+    m_plot->addOverlay(m_wiggles, 0);
+    m_plot->addOverlay(std::make_shared<PR_AxisLines>(true, false), 1000);
+    m_mapPlot->addOverlay(m_spider, 1000);
+    m_plot->setScaleMethod_2();
+    m_plot->mooz();
+    repaintMap();
+    prepareUIH();
+}
+
+void ShotReceiverStackWidget::forceWidgetLayout()
+{
+    m_plot->placeWidgets();
+}
+
+// ---- grouping, navigation and hand picking -------------------------------------------------------
+
+void ShotReceiverStackWidget::handleGroupMethod()
+{
+    if (m_busy || !m_stackStore) return;
+    m_busy = true;
+    m_listWidget->clear();
+    m_groupKeys.clear();
+    m_sortOrder.reset();
+    m_countsReported = false;
+    const int method = m_comboGroupMethod->currentIndex();
+    m_leGuideLineRadius->setEnabled(method == 2);
+    m_comboGroupColumn->setEnabled(method == 0);
+    m_comboGroupSort->setEnabled(method == 0);
+    m_comboCountSort1->setEnabled(method == 1);
+    m_comboCountSort2->setEnabled(method == 1);
+    m_leGroupCount->setEnabled(method == 1);
+    if (method == 2 && !m_guideLine)
+        AskUser::instance().message(this, QStringLiteral("Guide line picking"),
+                                    QStringLiteral("Define a guide line by left-clicking and dragging\n"
+                                                   "on the map at right"));
+    if (method == 0) {
+        const std::shared_ptr<Table> table = planeGeometry();
+        const std::string column = m_comboGroupColumn->currentText().toStdString();
+        if (table && table->column_exists(column)) m_groupKeys = table->unique_values(column);
+        QStringList rows;
+        rows.reserve(static_cast<int>(std::min<size_t>(m_groupKeys.size(), INT32_MAX)));
+        for (int64_t key : m_groupKeys) rows << QString::number(key);
+        m_listWidget->addItems(rows);
+    } else if (method == 1) {
+        m_sortOrder = m_stackStore->sortOrder(!shotPlane(), m_comboCountSort1->currentText().toStdString(),
+                                              m_comboCountSort2->currentText().toStdString());
+        listCountGroups();
+    }
+    if (m_listWidget->count() == 0) {
+        if (method == 2) m_listWidget->addItem(QStringLiteral("Guide line instructions"));
+    } else {
+        m_listWidget->setCurrentRow(0);
+    }
+    m_busy = false;
+    reloadMapPlot();
+    loadGather();
+}
+
+void ShotReceiverStackWidget::listCountGroups()
+{
+    const int64_t count = Tools_Qt::readIntClamped(m_leGroupCount, 100, 10, kMaxListGroupCount);
+    const std::shared_ptr<Table> table = planeGeometry();
+    if (!m_stackStore || !m_sortOrder || !table) return;
+    const int64_t rows = table->row_count();
+    // A list widget holds at most INT_MAX rows.
+    const int64_t groups = std::min<int64_t>((rows + count - 1) / count, INT32_MAX);
+    QStringList texts;
+    texts.reserve(static_cast<int>(groups));
+    for (int64_t g = 0; g < groups; ++g) {
+        const int64_t k = g * count;
+        texts << QString::number(k + 1) + QStringLiteral(" - ") + QString::number(k + count);
+    }
+    m_listWidget->addItems(texts);
+}
+
+void ShotReceiverStackWidget::handlePlane()
+{
+    if (m_busy || !m_stackStore) return;
+    reloadColumnCombos();
+    reloadMapPlot();
+    handleGroupMethod();
+}
+
 void ShotReceiverStackWidget::handleComboBranch()
 {
     // The selector is filled while a stack opens; until then it means nothing.
     if (m_branchFillGuard) return;
+    std::cout << m_kind.className << "::handleComboBranch() 0" << std::endl;
+    handlePlane();
 }
-void ShotReceiverStackWidget::reloadColumnCombos() {}
-void ShotReceiverStackWidget::prepareUIH() {}
-void ShotReceiverStackWidget::handleKeyClick(UIH* /*handler*/) {}
-void ShotReceiverStackWidget::handleMouseClick(UIH* /*handler*/) {}
-void ShotReceiverStackWidget::handlePolyLine(UIH* /*handler*/) {}
-void ShotReceiverStackWidget::handleMouseMove(UIH* /*handler*/) {}
-void ShotReceiverStackWidget::handleMouseClick_Map(UIH* /*handler*/) {}
-void ShotReceiverStackWidget::handleLineDrag_Map(UIH* /*handler*/) {}
 
-void ShotReceiverStackWidget::generateNewStacks() {}
-void ShotReceiverStackWidget::reloadComboStack() {}
-void ShotReceiverStackWidget::handleComboStack() {}
-void ShotReceiverStackWidget::loadGather() {}
-void ShotReceiverStackWidget::processGather() {}
-void ShotReceiverStackWidget::loadPlot() {}
-void ShotReceiverStackWidget::forceWidgetLayout() {}
+void ShotReceiverStackWidget::reloadColumnCombos()
+{
+    if (!m_stackStore) return;
+    const bool station = !shotPlane();
+    const std::shared_ptr<Table> branch = m_stackStore->branchTable(station, branchNumber());
+    QStringList names;
+    std::set<std::string> seen;
+    auto append = [&](const std::shared_ptr<Table>& t) {
+        if (!t) return;
+        for (int32_t i = 0; i < t->column_count(); ++i) {
+            const std::string name = t->column_name(i);
+            if (seen.insert(name).second) names << QString::fromStdString(name);
+        }
+    };
+    append(branch);
+    if (m_geometryModel) append(station ? m_geometryModel->table_station() : m_geometryModel->table_shot());
+    for (ComboStringList* combo :
+         {m_comboColorScale, m_comboGroupColumn, m_comboGroupSort, m_comboCountSort1, m_comboCountSort2})
+        combo->setStrings(names);
+    m_comboGroupColumn->selectText(QStringLiteral("LineNumber"));
+    m_comboGroupSort->selectText(QStringLiteral("PointNumber"));
+}
+
+void ShotReceiverStackWidget::handleLineDrag_Map(UIH* /*handler*/)
+{
+    if (!m_stackStore || m_mapLineDrag->Dragging || m_mapLineDrag->Click) return;
+    m_guideLine = m_mapLineDrag->segment();
+    reloadMapPlot();
+    loadGather();
+    AskUser::instance().message(this, QStringLiteral("Guide line picking"),
+                                QStringLiteral("Move the line using the left/right arrow keys,\n"
+                                               "in addition to the standard group/gather navigation keys"));
+}
+
+void ShotReceiverStackWidget::handleMouseClick_Map(UIH* /*handler*/)
+{
+    if (!m_stackStore || !m_processedGather) return;
+    const std::shared_ptr<Table> table = planeGeometry();
+    if (!table) return;
+    table->closest_row(m_mapClick->WorldX, m_mapClick->WorldY);
+    if (!table->m_closestFound) return;
+    const int64_t id = table->m_closestID;
+    const int method = m_comboGroupMethod->currentIndex();
+    if (method == 1 && m_sortOrder) {
+        const int32_t idColumn = table->column_index(table->id_column_name(), -1);
+        const int64_t count = Tools_Qt::readIntClamped(m_leGroupCount, 100, 10, kMaxListGroupCount);
+        const int64_t n = std::min<int64_t>(table->row_count(), static_cast<int64_t>(m_sortOrder->size()));
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t row = m_sortOrder->entry(static_cast<size_t>(i)).m_row;
+            if (row < 0 || row >= table->row_count()) continue;
+            if (table->getInt64(static_cast<uint64_t>(row), idColumn) != id) continue;
+            if (selectGroupRow(i / count)) loadGather();
+            return;
+        }
+    } else if (method == 0) {
+        const int32_t column = table->column_index(m_comboGroupColumn->currentText().toStdString(), -1);
+        if (column < 0) return;
+        const int64_t value = table->getInt32(static_cast<uint64_t>(table->m_closestRow), column);
+        const auto at = std::find(m_groupKeys.begin(), m_groupKeys.end(), value);
+        if (at != m_groupKeys.end() && selectGroupRow(at - m_groupKeys.begin())) loadGather();
+    }
+}
+
+void ShotReceiverStackWidget::handleKeyClick(UIH* /*handler*/)
+{
+    using namespace Hdr::Action;
+    if (!m_stackStore || !m_processedGather || m_processedGather->traceCount() < 1) return;
+    Tools_Gather::flag_dead_traces(m_processedGather);
+    const int key = m_keyClick->Key;
+    const QString action = m_hotKeys->keyName(key);
+    const bool prior = key == Qt::Key_Left || action == MoveToPriorGroup || action == MoveToPriorGather;
+    const bool next = key == Qt::Key_Right || action == MoveToNextGroup || action == MoveToNextGather;
+
+    if (m_guideLine && m_comboGroupMethod->currentIndex() == 2 && (prior || next)) {
+        const double d = Tools_Qt::readDoubleClamped(m_leGuideLineRadius, 1.0, 200.0, 10000.0) / 2.0;
+        m_guideLine->offset(prior ? d : -d);
+        reloadMapPlot();
+        loadGather();
+        return;
+    }
+
+    const bool found = m_processedGather->cursorInfo(m_keyClick->WorldX) && m_processedGather->m_cursor.m_traceIndex >= 0;
+    const Gather::Cursor cursor = m_processedGather->m_cursor;
+    const bool shots = shotPlane();
+    if (found && action == OpenDraggerDialog) {
+        const int64_t id = shots ? cursor.m_shotID : cursor.m_stationID;
+        if (!m_merge || id <= 0) return;
+        auto gather = std::make_shared<Gather>();
+        std::vector<std::string> headerNames;
+        m_merge->gather(gather, id, shots ? Hdr::Shot : Hdr::Station, true, headerNames, false);
+        if (gather->traceCount() < 4) {
+            AskUser::instance().critical(this, QStringLiteral("Cannot open drag dialog"),
+                                         QStringLiteral("Failed to load gather"));
+            return;
+        }
+        auto* dragger = new DraggerWidget(m_merge, gather, shots ? Hdr::Shot : Hdr::Station);
+        dragger->setMinimumSize(1100, 800);
+        WidgetDialog dialog(this, QStringLiteral("Drag to new location"), dragger, true);
+        dialog.exec();
+        if (dialog.m_accepted) dragger->applyMove();
+        return;
+    }
+    if (found && key == Qt::Key_Escape) {
+        m_processedGather->m_currentTrace = static_cast<int32_t>(cursor.m_traceIndex);
+        m_wiggles->pri_SetModified(true);
+        if (m_merge) {
+            if (shots && cursor.m_shotID > 0) Q_EMIT m_merge->ipc_selectShot(m_merge->mergeName(), cursor.m_shotID);
+            if (!shots && cursor.m_stationID > 0)
+                Q_EMIT m_merge->ipc_selectStation(m_merge->mergeName(), cursor.m_stationID);
+        }
+        repaintGather();
+        return;
+    }
+    if (found && action == KillShotStation) {
+        if (!m_merge) return;
+        if (shots && cursor.m_shotID > 0) m_merge->geometry_kill_shot(cursor.m_shotID, true);
+        else if (!shots && cursor.m_stationID > 0) m_merge->geometry_kill_station(cursor.m_stationID, true);
+        return;
+    }
+    if (found && action == FlipPolarity) {
+        if (!m_merge) return;
+        if (shots && cursor.m_shotID > 0) m_merge->geometry_flip_shot_polarity(cursor.m_shotID);
+        else if (!shots && cursor.m_stationID > 0) m_merge->geometry_flip_station_polarity(cursor.m_stationID);
+        m_picksModified = true;
+        repaintGather();
+        return;
+    }
+    const int row = m_listWidget->currentRow();
+    if (action == MoveToPriorGroup || action == MoveToPriorGather) {
+        if (row > 0 && selectGroupRow(row - 1)) loadGather();
+        return;
+    }
+    if (action == MoveToNextGroup || action == MoveToNextGather) {
+        if (row >= m_listWidget->count() - 1) return;
+        if (selectGroupRow(row + 1)) loadGather();
+    }
+    if (!m_processedGather) return;
+    if (m_hotKeys->pick_single(m_processedGather, m_keyClick, planeTable(), pickColumn())) {
+        storeGatherPicks();
+        repaintGather();
+    }
+}
+
+void ShotReceiverStackWidget::handleMouseClick(UIH* /*handler*/)
+{
+    if (!m_processedGather) return;
+    if (m_hotKeys->pick_click(m_processedGather, m_mouseClick, planeTable(), pickColumn())) {
+        storeGatherPicks();
+        repaintGather();
+    }
+}
+
+void ShotReceiverStackWidget::handlePolyLine(UIH* /*handler*/)
+{
+    if (m_polyLine->Picking || !m_processedGather) return;
+    if (m_hotKeys->pick_poly(m_processedGather, m_polyLine, planeTable(), pickColumn())) storeGatherPicks();
+    repaintGather();
+    m_polyLine->Points.clear();
+}
+
+void ShotReceiverStackWidget::storeGatherPicks()
+{
+    if (!m_stackStore || !m_processedGather) return;
+    clipStackPickHeaders(m_processedGather);
+    m_picksModified = true;
+    const bool station = !shotPlane();
+    const int32_t branch = branchNumber();
+    m_stackStore->storePicks(station, branch, m_processedGather, pickColumn());
+    if (m_stackGather)
+        if (const std::shared_ptr<Table> t = m_stackStore->branchTable(station, branch))
+            t->updateGather(m_stackGather, false, false, false);
+    repaintMap();
+}
+
+void ShotReceiverStackWidget::handleMouseMove(UIH* /*handler*/)
+{
+    if (!m_processedGather) return;
+    m_processedGather->setFlag("PickModified", false);
+    if (!m_processedGather->cursorInfoStack(m_mouseMove->WorldX)) return;
+    const Gather::StackCursor& c = m_processedGather->m_stackCursor;
+    if (shotPlane()) {
+        if (c.m_shotID > 0) Q_EMIT Messenger::instance().ipc_mouseMove_XY(c.m_shotEasting, c.m_shotNorthing);
+    } else if (c.m_stationID > 0) {
+        Q_EMIT Messenger::instance().ipc_mouseMove_XY(c.m_stationEasting, c.m_stationNorthing);
+    }
+}
+
+void ShotReceiverStackWidget::prepareUIH()
+{
+    m_plot->resetUIHs();
+    m_hotKeys->setPolyLineKeys(m_polyLine);
+    m_polyLine->reset();
+    m_plot->addUIH(m_mouseClick);
+    m_plot->addUIH(m_mouseMove);
+    m_plot->addUIH(m_keyClick);
+    m_plot->addUIH(m_polyLine);
+}
+
+// ---- new stacks -------------------------------------------------------------------------------------
+
+void ShotReceiverStackWidget::generateNewStacks()
+{
+    if (!m_merge) return;
+    if (m_dtModel) {
+        const std::shared_ptr<Branch> branch = m_dtModel->branch();
+        const int32_t refractors = branch ? branch->refractor_count() : 0;
+        if (refractors < 1) {
+            QMessageBox::warning(this, QStringLiteral("Cannot stack"), QStringLiteral("Branch not valid"));
+            return;
+        }
+        const std::shared_ptr<Table> shots = m_dtModel->table_shot();
+        const std::shared_ptr<Table> stations = m_dtModel->table_station();
+        for (int32_t n = 1; n <= refractors; ++n)
+            for (const std::string& name : {"Velocity_" + std::to_string(n), "DelayTime_" + std::to_string(n)})
+                if (!shots || !stations || !shots->column_exists(name) || !stations->column_exists(name)) {
+                    QMessageBox::warning(this, QStringLiteral("Cannot stack"),
+                                         QStringLiteral("Velocity and/or delay times not set"));
+                    return;
+                }
+    }
+    const std::shared_ptr<Model_Base> model = stackModel();
+    if (!model || !model->folderExists()) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot create stack"),
+                                     QStringLiteral("Stacking requires a valid model (DT,VNS,AANS)"));
+        return;
+    }
+    const std::shared_ptr<DataStore> options = m_merge->dataStore()->tree_get(kStackOptionsRecord);
+    const std::string streamPath = m_merge->path_Streams() + "/" + kCreationStream;
+
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* name = grid->addLabeledLineEdit(QStringLiteral("Stack version name"), QString(), 0);
+    struct Field {
+        const char* label;
+        const char* key;
+        const char* defaultText;
+        QLineEdit* edit;
+    };
+    std::vector<Field> fields = {{"Minimum time", "leMinTime", "-300", nullptr},
+                                 {"Maximum time", "leMaxTime", "300", nullptr},
+                                 {"Sample interval", "leDigi", "4", nullptr},
+                                 {"Thread count", "leThreads", "8", nullptr},
+                                 {"Trace decimation", "leDecimation", "1", nullptr}};
+    if (m_aansModel || m_vnsModel) {
+        fields.push_back({"Minimum offset", "leMinOff", "1000", nullptr});
+        fields.push_back({"Maximum offset", "leMaxOff", "6000", nullptr});
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        Field& f = fields[i];
+        f.edit = grid->addLabeledLineEdit(QString::fromLatin1(f.label), QString(), static_cast<int>(i) + 1);
+        if (std::string(f.key) == "leDigi") {
+            f.edit->setText(QStringLiteral("4"));
+            f.edit->setEnabled(false);
+        } else {
+            Tools_Qt::loadLineEdit(f.edit, options, f.key, f.defaultText);
+        }
+    }
+    panel->addSpacing(20);
+    label_setText_red(panel->addColorLabel(QString(), 0, Qt::AlignCenter),
+                      QStringLiteral("NOTE - the program will apply the model solution!"));
+    auto* editor = new StreamEditorWidget;
+    editor->m_sharedData->setMerge(m_merge);
+    editor->openPath(streamPath);
+    if (editor->m_sequence->count() == 0) editor->addItemByClassName("StreamItem_UI_RMS", false);
+    panel->addWidget(editor, 10);
+
+    WidgetDialog dialog(this, QStringLiteral("New shot/station statics"), panel, true);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const std::string stackName = name->text().toStdString();
+    const std::string fullPath = stackFolder() + "/" + stackName;
+    std::cout << m_kind.className << "::generateNewStacks() fullpath " << fullPath << std::endl;
+    // The name becomes a folder of its own; an empty one names the stack
+    // folder itself, which exists.
+    if (!stackName.empty() && !path_name_valid(stackName)) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot create stack"),
+                                     QStringLiteral("Stack name not valid"));
+        return;
+    }
+    if (VelmoraFileSystem::instance().dir_exists(fullPath)) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot create stack"),
+                                     QStringLiteral("Stack with that name already exists"));
+        return;
+    }
+
+    options->value_set("leName", stackName);
+    for (const Field& f : fields) options->value_set(f.key, f.edit->text().toStdString());
+    auto stream = std::make_shared<Buffer>(100);
+    for (const auto& item : editor->m_sequence->m_items) item->applyToItem();
+    editor->m_sequence->serialize_STL(stream);
+    options->buffer_set("Stream", stream);
+    if (m_dtModel) {
+        options->value_set("ModelType", Model_DT::kKind);
+        options->value_set("ModelName", m_dtModel->modelName());
+    }
+    if (m_vnsModel) {
+        options->value_set("ModelType", "VNS");
+        options->value_set("ModelName", m_vnsModel->modelName());
+    }
+    if (m_aansModel) {
+        options->value_set("ModelType", "AANS");
+        options->value_set("ModelName", m_aansModel->modelName());
+    }
+    m_merge->modelGrid_save();
+
+    options->value_set(Hdr::Merge_Name, m_merge->mergeName());
+    options->value_set(Hdr::VelmoraPath, m_merge->projectPath());
+    options->value_set(Hdr::ClassName, m_kind.jobClassName);
+    Tools_Qt::launchSingleCPU(options);
+}
+
+// ---- automatic picks, pick edits and model updates ----------------------------------------------------
+// These do nothing in this build yet.
 
 void ShotReceiverStackWidget::computeThresholdPicks() {}
 void ShotReceiverStackWidget::computeNearestTimePicks() {}

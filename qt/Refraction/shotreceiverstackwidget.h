@@ -64,6 +64,9 @@ public:
     // The branch's shot (station) table with the merge's columns beside its
     // own; writes into its columns reach the store's branch table.
     virtual std::shared_ptr<Table> branchTable(bool station, int32_t branch) = 0;
+    // The table the store keeps for the branch: a column appended to it is
+    // saved by `columnSave`.
+    virtual std::shared_ptr<Table> storedTable(bool station, int32_t branch) = 0;
     virtual std::shared_ptr<IndexSorter_Double_Double> sortOrder(bool station, const std::string& first,
                                                                  const std::string& second) = 0;
     virtual std::shared_ptr<Gather> gatherColumn(bool station, int32_t branch, const std::string& groupColumn,
@@ -92,6 +95,7 @@ public:
     bool valid() const override;
     int32_t branchCount() const override;
     std::shared_ptr<Table> branchTable(bool station, int32_t branch) override;
+    std::shared_ptr<Table> storedTable(bool station, int32_t branch) override;
     std::shared_ptr<IndexSorter_Double_Double> sortOrder(bool station, const std::string& first,
                                                          const std::string& second) override;
     std::shared_ptr<Gather> gatherColumn(bool station, int32_t branch, const std::string& groupColumn,
@@ -116,6 +120,13 @@ struct StackStoreKind {
     // The folder of a model that holds the stores, one sub-folder per store.
     const char* folderName;
     std::shared_ptr<StackPickingStore> (*open)(const std::string& folder, const std::shared_ptr<Program_Merge>& merge);
+    // The class name of the job that makes a new store.
+    const char* jobClassName;
+    // The source name of the window's error reports.
+    const char* reportSource;
+    // The older stores: reopening saves the branch tables itself (instead of
+    // the pick save), and loaded gathers get no trace statistics.
+    bool olderStore;
 };
 
 // The window in which time corrections are picked on the shot and station
@@ -149,6 +160,23 @@ public:
     std::string planeTable() const;
     // The branch selector's index + 1.
     int32_t branchNumber() const;
+    // The model whose folder holds the stores: AANS, else VNS, else delay
+    // time; null without a model.
+    std::shared_ptr<Model_Base> stackModel() const;
+    // The model's folder of stores, created when missing; empty without a
+    // model or for a model without folder.
+    std::string stackFolder() const;
+    // The merge's shot or station table by the plane; null without a merge.
+    std::shared_ptr<Table> planeGeometry() const;
+
+    // In a shot or station table, every value of the pick-version columns
+    // below -800 or above 800 becomes 0; absent columns and a null table are
+    // skipped.
+    static void resetPicks_table(const std::shared_ptr<Table>& table);
+    // Fills the group list with count groups over the sort order.
+    void listCountGroups();
+    // The processed gather's hand picks into the store's branch table.
+    void storeGatherPicks();
 
     const StackStoreKind m_kind;
     std::shared_ptr<Program_Merge> m_merge;
@@ -168,6 +196,8 @@ public:
     bool m_branchFillGuard = true;
     // A hand pick or polarity flip changed picks not saved yet.
     bool m_picksModified = false;
+    // "Counts?" was reported since the group list was last built.
+    bool m_countsReported = false;
 
     // Group state: the keys of "Group by column", the order of "Group by
     // count" and the guide line dragged on the map.
@@ -352,6 +382,18 @@ private:
     // A kill or polarity change of the plane shown: the processed gather
     // again at the view now visible.
     void reprocessKeepingView();
+    void repaintGather();
+    void repaintMap();
+    void report(const std::string& message, int line) const;
+    // The delay-time model's DelayTime_<n> and Velocity_<n> columns into the
+    // branches that lack them, saved.
+    void addModelBranchColumns();
+    // The twin's own save of the open store before another is opened.
+    void saveOlderStore();
+    // Makes the group row current without the row signal; false when out of
+    // range.
+    bool selectGroupRow(int64_t row);
+    std::string pickColumn() const;
 };
 
 }  // namespace Tarnwick

@@ -59,6 +59,12 @@ std::shared_ptr<PR_Points> polyline(const QColor& colour, float width)
     return p;
 }
 
+// Velocity of a model slowness sample. As in the models' own velocity views
+// only samples above 1e-5 are inverted; the others (a column not yet filled,
+// a sample that is no number) draw at 0, where 1000 / s would stretch the
+// plot to infinity and lose every curve in it.
+float velocityOf(float slowness) { return slowness > 1e-5f ? 1000.0f / slowness : 0.0f; }
+
 void legendAdd(PR_Legend& legend, const QString& name, float width, const QColor& colour)
 {
     legend.m_names.push_back(name);
@@ -286,7 +292,7 @@ std::shared_ptr<VerticalProfile_Location> VerticalProfileWidget_V2::modelProfile
             k = 2;
         }
         for (int32_t j = 0; j < n; ++j, ++k) {
-            velocity->set(k, 1000.0f / slowness[static_cast<size_t>(j)]);
+            velocity->set(k, velocityOf(slowness[static_cast<size_t>(j)]));
             elevations->set(k, nodeZ[static_cast<size_t>(j)]);
         }
         return loc;
@@ -303,7 +309,7 @@ std::shared_ptr<VerticalProfile_Location> VerticalProfileWidget_V2::modelProfile
         const std::shared_ptr<Array_Float_1D> elevation = loc->array_get("Elevation");
         for (int32_t j = 0; j < 100; ++j) {
             elevation->set(j, elevations->get(j));
-            velocity->set(j, 1000.0f / slowness->get(j));
+            velocity->set(j, velocityOf(slowness->get(j)));
         }
         return loc;
     }

@@ -296,6 +296,59 @@ TEST(ModelGrid, GeometryCases)
     EXPECT_EQ(none.m_nodeCountX, 7);
 }
 
+// The fit to the geometry keeps the grid's spacing for surveys of every
+// ordinary extent; positions spread so far that the grid would pass
+// kMaxFitNodes get the smallest whole multiple of the spacing that stays
+// within, while autofit keeps the spacing it is given.
+TEST(ModelGrid, FitToGeometryKeepsTheNodeCountBounded)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> xy;
+        double spacing;
+        double spacingAfter;
+        int32_t countX, countY;  // 0: not checked
+    };
+    auto utm = rectangle(20000, 30000, 0.3);
+    for (auto& [x, y] : utm) x += 500000, y += 4100000;
+    auto stray = utm;
+    stray.emplace_back(0.0, 0.0);
+    const std::vector<Case> cases = {
+        {"a small survey", rectangle(1000, 500, 0), 10, 10, 105, 55},
+        {"a survey in UTM coordinates", utm, 25, 25, 0, 0},
+        {"a line of 2e6", {{0, 0}, {2e6, 0}}, 100, 100, 20005, 5},
+        {"an area of 2e6 by 1e6", rectangle(2e6, 1e6, 0), 100, 700, 2862, 1433},
+        {"a survey with a position at the origin", stray, 25, 200, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelGrid g;
+        g.setup(0, 0, c.spacing, 0, 2, 2);
+        testing::internal::CaptureStdout();
+        g.fit_to_geometry({positions(c.xy)});
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_DOUBLE_EQ(g.nodeSpacingH(), c.spacingAfter);
+        EXPECT_EQ(out.find("raised") != std::string::npos, c.spacingAfter != c.spacing) << out;
+        if (c.countX > 0) {
+            EXPECT_EQ(g.nodeCountX(), c.countX);
+            EXPECT_EQ(g.nodeCountY(), c.countY);
+        }
+        EXPECT_LE(int64_t(g.nodeCountX()) * g.nodeCountY(), ModelGrid::kMaxFitNodes);
+        for (const auto& [x, y] : c.xy) EXPECT_TRUE(g.to_grid(x, y)) << x << " " << y;
+        if (c.spacingAfter == c.spacing) continue;
+        // One multiple less would not do.
+        ModelGrid finer;
+        finer.autofit({positions(c.xy)}, c.spacingAfter - c.spacing);
+        EXPECT_GT(int64_t(finer.nodeCountX()) * finer.nodeCountY(), ModelGrid::kMaxFitNodes);
+    }
+
+    ModelGrid chosen;
+    chosen.autofit({positions(rectangle(2e6, 1e6, 0))}, 100);
+    EXPECT_DOUBLE_EQ(chosen.nodeSpacingH(), 100.0);
+    EXPECT_EQ(chosen.nodeCountX(), 20005);
+    EXPECT_EQ(chosen.nodeCountY(), 10005);
+}
+
 TEST(ModelGrid, LocateNeedsCoverage)
 {
     ModelGrid g;

@@ -1,10 +1,20 @@
 #include "qt/Refraction/geometrystackwidget.h"
 
+#include "data/DelayTime/branch.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Gather/gather.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "data/Stack/geometrystackmanager.h"
 #include "tests/data/Stack/geometrystack_testing.h"
+#include "qt/Shared/combostringlist.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -90,4 +100,104 @@ TEST(GeometryStackWidget, HasTheLayoutOfTheShotStationWindowAndItsOwnClip)
     EXPECT_FALSE(GeometryStackWidget::clipStackPickHeaders(g));
     EXPECT_DOUBLE_EQ(g->getHeader(0, "Shot", "Pick_Threshhold"), 0.0);
     EXPECT_DOUBLE_EQ(g->getHeader(1, "Shot", "Pick_Threshhold"), 40.0);
+}
+
+namespace {
+
+// The fixture's store moved into a delay-time model's "GeometryStacks" as
+// "G", beside an older store "Old".
+class GeometryStackWindowTest : public GeometryStackFixture {
+protected:
+    void SetUp() override
+    {
+        makeMerge(geometryTable("Shot", 4, 1000, 2, [](int32_t r) { return 100.0 * r; }, [](int32_t) { return 0.0; }),
+                  geometryTable("Station", 3, 2000, 3, [](int32_t r) { return 50.0 * r; },
+                                [](int32_t) { return 10.0; }));
+        writeStore(2, 4, 2.0, [](const std::string&, int32_t r) { return stackOf(r, {1, 2, 3, 4}, 30); });
+        const std::string folder = root() + "/D";
+        VelmoraFileSystem::instance().dir_create(folder);
+        testing::internal::CaptureStdout();
+        m_dt = std::make_shared<Model_DT>(folder, "D", m_merge->shot_table(), m_merge->station_table(),
+                                          m_merge->model_grid());
+        testing::internal::GetCapturedStdout();
+        m_stacks = m_dt->path_sub("GeometryStacks");
+        ASSERT_TRUE(QDir().rename(QString::fromStdString(store()), QString::fromStdString(m_stacks + "/G")));
+        writeDescription(m_stacks + "/Old", {{"Version", "1000"}, {"BranchCount", "1"}});
+    }
+
+    std::unique_ptr<GeometryStackWidget> window()
+    {
+        testing::internal::CaptureStdout();
+        auto w = std::make_unique<GeometryStackWidget>(m_merge, m_dt, nullptr, nullptr);
+        testing::internal::GetCapturedStdout();
+        return w;
+    }
+
+    std::shared_ptr<Model_DT> m_dt;
+    std::string m_stacks;
+};
+
+}  // namespace
+
+// Only version 2000 opens; reopening resets the branch picks beyond 800 ms
+// and, with picks changed, saves the branch tables itself.
+TEST_F(GeometryStackWindowTest, OpensOnlyItsOwnStoresAndSavesOnReopening)
+{
+    ModalAnswers answers;
+    auto w = window();
+    EXPECT_EQ(w->m_comboStack->count(), 2);
+    ASSERT_NE(w->m_stackStore, nullptr);
+    EXPECT_EQ(w->m_comboBranch->count(), 2);
+    ASSERT_NE(w->m_processedGather, nullptr);
+    EXPECT_EQ(w->m_processedGather->traceCount(), 2);
+
+    // Picks written as the hand picks are, not yet saved.
+    const std::shared_ptr<Gather> g = w->m_stackStore->gatherColumn(false, 1, "LineNumber", "PointNumber", 1);
+    ASSERT_EQ(g->traceCount(), 2);
+    g->getTrace(0, false)->setHeader(g->headerIndexAdd("Shot", "Pick_Stack", 6), 900.0);
+    g->getTrace(1, false)->setHeader(g->headerIndexAdd("Shot", "Pick_Stack", 6), 55.0);
+    w->m_stackStore->storePicks(false, 1, g, "Pick_Stack");
+    w->m_picksModified = true;
+    testing::internal::CaptureStdout();
+    w->reloadComboStack();
+    GeometryStackManager reread(m_stacks + "/G", m_merge);
+    reread.setCurrentBranch(1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(w->m_picksModified);
+    const std::shared_ptr<Table> saved = reread.current_shot_table();
+    EXPECT_DOUBLE_EQ(saved->getDouble(0, saved->column_index("Pick_Stack", -1)), 0.0);
+    EXPECT_DOUBLE_EQ(saved->getDouble(1, saved->column_index("Pick_Stack", -1)), 55.0);
+
+    w->m_comboStack->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].text, "Old version - no longer readable");
+    EXPECT_EQ(w->m_stackStore, nullptr);
+}
+
+TEST_F(GeometryStackWindowTest, NewStacksLaunchTheGeometryJob)
+{
+    auto branch = std::make_shared<Branch>();
+    auto location = std::make_shared<BranchLocation>(0.0, 0.0);
+    location->m_flags->set(1, true);
+    branch->m_list.push_back(location);
+    testing::internal::CaptureStdout();
+    m_dt->branch_set(branch);
+    testing::internal::GetCapturedStdout();
+    for (const auto& t : {m_dt->table_shot(), m_dt->table_station()})
+        for (const char* c : {"DelayTime_1", "Velocity_1"}) t->column_set_double(c, 1.0);
+    auto w = window();
+    LaunchRecorder launches;
+    ModalAnswers answers;
+    answers.ok([](QWidget* d) { setLabeledText(d, "Stack version name", "N"); });
+    testing::internal::CaptureStdout();
+    w->generateNewStacks();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("GeometryStackWidget::generateNewStacks() fullpath " + m_stacks + "/N"), std::string::npos);
+    const std::vector<Launch> started = launches.take(1);
+    ASSERT_EQ(started.size(), 1u);
+    ASSERT_NE(started[0].record, nullptr);
+    EXPECT_EQ(started[0].record->value_get("ClassName", ""), "CreateGeometryStacks");
+    EXPECT_EQ(started[0].record->value_get("ModelType", ""), "DelayTime");
+    EXPECT_FALSE(started[0].record->value_exists("leMinOff"));
 }

@@ -15,7 +15,19 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/pickdisplaywidget.h"
 #include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitemsequence_ui.h"
+#include "data/DelayTime/branch.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/line.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Stack/shotstationstackmanager.h"
+#include "qt/Shared/askuser.h"
+#include "tests/data/Stack/geometrystack_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
+#include "qt/Shared/widgetdialog.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +35,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +49,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -425,4 +440,650 @@ TEST(ShotReceiverStackWidget, ClipStackPickHeadersZeroesPicksBeyondOneSecond)
     }
     EXPECT_FALSE(ShotReceiverStackWidget::clipStackPickHeaders(nullptr));
     EXPECT_FALSE(ShotReceiverStackWidget::clipStackPickHeaders(std::make_shared<Gather>()));
+}
+
+// ============================================================================
+// Stack list, loading, grouping and hand picking over real stores
+// ============================================================================
+
+namespace {
+
+// A merge of `shots` shots (IDs 1.., LineNumber 1 + r / perLine, Easting
+// 100 r) and six stations (IDs 1001..), with a delay-time model "D" whose
+// folder holds the stores.
+struct StackWorld {
+    StackWorld(const std::string& name, int32_t shots, int32_t perLine)
+    {
+        const std::string root = VelmoraAppData::instance().velmoraPath();
+        testing::internal::CaptureStdout();
+        {
+            Program_Merge created(name, root,
+                                  geometryTable("Shot", shots, 1, perLine, [](int32_t r) { return 100.0 * r; },
+                                                [](int32_t r) { return 5.0 * r; }),
+                                  geometryTable("Station", 6, 1001, 3, [](int32_t r) { return 50.0 * r; },
+                                                [](int32_t) { return 10.0; }));
+        }
+        merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+        const std::string folder = merge->path_delayTime("D");
+        VelmoraFileSystem::instance().dir_create(folder);
+        dt = std::make_shared<Model_DT>(folder, "D", merge->shot_table(), merge->station_table(),
+                                        merge->model_grid());
+        testing::internal::GetCapturedStdout();
+    }
+
+    // A store of `branches` branches: every stack a spike of height row + 1
+    // at time 0 (sample 10 of 21), fold 30.
+    void store(const std::string& name, int32_t branches)
+    {
+        testing::internal::CaptureStdout();
+        ShotStationStackManagerV2 s(branches, merge->shot_table(), merge->station_table(), dt->path_ShotStationStacks(),
+                                    name, -40.0f, 40.0f, 4.0f);
+        for (int32_t b = 1; b <= branches; ++b)
+            for (bool station : {false, true}) {
+                const std::shared_ptr<Table> t = station ? s.station_table(b) : s.shot_table(b);
+                const std::shared_ptr<Array_Float_2D> a = station ? s.station_stacks(b) : s.shot_stacks(b);
+                t->column_set_float("StackFold", 30.0f);
+                for (int64_t r = 0; r < t->row_count(); ++r) a->m_data[r][10] = float(r + 1);
+            }
+        s.save();
+        testing::internal::GetCapturedStdout();
+    }
+
+    std::string folder(const std::string& name) const { return dt->path_ShotStationStacks() + "/" + name; }
+
+    std::shared_ptr<Program_Merge> merge;
+    std::shared_ptr<Model_DT> dt;
+};
+
+std::unique_ptr<ShotReceiverStackWidget> openWindow(const StackWorld& w)
+{
+    testing::internal::CaptureStdout();
+    auto window = std::make_unique<ShotReceiverStackWidget>(w.merge, w.dt, nullptr, nullptr);
+    testing::internal::GetCapturedStdout();
+    return window;
+}
+
+Names listRows(QListWidget* list)
+{
+    Names rows;
+    for (int i = 0; i < list->count(); ++i) rows.push_back(list->item(i)->text().toStdString());
+    return rows;
+}
+
+std::vector<int64_t> shotIDs(const std::shared_ptr<Gather>& g)
+{
+    std::vector<int64_t> ids;
+    for (int32_t i = 0; g && i < g->traceCount(); ++i) ids.push_back(int64_t(g->getHeader(i, "Shot", "ShotID")));
+    return ids;
+}
+
+// The traces as a draw leaves them: shown, trace i at display position i.
+void drawn(const std::shared_ptr<Gather>& g)
+{
+    for (int32_t i = 0; g && i < g->traceCount(); ++i) {
+        g->getTrace(i, false)->m_displayed = true;
+        g->getTrace(i, false)->m_displayPosition = i;
+    }
+}
+
+double cell(const std::shared_ptr<Table>& t, int64_t row, const std::string& column)
+{
+    return t->getDouble(uint64_t(row), t->column_index(column, -1));
+}
+
+}  // namespace
+
+// Only folders with a description are listed; an old store is refused; the
+// branches of a readable one fill the branch selector.
+TEST(ShotReceiverStackWidget, ListsAndOpensStores)
+{
+    StackWorld world("StackList", 6, 3);
+    world.store("A", 2);
+    world.store("b", 1);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.dir_create(world.folder("C"));
+    auto d = fs.dataStore_read(world.folder("b") + "/description");
+    d->value_set("Version", "999");
+    fs.dataStore_save(world.folder("b") + "/description", d);
+
+    ModalAnswers answers;
+    auto w = openWindow(world);
+    EXPECT_EQ(items(w->m_comboStack), (Names{"A", "b"}));
+    ASSERT_NE(w->m_stackStore, nullptr);
+    EXPECT_EQ(items(w->m_comboBranch), (Names{"Branch #1", "Branch #2"}));
+    EXPECT_FALSE(w->m_branchFillGuard);
+    EXPECT_EQ(w->m_comboGroupColumn->currentText(), "LineNumber");
+    EXPECT_EQ(w->m_comboGroupSort->currentText(), "PointNumber");
+    EXPECT_EQ(listRows(w->m_listWidget), (Names{"1", "2"}));
+    EXPECT_EQ(shotIDs(w->m_processedGather), (std::vector<int64_t>{1, 2, 3}));
+
+    w->m_comboStack->setCurrentIndex(1);
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "Cannot open stack");
+    EXPECT_EQ(answers.m_seen[0].text, "Old version - no longer readable");
+    EXPECT_EQ(w->m_stackStore, nullptr);
+    EXPECT_TRUE(w->m_branchFillGuard);
+    EXPECT_EQ(w->m_comboBranch->count(), 0);
+
+    // Back to the readable store: reopened on its first branch.
+    w->m_comboStack->setCurrentIndex(0);
+    ASSERT_NE(w->m_stackStore, nullptr);
+    EXPECT_EQ(w->branchNumber(), 1);
+}
+
+// A delay-time model lends its delay times and velocities to the branches
+// that lack them, once; the second opening finds them stored.
+TEST(ShotReceiverStackWidget, OpeningAddsTheModelsDelayTimesOnce)
+{
+    StackWorld world("StackDelayTimes", 6, 3);
+    for (const auto& t : {world.dt->table_shot(), world.dt->table_station()}) {
+        t->column_set_double("DelayTime_1", 12.0);
+        t->column_set_double("Velocity_1", 2500.0);
+        t->column_set_double("DelayTime_2", 20.0);  // no Velocity_2
+    }
+    world.store("A", 2);
+    {
+        auto w = openWindow(world);
+        ASSERT_NE(w->m_stackStore, nullptr);
+        for (bool station : {false, true}) {
+            EXPECT_DOUBLE_EQ(cell(w->m_stackStore->storedTable(station, 1), 0, "DelayTime_1"), 12.0);
+            EXPECT_DOUBLE_EQ(cell(w->m_stackStore->storedTable(station, 1), 0, "Velocity_1"), 2500.0);
+            EXPECT_DOUBLE_EQ(cell(w->m_stackStore->storedTable(station, 2), 0, "DelayTime_2"), 20.0);
+            EXPECT_FALSE(w->m_stackStore->storedTable(station, 2)->column_exists("DelayTime_1"));
+            EXPECT_FALSE(w->m_stackStore->storedTable(station, 2)->column_exists("Velocity_2"));
+        }
+        // The joined table carries them into the loaded stacks.
+        EXPECT_DOUBLE_EQ(w->m_processedGather->getHeader(0, "Shot", "DelayTime_1"), 12.0);
+    }
+    // New model values: the stored columns are not replaced again.
+    world.dt->table_shot()->column_set_double("DelayTime_1", 99.0);
+    auto again = openWindow(world);
+    testing::internal::CaptureStdout();
+    ShotStationStackManagerV2 reread(world.folder("A"), world.merge);
+    testing::internal::GetCapturedStdout();
+    EXPECT_DOUBLE_EQ(cell(reread.shot_table(1), 0, "DelayTime_1"), 12.0);
+    EXPECT_DOUBLE_EQ(cell(reread.station_table(2), 0, "DelayTime_2"), 20.0);
+}
+
+// Writes into the joined tables reach the branch table; the merge's tables
+// stay as they were.
+TEST(ShotReceiverStackWidget, JoinedTablesWriteThroughToTheBranch)
+{
+    StackWorld world("StackJoined", 6, 3);
+    world.store("A", 1);
+    auto w = openWindow(world);
+    const std::shared_ptr<Table> joined = w->m_stackStore->branchTable(false, 1);
+    const int32_t before = world.merge->shot_table()->column_count();
+    joined->putDouble(2, joined->column_index("Pick_Stack", -1), 33.0);
+    EXPECT_DOUBLE_EQ(cell(w->m_stackStore->storedTable(false, 1), 2, "Pick_Stack"), 33.0);
+    EXPECT_TRUE(joined->column_exists("Easting"));
+    EXPECT_FALSE(world.merge->shot_table()->column_exists("Pick_Stack"));
+    EXPECT_EQ(world.merge->shot_table()->column_count(), before);
+}
+
+// "Min StackFold" is read clamped and written back; the fold is rounded;
+// loaded picks beyond one second show as 0.
+TEST(ShotReceiverStackWidget, MinimumFoldAndPickClipOfLoadedStacks)
+{
+    StackWorld world("StackFold", 6, 3);
+    world.store("A", 1);
+    auto w = openWindow(world);
+    const std::shared_ptr<Table> shots = w->m_stackStore->storedTable(false, 1);
+    const int32_t fold = shots->column_index("StackFold", -1);
+    const int32_t pick = shots->column_index("Pick_Stack", -1);
+    const std::vector<double> folds = {19.4, 19.6, 0.0};
+    const std::vector<double> picks = {1200.0, -1001.0, 1000.0};
+    for (int r = 0; r < 3; ++r) {
+        shots->putDouble(uint64_t(r), fold, folds[size_t(r)]);
+        shots->putDouble(uint64_t(r), pick, picks[size_t(r)]);
+    }
+    struct Case {
+        const char* typed;
+        const char* shown;
+        std::vector<int64_t> kept;
+    };
+    for (const Case& c : {Case{"abc", "1", {1, 2}}, Case{"-5", "0", {1, 2, 3}}, Case{"20", "20", {2}},
+                          Case{"20000000", "10000000", {}}}) {
+        SCOPED_TRACE(c.typed);
+        w->m_leMinStackFold->setText(c.typed);
+        w->loadGather();
+        EXPECT_EQ(w->m_leMinStackFold->text(), c.shown);
+        EXPECT_EQ(shotIDs(w->m_processedGather), c.kept);
+    }
+    w->m_leMinStackFold->setText("0");
+    w->loadGather();
+    ASSERT_EQ(w->m_processedGather->traceCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(w->m_processedGather->getHeader(i, "Shot", "Pick_Stack"), i == 2 ? 1000.0 : 0.0) << i;
+    // The stack gather itself is never changed by the processing.
+    EXPECT_EQ(w->m_stackGather->traceCount(), 3);
+    // A store's tables keep picks within 800 ms when reset.
+    ShotReceiverStackWidget::resetPicks_table(shots);
+    EXPECT_DOUBLE_EQ(cell(shots, 2, "Pick_Stack"), 0.0);
+    shots->putDouble(0, pick, -800.0);
+    ShotReceiverStackWidget::resetPicks_table(shots);
+    EXPECT_DOUBLE_EQ(cell(shots, 0, "Pick_Stack"), -800.0);
+    ShotReceiverStackWidget::resetPicks_table(nullptr);
+    save(*w, "stack_window_loaded");
+}
+
+// The three grouping methods build their lists; a missing group column
+// gives an empty list without a report; "Counts?" comes once per build.
+TEST(ShotReceiverStackWidget, GroupListsOfTheThreeMethods)
+{
+    StackWorld world("StackGroups", 250, 100);
+    world.store("A", 1);
+    ModalAnswers answers;
+    auto w = openWindow(world);
+    ASSERT_NE(w->m_stackStore, nullptr);
+
+    // By count: G read clamped, the last row may pass the row count.
+    w->m_leGroupCount->setText("100");
+    w->m_comboGroupMethod->setCurrentIndex(1);
+    EXPECT_EQ(listRows(w->m_listWidget), (Names{"1 - 100", "101 - 200", "201 - 300"}));
+    EXPECT_EQ(w->m_listWidget->currentRow(), 0);
+    EXPECT_EQ(w->m_processedGather->traceCount(), 100);
+    EXPECT_TRUE(w->m_leGroupCount->isEnabled());
+    EXPECT_FALSE(w->m_leGuideLineRadius->isEnabled());
+    // The list limits G to 2000000; loading the group then to 200000.
+    struct Count {
+        const char* typed;
+        const char* listed;
+        const char* loaded;
+        int rows;
+    };
+    for (const Count& c : {Count{"abc", "100", "100", 3}, Count{"5", "10", "10", 25},
+                           Count{"3000000", "2000000", "200000", 1}}) {
+        SCOPED_TRACE(c.typed);
+        w->m_leGroupCount->setText(c.typed);
+        w->m_busy = true;  // as while the list is built
+        w->m_listWidget->clear();
+        w->listCountGroups();
+        w->m_busy = false;
+        EXPECT_EQ(w->m_leGroupCount->text(), c.listed);
+        EXPECT_EQ(w->m_listWidget->count(), c.rows);
+        w->m_leGroupCount->setText(c.typed);
+        w->handleGroupMethod();
+        EXPECT_EQ(w->m_leGroupCount->text(), c.loaded);
+        EXPECT_EQ(w->m_listWidget->count(), c.rows);
+    }
+
+    // By column: the distinct values, ascending.
+    const std::shared_ptr<Table> shots = world.merge->shot_table();
+    const int32_t line = shots->column_index("LineNumber", -1);
+    for (int64_t r = 0; r < shots->row_count(); ++r) shots->putInt32(uint64_t(r), line, r % 3 == 1 ? 10 : 12);
+    w->m_comboGroupMethod->setCurrentIndex(0);
+    EXPECT_EQ(listRows(w->m_listWidget), (Names{"10", "12"}));
+    EXPECT_FALSE(w->m_leGroupCount->isEnabled());
+    {
+        Reports reports;
+        w->m_comboGroupColumn->setStrings({"NoSuchColumn"});
+        w->handleGroupMethod();
+        EXPECT_EQ(w->m_listWidget->count(), 0);
+        EXPECT_TRUE(reports.messages().empty());
+    }
+    {
+        // A list out of step with its keys: one "Counts?" per build, the
+        // group still loads; a row past the keys is a "Bad row" per action.
+        w->m_comboGroupColumn->setStrings({"LineNumber"});
+        w->handleGroupMethod();
+        Reports reports;
+        w->m_listWidget->addItem("stray");
+        w->loadGather();
+        w->loadGather();
+        EXPECT_EQ(reports.messages(), (Names{"Counts?"}));
+        EXPECT_EQ(reports.lines().size(), 1u);
+        EXPECT_NE(reports.lines()[0].find("qt/Refraction/shotreceiverstackwidget"), std::string::npos);
+        w->m_listWidget->setCurrentRow(2);
+        w->loadGather();
+        EXPECT_EQ(reports.messages(), (Names{"Counts?", "Bad row", "Bad row"}));
+    }
+
+    // Guide line without a line: the instructions.
+    answers.m_seen.clear();
+    w->m_comboGroupMethod->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_EQ(listRows(w->m_listWidget), (Names{"Guide line instructions"}));
+    ASSERT_FALSE(answers.m_seen.empty());
+    EXPECT_EQ(answers.m_seen.back().title, "Guide line picking");
+    EXPECT_EQ(answers.m_seen.back().text, "Define a guide line by left-clicking and dragging\non the map at right");
+    EXPECT_TRUE(w->m_leGuideLineRadius->isEnabled());
+}
+
+// A map drag sets the guide line whatever the method; the arrow keys then
+// shift it sideways by half the clamped radius, the row unchanged.
+TEST(ShotReceiverStackWidget, GuideLineFromTheMapAndItsKeys)
+{
+    StackWorld world("StackGuide", 20, 5);
+    world.store("A", 1);
+    ModalAnswers answers;
+    auto w = openWindow(world);
+    LineDragUIH& drag = *w->m_mapLineDrag;
+    auto dragTo = [&](int pixels, double x2) {
+        drag.Dragging = false;
+        drag.m_startScreenX = 0;
+        drag.m_endScreenX = pixels;
+        drag.Click = pixels < 12;
+        drag.m_startWorldX = 0.0;
+        drag.m_startWorldY = 0.0;
+        drag.m_endWorldX = x2;
+        drag.m_endWorldY = 0.0;
+        w->handleLineDrag_Map(&drag);
+    };
+    dragTo(11, 500.0);
+    EXPECT_EQ(w->m_guideLine, nullptr);
+    dragTo(12, 1900.0);
+    ASSERT_NE(w->m_guideLine, nullptr);
+    QApplication::processEvents();
+    ASSERT_FALSE(answers.m_seen.empty());
+    EXPECT_EQ(answers.m_seen.back().text,
+              "Move the line using the left/right arrow keys,\nin addition to the standard group/gather navigation keys");
+
+    w->m_comboGroupMethod->setCurrentIndex(2);
+    ASSERT_NE(w->m_processedGather, nullptr);
+    w->m_leGuideLineRadius->setText("abc");
+    struct Step {
+        int key;
+        double y;  // the line's y after the key (positive s moves it left of its direction)
+    };
+    for (const Step& s : {Step{Qt::Key_Right, -100.0}, Step{Qt::Key_Left, 0.0}, Step{Qt::Key_Space, -100.0}}) {
+        w->m_keyClick->Key = s.key;
+        w->handleKeyClick(w->m_keyClick.get());
+        EXPECT_EQ(w->m_leGuideLineRadius->text(), "200");
+        EXPECT_NEAR(w->m_guideLine->y1, s.y, 1e-9) << s.key;
+        EXPECT_NEAR(w->m_guideLine->y2, s.y, 1e-9) << s.key;
+        EXPECT_EQ(w->m_listWidget->currentRow(), -1);
+    }
+}
+
+// Navigation keys, Escape, kills and the drag dialog act on the trace under
+// the cursor of the plane shown; map clicks choose the clicked shot's group.
+TEST(ShotReceiverStackWidget, KeysAndMapClicksOnTheStackGather)
+{
+    StackWorld world("StackKeys", 250, 20);
+    world.store("A", 1);
+    ModalAnswers answers;
+    auto w = openWindow(world);
+    ASSERT_EQ(w->m_listWidget->count(), 13);
+    // Next and prior group, stopping at the ends.
+    struct Nav {
+        int key;
+        int row;
+    };
+    for (const Nav& n : {Nav{Qt::Key_Left, 0}, Nav{Qt::Key_Right, 1}, Nav{Qt::Key_Space, 2}, Nav{Qt::Key_Down, 1}}) {
+        w->m_keyClick->Key = n.key;
+        w->handleKeyClick(w->m_keyClick.get());
+        EXPECT_EQ(w->m_listWidget->currentRow(), n.row) << n.key;
+    }
+    EXPECT_EQ(shotIDs(w->m_processedGather).front(), 21);
+    w->m_listWidget->setCurrentRow(12);
+    w->m_keyClick->Key = Qt::Key_Right;
+    w->handleKeyClick(w->m_keyClick.get());
+    EXPECT_EQ(w->m_listWidget->currentRow(), 12);
+
+    // The trace of shot 17 (group row 0, position 16).
+    w->m_listWidget->setCurrentRow(0);
+    const int32_t at17 = 16;
+    ASSERT_EQ(shotIDs(w->m_processedGather)[at17], 17);
+    drawn(w->m_processedGather);
+    const double x17 = at17;
+    std::vector<std::pair<std::string, int64_t>> selected;
+    QObject::connect(world.merge.get(), &Program_Merge::ipc_selectShot,
+                     [&](std::string merge, int64_t id) { selected.emplace_back(merge, id); });
+    w->m_keyClick->Key = Qt::Key_Escape;
+    w->m_keyClick->WorldX = x17;
+    w->handleKeyClick(w->m_keyClick.get());
+    EXPECT_EQ(selected, (std::vector<std::pair<std::string, int64_t>>{{"StackKeys", 17}}));
+    EXPECT_EQ(w->m_processedGather->m_currentTrace, at17);
+
+    // The cursor broadcast sends shot 17's position.
+    QSignalSpy moved(&Messenger::instance(), &Messenger::ipc_mouseMove_XY);
+    w->m_mouseMove->WorldX = x17;
+    w->handleMouseMove(w->m_mouseMove.get());
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_DOUBLE_EQ(moved[0][0].toDouble(), 1600.0);
+    EXPECT_DOUBLE_EQ(moved[0][1].toDouble(), 80.0);
+
+    // The drag dialog needs a gather of four traces; the merge has none.
+    w->m_hotKeys->m_keyCombos[Qt::Key_D - Qt::Key_A]->selectText("Open dragger dialog");
+    w->m_keyClick->Key = Qt::Key_D;
+    w->handleKeyClick(w->m_keyClick.get());
+    QApplication::processEvents();
+    ASSERT_FALSE(answers.m_seen.empty());
+    EXPECT_EQ(answers.m_seen.back().title, "Cannot open drag dialog");
+    EXPECT_EQ(answers.m_seen.back().text, "Failed to load gather");
+
+    // Map click: the group holding the clicked shot.
+    w->m_leGroupCount->setText("100");
+    w->m_comboGroupMethod->setCurrentIndex(1);
+    const std::shared_ptr<Table> shots = world.merge->shot_table();
+    w->m_mapClick->WorldX = 100.0 * 215;
+    w->m_mapClick->WorldY = 5.0 * 215;
+    w->handleMouseClick_Map(w->m_mapClick.get());
+    EXPECT_EQ(w->m_listWidget->currentRow(), 2);
+    w->m_comboGroupMethod->setCurrentIndex(0);
+    w->handleMouseClick_Map(w->m_mapClick.get());
+    EXPECT_EQ(w->m_listWidget->item(w->m_listWidget->currentRow())->text(), "11");
+
+    // "Kill shot/station" on the station plane kills the station.
+    w->m_rbStations->setChecked(true);
+    w->handlePlane();
+    ASSERT_NE(w->m_processedGather, nullptr);
+    w->m_hotKeys->m_keyCombos[Qt::Key_K - Qt::Key_A]->selectText("Kill shot/station");
+    w->m_keyClick->Key = Qt::Key_K;
+    drawn(w->m_processedGather);
+    w->m_keyClick->WorldX = 1;
+    const int64_t station = int64_t(w->m_processedGather->getHeader(1, "Station", "StationID"));
+    w->handleKeyClick(w->m_keyClick.get());
+    const std::shared_ptr<Table> stations = world.merge->station_table();
+    EXPECT_EQ(stations->getInt32(uint64_t(stations->getRow(station)), stations->column_index("Killed", -1)), 1);
+    EXPECT_EQ(shots->column_index("Killed", -1) < 0 ? 0 : shots->getInt32(1, shots->column_index("Killed", -1)), 0);
+}
+
+// A hand pick reaches the branch table at the trace's shot, clipped, and
+// marks the picks modified.
+TEST(ShotReceiverStackWidget, HandPicksReachTheBranchTable)
+{
+    StackWorld world("StackPicks", 20, 20);
+    world.store("A", 1);
+    auto w = openWindow(world);
+    ASSERT_NE(w->m_processedGather, nullptr);
+    for (double picked : {35.0, 1500.0}) {
+        SCOPED_TRACE(picked);
+        w->m_picksModified = false;
+        w->m_processedGather->getTrace(4, false)->setHeader(w->m_processedGather->headerIndex("Shot", "Pick_Stack"), picked);
+        w->handleMouseClick(w->m_mouseClick.get());
+        EXPECT_TRUE(w->m_picksModified);
+        const double stored = picked > 1000 ? 0.0 : picked;
+        EXPECT_DOUBLE_EQ(cell(w->m_stackStore->storedTable(false, 1), 4, "Pick_Stack"), stored);
+        EXPECT_DOUBLE_EQ(w->m_processedGather->getHeader(4, "Shot", "Pick_Stack"), stored);
+        EXPECT_DOUBLE_EQ(w->m_stackGather->getHeader(4, "Shot", "Pick_Stack"), stored);
+    }
+}
+
+// ============================================================================
+// New stacks
+// ============================================================================
+
+namespace {
+
+// A VNS model "V" in a folder of its own under the merge.
+std::shared_ptr<TomoVNS> vnsModelIn(const StackWorld& world)
+{
+    const std::string folder = world.merge->path_delayTime("V_vns");
+    VelmoraFileSystem::instance().dir_create(folder);
+    testing::internal::CaptureStdout();
+    auto m = std::make_shared<TomoVNS>(folder, world.merge->shot_table(), world.merge->station_table());
+    testing::internal::GetCapturedStdout();
+    m->m_name = "V";
+    return m;
+}
+
+// Refractor 1 in use in the model's branch set.
+void useRefractorOne(Model_DT& model)
+{
+    auto branch = std::make_shared<Branch>();
+    auto location = std::make_shared<BranchLocation>(0.0, 0.0);
+    location->m_flags->set(1, true);
+    branch->m_list.push_back(location);
+    testing::internal::CaptureStdout();
+    model.branch_set(branch);
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+// The dialog offers the stored values and defaults; OK stores them in the
+// merge description and launches that record as the stack job.
+TEST(ShotReceiverStackWidget, NewStackDialogStoresAndLaunchesTheJob)
+{
+    StackWorld world("StackNew", 6, 3);
+    auto vns = vnsModelIn(world);
+    testing::internal::CaptureStdout();
+    ShotReceiverStackWidget w(world.merge, nullptr, nullptr, vns);
+    testing::internal::GetCapturedStdout();
+    LaunchRecorder launches;
+    ModalAnswers answers;
+    std::map<std::string, QString> shown;
+    bool sampleEnabled = true, note = false;
+    int streamItems = -1;
+    answers.then(ModalAnswers::accept([&](WidgetDialog* d) {
+        for (const char* label : {"Stack version name", "Minimum time", "Maximum time", "Sample interval",
+                                  "Thread count", "Trace decimation", "Minimum offset", "Maximum offset"})
+            if (auto* e = labeledControl<QLineEdit>(d, label)) shown[label] = e->text();
+        sampleEnabled = labeledControl<QLineEdit>(d, "Sample interval")->isEnabled();
+        for (QLabel* l : d->findChildren<QLabel*>())
+            note |= l->text().contains("NOTE - the program will apply the model solution!") &&
+                    l->text().contains("red");
+        if (auto* editor = d->findChild<StreamEditorWidget*>()) streamItems = editor->m_sequence->count();
+        setLabeledText(d, "Stack version name", "S1");
+        setLabeledText(d, "Thread count", "3");
+        d->grab().save(QString::fromStdString(std::string(std::getenv("VELMORA_SCREENSHOT_DIR")
+                                                               ? std::getenv("VELMORA_SCREENSHOT_DIR")
+                                                               : "/tmp") +
+                                              "/stack_new_dialog.png"));
+    }));
+    testing::internal::CaptureStdout();
+    w.generateNewStacks();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "New shot/station statics");
+    const std::map<std::string, QString> expected = {
+        {"Stack version name", ""}, {"Minimum time", "-300"},   {"Maximum time", "300"},  {"Sample interval", "4"},
+        {"Thread count", "8"},      {"Trace decimation", "1"}, {"Minimum offset", "1000"}, {"Maximum offset", "6000"}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(sampleEnabled);
+    EXPECT_TRUE(note);
+    EXPECT_EQ(streamItems, 1);
+    EXPECT_NE(out.find("ShotReceiverStackWidget::generateNewStacks() fullpath " + vns->folder() +
+                       "/ShotStationStacks/S1"),
+              std::string::npos);
+
+    // Stored in the description file, without the job's class name.
+    auto description = VelmoraFileSystem::instance().dataStore_read(world.merge->path_description());
+    ASSERT_TRUE(description->tree_exists("ShotSttionStackOptions"));
+    auto stored = description->tree_get("ShotSttionStackOptions");
+    EXPECT_EQ(stored->value_get("leName", ""), "S1");
+    EXPECT_EQ(stored->value_get("leThreads", ""), "3");
+    EXPECT_EQ(stored->value_get("leMaxOff", ""), "6000");
+    EXPECT_EQ(stored->value_get("ModelType", ""), "VNS");
+    EXPECT_FALSE(stored->value_exists("ClassName"));
+
+    const std::vector<Launch> started = launches.take(1);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].argument(), "SingleCPU");
+    ASSERT_NE(started[0].record, nullptr);
+    const std::shared_ptr<DataStore>& job = started[0].record;
+    EXPECT_EQ(job->value_get("ClassName", ""), "CreateShotStationStack");
+    EXPECT_EQ(job->value_get("ModelType", ""), "VNS");
+    EXPECT_EQ(job->value_get("ModelName", ""), "V");
+    EXPECT_EQ(job->value_get("Merge_Name", ""), "StackNew");
+    EXPECT_EQ(job->value_get("leMinTime", ""), "-300");
+    EXPECT_TRUE(job->value_exists("User"));
+    EXPECT_TRUE(job->buffer_exists("Stream"));
+
+    // The next dialog shows the values of that run, the name empty again.
+    QString threads, name = "x";
+    answers.then([&](QWidget* d) {
+        threads = labeledControl<QLineEdit>(d, "Thread count")->text();
+        name = labeledControl<QLineEdit>(d, "Stack version name")->text();
+        ModalAnswers::reject()(d);
+    });
+    w.generateNewStacks();
+    EXPECT_EQ(threads, "3");
+    EXPECT_EQ(name, "");
+}
+
+// Every refusal shows one box and writes and starts nothing.
+TEST(ShotReceiverStackWidget, NewStackRefusals)
+{
+    StackWorld world("StackRefused", 6, 3);
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ShotReceiverStackWidget>()> window;
+        const char* typed;  // null: no dialog
+        const char* title;
+        const char* text;
+    };
+    auto dtWindow = [&](bool refractor, bool columns) {
+        testing::internal::CaptureStdout();
+        auto dt = std::make_shared<Model_DT>(world.merge->shot_table(), world.merge->station_table(),
+                                             world.merge->model_grid(), std::make_shared<Branch>());
+        testing::internal::GetCapturedStdout();
+        if (refractor) useRefractorOne(*dt);
+        if (columns)
+            for (const auto& t : {dt->table_shot(), dt->table_station()})
+                for (const char* c : {"DelayTime_1", "Velocity_1"}) t->column_set_double(c, 1.0);
+        testing::internal::CaptureStdout();
+        auto w = std::make_shared<ShotReceiverStackWidget>(world.merge, dt, nullptr, nullptr);
+        testing::internal::GetCapturedStdout();
+        return w;
+    };
+    auto vnsWindow = [&] {
+        auto vns = vnsModelIn(world);
+        testing::internal::CaptureStdout();
+        auto w = std::make_shared<ShotReceiverStackWidget>(world.merge, nullptr, nullptr, vns);
+        testing::internal::GetCapturedStdout();
+        return w;
+    };
+    VelmoraFileSystem::instance().dir_create(vnsModelIn(world)->path_ShotStationStacks() + "/Taken");
+    const std::vector<Case> cases = {
+        {"no refractor", [&] { return dtWindow(false, false); }, nullptr, "Cannot stack", "Branch not valid"},
+        {"no delay times", [&] { return dtWindow(true, false); }, nullptr, "Cannot stack",
+         "Velocity and/or delay times not set"},
+        {"no model",
+         [&] {
+             testing::internal::CaptureStdout();
+             auto w = std::make_shared<ShotReceiverStackWidget>(world.merge, nullptr, nullptr, nullptr);
+             testing::internal::GetCapturedStdout();
+             return w;
+         },
+         nullptr, "Cannot create stack", "Stacking requires a valid model (DT,VNS,AANS)"},
+        {"taken", vnsWindow, "Taken", "Cannot create stack", "Stack with that name already exists"},
+        {"empty", vnsWindow, "", "Cannot create stack", "Stack with that name already exists"},
+        {"slash", vnsWindow, "a/b", "Cannot create stack", "Stack name not valid"},
+        {"dot dot", vnsWindow, "..", "Cannot create stack", "Stack name not valid"},
+        {"control", vnsWindow, "S\t1", "Cannot create stack", "Stack name not valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.merge->dataStore()->tree_get("ShotSttionStackOptions")->value_set("leName", "before");
+        std::shared_ptr<ShotReceiverStackWidget> w = c.window();
+        LaunchRecorder launches;
+        ModalAnswers answers;
+        if (c.typed) {
+            const QString typed = QString::fromUtf8(c.typed);
+            answers.ok([typed](QWidget* d) { setLabeledText(d, "Stack version name", typed); });
+        }
+        answers.ok();
+        testing::internal::CaptureStdout();
+        w->generateNewStacks();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), c.typed ? 2u : 1u);
+        EXPECT_EQ(answers.m_seen.back().title.toStdString(), c.title);
+        EXPECT_EQ(answers.m_seen.back().text.toStdString(), c.text);
+        EXPECT_EQ(world.merge->dataStore()->tree_get("ShotSttionStackOptions")->value_get("leName", ""), "before");
+        EXPECT_TRUE(launches.take(1, 300).empty());
+    }
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(vnsModelIn(world)->path_ShotStationStacks() + "/a"));
 }

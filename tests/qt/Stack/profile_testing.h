@@ -1,16 +1,23 @@
 #pragma once
 
 // A geometry merge of hand-placed shots and stations in a data root of its
-// own, delay-time models written into it by their owner, and helpers to look
-// at what the profile windows drew.
+// own, delay-time, VNS and AANS models written into it by their owners, and
+// helpers to look at what the profile windows drew.
 
+#include "data/AANS/aans_model.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/widgets.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -18,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,10 +92,59 @@ public:
         testing::internal::GetCapturedStdout();
     }
 
+    // A model grid of nx x ny nodes `spacing` apart from (0, 0), every node
+    // covered: each node holds a column in the models made on it.
+    static std::shared_ptr<ModelGrid> coveredGrid(double spacing, int32_t nx, int32_t ny)
+    {
+        auto grid = std::make_shared<ModelGrid>();
+        grid->setup(0.0, 0.0, spacing, 0.0, nx, ny);
+        grid->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
+        return grid;
+    }
+
+    // A VNS model on the grid with one node `depths[k]` below the top of
+    // every column (the surface, or the water bottom when marine) and the
+    // slowness of node k, saved in its folder.
+    void vns(const std::string& name, const std::shared_ptr<ModelGrid>& grid, bool marine,
+             const std::vector<float>& depths, const std::function<float(int32_t)>& slowness)
+    {
+        auto list = std::make_shared<Array_Float_1D>(depths.size());
+        for (size_t k = 0; k < depths.size(); ++k) list->m_data[k] = depths[k];
+        testing::internal::CaptureStdout();
+        TomoVNS model(marine, m_merge->path_vns(name), name, m_merge->shot_table(), m_merge->station_table(), grid,
+                      list, "", false, "");
+        fillColumns(*model.threeD_Get(Hdr::Slowness), grid, slowness);
+        model.threeD_save(Hdr::Slowness);
+        testing::internal::GetCapturedStdout();
+    }
+
+    // An AANS model on the grid, depth node k at elevation maximumZ - k
+    // spacingZ with the slowness of node k, saved in its folder.
+    void aans(const std::string& name, const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double maximumZ,
+              double spacingZ, const std::function<float(int32_t)>& slowness)
+    {
+        testing::internal::CaptureStdout();
+        AANS_Model model(m_merge, name, m_merge->shot_table(), m_merge->station_table(), grid, nodeCountZ, maximumZ,
+                         spacingZ, false, "");
+        fillColumns(*model.threeD_Get(Hdr::Slowness), grid, slowness);
+        model.threeD_save();
+        testing::internal::GetCapturedStdout();
+    }
+
     QTemporaryDir m_dir;
     std::string m_root;
     std::string m_folder;
     std::shared_ptr<Program_Merge> m_merge;
+
+private:
+    static void fillColumns(Partial3D_Float& array, const std::shared_ptr<ModelGrid>& grid,
+                            const std::function<float(int32_t)>& value)
+    {
+        for (int32_t i = 0; i < grid->nodeCountX(); ++i)
+            for (int32_t j = 0; j < grid->nodeCountY(); ++j)
+                if (float* column = array.trace_if_present(i, j))
+                    for (int32_t k = 0; k < array.length3(); ++k) column[k] = value(k);
+    }
 };
 
 template <typename T>
@@ -112,13 +169,17 @@ std::vector<T*> overlays(Painter_CompositeWidget* plot)
 }
 
 // With VELMORA_GRAB_DIR set, the window is laid out at the size given and
-// saved there as <name>.png, to be looked at.
+// saved there as <name>.png, to be looked at. A plot sets its colour range
+// while it paints and only then asks its colour bar to repaint, so the first
+// pass is followed by a turn of the event loop before the picture is taken.
 inline void grab(QWidget& window, const char* name, int width = 1400, int height = 900)
 {
     const char* dir = std::getenv("VELMORA_GRAB_DIR");
     if (!dir) return;
     window.resize(width, height);
     window.show();
+    window.grab();
+    QCoreApplication::processEvents();
     window.grab().save(QDir(dir).filePath(QString(name) + ".png"));
 }
 

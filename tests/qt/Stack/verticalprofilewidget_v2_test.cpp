@@ -39,7 +39,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 struct V2 {
-    V2() : m({{100, 100, 50}, {300, 100, 50}}, {{100, 300, 50}, {300, 300, 50}}) {}
+    explicit V2(double z = 50) : m({{100, 100, z}, {300, 100, z}}, {{100, 300, z}, {300, 300, z}}) {}
     std::unique_ptr<VerticalProfileWidget_V2> open()
     {
         testing::internal::CaptureStdout();
@@ -79,6 +79,35 @@ std::shared_ptr<Model_DT> layered(ProfileMerge& m, const std::string& name, doub
     testing::internal::GetCapturedStdout();
     if (model && model->grid()) model->grid()->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
     return model;
+}
+
+// What a model curve draws: (velocity, depth below the location's surface)
+// per sample.
+std::vector<std::pair<double, double>> drawnPoints(const PR_VerticalProfile_Location& curve)
+{
+    std::vector<std::pair<double, double>> points;
+    const auto velocity = curve.m_location->array_get("Velocity");
+    const auto elevation = curve.m_location->array_get("Elevation");
+    for (int32_t i = 0; i < curve.m_location->m_sampleCount; ++i)
+        points.emplace_back(velocity->get(i), curve.m_location->m_elevation - elevation->get(i));
+    return points;
+}
+
+void expectPoints(const PR_VerticalProfile_Location& curve, const std::vector<std::pair<double, double>>& expected)
+{
+    const auto points = drawnPoints(curve);
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(points[i].first, expected[i].first, 0.05) << "velocity " << i;
+        EXPECT_NEAR(points[i].second, expected[i].second, 1e-3) << "depth " << i;
+    }
+}
+
+PR_VerticalProfile_Location* curveIn(VerticalProfileWidget_V2& w, const QColor& colour)
+{
+    for (PR_VerticalProfile_Location* c : bases<PR_VerticalProfile_Location>(w.m_profilePlot))
+        if (c->m_lineColor == colour) return c;
+    return nullptr;
 }
 
 void quietly(VerticalProfileWidget_V2& w, double x, double y)
@@ -318,4 +347,117 @@ TEST(VerticalProfileV2, ImportedWellCoordinatesFillTheWellPosition)
     // A cancelled choice keeps the table.
     w->import_coords_comma();
     EXPECT_EQ(w->m_coords->row_count(), 1);
+}
+
+TEST(VerticalProfileV2, VnsAndAansRowsDrawTheirLayersByDepthBelowTheSurface)
+{
+    V2 v;  // surface at 50
+    // VNS: nodes 0, 10, 20, 30 below the surface, 1000 m/s over 2500 m/s.
+    v.m.vns("L", ProfileMerge::coveredGrid(50, 9, 9), false, {0, 10, 20, 30},
+            [](int32_t k) { return k < 2 ? 1.0f : 0.4f; });
+    // AANS: nodes at elevations 60, 50, ..., -40; 1000 m/s down to 10,
+    // 2000 m/s from 0.
+    v.m.aans("A", ProfileMerge::coveredGrid(50, 9, 9), 11, 60, 10, [](int32_t k) { return k <= 5 ? 1.0f : 0.5f; });
+    testing::internal::CaptureStdout();
+    auto held = std::make_pair(v.m.m_merge->vns_get("L", false), v.m.m_merge->aans_get("A", false));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(held.first && held.second);
+
+    auto w = v.open();
+    ASSERT_EQ(w->m_modelList, (std::vector<std::pair<std::string, std::string>>{{"VNS", "L"}, {"AANS", "A"}}));
+    EXPECT_EQ(w->m_rowKind[0]->text(), "VNS");
+    EXPECT_EQ(w->m_rowKind[1]->text(), "AANS");
+    const QColor red(200, 0, 0);
+    const QColor blue(0, 0, 200);
+    w->m_rowColor[0]->m_color = red;
+    w->m_rowColor[1]->m_color = blue;
+    w->m_rowThickness[1]->setText("x");
+    w->m_rowVisible[0]->setChecked(true);
+    w->m_rowVisible[1]->setChecked(true);
+    quietly(*w, 215, 190);
+    EXPECT_EQ(legendNames(*w), (std::vector<QString>{"VNS: L", "AANS: A"}));
+
+    PR_VerticalProfile_Location* vns = curveIn(*w, red);
+    ASSERT_TRUE(vns);
+    EXPECT_FALSE(vns->m_elevationMode);
+    EXPECT_EQ(vns->m_lineWidth, 3);
+    EXPECT_NEAR(vns->m_location->m_elevation, 50.0, 1e-3);
+    EXPECT_EQ(vns->m_location->m_x, 215.0);
+    expectPoints(*vns, {{1000, 0}, {1000, 10}, {2500, 20}, {2500, 30}});
+
+    PR_VerticalProfile_Location* aans = curveIn(*w, blue);
+    ASSERT_TRUE(aans);
+    EXPECT_FALSE(aans->m_elevationMode);
+    EXPECT_EQ(aans->m_lineWidth, 1) << "unreadable thickness";
+    EXPECT_NEAR(aans->m_location->m_elevation, 50.0, 1e-3);
+    // 100 samples evenly from the surface down to the last node (depth 90).
+    const auto points = drawnPoints(*aans);
+    ASSERT_EQ(points.size(), 100u);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double depth = points[i].second;
+        EXPECT_NEAR(depth, 90.0 * static_cast<double>(i) / 99.0, 1e-3) << i;
+        if (depth <= 40)
+            EXPECT_NEAR(points[i].first, 1000.0, 0.05) << depth;
+        else if (depth >= 50)
+            EXPECT_NEAR(points[i].first, 2000.0, 0.05) << depth;
+        else
+            EXPECT_TRUE(points[i].first > 1000.0 && points[i].first < 2000.0) << depth;
+    }
+    grab(*w, "verticalprofile_v2_models");
+
+    // Off both model grids neither row draws a line or a legend entry.
+    quietly(*w, 1000, 190);
+    EXPECT_TRUE(bases<PR_VerticalProfile_Location>(w->m_profilePlot).empty());
+    EXPECT_TRUE(legendNames(*w).empty());
+}
+
+TEST(VerticalProfileV2, MarineVnsProfilesStartWithTwoWaterSamples)
+{
+    V2 v(0);  // sea surface at 0, water 12 deep
+    for (const auto& t : {v.m.m_merge->shot_table(), v.m.m_merge->station_table()})
+        t->column_set_double(Hdr::WaterDepth, 12.0);
+    v.m.vns("M", ProfileMerge::coveredGrid(50, 9, 9), true, {0, 10, 20},
+            [](int32_t k) { return k < 2 ? 0.5f : 0.4f; });
+    testing::internal::CaptureStdout();
+    auto held = v.m.m_merge->vns_get("M", false);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(held && held->m_marineNodeLayout);
+
+    auto w = v.open();
+    ASSERT_EQ(w->m_modelList, (std::vector<std::pair<std::string, std::string>>{{"VNS", "M"}}));
+    w->m_rowVisible[0]->setChecked(true);
+    quietly(*w, 215, 190);
+    const auto curves = bases<PR_VerticalProfile_Location>(w->m_profilePlot);
+    ASSERT_EQ(curves.size(), 1u);
+    // The water (1500 m/s) from the sea surface to just above the bottom,
+    // then the nodes hanging from the bottom at 12.
+    expectPoints(*curves[0], {{1500, 0}, {1500, 11.8}, {2000, 12}, {2000, 22}, {2500, 32}});
+    EXPECT_EQ(legendNames(*w), std::vector<QString>{"VNS: M"});
+}
+TEST(VerticalProfileV2, SlownessNotAboveZeroDrawsAtZeroAndKeepsThePlotFinite)
+{
+    V2 v;
+    v.m.vns("L", ProfileMerge::coveredGrid(50, 9, 9), false, {0, 10, 20},
+            [](int32_t k) { return k == 1 ? 0.0f : 0.4f; });
+    v.m.aans("A", ProfileMerge::coveredGrid(50, 9, 9), 11, 60, 10, [](int32_t) { return 0.0f; });
+    testing::internal::CaptureStdout();
+    auto held = std::make_pair(v.m.m_merge->vns_get("L", false), v.m.m_merge->aans_get("A", false));
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(held.first && held.second);
+    auto w = v.open();
+    ASSERT_EQ(w->m_modelList.size(), 2u);
+    w->m_rowColor[1]->m_color = QColor(0, 0, 200);
+    w->m_rowVisible[0]->setChecked(true);
+    w->m_rowVisible[1]->setChecked(true);
+    quietly(*w, 215, 190);
+    PR_VerticalProfile_Location* vns = curveIn(*w, QColor(0, 0, 0));
+    ASSERT_TRUE(vns);
+    expectPoints(*vns, {{2500, 0}, {0, 10}, {2500, 20}});
+    PR_VerticalProfile_Location* aans = curveIn(*w, QColor(0, 0, 200));
+    ASSERT_TRUE(aans);
+    for (const auto& p : drawnPoints(*aans)) EXPECT_EQ(p.first, 0.0) << p.second;
+    const auto& view = *w->m_profilePlot->m_viewport2D;
+    EXPECT_TRUE(std::isfinite(view.m_baseXMin) && std::isfinite(view.m_baseXMax))
+        << view.m_baseXMin << " .. " << view.m_baseXMax;
+    EXPECT_NEAR(view.m_baseXMax, 2500.0, 100.0);
 }
