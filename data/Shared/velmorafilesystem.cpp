@@ -375,13 +375,14 @@ FileLock::State obtainLock(FileLock& lock, const std::string& path, const char* 
     return state;
 }
 
-// The exclusive lock of a save; false (after the report) when it was not
-// obtained. A volume without locks is saved to unguarded.
-bool lockForSave(FileLock& lock, const std::string& path)
+// The exclusive lock of a save; false (after the report, when `report` is
+// set) when it was not obtained. A volume without locks is saved to
+// unguarded.
+bool lockForSave(FileLock& lock, const std::string& path, bool report = true)
 {
     const FileLock::State state = obtainLock(lock, path, "buffer_save");
     if (state == FileLock::State::Held || state == FileLock::State::Unguarded) return true;
-    VELMORA_REPORT("Failed to obtain lock on file " + path);
+    if (report) VELMORA_REPORT("Failed to obtain lock on file " + path);
     return false;
 }
 
@@ -728,11 +729,23 @@ bool VelmoraFileSystem::buffer_save_ranges(const std::string& path, uint64_t pos
 bool VelmoraFileSystem::buffer_save_file(const std::string& path, const std::shared_ptr<Buffer>& buffer,
                                          bool usedOnly)
 {
+    return saveWhole(path, buffer, usedOnly, true);
+}
+
+bool VelmoraFileSystem::buffer_save_file_quiet(const std::string& path, const std::shared_ptr<Buffer>& buffer,
+                                               bool usedOnly)
+{
+    return saveWhole(path, buffer, usedOnly, false);
+}
+
+bool VelmoraFileSystem::saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly,
+                                  bool report)
+{
     StatScope stat(*this, "buffer_save_file");
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!buffer) return false;
     const uint64_t count = std::min(usedOnly ? buffer->position() : buffer->length(), buffer->length());
-    return stat.succeeded(save(path, 0, count, *buffer, SaveMode::Replace), count);
+    return stat.succeeded(save(path, 0, count, *buffer, SaveMode::Replace, report), count);
 }
 
 bool VelmoraFileSystem::buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count)
@@ -764,7 +777,7 @@ bool VelmoraFileSystem::buffers_append(const std::string& path, const std::vecto
 }
 
 bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer,
-                             SaveMode mode)
+                             SaveMode mode, bool report)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     count = std::min(count, buffer.length());
@@ -772,7 +785,7 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
     const bool exists = ::stat(path.c_str(), &info) == 0;
     FileLock lock(path, FileLock::Mode::Exclusive);
     if (exists || mode == SaveMode::Append) {
-        if (!lockForSave(lock, path)) return false;
+        if (!lockForSave(lock, path, report)) return false;
     } else if (mode == SaveMode::InPlace) {
         // A new file written in place: readers wait for the whole write.
         // Where no lock file can be made, the creation below reports.
@@ -800,7 +813,7 @@ bool VelmoraFileSystem::save(const std::string& path, uint64_t position, uint64_
 
     switch (mode) {
     case SaveMode::Replace:
-        return replaceWhole(path, count, buffer);
+        return replaceWhole(path, count, buffer, report);
     case SaveMode::Append:
         return writeAt(path, 0, count, buffer, true, false);
     case SaveMode::InPlace:
@@ -834,7 +847,7 @@ bool VelmoraFileSystem::writeAt(const std::string& path, uint64_t position, uint
     return true;
 }
 
-bool VelmoraFileSystem::replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer)
+bool VelmoraFileSystem::replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer, bool report)
 {
     // Replace the file a symbolic link points to, not the link.
     const QFileInfo given(qpath(path));
@@ -845,14 +858,14 @@ bool VelmoraFileSystem::replaceWhole(const std::string& path, uint64_t count, co
 
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        VELMORA_REPORT("Failed to open file " + path);
+        if (report) VELMORA_REPORT("Failed to open file " + path);
         return false;
     }
     const bool written = writeAll(file, buffer.data(), count);
     const bool flushed = file.flush() && syncToDisk(file);
     file.close();
     if (!written || !flushed) {
-        VELMORA_REPORT("num_written != (qint64)count");
+        if (report) VELMORA_REPORT("num_written != (qint64)count");
         QFile::remove(temporary);
         return false;
     }
@@ -861,7 +874,7 @@ bool VelmoraFileSystem::replaceWhole(const std::string& path, uint64_t count, co
     std::filesystem::rename(std::filesystem::u8path(temporary.toStdString()),
                             std::filesystem::u8path(target.absoluteFilePath().toStdString()), error);
     if (error) {
-        VELMORA_REPORT("Failed to replace file " + path + ": " + error.message());
+        if (report) VELMORA_REPORT("Failed to replace file " + path + ": " + error.message());
         QFile::remove(temporary);
         return false;
     }

@@ -101,6 +101,9 @@ public:
     // Replaces the file by the buffer's bytes: up to its cursor when `usedOnly`
     // is set, else its whole array.
     bool buffer_save_file(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);
+    // The same save without reports, for a caller that has reported a failing
+    // file once already and tries again later: false when it failed.
+    bool buffer_save_file_quiet(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly);
     // Appends `count` bytes from the start of the buffer at the end of the file
     // as it is when the lock is held.
     bool buffer_append(const std::string& path, const std::shared_ptr<Buffer>& buffer, uint64_t count);
@@ -291,10 +294,14 @@ private:
     ReadStatus readOpened(int fd, const std::string& path, uint64_t position, uint64_t count, bool wholeFile,
                           std::shared_ptr<Buffer>& buffer, int* keptLock, uint64_t blockBytes = 0,
                           const BlockTaker* take = nullptr);
-    bool save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, SaveMode mode);
+    // With `report` cleared a whole-file save (`SaveMode::Replace`) fails
+    // without reports.
+    bool save(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, SaveMode mode,
+              bool report = true);
+    bool saveWhole(const std::string& path, const std::shared_ptr<Buffer>& buffer, bool usedOnly, bool report);
     bool writeAt(const std::string& path, uint64_t position, uint64_t count, const Buffer& buffer, bool append,
                  bool created);
-    bool replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer);
+    bool replaceWhole(const std::string& path, uint64_t count, const Buffer& buffer, bool report);
 
     bool removeTree(const std::string& path);
     void copyTree(const std::string& source, const std::string& target, bool recursive);

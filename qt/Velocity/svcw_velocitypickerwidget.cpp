@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/Seismic/segy.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
@@ -714,21 +715,17 @@ bool SVCW_VelocityPickerWidget::save_current_version()
     const std::string folder = m_project->m_pickVersionFolder;
     if (folder.empty()) return false;
     const std::string path = folder + "/" + m_project->m_pickVersion;
-    if (m_saveFailed) {
-        // After a failure the save is tried again only where it can succeed,
-        // so that a lasting fault is reported once.
-        const QFileInfo file(QString::fromStdString(path));
-        // The nearest folder that exists on the way up: the version's
-        // folder is made in it.
-        QFileInfo dir(QString::fromStdString(folder));
-        while (!dir.exists() && !dir.isRoot() && dir.absolutePath() != dir.absoluteFilePath())
-            dir = QFileInfo(dir.absolutePath());
-        const bool writable = file.exists() ? file.isWritable() : dir.isDir() && dir.isWritable();
-        if (!writable) return false;
-    }
+    // A failing file is reported once; the saves after it are tried again
+    // without reports until one succeeds.
+    const bool report = !m_saveFailed;
     bool saved = fs.dir_create(folder);
-    if (!saved) VELMORA_REPORT("cannot create " + folder);
-    else saved = collection->save(path);
+    if (!saved) {
+        if (report) VELMORA_REPORT("cannot create " + folder);
+    } else {
+        auto buffer = std::make_shared<Buffer>(1000);
+        collection->serialize(*buffer);
+        saved = report ? fs.buffer_save_file(path, buffer, false) : fs.buffer_save_file_quiet(path, buffer, false);
+    }
     m_saveFailed = !saved;
     return saved;
 }

@@ -7,6 +7,7 @@
 
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace Tarnwick::Test {
+
+inline std::string eventOf(DataStore& record) { return record.value_get("Event_Type", ""); }
 
 // Bound to the message port in shared mode, like every process of the
 // system; keeps the sound records, in the order they arrived. Other processes
@@ -56,9 +59,13 @@ public:
     }
     bool bound() const { return m_socket.state() == QAbstractSocket::BoundState; }
 
+    // Reads what is queued, but at most a batch: while the machine's other
+    // processes broadcast faster than this one reads, a read to the end would
+    // never return, and its caller would test for the message it waits for
+    // (and its deadline) only once the stream stops.
     void read()
     {
-        while (m_socket.hasPendingDatagrams()) {
+        for (int n = 0; n < kBatch && m_socket.hasPendingDatagrams(); ++n) {
             QByteArray bytes(static_cast<int>(m_socket.pendingDatagramSize()), '\0');
             m_socket.readDatagram(bytes.data(), bytes.size());
             if (auto record = recordOf(bytes)) m_records.push_back(record);
@@ -92,12 +99,97 @@ public:
             count, ms);
     }
 
+    // How a batch job started detached in this data root was seen to end.
+    struct JobEnd {
+        bool ended = false;
+        // Its "Event_JobFinished" message, when that arrived.
+        std::shared_ptr<DataStore> message;
+        // What was seen, for a failure message: the summary's path, or what
+        // is known of a job that did not end.
+        std::string seen;
+    };
+    // Waits up to `ms` for the job of `className` whose record holds `key` =
+    // `value` to end: its "Event_JobFinished" message, or the summary that the
+    // job saves in the job files folder just before it sends that message.
+    // Every process of the machine shares the port, and a socket whose
+    // buffer is full drops a datagram without a word; the summary stays. The
+    // wait goes on for the message a moment after the summary, as a job sends
+    // it right after.
+    JobEnd jobEnd(const std::string& className, const std::string& key, const std::string& value, int ms)
+    {
+        JobEnd end;
+        const auto finished = [&](DataStore& r) {
+            if (eventOf(r) != "Event_JobFinished") return false;
+            const auto job = r.tree_get("JobData");
+            return job && job->value_get("ClassName", "") == className && job->value_get(key, "") == value;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        qint64 summarySeenAt = -1;
+        qint64 lastLook = -1000;
+        size_t scanned = 0;
+        waitUntil(
+            [&] {
+                read();
+                for (; scanned < m_records.size(); ++scanned)
+                    if (finished(*m_records[scanned])) {
+                        end.message = m_records[scanned];
+                        return true;
+                    }
+                if (summarySeenAt >= 0) return clock.elapsed() - summarySeenAt > 1000;
+                if (clock.elapsed() - lastLook < 100) return false;
+                lastLook = clock.elapsed();
+                end.seen = jobSummary(className, key, value);
+                if (!end.seen.empty()) summarySeenAt = clock.elapsed();
+                return false;
+            },
+            ms);
+        end.ended = end.message || !end.seen.empty();
+        if (end.message) end.seen = "the message";
+        else if (!end.ended) end.seen = notEndedText(className);
+        return end;
+    }
+
 private:
+    // The path of the summary of an ended job of `className` whose record
+    // holds `key` = `value`; empty when there is none. A job takes its
+    // summary's name, empty, when it starts and saves it whole at its end.
+    static std::string jobSummary(const std::string& className, const std::string& key, const std::string& value)
+    {
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        const std::string folder = VelmoraAppData::instance().jobFiles_path_get();
+        std::vector<std::string> names;
+        fs.file_list(folder, ".txt", names);
+        const std::string wanted = "VALUE: " + key + " = " + value;
+        for (const auto& name : names) {
+            if (name.rfind(className + "_", 0) != 0) continue;
+            std::vector<std::string> lines;
+            const std::string path = folder + "/" + name;
+            fs.text_read(path, lines, true);
+            if (lines.empty() || lines[0] != className) continue;
+            for (const auto& line : lines)
+                if (line == wanted) return path;
+        }
+        return std::string();
+    }
+
+    // What is known of a job that did not end: a child that started has
+    // taken (and removed) its execution record from the data root.
+    static std::string notEndedText(const std::string& className)
+    {
+        std::vector<std::string> left;
+        VelmoraFileSystem::instance().file_list(VelmoraAppData::instance().velmoraPath(), ".data", left);
+        std::string text = "no message and no summary of " + className + "; execution records not taken:";
+        for (const auto& name : left)
+            if (VelmoraAppData::executionData_launchName_valid(name)) text += " " + name;
+        return text;
+    }
+
+    static constexpr int kBatch = 256;
+
     QUdpSocket m_socket;
     std::vector<std::shared_ptr<DataStore>> m_records;
 };
-
-inline std::string eventOf(DataStore& record) { return record.value_get("Event_Type", ""); }
 
 inline std::vector<std::string> linesOf(const std::string& path)
 {

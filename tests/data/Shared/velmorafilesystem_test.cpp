@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -216,6 +217,55 @@ TEST_F(VelmoraFileSystemTest, WholeFileSavesReplaceAndRangedSavesPatch)
     EXPECT_FALSE(fs().buffer_save(p, 0, 1, nullptr, false));
     EXPECT_FALSE(fs().dataStore_save(p, nullptr));
     EXPECT_FALSE(fs().buffer_save_file(path("no/such/folder/x"), bufferOf("01"), true));
+}
+
+TEST_F(VelmoraFileSystemTest, AFailingWholeFileSaveReportsOnceAndItsQuietFormNot)
+{
+    const struct {
+        const char* name;
+        bool folderInTheWay;  // else a plain file stands where the folder should be
+    } cases[] = {{"a file holds the folder's name", false}, {"a folder holds the file's name", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString blocker = dir.path() + "/blocker";
+        const std::string target = (blocker + (c.folderInTheWay ? "" : "/x")).toStdString();
+        if (c.folderInTheWay) {
+            ASSERT_TRUE(QDir().mkpath(blocker + "/inside"));
+        } else {
+            QFile f(blocker);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        {
+            Reports reports;
+            EXPECT_FALSE(fs().buffer_save_file(target, bufferOf("01 02"), true));
+            EXPECT_EQ(reports.messages().size(), 1u);
+        }
+        {
+            Reports reports;
+            EXPECT_FALSE(fs().buffer_save_file_quiet(target, bufferOf("01 02"), true));
+            EXPECT_FALSE(fs().buffer_save_file_quiet(target, bufferOf("01 02"), true));
+            EXPECT_TRUE(reports.messages().empty());
+        }
+        for (const std::string& name : entries(dir))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << "a temporary is left: " << name;
+
+        // With the blocker gone the quiet save succeeds, by renaming a
+        // temporary over the target: a reader of the old file keeps it whole.
+        if (c.folderInTheWay) ASSERT_TRUE(QDir(blocker).removeRecursively());
+        else ASSERT_TRUE(QFile::remove(blocker) && QDir().mkpath(blocker));
+        writeBytes(target, "0A 0B 0C 0D");
+        QFile earlier(QString::fromStdString(target));
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        Reports reports;
+        EXPECT_TRUE(fs().buffer_save_file_quiet(target, bufferOf("11 22 33", false), false));
+        EXPECT_EQ(fileBytes(target), "11 22 33");
+        EXPECT_EQ(earlier.readAll().size(), 4);
+        EXPECT_TRUE(reports.messages().empty());
+        const QStringList left = QFileInfo(QString::fromStdString(target)).dir().entryList(QDir::Hidden | QDir::Files);
+        EXPECT_EQ(left.filter(".tmp").size(), 0);
+    }
 }
 
 TEST_F(VelmoraFileSystemTest, RangesOfABufferSavedInPlace)

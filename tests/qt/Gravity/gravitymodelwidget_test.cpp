@@ -416,14 +416,8 @@ TEST(GravityModelWidget, InversionTestRunsTheJobOnTheModel)
     w.testInversion();
     testing::internal::GetCapturedStdout();
     Tools_Qt::launchProgram_set(QString());
-    const auto finished = log.from(
-        [&](DataStore& r) {
-            return eventOf(r) == "Event_JobFinished" &&
-                   r.tree_get("JobData")->value_get("GravityProject", "") == win.project->m_name;
-        },
-        1, 60000);
-    ASSERT_EQ(finished.size(), 1u);
-    EXPECT_EQ(finished[0]->tree_get("JobData")->value_get("ClassName", ""), "GravityInversion_GaussSeidel");
+    const auto end = log.jobEnd("GravityInversion_GaussSeidel", "GravityProject", win.project->m_name, 60000);
+    ASSERT_TRUE(end.ended) << end.seen;
     // The window sees the job's volume after a reload; the inverted density
     // starts from the model's 2.3.
     w.reloadCombos();

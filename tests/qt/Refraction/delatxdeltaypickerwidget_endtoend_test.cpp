@@ -36,8 +36,11 @@ TEST(DelatXDeltaYPickerWidgetEndToEnd, NewBinningRunsTheSortAndTheWindowLoadsIts
 
     // The job's own record, as its updates report it over loopback.
     std::string result;
+    // Jobs of other test processes on this machine are heard too: only this
+    // merge's job counts.
     const auto keepResult = [&result](const std::shared_ptr<DataStore>& job) {
-        if (job && !job->value_get("Result", "").empty()) result = job->value_get("Result", "");
+        if (job && job->value_get(Hdr::Merge_Name, "") == "E2E_DxDy" && !job->value_get("Result", "").empty())
+            result = job->value_get("Result", "");
     };
     QObject::connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobupdate, &w, keepResult);
     QObject::connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, &w, keepResult);

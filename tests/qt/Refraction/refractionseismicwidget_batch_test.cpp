@@ -327,8 +327,11 @@ TEST(RefractionSeismicWidgetBatch, LocalLaunchRunsTheFlowInTheProgram)
     EXPECT_EQ(picked, line.shots * line.stations);
 
     std::string result;
+    // Jobs of other test processes on this machine are heard too: only this
+    // merge's job counts.
     const auto keepResult = [&result](const std::shared_ptr<DataStore>& job) {
-        if (job && !job->value_get("Result", "").empty()) result = job->value_get("Result", "");
+        if (job && job->value_get(Hdr::Merge_Name, "") == "BatchE2E" && !job->value_get("Result", "").empty())
+            result = job->value_get("Result", "");
     };
     QObject::connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobupdate, picker.get(), keepResult);
     QObject::connect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, picker.get(), keepResult);

@@ -23,6 +23,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -147,9 +149,6 @@ TEST_F(VelocityPickerPanel, GatherSemblanceAndPickFlattenTheHyperbola)
     EXPECT_TRUE(s.m_gather->isHeaderAscending(Hdr::Trace, Hdr::Offset));
 
     panel->m_leInlineBins->setText("1");
-    // At 30 % stretch only the 9 nearest traces keep the event at 2000 m/s,
-    // fewer than the 10 live traces a semblance sample needs.
-    panel->m_leStretchMute->setText("100");
     testing::internal::CaptureStdout();
     panel->load_gather();
     out = testing::internal::GetCapturedStdout();
@@ -158,15 +157,25 @@ TEST_F(VelocityPickerPanel, GatherSemblanceAndPickFlattenTheHyperbola)
     EXPECT_EQ(panel->m_columns[1]->m_etaLabel->text().toStdString(), "<font color=red>Eta not applied!</font>");
     EXPECT_NE(out.find("compute_eta_semb array_vel.get() == nullptr"), std::string::npos);
 
-    // The largest velocity semblance at 500 ms lies within one step of 2000.
+    // The default trials: 160, one step apart.
     ASSERT_EQ(s.m_vel_semblance->length1, 160);
-    const int sample = static_cast<int>((500.0f - s.m_start_time) / s.m_sample_interval + 0.5f);
-    int best = 0;
-    for (int t = 1; t < s.m_vel_semblance->length1; ++t)
-        if (s.m_vel_semblance->get(t, sample) > s.m_vel_semblance->get(best, sample)) best = t;
     const double dv = (s.m_vel_max - s.m_vel_min) / (s.m_vel_count - 1);
     EXPECT_NEAR(dv, 119.4968, 1e-3);
-    EXPECT_NEAR(s.m_vel_min + best * dv, 2000.0, dv);
+    const int sample = static_cast<int>((500.0f - s.m_start_time) / s.m_sample_interval + 0.5f);
+    const auto bestTrial = [&] {
+        int best = 0;
+        for (int t = 1; t < s.m_vel_semblance->length1; ++t)
+            if (s.m_vel_semblance->get(t, sample) > s.m_vel_semblance->get(best, sample)) best = t;
+        return best;
+    };
+    // The default 30 % stretch mute keeps, at 500 ms, the offsets up to
+    // 0.415 v (8 to 10 of the 24 traces for 1956 to 2195 m/s); the semblance
+    // takes those below the largest kept offset and needs 10 of them, so
+    // every trial below 2314 m/s is 0 there and the largest value lies at
+    // the first trial with 11 kept traces.
+    for (int t = 0; s.m_vel_min + t * dv < 2300.0; ++t)
+        EXPECT_EQ(s.m_vel_semblance->get(t, sample), 0.0f) << s.m_vel_min + t * dv;
+    EXPECT_NEAR(s.m_vel_min + bestTrial() * dv, 2314.47, 0.1);
 
     // A pick (500, 2000) flattens the event on every trace the mute keeps.
     picks().location_current()->list_get("Velocity")->pick_add(500.0, 2000.0, 60.0);
@@ -193,7 +202,15 @@ TEST_F(VelocityPickerPanel, GatherSemblanceAndPickFlattenTheHyperbola)
         ++kept;
         EXPECT_NEAR(peak, sample, 1) << "trace " << i;
     }
-    EXPECT_GE(kept, 5);
+    EXPECT_EQ(kept, 9) << "offsets 100 to 761 m";
+
+    // Without the mute's limit on the offsets, the largest velocity
+    // semblance at 500 ms lies within one step of 2000.
+    panel->m_leStretchMute->setText("100");
+    testing::internal::CaptureStdout();
+    panel->load_gather();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(s.m_vel_min + bestTrial() * dv, 2000.0, dv);
 }
 
 TEST_F(VelocityPickerPanel, ClearingEtaSavesAndTellsTheColumns)
@@ -321,26 +338,56 @@ TEST_F(VelocityPickerPanel, LooksLikeAPickerWhenGrabbed)
 
 TEST_F(VelocityPickerPanel, AFailingVersionFileIsReportedOnceAndSavedWhenItCanBe)
 {
-    const std::string blocked = m_dir.path().toStdString() + "/blocked";
-    {
-        QFile f(QString::fromStdString(blocked));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // Each change, "Save" and "Clear" writes the version; while the file
+    // cannot be written only the first failure is reported.
+    const struct {
+        const char* name;
+        bool folderInTheWay;  // else a plain file stands where the versions' folder should be
+    } cases[] = {{"a file holds the versions' folder name", false}, {"a folder holds the version's name", true}};
+    // The first panel's display controls serve the later ones: it stays.
+    std::vector<std::unique_ptr<SVCW_VelocityPickerWidget>> panels;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::string blocked = dir.path().toStdString() + "/blocked";
+        if (c.folderInTheWay) {
+            m_project->m_pickVersionFolder = blocked;
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(blocked + "/Default/inside")));
+        } else {
+            m_project->m_pickVersionFolder = blocked + "/VelocityPickVersions";
+            QFile f(QString::fromStdString(blocked));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        panels.push_back(makePanel());
+        SVCW_VelocityPickerWidget* panel = panels.back().get();
+        panel->m_chkLocationsOnGrid->setChecked(false);
+        testing::internal::CaptureStdout();
+        panel->select_location(2, 2, false);
+        Reports reports;
+        panel->clear_eta();
+        panel->vel_save();
+        panel->clear_vel();
+        EXPECT_EQ(reports.messages().size(), 1u);
+        if (c.folderInTheWay) QDir(QString::fromStdString(blocked + "/Default")).removeRecursively();
+        else QFile::remove(QString::fromStdString(blocked));
+        panel->vel_save();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reports.messages().size(), 1u);
+        const std::string saved = m_project->m_pickVersionFolder + "/Default";
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(saved)).isFile());
+        VIC_PickCollection back;
+        back.load(saved);
+        EXPECT_EQ(back.m_locations.size(), picks().m_locations.size());
+        // A later failure is reported again.
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(saved)));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(saved + "/inside")));
+        testing::internal::CaptureStdout();
+        panel->vel_save();
+        panel->vel_save();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reports.messages().size(), 2u);
     }
-    m_project->m_pickVersionFolder = blocked + "/VelocityPickVersions";
-    auto panel = makePanel();
-    panel->m_chkLocationsOnGrid->setChecked(false);
-    testing::internal::CaptureStdout();
-    panel->select_location(2, 2, false);
-    Reports reports;
-    panel->clear_eta();
-    panel->vel_save();
-    panel->clear_vel();
-    EXPECT_EQ(reports.messages().size(), 1u);
-    QFile::remove(QString::fromStdString(blocked));
-    panel->vel_save();
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(reports.messages().size(), 1u);
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(m_project->m_pickVersionFolder + "/Default")));
 }
 
 TEST_F(VelocityPickerPanel, OptionReadersClampAndAMissingMoveoutLeavesTheColumnEmpty)
