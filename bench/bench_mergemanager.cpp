@@ -80,6 +80,8 @@ bool setUp()
     m->value_set(Hdr::Merge_Name, "Bench");
     m->value_set(Hdr::HostName, QHostInfo::localHostName().toStdString());
     m->value_set(Hdr::ClassName, "BenchJob");
+    // The window reloads only for jobs of its own merge in its own data root.
+    m->value_set(Hdr::VelmoraPath, root());
     m->stringList_set("Modified", kColumns);
     message() = m;
     // One reload as a check: the shared table holds what the job wrote.
