@@ -96,12 +96,14 @@ void ShotReceiverStackWidget::updateModelDelayTimes_plane(bool station)
         const double pick = s->getDouble(r, pickColumn);
         const double newDT = (pick > -1999.0 && pick < 1999.0) ? stackDT + scale * pick : stackDT;
         if (!(newDT > 1.0 && newDT < 3000.0)) continue;
-        if (m->m_mapID.find(id) == m->m_mapID.end()) continue;
-        m->putDouble(static_cast<uint64_t>(m->getRow(id)), modelColumn, newDT);
+        const auto at = m->m_mapID.find(id);
+        if (at == m->m_mapID.end()) continue;
+        m->putDouble(static_cast<uint64_t>(at->second), modelColumn, newDT);
         if (!station && (i < 10 || i % 100 == 0))
             std::cout << " r " << i << " colName " << c << " inputDelayTime " << stackDT << " pick " << pick
-                      << " outputDelayTime " << newDT << std::endl;
+                      << " outputDelayTime " << newDT << '\n';
     }
+    std::cout.flush();
 }
 
 // ---- tomography updates -----------------------------------------------------------------------------
