@@ -187,6 +187,8 @@ void SWI_InversionWidget::inversion()
 
     label_setText_blue(m_error, QString::number(inv.error_rms, 'g', 6) + " m/s");
     m_table->setTable(inv.layer_table(u), true, true);
+    // The half space has no thickness: its cell stays empty, not 0.
+    if (QTableWidgetItem* h = m_table->item(m_table->rowCount() - 1, 3)) h->setText(QString());
     inv.write_profile_text(debug_profile_path(), m_computer->mean_easting, m_computer->mean_northing,
                            m_computer->mean_elevation, u);
     m_result_valid = true;
