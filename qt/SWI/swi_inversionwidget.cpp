@@ -258,6 +258,7 @@ std::shared_ptr<PR_Points> SWI_InversionWidget::vns_profile()
 void SWI_InversionWidget::reload_velocity_plot()
 {
     m_plot->m_plot->clearRenderables();
+    m_plot->clearRenderables();
     if (!m_inversion || !m_result_valid) {
         m_plot->mooz();
         return;
@@ -268,7 +269,8 @@ void SWI_InversionWidget::reload_velocity_plot()
     staircase->m_inversion = m_inversion;
     staircase->m_unitFactor = unit_factor();
     staircase->m_showVp = vns != nullptr;
-    m_plot->addRenderable(std::make_shared<PR_AxisLines>(true, true), 1000);
+    // Grid lines draw over the image only.
+    m_plot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
     m_plot->setHorizontalAxisTitle("Velocity");
     m_plot->setVerticalAxisTitle("Depth");
     m_plot->addRenderable(staircase, 1000);

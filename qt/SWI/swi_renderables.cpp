@@ -29,6 +29,10 @@ bool drawable(const QPoint& p) { return p.x() != kNoPixel && p.y() != kNoPixel; 
 // moveout a f + b.
 double wavenumberOrdinate(double f, double v, double a, double b) { return 1.0 / (v / f) - (f * a + b); }
 
+// The pick dot's sprite: its pixels run from the centre - 3 to + 4.
+constexpr int kDotSprite = 10;
+constexpr int kDotCentre = 4;
+
 }  // namespace
 
 // ============================================================================
@@ -236,30 +240,46 @@ void SWI_Picks_PR::pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport
 
     int64_t fundamental = 0;
     int64_t higher = 0;
-    const QBrush black(QColor(0, 0, 0), Qt::SolidPattern);
-    int lastMode = -1;
-    bool first = true;
-    QPen pen;
-    QBrush brush;
+    // Each dot is a mode-coloured circle of 7 pixels filled black with a
+    // mode-coloured disc of 5 pixels over it. On a plain painter (no
+    // antialiasing, no transform, opaque source-over) the two ellipses are
+    // drawn once per mode into a sprite that is then copied: the same pixels.
+    const bool sprites = !painter->testRenderHint(QPainter::Antialiasing) && painter->transform().isIdentity() &&
+                         painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                         painter->opacity() == 1.0;
+    QImage sprite[6];
+    const auto drawDot = [](QPainter& p, int x, int y, const QColor& c) {
+        p.setPen(solidPen(c, 1));
+        p.setBrush(QBrush(QColor(0, 0, 0), Qt::SolidPattern));
+        p.drawEllipse(x - 3, y - 3, 7, 7);
+        p.setBrush(QBrush(c, Qt::SolidPattern));
+        p.drawEllipse(x - 2, y - 2, 5, 5);
+    };
     for (const auto& p : picks) {
         if (!p) continue;
         if (p->mode == 0) ++fundamental;
         if (p->mode >= 1) ++higher;
         const QPoint q = pixelOf(*p);
         if (!drawable(q)) continue;
-        if (first || p->mode != lastMode) {
-            // Pens and brushes are made once per run of one mode.
-            const QColor c = SWI_GlobalSettings::mode_color(p->mode);
-            pen = solidPen(c, 1);
-            brush = QBrush(c, Qt::SolidPattern);
-            painter->setPen(pen);
-            lastMode = p->mode;
-            first = false;
+        const QColor c = SWI_GlobalSettings::mode_color(p->mode);
+        if (!sprites) {
+            drawDot(*painter, q.x(), q.y(), c);
+            continue;
         }
-        painter->setBrush(black);
-        painter->drawEllipse(q.x() - 3, q.y() - 3, 7, 7);
-        painter->setBrush(brush);
-        painter->drawEllipse(q.x() - 2, q.y() - 2, 5, 5);
+        // Slot 5 holds black (negative modes).
+        const int slot = p->mode % 5 < 0 ? 5 : p->mode % 5;
+        QImage& s = sprite[slot];
+        if (s.isNull()) {
+            s = QImage(kDotSprite, kDotSprite, QImage::Format_ARGB32_Premultiplied);
+            s.fill(Qt::transparent);
+            QPainter sp(&s);
+            drawDot(sp, kDotCentre, kDotCentre, c);
+        }
+        // A pixel far off the plot is not copied (the offsets stay in range).
+        if (q.x() < -kDotSprite || q.y() < -kDotSprite || q.x() > viewport->m_width + kDotSprite ||
+            q.y() > viewport->m_height + kDotSprite)
+            continue;
+        painter->drawImage(q.x() - kDotCentre, q.y() - kDotCentre, s);
     }
     if (higher < 1 || fundamental > 0) return;
     const QString text("Possible error - no mode 0 picks!");

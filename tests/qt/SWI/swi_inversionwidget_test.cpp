@@ -176,7 +176,12 @@ TEST(SwiInversionWidget, InversionOfTheActivePicks)
 
     EXPECT_EQ(heard.codes, std::vector<int>({1}));
     EXPECT_EQ(w->m_layer_builder->m_taken_count, taken + 1);
-    EXPECT_EQ(p.m_plot->m_plot->m_image->m_baseList.size(), 2u) << "grid lines and staircase";
+    ASSERT_EQ(p.m_plot->m_plot->m_image->m_baseList.size(), 1u);
+    const auto staircase =
+        std::dynamic_pointer_cast<SWI_Inversion_PR>(p.m_plot->m_plot->m_image->m_baseList[0]->m_renderable);
+    ASSERT_TRUE(staircase);
+    EXPECT_EQ(staircase->m_inversion, p.m_inversion);
+    EXPECT_FALSE(staircase->m_showVp) << "no VNS profile";
     std::vector<std::string> lines;
     VelmoraFileSystem::instance().text_read(p.debug_profile_path(), lines, false);
     ASSERT_FALSE(lines.empty());

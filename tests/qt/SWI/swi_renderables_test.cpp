@@ -270,6 +270,28 @@ TEST(SwiPicksPR, DotsAndBanner)
     EXPECT_FALSE(filled(draw(r, v, Pass::Overlay, nullptr, 1000), QRect(left, 0, 8, 8), yellow));
 }
 
+// The dots are copied from one drawing per mode on a plain painter: the same
+// pixels as the two ellipses drawn for every pick (which a painter in
+// another composition mode gets), also at the plot's edges.
+TEST(SwiPicksPR, CopiedDotsMatchDrawnDots)
+{
+    SWI_Picks_PR r;
+    r.m_pickList = picksOf({{0, 10.0, 500.0}, {1, 10.3, 510.0}, {2, 0.0, 0.0}, {3, 40.0, 1000.0},
+                            {4, 20.0, 999.0}, {-2, 30.0, 300.0}, {7, 39.9, 5.0}, {0, 1e12, 500.0}});
+    const auto v = planeView();
+    const auto paint = [&](QPainter::CompositionMode mode) {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setCompositionMode(mode);
+        r.pri_RenderOverlay(&painter, v, nullptr, 1000);
+        return image;
+    };
+    const QImage copied = paint(QPainter::CompositionMode_SourceOver);
+    EXPECT_EQ(copied, paint(QPainter::CompositionMode_Source));
+    EXPECT_EQ(copied.pixelColor(ScreenMap(*v).pixel(30.0, 300.0)), QColor(0, 0, 0)) << "negative mode: black";
+}
+
 // Mode lines join a mode's picks in frequency order (translucent, width 3);
 // a lone pick and modes above 3 get none. Layer 500 draws the same list at
 // the wavenumber ordinate f / v - (a f + b).
