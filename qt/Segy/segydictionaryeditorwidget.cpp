@@ -99,6 +99,7 @@ void SegyMapWidgets::ensureRows(int rows)
         auto* button = new SegyMapStatusButton(r, this);
         connect(button, qOverload<int>(&SegyMapStatusButton::clicked), this, &SegyMapWidgets::handleStatusButton);
         m_statusButtons.append(button);
+        m_statusIsAdd.append(true);
         m_tableCombos.append(addCombo(kTables, false));
         m_columnCombos.append(addCombo(kColumns, true));
         auto* byteEdit = new QLineEdit("255", this);
@@ -174,41 +175,60 @@ void SegyMapWidgets::updateWidgets()
     for (int r = 0; r < m_rowCount; ++r) {
         m_statusButtons[r]->setVisible(r <= n);
         const bool entry = r < n;
+        if (m_tableCombos[r]->isVisibleTo(this) == entry) continue;
         for (QWidget* w : std::initializer_list<QWidget*>{m_tableCombos[r], m_columnCombos[r], m_byteEdits[r],
                                                           m_diskTypeCombos[r], m_databaseCombos[r],
                                                           m_operationCombos[r], m_scalarEdits[r]})
             w->setVisible(entry);
         for (auto& column : m_valueLabels) column[r]->setVisible(entry);
     }
+    // Controls that already show the value are left alone: a refill runs
+    // after every edit.
+    const auto setText = [](QLineEdit* edit, const QString& text) {
+        if (edit->text() != text) edit->setText(text);
+    };
+    const auto select = [](ComboStringList* combo, const std::string& text) {
+        const QString wanted = QString::fromStdString(text);
+        if (combo->currentText().compare(wanted, Qt::CaseInsensitive) != 0) combo->selectText(wanted);
+    };
+    const auto setIndex = [](ComboStringList* combo, int index) {
+        if (combo->currentIndex() != index) combo->setCurrentIndex(index);
+    };
     for (int i = 0; i < n; ++i) {
         const std::shared_ptr<SegyDictionaryEntry>& e = m_dictionary->entries()[static_cast<size_t>(i)];
-        for (auto& column : m_valueLabels) column[i]->setText(" ");
-        m_statusButtons[i]->setIcon(m_entryIcon);
-        m_tableCombos[i]->selectText(QString::fromStdString(e->m_table));
-        m_columnCombos[i]->selectText(QString::fromStdString(e->m_column));
-        m_byteEdits[i]->setText(QString::number(e->m_byteOffset + 1));
-        m_scalarEdits[i]->setText(QString::number(e->m_conversionScalar));
+        if (m_statusIsAdd[i]) {
+            m_statusButtons[i]->setIcon(m_entryIcon);
+            m_statusIsAdd[i] = false;
+        }
+        select(m_tableCombos[i], e->m_table);
+        select(m_columnCombos[i], e->m_column);
+        setText(m_byteEdits[i], QString::number(e->m_byteOffset + 1));
         if (e->m_conversionMethod >= 0 && e->m_conversionMethod < kOperations.size())
-            m_operationCombos[i]->setCurrentIndex(e->m_conversionMethod);
+            setIndex(m_operationCombos[i], e->m_conversionMethod);
         const bool scaled = e->m_conversionMethod == SegyConversion::Remainder ||
                             e->m_conversionMethod == SegyConversion::Divide;
         m_scalarEdits[i]->setEnabled(scaled);
-        if (!scaled) m_scalarEdits[i]->setText("unused");
+        setText(m_scalarEdits[i], scaled ? QString::number(e->m_conversionScalar) : QString("unused"));
         const int database = indexOfCode(kDatabaseTypes, e->m_databaseType);
-        if (database >= 0) m_databaseCombos[i]->setCurrentIndex(database);
+        if (database >= 0) setIndex(m_databaseCombos[i], database);
         const int disk = indexOfCode(kDiskTypes, e->m_headerType);
-        if (disk >= 0) m_diskTypeCombos[i]->setCurrentIndex(disk);
+        if (disk >= 0) setIndex(m_diskTypeCombos[i], disk);
     }
     m_statusButtons[n]->setIcon(m_addIcon);
+    m_statusIsAdd[n] = true;
     std::cout << "SegyMapWidgets::updateWidgets() done " << n << std::endl;
     m_filledEntries = n;
     m_updating = false;
-    showValues();
+    // The value labels of the entries are emptied unless the file fills them.
+    if (!showValues())
+        for (int i = 0; i < n; ++i)
+            for (auto& column : m_valueLabels) column[i]->setText(" ");
 }
 
-void SegyMapWidgets::showValues()
+bool SegyMapWidgets::showValues()
 {
-    if (!m_segy || !m_dictionary || !m_segy->valid() || m_segy->path().empty() || m_segy->traceCount() < 5) return;
+    if (!m_segy || !m_dictionary || !m_segy->valid() || m_segy->path().empty() || m_segy->traceCount() < 5)
+        return false;
     int64_t first = std::min<int64_t>(m_firstTrace, m_segy->traceCount() - 6);
     first = std::max<int64_t>(first, 0);
     for (int k = 0; k < kValueColumns; ++k)
@@ -222,13 +242,16 @@ void SegyMapWidgets::showValues()
         const std::shared_ptr<SegyDictionaryEntry>& e = m_dictionary->entries()[static_cast<size_t>(i)];
         const int32_t slot = gather->m_dictionary->addEntry(e->m_table, e->m_column, e->m_databaseType);
         const bool whole = e->m_databaseType == SegyType::Int32 || e->m_databaseType == SegyType::Int64;
-        for (int k = 0; k < traces; ++k) {
-            const std::shared_ptr<Trace> trace = gather->getTrace(k, false);
-            if (!trace) continue;
-            const double value = trace->getHeader(slot);
+        for (int k = 0; k < kValueColumns; ++k) {
+            if (k >= traces) {
+                m_valueLabels[k][i]->setText(" ");
+                continue;
+            }
+            const double value = gather->getTrace(k, false)->getHeader(slot);
             m_valueLabels[k][i]->setText(whole ? QString::number(std::llround(value)) : QString::number(value, 'g', 6));
         }
     }
+    return true;
 }
 
 void SegyMapWidgets::getInfoFromWidgets(bool emitModified)

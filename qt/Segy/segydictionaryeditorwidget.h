@@ -73,6 +73,8 @@ public:
     std::shared_ptr<SegyDictionary> m_dictionary;
     QList<QLabel*> m_captions;  // "Table" ... "Scalar", "Trace #1 value" ... "Trace #5 value"
     QList<SegyMapStatusButton*> m_statusButtons;
+    // Whether the row's button shows the add icon (none set yet counts so).
+    QList<bool> m_statusIsAdd;
     QList<ComboStringList*> m_tableCombos;
     QList<ComboStringList*> m_columnCombos;
     QList<QLineEdit*> m_byteEdits;
@@ -103,7 +105,9 @@ private:
     ComboStringList* addCombo(const QStringList& items, bool editable);
     // Makes rows until there are `rows`.
     void ensureRows(int rows);
-    void showValues();
+    // The five traces' values; false (nothing shown) without a file of at
+    // least five traces.
+    bool showValues();
 };
 
 // The tool row, the dictionary's file name and the scrolled grid.
