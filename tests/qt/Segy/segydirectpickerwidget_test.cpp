@@ -5,7 +5,9 @@
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -29,11 +31,13 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -451,4 +455,88 @@ TEST(SegyDirectPickerWidget, BatchResultReadBySegyio)
             << output;
         EXPECT_EQ(output, "traces 480 samples same\npick 13 0.5\npick -3 0.5\npick -9998 0.5\n");
     }
+}
+
+// A scan saved beside the file opens straight into the map, shot columns
+// first, with the recommendation while the trend is empty; "A" on the
+// seismic plot switches the unlocked items; a run disables what could start
+// another one.
+TEST(SegyDirectPickerWidget, SavedScanKeysAndRunControls)
+{
+    QTemporaryDir dir;
+    const std::string file = shotFile(dir, "line.sgy", 20, 24, SegyLayout{});
+    {
+        // The saved scan, written from a scan of the file (the layout the
+        // reader takes).
+        Segy scanned;
+        scanned.setFileName(file);
+        auto map = Tarnwick::Test::prestackDictionary();
+        scanned.setSortOptions(map, true, nullptr, false, false);
+        scanned.generate_sort_information();
+        ASSERT_TRUE(scanned.shotOrdered());
+        auto b = std::make_shared<Buffer>(100);
+        b->putInt32(Segy::kSortDataMagic);
+        b->putInt32(Segy::kSortDataVersion);
+        b->putInt16(1);
+        b->putInt16(1);
+        b->putInt16(scanned.stationOrdered() ? 1 : 0);
+        scanned.shotTable()->serialize(b);
+        scanned.stationTable()->serialize(b);
+        const auto runs = [&b](const std::vector<int64_t>& first, const std::vector<int64_t>& count) {
+            b->putInt64(static_cast<int64_t>(first.size()));
+            for (size_t i = 0; i < first.size(); ++i) {
+                b->putInt64(first[i]);
+                b->putInt64(count[i]);
+            }
+        };
+        if (scanned.stationOrdered()) runs(scanned.stationRunFirst(), scanned.stationRunCount());
+        runs(scanned.shotRunFirst(), scanned.shotRunCount());
+        ASSERT_TRUE(VelmoraFileSystem::instance().buffer_save_file(file + "_sort_data", b, true));
+        ASSERT_TRUE(map->writeFile(file + "_sort_dictionary"));
+    }
+    Tarnwick::Test::ScriptedAskScope scope;
+    SegyDirectPickerWidget w;
+    w.m_fileSelector->m_lePath->setText(QString::fromStdString(file));
+    w.handle_fs();
+    ASSERT_TRUE(w.scanValid());
+    EXPECT_EQ(w.m_fileStatus->text(), "<font color=blue>SEGY valid - prior scan valid</font>");
+    EXPECT_EQ(w.m_scanButton->text(), "Rescan the SEGY file (optional)");
+    EXPECT_EQ(scope.ask->of("message").size(), 1u);
+    ASSERT_GT(w.m_colorCombo->count(), 0);
+    EXPECT_EQ(w.m_colorCombo->itemText(0).toStdString(), w.m_segy->shotTable()->column_names().front());
+
+    auto editor = std::make_shared<KnownPicksEditor>(w.m_streamEditor->m_sharedData);
+    w.m_streamEditor->m_sequence->append(editor);
+    editor->m_locked = false;
+    w.seismicKey(Qt::Key_A);
+    EXPECT_FALSE(editor->m_enabled);
+    w.seismicKey(Qt::Key_A);
+    EXPECT_TRUE(editor->m_enabled);
+
+    // Seen from inside the run: start, scan and file choice are off.
+    bool startOff = false, scanOff = false, fileOff = false;
+    struct Watch : KnownPicks {
+        using KnownPicks::KnownPicks;
+        std::function<void()> seen;
+        std::shared_ptr<Gather> process(std::shared_ptr<Gather> g) override
+        {
+            if (seen) seen();
+            return KnownPicks::process(g);
+        }
+    };
+    auto watch = std::make_shared<Watch>(w.m_streamEditor->m_sharedData);
+    watch->seen = [&] {
+        startOff = !w.m_startButton->isEnabled();
+        scanOff = !w.m_scanButton->isEnabled();
+        fileOff = !w.m_fileSelector->m_button->isEnabled();
+    };
+    editor->m_item = watch;
+    w.m_exportChecks[0]->setChecked(true);
+    w.m_exportNames[0]->setText("Pick_A");
+    testing::internal::CaptureStdout();
+    w.batch_single_thread();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(startOff && scanOff && fileOff);
+    EXPECT_TRUE(w.m_startButton->isEnabled());
+    EXPECT_TRUE(w.m_fileSelector->m_button->isEnabled());
 }
