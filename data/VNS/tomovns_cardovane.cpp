@@ -363,6 +363,7 @@ void TomoVNS::cardovane_store(const std::shared_ptr<Buffer>& file, const Cardova
     const int32_t stored = std::min(levels, parsed.nz);
     const int32_t depthCount = static_cast<int32_t>(parsed.depths->length);
     std::vector<float> column(static_cast<size_t>(std::max(levels, 1)), 0.0f);
+    std::vector<uint32_t> swapped(column.size(), 0u);
     const uint8_t* bytes = file->data();
     const uint64_t columnBytes = 4 * static_cast<uint64_t>(parsed.nz);
     float lowest = std::numeric_limits<float>::max();
@@ -372,17 +373,12 @@ void TomoVNS::cardovane_store(const std::shared_ptr<Buffer>& file, const Cardova
             cover->set(i, j, true);
             const uint64_t offset = (static_cast<uint64_t>(i) * static_cast<uint64_t>(parsed.ny) + j) * columnBytes;
             for (int t = 0; t < 3; ++t) {
-                const uint8_t* p = bytes + sources[t] + offset;
-                for (int32_t k = 0; k < stored; ++k, p += 4) {
-                    uint32_t u = 0;
-                    std::memcpy(&u, p, 4);
-                    u = __builtin_bswap32(u);
-                    std::memcpy(&column[static_cast<size_t>(k)], &u, 4);
-                }
-                // Levels the file does not hold (a model deeper than its
+                // The big-endian column, copied whole, then swapped in place;
+                // levels the file does not hold (a model deeper than its
                 // volumes) stay 0.
-                std::fill(column.begin() + stored, column.end(), 0.0f);
-                targets[t]->set_trace(i, j, column.data());
+                std::memcpy(swapped.data(), bytes + sources[t] + offset, 4 * static_cast<size_t>(stored));
+                for (size_t k = 0; k < static_cast<size_t>(stored); ++k) swapped[k] = __builtin_bswap32(swapped[k]);
+                targets[t]->set_trace(i, j, reinterpret_cast<const float*>(swapped.data()));
             }
             const float top = elevation->get(std::min(i, elevation->length1 - 1), std::min(j, elevation->length2 - 1));
             for (int32_t k = 0; k < levels; ++k) {

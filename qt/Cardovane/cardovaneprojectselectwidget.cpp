@@ -64,6 +64,7 @@ CardovaneProjectSelectWidget::CardovaneProjectSelectWidget(bool withInputVns, bo
     m_lblStatus = m_grid->addLabeledValue(QStringLiteral("Project/version OK?"), QString(), row++, left);
     m_lblSeismic = m_grid->addLabeledValue(QStringLiteral("Has seismic?"), QString(), row++, left);
     m_lblTraceCount = m_grid->addLabeledValue(QStringLiteral("Trace count"), QString(), row++, left);
+    addStretch(10);
 
     const auto defaults = VelmoraAppData::instance().defaults_get();
     if (defaults) {

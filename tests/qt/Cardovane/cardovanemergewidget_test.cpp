@@ -12,6 +12,7 @@
 #include "qt/Shared/combostringlist.h"
 
 #include "tests/data/Job/job_testsupport.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
@@ -151,6 +152,7 @@ TEST(CardovaneMergeWidget, CountsSharedPointsAndConflictsByStraightLineDistance)
             "Receiver conflicts found / Recommend modifying the receiver LineNumber and/or PointNumber shifts \n"
             "for one or more Cardovane projects"};
         EXPECT_EQ(win.boxes(), c.warned ? warning : std::vector<std::string>()) << c.apart;
+        if (c.warned) screenshot(w, "cardovane_merge_conflicts", 1300, 800);
 
         // A receiver line shift of 1000, confirmed twice, moves the stations
         // by 1000 once; the ranges keep the project's own numbers.
@@ -246,6 +248,7 @@ TEST(CardovaneMergeWidget, CreatesTheMergeOfTheShiftedProjectsAndAnnouncesIt)
     // The window keeps its rows for the next merge.
     EXPECT_TRUE(w.m_rows[0].project && w.m_rows[1].project);
     EXPECT_TRUE(w.m_rows[1].check->isChecked());
+    screenshot(w, "cardovane_merge", 1300, 800);
 
     testing::internal::CaptureStdout();
     Program_Merge merge("mymerge1", root, false, -9999);

@@ -16,6 +16,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/fileselectorwidget.h"
 
+#include "tests/tools/screenshot_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/siblingvnsmodel.h"
@@ -126,6 +127,7 @@ TEST(CardovaneProjectSelectWidget, StatusFollowsTheFolderTreeAndTheHomeIsSavedOn
         EXPECT_EQ(w.m_lblTraceCount->text(), c.count) << c.name;
         EXPECT_EQ(w.m_valid, c.receiver) << c.name;
         EXPECT_EQ(savedHome(), h.path()) << c.name;
+        if (c.receiver && c.seismic) screenshot(w, "cardovane_select", 600, 300);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "qt/Graphics/widgets.h"
 
 #include "tests/data/Gather/gather_testing.h"
+#include "tests/tools/screenshot_testing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -55,11 +56,13 @@ TEST(FFT2DGatherWidget, TransformsTheWindowOfTheGatherPaddedToPowersOfTwo)
     EXPECT_EQ(drawn(w), 1u);
     // Ones over 8 x 400 cells, each axis scaled by 1 / sqrt(n): 3200 / 64.
     EXPECT_NEAR(w.m_magnitude->m_data[0][0], 50.0f, 1e-3);
+    screenshot(w, "fft_2d_flat", 600, 500);
 
     // A window starting before the traces has zeros first.
     w.setGather(flatGather(8, 300, 2.0f, 0.0f));
     EXPECT_FLOAT_EQ(w.m_grid->m_data[3][100], 0.0f);
     EXPECT_NEAR(w.m_grid->m_data[3][250], 1.0f, 1e-5);
+    screenshot(w, "fft_2d_window", 600, 500);
 
     // An unreadable end time reads -400: the 32-sample window.
     enter(w.m_leEnd, "abc");
