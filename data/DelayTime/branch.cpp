@@ -11,6 +11,9 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QFile>
+#include <QXmlStreamReader>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -298,14 +301,17 @@ bool Branch::csv_write(const std::string& path) const
     return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
-void Branch::csv_read(const std::string& path)
+bool Branch::csv_read(const std::string& path)
 {
     std::vector<std::string> lines;
     VelmoraFileSystem::instance().text_read(path, lines, false);
-    if (lines.empty()) return;
+    if (lines.empty()) return false;
     m_list.clear();
     int64_t previous = -999889;
     std::shared_ptr<BranchLocation> current;
+    int64_t badIndex = 0;
+    int64_t notNumeric = 0;
+    double values[8];
     for (const std::string& line : lines) {
         std::vector<std::string> fields;
         string_split_keep_empty(line, fields);
@@ -315,27 +321,102 @@ void Branch::csv_read(const std::string& path)
             continue;
         }
         if (fields.size() != 8) continue;
+        // A data line is used only when every field is a number.
+        bool numeric = true;
+        for (size_t f = 0; f < 8 && numeric; ++f) {
+            const char* text = fields[f].c_str();
+            const char* end = text;
+            values[f] = strtod_c(text, &end);
+            numeric = end != text && std::isfinite(values[f]);
+        }
+        if (!numeric) {
+            ++notNumeric;
+            continue;
+        }
         const int64_t number = strtoll_c(fields[0].c_str());
-        const double x = string_to_double(fields[1], 0.0, -1e300, 1e300);
-        const double y = string_to_double(fields[2], 0.0, -1e300, 1e300);
-        const double n = string_to_double(fields[3], -1.0, -1e9, 1e9);
         if (number != previous || !current) {
-            current = std::make_shared<BranchLocation>(x, y);
+            current = std::make_shared<BranchLocation>(values[1], values[2]);
             m_list.push_back(current);
             previous = number;
         }
-        const int64_t index = static_cast<int64_t>(n);
-        if (index < 0 || static_cast<uint64_t>(index) >= current->m_minOffset->length) {
-            VELMORA_REPORT("Bad index");
+        // The refractor is checked in double first, so that no value is
+        // converted out of the integer range.
+        const double n = values[3];
+        if (!(n >= 0.0 && n < static_cast<double>(current->m_minOffset->length))) {
+            ++badIndex;
             continue;
         }
-        const auto u = static_cast<uint64_t>(index);
-        current->m_flags->set(index, true);
-        current->m_minOffset->m_data[u] = static_cast<float>(string_to_double(fields[4], 0.0, -1e30, 1e30));
-        current->m_maxOffset->m_data[u] = static_cast<float>(string_to_double(fields[5], 0.0, -1e30, 1e30));
-        current->m_velocity->m_data[u] = static_cast<float>(string_to_double(fields[6], 0.0, -1e30, 1e30));
-        current->m_delayTime->m_data[u] = static_cast<float>(string_to_double(fields[7], 0.0, -1e30, 1e30));
+        const auto u = static_cast<uint64_t>(n);
+        const auto clampFloat = [](double v) { return static_cast<float>(std::max(-1e30, std::min(1e30, v))); };
+        current->m_flags->set(static_cast<int64_t>(u), true);
+        current->m_minOffset->m_data[u] = clampFloat(values[4]);
+        current->m_maxOffset->m_data[u] = clampFloat(values[5]);
+        current->m_velocity->m_data[u] = clampFloat(values[6]);
+        current->m_delayTime->m_data[u] = clampFloat(values[7]);
     }
+    if (badIndex > 0) VELMORA_REPORT("Bad index");
+    if (notNumeric > 0)
+        std::cout << "Branch::csv_read skipped " << notNumeric << " data lines that are not numbers in " << path
+                  << std::endl;
+    return true;
+}
+
+namespace {
+
+// The attribute as a number; 0 when missing or unreadable.
+double xmlNumber(const QXmlStreamAttributes& attributes, const char* name)
+{
+    bool ok = false;
+    const double v = attributes.value(QLatin1String(name)).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+}  // namespace
+
+bool Branch::cardovane_read(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::cout << "Failed to open file!" << std::endl;
+        return false;
+    }
+    m_list.clear();
+    // No DTD is resolved and no external entity read: the reader has no
+    // entity resolver.
+    QXmlStreamReader xml(&file);
+    std::shared_ptr<BranchLocation> current;
+    int64_t badIndex = 0;
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("Location")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            current = location_nearestOrNew(xmlNumber(a, "X"), xmlNumber(a, "Y"), 25.0);
+        } else if (name == QLatin1String("Entry")) {
+            if (!current) continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            const double r = xmlNumber(a, "Refractor");
+            const double o1 = xmlNumber(a, "MinimumOffset");
+            const double o2 = xmlNumber(a, "MaximumOffset");
+            const double t1 = xmlNumber(a, "TimeAtMinimumOffset");
+            const double t2 = xmlNumber(a, "TimeAtMaximumOffset");
+            if (!(r >= 1.0) || !(o2 > o1) || !(t2 > t1)) continue;
+            if (!(r < static_cast<double>(BranchLocation::kEntries))) {
+                ++badIndex;
+                continue;
+            }
+            const auto u = static_cast<uint64_t>(r);
+            const double slope = (o2 - o1) / (t2 - t1);
+            const auto clampFloat = [](double v) { return static_cast<float>(std::max(-1e30, std::min(1e30, v))); };
+            current->m_flags->set(static_cast<int64_t>(u), true);
+            current->m_minOffset->m_data[u] = clampFloat(o1);
+            current->m_maxOffset->m_data[u] = clampFloat(o2);
+            current->m_velocity->m_data[u] = clampFloat(1000.0 * slope);
+            current->m_delayTime->m_data[u] = clampFloat((t2 - o2 / slope) / 2.0);
+        }
+    }
+    if (badIndex > 0) VELMORA_REPORT("Bad index");
+    return true;
 }
 
 // ============================================================================

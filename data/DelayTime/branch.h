@@ -91,8 +91,23 @@ public:
     // False when the file cannot be written.
     bool csv_write(const std::string& path) const;
     // A missing file, or one without a non-empty line, leaves the set as it
-    // was; otherwise the locations are replaced by those of the file.
-    void csv_read(const std::string& path);
+    // was (false); otherwise the locations are replaced by those of the file
+    // (true). Data lines with a field that is not a number are skipped and
+    // counted in one printed line; refractors outside 0 .. 7 are skipped
+    // with one "Bad index" report per file.
+    bool csv_read(const std::string& path);
+    // The sibling product's SegyDictXML branch file: the locations are
+    // replaced by its "Location" elements (X, Y; those closer than 25 to
+    // one read before join it) with the refractors of their "Entry"
+    // elements (Refractor, MinimumOffset, MaximumOffset,
+    // TimeAtMinimumOffset, TimeAtMaximumOffset: velocity 1000 s and delay
+    // time (t2 - o2 / s) / 2 with the slope s in offset units per ms).
+    // Entries ahead of any location, with a refractor below 1 or ends that
+    // do not increase are skipped; refractors above 7 with one "Bad index"
+    // report. What was read before an XML error stays. False, printing
+    // "Failed to open file!" and changing nothing, when the file cannot be
+    // opened.
+    bool cardovane_read(const std::string& path);
 
     // ---- locations ----------------------------------------------------------------
     // Without either table every location is used; otherwise a location is

@@ -254,6 +254,23 @@ void Model_DT::delayTimeGrid_fill()
         }
 }
 
+void Model_DT::anisotropyGrids_reload()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_delayTimeGrid) return;
+    m_delayTimeGrid->grids_clear();
+    const DT_Strings& names = DT_Strings::instance();
+    const std::pair<int32_t, const char*> copies[] = {{DT_Strings::kVelocity, "Velocity"},
+                                                      {DT_Strings::kAnisotropyAzimuth, "Azimuth"},
+                                                      {DT_Strings::kAnisotropyPercent, "Magnitude"}};
+    const int32_t count = m_branch ? m_branch->refractor_count() : 0;
+    for (int32_t n = 1; n <= count; ++n)
+        for (const auto& [key, target] : copies) {
+            const std::string name = names.name(key, n);
+            if (grid_exists(name)) m_delayTimeGrid->grid_set(n, target, grid_get(name)->clone());
+        }
+}
+
 void Model_DT::tables_copyBranchColumns(int32_t n, const std::shared_ptr<Table>& shots,
                                         const std::shared_ptr<Table>& stations)
 {
