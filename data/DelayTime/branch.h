@@ -46,6 +46,18 @@ private:
     void freshArrays();
 };
 
+// One refractor of a branch set gathered into plain arrays (the used
+// locations that flag it, in list order), for interpolation at many points:
+// `at` gives exactly what Branch::interpolate gives there.
+struct Branch_Refractor {
+    std::vector<double> x, y, minOffset, maxOffset, velocity, delayTime;
+    int32_t weighting = 1;
+    double scalar = 1000.0;
+
+    // False (all four 0) when no location contributes.
+    bool at(double px, double py, double& minOut, double& maxOut, double& velocityOut, double& delayOut) const;
+};
+
 // The branch set of a delay-time model: the offset windows of its refractors
 // at a list of map locations. No lock: one thread at a time.
 class Branch {
@@ -67,6 +79,9 @@ public:
     // contributed (the results are then 0); for n outside 1 .. 7 also false,
     // and the previous results stay.
     bool interpolate(int32_t n, double x, double y);
+    // Refractor n's used locations as plain arrays (none for n outside
+    // 1 .. 7).
+    Branch_Refractor refractor(int32_t n) const;
     // The first refractor 1 .. refractor_count() whose interpolated window at
     // (x, y) holds the offset (both ends included); 0 when none does. Callers
     // pass the midpoint between shot and receiver.
