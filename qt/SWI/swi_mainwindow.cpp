@@ -639,6 +639,7 @@ void SWI_MainWIndow::reload_solutions()
     m_solutions->setStrings(items);
     // A name that failed before may name a collection now.
     if (m_dc_fv) m_dc_fv->m_masw_failed_name.clear();
+    if (m_dc_fk) m_dc_fk->m_masw_failed_name.clear();
 }
 
 void SWI_MainWIndow::anis_test()
