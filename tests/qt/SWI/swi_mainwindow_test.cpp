@@ -713,8 +713,19 @@ TEST(SwiMainWindow, StiffnessPlot)
     ASSERT_TRUE(w->m_stiffness_combo);
     EXPECT_EQ(w->m_stiffness_combo->currentText().toStdString(), "Real component - heavily compressed");
     EXPECT_EQ(w->m_stiffness_plot->m_id, 9922);
+    const auto built = w->m_layer_builder->m_forward;
+    ASSERT_TRUE(built) << "the builder has its forward model from the start";
+    w->m_layer_builder->m_forward.reset();
     w->reload_stiffness();
     EXPECT_TRUE(w->m_stiffness_plot->m_plot->m_image->m_baseList.empty()) << "no forward model";
+    w->m_layer_builder->m_forward = built;
+    w->reload_stiffness();
+    ASSERT_EQ(w->m_stiffness_plot->m_plot->m_image->m_baseList.size(), 1u);
+    const auto shown = std::dynamic_pointer_cast<PR_Array2D>(w->m_stiffness_plot->m_plot->m_image->m_baseList[0]->m_renderable);
+    ASSERT_TRUE(shown);
+    const auto realsqrt = built->named_array("realsqrt");
+    EXPECT_EQ(shown->m_values->m_data[10][20], realsqrt->m_data[10][20]);
+    EXPECT_NE(realsqrt->m_data[10][20], 0.0f) << "computed by the builder";
 
     auto forward = std::make_shared<swi_forward_computation_wrapper>(1);
     forward->vmin = 60.0;
