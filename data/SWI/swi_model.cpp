@@ -655,7 +655,10 @@ void SWI_Model::nuke_all_taper()
     m_tapers.clear();
     m_active_taper.reset();
     taper_save();
-    if (MapShotGatherInfo.count(m_active_id)) taper_ensure(m_active_id);
+    if (!MapShotGatherInfo.count(m_active_id)) return;
+    taper_ensure(m_active_id);
+    // The fresh zone is the one the displays edit.
+    m_active_taper = m_tapers[m_active_id];
 }
 
 // ============================================================================
