@@ -32,7 +32,9 @@
 #include <QIcon>
 #include <QLineEdit>
 
+#include <charconv>
 #include <iostream>
+#include <string>
 
 namespace Tarnwick {
 
@@ -68,6 +70,17 @@ std::shared_ptr<PR_Table> pointsOf(const std::shared_ptr<Table>& table)
 double layerValue(const std::shared_ptr<Array_Double_1D>& a, int32_t i)
 {
     return a && i >= 0 && static_cast<uint64_t>(i) < a->length ? a->m_data[i] : 0.0;
+}
+
+// "," and the value as "%f" writes it (six decimals, correctly rounded, in
+// every locale).
+void appendFixed(std::string& out, double v)
+{
+    out += ',';
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof(buffer), v, std::chars_format::fixed, 6);
+    if (r.ec == std::errc()) out.append(buffer, r.ptr);
+    else out += format_c("%f", v);
 }
 
 }  // namespace
@@ -442,14 +455,30 @@ std::vector<std::string> SWI_MDI_InversionSolutionWidget::csv_lines(const SWI_In
                                                                     double u)
 {
     std::vector<std::string> lines;
+    lines.reserve(c.by_id.size() * 5);
+    std::string line;
     for (const auto& [id, r] : c.by_id) {
         if (!r) continue;
-        lines.push_back(format_c("Location,%f,%f,%d,%f", r->x, r->y, r->N, r->error_rms));
-        for (int32_t i = 0; i < r->N; ++i)
-            lines.push_back(format_c("%f,%f,%f,%f", layerValue(r->thickness, i) * u, layerValue(r->vs, i) * u,
-                                     layerValue(r->vp, i) * u, layerValue(r->density, i)));
-        lines.push_back(format_c("-9999,%f,%f,%f", layerValue(r->vs, r->N) * u, layerValue(r->vp, r->N) * u,
-                                 layerValue(r->density, r->N)));
+        line = "Location";
+        appendFixed(line, r->x);
+        appendFixed(line, r->y);
+        line += ',';
+        line += std::to_string(r->N);
+        appendFixed(line, r->error_rms);
+        lines.push_back(line);
+        for (int32_t i = 0; i <= r->N; ++i) {
+            if (i < r->N) {
+                line.clear();
+                appendFixed(line, layerValue(r->thickness, i) * u);
+                line.erase(0, 1);
+            } else {
+                line = "-9999";
+            }
+            appendFixed(line, layerValue(r->vs, i) * u);
+            appendFixed(line, layerValue(r->vp, i) * u);
+            appendFixed(line, layerValue(r->density, i));
+            lines.push_back(line);
+        }
     }
     return lines;
 }
