@@ -328,11 +328,12 @@ int32_t PickCollection::head_read(Buffer& b, uint64_t locationBytes)
     return count;
 }
 
-bool PickCollection::save(const std::string& path) const
+bool PickCollection::save(const std::string& path, bool report) const
 {
     auto buffer = std::make_shared<Buffer>(1000);
     serialize(*buffer);
-    return VelmoraFileSystem::instance().buffer_save_file(path, buffer, false);
+    VelmoraFileSystem& files = VelmoraFileSystem::instance();
+    return report ? files.buffer_save_file(path, buffer, false) : files.buffer_save_file_quiet(path, buffer, false);
 }
 
 std::shared_ptr<PickLocation> PickCollection::location_at(int32_t index)
