@@ -205,13 +205,13 @@ QWidget* VelocityPickerWidget::build_analysis_tab()
     label_setText_blue(window->addLabeledValue("Sample interval (ms)", "", 2), shortest(m_digi));
     label_setText_blue(window->addLabeledValue("Sample count", "", 3), QString::number(m_count));
     auto* imports1 = tab->addHBoxLayoutWidget(0, 0, 3);
-    imports1->addPushButton("Echos ASCII (XY)", 0);
-    imports1->addPushButton("Echos ASCII (IC)", 0);
-    imports1->addPushButton("TGS ASCII", 0);
+    imports1->addPushButton("Echos ASCII (XY)", 0, this, SLOT(import_EchosASCII()));
+    imports1->addPushButton("Echos ASCII (IC)", 0, this, SLOT(import_EchosASCII_IC()));
+    imports1->addPushButton("TGS ASCII", 0, this, SLOT(import_TgsASCII()));
     auto* imports2 = tab->addHBoxLayoutWidget(0, 0, 3);
-    imports2->addPushButton("OpenCPS CSV", 0);
+    imports2->addPushButton("OpenCPS CSV", 0, this, SLOT(import_OpenCPSASCII()));
     imports2->addPushButton("Shift time", 0, this, SLOT(handleShiftAllTimes()));
-    imports2->addPushButton("Cardovane XML", 0);
+    imports2->addPushButton("Cardovane XML", 0, this, SLOT(import_CardovaneXML()));
     tab->addSpacing(20);
     tab->addPushButton("Delete all picked locations", 0, this, SLOT(delete_all()));
     tab->addStretch(10);

@@ -21,6 +21,7 @@ class DataStore;
 class Gather;
 class GatherDisplayWidget;
 class PR_VelocityLocations;
+class PickCollection;
 class Painter_VerticalWidgets;
 class PickLocation;
 class Program_Merge;
@@ -108,8 +109,26 @@ public Q_SLOTS:
     void handleMapLeftClick(double x, double y);
     void handleStreamChanged();
     void delete_all();
+    void import_CardovaneXML();
+    void import_EchosASCII();
+    void import_EchosASCII_IC();
+    void import_TgsASCII();
+    void import_OpenCPSASCII();
+
+public:
+    // The imports behind the slots, on files already chosen; true when the
+    // file gave locations, which then replace the set's.
+    bool import_echos_xy(const std::string& path);
+    bool import_echos_ic(const std::string& gridPath, const std::string& path);
+    bool import_tgs(const std::string& path);
+    bool import_opencps(const std::string& path);
+    bool import_xml(const std::string& path);
 
 private:
+    std::shared_ptr<PickCollection> new_import_collection() const;
+    // The non-empty lines; false for fewer than 2.
+    static bool import_lines(const std::string& path, std::vector<std::string>& lines);
+    bool import_replace(const std::shared_ptr<PickCollection>& read);
     QWidget* build_analysis_tab();
     QWidget* build_offset_tab();
     // The panel of the kind a header combo names, set up for its column.
