@@ -8,6 +8,9 @@
 #include "tests/tools/testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,7 +65,9 @@ protected:
         // An old location that a wrong file must not erase.
         m_window->m_velocity->m_picks->location_get(7.0, 7.0, 1.0)->pickList_get("Velocity")->add_pick(1, 2, 5);
         m_saved = std::setlocale(LC_NUMERIC, nullptr);
-        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+        const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+        // The child run of UnderAGermanLocale has the locale built for it.
+        if (isChild()) ASSERT_TRUE(german);
     }
     void TearDown() override { std::setlocale(LC_NUMERIC, m_saved.c_str()); }
 
@@ -196,4 +201,22 @@ TEST_F(VelocityImports, SlotsAskForTheFileAndACancelChangesNothing)
     EXPECT_EQ(scope.ask->calls[2].caption, "TGS velocity file name");
     EXPECT_EQ(scope.ask->calls[3].caption, "velocity file name");
     EXPECT_EQ(scope.ask->calls[4].caption, "Cardovane XML file name");
+}
+
+// The text and XML imports again in a child whose LC_NUMERIC is a German
+// locale (decimal comma) built by localedef.
+TEST(VelocityImportsLocale, UnderAGermanLocale)
+{
+    if (isChild()) GTEST_SKIP() << "the parent's test";
+    const QString localedef = QStandardPaths::findExecutable("localedef");
+    if (localedef.isEmpty()) GTEST_SKIP() << "no localedef on this machine";
+    QTemporaryDir locales;
+    QProcess build;
+    build.start(localedef, {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
+    if (!build.waitForFinished(60000) || !QFileInfo::exists(locales.filePath("de_DE.UTF-8")))
+        GTEST_SKIP() << "the German locale could not be built";
+    const auto child = runSelf("VelocityImports.TextFormats:VelocityImports.CardovaneXml",
+                               {"LOCPATH=" + locales.path().toStdString(), "LC_NUMERIC=de_DE.UTF-8"});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 2 tests"), std::string::npos) << child.output;
 }
