@@ -108,8 +108,7 @@ VelocityPickerWidget::VelocityPickerWidget(const std::shared_ptr<Program_Merge>&
     m_gatherDisplay->m_colorPos->m_color = QColor(0, 0, 0);
     connect(m_gatherDisplay, SIGNAL(changed()), this, SLOT(handleWiggleDisplay()));
     Tools_Qt::addTab(tabs, m_gatherDisplay, QIcon(":Images/Wiggles.png"), QString(), QString());
-    Tools_Qt::addTab(tabs, new BoxLayoutWidget(new QVBoxLayout, 4, 4), QIcon(":Images/24x24_blkwht_volume.png"),
-                     "Tomo", QString());
+    Tools_Qt::addTab(tabs, build_tomo_tab(), QIcon(":Images/24x24_blkwht_volume.png"), "Tomo", QString());
     left->addWidget(tabs);
 
     m_map = new RefractionMapWidget(m_merge, nullptr, true, "Shot");
@@ -172,6 +171,7 @@ VelocityPickerWidget::VelocityPickerWidget(const std::shared_ptr<Program_Merge>&
     m_timer = new QTimer(this);
     connect(m_timer, SIGNAL(timeout()), this, SLOT(saveAllOptions()));
     m_timer->start(10000);
+    reloadVnsModels();
 }
 
 VelocityPickerWidget::~VelocityPickerWidget()
@@ -282,6 +282,8 @@ void VelocityPickerWidget::handleMapLeftClick(double x, double y)
     m_locations->m_selected = m_location;
     if (m_location) {
         m_map->leftClick(m_location->m_x, m_location->m_y);
+        computeVnsOverlay(false);
+        computeAnsOverlay(false);
         m_inputGather = mapGather();
         m_syntheticGather.reset();
         handleOffsetOptions();

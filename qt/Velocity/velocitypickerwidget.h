@@ -8,6 +8,7 @@
 #include <vector>
 
 class QCheckBox;
+class QColor;
 class QComboBox;
 class QLineEdit;
 class QTimer;
@@ -22,6 +23,9 @@ class Gather;
 class GatherDisplayWidget;
 class PR_VelocityLocations;
 class PickCollection;
+class AANS_Model;
+class Array_Float_1D;
+class TomoVNS;
 class Painter_VerticalWidgets;
 class PickLocation;
 class Program_Merge;
@@ -92,8 +96,35 @@ public:
     QLineEdit* m_leBinSize = nullptr;
     QLineEdit* m_leTracesPerBin = nullptr;
 
+    // "Tomo"
+    QCheckBox* m_chkVns = nullptr;
+    ComboStringList* m_cbVns = nullptr;
+    QCheckBox* m_chkAans = nullptr;
+    ComboStringList* m_cbAans = nullptr;
+    QLineEdit* m_leDatum = nullptr;
+    QLineEdit* m_leReplacement = nullptr;
+    std::shared_ptr<TomoVNS> m_vnsModel;
+    std::shared_ptr<AANS_Model> m_aansModel;
+    // The curves (100 two-way times in ms and RMS velocities), none when
+    // not computed.
+    std::shared_ptr<Array_Float_1D> m_vnsTime, m_vnsRms, m_aansTime, m_aansRms;
+
+    // The RMS velocity against two-way time of a slowness profile (ms per
+    // length unit) sampled dz apart from the surface down, the surface at
+    // time t0 (Dix summation); false, with nothing written, for dz <= 0, a
+    // slowness that is not positive or arrays too short.
+    static bool rms_curve(const Array_Float_1D& slowness, double dz, float t0, Array_Float_1D& time,
+                          Array_Float_1D& rms);
+
 public Q_SLOTS:
+    void create_synthetic();
     void handle_synthetic();
+    void reloadVnsModels();
+    void handleVnsMod();
+    void computeVnsOverlay(bool redraw);
+    void handleAnsMod();
+    void computeAnsOverlay(bool redraw);
+    void handleTomoDatumMod();
     void handleShiftAllTimes();
     void handleMaxStretch();
     void handleAnalysisSignal(int column, const std::string& listName, const std::string& event);
@@ -130,6 +161,10 @@ private:
     static bool import_lines(const std::string& path, std::vector<std::string>& lines);
     bool import_replace(const std::shared_ptr<PickCollection>& read);
     QWidget* build_analysis_tab();
+    QWidget* build_tomo_tab();
+    // The curve (or none) as every panel's overlay under the key.
+    void tomo_overlay_set(const std::string& key, const QColor& colour, const std::shared_ptr<Array_Float_1D>& time,
+                          const std::shared_ptr<Array_Float_1D>& rms, bool redraw);
     QWidget* build_offset_tab();
     // The panel of the kind a header combo names, set up for its column.
     std::shared_ptr<VelPick_Analysis_Base> make_panel(const QString& kind, int column);
