@@ -20,9 +20,12 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <string_view>
+#include <unordered_map>
 
 namespace Tarnwick {
 
@@ -33,19 +36,20 @@ constexpr double kOpenCpsRadius = 20.0;
 constexpr double kPickTolerance = 5.0;
 
 // The pieces of a line split at spaces, each trimmed of white space, empty
-// pieces dropped.
-std::vector<std::string> tokens(const std::string& line)
+// pieces dropped (views into the line).
+std::vector<std::string_view> tokens(const std::string& line)
 {
-    std::vector<std::string> out;
+    std::vector<std::string_view> out;
+    const std::string_view text(line);
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     size_t start = 0;
-    while (start <= line.size()) {
-        size_t end = line.find(' ', start);
-        if (end == std::string::npos) end = line.size();
+    while (start <= text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
         size_t a = start, b = end;
-        const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-        while (a < b && space(line[a])) ++a;
-        while (b > a && space(line[b - 1])) --b;
-        if (b > a) out.push_back(line.substr(a, b - a));
+        while (a < b && space(text[a])) ++a;
+        while (b > a && space(text[b - 1])) --b;
+        if (b > a) out.push_back(text.substr(a, b - a));
         start = end + 1;
     }
     return out;
@@ -53,7 +57,7 @@ std::vector<std::string> tokens(const std::string& line)
 
 // The number at the start of a token in the C locale (trailing characters
 // such as a comma ignored); 0 when it starts with none.
-double number(const std::string& token)
+double number(std::string_view token)
 {
     const char* first = token.data();
     const char* last = first + token.size();
@@ -65,13 +69,67 @@ double number(const std::string& token)
     return value;
 }
 
-bool evenPairs(const std::vector<std::string>& t) { return t.size() >= 2 && t.size() % 2 == 0; }
+bool evenPairs(const std::vector<std::string_view>& t) { return t.size() >= 2 && t.size() % 2 == 0; }
 
-void addPairs(PickLocation& location, const std::vector<std::string>& t)
+void addPairs(PickLocation& location, const std::vector<std::string_view>& t)
 {
-    for (size_t k = 0; k + 1 < t.size(); k += 2)
-        location.pickList_get("Velocity")->add_pick(number(t[k]), number(t[k + 1]), kPickTolerance);
+    PickList& list = *location.pickList_get("Velocity");
+    for (size_t k = 0; k + 1 < t.size(); k += 2) list.add_pick(number(t[k]), number(t[k + 1]), kPickTolerance);
 }
+
+// The location search of `PickCollection::location_get` (the nearest
+// location closer than the radius, the first of equally near ones, else a
+// new one appended) over a grid of cells one radius wide, so that a file of
+// many functions is not searched location by location for each of them.
+class ImportLocations {
+public:
+    ImportLocations(PickCollection& collection, double radius) : m_collection(collection), m_radius(radius) {}
+
+    std::shared_ptr<PickLocation> get(double x, double y)
+    {
+        const int64_t cx = cell(x), cy = cell(y);
+        double best = m_radius;
+        size_t found = kNone;
+        for (int64_t i = cx - 1; i <= cx + 1; ++i)
+            for (int64_t j = cy - 1; j <= cy + 1; ++j) {
+                const auto it = m_cells.find({i, j});
+                if (it == m_cells.end()) continue;
+                for (const size_t k : it->second) {
+                    const PickLocation& l = *m_collection.m_locations[k];
+                    const double dx = x - l.m_x, dy = y - l.m_y;
+                    const double d = std::sqrt(dx * dx + dy * dy + 1e-10);
+                    if (d < best || (d == best && found != kNone && k < found)) {
+                        best = d;
+                        found = k;
+                    }
+                }
+            }
+        if (found != kNone) return m_collection.m_locations[found];
+        auto location = std::make_shared<PickLocation>(x, y, m_collection.m_time0, m_collection.m_digi,
+                                                       m_collection.m_count);
+        m_collection.m_locations.push_back(location);
+        m_cells[{cx, cy}].push_back(m_collection.m_locations.size() - 1);
+        return location;
+    }
+
+private:
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    int64_t cell(double v) const
+    {
+        // Clamped, so that far-out values keep neighbouring cells apart by
+        // at most one.
+        return static_cast<int64_t>(std::floor(std::clamp(v / m_radius, -1e15, 1e15)));
+    }
+    struct Hash {
+        size_t operator()(const std::pair<int64_t, int64_t>& p) const
+        {
+            return std::hash<int64_t>()(p.first * 1000003 ^ p.second);
+        }
+    };
+    PickCollection& m_collection;
+    double m_radius;
+    std::unordered_map<std::pair<int64_t, int64_t>, std::vector<size_t>, Hash> m_cells;
+};
 
 }  // namespace
 
@@ -109,11 +167,12 @@ bool VelocityPickerWidget::import_echos_xy(const std::string& path)
     std::vector<std::string> lines;
     if (!import_lines(path, lines)) return false;
     auto read = new_import_collection();
+    ImportLocations found(*read, kRadius);
     std::shared_ptr<PickLocation> current;
     for (const auto& line : lines) {
         const auto t = tokens(line);
         if (t.size() == 3 && (t[0] == "XYVFUNC" || t[0] == "VFUNC"))
-            current = read->location_get(number(t[1]), number(t[2]), kRadius);
+            current = found.get(number(t[1]), number(t[2]));
         else if (current && evenPairs(t))
             addPairs(*current, t);
     }
@@ -140,12 +199,13 @@ bool VelocityPickerWidget::import_echos_ic(const std::string& gridPath, const st
     std::vector<std::string> lines;
     if (!import_lines(path, lines)) return false;
     auto read = new_import_collection();
+    ImportLocations found(*read, kRadius);
     std::shared_ptr<PickLocation> current;
     for (const auto& line : lines) {
         const auto t = tokens(line);
         if (t.size() == 3 && t[0] == "VFUNC") {
             const double il = number(t[1]), xl = number(t[2]);
-            current = read->location_get(grid.cdpX(il, xl), grid.cdpY(il, xl), kRadius);
+            current = found.get(grid.cdpX(il, xl), grid.cdpY(il, xl));
         } else if (current && evenPairs(t)) {
             addPairs(*current, t);
         }
@@ -164,6 +224,7 @@ bool VelocityPickerWidget::import_tgs(const std::string& path)
     std::vector<std::string> lines;
     if (!import_lines(path, lines)) return false;
     auto read = new_import_collection();
+    ImportLocations found(*read, kRadius);
     std::shared_ptr<PickLocation> current;
     int state = 0;
     for (const auto& line : lines) {
@@ -174,7 +235,7 @@ bool VelocityPickerWidget::import_tgs(const std::string& path)
             std::cout << "VelocityPickerWidget::import_TgsASCII() new loc" << std::endl;
             state = 1;
         } else if (state == 1) {
-            current = read->location_get(number(t[0]), number(t[1]), kRadius);
+            current = found.get(number(t[0]), number(t[1]));
             state = 2;
         } else {
             if (current) addPairs(*current, t);
@@ -195,10 +256,11 @@ bool VelocityPickerWidget::import_opencps(const std::string& path)
     std::vector<std::string> lines;
     if (!import_lines(path, lines)) return false;
     auto read = new_import_collection();
+    ImportLocations found(*read, kOpenCpsRadius);
     for (size_t k = 1; k < lines.size(); ++k) {
         const auto t = tokens(lines[k]);
         if (t.size() < 5) continue;
-        auto location = read->location_get(number(t[0]), number(t[1]), kOpenCpsRadius);
+        auto location = found.get(number(t[0]), number(t[1]));
         location->pickList_get("Velocity")->add_pick(number(t[3]), number(t[4]), kPickTolerance);
     }
     return import_replace(read);
@@ -220,6 +282,7 @@ bool VelocityPickerWidget::import_xml(const std::string& path)
         return false;
     }
     auto read = new_import_collection();
+    ImportLocations found(*read, kRadius);
     // Qt's reader resolves no external entity and limits entity expansion;
     // elements are skipped iteratively. At a syntax error the functions read
     // so far stay.
@@ -232,7 +295,7 @@ bool VelocityPickerWidget::import_xml(const std::string& path)
     while (!xml.atEnd() && !xml.hasError()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Location")) continue;
         const double x = decimal(xml.attributes(), "X"), y = decimal(xml.attributes(), "Y");
-        auto current = read->location_get(x, y, kRadius);
+        auto current = found.get(x, y);
         qDebug() << "Location:" << x << "," << y;
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("Entry")) {

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Velocity/actionintegralpicker.h"
 #include "data/Velocity/moveout_picker.h"
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/graphics.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -278,4 +281,41 @@ TEST_F(PickerColumns, WheelTellsTheDirection)
         EXPECT_EQ(m_project->m_wheelDirection, w.direction) << w.delta;
         EXPECT_EQ(m_codes, w.codes) << w.delta;
     }
+}
+
+TEST_F(PickerColumns, KeyPRunsTheActionIntegralPickerOnATinyGather)
+{
+    using K = SVCW_VelocityPickerWidget_Column;
+    // The picker tries 180 velocities x 60 etas, each with worker threads:
+    // a gather of 5 traces and 40 samples keeps it short.
+    HyperbolaSpec spec;
+    spec.tracesPerBin = 5;
+    spec.samples = 40;
+    spec.t0 = 80.0;
+    auto g = Gather::create(nullptr, nullptr, 0.0f, spec.interval, spec.samples);
+    const int32_t off = g->headerIndexAdd(Hdr::Trace, Hdr::Offset, 6);
+    std::vector<float> samples(static_cast<size_t>(spec.samples));
+    for (int i = 0; i < spec.tracesPerBin; ++i) {
+        const double o = hyperbolaOffset(spec, i);
+        auto t = g->getTrace(i, true);
+        t->setHeader(off, o);
+        for (int m = 0; m < spec.samples; ++m) samples[static_cast<size_t>(m)] = hyperbolaSample(spec, o, m);
+        t->setSamples(spec.samples, samples.data(), true);
+    }
+    SVCW_VelocitySharedData& s = *m_panel->m_state;
+    s.m_gather = g;
+    s.m_sample_count = spec.samples;
+    s.m_sample_interval = spec.interval;
+    s.m_start_time = 0.0f;
+    const auto started = std::chrono::steady_clock::now();
+    key(K::KindVelocity, Qt::Key_P, 2000.0, 80.0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("key P on 5 traces x 40 samples: %.1f s\n", seconds);
+    ASSERT_TRUE(s.m_action_integral_picker);
+    EXPECT_EQ(s.m_action_integral_picker->m_location, picks().location_current());
+    EXPECT_EQ(m_codes, std::vector<int>{11});
+    // Its picks replace the location's velocity and eta lists, every 15
+    // samples from sample 10 on, and are saved.
+    EXPECT_EQ(picksOf(location(), "Velocity").size(), 2u);
+    EXPECT_EQ(savedPicks("Velocity"), picksOf(location(), "Velocity"));
 }
