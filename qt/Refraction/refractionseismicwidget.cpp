@@ -342,7 +342,7 @@ QWidget* RefractionSeismicWidget::buildRightPane()
     check(connect(m_hotKeyWidget, SIGNAL(hotKeysChanged()), this, SLOT(prepareUIH())));
     m_rightTabs->addTab(keys, QIcon(":Images/Pointer.png"), QString());
 
-    m_frequencyWidget = new FrequencyWidget(false);
+    m_frequencyWidget = new FrequencyWidget();
     m_rightTabs->addTab(m_frequencyWidget, QIcon(":Images/24x24_blkwht_attributes.png"), QString());
 
     auto* geometry = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
@@ -568,9 +568,6 @@ void RefractionSeismicWidget::loadPlot()
     }
 
     m_frequencyWidget->setGather(m_gather);
-    m_frequencyWidget->setPointer(m_frequencyWidget->m_tracePosition, m_frequencyWidget->m_time);
-    if (m_frequencyWidget->m_chkUseHotKey->isChecked() && m_frequencyWidget->m_chkUseTimeWindow->isChecked())
-        m_frequencyWidget->recompute();
     prepareUIH();
 }
 
