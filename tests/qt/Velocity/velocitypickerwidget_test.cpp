@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -341,4 +342,21 @@ TEST_F(MergeVelocityPicker, LooksLikeAPickerWhenGrabbed)
     const QString out = qEnvironmentVariable("VELMORA_GRAB_DIR");
     if (!out.isEmpty()) image.save(out + "/mergevelocitypicker.png");
     EXPECT_EQ(image.width(), 1400);
+}
+
+TEST_F(MergeVelocityPicker, ClosingSavesTheSetAndTheStream)
+{
+    auto w = makeWindow();
+    EXPECT_EQ(w->m_timer->interval(), 10000);
+    EXPECT_TRUE(w->m_timer->isActive());
+    w->m_velocity->m_picks->location_get(10.0, 20.0, 1.0)->pickList_get("Velocity")->add_pick(100, 1500, 50);
+    w->m_panelRecords[0]->value_set("Marker", "kept");
+    testing::internal::CaptureStdout();
+    w.reset();
+    testing::internal::GetCapturedStdout();
+    VelocityManager saved("Vel1", m_folder);
+    ASSERT_EQ(saved.m_picks->m_locations.size(), 1u);
+    EXPECT_EQ(picksOf(*saved.m_picks->m_locations[0], "Velocity"), (Picks{{100, 1500}}));
+    EXPECT_EQ(saved.m_options->tree_get("Panel_0")->value_get("Marker", ""), "kept");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_folder + "/stream")));
 }
