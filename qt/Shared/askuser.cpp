@@ -33,6 +33,17 @@ QString AskUser::text(QWidget* parent, const QString& title, const QString& labe
     return accepted ? answer : QString();
 }
 
+double AskUser::number(QWidget* parent, const QString& title, const QString& label, double value, double minimum,
+                       double maximum, int decimals, double step, bool* ok)
+{
+    bool accepted = false;
+    const double answer =
+        QInputDialog::getDouble(parent, title, label, value, minimum, maximum, decimals, &accepted, Qt::WindowFlags(),
+                                step);
+    if (ok) *ok = accepted;
+    return accepted ? answer : value;
+}
+
 QString AskUser::item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
                       int current, bool editable, bool* ok)
 {

@@ -30,6 +30,10 @@ public:
     // empty text when cancelled.
     virtual QString item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
                          int current, bool editable, bool* ok);
+    // A number typed or stepped in [minimum, maximum] with `decimals`
+    // decimals, starting at `value`; `ok` false and `value` when cancelled.
+    virtual double number(QWidget* parent, const QString& title, const QString& label, double value, double minimum,
+                          double maximum, int decimals, double step, bool* ok);
     // True for "Yes".
     virtual bool question(QWidget* parent, const QString& title, const QString& text);
     virtual void message(QWidget* parent, const QString& title, const QString& text);
