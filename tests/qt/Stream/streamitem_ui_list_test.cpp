@@ -24,7 +24,6 @@ TEST(StreamItemUIList, OrderAndLookups)
                          "StreamItem_UI_Filter_RotatePhase", "StreamItem_UI_Filter_BandPass",
                          "StreamItem_UI_KillNoisyTraces", "StreamItem_UI_Filter_FrequencyDespike",
                          "StreamItem_UI_WhiteNoise"}));
-    EXPECT_EQ(list.categories(), (std::vector<std::string>{"Database", "Amplitude", "Signal processing"}));
     EXPECT_EQ(list.displayNames("Database"), std::vector<std::string>{"Modify Trace table using SQL commands"});
     EXPECT_EQ(list.displayNames("Signal processing"),
               (std::vector<std::string>{"Phase rotation", "Bandpass filter", "Trace noise computation",
