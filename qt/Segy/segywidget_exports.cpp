@@ -263,17 +263,18 @@ void SegyWidget::export_shot_memory_sort()
     if (!outputAccepted({output})) return;
 
     std::cout << "SegyWidget::export_shot_memory_sort() read file..." << std::endl;
-    bool ok = false;
-    std::shared_ptr<Buffer> file = VelmoraFileSystem::instance().buffer_read_file(m_segy->path(), &ok);
+    // The file is mapped, not copied: its pages come from the page cache.
+    QFile in(QString::fromStdString(m_segy->path()));
+    if (!in.open(QIODevice::ReadOnly) || in.size() < kHeaderBytes) return;
+    const uint8_t* file = in.map(0, in.size());
+    if (!file) return;
     const int64_t bpt = m_segy->bytesPerTrace();
-    const int64_t count =
-        ok && bpt > 0 ? std::max<int64_t>(0, (static_cast<int64_t>(file->length()) - kHeaderBytes) / bpt) : 0;
-    if (!ok || file->length() < uint64_t(kHeaderBytes)) return;
+    const int64_t count = bpt > 0 ? (in.size() - kHeaderBytes) / bpt : 0;
     std::cout << "SegyWidget::export_shot_memory_sort() trace_count " << count << std::endl;
     std::cout << "SegyWidget::export_shot_memory_sort() bytes_per_trace " << bpt << std::endl;
 
     std::cout << "SegyWidget::export_shot_memory_sort() " << std::endl;
-    const uint8_t* traces = file->data() + kHeaderBytes;
+    const uint8_t* traces = file + kHeaderBytes;
     std::vector<BinaryTraceSort> records(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {
         if (i % 200000 == 0)
@@ -285,15 +286,25 @@ void SegyWidget::export_shot_memory_sort()
     std::sort(records.begin(), records.end(), compareShotKeys);
     std::cout << "SegyWidget::export_shot_memory_sort() end sort" << std::endl;
 
-    auto sorted = std::make_shared<Buffer>(static_cast<uint64_t>(kHeaderBytes + count * bpt));
-    std::memcpy(sorted->data(), file->data(), static_cast<size_t>(kHeaderBytes));
-    uint8_t* to = sorted->data() + kHeaderBytes;
-    for (const BinaryTraceSort& r : records) {
-        std::memcpy(to, traces + r.m_trace * bpt, static_cast<size_t>(bpt));
-        to += bpt;
+    // The header and the sorted traces, gathered a few megabytes at a time.
+    QFile out(QString::fromStdString(output));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(reinterpret_cast<const char*>(file), kHeaderBytes) != kHeaderBytes) {
+        VELMORA_REPORT("Cannot write " + output);
+        return;
     }
-    file.reset();
-    VelmoraFileSystem::instance().buffer_save_file(output, sorted, false);
+    const int64_t perWrite = std::max<int64_t>(1, kCopyBlockBytes / std::max<int64_t>(bpt, 1));
+    std::vector<char> staging(static_cast<size_t>(std::min(perWrite, std::max<int64_t>(count, 1)) * bpt));
+    for (int64_t first = 0; first < count; first += perWrite) {
+        const int64_t n = std::min(perWrite, count - first);
+        for (int64_t k = 0; k < n; ++k)
+            std::memcpy(staging.data() + k * bpt, traces + records[size_t(first + k)].m_trace * bpt,
+                        static_cast<size_t>(bpt));
+        if (out.write(staging.data(), n * bpt) != n * bpt) {
+            VELMORA_REPORT("Cannot write " + output);
+            return;
+        }
+    }
+    out.close();
     std::cout << "SegyWidget::export_shot_memory_sort() done" << std::endl;
 }
 

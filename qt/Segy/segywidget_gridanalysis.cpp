@@ -208,27 +208,40 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
         return;
     }
     const int64_t bpt = segy->bytesPerTrace();
-    std::vector<uint8_t> kept(static_cast<size_t>(std::min(traces, kBlockTraces) * bpt));
     auto gather = std::make_shared<Gather>();
     int64_t total = 0;
     int64_t read = 0;
     for (int64_t first = 0; first < traces; first += kBlockTraces) {
         const int32_t n = segy->readGather(gather, dictionary, false, true, first, kBlockTraces);
         if (n <= 0 || !segy->chunkLoaded()) break;
-        const uint8_t* raw = segy->chunk()->data();
+        const char* raw = reinterpret_cast<const char*>(segy->chunk()->data());
         const int32_t se = gather->headerIndex(Hdr::Shot, Hdr::Easting);
         const int32_t sn = gather->headerIndex(Hdr::Shot, Hdr::Northing);
         const int32_t re = gather->headerIndex(Hdr::Station, Hdr::Easting);
         const int32_t rn = gather->headerIndex(Hdr::Station, Hdr::Northing);
         int64_t inBlock = 0;
+        // Runs of kept traces go out straight from the block as read.
+        int32_t runStart = -1;
+        bool written = true;
+        const auto flush = [&](int32_t end) {
+            if (runStart >= 0) written = written && out.write(raw + int64_t(runStart) * bpt,
+                                                              int64_t(end - runStart) * bpt) ==
+                                                        int64_t(end - runStart) * bpt;
+            runStart = -1;
+        };
         for (int32_t i = 0; i < n; ++i) {
             Trace& t = *gather->getTrace(i, false);
-            if (!grid->has_cell_near(t.getHeader(se), t.getHeader(sn), kCoverRadius, true)) continue;
-            if (!grid->has_cell_near(t.getHeader(re), t.getHeader(rn), kCoverRadius, true)) continue;
-            std::memcpy(kept.data() + inBlock * bpt, raw + int64_t(i) * bpt, static_cast<size_t>(bpt));
+            const bool keep = grid->has_cell_near(t.getHeader(se), t.getHeader(sn), kCoverRadius, true) &&
+                              grid->has_cell_near(t.getHeader(re), t.getHeader(rn), kCoverRadius, true);
+            if (!keep) {
+                flush(i);
+                continue;
+            }
+            if (runStart < 0) runStart = i;
             ++inBlock;
         }
-        if (inBlock > 0 && out.write(reinterpret_cast<const char*>(kept.data()), inBlock * bpt) != inBlock * bpt) {
+        flush(n);
+        if (!written) {
             ask.critical(this, tool, "Cannot write " + outputPath);
             return;
         }
