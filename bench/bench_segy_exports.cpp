@@ -4,7 +4,9 @@
 // same file; the memory sort of 250,000 traces of 2,000 bytes in reverse
 // shot order against std::sort of their keys plus one memcpy of the file;
 // the test-import scan of 1,000,000 headers against segyio reading three
-// header fields (f.attributes) through /usr/bin/python3. Prints the ratios
+// header fields (f.attributes) through /usr/bin/python3; the SQLite export of
+// 1,000,000 traces of 20 Trace columns in 10,000 shots against Python's
+// sqlite3 executemany of as many rows in one transaction. Prints the ratios
 // after the runs.
 #include "bench/benchsupport.h"
 #include "bench/pythonpeer.h"
@@ -44,6 +46,7 @@ constexpr int64_t kCopyTraces = 250000;  // 4,240 bytes each: 1.06 GB
 constexpr int kSortSamples = 440;        // 2,000 bytes a trace
 constexpr int64_t kSortTraces = 250000;
 constexpr int64_t kScanTraces = 1000000;  // one sample: 244 bytes a trace
+constexpr int kSqliteExtraColumns = 15;   // with the reader's and IDs: 20
 
 struct Silent : AskUser {
     void message(QWidget*, const QString&, const QString&) override {}
@@ -191,6 +194,47 @@ void BM_SortKeysAndMemcpy(benchmark::State& state)
     }
 }
 
+std::unique_ptr<SegyWidget>& sqliteWindow()
+{
+    static std::unique_ptr<SegyWidget> w;
+    return w;
+}
+
+void BM_ExportSqlite(benchmark::State& state)
+{
+    QuietStdout quiet;
+    for (auto _ : state) {
+        sqliteWindow()->exportSQLITE();
+        state.PauseTiming();
+        QFile::remove(QString::fromStdString(sqliteWindow()->m_sqlitePath));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kScanTraces);
+}
+
+const char* kPythonExecutemany = R"(
+import sys, time, sqlite3, os
+path = sys.argv[1]
+if os.path.exists(path): os.remove(path)
+cols = ['c%d' % i for i in range(20)]
+rows = [tuple(float(r * 20 + c) for c in range(20)) for r in range(1000000)]
+db = sqlite3.connect(path)
+db.execute('CREATE TABLE Trace (' + ', '.join(c + ' REAL' for c in cols) + ')')
+t0 = time.perf_counter()
+with db:
+    db.executemany('INSERT INTO Trace VALUES (' + ','.join('?' * 20) + ')', rows)
+t1 = time.perf_counter()
+db.close()
+os.remove(path)
+print(t1 - t0)
+)";
+
+void BM_Python_Executemany(benchmark::State& state)
+{
+    pythonPeerLoop(state, kPythonExecutemany, {QString::fromStdString(at("peer.db"))});
+    state.SetItemsProcessed(int64_t(state.iterations()) * kScanTraces);
+}
+
 void BM_TestImportScan(benchmark::State& state)
 {
     QuietStdout quiet;
@@ -223,6 +267,8 @@ BENCHMARK(BM_MemorySort)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SortKeysAndMemcpy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TestImportScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Segyio_ThreeAttributes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ExportSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Python_Executemany)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 
@@ -236,6 +282,8 @@ int main(int argc, char** argv)
          "BM_MemorySort/iterations:3", "BM_SortKeysAndMemcpy/iterations:3"},
         {"test-import scan of 1,000,000 headers vs segyio reading three header fields",
          "BM_TestImportScan/iterations:3", "BM_Segyio_ThreeAttributes/iterations:3/manual_time"},
+        {"SQLite export of 1,000,000 traces x 20 columns in 10,000 shots vs executemany in one transaction",
+         "BM_ExportSqlite/iterations:1", "BM_Python_Executemany/iterations:1/manual_time"},
     };
     return runOffscreenWithRatios<QApplication>(
         argc, argv, root(), ratios,
@@ -271,6 +319,13 @@ int main(int argc, char** argv)
             scanSegy->setFileName(at("scan.sgy"), false);
             scanTab() = std::make_unique<SegyTestImportWidget>(scanSegy, positionsMap());
             scanTab()->m_maxTracesEdit->setText(QString::number(kScanTraces));
+
+            sqliteWindow() = std::make_unique<SegyWidget>(false, nullptr);
+            sqliteWindow()->openFile(QString::fromStdString(at("scan.sgy")));
+            *sqliteWindow()->m_dictionary = *positionsMap();
+            for (int c = 0; c < kSqliteExtraColumns; ++c)
+                sqliteWindow()->m_dictionary->addEntry(Hdr::Trace, "Value" + std::to_string(c), 100 + 4 * c,
+                                                       SegyType::Int32, SegyType::Int32, 0, 0);
             return copyWindow()->m_segy->valid() && sortWindow()->m_segy->valid() && scanSegy->valid();
         },
         [] {
@@ -278,5 +333,6 @@ int main(int argc, char** argv)
             sortWindow().reset();
             gridTool().reset();
             scanTab().reset();
+            sqliteWindow().reset();
         });
 }

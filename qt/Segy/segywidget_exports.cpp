@@ -424,11 +424,12 @@ void SegyWidget::exportSQLITE()
         const int64_t n = std::min<int64_t>(static_cast<int64_t>(std::min(firsts.size(), counts.size())),
                                             kMaxSqliteShots);
         int64_t counter = 0;
+        // One gather for every shot: each read empties it and reuses its traces.
+        auto gather = std::make_shared<Gather>();
         for (int64_t i = 0; i < n; ++i) {
             if (i % 100 == 0)
                 std::cout << "Segy::exportSQLITE "
                           << " n " << i << " num " << n << std::endl;
-            auto gather = std::make_shared<Gather>();
             m_segy->readGather(gather, m_dictionary, false, true, firsts[size_t(i)], counts[size_t(i)]);
             shots->addGather(gather, false);
             stations->addGather(gather, false);
