@@ -316,7 +316,8 @@ void MoveoutTrendWidget::handle_input_gather()
     for (int32_t i = 0; i < count; ++i) {
         const auto trace = input.getTrace(i, false);
         if (!trace) continue;
-        if (const std::shared_ptr<Array_Float_1D> samples = trace->getSamples()) samples->rms(false);
+        // The stored samples are normalised, then the working ones rebuilt.
+        if (trace->m_samples) trace->m_samples->rms(false);
         trace->prepareSamples();
     }
     m_groupWidget->setTraceTable(m_inputGather);

@@ -2,6 +2,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/velmora.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 using namespace Tarnwick;
@@ -217,4 +219,39 @@ TEST(MoveoutTrendWidget, InversionAndMapOfTheTrend)
     QApplication::processEvents();
     if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR"))
         w->grab().toImage().save(QString(dir) + "/moveout_trend_window.png");
+}
+
+TEST(MoveoutTrendWidget, LargeGathersAreDecimatedAndAnEmptyStreamChangesNothing)
+{
+    auto merge = squareMerge("TrendGathers");
+    auto w = trendWindow(merge);
+    struct Case {
+        int traces;
+        int shown;
+    };
+    for (const Case& c : {Case{2999, 2999}, Case{3000, 1500}, Case{4500, 1500}}) {
+        auto g = std::make_shared<Gather>();
+        const int32_t distance = g->headerIndexAdd("Trace", "Distance", 6);
+        const std::vector<float> samples = {3.0f, 4.0f};
+        for (int i = 0; i < c.traces; ++i) {
+            auto t = g->newTrace();
+            t->setHeader(distance, double(c.traces - i));
+            t->setSamples(2, samples.data(), true);
+        }
+        w->m_inputGather = g;
+        testing::internal::CaptureStdout();
+        w->handle_input_gather();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(w->m_displayGather);
+        EXPECT_EQ(w->m_displayGather->traceCount(), c.shown) << c.traces;
+        // No "Trend" stream file: the processed gather is the display gather.
+        EXPECT_EQ(w->m_processedGather->traceCount(), c.shown);
+        // The input traces are normalised to an rms of 100; the display gather is not.
+        const auto in = g->getTrace(0, false)->getSamples();
+        EXPECT_NEAR(std::sqrt((in->m_data[0] * in->m_data[0] + in->m_data[1] * in->m_data[1]) / 2.0), 100.0, 1e-3);
+        EXPECT_FLOAT_EQ(w->m_displayGather->getTrace(0, false)->getSamples()->m_data[0], 3.0f);
+    }
+    // Sorted by distance before decimating.
+    const int32_t slot = w->m_displayGather->headerIndex("Trace", "Distance");
+    EXPECT_EQ(w->m_displayGather->getTrace(0, false)->getHeader(slot), 1.0);
 }
