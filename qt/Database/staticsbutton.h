@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPushButton>
+
+#include <memory>
+
+namespace Tarnwick {
+
+class AANS_Model;
+class Model_DT;
+class Program_Merge;
+class TomoVNS;
+
+// The "Statics" button of a model window: the statics computations of the
+// model it is given, in a menu of its own (empty in this build).
+// `modelModified` says a model table changed.
+class StaticsButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit StaticsButton(const std::shared_ptr<Program_Merge>& merge);
+    ~StaticsButton() override;
+
+    void setModelDT(const std::shared_ptr<Model_DT>& model) { m_modelDT = model; }
+    void setModelAANS(const std::shared_ptr<AANS_Model>& model) { m_modelAANS = model; }
+    void setModelVNS(const std::shared_ptr<TomoVNS>& model) { m_modelVNS = model; }
+
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<Model_DT> m_modelDT;
+    std::shared_ptr<AANS_Model> m_modelAANS;
+    std::shared_ptr<TomoVNS> m_modelVNS;
+
+Q_SIGNALS:
+    void modelModified();
+};
+
+}  // namespace Tarnwick
