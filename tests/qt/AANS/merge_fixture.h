@@ -12,6 +12,7 @@
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
