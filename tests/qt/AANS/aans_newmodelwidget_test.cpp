@@ -11,11 +11,13 @@
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,17 @@ bool create(AANS_NewModelWidget& w)
     const bool made = w.createNewModel();
     testing::internal::GetCapturedStdout();
     return made;
+}
+
+// A look at the form when VELMORA_SCREENSHOT_DIR names a folder.
+void screenshot(QWidget& w, const char* name)
+{
+    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    w.resize(1200, 700);
+    w.show();
+    QApplication::processEvents();
+    w.grab().save(QString(dir) + "/" + name + ".png");
 }
 
 void setFeet(MergeFixture& f, bool feet) { f.m_merge->dataStore()->value_set("Units", feet ? "Feet" : "Meters"); }
@@ -78,6 +91,7 @@ TEST(AANSNewModel, OpensWithTheUnitsDefaults)
         EXPECT_EQ(w->m_leMaxElevation->text(), "300");
         // (300 - (100 - 2000)) / 40 + 2
         EXPECT_EQ(w->m_leNodeCountZ->text(), "57");
+        if (c.feet && !c.water) screenshot(*w, "aans_newmodelwidget");
     }
 }
 
