@@ -366,6 +366,7 @@ void SWI_MDI_AnisotropyWidget::fit_cells(bool direction)
                 candidates = 0;
                 for (double a = 0.0; a < limit && candidates < kStride; a += 0.025 * limit)
                     amplitude[candidates++] = static_cast<float>(a);
+                std::fill(amplitude + candidates, amplitude + kStride, 0.0f);
                 if (candidates == 0) continue;  // the magnitude stays
             }
             std::fill(misfit, misfit + kStride, 0.0f);
