@@ -1048,23 +1048,34 @@ void FFT_1D::rotate_phase(float angle, const std::shared_ptr<Array_Float_1D>& tr
         return;
     }
     if (trace->length < 4) return;
+    if (trace->length > static_cast<uint64_t>(kMaxSize)) {
+        VELMORA_REPORT("(inputReal->length() > 1073741824)");
+        return;
+    }
     const float c = std::cos(angle);
     const float s = std::sin(angle);
-    if (!compute(trace, 1)) return;
-    float* re = array("Real")->m_data;
-    float* im = array("Imag")->m_data;
+    // The rotation keeps the spectrum of a real trace conjugate-symmetric,
+    // so bins 0 .. N/2 of the real transforms carry it (bins 0 and N/2 stay).
+    const int64_t len = static_cast<int64_t>(trace->length);
+    m_magPhaseValid = false;
+    m_direction = 1;
+    if (m_fftSize < len || m_fftSize / 2 >= len) set_size(static_cast<int>(len));
+    const auto real = array("Real");
+    const auto imag = array("Imag");
+    float* re = real->m_data;
+    float* im = imag->m_data;
+    transform_real(1, m_fftSize, trace->m_data, len, re, im);
     const int32_t half = m_fftSize / 2;
     for (int32_t i = 1; i < half; ++i) {
         const float r = re[i], q = im[i];
         re[i] = r * c + q * s;
         im[i] = q * c - r * s;
     }
-    for (int32_t i = half + 1; i < m_fftSize; ++i) {
-        const float r = re[i], q = im[i];
-        re[i] = r * c - q * s;
-        im[i] = q * c + r * s;
-    }
-    inverse(trace);
+    transform_real_inverse(-1, m_fftSize, re, im, trace->m_data, len);
+    real->minmax_stale = true;
+    imag->minmax_stale = true;
+    trace->minmax_stale = true;
+    m_mostRecentLength = static_cast<int32_t>(len);
 }
 
 void FFT_1D::keep_bin(int k)

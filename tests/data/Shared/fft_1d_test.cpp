@@ -406,6 +406,33 @@ TEST(FFT1D, RotatePhase)
     const auto shifted = wave(128, 6, 0.9);
     for (int k = 0; k < 128; ++k) ASSERT_NEAR(rotated->m_data[k], shifted[k], 2e-5) << k;
 
+    // Noise of padded lengths: the rotation of the full complex spectrum,
+    // both halves, back through the complex kernel.
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int n : {4, 129, 2000}) {
+        std::vector<float> x(n);
+        for (auto& v : x) v = value(generator);
+        const auto ours = floats(x);
+        fft.rotate_phase(-2.1f, ours);
+        FFT_1D complex;
+        const auto theirs = floats(x);
+        ASSERT_TRUE(complex.compute_complex(theirs, floats(std::vector<float>(n, 0.0f)), 1));
+        float* re = complex.array("Real")->m_data;
+        float* im = complex.array("Imag")->m_data;
+        const int size = complex.m_fftSize;
+        const float c = std::cos(-2.1f), s = std::sin(-2.1f);
+        for (int i = 1; i < size; ++i) {
+            if (i == size / 2) continue;
+            const float sign = i < size / 2 ? 1.0f : -1.0f;
+            const float r = re[i], q = im[i];
+            re[i] = r * c + sign * q * s;
+            im[i] = q * c - sign * r * s;
+        }
+        ASSERT_TRUE(complex.inverse(theirs));
+        for (int k = 0; k < n; ++k) ASSERT_NEAR(ours->m_data[k], theirs->m_data[k], 2e-6) << n << " sample " << k;
+    }
+
     Reports reports;
     const auto shortTrace = floats({1, 2, 3});
     fft.rotate_phase(1.0f, shortTrace);
