@@ -469,6 +469,33 @@ void AxisWeights::set(double x, int32_t n)
     count_high.fetch_add(1, std::memory_order_relaxed);
 }
 
+void copy_bytes(void* target, const void* source, uint64_t bytes)
+{
+    constexpr uint64_t kPage = 4096;
+    constexpr uint64_t kNear = 128;
+    const uint64_t distance =
+        (reinterpret_cast<uintptr_t>(target) - reinterpret_cast<uintptr_t>(source)) & (kPage - 1);
+    if (bytes < 2048 || (distance >= kNear && distance <= kPage - kNear)) {
+        if (bytes) std::memcpy(target, source, bytes);
+        return;
+    }
+    typedef float V8 __attribute__((vector_size(32)));
+    char* t = static_cast<char*>(target);
+    const char* s = static_cast<const char*>(source);
+    uint64_t k = 0;
+    for (; k + 128 <= bytes; k += 128) {
+        V8 v[4];
+        for (int q = 0; q < 4; ++q) std::memcpy(&v[q], s + k + 32 * q, 32);
+        for (int q = 0; q < 4; ++q) std::memcpy(t + k + 32 * q, &v[q], 32);
+    }
+    for (; k + 32 <= bytes; k += 32) {
+        V8 v;
+        std::memcpy(&v, s + k, 32);
+        std::memcpy(t + k, &v, 32);
+    }
+    for (; k < bytes; ++k) t[k] = s[k];
+}
+
 std::shared_ptr<Array_Float_1D> exponential_weights(uint64_t n, uint64_t m)
 {
     const uint64_t c = n ? n : 1;
@@ -720,7 +747,7 @@ void Array_Float_1D::resize(uint64_t n)
 std::shared_ptr<Array_Float_1D> Array_Float_1D::clone() const
 {
     auto c = std::make_shared<Array_Float_1D>(length, Unset{});
-    if (length) std::memcpy(c->m_data, m_data, length * sizeof(float));
+    copy_bytes(c->m_data, m_data, length * sizeof(float));
     return c;
 }
 
@@ -728,7 +755,7 @@ void Array_Float_1D::copy_from(const std::shared_ptr<Array_Float_1D>& source)
 {
     if (!source || source.get() == this) return;
     resize(source->length);
-    if (length == source->length && length) std::memcpy(m_data, source->m_data, length * sizeof(float));
+    if (length == source->length) copy_bytes(m_data, source->m_data, length * sizeof(float));
 }
 
 void Array_Float_1D::copy_from(const std::shared_ptr<Array_Double_1D>& source)
@@ -1153,7 +1180,7 @@ void Array_Double_1D::resize(uint64_t n)
 std::shared_ptr<Array_Double_1D> Array_Double_1D::clone() const
 {
     auto c = std::make_shared<Array_Double_1D>(length, Unset{});
-    if (length) std::memcpy(c->m_data, m_data, length * sizeof(double));
+    copy_bytes(c->m_data, m_data, length * sizeof(double));
     return c;
 }
 
@@ -1161,7 +1188,7 @@ void Array_Double_1D::copy_from(const std::shared_ptr<Array_Double_1D>& source)
 {
     if (!source || source.get() == this) return;
     resize(source->length);
-    if (length == source->length && length) std::memcpy(m_data, source->m_data, length * sizeof(double));
+    if (length == source->length) copy_bytes(m_data, source->m_data, length * sizeof(double));
 }
 
 void Array_Double_1D::copy_from(const std::shared_ptr<Array_Float_1D>& source)
@@ -1593,7 +1620,7 @@ std::shared_ptr<Array_Float_2D> Array_Float_2D::clone() const
 {
     auto c = std::make_shared<Array_Float_2D>(length1, length2);
     if (m_data && c->length1 == length1 && c->length2 == length2)
-        std::memcpy(c->m_data[0], m_data[0], cellCount<float>(length1, length2) * sizeof(float));
+        copy_bytes(c->m_data[0], m_data[0], cellCount<float>(length1, length2) * sizeof(float));
     return c;
 }
 
@@ -1610,7 +1637,7 @@ void Array_Float_2D::copy_from(const std::shared_ptr<Array_Float_2D>& source)
     // Every cell lies inside the source, so its reads are never clamped.
     source->last_read_clamped.store(false, std::memory_order_relaxed);
     if (source.get() != this && m_data) {
-        std::memcpy(m_data[0], source->m_data[0], cellCount<float>(length1, length2) * sizeof(float));
+        copy_bytes(m_data[0], source->m_data[0], cellCount<float>(length1, length2) * sizeof(float));
         minmax_stale = true;
     }
 }

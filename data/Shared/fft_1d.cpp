@@ -690,6 +690,22 @@ void merge_real_spectrum(const Plan& plan, int direction, float* re, float* im)
     }
 }
 
+// Bins n/2 + 1 .. n - 1 of a real trace's spectrum from bins 1 .. n/2 - 1:
+// X[n - k] = conj X[k].
+void mirror_conjugates(int n, float* re, float* im)
+{
+    const int half = n / 2;
+    int k = 1;
+    for (; k + 8 <= half; k += 8) {
+        store(re + n - k - 7, reversed(load<V8>(re + k)));
+        store(im + n - k - 7, -reversed(load<V8>(im + k)));
+    }
+    for (; k < half; ++k) {
+        re[n - k] = re[k];
+        im[n - k] = -im[k];
+    }
+}
+
 // Runs `work` with the plan of length n (2^bits).
 template <typename Work>
 void with_plan(int bits, Work work)
@@ -744,11 +760,16 @@ void FFT_1D::transform_real(int direction, int n, const float* x, int64_t count,
     const int h = n / 2;
     count = std::min<int64_t>(count, n);
     const int64_t pairs = count / 2;
-    for (int64_t j = 0; j < pairs; ++j) {
+    int64_t j = 0;
+    for (; j + 8 <= pairs; j += 8) {
+        const V8 a = load<V8>(x + 2 * j), b = load<V8>(x + 2 * j + 8);
+        store(re + j, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+        store(im + j, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+    }
+    for (; j < pairs; ++j) {
         re[j] = x[2 * j];
         im[j] = x[2 * j + 1];
     }
-    int64_t j = pairs;
     if (count % 2) {
         re[j] = x[2 * j];
         im[j] = 0.0f;
@@ -772,7 +793,13 @@ void FFT_1D::transform_real_inverse(int direction, int n, float* re, float* im, 
     with_plan(bits, [&](const Plan& plan) { merge_real_spectrum(plan, direction, re, im); });
     transform(direction, h, re, im);
     const int64_t pairs = count / 2;
-    for (int64_t j = 0; j < pairs; ++j) {
+    int64_t j = 0;
+    for (; j + 8 <= pairs; j += 8) {
+        const V8 a = load<V8>(re + j), b = load<V8>(im + j);
+        store(x + 2 * j, __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11));
+        store(x + 2 * j + 8, __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+    for (; j < pairs; ++j) {
         x[2 * j] = re[j];
         x[2 * j + 1] = im[j];
     }
@@ -855,10 +882,10 @@ bool FFT_1D::forward(const float* re, const float* im, uint64_t length)
     if (m_fftSize < len || m_fftSize / 2 >= len) set_size(static_cast<int>(len));
     const auto real = array("Real");
     const auto imag = array("Imag");
-    // memmove: a caller may hand in the object's own arrays.
-    std::memmove(real->m_data, re, length * sizeof(float));
+    // A caller may hand in the object's own arrays.
+    if (real->m_data != re) copy_bytes(real->m_data, re, length * sizeof(float));
     std::fill(real->m_data + length, real->m_data + m_fftSize, 0.0f);
-    if (im) std::memmove(imag->m_data, im, length * sizeof(float));
+    if (im && imag->m_data != im) copy_bytes(imag->m_data, im, length * sizeof(float));
     std::fill(imag->m_data + (im ? length : 0), imag->m_data + m_fftSize, 0.0f);
     real->minmax_stale = true;
     imag->minmax_stale = true;
@@ -889,11 +916,7 @@ bool FFT_1D::forward_real(const float* x, uint64_t length)
     }
     transform_real(m_direction, m_fftSize, source, len, re, im);
     // The other half of a real trace's spectrum: the complex conjugates.
-    const int32_t half = m_fftSize / 2;
-    for (int32_t k = 1; k < half; ++k) {
-        re[m_fftSize - k] = re[k];
-        im[m_fftSize - k] = -im[k];
-    }
+    mirror_conjugates(m_fftSize, re, im);
     real->minmax_stale = true;
     imag->minmax_stale = true;
     m_mostRecentLength = static_cast<int32_t>(len);
@@ -960,7 +983,7 @@ bool FFT_1D::inverse(const std::shared_ptr<Array_Float_1D>& output)
     if (!run_inverse()) return false;
     const float* real = array("Real")->m_data;
     const uint64_t count = std::min(static_cast<uint64_t>(m_mostRecentLength), output->length);
-    std::memmove(output->m_data, real, count * sizeof(float));
+    if (output->m_data != real) copy_bytes(output->m_data, real, count * sizeof(float));
     std::fill(output->m_data + count, output->m_data + output->length, 0.0f);
     output->minmax_stale = true;
     return true;
