@@ -10,7 +10,9 @@
 // - the basemap's pick map of 500 x 500 cells from 200 locations against a
 //   plain double loop of the same weights;
 // - a pick version of 500 locations x 3 kinds x 20 picks saved against a raw
-//   write of the same bytes;
+//   write of the same bytes, and against the same bytes written to a
+//   temporary sibling, synced and renamed over the file, as a whole-file
+//   save of a record other processes read must do;
 // - a comparison project of two volumes saved and loaded back against
 //   memcpy of the volumes' bytes (the volumes are 100 x 100 x 1000 samples
 //   here, a ninth of the 300 x 300 x 1000 of a field survey, to keep the
@@ -57,6 +59,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Tarnwick;
 
@@ -255,17 +260,42 @@ void BM_PickVersionSave(benchmark::State& state)
     for (auto _ : state) picks->save(path);
 }
 
-void BM_PickVersionRawWrite(benchmark::State& state)
+// The bytes the save writes: the serialised version in a Buffer made with
+// 1000 bytes, whole (its allocated length, the zero tail included).
+std::shared_ptr<Buffer> pickVersionBytes()
 {
     auto picks = pickVersion(500, 20, 100000);
-    Buffer buffer(1000);
-    picks->serialize(buffer);
+    auto buffer = std::make_shared<Buffer>(1000);
+    picks->serialize(*buffer);
+    return buffer;
+}
+
+void BM_PickVersionRawWrite(benchmark::State& state)
+{
+    const auto buffer = pickVersionBytes();
     const std::string path = g_root->path() + "/raw";
     for (auto _ : state) {
         QFile f(QString::fromStdString(path));
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(reinterpret_cast<const char*>(buffer.data()), static_cast<qint64>(buffer.position()));
+        f.write(reinterpret_cast<const char*>(buffer->data()), static_cast<qint64>(buffer->length()));
         f.close();
+    }
+}
+
+// The same bytes as a whole-file save must write them: into a temporary
+// sibling, synced to the disk, then renamed over the target.
+void BM_PickVersionSyncedRenamedWrite(benchmark::State& state)
+{
+    const auto buffer = pickVersionBytes();
+    const std::string path = g_root->path() + "/synced";
+    const std::string temporary = g_root->path() + "/.synced.tmp";
+    for (auto _ : state) {
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const ssize_t written = ::write(fd, buffer->data(), buffer->length());
+        benchmark::DoNotOptimize(written);
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(temporary.c_str(), path.c_str());
     }
 }
 
@@ -378,6 +408,7 @@ BENCHMARK(BM_BasemapPickMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BasemapPlainWeights)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickVersionSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickVersionRawWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickVersionSyncedRenamedWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectSaveLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ProjectMemcpy)->Unit(benchmark::kMillisecond);
 
@@ -398,6 +429,8 @@ int main(int argc, char** argv)
         {"basemap pick map 500 x 500 from 200 locations vs plain weights", "BM_BasemapPickMap",
          "BM_BasemapPlainWeights"},
         {"pick version 500 x 3 x 20 saved vs raw write", "BM_PickVersionSave", "BM_PickVersionRawWrite"},
+        {"pick version 500 x 3 x 20 saved vs write, fsync and rename of the same bytes", "BM_PickVersionSave",
+         "BM_PickVersionSyncedRenamedWrite"},
         {"horizon analysis of one bin, 3 x 3 patch, vs a full semblance panel of the patch", "BM_ComputeHorizonBin",
          "BM_HorizonPatchSemblancePanel"},
         {"project of two volumes saved and loaded vs memcpy", "BM_ProjectSaveLoad/iterations:3", "BM_ProjectMemcpy"},

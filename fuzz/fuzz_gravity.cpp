@@ -18,6 +18,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 using namespace Tarnwick;
@@ -61,9 +62,12 @@ void xyzFile(const uint8_t* data, size_t size)
     // the project's cap fill correctly but take seconds (up to 625 window
     // cells a node under the sanitizers), so they are left to the tests;
     // beyond the cap the refusal is what runs. The fill works on at least 10
-    // nodes a side, so a strip one node wide costs ten.
+    // nodes a side, so a strip one node wide costs ten. The node count is
+    // the binning's own: whole bins over the range, plus one.
     if (project->m_rangeX->valid && project->m_rangeY->valid) {
-        const auto side = [](const Bounds& range) { return std::max(10.0, (range.max - range.min) / 100.0 + 1.0); };
+        const auto side = [](const Bounds& range) {
+            return std::max(10.0, std::floor((range.max - range.min) / 100.0) + 1.0);
+        };
         const double nodes = side(*project->m_rangeX) * side(*project->m_rangeY);
         if (nodes > 3.0e4 && nodes <= static_cast<double>(Interpolator_Geometry::kMaxCells)) return;
     }

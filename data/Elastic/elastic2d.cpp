@@ -4,6 +4,7 @@
 #include "data/SWI/swi_analysis.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/polygon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -461,6 +462,39 @@ void Elastic2D::update_moduli()
             lu->m_data[x][z] = lm->m_data[x][z] + 2.0 * mu->m_data[x][z];
         }
     for (const auto& a : {vs, vp, rho, mu, lm, lu}) a->minmax_stale = true;
+}
+
+void Elastic2D::updateInverseDensity()
+{
+    const auto rho = array("e2d_rho");
+    const auto invrho = array("e2d_invrho");
+    for (int32_t x = 0; x < nx; ++x)
+        for (int32_t z = 0; z < nz; ++z) invrho->m_data[x][z] = 1.0 / std::max(rho->m_data[x][z], 1000.0);
+    invrho->minmax_stale = true;
+}
+
+void Elastic2D::setShearVelocityLayer(double top, double bottom, double velocity)
+{
+    const auto vs = array("e2d_vs");
+    // Depths far outside the grid clamp before the cast.
+    const auto index = [this](double depth) {
+        return static_cast<int32_t>(std::max(-1.0, std::min(depth / dx, static_cast<double>(nz))));
+    };
+    const int32_t first = std::max(0, index(top));
+    const int32_t last = std::min(nz - 1, index(bottom));
+    for (int32_t z = first; z <= last; ++z)
+        for (int32_t x = 0; x < nx; ++x) vs->m_data[x][z] = velocity;
+    vs->minmax_stale = true;
+}
+
+void Elastic2D::setInsidePolygon(const std::string& name, const std::shared_ptr<Polygon>& polygon, double value)
+{
+    if (!polygon) return;
+    const auto a = array(name);
+    for (int32_t x = 0; x < nx; ++x)
+        for (int32_t z = 0; z < nz; ++z)
+            if (polygon->isInside(x * dx, -z * dx)) a->m_data[x][z] = value;
+    a->minmax_stale = true;
 }
 
 void Elastic2D::initialise_arrays()

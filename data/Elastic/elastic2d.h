@@ -20,6 +20,7 @@ class Array_Float_2D;
 class EA_DispersionCurveComputer;
 class EA_Trace;
 class Gather;
+class Polygon;
 
 // One depth node of an elastic model: depth, vp, vs, density.
 class Elastic2D_Node {
@@ -174,6 +175,14 @@ public:
     void fillArray(const std::string& name, double value);
     void applyPoissonRatio(double nu);
     void update_moduli();
+    // "e2d_invrho" = 1 / max("e2d_rho", 1000) at every node.
+    void updateInverseDensity();
+    // "e2d_vs" = velocity at every x for each depth index from int(top / dx)
+    // to int(bottom / dx) inclusive inside the grid.
+    void setShearVelocityLayer(double top, double bottom, double velocity);
+    // The named array = value at every node (i, j) whose plot position
+    // (i dx, -j dx) lies inside the polygon.
+    void setInsidePolygon(const std::string& name, const std::shared_ptr<Polygon>& polygon, double value);
     void initialise_arrays();
     void create_taper();
     void resetWavefield();

@@ -76,6 +76,9 @@ public:
     // when unknown: such items then find no folder.
     virtual std::string mergeName() const { return {}; }
     virtual std::string projectPath() const { return {}; }
+    // The picking event the merge's pickers propose ("PickEvent" of its
+    // description record); "Peak" when the merge names none.
+    virtual std::string pickEvent() const { return "Peak"; }
     // The merge's model of that name and kind and the model's own shot and
     // station tables (geometry columns left to the merge); null when the
     // merge has none.
@@ -280,6 +283,9 @@ public:
     std::map<std::string, int64_t> m_sectionTimes;
     int64_t m_lastRunMicros = 0;
     int64_t m_totalRunMicros = 0;
+    // What happened to the item in the last run through a stream editor: its
+    // class name when it ran, or that it was switched off.
+    std::vector<std::string> m_messages;
 };
 
 // ============================================================================

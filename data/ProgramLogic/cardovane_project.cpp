@@ -770,8 +770,9 @@ std::vector<std::string> Cardovane_Project::pick_column_names(const std::string&
 
 int64_t Cardovane_Project::trace_count(const std::string& projectFolder)
 {
+    // The first line that is not empty.
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(projectFolder + "/TraceTable/Trace.csv", lines, true) ||
+    if (!VelmoraFileSystem::instance().text_read(projectFolder + "/TraceTable/Trace.csv", lines, false) ||
         lines.empty())
         return 0;
     const auto f = fields(lines[0]);

@@ -86,6 +86,9 @@ public:
     // "Shot" when the table is sorted by shot, else "Station" when sorted by
     // station, else "Shot" after a "Bad sort" report.
     std::string order();
+    // The project folder it was opened with, home/"RefractionProjects"/
+    // project (empty when the names were refused).
+    std::string project_path() const { return m_projectFolder; }
 
     // ---- cells (row: 64-bit row index; offset: byte offset within a row) ----
     // Makes the row available in the chunk; false when not valid or when the

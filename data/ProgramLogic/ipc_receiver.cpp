@@ -13,6 +13,7 @@
 #include <QMetaType>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 
@@ -274,10 +275,26 @@ uint64_t IPC_Receiver::receiveBufferLength()
     return m_receiveBuffer->length();
 }
 
+void IPC_Receiver::setDatagramsPerCall(int count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_datagramsPerCall = std::max(1, count);
+}
+
 void IPC_Receiver::processPendingDatagrams()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    while (m_socket->hasPendingDatagrams()) {
+    m_drainQueued = false;
+    for (int taken = 0; m_socket->hasPendingDatagrams(); ++taken) {
+        if (taken == m_datagramsPerCall) {
+            // Come back once the event loop has run, whether or not more
+            // traffic arrives to raise readyRead.
+            if (!m_drainQueued) {
+                m_drainQueued = true;
+                QMetaObject::invokeMethod(this, &IPC_Receiver::processPendingDatagrams, Qt::QueuedConnection);
+            }
+            return;
+        }
         m_lastReceiveTime = now();
         const qint64 size = m_socket->pendingDatagramSize();
         if (size < 0 || static_cast<uint64_t>(size) > IPC::kMaxDatagram) {

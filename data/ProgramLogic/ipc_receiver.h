@@ -112,6 +112,10 @@ public:
     int64_t m_dropouts = 0;
 
     static constexpr uint64_t kReceiveBufferSize = 20000;
+    // Datagrams taken per call; the rest wait for a queued call, so that a
+    // flood of messages never starves the event loop (timers, painting).
+    static constexpr int kDatagramsPerCall = 256;
+    void setDatagramsPerCall(int count);
     static constexpr int64_t kSilenceMs = 5000;
 
 Q_SIGNALS:
@@ -144,6 +148,8 @@ private:
     int64_t m_lastReceiveTime = 0;
     int32_t m_shortDatagrams = 0;
     int32_t m_badDatagrams = 0;
+    int m_datagramsPerCall = kDatagramsPerCall;
+    bool m_drainQueued = false;
     std::recursive_mutex m_mutex;
     QUdpSocket* m_socket = nullptr;
     std::shared_ptr<Buffer> m_receiveBuffer;

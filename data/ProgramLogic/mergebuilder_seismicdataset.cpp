@@ -50,6 +50,18 @@ bool lineRange(const std::shared_ptr<Table>& table, int64_t& low, int64_t& high)
     return true;
 }
 
+// The line shift a caller applied to a table that keeps its own line
+// numbers in "LineNumberInput": LineNumber - LineNumberInput of the first
+// row; 0 for a table without rows or without either column.
+int64_t callerLineShift(const std::shared_ptr<Table>& table)
+{
+    if (!table || table->row_count() == 0) return 0;
+    const int32_t shifted = table->column_index(Hdr::LineNumber, -1);
+    const int32_t own = table->column_index("LineNumberInput", -1);
+    if (shifted < 0 || own < 0) return 0;
+    return table->getInt64(0, shifted) - table->getInt64(0, own);
+}
+
 bool fitsInt32(int64_t v)
 {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
@@ -107,6 +119,26 @@ void MergeBuilder_SeismicDataset::add_connection(const std::shared_ptr<Table>& s
     m_connections.push_back(record);
     m_shotTables.push_back(shotTable);
     m_stationTables.push_back(stationTable);
+}
+
+void MergeBuilder_SeismicDataset::add_cardovane_project(const std::shared_ptr<Table>& shotTable,
+                                                        const std::shared_ptr<Table>& stationTable,
+                                                        const std::string& home, const std::string& project,
+                                                        const std::string& version, const std::string& order,
+                                                        int64_t traceCount)
+{
+    auto record = std::make_shared<DataStore>();
+    record->value_set("BrellinHome", home);
+    record->value_set("Project", project);
+    record->value_set("Version", version);
+    record->value_set(Hdr::DatasetMethod, Hdr::DatasetMethod_Cardovane);
+    record->value_set_int64(Hdr::TraceCount, traceCount);
+    m_connections.push_back(record);
+    m_shotTables.push_back(shotTable);
+    m_stationTables.push_back(stationTable);
+    m_datasetMethod = Hdr::DatasetMethod_Cardovane;
+    m_order = order;
+    m_traceCount += traceCount;
 }
 
 void MergeBuilder_SeismicDataset::note_dataset_kind(const std::string& datasetMethod, const std::string& order,
@@ -392,8 +424,8 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     for (size_t i = 0; i < m_connections.size(); ++i) {
         const int64_t id = kFirstConnectionID + static_cast<int64_t>(i);
         DataStore& c = *m_connections[i];
-        c.value_set_int64(Hdr::LineShiftShot, m_lineShifts[i]);
-        c.value_set_int64(Hdr::LineShiftStation, m_lineShifts[i]);
+        c.value_set_int64(Hdr::LineShiftShot, m_lineShifts[i] + callerLineShift(m_shotTables[i]));
+        c.value_set_int64(Hdr::LineShiftStation, m_lineShifts[i] + callerLineShift(m_stationTables[i]));
         c.value_set_int64(Hdr::ConnectionID, id);
         c.value_set(Hdr::Order, m_order);
         fs().dataStore_save(connections + "/id_" + std::to_string(id) + ".connection", m_connections[i]);

@@ -49,6 +49,19 @@ public:
     // two tables.
     void add_connection(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable,
                         const std::string& path, const std::string& datasetMethod);
+    // Appends a Cardovane project as a connection: a record holding
+    // "BrellinHome", "Project", "Version", "DatasetMethod"
+    // ("DatasetMethod_Cardovane") and "TraceCount", and the two tables as the
+    // caller shifted them. The merge's method becomes the Cardovane one and
+    // its order `order` (the last project added decides); the trace count
+    // is added to the total. Tables that keep the project's own line numbers
+    // in "LineNumberInput" carry the caller's line shift (LineNumber -
+    // LineNumberInput of the first row); `build` adds it to the connection's
+    // "LineShiftShot" and "LineShiftStation", so that the dataset finds its
+    // points in the merge when it opens the project again.
+    void add_cardovane_project(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable,
+                               const std::string& home, const std::string& project, const std::string& version,
+                               const std::string& order, int64_t traceCount);
     // The merge's method (the first dataset's, "DatasetMethod_Hybrid" once two
     // differ), its order and has-seismic value (the first dataset's) and the
     // mixed flag (a later dataset's order or has-seismic value differs).

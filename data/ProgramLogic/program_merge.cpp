@@ -249,6 +249,13 @@ std::string Program_Merge::path_description() const
     return file(Hdr::DescriptionFile);
 }
 
+std::string Program_Merge::pickEvent() const
+{
+    const std::shared_ptr<DataStore> description = m_description;
+    if (!description || !description->value_exists("PickEvent")) return "Peak";
+    return description->value_get("PickEvent", "Peak");
+}
+
 std::string Program_Merge::path(const std::string& name, const std::string& refusal)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -97,6 +97,9 @@ public:
     bool valid() const { return !m_mergePath.empty(); }
     std::string mergeName() const override { return m_mergeName; }
     std::string projectPath() const override { return m_projectPath; }
+    // "PickEvent" of the description record, "Peak" when it has none (the
+    // record is left as it is).
+    std::string pickEvent() const override;
     std::shared_ptr<DataStore> dataStore() const { return m_description; }
     // The merge folder + "/Description.file"; takes no lock, creates nothing.
     std::string path_description() const;

@@ -145,6 +145,8 @@ public:
     // ---- history and error statistics -----------------------------------------
     void history_add(const std::string& line, bool dated, bool blankFirst, bool save);
     std::vector<std::string> history_load();
+    // Replaces the history lines; `save` writes them with the rest.
+    void history_set(const std::vector<std::string>& lines) { m_history = lines; }
     bool history_save();
     const std::vector<std::string>& history() const { return m_history; }
 

@@ -101,6 +101,9 @@ public:
     double wavenumber_guess = 0.0;
     int32_t velocity_guess_column = 0;
     double velocity_guess = 0.0;
+    // The largest frequency change the windows allow a predicted curve
+    // (kept for them; the trackers do not read it).
+    double max_frequency_change = 200.0;
     double tracking_percent = 50.0;
     double tracking_max_frequency = 18.0;
 

@@ -290,6 +290,19 @@ void swi_forward_computation_wrapper::find_modes(int32_t max_mode, double f, dou
     sampled_velocities.swap(velocities);
 }
 
+void swi_forward_computation_wrapper::compute_range(int32_t max_mode, double first, double last, double step,
+                                                    double v_start, double v_upper, double dv)
+{
+    curves.clear();
+    if (!(step > 0.0)) return;
+    // By index, so that a long range does not drift off the grid.
+    for (int64_t i = 0; i < 1000000; ++i) {
+        const double f = first + static_cast<double>(i) * step;
+        if (!(f <= last)) break;
+        find_modes(max_mode, f, v_start, v_upper, dv);
+    }
+}
+
 std::vector<std::pair<double, double>> swi_forward_computation_wrapper::mode_curve(int32_t mode)
 {
     std::vector<std::pair<double, double>> out;

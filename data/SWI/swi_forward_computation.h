@@ -68,6 +68,10 @@ public:
     // cleared here). A non-positive start, step or frequency, a non-positive
     // model velocity or N below 0 gives no roots.
     void find_modes(int32_t max_mode, double f, double v_start, double v_upper, double dv);
+    // Empties the curves, then find_modes at f = first, first + step, ...
+    // while f <= last (nothing for a step that is not positive).
+    void compute_range(int32_t max_mode, double first, double last, double step, double v_start, double v_upper,
+                       double dv);
     // (frequency, velocity) of the mode's curve, sorted; empty without one.
     std::vector<std::pair<double, double>> mode_curve(int32_t mode);
     // "real", "imag", "realsqrt" (signed log10) and "realsign" over the

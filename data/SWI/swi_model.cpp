@@ -279,6 +279,12 @@ void SWI_Model::send_message(int32_t code)
     Q_EMIT message();
 }
 
+void SWI_Model::notify(int32_t code)
+{
+    if (code == 3) m_initial_model->build(m_active_picklist);
+    send_message(code);
+}
+
 bool SWI_Model::set_aside_unread_files()
 {
     const std::pair<bool*, const char*> files[] = {{&m_picks_unread, "pick_shot"}, {&m_tapers_unread, "taper_zone"}};

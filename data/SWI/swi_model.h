@@ -111,6 +111,9 @@ public:
 
     // Stores the code under "Message" and emits message().
     void send_message(int32_t code);
+    // As send_message; code 3 (picks edited) first rebuilds the initial
+    // layered model from the active pick list (emptied without one).
+    void notify(int32_t code);
 
     // An existing "pick_shot" or "taper_zone" that could not be read when the
     // model was opened is renamed to "<name>.unread" (".unread.1", ... when

@@ -2584,6 +2584,15 @@ void Array_Double_2D::sqrt_signed()
     if (m_data) sqrtSignedCells(m_data[0], cellCount<double>(length1, length2));
 }
 
+void Array_Double_2D::fillLinear(double top, double bottom)
+{
+    if (!m_data) return;
+    const double step = length2 > 1 ? (bottom - top) / static_cast<double>(length2 - 1) : 0.0;
+    for (int32_t i = 0; i < length1; ++i)
+        for (int32_t j = 0; j < length2; ++j) m_data[i][j] = top + static_cast<double>(j) * step;
+    minmax_stale = true;
+}
+
 void Array_Double_2D::reciprocal_times(double factor)
 {
     if (!m_data) return;

@@ -691,6 +691,9 @@ public:
     // Passes of [1/4, 1/2, 1/4] along each row (halves at the ends).
     void smooth3_rows(int passes);
     void sqrt_signed();
+    // Cell (i, j) = top + j (bottom - top) / (length2 - 1), the same for every
+    // i; a single column j takes `top`.
+    void fillLinear(double top, double bottom);
     // Every non-zero cell c becomes factor / c.
     void reciprocal_times(double factor);
     void scale(double factor);

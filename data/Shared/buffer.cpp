@@ -91,10 +91,26 @@ Buffer::Buffer(const uint8_t* bytes, uint64_t count)
 
 void Buffer::resizeTo(uint64_t n)
 {
-    auto fresh = std::make_unique<uint8_t[]>(n);  // zero-filled
-    if (m_array && m_arrayLength) std::memcpy(fresh.get(), m_array.get(), std::min(n, m_arrayLength));
+    if (m_array && n <= m_capacity) {
+        if (n > m_arrayLength) std::memset(m_array.get() + m_arrayLength, 0, n - m_arrayLength);
+        m_arrayLength = n;
+        return;
+    }
+    std::unique_ptr<uint8_t[]> fresh(new uint8_t[n]);
+    const uint64_t kept = m_array ? std::min(n, m_arrayLength) : 0;
+    if (kept) std::memcpy(fresh.get(), m_array.get(), kept);
+    std::memset(fresh.get() + kept, 0, n - kept);
     m_array = std::move(fresh);
     m_arrayLength = n;
+    m_capacity = n;
+}
+
+void Buffer::reset(uint64_t size)
+{
+    m_arrayLength = 0;
+    m_position = 0;
+    m_swap = false;
+    resizeTo(std::max<uint64_t>(size, 4));
 }
 
 void Buffer::growSlow(uint64_t n)

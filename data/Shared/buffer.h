@@ -41,6 +41,10 @@ public:
     const uint8_t* data() const { return m_array.get(); }
 
     void ensureSize(uint64_t n);
+    // Makes the buffer what `Buffer(size)` makes: `size` zero bytes (at least
+    // 4), cursor 0, no byte swap. The allocation stays when it is large
+    // enough, so a buffer filled again and again allocates only once.
+    void reset(uint64_t size);
     // Growth step of the typed operations: to n + length/2 when shorter than n.
     void grow(uint64_t n)
     {
@@ -269,6 +273,9 @@ private:
 
     std::unique_ptr<uint8_t[]> m_array;
     uint64_t m_arrayLength = 0;
+    // Bytes allocated in m_array (at least m_arrayLength); those beyond the
+    // length are zeroed when the length grows over them.
+    uint64_t m_capacity = 0;
     std::recursive_mutex m_mutex;
 };
 

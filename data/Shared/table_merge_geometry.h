@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
+#include <unordered_set>
 #include <tuple>
 #include <vector>
 
@@ -36,6 +36,9 @@ public:
     void merge(const std::shared_ptr<Table>& table);
     // Back to a new merger.
     void clear();
+    // The largest distance of a repeat of the key from its kept row; -1 for
+    // a key without repeats or not held.
+    double largest_shift(const Key& key) const;
 
     static constexpr double kConflictDistance = 3.0;
     static constexpr size_t kPrintedConflicts = 9;
@@ -45,13 +48,14 @@ public:
     // One entry per repeat, and per conflicting repeat.
     std::vector<Key> m_repeats;
     std::vector<Key> m_conflicts;
-    // The largest distance of any repeat of the key from its kept row.
-    std::map<Key, double> m_largestShift;
+    // The largest distance of any repeat from its kept row, by row of
+    // `m_merged`; -1 for a row without repeats.
+    std::vector<double> m_largestShift;
     // Rows of `m_merged` whose record ID an earlier row holds.
     int64_t m_repeatedIDs = 0;
 
 private:
-    std::set<int64_t> m_ids;
+    std::unordered_set<int64_t> m_ids;
 };
 
 }  // namespace Tarnwick

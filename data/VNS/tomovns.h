@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -293,6 +294,58 @@ public:
     // file", "Error reading VNS model file", "Unrecognized VNS version" or
     // "VNS model sizes do not agree".
     static std::shared_ptr<TomoVNS> cardovane_read(const std::string& runFolder, std::string& failure);
+
+    // What the parser of "Model.slowness" found: the header fields (origin,
+    // node spacing, rotation in radians, node counts; the VTI fields of
+    // versions 1001 and 1002, the marine flag and water velocity only
+    // logged by the callers), the node depths, and the file offset of the
+    // first value of each volume checked, in file order (Slowness, Weight,
+    // Error, Count, and in version 1002 a fifth).
+    struct CardovaneSlowness {
+        int32_t magic = 0;
+        int32_t version = 0;
+        bool vtiApply = false;
+        double vtiDelta = 0.0;
+        double vtiEpsilon = 0.0;
+        bool marine = false;
+        double waterVelocity = 0.0;
+        double originX = 0.0;
+        double originY = 0.0;
+        double minElevation = 0.0;
+        double maxElevation = 0.0;
+        double spacing = 0.0;
+        double angle = 0.0;
+        int32_t nx = 0;
+        int32_t ny = 0;
+        int32_t nz = 0;
+        std::shared_ptr<Array_Float_1D> depths;
+        std::vector<uint64_t> volumes;
+        // The offset after the last record checked.
+        uint64_t end = 0;
+    };
+    // `count` bytes of the file from `offset`, or null when they cannot be had.
+    using SlownessBytes = std::function<std::shared_ptr<Buffer>(uint64_t offset, uint64_t count)>;
+    // Parses "Model.slowness" of `size` bytes (big-endian; any magic) with
+    // bounds: the version (1000 to 1002, else "Unrecognized VNS version"; a
+    // file of fewer than 8 bytes reads version 0), the header and the
+    // node-depth record, then `volumeCount` volume records (-1: every volume
+    // the version holds, four, five in version 1002). A record cut
+    // short or of another magic or version gives "Error reading VNS model
+    // file"; node counts below 1 (or nz beyond the model's limit), a depth
+    // count other than nz, or a volume of other lengths than (nx, ny, nz),
+    // "VNS model sizes do not agree". Nothing is allocated for the volumes.
+    static bool cardovane_slowness_parse(uint64_t size, const SlownessBytes& read, int32_t volumeCount,
+                                         CardovaneSlowness& out, std::string& failure);
+    // The same over a whole file in memory, with every volume the version
+    // holds.
+    static bool cardovane_slowness_parse(const std::shared_ptr<Buffer>& file, CardovaneSlowness& out,
+                                         std::string& failure);
+    // The model of a sibling import takes the parsed file's volumes: every
+    // node of the (nx, ny) grid is marked in "RayPath_Coverage", gets
+    // "Slowness", "Weight" and "Count" columns (set_trace, so the columns
+    // are made) and NodeZ = Elevation (i, j) - depth k; "MinZ" and "MaxZ"
+    // follow NodeZ. `parsed` comes from the same bytes.
+    void cardovane_store(const std::shared_ptr<Buffer>& file, const CardovaneSlowness& parsed);
 
     // ---- SEG-Y and text exports (tomovns_exports.cpp) ------------------------------
     // Sampling: s' = max(spacing, 1), N = max(10, trunc((top - bottom) / s' +

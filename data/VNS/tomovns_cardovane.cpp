@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 namespace Tarnwick {
 
@@ -230,7 +231,168 @@ namespace {
 // the three node counts.
 uint64_t slownessHeaderBytes(int32_t version) { return (version == 1000 ? 0u : 17u) + 1u + 9u * 8u + 3u * 4u; }
 
+constexpr const char* kFileError = "Error reading VNS model file";
+constexpr const char* kSizesError = "VNS model sizes do not agree";
+
+bool refuse(std::string& failure, const char* text)
+{
+    failure = text;
+    return false;
+}
+
 }  // namespace
+
+bool TomoVNS::cardovane_slowness_parse(uint64_t size, const SlownessBytes& read, int32_t volumeCount,
+                                       CardovaneSlowness& out, std::string& failure)
+{
+    failure.clear();
+    out = CardovaneSlowness();
+    // Magic and version; a file shorter than that reads zeros (version 0).
+    const uint64_t headLength = std::min<uint64_t>(size, 8 + slownessHeaderBytes(1001) + 12);
+    std::shared_ptr<Buffer> b = headLength > 0 ? read(0, headLength) : nullptr;
+    if (headLength > 0 && !b) return refuse(failure, kFileError);
+    if (!b) b = std::make_shared<Buffer>(uint64_t(8));
+    b->m_swap = true;
+    out.magic = b->getInt32();
+    out.version = b->getInt32();
+    std::cout << "TomoVNS::cardovane_slowness magic " << out.magic << " version " << out.version << std::endl;
+    if (out.version != 1000 && out.version != 1001 && out.version != 1002) {
+        failure = "Unrecognized VNS version";
+        return false;
+    }
+    const uint64_t depthAt = 8 + slownessHeaderBytes(out.version);
+    if (size < depthAt + 12) return refuse(failure, kFileError);
+    if (out.version != 1000) {
+        out.vtiApply = b->getByte() != 0;
+        out.vtiDelta = b->getDouble();
+        out.vtiEpsilon = b->getDouble();
+        if (out.version == 1002)
+            std::cout << "TomoVNS::cardovane_slowness VTI " << out.vtiApply << " delta " << out.vtiDelta
+                      << " epsilon " << out.vtiEpsilon << std::endl;
+    }
+    out.marine = b->getByte() != 0;
+    out.waterVelocity = b->getDouble();
+    out.originX = b->getDouble();
+    out.originY = b->getDouble();
+    out.minElevation = b->getDouble();
+    out.maxElevation = b->getDouble();
+    out.spacing = b->getDouble();
+    b->getDouble();
+    b->getDouble();
+    out.angle = b->getDouble();
+    out.nx = b->getInt32();
+    out.ny = b->getInt32();
+    out.nz = b->getInt32();
+    if (out.version == 1002) std::cout << "TomoVNS::cardovane_slowness water velocity " << out.waterVelocity << std::endl;
+    std::cout << "TomoVNS::cardovane_slowness marine " << out.marine << " nx " << out.nx << " ny " << out.ny
+              << " nz " << out.nz << " position " << depthAt << std::endl;
+
+    // The depth record, whole, through the sibling-product reader.
+    const int32_t depthCount = b->getInt32At(depthAt + 8);
+    if (depthCount < 0 || static_cast<uint64_t>(depthCount) > (size - depthAt - 12) / 4)
+        return refuse(failure, kFileError);
+    const uint64_t depthBytes = 12 + 4 * static_cast<uint64_t>(depthCount);
+    auto depthRecord = read(depthAt, depthBytes);
+    if (!depthRecord) return refuse(failure, kFileError);
+    depthRecord->m_swap = true;
+    out.depths = readArray_Float(depthRecord);
+    if (!out.depths) return refuse(failure, kFileError);
+    out.depths->print("importtomo-nodedepth");
+    const bool countsOk = out.nx >= 1 && out.ny >= 1 && out.nz >= 1 && out.nz <= kMaxNodeCountZ &&
+                          depthCount == out.nz;
+
+    // The volumes, each checked against the header's node counts and the
+    // bytes left before the next is looked at.
+    uint64_t at = depthAt + depthBytes;
+    const uint64_t columns = static_cast<uint64_t>(std::max(out.nx, 0)) * static_cast<uint64_t>(std::max(out.ny, 0));
+    const int32_t wanted = volumeCount < 0 ? (out.version == 1002 ? 5 : 4) : volumeCount;
+    for (int32_t v = 0; v < wanted; ++v) {
+        if (size < at + 20) return refuse(failure, kFileError);
+        auto head = read(at, 20);
+        if (!head) return refuse(failure, kFileError);
+        head->m_swap = true;
+        const int32_t magic = head->getInt32();
+        const int32_t version = head->getInt32();
+        std::cout << "TomoVNS::cardovane_slowness volume " << v << " magic " << magic << " version " << version
+                  << std::endl;
+        if (magic != CardovaneArrays::kMagic3D || version != CardovaneArrays::kVersion)
+            return refuse(failure, kFileError);
+        const int32_t l1 = head->getInt32();
+        const int32_t l2 = head->getInt32();
+        const int32_t l3 = head->getInt32();
+        if (!countsOk || l1 != out.nx || l2 != out.ny || l3 != out.nz) return refuse(failure, kSizesError);
+        const uint64_t columnBytes = 4 * static_cast<uint64_t>(out.nz);
+        if ((size - at - 20) / columnBytes < columns) return refuse(failure, kFileError);
+        out.volumes.push_back(at + 20);
+        at += 20 + columns * columnBytes;
+    }
+    if (!countsOk) return refuse(failure, kSizesError);
+    out.end = at;
+    std::cout << "TomoVNS::cardovane_slowness read position " << at << std::endl;
+    return true;
+}
+
+bool TomoVNS::cardovane_slowness_parse(const std::shared_ptr<Buffer>& file, CardovaneSlowness& out,
+                                       std::string& failure)
+{
+    const uint64_t size = file ? file->length() : 0;
+    const SlownessBytes read = [&file, size](uint64_t offset, uint64_t count) -> std::shared_ptr<Buffer> {
+        if (offset > size || count > size - offset) return nullptr;
+        return std::make_shared<Buffer>(file->data() + offset, count);
+    };
+    return cardovane_slowness_parse(size, read, -1, out, failure);
+}
+
+void TomoVNS::cardovane_store(const std::shared_ptr<Buffer>& file, const CardovaneSlowness& parsed)
+{
+    if (!file || !m_grid || parsed.volumes.size() < 4 || !parsed.depths) return;
+    const int32_t nx = std::min(parsed.nx, m_grid->nodeCountX());
+    const int32_t ny = std::min(parsed.ny, m_grid->nodeCountY());
+    auto nodeZ = threeD_Get(Hdr::NodeZ);
+    const std::shared_ptr<Partial3D_Float> targets[3] = {threeD_Get(Hdr::Slowness), threeD_Get(Hdr::Weight),
+                                                         threeD_Get(Hdr::Count)};
+    // Slowness, Weight and Count are the file's first, second and fourth
+    // volumes; Error (the third) is not kept.
+    const uint64_t sources[3] = {parsed.volumes[0], parsed.volumes[1], parsed.volumes[3]};
+    const auto cover = m_grid->array_bool(Hdr::RayPath_Coverage, false);
+    const auto elevation = grid_get(Hdr::Elevation);
+    std::cout << "TomoVNS::cardovane_store NodeZ " << nodeZ->length1() << " x " << nodeZ->length2() << " x "
+              << nodeZ->length3() << " Elevation " << elevation->length1 << " x " << elevation->length2 << std::endl;
+
+    const int32_t levels = nodeZ->length3();
+    const int32_t stored = std::min(levels, parsed.nz);
+    const int32_t depthCount = static_cast<int32_t>(parsed.depths->length);
+    std::vector<float> column(static_cast<size_t>(std::max(levels, 1)), 0.0f);
+    std::vector<uint32_t> swapped(column.size(), 0u);
+    const uint8_t* bytes = file->data();
+    const uint64_t columnBytes = 4 * static_cast<uint64_t>(parsed.nz);
+    float lowest = std::numeric_limits<float>::max();
+    float highest = -std::numeric_limits<float>::max();
+    for (int32_t i = 0; i < nx; ++i)
+        for (int32_t j = 0; j < ny; ++j) {
+            cover->set(i, j, true);
+            const uint64_t offset = (static_cast<uint64_t>(i) * static_cast<uint64_t>(parsed.ny) + j) * columnBytes;
+            for (int t = 0; t < 3; ++t) {
+                // The big-endian column, copied whole, then swapped in place;
+                // levels the file does not hold (a model deeper than its
+                // volumes) stay 0.
+                std::memcpy(swapped.data(), bytes + sources[t] + offset, 4 * static_cast<size_t>(stored));
+                for (size_t k = 0; k < static_cast<size_t>(stored); ++k) swapped[k] = __builtin_bswap32(swapped[k]);
+                targets[t]->set_trace(i, j, reinterpret_cast<const float*>(swapped.data()));
+            }
+            const float top = elevation->get(std::min(i, elevation->length1 - 1), std::min(j, elevation->length2 - 1));
+            for (int32_t k = 0; k < levels; ++k) {
+                column[static_cast<size_t>(k)] = top - (k < depthCount ? parsed.depths->m_data[k] : 0.0f);
+                lowest = std::min(lowest, column[static_cast<size_t>(k)]);
+                highest = std::max(highest, column[static_cast<size_t>(k)]);
+            }
+            nodeZ->set_trace(i, j, column.data());
+        }
+    if (nx > 0 && ny > 0) {
+        m_description->value_set_double("MinZ", lowest);
+        m_description->value_set_double("MaxZ", highest);
+    }
+}
 
 std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, std::string& failure)
 {
@@ -262,7 +424,7 @@ std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, s
 
     const std::string modelPath = runFolder + "/Model.slowness";
     if (!fs.file_exists(modelPath)) {
-        failure = "Error reading VNS model file";
+        failure = kFileError;
         return nullptr;
     }
     // The file is read in ranges: the header, the depth record, then the
@@ -270,93 +432,37 @@ std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, s
     // are never read.
     const uint64_t fileSize = static_cast<uint64_t>(std::max<int64_t>(0, fs.file_size(modelPath)));
     auto modelFileError = [&failure]() -> std::shared_ptr<TomoVNS> {
-        failure = "Error reading VNS model file";
+        failure = kFileError;
         return nullptr;
     };
     if (fileSize < 8) return modelFileError();
-    bool readOk = false;
-    const uint64_t headLength = std::min<uint64_t>(fileSize, 8 + slownessHeaderBytes(1001) + 12);
-    auto b = fs.buffer_read_range(modelPath, 0, headLength, &readOk);
-    if (!readOk) return modelFileError();
-    b->m_swap = true;
-    const int32_t magic = b->getInt32();
-    const int32_t version = b->getInt32();
-    std::cout << "TomoVNS::cardovane_read magic " << magic << " version " << version << std::endl;
-    if (version != 1000 && version != 1001 && version != 1002) {
-        failure = "Unrecognized VNS version";
-        return nullptr;
-    }
-    const uint64_t depthAt = 8 + slownessHeaderBytes(version);
-    if (fileSize < depthAt + 12) return modelFileError();
-    if (version != 1000) {
-        const bool vti = b->getByte() != 0;
-        const double delta = b->getDouble();
-        const double epsilon = b->getDouble();
-        if (version == 1002)
-            std::cout << "TomoVNS::cardovane_read VTI " << vti << " delta " << delta << " epsilon " << epsilon
-                      << std::endl;
-    }
-    const bool marine = b->getByte() != 0;
-    const double waterVelocity = b->getDouble();
-    const double originX = b->getDouble();
-    const double originY = b->getDouble();
-    const double minElevation = b->getDouble();
-    const double maxElevation = b->getDouble();
-    const double cellSize = b->getDouble();
-    b->getDouble();
-    b->getDouble();
-    const double angle = b->getDouble();
-    const int32_t nx = b->getInt32();
-    const int32_t ny = b->getInt32();
-    const int32_t nz = b->getInt32();
-    if (version == 1002) std::cout << "TomoVNS::cardovane_read water velocity " << waterVelocity << std::endl;
-    std::cout << "TomoVNS::cardovane_read marine " << marine << " nx " << nx << " ny " << ny << " nz " << nz
-              << " position " << depthAt << " elevation " << minElevation << " to " << maxElevation << std::endl;
-
-    // The depth record, whole, through the sibling-product reader.
-    const int32_t depthCount = b->getInt32At(depthAt + 8);
-    if (depthCount < 0 || static_cast<uint64_t>(depthCount) > (fileSize - depthAt - 12) / 4) return modelFileError();
-    const uint64_t depthBytes = 12 + 4 * static_cast<uint64_t>(depthCount);
-    auto depthRecord = fs.buffer_read_range(modelPath, depthAt, depthBytes, &readOk);
-    if (!readOk) return modelFileError();
-    depthRecord->m_swap = true;
-    std::shared_ptr<Array_Float_1D> depths = readArray_Float(depthRecord);
-    const uint64_t volumeAt = depthAt + depthBytes;
-    if (!depths || fileSize < volumeAt + 20) return modelFileError();
-    auto volumeHead = fs.buffer_read_range(modelPath, volumeAt, 20, &readOk);
-    volumeHead->m_swap = true;
-    if (!readOk || volumeHead->getInt32() != CardovaneArrays::kMagic3D ||
-        volumeHead->getInt32() != CardovaneArrays::kVersion)
-        return modelFileError();
-    const int32_t l1 = volumeHead->getInt32();
-    const int32_t l2 = volumeHead->getInt32();
-    const int32_t l3 = volumeHead->getInt32();
-
-    // One check before the loops: every array has the header's sizes (a
-    // depth record below the 1-D minimum is raised by the array itself), and
-    // the file holds the whole volume.
-    const bool countsOk = nx >= 1 && ny >= 1 && nz >= 1 && nz <= kMaxNodeCountZ;
-    const bool sizesOk = countsOk && surface->length1 == nx && surface->length2 == ny &&
-                         depths->length == std::max<uint64_t>(static_cast<uint64_t>(nz), Array_Float_1D::kMinLength) &&
-                         l1 == nx && l2 == ny && l3 == nz;
-    if (!sizesOk) {
-        failure = "VNS model sizes do not agree";
+    const SlownessBytes read = [&fs, &modelPath](uint64_t offset, uint64_t count) -> std::shared_ptr<Buffer> {
+        bool ok = false;
+        auto range = fs.buffer_read_range(modelPath, offset, count, &ok);
+        return ok && range && range->length() >= count ? range : nullptr;
+    };
+    CardovaneSlowness parsed;
+    if (!cardovane_slowness_parse(fileSize, read, 1, parsed, failure)) return nullptr;
+    const int32_t nx = parsed.nx;
+    const int32_t ny = parsed.ny;
+    const int32_t nz = parsed.nz;
+    if (surface->length1 != nx || surface->length2 != ny) {
+        failure = kSizesError;
         return nullptr;
     }
     const uint64_t columns = static_cast<uint64_t>(nx) * static_cast<uint64_t>(ny);
     const uint64_t columnBytes = 4 * static_cast<uint64_t>(nz);
-    if ((fileSize - volumeAt - 20) / columnBytes < columns) return modelFileError();
 
     auto grid = std::make_shared<ModelGrid>();
-    grid->setup(originX, originY, std::max(0.5, cellSize), angle, nx, ny);
-    auto model = std::make_shared<TomoVNS>(grid, depths, surface);
+    grid->setup(parsed.originX, parsed.originY, std::max(0.5, parsed.spacing), parsed.angle, nx, ny);
+    auto model = std::make_shared<TomoVNS>(grid, parsed.depths, surface);
     auto target = model->threeD_Get(Hdr::Slowness);
     const int32_t copied = std::min(nz, model->m_nodeCountZ);
     // Whole columns per read, some 16 MB at a time.
     const uint64_t perRead = std::max<uint64_t>(1, (uint64_t(16) << 20) / columnBytes);
     std::vector<float> column_values(static_cast<size_t>(model->m_nodeCountZ), 0.0f);
     auto chunk = std::make_shared<Buffer>(perRead * columnBytes);
-    uint64_t at = volumeAt + 20;
+    uint64_t at = parsed.volumes[0];
     for (uint64_t first = 0; first < columns; first += perRead) {
         const uint64_t count = std::min(perRead, columns - first);
         if (!fs.buffer_read_fill_buffer(modelPath, at, count * columnBytes, chunk)) return modelFileError();

@@ -356,12 +356,15 @@ std::shared_ptr<VIC_PickCollection> VIC_PickCollection::clone() const
     return std::make_shared<VIC_PickCollection>(buffer);
 }
 
-bool VIC_PickCollection::save(const std::string& path) const
+bool VIC_PickCollection::save(const std::string& path, bool report) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto buffer = std::make_shared<Buffer>(1000);
-    serialize(*buffer);
-    return VelmoraFileSystem::instance().buffer_save_file(path, buffer, false);
+    if (m_saveBuffer) m_saveBuffer->reset(1000);
+    else m_saveBuffer = std::make_shared<Buffer>(1000);
+    serialize(*m_saveBuffer);
+    VelmoraFileSystem& files = VelmoraFileSystem::instance();
+    return report ? files.buffer_save_file(path, m_saveBuffer, false)
+                  : files.buffer_save_file_quiet(path, m_saveBuffer, false);
 }
 
 void VIC_PickCollection::load(const std::string& path)
@@ -608,23 +611,48 @@ std::shared_ptr<Array_Float_2D> VIC_PickCollection::time_slice(const std::string
         VELMORA_REPORT("time_slice: time is not a number");
         return interpolator->compute(20, false);
     }
+    // One value per picked bin (a later location at the same bin wins), in
+    // bin order, as flat arrays for the weight loop.
     std::map<std::pair<int32_t, int32_t>, double> kept;
     for (const auto& location : m_locations)
         if (location->pick_count(name) > 0)
             kept[{location->m_inline, location->m_crossline}] = location->m_lists[name]->value_at(time);
+    std::vector<double> keptInline, keptCrossline, keptValue;
+    keptInline.reserve(kept.size());
+    keptCrossline.reserve(kept.size());
+    keptValue.reserve(kept.size());
+    for (const auto& [key, value] : kept) {
+        keptInline.push_back(key.first);
+        keptCrossline.push_back(key.second);
+        keptValue.push_back(value);
+    }
+    // Row by row, the picked bins in the outer loop and the row's cells in
+    // the inner one: every cell still adds its terms in bin order, and the
+    // cells of a row are independent, so the inner loop runs on vectors.
+    const size_t n = keptValue.size();
+    std::vector<double> crossline(static_cast<size_t>(columns));
+    for (int32_t j = 0; j < columns; ++j) crossline[static_cast<size_t>(j)] = static_cast<double>(firstCrossline + j);
+    std::vector<double> sum(static_cast<size_t>(columns)), weights(static_cast<size_t>(columns));
     for (int32_t i = firstInline; i <= lastInline; ++i) {
-        for (int32_t j = firstCrossline; j <= lastCrossline; ++j) {
-            double sum = 0.0;
-            double weights = 1e-20;
-            for (const auto& [key, value] : kept) {
-                const double dj = static_cast<double>(j) - key.second;
-                const double di = static_cast<double>(i) - key.first;
-                const double w = 100.0 / (dj * dj + di * di + 100.0);
-                sum += w * value;
-                weights += w;
+        std::fill(sum.begin(), sum.end(), 0.0);
+        std::fill(weights.begin(), weights.end(), 1e-20);
+        double* const s = sum.data();
+        double* const w = weights.data();
+        const double* const cj = crossline.data();
+        for (size_t k = 0; k < n; ++k) {
+            const double di = static_cast<double>(i) - keptInline[k];
+            const double di2 = di * di;
+            const double ck = keptCrossline[k];
+            const double value = keptValue[k];
+            for (int32_t j = 0; j < columns; ++j) {
+                const double dj = cj[j] - ck;
+                const double wk = 100.0 / (dj * dj + di2 + 100.0);
+                s[j] += wk * value;
+                w[j] += wk;
             }
-            interpolator->add(i - firstInline, j - firstCrossline, static_cast<float>(sum / weights), 1.0f);
         }
+        for (int32_t j = 0; j < columns; ++j)
+            interpolator->add(i - firstInline, j, static_cast<float>(s[j] / w[j]), 1.0f);
     }
     return interpolator->compute(20, false);
 }

@@ -112,8 +112,11 @@ public:
     void serialize(Buffer& buffer) const;
     // A copy through the record (its current location is its first).
     std::shared_ptr<VIC_PickCollection> clone() const;
-    // Locks. The record in a buffer of 1000 bytes (grown as needed), saved whole.
-    bool save(const std::string& path) const;
+    // Locks. The record in a buffer of 1000 bytes (grown as needed), saved
+    // whole as one file (a temporary sibling renamed over it). Without
+    // `report` a failing file is not reported (for callers that report it
+    // once themselves). The buffer is kept for the next save.
+    bool save(const std::string& path, bool report = true) const;
     // Locks. Empties the collection; reads the file when it exists.
     void load(const std::string& path);
 
@@ -205,6 +208,7 @@ public:
     static constexpr int32_t kVersion = PickCollection::kVersion;
 
     mutable std::recursive_mutex m_mutex;
+    mutable std::shared_ptr<Buffer> m_saveBuffer;
     std::vector<std::shared_ptr<VIC_PickLocation>> m_locations;
     std::shared_ptr<Array_Float_1D> m_work;
     std::shared_ptr<VIC_PickLocation> m_current;

@@ -5,34 +5,87 @@
 #include <memory>
 #include <string>
 
+class QCheckBox;
 class QLineEdit;
 
 namespace Tarnwick {
 
+class Cardovane_Project;
+class ColorLabel;
 class ComboStringList;
+class FileSelectorWidget_Grid;
 class Program_Merge;
 class TomoVNS;
 
-// The selector of a project of the sibling product (Cardovane) below a home
-// folder: "Project", "Version" and "Units", with an optional "Input VNS"
-// choice and an optional "Output VNS name" field. This build lists no
-// projects yet.
-class CardovaneProjectSelectWidget : public GridLayoutWidget {
+// The selector of one project of the sibling product (Cardovane) and one of
+// its versions below the sibling's home folder (the BrellinHome folder): a
+// folder row, "Project", "Version" and "Units" lists, an optional "Input VNS"
+// list (the project's TomoVNS models) and, with both flags, an "Output VNS
+// name" field, a "Force geometry scan" box and three status rows. The lists
+// follow the folder tree: a change of home refills the projects, a change of
+// project the versions (and VNS models), and a change of version checks that
+// the version holds both CSV geometry files.
+//
+// The last home folder is kept in the per-user defaults record (child record
+// "Cardovane", key "BrellinHome"), saved on every change of home.
+//
+// `m_valid` is cleared at the start of every refresh and set only when the
+// current version passed its check; `selection_modified` is sent at the end
+// of each refresh of project or version, after `m_valid` has its final value.
+class CardovaneProjectSelectWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
-    CardovaneProjectSelectWidget(const std::string& home, bool showInputVns, bool showOutputName);
+    CardovaneProjectSelectWidget(bool withInputVns, bool withOutputVns);
+    ~CardovaneProjectSelectWidget() override;
 
-    // Reads the selected project's VNS tomography model and writes it as the
-    // new VNS model `name` of the merge. Without a valid selection it says
-    // "Cannot start VNS import" and gives no model.
+    // The chosen project and version, opened anew (home, project, version,
+    // "Force geometry scan", true, true); null while the selection is not
+    // valid.
+    std::shared_ptr<Cardovane_Project> project_get();
+    // The current Input VNS text; empty without that row.
+    std::string inputVNS_get() const;
+
+    // Reads the chosen project's VNS model "TomoVNS/<Input VNS>" (its
+    // History.txt and Model.slowness, every record checked before anything
+    // is made) and writes it as the new VNS model `name` of the merge, with
+    // the sibling's grid, node depths, Slowness, Weight and Count, NodeZ
+    // below the merge's own elevation surface and the sibling's history
+    // followed by a marker. Null after a "Cannot start VNS import" message
+    // (selection not valid, a model name that is not a single folder name,
+    // the model folder missing, or the file refused); nothing is created in
+    // the merge then.
     std::shared_ptr<TomoVNS> import_tomo(const std::shared_ptr<Program_Merge>& merge, const std::string& name);
 
-    std::string m_home;
-    ComboStringList* m_comboProject = nullptr;
-    ComboStringList* m_comboVersion = nullptr;
-    ComboStringList* m_comboUnits = nullptr;
-    ComboStringList* m_comboInputVns = nullptr;
-    QLineEdit* m_leOutputName = nullptr;
+    GridLayoutWidget* m_grid = nullptr;
+    FileSelectorWidget_Grid* m_fileBrellinHome = nullptr;
+    ComboStringList* m_cmbProject = nullptr;
+    ComboStringList* m_cmbVersion = nullptr;
+    ComboStringList* m_cmbUnits = nullptr;
+    QCheckBox* m_chkForceScan = nullptr;
+    ComboStringList* m_cmbInputVNS = nullptr;
+    QLineEdit* m_leOutputVNS = nullptr;
+    ColorLabel* m_lblStatus = nullptr;
+    ColorLabel* m_lblSeismic = nullptr;
+    ColorLabel* m_lblTraceCount = nullptr;
+    bool m_loading = true;
+    bool m_valid = false;
+    std::string m_homePath;
+    std::string m_projectsPath;
+    std::string m_projectPath;
+    std::string m_versionsPath;
+    std::string m_versionPath;
+
+Q_SIGNALS:
+    void selection_modified();
+
+public Q_SLOTS:
+    void handle_brellinhome();
+    void handle_project();
+    void handle_version();
+
+private:
+    // Status "No project selected", seismic and trace count blank, all red.
+    void showNoSelection();
 };
 
 }  // namespace Tarnwick

@@ -283,7 +283,7 @@ void TabbedWindow::vns_new_model_cardovane()
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
     QLineEdit* nameEdit = grid->addLabeledLineEdit(QStringLiteral("New tomo model name"), QString(), 0);
-    auto* selector = new CardovaneProjectSelectWidget(QDir::homePath().toStdString(), true, false);
+    auto* selector = new CardovaneProjectSelectWidget(true, false);
     panel->addWidget(selector, 0);
     panel->addStretch(10);
     WidgetDialog dialog(this, QStringLiteral("Import Cardovane TomoVNS model"), panel);

@@ -18,6 +18,7 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/MergeManager/staticprojectfunctions.h"
 #include "qt/Refraction/refractionmapwidget.h"
+#include "qt/Refraction/stripcounts.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/pickdisplaywidget.h"
@@ -52,20 +53,6 @@ constexpr const char* kDisplayKey = "m_displayWidget";
 
 constexpr int kTimerMs = 5000;
 constexpr int kSuggestionMs = 1000;
-
-void fillCombo(QComboBox* combo, const QStringList& items, int index)
-{
-    combo->clear();
-    combo->addItems(items);
-    combo->setCurrentIndex(index);
-}
-
-// Shows the first `count` strips of the list and hides the others.
-template <typename Strip>
-void showFirst(const std::vector<Strip*>& strips, int count)
-{
-    for (size_t i = 0; i < strips.size(); ++i) strips[i]->setVisible(static_cast<int>(i) < count);
-}
 
 }  // namespace
 
@@ -328,9 +315,9 @@ void BinPickerFrame::makeStrips()
         m_plot->addFooterWidget(strip);
     }
     const QStringList two = {QStringLiteral("None"), QStringLiteral("1"), QStringLiteral("2")};
-    fillCombo(m_comboHeaderPlots, two, 1);
-    fillCombo(m_comboFooterPlots, two, 0);
-    fillCombo(m_comboHeaderText,
+    fillCountCombo(m_comboHeaderPlots, two, 1);
+    fillCountCombo(m_comboFooterPlots, two, 0);
+    fillCountCombo(m_comboHeaderText,
               {QStringLiteral("None"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                QStringLiteral("4"), QStringLiteral("5")},
               3);
@@ -557,9 +544,9 @@ void BinPickerFrame::prepareUIH()
 void BinPickerFrame::handleExtraCombo(int /*index*/)
 {
     if (m_constructing) return;
-    showFirst(m_headerPlots, m_comboHeaderPlots->currentIndex());
-    showFirst(m_footerPlots, m_comboFooterPlots->currentIndex());
-    showFirst(m_headerTexts, m_comboHeaderText->currentIndex());
+    showFirstStrips(m_headerPlots, m_comboHeaderPlots->currentIndex());
+    showFirstStrips(m_footerPlots, m_comboFooterPlots->currentIndex());
+    showFirstStrips(m_headerTexts, m_comboHeaderText->currentIndex());
     m_plot->placeWidgets();
 }
 

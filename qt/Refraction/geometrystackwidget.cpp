@@ -101,6 +101,69 @@ bool GeometryStackStore::tablesSave()
     return valid() && m_manager->tables_save();
 }
 
+void GeometryStackStore::thresholdPicksByColumn(int32_t branch, double fraction, int32_t mode, const std::string& groupColumn,
+                                   const std::string& sortColumn, const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeThresholdPicks_group_by_column(branch, fraction, mode, groupColumn, sortColumn, stream);
+}
+
+void GeometryStackStore::thresholdPicksByCount(int32_t branch, double fraction, int32_t mode, const std::string& first,
+                                  const std::string& second, int32_t count,
+                                  const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeThresholdPicks_group_by_count(branch, fraction, mode, first, second, count, stream);
+}
+
+void GeometryStackStore::nearestTimePicksByColumn(int32_t branch, double time, int32_t mode, const std::string& groupColumn,
+                                     const std::string& sortColumn, const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeNearestTimePicks_group_by_column(branch, time, mode, groupColumn, sortColumn, stream);
+}
+
+void GeometryStackStore::nearestTimePicksByCount(int32_t branch, double time, int32_t mode, const std::string& first,
+                                    const std::string& second, int32_t count,
+                                    const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeNearestTimePicks_group_by_count(branch, time, mode, first, second, count, stream);
+}
+
+void GeometryStackStore::onsetPicksByColumn(int32_t branch, double fraction, const std::string& groupColumn,
+                               const std::string& sortColumn, const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeOnsetPicks_group_by_column(branch, fraction, groupColumn, sortColumn, stream);
+}
+
+void GeometryStackStore::onsetPicksByCount(int32_t branch, double fraction, const std::string& first, const std::string& second,
+                              int32_t count, const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeOnsetPicks_group_by_count(branch, fraction, first, second, count, stream);
+}
+
+void GeometryStackStore::crossCorrelationPicks(int32_t /*branch*/, double /*corner*/,
+                                  const std::shared_ptr<StreamItemSequence>& /*stream*/)
+{
+
+}
+
+void GeometryStackStore::clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+                      double minimum, double maximum)
+{
+    if (valid()) m_manager->modPicks_Clip(branch, binSize, shots, stations, column, minimum, maximum);
+}
+
+void GeometryStackStore::interpolatePicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+                             int32_t minimumFold)
+{
+    if (valid()) m_manager->modPicks_Interpolate(branch, binSize, shots, stations, column, minimumFold);
+}
+
+void GeometryStackStore::outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
+                                  const std::string& column, int32_t minimumFold)
+{
+    if (valid())
+        m_manager->modPicks_OutlierAndSmooth(branch, outlierRadius, smoothRadius, maxDifference, column, minimumFold);
+}
+
 GeometryStackWidget::GeometryStackWidget(const std::shared_ptr<Program_Merge>& merge,
                                          const std::shared_ptr<Model_DT>& dtModel,
                                          const std::shared_ptr<AANS_Model>& aansModel,

@@ -36,6 +36,32 @@ public:
     void columnSave(int32_t branch, const std::string& column) override;
     bool tablesSave() override;
 
+    void thresholdPicksByColumn(int32_t branch, double fraction, int32_t mode, const std::string& groupColumn,
+                                const std::string& sortColumn,
+                                const std::shared_ptr<StreamItemSequence>& stream) override;
+    void thresholdPicksByCount(int32_t branch, double fraction, int32_t mode, const std::string& first,
+                               const std::string& second, int32_t count,
+                               const std::shared_ptr<StreamItemSequence>& stream) override;
+    void nearestTimePicksByColumn(int32_t branch, double time, int32_t mode, const std::string& groupColumn,
+                                  const std::string& sortColumn,
+                                  const std::shared_ptr<StreamItemSequence>& stream) override;
+    void nearestTimePicksByCount(int32_t branch, double time, int32_t mode, const std::string& first,
+                                 const std::string& second, int32_t count,
+                                 const std::shared_ptr<StreamItemSequence>& stream) override;
+    void onsetPicksByColumn(int32_t branch, double fraction, const std::string& groupColumn,
+                            const std::string& sortColumn, const std::shared_ptr<StreamItemSequence>& stream) override;
+    void onsetPicksByCount(int32_t branch, double fraction, const std::string& first, const std::string& second,
+                           int32_t count, const std::shared_ptr<StreamItemSequence>& stream) override;
+    // No cross-correlation picker: nothing.
+    void crossCorrelationPicks(int32_t branch, double corner,
+                               const std::shared_ptr<StreamItemSequence>& stream) override;
+    void clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+                   double minimum, double maximum) override;
+    void interpolatePicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+                          int32_t minimumFold) override;
+    void outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
+                               const std::string& column, int32_t minimumFold) override;
+
     std::shared_ptr<GeometryStackManager> m_manager;
 };
 

@@ -21,6 +21,7 @@
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Refraction/refractionmapwidget.h"
+#include "qt/Refraction/stripcounts.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -58,19 +59,6 @@ constexpr const char* kNavKey = "m_navWidget";
 constexpr const char* kGroupKey = "m_groupWidget";
 
 constexpr int kTimerMs = 5000;
-
-void fillCombo(QComboBox* combo, const QStringList& items, int index)
-{
-    combo->clear();
-    combo->addItems(items);
-    combo->setCurrentIndex(index);
-}
-
-template <typename Strip>
-void showFirst(const std::vector<Strip*>& strips, int count)
-{
-    for (size_t i = 0; i < strips.size(); ++i) strips[i]->setVisible(static_cast<int>(i) < count);
-}
 
 bool recordEmpty(const std::shared_ptr<DataStore>& record)
 {
@@ -304,9 +292,9 @@ QWidget* RefractionSeismicWidget::buildMiddlePane()
         m_plot->addHeaderWidget(strip);
     }
     const QStringList two = {"None", "1", "2"};
-    fillCombo(m_headerPlotCount, two, 1);
-    fillCombo(m_footerPlotCount, two, 0);
-    fillCombo(m_headerTextCount, {"None", "1", "2", "3", "4", "5"}, 3);
+    fillCountCombo(m_headerPlotCount, two, 1);
+    fillCountCombo(m_footerPlotCount, two, 0);
+    fillCountCombo(m_headerTextCount, {"None", "1", "2", "3", "4", "5"}, 3);
 
     m_mouseClickUIH = std::make_shared<MouseClickUIH>();
     m_mouseMoveUIH = std::make_shared<MouseMoveUIH>();
@@ -354,7 +342,7 @@ QWidget* RefractionSeismicWidget::buildRightPane()
     check(connect(m_hotKeyWidget, SIGNAL(hotKeysChanged()), this, SLOT(prepareUIH())));
     m_rightTabs->addTab(keys, QIcon(":Images/Pointer.png"), QString());
 
-    m_frequencyWidget = new FrequencyWidget(false);
+    m_frequencyWidget = new FrequencyWidget();
     m_rightTabs->addTab(m_frequencyWidget, QIcon(":Images/24x24_blkwht_attributes.png"), QString());
 
     auto* geometry = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
@@ -402,9 +390,9 @@ void RefractionSeismicWidget::connectMerge()
 
 void RefractionSeismicWidget::showStrips()
 {
-    showFirst(m_headerPlots, m_headerPlotCount->currentIndex());
-    showFirst(m_footerPlots, m_footerPlotCount->currentIndex());
-    showFirst(m_headerTexts, m_headerTextCount->currentIndex());
+    showFirstStrips(m_headerPlots, m_headerPlotCount->currentIndex());
+    showFirstStrips(m_footerPlots, m_footerPlotCount->currentIndex());
+    showFirstStrips(m_headerTexts, m_headerTextCount->currentIndex());
 }
 
 // ---- options --------------------------------------------------------------------------------
@@ -580,9 +568,6 @@ void RefractionSeismicWidget::loadPlot()
     }
 
     m_frequencyWidget->setGather(m_gather);
-    m_frequencyWidget->setPointer(m_frequencyWidget->m_tracePosition, m_frequencyWidget->m_time);
-    if (m_frequencyWidget->m_chkUseHotKey->isChecked() && m_frequencyWidget->m_chkUseTimeWindow->isChecked())
-        m_frequencyWidget->recompute();
     prepareUIH();
 }
 

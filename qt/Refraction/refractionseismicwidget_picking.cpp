@@ -66,7 +66,6 @@ void RefractionSeismicWidget::setFrequencyPointer(double x, double y)
 {
     if (m_frequencyWidget->m_chkTrackMouse->isChecked()) return;
     m_frequencyWidget->setPointer(x, y);
-    m_frequencyWidget->recompute();
 }
 
 // ---- plot handlers --------------------------------------------------------------------------
@@ -194,7 +193,6 @@ void RefractionSeismicWidget::handleMouseMove(UIH* /*sender*/)
     const MouseMoveUIH& move = *m_mouseMoveUIH;
     if (m_frequencyWidget->m_chkTrackMouse->isChecked()) {
         m_frequencyWidget->setPointer(move.WorldX, move.WorldY);
-        m_frequencyWidget->recompute();
     }
     m_gather->cursorInfoStack(move.WorldX);
     const Gather::StackCursor& c = m_gather->m_stackCursor;

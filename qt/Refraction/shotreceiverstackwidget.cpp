@@ -196,6 +196,69 @@ bool ShotStationStackStore::tablesSave()
     return valid() && m_manager->tables_save();
 }
 
+void ShotStationStackStore::thresholdPicksByColumn(int32_t branch, double fraction, int32_t mode, const std::string& groupColumn,
+                                   const std::string& sortColumn, const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeThresholdPicks_group_by_column(branch, fraction, mode, groupColumn, sortColumn, stream);
+}
+
+void ShotStationStackStore::thresholdPicksByCount(int32_t branch, double fraction, int32_t mode, const std::string& first,
+                                  const std::string& second, int32_t count,
+                                  const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeThresholdPicks_group_by_count(branch, fraction, mode, first, second, count, stream);
+}
+
+void ShotStationStackStore::nearestTimePicksByColumn(int32_t branch, double time, int32_t mode, const std::string& groupColumn,
+                                     const std::string& sortColumn, const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeNearestTimePicks_group_by_column(branch, time, mode, groupColumn, sortColumn, stream);
+}
+
+void ShotStationStackStore::nearestTimePicksByCount(int32_t branch, double time, int32_t mode, const std::string& first,
+                                    const std::string& second, int32_t count,
+                                    const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeNearestTimePicks_group_by_count(branch, time, mode, first, second, count, stream);
+}
+
+void ShotStationStackStore::onsetPicksByColumn(int32_t branch, double fraction, const std::string& groupColumn,
+                               const std::string& sortColumn, const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeOnsetPicks_group_by_column(branch, fraction, groupColumn, sortColumn, stream);
+}
+
+void ShotStationStackStore::onsetPicksByCount(int32_t branch, double fraction, const std::string& first, const std::string& second,
+                              int32_t count, const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeOnsetPicks_group_by_count(branch, fraction, first, second, count, stream);
+}
+
+void ShotStationStackStore::crossCorrelationPicks(int32_t branch, double corner,
+                                  const std::shared_ptr<StreamItemSequence>& stream)
+{
+    if (valid()) m_manager->computeCrossCorrelationPicks(branch, corner, stream);
+}
+
+void ShotStationStackStore::clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+                      double minimum, double maximum)
+{
+    if (valid()) m_manager->modPicks_Clip(branch, binSize, shots, stations, column, minimum, maximum);
+}
+
+void ShotStationStackStore::interpolatePicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+                             int32_t minimumFold)
+{
+    if (valid()) m_manager->modPicks_Interpolate(branch, binSize, shots, stations, column, minimumFold);
+}
+
+void ShotStationStackStore::outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
+                                  const std::string& column, int32_t minimumFold)
+{
+    if (valid())
+        m_manager->modPicks_OutlierAndSmooth(branch, outlierRadius, smoothRadius, maxDifference, column, minimumFold);
+}
+
 // ============================================================================
 // The window
 // ============================================================================
@@ -798,15 +861,7 @@ void ShotReceiverStackWidget::reloadComboStack()
 
 void ShotReceiverStackWidget::saveOlderStore()
 {
-    if (!m_stackStore) return;
-    for (int32_t b = 1; b <= m_stackStore->branchCount(); ++b) {
-        resetPicks_table(m_stackStore->branchTable(false, b));
-        resetPicks_table(m_stackStore->branchTable(true, b));
-    }
-    if (m_picksModified) {
-        m_stackStore->tablesSave();
-        m_picksModified = false;
-    }
+    savePicks();
 }
 
 void ShotReceiverStackWidget::addModelBranchColumns()
@@ -1362,27 +1417,5 @@ void ShotReceiverStackWidget::generateNewStacks()
     options->value_set(Hdr::ClassName, m_kind.jobClassName);
     Tools_Qt::launchSingleCPU(options);
 }
-
-// ---- automatic picks, pick edits and model updates ----------------------------------------------------
-// These do nothing in this build yet.
-
-void ShotReceiverStackWidget::computeThresholdPicks() {}
-void ShotReceiverStackWidget::computeNearestTimePicks() {}
-void ShotReceiverStackWidget::computeOnsetPicks() {}
-void ShotReceiverStackWidget::computeCrossCorrelationPicks() {}
-void ShotReceiverStackWidget::interpolatePicks_ShotUsingStation() {}
-void ShotReceiverStackWidget::interpolatePicks_StationUsingShot() {}
-void ShotReceiverStackWidget::interpolate_picks() {}
-void ShotReceiverStackWidget::outlierSmooth() {}
-void ShotReceiverStackWidget::pickClips() {}
-void ShotReceiverStackWidget::savePicks() {}
-void ShotReceiverStackWidget::unkill_current_gather() {}
-
-void ShotReceiverStackWidget::updateModelDelayTimes() {}
-void ShotReceiverStackWidget::updateModelDelayTimes_Shot() {}
-void ShotReceiverStackWidget::updateModelDelayTimes_Station() {}
-void ShotReceiverStackWidget::updateVNS() {}
-void ShotReceiverStackWidget::updateAANS() {}
-void ShotReceiverStackWidget::reloadMapPlot() {}
 
 }  // namespace Tarnwick

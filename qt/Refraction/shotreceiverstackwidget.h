@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ class PR_Wiggles;
 class Program_Merge;
 class ShotStationStackManagerV2;
 class StreamEditorWidget;
+class StreamItemSequence;
 class Table;
 class TomoVNS;
 class UIH;
@@ -80,6 +82,42 @@ public:
                             const std::string& column) = 0;
     virtual void columnSave(int32_t branch, const std::string& column) = 0;
     virtual bool tablesSave() = 0;
+
+    // The store's pickers over all stacks of the branch (the stream, which
+    // may be empty, runs on each group gather first); `mode` 0 picks peaks,
+    // 1 troughs. By column: groups of equal values of the group column,
+    // sorted by the sort column; by count: runs of `count` stacks in the
+    // order by the two columns.
+    virtual void thresholdPicksByColumn(int32_t branch, double fraction, int32_t mode, const std::string& groupColumn,
+                                        const std::string& sortColumn,
+                                        const std::shared_ptr<StreamItemSequence>& stream) = 0;
+    virtual void thresholdPicksByCount(int32_t branch, double fraction, int32_t mode, const std::string& first,
+                                       const std::string& second, int32_t count,
+                                       const std::shared_ptr<StreamItemSequence>& stream) = 0;
+    virtual void nearestTimePicksByColumn(int32_t branch, double time, int32_t mode, const std::string& groupColumn,
+                                          const std::string& sortColumn,
+                                          const std::shared_ptr<StreamItemSequence>& stream) = 0;
+    virtual void nearestTimePicksByCount(int32_t branch, double time, int32_t mode, const std::string& first,
+                                         const std::string& second, int32_t count,
+                                         const std::shared_ptr<StreamItemSequence>& stream) = 0;
+    virtual void onsetPicksByColumn(int32_t branch, double fraction, const std::string& groupColumn,
+                                    const std::string& sortColumn,
+                                    const std::shared_ptr<StreamItemSequence>& stream) = 0;
+    virtual void onsetPicksByCount(int32_t branch, double fraction, const std::string& first,
+                                   const std::string& second, int32_t count,
+                                   const std::shared_ptr<StreamItemSequence>& stream) = 0;
+    // Writes and saves "Pick_CrossCorr" itself; a store without that picker
+    // changes nothing.
+    virtual void crossCorrelationPicks(int32_t branch, double corner,
+                                       const std::shared_ptr<StreamItemSequence>& stream) = 0;
+    // The map-view pick repairs of one pick column of the branch; each saves
+    // the column when it changes picks.
+    virtual void clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+                           double minimum, double maximum) = 0;
+    virtual void interpolatePicks(int32_t branch, double binSize, bool shots, bool stations,
+                                  const std::string& column, int32_t minimumFold) = 0;
+    virtual void outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius,
+                                       double maxDifference, const std::string& column, int32_t minimumFold) = 0;
 };
 
 // The shot/station stack store (`ShotStationStackManagerV2`) behind a window.
@@ -109,6 +147,30 @@ public:
                     const std::string& column) override;
     void columnSave(int32_t branch, const std::string& column) override;
     bool tablesSave() override;
+    void thresholdPicksByColumn(int32_t branch, double fraction, int32_t mode, const std::string& groupColumn,
+                                const std::string& sortColumn,
+                                const std::shared_ptr<StreamItemSequence>& stream) override;
+    void thresholdPicksByCount(int32_t branch, double fraction, int32_t mode, const std::string& first,
+                               const std::string& second, int32_t count,
+                               const std::shared_ptr<StreamItemSequence>& stream) override;
+    void nearestTimePicksByColumn(int32_t branch, double time, int32_t mode, const std::string& groupColumn,
+                                  const std::string& sortColumn,
+                                  const std::shared_ptr<StreamItemSequence>& stream) override;
+    void nearestTimePicksByCount(int32_t branch, double time, int32_t mode, const std::string& first,
+                                 const std::string& second, int32_t count,
+                                 const std::shared_ptr<StreamItemSequence>& stream) override;
+    void onsetPicksByColumn(int32_t branch, double fraction, const std::string& groupColumn,
+                            const std::string& sortColumn, const std::shared_ptr<StreamItemSequence>& stream) override;
+    void onsetPicksByCount(int32_t branch, double fraction, const std::string& first, const std::string& second,
+                           int32_t count, const std::shared_ptr<StreamItemSequence>& stream) override;
+    void crossCorrelationPicks(int32_t branch, double corner,
+                               const std::shared_ptr<StreamItemSequence>& stream) override;
+    void clipPicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+                   double minimum, double maximum) override;
+    void interpolatePicks(int32_t branch, double binSize, bool shots, bool stations, const std::string& column,
+                          int32_t minimumFold) override;
+    void outlierAndSmoothPicks(int32_t branch, double outlierRadius, double smoothRadius, double maxDifference,
+                               const std::string& column, int32_t minimumFold) override;
 
     std::shared_ptr<ShotStationStackManagerV2> m_manager;
 };
@@ -369,7 +431,42 @@ protected:
                             const std::shared_ptr<AANS_Model>& aansModel, const std::shared_ptr<TomoVNS>& vnsModel,
                             const StackStoreKind& kind);
 
+    // The options of the tomography update, read clamped from the panel.
+    struct TomographyOptions {
+        double maxDepth = 0.0;
+        double percent = 0.0;
+        int32_t smoothRadius = 0;
+        double minVelocity = 0.0;
+        double maxVelocity = 0.0;
+        std::string version;
+        bool deviations = false;
+    };
+
+    // 1 (troughs) when the event selector shows "Trough", else 0 (peaks).
+    static int32_t troughMode(const ComboStringList* events);
+
 private:
+    // Calls the picker of the grouping method; with "Use guide line" says
+    // why nothing is picked and returns false.
+    bool runGroupPicker(const std::function<void(const std::string&, const std::string&)>& byColumn,
+                        const std::function<void(const std::string&, const std::string&, int32_t)>& byCount);
+    // The closing steps of a picker in the order given: 'a' column save, 'b'
+    // version visible, 'c' selectors and gather reloaded, 'd' the version on
+    // the map, 'e' the cursor back, 'f' the closing message.
+    void finishPicker(const std::string& version, const char* steps);
+    // Every "Pick_Stack" of the stations (shots) from the live picks of the
+    // other plane, saved at once.
+    void interpolateHandPicks(bool toStations);
+    // Gather, map and the closing message of a bulk pick edit.
+    void finishPickEdit();
+    // The delay-time update of one plane of the branch.
+    void updateModelDelayTimes_plane(bool station);
+    // The folder of the new model under the merge's kind folder, created;
+    // false after the refusal box for a bad name or the open model's own.
+    bool tomographyTarget(const Model_Base& open, const std::string& kindFolder, std::string& folder);
+    // Reads the options and stores their texts in the merge's child record.
+    TomographyOptions tomographyOptions(const char* record, const char* suffix);
+
     void build();
     QWidget* buildSelectionPanel();
     QWidget* buildModelUpdatePanel();

@@ -33,7 +33,7 @@ void SWI_InversionTestWidget::update_all() { Q_EMIT modified(); }
 
 void SWI_InversionTestWidget::take_inversion(SWI_InversionWidget* panel)
 {
-    if (!panel || !panel->m_inversion) return;
+    if (!panel || !panel->m_inversion || !panel->m_result_valid) return;
     ++m_taken_count;
     update_all();
 }

@@ -637,6 +637,8 @@ void SWI_MainWIndow::reload_solutions()
     QStringList items;
     for (const std::string& name : names) items << QString::fromStdString(name);
     m_solutions->setStrings(items);
+    // A name that failed before may name a collection now.
+    if (m_dc_fv) m_dc_fv->m_masw_failed_name.clear();
 }
 
 void SWI_MainWIndow::anis_test()

@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_dispersioncurvecomputer.h"
 #include "data/SWI/swi_model.h"
+#include "data/Shared/datastore.h"
 #include "qt/Shared/colorlabel.h"
 
 #include <QBoxLayout>
@@ -22,6 +23,10 @@ SWI_MDI_DC_FK_Widget::~SWI_MDI_DC_FK_Widget() = default;
 
 void SWI_MDI_DC_FK_Widget::handle_message()
 {
+    if (!m_model) return;
+    // The plane itself is still to come; its reloads are counted.
+    const int code = m_model->m_message->value_get_int("Message", -999);
+    if (code == 1 || code == 6 || code == 8) reload_plot();
 }
 
 void SWI_MDI_DC_FK_Widget::reload_plot() { ++m_reload_count; }

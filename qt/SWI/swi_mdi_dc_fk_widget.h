@@ -47,7 +47,7 @@ public:
     int m_reload_count = 0;
 
 public Q_SLOTS:
-    // Reads "Message" of the model's message record; no code is handled yet.
+    // Reloads on 1, 6 and 8.
     void handle_message();
     void reload_plot();
 };

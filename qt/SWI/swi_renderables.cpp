@@ -2,14 +2,21 @@
 
 #include "data/Gather/gather.h"
 #include "data/SWI/swi_analysis.h"
+#include "data/SWI/swi_inversion.h"
 #include "data/SWI/swi_model.h"
+#include "data/SWI/swi_settings.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
+#include "qt/Graphics/pr_array2d.h"
+#include "qt/Graphics/pr_shapes.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -18,7 +25,38 @@ namespace {
 // A whole pixel that may be drawn at (not-a-number positions may not).
 bool drawable(const QPoint& p) { return p.x() != kNoPixel && p.y() != kNoPixel; }
 
+// The ordinate of (f, v) in the frequency/wavenumber plane under the linear
+// moveout a f + b.
+double wavenumberOrdinate(double f, double v, double a, double b) { return 1.0 / (v / f) - (f * a + b); }
+
+// The pick dot's sprite: its pixels run from the centre - 3 to + 4.
+constexpr int kDotSprite = 10;
+constexpr int kDotCentre = 4;
+
 }  // namespace
+
+// ============================================================================
+// Mode colours and predicted curves
+// ============================================================================
+
+QColor SWI_GlobalSettings::mode_color(int mode)
+{
+    static const QColor colours[5] = {QColor(0, 0, 255), QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 0, 255),
+                                      QColor(0, 255, 255)};
+    const int r = mode % 5;
+    return r < 0 ? QColor(0, 0, 0) : colours[r];
+}
+
+SWI_PredictedCurves* SWI_PredictedCurves::of(SWI_Model* model)
+{
+    if (!model) return nullptr;
+    // Never freed: a model may outlive the static objects at exit.
+    static auto* all = new std::map<const SWI_Model*, SWI_PredictedCurves>();
+    const auto it = all->find(model);
+    if (it != all->end()) return &it->second;
+    QObject::connect(model, &QObject::destroyed, [model] { all->erase(model); });
+    return &(*all)[model];
+}
 
 // ============================================================================
 // Location squares
@@ -143,6 +181,396 @@ void SWI_ShotPickLocations_PR::pri_RenderOverlay(QPainter* painter, std::shared_
     painter->setPen(solidPen(QColor(0, 0, 0), 3));
     painter->drawLine(p.x() - 8, p.y(), p.x() + 8, p.y());
     painter->drawLine(p.x(), p.y() - 8, p.x(), p.y() + 8);
+}
+
+// ============================================================================
+// Dispersion picks
+// ============================================================================
+
+SWI_Picks_PR::SWI_Picks_PR() = default;
+SWI_Picks_PR::~SWI_Picks_PR() = default;
+
+void SWI_Picks_PR::pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                                     std::shared_ptr<Painter_ColorArray>, int layer)
+{
+    if (!m_pickList || !painter || !viewport) return;
+    const ScreenMap s(*viewport);
+    const bool wavenumber = layer == kWavenumberLayer;
+    const auto pixelOf = [&](const SWI_Pick& p) {
+        return s.pixel(p.frequency,
+                       wavenumber ? wavenumberOrdinate(p.frequency, p.velocity, m_lmoSlope, m_lmoIntercept) : p.velocity);
+    };
+    const auto& picks = m_pickList->picks;
+
+    if (m_drawModeLines) {
+        std::vector<std::shared_ptr<SWI_Pick>> mode;
+        for (int32_t m = 0; m <= 3; ++m) {
+            mode.clear();
+            for (const auto& p : picks)
+                if (p && p->mode == m) mode.push_back(p);
+            if (mode.size() < 2) continue;
+            std::sort(mode.begin(), mode.end(), SWI_Pick::less);
+            QColor c = SWI_GlobalSettings::mode_color(m);
+            c.setAlpha(60);
+            painter->setPen(solidPen(c, 3));
+            for (size_t i = 1; i < mode.size(); ++i) {
+                const QPoint a = pixelOf(*mode[i - 1]);
+                const QPoint b = pixelOf(*mode[i]);
+                if (drawable(a) && drawable(b)) painter->drawLine(a, b);
+            }
+        }
+    }
+
+    if (m_singleColor) {
+        painter->setPen(solidPen(QColor(0, 255, 0), 1));
+        painter->setBrush(QBrush(QColor(0, 255, 0), Qt::SolidPattern));
+        for (const auto& p : picks) {
+            if (!p) continue;
+            const QPoint q = pixelOf(*p);
+            if (!drawable(q)) continue;
+            if (m_plusMarkers) {
+                painter->drawLine(q.x() - 3, q.y(), q.x() + 3, q.y());
+                painter->drawLine(q.x(), q.y() - 3, q.x(), q.y() + 3);
+            } else {
+                painter->drawEllipse(q.x() - 3, q.y() - 3, 7, 7);
+            }
+        }
+    }
+    if (m_drawModeLines || m_singleColor) return;
+
+    int64_t fundamental = 0;
+    int64_t higher = 0;
+    // Each dot is a mode-coloured circle of 7 pixels filled black with a
+    // mode-coloured disc of 5 pixels over it. On a plain painter (no
+    // antialiasing, no transform, opaque source-over) the two ellipses are
+    // drawn once per mode into a sprite that is then copied: the same pixels.
+    const bool sprites = !painter->testRenderHint(QPainter::Antialiasing) && painter->transform().isIdentity() &&
+                         painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                         painter->opacity() == 1.0;
+    QImage sprite[6];
+    const auto drawDot = [](QPainter& p, int x, int y, const QColor& c) {
+        p.setPen(solidPen(c, 1));
+        p.setBrush(QBrush(QColor(0, 0, 0), Qt::SolidPattern));
+        p.drawEllipse(x - 3, y - 3, 7, 7);
+        p.setBrush(QBrush(c, Qt::SolidPattern));
+        p.drawEllipse(x - 2, y - 2, 5, 5);
+    };
+    for (const auto& p : picks) {
+        if (!p) continue;
+        if (p->mode == 0) ++fundamental;
+        if (p->mode >= 1) ++higher;
+        const QPoint q = pixelOf(*p);
+        if (!drawable(q)) continue;
+        const QColor c = SWI_GlobalSettings::mode_color(p->mode);
+        if (!sprites) {
+            drawDot(*painter, q.x(), q.y(), c);
+            continue;
+        }
+        // Slot 5 holds black (negative modes).
+        const int slot = p->mode % 5 < 0 ? 5 : p->mode % 5;
+        QImage& s = sprite[slot];
+        if (s.isNull()) {
+            s = QImage(kDotSprite, kDotSprite, QImage::Format_ARGB32_Premultiplied);
+            s.fill(Qt::transparent);
+            QPainter sp(&s);
+            drawDot(sp, kDotCentre, kDotCentre, c);
+        }
+        // A pixel far off the plot is not copied (the offsets stay in range).
+        if (q.x() < -kDotSprite || q.y() < -kDotSprite || q.x() > viewport->m_width + kDotSprite ||
+            q.y() > viewport->m_height + kDotSprite)
+            continue;
+        painter->drawImage(q.x() - kDotCentre, q.y() - kDotCentre, s);
+    }
+    if (higher < 1 || fundamental > 0) return;
+    const QString text("Possible error - no mode 0 picks!");
+    const QFontMetrics metrics = painter->fontMetrics();
+    const int width = metrics.horizontalAdvance(text);
+    const int height = metrics.height();
+    const int left = viewport->m_width / 2 - width / 2 - 20;
+    painter->fillRect(left, 0, width + 40, 3 * height, QColor(255, 255, 0));
+    painter->setPen(QColor(0, 0, 0));
+    painter->drawText(left + 10, 2 * height, text);
+}
+
+SWI_PickMode_PR::SWI_PickMode_PR(int32_t mode) : m_mode(mode) {}
+SWI_PickMode_PR::~SWI_PickMode_PR() = default;
+
+QString SWI_PickMode_PR::text() const
+{
+    return m_mode < 1 ? QString("Picking mode 0") : QString("Picking mode ") + QString::number(m_mode);
+}
+
+void SWI_PickMode_PR::pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D>,
+                                        std::shared_ptr<Painter_ColorArray>, int)
+{
+    if (!painter) return;
+    const QString label = text();
+    const QFontMetrics metrics = painter->fontMetrics();
+    const int width = metrics.horizontalAdvance(label);
+    const int height = metrics.height();
+    painter->fillRect(0, 0, width + 20, 3 * height, SWI_GlobalSettings::mode_color(m_mode).lighter(150));
+    painter->setPen(QColor(0, 0, 0));
+    painter->drawText(10, 2 * height, label);
+}
+
+SWI_PickList_Interpolation_PR::SWI_PickList_Interpolation_PR() = default;
+SWI_PickList_Interpolation_PR::~SWI_PickList_Interpolation_PR() = default;
+
+void SWI_PickList_Interpolation_PR::pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                                                      std::shared_ptr<Painter_ColorArray>, int)
+{
+    if (!m_interpolation || !m_interpolation->valid || !painter || !viewport) return;
+    const SWI_PickList_Interpolation& c = *m_interpolation;
+    painter->setPen(solidPen(m_color, 2));
+    const SWI_Settings& settings = SWI_Settings::instance();
+    const double df = settings.frequency_step;
+    // Only indexes that the curve holds a velocity for.
+    const int32_t n = std::min<int64_t>(settings.frequency_count, static_cast<int64_t>(c.velocity.size()));
+    const int32_t lo = std::max(0, c.first_inside);
+    const int32_t hi = std::min(n - 1, c.last_inside);
+    if (hi < lo) return;
+    const ScreenMap s(*viewport);
+    const auto pixelAt = [&](int32_t i) {
+        const double f = i * df;
+        const double v = c.velocity[static_cast<size_t>(i)];
+        return s.pixel(f, m_wavenumber ? wavenumberOrdinate(f, v, m_lmoSlope, m_lmoIntercept) : v);
+    };
+    if (m_drawLine) {
+        QPoint previous = pixelAt(lo);
+        for (int32_t i = lo + 1; i <= hi; ++i) {
+            const QPoint next = pixelAt(i);
+            if (drawable(previous) && drawable(next)) painter->drawLine(previous, next);
+            previous = next;
+        }
+    }
+    const int32_t size = m_symbolSize;
+    const int32_t h = size / 2;
+    for (int32_t i = lo; i <= hi; ++i) {
+        const QPoint p = pixelAt(i);
+        if (!drawable(p)) continue;
+        const int x = p.x(), y = p.y();
+        if (m_drawSquare) painter->fillRect(x - h, y - h, size, size, m_color);
+        if (m_drawPlus) {
+            painter->drawLine(x - h, y, x + h, y);
+            painter->drawLine(x, y + h, x, y - h);
+        }
+        if (m_drawCross) {
+            painter->drawLine(x - h, y - h, x + h, y + h);
+            painter->drawLine(x - h, y + h, x + h, y - h);
+        }
+    }
+}
+
+// ============================================================================
+// Staircases
+// ============================================================================
+
+SWI_Staircase_PR::SWI_Staircase_PR() = default;
+SWI_Staircase_PR::~SWI_Staircase_PR() = default;
+
+void SWI_Staircase_PR::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int)
+{
+    Layers l;
+    if (!layers(l) || l.n < 1 || l.n > 10 || !x || !y) return;
+    const double f = m_unitFactor;
+    y->update(0.0);
+    double sum = 0.0;
+    for (int32_t i = 0; i < l.n; ++i) {
+        sum -= l.th->get(i) * f;
+        y->update(sum);
+    }
+    y->update(sum - l.th->get(0) * f);
+    for (int32_t j = 0; j <= l.n; ++j) {
+        if (m_showVp) x->update(l.vp->get(j) * f + 50.0);
+        x->update(l.vs->get(j) * f + 50.0);
+        x->update(l.vs->get(j) * f - 50.0);
+    }
+}
+
+void SWI_Staircase_PR::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                                      std::shared_ptr<Painter_ColorArray>, int)
+{
+    Layers l;
+    if (!painter || !viewport || !layers(l) || l.n < 0) return;
+    const ScreenMap s(*viewport);
+    const double f = m_unitFactor;
+    const auto stairs = [&](const std::shared_ptr<Array_Double_1D>& v, const QColor& colour) {
+        painter->setPen(solidPen(colour, m_penWidth));
+        const auto line = [&](double x1, double y1, double x2, double y2) {
+            const QPoint a = s.pixel(x1, y1), b = s.pixel(x2, y2);
+            if (drawable(a) && drawable(b)) painter->drawLine(a, b);
+        };
+        double top = 0.0;
+        for (int32_t i = 0; i <= l.n; ++i) {
+            const double bottom = i < l.n ? top - l.th->get(i) * f : top - 1000.0;
+            if (i < l.n) line(v->get(i) * f, bottom, v->get(i + 1) * f, bottom);
+            line(v->get(i) * f, top, v->get(i) * f, bottom);
+            top = bottom;
+        }
+    };
+    if (m_showVp) stairs(l.vp, m_vpColor);
+    stairs(l.vs, m_vsColor);
+}
+
+bool SWI_Inversion_PR::layers(Layers& out) const
+{
+    if (!m_inversion || !m_inversion->vp || !m_inversion->vs) return false;
+    out.n = m_inversion->N;
+    out.th = m_inversion->thickness;
+    out.vp = m_inversion->vp;
+    out.vs = m_inversion->vs;
+    return out.th || out.n < 1;
+}
+
+bool SWI_IRS_PR::layers(Layers& out) const
+{
+    if (!m_result || !m_result->vp || !m_result->vs) return false;
+    out.n = m_result->N;
+    out.th = m_result->thickness;
+    out.vp = m_result->vp;
+    out.vs = m_result->vs;
+    return out.th || out.n < 1;
+}
+
+// ============================================================================
+// Inversion result maps and sections
+// ============================================================================
+
+SWI_InversionCollection_PR::SWI_InversionCollection_PR(
+    const std::shared_ptr<SWI_Model>& model, const std::shared_ptr<SWI_Inversion_Results_Collection>& collection,
+    int plotType, int velocityLayer, int thicknessLayer, int smoothRadius, double clipStdDev)
+    : m_model(model), m_collection(collection), m_plotType(plotType), m_velocityLayer(velocityLayer),
+      m_thicknessLayer(thicknessLayer), m_smoothRadius(smoothRadius), m_clipStdDev(clipStdDev)
+{
+    if (!m_model || !m_collection || m_collection->results.empty() || !m_collection->grids_ready) return;
+    const SWI_Inversion_Results_Collection& c = *m_collection;
+    const auto layerGrid = [](const std::map<int32_t, std::shared_ptr<Array_Double_2D>>& grids, int32_t layer,
+                              int32_t last) -> std::shared_ptr<Array_Double_2D> {
+        if (layer < 0 || layer > last) return nullptr;
+        const auto it = grids.find(layer);
+        return it == grids.end() ? nullptr : it->second;
+    };
+    std::shared_ptr<Array_Double_2D> source;
+    switch (m_plotType) {
+        case 0: source = layerGrid(c.vs_grids, m_velocityLayer, c.N); break;
+        case 1: source = layerGrid(c.vp_grids, m_velocityLayer, c.N); break;
+        case 2: source = layerGrid(c.thickness_grids, m_thicknessLayer, c.N - 1); break;
+        case 3: source = c.rms_grid; break;
+        case 4: source = c.max_grid; break;
+        case 5: source = c.depth_grid; break;
+        default: break;
+    }
+    if (!source || !source->m_data || source->length1 < 1 || source->length2 < 1 || !c.x_range || !c.y_range) return;
+    m_grid = source->clone();
+    m_grid->clip_to_std(m_clipStdDev);
+    m_grid->smooth(static_cast<int>(std::trunc(m_smoothRadius)));
+    const double cell = c.cell_size;
+    m_arrayPR = std::make_shared<PR_Array2D>(m_grid->to_float(), c.x_range->min - cell / 2.0,
+                                             c.y_range->min - cell / 2.0, cell, cell);
+    auto mask = std::make_shared<Array_Bool_2D>(m_grid->length1, m_grid->length2);
+    mask->fill(true);
+    m_arrayPR->m_cellMask = mask;
+}
+
+SWI_InversionCollection_PR::~SWI_InversionCollection_PR() = default;
+
+void SWI_InversionCollection_PR::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int layer)
+{
+    if (m_grid && m_arrayPR) m_arrayPR->pri_WorldBounds(x, y, layer);
+}
+
+void SWI_InversionCollection_PR::pri_ColorBounds(std::shared_ptr<Bounds> colour, int layer)
+{
+    if (m_grid && m_arrayPR) m_arrayPR->pri_ColorBounds(colour, layer);
+}
+
+void SWI_InversionCollection_PR::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                                                std::shared_ptr<Painter_ColorArray> colours, int)
+{
+    if (!m_grid || !m_arrayPR || !painter || !viewport) return;
+    m_arrayPR->pri_RenderBase(painter, viewport, colours, 0);
+    if (!m_showLocations || !m_collection) return;
+    painter->setBrush(QBrush(QColor(0, 0, 0), Qt::SolidPattern));
+    const ScreenMap s(*viewport);
+    for (const auto& r : m_collection->results) {
+        if (!r) continue;
+        const QPoint p = s.pixel(r->x, r->y);
+        if (drawable(p)) painter->drawEllipse(p.x() - 1, p.y() - 1, 3, 3);
+    }
+}
+
+SWI_InversionCollectionProfile_PR::SWI_InversionCollectionProfile_PR(
+    const std::shared_ptr<SWI_Model>& model, const std::shared_ptr<SWI_Inversion_Results_Collection>& collection)
+    : m_model(model), m_collection(collection)
+{
+}
+
+SWI_InversionCollectionProfile_PR::~SWI_InversionCollectionProfile_PR() = default;
+
+namespace {
+
+double displayFactor(const SWI_Model& model) { return model.isFeet() ? 3.2808 : 1.0; }
+
+}  // namespace
+
+void SWI_InversionCollectionProfile_PR::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int)
+{
+    if (!m_model || !m_collection || !m_collection->profile_ready || !x || !y) return;
+    const double f = displayFactor(*m_model);
+    const double e = m_collection->profile_spacing;
+    const auto& columns = m_collection->profile;
+    for (const auto& c : columns) {
+        if (!c) continue;
+        c->elevation_range();
+        y->update(f * c->bottom - 50.0);
+        y->update(f * c->top + 40.0);
+    }
+    x->update(-e);
+    x->update((static_cast<double>(columns.size()) + 1.0) * e);
+}
+
+void SWI_InversionCollectionProfile_PR::pri_ColorBounds(std::shared_ptr<Bounds> colour, int)
+{
+    if (!m_model || !m_collection || !m_collection->profile_ready || !colour) return;
+    const double f = displayFactor(*m_model);
+    const int32_t n = m_collection->N;
+    for (const auto& c : m_collection->profile) {
+        if (!c) continue;
+        const auto& v = m_showShear ? c->vs : c->vp;
+        if (!v) continue;
+        for (int32_t i = 0; i <= n; ++i) colour->update(v->get(i) * f);
+    }
+}
+
+void SWI_InversionCollectionProfile_PR::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                                                       std::shared_ptr<Painter_ColorArray> colours, int)
+{
+    if (!m_model || !m_collection || !m_collection->profile_ready || !painter || !viewport || !colours) return;
+    const double f = displayFactor(*m_model);
+    const double e = m_collection->profile_spacing;
+    const ScreenMap s(*viewport);
+    const auto& columns = m_collection->profile;
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const auto& c = columns[k];
+        if (!c) continue;
+        const auto& v = m_showShear ? c->vs : c->vp;
+        if (!v || (c->N > 0 && !c->thickness)) continue;
+        const double left = static_cast<double>(k) * e - e / 2.0;
+        const int p = s.px(left);
+        const int right = s.px(left + e);
+        if (p == kNoPixel || right == kNoPixel) continue;
+        const int w = right - p + 1;
+        double t = f * c->elevation;
+        for (int32_t j = 0; j <= c->N; ++j) {
+            const double u = j < c->N ? c->thickness->get(j) * f : f * 100.0;
+            const double bottom = t - u;
+            const int q = s.py(t);
+            const int qb = s.py(bottom);
+            if (q != kNoPixel && qb != kNoPixel)
+                painter->fillRect(p, q, w, std::abs(q - qb) + 1, colours->brush(v->get(j) * f));
+            t = bottom;
+        }
+    }
 }
 
 }  // namespace Tarnwick

@@ -25,15 +25,16 @@ SegyImportOptionsWidget::SegyImportOptionsWidget(const std::shared_ptr<DataStore
     m_leMergeName = grid->addLabeledLineEdit("Project name", "", 1);
     grid->addLabel(" ", 2, 1);
     m_leMaxOffset = grid->addLabeledLineEdit("Maximum offset (ft/m)", "50000", 3);
-    m_leMaxTime = grid->addLabeledLineEdit("Maximum time (ms)", "2000", 4);
+    m_leMaxTime = grid->addLabeledLineEdit("Maximum time (ms)", "3200", 4);
     m_leDigi = grid->addLabeledLineEdit("Sample interval (ms)", "4", 5);
     m_leDelay = grid->addLabeledLineEdit("System recording delay (ms)", "0", 6);
     m_comboDecimate = grid->addLabeledComboStringListItems(
         "Decimation options", 7,
         {"Do not decimate", "Apply decimation - simple approach", "Apply decimation - uniform shot/station fold"});
     m_leDecimate = grid->addLabeledLineEdit("Decimation (if used)", "5", 8);
-    m_leSize = grid->addLabeledLineEdit("Default bin size", "200", 9);
+    m_leSize = grid->addLabeledLineEdit("Default bin size", "50", 9);
     m_cmbUnits = grid->addLabeledComboStringListItems("Units", 10, {"Feet", "Meters"});
+    m_cmbUnits->selectText("Meters");
     grid->addLabel(" ", 11, 1);
     m_chkSensor = grid->addCheckBox("Apply (Station,Sensor) limits", 12, 1);
     m_leMinSensor = grid->addLabeledLineEdit("Minimum sensor value", "6", 13);

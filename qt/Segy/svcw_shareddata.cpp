@@ -12,6 +12,11 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/pr_grids.h"
+#include "qt/Shared/colorpicker.h"
+#include "qt/Shared/tools_qt.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
 
 #include <iostream>
 
@@ -64,6 +69,22 @@ std::shared_ptr<Gather> SVCW_SharedData::cmp_gather(int32_t inlineNumber, int32_
     if (!live) return std::make_shared<Gather>();
     std::cout << "cmp_gather nt " << live->traceCount() << std::endl;
     return live;
+}
+
+SVCW_WiggleOptions SVCW_SharedData::wiggleOptions() const
+{
+    SVCW_WiggleOptions o;
+    if (m_chkTraceScaling) o.individualScaling = m_chkTraceScaling->isChecked();
+    if (m_leWiggleOverlap)
+        o.overlap = static_cast<float>(Tools_Qt::readDoubleClamped(m_leWiggleOverlap, 1.5, 0.5, 20));
+    if (m_leWiggleClip) o.clip = static_cast<float>(Tools_Qt::readDoubleClamped(m_leWiggleClip, 1.5, 0.5, 20));
+    if (m_btnApply) o.applyClip = m_btnApply->isChecked();
+    if (m_chkFillPositive) o.fillPositive = m_chkFillPositive->isChecked();
+    if (m_chkFillNegative) o.fillNegative = m_chkFillNegative->isChecked();
+    if (m_colorPositive) o.colorPositive = m_colorPositive->m_color;
+    if (m_colorNegative) o.colorNegative = m_colorNegative->m_color;
+    if (m_leMinTraceSpacing) o.minSpacing = Tools_Qt::readIntClamped(m_leMinTraceSpacing, 1, 1, 100);
+    return o;
 }
 
 bool SVCW_SharedData::isConsistent() const

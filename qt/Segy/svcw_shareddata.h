@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <map>
@@ -41,11 +43,26 @@ struct SVCW_Location {
     bool onCrossline = false;
 };
 
+// The wiggle display options as the project's display controls give them.
+struct SVCW_WiggleOptions {
+    bool individualScaling = true;
+    float overlap = 1.5f;
+    float clip = 1.3f;
+    bool applyClip = false;
+    bool fillPositive = true;
+    bool fillNegative = false;
+    QColor colorPositive = QColor(0, 0, 0);
+    QColor colorNegative = QColor(255, 0, 0);
+    int32_t minSpacing = 3;
+};
+
 // The comparison project shared by a comparison or velocity analysis window
 // and all its panels: the stacked volumes (each with its SEG-Y file, header
 // dictionary and volume), the CMP gathers for velocity analysis, the project
 // grid, the velocity pick versions, the controls the owner window made, and
 // the cursor and selection through which the panels follow each other.
+// The controls belong to the window or panel that made them and may go
+// before the project does: they are guarded pointers, null once gone.
 // Panels that change the project tell the others with `message(int)`:
 //   0 inline selected, 1 crossline selected, 2 cursor moved, 3 location
 //   selected, 4 volumes changed, 5 display options changed, 7 horizon
@@ -87,6 +104,13 @@ public:
     int32_t volumeCount() const { return static_cast<int32_t>(m_volumeEnabled.size()); }
     // The next unique key (decimal text of the incremented panel counter).
     std::string nextPanelKey();
+    // The wiggle options of the display controls (overlap and clipping read
+    // with default 1.5 and clamped to 0.5 .. 20, the trace spacing with
+    // default 1 and clamped to 1 .. 100); an option whose control was never
+    // made or is gone keeps the value the controls start with.
+    SVCW_WiggleOptions wiggleOptions() const;
+    // True while the wiggle display controls exist.
+    bool hasDisplayControls() const { return !m_leWiggleOverlap.isNull(); }
 
     std::string m_folder;
     std::string m_name;
@@ -102,27 +126,27 @@ public:
     std::string m_pickVersion;
     int64_t m_panelCounter = 100000;
 
-    QLineEdit* m_leWiggleOverlap = nullptr;
-    QLineEdit* m_leWiggleClip = nullptr;
-    QLineEdit* m_leMinTraceSpacing = nullptr;
-    QCheckBox* m_btnApply = nullptr;
-    ColorPicker* m_colorPositive = nullptr;
-    ColorPicker* m_colorNegative = nullptr;
-    QCheckBox* m_chkFillPositive = nullptr;
-    QCheckBox* m_chkFillNegative = nullptr;
-    QComboBox* m_cbHeaderPlots = nullptr;
-    QCheckBox* m_chkTraceScaling = nullptr;
-    QCheckBox* m_chkColorScale = nullptr;
+    QPointer<QLineEdit> m_leWiggleOverlap;
+    QPointer<QLineEdit> m_leWiggleClip;
+    QPointer<QLineEdit> m_leMinTraceSpacing;
+    QPointer<QCheckBox> m_btnApply;
+    QPointer<ColorPicker> m_colorPositive;
+    QPointer<ColorPicker> m_colorNegative;
+    QPointer<QCheckBox> m_chkFillPositive;
+    QPointer<QCheckBox> m_chkFillNegative;
+    QPointer<QComboBox> m_cbHeaderPlots;
+    QPointer<QCheckBox> m_chkTraceScaling;
+    QPointer<QCheckBox> m_chkColorScale;
     int32_t m_maxHeaderPlots = 6;
 
-    ComboStringList* m_cbHorizon = nullptr;
-    QComboBox* m_cbEvent = nullptr;
-    QLineEdit* m_leMinCorrelation = nullptr;
-    QLineEdit* m_leCorrWindow = nullptr;
-    QLineEdit* m_leMaxShift = nullptr;
-    QLineEdit* m_leSeedRadius = nullptr;
-    QLineEdit* m_leDeleteRadius = nullptr;
-    PickDisplayWidget* m_pickDisplay = nullptr;
+    QPointer<ComboStringList> m_cbHorizon;
+    QPointer<QComboBox> m_cbEvent;
+    QPointer<QLineEdit> m_leMinCorrelation;
+    QPointer<QLineEdit> m_leCorrWindow;
+    QPointer<QLineEdit> m_leMaxShift;
+    QPointer<QLineEdit> m_leSeedRadius;
+    QPointer<QLineEdit> m_leDeleteRadius;
+    QPointer<PickDisplayWidget> m_pickDisplay;
     std::shared_ptr<Polygon> m_polygon;
 
     int32_t m_wheelDirection = 0;

@@ -5,12 +5,16 @@
 #include "data/Shared/utilities.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
+#include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Stream/streameditorcontrolwidget.h"
 #include "qt/Stream/streamitem_ui.h"
 #include "qt/Stream/streamitem_ui_list.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace Tarnwick {
@@ -23,6 +27,27 @@ StreamEditorWidget::StreamEditorWidget()
     setObjectName("StreamEditorWidget");
 
     auto* upper = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
+    BoxLayoutWidget* tools = upper->addHBoxLayoutWidget(0, 0, 0);
+    tools->addPushButton("Open", 0, this, SLOT(open()));
+    tools->addPushButton("Save", 0, this, SLOT(save()));
+    tools->addPushButton("Save as", 0, this, SLOT(saveAs()));
+    tools->addStretch(10);
+    m_addButton = tools->addPushButton("Add", 0);
+    m_addMenu = new QMenu(QString(), m_addButton);
+    m_addButton->setMenu(m_addMenu);
+    {
+        StreamItem_UI_List registry(m_sharedData);
+        for (const std::string& category : registry.categories()) {
+            QMenu* group = Tools_Qt::subMenu(m_addMenu, QString::fromStdString(category));
+            for (const std::string& name : registry.displayNames(category)) {
+                std::shared_ptr<StreamItem_UI> editor =
+                    registry.createByDisplayName(name, std::make_shared<DataStore>());
+                if (!editor->m_item) continue;
+                Tools_Qt::addAction(group, QString::fromStdString(editor->m_item->description()), this,
+                                    SLOT(handleAdd()));
+            }
+        }
+    }
     m_control = new StreamEditorControlWidget(m_sequence, m_sharedData, 15);
     upper->addWidget(m_control, 10);
     connect(m_control, &StreamEditorControlWidget::changed, this, &StreamEditorWidget::handleChanged);
@@ -52,9 +77,48 @@ StreamEditorWidget::~StreamEditorWidget()
 void StreamEditorWidget::openPath(const std::string& path)
 {
     m_path = path;
-    m_sequence->loadFromFile(path, std::make_shared<StreamItem_UI_List>(m_sharedData));
+    m_sequence->openFile(path, std::make_shared<StreamItem_UI_List>(m_sharedData));
     m_control->m_selected = 0;
     m_control->resetWidgets();
+}
+
+void StreamEditorWidget::open()
+{
+    const QString path =
+        Tools_Path::getOpenFileName(this, "Select stream file", "Stream files (*.stream)");
+    if (path.size() <= 1) return;
+    openPath(path.toStdString());
+    handleChanged();
+}
+
+void StreamEditorWidget::newStream() {}
+
+void StreamEditorWidget::saveAs()
+{
+    const QString path = Tools_Path::getSaveFileName(this, "New stream file name", "Stream");
+    if (path.size() <= 1) return;
+    m_path = path.toStdString();
+    save();
+}
+
+void StreamEditorWidget::handleAdd()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action) return;
+    m_control->handleAddStreamItem(action->text().toStdString());
+}
+
+void StreamEditorWidget::delete_all()
+{
+    while (m_sequence->count() > 0) m_sequence->removeAt(m_sequence->count() - 1);
+    m_control->m_selected = 0;
+    m_control->resetWidgets();
+    m_editorHolder->clear();
+    m_current.reset();
+    label_setText_black(m_runTimeLabel, "");
+    save();
+    Q_EMIT changed();
+    Q_EMIT m_sequence->sequenceModified();
 }
 
 std::shared_ptr<StreamItemSequence> StreamEditorWidget::buildSequence()
@@ -108,6 +172,14 @@ void StreamEditorWidget::handleChanged()
 {
     label_setText_black(m_runTimeLabel, "");
     const int selected = m_control->m_selected;
+    if (m_sequence->count() == 0) {
+        // The last item was deleted: the empty stream is what the user has.
+        m_editorHolder->clear();
+        m_current.reset();
+        Q_EMIT changed();
+        save();
+        return;
+    }
     if (selected < 0 || selected >= m_sequence->count()) {
         m_editorHolder->clear();
         return;

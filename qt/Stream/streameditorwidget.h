@@ -6,6 +6,9 @@
 #include <set>
 #include <string>
 
+class QMenu;
+class QPushButton;
+
 namespace Tarnwick {
 
 class ColorLabel;
@@ -16,8 +19,10 @@ class StreamItemSequence;
 class StreamItemSequence_UI;
 class StreamSharedData;
 
-// The processing-stream editor that windows embed: the list of the stream's
-// steps above, the run-time line and the panel of the selected step below.
+// The processing-stream editor that windows embed: the tool row ("Open",
+// "Save", "Save as", the "Add" menu of every item kind by category) and the
+// list of the stream's steps above, the run-time line and the panel of the
+// selected step below.
 // The embedding window puts its merge into `m_sharedData`, opens its stream
 // file with `openPath`, listens to `changed` to re-run its gather through
 // `m_sequence`, and hands the stream to batch jobs (`buildSequence`, or the
@@ -50,6 +55,9 @@ public:
     StreamEditorControlWidget* m_control = nullptr;
     SingleChildWidget* m_editorHolder = nullptr;
     ColorLabel* m_runTimeLabel = nullptr;
+    // The "Add" button and its menu of item descriptions by category.
+    QPushButton* m_addButton = nullptr;
+    QMenu* m_addMenu = nullptr;
     std::string m_path;
     // The item editor whose panel was last shown.
     std::shared_ptr<StreamItem_UI> m_current;
@@ -60,11 +68,28 @@ Q_SIGNALS:
 public Q_SLOTS:
     // The hot-key toggle of the list: switches every unlocked item.
     void toggle_selected();
+    // Empties the stream: the rows are refreshed, row 0 selected, the panel
+    // detached; the empty stream is saved, then `changed` and the sequence's
+    // `sequenceModified`.
+    void delete_all();
+    // The Add menu's entry that sent it: a new item of that description at
+    // the end of the stream, selected, announced and saved.
+    void handleAdd();
+    // "Select stream file": the chosen file becomes the stream's file and is
+    // opened; row 0 is selected and shown. A cancelled dialog changes nothing.
+    void open();
+    // Does nothing.
+    void newStream();
+    // "New stream file name" (extension "Stream"): the stream is saved there
+    // and every later change too.
+    void saveAs();
     // Every item editor applies its panel; then `changed`, and the stream is
     // saved when it has a file.
     void applyEdits();
     // After a change in the list: shows the selected item's panel, applies
-    // every item, emits `changed`, saves and shows the run time.
+    // every item, emits `changed`, saves and shows the run time. An empty
+    // stream (the last item deleted) detaches the panel, is announced and
+    // saved.
     void handleChanged();
     // Saves the stream to its file (a path longer than 2 characters).
     void save();

@@ -32,6 +32,12 @@ StreamItem_UI::~StreamItem_UI()
     }
 }
 
+std::string StreamItem_UI::defaultPickEvent() const
+{
+    if (!m_item || !m_item->m_shared || !m_item->m_shared->m_merge) return "Peak";
+    return m_item->m_shared->m_merge->pickEvent();
+}
+
 void StreamItem_UI::handleEditor()
 {
     applyToItem();

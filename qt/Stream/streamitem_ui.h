@@ -42,6 +42,12 @@ public:
     // The editor's class name: the registry key and the name stream files store.
     virtual std::string className() const = 0;
 
+    // The picking event a new picker editor proposes: "PickEvent" of the
+    // description record of the merge that the item's shared data holds;
+    // "Peak" when there is no item, shared data or merge, or the merge names
+    // none.
+    std::string defaultPickEvent() const;
+
     // Switched on: only such items run and go into executable streams.
     bool m_enabled = true;
     // Left alone by the stream editor's hot-key toggle.

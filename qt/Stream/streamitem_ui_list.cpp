@@ -5,6 +5,8 @@
 #include "data/Shared/errorreporter.h"
 #include "qt/Stream/streamitem_ui_amplitude.h"
 
+#include <set>
+
 namespace Tarnwick {
 
 namespace {
@@ -32,6 +34,7 @@ void StreamItem_UI_List::registerPrototype(const std::shared_ptr<StreamItem_UI>&
     if (!editor) return;
     m_prototypes.push_back(editor);
     m_byClassName[editor->className()] = editor;
+    if (editor->m_item) m_byDisplayName[editor->m_item->description()] = editor;
 }
 
 std::shared_ptr<StreamItem_UI> StreamItem_UI_List::createByClassName(const std::string& className,
@@ -40,6 +43,36 @@ std::shared_ptr<StreamItem_UI> StreamItem_UI_List::createByClassName(const std::
     const auto found = m_byClassName.find(className);
     if (found == m_byClassName.end()) return {};
     return found->second->create(options);
+}
+
+std::shared_ptr<StreamItem_UI> StreamItem_UI_List::createByDisplayName(const std::string& displayName,
+                                                                       const std::shared_ptr<DataStore>& options) const
+{
+    const auto found = m_byDisplayName.find(displayName);
+    if (found != m_byDisplayName.end()) return found->second->create(options);
+    VELMORA_REPORT("Bad desc");
+    return std::make_shared<StreamItem_UI_RMS>(m_sharedData, std::make_shared<DataStore>());
+}
+
+std::vector<std::string> StreamItem_UI_List::categories() const
+{
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    for (const auto& prototype : m_prototypes) {
+        if (!prototype->m_item) continue;
+        const std::string& category = prototype->m_item->category();
+        if (seen.insert(category).second) names.push_back(category);
+    }
+    return names;
+}
+
+std::vector<std::string> StreamItem_UI_List::displayNames(const std::string& category) const
+{
+    std::vector<std::string> names;
+    for (const auto& prototype : m_prototypes)
+        if (prototype->m_item && prototype->m_item->category() == category)
+            names.push_back(prototype->m_item->description());
+    return names;
 }
 
 }  // namespace Tarnwick

@@ -11,6 +11,7 @@
 #include "qt/Stream/streamitem_ui_list.h"
 
 #include <chrono>
+#include <iostream>
 #include <utility>
 
 namespace Tarnwick {
@@ -39,6 +40,46 @@ std::shared_ptr<StreamItem_UI> StreamItemSequence_UI::itemAt(int index)
     return m_items[static_cast<size_t>(index)];
 }
 
+void StreamItemSequence_UI::removeAt(int index)
+{
+    if (index < 0 || index >= count()) {
+        VELMORA_REPORT("bad index");
+        return;
+    }
+    m_items.erase(m_items.begin() + index);
+}
+
+void StreamItemSequence_UI::moveUp(int index)
+{
+    if (index < 1 || index >= count()) {
+        VELMORA_REPORT("bad index");
+        return;
+    }
+    std::swap(m_items[static_cast<size_t>(index) - 1], m_items[static_cast<size_t>(index)]);
+}
+
+void StreamItemSequence_UI::moveDown(int index)
+{
+    if (index < 0 || index >= count() - 1) {
+        VELMORA_REPORT("bad index");
+        return;
+    }
+    std::swap(m_items[static_cast<size_t>(index)], m_items[static_cast<size_t>(index) + 1]);
+}
+
+void StreamItemSequence_UI::refreshAllHeaders()
+{
+    for (const auto& item : m_items) item->refreshFromGather();
+}
+
+std::vector<std::string> StreamItemSequence_UI::pickColumnsWritten() const
+{
+    std::vector<std::string> names;
+    for (const auto& item : m_items)
+        if (item->m_item && item->m_item->picksWrittenFlag()) names.push_back(item->m_item->pickName());
+    return names;
+}
+
 void StreamItemSequence_UI::handleParametersModified() { Q_EMIT sequenceModified(); }
 
 // ---- running a gather -------------------------------------------------------------------
@@ -52,10 +93,16 @@ std::shared_ptr<Gather> StreamItemSequence_UI::processGather(std::shared_ptr<Gat
     if (gather->traceCount() <= 0 || !gather->m_dictionary) return std::make_shared<Gather>();
 
     for (const auto& item : m_items) {
+        if (item->m_item) item->m_item->m_messages.clear();
         item->m_headerDictionary = gather->m_dictionary ? gather->m_dictionary->copy()
                                                         : std::make_shared<GatherDictionary>();
-        if (!item->m_enabled || !item->m_item) continue;
+        if (!item->m_item) continue;
+        if (!item->m_enabled) {
+            item->m_item->m_messages.push_back("Flow item switched off");
+            continue;
+        }
         item->applyToItem();
+        item->m_item->m_messages.push_back(item->m_item->className());
         const auto start = std::chrono::steady_clock::now();
         gather = item->m_item->process(gather);
         const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -77,6 +124,9 @@ void StreamItemSequence_UI::serialize_STL(const std::shared_ptr<Buffer>& buffer)
     for (const auto& item : m_items)
         if (item->m_enabled && item->m_item) items.emplace_back(item->m_item->className(), item->m_options);
     StreamItemSequence::writeRecord(buffer, items);
+    for (const auto& item : items)
+        std::cout << "StreamItemSequence_UI::serialize_STL  class " << item.first
+                  << "\n";
 }
 
 std::shared_ptr<Buffer> StreamItemSequence_UI::serialize_STL() const
@@ -148,7 +198,7 @@ void StreamItemSequence_UI::readItemList(const std::shared_ptr<Buffer>& buffer,
     }
 }
 
-bool StreamItemSequence_UI::loadFromFile(const std::string& path, const std::shared_ptr<StreamItem_UI_List>& registry)
+bool StreamItemSequence_UI::openFile(const std::string& path, const std::shared_ptr<StreamItem_UI_List>& registry)
 {
     auto& files = VelmoraFileSystem::instance();
     if (!files.file_exists(path) || files.file_size(path) <= 10) return false;

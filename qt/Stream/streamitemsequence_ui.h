@@ -42,12 +42,26 @@ public:
     // The editor at `index`; outside the list "bad count" is reported and a
     // throw-away AGC editor, belonging to no list, is returned (never null).
     std::shared_ptr<StreamItem_UI> itemAt(int index);
+    // Removes the editor at `index` (later ones move up). Outside the list:
+    // "bad index", nothing changes.
+    void removeAt(int index);
+    // Swap the editors at index - 1 and index (0 < index < count), or at
+    // index and index + 1 (0 <= index < count - 1); otherwise "bad index"
+    // and nothing changes.
+    void moveUp(int index);
+    void moveDown(int index);
+    // Every editor reloads its header choices (`refreshFromGather`), in order.
+    void refreshAllHeaders();
+    // The pick columns of the editors whose items wrote picks (on or off), in
+    // stream order: what the last run through the stream produced.
+    std::vector<std::string> pickColumnsWritten() const;
 
     // Runs the gather through the switched-on editors in order (each applies
     // its panel first) and returns the result, never null: a null gather, or
     // one without traces or headers, gives a new empty gather. Every editor,
-    // switched on or not, keeps a copy of the headers as they reached it.
-    // Callers pass a deep copy of the gather they show.
+    // switched on or not, keeps a copy of the headers as they reached it;
+    // each item's messages say that it ran (its class name) or "Flow item
+    // switched off". Callers pass a deep copy of the gather they show.
     std::shared_ptr<Gather> processGather(std::shared_ptr<Gather> gather);
 
     // The processing-stream record at the buffer's cursor, then the cursor
@@ -76,7 +90,7 @@ public:
     void readItemList(const std::shared_ptr<Buffer>& buffer, const std::shared_ptr<StreamItem_UI_List>& registry);
     // Reads the file as above when it exists and is longer than 10 bytes;
     // otherwise the list stays as it was. True when the file was read.
-    bool loadFromFile(const std::string& path, const std::shared_ptr<StreamItem_UI_List>& registry);
+    bool openFile(const std::string& path, const std::shared_ptr<StreamItem_UI_List>& registry);
 
     static constexpr int32_t kListMagic = 7888809;
     static constexpr int32_t kListVersion = 1000;

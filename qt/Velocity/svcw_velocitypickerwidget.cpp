@@ -93,7 +93,8 @@ SVCW_VelocityPickerWidget::SVCW_VelocityPickerWidget(std::shared_ptr<SVCW_Shared
     m_optionTabs = new QTabWidget;
     options->addWidget(m_optionTabs, 10);
     m_optionTabs->addTab(build_semblance_tab(), "Semblance");
-    if (!m_project->m_leWiggleOverlap) m_optionTabs->addTab(build_display_tab(), "Display");
+    if (!m_project->hasDisplayControls()) m_optionTabs->addTab(build_display_tab(), "Display");
+    else watch_display_controls();
     m_velEta = new SVCW_VelEtaPickWidget(m_project, m_state);
     m_optionTabs->addTab(m_velEta, "V-ETA");
     m_optionTabs->addTab(build_picker_tab(), "Picker");
@@ -238,9 +239,30 @@ QWidget* SVCW_VelocityPickerWidget::build_semblance_tab()
     return tab;
 }
 
+void SVCW_VelocityPickerWidget::watch_display_controls()
+{
+    // Queued: the controls' guarded pointers are cleared only once their
+    // destruction is complete.
+    connect(m_project->m_leWiggleOverlap, &QObject::destroyed, this,
+            &SVCW_VelocityPickerWidget::handle_display_controls_gone, Qt::QueuedConnection);
+}
+
+void SVCW_VelocityPickerWidget::handle_display_controls_gone()
+{
+    if (m_displayTab) return;
+    // Another panel may have made new ones meanwhile.
+    if (m_project->hasDisplayControls()) {
+        watch_display_controls();
+        return;
+    }
+    m_optionTabs->insertTab(1, build_display_tab(), "Display");
+    handle_wiggle_options();
+}
+
 QWidget* SVCW_VelocityPickerWidget::build_display_tab()
 {
     auto* tab = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    m_displayTab = tab;
     auto* group = tab->addGridLayoutGroupBox("Wiggle display", 0, 3, 3);
     const char* slot = SLOT(handle_wiggle_options());
     SVCW_SharedData& p = *m_project;
@@ -722,9 +744,7 @@ bool SVCW_VelocityPickerWidget::save_current_version()
     if (!saved) {
         if (report) VELMORA_REPORT("cannot create " + folder);
     } else {
-        auto buffer = std::make_shared<Buffer>(1000);
-        collection->serialize(*buffer);
-        saved = report ? fs.buffer_save_file(path, buffer, false) : fs.buffer_save_file_quiet(path, buffer, false);
+        saved = collection->save(path, report);
     }
     m_saveFailed = !saved;
     return saved;

@@ -68,6 +68,8 @@ public:
     std::shared_ptr<KeyClickUIH> m_mapKeyClick;
 
     QTabWidget* m_optionTabs = nullptr;
+    // The "Display" tab when this panel made the project's display controls.
+    QWidget* m_displayTab = nullptr;
     QTabWidget* m_mapTabs = nullptr;
     QTabWidget* m_rightTabs = nullptr;
     ComboStringList* m_cbVersion = nullptr;
@@ -190,8 +192,12 @@ public Q_SLOTS:
     void clear_vel();
     void clear_eta();
     void clear_maxoff();
+    // The project's display controls went with the panel or window that
+    // made them: this panel makes them anew in a "Display" tab of its own.
+    void handle_display_controls_gone();
 
 private:
+    void watch_display_controls();
     QWidget* build_semblance_tab();
     QWidget* build_display_tab();
     QWidget* build_picker_tab();

@@ -332,18 +332,16 @@ void SVCW_VelocityPickerWidget_Column::compute_gather(const std::shared_ptr<VIC_
 
     if (!m_wiggles) m_wiggles = std::make_shared<PR_Wiggles>();
     m_wiggles->setGather(s.m_gather_display);
-    const SVCW_SharedData& p = *m_project;
-    if (p.m_chkTraceScaling) m_wiggles->m_individualScaling = p.m_chkTraceScaling->isChecked();
-    if (p.m_leWiggleOverlap)
-        m_wiggles->m_overlap = static_cast<float>(Tools_Qt::readDoubleClamped(p.m_leWiggleOverlap, 1.5, 0.5, 20));
-    if (p.m_leWiggleClip)
-        m_wiggles->m_clip = static_cast<float>(Tools_Qt::readDoubleClamped(p.m_leWiggleClip, 1.5, 0.5, 20));
-    if (p.m_btnApply) m_wiggles->m_applyClip = p.m_btnApply->isChecked();
-    if (p.m_chkFillPositive) m_wiggles->m_fillPositive = p.m_chkFillPositive->isChecked();
-    if (p.m_chkFillNegative) m_wiggles->m_fillNegative = p.m_chkFillNegative->isChecked();
-    if (p.m_colorPositive) m_wiggles->m_colorPositive = p.m_colorPositive->m_color;
-    if (p.m_colorNegative) m_wiggles->m_colorNegative = p.m_colorNegative->m_color;
-    if (p.m_leMinTraceSpacing) m_wiggles->m_minSpacing = Tools_Qt::readIntClamped(p.m_leMinTraceSpacing, 1, 1, 100);
+    const SVCW_WiggleOptions o = m_project->wiggleOptions();
+    m_wiggles->m_individualScaling = o.individualScaling;
+    m_wiggles->m_overlap = o.overlap;
+    m_wiggles->m_clip = o.clip;
+    m_wiggles->m_applyClip = o.applyClip;
+    m_wiggles->m_fillPositive = o.fillPositive;
+    m_wiggles->m_fillNegative = o.fillNegative;
+    m_wiggles->m_colorPositive = o.colorPositive;
+    m_wiggles->m_colorNegative = o.colorNegative;
+    m_wiggles->m_minSpacing = o.minSpacing;
 
     const bool uniform = m_chkUniformSpacing->isChecked();
     m_wiggles->m_axisMode = uniform ? 0 : 1;

@@ -195,18 +195,22 @@ void SiblingProject::writeGeometry() const
 {
     const std::set<int32_t> noShots(shotsLeftOut.begin(), shotsLeftOut.end());
     const std::set<int32_t> noStations(stationsLeftOut.begin(), stationsLeftOut.end());
-    std::vector<std::string> shot = {"ShotID,Easting,Northing,Elevation,Polarity"};
+    const std::string lpiHeader = linePoints ? ",LineNumber,PointNumber,PointIndex" : "";
+    const auto lpi = [this](int32_t n) {
+        return linePoints ? "," + std::to_string(line) + "," + std::to_string(100 + n) + ",1" : std::string();
+    };
+    std::vector<std::string> shot = {"ShotID,Easting,Northing,Elevation,Polarity" + lpiHeader};
     for (int32_t k = 0; k < shots; ++k) {
         if (noShots.count(1000 + k)) continue;
         const auto [x, y] = shotPosition ? shotPosition(k) : std::make_pair(shotX(k), shotY(k));
         shot.push_back(std::to_string(1000 + k) + "," + whole(x) + "," + whole(y) +
-                       ",110," + (k % 2 == 0 ? "1" : "-1"));
+                       ",110," + (k % 2 == 0 ? "1" : "-1") + lpi(k));
     }
-    std::vector<std::string> receiver = {"ReceiverID,Easting,Northing,Elevation"};
+    std::vector<std::string> receiver = {"ReceiverID,Easting,Northing,Elevation" + lpiHeader};
     for (int32_t s = 0; s < stations; ++s) {
         if (noStations.count(5000 + s)) continue;
         const auto [x, y] = stationPosition ? stationPosition(s) : std::make_pair(stationX(s), stationY(s));
-        receiver.push_back(std::to_string(5000 + s) + "," + whole(x) + "," + whole(y) + ",100");
+        receiver.push_back(std::to_string(5000 + s) + "," + whole(x) + "," + whole(y) + ",100" + lpi(s));
     }
     writeLines(versionFolder() + "/CSV/SHOT.csv", shot);
     writeLines(versionFolder() + "/CSV/RECEIVER.csv", receiver);

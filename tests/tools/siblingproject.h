@@ -55,6 +55,11 @@ public:
     // as whole numbers; empty for the layout above.
     std::function<std::pair<double, double>(int32_t)> shotPosition;
     std::function<std::pair<double, double>(int32_t)> stationPosition;
+    // The geometry files also carry LineNumber, PointNumber and PointIndex:
+    // shot k at line `line`, point 100 + k, index 1; station s at line
+    // `line`, point 100 + s, index 1.
+    bool linePoints = false;
+    int32_t line = 1;
     // The geometry files leave out these IDs.
     std::vector<int32_t> shotsLeftOut;
     std::vector<int32_t> stationsLeftOut;

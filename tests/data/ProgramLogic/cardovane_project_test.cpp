@@ -484,6 +484,10 @@ TEST_F(SiblingProjectTest, ProbesOfAProjectFolder)
               (std::vector<std::string>{"Pick_User", "Pick_NearestTime"}));
     EXPECT_EQ(Cardovane_Project::trace_count(p.projectFolder()), 200);
 
+    // Empty lines before the first are passed over.
+    Tarnwick::Test::writeLines(p.traceCsvPath(), {"", "info,Trace,24,200"});
+    EXPECT_EQ(Cardovane_Project::trace_count(p.projectFolder()), 200);
+
     // A trend of empty locations only; a first line that is not four fields.
     SiblingProject q(m_home, "Second");
     q.trend = {{10, 10, {}}, {20, 20, {}}};

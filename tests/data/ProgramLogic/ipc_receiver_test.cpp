@@ -307,6 +307,24 @@ TEST_F(ReceiverTest, AShortDatagramIsNotCompletedFromAnEarlierLongerOne)
     EXPECT_EQ(receiver->badDatagramCount(), 1);
 }
 
+TEST_F(ReceiverTest, AFloodIsTakenInBatchesAndTheRestWithoutNewTraffic)
+{
+    receiver->setDatagramsPerCall(4);
+    Spies spies(receiver.get());
+    const QByteArray ping = message([](DataStore& d) {
+        d.value_set("Event_Type", "Event_Ping");
+        d.value_set_int64("PingCount", 7);
+    });
+    // Loopback queues each datagram before the send returns; nothing is
+    // read until the receiver is called.
+    for (int i = 0; i < 10; ++i) Support::sendDatagram(ping, receiver->boundPort());
+    receiver->processPendingDatagrams();
+    EXPECT_EQ(spies.ping.count(), 4);
+    // The rest follow once the event loop runs, with no new traffic.
+    ASSERT_TRUE(waitUntil([&] { return spies.ping.count() == 10; })) << spies.ping.count();
+    EXPECT_EQ(receiver->shortDatagramCount() + receiver->badDatagramCount(), 0);
+}
+
 TEST_F(ReceiverTest, HealthCheckCountsEachFallIntoSilence)
 {
     int64_t now = 100000;

@@ -1,6 +1,7 @@
 #include "data/ProgramLogic/mergebuilder_seismicdataset.h"
 
 #include "data/Gather/gather.h"
+#include "data/ProgramLogic/cardovane_project.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
@@ -10,6 +11,7 @@
 #include "data/Sqlite/sqliteshared.h"
 
 #include "tests/data/ProgramLogic/dataset_binary_testing.h"
+#include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
 
 #include <QTemporaryDir>
@@ -321,4 +323,90 @@ TEST_F(MergeBuilderTest, AnExistingMergeIsNeverBuiltOver)
     EXPECT_EQ(connection("Taken", 1000)->value_get("Path", ""), first.m_binaryDatasets[0]);
     Program_Merge merge("Taken", root(), false, -9999);
     EXPECT_EQ(merge.connection_count(), 2);
+}
+
+// Two Cardovane projects of 3 shots and 4 stations on one line; the caller
+// moves the second one's shot and receiver lines up by 1000 in memory, as the
+// merge window does. The merge holds both, and opening it finds every
+// trace of the second project (by its own line numbers plus the shift).
+TEST_F(MergeBuilderTest, CardovaneProjectsKeepTheCallersLineShiftInTheirConnections)
+{
+    const std::string home = root() + "/BrellinHome";
+    MergeBuilder_SeismicDataset builder;
+    std::vector<std::shared_ptr<Cardovane_Project>> projects;
+    const char* names[2] = {"North.Survey", "South.Survey"};
+    for (int p = 0; p < 2; ++p) {
+        SiblingProject sibling(home, names[p], "V1");
+        sibling.shots = 3;
+        sibling.stations = 4;
+        sibling.linePoints = true;
+        sibling.write();
+        testing::internal::CaptureStdout();
+        auto project = std::make_shared<Cardovane_Project>(home, names[p], "V1", false, true, false);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(project->valid());
+        for (const auto& table : {project->m_shotTable, project->m_stationTable}) {
+            table->column_copy_int64("LineNumber", "LineNumberInput");
+            if (p == 1) table->column_shift_int64("LineNumber", 1000);
+        }
+        builder.add_cardovane_project(project->m_shotTable, project->m_stationTable, home, names[p], "V1",
+                                      project->order(), project->m_num_traces);
+        projects.push_back(project);
+    }
+    EXPECT_EQ(builder.m_datasetMethod, "DatasetMethod_Cardovane");
+    EXPECT_EQ(builder.m_traceCount, 24);
+    testing::internal::CaptureStdout();
+    const bool built = builder.build("mymerge1", root(), 10.0, "Meters");
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(built);
+    auto merge = builder.m_merge;
+    EXPECT_EQ(merge->dataStore()->value_get("TraceCount", ""), "24");
+    auto shots = merge->shot_table();
+    ASSERT_EQ(shots->row_count(), 6);
+    EXPECT_EQ(merge->station_table()->row_count(), 8);
+    std::vector<int64_t> lines;
+    for (int64_t r = 0; r < 6; ++r) lines.push_back(shots->getInt64(static_cast<uint64_t>(r), shots->column_index("LineNumber", -1)));
+    EXPECT_EQ(lines, (std::vector<int64_t>{1, 1, 1, 1001, 1001, 1001}));
+
+    for (int p = 0; p < 2; ++p) {
+        const std::string file = mergeFolder("mymerge1") + "/DatasetConnections/id_" + std::to_string(1000 + p) +
+                                 ".connection";
+        ASSERT_TRUE(fs().file_exists(file)) << file;
+        auto c = fs().dataStore_read(file);
+        EXPECT_EQ(c->value_get("DatasetMethod", ""), "DatasetMethod_Cardovane");
+        EXPECT_EQ(c->value_get("BrellinHome", ""), home);
+        EXPECT_EQ(c->value_get("Project", ""), names[p]);
+        EXPECT_EQ(c->value_get("Version", ""), "V1");
+        EXPECT_EQ(c->value_get("TraceCount", ""), "12");
+        EXPECT_EQ(c->value_get("ConnectionID", ""), std::to_string(1000 + p));
+        EXPECT_EQ(c->value_get("Order", ""), "Shot");
+        EXPECT_EQ(c->value_get("LineShiftShot", ""), p == 1 ? "1000" : "0");
+        EXPECT_EQ(c->value_get("LineShiftStation", ""), p == 1 ? "1000" : "0");
+    }
+    // The model grid ("Model") and its corners ("grid.csv").
+    EXPECT_TRUE(fs().file_exists(mergeFolder("mymerge1") + "/Model"));
+    EXPECT_TRUE(fs().file_exists(mergeFolder("mymerge1") + "/grid.csv"));
+
+    // The second project's shot 1001 (line 1001, point 101) through the merge:
+    // its own rows 4 .. 7 with their picks as the project holds them.
+    int64_t mergeShot = -1;
+    for (int64_t r = 0; r < 6; ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        if (shots->getInt64(row, shots->column_index("LineNumber", -1)) == 1001 &&
+            shots->getInt64(row, shots->column_index("PointNumber", -1)) == 101)
+            mergeShot = shots->getInt64(row, shots->column_index("ShotID", -1));
+    }
+    ASSERT_GE(mergeShot, 0);
+    auto g = std::make_shared<Gather>();
+    std::vector<std::string> headers;
+    testing::internal::CaptureStdout();
+    merge->gather(g, mergeShot, "Shot", true, headers, true);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(g->traceCount(), 4);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(g->getHeaderInt64(i, "Trace", "ConnectionID"), 1001);
+        const int64_t counter = g->getHeaderInt64(i, "Trace", "Counter");
+        EXPECT_EQ(counter, 4 + i);
+        EXPECT_EQ(g->getHeader(i, "Trace", "Pick_User"), SiblingProject::pickUser(counter));
+    }
 }

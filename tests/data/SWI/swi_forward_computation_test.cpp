@@ -280,3 +280,20 @@ TEST(SwiForward, WrapperFromAnInvertedLocation)
     ASSERT_EQ(w.roots.size(), 1u);
     EXPECT_NEAR(w.roots[0], 219.04, 0.1);
 }
+
+// A range empties the curves first and searches first, first + step, ...
+// while at or below last; a step that is not positive searches nothing.
+TEST(SwiForward, ComputeRange)
+{
+    swi_forward_computation_wrapper w(1);
+    oneLayer(w, 10.0, 200.0, 600.0);
+    w.find_modes(0, 40.0, 140.0, 2000.0, 1.0);
+    w.compute_range(1, 4.0, 6.0, 0.5, 140.0, 2000.0, 1.0);
+    const auto curve = w.mode_curve(0);
+    ASSERT_EQ(curve.size(), 5u) << "4, 4.5, 5, 5.5 and 6 Hz; the 40 Hz pick is gone";
+    EXPECT_DOUBLE_EQ(curve.front().first, 4.0);
+    EXPECT_DOUBLE_EQ(curve.back().first, 6.0);
+    EXPECT_EQ(w.mode_curve(1).size(), 5u);
+    w.compute_range(0, 4.0, 6.0, 0.0, 140.0, 2000.0, 1.0);
+    EXPECT_TRUE(w.curves.empty());
+}

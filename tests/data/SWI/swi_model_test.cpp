@@ -282,6 +282,30 @@ TEST(SwiModel, OffsetRequirements)
 // Every activation stores 2 under "Message" and emits message() once; the
 // neighbour search takes the nearest supergather in the direction asked and
 // none exactly diagonal.
+// notify: code 3 rebuilds the initial layered model from the active pick
+// list (empty without one) before the message goes out; other codes only
+// send.
+TEST(SwiModel, NotifyRebuildsTheInitialModelOnPickEdits)
+{
+    ModelFolder m;
+    m.description({{"Name", "Model1"}, {"Units", "Meters"}});
+    m.lookup(grid3x3());
+    SWI_Model model("Model1", m.path);
+    std::vector<int> codes;
+    QObject::connect(&model, &SWI_Model::message,
+                     [&] { codes.push_back(model.m_message->value_get_int("Message", -1)); });
+    model.m_active_picklist = std::make_shared<SWI_PickList>();
+    for (int i = 0; i < 6; ++i) model.m_active_picklist->add_pick(0, 5.0 + i, 400.0 - 10 * i);
+    model.notify(8);
+    EXPECT_EQ(model.m_initial_model->n, 0) << "only code 3 rebuilds";
+    model.notify(3);
+    EXPECT_EQ(model.m_initial_model->n, 6);
+    model.m_active_picklist.reset();
+    model.notify(3);
+    EXPECT_EQ(model.m_initial_model->n, 0);
+    EXPECT_EQ(codes, std::vector<int>({8, 3, 3}));
+}
+
 TEST(SwiModel, ActivationAndNeighbours)
 {
     ModelFolder m;

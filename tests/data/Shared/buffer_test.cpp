@@ -75,6 +75,20 @@ TEST(Buffer, SizesAndGrowth)
     c.ensureSize(30);
     EXPECT_EQ(c.length(), 30u);
     EXPECT_EQ(c.getByteAt(29), 0);
+
+    // A reset buffer is what a new one of that size is, though it keeps its
+    // allocation: nothing of the old bytes shows, also after growing again.
+    c.m_swap = true;
+    c.reset(8);
+    EXPECT_EQ(c.length(), 8u);
+    EXPECT_EQ(c.position(), 0u);
+    EXPECT_FALSE(c.m_swap);
+    c.putInt32At(20, 5);
+    EXPECT_EQ(c.length(), 28u);
+    for (uint64_t i = 0; i < 20; ++i) EXPECT_EQ(c.data()[i], 0) << i;
+    EXPECT_EQ(c.getInt32At(20), 5);
+    c.reset(0);
+    EXPECT_EQ(c.length(), 4u);
 }
 
 TEST(Buffer, TypedValuesInBothByteOrders)

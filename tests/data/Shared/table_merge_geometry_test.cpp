@@ -86,7 +86,7 @@ TEST(TableMergeGeometry, RepeatsAndConflictsByDistance)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.offset;
         EXPECT_EQ(merger.m_repeats.size(), 1u) << c.offset;
         EXPECT_EQ(merger.m_conflicts.size(), c.conflicts) << c.offset;
-        EXPECT_DOUBLE_EQ(merger.m_largestShift.at({10, 100, 0}), c.offset);
+        EXPECT_DOUBLE_EQ(merger.largest_shift({10, 100, 0}), c.offset);
         EXPECT_EQ(column(*merger.m_merged, Hdr::ShotID), (std::vector<std::string>{"1"})) << "the kept row stays";
     }
 }
@@ -146,4 +146,22 @@ TEST(TableMergeGeometry, RepeatedIDsAreCountedNotRenumbered)
     EXPECT_EQ(merger.m_repeatedIDs, 1);
     EXPECT_NE(out.find("Table_Merge_Geometry::merge  repeated IDs 1 table Shot"), std::string::npos) << out;
     EXPECT_EQ(column(*merger.m_merged, Hdr::ShotID), (std::vector<std::string>{"1", "2", "1", "3"}));
+}
+
+// Rows in any order: the lookup next to the previous key must give the same
+// union as a search of the whole map, repeats of this table's own new rows
+// measured against those rows.
+TEST(TableMergeGeometry, RowsOutOfOrderMergeAsSortedOnes)
+{
+    Table_Merge_Geometry merger;
+    merger.merge(shots({{1, 10, 105, 0, 0}, {2, 10, 103, 0, 0}, {3, 10, 104, 0, 0}, {4, 10, 103, 5, 0},
+                        {5, 10, 106, 0, 0}, {6, 10, 105, 0, 1}, {7, 9, 200, 0, 0}}));
+    merger.merge(shots({{8, 10, 104, 0, 2}, {9, 10, 107, 0, 0}, {10, 10, 103, 0, 0}}));
+    EXPECT_EQ(column(*merger.m_merged, Hdr::ShotID), (std::vector<std::string>{"1", "2", "3", "5", "7", "9"}));
+    EXPECT_EQ(merger.m_repeats.size(), 4u);
+    EXPECT_EQ(merger.m_conflicts, (std::vector<Table_Merge_Geometry::Key>{{10, 103, 0}}));
+    EXPECT_DOUBLE_EQ(merger.largest_shift({10, 103, 0}), 5.0);
+    EXPECT_DOUBLE_EQ(merger.largest_shift({10, 104, 0}), 2.0);
+    EXPECT_DOUBLE_EQ(merger.largest_shift({10, 106, 0}), -1.0);
+    EXPECT_EQ(merger.m_rowByKey.at({9, 200, 0}), 4);
 }

@@ -2,12 +2,14 @@
 
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 
 #include "tests/data/VNS/cardovane_run_testing.h"
+#include "tests/tools/siblingvnsmodel.h"
 #include "tests/data/VNS/vns_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -273,4 +275,115 @@ TEST(TomoVnsCardovane, RefusesBadRunFilesBeforeReadingTheirValues)
     std::string failure;
     EXPECT_FALSE(vnsQuietly([&] { return TomoVNS::cardovane_read(empty.path().toStdString(), failure); }));
     EXPECT_EQ(failure, "Error reading elevation file");
+}
+
+// ---- a sibling model file parsed whole and stored into a model ---------------------
+
+namespace {
+
+std::shared_ptr<Buffer> bufferOf(const QByteArray& bytes)
+{
+    auto b = std::make_shared<Buffer>(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                      static_cast<uint64_t>(bytes.size()));
+    b->m_swap = true;
+    return b;
+}
+
+bool parseQuietly(const QByteArray& bytes, TomoVNS::CardovaneSlowness& parsed, std::string& failure)
+{
+    return vnsQuietly([&] { return TomoVNS::cardovane_slowness_parse(bufferOf(bytes), parsed, failure); });
+}
+
+}  // namespace
+
+TEST(TomoVnsCardovane, ParsesEveryVolumeOfEachVersionAndStoresThreeOfThem)
+{
+    using Model = Tarnwick::Test::SiblingVnsModel;
+    const struct {
+        int32_t version;
+        int size;
+    } versions[] = {{1000, 585}, {1001, 602}, {1002, 718}};
+    for (const auto& v : versions) {
+        Model file;
+        file.version = v.version;
+        const QByteArray bytes = file.bytes();
+        ASSERT_EQ(bytes.size(), v.size) << v.version;
+        TomoVNS::CardovaneSlowness parsed;
+        std::string failure;
+        ASSERT_TRUE(parseQuietly(bytes, parsed, failure)) << v.version << " " << failure;
+        EXPECT_EQ(parsed.magic, 31337);
+        EXPECT_EQ(parsed.volumes.size(), static_cast<size_t>(file.volumeCount()));
+        EXPECT_EQ(parsed.end, static_cast<uint64_t>(v.size));
+        EXPECT_DOUBLE_EQ(parsed.originX, 1000.0);
+        EXPECT_DOUBLE_EQ(parsed.originY, 2000.0);
+        EXPECT_DOUBLE_EQ(parsed.spacing, 50.0);
+        EXPECT_EQ(parsed.nx * 100 + parsed.ny * 10 + parsed.nz, 234);
+        ASSERT_TRUE(parsed.depths);
+        EXPECT_FLOAT_EQ(parsed.depths->m_data[2], 15.0f);
+
+        // A memory-only model of the same grid over a surface at 100 + i.
+        auto grid = std::make_shared<ModelGrid>();
+        grid->setup(parsed.originX, parsed.originY, parsed.spacing, parsed.angle, parsed.nx, parsed.ny);
+        auto surface = std::make_shared<Array_Float_2D>(2, 3);
+        for (int32_t i = 0; i < 2; ++i)
+            for (int32_t j = 0; j < 3; ++j) surface->m_data[i][j] = 100.0f + static_cast<float>(i);
+        auto model = vnsQuietly([&] { return std::make_shared<TomoVNS>(grid, parsed.depths, surface); });
+        Reports reports;
+        vnsQuietly([&] {
+            model->cardovane_store(bufferOf(bytes), parsed);
+            return 0;
+        });
+        EXPECT_TRUE(reports.messages().empty());
+        const auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
+        const char* names[3] = {Hdr::Slowness, Hdr::Weight, Hdr::Count};
+        const int volume[3] = {0, 1, 3};
+        for (int32_t i = 0; i < 2; ++i)
+            for (int32_t j = 0; j < 3; ++j) {
+                EXPECT_TRUE(cover->get(i, j));
+                for (int32_t k = 0; k < 4; ++k) {
+                    for (int t = 0; t < 3; ++t)
+                        EXPECT_FLOAT_EQ(model->threeD_Get(names[t])->value(i, j, k), Model::value(3, 4, i, j, k, volume[t]))
+                            << v.version << " " << names[t] << i << j << k;
+                    EXPECT_FLOAT_EQ(model->threeD_Get(Hdr::NodeZ)->value(i, j, k),
+                                    100.0f + static_cast<float>(i) - file.depths[static_cast<size_t>(k)]);
+                }
+            }
+        EXPECT_DOUBLE_EQ(model->dataStore()->value_get_double("MinZ", 0.0), 70.0);
+        EXPECT_DOUBLE_EQ(model->dataStore()->value_get_double("MaxZ", 0.0), 101.0);
+    }
+}
+
+TEST(TomoVnsCardovane, RefusesABadRecordAnywhereInTheFile)
+{
+    using Model = Tarnwick::Test::SiblingVnsModel;
+    struct Case {
+        const char* name;
+        void (*bend)(Model&);
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"one byte", [](Model& m) { m.cutAt = 1; }, "Unrecognized VNS version"},
+        {"version 1003", [](Model& m) { m.version = 1003; }, "Unrecognized VNS version"},
+        {"depth record magic", [](Model& m) { m.depthMagic = 1; }, "Error reading VNS model file"},
+        {"Weight magic", [](Model& m) { m.wrongMagicVolume = 1; }, "Error reading VNS model file"},
+        {"fifth volume magic", [](Model& m) { m.version = 1002; m.wrongMagicVolume = 4; },
+         "Error reading VNS model file"},
+        {"Count cut short", [](Model& m) { m.cutAt = 585 - 4; }, "Error reading VNS model file"},
+        {"fifth volume missing", [](Model& m) { m.version = 1002; m.cutAt = 602; }, "Error reading VNS model file"},
+        {"Error volume deeper", [](Model& m) { m.longVolume = 2; }, "VNS model sizes do not agree"},
+        {"three depths for nz 4", [](Model& m) { m.depths = {0.0f, 5.0f, 15.0f}; }, "VNS model sizes do not agree"},
+        {"nx 0", [](Model& m) { m.nx = 0; }, "VNS model sizes do not agree"},
+    };
+    for (const auto& c : cases) {
+        Model file;
+        c.bend(file);
+        TomoVNS::CardovaneSlowness parsed;
+        std::string failure;
+        EXPECT_FALSE(parseQuietly(file.bytes(), parsed, failure)) << c.name;
+        EXPECT_EQ(failure, c.failure) << c.name;
+    }
+    TomoVNS::CardovaneSlowness parsed;
+    std::string failure;
+    EXPECT_FALSE(parseQuietly(QByteArray(), parsed, failure));
+    EXPECT_EQ(failure, "Unrecognized VNS version");
 }

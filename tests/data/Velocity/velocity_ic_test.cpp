@@ -77,14 +77,24 @@ TEST(VicPickCollection, RecordsReadSortedAndSaveAsThousandBytes)
     EXPECT_NE(copy->m_locations[0], c.m_locations[0]);
 
     const std::string path = Tarnwick::Test::testHome() + "/vic.picks";
-    ASSERT_TRUE(c.save(path));
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto expected =
         hexToBytes(kHead + "02 00 00 00 " + kLocation10_20 + kPick100_2 + kPick100_3 + kPick200_1 + kLocation30_40);
-    ASSERT_EQ(bytes.size(), 1000u);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + expected.size()), expected);
-    EXPECT_EQ(std::count(bytes.begin() + expected.size(), bytes.end(), 0), 1000 - int(expected.size()));
+    const auto checkFile = [&](const char* what) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 1000u) << what;
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + expected.size()), expected) << what;
+        EXPECT_EQ(std::count(bytes.begin() + expected.size(), bytes.end(), 0), 1000 - int(expected.size())) << what;
+    };
+    ASSERT_TRUE(c.save(path));
+    checkFile("first save");
+    // After a save of a larger record the next save still writes the bytes
+    // of a new 1000-byte buffer: nothing of the larger record is left.
+    for (int k = 0; k < 100; ++k) c.location_get(1000 + k, 0, 0)->list_get("Eta")->pick_add(k, 0.5, 0);
+    ASSERT_TRUE(c.save(path));
+    c.m_locations.resize(2);
+    ASSERT_TRUE(c.save(path, false));
+    checkFile("save after a larger one");
 
     VIC_PickCollection loaded;
     loaded.load(path);
@@ -310,6 +320,38 @@ TEST(VicPickCollection, TimeSlices)
     EXPECT_EQ(reports.messages().size(), 1u) << "once, not once per location";
 }
 
+TEST(VicPickCollection, TimeSliceIsTheWeightedMeanOfThePickedBins)
+{
+    // Bins visited in bin order; a later location at a bin replaces the
+    // earlier one's value; locations outside the rectangle count too.
+    VIC_PickCollection c;
+    const struct {
+        int32_t i, c;
+        double value;
+    } picked[] = {{7, -2, 2500.0}, {1, 3, 1800.0}, {-4, 9, 3100.0}, {1, 3, 2000.0}};
+    for (const auto& p : picked) {
+        auto location = std::make_shared<VIC_PickLocation>(p.i, p.c);
+        location->list_get("Velocity")->pick_add(0.0, p.value, 0.0);
+        c.m_locations.push_back(location);
+    }
+    c.m_locations.push_back(std::make_shared<VIC_PickLocation>(2, 2));  // unpicked: left out
+    const double bins[][3] = {{-4, 9, 3100.0}, {1, 3, 2000.0}, {7, -2, 2500.0}};
+    const auto slice = c.time_slice("Velocity", 500.0, 0, 5, -1, 6);
+    ASSERT_EQ(slice->length1, 6);
+    ASSERT_EQ(slice->length2, 8);
+    for (int32_t i = 0; i <= 5; ++i)
+        for (int32_t j = -1; j <= 6; ++j) {
+            double sum = 0.0, weights = 1e-20;
+            for (const auto& b : bins) {
+                const double dj = j - b[1], di = i - b[0];
+                const double w = 100.0 / (dj * dj + di * di + 100.0);
+                sum += w * b[2];
+                weights += w;
+            }
+            EXPECT_EQ(slice->get(i, j + 1), static_cast<float>(sum / weights)) << i << " " << j;
+        }
+}
+
 namespace {
 
 // A 10 x 8 grid (inlines 101-110, crosslines 201-208), every cell valid
@@ -386,3 +428,4 @@ TEST(VicPickCollection, VolumeEdgeCases)
     EXPECT_FALSE(c.interpolate_volume("Velocity", 0, 50, 4, nullptr));
     EXPECT_FALSE(c.interpolate_volume("Velocity", 0, 50, 4, std::make_shared<Grid3D>()));
 }
+

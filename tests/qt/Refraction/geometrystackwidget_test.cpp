@@ -12,6 +12,8 @@
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "qt/Shared/askuser.h"
 
 #include <QApplication>
 #include <QDir>
@@ -200,4 +202,29 @@ TEST_F(GeometryStackWindowTest, NewStacksLaunchTheGeometryJob)
     EXPECT_EQ(started[0].record->value_get("ClassName", ""), "CreateGeometryStacks");
     EXPECT_EQ(started[0].record->value_get("ModelType", ""), "DelayTime");
     EXPECT_FALSE(started[0].record->value_exists("leMinOff"));
+}
+
+// The twin's pickers name their own class; its store has no cross-correlation
+// picker, so that picker changes nothing but still closes as usual.
+TEST_F(GeometryStackWindowTest, PickersOfTheOlderStore)
+{
+    auto w = window();
+    ASSERT_NE(w->m_stackStore, nullptr);
+    auto ask = std::make_shared<ScriptedAsk>();
+    AskUser::install(ask);
+    const std::shared_ptr<Table> shots = w->m_stackStore->storedTable(false, 1);
+    const int32_t column = shots->column_index("Pick_CrossCorr", -1);
+    ASSERT_GE(column, 0);
+    shots->putDouble(0, column, 12.5);
+    testing::internal::CaptureStdout();
+    w->computeCrossCorrelationPicks();
+    w->m_stackStore.reset();
+    w->computeThresholdPicks();
+    const std::string out = testing::internal::GetCapturedStdout();
+    AskUser::install(nullptr);
+    EXPECT_DOUBLE_EQ(shots->getDouble(0, column), 12.5);
+    EXPECT_EQ(ask->boxes(), (std::vector<std::string>{" / Pick computation finished"}));
+    EXPECT_EQ(w->m_comboColorScale->currentText(), "Pick_CrossCorr");
+    EXPECT_NE(out.find("GeometryStackWidget::computeThresholdPicks() (m_stackManager.get() == nullptr)"),
+              std::string::npos);
 }

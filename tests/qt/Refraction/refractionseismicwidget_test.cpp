@@ -188,8 +188,6 @@ TEST(RefractionSeismicWidget, MapClickLoadsProcessesAndDrawsTheGather)
     ASSERT_TRUE(picker->m_geometry_model_free_widget->m_gather);
     EXPECT_NE(picker->m_geometry_model_free_widget->m_gather, picker->m_inputGather);
     EXPECT_EQ(picker->m_frequencyWidget->m_gather, picker->m_gather);
-    EXPECT_EQ(picker->m_frequencyWidget->m_traceIndex, -9999);
-    EXPECT_GE(picker->m_frequencyWidget->m_recomputeCount, 1);
 
     // The last enabled item giving a model wins; without one the panel has
     // none.

@@ -23,6 +23,7 @@
 #include "data/Stack/shotstationstackmanager.h"
 #include "qt/Shared/askuser.h"
 #include "tests/data/Stack/geometrystack_testing.h"
+#include "tests/qt/Refraction/shotreceiverstackwidget_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 #include "qt/Shared/widgetdialog.h"
 #include "tests/qt/Shared/launch_recorder_testing.h"
@@ -448,61 +449,6 @@ TEST(ShotReceiverStackWidget, ClipStackPickHeadersZeroesPicksBeyondOneSecond)
 
 namespace {
 
-// A merge of `shots` shots (IDs 1.., LineNumber 1 + r / perLine, Easting
-// 100 r) and six stations (IDs 1001..), with a delay-time model "D" whose
-// folder holds the stores.
-struct StackWorld {
-    StackWorld(const std::string& name, int32_t shots, int32_t perLine)
-    {
-        const std::string root = VelmoraAppData::instance().velmoraPath();
-        testing::internal::CaptureStdout();
-        {
-            Program_Merge created(name, root,
-                                  geometryTable("Shot", shots, 1, perLine, [](int32_t r) { return 100.0 * r; },
-                                                [](int32_t r) { return 5.0 * r; }),
-                                  geometryTable("Station", 6, 1001, 3, [](int32_t r) { return 50.0 * r; },
-                                                [](int32_t) { return 10.0; }));
-        }
-        merge = std::make_shared<Program_Merge>(name, root, false, -9999);
-        const std::string folder = merge->path_delayTime("D");
-        VelmoraFileSystem::instance().dir_create(folder);
-        dt = std::make_shared<Model_DT>(folder, "D", merge->shot_table(), merge->station_table(),
-                                        merge->model_grid());
-        testing::internal::GetCapturedStdout();
-    }
-
-    // A store of `branches` branches: every stack a spike of height row + 1
-    // at time 0 (sample 10 of 21), fold 30.
-    void store(const std::string& name, int32_t branches)
-    {
-        testing::internal::CaptureStdout();
-        ShotStationStackManagerV2 s(branches, merge->shot_table(), merge->station_table(), dt->path_ShotStationStacks(),
-                                    name, -40.0f, 40.0f, 4.0f);
-        for (int32_t b = 1; b <= branches; ++b)
-            for (bool station : {false, true}) {
-                const std::shared_ptr<Table> t = station ? s.station_table(b) : s.shot_table(b);
-                const std::shared_ptr<Array_Float_2D> a = station ? s.station_stacks(b) : s.shot_stacks(b);
-                t->column_set_float("StackFold", 30.0f);
-                for (int64_t r = 0; r < t->row_count(); ++r) a->m_data[r][10] = float(r + 1);
-            }
-        s.save();
-        testing::internal::GetCapturedStdout();
-    }
-
-    std::string folder(const std::string& name) const { return dt->path_ShotStationStacks() + "/" + name; }
-
-    std::shared_ptr<Program_Merge> merge;
-    std::shared_ptr<Model_DT> dt;
-};
-
-std::unique_ptr<ShotReceiverStackWidget> openWindow(const StackWorld& w)
-{
-    testing::internal::CaptureStdout();
-    auto window = std::make_unique<ShotReceiverStackWidget>(w.merge, w.dt, nullptr, nullptr);
-    testing::internal::GetCapturedStdout();
-    return window;
-}
-
 Names listRows(QListWidget* list)
 {
     Names rows;
@@ -526,10 +472,6 @@ void drawn(const std::shared_ptr<Gather>& g)
     }
 }
 
-double cell(const std::shared_ptr<Table>& t, int64_t row, const std::string& column)
-{
-    return t->getDouble(uint64_t(row), t->column_index(column, -1));
-}
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/SWI/swi_fixture.h"
+#include "tests/qt/SWI/swi_window_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QApplication>
@@ -81,43 +82,6 @@ QByteArray fileBytes(const std::string& path)
 }
 
 bool exists(const std::string& path) { return VelmoraFileSystem::instance().file_exists(path); }
-
-// The window on a freshly written model, its start-up output swallowed.
-std::unique_ptr<SWI_MainWIndow> open(const std::string& model, const std::string& units = "Meters",
-                                     std::string* folder = nullptr)
-{
-    const std::string path = SwiFixture::write_model(model, units);
-    EXPECT_FALSE(path.empty());
-    if (folder) *folder = path;
-    testing::internal::CaptureStdout();
-    auto w = std::make_unique<SWI_MainWIndow>(SwiFixture::record(model), nullptr);
-    testing::internal::GetCapturedStdout();
-    return w;
-}
-
-// The codes the model announces, in the order they are sent: the recorder
-// is put ahead of the window's own handler.
-struct Announcements {
-    explicit Announcements(SWI_MainWIndow& w)
-    {
-        SWI_Model* model = w.m_model.get();
-        QObject::disconnect(model, &SWI_Model::message, &w, &SWI_MainWIndow::handle_message);
-        QObject::connect(model, &SWI_Model::message, &w,
-                         [this, model] { codes.push_back(model->m_message->value_get_int("Message", -999)); });
-        QObject::connect(model, &SWI_Model::message, &w, &SWI_MainWIndow::handle_message);
-    }
-    std::vector<int> codes;
-};
-
-void screenshot(QWidget& w, const char* name, QSize size)
-{
-    const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
-    if (!dir || !*dir) return;
-    w.resize(size);
-    w.show();
-    QApplication::processEvents();
-    w.grab().save(QString(dir) + "/" + name + ".png");
-}
 
 }  // namespace
 

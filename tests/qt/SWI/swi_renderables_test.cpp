@@ -1,18 +1,26 @@
 #include "qt/SWI/swi_renderables.h"
 
 #include "data/SWI/swi_analysis.h"
+#include "data/SWI/swi_inversion.h"
 #include "data/SWI/swi_model.h"
+#include "data/SWI/swi_settings.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
 #include "tests/qt/Graphics/render_testing.h"
 #include "tests/qt/SWI/swi_fixture.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
@@ -167,4 +175,386 @@ TEST(SwiShotPickLocationsPR, RingsAndCross)
     testing::internal::CaptureStdout();
     m->prep_offset_requirements(500.0, 500.0);
     testing::internal::GetCapturedStdout();
+}
+
+// ============================================================================
+// Mode colours, picks and curves
+// ============================================================================
+
+TEST(SwiGlobalSettings, ModeColourByRemainder)
+{
+    const std::pair<int, QColor> cases[] = {{0, QColor(0, 0, 255)},  {1, QColor(255, 0, 0)},   {2, QColor(0, 255, 0)},
+                                            {3, QColor(255, 0, 255)}, {4, QColor(0, 255, 255)}, {5, QColor(0, 0, 255)},
+                                            {7, QColor(0, 255, 0)},   {-1, QColor(0, 0, 0)},    {-5, QColor(0, 0, 255)}};
+    for (const auto& [mode, colour] : cases) {
+        EXPECT_EQ(SWI_GlobalSettings::mode_color(mode), colour) << mode;
+        EXPECT_EQ(SWI_GlobalSettings::mode_color(mode).alpha(), 255) << mode;
+    }
+}
+
+namespace {
+
+// 400 x 300 pixels over 0 .. 40 Hz and 0 .. 1000 m/s.
+std::shared_ptr<Viewport2D> planeView() { return viewOf(400, 300, 0, 40, 0, 1000); }
+
+std::shared_ptr<SWI_PickList> picksOf(std::initializer_list<std::tuple<int, double, double>> picks)
+{
+    auto list = std::make_shared<SWI_PickList>();
+    for (const auto& [m, f, v] : picks) list->picks.push_back(std::make_shared<SWI_Pick>(m, f, v));
+    return list;
+}
+
+// Whether the rectangle of the image is filled with one colour.
+bool filled(const QImage& image, const QRect& r, const QColor& c)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (image.pixelColor(x, y) != c) return false;
+    return true;
+}
+
+}  // namespace
+
+// Default dots: a mode-coloured outline around black around a mode-coloured
+// disc; mode-1 picks alone bring the yellow banner, centred at the top. Mode
+// lines or single-colour markers show no banner.
+TEST(SwiPicksPR, DotsAndBanner)
+{
+    SWI_Picks_PR r;
+    const auto v = planeView();
+    EXPECT_EQ(countColour(draw(r, v, Pass::Overlay, nullptr, 1000), QColor(Qt::white)), 400 * 300) << "no list";
+    r.m_pickList = picksOf({{1, 10.0, 500.0}, {1, 20.0, 600.0}});
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        r.pri_RenderOverlay(&painter, v, nullptr, 1000);
+    }
+    const QPoint p = ScreenMap(*v).pixel(10.0, 500.0);
+    const QColor red(255, 0, 0), black(0, 0, 0);
+    EXPECT_EQ(image.pixelColor(p), red) << "inner disc";
+    // The 5-pixel disc with its outline covers the black inside of the
+    // 7-pixel circle: one red dot 8 pixels across.
+    EXPECT_EQ(image.pixelColor(p.x() - 3, p.y()), red) << "outline";
+    EXPECT_EQ(image.pixelColor(p.x() + 4, p.y()), red) << "outline";
+    EXPECT_EQ(countColour(image.copy(p.x() - 4, p.y() - 4, 9, 9), black), 0);
+    EXPECT_TRUE(isWhite(image, p.x() - 4, p.y()));
+    EXPECT_TRUE(isWhite(image, p.x() + 5, p.y()));
+
+    QPainter probe(&image);
+    const QFontMetrics metrics(probe.font());
+    probe.end();
+    const int w = metrics.horizontalAdvance("Possible error - no mode 0 picks!");
+    const int h = metrics.height();
+    const int left = 400 / 2 - w / 2 - 20;
+    const QColor yellow(255, 255, 0);
+    EXPECT_EQ(image.pixelColor(left + 2, 1), yellow);
+    EXPECT_EQ(image.pixelColor(left + w + 38, 3 * h - 1), yellow);
+    EXPECT_TRUE(isWhite(image, left - 1, 1));
+    EXPECT_TRUE(isWhite(image, left + w + 40, 1));
+    EXPECT_TRUE(isWhite(image, left + 2, 3 * h));
+    EXPECT_TRUE(filled(image, QRect(left, 0, 8, 3 * h), yellow)) << "text starts 10 pixels in";
+
+    r.m_drawModeLines = true;
+    EXPECT_FALSE(filled(draw(r, v, Pass::Overlay, nullptr, 1000), QRect(left, 0, 8, 8), yellow));
+    r.m_drawModeLines = false;
+    r.m_singleColor = true;
+    const QImage single = draw(r, v, Pass::Overlay, nullptr, 1000);
+    EXPECT_FALSE(filled(single, QRect(left, 0, 8, 8), yellow));
+    EXPECT_EQ(single.pixelColor(p), QColor(0, 255, 0));
+    EXPECT_EQ(single.pixelColor(p.x() - 2, p.y() - 2), QColor(0, 255, 0)) << "one green disc";
+
+    // A mode-0 pick takes the banner away.
+    r.m_singleColor = false;
+    r.m_pickList->picks.push_back(std::make_shared<SWI_Pick>(0, 30.0, 700.0));
+    EXPECT_FALSE(filled(draw(r, v, Pass::Overlay, nullptr, 1000), QRect(left, 0, 8, 8), yellow));
+}
+
+// The dots are copied from one drawing per mode on a plain painter: the same
+// pixels as the two ellipses drawn for every pick (which a painter in
+// another composition mode gets), also at the plot's edges.
+TEST(SwiPicksPR, CopiedDotsMatchDrawnDots)
+{
+    SWI_Picks_PR r;
+    r.m_pickList = picksOf({{0, 10.0, 500.0}, {1, 10.3, 510.0}, {2, 0.0, 0.0}, {3, 40.0, 1000.0},
+                            {4, 20.0, 999.0}, {-2, 30.0, 300.0}, {7, 39.9, 5.0}, {0, 1e12, 500.0}});
+    const auto v = planeView();
+    const auto paint = [&](QPainter::CompositionMode mode) {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setCompositionMode(mode);
+        r.pri_RenderOverlay(&painter, v, nullptr, 1000);
+        return image;
+    };
+    const QImage copied = paint(QPainter::CompositionMode_SourceOver);
+    EXPECT_EQ(copied, paint(QPainter::CompositionMode_Source));
+    EXPECT_EQ(copied.pixelColor(ScreenMap(*v).pixel(30.0, 300.0)), QColor(0, 0, 0)) << "negative mode: black";
+}
+
+// Mode lines join a mode's picks in frequency order (translucent, width 3);
+// a lone pick and modes above 3 get none. Layer 500 draws the same list at
+// the wavenumber ordinate f / v - (a f + b).
+TEST(SwiPicksPR, ModeLinesAndWavenumberLayer)
+{
+    SWI_Picks_PR r;
+    r.m_drawModeLines = true;
+    r.m_pickList = picksOf({{0, 30.0, 500.0}, {0, 10.0, 500.0}, {1, 20.0, 800.0}, {4, 5.0, 200.0}, {4, 35.0, 200.0}});
+    const auto v = planeView();
+    const QImage lines = draw(r, v, Pass::Overlay, nullptr, 1000);
+    const ScreenMap s(*v);
+    const QColor ink = lines.pixelColor(s.px(20.0), s.py(500.0));
+    EXPECT_GT(ink.blue(), ink.red()) << "a light blue line between the mode-0 picks";
+    EXPECT_NE(ink, QColor(Qt::white));
+    EXPECT_TRUE(isWhite(lines, s.px(20.0), s.py(800.0) - 5)) << "no line for a lone pick";
+    EXPECT_TRUE(isWhite(lines, s.px(20.0), s.py(200.0))) << "no line for mode 4";
+
+    r.m_drawModeLines = false;
+    r.m_lmoSlope = 0.001;
+    r.m_lmoIntercept = 0.01;
+    r.m_pickList = picksOf({{0, 20.0, 400.0}});
+    const auto k = viewOf(400, 300, 0, 40, -0.1, 0.1);
+    const double ordinate = 1.0 / (400.0 / 20.0) - (20.0 * 0.001 + 0.01);
+    const QPoint at = ScreenMap(*k).pixel(20.0, ordinate);
+    EXPECT_EQ(draw(r, k, Pass::Overlay, nullptr, SWI_Picks_PR::kWavenumberLayer).pixelColor(at), QColor(0, 0, 255));
+    EXPECT_TRUE(isWhite(draw(r, k, Pass::Overlay, nullptr, 1000), at.x(), at.y()));
+}
+
+TEST(SwiPickModePR, LabelAndLightenedBox)
+{
+    const std::pair<int, const char*> cases[] = {{2, "Picking mode 2"}, {0, "Picking mode 0"}, {-3, "Picking mode 0"}};
+    for (const auto& [mode, text] : cases) EXPECT_EQ(SWI_PickMode_PR(mode).text().toStdString(), text);
+    SWI_PickMode_PR r(2);
+    const QImage image = draw(r, planeView(), Pass::Overlay);
+    const QRgb light = QColor(0, 255, 0).lighter(150).rgb();
+    EXPECT_EQ(image.pixel(2, 2), light);
+    EXPECT_EQ(image.pixel(5, 1), light);
+}
+
+// Markers only over the curve's valid range, lines between neighbours inside
+// it; an invalid curve draws nothing.
+TEST(SwiPickListInterpolationPR, ValidRangeOnly)
+{
+    model();  // the frequency grid of the fixture
+    const double df = SWI_Settings::instance().frequency_step;
+    ASSERT_GT(SWI_Settings::instance().frequency_count, 45);
+    auto curve = std::make_shared<SWI_PickList_Interpolation>(0);
+    curve->ensure_size(SWI_Settings::instance().frequency_count);
+    for (double& value : curve->velocity) value = 500.0;
+    curve->first_inside = 5;
+    curve->last_inside = 40;
+    SWI_PickList_Interpolation_PR r;
+    r.m_interpolation = curve;
+    r.m_drawSquare = true;
+    r.m_color = QColor(255, 0, 255);
+    const auto v = viewOf(600, 300, 0, 50, 0, 1000);
+    const ScreenMap s(*v);
+    QImage image = draw(r, v, Pass::Overlay);
+    EXPECT_TRUE(isWhite(image, 0, 0)) << "not valid";
+    curve->valid = true;
+    image = draw(r, v, Pass::Overlay);
+    const int y = s.py(500.0);
+    EXPECT_EQ(image.pixelColor(s.px(5 * df), y), QColor(255, 0, 255));
+    EXPECT_EQ(image.pixelColor(s.px(40 * df), y), QColor(255, 0, 255));
+    EXPECT_TRUE(isWhite(image, s.px(4 * df), y));
+    EXPECT_TRUE(isWhite(image, s.px(41 * df), y));
+    r.m_drawSquare = false;
+    r.m_drawLine = true;
+    image = draw(r, v, Pass::Overlay);
+    EXPECT_FALSE(isWhite(image, s.px(22.5 * df), y));
+    EXPECT_TRUE(isWhite(image, s.px(4.5 * df), y));
+    EXPECT_TRUE(isWhite(image, s.px(40.5 * df), y));
+}
+
+// ============================================================================
+// Inversion results
+// ============================================================================
+
+namespace {
+
+std::shared_ptr<SWI_Inversion_Results_Shot> twoLayers()
+{
+    auto r = std::make_shared<SWI_Inversion_Results_Shot>();
+    r->allocate(2);
+    const double th[] = {5.0, 10.0}, vs[] = {200.0, 300.0, 450.0};
+    for (int i = 0; i < 2; ++i) r->thickness->set(i, th[i]);
+    for (int i = 0; i < 3; ++i) {
+        r->vs->set(i, vs[i]);
+        r->vp->set(i, 2.0 * vs[i]);
+    }
+    return r;
+}
+
+}  // namespace
+
+// Two layers of 5 and 10 m over a half space (Vs 200, 300, 450): bounds,
+// steps at -5 and -15, and a half space 1000 units deep, in metres and feet.
+TEST(SwiStaircasePR, BoundsAndSteps)
+{
+    SWI_IRS_PR r;
+    EXPECT_FALSE(worldBounds(r).x->valid) << "no result";
+    r.m_result = twoLayers();
+    auto b = worldBounds(r);
+    EXPECT_DOUBLE_EQ(b.y->min, -20.0);
+    EXPECT_DOUBLE_EQ(b.y->max, 0.0);
+    EXPECT_DOUBLE_EQ(b.x->min, 150.0);
+    EXPECT_DOUBLE_EQ(b.x->max, 500.0);
+    r.m_showVp = true;
+    b = worldBounds(r);
+    EXPECT_DOUBLE_EQ(b.x->max, 950.0) << "Vp + 50";
+    EXPECT_DOUBLE_EQ(b.x->min, 150.0) << "never Vp - 50";
+    r.m_showVp = false;
+
+    for (const double f : {1.0, 3.2808}) {
+        r.m_unitFactor = f;
+        const auto v = viewOf(600, 1100, 0, 600 * f, -1030 - 15 * f, 10);
+        const ScreenMap s(*v);
+        const QImage image = draw(r, v);
+        const QColor red(255, 0, 0);
+        EXPECT_EQ(image.pixelColor(s.px(250 * f), s.py(-5 * f)), red) << f;
+        EXPECT_EQ(image.pixelColor(s.px(375 * f), s.py(-15 * f)), red) << f;
+        EXPECT_EQ(image.pixelColor(s.px(450 * f), s.py(-15 * f - 500)), red) << f << " half space";
+        EXPECT_TRUE(isWhite(image, s.px(450 * f), s.py(-15 * f - 1000) + 4)) << f << " ends 1000 deep";
+        EXPECT_TRUE(isWhite(image, s.px(250 * f), s.py(-10 * f))) << f;
+    }
+    // Eleven layers draw but add no bounds.
+    auto eleven = std::make_shared<SWI_Inversion_Results_Shot>();
+    eleven->allocate(11);
+    r.m_result = eleven;
+    EXPECT_FALSE(worldBounds(r).y->valid);
+}
+
+// Padding values (-9999) and infinite velocities are drawn clamped, a value
+// that is not a number not at all; nothing crashes.
+TEST(SwiStaircasePR, WildValues)
+{
+    SWI_Inversion_PR r;
+    r.m_inversion = std::make_shared<SWI_Inversion_New>();
+    auto& inv = *r.m_inversion;
+    inv.N = 3;  // arrays of 0 and 1 cells: read as -9999 padding
+    const auto v = viewOf(200, 200, 0, 500, -100, 0);
+    EXPECT_NO_FATAL_FAILURE(draw(r, v));
+    inv.N = 1;
+    inv.thickness->set(0, 10.0);
+    inv.vs->set(0, 100.0);
+    inv.vs->set(1, std::numeric_limits<double>::infinity());
+    const int y = ScreenMap(*v).py(-10.0);
+    EXPECT_EQ(draw(r, v).pixelColor(199, y), QColor(255, 0, 0)) << "clamped to the edge";
+    inv.vs->set(1, std::nan(""));
+    EXPECT_TRUE(isWhite(draw(r, v), 199, y)) << "not a number: no line";
+}
+
+namespace {
+
+// A collection of one layer with results at (0, 0) and (100, 0) and its
+// grids made by hand: 2 x 2 cells of 100 m.
+std::shared_ptr<SWI_Inversion_Results_Collection> collection()
+{
+    auto c = std::make_shared<SWI_Inversion_Results_Collection>(1);
+    for (int i = 0; i < 2; ++i) {
+        auto r = std::make_shared<SWI_Inversion_Results_Shot>();
+        r->allocate(1);
+        r->id = i + 1;
+        r->x = 100.0 * i;
+        c->add_shot(r);
+    }
+    c->x_range = std::make_shared<Bounds>();
+    c->y_range = std::make_shared<Bounds>();
+    for (double x : {0.0, 100.0}) c->x_range->update(x);
+    for (double y : {0.0, 100.0}) c->y_range->update(y);
+    const auto grid = [](double a, double b, double c2, double d) {
+        auto g = std::make_shared<Array_Double_2D>(2, 2);
+        g->set(0, 0, a);
+        g->set(0, 1, b);
+        g->set(1, 0, c2);
+        g->set(1, 1, d);
+        return g;
+    };
+    c->vs_grids[0] = grid(100, 100, 100, 400);
+    c->vs_grids[1] = grid(1, 2, 3, 4);
+    c->vp_grids[0] = grid(1, 2, 3, 4);
+    c->thickness_grids[0] = grid(1, 2, 3, 4);
+    c->rms_grid = grid(1, 2, 3, 4);
+    c->grids_ready = true;
+    return c;
+}
+
+}  // namespace
+
+// The chosen grid is clipped (population standard deviation) and smoothed on
+// a copy; layer indexes outside their range give no grid and no dots.
+TEST(SwiInversionCollectionPR, GridChoiceClippingAndDots)
+{
+    const auto c = collection();
+    struct Case {
+        int type, velocityLayer, thicknessLayer;
+        bool grid;
+    };
+    const Case cases[] = {{0, 1, 0, true},  {0, 2, 0, false}, {1, 0, 0, true}, {2, 0, 0, true}, {2, 0, 1, false},
+                          {3, 0, 0, true},  {4, 0, 0, false}, {6, 0, 0, false}, {0, -1, 0, false}};
+    for (const Case& k : cases) {
+        SWI_InversionCollection_PR r(model(), c, k.type, k.velocityLayer, k.thicknessLayer, 0, 2.0);
+        EXPECT_EQ(r.m_grid != nullptr, k.grid) << k.type << " " << k.velocityLayer << " " << k.thicknessLayer;
+        if (!k.grid) {
+            EXPECT_FALSE(worldBounds(r).x->valid);
+            EXPECT_TRUE(isWhite(draw(r, viewOf(100, 100, -50, 150, -50, 150)), 50, 75));
+        }
+    }
+    SWI_InversionCollection_PR r(model(), c, 0, 0, 0, 0, 1.0);
+    ASSERT_TRUE(r.m_grid);
+    // Clipped to 175 + 129.9 before smoothing: every cell stays within the
+    // clipped range, and a wide limit leaves the 400 cell higher.
+    SWI_InversionCollection_PR wide(model(), c, 0, 0, 0, 0, 10.0);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            EXPECT_LE(r.m_grid->get(i, j), 304.91);
+            EXPECT_GE(r.m_grid->get(i, j), 100.0);
+        }
+    EXPECT_GT(wide.m_grid->get(1, 1), r.m_grid->get(1, 1) + 20.0);
+    EXPECT_DOUBLE_EQ(c->vs_grids[0]->get(1, 1), 400.0) << "the collection keeps its values";
+    EXPECT_TRUE(worldBounds(r).x->valid);
+    const auto v = viewOf(200, 200, -50, 150, -50, 150);
+    const ScreenMap s(*v);
+    const QImage image = draw(r, v, Pass::Base, lockedColours(100, 305));
+    EXPECT_EQ(image.pixelColor(s.pixel(100.0, 0.0)), QColor(0, 0, 0)) << "location dot";
+    EXPECT_NE(image.pixelColor(s.pixel(50.0, 50.0)), QColor(0, 0, 0));
+    r.m_showLocations = false;
+    EXPECT_NE(draw(r, v, Pass::Base, lockedColours(100, 305)).pixelColor(s.pixel(100.0, 0.0)), QColor(0, 0, 0));
+    EXPECT_FALSE(SWI_InversionCollection_PR(nullptr, c, 0, 0, 0, 0, 1.0).m_grid) << "no model";
+}
+
+// Columns along the profile: bounds from -e to (N + 1) e and each column a
+// stack of layer rectangles from its surface elevation, the half space 100
+// deep.
+TEST(SwiInversionCollectionProfilePR, ColumnsAndLayers)
+{
+    auto c = std::make_shared<SWI_Inversion_Results_Collection>(2);
+    c->profile_spacing = 20.0;
+    for (int k = 0; k < 10; ++k) {
+        auto column = twoLayers();
+        column->elevation = 300.0;
+        c->profile.push_back(column);
+    }
+    SWI_InversionCollectionProfile_PR r(model(), c);
+    EXPECT_FALSE(worldBounds(r).x->valid) << "profile not valid";
+    c->profile_ready = true;
+    const auto b = worldBounds(r);
+    EXPECT_DOUBLE_EQ(b.x->min, -20.0);
+    EXPECT_DOUBLE_EQ(b.x->max, 220.0);
+    EXPECT_DOUBLE_EQ(b.y->min, 235.0);
+    EXPECT_DOUBLE_EQ(b.y->max, 340.0);
+    auto colour = std::make_shared<Bounds>();
+    r.pri_ColorBounds(colour, 0);
+    EXPECT_DOUBLE_EQ(colour->min, 200.0);
+    EXPECT_DOUBLE_EQ(colour->max, 450.0);
+
+    const auto v = viewOf(240, 160, -20, 220, 180, 340);
+    const ScreenMap s(*v);
+    const auto colours = lockedColours(200, 450);
+    const QImage image = draw(r, v, Pass::Base, colours);
+    const auto at = [&](double vs) { return colours->color(colours->index(vs), false); };
+    EXPECT_EQ(image.pixelColor(s.pixel(0.0, 297.5)), at(200.0));
+    EXPECT_EQ(image.pixelColor(s.pixel(-9.0, 290.0)), at(300.0)) << "column 0 spans -10 .. 10";
+    EXPECT_EQ(image.pixelColor(s.pixel(0.0, 190.0)), at(450.0));
+    EXPECT_TRUE(isWhite(image, s.px(0.0), s.py(182.0))) << "half space ends 100 below 285";
 }

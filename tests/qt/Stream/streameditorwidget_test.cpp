@@ -9,9 +9,13 @@
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitemsequence_ui.h"
 
+#include "tests/qt/Shared/menu_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 
+#include <QAction>
 #include <QIcon>
+#include <QMenu>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -174,4 +178,146 @@ TEST(StreamEditorWidget, AddItemByClassNameAppendsAndSaves)
     // The pick names the last run wrote.
     e.w.m_sharedData->m_writtenPickColumns = {{"Pick_User", true}, {"Pick_Old", false}};
     EXPECT_EQ(e.w.sharedPickNames(), std::set<std::string>{"Pick_User"});
+}
+
+namespace {
+
+std::vector<std::string> descriptions(const StreamEditorWidget& w)
+{
+    std::vector<std::string> names;
+    for (const auto& item : w.m_sequence->m_items) names.push_back(item->m_item->description());
+    return names;
+}
+
+}  // namespace
+
+// Only the moves that exist are offered: row 0 has no Move up, the last item
+// no Move down. A moved row takes a selection on it along; deleting selects
+// row 0.
+TEST(StreamEditorWidget, RowButtonsMoveAndDelete)
+{
+    Editor e;
+    e.w.show();
+    auto& list = e.list();
+    EXPECT_TRUE(list.m_moveUpButtons[0]->isHidden());
+    EXPECT_FALSE(list.m_moveDownButtons[0]->isHidden());
+    EXPECT_FALSE(list.m_moveUpButtons[2]->isHidden());
+    EXPECT_TRUE(list.m_moveDownButtons[2]->isHidden());
+    EXPECT_TRUE(list.m_killButtons[3]->isHidden());
+
+    QSignalSpy changed(&e.w, &StreamEditorWidget::changed);
+    list.m_labels[1]->mousePressed();  // select RMS
+    EXPECT_EQ(list.m_selected, 1);
+    list.m_moveDownButtons[1]->click();
+    EXPECT_EQ(descriptions(e.w), (std::vector<std::string>{"AGC - Automatic gain control", "Flip polarity",
+                                                           "RMS trace amplitude balance"}));
+    EXPECT_EQ(list.m_selected, 2);
+    list.m_moveUpButtons[1]->click();  // the row next to the selected one
+    EXPECT_EQ(descriptions(e.w)[0], "Flip polarity");
+    EXPECT_EQ(list.m_selected, 2);
+    EXPECT_EQ(list.m_labels[2]->styleSheet(), "background: lightgreen");
+
+    list.m_killButtons[2]->click();
+    EXPECT_EQ(e.w.m_sequence->count(), 2);
+    EXPECT_EQ(list.m_selected, 0);
+    EXPECT_TRUE(list.m_moveDownButtons[1]->isHidden());
+    EXPECT_EQ(changed.count(), 4);
+
+    // The last delete saves the empty stream and says so.
+    list.m_killButtons[1]->click();
+    list.m_killButtons[0]->click();
+    EXPECT_EQ(changed.count(), 6);
+    EXPECT_EQ(e.w.m_editorHolder->findChild<QLineEdit*>(), nullptr);
+    StreamEditorWidget reopened;
+    reopened.m_sequence->append(std::make_shared<StreamItem_UI_RMS>(reopened.m_sharedData, nullptr));
+    reopened.openPath(e.path);
+    EXPECT_EQ(reopened.m_sequence->count(), 0);
+}
+
+// More items than rows: the list grows, so every item is shown and saved.
+TEST(StreamEditorWidget, ListGrowsPastFifteenRows)
+{
+    Editor e;
+    for (int i = 0; i < 15; ++i) e.list().handleAddStreamItem_ClassName("StreamItem_UI_RMS", false);
+    ASSERT_EQ(e.w.m_sequence->count(), 18);
+    EXPECT_GE(e.list().rowCount(), 18);
+    EXPECT_FALSE(e.list().m_labels[17]->isHidden());
+    EXPECT_EQ(e.list().m_selected, 17);
+    EXPECT_TRUE(e.list().m_moveDownButtons[17]->isHidden());
+    EXPECT_GE(e.list().minimumHeight(), 18 * e.list().rowHeight());
+    e.w.save();
+    StreamEditorWidget reopened;
+    reopened.openPath(e.path);
+    EXPECT_EQ(reopened.m_sequence->count(), 18);
+    EXPECT_FALSE(reopened.m_control->m_labels[17]->isHidden());
+}
+
+// The Add menu offers the items by category; an entry adds its item at the
+// end, selected, announced and saved. "Delete all" empties the stream, its
+// rows and panel, and saves.
+TEST(StreamEditorWidget, AddMenuAndDeleteAll)
+{
+    Editor e;
+    ASSERT_TRUE(e.w.m_addMenu);
+    QAction* rms = Tarnwick::Test::menuEntry(e.w.m_addMenu, "RMS trace amplitude balance");
+    ASSERT_TRUE(rms);
+    ASSERT_TRUE(e.w.m_addMenu->actions().value(0) && e.w.m_addMenu->actions()[0]->menu());
+    EXPECT_EQ(e.w.m_addMenu->actions()[0]->menu()->title(), "Amplitude");
+    QSignalSpy changed(&e.w, &StreamEditorWidget::changed);
+    rms->trigger();
+    EXPECT_EQ(e.w.m_sequence->count(), 4);
+    EXPECT_EQ(e.w.m_sequence->m_items[3]->className(), "StreamItem_UI_RMS");
+    EXPECT_EQ(e.list().m_selected, 3);
+    EXPECT_EQ(e.w.m_current, e.w.m_sequence->m_items[3]);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(e.path));
+
+    // An unknown description gives an RMS balance editor.
+    const Tarnwick::Test::Reports reports;
+    e.list().handleAddStreamItem("No such item");
+    EXPECT_EQ(e.w.m_sequence->m_items[4]->className(), "StreamItem_UI_RMS");
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Bad desc"});
+
+    QSignalSpy modified(e.w.m_sequence.get(), &StreamItemSequence_UI::sequenceModified);
+    changed.clear();
+    e.w.delete_all();
+    EXPECT_EQ(e.w.m_sequence->count(), 0);
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(e.list().m_labels[0]->isHidden());
+    EXPECT_FALSE(e.w.m_current);
+    EXPECT_EQ(e.w.m_editorHolder->findChild<QWidget*>(), nullptr);
+    StreamEditorWidget reopened;
+    reopened.m_sequence->append(std::make_shared<StreamItem_UI_RMS>(reopened.m_sharedData, nullptr));
+    reopened.openPath(e.path);
+    EXPECT_EQ(reopened.m_sequence->count(), 0);
+}
+
+// "Open" and "Save as" through their dialogs: a cancel changes nothing, a
+// name without extension gets ".Stream", later changes go to the new file.
+TEST(StreamEditorWidget, OpenAndSaveAsDialogs)
+{
+    Editor e;
+    Tarnwick::Test::ScriptedDialogsScope scope;
+    auto& dialogs = *scope.dialogs;
+    const QString renamed = e.dir.filePath("copy");
+    dialogs.answers = {{}, {renamed}, {}, {renamed + ".Stream"}};
+
+    e.w.saveAs();  // cancelled
+    EXPECT_EQ(e.w.m_path, e.path);
+    e.w.saveAs();
+    EXPECT_EQ(e.w.m_path, (renamed + ".Stream").toStdString());
+    ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(e.w.m_path));
+    EXPECT_EQ(dialogs.calls[1].caption, "New stream file name");
+
+    StreamEditorWidget other;
+    other.open();  // cancelled
+    EXPECT_TRUE(other.m_path.empty());
+    QSignalSpy changed(&other, &StreamEditorWidget::changed);
+    other.open();
+    EXPECT_EQ(dialogs.calls[3].caption, "Select stream file");
+    EXPECT_EQ(dialogs.calls[3].filter, "Stream files (*.stream)");
+    EXPECT_EQ(other.m_sequence->count(), 3);
+    EXPECT_EQ(other.m_current, other.m_sequence->m_items[0]);
+    EXPECT_EQ(changed.count(), 1);
 }

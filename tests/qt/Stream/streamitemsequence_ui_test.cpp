@@ -131,7 +131,7 @@ TEST(StreamItemSequenceUI, StreamFileRoundTrip)
 
     StreamItemSequence_UI reopened;
     const Tarnwick::Test::Reports reports;
-    ASSERT_TRUE(reopened.loadFromFile(path, std::make_shared<StreamItem_UI_List>(t.shared)));
+    ASSERT_TRUE(reopened.openFile(path, std::make_shared<StreamItem_UI_List>(t.shared)));
     EXPECT_TRUE(reports.messages().empty());
     EXPECT_EQ(classNames(reopened),
               (std::vector<std::string>{"StreamItem_UI_AGC", "StreamItem_UI_RMS", "StreamItem_UI_FlipPolarity"}));
@@ -185,7 +185,7 @@ TEST(StreamItemSequenceUI, OpeningDamagedAndForeignFiles)
         StreamItemSequence_UI s;
         s.append(std::make_shared<StreamItem_UI_FlipPolarity>(shared, nullptr));
         const Tarnwick::Test::Reports reports;
-        s.loadFromFile(path, std::make_shared<StreamItem_UI_List>(shared));
+        s.openFile(path, std::make_shared<StreamItem_UI_List>(shared));
         EXPECT_EQ(classNames(s), c.editors);
         EXPECT_EQ(reports.messages(), c.reports);
     }
@@ -245,4 +245,91 @@ TEST(StreamItemSequenceUI, BuildSequenceTakesSwitchedOnItems)
 
     for (const auto& item : t.sequence.m_items) item->m_enabled = false;
     EXPECT_FALSE(t.sequence.buildSequence(t.shared)->hasItems());
+}
+
+// Index checks of the list operations: a bad index is reported by its own
+// message and changes nothing; good ones move exactly the two editors.
+TEST(StreamItemSequenceUI, RemoveAndMoveCheckTheirIndex)
+{
+    using Op = void (StreamItemSequence_UI::*)(int);
+    struct Case {
+        const char* what;
+        Op op;
+        int index;
+        std::vector<std::string> after;  // initials of the editors
+        std::vector<std::string> reports;
+    };
+    const std::vector<Case> cases = {
+        {"up at 0", &StreamItemSequence_UI::moveUp, 0, {"A", "R", "F"}, {"bad index"}},
+        {"up at 2", &StreamItemSequence_UI::moveUp, 2, {"A", "F", "R"}, {}},
+        {"down at count - 1", &StreamItemSequence_UI::moveDown, 2, {"A", "R", "F"}, {"bad index"}},
+        {"down at 0", &StreamItemSequence_UI::moveDown, 0, {"R", "A", "F"}, {}},
+        {"remove at count", &StreamItemSequence_UI::removeAt, 3, {"A", "R", "F"}, {"bad index"}},
+        {"remove at -1", &StreamItemSequence_UI::removeAt, -1, {"A", "R", "F"}, {"bad index"}},
+        {"remove at 1", &StreamItemSequence_UI::removeAt, 1, {"A", "F"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreeItems t;
+        const Tarnwick::Test::Reports reports;
+        (t.sequence.*c.op)(c.index);
+        std::vector<std::string> initials;
+        for (const auto& name : classNames(t.sequence)) initials.push_back(name.substr(14, 1));
+        EXPECT_EQ(initials, c.after);
+        EXPECT_EQ(reports.messages(), c.reports);
+    }
+
+    // Outside the list `itemAt` answers with a stand-in editor, never null.
+    ThreeItems t;
+    const Tarnwick::Test::Reports reports;
+    auto standIn = t.sequence.itemAt(3);
+    ASSERT_TRUE(standIn);
+    EXPECT_EQ(standIn->className(), "StreamItem_UI_AGC");
+    EXPECT_EQ(t.sequence.count(), 3);
+    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"bad count", "Invalid flow"}));
+}
+
+// Each item's messages tell whether it ran; the pick columns are those of
+// the items that wrote picks, switched on or not.
+TEST(StreamItemSequenceUI, RunMessagesAndWrittenPickColumns)
+{
+    ThreeItems t;
+    t.sequence.processGather(Tarnwick::Test::gatherOfSamples({{1, 2, 3}}));
+    EXPECT_EQ(t.sequence.m_items[0]->m_item->m_messages, std::vector<std::string>{"Stream_AGC"});
+    EXPECT_EQ(t.sequence.m_items[1]->m_item->m_messages, std::vector<std::string>{"Flow item switched off"});
+    t.sequence.processGather(Tarnwick::Test::gatherOfSamples({{1, 2, 3}}));
+    EXPECT_EQ(t.sequence.m_items[0]->m_item->m_messages.size(), 1u);
+
+    EXPECT_TRUE(t.sequence.pickColumnsWritten().empty());
+    t.sequence.m_items[2]->m_item->beginPickWriting("Pick_Flip");
+    t.sequence.m_items[1]->m_item->beginPickWriting("Pick_Off");
+    EXPECT_EQ(t.sequence.pickColumnsWritten(), (std::vector<std::string>{"Pick_Off", "Pick_Flip"}));
+}
+
+// The registry's menu groups and entries follow the registration order;
+// display names match exactly, anything else gives an RMS editor.
+TEST(StreamItemUIList, CategoriesNamesAndCreation)
+{
+    auto shared = std::make_shared<StreamSharedData>();
+    StreamItem_UI_List registry(shared);
+    EXPECT_EQ(registry.categories(), std::vector<std::string>{"Amplitude"});
+    EXPECT_EQ(registry.displayNames("Amplitude"),
+              (std::vector<std::string>{"AGC - Automatic gain control", "RMS trace amplitude balance",
+                                        "Amplitude squared", "Flip polarity"}));
+    EXPECT_TRUE(registry.displayNames("Deconvolution").empty());
+
+    auto options = std::make_shared<DataStore>();
+    const Tarnwick::Test::Reports reports;
+    auto agc = registry.createByDisplayName("AGC - Automatic gain control", options);
+    EXPECT_EQ(agc->className(), "StreamItem_UI_AGC");
+    EXPECT_EQ(agc->m_options, options);
+    EXPECT_EQ(agc->m_item->m_options, options);
+    EXPECT_EQ(agc->m_sharedData, shared);
+    EXPECT_TRUE(reports.messages().empty());
+
+    auto fallback = registry.createByDisplayName("agc - automatic gain control", options);
+    EXPECT_EQ(fallback->className(), "StreamItem_UI_RMS");
+    EXPECT_NE(fallback->m_options, options);
+    EXPECT_EQ(reports.messages(), std::vector<std::string>{"Bad desc"});
+    EXPECT_FALSE(registry.createByClassName("Stream_AGC", options));
 }

@@ -11,6 +11,7 @@
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/colorwidgets.h"
 #include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_wiggles.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Segy/svcw_shareddata.h"
 #include "qt/Shared/colorlabel.h"
@@ -112,6 +113,41 @@ TEST_F(VelocityPickerPanel, BuildsItsTabsVersionsAndBasemapColumn)
     auto second = makePanel();
     EXPECT_EQ(second->m_panelNumber, "100002");
     EXPECT_FALSE(tabNames(second->m_optionTabs).contains("Display"));
+}
+
+TEST_F(VelocityPickerPanel, SecondPanelOutlivesTheDisplayControlsOfTheFirst)
+{
+    auto first = makePanel();
+    auto second = makePanel();
+    second->m_chkLocationsOnGrid->setChecked(false);
+    m_project->m_leWiggleOverlap->setText("3");
+    testing::internal::CaptureStdout();
+    second->select_location(1, 2, false);
+    EXPECT_EQ(second->m_columns[0]->m_wiggles->m_overlap, 3.0f) << "the first panel's controls are the project's";
+
+    first.reset();
+    EXPECT_FALSE(m_project->hasDisplayControls());
+    second->m_columns[0]->compute();
+    ASSERT_TRUE(second->m_state->m_gather_display);
+    EXPECT_EQ(second->m_state->m_gather_display->traceCount(), 24);
+    const PR_Wiggles& wiggles = *second->m_columns[0]->m_wiggles;
+    EXPECT_EQ(wiggles.m_overlap, 1.5f) << "the controls' starting values";
+    EXPECT_EQ(wiggles.m_clip, 1.3f);
+    EXPECT_TRUE(wiggles.m_fillPositive);
+    EXPECT_FALSE(wiggles.m_fillNegative);
+    EXPECT_EQ(wiggles.m_minSpacing, 3);
+
+    // The second panel then makes the controls anew in a tab of its own.
+    QCoreApplication::processEvents();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(m_project->hasDisplayControls());
+    EXPECT_EQ(tabNames(second->m_optionTabs),
+              (QStringList{"Semblance", "Display", "V-ETA", "Picker", "Auto", "Export", "Horizon"}));
+    m_project->m_leWiggleOverlap->setText("2");
+    testing::internal::CaptureStdout();
+    second->handle_wiggle_options();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(second->m_columns[0]->m_wiggles->m_overlap, 2.0f);
 }
 
 TEST_F(VelocityPickerPanel, BasemapClicksSnapToTheLocationGrid)

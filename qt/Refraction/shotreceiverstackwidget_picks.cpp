@@ -1,0 +1,247 @@
+// The stack picking window's automatic pickers, bulk pick edits, pick save
+// and unkill of the current gather.
+#include "qt/Refraction/shotreceiverstackwidget.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/table.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Stream/streameditorwidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+constexpr int kMaxPickGroupCount = 20000000;
+
+}  // namespace
+
+int32_t ShotReceiverStackWidget::troughMode(const ComboStringList* events)
+{
+    return events && events->currentText() == QStringLiteral("Trough") ? 1 : 0;
+}
+
+bool ShotReceiverStackWidget::runGroupPicker(
+    const std::function<void(const std::string&, const std::string&)>& byColumn,
+    const std::function<void(const std::string&, const std::string&, int32_t)>& byCount)
+{
+    switch (m_comboGroupMethod->currentIndex()) {
+    case 0:
+        byColumn(m_comboGroupColumn->currentText().toStdString(), m_comboGroupSort->currentText().toStdString());
+        return true;
+    case 1:
+        byCount(m_comboCountSort1->currentText().toStdString(), m_comboCountSort2->currentText().toStdString(),
+                Tools_Qt::readIntClamped(m_leGroupCount, 100, 10, kMaxPickGroupCount));
+        return true;
+    default:
+        AskUser::instance().critical(this, QStringLiteral("Cannot auto pick"),
+                                     QStringLiteral("Auto picking not enabled for this sort method"));
+        return false;
+    }
+}
+
+void ShotReceiverStackWidget::finishPicker(const std::string& version, const char* steps)
+{
+    const int32_t branch = branchNumber();
+    for (const char* step = steps; *step; ++step) {
+        switch (*step) {
+        case 'a':
+            if (m_stackStore) m_stackStore->columnSave(branch, version);
+            break;
+        case 'b':
+            m_pickDisplay->setPickVisible(version, true);
+            break;
+        case 'c':
+            reloadColumnCombos();
+            loadGather();
+            break;
+        case 'd':
+            m_comboColorScale->selectText(QString::fromStdString(version));
+            reloadMapPlot();
+            break;
+        case 'e':
+            QApplication::restoreOverrideCursor();
+            break;
+        case 'f':
+            AskUser::instance().message(this, QString(), QStringLiteral("Pick computation finished"));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void ShotReceiverStackWidget::computeThresholdPicks()
+{
+    if (!m_stackStore) {
+        std::cout << m_kind.className << "::computeThresholdPicks() ("
+                  << (m_kind.olderStore ? "m_stackManager" : "m_stackManagerV2") << ".get() == nullptr)" << std::endl;
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int32_t mode = troughMode(m_comboThresholdEvent);
+    const double t = Tools_Qt::readDoubleClamped(m_leThreshold, 0.5, 0.05, 0.999);
+    std::cout << m_kind.className << "::computeThresholdPicks()  " << " threshold " << t << std::endl;
+    const std::shared_ptr<StreamItemSequence> stream = m_streamEditor->buildSequence();
+    const int32_t branch = branchNumber();
+    runGroupPicker(
+        [&](const std::string& column, const std::string& sort) {
+            m_stackStore->thresholdPicksByColumn(branch, t, mode, column, sort, stream);
+        },
+        [&](const std::string& first, const std::string& second, int32_t count) {
+            m_stackStore->thresholdPicksByCount(branch, t, mode, first, second, count, stream);
+        });
+    finishPicker(Hdr::Pick_Threshhold, "abfcde");
+}
+
+void ShotReceiverStackWidget::computeNearestTimePicks()
+{
+    if (!m_stackStore) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int32_t mode = troughMode(m_comboNearestEvent);
+    const double time = Tools_Qt::readDoubleClamped(m_leNearestTime, 0.0, -500.0, 500.0);
+    const std::shared_ptr<StreamItemSequence> stream = m_streamEditor->buildSequence();
+    const int32_t branch = branchNumber();
+    runGroupPicker(
+        [&](const std::string& column, const std::string& sort) {
+            m_stackStore->nearestTimePicksByColumn(branch, time, mode, column, sort, stream);
+        },
+        [&](const std::string& first, const std::string& second, int32_t count) {
+            m_stackStore->nearestTimePicksByCount(branch, time, mode, first, second, count, stream);
+        });
+    finishPicker(Hdr::Pick_NearestTime, "bacdef");
+}
+
+void ShotReceiverStackWidget::computeOnsetPicks()
+{
+    if (!m_stackStore) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const double fraction = 0.01 * Tools_Qt::readDoubleClamped(m_leOnsetPercent, 50.0, 1.0, 99.0);
+    const std::shared_ptr<StreamItemSequence> stream = m_streamEditor->buildSequence();
+    const int32_t branch = branchNumber();
+    runGroupPicker(
+        [&](const std::string& column, const std::string& sort) {
+            std::cout << m_kind.className << "::computeOnsetPicks() 0 " << " fraction " << fraction << " group1 "
+                      << column << " group2 " << sort << std::endl;
+            m_stackStore->onsetPicksByColumn(branch, fraction, column, sort, stream);
+        },
+        [&](const std::string& first, const std::string& second, int32_t count) {
+            m_stackStore->onsetPicksByCount(branch, fraction, first, second, count, stream);
+        });
+    finishPicker(Hdr::Pick_AmplitudeOnset, "bacdef");
+}
+
+void ShotReceiverStackWidget::computeCrossCorrelationPicks()
+{
+    if (!m_stackStore) return;
+    const std::shared_ptr<StreamItemSequence> stream = m_streamEditor->buildSequence();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const double corner = Tools_Qt::readDoubleClamped(m_leCorner, 50.0, 1.0, 2000.0);
+    m_stackStore->crossCorrelationPicks(branchNumber(), corner, stream);
+    finishPicker(Hdr::Pick_CrossCorr, "bcdef");
+}
+
+void ShotReceiverStackWidget::interpolateHandPicks(bool toStations)
+{
+    if (!m_stackStore) return;
+    savePicks();
+    const int32_t branch = branchNumber();
+    const std::shared_ptr<ModelGrid> grid = m_merge ? m_merge->model_grid() : nullptr;
+    Interpolator2D interpolator(grid ? grid->m_nodeSpacingH : 100.0);
+    const std::shared_ptr<Table> source = m_stackStore->branchTable(!toStations, branch);
+    const std::shared_ptr<Table> target = m_stackStore->branchTable(toStations, branch);
+    if (!source || !target) return;
+    interpolator.add_table(source, "Pick_Stack");
+    interpolator.interpolate_table(target, "Pick_Stack");
+    // The replaced picks go to disk now: a reopen of the store (a finished
+    // job, another stack chosen) would otherwise drop them.
+    m_picksModified = true;
+    savePicks();
+}
+
+void ShotReceiverStackWidget::interpolatePicks_ShotUsingStation()
+{
+    interpolateHandPicks(false);
+}
+
+void ShotReceiverStackWidget::interpolatePicks_StationUsingShot()
+{
+    interpolateHandPicks(true);
+}
+
+void ShotReceiverStackWidget::finishPickEdit()
+{
+    loadGather();
+    reloadMapPlot();
+    AskUser::instance().message(this, QString(), QStringLiteral("Operation finished"));
+}
+
+void ShotReceiverStackWidget::interpolate_picks()
+{
+    if (!m_stackStore) return;
+    const int32_t cutoff = static_cast<int32_t>(Tools_Qt::readDoubleClamped(m_leStackFoldCutoff, 20.0, 1.0, 2000000.0));
+    const double grid = Tools_Qt::readDoubleClamped(m_leInterpolationGrid, 500.0, 50.0, 20000.0);
+    m_stackStore->interpolatePicks(branchNumber(), grid, m_chkInterpolateShots->isChecked(),
+                                   m_chkInterpolateStations->isChecked(),
+                                   m_comboPickVersionInterpolate->currentText().toStdString(), cutoff);
+    finishPickEdit();
+}
+
+void ShotReceiverStackWidget::outlierSmooth()
+{
+    if (!m_stackStore) return;
+    const double outlierRadius = Tools_Qt::readDoubleClamped(m_leOutlierRadius, 2000.0, 100.0, 20000.0);
+    const double smoothRadius = Tools_Qt::readDoubleClamped(m_leSmoothRadius, 2000.0, 100.0, 20000.0);
+    const double outlierTime = Tools_Qt::readDoubleClamped(m_leOutlierTime, 50.0, 5.0, 500.0);
+    const int32_t minimumCount = Tools_Qt::readIntClamped(m_leMinPickCount, 1, 1, 100000);
+    m_stackStore->outlierAndSmoothPicks(branchNumber(), outlierRadius, smoothRadius, outlierTime,
+                                        m_comboPickVersionOutlier->currentText().toStdString(), minimumCount);
+    finishPickEdit();
+}
+
+void ShotReceiverStackWidget::pickClips()
+{
+    if (!m_stackStore) return;
+    const double minimum = Tools_Qt::readDoubleClamped(m_leMinPick, -50.0, -100000.0, 2000000.0);
+    const double maximum = Tools_Qt::readDoubleClamped(m_leMaxPick, 50.0, -20000.0, 20000.0);
+    m_stackStore->clipPicks(branchNumber(), 100.0, true, true, m_comboPickVersionClip->currentText().toStdString(),
+                            minimum, maximum);
+    finishPickEdit();
+}
+
+void ShotReceiverStackWidget::savePicks()
+{
+    if (!m_stackStore) return;
+    for (int32_t b = 1; b <= m_stackStore->branchCount(); ++b) {
+        resetPicks_table(m_stackStore->branchTable(false, b));
+        resetPicks_table(m_stackStore->branchTable(true, b));
+    }
+    if (!m_picksModified) return;
+    m_stackStore->tablesSave();
+    m_picksModified = false;
+}
+
+void ShotReceiverStackWidget::unkill_current_gather()
+{
+    if (!m_stackStore || !m_merge) return;
+    const std::shared_ptr<Gather> gather = m_processedGather ? m_processedGather : m_stackGather;
+    if (!gather) return;
+    if (m_rbShots->isChecked()) m_merge->geometry_kill_shots(Tools_Gather::killed_shots(gather), false);
+    if (m_rbStations->isChecked()) m_merge->geometry_kill_stations(Tools_Gather::killed_stations(gather), false);
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,266 @@
+// The stack picking window's model updates from the stack picks (delay
+// times, and new AANS or VNS models) and its statics map.
+#include "qt/Refraction/shotreceiverstackwidget.h"
+
+#include "data/AANS/aans_model.h"
+#include "data/AANS/tools_aans.h"
+#include "data/DelayTime/delaytime_strings.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/line.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
+#include "data/VNS/tools_vns.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_gathermap.h"
+#include "qt/Graphics/pr_shapes.h"
+#include "qt/Graphics/pr_table.h"
+#include "qt/Graphics/widgets.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/tools_qt.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+// The columns of the stack table that the update reads, added empty when
+// the table lacks them.
+int32_t columnOrAdd(const std::shared_ptr<Table>& table, const std::string& name, int32_t type)
+{
+    const int32_t index = table->column_index(name, -1);
+    return index >= 0 ? index : table->column_add(name, type);
+}
+
+}  // namespace
+
+// ---- delay-time update --------------------------------------------------------------------------------
+
+void ShotReceiverStackWidget::updateModelDelayTimes()
+{
+    if (!m_stackStore || !m_dtModel) return;
+    savePicks();
+    updateModelDelayTimes_Shot();
+    updateModelDelayTimes_Station();
+    const int32_t branch = branchNumber();
+    m_dtModel->geom_saveColumn(DT_Strings::instance().name(DT_Strings::kDelayTime, branch));
+    Q_EMIT modelUpdated();
+    AskUser::instance().message(this, QStringLiteral("Model updated"),
+                                QStringLiteral("Model delay times updated for branch %1").arg(branch));
+}
+
+void ShotReceiverStackWidget::updateModelDelayTimes_Shot()
+{
+    updateModelDelayTimes_plane(false);
+}
+
+void ShotReceiverStackWidget::updateModelDelayTimes_Station()
+{
+    updateModelDelayTimes_plane(true);
+}
+
+void ShotReceiverStackWidget::updateModelDelayTimes_plane(bool station)
+{
+    if (!m_stackStore || !m_dtModel) return;
+    const int32_t branch = branchNumber();
+    const std::string c = DT_Strings::instance().name(DT_Strings::kDelayTime, branch);
+    const std::string v = m_comboPickVersionDT ? m_comboPickVersionDT->currentText().toStdString() : "Pick_Stack";
+    const std::shared_ptr<Table> s = m_stackStore->branchTable(station, branch);
+    const std::shared_ptr<Table> m = station ? m_dtModel->table_station() : m_dtModel->table_shot();
+    if (!s || !m || !m->column_exists(c)) return;
+    const double percent = m_leUpdatePercentDT ? Tools_Qt::readDoubleClamped(m_leUpdatePercentDT, 50.0, 5.0, 100.0)
+                                               : 50.0;
+    // One look-up map for the whole update; IDs the model lacks are skipped.
+    m->prepMapIDForLookup();
+    const int32_t modelColumn = m->column_index(c, -1);
+    const int32_t stackColumn = columnOrAdd(s, c, ColumnType::Double);
+    const int32_t pickColumn = columnOrAdd(s, v, ColumnType::Double);
+    const int32_t idColumn = columnOrAdd(s, s->id_column_name(), ColumnType::Int32);
+    const double scale = 0.01 * percent;
+    const int64_t rows = s->row_count();
+    for (int64_t i = 0; i < rows; ++i) {
+        const auto r = static_cast<uint64_t>(i);
+        const int64_t id = s->getInt64(r, idColumn);
+        const double stackDT = s->getDouble(r, stackColumn);
+        const double pick = s->getDouble(r, pickColumn);
+        const double newDT = (pick > -1999.0 && pick < 1999.0) ? stackDT + scale * pick : stackDT;
+        if (!(newDT > 1.0 && newDT < 3000.0)) continue;
+        const auto at = m->m_mapID.find(id);
+        if (at == m->m_mapID.end()) continue;
+        m->putDouble(static_cast<uint64_t>(at->second), modelColumn, newDT);
+        if (!station && (i < 10 || i % 100 == 0))
+            std::cout << " r " << i << " colName " << c << " inputDelayTime " << stackDT << " pick " << pick
+                      << " outputDelayTime " << newDT << '\n';
+    }
+    std::cout.flush();
+}
+
+// ---- tomography updates -----------------------------------------------------------------------------
+
+bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std::string& kindFolder,
+                                               std::string& folder)
+{
+    const std::string name = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
+    auto refuse = [this](const QString& why) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot update model"), why);
+        return false;
+    };
+    if (!path_name_valid(name)) return refuse(QStringLiteral("New model name not valid"));
+    if (name == open.modelName()) return refuse(QStringLiteral("New model name is the name of the open model"));
+    const std::string parent = m_merge->path(kindFolder);
+    if (parent.empty()) return refuse(QStringLiteral("Model folder not available"));
+    folder = parent + "/" + name;
+    // On a file system that ignores case another spelling is the same folder.
+    const QFileInfo target(QString::fromStdString(folder));
+    if (target.exists() && !open.folder().empty() &&
+        target.canonicalFilePath() == QFileInfo(QString::fromStdString(open.folder())).canonicalFilePath())
+        return refuse(QStringLiteral("New model name is the name of the open model"));
+    if (!VelmoraFileSystem::instance().dir_create(folder)) return refuse(QStringLiteral("Cannot create model folder"));
+    return true;
+}
+
+ShotReceiverStackWidget::TomographyOptions ShotReceiverStackWidget::tomographyOptions(const char* record,
+                                                                                     const char* suffix)
+{
+    TomographyOptions o;
+    o.maxDepth = Tools_Qt::readDoubleClamped(m_leMaxUpdateDepthVNS, 100.0, 0.0, 20000.0);
+    o.percent = Tools_Qt::readDoubleClamped(m_leUpdatePercentVNS, 25.0, 0.0, 100.0);
+    o.smoothRadius = static_cast<int32_t>(Tools_Qt::readDoubleClamped(m_leUpdateBinSmoothVNS, 2.0, 0.0, 20.0));
+    o.minVelocity = Tools_Qt::readDoubleClamped(m_leMinVelUpdateTomo, 800.0, 300.0, 20000.0);
+    o.maxVelocity = Tools_Qt::readDoubleClamped(m_leMaxVelUpdateTomo, 20000.0, 300.0, 25000.0);
+    o.version = m_comboPickVersionVNS->currentText().toStdString();
+    o.deviations = m_chkDeviationsFromMean->isChecked();
+
+    const std::shared_ptr<DataStore> saved = m_merge->dataStore()->tree_get(record);
+    const std::string s(suffix);
+    saved->value_set("m_leMaxUpdateDepth" + s, m_leMaxUpdateDepthVNS->text().toStdString());
+    saved->value_set("m_leUpdatePercent" + s, m_leUpdatePercentVNS->text().toStdString());
+    saved->value_set("m_leUpdateBinSmooth" + s, m_leUpdateBinSmoothVNS->text().toStdString());
+    saved->value_set("m_leMinVelUpdateTomo", m_leMinVelUpdateTomo->text().toStdString());
+    saved->value_set("m_leMaxVelUpdateTomo", m_leMaxVelUpdateTomo->text().toStdString());
+    m_merge->modelGrid_save();
+    return o;
+}
+
+void ShotReceiverStackWidget::updateVNS()
+{
+    if (!m_stackStore) return;
+    if (m_aansModel) {
+        updateAANS();
+        return;
+    }
+    if (!m_vnsModel || !m_merge) return;
+    std::string folder;
+    if (!tomographyTarget(*m_vnsModel, "VNS", folder)) return;
+    const std::string name = m_vnsModel->modelName();
+    // The copy carries the new name; the open model keeps its own.
+    m_vnsModel->dataStore()->value_set("Name", m_leNewModelName->text().toStdString());
+    m_vnsModel->save_as(folder, false, false);
+    m_vnsModel->dataStore()->value_set("Name", name);
+    auto model = std::make_shared<TomoVNS>(folder, m_merge->shot_table(), m_merge->station_table());
+
+    const TomographyOptions o = tomographyOptions("ShotRecStackUpdateVNS", "VNS");
+    const int32_t branch = branchNumber();
+    Tools_VNS::update_UsingStatics(model, 1.0, o.version, m_stackStore->branchTable(false, branch),
+                                   m_stackStore->branchTable(true, branch), o.maxDepth, o.percent, o.smoothRadius,
+                                   o.deviations, o.minVelocity, o.maxVelocity);
+    model->threeD_saveAll();
+    model->grids_save();
+    AskUser::instance().message(this, QStringLiteral("Model update finished"),
+                                QStringLiteral("Refresh the VNS model list, then select new model"));
+}
+
+void ShotReceiverStackWidget::updateAANS()
+{
+    if (!m_stackStore || !m_aansModel || !m_merge) return;
+    std::string folder;
+    if (!tomographyTarget(*m_aansModel, "AANS", folder)) return;
+    const std::string name = m_aansModel->modelName();
+    m_aansModel->dataStore()->value_set("Name", m_leNewModelName->text().toStdString());
+    m_aansModel->residual_tables(folder, false, false);
+    m_aansModel->dataStore()->value_set("Name", name);
+    auto model = std::make_shared<AANS_Model>(folder, m_merge->shot_table(), m_merge->station_table());
+
+    const TomographyOptions o = tomographyOptions("ShotRecStackUpdateAANS", "AANS");
+    const int32_t branch = branchNumber();
+    Tools_AANS::update_UsingStatics(model, 1.0, o.version, m_stackStore->branchTable(false, branch),
+                                    m_stackStore->branchTable(true, branch), o.maxDepth, o.percent, o.smoothRadius,
+                                    o.deviations, o.minVelocity, o.maxVelocity);
+    model->threeD_save();
+    model->grids_save();
+    AskUser::instance().message(this, QStringLiteral("Model update finished"),
+                                QStringLiteral("Refresh the AANS model list, then select new model"));
+}
+
+// ---- the statics map -------------------------------------------------------------------------------
+
+void ShotReceiverStackWidget::reloadMapPlot()
+{
+    m_mapPlot->m_plot->clearRenderables();
+    m_mapPlot->clearRenderables();
+    m_mapPlot->resetUIHs();
+    if (!m_stackStore) {
+        m_mapPlot->mooz();
+        return;
+    }
+    const int32_t branch = branchNumber();
+    const std::string c = m_comboColorScale->currentText().toStdString();
+    const DT_Strings& names = DT_Strings::instance();
+    if (c == names.name(DT_Strings::kDelayTime, branch) || c == names.name(1, branch)) {
+        label_setText_red(m_mapValue1, QStringLiteral("NOTE! Values used to create stacks!"));
+        label_setText_red(m_mapValue2, QStringLiteral("Current model values may be different"));
+    } else {
+        m_mapValue1->setText(QStringLiteral(" "));
+        m_mapValue2->setText(QStringLiteral(" "));
+    }
+    const int dotSize = Tools_Qt::readIntClamped(m_leDotSize, 3, 3, 15);
+
+    auto fill = [&](const std::shared_ptr<PR_Table>& points, bool station) {
+        std::shared_ptr<Table> table = m_stackStore->branchTable(station, branch);
+        if ((!table || !table->column_exists(c)) && m_geometryModel) {
+            const std::shared_ptr<Table> model =
+                station ? m_geometryModel->table_station() : m_geometryModel->table_shot();
+            if (model && model->column_exists(c)) table = model;
+        }
+        points->setTable(table);
+        points->m_xColumn = "Easting";
+        points->m_yColumn = "Northing";
+        points->m_colorColumn = c;
+        points->m_colorByColumn = true;
+        points->m_symbolSize = dotSize;
+    };
+    fill(m_stationPoints, true);
+    fill(m_shotPoints, false);
+    m_mapPlot->addRenderable(shotPlane() ? m_shotPoints : m_stationPoints, 0);
+    if (m_chkShowOverlay->isChecked()) m_mapPlot->addOverlay(m_spider, 1000);
+
+    const int method = m_comboGroupMethod->currentIndex();
+    if (method == 2) {
+        m_mapPlot->addUIH(m_mapLineDrag);
+        if (m_guideLine)
+            m_mapPlot->addOverlay(std::make_shared<PR_LineSegment>(m_guideLine->x1, m_guideLine->y1,
+                                                                   m_guideLine->x2, m_guideLine->y2,
+                                                                   QColor(255, 0, 0), 1.0f),
+                                  1000);
+    } else {
+        m_mapPlot->addUIH(m_mapClick);
+    }
+    m_mapPlot->setHorizontalAxisTitle(QStringLiteral("Easting"));
+    m_mapPlot->setVerticalAxisTitle(QStringLiteral("Northing"));
+    m_mapPlot->setColorBarTitle(QString::fromStdString(c));
+    m_mapPlot->setScaleMethod_0();
+    m_mapPlot->mooz();
+}
+
+}  // namespace Tarnwick

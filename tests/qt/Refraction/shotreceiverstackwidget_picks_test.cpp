@@ -1,0 +1,405 @@
+#include "qt/Refraction/shotreceiverstackwidget.h"
+
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
+#include "data/Stack/shotstationstackmanager.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/pickdisplaywidget.h"
+#include "tests/qt/Refraction/shotreceiverstackwidget_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+using Steps = std::vector<std::string>;
+
+// Messages go into the store's log, so that their place among the store
+// calls shows.
+struct LoggingAsk : ScriptedAsk {
+    RecordingStore* store = nullptr;
+    void message(QWidget* p, const QString& title, const QString& text) override
+    {
+        ScriptedAsk::message(p, title, text);
+        if (store) store->note("message " + title.toStdString() + "/" + text.toStdString());
+    }
+    void critical(QWidget* p, const QString& title, const QString& text) override
+    {
+        ScriptedAsk::critical(p, title, text);
+        if (store) store->note("critical " + title.toStdString() + "/" + text.toStdString());
+    }
+};
+
+struct AskScope {
+    AskScope() : ask(std::make_shared<LoggingAsk>()) { AskUser::install(ask); }
+    ~AskScope() { AskUser::install(nullptr); }
+    std::shared_ptr<LoggingAsk> ask;
+};
+
+// A table of three rows with the geometry and the five pick columns.
+std::shared_ptr<Table> stackTable(const char* name, int32_t firstId)
+{
+    auto t = geometryTable(name, 3, firstId, 3, [](int32_t r) { return 100.0 * r; }, [](int32_t) { return 0.0; });
+    for (const std::string& v : ShotReceiverStackWidget::stackPickVersions()) t->column_add(v, ColumnType::Double);
+    return t;
+}
+
+// The window of a world with one real store, then switched to a recording
+// store whose log notes the visibility of `version` and the map's colour
+// column with every entry.
+struct RecordingWindow {
+    explicit RecordingWindow(const std::string& merge) : world(merge, 6, 3)
+    {
+        world.store("A", 1);
+        window = openWindow(world);
+        store = std::make_shared<RecordingStore>();
+        store->shots[1] = stackTable("Shot", 1);
+        store->stations[1] = stackTable("Station", 1001);
+        store->recording = false;
+        window->m_stackStore = store;
+        window->reloadColumnCombos();
+        window->m_comboColorScale->selectText("Easting");
+        window->m_pickDisplay->turnAllOff();
+        ask.ask->store = store.get();
+        store->probe = [this] {
+            const auto& v = window->m_pickVersions;
+            const size_t i = size_t(std::find(v.begin(), v.end(), version) - v.begin());
+            const bool visible = i < v.size() && window->m_pickDisplay->m_visible[i]->isChecked();
+            return std::string("V=") + (visible ? "1" : "0") + " C=" +
+                   window->m_comboColorScale->currentText().toStdString();
+        };
+    }
+    void record()
+    {
+        store->log.clear();
+        store->recording = true;
+    }
+
+    StackWorld world;
+    std::unique_ptr<ShotReceiverStackWidget> window;
+    std::shared_ptr<RecordingStore> store;
+    AskScope ask;
+    std::string version;
+};
+
+}  // namespace
+
+// Each picker reads its fields clamped, dispatches by grouping method with
+// the event flag, and closes in its own order; the cursor comes back.
+TEST(ShotReceiverStackWidgetPicks, PickersDispatchAndCloseInTheirOrder)
+{
+    using W = ShotReceiverStackWidget;
+    struct Case {
+        const char* name;
+        int method;
+        std::function<void(W&)> fill;
+        void (W::*slot)();
+        std::string version;
+        Steps expected;
+    };
+    const std::vector<Case> cases = {
+        {"threshold by column, trough, unreadable",
+         0,
+         [](W& w) {
+             w.m_leThreshold->setText("abc");
+             w.m_comboThresholdEvent->selectText("Trough");
+         },
+         &W::computeThresholdPicks,
+         "Pick_Threshhold",
+         {"threshold column 1 0.5 1 LineNumber PointNumber | V=0 C=Easting",
+          "columnSave 1 Pick_Threshhold | V=0 C=Easting", "message /Pick computation finished | V=1 C=Easting",
+          "table | V=1 C=Easting"}},
+        {"threshold by count, too high, PlusToMinus",
+         1,
+         [](W& w) {
+             w.m_leThreshold->setText("1.5");
+             w.m_comboThresholdEvent->selectText("PlusToMinus");
+             w.m_leGroupCount->setText("30000000");
+         },
+         &W::computeThresholdPicks,
+         "Pick_Threshhold",
+         {"threshold count 1 0.999 0 Easting Northing 20000000 | V=0 C=Easting",
+          "columnSave 1 Pick_Threshhold | V=0 C=Easting", "message /Pick computation finished | V=1 C=Easting",
+          "table | V=1 C=Easting"}},
+        {"nearest by count, clamped time",
+         1,
+         [](W& w) {
+             w.m_leNearestTime->setText("600");
+             w.m_comboNearestEvent->selectText("Trough");
+         },
+         &W::computeNearestTimePicks,
+         "Pick_NearestTime",
+         {"nearest count 1 500 1 Easting Northing 100 | V=0 C=Easting",
+          "columnSave 1 Pick_NearestTime | V=1 C=Easting", "table | V=1 C=Easting",
+          "message /Pick computation finished | V=1 C=Pick_NearestTime"}},
+        {"onset by column",
+         0,
+         [](W& w) { w.m_leOnsetPercent->setText("0.5"); },
+         &W::computeOnsetPicks,
+         "Pick_AmplitudeOnset",
+         {"onset column 1 0.01 LineNumber PointNumber | V=0 C=Easting",
+          "columnSave 1 Pick_AmplitudeOnset | V=1 C=Easting", "table | V=1 C=Easting",
+          "message /Pick computation finished | V=1 C=Pick_AmplitudeOnset"}},
+        {"onset along a guide line",
+         2,
+         nullptr,
+         &W::computeOnsetPicks,
+         "Pick_AmplitudeOnset",
+         {"critical Cannot auto pick/Auto picking not enabled for this sort method | V=0 C=Easting",
+          "columnSave 1 Pick_AmplitudeOnset | V=1 C=Easting", "table | V=1 C=Easting",
+          "message /Pick computation finished | V=1 C=Pick_AmplitudeOnset"}},
+        {"cross-correlation ignores the guide line",
+         2,
+         [](W& w) { w.m_leCorner->setText("0"); },
+         &W::computeCrossCorrelationPicks,
+         "Pick_CrossCorr",
+         {"cross 1 1 | V=0 C=Easting", "table | V=1 C=Easting",
+          "message /Pick computation finished | V=1 C=Pick_CrossCorr"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWindow r(std::string("StackPickers") + std::to_string(&c - cases.data()));
+        W& w = *r.window;
+        r.version = c.version;
+        w.m_comboGroupMethod->setCurrentIndex(c.method);
+        w.m_comboCountSort1->selectText("Easting");
+        w.m_comboCountSort2->selectText("Northing");
+        w.m_comboColorScale->selectText("Easting");
+        if (c.fill) c.fill(w);
+        r.record();
+        testing::internal::CaptureStdout();
+        (w.*c.slot)();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.store->steps(), c.expected);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST(ShotReceiverStackWidgetPicks, PickersWriteBackTheClampedFields)
+{
+    RecordingWindow r("StackPickerFields");
+    ShotReceiverStackWidget& w = *r.window;
+    w.m_leThreshold->setText("abc");
+    testing::internal::CaptureStdout();
+    w.computeThresholdPicks();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("ShotReceiverStackWidget::computeThresholdPicks()   threshold 0.5"),
+              std::string::npos);
+    EXPECT_EQ(w.m_leThreshold->text(), "0.5");
+    w.m_leThreshold->setText("1.5");
+    testing::internal::CaptureStdout();
+    w.computeThresholdPicks();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(w.m_leThreshold->text(), "0.999");
+
+    // Without a store the pickers print why and do nothing else.
+    w.m_stackStore.reset();
+    r.ask.ask->said.clear();
+    testing::internal::CaptureStdout();
+    w.computeThresholdPicks();
+    w.computeCrossCorrelationPicks();
+    w.pickClips();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "ShotReceiverStackWidget::computeThresholdPicks() (m_stackManagerV2.get() == nullptr)"),
+              std::string::npos);
+    EXPECT_TRUE(r.ask.ask->said.empty());
+}
+
+// The bulk edits pass their clamped fields and end with the same message.
+TEST(ShotReceiverStackWidgetPicks, PickEditsPassTheirOptions)
+{
+    using W = ShotReceiverStackWidget;
+    struct Case {
+        const char* name;
+        std::function<void(W&)> fill;
+        void (W::*slot)();
+        std::string call;
+        std::vector<std::pair<QLineEdit* W::*, const char*>> writtenBack;
+    };
+    const std::vector<Case> cases = {
+        {"outlier editor defaults", nullptr, &W::outlierSmooth, "outlier 1 1000 300 30 Pick_CrossCorr 10", {}},
+        {"clip defaults", nullptr, &W::pickClips, "clip 1 100 1 1 Pick_Stack -50 50", {}},
+        {"clip limits",
+         [](W& w) {
+             w.m_leMinPick->setText("-150000");
+             w.m_leMaxPick->setText("30000");
+             w.m_comboPickVersionClip->selectText("Pick_NearestTime");
+         },
+         &W::pickClips,
+         "clip 1 100 1 1 Pick_NearestTime -100000 20000",
+         {{&W::m_leMinPick, "-100000"}, {&W::m_leMaxPick, "20000"}}},
+        {"fold cutoff truncated",
+         [](W& w) {
+             w.m_leStackFoldCutoff->setText("20.7");
+             w.m_leInterpolationGrid->setText("10");
+             w.m_chkInterpolateShots->setChecked(true);
+         },
+         &W::interpolate_picks,
+         "interpolate 1 50 1 0 Pick_Stack 20",
+         {{&W::m_leInterpolationGrid, "50"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWindow r(std::string("StackEdits") + std::to_string(&c - cases.data()));
+        W& w = *r.window;
+        r.version = "Pick_Stack";
+        if (c.fill) c.fill(w);
+        r.record();
+        testing::internal::CaptureStdout();
+        (w.*c.slot)();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.store->steps(),
+                  (Steps{c.call + " | V=0 C=Easting", "table | V=0 C=Easting", "message /Operation finished | V=0 C=Easting"}));
+        for (const auto& [field, text] : c.writtenBack) EXPECT_EQ((w.*field)->text(), text);
+    }
+}
+
+// The range reset happens on every save; the tables are written only with
+// the picks-modified flag, which the save clears.
+TEST(ShotReceiverStackWidgetPicks, SavePicksResetsAndWritesOnlyWhenModified)
+{
+    RecordingWindow r("StackSavePicks");
+    ShotReceiverStackWidget& w = *r.window;
+    const std::shared_ptr<Table> shots = r.store->shots[1];
+    const int32_t column = shots->column_index("Pick_Stack", -1);
+    const std::vector<double> before = {-850.0, 800.0, -800.0};
+    for (size_t i = 0; i < before.size(); ++i) shots->putDouble(i, column, before[i]);
+    w.m_picksModified = false;
+    r.record();
+    w.savePicks();
+    EXPECT_EQ(shots->getDouble(0, column), 0.0);
+    EXPECT_EQ(shots->getDouble(1, column), 800.0);
+    EXPECT_EQ(shots->getDouble(2, column), -800.0);
+    for (const std::string& step : r.store->log) EXPECT_EQ(step.rfind("tablesSave", 0), std::string::npos);
+
+    w.m_picksModified = true;
+    r.store->log.clear();
+    w.savePicks();
+    EXPECT_FALSE(w.m_picksModified);
+    ASSERT_FALSE(r.store->log.empty());
+    EXPECT_EQ(r.store->log.back().rfind("tablesSave", 0), 0u) << r.store->log.back();
+}
+
+namespace {
+
+double storedCell(const std::string& folder, const std::shared_ptr<Program_Merge>& merge, bool station, int64_t row,
+                  const std::string& column)
+{
+    testing::internal::CaptureStdout();
+    ShotStationStackManagerV2 reopened(folder, merge);
+    testing::internal::GetCapturedStdout();
+    return cell(station ? reopened.station_table(1) : reopened.shot_table(1), row, column);
+}
+
+}  // namespace
+
+// The shot hand picks are all replaced from the live station picks and
+// reach the disk at once, so that a reopen of the store keeps them.
+TEST(ShotReceiverStackWidgetPicks, InterpolatedHandPicksAreSavedAtOnce)
+{
+    StackWorld world("StackInterpolate", 6, 3);
+    world.store("A", 1);
+    auto w = openWindow(world);
+    ASSERT_NE(w->m_stackStore, nullptr);
+    testing::internal::CaptureStdout();
+    world.merge->geometry_kill_stations({1006}, true);
+    testing::internal::GetCapturedStdout();
+    const std::shared_ptr<Table> stations = w->m_stackStore->storedTable(true, 1);
+    const std::shared_ptr<Table> shots = w->m_stackStore->storedTable(false, 1);
+    for (int64_t r = 0; r < stations->row_count(); ++r)
+        stations->putDouble(uint64_t(r), stations->column_index("Pick_Stack", -1), r == 5 ? 500.0 : 7.0);
+    shots->putDouble(2, shots->column_index("Pick_Stack", -1), 99.0);
+    w->m_picksModified = false;
+
+    testing::internal::CaptureStdout();
+    w->interpolatePicks_ShotUsingStation();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(w->m_picksModified);
+    for (int64_t r = 0; r < shots->row_count(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_DOUBLE_EQ(cell(shots, r, "Pick_Stack"), 7.0);
+        EXPECT_DOUBLE_EQ(storedCell(world.folder("A"), world.merge, false, r, "Pick_Stack"), 7.0);
+    }
+}
+
+// Known answer: every shot and station stack peaks at its own time; the
+// threshold picker puts each pick within one sample of it, on disk.
+TEST(ShotReceiverStackWidgetPicks, ThresholdPicksFindKnownPeaksOnDisk)
+{
+    StackWorld world("StackKnownPeaks", 12, 4);
+    // Peak sample of row r: 4 + r % 12 of 21 (times -40 .. 40 ms, 4 ms).
+    auto peak = [](int64_t r) { return int32_t(4 + r % 12); };
+    testing::internal::CaptureStdout();
+    {
+        ShotStationStackManagerV2 s(1, world.merge->shot_table(), world.merge->station_table(),
+                                    world.dt->path_ShotStationStacks(), "K", -40.0f, 40.0f, 4.0f);
+        for (bool station : {false, true}) {
+            const std::shared_ptr<Table> t = station ? s.station_table(1) : s.shot_table(1);
+            const std::shared_ptr<Array_Float_2D> a = station ? s.station_stacks(1) : s.shot_stacks(1);
+            t->column_set_float("StackFold", 30.0f);
+            for (int64_t r = 0; r < t->row_count(); ++r) {
+                const int32_t k = peak(r + (station ? 3 : 0));
+                a->m_data[r][k - 1] = 0.4f;
+                a->m_data[r][k] = 1.0f;
+                a->m_data[r][k + 1] = 0.4f;
+            }
+        }
+        s.save();
+    }
+    testing::internal::GetCapturedStdout();
+    auto w = openWindow(world);
+    ASSERT_NE(w->m_stackStore, nullptr);
+    AskScope ask;
+    w->m_comboGroupMethod->setCurrentIndex(0);
+    testing::internal::CaptureStdout();
+    w->computeThresholdPicks();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{" / Pick computation finished"}));
+
+    for (bool station : {false, true}) {
+        const int64_t rows = station ? 6 : 12;
+        for (int64_t r = 0; r < rows; ++r) {
+            SCOPED_TRACE(std::string(station ? "station " : "shot ") + std::to_string(r));
+            const double expected = -40.0 + 4.0 * peak(r + (station ? 3 : 0));
+            EXPECT_NEAR(storedCell(world.folder("K"), world.merge, station, r, Hdr::Pick_Threshhold), expected, 4.0);
+        }
+    }
+}
+
+// The killed shots of the gather on display are unkilled; with none killed
+// the merge gets an empty list and says nothing.
+TEST(ShotReceiverStackWidgetPicks, UnkillCurrentGather)
+{
+    StackWorld world("StackUnkill", 6, 6);
+    world.store("A", 1);
+    auto w = openWindow(world);
+    ASSERT_NE(w->m_processedGather, nullptr);
+    int signals = 0;
+    QObject::connect(world.merge.get(), &Program_Merge::signal_shots_killed,
+                     [&](std::vector<int64_t>, bool) { ++signals; });
+    testing::internal::CaptureStdout();
+    w->unkill_current_gather();
+    EXPECT_EQ(signals, 0);
+    world.merge->geometry_kill_shots({2, 4}, true);
+    const int afterKill = signals;
+    w->unkill_current_gather();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(signals, afterKill + 1);
+    const std::shared_ptr<Table> shots = world.merge->shot_table();
+    for (int64_t r = 0; r < shots->row_count(); ++r)
+        EXPECT_EQ(shots->getInt32(uint64_t(r), shots->column_index("Killed", -1)), 0) << r;
+}

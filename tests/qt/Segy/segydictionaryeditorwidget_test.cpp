@@ -1,0 +1,248 @@
+#include "qt/Segy/segydictionaryeditorwidget.h"
+
+#include "data/Seismic/segy.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Shared/hdr.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+
+#include "tests/data/Seismic/segy_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+
+namespace {
+
+struct Editor {
+    QTemporaryDir dir;
+    std::shared_ptr<Segy> segy = std::make_shared<Segy>();
+    std::shared_ptr<SegyDictionary> dictionary = std::make_shared<SegyDictionary>();
+    SegyDictionaryEditorWidget w{segy, dictionary};
+    SegyMapWidgets& grid() { return *w.m_mapWidgets; }
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+};
+
+// "table/column@byte" of every entry, byte 1-based.
+std::vector<std::string> entries(const SegyDictionary& d)
+{
+    std::vector<std::string> v;
+    for (const auto& e : d.entries())
+        v.push_back(e->m_table + "/" + e->m_column + "@" + std::to_string(e->m_byteOffset + 1));
+    return v;
+}
+
+bool showsIcon(QPushButton* button, const QIcon& icon)
+{
+    return button->icon().pixmap(16, 16).toImage() == icon.pixmap(16, 16).toImage();
+}
+
+}  // namespace
+
+// An empty map shows only the add row; its button adds "None"/"None" and the
+// map is written at once; an entry row's button removes exactly that entry.
+TEST(SegyDictionaryEditor, AddAndRemoveRows)
+{
+    Editor e;
+    e.w.m_fileName = e.path("map.segy_csv");
+    auto& g = e.grid();
+    EXPECT_EQ(g.rowCount(), 50);
+    EXPECT_FALSE(g.m_statusButtons[0]->isHidden());
+    EXPECT_TRUE(g.m_statusButtons[1]->isHidden());
+    EXPECT_TRUE(g.m_tableCombos[0]->isHidden());
+    EXPECT_TRUE(showsIcon(g.m_statusButtons[0], g.m_addIcon));
+
+    Q_EMIT g.m_statusButtons[0]->pressed();
+    ASSERT_EQ(e.dictionary->entryCount(), 1);
+    const auto& added = *e.dictionary->entries()[0];
+    EXPECT_EQ(added.m_table, "None");
+    EXPECT_EQ(added.m_column, "None");
+    EXPECT_EQ(added.m_byteOffset, 0);
+    EXPECT_EQ(added.m_headerType, SegyType::Int32);
+    EXPECT_EQ(added.m_databaseType, SegyType::Int32);
+    EXPECT_EQ(added.m_conversionScalar, 1);
+    EXPECT_EQ(added.m_conversionMethod, SegyConversion::None);
+    EXPECT_TRUE(showsIcon(g.m_statusButtons[0], g.m_entryIcon));
+    EXPECT_FALSE(g.m_tableCombos[0]->isHidden());
+    EXPECT_EQ(g.m_byteEdits[0]->text(), "1");
+    EXPECT_EQ(g.m_scalarEdits[0]->text(), "unused");
+    EXPECT_FALSE(g.m_scalarEdits[0]->isEnabled());
+    // Written at once (the dictionary reader refuses the table "None" until
+    // the user names one, so the line is looked at as text).
+    QFile written(QString::fromStdString(e.w.m_fileName));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("None, None, 1, Int32, Int32, None, 1,"));
+
+    // The add row again: the one "None"/"None" entry, reset.
+    Q_EMIT g.m_statusButtons[1]->pressed();
+    EXPECT_EQ(e.dictionary->entryCount(), 1);
+
+    e.dictionary->clear();
+    e.dictionary->defaultStack();
+    g.updateWidgets();
+    Q_EMIT g.m_statusButtons[2]->pressed();
+    EXPECT_EQ(entries(*e.dictionary), (std::vector<std::string>{"Scalar/ElevationScalar@69", "Scalar/CoordinateScalar@71",
+                                                               "Trace/Crossline@193", "Trace/CdpX@181",
+                                                               "Trace/CdpY@185"}));
+    EXPECT_EQ(g.m_columnCombos[2]->currentText(), "Crossline");
+}
+
+// Typed values are clamped and written back; a comma in a column name is
+// refused; Remainder and Divide use the scalar, other operations store 1.
+TEST(SegyDictionaryEditor, TypedValuesAreCheckedOnReturn)
+{
+    Editor e;
+    e.w.m_fileName = e.path("map.segy_csv");
+    e.dictionary->addEntry("Shot", "PointNumber", 180, SegyType::Int32, SegyType::Int32, 1000,
+                           SegyConversion::Remainder);
+    auto& g = e.grid();
+    g.updateWidgets();
+    EXPECT_EQ(g.m_scalarEdits[0]->text(), "1000");
+    EXPECT_TRUE(g.m_scalarEdits[0]->isEnabled());
+
+    struct Case {
+        QString byte, scalar;
+        int32_t offset, conversion;
+    };
+    for (const Case& c : {Case{"0", "0", 0, 1}, Case{"300", "20000000", 254, 10000000}, Case{"x", "12", 0, 12},
+                          Case{"233", "7", 232, 7}}) {
+        SCOPED_TRACE(c.byte.toStdString());
+        g.m_byteEdits[0]->setText(c.byte);
+        g.m_scalarEdits[0]->setText(c.scalar);
+        Q_EMIT g.m_byteEdits[0]->returnPressed();
+        const auto& entry = *e.dictionary->entries()[0];
+        EXPECT_EQ(entry.m_byteOffset, c.offset);
+        EXPECT_EQ(entry.m_conversionScalar, c.conversion);
+        EXPECT_EQ(g.m_byteEdits[0]->text(), QString::number(c.offset + 1));
+    }
+
+    g.m_columnCombos[0]->setEditText("Point,Number");
+    EXPECT_EQ(e.dictionary->entries()[0]->m_column, "PointNumber");
+    EXPECT_EQ(g.m_columnCombos[0]->currentText(), "PointNumber");
+    g.m_columnCombos[0]->setEditText("Shotpoint");
+    EXPECT_EQ(e.dictionary->entries()[0]->m_column, "Shotpoint");
+
+    g.m_operationCombos[0]->setCurrentIndex(SegyConversion::Coordinate);
+    EXPECT_EQ(e.dictionary->entries()[0]->m_conversionMethod, SegyConversion::Coordinate);
+    EXPECT_EQ(g.m_scalarEdits[0]->text(), "unused");
+    g.m_databaseCombos[0]->setCurrentIndex(2);
+    g.m_diskTypeCombos[0]->setCurrentIndex(3);
+    const auto& entry = *e.dictionary->entries()[0];
+    EXPECT_EQ(entry.m_conversionScalar, 1);
+    EXPECT_EQ(entry.m_databaseType, SegyType::Float64);
+    EXPECT_EQ(entry.m_headerType, SegyType::FloatIBM);
+    SegyDictionary onDisk;
+    ASSERT_TRUE(onDisk.readFile(e.w.m_fileName));
+    ASSERT_EQ(onDisk.entryCount(), 1);
+    EXPECT_EQ(onDisk.entries()[0]->m_column, "Shotpoint");
+    EXPECT_EQ(onDisk.entries()[0]->m_headerType, SegyType::FloatIBM);
+}
+
+// The new-map and open dialogs: the prestack map is on disk at once, under
+// the name given the extension; time entries join it; a cancel changes
+// nothing; "Save as" without an answer writes nothing.
+TEST(SegyDictionaryEditor, NewMapsOpenAndTimeEntries)
+{
+    Editor e;
+    Tarnwick::Test::ScriptedDialogsScope scope;
+    const QString m = e.dir.filePath("m");
+    scope.dialogs->answers = {{}, {m}, {}, {m + ".segy_csv"}};
+
+    e.w.newMap_Prestack();  // cancelled
+    EXPECT_EQ(e.dictionary->entryCount(), 0);
+    e.w.newMap_Prestack();
+    EXPECT_EQ(scope.dialogs->calls[1].caption, "Name of new dictionary file");
+    EXPECT_EQ(e.w.m_fileName, (m + ".segy_csv").toStdString());
+    EXPECT_EQ(e.w.m_fileLabel->text(), "<font color=blue>" + m + ".segy_csv</font>");
+    const std::vector<std::string> prestack = {
+        "Scalar/ElevationScalar@69", "Scalar/CoordinateScalar@71", "Shot/LineNumber@181", "Shot/PointNumber@181",
+        "Shot/PointIndex@9",         "Shot/Easting@73",            "Shot/Northing@77",    "Shot/Elevation@45",
+        "Shot/WaterBottom@61",       "Station/LineNumber@185",     "Station/PointNumber@185",
+        "Station/Easting@81",        "Station/Northing@85",        "Station/Elevation@41",
+        "Station/WaterBottom@65"};
+    SegyDictionary onDisk;
+    ASSERT_TRUE(onDisk.readFile(e.w.m_fileName));
+    EXPECT_EQ(entries(onDisk), prestack);
+    EXPECT_EQ(e.grid().m_columnCombos[14]->currentText(), "WaterBottom");
+    EXPECT_FALSE(e.grid().m_statusButtons[15]->isHidden());
+    EXPECT_TRUE(e.grid().m_statusButtons[16]->isHidden());
+
+    e.w.add_time_entries();
+    ASSERT_TRUE(onDisk.readFile(e.w.m_fileName));
+    std::vector<std::string> withTimes = prestack;
+    for (const char* t : {"Trace/Year@157", "Trace/DayOfYear@159", "Trace/Hour@161", "Trace/Minute@163",
+                          "Trace/Second@165"})
+        withTimes.push_back(t);
+    EXPECT_EQ(entries(onDisk), withTimes);
+    EXPECT_EQ(onDisk.entries()[15]->m_headerType, SegyType::Int16);
+
+    e.dictionary->clear();
+    e.w.open();  // cancelled
+    EXPECT_EQ(e.dictionary->entryCount(), 0);
+    e.w.open();
+    EXPECT_EQ(scope.dialogs->calls[3].filter, "Dictionaries (*.segy_csv)");
+    EXPECT_EQ(entries(*e.dictionary), withTimes);
+    EXPECT_FALSE(e.grid().m_tableCombos[19]->isHidden());
+}
+
+// The values of five traces beside each entry, through the entry's
+// conversion; the first trace is kept inside the file.
+TEST(SegyDictionaryEditor, ShowsFiveTracesOfTheFile)
+{
+    Editor e;
+    std::vector<Tarnwick::Test::SegyWords> traces;
+    for (int i = 0; i < 1002; ++i) traces.push_back({{180, 7000 + i}, {72, 100 * i}});
+    const std::string file = Tarnwick::Test::savedAt(e.path("line.sgy"), Tarnwick::Test::segyBytes(traces, 4));
+    e.segy->setFileName(file);
+    ASSERT_TRUE(e.segy->valid());
+    e.dictionary->addEntry("Shot", "LineNumber", 180, SegyType::Int32, SegyType::Int32, 1000, SegyConversion::Divide);
+    e.dictionary->addEntry("Shot", "PointNumber", 180, SegyType::Int32, SegyType::Int32, 1000,
+                           SegyConversion::Remainder);
+    e.dictionary->addEntry("Shot", "Easting", 72, SegyType::Int32, SegyType::Float64, 0, SegyConversion::None);
+    auto& g = e.grid();
+    g.m_firstTrace = 2;
+    g.updateWidgets();
+    EXPECT_EQ(g.m_captions[7]->text(), "<font color=blue>3</font>");
+    EXPECT_EQ(g.m_valueLabels[0][0]->text(), "7");
+    EXPECT_EQ(g.m_valueLabels[0][1]->text(), "2");
+    EXPECT_EQ(g.m_valueLabels[4][1]->text(), "6");
+    EXPECT_EQ(g.m_valueLabels[4][2]->text(), "600");
+
+    g.m_firstTrace = 999;
+    g.updateWidgets();
+    std::vector<QString> captions;
+    for (int k = 7; k < 12; ++k) captions.push_back(g.m_captions[k]->text());
+    EXPECT_EQ(captions, (std::vector<QString>{"<font color=blue>997</font>", "<font color=blue>998</font>",
+                                              "<font color=blue>999</font>", "<font color=blue>1,000</font>",
+                                              "<font color=blue>1,001</font>"}));
+    EXPECT_EQ(g.m_valueLabels[0][2]->text(), "99600");
+}
+
+// More entries than the grid's 49: the grid grows, every entry has its row.
+TEST(SegyDictionaryEditor, GridGrowsWithTheMap)
+{
+    Editor e;
+    for (int i = 0; i < 60; ++i)
+        e.dictionary->addEntry("Trace", "H" + std::to_string(i), i, SegyType::Int8, SegyType::Int32, 1, 0);
+    auto& g = e.grid();
+    g.updateWidgets();
+    EXPECT_EQ(g.rowCount(), 61);
+    EXPECT_EQ(g.m_columnCombos[59]->currentText(), "H59");
+    EXPECT_FALSE(g.m_statusButtons[60]->isHidden());
+    EXPECT_GE(g.minimumHeight(), 61 * (g.m_tableCombos[0]->sizeHint().height() + 3));
+    Q_EMIT g.m_statusButtons[60]->pressed();
+    EXPECT_EQ(e.dictionary->entryCount(), 61);
+    EXPECT_EQ(g.rowCount(), 62);
+}

@@ -1,0 +1,71 @@
+#include "qt/Segy/segyimportfilewidget.h"
+
+#include "data/Seismic/segydictionary.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/filelists.h"
+#include "qt/Shared/fileselectorwidget.h"
+
+#include "tests/data/Seismic/segy_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+using Tarnwick::Test::ModalAnswers;
+
+namespace {
+
+// Runs the page's validatePage with its message boxes answered; the texts of
+// the boxes seen.
+template <class Page>
+std::pair<bool, std::vector<QString>> validated(Page& page)
+{
+    ModalAnswers answers;
+    const bool ok = page.validatePage();
+    std::vector<QString> texts;
+    for (const auto& seen : answers.m_seen) texts.push_back(seen.title + " / " + seen.text);
+    return {ok, texts};
+}
+
+}  // namespace
+
+// Page 1: no file, then a map without the station point number, which binning
+// the stations makes acceptable.
+TEST(SegyImportFileWidget, RefusesWithoutFilesOrPrestackMap)
+{
+    QTemporaryDir dir;
+    auto map = Tarnwick::Test::prestackDictionary(true, false);
+    const std::string path = dir.filePath("map.segy_csv").toStdString();
+    ASSERT_TRUE(map->writeFile(path));
+    auto record = std::make_shared<DataStore>();
+    SegyImportFileWidget page(record);
+    page.m_dictionary->m_lePath->setText(QString::fromStdString(path));
+    page.handle_change();
+
+    const auto noFile = validated(page);
+    EXPECT_FALSE(noFile.first);
+    EXPECT_EQ(noFile.second, std::vector<QString>{"Cannot go to next page / Must select at least one SEGY file"});
+
+    page.m_files->m_files = {"/data/line.sgy"};
+    page.handle_change();
+    const auto noStationPoints = validated(page);
+    EXPECT_FALSE(noStationPoints.first);
+    EXPECT_EQ(noStationPoints.second,
+              std::vector<QString>{"Cannot go to next page / SEGY dictionary must have prestack entries"});
+
+    page.m_chkMarine->setChecked(true);
+    page.m_leMarineBinSize->setText("12.5");
+    EXPECT_TRUE(validated(page).first);
+    EXPECT_EQ(record->value_get("chkMarine_Station", "?"), "1");
+    EXPECT_EQ(record->value_get("leMarineBinSize_Station", "?"), "12.5");
+    EXPECT_EQ(record->value_get("radUserSort", "?"), "1");
+    EXPECT_EQ(record->value_get("comboUserSort", "?"), "Shot");
+    EXPECT_EQ(record->stringList_get("Files"), std::vector<std::string>{"/data/line.sgy"});
+}
