@@ -420,8 +420,7 @@ void radix4_stage(float* re, float* im, int len, int h, const Twiddles& t, float
 
 void radix2_any(float* re, float* im, int len, int h, const float* wc, const float* ws)
 {
-    if (h >= 16) radix2_stage<V8>(re, im, len, h, wc, ws);
-    else if (h == 8) radix2_stage<V8>(re, im, len, h, wc, ws);
+    if (h >= 8) radix2_stage<V8>(re, im, len, h, wc, ws);
     else radix2_stage<V4>(re, im, len, h, wc, ws);
 }
 
