@@ -99,6 +99,9 @@ public:
     void nuke_all_taper();
 
     void picklist_ensure(int64_t id);
+    // Keeps only the pick lists of offset-valid locations (in location
+    // order), with a counts line before and after, and saves "pick_shot".
+    void delete_picks_bad_off();
     int pick_count(int64_t id);
     void picks_load(const std::string& fileName);
     bool picks_save(const std::string& fileName);

@@ -573,4 +573,68 @@ void SWI_InversionCollectionProfile_PR::pri_RenderBase(QPainter* painter, std::s
     }
 }
 
+// ============================================================================
+// Gather overlays
+// ============================================================================
+
+SWI_TaperZone_PR::SWI_TaperZone_PR() = default;
+SWI_TaperZone_PR::~SWI_TaperZone_PR() = default;
+
+void SWI_TaperZone_PR::pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                                         std::shared_ptr<Painter_ColorArray>, int)
+{
+    if (!m_taperZone || !painter || !viewport) return;
+    const SWI_SimpleTaperZone& z = *m_taperZone;
+    const ScreenMap s(*viewport);
+    const double left = viewport->viewXMin(), right = viewport->viewXMax();
+    QColor c(255, 0, 0);
+    c.setAlpha(120);
+    QPen pen = solidPen(c, 0);
+    painter->setPen(pen);
+    painter->setBrush(QBrush(c, Qt::SolidPattern));
+    const auto zone = [&](double velocity, double intercept, double edgeRow) {
+        const auto t = [&](double x) { return 1000.0 * x / velocity + intercept; };
+        const QPointF points[4] = {s.point(left, t(left)), s.point(right, t(right)),
+                                   QPointF(s.point(right, 0.0).x(), edgeRow), QPointF(0.0, edgeRow)};
+        for (const QPointF& p : points)
+            if (p.x() == kNoPixel || p.y() == kNoPixel) return;
+        painter->drawPolygon(points, 4, Qt::OddEvenFill);
+    };
+    if (z.velocity2 > 10.0) zone(z.velocity2, z.time2, 2000.0);
+    if (z.velocity1 > 10.0) zone(z.velocity1, z.time1, 0.0);
+}
+
+SWI_VelocityGuide_PR::SWI_VelocityGuide_PR(double frequency, double velocity)
+    : m_frequency(frequency), m_velocity(velocity)
+{
+}
+
+SWI_VelocityGuide_PR::~SWI_VelocityGuide_PR() = default;
+
+void SWI_VelocityGuide_PR::pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                                             std::shared_ptr<Painter_ColorArray>, int)
+{
+    if (!m_visible || !painter || !viewport) return;
+    // Otherwise the band loop would never end.
+    if (!(m_frequency > 0.0) || !std::isfinite(m_frequency) || !std::isfinite(m_velocity) || m_velocity == 0.0)
+        return;
+    const ScreenMap s(*viewport);
+    QColor c(0, 0, 255);
+    c.setAlpha(60);
+    painter->setPen(solidPen(c, 0));
+    painter->setBrush(QBrush(c, Qt::SolidPattern));
+    const double left = viewport->viewXMin(), right = viewport->viewXMax();
+    const double lo = std::min(viewport->viewYMin(), viewport->viewYMax());
+    const double hi = std::max(viewport->viewYMin(), viewport->viewYMax());
+    const double p = 1000.0 / m_frequency;
+    const double shift = (right - left) * 1000.0 / m_velocity;
+    // Far more bands than pixels cannot be told apart: at most 100000.
+    int64_t count = 0;
+    for (double a = lo, b = lo + p; a < hi && count < 100000; a += 2 * p, b += 2 * p, ++count) {
+        const QPointF points[4] = {s.point(left, a), s.point(left, b), s.point(right, b + shift),
+                                   s.point(right, a + shift)};
+        painter->drawPolygon(points, 4, Qt::OddEvenFill);
+    }
+}
+
 }  // namespace Tarnwick

@@ -18,6 +18,7 @@ class SWI_Inversion_New;
 class SWI_Inversion_Results_Collection;
 class SWI_Inversion_Results_Shot;
 class SWI_Model;
+class SWI_SimpleTaperZone;
 class SWI_PickList;
 class SWI_PickList_Interpolation;
 
@@ -271,6 +272,49 @@ public:
     std::shared_ptr<SWI_Model> m_model;
     std::shared_ptr<SWI_Inversion_Results_Collection> m_collection;
     bool m_showShear = true;
+};
+
+// ============================================================================
+// Gather overlays
+// ============================================================================
+
+// The parts of an offset-time gather (time in ms growing downward) that a
+// taper zone removes, shaded translucent red (overlay only): above the fast
+// line up to pixel row 0 and below the slow line down to pixel row 2000,
+// each line t = 1000 x / velocity + intercept, drawn only for a velocity
+// above 10.
+class SWI_TaperZone_PR : public PRInterface {
+public:
+    SWI_TaperZone_PR();
+    ~SWI_TaperZone_PR() override;
+
+    void pri_WorldBounds(std::shared_ptr<Bounds>, std::shared_ptr<Bounds>, int) override {}
+    void pri_ColorBounds(std::shared_ptr<Bounds>, int) override {}
+    void pri_RenderBase(QPainter*, std::shared_ptr<Viewport2D>, std::shared_ptr<Painter_ColorArray>, int) override {}
+    void pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                           std::shared_ptr<Painter_ColorArray> colours, int layer) override;
+
+    std::shared_ptr<SWI_SimpleTaperZone> m_taperZone;
+};
+
+// Translucent blue bands 1000 / frequency ms thick, one band-width apart,
+// sloping as a wave of the velocity moves out across the window (overlay
+// only, while m_visible). Nothing unless the frequency is positive and
+// finite and the velocity finite and not 0.
+class SWI_VelocityGuide_PR : public PRInterface {
+public:
+    SWI_VelocityGuide_PR(double frequency, double velocity);
+    ~SWI_VelocityGuide_PR() override;
+
+    void pri_WorldBounds(std::shared_ptr<Bounds>, std::shared_ptr<Bounds>, int) override {}
+    void pri_ColorBounds(std::shared_ptr<Bounds>, int) override {}
+    void pri_RenderBase(QPainter*, std::shared_ptr<Viewport2D>, std::shared_ptr<Painter_ColorArray>, int) override {}
+    void pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                           std::shared_ptr<Painter_ColorArray> colours, int layer) override;
+
+    double m_frequency = 1.0;
+    double m_velocity = 1.0;
+    bool m_visible = false;
 };
 
 }  // namespace Tarnwick

@@ -558,3 +558,58 @@ TEST(SwiInversionCollectionProfilePR, ColumnsAndLayers)
     EXPECT_EQ(image.pixelColor(s.pixel(0.0, 190.0)), at(450.0));
     EXPECT_TRUE(isWhite(image, s.px(0.0), s.py(182.0))) << "half space ends 100 below 285";
 }
+
+// ============================================================================
+// Gather overlays
+// ============================================================================
+
+// The slow zone below t = 1000 x / v + t0 and the fast zone above its line,
+// each only for a velocity above 10, translucent red over the gather.
+TEST(SwiTaperZonePR, ShadedZones)
+{
+    SWI_TaperZone_PR r;
+    const auto v = viewOf(300, 400, 0, 60, 0, 400, Viewport2D_Down);
+    const ScreenMap s(*v);
+    EXPECT_EQ(countColour(draw(r, v, Pass::Overlay), QColor(Qt::white)), 300 * 400) << "no zone";
+    r.m_taperZone = std::make_shared<SWI_SimpleTaperZone>(1, 10.0, 0.0, 300.0, 100.0);
+    QImage image = draw(r, v, Pass::Overlay);
+    const auto shaded = [&](double x, double t) {
+        const QColor c = image.pixelColor(s.pixel(x, t));
+        return c.red() == 255 && c.green() < 255 && c.green() > 100;
+    };
+    EXPECT_TRUE(shaded(1.0, 120.0));
+    EXPECT_TRUE(shaded(60.0, 320.0)) << "the line reaches 300 ms at offset 60";
+    EXPECT_TRUE(shaded(30.0, 399.0));
+    EXPECT_FALSE(shaded(60.0, 280.0));
+    EXPECT_FALSE(shaded(30.0, 10.0)) << "a fast velocity of 10 draws no zone";
+    EXPECT_FALSE(shaded(30.0, 150.0));
+    r.m_taperZone->velocity1 = 10.5;
+    image = draw(r, v, Pass::Overlay);
+    EXPECT_TRUE(shaded(30.0, 10.0)) << "above the fast line";
+    r.m_taperZone->velocity1 = 100.0;
+    image = draw(r, v, Pass::Overlay);
+    EXPECT_TRUE(shaded(30.0, 150.0)) << "above the fast line, 300 ms at offset 30";
+    EXPECT_FALSE(shaded(5.0, 80.0)) << "between the lines (50 and 117 ms at offset 5)";
+}
+
+// Bands 1000 / f ms thick every 2000 / f ms, sloping by (width 1000 / v) ms;
+// nothing while hidden or for a frequency or velocity that would not end.
+TEST(SwiVelocityGuidePR, Bands)
+{
+    SWI_VelocityGuide_PR r(20.0, 500.0);
+    const auto v = viewOf(100, 1000, 0, 100, 0, 1000, Viewport2D_Down);
+    const ScreenMap s(*v);
+    EXPECT_EQ(countColour(draw(r, v, Pass::Overlay), QColor(Qt::white)), 100 * 1000) << "hidden";
+    r.m_visible = true;
+    const QImage image = draw(r, v, Pass::Overlay);
+    EXPECT_FALSE(isWhite(image, s.px(0.5), s.py(25.0)));
+    EXPECT_TRUE(isWhite(image, s.px(0.5), s.py(75.0)));
+    EXPECT_FALSE(isWhite(image, s.px(99.0), s.py(223.0))) << "200 ms lower at the right edge";
+    EXPECT_TRUE(isWhite(image, s.px(99.0), s.py(273.0)));
+    for (const auto& [f, velocity] : std::vector<std::pair<double, double>>{{-20.0, 500.0}, {0.0, 500.0},
+                                                                           {20.0, 0.0}, {std::nan(""), 500.0}}) {
+        SWI_VelocityGuide_PR bad(f, velocity);
+        bad.m_visible = true;
+        EXPECT_EQ(countColour(draw(bad, v, Pass::Overlay), QColor(Qt::white)), 100 * 1000) << f << " " << velocity;
+    }
+}
