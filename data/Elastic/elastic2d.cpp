@@ -757,6 +757,23 @@ void Elastic2D::step(double duration)
     for (const auto& entry : m_arrays) entry.second->minmax_stale = true;
 }
 
+void Elastic2D::smoothVertical(const std::string& name, int32_t passes)
+{
+    const auto a = array(name);
+    const int32_t rows = a->length2;
+    if (rows < 3) return;
+    std::vector<double> scratch(static_cast<size_t>(rows));
+    for (int32_t p = 0; p < passes; ++p) {
+        for (int32_t j = 0; j < a->length1; ++j) {
+            double* column = a->m_data[j];
+            for (int32_t k = 1; k < rows - 1; ++k)
+                scratch[static_cast<size_t>(k)] = 0.25 * column[k - 1] + 0.5 * column[k] + 0.25 * column[k + 1];
+            for (int32_t k = 1; k < rows - 1; ++k) column[k] = scratch[static_cast<size_t>(k)];
+        }
+    }
+    a->minmax_stale = true;
+}
+
 void Elastic2D::run()
 {
     resetWavefield();

@@ -173,6 +173,10 @@ public:
     // The array of the name, made zero-filled at nx x nz when missing.
     std::shared_ptr<Array_Double_2D> array(const std::string& name);
     void fillArray(const std::string& name, double value);
+    // `passes` three-point smoothings (0.25, 0.5, 0.25) of the named array
+    // down every column, rows 0 and nz - 1 kept; each pass reads the values
+    // before it. Fewer than 3 rows change nothing.
+    void smoothVertical(const std::string& name, int32_t passes);
     void applyPoissonRatio(double nu);
     void update_moduli();
     // "e2d_invrho" = 1 / max("e2d_rho", 1000) at every node.

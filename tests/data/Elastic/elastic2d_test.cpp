@@ -50,6 +50,7 @@ TEST(Elastic2DNodeDefinition, ValueAtDepth)
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -365,4 +366,33 @@ TEST(Elastic2D, RayleighWaveMoveout)
     for (float v : samplesOf(g, 199)) ASSERT_TRUE(std::isfinite(v));
     EXPECT_GT(velocity, 0.85 * vs);
     EXPECT_LT(velocity, 1.0 * vs);
+}
+
+// Three-point smoothing down each column: rows 0 and nz - 1 stay, every pass
+// reads the values before it; fewer than 3 rows change nothing.
+TEST(Elastic2DSmoothVertical, PassesOnAColumn)
+{
+    struct Case {
+        int passes;
+        std::vector<double> expected;
+    };
+    for (const Case& c : {Case{1, {0, 1, 2, 1, 0}}, Case{2, {0, 1, 1.5, 1, 0}}, Case{0, {0, 0, 4, 0, 0}}}) {
+        SCOPED_TRACE(c.passes);
+        Elastic2D m(2.0, 2.0, 2.0, 1.0, 0.25);
+        ASSERT_EQ(m.nz, 5);
+        m.fillArray("e2d_vs", 0.0);
+        const auto a = m.array("e2d_vs");
+        a->m_data[3][2] = 4.0;
+        a->m_data[7][0] = 9.0;
+        a->max();
+        m.smoothVertical("e2d_vs", c.passes);
+        for (int k = 0; k < 5; ++k) EXPECT_DOUBLE_EQ(a->m_data[3][k], c.expected[static_cast<size_t>(k)]) << k;
+        EXPECT_DOUBLE_EQ(a->m_data[7][0], 9.0);
+        EXPECT_TRUE(a->minmax_stale || c.passes == 0);
+    }
+    Elastic2D flat(2.0, 1.0, 0.5, 1.0, 0.25);
+    ASSERT_EQ(flat.nz, 2);
+    flat.array("e2d_vs")->m_data[0][1] = 5.0;
+    flat.smoothVertical("e2d_vs", 3);
+    EXPECT_DOUBLE_EQ(flat.array("e2d_vs")->m_data[0][1], 5.0);
 }

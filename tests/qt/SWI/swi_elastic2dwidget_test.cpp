@@ -4,7 +4,13 @@
 #include "data/Gather/gather.h"
 #include "data/SWI/swi_model.h"
 #include "data/SWI/swi_particlemotionanalysis.h"
+#include "data/SWI/swi_settings.h"
 #include "data/SWI/swi_waveequation.h"
+#include "data/SWI/swi_analysis.h"
+#include "data/SWI/swi_dispersioncurvecomputer.h"
+#include "data/Shared/radon_linear.h"
+#include "data/Shared/table.h"
+#include "qt/Shared/simpletable.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "qt/Graphics/pr_array2d.h"
@@ -357,4 +363,127 @@ TEST(SwiElastic2DWidget, TraceAnalysisClick)
     EXPECT_NE(out.find("SWI_Elastic2DWidget::handleSeismicClick 0\n"), std::string::npos) << out;
     EXPECT_TRUE(w.m_weq->particle_motion->done);
     EXPECT_EQ(w.m_trace_analysis->m_arrays.size(), 4u);
+}
+
+// Every gather reload computes both images and hands the gather to the Radon
+// transform; the picks are drawn over both plots, in the wavenumber plane at
+// its layer.
+TEST(SwiElastic2DWidget, DispersionImagesAndRadon)
+{
+    Opened d = display("WE12");
+    SWI_Elastic2DWidget& w = *d.w;
+    w.m_weq->model = small_model();
+    w.m_min_wavelength->setText("5");
+    quietly([&] { w.reload_combo(); });
+    w.m_gather_list->selectText("e2d_vz");
+    quietly([&] { w.reload_gather(); });
+    EXPECT_EQ(w.m_min_wavelength->text(), "20");
+    ASSERT_TRUE(w.m_weq->dispersion->computed);
+    ASSERT_EQ(bases<PR_Array2D>(w.m_fv_plot).size(), 1u);
+    EXPECT_EQ(bases<PR_Array2D>(w.m_fv_plot)[0]->m_y0, w.m_weq->dispersion->vmin);
+    EXPECT_EQ(bases<PR_Array2D>(w.m_fk_plot).size(), 1u);
+    EXPECT_EQ(overlays<SWI_Picks_PR>(w.m_fv_plot).size(), 2u);
+    const auto& fk = w.m_fk_plot->m_plot->m_image->m_overlayList;
+    int atWavenumberLayer = 0;
+    for (const auto& o : fk)
+        if (dynamic_cast<SWI_Picks_PR*>(o->m_renderable.get()) && o->m_layer == SWI_Picks_PR::kWavenumberLayer)
+            ++atWavenumberLayer;
+    EXPECT_EQ(atWavenumberLayer, 2);
+    EXPECT_TRUE(w.m_synthetic_picks_pr->m_plusMarkers);
+
+    ASSERT_TRUE(w.m_radon->m_gather);
+    testing::internal::CaptureStdout();
+    w.compute_radon();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("SWI_Elastic2DWidget::compute_radon() , millisec = "), std::string::npos);
+    ASSERT_TRUE(w.m_radon->panel());
+    EXPECT_EQ(w.m_radon->panel()->length1, 200);
+    EXPECT_EQ(w.m_radon->panel()->length2, 200);
+    const auto planes = bases<PR_Array2D>(w.m_radon_plot);
+    ASSERT_EQ(planes.size(), 1u);
+    EXPECT_EQ(planes[0]->m_x0, 1500.0);
+    EXPECT_EQ(planes[0]->m_y0, 0.0);
+    EXPECT_TRUE(planes[0]->m_symmetric);
+    ASSERT_TRUE(w.m_filtered_gather);
+    EXPECT_EQ(bases<PR_Wiggles>(w.m_filtered_plot).size(), 1u);
+}
+
+// Key picks on the synthetic list (mode 0): Z twice at one frequency keeps
+// the second velocity, D removes within 0.7 of a frequency step, C all;
+// the model's own picks are never touched.
+TEST(SwiElastic2DWidget, KeyPicksAndStatistics)
+{
+    Opened d = display("WE13");
+    SWI_Elastic2DWidget& w = *d.w;
+    auto& key = *w.m_fv_key;
+    key.WorldX = 10.0;
+    key.WorldY = 300.0;
+    key.Key = Qt::Key_Z;
+    w.handleKeyClick_FV(nullptr);
+    EXPECT_TRUE(w.m_weq->modelled_picks->picks.empty()) << "no images yet";
+
+    w.m_weq->model = small_model();
+    quietly([&] { w.reload_combo(); });
+    w.m_gather_list->selectText("e2d_vz");
+    quietly([&] { w.reload_gather(); });
+    ASSERT_TRUE(w.m_weq->dispersion->computed);
+    const double df = SWI_Settings::instance().frequency_step;
+    const double f = w.m_weq->dispersion->set_frequency(10.0);
+    w.handleKeyClick_FV(nullptr);
+    key.WorldY = 320.0;
+    w.handleKeyClick_FV(nullptr);
+    ASSERT_EQ(w.m_weq->modelled_picks->picks.size(), 1u);
+    EXPECT_EQ(w.m_weq->modelled_picks->picks[0]->velocity, 320.0);
+    EXPECT_NEAR(w.m_weq->modelled_picks->picks[0]->frequency, f, 1e-9);
+    key.WorldX = f + 2 * df;
+    w.handleKeyClick_FV(nullptr);
+    ASSERT_EQ(w.m_weq->modelled_picks->picks.size(), 2u);
+    key.WorldX = f;
+    key.Key = Qt::Key_D;
+    w.handleKeyClick_FV(nullptr);
+    ASSERT_EQ(w.m_weq->modelled_picks->picks.size(), 1u) << "only the pick within 0.7 df goes";
+    key.Key = Qt::Key_C;
+    w.handleKeyClick_FV(nullptr);
+    EXPECT_TRUE(w.m_weq->modelled_picks->picks.empty());
+
+    // Reference picks at 5/10/15 Hz of 300/400/500 against synthetic ones.
+    w.m_weq->observed_picks->picks.clear();
+    for (const auto& [fr, v] : std::vector<std::pair<double, double>>{{5, 300}, {10, 400}, {15, 500}})
+        w.m_weq->observed_picks->add_pick(0, fr, v);
+    for (const double fr : {4.69, 4.71, 8.0, 15.29, 15.31}) w.m_weq->modelled_picks->add_pick(0, fr, 350.0);
+    w.update_inversion_data();
+    ASSERT_EQ(w.m_pick_table->rowCount(), 3);
+    EXPECT_EQ(w.m_weq->table->row_count(), 3);
+}
+
+// Propagation from rest prints its three timing lines and redraws; smoothing
+// works on the shear velocities in depth.
+TEST(SwiElastic2DWidget, PropagateAndSmooth)
+{
+    Opened d = display("WE14");
+    SWI_Elastic2DWidget& w = *d.w;
+    testing::internal::CaptureStdout();
+    w.step_all();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("SWI_Elastic2DWidget::step() 0, millisec = "), std::string::npos);
+    EXPECT_EQ(out.find("SWI_Elastic2DWidget::step() 1"), std::string::npos) << "nothing without a model";
+
+    w.m_weq->model = small_model();
+    w.m_weq->model->fillArray("e2d_vs", 300.0);
+    w.m_weq->model->applyPoissonRatio(0.25);
+    quietly([&] { w.reload_combo(); });
+    w.m_gather_list->selectText("e2d_vz");
+    testing::internal::CaptureStdout();
+    w.step_all();
+    out = testing::internal::GetCapturedStdout();
+    for (const char* line : {"step() 0, millisec = ", "step() 1, millisec = ", "step() 2, millisec = "})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    ASSERT_TRUE(w.m_gather);
+    EXPECT_FALSE(w.m_weq->particle_motion->done);
+
+    const auto vs = w.m_weq->model->array("e2d_vs");
+    vs->m_data[5][4] = 700.0;
+    quietly([&] { w.smooth_model(); });
+    EXPECT_DOUBLE_EQ(vs->m_data[5][4], 300.0 + 400.0 * (0.25 * 0.25 * 2 + 0.5 * 0.5));
+    EXPECT_DOUBLE_EQ(vs->m_data[5][0], 300.0);
 }
