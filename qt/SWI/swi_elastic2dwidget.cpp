@@ -18,9 +18,12 @@
 #include "data/Shared/radon_linear.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/gatherwidgets.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_array2d.h"
+#include "qt/Graphics/pr_axislines.h"
+#include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Graphics/stackedarraywidget.h"
 #include "qt/Graphics/widgets.h"
@@ -732,6 +735,67 @@ void SWI_Elastic2DWidget::clear_dispersion_curve_picks()
     reload_dispersion_curve_plot();
 }
 
+// ---- MASW solutions and the vertical profile ------------------------------------
+
+void SWI_Elastic2DWidget::reload_solutions()
+{
+    if (!m_model) return;
+    std::vector<std::string> names;
+    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", names);
+    QStringList items;
+    for (const std::string& name : names) items << QString::fromStdString(name);
+    m_solution_list->setStrings(items);
+    // A name that failed before may name an inversion now.
+    m_profile_failed_name.clear();
+}
+
+void SWI_Elastic2DWidget::reload_vertical_profile_widget()
+{
+    m_profile_plot->m_plot->clearRenderables();
+    m_profile_plot->clearRenderables();
+    m_profile_plot->resetUIHs();
+    const double u = unit_factor();
+    const std::string name = m_solution_list->currentText().toStdString();
+    if (m_model && m_model->m_active_gather && m_solution_list->count() > 0 && !name.empty() &&
+        name != m_profile_failed_name) {
+        if (!m_profile_solution || m_profile_solution->name != name) m_profile_solution = m_model->inversion_collection(name);
+        if (!m_profile_solution) {
+            m_profile_failed_name = name;
+        } else {
+            std::shared_ptr<SWI_Inversion_Results_Shot> profile;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_profile_solution->m_mutex);
+                m_profile_solution->interpolate_free(m_model->m_active_gather->x, m_model->m_active_gather->y);
+                profile = m_profile_solution->free_model;
+            }
+            if (profile) {
+                auto staircase = std::make_shared<SWI_IRS_PR>();
+                staircase->m_result = profile;
+                staircase->m_showVp = false;
+                staircase->m_unitFactor = u;
+                m_profile_plot->addRenderable(staircase, 1000);
+            }
+        }
+    }
+    if (const auto model = m_weq->model) {
+        const auto vs = model->array("e2d_vs");
+        const int32_t c = model->nx / 2;
+        auto line = std::make_shared<PR_Points>();
+        line->m_symbols = false;
+        line->m_connect = true;
+        for (int32_t i = 0; i < model->nz; ++i) {
+            line->addPoint(u * vs->get(c, i), -u * i * model->dx);
+            line->m_labels.emplace_back();
+        }
+        m_profile_plot->addRenderable(line, 1000);
+    }
+    m_profile_plot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+    m_profile_plot->setHorizontalAxisTitle("Shear Velocity");
+    m_profile_plot->setVerticalAxisTitle("Depth");
+    m_profile_plot->setScaleMethod_1();
+    m_profile_plot->mooz();
+}
+
 // ---- propagation and inversion steps ------------------------------------------
 
 void SWI_Elastic2DWidget::step_all()
@@ -825,8 +889,6 @@ void SWI_Elastic2DWidget::radon_inverse()
 
 void SWI_Elastic2DWidget::handle_radio() {}
 void SWI_Elastic2DWidget::bulk_shift() {}
-void SWI_Elastic2DWidget::reload_vertical_profile_widget() {}
-void SWI_Elastic2DWidget::reload_solutions() {}
 void SWI_Elastic2DWidget::create_model_picks() {}
 void SWI_Elastic2DWidget::create_model_masw() {}
 void SWI_Elastic2DWidget::create_model() {}

@@ -3,6 +3,7 @@
 #include <QSplitter>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -138,6 +139,9 @@ public:
     Painter_CompositeWidget* m_fv_plot = nullptr;
     Painter_CompositeWidget* m_fk_plot = nullptr;
     QPushButton* m_steepest_descent = nullptr;
+    // A solution name that named no stored inversion: not asked for again
+    // until the list is reloaded, so it is reported once.
+    std::string m_profile_failed_name;
 
 public Q_SLOTS:
     void handle_radio();

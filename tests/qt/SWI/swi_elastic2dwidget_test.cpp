@@ -14,6 +14,9 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "qt/Graphics/pr_array2d.h"
+#include "qt/Graphics/pr_axislines.h"
+#include "qt/Graphics/pr_shapes.h"
+#include "data/Shared/errorreporter.h"
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Graphics/stackedarraywidget.h"
 #include "qt/Graphics/widgets.h"
@@ -486,4 +489,52 @@ TEST(SwiElastic2DWidget, PropagateAndSmooth)
     quietly([&] { w.smooth_model(); });
     EXPECT_DOUBLE_EQ(vs->m_data[5][4], 300.0 + 400.0 * (0.25 * 0.25 * 2 + 0.5 * 0.5));
     EXPECT_DOUBLE_EQ(vs->m_data[5][0], 300.0);
+}
+
+// The model's middle column (5 for 10 or 11 nodes across), scaled in
+// velocity and depth in a feet model, under "Shear Velocity" and "Depth";
+// a solution name without a file is reported once.
+TEST(SwiElastic2DWidget, VerticalProfile)
+{
+    struct Case {
+        const char* model;
+        std::string units;
+        double width;
+        int nx;
+        double u;
+    };
+    for (const Case& c : {Case{"WE15", "Meters", 2.0, 11, 1.0}, Case{"WE16", "Meters", 1.0, 10, 1.0},
+                          Case{"WE17", "Feet", 2.0, 11, 3.2808}}) {
+        SCOPED_TRACE(c.model);
+        Opened d = display(c.model, c.units);
+        SWI_Elastic2DWidget& w = *d.w;
+        EXPECT_EQ(w.m_solution_list->count(), 0);
+        w.m_weq->model = std::make_shared<Elastic2D>(c.width, 2.0, 2.0, 1.0, 0.25);
+        ASSERT_EQ(w.m_weq->model->nx, c.nx);
+        const auto vs = w.m_weq->model->array("e2d_vs");
+        for (int i = 0; i < vs->length1; ++i)
+            for (int k = 0; k < vs->length2; ++k) vs->m_data[i][k] = 100.0 * i + k;
+        w.reload_vertical_profile_widget();
+        const auto lines = bases<PR_Points>(w.m_profile_plot);
+        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines[0]->m_x.size(), size_t(w.m_weq->model->nz));
+        for (int k = 0; k < w.m_weq->model->nz; ++k) {
+            EXPECT_NEAR(lines[0]->m_x[size_t(k)], c.u * (500.0 + k), 1e-9);
+            EXPECT_NEAR(lines[0]->m_y[size_t(k)], -c.u * k, 1e-9);
+        }
+        EXPECT_EQ(overlays<PR_AxisLines>(w.m_profile_plot).size(), 1u);
+    }
+
+    Opened d = display("WE18");
+    SWI_Elastic2DWidget& w = *d.w;
+    quietly([&] { d.window->select_location(SwiFixture::x_of(5), SwiFixture::y_of(5), false); });
+    w.m_solution_list->setStrings({"gone"});
+    ErrorReporter::instance().resetCount();
+    quietly([&] {
+        w.reload_vertical_profile_widget();
+        w.reload_vertical_profile_widget();
+    });
+    EXPECT_EQ(ErrorReporter::instance().errorCount(), 1);
+    EXPECT_EQ(w.m_profile_failed_name, "gone");
+    ErrorReporter::instance().resetCount();
 }
