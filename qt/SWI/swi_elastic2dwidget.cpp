@@ -34,11 +34,13 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -48,6 +50,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <map>
 
 namespace Tarnwick {
 
@@ -735,6 +738,180 @@ void SWI_Elastic2DWidget::clear_dispersion_curve_picks()
     reload_dispersion_curve_plot();
 }
 
+// ---- model creation ---------------------------------------------------------------
+
+bool SWI_Elastic2DWidget::images_computed() const { return m_computer && m_computer->computed; }
+
+void SWI_Elastic2DWidget::create_model()
+{
+    m_masw_solution.reset();
+    if (!m_model || !m_model->m_active_gather || !m_model->m_active_picklist ||
+        m_model->m_active_picklist->pick_count() < 4 || !images_computed())
+        return;
+    m_line = std::make_shared<Line>(m_model->m_active_gather->shot_line());
+}
+
+void SWI_Elastic2DWidget::create_model_masw()
+{
+    m_masw_solution.reset();
+    if (!m_model || !m_model->m_active_gather || !images_computed()) return;
+    std::vector<std::string> names;
+    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", names);
+    if (names.empty()) return;
+    const bool feet = m_model->isFeet();
+    const double k = m_model->isFeet() ? m_model->m_unit_factor : 1.0;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QStringList items;
+    for (const auto& name : names) items << QString::fromStdString(name);
+    ComboStringList* solution = grid->addLabeledComboStringListItems("Inversion solution", 0, items);
+    QLineEdit* spacing = grid->addLabeledLineEdit(feet ? "Node spacing (ft)" : "Node spacing (m)", feet ? "10" : "2", 1);
+    QLineEdit* receivers = grid->addLabeledLineEdit(
+        feet ? "Receiver station spacing (ft)" : "Receiver station spacing (m)", feet ? "30.0" : "10.0", 2);
+    QLineEdit* taper = grid->addLabeledLineEdit(feet ? "Taper zone (ft)" : "Taper zone (m)", feet ? "200.0" : "90.0", 3);
+    QLineEdit* poisson = grid->addLabeledLineEdit("Poissons ratio", "0.3", 4);
+    QLineEdit* frequency = grid->addLabeledLineEdit("Dominant frequency (Hz)", "8", 5);
+    QLineEdit* record = grid->addLabeledLineEdit("Total recording time (sec)", "2.5", 6);
+    QLineEdit* interval = grid->addLabeledLineEdit("Recording sample interval (sec)", "0.004", 7);
+    QLineEdit* offset = grid->addLabeledLineEdit("Maximum offset", "1500", 8);
+    panel->addStretch(10);
+    WidgetDialog dialog(this, "Create new elastic model", panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    m_line = std::make_shared<Line>(m_model->m_active_gather->shot_line());
+    m_masw_solution = m_model->inversion_collection(solution->currentText().toStdString());
+    if (!m_masw_solution) return;
+    std::shared_ptr<SWI_Inversion_Results_Shot> profile;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_masw_solution->m_mutex);
+        m_masw_solution->interpolate_free(m_model->m_active_gather->x, m_model->m_active_gather->y);
+        profile = m_masw_solution->free_model;
+    }
+    if (!profile || profile->N < 1 || !profile->thickness || !profile->vp) return;
+    m_profile = profile;
+    profile->populate_e2d_node_definition(m_reference_nodes);
+    profile->populate_e2d_node_definition(m_model_nodes);
+    const double M = Tools_Qt::readDoubleClamped(offset, 1500.0, 10.0, 10000.0);
+    const double T = Tools_Qt::readDoubleClamped(taper, 200.0, 20.0, 1000.0);
+    const double dx = Tools_Qt::readDoubleClamped(spacing, 1.0, 1.0, 20.0);
+    const double r = Tools_Qt::readDoubleClamped(receivers, 10.0, 1.0, 50.0);
+    const double f = Tools_Qt::readDoubleClamped(frequency, 10.0, 2.0, 30.0);
+    const double t = Tools_Qt::readDoubleClamped(record, 2.0, 0.5, 5.0);
+    const double dt = Tools_Qt::readDoubleClamped(interval, 0.004, 0.001, 0.008);
+    const double nu = Tools_Qt::readDoubleClamped(poisson, 0.3, 0.001, 0.499);
+    double thickness = 0.0, vmax = 0.0;
+    for (int32_t i = 0; i < profile->N; ++i) thickness += profile->thickness->get(i);
+    for (int32_t i = 0; i <= profile->N; ++i) vmax = std::max(vmax, profile->vp->get(i));
+    const double H = 1.5 * thickness;
+    const double V = 1.2 * vmax;
+    Stopwatch clock;
+    m_weq->model = std::make_shared<Elastic2D>(M / k, H, T / k, dx / k, r / k, f, V, t, dt, nu, k);
+    elapsed_print_microsec(clock, "weq creation");
+    std::cout << "SWI_Elastic2DWidget::create_model() " << " total_model_width " << M / k << " total_model_height "
+              << H << " node_spacing " << dx / k << " receiver_station_spacing " << r / k << " maximum_vp " << V
+              << " total_record_time " << t << " sample_interval " << dt << " m_swi->Conversion " << k << std::endl;
+    const auto model = m_weq->model;
+    model->resetArrays();
+    m_model_nodes->applyPoissonRatio(nu);
+    m_reference_nodes->applyPoissonRatio(nu);
+    model->update_velocity_using_node_definition(m_model_nodes, 1.0);
+    model->printRanges("create model CPU ");
+    reload_combo();
+    reload_vertical_profile_widget();
+}
+
+void SWI_Elastic2DWidget::create_model_picks()
+{
+    m_masw_solution.reset();
+    if (!m_model || !m_model->m_active_gather) return;
+    const bool feet = m_model->isFeet();
+    const double k = feet ? m_model->m_unit_factor : 1.0;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* spacing = grid->addLabeledLineEdit(feet ? "Node spacing (ft)" : "Node spacing (m)", feet ? "10" : "2", 0);
+    QLineEdit* width = grid->addLabeledLineEdit(
+        feet ? "Model width, excluding taper (ft)" : "Model width, excluding taper (m)", feet ? "3300.0" : "1000.0", 1);
+    QLineEdit* height = grid->addLabeledLineEdit(
+        feet ? "Model height, excluding taper (ft)" : "Model height, excluding taper (m)", feet ? "200.0" : "70.0", 2);
+    QLineEdit* receivers = grid->addLabeledLineEdit(
+        feet ? "Receiver station spacing (ft)" : "Receiver station spacing (m)", feet ? "30.0" : "10.0", 3);
+    QLineEdit* taper = grid->addLabeledLineEdit(feet ? "Taper zone (ft)" : "Taper zone (m)", feet ? "200.0" : "60.0", 4);
+    QLineEdit* poisson = grid->addLabeledLineEdit("Poissons ratio", "0.3", 5);
+    QLineEdit* frequency = grid->addLabeledLineEdit("Dominant frequency (Hz)", "8", 6);
+    QLineEdit* record = grid->addLabeledLineEdit("Total recording time (sec)", "2.0", 7);
+    QLineEdit* interval = grid->addLabeledLineEdit("Recording sample interval (sec)", "0.004", 8);
+    grid->addLabel("  ", 9, 0);
+    QCheckBox* single = grid->addCheckBox("Set single layer vs", 10, 1);
+    QLineEdit* surfaceVs = grid->addLabeledLineEdit("Surface Vs ", "1500", 11);
+    QLineEdit* halfSpaceVs = grid->addLabeledLineEdit("Half space Vs ", "4000", 12);
+    QLineEdit* layerCount = grid->addLabeledLineEdit("Layer count ", "15", 13);
+    panel->addStretch(10);
+    // The nine texts of the last creation, under their keys.
+    const std::vector<std::pair<const char*, QLineEdit*>> stored = {
+        {"le_model_width", width},          {"le_model_height", height},
+        {"le_total_buffer", taper},         {"le_node_spacing", spacing},
+        {"le_receiver_station_spacing", receivers}, {"le_dominant_frequency", frequency},
+        {"le_total_record_time", record},   {"le_sample_interval", interval},
+        {"le_poisson", poisson}};
+    const std::map<std::string, std::string> fallbacks = {
+        {"le_node_spacing", "9"},      {"le_model_width", "1000"},       {"le_model_height", "70"},
+        {"le_receiver_station_spacing", "20"}, {"le_total_buffer", "200"}, {"le_poisson", ".3"},
+        {"le_dominant_frequency", "8"}, {"le_total_record_time", "2"},    {"le_sample_interval", "4"}};
+    std::shared_ptr<DataStore> saved = m_model->m_description ? m_model->m_description->tree_get("model_create") : nullptr;
+    if (saved && saved->value_get_bool("weq_model_create", false))
+        for (const auto& [key, edit] : stored)
+            edit->setText(QString::fromStdString(saved->value_get(key, fallbacks.at(key))));
+    WidgetDialog dialog(this, "Create new elastic model", panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    m_line = std::make_shared<Line>(m_model->m_active_gather->shot_line());
+    const double W = Tools_Qt::readDoubleClamped(width, 1000.0, 100.0, 10000.0);
+    const double h = Tools_Qt::readDoubleClamped(height, 1000.0, 10.0, 10000.0);
+    const double T = Tools_Qt::readDoubleClamped(taper, 200.0, 20.0, 1000.0);
+    const double dx = Tools_Qt::readDoubleClamped(spacing, 1.0, 1.0, 20.0);
+    std::cout << "SWI_Elastic2DWidget::create_model() " << " length " << W / k << " height " << 1.5 * h / k
+              << " total_buffer " << T / k << " node_spacing " << dx / k << " m_swi->Conversion " << k << std::endl;
+    const double r = Tools_Qt::readDoubleClamped(receivers, 10.0, 1.0, 50.0);
+    const double f = Tools_Qt::readDoubleClamped(frequency, 10.0, 2.0, 30.0);
+    const double t = Tools_Qt::readDoubleClamped(record, 2.0, 0.5, 5.0);
+    const double dt = Tools_Qt::readDoubleClamped(interval, 0.004, 0.001, 0.008);
+    const double nu = Tools_Qt::readDoubleClamped(poisson, 0.3, 0.001, 0.499);
+    if (m_model->m_description) {
+        saved = m_model->m_description->tree_get("model_create");
+        for (const auto& [key, edit] : stored) saved->value_set(key, edit->text().toStdString());
+        saved->value_set_bool("weq_model_create", true);
+        VelmoraFileSystem::instance().dataStore_save(m_model->m_path_description, m_model->m_description);
+    }
+    const auto picks = m_model->m_active_picklist;
+    if (!picks || picks->picks.empty() || !picks->picks.front() || !picks->picks.back()) {
+        QMessageBox::critical(this, "Cannot create model", "No valid picks at current location", QMessageBox::Ok);
+        return;
+    }
+    const double vd = 1.1 * picks->picks.front()->velocity / k;
+    const double vt = picks->picks.back()->velocity / k;
+    std::cout << "SWI_Elastic2DWidget::create_model() " << " v2 " << vd << " v1 " << vt << " maxim um_vp " << vt
+              << std::endl;
+    Stopwatch clock;
+    m_weq->model = std::make_shared<Elastic2D>(W / k, 1.5 * h / k, T / k, dx / k, r / k, f, 3.0 * std::max(vd, vt), t,
+                                               dt, nu, k);
+    elapsed_print_microsec(clock, "weq creation");
+    const auto model = m_weq->model;
+    model->resetArrays();
+    const auto vs = model->array("e2d_vs");
+    for (int32_t i = 0; i <= model->nz_model; ++i) vs->fill_column(i, vt + i * (vd - vt) / std::max(model->nz_model, 1));
+    for (int32_t i = model->nz_model; i < model->nz; ++i) vs->fill_column(i, vd);
+    if (single->isChecked()) {
+        const int32_t layers = Tools_Qt::readIntClamped(layerCount, 15, 5, 500);
+        const double top = Tools_Qt::readDoubleClamped(surfaceVs, 800.0, 100.0, 12000.0);
+        const double bottom = Tools_Qt::readDoubleClamped(halfSpaceVs, 800.0, 100.0, 12000.0);
+        model->setSingleLayerVs(layers, top, bottom, k);
+    }
+    model->applyPoissonRatio(model->nu);
+    model->printRanges("create model CPU ");
+    reload_combo();
+    reload_vertical_profile_widget();
+}
+
 // ---- MASW solutions and the vertical profile ------------------------------------
 
 void SWI_Elastic2DWidget::reload_solutions()
@@ -889,9 +1066,6 @@ void SWI_Elastic2DWidget::radon_inverse()
 
 void SWI_Elastic2DWidget::handle_radio() {}
 void SWI_Elastic2DWidget::bulk_shift() {}
-void SWI_Elastic2DWidget::create_model_picks() {}
-void SWI_Elastic2DWidget::create_model_masw() {}
-void SWI_Elastic2DWidget::create_model() {}
 void SWI_Elastic2DWidget::handleKeySeismicClick(UIH*) {}
 void SWI_Elastic2DWidget::handleSeismicLineDrag(UIH*) {}
 void SWI_Elastic2DWidget::handlePolyLine_Key_FV(UIH*) {}

@@ -187,6 +187,8 @@ private:
     // Shows a processed copy of the selected gather (cursor views 1 and 2).
     void show_view(double frequency, double velocity, bool keepBin);
     double unit_factor() const;
+    // The main window's computer holds computed images.
+    bool images_computed() const;
     // The synthetic picks against the reference ones, into the table.
     void show_pick_statistics();
     // Synthetic picks along a finished poly-line of the FV or FK plot.

@@ -396,3 +396,38 @@ TEST(Elastic2DSmoothVertical, PassesOnAColumn)
     flat.smoothVertical("e2d_vs", 3);
     EXPECT_DOUBLE_EQ(flat.array("e2d_vs")->m_data[0][1], 5.0);
 }
+
+// vp from vs by the Poisson ratio, the ratio held to 0 .. 0.49999.
+TEST(Elastic2DNodeDefinition, ApplyPoissonRatio)
+{
+    for (const auto& [nu, factor] : std::vector<std::pair<double, double>>{
+             {0.25, std::sqrt(3.0)}, {0.6, std::sqrt(2 * 0.50001 / (1 - 2 * 0.49999))}, {-1.0, std::sqrt(2.0)}}) {
+        Elastic2D_NodeDefinition d(3);
+        ASSERT_TRUE(d.m_matrix);
+        EXPECT_TRUE(d.m_list1.empty());
+        for (const auto& node : d.nodes) node->value[2] = 100.0;
+        d.applyPoissonRatio(nu);
+        for (const auto& node : d.nodes) EXPECT_NEAR(node->value[1], 100.0 * factor, 1e-6) << nu;
+    }
+}
+
+// A reset model with a single layer: density 2000, vs layer over a half
+// space, both divided by the conversion; the taper survives the reset.
+TEST(Elastic2DSingleLayer, ResetAndFill)
+{
+    Elastic2D m(2.0, 4.0, 2.0, 1.0, 0.25);
+    const double taper = m.array("e2d_taper")->get(0, 0);
+    m.fillArray("e2d_vx", 3.0);
+    m.setSingleLayerVs(2, 500.0, 1000.0, 2.0);
+    EXPECT_EQ(m.array("e2d_vx")->get(1, 1), 0.0);
+    EXPECT_EQ(m.array("e2d_taper")->get(0, 0), taper);
+    EXPECT_EQ(m.array("e2d_rho")->get(3, 3), 2000.0);
+    EXPECT_DOUBLE_EQ(m.array("e2d_invrho")->get(3, 3), 1.0 / 2000.0);
+    EXPECT_EQ(m.array("e2d_vs")->get(4, 1), 250.0);
+    EXPECT_EQ(m.array("e2d_vs")->get(4, 2), 500.0);
+    EXPECT_NEAR(m.array("e2d_vp")->get(4, 2), 500.0 * std::sqrt(3.0), 1e-6);
+    testing::internal::CaptureStdout();
+    m.printRanges("lbl");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("array_2d_print_ranges  lbl e2d_vs 250 500\n"), std::string::npos) << out;
+}

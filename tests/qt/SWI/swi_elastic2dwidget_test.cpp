@@ -25,6 +25,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/SWI/swi_window_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -537,4 +538,71 @@ TEST(SwiElastic2DWidget, VerticalProfile)
     EXPECT_EQ(ErrorReporter::instance().errorCount(), 1);
     EXPECT_EQ(w.m_profile_failed_name, "gone");
     ErrorReporter::instance().resetCount();
+}
+
+// The picks path on a metric model: picks from 400 down to 250 m/s give a
+// 1000 x 105 model of 621 x 83 nodes with the shear-velocity gradient from
+// 250 at the surface to 440 at row 54 and below; the nine texts are kept
+// and shown at the next opening. An empty pick list builds nothing and says
+// so, the texts stored all the same.
+TEST(SwiElastic2DWidget, ModelFromPicks)
+{
+    Opened d = display("WE19");
+    SWI_Elastic2DWidget& w = *d.w;
+    SWI_Model& model = *d.window->m_model;
+    quietly([&] { d.window->select_location(SwiFixture::x_of(5), SwiFixture::y_of(5), false); });
+    ASSERT_TRUE(model.m_active_gather);
+    ASSERT_TRUE(model.m_active_picklist);
+    model.m_active_picklist->picks.clear();
+    for (const auto& [f, v] : std::vector<std::pair<double, double>>{{5, 400}, {10, 300}, {15, 250}})
+        model.m_active_picklist->add_pick(0, f, v);
+    {
+        ModalAnswers answers;
+        answers.ok([](QWidget* dialog) { EXPECT_EQ(dialog->windowTitle(), "Create new elastic model"); });
+        testing::internal::CaptureStdout();
+        w.create_model_picks();
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        for (const char* line :
+             {"SWI_Elastic2DWidget::create_model()  length 1000 height 105 total_buffer 60 node_spacing 2 m_swi->Conversion 1",
+              "SWI_Elastic2DWidget::create_model()  v2 440 v1 250 maxim um_vp 250", "weq creation, microsec = ",
+              "array_2d_print_ranges  create model CPU  e2d_vs 250 440"})
+            EXPECT_NE(out.find(line), std::string::npos) << line;
+    }
+    const auto e2d = w.m_weq->model;
+    ASSERT_TRUE(e2d);
+    EXPECT_EQ(e2d->nx, 621);
+    EXPECT_EQ(e2d->nz, 83);
+    EXPECT_EQ(e2d->nz_model, 54);
+    EXPECT_NEAR(e2d->dt, 0.004 / 6, 1e-12);
+    const auto vs = e2d->array("e2d_vs");
+    EXPECT_NEAR(vs->get(300, 0), 250.0, 1e-9);
+    EXPECT_NEAR(vs->get(300, 27), 345.0, 1e-9);
+    EXPECT_NEAR(vs->get(300, 54), 440.0, 1e-9);
+    EXPECT_NEAR(vs->get(10, 82), 440.0, 1e-9);
+    EXPECT_GT(w.m_gather_list->count(), 1);
+    const auto saved = model.m_description->tree_get("model_create");
+    EXPECT_EQ(saved->value_get("le_model_width", ""), "1000");
+    EXPECT_EQ(saved->value_get("le_poisson", ""), "0.3");
+    EXPECT_TRUE(saved->value_get_bool("weq_model_create", false));
+
+    // The next opening shows the accepted texts; an empty list builds nothing.
+    saved->value_set("le_model_width", "800");
+    model.m_active_picklist->picks.clear();
+    const auto before = w.m_weq->model;
+    {
+        ModalAnswers answers;
+        QString shown;
+        answers.ok([&shown](QWidget* dialog) {
+            if (auto* edit = labeledControl<QLineEdit>(dialog, "Model width, excluding taper (m)")) shown = edit->text();
+        });
+        answers.ok();
+        quietly([&] { w.create_model_picks(); });
+        EXPECT_EQ(shown, "800");
+        ASSERT_EQ(answers.m_seen.size(), 2u);
+        EXPECT_EQ(answers.m_seen[1].title, "Cannot create model");
+        EXPECT_EQ(answers.m_seen[1].text, "No valid picks at current location");
+    }
+    EXPECT_EQ(w.m_weq->model, before);
+    EXPECT_EQ(saved->value_get("le_model_width", ""), "800");
 }
