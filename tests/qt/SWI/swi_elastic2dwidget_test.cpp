@@ -606,3 +606,44 @@ TEST(SwiElastic2DWidget, ModelFromPicks)
     EXPECT_EQ(w.m_weq->model, before);
     EXPECT_EQ(saved->value_get("le_model_width", ""), "800");
 }
+
+// End to end: a single-layer model of shear velocity 500 m/s (Poisson ratio
+// 0.25) made from the picks dialog, propagated, and its vertical gather's
+// phase-velocity image peaks near the Rayleigh velocity (0.9194 vs) at
+// every frequency row from 6 to 14 Hz.
+TEST(SwiElastic2DWidget, PropagatedRayleighDispersion)
+{
+    Opened d = display("WE20");
+    SWI_Elastic2DWidget& w = *d.w;
+    SWI_Model& model = *d.window->m_model;
+    quietly([&] { d.window->select_location(SwiFixture::x_of(5), SwiFixture::y_of(5), false); });
+    ASSERT_TRUE(model.m_active_picklist);
+    model.m_active_picklist->picks.clear();
+    model.m_active_picklist->add_pick(0, 10, 400);
+    {
+        ModalAnswers answers;
+        answers.ok([](QWidget* dialog) {
+            checkBoxNamed(dialog, "Set single layer vs");
+            setLabeledText(dialog, "Surface Vs ", "500");
+            setLabeledText(dialog, "Half space Vs ", "500");
+            setLabeledText(dialog, "Poissons ratio", "0.25");
+        });
+        quietly([&] { w.create_model_picks(); });
+    }
+    ASSERT_TRUE(w.m_weq->model);
+    EXPECT_NEAR(w.m_weq->model->array("e2d_vs")->get(100, 30), 500.0, 1e-9);
+    w.m_gather_list->selectText("e2d_vz");
+    quietly([&] { w.step_all(); });
+    const auto& dc = w.m_weq->dispersion;
+    ASSERT_TRUE(dc->computed);
+    ASSERT_TRUE(dc->image_fv);
+    const double df = SWI_Settings::instance().frequency_step;
+    for (int row = int(std::ceil(6.0 / df)); row * df <= 14.0; ++row) {
+        int best = 0;
+        for (int j = 0; j < dc->image_fv->length2; ++j)
+            if (dc->image_fv->get(row, j) > dc->image_fv->get(row, best)) best = j;
+        const double v = dc->vmin + best * dc->dv;
+        EXPECT_GE(v, 425.0) << row * df << " Hz";
+        EXPECT_LE(v, 500.0) << row * df << " Hz";
+    }
+}
