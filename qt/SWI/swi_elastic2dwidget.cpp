@@ -4,6 +4,7 @@
 #include "data/Gather/gather.h"
 #include "data/Gather/tools_gather.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/SWI/swi_analysis.h"
 #include "data/SWI/swi_dispersioncurvecomputer.h"
 #include "data/SWI/swi_inversion.h"
 #include "data/SWI/swi_model.h"
@@ -15,9 +16,14 @@
 #include "data/Shared/fft_1d.h"
 #include "data/Shared/line.h"
 #include "data/Shared/radon_linear.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/gatherwidgets.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_array2d.h"
+#include "qt/Graphics/pr_axislines.h"
+#include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/pr_wiggles.h"
 #include "qt/Graphics/stackedarraywidget.h"
 #include "qt/Graphics/widgets.h"
@@ -28,17 +34,23 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <QGuiApplication>
+
+#include <chrono>
 #include <cmath>
 #include <iostream>
+#include <map>
 
 namespace Tarnwick {
 
@@ -387,6 +399,9 @@ void SWI_Elastic2DWidget::reload_gather()
     m_gather_plot->mooz();
     reload_seismic_uih();
     compute_dispersion_curve();
+    // The Radon transform holds the gather shown with "Use synthetic gather",
+    // else the wave-equation object's own.
+    m_radon->set_gather(m_radon_synthetic->isChecked() ? m_gather : m_weq->analysed_gather());
 }
 
 void SWI_Elastic2DWidget::make_synthetic()
@@ -532,8 +547,6 @@ void SWI_Elastic2DWidget::show_view(double frequency, double velocity, bool keep
     m_gather_plot->mooz();
 }
 
-// The dispersion options the gathers need; the dispersion images, the
-// Radon transform and the picks fill in the rest.
 void SWI_Elastic2DWidget::prep_dc_options()
 {
     m_weq->gather_source = m_source_list->currentIndex() > 0 ? 1 : 0;
@@ -541,35 +554,521 @@ void SWI_Elastic2DWidget::prep_dc_options()
     if (window != m_weq->window_length) m_weq->particle_motion->done = false;
     m_weq->window_length = window;
     m_weq->gather_name = m_gather_list->currentText().toStdString();
+    m_weq->offset_min = Tools_Qt::readDoubleClamped(m_min_offset, 0.0, 0.0, 100000.0);
+    m_weq->offset_max = Tools_Qt::readDoubleClamped(m_max_offset, 0.0, 0.0, 100000.0);
+    m_weq->velocity_min = Tools_Qt::readDoubleClamped(m_min_velocity, 0.0, 0.0, 100000.0);
+    m_weq->velocity_max = Tools_Qt::readDoubleClamped(m_max_velocity, 0.0, 0.0, 100000.0);
+    m_weq->wavelength_min = Tools_Qt::readDoubleClamped(m_min_wavelength, 222.0, 20.0, 100000.0);
+    m_weq->wavelength_max = Tools_Qt::readDoubleClamped(m_max_wavelength, 222.0, 20.0, 100000.0);
+    m_weq->frequency_max = Tools_Qt::readDoubleClamped(m_max_frequency, 0.0, 0.0, 200.0);
+}
+
+// ---- dispersion images and picks ---------------------------------------------
+
+void SWI_Elastic2DWidget::compute_dispersion_curve()
+{
+    if (m_being_built || !m_weq->model) return;
+    prep_dc_options();
+    m_weq->use_override = m_synthetic_override->isChecked();
+    m_weq->override_gather = m_gather;
+    // "Radon gather" analyses the last low-velocity reconstruction.
+    if (m_radon_gather->isChecked() && m_filtered_gather) {
+        m_weq->use_override = true;
+        m_weq->override_gather = m_filtered_gather;
+    }
+    m_weq->compute_dispersion();
+    reload_dispersion_curve_plot_fv();
+    reload_dispersion_curve_plot_fk();
+    reload_vertical_profile_widget();
+}
+
+void SWI_Elastic2DWidget::reload_dispersion_curve_plot()
+{
+    reload_dispersion_curve_plot_fv();
+    reload_dispersion_curve_plot_fk();
+}
+
+void SWI_Elastic2DWidget::reload_dispersion_curve_plot_fv()
+{
+    m_fv_plot->m_plot->clearRenderables();
+    m_fv_plot->clearRenderables();
+    m_fv_plot->resetUIHs();
+    const auto& dc = m_weq->dispersion;
+    const double df = SWI_Settings::instance().frequency_step;
+    if (dc && dc->computed && dc->image_fv) {
+        auto image = std::make_shared<PR_Array2D>(dc->image_fv, 0.0, dc->vmin, df, dc->dv);
+        image->m_fixedXMax = true;
+        image->m_xMax = m_weq->frequency_max + 2.0;
+        m_fv_plot->addRenderable(image, 1000);
+    }
+    if (!m_model_picks_pr) m_model_picks_pr = std::make_shared<SWI_Picks_PR>();
+    if (!m_synthetic_picks_pr) m_synthetic_picks_pr = std::make_shared<SWI_Picks_PR>();
+    m_model_picks_pr->m_pickList = m_model ? m_model->m_active_picklist : nullptr;
+    m_fv_plot->addOverlay(m_model_picks_pr, 1000);
+    m_synthetic_picks_pr->m_pickList = m_weq->modelled_picks;
+    m_synthetic_picks_pr->m_singleColor = true;
+    m_synthetic_picks_pr->m_plusMarkers = true;
+    m_fv_plot->addOverlay(m_synthetic_picks_pr, 1000);
+    m_fv_plot->setScaleMethod_1();
+    m_fv_plot->setHorizontalAxisTitle("Frequency");
+    m_fv_plot->setVerticalAxisTitle("Phase velocity");
+    m_fv_plot->mooz();
+    m_fv_poly_left->reset();
+    m_fv_plot->addUIH(m_fv_poly_left);
+    m_fv_plot->addUIH(m_fv_click);
+    m_fv_plot->addUIH(m_fv_move);
+    m_fv_plot->addUIH(m_fv_key);
+}
+
+void SWI_Elastic2DWidget::reload_dispersion_curve_plot_fk()
+{
+    m_fk_plot->m_plot->clearRenderables();
+    m_fk_plot->clearRenderables();
+    m_fk_plot->resetUIHs();
+    const auto& dc = m_weq->dispersion;
+    const double df = SWI_Settings::instance().frequency_step;
+    if (dc && dc->computed && dc->image_fk) {
+        auto image = std::make_shared<PR_Array2D>(dc->image_fk, 0.0, dc->kmin, df, dc->dk);
+        image->m_fixedXMax = true;
+        image->m_xMax = m_weq->frequency_max + 2.0;
+        m_fk_plot->addRenderable(image, 1000);
+    }
+    if (!m_model_picks_pr) m_model_picks_pr = std::make_shared<SWI_Picks_PR>();
+    if (!m_synthetic_picks_pr) m_synthetic_picks_pr = std::make_shared<SWI_Picks_PR>();
+    m_model_picks_pr->m_pickList = m_model ? m_model->m_active_picklist : nullptr;
+    m_model_picks_pr->m_singleColor = true;
+    m_synthetic_picks_pr->m_pickList = m_weq->modelled_picks;
+    m_synthetic_picks_pr->m_singleColor = true;
+    m_synthetic_picks_pr->m_plusMarkers = true;
+    m_fk_plot->addOverlay(m_model_picks_pr, SWI_Picks_PR::kWavenumberLayer);
+    m_fk_plot->addOverlay(m_synthetic_picks_pr, SWI_Picks_PR::kWavenumberLayer);
+    m_fk_plot->setScaleMethod_1();
+    m_fk_plot->setHorizontalAxisTitle("Frequency");
+    m_fk_plot->setVerticalAxisTitle("Wavenumber");
+    m_fk_plot->mooz();
+    m_fk_poly_left->reset();
+    m_fk_plot->addUIH(m_fk_poly_left);
+}
+
+void SWI_Elastic2DWidget::show_pick_statistics()
+{
+    m_weq->build_inversion_table();
+    m_pick_table->setTable(m_weq->table, true, true);
+}
+
+void SWI_Elastic2DWidget::handleKeyClick_FV(UIH*)
+{
+    const auto& dc = m_weq->dispersion;
+    if (!dc || !dc->computed || !m_weq->modelled_picks) return;
+    const double df = SWI_Settings::instance().frequency_step;
+    const double f = dc->set_frequency(m_fv_key->WorldX);
+    const double c = m_fv_key->WorldY;
+    const auto& picks = m_weq->modelled_picks;
+    switch (m_fv_key->Key) {
+        case Qt::Key_A: {
+            const double peak = dc->pick_fv(f, c);
+            if (peak > -9999.0) picks->add_pick(0, f, peak);
+            break;
+        }
+        case Qt::Key_Z:
+            picks->add_pick(0, f, c);
+            break;
+        case Qt::Key_D:
+            picks->remove_near(0, f, 0.7 * df);
+            break;
+        case Qt::Key_C:
+            picks->remove_mode(0);
+            break;
+        default:
+            break;
+    }
+    show_pick_statistics();
+    reload_dispersion_curve_plot();
+}
+
+void SWI_Elastic2DWidget::pick_along(PolyLineUIH& line, bool wavenumber)
+{
+    const auto& dc = m_weq->dispersion;
+    if (!dc || !dc->computed || !m_weq->model || line.Picking || line.EventCode < 1000) return;
+    const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+    const SWI_Settings& settings = SWI_Settings::instance();
+    const int32_t rows = dc->image_fv ? dc->image_fv->length1 : settings.frequency_count;
+    for (int32_t i = 0; i < rows; ++i) {
+        const double f = i * settings.frequency_step;
+        bool found = false;
+        const double y = line.valueAt(f, found);
+        if (!found) continue;
+        double v = 0.0;
+        if (!wavenumber)
+            v = shift ? y : dc->pick_fv(f, y);
+        else if (shift)
+            v = y != 0.0 ? f / y : 0.0;
+        else
+            v = dc->pick_fk(f, y, dc->image_fk, 0.0);
+        if (v > 220.0) m_weq->modelled_picks->add_pick(0, f, v);
+    }
+    show_pick_statistics();
+    line.reset();
+    reload_dispersion_curve_plot();
+}
+
+void SWI_Elastic2DWidget::handlePolyLine_Left_FV(UIH*) { pick_along(*m_fv_poly_left, false); }
+
+void SWI_Elastic2DWidget::handlePolyLine_Left_FK(UIH*) { pick_along(*m_fk_poly_left, true); }
+
+void SWI_Elastic2DWidget::handleMouseMove_FV(UIH*)
+{
+    const auto& dc = m_weq->dispersion;
+    if (!dc || !dc->computed || !m_model) return;
+    const double f = dc->set_frequency(m_fv_move->WorldX);
+    m_model->m_message->value_set_double("Frequency", f);
+    m_model->m_message->value_set_double("PhaseVelocity", m_fv_move->WorldY);
+    m_model->send_message(7);
+}
+
+void SWI_Elastic2DWidget::update_inversion_data() { show_pick_statistics(); }
+
+void SWI_Elastic2DWidget::clear_dispersion_curve_picks()
+{
+    if (m_weq->modelled_picks) {
+        m_weq->modelled_picks->picks.clear();
+        m_weq->modelled_picks->update_interpolations();
+    }
+    show_pick_statistics();
+    reload_dispersion_curve_plot();
+}
+
+// ---- model creation ---------------------------------------------------------------
+
+bool SWI_Elastic2DWidget::images_computed() const { return m_computer && m_computer->computed; }
+
+void SWI_Elastic2DWidget::create_model()
+{
+    m_masw_solution.reset();
+    if (!m_model || !m_model->m_active_gather || !m_model->m_active_picklist ||
+        m_model->m_active_picklist->pick_count() < 4 || !images_computed())
+        return;
+    m_line = std::make_shared<Line>(m_model->m_active_gather->shot_line());
+}
+
+void SWI_Elastic2DWidget::create_model_masw()
+{
+    m_masw_solution.reset();
+    if (!m_model || !m_model->m_active_gather || !images_computed()) return;
+    std::vector<std::string> names;
+    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", names);
+    if (names.empty()) return;
+    const bool feet = m_model->isFeet();
+    const double k = m_model->isFeet() ? m_model->m_unit_factor : 1.0;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QStringList items;
+    for (const auto& name : names) items << QString::fromStdString(name);
+    ComboStringList* solution = grid->addLabeledComboStringListItems("Inversion solution", 0, items);
+    QLineEdit* spacing = grid->addLabeledLineEdit(feet ? "Node spacing (ft)" : "Node spacing (m)", feet ? "10" : "2", 1);
+    QLineEdit* receivers = grid->addLabeledLineEdit(
+        feet ? "Receiver station spacing (ft)" : "Receiver station spacing (m)", feet ? "30.0" : "10.0", 2);
+    QLineEdit* taper = grid->addLabeledLineEdit(feet ? "Taper zone (ft)" : "Taper zone (m)", feet ? "200.0" : "90.0", 3);
+    QLineEdit* poisson = grid->addLabeledLineEdit("Poissons ratio", "0.3", 4);
+    QLineEdit* frequency = grid->addLabeledLineEdit("Dominant frequency (Hz)", "8", 5);
+    QLineEdit* record = grid->addLabeledLineEdit("Total recording time (sec)", "2.5", 6);
+    QLineEdit* interval = grid->addLabeledLineEdit("Recording sample interval (sec)", "0.004", 7);
+    QLineEdit* offset = grid->addLabeledLineEdit("Maximum offset", "1500", 8);
+    panel->addStretch(10);
+    WidgetDialog dialog(this, "Create new elastic model", panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    m_line = std::make_shared<Line>(m_model->m_active_gather->shot_line());
+    m_masw_solution = m_model->inversion_collection(solution->currentText().toStdString());
+    if (!m_masw_solution) return;
+    std::shared_ptr<SWI_Inversion_Results_Shot> profile;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_masw_solution->m_mutex);
+        m_masw_solution->interpolate_free(m_model->m_active_gather->x, m_model->m_active_gather->y);
+        profile = m_masw_solution->free_model;
+    }
+    if (!profile || profile->N < 1 || !profile->thickness || !profile->vp) return;
+    m_profile = profile;
+    profile->populate_e2d_node_definition(m_reference_nodes);
+    profile->populate_e2d_node_definition(m_model_nodes);
+    const double M = Tools_Qt::readDoubleClamped(offset, 1500.0, 10.0, 10000.0);
+    const double T = Tools_Qt::readDoubleClamped(taper, 200.0, 20.0, 1000.0);
+    const double dx = Tools_Qt::readDoubleClamped(spacing, 1.0, 1.0, 20.0);
+    const double r = Tools_Qt::readDoubleClamped(receivers, 10.0, 1.0, 50.0);
+    const double f = Tools_Qt::readDoubleClamped(frequency, 10.0, 2.0, 30.0);
+    const double t = Tools_Qt::readDoubleClamped(record, 2.0, 0.5, 5.0);
+    const double dt = Tools_Qt::readDoubleClamped(interval, 0.004, 0.001, 0.008);
+    const double nu = Tools_Qt::readDoubleClamped(poisson, 0.3, 0.001, 0.499);
+    double thickness = 0.0, vmax = 0.0;
+    for (int32_t i = 0; i < profile->N; ++i) thickness += profile->thickness->get(i);
+    for (int32_t i = 0; i <= profile->N; ++i) vmax = std::max(vmax, profile->vp->get(i));
+    const double H = 1.5 * thickness;
+    const double V = 1.2 * vmax;
+    Stopwatch clock;
+    m_weq->model = std::make_shared<Elastic2D>(M / k, H, T / k, dx / k, r / k, f, V, t, dt, nu, k);
+    elapsed_print_microsec(clock, "weq creation");
+    std::cout << "SWI_Elastic2DWidget::create_model() " << " total_model_width " << M / k << " total_model_height "
+              << H << " node_spacing " << dx / k << " receiver_station_spacing " << r / k << " maximum_vp " << V
+              << " total_record_time " << t << " sample_interval " << dt << " m_swi->Conversion " << k << std::endl;
+    const auto model = m_weq->model;
+    model->resetArrays();
+    m_model_nodes->applyPoissonRatio(nu);
+    m_reference_nodes->applyPoissonRatio(nu);
+    model->update_velocity_using_node_definition(m_model_nodes, 1.0);
+    model->printRanges("create model CPU ");
+    reload_combo();
+    reload_vertical_profile_widget();
+}
+
+void SWI_Elastic2DWidget::create_model_picks()
+{
+    m_masw_solution.reset();
+    if (!m_model || !m_model->m_active_gather) return;
+    const bool feet = m_model->isFeet();
+    const double k = feet ? m_model->m_unit_factor : 1.0;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    QLineEdit* spacing = grid->addLabeledLineEdit(feet ? "Node spacing (ft)" : "Node spacing (m)", feet ? "10" : "2", 0);
+    QLineEdit* width = grid->addLabeledLineEdit(
+        feet ? "Model width, excluding taper (ft)" : "Model width, excluding taper (m)", feet ? "3300.0" : "1000.0", 1);
+    QLineEdit* height = grid->addLabeledLineEdit(
+        feet ? "Model height, excluding taper (ft)" : "Model height, excluding taper (m)", feet ? "200.0" : "70.0", 2);
+    QLineEdit* receivers = grid->addLabeledLineEdit(
+        feet ? "Receiver station spacing (ft)" : "Receiver station spacing (m)", feet ? "30.0" : "10.0", 3);
+    QLineEdit* taper = grid->addLabeledLineEdit(feet ? "Taper zone (ft)" : "Taper zone (m)", feet ? "200.0" : "60.0", 4);
+    QLineEdit* poisson = grid->addLabeledLineEdit("Poissons ratio", "0.3", 5);
+    QLineEdit* frequency = grid->addLabeledLineEdit("Dominant frequency (Hz)", "8", 6);
+    QLineEdit* record = grid->addLabeledLineEdit("Total recording time (sec)", "2.0", 7);
+    QLineEdit* interval = grid->addLabeledLineEdit("Recording sample interval (sec)", "0.004", 8);
+    grid->addLabel("  ", 9, 0);
+    QCheckBox* single = grid->addCheckBox("Set single layer vs", 10, 1);
+    QLineEdit* surfaceVs = grid->addLabeledLineEdit("Surface Vs ", "1500", 11);
+    QLineEdit* halfSpaceVs = grid->addLabeledLineEdit("Half space Vs ", "4000", 12);
+    QLineEdit* layerCount = grid->addLabeledLineEdit("Layer count ", "15", 13);
+    panel->addStretch(10);
+    // The nine texts of the last creation, under their keys.
+    const std::vector<std::pair<const char*, QLineEdit*>> stored = {
+        {"le_model_width", width},          {"le_model_height", height},
+        {"le_total_buffer", taper},         {"le_node_spacing", spacing},
+        {"le_receiver_station_spacing", receivers}, {"le_dominant_frequency", frequency},
+        {"le_total_record_time", record},   {"le_sample_interval", interval},
+        {"le_poisson", poisson}};
+    const std::map<std::string, std::string> fallbacks = {
+        {"le_node_spacing", "9"},      {"le_model_width", "1000"},       {"le_model_height", "70"},
+        {"le_receiver_station_spacing", "20"}, {"le_total_buffer", "200"}, {"le_poisson", ".3"},
+        {"le_dominant_frequency", "8"}, {"le_total_record_time", "2"},    {"le_sample_interval", "4"}};
+    std::shared_ptr<DataStore> saved = m_model->m_description ? m_model->m_description->tree_get("model_create") : nullptr;
+    if (saved && saved->value_get_bool("weq_model_create", false))
+        for (const auto& [key, edit] : stored)
+            edit->setText(QString::fromStdString(saved->value_get(key, fallbacks.at(key))));
+    WidgetDialog dialog(this, "Create new elastic model", panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    m_line = std::make_shared<Line>(m_model->m_active_gather->shot_line());
+    const double W = Tools_Qt::readDoubleClamped(width, 1000.0, 100.0, 10000.0);
+    const double h = Tools_Qt::readDoubleClamped(height, 1000.0, 10.0, 10000.0);
+    const double T = Tools_Qt::readDoubleClamped(taper, 200.0, 20.0, 1000.0);
+    const double dx = Tools_Qt::readDoubleClamped(spacing, 1.0, 1.0, 20.0);
+    std::cout << "SWI_Elastic2DWidget::create_model() " << " length " << W / k << " height " << 1.5 * h / k
+              << " total_buffer " << T / k << " node_spacing " << dx / k << " m_swi->Conversion " << k << std::endl;
+    const double r = Tools_Qt::readDoubleClamped(receivers, 10.0, 1.0, 50.0);
+    const double f = Tools_Qt::readDoubleClamped(frequency, 10.0, 2.0, 30.0);
+    const double t = Tools_Qt::readDoubleClamped(record, 2.0, 0.5, 5.0);
+    const double dt = Tools_Qt::readDoubleClamped(interval, 0.004, 0.001, 0.008);
+    const double nu = Tools_Qt::readDoubleClamped(poisson, 0.3, 0.001, 0.499);
+    if (m_model->m_description) {
+        saved = m_model->m_description->tree_get("model_create");
+        for (const auto& [key, edit] : stored) saved->value_set(key, edit->text().toStdString());
+        saved->value_set_bool("weq_model_create", true);
+        VelmoraFileSystem::instance().dataStore_save(m_model->m_path_description, m_model->m_description);
+    }
+    const auto picks = m_model->m_active_picklist;
+    if (!picks || picks->picks.empty() || !picks->picks.front() || !picks->picks.back()) {
+        QMessageBox::critical(this, "Cannot create model", "No valid picks at current location", QMessageBox::Ok);
+        return;
+    }
+    const double vd = 1.1 * picks->picks.front()->velocity / k;
+    const double vt = picks->picks.back()->velocity / k;
+    std::cout << "SWI_Elastic2DWidget::create_model() " << " v2 " << vd << " v1 " << vt << " maxim um_vp " << vt
+              << std::endl;
+    Stopwatch clock;
+    m_weq->model = std::make_shared<Elastic2D>(W / k, 1.5 * h / k, T / k, dx / k, r / k, f, 3.0 * std::max(vd, vt), t,
+                                               dt, nu, k);
+    elapsed_print_microsec(clock, "weq creation");
+    const auto model = m_weq->model;
+    model->resetArrays();
+    const auto vs = model->array("e2d_vs");
+    for (int32_t i = 0; i <= model->nz_model; ++i) vs->fill_column(i, vt + i * (vd - vt) / std::max(model->nz_model, 1));
+    for (int32_t i = model->nz_model; i < model->nz; ++i) vs->fill_column(i, vd);
+    if (single->isChecked()) {
+        const int32_t layers = Tools_Qt::readIntClamped(layerCount, 15, 5, 500);
+        const double top = Tools_Qt::readDoubleClamped(surfaceVs, 800.0, 100.0, 12000.0);
+        const double bottom = Tools_Qt::readDoubleClamped(halfSpaceVs, 800.0, 100.0, 12000.0);
+        model->setSingleLayerVs(layers, top, bottom, k);
+    }
+    model->applyPoissonRatio(model->nu);
+    model->printRanges("create model CPU ");
+    reload_combo();
+    reload_vertical_profile_widget();
+}
+
+// ---- MASW solutions and the vertical profile ------------------------------------
+
+void SWI_Elastic2DWidget::reload_solutions()
+{
+    if (!m_model) return;
+    std::vector<std::string> names;
+    VelmoraFileSystem::instance().file_list(m_model->path_inversions(), "", names);
+    QStringList items;
+    for (const std::string& name : names) items << QString::fromStdString(name);
+    m_solution_list->setStrings(items);
+    // A name that failed before may name an inversion now.
+    m_profile_failed_name.clear();
+}
+
+void SWI_Elastic2DWidget::reload_vertical_profile_widget()
+{
+    m_profile_plot->m_plot->clearRenderables();
+    m_profile_plot->clearRenderables();
+    m_profile_plot->resetUIHs();
+    const double u = unit_factor();
+    const std::string name = m_solution_list->currentText().toStdString();
+    if (m_model && m_model->m_active_gather && m_solution_list->count() > 0 && !name.empty() &&
+        name != m_profile_failed_name) {
+        if (!m_profile_solution || m_profile_solution->name != name) m_profile_solution = m_model->inversion_collection(name);
+        if (!m_profile_solution) {
+            m_profile_failed_name = name;
+        } else {
+            std::shared_ptr<SWI_Inversion_Results_Shot> profile;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_profile_solution->m_mutex);
+                m_profile_solution->interpolate_free(m_model->m_active_gather->x, m_model->m_active_gather->y);
+                profile = m_profile_solution->free_model;
+            }
+            if (profile) {
+                auto staircase = std::make_shared<SWI_IRS_PR>();
+                staircase->m_result = profile;
+                staircase->m_showVp = false;
+                staircase->m_unitFactor = u;
+                m_profile_plot->addRenderable(staircase, 1000);
+            }
+        }
+    }
+    if (const auto model = m_weq->model) {
+        const auto vs = model->array("e2d_vs");
+        const int32_t c = model->nx / 2;
+        auto line = std::make_shared<PR_Points>();
+        line->m_symbols = false;
+        line->m_connect = true;
+        for (int32_t i = 0; i < model->nz; ++i) {
+            line->addPoint(u * vs->get(c, i), -u * i * model->dx);
+            line->m_labels.emplace_back();
+        }
+        m_profile_plot->addRenderable(line, 1000);
+    }
+    m_profile_plot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+    m_profile_plot->setHorizontalAxisTitle("Shear Velocity");
+    m_profile_plot->setVerticalAxisTitle("Depth");
+    m_profile_plot->setScaleMethod_1();
+    m_profile_plot->mooz();
+}
+
+// ---- propagation and inversion steps ------------------------------------------
+
+void SWI_Elastic2DWidget::step_all()
+{
+    Stopwatch clock;
+    elapsed_print_millisec(clock, "SWI_Elastic2DWidget::step() 0", true);
+    const auto model = m_weq->model;
+    if (!model) return;
+    elapsed_print_millisec(clock, "SWI_Elastic2DWidget::step() 1", true);
+    // One full propagation from rest: 2 s plus the wavelet's delay.
+    model->resetWavefield();
+    model->step(2.0 + 1.2 / model->f);
+    m_weq->particle_motion->done = false;
+    elapsed_print_millisec(clock, "SWI_Elastic2DWidget::step() 2", true);
+    reload_plot();
+    reload_gather();
+}
+
+void SWI_Elastic2DWidget::smooth_model()
+{
+    const auto model = m_weq->model;
+    if (!model) return;
+    model->smoothVertical("e2d_vs", 2);
+    model->applyPoissonRatio(model->nu);
+    reload_vertical_profile_widget();
+}
+
+void SWI_Elastic2DWidget::single_iteration_vp()
+{
+    if (!m_weq->model) return;
+    if (m_model && m_model->m_active_picklist) m_weq->observed_picks = m_model->m_active_picklist;
+    if (!m_weq->observed_picks || !m_weq->modelled_picks) return;
+    m_weq->build_inversion_table();
+    if (m_weq->table->row_count() < 2) return;
+    prep_dc_options();
+    m_weq->weight_mode = m_corner_weighting->currentIndex();
+    m_weq->error_kind = m_error_term->currentIndex();
+    m_weq->outer_loops = Tools_Qt::readIntClamped(m_descent_iterations, 2, 1, 10);
+    m_weq->smoothing_passes = Tools_Qt::readIntClamped(m_smooth_iterations, 0, 0, 5);
+    m_weq->update();
+    reload_dispersion_curve_plot_fv();
+    reload_dispersion_curve_plot_fk();
+    reload_vertical_profile_widget();
+}
+
+// ---- Radon transform -----------------------------------------------------------
+
+void SWI_Elastic2DWidget::compute_radon()
+{
+    if (!m_radon->m_gather) return;
+    const auto start = std::chrono::steady_clock::now();
+    const double va = Tools_Qt::readDoubleClamped(m_radon_min_velocity, 1500.0, 10.0, 30000.0);
+    const double vb = Tools_Qt::readDoubleClamped(m_radon_max_velocity, 4000.0, 10.0, 30000.0);
+    const double ta = Tools_Qt::readDoubleClamped(m_radon_min_tau, 0.0, 0.0, 30000.0);
+    const double tb = Tools_Qt::readDoubleClamped(m_radon_max_tau, 1000.0, 10.0, 30000.0);
+    m_radon->forward(ta, tb, 200, va, vb, 200);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::cout << "SWI_Elastic2DWidget::compute_radon() " << ", millisec = " << ms.count() << std::endl;
+    if (m_radon->panel()) {
+        m_radon_plot->m_plot->clearRenderables();
+        m_radon_plot->clearRenderables();
+        auto plane = std::make_shared<PR_Array2D>(m_radon->panel(), va, ta, (vb - va) / 199.0, (tb - ta) / 199.0);
+        plane->m_symmetric = true;
+        m_radon_plot->addRenderable(plane, 1000);
+        m_radon_plot->setScaleMethod_1();
+        m_radon_plot->mooz();
+    }
+    radon_inverse();
+}
+
+void SWI_Elastic2DWidget::radon_inverse()
+{
+    if (!m_radon->m_gather) return;
+    const double cutoff = Tools_Qt::readDoubleClamped(m_radon_cutoff, 1500.0, 10.0, 30000.0);
+    m_radon->inverse(0.0, cutoff);
+    const auto out = m_radon->outputGather();
+    m_filtered_gather = out ? out->copy() : nullptr;
+    if (m_filtered_gather) {
+        m_filtered_wiggles->setGather(m_filtered_gather);
+        m_display_options->applyToDisplay(m_filtered_wiggles);
+        m_filtered_plot->m_plot->clearRenderables();
+        m_filtered_plot->clearRenderables();
+        m_filtered_plot->addRenderable(m_filtered_wiggles, 0);
+        m_filtered_plot->setScaleMethod_2();
+        m_filtered_plot->mooz();
+    }
+    compute_dispersion_curve();
 }
 
 // ---- filled by the dispersion, Radon, profile, model and inversion steps ----
 
 void SWI_Elastic2DWidget::handle_radio() {}
-void SWI_Elastic2DWidget::compute_radon() {}
-void SWI_Elastic2DWidget::radon_inverse() {}
-void SWI_Elastic2DWidget::update_inversion_data() {}
-void SWI_Elastic2DWidget::clear_dispersion_curve_picks() {}
 void SWI_Elastic2DWidget::bulk_shift() {}
-void SWI_Elastic2DWidget::single_iteration_vp() {}
-void SWI_Elastic2DWidget::reload_vertical_profile_widget() {}
-void SWI_Elastic2DWidget::compute_dispersion_curve() {}
-void SWI_Elastic2DWidget::reload_dispersion_curve_plot() {}
-void SWI_Elastic2DWidget::reload_dispersion_curve_plot_fv() {}
-void SWI_Elastic2DWidget::reload_dispersion_curve_plot_fk() {}
-void SWI_Elastic2DWidget::reload_solutions() {}
-void SWI_Elastic2DWidget::step_all() {}
-void SWI_Elastic2DWidget::smooth_model() {}
-void SWI_Elastic2DWidget::create_model_picks() {}
-void SWI_Elastic2DWidget::create_model_masw() {}
-void SWI_Elastic2DWidget::create_model() {}
 void SWI_Elastic2DWidget::handleKeySeismicClick(UIH*) {}
 void SWI_Elastic2DWidget::handleSeismicLineDrag(UIH*) {}
-void SWI_Elastic2DWidget::handlePolyLine_Left_FK(UIH*) {}
-void SWI_Elastic2DWidget::handlePolyLine_Left_FV(UIH*) {}
 void SWI_Elastic2DWidget::handlePolyLine_Key_FV(UIH*) {}
 void SWI_Elastic2DWidget::handleMouseClick_FV(UIH*) {}
-void SWI_Elastic2DWidget::handleMouseMove_FV(UIH*) {}
-void SWI_Elastic2DWidget::handleKeyClick_FV(UIH*) {}
 
 }  // namespace Tarnwick

@@ -3,6 +3,7 @@
 #include <QSplitter>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -138,6 +139,9 @@ public:
     Painter_CompositeWidget* m_fv_plot = nullptr;
     Painter_CompositeWidget* m_fk_plot = nullptr;
     QPushButton* m_steepest_descent = nullptr;
+    // A solution name that named no stored inversion: not asked for again
+    // until the list is reloaded, so it is reported once.
+    std::string m_profile_failed_name;
 
 public Q_SLOTS:
     void handle_radio();
@@ -183,6 +187,12 @@ private:
     // Shows a processed copy of the selected gather (cursor views 1 and 2).
     void show_view(double frequency, double velocity, bool keepBin);
     double unit_factor() const;
+    // The main window's computer holds computed images.
+    bool images_computed() const;
+    // The synthetic picks against the reference ones, into the table.
+    void show_pick_statistics();
+    // Synthetic picks along a finished poly-line of the FV or FK plot.
+    void pick_along(PolyLineUIH& line, bool wavenumber);
 };
 
 }  // namespace Tarnwick
