@@ -171,7 +171,7 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
         const std::string name = std::string("tool_") + r.code;
         const bool looked = (std::string(r.code) == "LCElastic2D" || std::string(r.code) == "LCRefractionProject" ||
                              std::string(r.code) == "LCSegyMapEditor" || std::string(r.code) == "LCVelPickerWidget" ||
-                             std::string(r.code) == "LCStackCompareWidget") &&
+                             std::string(r.code) == "LCStackCompareWidget" || std::string(r.code) == "LCVolumeEditorWidget") &&
                             screenshot(tool, name.c_str());
         if (!looked) delete tool.widget;
     }
