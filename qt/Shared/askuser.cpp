@@ -44,6 +44,14 @@ double AskUser::number(QWidget* parent, const QString& title, const QString& lab
     return accepted ? answer : value;
 }
 
+int AskUser::integer(QWidget* parent, const QString& title, const QString& label, int value, bool* ok)
+{
+    bool accepted = false;
+    const int answer = QInputDialog::getInt(parent, title, label, value, -2147483647, 2147483647, 1, &accepted);
+    if (ok) *ok = accepted;
+    return accepted ? answer : 0;
+}
+
 QString AskUser::item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
                       int current, bool editable, bool* ok)
 {

@@ -65,7 +65,7 @@ struct ScriptedDialogsScope {
 
 // What a window asked and said through AskUser.
 struct Said {
-    std::string kind;  // "text", "number", "item", "question", "message" or "critical"
+    std::string kind;  // "text", "integer", "number", "item", "question", "message" or "critical"
     std::string title;
     std::string text;  // the label of a text or item question
 };
@@ -86,6 +86,15 @@ struct ScriptedAsk : ScriptedDialogs {
         const bool have = !texts.empty();
         const QString answer = have ? texts.front() : QString();
         if (have) texts.pop_front();
+        if (ok) *ok = have;
+        return answer;
+    }
+    int integer(QWidget*, const QString& title, const QString& label, int, bool* ok) override
+    {
+        said.push_back({"integer", title.toStdString(), label.toStdString()});
+        const bool have = !integers.empty();
+        const int answer = have ? integers.front() : 0;
+        if (have) integers.pop_front();
         if (ok) *ok = have;
         return answer;
     }
@@ -146,6 +155,8 @@ struct ScriptedAsk : ScriptedDialogs {
     std::deque<QString> texts;
     // The numbers entered, in order.
     std::deque<double> numbers;
+    // Whole-number answers, in order (none left is a cancel).
+    std::deque<int> integers;
     // The items chosen, in order.
     std::deque<QString> items;
     std::vector<ItemOffer> offers;
