@@ -43,8 +43,11 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(static_cast<StreamItem_UI_Filter_RotatePhase*>(nullptr));
     add(static_cast<StreamItem_UI_Filter_BandPass*>(nullptr));
     add(static_cast<StreamItem_UI_KillNoisyTraces*>(nullptr));
+    add(static_cast<StreamItem_UI_FFT_2D*>(nullptr));
     add(static_cast<StreamItem_UI_Filter_FrequencyDespike*>(nullptr));
+    add(static_cast<StreamItem_UI_TraceMixer*>(nullptr));
     add(static_cast<StreamItem_UI_WhiteNoise*>(nullptr));
+    add(static_cast<StreamItem_UI_BruteStack*>(nullptr));
 }
 
 StreamItem_UI_List::~StreamItem_UI_List() = default;
