@@ -5,6 +5,7 @@
 #include "data/Shared/errorreporter.h"
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitem_ui_filter.h"
+#include "qt/Stream/streamitem_ui_patternrecognition.h"
 #include "qt/Stream/streamitem_ui_tracesql.h"
 
 #include <set>
@@ -48,6 +49,7 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(static_cast<StreamItem_UI_TraceMixer*>(nullptr));
     add(static_cast<StreamItem_UI_WhiteNoise*>(nullptr));
     add(static_cast<StreamItem_UI_BruteStack*>(nullptr));
+    add(static_cast<Stream_PatternRecognition_V1_UI*>(nullptr));
 }
 
 StreamItem_UI_List::~StreamItem_UI_List() = default;
