@@ -6,6 +6,7 @@
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitem_ui_filter.h"
 #include "qt/Stream/streamitem_ui_patternrecognition.h"
+#include "qt/Stream/streamitem_ui_synthetic.h"
 #include "qt/Stream/streamitem_ui_tracesql.h"
 
 #include <set>
@@ -50,6 +51,9 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(static_cast<StreamItem_UI_WhiteNoise*>(nullptr));
     add(static_cast<StreamItem_UI_BruteStack*>(nullptr));
     add(static_cast<Stream_PatternRecognition_V1_UI*>(nullptr));
+    add(static_cast<Stream_UI_Synthetic_TrainingData*>(nullptr));
+    add(static_cast<Stream_UI_Synthetic*>(nullptr));
+    add(static_cast<Stream_UI_Synthetic_NMO*>(nullptr));
 }
 
 StreamItem_UI_List::~StreamItem_UI_List() = default;

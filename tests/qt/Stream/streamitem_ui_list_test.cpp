@@ -25,7 +25,8 @@ TEST(StreamItemUIList, OrderAndLookups)
                          "StreamItem_UI_KillNoisyTraces", "StreamItem_UI_FFT_2D",
                          "StreamItem_UI_Filter_FrequencyDespike", "StreamItem_UI_TraceMixer",
                          "StreamItem_UI_WhiteNoise", "StreamItem_UI_BruteStack",
-                         "Stream_PatternRecognition_V1_UI"}));
+                         "Stream_PatternRecognition_V1_UI", "Stream_UI_Synthetic_TrainingData",
+                         "Stream_UI_Synthetic", "Stream_UI_Synthetic_NMO"}));
     EXPECT_EQ(list.displayNames("Database"), std::vector<std::string>{"Modify Trace table using SQL commands"});
     EXPECT_EQ(list.displayNames("Signal processing"),
               (std::vector<std::string>{"Phase rotation", "Bandpass filter", "Trace noise computation",
