@@ -61,9 +61,9 @@ void addVelocityPairs(GridLayoutWidget* grid, const Bounds& range, int& row)
     grid->addLabelPair(QStringLiteral("Maximum refractor velocity"), numberText(range.max), row++);
 }
 
-bool runDialog(QWidget* parent, const QString& title, QWidget* form)
+// The dialog owns the form: its fields are read while it lives.
+bool accepted(WidgetDialog& dialog)
 {
-    WidgetDialog dialog(parent, title, form);
     dialog.exec();
     return dialog.m_accepted;
 }
@@ -148,7 +148,8 @@ void DelayTimeAnalysisWidgets::menu_Model_SetVTI()
     auto* grid = new GridLayoutWidget(3, 3);
     int row = 0;
     DelayTimeVTIWidget vti(m_model, grid, &row);
-    if (!runDialog(this, QStringLiteral("Set VTI options"), grid)) {
+    WidgetDialog dialog(this, QStringLiteral("Set VTI options"), grid);
+    if (!accepted(dialog)) {
         setCursor(Qt::ArrowCursor);
         return;
     }
@@ -189,7 +190,8 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
                                                    metric ? QStringLiteral("1000") : QStringLiteral("3000"), row++);
     QLineEdit* radius = grid->addLabeledLineEdit(QStringLiteral("Refractor surface smoothing radius"),
                                                  metric ? QStringLiteral("300") : QStringLiteral("1000"), row++);
-    if (!runDialog(this, QStringLiteral("Set weathering velocity"), grid)) {
+    WidgetDialog dialog(this, QStringLiteral("Set weathering velocity"), grid);
+    if (!accepted(dialog)) {
         setCursor(Qt::ArrowCursor);
         return;
     }
@@ -218,7 +220,8 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
         grid->addLabeledLineEdit(QStringLiteral("Percent of refractor velocity"), QStringLiteral("50.0"), row++);
     QLineEdit* radius =
         grid->addLabeledLineEdit(QStringLiteral("Refractor surface smoothing radius"), QStringLiteral("1000"), row++);
-    if (!runDialog(this, QStringLiteral("Set weathering velocity"), grid)) return;
+    WidgetDialog dialog(this, QStringLiteral("Set weathering velocity"), grid);
+    if (!accepted(dialog)) return;
     model_resetInterpolator();
     setCursor(Qt::WaitCursor);
     if (!model_checkSolution(true)) return;
@@ -255,7 +258,8 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
     QLineEdit* upper = grid->addLabeledLineEdit(
         QStringLiteral("Weathering velocity - maximum percent of refractor velocity"), QStringLiteral("80.0"), row++);
     form->addWidget(grid, 0);
-    if (!runDialog(this, QStringLiteral("Set refractor surface elevation to a constant"), form)) return;
+    WidgetDialog dialog(this, QStringLiteral("Set refractor surface elevation to a constant"), form);
+    if (!accepted(dialog)) return;
     model_resetInterpolator();
     const double z = Tools_Qt::readDoubleClamped(elevation, m - 200.0, m - 10000.0, m - 20.0);
     const double lo = Tools_Qt::readDoubleClamped(lower, 20.0, 10.0, 95.0);
@@ -287,7 +291,8 @@ void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
     QLineEdit* upper = grid->addLabeledLineEdit(
         QStringLiteral("Weathering velocity - maximum percent of refractor velocity"), QStringLiteral("80.0"), row++);
     form->addWidget(grid, 0);
-    if (!runDialog(this, QStringLiteral("Set refractor surface depth"), form)) return;
+    WidgetDialog dialog(this, QStringLiteral("Set refractor surface depth"), form);
+    if (!accepted(dialog)) return;
     model_resetInterpolator();
     setCursor(Qt::WaitCursor);
     const double d = Tools_Qt::readDoubleClamped(depth, 2000.0, 100.0, 20000.0);
@@ -313,7 +318,8 @@ void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
     QLineEdit* radius =
         grid->addLabeledLineEdit(QStringLiteral("Refractor surface smoothing radius"), QStringLiteral("1000"), row++);
     QLineEdit* percent = grid->addLabeledLineEdit(QStringLiteral("Percent from V0"), QStringLiteral("50"), row++);
-    if (!runDialog(this, QStringLiteral("Hybrid elevation approach"), grid)) return;
+    WidgetDialog dialog(this, QStringLiteral("Hybrid elevation approach"), grid);
+    if (!accepted(dialog)) return;
     setCursor(Qt::WaitCursor);
     if (!model_checkSolution(true)) return;
     model_resetInterpolator();
@@ -368,7 +374,8 @@ void DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()
     grid->addLabel(cmax, 1, 1);
     grid->addLabel(QStringLiteral("Final max depth"), 1, 2);
     QLineEdit* finalMax = grid->addLineEdit(cmax, 1, 3);
-    if (!runDialog(this, QStringLiteral("Set weathering velocity"), grid)) return;
+    WidgetDialog dialog(this, QStringLiteral("Set weathering velocity"), grid);
+    if (!accepted(dialog)) return;
     const double fmin = Tools_Qt::readDoubleClamped(finalMin, 3000.0, 100.0, 20000.0);
     const double fmax = Tools_Qt::readDoubleClamped(finalMax, 3000.0, 100.0, 20000.0);
     const double alpha = (fmax - fmin) / (current.max - current.min);
