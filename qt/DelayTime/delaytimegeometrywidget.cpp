@@ -99,7 +99,7 @@ void DelayTimeGeometryWidget::recomputeError()
     m_analysis->m_valid = false;
 
     DelayTimeGeometryAnalysis& a = *m_analysis;
-    a.m_pickColumn = m_pickVersion->currentText().toStdString();
+    a.m_pickColumn = DelayTimeGeometryWidget::pickName(m_pickVersion);
     a.m_gather = m_gather;
     a.compute();
     a.m_model = m_model;
@@ -155,6 +155,12 @@ void DelayTimeGeometryWidget::moveToOriginalLocation()
 {
     if (!canMove()) return;
     movePoint(m_analysis->m_initialX, m_analysis->m_initialY);
+}
+
+std::string DelayTimeGeometryWidget::pickName(const ComboStringList* list)
+{
+    const QString text = list ? list->currentText() : QString();
+    return text.isEmpty() ? std::string("Pick_User") : text.toStdString();
 }
 
 void DelayTimeGeometryWidget::handlePickVersion() { recomputeError(); }

@@ -3,6 +3,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -38,6 +39,9 @@ public:
     // The model, also handed to the analysis; may be null. The owner calls
     // recomputeError afterwards.
     void setModel(const std::shared_ptr<Model_DT>& model);
+    // The pick column chosen in a "Pick version" list; "Pick_User" while the
+    // merge lists none.
+    static std::string pickName(const ComboStringList* list);
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Gather> m_gather;

@@ -116,7 +116,7 @@ DTPickQCWidget::DTPickQCWidget(const std::shared_ptr<Program_Merge>& merge, cons
 
 DTPickQCWidget::~DTPickQCWidget() = default;
 
-std::string DTPickQCWidget::pickColumn() const { return m_pickVersion->currentText().toStdString(); }
+std::string DTPickQCWidget::pickColumn() const { return DelayTimeGeometryWidget::pickName(m_pickVersion); }
 
 bool DTPickQCWidget::mapSelecting() const
 {

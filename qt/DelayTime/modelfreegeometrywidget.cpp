@@ -1,6 +1,7 @@
 #include "qt/DelayTime/modelfreegeometrywidget.h"
 
 #include "data/DelayTime/geometryanalysis_nomodel.h"
+#include "qt/DelayTime/delaytimegeometrywidget.h"
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/utilities.h"
@@ -86,7 +87,7 @@ void ModelFreeGeometryWidget::recomputeError()
     m_predictedNorth->clear();
     GeometryAnalysis_NoModel& a = *m_analysis;
     a.m_valid = false;
-    a.m_pickColumn = m_pickVersion->currentText().toStdString();
+    a.m_pickColumn = DelayTimeGeometryWidget::pickName(m_pickVersion);
     a.m_gather = m_gather;
     a.compute();
     if (!a.m_valid) {
