@@ -6,6 +6,7 @@
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
+#include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 
 #include <QCheckBox>
@@ -87,6 +88,7 @@ TEST(DelayTimeVTIWidget, RowsFieldsAndClampedStore)
     GridLayoutWidget again;
     DelayTimeVTIWidget shown(model, &again, nullptr);
     EXPECT_TRUE(shown.m_useVTI->isChecked());
+    grab(again, "delaytimevtiwidget", 420, 200);
     EXPECT_EQ(shown.m_epsilon[1]->text(), "0.5");
     EXPECT_EQ(shown.m_delta[0]->text(), "0.02");
 }
