@@ -12,6 +12,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/fft_1d.h"
 #include "data/Shared/line.h"
+#include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -53,6 +54,7 @@ SWI_Model::SWI_Model(const std::string& name, const std::string& path)
       m_path_description(path + "/Description.file"),
       m_initial_model(std::make_shared<SWI_InitialLayeredModel>()),
       m_line(std::make_shared<Line>(0.0, 0.0, 1.0, 1.0)),
+      m_polygon(std::make_shared<Polygon>()),
       m_message(std::make_shared<DataStore>())
 {
     auto& fs = VelmoraFileSystem::instance();

@@ -156,7 +156,8 @@ public:
     // The copy of the active supergather that the surface-wave main window
     // prepares from it; null until the first preparation.
     std::shared_ptr<SWI_Shot_Gather> m_active_gather_copy;
-    // The polygon edited in the inversion results display; null when none.
+    // The polygon edited in the inversion results display; empty (no
+    // vertices) when none.
     std::shared_ptr<Polygon> m_polygon;
     // Set when a picks or taper file existed at opening but was not read.
     bool m_picks_unread = false;

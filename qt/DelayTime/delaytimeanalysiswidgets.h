@@ -63,12 +63,12 @@ public Q_SLOTS:
     void branch_importCardovane();
     void branch_CopyShotStation();
 
-    // ---- analysis jobs and attribute edits ----
-    void menu_Analysis_Default_NoGrid() {}
-    void menu_Analysis_Default_Grid() {}
-    void menu_Analysis_JustDT() {}
-    void menu_Analysis_JustV() {}
-    void menu_Analysis_Modify() {}
+    // ---- analysis jobs and attribute edits (delaytimeanalysiswidgets_analysis.cpp) ----
+    void menu_Analysis_Default_NoGrid();
+    void menu_Analysis_Default_Grid();
+    void menu_Analysis_JustDT();
+    void menu_Analysis_JustV();
+    void menu_Analysis_Modify();
     void menu_Analysis_SynGLI() {}
 
     // ---- model modifications ----
@@ -86,6 +86,11 @@ public Q_SLOTS:
     void menu_Statics_ExportAll();
 
 private:
+    // The standard sequence, with or without gridded velocities.
+    void analysisSequence(bool gridded);
+    // The delay-time or the velocity update.
+    void analysisUpdate(bool velocity);
+
     // The shared steps of the Model-menu actions
     // (delaytimeanalysiswidgets_model.cpp). The checks show their own
     // message and answer false when the action must end.
