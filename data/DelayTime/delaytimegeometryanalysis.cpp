@@ -28,27 +28,23 @@ int32_t DelayTimeGeometryAnalysis::collect(double x, double y, std::vector<std::
                                            std::vector<std::shared_ptr<DTGA_Entry>>& list)
 {
     list.clear();
-    Gather& g = *m_gather;
-    Branch& branch = *m_model->branch();
-    const int32_t ce = g.headerIndex(m_otherTable, "Easting");
-    const int32_t cn = g.headerIndex(m_otherTable, "Northing");
-    const int32_t cp = g.headerIndex("Trace", m_pickColumn);
     int32_t largest = 0;
-    const int32_t count = g.traceCount();
+    const auto count = static_cast<int32_t>(m_cacheTraces.size());
     for (int32_t i = 0; i < count; ++i) {
-        auto trace = g.getTrace(i, false);
-        const double ox = header(*trace, ce, 0.0);
-        const double oy = header(*trace, cn, 0.0);
+        const double ox = m_cacheX[i];
+        const double oy = m_cacheY[i];
+        const double pick = m_cachePick[i];
+        if (pick < 10.0 || list.size() + 1 >= pool.size()) continue;
         const double offset = std::sqrt((x - ox) * (x - ox) + (y - oy) * (y - oy));
-        const double pick = header(*trace, cp, 0.0);
-        const int32_t refractor = branch.branch_find((x + ox) / 2.0, (y + oy) / 2.0, offset);
-        if (refractor <= 0 || pick < 10.0 || list.size() + 1 >= pool.size()) continue;
+        const int32_t refractor = refractorAt((x + ox) / 2.0, (y + oy) / 2.0, offset);
+        if (refractor <= 0) continue;
         auto& e = pool[list.size()];
         e->m_refractor = refractor;
         e->m_pick = pick;
         e->m_x = ox;
         e->m_y = oy;
-        e->m_trace = trace;
+        e->m_trace = m_cacheTraces[i];
+        e->m_index = i;
         e->m_errorX = e->m_errorY = 0.0;
         e->m_offset = offset;
         e->m_angle = std::atan2(y - oy, x - ox);
@@ -60,14 +56,64 @@ int32_t DelayTimeGeometryAnalysis::collect(double x, double y, std::vector<std::
     return largest;
 }
 
-void DelayTimeGeometryAnalysis::readOtherEnds(std::vector<std::shared_ptr<DTGA_Entry>>& list)
+void DelayTimeGeometryAnalysis::cacheTraces()
 {
     Gather& g = *m_gather;
+    const int32_t count = g.traceCount();
+    const int32_t ce = g.headerIndex(m_otherTable, "Easting");
+    const int32_t cn = g.headerIndex(m_otherTable, "Northing");
+    const int32_t cp = g.headerIndex("Trace", m_pickColumn);
+    const auto n = static_cast<size_t>(std::max(count, 0));
+    m_cacheTraces.resize(n);
+    m_cacheX.assign(n, 0.0);
+    m_cacheY.assign(n, 0.0);
+    m_cachePick.assign(n, 0.0);
+    const size_t refractors = m_refractors.size();
+    m_cacheVelocity.assign(refractors + 1, std::vector<double>(n, 0.0));
+    m_cacheDelay.assign(refractors + 1, std::vector<double>(n, 0.0));
+    std::vector<std::pair<int32_t, int32_t>> slots(refractors + 1, {-1, -1});
+    for (size_t r = 1; r <= refractors; ++r) {
+        const auto layer = static_cast<int32_t>(r);
+        slots[r] = {g.headerIndex(m_otherTable, name(DT_Strings::kVelocity, layer)),
+                    g.headerIndex(m_otherTable, name(DT_Strings::kDelayTime, layer))};
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        auto trace = g.getTrace(i, false);
+        m_cacheTraces[i] = trace;
+        m_cacheX[i] = header(*trace, ce, 0.0);
+        m_cacheY[i] = header(*trace, cn, 0.0);
+        m_cachePick[i] = header(*trace, cp, 0.0);
+        for (size_t r = 1; r <= refractors; ++r) {
+            m_cacheVelocity[r][i] = header(*trace, slots[r].first, 0.0);
+            m_cacheDelay[r][i] = header(*trace, slots[r].second, 0.0);
+        }
+    }
+}
+
+void DelayTimeGeometryAnalysis::packRefractors()
+{
+    m_refractors.clear();
+    const int32_t count = m_model && m_model->branch() ? m_model->branch()->refractor_count() : 0;
+    for (int32_t n = 1; n <= count; ++n) m_refractors.push_back(m_model->branch()->refractor(n));
+}
+
+int32_t DelayTimeGeometryAnalysis::refractorAt(double x, double y, double offset) const
+{
+    double minOffset = 0.0, maxOffset = 0.0, velocity = 0.0, delay = 0.0;
+    for (size_t k = 0; k < m_refractors.size(); ++k)
+        if (m_refractors[k].at(x, y, minOffset, maxOffset, velocity, delay) && minOffset <= offset &&
+            offset <= maxOffset)
+            return static_cast<int32_t>(k + 1);
+    return 0;
+}
+
+void DelayTimeGeometryAnalysis::readOtherEnds(std::vector<std::shared_ptr<DTGA_Entry>>& list)
+{
     for (auto& e : list) {
-        const int32_t cv = g.headerIndex(m_otherTable, name(DT_Strings::kVelocity, e->m_refractor));
-        const int32_t cd = g.headerIndex(m_otherTable, name(DT_Strings::kDelayTime, e->m_refractor));
-        e->m_velocity = header(*e->m_trace, cv, 0.0);
-        e->m_delayTime = header(*e->m_trace, cd, 0.0);
+        const auto r = static_cast<size_t>(e->m_refractor);
+        const auto i = static_cast<size_t>(e->m_index);
+        e->m_velocity = r < m_cacheVelocity.size() ? m_cacheVelocity[r][i] : 0.0;
+        e->m_delayTime = r < m_cacheDelay.size() ? m_cacheDelay[r][i] : 0.0;
     }
 }
 
@@ -78,6 +124,8 @@ void DelayTimeGeometryAnalysis::trace_errors()
     for (int32_t k = 0; k <= kMaxKey; ++k) m_pointDelayTimes[k] = m_estimatedDelayTimes[k] = 0.0;
     if (!m_gather || !m_model || !m_model->branch()) return;
     growPool(m_traceErrorPool, m_gather->traceCount());
+    packRefractors();
+    cacheTraces();
     const int32_t largest = collect(m_currentX, m_currentY, m_traceErrorPool, m_traceErrors);
     m_traceErrorCount = static_cast<int32_t>(m_traceErrors.size());
     readOtherEnds(m_traceErrors);

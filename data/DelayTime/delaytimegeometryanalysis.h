@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/DelayTime/branch.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +28,7 @@ struct DTGA_Entry {
     double m_errorY = 0.0;
     double m_offset = 0.0;
     double m_angle = 0.0;
+    int32_t m_index = 0;  // the trace's place in the gather
 };
 
 // Where the shot or station of a gather really lies, judged against a
@@ -78,6 +81,19 @@ private:
                     std::vector<std::shared_ptr<DTGA_Entry>>& list);
     // Velocity and delay time of each entry's refractor at its other end.
     void readOtherEnds(std::vector<std::shared_ptr<DTGA_Entry>>& list);
+    // The model's refractors packed once per analysis; refractorAt gives
+    // what Branch::branch_find gives at the same point.
+    void packRefractors();
+    int32_t refractorAt(double x, double y, double offset) const;
+
+    std::vector<Branch_Refractor> m_refractors;
+    // The gather's traces with the headers the passes read, taken once per
+    // analysis (the gather does not change meanwhile); velocity and delay
+    // time indexed [refractor][trace].
+    void cacheTraces();
+    std::vector<std::shared_ptr<Trace>> m_cacheTraces;
+    std::vector<double> m_cacheX, m_cacheY, m_cachePick;
+    std::vector<std::vector<double>> m_cacheVelocity, m_cacheDelay;
 };
 
 }  // namespace Tarnwick

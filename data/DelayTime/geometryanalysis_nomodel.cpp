@@ -16,11 +16,30 @@ double GeometryAnalysis_NoModel::misfit_at(double x, double y)
 {
     m_trialX = x;
     m_trialY = y;
+    // The entries packed into plain arrays once (again when the list grew or
+    // shrank since); the sums run over those.
+    const size_t count = m_entries.size();
+    if (m_packedX.size() != count) {
+        m_packedX.resize(count);
+        m_packedY.resize(count);
+        m_packedPick.resize(count);
+        for (size_t k = 0; k < count; ++k) {
+            m_packedX[k] = m_entries[k]->m_x;
+            m_packedY[k] = m_entries[k]->m_y;
+            m_packedPick[k] = m_entries[k]->m_pick;
+        }
+    }
+    m_packedDistance.resize(count);
+    const double* px = m_packedX.data();
+    const double* py = m_packedY.data();
+    const double* picks = m_packedPick.data();
+    double* distances = m_packedDistance.data();
     double sx2 = 0.0, sx3 = 0.0, sx4 = 0.0, sxt = 0.0, sx2t = 0.0;
-    for (auto& e : m_entries) {
-        e->m_offset = std::sqrt((e->m_x - x) * (e->m_x - x) + (e->m_y - y) * (e->m_y - y));
-        const double d = e->m_offset * 0.001;
-        const double t = e->m_pick;
+    for (size_t k = 0; k < count; ++k) {
+        const double dx = px[k] - x, dy = py[k] - y;
+        const double d = std::sqrt(dx * dx + dy * dy) * 0.001;
+        distances[k] = d;
+        const double t = picks[k];
         sx2 += d * d;
         sx3 += d * d * d;
         sx4 += d * d * d * d;
@@ -30,11 +49,11 @@ double GeometryAnalysis_NoModel::misfit_at(double x, double y)
     const double c = (sxt * sx3 - sx2t * sx2) / (sx3 * sx3 - sx4 * sx2);
     const double b = (sxt - c * sx3) / sx2;
     double sum = 0.0;
-    for (const auto& e : m_entries) {
-        const double d = e->m_offset * 0.001;
-        sum += std::fabs(e->m_pick - (c * d * d + b * d));
+    for (size_t k = 0; k < count; ++k) {
+        const double d = distances[k];
+        sum += std::fabs(picks[k] - (c * d * d + b * d));
     }
-    m_misfit = sum / (static_cast<double>(m_entries.size()) + 1e-5);
+    m_misfit = sum / (static_cast<double>(count) + 1e-5);
     return m_misfit;
 }
 
@@ -44,6 +63,7 @@ void GeometryAnalysis_NoModel::compute()
     m_predictedChange[0] = m_predictedChange[1] = 0.0;
     m_message.clear();
     m_entries.clear();
+    m_packedX.clear();
     if (!m_gather || m_gather->traceCount() < 1) {
         m_message = "No valid gather";
         return;

@@ -9,7 +9,8 @@ namespace Tarnwick {
 
 class Gather;
 
-// One pick of the model-free analysis: the other end and the pick time.
+// One pick of the model-free analysis: the other end and the pick time
+// (`m_offset` is not filled by the analysis).
 struct GANM_Entry {
     double m_x = 0.0;
     double m_y = 0.0;
@@ -48,6 +49,11 @@ public:
     double m_predictedChange[2] = {0.0, 0.0};
     std::shared_ptr<Gather> m_gather;
     double m_misfit = 0.0;
+
+private:
+    // misfit_at's copies of the entries' positions and picks, and the
+    // distances (in thousands) of the last trial.
+    std::vector<double> m_packedX, m_packedY, m_packedPick, m_packedDistance;
 };
 
 }  // namespace Tarnwick

@@ -104,12 +104,6 @@ void DelayTimeAnalysisWidgets::reloadAllData() { Q_EMIT reloadAll(); }
 
 void DelayTimeAnalysisWidgets::handleDatabase() { Q_EMIT reloadAll(); }
 
-void DelayTimeAnalysisWidgets::vti_update_status()
-{
-    // The VTI options are not part of this build: the label stays empty.
-    m_vtiStatus->setText(QString());
-}
-
 void DelayTimeAnalysisWidgets::branch_updateStatus()
 {
     m_buttonAnalysis->setEnabled(false);

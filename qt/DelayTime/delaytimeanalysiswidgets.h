@@ -72,24 +72,34 @@ public Q_SLOTS:
     void menu_Analysis_SynGLI() {}
 
     // ---- model modifications ----
-    void menu_Model_SetVTI() {}
-    void menu_Model_AssignV0() {}
-    void menu_Model_AssignPercentV1() {}
-    void menu_Model_AssignConstantZ1() {}
-    void menu_Model_AssignZ1() {}
-    void menu_Model_Hybrid() {}
-    void menu_Model_LinearDepthScale() {}
-    void menu_Model_CompressZ1() {}
-    void menu_Model_ShiftZ1() {}
-    void menu_Model_RecomputeV0() {}
-    void menu_Model_ComputeVerticalProfiles() {}
-    void menu_Statics_ExportAll() {}
+    void menu_Model_SetVTI();
+    void menu_Model_AssignV0();
+    void menu_Model_AssignPercentV1();
+    void menu_Model_AssignConstantZ1();
+    void menu_Model_AssignZ1();
+    void menu_Model_Hybrid();
+    void menu_Model_LinearDepthScale();
+    void menu_Model_CompressZ1();
+    void menu_Model_ShiftZ1();
+    void menu_Model_RecomputeV0();
+    void menu_Model_ComputeVerticalProfiles();
+    void menu_Statics_ExportAll();
 
 private:
     // The standard sequence, with or without gridded velocities.
     void analysisSequence(bool gridded);
     // The delay-time or the velocity update.
     void analysisUpdate(bool velocity);
+
+    // The shared steps of the Model-menu actions
+    // (delaytimeanalysiswidgets_model.cpp). The checks show their own
+    // message and answer false when the action must end.
+    bool model_checkVelocityRange();
+    bool model_checkSolution(bool cursor);
+    bool model_hasRefractorElevation();
+    void model_resetInterpolator();
+    void model_saveLayerColumns();
+    void model_finish();
 };
 
 }  // namespace Tarnwick

@@ -184,7 +184,8 @@ TEST(RefractionSeismicWidget, MapClickLoadsProcessesAndDrawsTheGather)
     EXPECT_EQ(spider->m_gather, picker->m_gather);
     // The geometry panels and the frequency panel follow.
     EXPECT_EQ(picker->m_geometry_dt_widget->m_model, model);
-    EXPECT_GE(picker->m_geometry_dt_widget->m_computeCount, 1);
+    // The estimate ran: its header shows the point or why there is none.
+    EXPECT_FALSE(picker->m_geometry_dt_widget->m_header->text().isEmpty());
     ASSERT_TRUE(picker->m_geometry_model_free_widget->m_gather);
     EXPECT_NE(picker->m_geometry_model_free_widget->m_gather, picker->m_inputGather);
     EXPECT_EQ(picker->m_frequencyWidget->m_gather, picker->m_gather);

@@ -1,0 +1,458 @@
+// The Model menu of the delay-time analysis panel: the VTI options and the
+// shortcuts that assign or reshape the weathering velocity and the first
+// refractor surface without a solve job, the vertical profiles, and the
+// export of every statics of the merge.
+
+#include "qt/DelayTime/delaytimeanalysiswidgets.h"
+
+#include "data/DelayTime/branch.h"
+#include "data/DelayTime/delaytime_strings.h"
+#include "data/DelayTime/delaytimemath.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/htmlpage.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "qt/DelayTime/delaytimevtiwidget.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextBrowser>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* const kV0 = "Velocity_0";
+const char* const kV1 = "Velocity_1";
+const char* const kT1 = "DelayTime_1";
+const char* const kZ1 = "Elevation_1";
+
+QString numberText(double value) { return QString::fromStdString(format_c("%f", value)); }
+
+// A history group: the first line dated after a blank line, the last one
+// writing the file.
+void historyGroup(Model_DT& model, const std::vector<std::string>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        model.history_add(lines[i], i == 0, i == 0, i + 1 == lines.size());
+}
+
+int32_t refractorCount(const Model_DT& model) { return model.branch() ? model.branch()->refractor_count() : 0; }
+
+// Both rows of the minimum and maximum of the refractor velocity range.
+void addVelocityPairs(GridLayoutWidget* grid, const Bounds& range, int& row)
+{
+    grid->addLabelPair(QStringLiteral("Minimum refractor velocity"), numberText(range.min), row++);
+    grid->addLabelPair(QStringLiteral("Maximum refractor velocity"), numberText(range.max), row++);
+}
+
+// The dialog owns the form: its fields are read while it lives.
+bool accepted(WidgetDialog& dialog)
+{
+    dialog.exec();
+    return dialog.m_accepted;
+}
+
+// The help text above the fields of the two surface-based actions.
+QTextBrowser* helpBrowser(const QStringList& paragraphs)
+{
+    HtmlPage page;
+    page.html_begin(QString());
+    for (const QString& p : paragraphs) page.html_paragraph(p);
+    auto* browser = new QTextBrowser();
+    browser->setMinimumHeight(120);
+    browser->setHtml(page.html_end());
+    return browser;
+}
+
+QString constraintParagraph()
+{
+    return QStringLiteral("The weathering velocity will obey the user-defined percentage contraints. ") +
+           QStringLiteral("If the weathering velocity exceeds the constraints the refractor elevation ") +
+           QStringLiteral("will be adjusted accordingly.");
+}
+
+QString recomputeParagraph(const QString& start)
+{
+    return start + QStringLiteral("new refractor elevation and the delay time solution");
+}
+
+}  // namespace
+
+// ---- shared steps ----------------------------------------------------------------
+
+bool DelayTimeAnalysisWidgets::model_checkVelocityRange()
+{
+    *m_velocityRange = *m_model->geom_columnRange(kV1);
+    if (m_velocityRange->valid) return true;
+    AskUser::instance().critical(this, QStringLiteral("Cannot assign V0"), QStringLiteral("Invalid refractor velocity"));
+    return false;
+}
+
+bool DelayTimeAnalysisWidgets::model_checkSolution(bool cursor)
+{
+    if (m_model->grid_fillOutsideRange(kV1, 100.0f, 25000.0f) && m_model->grid_fillOutsideRange(kT1, 1.0f, 2000.0f))
+        return true;
+    if (cursor) setCursor(Qt::ArrowCursor);
+    AskUser::instance().critical(this, QStringLiteral("Cannot assign V0"), QStringLiteral("Invalid refractor velocity"));
+    return false;
+}
+
+void DelayTimeAnalysisWidgets::model_resetInterpolator()
+{
+    if (m_model->m_sparse) m_model->m_sparse->clear_sparse_interp();
+}
+
+void DelayTimeAnalysisWidgets::model_saveLayerColumns()
+{
+    const DT_Strings& names = DT_Strings::instance();
+    m_model->geom_saveColumn(kV0);
+    for (int32_t k = 1; k <= refractorCount(*m_model); ++k)
+        m_model->geom_saveColumn(names.name(DT_Strings::kElevation, k));
+}
+
+void DelayTimeAnalysisWidgets::model_finish()
+{
+    m_model->geom_sparseUpdate();
+    Q_EMIT reloadAll();
+}
+
+bool DelayTimeAnalysisWidgets::model_hasRefractorElevation()
+{
+    if (m_model->geom_hasColumn(kZ1)) return true;
+    AskUser::instance().critical(this, QStringLiteral("Cannot perform operation"),
+                                 QStringLiteral("Refractor elevation not yet computed"));
+    return false;
+}
+
+// ---- VTI ---------------------------------------------------------------------------
+
+void DelayTimeAnalysisWidgets::menu_Model_SetVTI()
+{
+    if (!m_model) return;
+    auto* grid = new GridLayoutWidget(3, 3);
+    int row = 0;
+    DelayTimeVTIWidget vti(m_model, grid, &row);
+    WidgetDialog dialog(this, QStringLiteral("Set VTI options"), grid);
+    if (!accepted(dialog)) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    vti.applyToModel();
+    m_model->vti_load();
+    if (!m_model->vtiInUse()) {
+        m_model->history_add("VTI not used", true, true, false);
+    } else {
+        m_model->history_add("VTI in use", true, true, false);
+        const DT_Strings& names = DT_Strings::instance();
+        for (int32_t k = 0; k <= refractorCount(*m_model); ++k) {
+            const double e = vti.m_vti->value_get_double_clamped(names.name(DT_Strings::kEpsilon, k), 0.0, 0.0, 0.5);
+            const double d = vti.m_vti->value_get_double_clamped(names.name(DT_Strings::kDelta, k), 0.0, 0.0, 0.5);
+            m_model->history_add(k == 0 ? format_c("Weathering layer: Epsilon = %f  Delta = %f", e, d)
+                                        : format_c("Refractor %d: Epsilon = %f  Delta = %f", k, e, d),
+                                 false, false, false);
+        }
+    }
+    vti_update_status();
+}
+
+void DelayTimeAnalysisWidgets::vti_update_status()
+{
+    label_setText_red(m_vtiStatus, QString());
+    if (m_model && m_model->vtiInUse()) label_setText_red(m_vtiStatus, QStringLiteral("VTI in use"));
+}
+
+// ---- weathering velocity -------------------------------------------------------------
+
+void DelayTimeAnalysisWidgets::menu_Model_AssignV0()
+{
+    if (!m_model || !model_checkVelocityRange()) return;
+    const bool metric = !m_merge || !m_merge->isFeet();
+    auto* grid = new GridLayoutWidget(3, 3);
+    int row = 0;
+    addVelocityPairs(grid, *m_velocityRange, row);
+    QLineEdit* velocity = grid->addLabeledLineEdit(QStringLiteral("Weathering velocity"),
+                                                   metric ? QStringLiteral("1000") : QStringLiteral("3000"), row++);
+    QLineEdit* radius = grid->addLabeledLineEdit(QStringLiteral("Refractor surface smoothing radius"),
+                                                 metric ? QStringLiteral("300") : QStringLiteral("1000"), row++);
+    WidgetDialog dialog(this, QStringLiteral("Set weathering velocity"), grid);
+    if (!accepted(dialog)) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    model_resetInterpolator();
+    setCursor(Qt::WaitCursor);
+    if (!model_checkSolution(true)) return;
+    const double v0 = Tools_Qt::readDoubleClamped(velocity, 3000.0, 100.0, 20000.0);
+    const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
+    DelayTimeMath::setV0_Shortcut(m_math, m_model, v0, r);
+    m_model->geom_saveColumn(kV0);
+    m_model->geom_sparseUpdate();
+    model_saveLayerColumns();
+    setCursor(Qt::ArrowCursor);
+    historyGroup(*m_model, {"Model generation:", format_c(" - V0 =  %f", v0), format_c(" - Smooth radius =  %f", r)});
+    Q_EMIT reloadAll();
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_AssignPercentV1()
+{
+    if (!m_model || !model_checkVelocityRange()) return;
+    setCursor(Qt::ArrowCursor);
+    auto* grid = new GridLayoutWidget(3, 3);
+    int row = 0;
+    addVelocityPairs(grid, *m_velocityRange, row);
+    QLineEdit* percent =
+        grid->addLabeledLineEdit(QStringLiteral("Percent of refractor velocity"), QStringLiteral("50.0"), row++);
+    QLineEdit* radius =
+        grid->addLabeledLineEdit(QStringLiteral("Refractor surface smoothing radius"), QStringLiteral("1000"), row++);
+    WidgetDialog dialog(this, QStringLiteral("Set weathering velocity"), grid);
+    if (!accepted(dialog)) return;
+    model_resetInterpolator();
+    setCursor(Qt::WaitCursor);
+    if (!model_checkSolution(true)) return;
+    const double p = Tools_Qt::readDoubleClamped(percent, 50.0, 10.0, 90.0);
+    const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
+    DelayTimeMath::setV1_Percent(m_math, m_model, p, r);
+    model_saveLayerColumns();
+    setCursor(Qt::ArrowCursor);
+    historyGroup(*m_model, {"Model generation:", format_c(" - V0 = Percent of V1, percent = %f", p),
+                            format_c(" - Smooth radius =  %f", r)});
+    model_finish();
+}
+
+// ---- refractor surface from the surface elevation ------------------------------------
+
+void DelayTimeAnalysisWidgets::menu_Model_AssignConstantZ1()
+{
+    if (!m_model || !model_checkSolution(false)) return;
+    const std::shared_ptr<Bounds> surface = m_model->geom_columnRange("Elevation");
+    if (!surface->valid) return;
+    const double m = surface->min;
+    auto* form = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    form->addWidget(helpBrowser({recomputeParagraph(QStringLiteral(
+                                     "The program will recompute the weathering velocity based on the ")),
+                                 constraintParagraph()}),
+                    10);
+    auto* grid = new GridLayoutWidget(3, 3);
+    int row = 0;
+    grid->addLabelPair(QStringLiteral("Minimum surface elevation"), numberText(surface->min), row++);
+    grid->addLabelPair(QStringLiteral("Maximum surface elevation"), numberText(surface->max), row++);
+    QLineEdit* elevation = grid->addLabeledLineEdit(QStringLiteral("Refractor elevation"), numberText(m - 200.0), row++);
+    QLineEdit* lower = grid->addLabeledLineEdit(
+        QStringLiteral("Weathering velocity - minimum percent of refractor velocity"), QStringLiteral("20.0"), row++);
+    QLineEdit* upper = grid->addLabeledLineEdit(
+        QStringLiteral("Weathering velocity - maximum percent of refractor velocity"), QStringLiteral("80.0"), row++);
+    form->addWidget(grid, 0);
+    WidgetDialog dialog(this, QStringLiteral("Set refractor surface elevation to a constant"), form);
+    if (!accepted(dialog)) return;
+    model_resetInterpolator();
+    const double z = Tools_Qt::readDoubleClamped(elevation, m - 200.0, m - 10000.0, m - 20.0);
+    const double lo = Tools_Qt::readDoubleClamped(lower, 20.0, 10.0, 95.0);
+    const double hi = Tools_Qt::readDoubleClamped(upper, 80.0, 10.0, 95.0);
+    DelayTimeMath::setZ1_Constant(m_math, m_model, z, lo * 0.01, hi * 0.01);
+    model_saveLayerColumns();
+    setCursor(Qt::ArrowCursor);
+    historyGroup(*m_model, {format_c("Model created - set refactor elevation to constant %f", z)});
+    model_finish();
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_AssignZ1()
+{
+    if (!m_model || !model_checkSolution(false)) return;
+    auto* form = new BoxLayoutWidget(new QVBoxLayout(), 3, 3);
+    form->addWidget(
+        helpBrowser({QStringLiteral("The refractor elevation is computed by first smoothing the surface elevation, then ") +
+                         QStringLiteral("moving the resultant surface down by the average depth option."),
+                     recomputeParagraph(QStringLiteral("The program will then recompute the weathering velocity based on the ")),
+                     constraintParagraph()}),
+        10);
+    auto* grid = new GridLayoutWidget(3, 3);
+    int row = 0;
+    QLineEdit* depth = grid->addLabeledLineEdit(QStringLiteral("Refractor average depth"), QStringLiteral("2000"), row++);
+    QLineEdit* radius =
+        grid->addLabeledLineEdit(QStringLiteral("Refractor surface smoothing radius"), QStringLiteral("1000"), row++);
+    QLineEdit* lower = grid->addLabeledLineEdit(
+        QStringLiteral("Weathering velocity - minimum percent of refractor velocity"), QStringLiteral("20.0"), row++);
+    QLineEdit* upper = grid->addLabeledLineEdit(
+        QStringLiteral("Weathering velocity - maximum percent of refractor velocity"), QStringLiteral("80.0"), row++);
+    form->addWidget(grid, 0);
+    WidgetDialog dialog(this, QStringLiteral("Set refractor surface depth"), form);
+    if (!accepted(dialog)) return;
+    model_resetInterpolator();
+    setCursor(Qt::WaitCursor);
+    const double d = Tools_Qt::readDoubleClamped(depth, 2000.0, 100.0, 20000.0);
+    const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
+    const double lo = Tools_Qt::readDoubleClamped(lower, 20.0, 10.0, 95.0);
+    const double hi = Tools_Qt::readDoubleClamped(upper, 80.0, 10.0, 95.0);
+    DelayTimeMath::setZ1(m_math, m_model, d, r, lo * 0.01, hi * 0.01);
+    model_saveLayerColumns();
+    setCursor(Qt::ArrowCursor);
+    historyGroup(*m_model, {"Model generation - shift surface elevation down:", format_c(" - Depth =  %f", d),
+                            format_c(" - Smooth radius =  %f", r)});
+    model_finish();
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_Hybrid()
+{
+    if (!m_model || !model_checkVelocityRange()) return;
+    auto* grid = new GridLayoutWidget(3, 3);
+    int row = 0;
+    addVelocityPairs(grid, *m_velocityRange, row);
+    QLineEdit* velocity = grid->addLabeledLineEdit(QStringLiteral("Weathering velocity"), QStringLiteral("3000"), row++);
+    QLineEdit* depth = grid->addLabeledLineEdit(QStringLiteral("Refractor depth"), QStringLiteral("1000"), row++);
+    QLineEdit* radius =
+        grid->addLabeledLineEdit(QStringLiteral("Refractor surface smoothing radius"), QStringLiteral("1000"), row++);
+    QLineEdit* percent = grid->addLabeledLineEdit(QStringLiteral("Percent from V0"), QStringLiteral("50"), row++);
+    WidgetDialog dialog(this, QStringLiteral("Hybrid elevation approach"), grid);
+    if (!accepted(dialog)) return;
+    setCursor(Qt::WaitCursor);
+    if (!model_checkSolution(true)) return;
+    model_resetInterpolator();
+    const double v0 = Tools_Qt::readDoubleClamped(velocity, 3000.0, 100.0, 20000.0);
+    const double r = Tools_Qt::readDoubleClamped(radius, 1000.0, 100.0, 20000.0);
+    const double d = Tools_Qt::readDoubleClamped(depth, 1000.0, 100.0, 20000.0);
+    const double w = Tools_Qt::readDoubleClamped(percent, 50.0, 1.0, 99.0);
+    DelayTimeMath::model_hybrid(m_math, m_model, v0, d, w, r);
+    model_saveLayerColumns();
+    historyGroup(*m_model, {"Hybrid model generation:", format_c(" - V0 =  %f", v0), format_c(" - Smooth radius =  %f", r),
+                            format_c(" - Refractor depth =  %f", d), format_c(" - Percent V0 =  %f", w)});
+    setCursor(Qt::ArrowCursor);
+    model_finish();
+    vti_update_status();
+}
+
+// ---- reshaping the first refractor -------------------------------------------------------
+
+void DelayTimeAnalysisWidgets::menu_Model_LinearDepthScale()
+{
+    if (!m_model) return;
+    const auto invalid = [this] {
+        AskUser::instance().critical(this, QStringLiteral("Cannot perform operation"),
+                                     QStringLiteral("Invalid refractor model"));
+    };
+    // Both tables are checked: a table without one of the columns would be
+    // read cell by cell below.
+    for (const char* column : {kV1, kZ1, kV0})
+        if (!m_model->geom_hasColumn(column)) return invalid();
+    model_resetInterpolator();
+    const std::vector<std::shared_ptr<Table>> tables = {m_model->table_shot(), m_model->table_station()};
+    Bounds current;
+    for (const auto& t : tables) {
+        const int32_t surface = t->column_index("Elevation", -1);
+        const int32_t z1 = t->column_index(kZ1, -1);
+        if (surface < 0) return invalid();
+        for (int64_t r = 0; r < t->row_count(); ++r)
+            current.update(t->getDouble(static_cast<uint64_t>(r), surface) - t->getDouble(static_cast<uint64_t>(r), z1));
+    }
+    // Equal depths give no scale: the mapping would divide by zero and
+    // overwrite every refractor elevation with a value that is not a number.
+    if (!current.valid || !(current.max - current.min >= 1e-6)) return invalid();
+
+    auto* grid = new GridLayoutWidget(3, 3);
+    const QString cmin = QString::number(current.min, 'g', 6);
+    const QString cmax = QString::number(current.max, 'g', 6);
+    grid->addLabel(QStringLiteral("Current min depth"), 0, 0);
+    grid->addLabel(cmin, 0, 1);
+    grid->addLabel(QStringLiteral("Final min depth"), 0, 2);
+    QLineEdit* finalMin = grid->addLineEdit(cmin, 0, 3);
+    grid->addLabel(QStringLiteral("Current max depth"), 1, 0);
+    grid->addLabel(cmax, 1, 1);
+    grid->addLabel(QStringLiteral("Final max depth"), 1, 2);
+    QLineEdit* finalMax = grid->addLineEdit(cmax, 1, 3);
+    WidgetDialog dialog(this, QStringLiteral("Set weathering velocity"), grid);
+    if (!accepted(dialog)) return;
+    const double fmin = Tools_Qt::readDoubleClamped(finalMin, 3000.0, 100.0, 20000.0);
+    const double fmax = Tools_Qt::readDoubleClamped(finalMax, 3000.0, 100.0, 20000.0);
+    const double alpha = (fmax - fmin) / (current.max - current.min);
+    const double beta = fmin - current.min * alpha;
+    for (const auto& t : tables) {
+        const int32_t surface = t->column_index("Elevation", -1);
+        const int32_t z1 = t->column_index(kZ1, -1);
+        for (int64_t r = 0; r < t->row_count(); ++r) {
+            const auto row = static_cast<uint64_t>(r);
+            const double e = t->getDouble(row, surface);
+            const double d = std::min(std::max(e - t->getDouble(row, z1), 2.0), 20000.0);
+            t->putDouble(row, z1, e - (alpha * d + beta));
+        }
+    }
+    m_model->model_computeWeatheringVelocity();
+    m_model->computeElevations();
+    historyGroup(*m_model, {"Model modification, Linear refractor elevation scaling:",
+                            " - New depth = Alpha * (current depth) + Beta  ", format_c(" - Alpha =  %f", alpha),
+                            format_c(" - Beta =  %f", beta)});
+    model_finish();
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_CompressZ1()
+{
+    if (!m_model || !model_hasRefractorElevation()) return;
+    bool ok = false;
+    const double c = QInputDialog::getDouble(this, QStringLiteral("Compression factor"),
+                                             QStringLiteral("Compression factor"), 1.5, 0.1, 100.0, 3, &ok,
+                                             Qt::WindowFlags(), 1.0);
+    if (!ok) return;
+    model_resetInterpolator();
+    setCursor(Qt::WaitCursor);
+    DelayTimeMath::compressZ1(m_math, m_model, c);
+    model_saveLayerColumns();
+    setCursor(Qt::ArrowCursor);
+    historyGroup(*m_model, {format_c("Compressed refractor elevation dynamic range %f", c)});
+    model_finish();
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_ShiftZ1()
+{
+    if (!m_model || !model_hasRefractorElevation()) return;
+    bool ok = false;
+    const double s = QInputDialog::getDouble(this, QStringLiteral("Shift amount"), QStringLiteral("Shift (ft/m)"), 0.0,
+                                             -5000.0, 5000.0, 1, &ok, Qt::WindowFlags(), 1.0);
+    if (!ok) return;
+    model_resetInterpolator();
+    setCursor(Qt::WaitCursor);
+    DelayTimeMath::shiftZ1(m_math, m_model, s);
+    model_saveLayerColumns();
+    historyGroup(*m_model, {format_c("Shifted refractor elevation by %f", s)});
+    setCursor(Qt::ArrowCursor);
+    model_finish();
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_RecomputeV0()
+{
+    if (!m_model || !model_hasRefractorElevation()) return;
+    setCursor(Qt::WaitCursor);
+    m_model->model_computeWeatheringVelocity();
+    m_model->computeElevations();
+    setCursor(Qt::ArrowCursor);
+    model_resetInterpolator();
+    historyGroup(*m_model, {"Recomputed weathering velocity "});
+    model_finish();
+}
+
+void DelayTimeAnalysisWidgets::menu_Model_ComputeVerticalProfiles()
+{
+    if (m_model) m_model->verticalProfiles_compute();
+}
+
+void DelayTimeAnalysisWidgets::menu_Statics_ExportAll()
+{
+    if (!m_merge) return;
+    m_merge->statics_export();
+    if (m_model) m_model->history_add("Exported ALL project statics", true, true, true);
+}
+
+}  // namespace Tarnwick
