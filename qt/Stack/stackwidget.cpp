@@ -157,6 +157,7 @@ QWidget* StackWidget::buildLeftPane()
     left->addWidget(m_leftTabs);
 
     auto* map = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    map->setMinimumHeight(300);
     BoxLayoutWidget* labels = map->addHBoxLayoutWidget(0, 3, 3);
     m_moveLabel = labels->addColorLabel("", 5, Qt::AlignCenter);
     m_clickLabel = labels->addColorLabel("", 5, Qt::AlignCenter);

@@ -134,6 +134,7 @@ TEST_F(ManagerFixture, MapClickSnapsEveryEntryToTheNearestNode)
             ASSERT_TRUE(e->m_processedCrossline) << along;
         }
     }
+    grab(*w, "stackmanager");
 }
 
 TEST_F(ManagerFixture, StackGenerationRemembersItsValuesAndLaunchesTheJob)

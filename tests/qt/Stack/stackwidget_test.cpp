@@ -15,6 +15,7 @@
 #include "tests/data/Seismic/volume_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Stack/profile_testing.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -176,6 +177,7 @@ TEST_F(StackFixture, ImportWritesStackAndClickShowsBothSections)
     EXPECT_NE(out.find("StackWidget::loadGathers(), millisec = "), std::string::npos) << out;
     expectSpikes(window->m_processedInline, 30, true, 7);
     expectSpikes(window->m_processedCrossline, 20, false, 12);
+    TT::grab(*window, "stackwidget");
 
     // Bin numbers round half up and cut toward zero: 12.5 -> 13, -1.7 -> -1.
     const struct {
