@@ -148,6 +148,11 @@ bool string_equal_nocase(const std::string& a, const std::string& b)
     return true;
 }
 
+bool string_starts_with(const std::string& text, const std::string& prefix)
+{
+    return prefix.size() <= text.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
 bool string_ends_with(const std::string& text, const std::string& suffix)
 {
     return suffix.size() <= text.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;

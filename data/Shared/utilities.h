@@ -37,6 +37,8 @@ inline constexpr const char* kWhitespace = " \t\n\r\f\v";
 // gather headers, SEG-Y dictionary entries, database tables and value types are
 // matched with it.
 bool string_equal_nocase(const std::string& a, const std::string& b);
+// Byte-exact, case-sensitive; an empty prefix always matches.
+bool string_starts_with(const std::string& text, const std::string& prefix);
 // Byte-exact, case-sensitive; an empty suffix always matches.
 bool string_ends_with(const std::string& text, const std::string& suffix);
 std::string string_to_lower(const std::string& text);

@@ -63,6 +63,12 @@ TEST(Utilities, NameMatchingIsWholeLengthAndAsciiCaseOnly)
     EXPECT_TRUE(string_ends_with("shots.csv", ""));
     EXPECT_TRUE(string_ends_with("", ""));
     EXPECT_FALSE(string_ends_with("csv", ".csv"));
+
+    EXPECT_TRUE(string_starts_with("Statics_A", "Statics"));
+    EXPECT_FALSE(string_starts_with("STATICS_B", "Statics"));
+    EXPECT_TRUE(string_starts_with("x", ""));
+    EXPECT_TRUE(string_starts_with("", ""));
+    EXPECT_FALSE(string_starts_with("Stat", "Statics"));
 }
 
 TEST(Utilities, TrimChangesInPlaceAndChains)

@@ -1,0 +1,191 @@
+#include "qt/Stack/stackmanagerwidget.h"
+
+#include "data/Gather/gather.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Stack/stack_old.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Shared/combostringlist.h"
+
+#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Stack/profile_testing.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+
+// A legacy stack in the merge: 3 samples, a "Fold" grid, one version "Amp"
+// (2 x 2 nodes, every node live).
+void writeStack(const ProfileMerge& m, const std::string& name)
+{
+    const std::string folder = m.m_folder + "/Stacks/" + name;
+    fs().dir_create(folder);
+    auto d = std::make_shared<DataStore>();
+    d->value_set_int("m_sampleCount", 3);
+    d->value_set_double("m_digi", 2.0);
+    fs().dataStore_save(folder + "/" + Hdr::DescriptionFile, d);
+    Partial3D_Float amp(2, 2, 3);
+    for (int ix = 0; ix < 2; ++ix)
+        for (int iy = 0; iy < 2; ++iy) {
+            const float v[3] = {1.0f, float(ix), float(iy)};
+            amp.set_trace(ix, iy, v);
+        }
+    auto b = std::make_shared<Buffer>(256);
+    b->putInt32(1);
+    b->putStdString("Amp");
+    amp.serialize(b);
+    fs().buffer_save_file(folder + "/threed.data", b, true);
+}
+
+struct ManagerFixture : ::testing::Test {
+    ManagerFixture() : m({{0, 0, 10}, {500, 0, 10}}, {{0, 50, 10}, {500, 50, 10}})
+    {
+        for (const char* name : {"B", "Stack"}) writeStack(m, name);
+        testing::internal::CaptureStdout();
+        w = std::make_unique<StackManagerWidget>(m.m_merge);
+        testing::internal::GetCapturedStdout();
+    }
+    void quietly(const std::function<void()>& f)
+    {
+        testing::internal::CaptureStdout();
+        f();
+        testing::internal::GetCapturedStdout();
+    }
+    ProfileMerge m;
+    std::unique_ptr<StackManagerWidget> w;
+};
+
+}  // namespace
+
+TEST_F(ManagerFixture, FirstEntrySelectsStackAndArrowKeysStopAtTheEnds)
+{
+    ASSERT_EQ(w->m_entries.size(), 1u);
+    EXPECT_EQ(w->m_selected, 0);
+    EXPECT_EQ(w->m_entries[0]->m_comboStack->currentText(), "Stack");
+    EXPECT_EQ(w->m_entries[0]->m_version, "Amp");
+    EXPECT_TRUE(w->m_entries[0]->m_radio->isChecked());
+    // A lone entry: no step either way.
+    EXPECT_FALSE(w->stepSelection(Qt::Key_Up));
+    EXPECT_FALSE(w->stepSelection(Qt::Key_Down));
+
+    quietly([&] {
+        w->addEntry();
+        w->addEntry();
+    });
+    EXPECT_EQ(w->m_entries[1]->m_comboStack->currentText(), "B");  // only the first picks "Stack"
+    quietly([&] { w->handleRadio(1); });
+    const struct {
+        int key;
+        bool moved;
+        int selected;
+    } steps[] = {{Qt::Key_Up, true, 0},    {Qt::Key_Up, false, 0},   {Qt::Key_Down, true, 1},
+                 {Qt::Key_Down, true, 2},  {Qt::Key_Down, false, 2}, {Qt::Key_Left, false, 2}};
+    for (const auto& s : steps) {
+        bool moved = false;
+        quietly([&] {
+            w->m_inlineKeyUIH->Key = s.key;
+            moved = w->stepSelection(s.key);
+        });
+        EXPECT_EQ(moved, s.moved) << s.key;
+        EXPECT_EQ(w->m_selected, s.selected);
+        for (size_t i = 0; i < w->m_entries.size(); ++i)
+            EXPECT_EQ(w->m_entries[i]->m_radio->isChecked(), int(i) == s.selected);
+    }
+    quietly([&] { w->handleRadio(7); });  // no such entry
+    EXPECT_EQ(w->m_selected, 2);
+}
+
+TEST_F(ManagerFixture, MapClickSnapsEveryEntryToTheNearestNode)
+{
+    quietly([&] { w->addEntry(); });
+    const std::shared_ptr<ModelGrid> g = w->m_entries[0]->m_stack->grid();
+    ASSERT_TRUE(g);
+    const double s = g->nodeSpacingH();
+    for (const auto& [along, node] : std::vector<std::pair<double, int32_t>>{{-1.6, -1}, {-0.6, 0}, {0.4, 0}, {0.6, 1}}) {
+        w->m_mapClickUIH->WorldX = g->nodeX(along, 0.0);
+        w->m_mapClickUIH->WorldY = g->nodeY(along, 0.0);
+        quietly([&] { w->handleMapUIH_MouseClick(w->m_mapClickUIH.get()); });
+        for (const auto& e : w->m_entries) {
+            EXPECT_EQ(e->m_i, node) << along;
+            EXPECT_EQ(e->m_j, 0) << along;
+            EXPECT_NEAR(e->m_x, g->nodeX(node, 0), 1e-6 * s);
+            EXPECT_NEAR(e->m_y, g->nodeY(node, 0), 1e-6 * s);
+            ASSERT_TRUE(e->m_processedInline) << along;
+            ASSERT_TRUE(e->m_processedCrossline) << along;
+        }
+    }
+    grab(*w, "stackmanager");
+}
+
+TEST_F(ManagerFixture, StackGenerationRemembersItsValuesAndLaunchesTheJob)
+{
+    const std::string stacks = m.m_folder + "/Stacks";
+    {
+        ScriptedAskScope ask;
+        LaunchRecorder launches;
+        quietly([&] { w->handleNewStack(); });
+        EXPECT_EQ(ask.ask->boxes(), std::vector<std::string>{"Cannot stack / The merge has no velocity sets"});
+        EXPECT_TRUE(launches.take(1, 300).empty());
+    }
+    quietly([&] { m.m_merge->velocity_create("VelA", 0.0f, 4.0f, 10); });
+
+    const std::vector<std::string> labels = {"Stack name", "Start time (ms)", "Sample interval (ms)", "Sample count"};
+    std::vector<std::string> shown;
+    auto read = [&](QWidget* d) {
+        shown.clear();
+        for (const std::string& l : labels) shown.push_back(labeledControl<QLineEdit>(d, l.c_str())->text().toStdString());
+    };
+    LaunchRecorder launches;
+    ModalAnswers answers;
+    answers.ok([&](QWidget* d) {
+        read(d);
+        setLabeledText(d, "Stack name", "Brute");
+        setLabeledText(d, "Sample count", "500");
+    });
+    quietly([&] { w->handleNewStack(); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"Stackname", "0", "4", "275"}));
+    EXPECT_TRUE(fs().file_exists(stacks + "/StackCreation.stream"));
+    const auto stored = fs().dataStore_read(stacks + "/StackCreation.options");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value_get("leName", ""), "Brute");
+    EXPECT_EQ(stored->value_get("Velocity", ""), "VelA");
+    const std::vector<Launch> started = launches.take(1);
+    ASSERT_EQ(started.size(), 1u);
+    ASSERT_TRUE(started[0].record);
+    DataStore& r = *started[0].record;
+    EXPECT_EQ(r.value_get("ClassName", ""), "CreateStack");
+    EXPECT_EQ(r.value_get("Merge_Name", ""), "P");
+    EXPECT_EQ(r.value_get("VelmoraPath", ""), m.m_root);
+    EXPECT_EQ(r.value_get("leNumSamp", ""), "500");
+    EXPECT_TRUE(r.value_exists("User"));
+    ASSERT_TRUE(r.buffer_exists("Stream"));
+    const auto stream = r.buffer_get("Stream");
+    ASSERT_TRUE(stream && stream->length() >= 8);
+    EXPECT_EQ(stream->getInt32At(0), 3343366);
+    EXPECT_EQ(stream->getInt32At(4), 1000);
+
+    answers.ok(read);
+    quietly([&] { w->handleNewStack(); });
+    launches.take(1);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Brute", "0", "4", "500"}));
+}
