@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <mutex>
 
@@ -294,6 +295,17 @@ int64_t TomoVNS::node_column_count()
     for (int32_t i = 0; i < m_grid->nodeCountX(); ++i)
         for (int32_t j = 0; j < m_grid->nodeCountY(); ++j) n += nodeZ->trace_if_present(i, j) ? 1 : 0;
     return n;
+}
+
+bool TomoVNS::sameLayout(const TomoVNS& other) const
+{
+    if (!m_grid || !other.m_grid) return false;
+    const ModelGrid& a = *m_grid;
+    const ModelGrid& b = *other.m_grid;
+    return m_nodeCountZ == other.m_nodeCountZ && a.nodeCountX() == b.nodeCountX() &&
+           a.nodeCountY() == b.nodeCountY() && std::fabs(a.nodeSpacingH() - b.nodeSpacingH()) <= 0.1 &&
+           std::fabs(a.angle() - b.angle()) <= 0.01 && std::fabs(a.originX() - b.originX()) <= 0.5 &&
+           std::fabs(a.originY() - b.originY()) <= 0.5;
 }
 
 // ============================================================================
