@@ -302,10 +302,13 @@ bool TomoVNS::sameLayout(const TomoVNS& other) const
     if (!m_grid || !other.m_grid) return false;
     const ModelGrid& a = *m_grid;
     const ModelGrid& b = *other.m_grid;
+    // A difference equal to a limit passes, also when the subtraction
+    // rounds it up in its last bits.
+    const auto within = [](double x, double y, double limit) { return std::fabs(x - y) <= limit * (1.0 + 1e-9); };
     return m_nodeCountZ == other.m_nodeCountZ && a.nodeCountX() == b.nodeCountX() &&
-           a.nodeCountY() == b.nodeCountY() && std::fabs(a.nodeSpacingH() - b.nodeSpacingH()) <= 0.1 &&
-           std::fabs(a.angle() - b.angle()) <= 0.01 && std::fabs(a.originX() - b.originX()) <= 0.5 &&
-           std::fabs(a.originY() - b.originY()) <= 0.5;
+           a.nodeCountY() == b.nodeCountY() && within(a.nodeSpacingH(), b.nodeSpacingH(), 0.1) &&
+           within(a.angle(), b.angle(), 0.01) && within(a.originX(), b.originX(), 0.5) &&
+           within(a.originY(), b.originY(), 0.5);
 }
 
 // ============================================================================
