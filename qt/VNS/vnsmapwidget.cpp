@@ -629,13 +629,27 @@ void VNSMapWidget::load_model_compare()
     }
     m_comparePlot->setColorBarTitle(QStringLiteral("Velocity difference at layer ") + m_compareLayer->currentText());
     const int index = m_compareLayer->currentIndex();
-    std::shared_ptr<Partial3D_Float> mine = m_model->threeD_Get("Velocity");
-    std::shared_ptr<Partial3D_Float> theirs = other->threeD_Get("Velocity");
+    // The layer of each "Velocity" volume straight from its "Slowness" layer
+    // (1000 / s where s > 1e-5, as the volume derives it), without building
+    // either whole volume.
+    std::shared_ptr<Partial3D_Float> mine = m_model->threeD_Get(Hdr::Slowness);
+    std::shared_ptr<Partial3D_Float> theirs = other->threeD_Get(Hdr::Slowness);
     std::shared_ptr<ModelGrid> grid = m_model->grid();
     if (index >= 0 && mine && theirs && grid && mine->load_layer(index)) {
         std::shared_ptr<Array_Float_2D> difference = mine->layer()->clone();
         if (theirs->load_layer(index)) {
-            difference->add(theirs->layer(), -1.0f);
+            const Array_Float_2D& b = *theirs->layer();
+            const int32_t n1 = std::min(difference->length1, b.length1);
+            const int32_t n2 = std::min(difference->length2, b.length2);
+            for (int32_t i = 0; i < n1; ++i) {
+                float* a = difference->m_data[i];
+                const float* c = b.m_data[i];
+                for (int32_t j = 0; j < n2; ++j) {
+                    const float va = a[j] > 1e-5f ? 1000.0f / a[j] : a[j];
+                    const float vb = c[j] > 1e-5f ? 1000.0f / c[j] : c[j];
+                    a[j] = va - vb;
+                }
+            }
             m_compareGrid = std::make_shared<PR_SimpleGrid>();
             m_compareGrid->m_x0 = grid->originX();
             m_compareGrid->m_y0 = grid->originY();
@@ -686,7 +700,6 @@ void VNSMapWidget::profile_local(double x, double y)
             m_profilePoints->m_extraY->update(m_profileElevationMin);
             m_profilePoints->m_extraY->update(m_profileElevationMax);
         }
-        grid->locate(x, y);
         if (m_model->column_get(z, nodeZ.data(), false) && m_model->column_get(s, slowness.data(), false)) {
             for (size_t k = 0; k < n; ++k) {
                 if (!(slowness[k] > 0.0f)) continue;
