@@ -57,6 +57,9 @@ TEST(VNSEndToEnd, NewModelVerticalTableAndUpdateJob)
 {
     const std::string root = VelmoraAppData::instance().velmoraPath();
     AansSurvey survey = AansSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0);
+    // Names of its own: other tests of this program build the line survey too.
+    survey.line.merge = "Layers";
+    survey.line.dataset = "LayersData";
     survey.buildWith(root, [](const std::shared_ptr<Program_Merge>&, const std::shared_ptr<ModelGrid>&) {});
     auto merge = std::make_shared<Program_Merge>(survey.line.merge, root, false, -9999);
 
