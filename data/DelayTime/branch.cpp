@@ -11,6 +11,9 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <QFile>
+#include <QXmlStreamReader>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -212,6 +215,68 @@ bool Branch::interpolate(int32_t n, double x, double y)
     return m_found;
 }
 
+Branch_Refractor Branch::refractor(int32_t n) const
+{
+    Branch_Refractor r;
+    r.weighting = m_weighting;
+    r.scalar = m_scalar;
+    if (n < 1 || n > kMaxRefractors) return r;
+    const auto u = static_cast<uint64_t>(n);
+    for (const auto& location : m_list) {
+        if (!flags(location.get(), n) || !location->m_used) continue;
+        r.x.push_back(location->m_x);
+        r.y.push_back(location->m_y);
+        r.minOffset.push_back(location->m_minOffset->m_data[u]);
+        r.maxOffset.push_back(location->m_maxOffset->m_data[u]);
+        r.velocity.push_back(location->m_velocity->m_data[u]);
+        r.delayTime.push_back(location->m_delayTime->m_data[u]);
+    }
+    return r;
+}
+
+namespace {
+
+// The weighted sums of Branch::interpolate, in the same order; `Fourth`
+// picks the power of the weights.
+template <bool Fourth>
+void weightedSums(const Branch_Refractor& r, double px, double py, double sums[4])
+{
+    double weights = 1e-30, minOffset = 0.0, maxOffset = 0.0, velocity = 0.0, delayTime = 0.0;
+    const size_t count = r.x.size();
+    const double s = r.scalar;
+    for (size_t k = 0; k < count; ++k) {
+        const double dx = px - r.x[k];
+        const double dy = py - r.y[k];
+        const double w = s / (std::sqrt(dx * dx + 1e-20 + dy * dy) + s);
+        const double w2 = w * w;
+        const double weight = std::max(Fourth ? w2 * w2 : w2, 1e-12);
+        minOffset += weight * r.minOffset[k];
+        maxOffset += weight * r.maxOffset[k];
+        velocity += weight * r.velocity[k];
+        delayTime += weight * r.delayTime[k];
+        weights += weight;
+    }
+    sums[0] = minOffset / weights;
+    sums[1] = maxOffset / weights;
+    sums[2] = velocity / weights;
+    sums[3] = delayTime / weights;
+}
+
+}  // namespace
+
+bool Branch_Refractor::at(double px, double py, double& minOut, double& maxOut, double& velocityOut,
+                          double& delayOut) const
+{
+    double sums[4];
+    if (weighting == 0) weightedSums<false>(*this, px, py, sums);
+    else weightedSums<true>(*this, px, py, sums);
+    minOut = sums[0];
+    maxOut = sums[1];
+    velocityOut = sums[2];
+    delayOut = sums[3];
+    return !x.empty();
+}
+
 int32_t Branch::branch_find(double x, double y, double offset)
 {
     const int32_t count = refractor_count();
@@ -298,14 +363,17 @@ bool Branch::csv_write(const std::string& path) const
     return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
-void Branch::csv_read(const std::string& path)
+bool Branch::csv_read(const std::string& path)
 {
     std::vector<std::string> lines;
     VelmoraFileSystem::instance().text_read(path, lines, false);
-    if (lines.empty()) return;
+    if (lines.empty()) return false;
     m_list.clear();
     int64_t previous = -999889;
     std::shared_ptr<BranchLocation> current;
+    int64_t badIndex = 0;
+    int64_t notNumeric = 0;
+    double values[8];
     for (const std::string& line : lines) {
         std::vector<std::string> fields;
         string_split_keep_empty(line, fields);
@@ -315,27 +383,131 @@ void Branch::csv_read(const std::string& path)
             continue;
         }
         if (fields.size() != 8) continue;
+        // A data line is used only when every field is a number.
+        bool numeric = true;
+        for (size_t f = 0; f < 8 && numeric; ++f) {
+            const char* text = fields[f].c_str();
+            const char* end = text;
+            values[f] = strtod_c(text, &end);
+            numeric = end != text && std::isfinite(values[f]);
+        }
+        if (!numeric) {
+            ++notNumeric;
+            continue;
+        }
         const int64_t number = strtoll_c(fields[0].c_str());
-        const double x = string_to_double(fields[1], 0.0, -1e300, 1e300);
-        const double y = string_to_double(fields[2], 0.0, -1e300, 1e300);
-        const double n = string_to_double(fields[3], -1.0, -1e9, 1e9);
         if (number != previous || !current) {
-            current = std::make_shared<BranchLocation>(x, y);
+            current = std::make_shared<BranchLocation>(values[1], values[2]);
             m_list.push_back(current);
             previous = number;
         }
-        const int64_t index = static_cast<int64_t>(n);
-        if (index < 0 || static_cast<uint64_t>(index) >= current->m_minOffset->length) {
-            VELMORA_REPORT("Bad index");
+        // The refractor is checked in double first, so that no value is
+        // converted out of the integer range.
+        const double n = values[3];
+        if (!(n >= 0.0 && n < static_cast<double>(current->m_minOffset->length))) {
+            ++badIndex;
             continue;
         }
-        const auto u = static_cast<uint64_t>(index);
-        current->m_flags->set(index, true);
-        current->m_minOffset->m_data[u] = static_cast<float>(string_to_double(fields[4], 0.0, -1e30, 1e30));
-        current->m_maxOffset->m_data[u] = static_cast<float>(string_to_double(fields[5], 0.0, -1e30, 1e30));
-        current->m_velocity->m_data[u] = static_cast<float>(string_to_double(fields[6], 0.0, -1e30, 1e30));
-        current->m_delayTime->m_data[u] = static_cast<float>(string_to_double(fields[7], 0.0, -1e30, 1e30));
+        const auto u = static_cast<uint64_t>(n);
+        const auto clampFloat = [](double v) { return static_cast<float>(std::max(-1e30, std::min(1e30, v))); };
+        current->m_flags->set(static_cast<int64_t>(u), true);
+        current->m_minOffset->m_data[u] = clampFloat(values[4]);
+        current->m_maxOffset->m_data[u] = clampFloat(values[5]);
+        current->m_velocity->m_data[u] = clampFloat(values[6]);
+        current->m_delayTime->m_data[u] = clampFloat(values[7]);
     }
+    if (badIndex > 0) VELMORA_REPORT("Bad index");
+    if (notNumeric > 0)
+        std::cout << "Branch::csv_read skipped " << notNumeric << " data lines that are not numbers in " << path
+                  << std::endl;
+    return true;
+}
+
+namespace {
+
+// The number of an attribute's text (C locale); 0 when unreadable.
+double xmlNumber(QStringView text)
+{
+    char buffer[64];
+    const qsizetype n = std::min<qsizetype>(text.size(), 63);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        buffer[i] = c < 128 ? static_cast<char>(c) : '?';
+    }
+    buffer[n] = 0;
+    const char* end = buffer;
+    const double v = strtod_c(buffer, &end);
+    return end != buffer && std::isfinite(v) ? v : 0.0;
+}
+
+// The numbers of the named attributes of the element in hand, in the order
+// of `names`, read in one pass over its attributes; 0 for those missing.
+// Attributes stand mostly in the order of `names`, which is tried first.
+template <size_t N>
+void xmlNumbers(const QXmlStreamReader& xml, const QStringView (&names)[N], double (&values)[N])
+{
+    for (double& v : values) v = 0.0;
+    const QXmlStreamAttributes attributes = xml.attributes();
+    for (qsizetype k = 0; k < attributes.size(); ++k) {
+        const QStringView name = attributes[k].name();
+        const size_t first = static_cast<size_t>(k) < N ? static_cast<size_t>(k) : 0;
+        for (size_t step = 0; step < N; ++step) {
+            const size_t i = (first + step) % N;
+            if (name.size() == names[i].size() && name == names[i]) {
+                values[i] = xmlNumber(attributes[k].value());
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool Branch::cardovane_read(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::cout << "Failed to open file!" << std::endl;
+        return false;
+    }
+    m_list.clear();
+    // No DTD is resolved and no external entity read: the reader has no
+    // entity resolver.
+    QXmlStreamReader xml(&file);
+    std::shared_ptr<BranchLocation> current;
+    int64_t badIndex = 0;
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        const QStringView name = xml.name();
+        if (name == QStringView(u"Location")) {
+            static const QStringView keys[] = {u"X", u"Y"};
+            double xy[2];
+            xmlNumbers(xml, keys, xy);
+            current = location_nearestOrNew(xy[0], xy[1], 25.0);
+        } else if (name == QStringView(u"Entry")) {
+            if (!current) continue;
+            static const QStringView keys[] = {u"Refractor", u"MinimumOffset", u"MaximumOffset",
+                                               u"TimeAtMinimumOffset", u"TimeAtMaximumOffset"};
+            double e[5];
+            xmlNumbers(xml, keys, e);
+            const double r = e[0], o1 = e[1], o2 = e[2], t1 = e[3], t2 = e[4];
+            if (!(r >= 1.0) || !(o2 > o1) || !(t2 > t1)) continue;
+            if (!(r < static_cast<double>(BranchLocation::kEntries))) {
+                ++badIndex;
+                continue;
+            }
+            const auto u = static_cast<uint64_t>(r);
+            const double slope = (o2 - o1) / (t2 - t1);
+            const auto clampFloat = [](double v) { return static_cast<float>(std::max(-1e30, std::min(1e30, v))); };
+            current->m_flags->set(static_cast<int64_t>(u), true);
+            current->m_minOffset->m_data[u] = clampFloat(o1);
+            current->m_maxOffset->m_data[u] = clampFloat(o2);
+            current->m_velocity->m_data[u] = clampFloat(1000.0 * slope);
+            current->m_delayTime->m_data[u] = clampFloat((t2 - o2 / slope) / 2.0);
+        }
+    }
+    if (badIndex > 0) VELMORA_REPORT("Bad index");
+    return true;
 }
 
 // ============================================================================
@@ -465,11 +637,13 @@ void Branch::copy_to_table(const std::shared_ptr<Table>& table)
     for (int32_t i = 1; i <= count; ++i) {
         const int32_t cd = table->column_add(names.name(DT_Strings::kDelayTime, i), ColumnType::Double);
         const int32_t cv = table->column_add(names.name(DT_Strings::kVelocity, i), ColumnType::Double);
+        const Branch_Refractor packed = refractor(i);
+        double minOffset = 0.0, maxOffset = 0.0, velocity = 0.0, delayTime = 0.0;
         for (int64_t row = 0; row < table->row_count(); ++row) {
             const auto r = static_cast<uint64_t>(row);
-            interpolate(i, table->getDouble(r, ce), table->getDouble(r, cn));
-            table->putDouble(r, cd, m_delayTime);
-            table->putDouble(r, cv, m_velocity);
+            packed.at(table->getDouble(r, ce), table->getDouble(r, cn), minOffset, maxOffset, velocity, delayTime);
+            table->putDouble(r, cd, delayTime);
+            table->putDouble(r, cv, velocity);
         }
     }
     for (int32_t i = count + 1; i <= 5; ++i)

@@ -46,6 +46,18 @@ private:
     void freshArrays();
 };
 
+// One refractor of a branch set gathered into plain arrays (the used
+// locations that flag it, in list order), for interpolation at many points:
+// `at` gives exactly what Branch::interpolate gives there.
+struct Branch_Refractor {
+    std::vector<double> x, y, minOffset, maxOffset, velocity, delayTime;
+    int32_t weighting = 1;
+    double scalar = 1000.0;
+
+    // False (all four 0) when no location contributes.
+    bool at(double px, double py, double& minOut, double& maxOut, double& velocityOut, double& delayOut) const;
+};
+
 // The branch set of a delay-time model: the offset windows of its refractors
 // at a list of map locations. No lock: one thread at a time.
 class Branch {
@@ -67,6 +79,9 @@ public:
     // contributed (the results are then 0); for n outside 1 .. 7 also false,
     // and the previous results stay.
     bool interpolate(int32_t n, double x, double y);
+    // Refractor n's used locations as plain arrays (none for n outside
+    // 1 .. 7).
+    Branch_Refractor refractor(int32_t n) const;
     // The first refractor 1 .. refractor_count() whose interpolated window at
     // (x, y) holds the offset (both ends included); 0 when none does. Callers
     // pass the midpoint between shot and receiver.
@@ -91,8 +106,23 @@ public:
     // False when the file cannot be written.
     bool csv_write(const std::string& path) const;
     // A missing file, or one without a non-empty line, leaves the set as it
-    // was; otherwise the locations are replaced by those of the file.
-    void csv_read(const std::string& path);
+    // was (false); otherwise the locations are replaced by those of the file
+    // (true). Data lines with a field that is not a number are skipped and
+    // counted in one printed line; refractors outside 0 .. 7 are skipped
+    // with one "Bad index" report per file.
+    bool csv_read(const std::string& path);
+    // The sibling product's SegyDictXML branch file: the locations are
+    // replaced by its "Location" elements (X, Y; those closer than 25 to
+    // one read before join it) with the refractors of their "Entry"
+    // elements (Refractor, MinimumOffset, MaximumOffset,
+    // TimeAtMinimumOffset, TimeAtMaximumOffset: velocity 1000 s and delay
+    // time (t2 - o2 / s) / 2 with the slope s in offset units per ms).
+    // Entries ahead of any location, with a refractor below 1 or ends that
+    // do not increase are skipped; refractors above 7 with one "Bad index"
+    // report. What was read before an XML error stays. False, printing
+    // "Failed to open file!" and changing nothing, when the file cannot be
+    // opened.
+    bool cardovane_read(const std::string& path);
 
     // ---- locations ----------------------------------------------------------------
     // Without either table every location is used; otherwise a location is

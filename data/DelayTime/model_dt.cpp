@@ -173,13 +173,15 @@ void Model_DT::branch_toGrids()
         auto velocity = grid_get(names.name(DT_Strings::kVelocity, n));
         auto minOffset = grid_get(names.name(DT_Strings::kMinOffset, n));
         auto maxOffset = grid_get(names.name(DT_Strings::kMaxOffset, n));
+        const Branch_Refractor packed = m_branch->refractor(n);
+        double mn = 0.0, mx = 0.0, v = 0.0, dt = 0.0;
         for (int32_t i = 0; i < m_grid->nodeCountX(); ++i)
             for (int32_t j = 0; j < m_grid->nodeCountY(); ++j) {
-                m_branch->interpolate(n, m_grid->nodeX(i, j), m_grid->nodeY(i, j));
-                delay->set(i, j, static_cast<float>(m_branch->m_delayTime));
-                velocity->set(i, j, static_cast<float>(m_branch->m_velocity));
-                minOffset->set(i, j, static_cast<float>(m_branch->m_minOffset));
-                maxOffset->set(i, j, static_cast<float>(m_branch->m_maxOffset));
+                packed.at(m_grid->nodeX(i, j), m_grid->nodeY(i, j), mn, mx, v, dt);
+                delay->set(i, j, static_cast<float>(dt));
+                velocity->set(i, j, static_cast<float>(v));
+                minOffset->set(i, j, static_cast<float>(mn));
+                maxOffset->set(i, j, static_cast<float>(mx));
             }
     }
     grids_save();
@@ -248,6 +250,23 @@ void Model_DT::delayTimeGrid_fill()
                                                       {DT_Strings::kAnisotropyAzimuth, "Azimuth"},
                                                       {DT_Strings::kAnisotropyPercent, "Magnitude"}};
     for (int32_t n = 1; n <= m_delayTimeGrid->m_refractorCount; ++n)
+        for (const auto& [key, target] : copies) {
+            const std::string name = names.name(key, n);
+            if (grid_exists(name)) m_delayTimeGrid->grid_set(n, target, grid_get(name)->clone());
+        }
+}
+
+void Model_DT::anisotropyGrids_reload()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_delayTimeGrid) return;
+    m_delayTimeGrid->grids_clear();
+    const DT_Strings& names = DT_Strings::instance();
+    const std::pair<int32_t, const char*> copies[] = {{DT_Strings::kVelocity, "Velocity"},
+                                                      {DT_Strings::kAnisotropyAzimuth, "Azimuth"},
+                                                      {DT_Strings::kAnisotropyPercent, "Magnitude"}};
+    const int32_t count = m_branch ? m_branch->refractor_count() : 0;
+    for (int32_t n = 1; n <= count; ++n)
         for (const auto& [key, target] : copies) {
             const std::string name = names.name(key, n);
             if (grid_exists(name)) m_delayTimeGrid->grid_set(n, target, grid_get(name)->clone());

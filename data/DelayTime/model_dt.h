@@ -103,6 +103,12 @@ public:
     // afterwards.
     std::shared_ptr<DelayTime_Grid> delayTimeGrid();
     void delayTimeGrid_fill();
+    // The gridded-analysis inputs of the delay-time grid (when it was built)
+    // emptied and taken again from the model grids Velocity_n,
+    // Anisotropy_Azimuth_n and Anisotropy_Percent_n of the refractors 1 ..
+    // the branch set's count, each only where the model holds it. Under the
+    // mutex.
+    void anisotropyGrids_reload();
 
     // The model's DelayTime_n and Velocity_n columns (shared objects) into
     // the given tables, where the model's tables have them; the second form

@@ -626,7 +626,7 @@ public:
 
     // Emits `ipc_polygon_changed` with the merge name.
     void notify_polygon_changed();
-    // Prints "emit_ipc_line" with the end points, then emits `ipc_line`: every
+    // Prints "emit_ipc_line " with x1 and x2, then emits `ipc_line`: every
     // window of this merge in this process follows the line.
     void emit_ipc_line(double x1, double y1, double x2, double y2);
     // Records the trace a window selected (its shot and station IDs), then

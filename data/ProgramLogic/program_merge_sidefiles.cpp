@@ -100,7 +100,7 @@ void Program_Merge::notify_polygon_changed()
 
 void Program_Merge::emit_ipc_line(double x1, double y1, double x2, double y2)
 {
-    std::cout << "emit_ipc_line " << x1 << " " << y1 << " " << x2 << " " << y2 << std::endl;
+    std::cout << "emit_ipc_line " << x1 << " " << x2 << std::endl;
     Q_EMIT ipc_line(x1, y1, x2, y2);
 }
 

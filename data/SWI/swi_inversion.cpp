@@ -372,6 +372,8 @@ std::string SWI_Inversion_Results_Collection::csv_path(const std::string& p)
 bool SWI_Inversion_Results_Collection::export_csv()
 {
     if (path.empty()) return false;
+    // A file whose name already ends in ".csv" is its own summary path.
+    if (csv_path(path) == path) return false;
     std::vector<std::string> lines;
     for (const auto& r : results) {
         lines.push_back(format_c("LOCATION,%d,%d,%d", roundedInt(r->x), roundedInt(r->y), roundedInt(r->elevation)));

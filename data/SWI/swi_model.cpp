@@ -12,6 +12,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/fft_1d.h"
 #include "data/Shared/line.h"
+#include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
@@ -53,6 +54,7 @@ SWI_Model::SWI_Model(const std::string& name, const std::string& path)
       m_path_description(path + "/Description.file"),
       m_initial_model(std::make_shared<SWI_InitialLayeredModel>()),
       m_line(std::make_shared<Line>(0.0, 0.0, 1.0, 1.0)),
+      m_polygon(std::make_shared<Polygon>()),
       m_message(std::make_shared<DataStore>())
 {
     auto& fs = VelmoraFileSystem::instance();
@@ -655,7 +657,10 @@ void SWI_Model::nuke_all_taper()
     m_tapers.clear();
     m_active_taper.reset();
     taper_save();
-    if (MapShotGatherInfo.count(m_active_id)) taper_ensure(m_active_id);
+    if (!MapShotGatherInfo.count(m_active_id)) return;
+    taper_ensure(m_active_id);
+    // The fresh zone is the one the displays edit.
+    m_active_taper = m_tapers[m_active_id];
 }
 
 // ============================================================================
@@ -674,6 +679,30 @@ int SWI_Model::pick_count(int64_t id)
 {
     const auto it = MapShotPicks.find(id);
     return it == MapShotPicks.end() || !it->second ? 0 : it->second->pick_count();
+}
+
+void SWI_Model::delete_picks_bad_off()
+{
+    std::vector<std::pair<int64_t, std::shared_ptr<SWI_PickList>>> kept;
+    for (const auto& [id, list] : MapShotPicks) {
+        const auto ok = MapOffsetOK.find(id);
+        if (ok != MapOffsetOK.end() && ok->second) kept.emplace_back(id, list);
+    }
+    const auto counts = [&] {
+        std::cout << "delete_picks_bad_off " << " MapShotGatherInfo " << MapShotGatherInfo.size() << " MapShotPicks "
+                  << MapShotPicks.size() << " MapOffsetOK " << MapOffsetOK.size() << " mapok " << kept.size()
+                  << std::endl;
+    };
+    counts();
+    m_picks_list.clear();
+    MapShotPicks.clear();
+    for (const auto& [id, list] : kept) {
+        MapShotPicks[id] = list;
+        m_picks_list.push_back(list);
+    }
+    counts();
+    // A picks file that could not be read at opening is left alone.
+    if (!m_picks_unread) picks_save("pick_shot");
 }
 
 void SWI_Model::picks_load(const std::string& fileName)

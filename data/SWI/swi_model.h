@@ -99,6 +99,9 @@ public:
     void nuke_all_taper();
 
     void picklist_ensure(int64_t id);
+    // Keeps only the pick lists of offset-valid locations (in location
+    // order), with a counts line before and after, and saves "pick_shot".
+    void delete_picks_bad_off();
     int pick_count(int64_t id);
     void picks_load(const std::string& fileName);
     bool picks_save(const std::string& fileName);
@@ -153,7 +156,8 @@ public:
     // The copy of the active supergather that the surface-wave main window
     // prepares from it; null until the first preparation.
     std::shared_ptr<SWI_Shot_Gather> m_active_gather_copy;
-    // The polygon edited in the inversion results display; null when none.
+    // The polygon edited in the inversion results display; empty (no
+    // vertices) when none.
     std::shared_ptr<Polygon> m_polygon;
     // Set when a picks or taper file existed at opening but was not read.
     bool m_picks_unread = false;

@@ -493,6 +493,10 @@ public:
     void set_column(const std::string& name);
     // -9999 before a column is set.
     float value_at(double x, double y);
+    // Forgets the cached column grids and the current column (its indexes
+    // become -9999), so that the next column set is gridded afresh from the
+    // tables; prints "Interpolator_SparseGeom clear_sparse_interp".
+    void clear_sparse_interp();
 
     const std::string& column() const { return m_column; }
     int32_t nx() const { return m_nx; }

@@ -566,6 +566,15 @@ void Interpolator_SparseGeom::set_column(const std::string& name)
     m_grids[name] = interp->compute(10, false);
 }
 
+void Interpolator_SparseGeom::clear_sparse_interp()
+{
+    std::cout << "Interpolator_SparseGeom clear_sparse_interp" << std::endl;
+    m_grids.clear();
+    m_column.clear();
+    m_columnFirst = -9999;
+    m_columnSecond = -9999;
+}
+
 std::shared_ptr<Array_Float_2D> Interpolator_SparseGeom::cached_grid(const std::string& name) const
 {
     const auto it = m_grids.find(name);

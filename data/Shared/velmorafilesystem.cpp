@@ -908,6 +908,14 @@ bool VelmoraFileSystem::dataStore_save(const std::string& path, const std::share
     return buffer_save_file(path, buffer, false);
 }
 
+bool VelmoraFileSystem::dataStore_save_quiet(const std::string& path, const std::shared_ptr<DataStore>& store)
+{
+    if (!store) return false;
+    auto buffer = std::make_shared<Buffer>(1000);
+    store->serialize(buffer);
+    return buffer_save_file_quiet(path, buffer, false);
+}
+
 std::shared_ptr<Table> VelmoraFileSystem::table_read(const std::string& path)
 {
     // The mutex is held by the read only; the table is built after it.

@@ -117,6 +117,8 @@ public:
     // The record's serialised bytes followed by zeros up to the length of the
     // buffer it was written into (at least 1000 bytes).
     bool dataStore_save(const std::string& path, const std::shared_ptr<DataStore>& store);
+    // The same save without reports (see `buffer_save_file_quiet`).
+    bool dataStore_save_quiet(const std::string& path, const std::shared_ptr<DataStore>& store);
     // Record files of a table and of a line segment, written and read as the
     // keyed records above. A missing file gives what the readers make of 4
     // zero bytes (a table whose reader printed its bad magic, the zero line).

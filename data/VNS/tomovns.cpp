@@ -309,6 +309,16 @@ std::vector<std::string> TomoVNS::layer_names()
     m_layerNames.clear();
     const auto nodeZ = threeD_Get(Hdr::NodeZ);
     const int32_t nz = std::min(m_nodeCountZ, nodeZ->length3());
+    double lowest = 1e30, highest = -1e30;
+    for (int32_t i = 0; i < nodeZ->length1(); ++i)
+        for (int32_t j = 0; j < nodeZ->length2(); ++j)
+            if (const float* column = nodeZ->trace_if_present(i, j))
+                for (int32_t k = 0; k < nz; ++k) {
+                    lowest = std::min(lowest, double(column[k]));
+                    highest = std::max(highest, double(column[k]));
+                }
+    m_lowestNodeZ = lowest <= highest ? lowest : 0.0;
+    m_highestNodeZ = lowest <= highest ? highest : 0.0;
     for (int32_t k = 0; k < m_nodeCountZ; ++k) {
         double lo = 1e30;
         double hi = -1e30;

@@ -96,7 +96,9 @@ public:
     // memory-only.
     std::shared_ptr<TomoVNS> clone(bool slownessAndNodeZOnly, bool withGeometryTables);
     // "%d-(%d to %d)": layer, the least and largest depth of the layer's nodes
-    // below the top of their columns; cached while the count stays.
+    // below the top of their columns; cached while the count stays. Also
+    // caches the lowest and highest "NodeZ" elevation (`m_lowestNodeZ`,
+    // `m_highestNodeZ`; 0 without NodeZ columns).
     std::vector<std::string> layer_names();
 
     // ---- slots of Model_Base ---------------------------------------------------------
@@ -443,6 +445,8 @@ public:
     std::shared_ptr<Partial3D_Float> m_sampleCount;
     std::shared_ptr<Partial3D_Float> m_sampleError;
     std::vector<std::string> m_layerNames;
+    double m_lowestNodeZ = 0.0;
+    double m_highestNodeZ = 0.0;
     std::shared_ptr<Array_Float_1D> m_columnNodeZ;
     std::shared_ptr<Array_Float_1D> m_columnSlowness;
 

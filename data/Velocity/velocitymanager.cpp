@@ -34,10 +34,12 @@ VelocityManager::VelocityManager(const std::string& name, const std::string& fol
     save();
 }
 
-bool VelocityManager::save()
+bool VelocityManager::save(bool report)
 {
-    const bool options = VelmoraFileSystem::instance().dataStore_save(m_optionsPath, m_options);
-    const bool picks = m_picks->save(m_picksPath);
+    VelmoraFileSystem& files = VelmoraFileSystem::instance();
+    const bool options =
+        report ? files.dataStore_save(m_optionsPath, m_options) : files.dataStore_save_quiet(m_optionsPath, m_options);
+    const bool picks = m_picks->save(m_picksPath, report);
     return options && picks;
 }
 

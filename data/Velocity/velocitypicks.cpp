@@ -50,21 +50,41 @@ PickList::PickList(const std::string& name, float time0, float digi, int32_t cou
 {
 }
 
-void PickList::sort()
+namespace {
+
+bool pickBefore(const std::shared_ptr<Pick>& a, const std::shared_ptr<Pick>& b)
 {
-    std::sort(m_picks.begin(), m_picks.end(), [](const std::shared_ptr<Pick>& a, const std::shared_ptr<Pick>& b) {
-        return a->time < b->time || (a->time == b->time && a->value < b->value);
-    });
+    return a->time < b->time || (a->time == b->time && a->value < b->value);
 }
+
+}  // namespace
+
+void PickList::sort() { std::sort(m_picks.begin(), m_picks.end(), pickBefore); }
 
 void PickList::add_pick(double time, double value, double tolerance)
 {
     const double near = std::max(tolerance, 0.001);
-    m_picks.erase(std::remove_if(m_picks.begin(), m_picks.end(),
-                                 [&](const std::shared_ptr<Pick>& p) { return std::fabs(p->time - time) < near; }),
-                  m_picks.end());
-    m_picks.push_back(std::make_shared<Pick>(Pick{time, value}));
-    if (m_picks.size() >= 2) sort();
+    auto pick = std::make_shared<Pick>(Pick{time, value});
+    // One pass: whether a pick lies within the tolerance and whether the
+    // list is sorted. A sorted list (the usual case) takes the pick at its
+    // place, as a sort would put it; any other list is sorted whole.
+    bool anyNear = false, sorted = true;
+    for (size_t k = 0; k < m_picks.size(); ++k) {
+        anyNear = anyNear || std::fabs(m_picks[k]->time - time) < near;
+        if (k > 0 && pickBefore(m_picks[k], m_picks[k - 1])) sorted = false;
+    }
+    if (anyNear)
+        m_picks.erase(std::remove_if(m_picks.begin(), m_picks.end(),
+                                     [&](const std::shared_ptr<Pick>& p) { return std::fabs(p->time - time) < near; }),
+                      m_picks.end());
+    if (sorted && (m_picks.empty() || !pickBefore(pick, m_picks.back()))) {
+        m_picks.push_back(pick);
+    } else if (sorted) {
+        m_picks.insert(std::upper_bound(m_picks.begin(), m_picks.end(), pick, pickBefore), pick);
+    } else {
+        m_picks.push_back(pick);
+        sort();
+    }
 }
 
 std::shared_ptr<Array_Float_1D> PickList::function(float fill)
@@ -328,11 +348,12 @@ int32_t PickCollection::head_read(Buffer& b, uint64_t locationBytes)
     return count;
 }
 
-bool PickCollection::save(const std::string& path) const
+bool PickCollection::save(const std::string& path, bool report) const
 {
     auto buffer = std::make_shared<Buffer>(1000);
     serialize(*buffer);
-    return VelmoraFileSystem::instance().buffer_save_file(path, buffer, false);
+    VelmoraFileSystem& files = VelmoraFileSystem::instance();
+    return report ? files.buffer_save_file(path, buffer, false) : files.buffer_save_file_quiet(path, buffer, false);
 }
 
 std::shared_ptr<PickLocation> PickCollection::location_at(int32_t index)

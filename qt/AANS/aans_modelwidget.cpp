@@ -16,6 +16,7 @@
 #include "qt/AANS/aans_pickqcwidget.h"
 #include "qt/AANS/aans_profilewidget.h"
 #include "qt/AANS/aansprofilewidget2d.h"
+#include "qt/Database/geometrywidget_crossplot.h"
 #include "qt/Database/geometrywidget_difference.h"
 #include "qt/Database/histogram_boxwidget.h"
 #include "qt/Database/model_columnwidget.h"
@@ -116,7 +117,7 @@ AANS_ModelWidget::AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, 
         m_tabs->addTab(m_stackWidget, QStringLiteral("Shot/station stacks"));
         m_stackWidget->m_plot->placeWidgets();
     }
-    m_histogram = new Histogram_BoxWidget(0, 0);
+    m_histogram = new Histogram_BoxWidget(nullptr, true);
     m_tabs->addTab(m_histogram, QStringLiteral("Error histogram"));
     connect(m_histogram, SIGNAL(request_reload()), this, SLOT(handle_error_histogram_request()));
     connect(m_histogram, SIGNAL(request_kill_picks()), this, SLOT(handle_error_histogram_request_kill_picks()));

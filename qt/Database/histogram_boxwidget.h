@@ -4,37 +4,51 @@
 
 #include <memory>
 
-class QLabel;
+class QPushButton;
 class QRadioButton;
 
 namespace Tarnwick {
 
 class Array_I64_1D;
+class ColorLabel;
 
-// The error histogram panel of a model window: "Log" / "Linear" scale,
-// "Reload" (`request_reload`) and "Kill picks" (`request_kill_picks`); the
-// owner answers with `setHistogram`.
+// The bars of a histogram of counts, one per bin, on a log or linear scale.
+class Histogram_Plot : public QWidget {
+    Q_OBJECT
+public:
+    Histogram_Plot();
+
+    std::shared_ptr<Array_I64_1D> m_counts;
+    bool m_log = true;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The error-histogram panel of a model window: "Log" or "Linear" bars, and
+// the "Reload" and (optionally) "Kill picks" requests, which the window
+// answers.
 class Histogram_BoxWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
-    Histogram_BoxWidget(int flag, int mode);
-    ~Histogram_BoxWidget() override;
+    Histogram_BoxWidget(QWidget* parent, bool withKillPicks);
 
-    // Keeps the bin counts (null: none) and shows their total.
-    void setHistogram(const std::shared_ptr<Array_I64_1D>& histogram);
+    // The counts shown (null: none); repaints.
+    void setHistogram(const std::shared_ptr<Array_I64_1D>& counts);
 
-    std::shared_ptr<Array_I64_1D> m_histogram;
-    QRadioButton* m_radLog = nullptr;
-    QRadioButton* m_radLinear = nullptr;
-    QLabel* m_label = nullptr;
+    QRadioButton* m_radioLog = nullptr;
+    QRadioButton* m_radioLinear = nullptr;
+    QPushButton* m_buttonReload = nullptr;
+    QPushButton* m_buttonKill = nullptr;
+    ColorLabel* m_label = nullptr;
+    Histogram_Plot* m_plot = nullptr;
 
 Q_SIGNALS:
     void request_reload();
     void request_kill_picks();
 
 public Q_SLOTS:
-    void handleReload();
-    void handleKillPicks();
+    void handleScale();
 };
 
 }  // namespace Tarnwick

@@ -5,15 +5,14 @@
 namespace Tarnwick {
 
 ModelDatabaseButton::ModelDatabaseButton(const std::shared_ptr<Program_Merge>& merge,
-                                         const std::shared_ptr<Model_Base>& model, int mode)
-    : QPushButton(QStringLiteral("Model Database")), m_merge(merge), m_model(model), m_mode(mode)
+                                         const std::shared_ptr<Model_Base>& model, int kind)
+    : QPushButton(QStringLiteral("Model Database")), m_merge(merge), m_model(model), m_kind(kind)
 {
     setObjectName(QStringLiteral("ModelDatabaseButton"));
-    setAutoDefault(false);
     setDefault(false);
-    setMenu(new QMenu(QString(), this));
+    setAutoDefault(false);
+    m_menu = new QMenu(QString(), this);
+    setMenu(m_menu);
 }
-
-ModelDatabaseButton::~ModelDatabaseButton() = default;
 
 }  // namespace Tarnwick

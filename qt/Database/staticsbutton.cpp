@@ -8,11 +8,10 @@ StaticsButton::StaticsButton(const std::shared_ptr<Program_Merge>& merge)
     : QPushButton(QStringLiteral("Statics")), m_merge(merge)
 {
     setObjectName(QStringLiteral("StaticsButton"));
-    setAutoDefault(false);
     setDefault(false);
-    setMenu(new QMenu(QString(), this));
+    setAutoDefault(false);
+    m_menu = new QMenu(QString(), this);
+    setMenu(m_menu);
 }
-
-StaticsButton::~StaticsButton() = default;
 
 }  // namespace Tarnwick

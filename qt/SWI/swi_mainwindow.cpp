@@ -5,14 +5,18 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_analysis.h"
 #include "data/SWI/swi_dispersioncurvecomputer.h"
+#include "data/SWI/swi_forward_computation.h"
 #include "data/SWI/swi_model.h"
 #include "data/SWI/swi_settings.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/colorwidgets.h"
 #include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_array2d.h"
+#include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_gathermap.h"
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/widgets.h"
@@ -27,6 +31,7 @@
 #include "qt/SWI/swi_mdi_pickedtimewidget.h"
 #include "qt/SWI/swi_mdi_rawgatherwidget.h"
 #include "qt/SWI/swi_renderables.h"
+#include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -144,7 +149,7 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
     m_dc_fk = new SWI_MDI_DC_FK_Widget(m_merge, m_model, m_computer);
     fk->addWidget(m_dc_fk, 10);
     m_tabs_right->addTab(fk, "Dispersion curve FK plane");
-    m_stiffness_tab = vbox(3, 3);
+    m_stiffness_tab = create_stiffness_tab();
     m_tabs_right->addTab(m_stiffness_tab, "Stiffness matrix determinant");
     m_splitter_right->addWidget(m_tabs_right);
     m_splitter->addWidget(m_splitter_right);
@@ -639,6 +644,7 @@ void SWI_MainWIndow::reload_solutions()
     m_solutions->setStrings(items);
     // A name that failed before may name a collection now.
     if (m_dc_fv) m_dc_fv->m_masw_failed_name.clear();
+    if (m_dc_fk) m_dc_fk->m_masw_failed_name.clear();
 }
 
 void SWI_MainWIndow::anis_test()
@@ -651,16 +657,179 @@ void SWI_MainWIndow::anis_test()
 }
 
 // ============================================================================
-// Batch picking, pick management and the stiffness plot (to come)
+// Batch picking and pick management
 // ============================================================================
 
-void SWI_MainWIndow::delete_all_picks() {}
-void SWI_MainWIndow::delete_picks_bad_off() {}
-void SWI_MainWIndow::load_batch_picks() {}
-void SWI_MainWIndow::batch_picker_fv() {}
-void SWI_MainWIndow::batch_picker_fk() {}
-void SWI_MainWIndow::reload_stiffness() {}
-void SWI_MainWIndow::handleMouseMove_Stiff(UIH*) {}
+void SWI_MainWIndow::batch_picker_fk()
+{
+    std::cout << "SWI_MainWIndow::batch_picker_fk() 1" << std::endl;
+    auto r = std::make_shared<DataStore>();
+    const auto text = [](QLineEdit* edit) { return edit->text().toStdString(); };
+    r->value_set("Merge_Name", m_merge->mergeName());
+    r->value_set("VelmoraPath", m_merge->projectPath());
+    r->value_set("ModelName_SWI", m_model->m_name);
+    r->value_set("m_le_batch_max_v_err", text(m_le_batch_velocity_error));
+    r->value_set("m_le_batch_max_freq", text(m_le_batch_max_frequency));
+    r->value_set("m_le_seismic_min_off", text(m_le_min_offset));
+    r->value_set("m_le_seismic_max_off", text(m_le_max_offset));
+    r->value_set("m_le_dc_min_vel", text(m_le_min_velocity));
+    r->value_set("m_le_dc_max_vel", text(m_le_max_velocity));
+    r->value_set("m_le_dc_min_wavelength", text(m_le_min_wavelength));
+    r->value_set("m_le_dc_max_wavelength", text(m_le_max_wavelength));
+    r->value_set("m_le_dc_min_freq", text(m_le_min_frequency));
+    r->value_set("m_le_dc_max_freq", text(m_le_max_frequency));
+    r->value_set("m_le_min_required_off", text(m_le_max_min_offset));
+    r->value_set("m_le_max_required_off", text(m_le_min_max_offset));
+    r->value_set("m_le_dc_diag_weight", text(m_le_diagonal_weight));
+    r->value_set("m_le_pick_percentmax", text(m_le_interp_amplitude));
+    r->value_set("m_le_pick_maxdv", text(m_le_interp_frequency_change));
+    // Written twice, as the job has always received it.
+    r->value_set("m_le_batch_max_freq", text(m_le_batch_max_frequency));
+    r->value_set_bool("m_chk_dc_hires", m_cb_high_resolution->isChecked());
+    r->value_set_bool("m_chk_azimuth_limit", m_cb_azimuth->isChecked());
+    r->value_set("m_le_azimuth_angle", text(m_le_azimuth));
+    r->value_set("m_le_azimuth_fan", text(m_le_fan));
+    r->buffer_set("Stream", m_stream_editor->m_sequence->serialize_STL());
+    r->value_set("ClassName", "SWI_BatchPicker");
+    if (!m_model->m_picks_unread) m_model->picks_save("pick_shot");
+    Tools_Qt::launchSingleCPU(r);
+    AskUser::instance().message(this, QString(), "Batch picker running in separate process");
+}
+
+void SWI_MainWIndow::load_batch_picks()
+{
+    m_model->picks_load("pick_shot_batch");
+    m_model->select_nearest_supergather(0.0, 0.0, false);
+    reload_map_plot();
+}
+
+void SWI_MainWIndow::delete_all_picks()
+{
+    if (!AskUser::instance().question(this, "Cannot be undone", "OK to delete all picks?")) return;
+    m_model->m_picks_list.clear();
+    m_model->MapShotPicks.clear();
+    if (!m_model->m_picks_unread) m_model->picks_save("pick_shot");
+    m_model->select_nearest_supergather(0.0, 0.0, false);
+    reload_map_plot();
+}
+
+void SWI_MainWIndow::delete_picks_bad_off()
+{
+    if (!AskUser::instance().question(this, "Cannot be undone", "OK to delete picks associated with invalid offsets?"))
+        return;
+    m_model->delete_picks_bad_off();
+    m_model->select_nearest_supergather(0.0, 0.0, false);
+    reload_map_plot();
+}
+
+void SWI_MainWIndow::batch_picker_fv()
+{
+    const double maxError = Tools_Qt::readDoubleClamped(m_le_batch_velocity_error, 100.0, 10.0, 2000.0);
+    Tools_Qt::readDoubleClamped(m_le_batch_max_frequency, 18.0, 6.0, 2000.0);
+    Stopwatch stopwatch;
+    int64_t processed = 0, found = 0, accepted = 0;
+    m_model->m_visited.clear();
+    m_computer->tracking_percent = Tools_Qt::readDoubleClamped(m_le_interp_amplitude, 50.0, 5.0, 95.0);
+    m_computer->max_frequency_change = Tools_Qt::readDoubleClamped(m_le_interp_frequency_change, 200.0, 20.0, 2000.0);
+    m_computer->tracking_max_frequency = Tools_Qt::readDoubleClamped(m_le_batch_max_frequency, 18.0, 6.0, 2000.0);
+    const double df = SWI_Settings::instance().frequency_step;
+    const size_t locations = m_model->MapShotGatherInfo.size();
+    while (true) {
+        m_model->select_next_supergather(false);
+        if (m_model->m_active_id < 0 || !m_model->m_active_gather) break;
+        prepare_active_gather(false);
+        compute_dispersion(false);
+        m_model->interpolations_update();
+        ++processed;
+        const auto it = m_model->m_interp_neighbours.find(0);
+        const auto prediction = it == m_model->m_interp_neighbours.end() ? nullptr : it->second;
+        const auto picks = m_model->m_active_picklist;
+        if (prediction && prediction->valid && picks) {
+            auto guided = make_pick_list_interpolation(0);
+            auto tracked = make_pick_list_interpolation(0);
+            m_computer->track_fv(prediction, guided, tracked);
+            if (guided->valid && tracked->valid) {
+                ++found;
+                const double difference = prediction->compare(tracked);
+                if (maxError > difference && prediction->compared_count >= 8) {
+                    ++accepted;
+                    picks->remove_mode(0);
+                    const int32_t last =
+                        std::min<int64_t>(tracked->last_inside, static_cast<int64_t>(tracked->velocity.size()) - 1);
+                    for (int32_t i = std::max(0, tracked->first_inside); i <= last; ++i) {
+                        const double f = i * df;
+                        const double v = m_computer->pick_fv(f, tracked->velocity[static_cast<size_t>(i)]);
+                        // A frequency without an image peak gets no pick (never one at -9999).
+                        if (v > -9999.0) picks->add_pick(0, f, v);
+                    }
+                    picks->update_interpolations();
+                }
+            }
+        }
+        if (processed % 2 == 0)
+            std::cout << "SWI_MainWIndow::batch_picker() " << " num_found " << processed << " total " << processed
+                      << " n2 " << found << " num_ok " << accepted << " ng " << locations << " sec "
+                      << stopwatch.elapsed_sec() << std::endl;
+    }
+    std::cout << "SWI_MainWIndow::batch_picker() " << " num_found " << processed << " ng " << locations
+              << std::endl;
+    elapsed_print_sec(stopwatch, "SWI_MainWIndow::batch_picker()");
+    if (!m_model->m_picks_unread) m_model->picks_save("pick_shot");
+    reload_map_plot();
+}
+
+// ============================================================================
+// Stiffness-matrix determinant
+// ============================================================================
+
+QWidget* SWI_MainWIndow::create_stiffness_tab()
+{
+    BoxLayoutWidget* tab = vbox(3, 3);
+    BoxLayoutWidget* row = tab->addHBoxLayoutWidget(0, 3, 3);
+    row->addLabel("Stiffness matrix determinant ", 0, Qt::AlignCenter);
+    m_stiffness_combo = row->addComboStringList(10);
+    m_stiffness_combo->addItems({"Real component", "Imaginary component", "Real component - heavily compressed",
+                                 "Real component - sign"});
+    m_stiffness_combo->setCurrentIndex(2);
+    connect(m_stiffness_combo, &ComboStringList::currentChanged, this, &SWI_MainWIndow::reload_stiffness);
+    m_stiffness_plot = new Painter_CompositeWidget(nullptr, false, true, 9922, 4);
+    m_stiffness_plot->placeWidgets();
+    tab->addWidget(m_stiffness_plot, 10);
+    return tab;
+}
+
+void SWI_MainWIndow::reload_stiffness()
+{
+    if (!m_stiffness_plot) return;
+    m_stiffness_plot->resetUIHs();
+    m_stiffness_plot->m_plot->clearRenderables();
+    m_stiffness_plot->clearRenderables();
+    const auto forward = m_layer_builder ? m_layer_builder->m_forward : nullptr;
+    if (!forward) {
+        m_stiffness_plot->mooz();
+        return;
+    }
+    static const char* const names[] = {"real", "imag", "realsqrt", "realsign"};
+    const int index = std::max(0, std::min(3, m_stiffness_combo->currentIndex()));
+    const auto grid = forward->named_array(names[index]);
+    const double u = m_model->m_unit_factor;
+    m_stiffness_plot->addUIH(m_stiffness_move);
+    auto image = std::make_shared<PR_Array2D>(grid, forward->fmin, forward->vmin * u, forward->df, forward->dv * u);
+    image->m_symmetric = true;
+    m_stiffness_plot->addRenderable(image, 1000);
+    m_stiffness_plot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+    m_stiffness_plot->setScaleMethod_1();
+    m_stiffness_plot->mooz();
+    m_stiffness_plot->setHorizontalAxisTitle("Frequency");
+    m_stiffness_plot->setVerticalAxisTitle("Phase velocity");
+}
+
+void SWI_MainWIndow::handleMouseMove_Stiff(UIH*)
+{
+    m_model->m_message->value_set_double("Frequency", m_stiffness_move->WorldX);
+    m_model->m_message->value_set_double("PhaseVelocity", m_stiffness_move->WorldY);
+    m_model->send_message(7);
+}
 
 // ============================================================================
 // Messages and the periodic save
@@ -684,8 +853,10 @@ void SWI_MainWIndow::handle_message()
             save_picks_and_tapers();
             break;
         case 7:
-            // The stiffness plot's cursor follows once that plot exists.
-            reload_stiffness();
+            m_stiffness_plot->m_cursorTrack->m_cursorX = m_model->m_message->value_get_double("Frequency", 0.0);
+            m_stiffness_plot->m_cursorTrack->m_cursorY = m_model->m_message->value_get_double("PhaseVelocity", 0.0);
+            m_stiffness_plot->m_cursorTrack->pri_SetModified(true);
+            m_stiffness_plot->m_plot->update();
             break;
         case 9:
             reload_map_plot();

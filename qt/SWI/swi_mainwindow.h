@@ -105,6 +105,8 @@ public:
     SWI_InversionWidget* m_inversion = nullptr;
     StreamEditorWidget* m_stream_editor = nullptr;
     QWidget* m_stiffness_tab = nullptr;
+    ComboStringList* m_stiffness_combo = nullptr;
+    Painter_CompositeWidget* m_stiffness_plot = nullptr;
 
     // "Options" tab, rows 0 .. 19.
     QLineEdit* m_le_max_min_offset = nullptr;
@@ -197,6 +199,7 @@ private:
     QWidget* create_process_tab();
     QWidget* create_hot_keys_tab();
     QWidget* create_map_panel();
+    QWidget* create_stiffness_tab();
     template <class Display>
     void open_display();
 

@@ -80,6 +80,36 @@ bool handle_hot_keys(const std::shared_ptr<SWI_Model>& model, const std::shared_
     }
 }
 
+std::vector<std::pair<double, double>> masw_solution_curve(const std::shared_ptr<SWI_Model>& model,
+                                                           const std::string& name, std::string& failedName,
+                                                           double v_start, double v_upper, double dv)
+{
+    if (!model || !model->m_active_gather || name.empty()) return {};
+    if (!failedName.empty() && failedName == name) return {};
+    const auto collection = model->inversion_collection(name);
+    if (!collection) {
+        failedName = name;
+        return {};
+    }
+    failedName.clear();
+    const double x = model->m_active_gather->x;
+    const double y = model->m_active_gather->y;
+    std::shared_ptr<SWI_Inversion_Results_Shot> solution;
+    {
+        std::lock_guard<std::recursive_mutex> lock(collection->m_mutex);
+        if (!collection->results.empty()) {
+            collection->interpolate_at(x, y);
+            if (collection->point_model) solution = collection->point_model->clone();
+        }
+    }
+    if (!solution) return {};
+    solution->x = x;
+    solution->y = y;
+    swi_forward_computation_wrapper forward(solution);
+    forward.compute_range(0, 4.0, 20.0, 0.5, v_start, v_upper, dv);
+    return forward.mode_curve(0);
+}
+
 std::shared_ptr<SWI_PickList_Interpolation> make_pick_list_interpolation(int32_t mode)
 {
     auto curve = std::make_shared<SWI_PickList_Interpolation>(mode);
@@ -248,31 +278,8 @@ void SWI_MDI_DC_FV_Widget::overlay_layer_builder(double unitFactor)
 
 void SWI_MDI_DC_FV_Widget::overlay_masw_solution(double unitFactor)
 {
-    if (!m_model || !m_model->m_active_gather) return;
-    if (!m_masw_failed_name.empty() && m_masw_failed_name == m_masw_solution_name) return;
-    const auto collection = m_model->inversion_collection(m_masw_solution_name);
-    if (!collection) {
-        m_masw_failed_name = m_masw_solution_name;
-        return;
-    }
-    m_masw_failed_name.clear();
-    const double x = m_model->m_active_gather->x;
-    const double y = m_model->m_active_gather->y;
-    std::shared_ptr<SWI_Inversion_Results_Shot> solution;
-    {
-        std::lock_guard<std::recursive_mutex> lock(collection->m_mutex);
-        if (!collection->results.empty()) {
-            collection->interpolate_at(x, y);
-            if (collection->point_model) solution = collection->point_model->clone();
-        }
-    }
-    if (!solution) return;
-    solution->x = x;
-    solution->y = y;
-    swi_forward_computation_wrapper forward(solution);
-    forward.compute_range(0, 4.0, 20.0, 0.5, 200.0, 2500.0, 20.0);
     auto points = curveOverlay(QColor(0, 0, 255), 5);
-    for (const auto& [f, v] : forward.mode_curve(0))
+    for (const auto& [f, v] : masw_solution_curve(m_model, m_masw_solution_name, m_masw_failed_name, 200.0, 2500.0, 20.0))
         if (m_masw_min_frequency <= f && f < m_masw_max_frequency) points->addPoint(f, unitFactor * v);
     m_plot->addOverlay(points, 1000);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Tarnwick {
 
@@ -35,6 +37,15 @@ bool handle_hot_keys(const std::shared_ptr<SWI_Model>& model, const std::shared_
 // A curve of one mode over the frequency grid, as long as the grid, not
 // valid and with an empty range.
 std::shared_ptr<SWI_PickList_Interpolation> make_pick_list_interpolation(int32_t mode);
+
+// The fundamental-mode curve (frequency, m/s) of the stored inversion
+// `name` at the active location, 4 .. 20 Hz by 0.5 Hz, with the phase-velocity
+// search v_start, v_upper, dv; empty without one. A name that names no
+// collection is reported once: it is kept in `failedName`, and while it is
+// the name asked for, nothing is looked up (empty `failedName` to ask again).
+std::vector<std::pair<double, double>> masw_solution_curve(const std::shared_ptr<SWI_Model>& model,
+                                                           const std::string& name, std::string& failedName,
+                                                           double v_start, double v_upper, double dv);
 
 // The marks of a curve overlay.
 struct SWI_CurveMarks {

@@ -2,11 +2,14 @@
 
 #include "data/Gather/gather.h"
 #include "data/SWI/swi_analysis.h"
+#include "data/SWI/swi_dispersioncurvecomputer.h"
 #include "data/SWI/swi_inversion.h"
 #include "data/SWI/swi_model.h"
 #include "data/SWI/swi_settings.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/interpolators.h"
 #include "qt/Graphics/pr_array2d.h"
 #include "qt/Graphics/pr_shapes.h"
 
@@ -16,11 +19,14 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <vector>
 
 namespace Tarnwick {
 
 namespace {
+
+const char* kSource = "qt/SWI/swi_renderables";
 
 // A whole pixel that may be drawn at (not-a-number positions may not).
 bool drawable(const QPoint& p) { return p.x() != kNoPixel && p.y() != kNoPixel; }
@@ -570,6 +576,311 @@ void SWI_InversionCollectionProfile_PR::pri_RenderBase(QPainter* painter, std::s
                 painter->fillRect(p, q, w, std::abs(q - qb) + 1, colours->brush(v->get(j) * f));
             t = bottom;
         }
+    }
+}
+
+// ============================================================================
+// Gather overlays
+// ============================================================================
+
+SWI_TaperZone_PR::SWI_TaperZone_PR() = default;
+SWI_TaperZone_PR::~SWI_TaperZone_PR() = default;
+
+void SWI_TaperZone_PR::pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                                         std::shared_ptr<Painter_ColorArray>, int)
+{
+    if (!m_taperZone || !painter || !viewport) return;
+    const SWI_SimpleTaperZone& z = *m_taperZone;
+    const ScreenMap s(*viewport);
+    const double left = viewport->viewXMin(), right = viewport->viewXMax();
+    QColor c(255, 0, 0);
+    c.setAlpha(120);
+    QPen pen = solidPen(c, 0);
+    painter->setPen(pen);
+    painter->setBrush(QBrush(c, Qt::SolidPattern));
+    const auto zone = [&](double velocity, double intercept, double edgeRow) {
+        const auto t = [&](double x) { return 1000.0 * x / velocity + intercept; };
+        const QPointF points[4] = {s.point(left, t(left)), s.point(right, t(right)),
+                                   QPointF(s.point(right, 0.0).x(), edgeRow), QPointF(0.0, edgeRow)};
+        for (const QPointF& p : points)
+            if (p.x() == kNoPixel || p.y() == kNoPixel) return;
+        painter->drawPolygon(points, 4, Qt::OddEvenFill);
+    };
+    if (z.velocity2 > 10.0) zone(z.velocity2, z.time2, 2000.0);
+    if (z.velocity1 > 10.0) zone(z.velocity1, z.time1, 0.0);
+}
+
+SWI_VelocityGuide_PR::SWI_VelocityGuide_PR(double frequency, double velocity)
+    : m_frequency(frequency), m_velocity(velocity)
+{
+}
+
+SWI_VelocityGuide_PR::~SWI_VelocityGuide_PR() = default;
+
+void SWI_VelocityGuide_PR::pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                                             std::shared_ptr<Painter_ColorArray>, int)
+{
+    if (!m_visible || !painter || !viewport) return;
+    // Otherwise the band loop would never end.
+    if (!(m_frequency > 0.0) || !std::isfinite(m_frequency) || !std::isfinite(m_velocity) || m_velocity == 0.0)
+        return;
+    const ScreenMap s(*viewport);
+    QColor c(0, 0, 255);
+    c.setAlpha(60);
+    painter->setPen(solidPen(c, 0));
+    painter->setBrush(QBrush(c, Qt::SolidPattern));
+    const double left = viewport->viewXMin(), right = viewport->viewXMax();
+    const double lo = std::min(viewport->viewYMin(), viewport->viewYMax());
+    const double hi = std::max(viewport->viewYMin(), viewport->viewYMax());
+    const double p = 1000.0 / m_frequency;
+    const double shift = (right - left) * 1000.0 / m_velocity;
+    // Far more bands than pixels cannot be told apart: at most 100000.
+    int64_t count = 0;
+    for (double a = lo, b = lo + p; a < hi && count < 100000; a += 2 * p, b += 2 * p, ++count) {
+        const QPointF points[4] = {s.point(left, a), s.point(left, b), s.point(right, b + shift),
+                                   s.point(right, a + shift)};
+        painter->drawPolygon(points, 4, Qt::OddEvenFill);
+    }
+}
+
+// ============================================================================
+// Picked-frequency maps
+// ============================================================================
+
+SWI_PickedTime_PR::SWI_PickedTime_PR(const std::shared_ptr<SWI_Model>& model,
+                                     const std::shared_ptr<SWI_DispersionCurveComputer>& computer, int mode,
+                                     double frequency)
+    : m_model(model), m_computer(computer), m_mode(mode), m_frequency(frequency),
+      m_xBounds(std::make_shared<Bounds>()), m_yBounds(std::make_shared<Bounds>())
+{
+    if (!m_model || !m_computer || m_model->MapShotPicks.empty()) return;
+    const SWI_Model& model_ = *m_model;
+    m_cellSize = model_.m_units == "Feet" ? 75.0 : 25.0;
+    for (const auto& [id, info] : model_.MapShotGatherInfo) {
+        if (!info) continue;
+        m_xBounds->update(info->x);
+        m_yBounds->update(info->y);
+    }
+    if (!m_xBounds->valid || !m_yBounds->valid) return;
+    m_xBounds->expand(1.0);
+    m_yBounds->expand(1.0);
+    const double width = m_xBounds->max - m_xBounds->min;
+    const double height = m_yBounds->max - m_yBounds->min;
+    // Lengths in double first: a tiny cell must not overflow an int.
+    const auto lengths = [&](double cell, double& nx, double& ny) {
+        nx = std::trunc(width / cell) + 2.0;
+        ny = std::trunc(height / cell) + 2.0;
+    };
+    double nx = 0.0, ny = 0.0;
+    lengths(m_cellSize, nx, ny);
+    while ((nx < kMinCells || ny < kMinCells) && nx <= kMaxCells && ny <= kMaxCells) {
+        double hx = 0.0, hy = 0.0;
+        lengths(m_cellSize * 0.5, hx, hy);
+        // A location strip almost without width would halve forever.
+        if (hx > kMaxCells || hy > kMaxCells) break;
+        m_cellSize *= 0.5;
+        nx = hx;
+        ny = hy;
+    }
+    if (!(nx <= kMaxCells) || !(ny <= kMaxCells)) return;
+    m_nx = static_cast<int32_t>(nx);
+    m_ny = static_cast<int32_t>(ny);
+
+    const auto velocity = Interpolator_EmptyGrid::create(m_nx, m_ny, true);
+    const auto lowest = Interpolator_EmptyGrid::create(m_nx, m_ny, true);
+    const auto highest = Interpolator_EmptyGrid::create(m_nx, m_ny, true);
+    const double tolerance = 0.55 * SWI_Settings::instance().frequency_step;
+    const double cell = m_cellSize;
+    // Each problem once per map: a survey of many bad lists must not reach
+    // the reporter's limit.
+    bool reportedId = false, reportedX = false, reportedY = false;
+    for (const auto& [id, list] : model_.MapShotPicks) {
+        const auto found = model_.MapShotGatherInfo.find(id);
+        if (found == model_.MapShotGatherInfo.end() || !found->second) {
+            if (!reportedId) VELMORA_REPORT("BAD ID");
+            reportedId = true;
+            continue;
+        }
+        if (!list) continue;
+        const SWI_Shot_Gather_Info& info = *found->second;
+        const double fx = std::trunc((info.x - m_xBounds->min) / cell + 0.5);
+        const double fy = std::trunc((info.y - m_yBounds->min) / cell + 0.5);
+        if (!(fx >= 0.0 && fx < m_nx)) {
+            if (!reportedX) VELMORA_REPORT("bad ix");
+            reportedX = true;
+            continue;
+        }
+        if (!(fy >= 0.0 && fy < m_ny)) {
+            if (!reportedY) VELMORA_REPORT("bad iy");
+            reportedY = true;
+            continue;
+        }
+        const int32_t ix = static_cast<int32_t>(fx);
+        const int32_t iy = static_cast<int32_t>(fy);
+        double low = 1000000.0, high = 0.0;
+        for (const auto& p : list->picks) {
+            if (!p || p->mode != m_mode) continue;
+            low = std::min(low, p->frequency);
+            high = std::max(high, p->frequency);
+            if (std::fabs(p->frequency - m_frequency) < tolerance) {
+                m_hasData = true;
+                velocity->add(ix, iy, static_cast<float>(p->velocity), 1.0f);
+            }
+        }
+        if (high > low) {
+            lowest->add(ix, iy, static_cast<float>(low), 1.0f);
+            highest->add(ix, iy, static_cast<float>(high), 1.0f);
+        }
+    }
+    if (!m_hasData) return;
+    m_velocityGrid = velocity->compute(10, false);
+    m_velocityGrid->smooth(5);
+    m_velocityGrid->minmax_stale = true;
+    m_minimumGrid = lowest->compute(10, false);
+    m_minimumGrid->minmax_stale = true;
+    m_maximumGrid = highest->compute(10, false);
+    m_maximumGrid->minmax_stale = true;
+}
+
+SWI_PickedTime_PR::~SWI_PickedTime_PR() = default;
+
+void SWI_PickedTime_PR::prepare()
+{
+    if (!m_hasData) return;
+    if (m_showMinimum) {
+        m_displayGrid = m_minimumGrid;
+    } else if (m_showMaximum) {
+        m_displayGrid = m_maximumGrid;
+    } else {
+        m_showVelocity = true;
+        m_displayGrid = m_velocityGrid;
+        m_prepared = true;
+    }
+}
+
+void SWI_PickedTime_PR::ensurePrepared()
+{
+    if (m_hasData && !m_prepared) prepare();
+}
+
+void SWI_PickedTime_PR::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int)
+{
+    ensurePrepared();
+    if (!m_hasData) return;
+    if (x) x->merge(m_xBounds);
+    if (y) y->merge(m_yBounds);
+}
+
+void SWI_PickedTime_PR::pri_ColorBounds(std::shared_ptr<Bounds> colour, int)
+{
+    ensurePrepared();
+    if (!m_hasData || !colour || !m_displayGrid || !m_displayGrid->m_data) return;
+    const Array_Float_2D& g = *m_displayGrid;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (int32_t i = 0; i < g.length1; ++i)
+        for (int32_t j = 0; j < g.length2; ++j) {
+            lo = std::min(lo, g.m_data[i][j]);
+            hi = std::max(hi, g.m_data[i][j]);
+        }
+    if (lo <= hi) {
+        colour->update(lo);
+        colour->update(hi);
+    }
+}
+
+void SWI_PickedTime_PR::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                                       std::shared_ptr<Painter_ColorArray> colours, int)
+{
+    ensurePrepared();
+    if (!m_hasData || !painter || !viewport || !colours || !m_displayGrid || !m_displayGrid->m_data) return;
+    const Array_Float_2D& g = *m_displayGrid;
+    if (g.length1 < 1 || g.length2 < 1) return;
+    const ScreenMap s(*viewport);
+    const double cell = m_cellSize;
+    const int size = screenPixel(s.sx * cell) + 1;
+    const int half = size / 2;
+    painter->setPen(Qt::NoPen);
+    CellRunFiller filler(painter, *colours);
+    for (int32_t i = 0; i < g.length1; ++i) {
+        const int x = screenPixel((i * cell + m_xBounds->min) * s.sx + s.ox) - half;
+        for (int32_t j = 0; j < g.length2; ++j) {
+            const int y = screenPixel((j * cell + m_yBounds->min) * s.sy + s.oy) - half;
+            filler.add(g.m_data[i][j], x, y, size, size);
+        }
+        filler.flush();
+    }
+}
+
+// ============================================================================
+// Dispersion sections
+// ============================================================================
+
+SWI_PickList_Interpolation_Line_PR::SWI_PickList_Interpolation_Line_PR() = default;
+SWI_PickList_Interpolation_Line_PR::~SWI_PickList_Interpolation_Line_PR() = default;
+
+namespace {
+
+// The indexes of a section column that hold velocities: its valid range
+// within the grid and the curve's arrays; empty (hi < lo) otherwise.
+std::pair<int32_t, int32_t> columnRange(const SWI_PickList_Interpolation& c)
+{
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(SWI_Settings::instance().frequency_count,
+                                                             static_cast<int64_t>(c.velocity.size())));
+    return {std::max(0, c.first_inside), std::min(n - 1, c.last_inside)};
+}
+
+}  // namespace
+
+void SWI_PickList_Interpolation_Line_PR::pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int)
+{
+    if (!m_line || !m_line->flag || !x || !y) return;
+    const SWI_PickList_Interpolation_Line& l = *m_line;
+    const double df = SWI_Settings::instance().frequency_step;
+    const int32_t n = std::min<int32_t>(l.points_used, static_cast<int32_t>(l.interpolations.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        const auto& c = l.interpolations[static_cast<size_t>(i)];
+        if (!c || !c->valid) continue;
+        x->update((i - 1) * l.spacing_used);
+        x->update((i + 1) * l.spacing_used);
+        y->update(c->first_inside * df - 0.5);
+        y->update(c->last_inside * df + 0.5);
+    }
+}
+
+void SWI_PickList_Interpolation_Line_PR::pri_ColorBounds(std::shared_ptr<Bounds> colour, int)
+{
+    if (!m_line || !m_line->flag || !colour) return;
+    const SWI_PickList_Interpolation_Line& l = *m_line;
+    const int32_t n = std::min<int32_t>(l.points_used, static_cast<int32_t>(l.interpolations.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        const auto& c = l.interpolations[static_cast<size_t>(i)];
+        if (!c || !c->valid) continue;
+        const auto [lo, hi] = columnRange(*c);
+        for (int32_t j = lo; j <= hi; ++j) colour->update(c->velocity[static_cast<size_t>(j)]);
+    }
+}
+
+void SWI_PickList_Interpolation_Line_PR::pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                                                        std::shared_ptr<Painter_ColorArray> colours, int)
+{
+    if (!m_line || !m_line->flag || !painter || !viewport || !colours) return;
+    const SWI_PickList_Interpolation_Line& l = *m_line;
+    const double df = SWI_Settings::instance().frequency_step;
+    const ScreenMap s(*viewport);
+    const int h = screenPixel(std::fabs(s.sy * df)) + 2;
+    const int w = screenPixel(s.sx * l.spacing_used) + 2;
+    painter->setPen(Qt::NoPen);
+    CellRunFiller filler(painter, *colours);
+    const int32_t n = std::min<int32_t>(l.points_used, static_cast<int32_t>(l.interpolations.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        const auto& c = l.interpolations[static_cast<size_t>(i)];
+        if (!c || !c->valid) continue;
+        const auto [lo, hi] = columnRange(*c);
+        if (hi < lo) continue;
+        const int x = screenPixel(i * s.sx * l.spacing_used + s.ox) - w / 2;
+        for (int32_t j = lo; j <= hi; ++j)
+            filler.add(c->velocity[static_cast<size_t>(j)], x, screenPixel(j * df * s.sy + s.oy) - h / 2, w, h);
+        filler.flush();
     }
 }
 

@@ -12,14 +12,18 @@ namespace Tarnwick {
 
 class Array_Double_1D;
 class Array_Double_2D;
+class Array_Float_2D;
 class PR_Array2D;
 class PR_Points;
 class SWI_Inversion_New;
 class SWI_Inversion_Results_Collection;
 class SWI_Inversion_Results_Shot;
+class SWI_DispersionCurveComputer;
 class SWI_Model;
+class SWI_SimpleTaperZone;
 class SWI_PickList;
 class SWI_PickList_Interpolation;
+class SWI_PickList_Interpolation_Line;
 
 // The window side of the surface-wave settings: the colour of a pick mode.
 struct SWI_GlobalSettings {
@@ -271,6 +275,128 @@ public:
     std::shared_ptr<SWI_Model> m_model;
     std::shared_ptr<SWI_Inversion_Results_Collection> m_collection;
     bool m_showShear = true;
+};
+
+// ============================================================================
+// Gather overlays
+// ============================================================================
+
+// The parts of an offset-time gather (time in ms growing downward) that a
+// taper zone removes, shaded translucent red (overlay only): above the fast
+// line up to pixel row 0 and below the slow line down to pixel row 2000,
+// each line t = 1000 x / velocity + intercept, drawn only for a velocity
+// above 10.
+class SWI_TaperZone_PR : public PRInterface {
+public:
+    SWI_TaperZone_PR();
+    ~SWI_TaperZone_PR() override;
+
+    void pri_WorldBounds(std::shared_ptr<Bounds>, std::shared_ptr<Bounds>, int) override {}
+    void pri_ColorBounds(std::shared_ptr<Bounds>, int) override {}
+    void pri_RenderBase(QPainter*, std::shared_ptr<Viewport2D>, std::shared_ptr<Painter_ColorArray>, int) override {}
+    void pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                           std::shared_ptr<Painter_ColorArray> colours, int layer) override;
+
+    std::shared_ptr<SWI_SimpleTaperZone> m_taperZone;
+};
+
+// Translucent blue bands 1000 / frequency ms thick, one band-width apart,
+// sloping as a wave of the velocity moves out across the window (overlay
+// only, while m_visible). Nothing unless the frequency is positive and
+// finite and the velocity finite and not 0.
+class SWI_VelocityGuide_PR : public PRInterface {
+public:
+    SWI_VelocityGuide_PR(double frequency, double velocity);
+    ~SWI_VelocityGuide_PR() override;
+
+    void pri_WorldBounds(std::shared_ptr<Bounds>, std::shared_ptr<Bounds>, int) override {}
+    void pri_ColorBounds(std::shared_ptr<Bounds>, int) override {}
+    void pri_RenderBase(QPainter*, std::shared_ptr<Viewport2D>, std::shared_ptr<Painter_ColorArray>, int) override {}
+    void pri_RenderOverlay(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                           std::shared_ptr<Painter_ColorArray> colours, int layer) override;
+
+    double m_frequency = 1.0;
+    double m_velocity = 1.0;
+    bool m_visible = false;
+};
+
+// ============================================================================
+// Picked-frequency maps and dispersion sections
+// ============================================================================
+
+// The picks of one mode over the map (base image): on a regular grid over
+// the locations (widened by 1 %), the phase velocity picked within 0.55 df
+// of `m_frequency` (interpolated and smoothed), and the lowest and highest
+// frequency picked at each location (interpolated), built once at
+// construction; `prepare` chooses the grid shown, which is drawn as squares
+// of one cell through the plot's colours. The cell is 25 (75 in a model in
+// "Feet"), halved while either side has fewer than 150 cells, but never so
+// far that a side would pass kMaxCells. Nothing without the model, the
+// computer or a pick list, nor when no pick of the mode lies at the
+// frequency. Grid cell (i, j) stands for (x min + i cell, y min + j cell).
+class SWI_PickedTime_PR : public PRInterface {
+public:
+    SWI_PickedTime_PR(const std::shared_ptr<SWI_Model>& model,
+                      const std::shared_ptr<SWI_DispersionCurveComputer>& computer, int mode, double frequency);
+    ~SWI_PickedTime_PR() override;
+
+    // Minimum before maximum before velocity; only the velocity choice sets
+    // m_prepared (and m_showVelocity), after which the choice stays.
+    void prepare();
+
+    void pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int layer) override;
+    void pri_ColorBounds(std::shared_ptr<Bounds> colour, int layer) override;
+    void pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                        std::shared_ptr<Painter_ColorArray> colours, int layer) override;
+    void pri_RenderOverlay(QPainter*, std::shared_ptr<Viewport2D>, std::shared_ptr<Painter_ColorArray>, int) override
+    {
+    }
+
+    static constexpr int32_t kMinCells = 150;
+    static constexpr int32_t kMaxCells = 4096;
+
+    std::shared_ptr<SWI_Model> m_model;
+    std::shared_ptr<SWI_DispersionCurveComputer> m_computer;
+    int32_t m_mode = 0;
+    double m_frequency = 0.0;
+    bool m_hasData = false;
+    bool m_showMinimum = false;
+    bool m_showMaximum = false;
+    bool m_showVelocity = false;
+    bool m_prepared = false;
+    double m_cellSize = 25.0;
+    int32_t m_nx = 0;
+    int32_t m_ny = 0;
+    std::shared_ptr<Bounds> m_xBounds;
+    std::shared_ptr<Bounds> m_yBounds;
+    std::shared_ptr<Array_Float_2D> m_displayGrid;
+    std::shared_ptr<Array_Float_2D> m_velocityGrid;
+    std::shared_ptr<Array_Float_2D> m_minimumGrid;
+    std::shared_ptr<Array_Float_2D> m_maximumGrid;
+
+private:
+    void ensurePrepared();
+};
+
+// A dispersion section along a map line (base image): distance along the
+// line on x (one column per point of the line, `spacing_used` apart),
+// frequency on y, each index of a column's valid range a cell coloured by
+// its phase velocity. Nothing without a line or while its flag is false;
+// only columns whose curve is valid count.
+class SWI_PickList_Interpolation_Line_PR : public PRInterface {
+public:
+    SWI_PickList_Interpolation_Line_PR();
+    ~SWI_PickList_Interpolation_Line_PR() override;
+
+    void pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int layer) override;
+    void pri_ColorBounds(std::shared_ptr<Bounds> colour, int layer) override;
+    void pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> viewport,
+                        std::shared_ptr<Painter_ColorArray> colours, int layer) override;
+    void pri_RenderOverlay(QPainter*, std::shared_ptr<Viewport2D>, std::shared_ptr<Painter_ColorArray>, int) override
+    {
+    }
+
+    std::shared_ptr<SWI_PickList_Interpolation_Line> m_line;
 };
 
 }  // namespace Tarnwick

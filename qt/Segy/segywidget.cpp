@@ -40,11 +40,7 @@
 
 namespace Tarnwick {
 
-namespace {
-
-// The database beside a SEG-Y file: its folder, the first non-empty piece of
-// its file name split at ".", trimmed, then ".db".
-std::string databaseName(const QString& segyPath)
+std::string SegyWidget::databaseName(const QString& segyPath)
 {
     const int slash = segyPath.lastIndexOf('/');
     const QString folder = slash >= 0 ? segyPath.left(slash + 1) : QString();
@@ -56,8 +52,6 @@ std::string databaseName(const QString& segyPath)
     }
     return (folder + stem + ".db").toStdString();
 }
-
-}  // namespace
 
 SegyWidget::SegyWidget(bool flag, QWidget* parent)
     : QTabWidget(nullptr),
@@ -276,15 +270,5 @@ void SegyWidget::ipc_ping_test(std::shared_ptr<DataStore> message)
 void SegyWidget::create_synthetic_3D() { Tools_Qt::create_synthetic_3D(nullptr, 0); }
 
 void SegyWidget::create_synthetic_2D() { Tools_Qt::create_synthetic_2D(); }
-
-// The exports of the file: their dialogs and runs follow.
-void SegyWidget::export_two_header() {}
-void SegyWidget::exportUsingPolygon() {}
-void SegyWidget::exportChunks() {}
-void SegyWidget::exportShotChunks() {}
-void SegyWidget::exportPiece() {}
-void SegyWidget::exportFiltered() {}
-void SegyWidget::exportSQLITE() {}
-void SegyWidget::export_shot_memory_sort() {}
 
 }  // namespace Tarnwick

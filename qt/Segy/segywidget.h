@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -95,7 +96,19 @@ public Q_SLOTS:
     void reloadAll();
     void open();
 
+public:
+    // The database beside a SEG-Y file: its folder, the first non-empty
+    // piece of its file name split at ".", trimmed, then ".db".
+    static std::string databaseName(const QString& segyPath);
+
 private:
+    // A valid file with a name, and with `prestack` the prestack map entries.
+    bool exportReady(bool prestack) const;
+    // False, after "Cannot export" / "The output file is the input file",
+    // when one of the outputs is the open file itself (through links too).
+    bool outputAccepted(const std::vector<std::string>& outputs);
+    // The open file's path, "_" and k for k = 1 .. count.
+    std::vector<std::string> numberedNames(int32_t count) const;
     BoxLayoutWidget* createFilePage();
     void showFileStatus();
     // The first-trace edit, clamped to 1 .. min(trace count, 2,000,000,000).

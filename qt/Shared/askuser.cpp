@@ -33,6 +33,25 @@ QString AskUser::text(QWidget* parent, const QString& title, const QString& labe
     return accepted ? answer : QString();
 }
 
+double AskUser::number(QWidget* parent, const QString& title, const QString& label, double value, double minimum,
+                       double maximum, int decimals, double step, bool* ok)
+{
+    bool accepted = false;
+    const double answer =
+        QInputDialog::getDouble(parent, title, label, value, minimum, maximum, decimals, &accepted, Qt::WindowFlags(),
+                                step);
+    if (ok) *ok = accepted;
+    return accepted ? answer : value;
+}
+
+int AskUser::integer(QWidget* parent, const QString& title, const QString& label, int value, bool* ok)
+{
+    bool accepted = false;
+    const int answer = QInputDialog::getInt(parent, title, label, value, -2147483647, 2147483647, 1, &accepted);
+    if (ok) *ok = accepted;
+    return accepted ? answer : 0;
+}
+
 QString AskUser::item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
                       int current, bool editable, bool* ok)
 {

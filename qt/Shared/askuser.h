@@ -11,7 +11,7 @@ class QWidget;
 namespace Tarnwick {
 
 // The questions a window puts to the user in a small modal dialog of Qt's:
-// a colour, one line of text, one item of a list, a yes/no question and a
+// a colour, one line of text, a whole number, one item of a list, a yes/no question and a
 // message. Every such
 // question goes through the installed instance, whose default opens Qt's
 // dialogs; tests install one with scripted answers. GUI thread only.
@@ -25,11 +25,18 @@ public:
     // The text typed (normal echo); `ok` false and an empty text when
     // cancelled.
     virtual QString text(QWidget* parent, const QString& title, const QString& label, const QString& text, bool* ok);
+    // A whole number (Qt's integer dialog, no limits but int's), `value`
+    // proposed; `ok` false and 0 when cancelled.
+    virtual int integer(QWidget* parent, const QString& title, const QString& label, int value, bool* ok);
     // One of `items`, `current` preselected (the first when out of range);
     // the user may type another text only when `editable`. `ok` false and an
     // empty text when cancelled.
     virtual QString item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
                          int current, bool editable, bool* ok);
+    // A number typed or stepped in [minimum, maximum] with `decimals`
+    // decimals, starting at `value`; `ok` false and `value` when cancelled.
+    virtual double number(QWidget* parent, const QString& title, const QString& label, double value, double minimum,
+                          double maximum, int decimals, double step, bool* ok);
     // True for "Yes".
     virtual bool question(QWidget* parent, const QString& title, const QString& text);
     virtual void message(QWidget* parent, const QString& title, const QString& text);

@@ -85,7 +85,8 @@ QStringList Tools_Path::getOpenFileNames(QWidget* parent, const QString& caption
     return chosen;
 }
 
-QString Tools_Path::getSaveFileName(QWidget* parent, const QString& caption, const QString& extension)
+QString Tools_Path::getSaveFileName(QWidget* parent, const QString& caption, const QString& extension,
+                                    bool applyExtension)
 {
     Tools_Path& self = currentPath();
     std::cout << "Tools_Path::getSaveFileName initialPath " << self.m_currentPath.toStdString() << std::endl;
@@ -93,7 +94,7 @@ QString Tools_Path::getSaveFileName(QWidget* parent, const QString& caption, con
     const QString chosen = AskUser::instance().saveFile(parent, caption, self.m_currentPath, filter);
     if (chosen.isEmpty()) return QString();
     self.rememberFileFolder(chosen);
-    if (extension.isEmpty()) return chosen;
+    if (extension.isEmpty() || !applyExtension) return chosen;
     return Tools_Qt::withExtension(chosen, extension);
 }
 

@@ -25,9 +25,10 @@ public:
     static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& extensionOrFilter);
     // Remembers the folder of the first file chosen.
     static QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& extensionOrFilter);
-    // The name with the extension applied (unchanged for an empty one); the
-    // filter only for "csv", "png" and "sgy".
-    static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& extension);
+    // The name with the extension applied (unchanged for an empty one, or
+    // without `applyExtension`); the filter only for "csv", "png" and "sgy".
+    static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& extension,
+                                   bool applyExtension = true);
 
     // Remembers the folder of a chosen file: everything before its last "/"
     // when that is not the first character.

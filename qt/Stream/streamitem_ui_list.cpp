@@ -4,8 +4,11 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "qt/Stream/streamitem_ui_amplitude.h"
+#include "qt/Stream/streamitem_ui_filter.h"
+#include "qt/Stream/streamitem_ui_tracesql.h"
 
 #include <set>
+#include <type_traits>
 
 namespace Tarnwick {
 
@@ -21,10 +24,27 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
         m_sharedData = std::make_shared<StreamSharedData>();
     }
     // In the order of the Add menu.
-    registerPrototype(std::make_shared<StreamItem_UI_AGC>(m_sharedData, std::make_shared<DataStore>()));
-    registerPrototype(std::make_shared<StreamItem_UI_RMS>(m_sharedData, std::make_shared<DataStore>()));
-    registerPrototype(std::make_shared<StreamItem_UI_AmpSquared>(m_sharedData, std::make_shared<DataStore>()));
-    registerPrototype(std::make_shared<StreamItem_UI_FlipPolarity>(m_sharedData, std::make_shared<DataStore>()));
+    const auto add = [this](auto* tag) {
+        using Editor = std::remove_pointer_t<decltype(tag)>;
+        registerPrototype(std::make_shared<Editor>(m_sharedData, std::make_shared<DataStore>()));
+    };
+    add(static_cast<StreamItem_UI_TraceSQL*>(nullptr));
+    add(static_cast<StreamItem_UI_AGC*>(nullptr));
+    add(static_cast<StreamItem_UI_STA_LTA*>(nullptr));
+    add(static_cast<StreamItem_UI_Center_Window*>(nullptr));
+    add(static_cast<StreamItem_UI_Gaussian_Taper*>(nullptr));
+    add(static_cast<StreamItem_UI_RMS*>(nullptr));
+    add(static_cast<StreamItem_UI_AmplitudeRange*>(nullptr));
+    add(static_cast<StreamItem_UI_EdgeDetector*>(nullptr));
+    add(static_cast<StreamItem_UI_NLAMP*>(nullptr));
+    add(static_cast<StreamItem_UI_AmpSquared*>(nullptr));
+    add(static_cast<StreamItem_UI_SimpleEnvelope*>(nullptr));
+    add(static_cast<StreamItem_UI_FlipPolarity*>(nullptr));
+    add(static_cast<StreamItem_UI_Filter_RotatePhase*>(nullptr));
+    add(static_cast<StreamItem_UI_Filter_BandPass*>(nullptr));
+    add(static_cast<StreamItem_UI_KillNoisyTraces*>(nullptr));
+    add(static_cast<StreamItem_UI_Filter_FrequencyDespike*>(nullptr));
+    add(static_cast<StreamItem_UI_WhiteNoise*>(nullptr));
 }
 
 StreamItem_UI_List::~StreamItem_UI_List() = default;

@@ -14,6 +14,7 @@
 #include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
 #include "data/VNS/tools_vns.h"
+#include "qt/Database/geometrywidget_crossplot.h"
 #include "qt/Database/geometrywidget_difference.h"
 #include "qt/Database/histogram_boxwidget.h"
 #include "qt/Database/model_columnwidget.h"
@@ -113,7 +114,7 @@ VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const st
         m_stackWidget->m_plot->placeWidgets();
     }
     m_tabs->addTab(buildCompareTab(), QStringLiteral("Model comparison"));
-    m_histogram = new Histogram_BoxWidget(0, 0);
+    m_histogram = new Histogram_BoxWidget(nullptr, true);
     m_tabs->addTab(m_histogram, QStringLiteral("Error histogram"));
     connect(m_histogram, SIGNAL(request_reload()), this, SLOT(handle_error_histogram_request()));
     connect(m_histogram, SIGNAL(request_kill_picks()), this, SLOT(handle_error_histogram_request_kill_picks()));

@@ -131,6 +131,7 @@ SVCW_VelocityPickerWidget::SVCW_VelocityPickerWidget(std::shared_ptr<SVCW_Shared
             colours->setFourColors(91, QColor(255, 255, 255), QColor(192, 192, 192), QColor(255, 0, 0),
                                    QColor(255, 255, 0));
         m_columns.push_back(std::make_shared<SVCW_VelocityPickerWidget_Column>(i, m_project, m_state, m_plots));
+        m_columns.back()->m_panel = this;
     }
     connect(m_plots, SIGNAL(firstWidgetPainted()), this, SLOT(handleFirstWidgetPainted()));
     m_rightTabs->addTab(m_plots, "Picker");

@@ -5,7 +5,10 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmora.h"
+#include "data/Velocity/actionintegralpicker.h"
 #include "data/Velocity/moveout.h"
+#include "data/Velocity/moveout_picker.h"
+#include "data/Velocity/pick_autoupdate.h"
 #include "data/Velocity/semblance.h"
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/pr_axislines.h"
@@ -17,6 +20,7 @@
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Velocity/pr_vic.h"
+#include "qt/Velocity/svcw_velocitypickerwidget.h"
 #include "qt/Velocity/svcw_velocityshareddata.h"
 
 #include <QCheckBox>
@@ -50,31 +54,35 @@ SVCW_VelocityPickerWidget_Column::SVCW_VelocityPickerWidget_Column(int kind, std
       m_uihWheel(std::make_shared<WheelViewportUIH>()),
       m_uihMouseMove(std::make_shared<MouseMoveUIH>()),
       m_uihLeftClick(std::make_shared<MouseClickUIH>()),
-      m_uihKey(std::make_shared<KeyClickUIH>())
+      m_uihKey(std::make_shared<KeyClickUIH>()),
+      m_uihPolyLine(std::make_shared<PolyLineUIH>(Qt::LeftButton, false, true))
 {
+    m_uihPolyLine->m_pen = QPen(QColor(255, 0, 0), 3);
     BoxLayoutWidget* box = m_plots->toolbox(kind);
     auto* row = box->addHBoxLayoutWidget(0, 0, 3);
     m_chkTrackMouse = row->addCheckBox("Track mouse", 0, this, SLOT(compute()));
+    auto* labels = box->addHBoxLayoutWidget(0, 0, 3);
     if (kind == KindGather) {
-        m_chkUniformSpacing = row->addCheckBox("Uniform trace spacing", 0, this, SLOT(compute()));
+        m_chkUniformSpacing = row->addCheckBox("Uniform trace spacing", 0, this, SLOT(reload_gather()));
         m_chkUniformSpacing->setChecked(true);
         row->addStretch(10);
-        m_moveoutLabel = box->addColorLabel("", 0, Qt::AlignLeft);
-        m_etaLabel = box->addColorLabel("", 0, Qt::AlignLeft);
+        m_moveoutLabel = labels->addColorLabel("", 10, Qt::AlignLeft);
+        m_etaLabel = labels->addColorLabel("", 10, Qt::AlignRight);
     } else if (kind == KindVelocity) {
         m_chkApplyEta = row->addCheckBox("Apply eta", 0, this, SLOT(compute()));
         m_chkApplyEta->setChecked(true);
         row->addStretch(10);
-        m_etaLabel = box->addColorLabel("", 0, Qt::AlignLeft);
+        m_etaLabel = labels->addColorLabel("", 10, Qt::AlignLeft);
     } else {
         row->addStretch(10);
-        m_velocityLabel = box->addColorLabel("", 0, Qt::AlignLeft);
+        m_velocityLabel = labels->addColorLabel("", 10, Qt::AlignLeft);
     }
     box->addStretch(10);
-    connect(m_uihWheel.get(), SIGNAL(userEvent(UIH*)), this, SLOT(handle_wheel(UIH*)));
-    connect(m_uihMouseMove.get(), SIGNAL(userEvent(UIH*)), this, SLOT(handle_mouse_move(UIH*)));
-    connect(m_uihLeftClick.get(), SIGNAL(userEvent(UIH*)), this, SLOT(handle_left_click(UIH*)));
-    connect(m_uihKey.get(), SIGNAL(userEvent(UIH*)), this, SLOT(handle_key(UIH*)));
+    connect(m_uihKey.get(), SIGNAL(userEvent(UIH*)), this, SLOT(handleKeyClick(UIH*)));
+    connect(m_uihWheel.get(), SIGNAL(userEvent(UIH*)), this, SLOT(handleWheel(UIH*)));
+    connect(m_uihMouseMove.get(), SIGNAL(userEvent(UIH*)), this, SLOT(handleMouseMove(UIH*)));
+    connect(m_uihLeftClick.get(), SIGNAL(userEvent(UIH*)), this, SLOT(handleLeftClick(UIH*)));
+    connect(m_uihPolyLine.get(), SIGNAL(userEvent(UIH*)), this, SLOT(handlePolyLine_Left(UIH*)));
     m_building = false;
 }
 
@@ -86,12 +94,214 @@ std::shared_ptr<Array_Float_1D> SVCW_VelocityPickerWidget_Column::function(int k
     return found == m_functions.end() ? nullptr : found->second;
 }
 
-// Picking with keys and the mouse belongs to the interaction of the columns,
-// which this build does not hold yet.
-void SVCW_VelocityPickerWidget_Column::handle_wheel(UIH*) {}
-void SVCW_VelocityPickerWidget_Column::handle_mouse_move(UIH*) {}
-void SVCW_VelocityPickerWidget_Column::handle_left_click(UIH*) {}
-void SVCW_VelocityPickerWidget_Column::handle_key(UIH*) {}
+// ---------------------------------------------------------------------------
+// Picking by mouse and keys
+// ---------------------------------------------------------------------------
+
+bool SVCW_VelocityPickerWidget_Column::usable() const
+{
+    return !m_building && m_project->isConsistent();
+}
+
+void SVCW_VelocityPickerWidget_Column::picks_saved()
+{
+    if (m_panel) m_panel->save_current_version();
+    Q_EMIT m_project->message(11);
+}
+
+void SVCW_VelocityPickerWidget_Column::reload_plot()
+{
+    auto* plot = m_plots->widget(m_kind)->m_plot;
+    plot->clearRenderables();
+    plot->clearOverlays();
+    plot->clearUIHs();
+}
+
+void SVCW_VelocityPickerWidget_Column::handlePolyLine_Left(UIH*) {}
+
+void SVCW_VelocityPickerWidget_Column::handleWheel(UIH* sender)
+{
+    if (!usable()) return;
+    const auto* wheel = static_cast<WheelViewportUIH*>(sender);
+    if (wheel->Delta == 0) return;
+    m_project->m_wheelDirection = wheel->Delta < 0 ? -1 : 1;
+    Q_EMIT m_project->message(16);
+}
+
+void SVCW_VelocityPickerWidget_Column::handleMouseMove(UIH*)
+{
+    if (!usable()) return;
+    if (m_kind == KindGather) {
+        track_trace_headers(m_uihMouseMove->ScreenX);
+        return;
+    }
+    const auto location = m_project->currentPickCollection()->location_current();
+    if (!location) return;
+    const double time = m_uihMouseMove->WorldY, value = m_uihMouseMove->WorldX;
+    const double separation = m_state->m_pick_separation;
+    const bool velocity = m_kind == KindVelocity;
+    location->list_get(velocity ? "Velocity" : "Eta")->working_add(time, value, separation);
+    location->list_get(velocity ? "Eta" : "Velocity")->working_reset();
+    Q_EMIT m_project->message(velocity ? 13 : 14);
+}
+
+void SVCW_VelocityPickerWidget_Column::track_trace_headers(int screenX)
+{
+    const SVCW_VelocitySharedData& s = *m_state;
+    if (!s.m_track_trace_headers || !s.m_track_trace_headers->isChecked() || !s.m_trace_header_view) return;
+    if (!s.m_gather_display || s.m_gather_display->traceCount() < 1) return;
+    Gather& g = *s.m_gather_display;
+    int nearest = -1;
+    int distance = 0;
+    for (int i = 0; i < g.traceCount(); ++i) {
+        const auto trace = g.getTrace(i, false);
+        if (!trace || !trace->m_displayed) continue;
+        const int d = std::abs(trace->m_screenColumn - screenX);
+        if (nearest < 0 || d < distance) {
+            nearest = i;
+            distance = d;
+        }
+    }
+    if (nearest >= 0) s.m_trace_header_view->setTable(g.header_view_table(nearest));
+}
+
+void SVCW_VelocityPickerWidget_Column::handleLeftClick(UIH*)
+{
+    if (m_panel) m_panel->update_picker();
+    if (!usable() || !m_uihLeftClick->LeftButton) return;
+    const auto location = m_project->currentPickCollection()->location_current();
+    if (!location) return;
+    const double time = m_uihMouseMove->WorldY, value = m_uihMouseMove->WorldX;
+    const double separation = m_state->m_pick_separation;
+    if (m_kind == KindGather) {
+        std::cout << "handle_gather_click " << std::endl;
+        if (m_chkUniformSpacing->isChecked()) return;
+        location->list_get("MaxOffset")->pick_add(time, value, separation);
+        if (m_panel) {
+            m_panel->save_current_version();
+            m_panel->compute_max_offset_functions();
+        }
+        Q_EMIT m_project->message(11);
+        return;
+    }
+    location->list_get(m_kind == KindVelocity ? "Velocity" : "Eta")->pick_add(time, value, separation);
+    picks_saved();
+}
+
+void SVCW_VelocityPickerWidget_Column::handleKeyClick(UIH*)
+{
+    if (m_panel) m_panel->update_picker();
+    if (!usable()) return;
+    const int key = m_uihKey->Key;
+    const double time = m_uihMouseMove->WorldY, value = m_uihMouseMove->WorldX;
+    if (key == Qt::Key_Z) {
+        m_state->m_veta_time = time;
+        Q_EMIT m_project->message(17);
+    }
+    const auto location = m_project->currentPickCollection()->location_current();
+    if (!location) return;
+    if (m_kind == KindGather) key_gather(key, *location, time, value);
+    else key_semblance(key, *location, time, value);
+}
+
+void SVCW_VelocityPickerWidget_Column::key_gather(int key, VIC_PickLocation& location, double time, double value)
+{
+    const auto list = location.list_get("MaxOffset");
+    if (key == Qt::Key_A) list->pick_add(time, value, m_state->m_pick_separation);
+    else if (key == Qt::Key_C) list->m_picks.clear();
+    else if (key == Qt::Key_D) list->pick_remove_nearest(time, 1e20);
+    else return;
+    if (m_panel) m_panel->compute_max_offset_functions();
+    picks_saved();
+}
+
+void SVCW_VelocityPickerWidget_Column::key_semblance(int key, VIC_PickLocation& location, double time, double value)
+{
+    SVCW_VelocitySharedData& s = *m_state;
+    if (!s.m_gather || s.m_gather->traceCount() <= 4) return;
+    const auto list = location.list_get(m_kind == KindVelocity ? "Velocity" : "Eta");
+    switch (key) {
+    case Qt::Key_A:
+        list->pick_add(time, value, s.m_pick_separation);
+        break;
+    case Qt::Key_C:
+        list->m_picks.clear();
+        break;
+    case Qt::Key_D:
+        list->pick_remove_nearest(time, 1e20);
+        break;
+    case Qt::Key_Q:
+        if (m_kind != KindVelocity) return;
+        auto_pick(location, time, value);
+        break;
+    case Qt::Key_T:
+    case Qt::Key_Y:
+        if (m_kind != KindVelocity) return;
+        auto_update(location, key == Qt::Key_Y);
+        break;
+    case Qt::Key_P:
+        if (m_kind != KindVelocity) return;
+        action_integral_pick(m_project->currentPickCollection()->location_current());
+        break;
+    default:
+        return;
+    }
+    picks_saved();
+}
+
+void SVCW_VelocityPickerWidget_Column::auto_pick(VIC_PickLocation& location, double time, double velocity)
+{
+    const SVCW_VelocitySharedData& s = *m_state;
+    if (!m_picker || m_picker->m_count != s.m_sample_count || std::fabs(m_picker->m_time0 - s.m_start_time) > 0.1f ||
+        std::fabs(m_picker->m_digi - s.m_sample_interval) > 0.1f)
+        m_picker = std::make_shared<Moveout_Picker>(s.m_start_time, s.m_sample_interval, s.m_sample_count);
+    m_picker->gather_set(s.m_gather);
+    m_picker->m_windowLength = static_cast<float>(s.m_analysis_window);
+    m_picker->m_stretchLimit = static_cast<float>(1.0 + s.m_stretch_mute * 0.01);
+    m_picker->m_offsetWeighting = s.m_offset_weighting;
+    m_picker->pick(static_cast<float>(time), -0.3f, 0.35f, static_cast<float>(velocity - 1000.0),
+                   static_cast<float>(velocity + 1000.0));
+    location.list_get("Velocity")->pick_add(time, m_picker->m_velocityPicked, s.m_pick_separation);
+    location.list_get("Eta")->pick_add(time, m_picker->m_etaPicked, s.m_pick_separation);
+}
+
+void SVCW_VelocityPickerWidget_Column::auto_update(VIC_PickLocation& location, bool crossCorrelation)
+{
+    if (m_panel) m_panel->update_auto_options();
+    const SVCW_VelocitySharedData& s = *m_state;
+    Pick_AutoUpdate update;
+    update.m_pickInterval = s.m_picked_time_interval;
+    update.m_passes = s.m_update_loop_count;
+    update.m_stretchMute = s.m_auto_stretch_mute;
+    const auto mute = function(FunctionMaxOffset);
+    if (s.m_mute_method == 1 && mute) update.m_offsetLimit = mute->clone();
+    update.m_crossCorrWindow = s.m_xcorr_window;
+    update.m_etaWindowFirst = s.m_eta_update_time_min;
+    update.m_etaWindowLast = s.m_eta_update_time_max;
+    update.m_velocityWindowFirst = s.m_vel_update_time_min;
+    update.m_velocityWindowLast = s.m_vel_update_time_max;
+    update.m_velocityIncrement = s.m_vel_update_increment;
+    update.m_etaIncrement = s.m_eta_update_increment;
+    update.m_positive_eta = s.m_force_positive_eta;
+    update.m_input = update.m_output = m_project->currentPickCollection();
+    if (crossCorrelation)
+        update.update_picks_crosscorr(location.m_inline, location.m_crossline, s.m_start_time, s.m_sample_interval,
+                                      s.m_sample_count, s.m_gather);
+    else
+        update.update_picks(location.m_inline, location.m_crossline, s.m_start_time, s.m_sample_interval,
+                            s.m_sample_count, s.m_gather);
+}
+
+void SVCW_VelocityPickerWidget_Column::action_integral_pick(const std::shared_ptr<VIC_PickLocation>& location)
+{
+    if (m_panel) m_panel->update_auto_options();
+    SVCW_VelocitySharedData& s = *m_state;
+    auto picker = std::make_shared<ActionIntegralPicker>();
+    s.m_action_integral_picker = picker;
+    picker->m_location = location;
+    picker->m_collection = m_project->currentPickCollection();
+    picker->update(s.m_start_time, s.m_sample_interval, static_cast<double>(s.m_sample_count), s.m_gather);
+}
 
 void SVCW_VelocityPickerWidget_Column::reload_gather() { compute(); }
 
@@ -107,9 +317,7 @@ void SVCW_VelocityPickerWidget_Column::handlers_add()
 void SVCW_VelocityPickerWidget_Column::compute()
 {
     auto* plot = m_plots->widget(m_kind)->m_plot;
-    plot->clearRenderables();
-    plot->clearOverlays();
-    plot->clearUIHs();
+    reload_plot();
     if (m_building) return;
     SVCW_VelocitySharedData& s = *m_state;
     if (!s.m_gather || !m_project->isConsistent() || s.m_gather->traceCount() < 2) {

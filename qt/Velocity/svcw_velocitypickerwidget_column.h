@@ -16,9 +16,12 @@ class KeyClickUIH;
 class MouseClickUIH;
 class MouseMoveUIH;
 class Moveout_Array;
+class Moveout_Picker;
 class Painter_VerticalWidgets;
+class PolyLineUIH;
 class PR_Wiggles;
 class SVCW_SharedData;
+class SVCW_VelocityPickerWidget;
 class SVCW_VelocitySharedData;
 class Semblance;
 class UIH;
@@ -43,7 +46,9 @@ using SVCW_FunctionTable = std::map<int, std::shared_ptr<Array_Float_1D>>;
 // wiggles, moveout-corrected with the current velocity and eta; kind 1 the
 // velocity semblance; kind 2 the eta semblance. The column's plot is entry
 // `kind` of the panel's Painter_VerticalWidgets; its controls sit in that
-// entry's tool box. GUI thread only.
+// entry's tool box. Clicks and keys pick at the position the mouse-move
+// handler last reported (time = world y, value = world x); each change
+// saves the current version through the panel and emits 11. GUI thread only.
 class SVCW_VelocityPickerWidget_Column : public QObject {
     Q_OBJECT
 public:
@@ -60,11 +65,15 @@ public:
 
     int m_kind;
     bool m_building = true;
+    // Set by the panel that made the column; null in a column on its own.
+    SVCW_VelocityPickerWidget* m_panel = nullptr;
     std::shared_ptr<SVCW_SharedData> m_project;
     std::shared_ptr<SVCW_VelocitySharedData> m_state;
     Painter_VerticalWidgets* m_plots;
     std::shared_ptr<Moveout_Array> m_moveout;
     std::shared_ptr<Semblance> m_semblance;
+    // Key Q's picker, made again when the analysis timing changes.
+    std::shared_ptr<Moveout_Picker> m_picker;
     SVCW_FunctionTable m_functions;
     std::shared_ptr<PR_Wiggles> m_wiggles;
     // The gather column's largest usable offset per sample.
@@ -81,17 +90,32 @@ public:
     std::shared_ptr<MouseMoveUIH> m_uihMouseMove;
     std::shared_ptr<MouseClickUIH> m_uihLeftClick;
     std::shared_ptr<KeyClickUIH> m_uihKey;
+    // Left-button polyline (red, 3 pixels): not attached to the plot.
+    std::shared_ptr<PolyLineUIH> m_uihPolyLine;
 
 public Q_SLOTS:
+    void reload_gather();
     // Recomputes the column from the analysis state and rebuilds its plot.
     void compute();
-    void reload_gather();
-    void handle_wheel(UIH* sender);
-    void handle_mouse_move(UIH* sender);
-    void handle_left_click(UIH* sender);
-    void handle_key(UIH* sender);
+    // Empties the plot: renderables, overlays and handlers.
+    void reload_plot();
+    void handleWheel(UIH* sender);
+    void handlePolyLine_Left(UIH* sender);
+    void handleKeyClick(UIH* sender);
+    void handleLeftClick(UIH* sender);
+    void handleMouseMove(UIH* sender);
 
 private:
+    // Writes the current version and emits 11 (through the panel when the
+    // column has one).
+    void picks_saved();
+    bool usable() const;
+    void key_gather(int key, VIC_PickLocation& location, double time, double value);
+    void key_semblance(int key, VIC_PickLocation& location, double time, double value);
+    void auto_pick(VIC_PickLocation& location, double time, double velocity);
+    void auto_update(VIC_PickLocation& location, bool crossCorrelation);
+    void action_integral_pick(const std::shared_ptr<VIC_PickLocation>& location);
+    void track_trace_headers(int screenX);
     void compute_gather(const std::shared_ptr<VIC_PickLocation>& location);
     void compute_vel_semb(const std::shared_ptr<VIC_PickLocation>& location);
     void compute_eta_semb(const std::shared_ptr<VIC_PickLocation>& location);

@@ -389,3 +389,57 @@ TEST(Branch, CloneIsAnIndependentCopyThatKeepsTheUsedFlags)
     EXPECT_EQ(copy->m_list.size(), 40u);
     EXPECT_EQ(copy->branch_find(50, 0, 300), 2);
 }
+
+TEST(BranchCsv, BadLinesAreSkippedWithOneReportPerFile)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/Branch.csv";
+    std::string text = "InverseFourth,1000\n1000, 0, 0, 1, 0, 10, 1, 1\n";
+    // Many bad refractors and lines that are not numbers (once read as 0).
+    for (int i = 0; i < 150; ++i) text += "1000, 0, 0, 12, 0, 10, 1, 1\n1000, 0, abc, 2, 0, 10, 1, 1\n";
+    text += "1000, 0, 0, 1e300, 0, 10, 1, 1\n";
+    writeText(path, text);
+    Reports reports;
+    Branch b;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(b.csv_read(path));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"Bad index"}));
+    EXPECT_NE(out.find("skipped 150 data lines"), std::string::npos) << out;
+    ASSERT_EQ(b.m_list.size(), 1u);
+    EXPECT_TRUE(b.m_list[0]->m_flags->m_data[1]);
+    EXPECT_FALSE(b.m_list[0]->m_flags->m_data[2]) << "a line that is not numbers defines nothing";
+    writeText(path, "");
+    EXPECT_FALSE(b.csv_read(path));
+}
+
+TEST(BranchCardovane, EntriesOfLocationsBecomeRefractorWindows)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/dict.xml";
+    std::string text = "<SegyDict><Entry Refractor=\"1\" MinimumOffset=\"100\" MaximumOffset=\"1100\" "
+                       "TimeAtMinimumOffset=\"50\" TimeAtMaximumOffset=\"550\"/>";
+    text += "<Location X=\"1000\" Y=\"0\"/><Location X=\"5000\" Y=\"0\">";
+    for (int r : {3, 8, 9})
+        text += "<Entry Refractor=\"" + std::to_string(r) +
+                "\" MinimumOffset=\"100\" MaximumOffset=\"1100\" TimeAtMinimumOffset=\"50\" "
+                "TimeAtMaximumOffset=\"550\"/>";
+    // Broken XML: what was read before the fault stays.
+    text += "</Location><Location X=\"9000\" Y=\"0\"><Entry Refractor=\"1\" </SegyDict>";
+    writeText(path, text);
+    Reports reports;
+    Branch b;
+    b.m_list.push_back(location(1, 1, {{1, 0, 1}}));
+    EXPECT_TRUE(b.cardovane_read(path));
+    EXPECT_EQ(reports.messages(), (std::vector<std::string>{"Bad index"}));
+    ASSERT_EQ(b.m_list.size(), 3u) << "the old locations are gone, the entry ahead of them skipped";
+    EXPECT_FALSE(b.m_list[0]->m_flags->m_data[1]);
+    const BranchLocation& l = *b.m_list[1];
+    EXPECT_TRUE(l.m_flags->m_data[3]);
+    EXPECT_FLOAT_EQ(l.m_velocity->m_data[3], 2000.0f);
+    EXPECT_FLOAT_EQ(l.m_delayTime->m_data[3], 0.0f);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(b.cardovane_read(path + ".missing"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open file!\n");
+    EXPECT_EQ(b.m_list.size(), 3u);
+}

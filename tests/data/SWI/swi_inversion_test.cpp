@@ -368,6 +368,23 @@ TEST(SwiInversionResultsCollection, CsvBesideTheFile)
     for (const Case& c : cases) EXPECT_EQ(SWI_Inversion_Results_Collection::csv_path(c.path), c.csv) << c.path;
 }
 
+// A collection kept in a file whose name ends in ".csv" is its own summary
+// path: saving it, or reading it, never writes the summary over it.
+TEST(SwiInversionResultsCollection, SummaryNeverReplacesTheCollection)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/inv1.csv";
+    SWI_Inversion_Results_Collection c(1);
+    c.settings->value_set_int("N", 1);
+    c.add_shot(result(3, 1000.0, 2000.0, 1, {10.0}, {500.0, 800.0}));
+    ASSERT_TRUE(c.save(path));
+    const auto saved = VelmoraFileSystem::instance().buffer_read_file(path);
+    SWI_Inversion_Results_Collection read("inv1.csv", path);
+    EXPECT_EQ(read.profile_count(), 1);
+    const auto after = VelmoraFileSystem::instance().buffer_read_file(path);
+    EXPECT_EQ(bytesToHex(after->data(), after->length()), bytesToHex(saved->data(), saved->length()));
+}
+
 TEST(SwiInversionResultsCollection, DamagedFiles)
 {
     auto good = std::make_shared<Buffer>(100);

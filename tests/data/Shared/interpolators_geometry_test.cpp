@@ -427,4 +427,15 @@ TEST(Interpolator_SparseGeom, LocalMeanOverAWeakGridBackground)
     interp.set_column("New");
     EXPECT_TRUE(second->column_exists("New"));
     EXPECT_EQ(interp.column(), "New");
+
+    // Cleared, the next use grids the tables' new values afresh.
+    testing::internal::CaptureStdout();
+    interp.clear_sparse_interp();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Interpolator_SparseGeom clear_sparse_interp\n");
+    EXPECT_EQ(interp.cached_grid("V"), nullptr);
+    EXPECT_EQ(interp.value_at(0, 0), -9999.0f) << "no column after clearing";
+    second->putDouble(0, second->column_index("V", -1), 300.0);
+    interp.set_column("V");
+    EXPECT_NE(interp.cached_grid("V"), grid);
+    EXPECT_GT(interp.value_at(0, 1000), 100.0f);
 }

@@ -1,6 +1,7 @@
 #include "qt/Refraction/geometrystackwidget.h"
 
 #include "data/DelayTime/branch.h"
+#include "data/ProgramLogic/ipc_receiver.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Gather/gather.h"
@@ -132,6 +133,11 @@ protected:
         testing::internal::CaptureStdout();
         auto w = std::make_unique<GeometryStackWidget>(m_merge, m_dt, nullptr, nullptr);
         testing::internal::GetCapturedStdout();
+        // Any finished job reloads the stacks, and other test processes'
+        // jobs are heard on the same port: the tests call the reactions
+        // themselves.
+        QObject::disconnect(IPC_Receiver::instance(), &IPC_Receiver::ipc_jobfinished, w.get(),
+                            &GeometryStackWidget::handle_job_finished);
         return w;
     }
 

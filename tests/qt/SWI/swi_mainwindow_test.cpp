@@ -24,8 +24,16 @@
 #include "qt/SWI/swi_mdi_rawgatherwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
+#include "data/SWI/swi_forward_computation.h"
+#include "data/Shared/buffer.h"
+#include "qt/Graphics/pr_array2d.h"
+#include "qt/Graphics/pr_axislines.h"
+#include "qt/SWI/swi_inversionwidget.h"
+#include "qt/Stream/streameditorwidget.h"
 #include "tests/qt/SWI/swi_fixture.h"
 #include "tests/qt/SWI/swi_window_testing.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QApplication>
@@ -546,4 +554,205 @@ TEST(SwiMainWindow, ProgramStartsTheWindow)
     EXPECT_EQ(run("a/b", false, out), 1) << out;
     EXPECT_NE(out.find("No surface-wave window: the merge or model name was refused"), std::string::npos) << out;
     EXPECT_EQ(out.find("Tool window:"), std::string::npos);
+}
+
+// ============================================================================
+// Batch picking and pick management
+// ============================================================================
+
+namespace {
+
+// The pick counts of the model's lists by location (lists without picks left
+// out).
+std::map<int64_t, int> pickCounts(const SWI_Model& m)
+{
+    std::map<int64_t, int> out;
+    for (const auto& [id, list] : m.MapShotPicks)
+        if (list && list->pick_count() > 0) out[id] = list->pick_count();
+    return out;
+}
+
+// The pick counts stored in a picks file of the model folder.
+std::map<int64_t, int> storedCounts(const SWI_Model& m, const std::string& name)
+{
+    std::map<int64_t, int> out;
+    auto b = VelmoraFileSystem::instance().buffer_read_file(m.m_path + "/" + name);
+    if (!b || b->remaining() < 8 || b->getInt32() != 1000) return out;
+    const int32_t n = b->getInt32();
+    for (int32_t i = 0; i < n; ++i) {
+        SWI_PickList list(b);
+        out[list.id] = list.pick_count();
+    }
+    return out;
+}
+
+void pickAt(SWI_Model& m, int64_t id, int count)
+{
+    m.picklist_ensure(id);
+    for (int i = 0; i < count; ++i) m.MapShotPicks[id]->add_pick(0, 5.0 + i, 400.0);
+}
+
+}  // namespace
+
+// "Batch picker - FK": "pick_shot" saved, the job record with the raw texts
+// and the stream, and the note that the job runs apart.
+TEST(SwiMainWindow, BatchPickerJob)
+{
+    auto w = open("BP1");
+    LaunchRecorder recorder;
+    ScriptedAskScope scope;
+    pickAt(*w->m_model, 2, 3);
+    w->m_le_batch_velocity_error->setText("abc");
+    w->m_le_batch_max_frequency->setText("17");
+    testing::internal::CaptureStdout();
+    w->batch_picker_fk();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("SWI_MainWIndow::batch_picker_fk() 1"), std::string::npos);
+    EXPECT_EQ(storedCounts(*w->m_model, "pick_shot"), (std::map<int64_t, int>{{2, 3}}));
+    const auto launches = recorder.take(1);
+    ASSERT_EQ(launches.size(), 1u);
+    ASSERT_TRUE(launches[0].record);
+    DataStore& r = *launches[0].record;
+    EXPECT_EQ(r.value_get("ClassName", ""), "SWI_BatchPicker");
+    EXPECT_EQ(r.value_get("m_le_batch_max_v_err", ""), "abc");
+    EXPECT_EQ(r.value_get("m_le_batch_max_freq", ""), "17");
+    EXPECT_EQ(r.value_get("m_le_dc_max_freq", ""), "24");
+    EXPECT_EQ(r.value_get("m_le_min_required_off", ""), "300");
+    EXPECT_EQ(r.value_get("ModelName_SWI", ""), "BP1");
+    EXPECT_FALSE(r.value_get_bool("m_chk_dc_hires", true));
+    EXPECT_TRUE(r.value_exists("User"));
+    const auto stream = r.buffer_get("Stream");
+    ASSERT_TRUE(stream);
+    ASSERT_GE(stream->remaining(), 4u);
+    EXPECT_EQ(stream->getInt32(), 3343366);
+    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>({" / Batch picker running in separate process"}));
+}
+
+// "Clear picks" and "Clear picks - bad offset" ask first; No changes nothing.
+// "Load batch picks" replaces every list from "pick_shot_batch" (a missing
+// file changes nothing).
+TEST(SwiMainWindow, PickManagement)
+{
+    auto w = open("PM1");
+    SWI_Model& m = *w->m_model;
+    ScriptedAskScope scope;
+    quietly([&] { m.prep_offset_requirements(300.0, 800.0); });  // 8 and 9 fail
+    pickAt(m, 1, 2);
+    pickAt(m, 2, 3);
+    pickAt(m, 8, 4);
+    scope.ask->yesNo = {false};
+    quietly([&] { w->delete_picks_bad_off(); });
+    EXPECT_EQ(pickCounts(m).size(), 3u);
+    scope.ask->yesNo = {true};
+    testing::internal::CaptureStdout();
+    w->delete_picks_bad_off();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("delete_picks_bad_off  MapShotGatherInfo 9 MapShotPicks 3 MapOffsetOK 9 mapok 2"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("delete_picks_bad_off  MapShotGatherInfo 9 MapShotPicks 2 MapOffsetOK 9 mapok 2"),
+              std::string::npos);
+    EXPECT_EQ(pickCounts(m), (std::map<int64_t, int>{{1, 2}, {2, 3}}));
+    EXPECT_EQ(storedCounts(m, "pick_shot"), (std::map<int64_t, int>{{1, 2}, {2, 3}}));
+    EXPECT_EQ(scope.ask->of("question").back(), "Cannot be undone / OK to delete picks associated with invalid offsets?");
+
+    // The batch file: written from another state of the model, then loaded.
+    quietly([&] { w->load_batch_picks(); });
+    EXPECT_EQ(pickCounts(m), (std::map<int64_t, int>{{1, 2}, {2, 3}})) << "no batch file yet";
+    m.MapShotPicks.clear();
+    pickAt(m, 4, 6);
+    m.picks_save("pick_shot_batch");
+    m.MapShotPicks.clear();
+    pickAt(m, 1, 2);
+    quietly([&] { w->load_batch_picks(); });
+    EXPECT_EQ(pickCounts(m), (std::map<int64_t, int>{{4, 6}}));
+
+    scope.ask->yesNo = {false, true};
+    quietly([&] { w->delete_all_picks(); });
+    EXPECT_EQ(pickCounts(m).size(), 1u);
+    quietly([&] { w->delete_all_picks(); });
+    EXPECT_TRUE(pickCounts(m).empty());
+    EXPECT_TRUE(storedCounts(m, "pick_shot").empty());
+    EXPECT_EQ(scope.ask->of("question").back(), "Cannot be undone / OK to delete all picks?");
+    EXPECT_EQ(w->m_model->m_active_gather->id, 1) << "the location nearest to (0, 0)";
+}
+
+// In-process batch picking from location 5 hand-picked at 400 m/s: every
+// other offset-valid location is visited; each accepted one ends with mode-0
+// picks within one velocity step of 400, and "pick_shot" is saved.
+TEST(SwiMainWindow, BatchPickingInProcess)
+{
+    auto w = open_at("BF1");
+    SWI_Model& m = *w->m_model;
+    const double df = SWI_Settings::instance().frequency_step;
+    for (int i = 0; i * df <= 15.0; ++i)
+        if (i * df >= 5.0) m.MapShotPicks[5]->add_pick(0, i * df, 400.0);
+    testing::internal::CaptureStdout();
+    w->batch_picker_fv();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("SWI_MainWIndow::batch_picker()  num_found 6 ng 9"), std::string::npos) << out;
+    int accepted = 0;
+    for (const auto& [id, list] : m.MapShotPicks) {
+        if (id == 5 || !list || list->pick_count() == 0) continue;
+        ++accepted;
+        for (const auto& p : list->picks) {
+            EXPECT_EQ(p->mode, 0);
+            EXPECT_LE(std::fabs(p->velocity - 400.0), w->m_computer->dv) << id << " " << p->frequency;
+        }
+    }
+    EXPECT_GE(accepted, 1);
+    EXPECT_EQ(int(storedCounts(m, "pick_shot").size()), accepted + 1);
+}
+
+// The stiffness tab: "Real component - heavily compressed" at start; with the
+// layer builder's forward model the grid of the chosen item is drawn, its
+// velocities in the model's unit; mouse moves send message 7, which moves
+// this cursor and the dispersion planes'.
+TEST(SwiMainWindow, StiffnessPlot)
+{
+    auto w = open("ST1", "Feet");
+    ASSERT_TRUE(w->m_stiffness_combo);
+    EXPECT_EQ(w->m_stiffness_combo->currentText().toStdString(), "Real component - heavily compressed");
+    EXPECT_EQ(w->m_stiffness_plot->m_id, 9922);
+    const auto built = w->m_layer_builder->m_forward;
+    ASSERT_TRUE(built) << "the builder has its forward model from the start";
+    w->m_layer_builder->m_forward.reset();
+    w->reload_stiffness();
+    EXPECT_TRUE(w->m_stiffness_plot->m_plot->m_image->m_baseList.empty()) << "no forward model";
+    w->m_layer_builder->m_forward = built;
+    w->reload_stiffness();
+    ASSERT_EQ(w->m_stiffness_plot->m_plot->m_image->m_baseList.size(), 1u);
+    const auto shown = std::dynamic_pointer_cast<PR_Array2D>(w->m_stiffness_plot->m_plot->m_image->m_baseList[0]->m_renderable);
+    ASSERT_TRUE(shown);
+    const auto realsqrt = built->named_array("realsqrt");
+    EXPECT_EQ(shown->m_values->m_data[10][20], realsqrt->m_data[10][20]);
+    EXPECT_NE(realsqrt->m_data[10][20], 0.0f) << "computed by the builder";
+
+    auto forward = std::make_shared<swi_forward_computation_wrapper>(1);
+    forward->vmin = 60.0;
+    forward->dv = 2.0;
+    forward->fmin = 3.0;
+    forward->df = 0.5;
+    auto sqrtGrid = forward->named_array("realsqrt");
+    w->m_layer_builder->m_forward = forward;
+    w->reload_stiffness();
+    auto& base = w->m_stiffness_plot->m_plot->m_image->m_baseList;
+    ASSERT_EQ(base.size(), 1u);
+    auto image = std::dynamic_pointer_cast<PR_Array2D>(base[0]->m_renderable);
+    ASSERT_TRUE(image);
+    EXPECT_NEAR(image->m_y0, 196.848, 1e-9);
+    EXPECT_NEAR(image->m_dy, 6.5616, 1e-9);
+    EXPECT_EQ(image->m_x0, 3.0);
+    EXPECT_TRUE(image->m_symmetric);
+    EXPECT_EQ(w->m_stiffness_plot->m_hAxis->m_title.toStdString(), "Frequency");
+    EXPECT_EQ(w->m_stiffness_plot->m_vAxis->m_title.toStdString(), "Phase velocity");
+    w->m_stiffness_combo->setCurrentIndex(0);
+    Q_EMIT w->m_stiffness_combo->currentChanged();
+    EXPECT_TRUE(forward->named_arrays.count("real"));
+
+    w->m_stiffness_move->WorldX = 8.0;
+    w->m_stiffness_move->WorldY = 700.0;
+    quietly([&] { w->handleMouseMove_Stiff(w->m_stiffness_move.get()); });
+    EXPECT_EQ(w->m_stiffness_plot->m_cursorTrack->m_cursorX, 8.0);
+    EXPECT_EQ(w->m_stiffness_plot->m_cursorTrack->m_cursorY, 700.0);
+    EXPECT_EQ(w->m_dc_fv->m_plot->m_cursorTrack->m_cursorY, 700.0);
 }

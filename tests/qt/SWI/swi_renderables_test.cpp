@@ -1,6 +1,7 @@
 #include "qt/SWI/swi_renderables.h"
 
 #include "data/SWI/swi_analysis.h"
+#include "data/SWI/swi_dispersioncurvecomputer.h"
 #include "data/SWI/swi_inversion.h"
 #include "data/SWI/swi_model.h"
 #include "data/SWI/swi_settings.h"
@@ -8,6 +9,7 @@
 #include "data/Shared/bounds.h"
 #include "tests/qt/Graphics/render_testing.h"
 #include "tests/qt/SWI/swi_fixture.h"
+#include "tests/tools/testsupport.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -557,4 +559,282 @@ TEST(SwiInversionCollectionProfilePR, ColumnsAndLayers)
     EXPECT_EQ(image.pixelColor(s.pixel(-9.0, 290.0)), at(300.0)) << "column 0 spans -10 .. 10";
     EXPECT_EQ(image.pixelColor(s.pixel(0.0, 190.0)), at(450.0));
     EXPECT_TRUE(isWhite(image, s.px(0.0), s.py(182.0))) << "half space ends 100 below 285";
+}
+
+// ============================================================================
+// Gather overlays
+// ============================================================================
+
+// The slow zone below t = 1000 x / v + t0 and the fast zone above its line,
+// each only for a velocity above 10, translucent red over the gather.
+TEST(SwiTaperZonePR, ShadedZones)
+{
+    SWI_TaperZone_PR r;
+    const auto v = viewOf(300, 400, 0, 60, 0, 400, Viewport2D_Down);
+    const ScreenMap s(*v);
+    EXPECT_EQ(countColour(draw(r, v, Pass::Overlay), QColor(Qt::white)), 300 * 400) << "no zone";
+    r.m_taperZone = std::make_shared<SWI_SimpleTaperZone>(1, 10.0, 0.0, 300.0, 100.0);
+    QImage image = draw(r, v, Pass::Overlay);
+    const auto shaded = [&](double x, double t) {
+        const QColor c = image.pixelColor(s.pixel(x, t));
+        return c.red() == 255 && c.green() < 255 && c.green() > 100;
+    };
+    EXPECT_TRUE(shaded(1.0, 120.0));
+    EXPECT_TRUE(shaded(60.0, 320.0)) << "the line reaches 300 ms at offset 60";
+    EXPECT_TRUE(shaded(30.0, 399.0));
+    EXPECT_FALSE(shaded(60.0, 280.0));
+    EXPECT_FALSE(shaded(30.0, 10.0)) << "a fast velocity of 10 draws no zone";
+    EXPECT_FALSE(shaded(30.0, 150.0));
+    r.m_taperZone->velocity1 = 10.5;
+    image = draw(r, v, Pass::Overlay);
+    EXPECT_TRUE(shaded(30.0, 10.0)) << "above the fast line";
+    r.m_taperZone->velocity1 = 100.0;
+    image = draw(r, v, Pass::Overlay);
+    EXPECT_TRUE(shaded(30.0, 150.0)) << "above the fast line, 300 ms at offset 30";
+    EXPECT_FALSE(shaded(5.0, 80.0)) << "between the lines (50 and 117 ms at offset 5)";
+}
+
+// Bands 1000 / f ms thick every 2000 / f ms, sloping by (width 1000 / v) ms;
+// nothing while hidden or for a frequency or velocity that would not end.
+TEST(SwiVelocityGuidePR, Bands)
+{
+    SWI_VelocityGuide_PR r(20.0, 500.0);
+    const auto v = viewOf(100, 1000, 0, 100, 0, 1000, Viewport2D_Down);
+    const ScreenMap s(*v);
+    EXPECT_EQ(countColour(draw(r, v, Pass::Overlay), QColor(Qt::white)), 100 * 1000) << "hidden";
+    r.m_visible = true;
+    const QImage image = draw(r, v, Pass::Overlay);
+    EXPECT_FALSE(isWhite(image, s.px(0.5), s.py(25.0)));
+    EXPECT_TRUE(isWhite(image, s.px(0.5), s.py(75.0)));
+    EXPECT_FALSE(isWhite(image, s.px(99.0), s.py(223.0))) << "200 ms lower at the right edge";
+    EXPECT_TRUE(isWhite(image, s.px(99.0), s.py(273.0)));
+    for (const auto& [f, velocity] : std::vector<std::pair<double, double>>{{-20.0, 500.0}, {0.0, 500.0},
+                                                                           {20.0, 0.0}, {std::nan(""), 500.0}}) {
+        SWI_VelocityGuide_PR bad(f, velocity);
+        bad.m_visible = true;
+        EXPECT_EQ(countColour(draw(bad, v, Pass::Overlay), QColor(Qt::white)), 100 * 1000) << f << " " << velocity;
+    }
+}
+
+// ============================================================================
+// Picked-frequency maps and dispersion sections
+// ============================================================================
+
+namespace {
+
+// A fixture model whose locations and picks the test replaces.
+std::shared_ptr<SWI_Model> emptiedModel(const std::string& units = "Meters")
+{
+    const std::string folder = SwiFixture::write_model("R2", units);
+    testing::internal::CaptureStdout();
+    auto m = std::make_shared<SWI_Model>("R2", folder);
+    testing::internal::GetCapturedStdout();
+    m->MapShotGatherInfo.clear();
+    m->MapShotPicks.clear();
+    return m;
+}
+
+void place(SWI_Model& m, int64_t id, double x, double y)
+{
+    auto info = std::make_shared<SWI_Shot_Gather_Info>(id);
+    info->x = x;
+    info->y = y;
+    m.MapShotGatherInfo[id] = info;
+}
+
+void pick(SWI_Model& m, int64_t id, int mode, double f, double v)
+{
+    m.picklist_ensure(id);
+    m.MapShotPicks[id]->add_pick(mode, f, v);
+}
+
+// The process-wide frequency grid for one test.
+struct FrequencyStep {
+    explicit FrequencyStep(double df, int count = 100)
+        : saved(SWI_Settings::instance().frequency_step), savedCount(SWI_Settings::instance().frequency_count)
+    {
+        SWI_Settings::instance().frequency_step = df;
+        SWI_Settings::instance().frequency_count = count;
+    }
+    ~FrequencyStep()
+    {
+        SWI_Settings::instance().frequency_step = saved;
+        SWI_Settings::instance().frequency_count = savedCount;
+    }
+    double saved;
+    int savedCount;
+};
+
+}  // namespace
+
+// The cell starts at 25 (75 in feet) and is halved until both sides reach
+// 150 cells; locations almost on one line stop the halving at 4096 cells
+// instead of running on.
+TEST(SwiPickedTimePR, CellHalving)
+{
+    struct Case {
+        const char* units;
+        double x1, y1;
+        double cell;
+        int nx, ny;
+    };
+    const Case cases[] = {{"Meters", 4000, 1000, 6.25, 648, 163},
+                          {"Feet", 4000, 1000, 4.6875, 863, 217},
+                          {"Meters", 50000, 50000, 25.0, 2022, 2022},
+                          {"Meters", 4000, 0, 1.5625, 2587, 2}};
+    const auto computer = std::make_shared<SWI_DispersionCurveComputer>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.units) + " " + std::to_string(c.x1) + " x " + std::to_string(c.y1));
+        auto m = emptiedModel(c.units);
+        place(*m, 1, 0, 0);
+        place(*m, 2, c.x1, c.y1);
+        pick(*m, 1, 0, 10.0, 400.0);
+        SWI_PickedTime_PR r(m, computer, 0, 10.0);
+        EXPECT_DOUBLE_EQ(r.m_cellSize, c.cell);
+        EXPECT_EQ(r.m_nx, c.nx);
+        EXPECT_EQ(r.m_ny, c.ny);
+        EXPECT_LE(r.m_nx, SWI_PickedTime_PR::kMaxCells);
+    }
+}
+
+// Picks within 0.55 df of the frequency make the velocity map (a single
+// location fills every cell with its value); the lowest and highest picked
+// frequencies make the other two. Nothing without the computer or with no
+// pick at the frequency.
+TEST(SwiPickedTimePR, GridsAndChoice)
+{
+    const auto computer = std::make_shared<SWI_DispersionCurveComputer>();
+    auto m = emptiedModel();
+    FrequencyStep step(0.1);
+    place(*m, 1, 0, 0);
+    place(*m, 2, 1000, 1000);
+    pick(*m, 1, 0, 10.04, 400.0);
+    pick(*m, 1, 0, 6.0, 500.0);
+    pick(*m, 1, 0, 14.0, 300.0);
+    pick(*m, 1, 1, 10.0, 900.0);
+    pick(*m, 2, 0, 10.06, 700.0);
+
+    EXPECT_FALSE(SWI_PickedTime_PR(m, nullptr, 0, 10.0).m_hasData);
+    EXPECT_FALSE(SWI_PickedTime_PR(m, computer, 0, 12.0).m_hasData);
+
+    SWI_PickedTime_PR r(m, computer, 0, 10.0);
+    ASSERT_TRUE(r.m_hasData);
+    for (int i = 0; i < r.m_nx; i += 37)
+        for (int j = 0; j < r.m_ny; j += 41) {
+            EXPECT_NEAR(r.m_velocityGrid->get(i, j), 400.0f, 0.01f) << "10.06 Hz is outside, mode 1 too";
+            EXPECT_NEAR(r.m_minimumGrid->get(i, j), 6.0f, 1e-4f);
+            EXPECT_NEAR(r.m_maximumGrid->get(i, j), 14.0f, 1e-4f);
+        }
+
+    struct Choice {
+        bool minimum, maximum;
+        std::shared_ptr<Array_Float_2D> shown;
+        bool prepared;
+    };
+    const Choice choices[] = {{true, true, r.m_minimumGrid, false},
+                              {false, true, r.m_maximumGrid, false},
+                              {false, false, r.m_velocityGrid, true}};
+    for (const Choice& c : choices) {
+        r.m_prepared = false;
+        r.m_showMinimum = c.minimum;
+        r.m_showMaximum = c.maximum;
+        auto colour = std::make_shared<Bounds>();
+        r.pri_ColorBounds(colour, 1000);
+        EXPECT_EQ(r.m_displayGrid, c.shown);
+        EXPECT_EQ(r.m_prepared, c.prepared);
+        EXPECT_NEAR(colour->max, c.shown->max(), 1e-3);
+    }
+    // Once the velocity grid is chosen the flags no longer change it.
+    r.m_showMinimum = true;
+    auto x = std::make_shared<Bounds>(), y = std::make_shared<Bounds>();
+    r.pri_WorldBounds(x, y, 1000);
+    EXPECT_EQ(r.m_displayGrid, r.m_velocityGrid);
+    r.m_prepared = false;
+    r.pri_WorldBounds(x, y, 1000);
+    EXPECT_EQ(r.m_displayGrid, r.m_minimumGrid);
+    EXPECT_DOUBLE_EQ(x->min, -5.0);
+    EXPECT_DOUBLE_EQ(x->max, 1005.0);
+}
+
+// Every cell is drawn as a square of trunc(sx cell) + 1 pixels through the
+// plot's colours.
+TEST(SwiPickedTimePR, SquaresCoverTheGrid)
+{
+    const auto computer = std::make_shared<SWI_DispersionCurveComputer>();
+    auto m = emptiedModel();
+    place(*m, 1, 0, 0);
+    place(*m, 2, 100, 100);
+    pick(*m, 1, 0, 10.0, 400.0);
+    const double df = SWI_Settings::instance().frequency_step;
+    SWI_PickedTime_PR r(m, computer, 0, std::round(10.0 / df) * df);
+    ASSERT_TRUE(r.m_hasData);
+    const auto view = viewOf(200, 200, -1, 101, -1, 101, Viewport2D_EqualAspect);
+    const auto colours = lockedColours(0, 1000);
+    const QImage image = draw(r, view, Pass::Base, colours);
+    const QColor expected = colours->brush(400.0).color();
+    for (const auto& [px, py] : std::vector<std::pair<int, int>>{{2, 2}, {100, 100}, {197, 197}, {2, 197}})
+        EXPECT_FALSE(isWhite(image, px, py)) << px << "," << py;
+    const QPoint at = ScreenMap(*view).pixel(0, 0);
+    EXPECT_EQ(image.pixelColor(at), expected) << "the picked location's cell";
+}
+
+// Rule 11: a survey of pick lists without locations reports "BAD ID" once
+// per map, and the lists are left out.
+TEST(SwiPickedTimePR, BadIdsReportedOnce)
+{
+    const auto computer = std::make_shared<SWI_DispersionCurveComputer>();
+    auto m = emptiedModel();
+    place(*m, 1, 0, 0);
+    place(*m, 2, 500, 500);
+    pick(*m, 1, 0, 10.0, 400.0);
+    for (int64_t id = 100; id < 400; ++id) pick(*m, id, 0, 10.0, 9000.0);
+    Reports reports;
+    SWI_PickedTime_PR r(m, computer, 0, 10.0);
+    EXPECT_EQ(reports.messages(), std::vector<std::string>({"BAD ID"}));
+    ASSERT_TRUE(reports.lines().size() == 1 &&
+                reports.lines()[0].find("qt/SWI/swi_renderables") != std::string::npos);
+    EXPECT_NEAR(r.m_velocityGrid->max(), 400.0f, 0.01f);
+}
+
+// Section bounds: one spacing either side of each valid column, its valid
+// index range widened by half a hertz; cells only inside that range. An
+// invalid line adds and draws nothing.
+TEST(SwiPickListInterpolationLinePR, BoundsAndCells)
+{
+    FrequencyStep step(0.25);
+    const double df = 0.25;
+    auto line = std::make_shared<SWI_PickList_Interpolation_Line>(0, 10, 50.0);
+    line->set_line(0, 0, 450, 0);
+    ASSERT_GE(line->points_used, 7);
+    const double spacing = line->spacing_used;
+    for (auto& c : line->interpolations) c->ensure_size(100);
+    auto& column = *line->interpolations[3];
+    column.valid = true;
+    column.first_inside = 20;
+    column.last_inside = 80;
+    for (int j = 0; j < 100; ++j) column.velocity[j] = j < 20 || j > 80 ? 9999.0 : 300.0 + j;
+
+    SWI_PickList_Interpolation_Line_PR r;
+    auto x = std::make_shared<Bounds>(), y = std::make_shared<Bounds>(), c = std::make_shared<Bounds>();
+    r.pri_WorldBounds(x, y, 1000);
+    EXPECT_FALSE(x->valid) << "no line";
+    r.m_line = line;
+    r.pri_WorldBounds(x, y, 1000);
+    EXPECT_FALSE(x->valid) << "the line's flag is not set";
+    line->flag = true;
+    r.pri_WorldBounds(x, y, 1000);
+    r.pri_ColorBounds(c, 1000);
+    EXPECT_DOUBLE_EQ(x->min, 2 * spacing);
+    EXPECT_DOUBLE_EQ(x->max, 4 * spacing);
+    EXPECT_DOUBLE_EQ(y->min, 20 * df - 0.5);
+    EXPECT_DOUBLE_EQ(y->max, 80 * df + 0.5);
+    EXPECT_DOUBLE_EQ(c->min, 320.0);
+    EXPECT_DOUBLE_EQ(c->max, 380.0);
+
+    const auto view = viewOf(200, 200, 0, 9 * spacing, 0, 100 * df);
+    const QImage image = draw(r, view, Pass::Base, lockedColours(300, 400));
+    const ScreenMap s(*view);
+    EXPECT_FALSE(isWhite(image, s.px(3 * spacing), s.py(50 * df)));
+    EXPECT_TRUE(isWhite(image, s.px(3 * spacing), s.py(10 * df))) << "below the valid range";
+    EXPECT_TRUE(isWhite(image, s.px(6 * spacing), s.py(50 * df))) << "that column is not valid";
 }

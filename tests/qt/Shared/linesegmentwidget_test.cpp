@@ -59,7 +59,7 @@ TEST(LineSegmentWidget, TypedLineReachesTheMergeWithBadTextAsZero)
     w.m_leX2->setText("-3");
     testing::internal::CaptureStdout();
     type(w.m_leY2, "4e3");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "emit_ipc_line 10.5 0 -3 4000\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "emit_ipc_line 10.5 -3\n");
     ASSERT_EQ(lines.count(), 1);
     EXPECT_EQ(lineOf(lines, 0), (Ends{10.5, 0, -3, 4000}));
     EXPECT_EQ(w.m_leY1->text(), "0") << "the value used is written back";

@@ -65,7 +65,7 @@ struct ScriptedDialogsScope {
 
 // What a window asked and said through AskUser.
 struct Said {
-    std::string kind;  // "text", "item", "question", "message" or "critical"
+    std::string kind;  // "text", "integer", "number", "item", "question", "message" or "critical"
     std::string title;
     std::string text;  // the label of a text or item question
 };
@@ -77,7 +77,7 @@ struct ItemOffer {
     bool editable = false;
 };
 
-// Scripted file dialogs, text and item answers (none left is a cancel) and
+// Scripted file dialogs, text, number and item answers (none left is a cancel) and
 // yes/no answers (none left is "No"); every question and message is recorded.
 struct ScriptedAsk : ScriptedDialogs {
     QString text(QWidget*, const QString& title, const QString& label, const QString&, bool* ok) override
@@ -89,6 +89,15 @@ struct ScriptedAsk : ScriptedDialogs {
         if (ok) *ok = have;
         return answer;
     }
+    int integer(QWidget*, const QString& title, const QString& label, int, bool* ok) override
+    {
+        said.push_back({"integer", title.toStdString(), label.toStdString()});
+        const bool have = !integers.empty();
+        const int answer = have ? integers.front() : 0;
+        if (have) integers.pop_front();
+        if (ok) *ok = have;
+        return answer;
+    }
     QString item(QWidget*, const QString& title, const QString& label, const QStringList& offered, int current,
                  bool editable, bool* ok) override
     {
@@ -97,6 +106,16 @@ struct ScriptedAsk : ScriptedDialogs {
         const bool have = !items.empty();
         const QString answer = have ? items.front() : QString();
         if (have) items.pop_front();
+        if (ok) *ok = have;
+        return answer;
+    }
+    double number(QWidget*, const QString& title, const QString& label, double value, double, double, int, double,
+                  bool* ok) override
+    {
+        said.push_back({"number", title.toStdString(), label.toStdString()});
+        const bool have = !numbers.empty();
+        const double answer = have ? numbers.front() : value;
+        if (have) numbers.pop_front();
         if (ok) *ok = have;
         return answer;
     }
@@ -134,6 +153,10 @@ struct ScriptedAsk : ScriptedDialogs {
     }
 
     std::deque<QString> texts;
+    // The numbers entered, in order.
+    std::deque<double> numbers;
+    // Whole-number answers, in order (none left is a cancel).
+    std::deque<int> integers;
     // The items chosen, in order.
     std::deque<QString> items;
     std::vector<ItemOffer> offers;

@@ -134,6 +134,10 @@ TEST_F(ToolsPathTest, SaveAppliesTheExtension)
     EXPECT_EQ(Tools_Path::currentPath().m_currentPath, "/data");
     scope.dialogs->answers = {{}};
     EXPECT_EQ(Tools_Path::getSaveFileName(nullptr, "Save", "csv"), "");
+    // Without applying it the path stays as chosen; the filter is the same.
+    scope.dialogs->answers = {{"/data/out"}};
+    EXPECT_EQ(Tools_Path::getSaveFileName(nullptr, "Save", "csv", false), "/data/out");
+    EXPECT_EQ(scope.dialogs->calls.back().filter, "CSV file (*.csv) ;; All files (*.*)");
 }
 
 TEST_F(ToolsPathTest, FolderMustExist)

@@ -262,7 +262,9 @@ TEST(StreamEditorWidget, AddMenuAndDeleteAll)
     QAction* rms = Tarnwick::Test::menuEntry(e.w.m_addMenu, "RMS trace amplitude balance");
     ASSERT_TRUE(rms);
     ASSERT_TRUE(e.w.m_addMenu->actions().value(0) && e.w.m_addMenu->actions()[0]->menu());
-    EXPECT_EQ(e.w.m_addMenu->actions()[0]->menu()->title(), "Amplitude");
+    EXPECT_EQ(e.w.m_addMenu->actions()[0]->menu()->title(), "Database");
+    ASSERT_TRUE(e.w.m_addMenu->actions().value(1) && e.w.m_addMenu->actions()[1]->menu());
+    EXPECT_EQ(e.w.m_addMenu->actions()[1]->menu()->title(), "Amplitude");
     QSignalSpy changed(&e.w, &StreamEditorWidget::changed);
     rms->trigger();
     EXPECT_EQ(e.w.m_sequence->count(), 4);

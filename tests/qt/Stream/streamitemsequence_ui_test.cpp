@@ -312,10 +312,13 @@ TEST(StreamItemUIList, CategoriesNamesAndCreation)
 {
     auto shared = std::make_shared<StreamSharedData>();
     StreamItem_UI_List registry(shared);
-    EXPECT_EQ(registry.categories(), std::vector<std::string>{"Amplitude"});
+    EXPECT_EQ(registry.categories(), (std::vector<std::string>{"Database", "Amplitude", "Signal processing"}));
     EXPECT_EQ(registry.displayNames("Amplitude"),
-              (std::vector<std::string>{"AGC - Automatic gain control", "RMS trace amplitude balance",
-                                        "Amplitude squared", "Flip polarity"}));
+              (std::vector<std::string>{"AGC - Automatic gain control", "STA/LTA", "Center window taper",
+                                        "Gaussian taper", "RMS trace amplitude balance",
+                                        "Amplitude range expansion/compression", "Edge detector",
+                                        "Nonlinear amplitude adjustment", "Amplitude squared",
+                                        "Simple amplitude envelope", "Flip polarity"}));
     EXPECT_TRUE(registry.displayNames("Deconvolution").empty());
 
     auto options = std::make_shared<DataStore>();

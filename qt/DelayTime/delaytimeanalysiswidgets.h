@@ -1,0 +1,89 @@
+#pragma once
+
+#include "qt/Shared/boxlayoutwidget.h"
+
+#include <memory>
+
+class QMenu;
+class QPushButton;
+
+namespace Tarnwick {
+
+class Bounds;
+class ColorLabel;
+class DelayTimeMath;
+class Model_DT;
+class ModelDatabaseButton;
+class Program_Merge;
+class StaticsButton;
+
+// The control strip of a delay-time model window: the "Branch", "Analysis"
+// and "Model" menus with every action that changes the model, the shared
+// "Model Database" and "Statics" buttons and the branch and VTI status.
+// Every action that changes the model ends with `reloadAll` (or
+// `branchChanged` when the branch set was replaced). GUI thread only.
+class DelayTimeAnalysisWidgets : public BoxLayoutWidget {
+    Q_OBJECT
+public:
+    DelayTimeAnalysisWidgets(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<Model_DT>& model);
+    ~DelayTimeAnalysisWidgets() override;
+
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<Model_DT> m_model;
+    std::shared_ptr<DelayTimeMath> m_math;
+    // The refractor velocity range of the velocity check, invalid until then.
+    std::shared_ptr<Bounds> m_velocityRange;
+    QPushButton* m_buttonBranch = nullptr;
+    QPushButton* m_buttonAnalysis = nullptr;
+    QPushButton* m_buttonModel = nullptr;
+    QMenu* m_menuBranch = nullptr;
+    QMenu* m_menuAnalysis = nullptr;
+    QMenu* m_menuModel = nullptr;
+    ModelDatabaseButton* m_databaseButton = nullptr;
+    StaticsButton* m_staticsButton = nullptr;
+    ColorLabel* m_status = nullptr;
+    ColorLabel* m_vtiStatus = nullptr;
+
+Q_SIGNALS:
+    void branchChanged();
+    void reloadAll();
+
+public Q_SLOTS:
+    void show_suggestions() {}
+    void refreshModelDT();
+    void reloadAllData();
+    void handleDatabase();
+    void vti_update_status();
+
+    // ---- branch set (delaytimeanalysiswidgets_branch.cpp) ----
+    void branch_openDialog();
+    void branch_updateStatus();
+    void branch_exportCSV();
+    void branch_importCSV();
+    void branch_importCardovane();
+    void branch_CopyShotStation();
+
+    // ---- analysis jobs and attribute edits ----
+    void menu_Analysis_Default_NoGrid() {}
+    void menu_Analysis_Default_Grid() {}
+    void menu_Analysis_JustDT() {}
+    void menu_Analysis_JustV() {}
+    void menu_Analysis_Modify() {}
+    void menu_Analysis_SynGLI() {}
+
+    // ---- model modifications ----
+    void menu_Model_SetVTI() {}
+    void menu_Model_AssignV0() {}
+    void menu_Model_AssignPercentV1() {}
+    void menu_Model_AssignConstantZ1() {}
+    void menu_Model_AssignZ1() {}
+    void menu_Model_Hybrid() {}
+    void menu_Model_LinearDepthScale() {}
+    void menu_Model_CompressZ1() {}
+    void menu_Model_ShiftZ1() {}
+    void menu_Model_RecomputeV0() {}
+    void menu_Model_ComputeVerticalProfiles() {}
+    void menu_Statics_ExportAll() {}
+};
+
+}  // namespace Tarnwick

@@ -1,0 +1,105 @@
+// The Branch menu of the delay-time analysis panel: the branch definition
+// dialog, the copy of the branch set onto the model's shots and stations,
+// and the branch files (the model's own CSV form, and the sibling product's
+// SegyDictXML file for import).
+
+#include "qt/DelayTime/delaytimeanalysiswidgets.h"
+
+#include "data/DelayTime/branch.h"
+#include "data/DelayTime/delaytime_strings.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/interpolators.h"
+#include "qt/DelayTime/branchwidget.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/tools_path.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <iostream>
+
+namespace Tarnwick {
+
+void DelayTimeAnalysisWidgets::branch_openDialog()
+{
+    if (!m_model) return;
+    auto* window = new BranchWidget(m_merge, m_model);
+    WidgetDialog dialog(this, QStringLiteral("Branch Assignment"), window, 1000, 800);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    m_model->branch_set(window->m_branch);
+    m_model->refractors_trim();
+    m_model->branch_toGrids();
+    m_model->history_save();
+    branch_updateStatus();
+    m_model->dataStore()->value_set_bool("SolutionDirty", true);
+    m_model->description_save();
+    if (AskUser::instance().question(this, QStringLiteral("Interpolate branch data"),
+                                     QStringLiteral("Interpolate delay times/velocities to shots/stations?")))
+        branch_CopyShotStation();
+    m_model->history_add("Branch assignment", true, true, true);
+    Q_EMIT branchChanged();
+}
+
+void DelayTimeAnalysisWidgets::branch_CopyShotStation()
+{
+    if (!m_model || !m_model->branch()) return;
+    const int32_t n = m_model->branch()->refractor_count();
+    if (n < 1) return;
+    setCursor(Qt::WaitCursor);
+    m_model->branch()->copy_to_table(m_model->table_shot());
+    m_model->branch()->copy_to_table(m_model->table_station());
+    if (m_model->m_sparse) m_model->m_sparse->clear_sparse_interp();
+    const DT_Strings& names = DT_Strings::instance();
+    for (int32_t r = 1; r <= n; ++r) {
+        m_model->geom_saveColumn(names.name(DT_Strings::kDelayTime, r));
+        m_model->geom_saveColumn(names.name(DT_Strings::kVelocity, r));
+    }
+    m_model->history_add("Copied branch delay times/velocities to shot/station", true, true, true);
+    setCursor(Qt::ArrowCursor);
+    m_model->geom_sparseUpdate();
+    Q_EMIT reloadAll();
+}
+
+void DelayTimeAnalysisWidgets::branch_exportCSV()
+{
+    if (!m_model || !m_model->branch()) return;
+    const QString name = Tools_Path::getSaveFileName(this, QStringLiteral("CSV file name"), QStringLiteral("csv"));
+    if (name.size() <= 2) return;
+    if (!m_model->branch()->csv_write(name.toStdString())) {
+        std::cout << "DelayTimeAnalysisWidgets::branch_exportCSV cannot write " << name.toStdString() << std::endl;
+        return;
+    }
+    m_model->history_add("Exported branch to CSV", true, true, true);
+}
+
+void DelayTimeAnalysisWidgets::branch_importCSV()
+{
+    if (!m_model || !m_model->branch()) return;
+    const QString name = Tools_Path::getOpenFileName(this, QStringLiteral("CSV file name"), QStringLiteral("csv"));
+    if (name.size() <= 2) return;
+    setCursor(Qt::WaitCursor);
+    const bool read = m_model->branch()->csv_read(name.toStdString());
+    m_model->refractors_trim();
+    m_model->branch_save();
+    setCursor(Qt::ArrowCursor);
+    branch_updateStatus();
+    Q_EMIT branchChanged();
+    if (read) m_model->history_add("Imported branch from CSV", true, true, true);
+}
+
+void DelayTimeAnalysisWidgets::branch_importCardovane()
+{
+    if (!m_model || !m_model->branch()) return;
+    const QString name =
+        Tools_Path::getOpenFileName(this, QStringLiteral("Cardovane SegyDictXML file name"), QString());
+    if (name.size() <= 2) return;
+    if (!m_model->branch()->cardovane_read(name.toStdString())) return;
+    m_model->refractors_trim();
+    m_model->branch_save();
+    setCursor(Qt::ArrowCursor);
+    branch_updateStatus();
+    Q_EMIT branchChanged();
+    m_model->history_add("Imported branch from Cardovane", true, true, true);
+}
+
+}  // namespace Tarnwick

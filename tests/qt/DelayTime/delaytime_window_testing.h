@@ -1,0 +1,72 @@
+#pragma once
+
+// Delay-time models of the square test merge (tests/qt/MergeManager/
+// merge_window_testing.h), made by the model class in the merge's
+// "DelayTime" folder, with a branch set of n refractors at one location.
+
+#include "data/DelayTime/branch.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/array_velmora.h"
+#include "tests/qt/MergeManager/merge_window_testing.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace Tarnwick::Test {
+
+// Refractor r (1 .. n) of the location: offsets 1000 r .. 1000 (r + 1),
+// velocity 2000 r, delay time 10 r.
+inline void defineRefractors(BranchLocation& location, int n)
+{
+    for (int r = 1; r <= n; ++r) {
+        const auto u = static_cast<uint64_t>(r);
+        location.m_flags->set(r, true);
+        location.m_minOffset->m_data[u] = 1000.0f * r;
+        location.m_maxOffset->m_data[u] = 1000.0f * (r + 1);
+        location.m_velocity->m_data[u] = 2000.0f * r;
+        location.m_delayTime->m_data[u] = 10.0f * r;
+    }
+}
+
+// A saved model of the merge whose branch set holds one location at
+// (500, 500) with `refractors` refractors (none for 0), opened afresh
+// through the merge.
+inline std::shared_ptr<Model_DT> squareModel(Program_Merge& merge, const std::string& name, int refractors)
+{
+    const std::string folder = merge.path_delayTime(name);
+    QDir().mkpath(QString::fromStdString(folder));
+    {
+        Model_DT model(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
+        if (refractors > 0) {
+            auto branch = std::make_shared<Branch>();
+            auto location = std::make_shared<BranchLocation>(500.0, 500.0);
+            defineRefractors(*location, refractors);
+            branch->m_list.push_back(location);
+            model.branch_set(branch);
+        }
+    }
+    return merge.delayTime_get(name, true);
+}
+
+// Shows the window at a size a user would and, with VELMORA_SCREENSHOT_DIR
+// set, files a grab of it there.
+inline QImage grabWindow(QWidget& w, const std::string& name)
+{
+    w.resize(1500, 900);
+    w.show();
+    QApplication::processEvents();
+    const QImage image = w.grab().toImage();
+    if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR"))
+        image.save(QString(dir) + "/" + QString::fromStdString(name) + ".png");
+    return image;
+}
+
+}  // namespace Tarnwick::Test

@@ -1,0 +1,247 @@
+#include "qt/DelayTime/delaytimeanalysiswidgets.h"
+
+#include "data/DelayTime/branch.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/modeldatabasebutton.h"
+#include "qt/Database/staticsbutton.h"
+#include "qt/DelayTime/branchwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "tests/qt/DelayTime/delaytime_window_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+std::unique_ptr<DelayTimeAnalysisWidgets> panelOn(const std::shared_ptr<Program_Merge>& merge,
+                                                   const std::shared_ptr<Model_DT>& model)
+{
+    testing::internal::CaptureStdout();
+    auto panel = std::make_unique<DelayTimeAnalysisWidgets>(merge, model);
+    testing::internal::GetCapturedStdout();
+    return panel;
+}
+
+std::string lastHistory(const Model_DT& model)
+{
+    return model.history().empty() ? std::string() : model.history().back();
+}
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void writeFile(const QString& path, const QString& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+}  // namespace
+
+TEST(DelayTimeAnalysisWidgets, StatusFollowsTheRefractorsInUse)
+{
+    auto merge = squareMerge("DTPanelStatus");
+    struct Case {
+        int refractors;
+        const char* text;
+        bool enabled;
+    };
+    for (const Case& c : {Case{0, "Branch assignment not valid", false}, Case{1, "Single refractor assigned", true},
+                          Case{3, "3 refractors defined", true}}) {
+        SCOPED_TRACE(c.refractors);
+        auto model = squareModel(*merge, "S" + std::to_string(c.refractors), c.refractors);
+        auto panel = panelOn(merge, model);
+        EXPECT_TRUE(panel->m_status->text().contains(c.text)) << panel->m_status->text().toStdString();
+        EXPECT_TRUE(panel->m_status->text().contains(c.enabled ? "blue" : "red"));
+        EXPECT_EQ(panel->m_buttonAnalysis->isEnabled(), c.enabled);
+        EXPECT_EQ(panel->m_buttonModel->isEnabled(), c.enabled);
+        EXPECT_TRUE(panel->m_buttonBranch->isEnabled());
+    }
+}
+
+TEST(DelayTimeAnalysisWidgets, MenusAndSharedButtons)
+{
+    auto merge = squareMerge("DTPanelMenus");
+    auto panel = panelOn(merge, squareModel(*merge, "M", 1));
+    std::vector<std::string> branch;
+    for (QAction* a : panel->m_menuBranch->actions()) branch.push_back(a->text().toStdString());
+    EXPECT_EQ(branch, (std::vector<std::string>{"Open branch assignment dialog",
+                                                "Copy branch velocities and delay times to shot/stations",
+                                                "Export branch to CSV file", "Import branch from CSV file",
+                                                "Import branch from Cardovane file"}));
+    EXPECT_EQ(panel->m_menuAnalysis->actions().size(), 8);
+    EXPECT_EQ(panel->m_menuModel->actions().size(), 15);
+    EXPECT_EQ(panel->m_databaseButton->m_kind, 1);
+    EXPECT_EQ(panel->m_staticsButton->m_model, panel->m_model);
+    QSignalSpy reloads(panel.get(), SIGNAL(reloadAll()));
+    Q_EMIT panel->m_databaseButton->modelModified();
+    EXPECT_EQ(reloads.count(), 1);
+    Q_EMIT panel->m_staticsButton->modelModified();
+    EXPECT_EQ(reloads.count(), 2);
+}
+
+TEST(DelayTimeAnalysisWidgets, ExportAndImportTheBranchCsv)
+{
+    auto merge = squareMerge("DTPanelCsv");
+    auto model = squareModel(*merge, "M", 2);
+    model->branch()->m_weighting = 1;
+    model->branch()->m_scalar = 5000;
+    auto panel = panelOn(merge, model);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("branch.csv");
+    ScriptedAskScope scope;
+    scope.ask->answers = {{path}};
+    panel->branch_exportCSV();
+    EXPECT_TRUE(endsWith(lastHistory(*model), "Exported branch to CSV"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString(file.readAll());
+    EXPECT_TRUE(text.startsWith("InverseFourth,5000\n1000, 500, 500, 1, 1000, 2000, 2000, 10\n")) << text.toStdString();
+
+    // An export that cannot be written records nothing.
+    const size_t before = model->history().size();
+    scope.ask->answers = {{dir.filePath("missing/folder/branch.csv")}};
+    testing::internal::CaptureStdout();
+    panel->branch_exportCSV();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("cannot write"), std::string::npos);
+    EXPECT_EQ(model->history().size(), before);
+
+    // The file back, with one bad refractor line and one that is not numbers.
+    writeFile(path, "InverseSquare,50\n1000, 10, 20, 1, 100, 900, 1500, 5\n1000, 10, 20, 9, 1, 2, 3, 4\n"
+                    "1001, x, 20, 1, 100, 900, 1500, 5\n");
+    QSignalSpy changed(panel.get(), SIGNAL(branchChanged()));
+    scope.ask->answers = {{path}};
+    testing::internal::CaptureStdout();
+    panel->branch_importCSV();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("skipped 1 data lines"), std::string::npos) << out;
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model->branch()->m_list.size(), 1u);
+    EXPECT_EQ(model->branch()->m_weighting, 0);
+    EXPECT_EQ(model->branch()->m_scalar, 100.0);
+    EXPECT_TRUE(panel->m_status->text().contains("Single refractor assigned"));
+    EXPECT_TRUE(endsWith(lastHistory(*model), "Imported branch from CSV"));
+
+    // An empty file changes nothing and records nothing.
+    writeFile(path, "");
+    scope.ask->answers = {{path}};
+    const size_t imported = model->history().size();
+    panel->branch_importCSV();
+    EXPECT_EQ(model->branch()->m_list.size(), 1u);
+    EXPECT_EQ(model->history().size(), imported);
+}
+
+TEST(DelayTimeAnalysisWidgets, CardovaneFileGivesVelocityAndDelayTime)
+{
+    auto merge = squareMerge("DTPanelXml");
+    auto model = squareModel(*merge, "M", 1);
+    auto panel = panelOn(merge, model);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dict.xml");
+    writeFile(path,
+              "<?xml version=\"1.0\"?><SegyDict>"
+              "<Entry Refractor=\"1\" MinimumOffset=\"1\" MaximumOffset=\"2\" TimeAtMinimumOffset=\"1\" "
+              "TimeAtMaximumOffset=\"2\"/>"
+              "<Location X=\"100\" Y=\"200\"><Entry Refractor=\"1\" MinimumOffset=\"100\" MaximumOffset=\"1100\" "
+              "TimeAtMinimumOffset=\"50\" TimeAtMaximumOffset=\"550\"/>"
+              "<Entry Refractor=\"2\" MinimumOffset=\"100\" MaximumOffset=\"100\" TimeAtMinimumOffset=\"50\" "
+              "TimeAtMaximumOffset=\"550\"/></Location>"
+              "<Location X=\"110\" Y=\"200\"><Entry Refractor=\"9\" MinimumOffset=\"1\" MaximumOffset=\"2\" "
+              "TimeAtMinimumOffset=\"1\" TimeAtMaximumOffset=\"2\"/></Location>"
+              "</SegyDict>");
+    ScriptedAskScope scope;
+    scope.ask->answers = {{path}};
+    panel->branch_importCardovane();
+    ASSERT_EQ(model->branch()->m_list.size(), 1u) << "locations 10 apart are one";
+    const BranchLocation& l = *model->branch()->m_list[0];
+    EXPECT_TRUE(l.m_flags->m_data[1]);
+    EXPECT_FALSE(l.m_flags->m_data[2]) << "ends that do not increase";
+    EXPECT_FLOAT_EQ(l.m_velocity->m_data[1], 2000.0f);
+    EXPECT_FLOAT_EQ(l.m_delayTime->m_data[1], 0.0f);
+    EXPECT_TRUE(endsWith(lastHistory(*model), "Imported branch from Cardovane"));
+    ASSERT_EQ(scope.ask->calls.size(), 1u);
+    EXPECT_EQ(scope.ask->calls[0].caption, "Cardovane SegyDictXML file name");
+
+    // A file that cannot be opened changes nothing.
+    scope.ask->answers = {{dir.filePath("none.xml")}};
+    testing::internal::CaptureStdout();
+    panel->branch_importCardovane();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed to open file!"), std::string::npos);
+    EXPECT_EQ(model->branch()->m_list.size(), 1u);
+}
+
+TEST(DelayTimeAnalysisWidgets, BranchDialogOkStoresTheSetAndCopiesOnYes)
+{
+    auto merge = squareMerge("DTPanelDialog");
+    auto model = squareModel(*merge, "M", 0);
+    auto panel = panelOn(merge, model);
+    ScriptedAskScope scope;
+    scope.ask->yesNo = {true};
+    ModalAnswers answers;
+    answers.ok([](QWidget* dialog) {
+        BranchWidget* w = dialog->findChild<BranchWidget*>();
+        ASSERT_TRUE(w);
+        auto location = std::make_shared<BranchLocation>(300.0, 300.0);
+        defineRefractors(*location, 1);
+        w->m_branch->m_list.push_back(location);
+    });
+    QSignalSpy changed(panel.get(), SIGNAL(branchChanged()));
+    QSignalSpy reloads(panel.get(), SIGNAL(reloadAll()));
+    testing::internal::CaptureStdout();
+    panel->branch_openDialog();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "Branch Assignment");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(reloads.count(), 1);
+    EXPECT_EQ(model->branch()->refractor_count(), 1);
+    EXPECT_EQ(model->dataStore()->value_get("SolutionDirty", ""), "1");
+    EXPECT_TRUE(model->grid_exists("DelayTime_1"));
+    EXPECT_TRUE(model->grid_exists("MaxOffset_1"));
+    EXPECT_TRUE(endsWith(lastHistory(*model), "Branch assignment"));
+    ASSERT_FALSE(scope.ask->said.empty());
+    EXPECT_EQ(scope.ask->said[0].text, "Interpolate delay times/velocities to shots/stations?");
+    // Every shot and station took the one location's values.
+    const auto& shots = model->table_shot();
+    const int32_t v = shots->column_index("Velocity_1", -1);
+    ASSERT_GE(v, 0);
+    EXPECT_NEAR(shots->getDouble(0, v), 2000.0, 1e-3);
+    QFile csv(QString::fromStdString(model->folder() + "/Branch.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString(csv.readAll()).contains("1000, 300, 300, 1"));
+}
+
+TEST(DelayTimeAnalysisWidgets, CopyDropsTheColumnsOfUnusedRefractors)
+{
+    auto merge = squareMerge("DTPanelCopy");
+    auto model = squareModel(*merge, "M", 2);
+    for (const auto& t : {model->table_shot(), model->table_station()})
+        for (const char* c : {"DelayTime_3", "Velocity_3", "Error_3", "Elevation_3"}) t->column_add(c, ColumnType::Double);
+    auto panel = panelOn(merge, model);
+    QSignalSpy reloads(panel.get(), SIGNAL(reloadAll()));
+    testing::internal::CaptureStdout();
+    panel->branch_CopyShotStation();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Interpolator_SparseGeom clear_sparse_interp"), std::string::npos);
+    EXPECT_EQ(reloads.count(), 1);
+    for (const auto& t : {model->table_shot(), model->table_station()}) {
+        EXPECT_TRUE(t->column_exists("Velocity_2"));
+        for (const char* c : {"DelayTime_3", "Velocity_3", "Error_3", "Elevation_3"}) EXPECT_FALSE(t->column_exists(c)) << c;
+    }
+}

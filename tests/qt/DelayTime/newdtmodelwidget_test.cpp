@@ -1,0 +1,130 @@
+#include "qt/DelayTime/newdtmodelwidget.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Graphics/graphics.h"
+#include "tests/qt/DelayTime/delaytime_window_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+// A merge of the given live (and killed) shots and stations.
+std::shared_ptr<Program_Merge> pointMerge(const std::string& name, const std::vector<std::pair<double, double>>& shots,
+                                          const std::vector<std::pair<double, double>>& stations, const char* units,
+                                          int killedShotRow = -1)
+{
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    auto s = squarePoints("Shot", 1000, shots);
+    if (killedShotRow >= 0) s->putInt32(killedShotRow, s->column_index(Hdr::Killed, -1), 1);
+    testing::internal::CaptureStdout();
+    Program_Merge(name, root, s, squarePoints("Station", 2000, stations));
+    auto merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+    testing::internal::GetCapturedStdout();
+    if (units) merge->dataStore()->value_set("Units", units);
+    else merge->m_description = std::make_shared<DataStore>();
+    return merge;
+}
+
+}  // namespace
+
+TEST(NewDTModelWidget, NodeCountsAndSpacingOfTheLiveSurvey)
+{
+    struct Case {
+        const char* units;
+        const char* spacing;
+        int killedShot;
+        const char* inlineCount;
+        const char* crossCount;
+    };
+    int i = 0;
+    for (const Case& c : {Case{"Meters", "50", -1, "", ""}, Case{"Feet", "200", -1, "", ""},
+                          Case{nullptr, "200", -1, "", ""}, Case{"Feet", "100", 1, "4", "3"}}) {
+        SCOPED_TRACE(i);
+        // The second shot is far out and killed in the last case.
+        auto merge = pointMerge("DTNewCounts" + std::to_string(i++), {{1000, 2000}, {9000, 9000}}, {{1100, 2000}},
+                                c.units, c.killedShot);
+        NewDTModelWidget w(merge);
+        if (*c.inlineCount) {
+            w.m_leSpacing->setText(c.spacing);
+            w.reloadPlot();
+            EXPECT_EQ(w.m_leInline->text(), c.inlineCount);
+            EXPECT_EQ(w.m_leCrossline->text(), c.crossCount);
+        } else {
+            EXPECT_EQ(w.m_leSpacing->text(), c.spacing);
+        }
+    }
+    auto merge = pointMerge("DTNewClamp", {{0, 0}}, {{10, 10}}, "Feet");
+    NewDTModelWidget w(merge);
+    w.m_leSpacing->setText("5000");
+    w.m_leAngle->setText("1500");
+    w.reloadPlot();
+    EXPECT_EQ(w.m_leSpacing->text(), "2000");
+    EXPECT_EQ(w.m_leAngle->text(), "1000");
+    EXPECT_EQ(w.m_leWaterVelocity->text(), "1501");
+    // A drag along the diagonal sets the angle.
+    LineDragUIH& drag = *w.m_lineDragUIH;
+    drag.Dragging = drag.Click = false;
+    drag.m_startScreenX = drag.m_startScreenY = 0;
+    drag.m_endScreenX = drag.m_endScreenY = 40;
+    drag.m_startWorldX = drag.m_startWorldY = 0;
+    drag.m_endWorldX = drag.m_endWorldY = 100;
+    w.handleLineDrag(&drag);
+    EXPECT_EQ(w.m_leAngle->text(), "45");
+}
+
+TEST(NewDTModelWidget, CreatesTheModelWithItsWaterVelocity)
+{
+    auto merge = pointMerge("DTNewCreate", {{1000, 2000}}, {{1100, 2000}}, "Meters");
+    NewDTModelWidget w(merge);
+    w.m_leName->setText(" West 1\t");
+    w.m_leWaterVelocity->setText("500");
+    w.m_leSpacing->setText("100");
+    EXPECT_EQ(w.modelName(), "West1");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(w.createNewModel());
+    testing::internal::GetCapturedStdout();
+    auto description =
+        VelmoraFileSystem::instance().dataStore_read(merge->path_delayTime("West1") + "/Description.file");
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->value_get("WaterVelocity", ""), "800.000000");
+    EXPECT_EQ(w.m_leWaterVelocity->text(), "800");
+    EXPECT_EQ(merge->m_rayPathGrid, nullptr) << "the coverage grid is released";
+    auto model = merge->delayTime_get("West1", true);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->grid()->nodeCountX(), 4);
+
+    // The same name again, a short or unusable name: nothing more is made.
+    ScriptedAskScope scope;
+    EXPECT_FALSE(w.createNewModel());
+    EXPECT_EQ(scope.ask->of("critical"), (std::vector<std::string>{"Cannot create new model / Model already exists"}));
+    for (const char* name : {" - x - ", "a:b"}) {
+        w.m_leName->setText(name);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(w.createNewModel()) << name;
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(scope.ask->of("message").size(), 1u) << "one report for the refused name";
+}
+
+TEST(NewDTModelWidget, NoLiveGeometryCreatesNothing)
+{
+    auto merge = pointMerge("DTNewEmpty", {{1000, 2000}}, {{1100, 2000}}, "Meters", 0);
+    for (const auto& t : {merge->station_table()})
+        t->putInt32(0, t->column_index(Hdr::Killed, -1), 1);
+    NewDTModelWidget w(merge);
+    w.reloadPlot();
+    EXPECT_EQ(w.m_leInline->text(), "0");
+    EXPECT_EQ(w.m_leCrossline->text(), "0");
+    w.m_leName->setText("Nothing");
+    EXPECT_FALSE(w.createNewModel());
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(merge->path_delayTime("Nothing")));
+}
