@@ -99,8 +99,10 @@ void MoveoutTrendData_Location::pick_add(double offset, double time, double wind
 {
     if (!(offset > 1.0) || !(time > 1.0)) return;
     pick_remove_window(offset, window);
-    m_picks.emplace_back(offset, time);
-    if (m_picks.size() >= 2) std::sort(m_picks.begin(), m_picks.end());
+    // The picks are sorted: the new one goes in at its place, which is
+    // where a sort by (offset, time) puts it.
+    const std::pair<double, double> pick(offset, time);
+    m_picks.insert(std::lower_bound(m_picks.begin(), m_picks.end(), pick), pick);
     for (size_t i = 1; i < m_picks.size(); ++i)
         if (m_picks[i].first < m_picks[i - 1].first) {
             ErrorReporter::instance().report("bad sort", kLineBadSort, kSource);
@@ -111,9 +113,27 @@ void MoveoutTrendData_Location::pick_add(double offset, double time, double wind
 void MoveoutTrendData_Location::pick_remove_window(double offset, double halfWidth)
 {
     picks_backup();
+    const double low = offset - halfWidth;
+    const double high = offset + halfWidth;
+    const auto byOffset = [](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+        return a.first < b.first;
+    };
+    if (std::is_sorted(m_picks.begin(), m_picks.end(), byOffset)) {
+        // One run of sorted picks goes; bounds that are not numbers match
+        // every pick, crossed bounds none.
+        if (low != low || high != high) {
+            m_picks.clear();
+            return;
+        }
+        if (low > high) return;
+        const auto first = std::lower_bound(m_picks.begin(), m_picks.end(), std::make_pair(low, -1e300), byOffset);
+        const auto last = std::upper_bound(first, m_picks.end(), std::make_pair(high, 1e300), byOffset);
+        m_picks.erase(first, last);
+        return;
+    }
     m_picks.clear();
     for (const auto& pick : m_picksPrevious)
-        if (pick.first < offset - halfWidth || pick.first > offset + halfWidth) m_picks.push_back(pick);
+        if (pick.first < low || pick.first > high) m_picks.push_back(pick);
 }
 
 void MoveoutTrendData_Location::picks_backup()
@@ -260,8 +280,11 @@ std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendData::add(double x, doubl
             m_selected = location;
             best = d;
         }
-        largestOffset = std::max(largestOffset, location->offset_max());
     }
+    // The largest pair offset of the trend, for pre-filling and the trace line.
+    if (seed || m_selected)
+        for (const auto& location : m_list)
+            if (location) largestOffset = std::max(largestOffset, location->offset_max());
     if (m_selected) {
         std::cout << "MoveoutTrendData::add ---- selected existing location "
                   << " maxOff " << largestOffset << " minSeparation " << best << " X " << m_selected->m_x << " Y "
@@ -581,14 +604,16 @@ bool MoveoutTrendData::read_csv(const std::string& path)
             return false;
         }
         if (fields.size() == 4) {
-            current = add(a, b, 10.0, true);
+            // The pairs are emptied at once, so nothing is pre-filled.
+            current = add(a, b, 10.0, false);
             current->m_picks.clear();
             continue;
         }
         current->pick_add(a, b, 100.0);
         std::cout << "MoveoutTrendData::read_csv "
-                  << " x " << current->m_x << " y " << current->m_y << " d " << a << " t " << b << std::endl;
+                  << " x " << current->m_x << " y " << current->m_y << " d " << a << " t " << b << '\n';
     }
+    std::cout.flush();
     return true;
 }
 

@@ -63,12 +63,12 @@ public Q_SLOTS:
     void branch_importCardovane();
     void branch_CopyShotStation();
 
-    // ---- analysis jobs and attribute edits ----
-    void menu_Analysis_Default_NoGrid() {}
-    void menu_Analysis_Default_Grid() {}
-    void menu_Analysis_JustDT() {}
-    void menu_Analysis_JustV() {}
-    void menu_Analysis_Modify() {}
+    // ---- analysis jobs and attribute edits (delaytimeanalysiswidgets_analysis.cpp) ----
+    void menu_Analysis_Default_NoGrid();
+    void menu_Analysis_Default_Grid();
+    void menu_Analysis_JustDT();
+    void menu_Analysis_JustV();
+    void menu_Analysis_Modify();
     void menu_Analysis_SynGLI() {}
 
     // ---- model modifications ----
@@ -84,6 +84,12 @@ public Q_SLOTS:
     void menu_Model_RecomputeV0() {}
     void menu_Model_ComputeVerticalProfiles() {}
     void menu_Statics_ExportAll() {}
+
+private:
+    // The standard sequence, with or without gridded velocities.
+    void analysisSequence(bool gridded);
+    // The delay-time or the velocity update.
+    void analysisUpdate(bool velocity);
 };
 
 }  // namespace Tarnwick

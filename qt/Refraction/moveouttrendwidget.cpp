@@ -1,14 +1,736 @@
 #include "qt/Refraction/moveouttrendwidget.h"
 
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Graphics/gatherwidgets.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_array2d.h"
+#include "qt/Graphics/pr_axislines.h"
+#include "qt/Graphics/pr_gathermap.h"
+#include "qt/Graphics/pr_moveouttrend.h"
+#include "qt/Graphics/pr_shapes.h"
+#include "qt/Graphics/pr_wiggles.h"
+#include "qt/Graphics/widgets.h"
+#include "qt/Refraction/refractionmapwidget.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/helpbutton.h"
+#include "qt/Shared/offsetpolygonrows.h"
+#include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/sliderparameter.h"
+#include "qt/Shared/tools_path.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+#include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitemsequence_ui.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
 
 namespace Tarnwick {
 
+namespace {
+
+const char* kSource = "qt/Refraction/moveouttrendwidget";
+
+}  // namespace
+
 MoveoutTrendWidget::MoveoutTrendWidget(const std::shared_ptr<Program_Merge>& merge, QWidget* parent)
-    : QWidget(parent), m_merge(merge)
+    : QSplitter(Qt::Horizontal, parent), m_merge(merge)
 {
     setObjectName(QStringLiteral("MoveoutTrendWidget"));
-    Tools_Qt::placeholder_fill(this, QStringLiteral("Moveout trend"));
+    if (m_merge && !m_merge->m_moveoutTrend) m_merge->moveoutTrend_load();
+    const bool feet = !m_merge || m_merge->dataStore()->value_get("Units", "Feet") == "Feet";
+
+    m_wiggles = std::make_shared<PR_Wiggles>();
+    m_locations = std::make_shared<PR_MoveoutTrendLocations>(m_merge);
+    m_selectedTime = std::make_shared<PR_MoveoutTrendSelectedLocation>(m_merge, false, false, true);
+    m_selectedVelocity = std::make_shared<PR_MoveoutTrendSelectedLocation>(m_merge, false, true, false);
+    m_selectedDelay = std::make_shared<PR_MoveoutTrendSelectedLocation>(m_merge, true, false, false);
+    m_mapKeys = std::make_shared<KeyClickUIH>();
+    m_plotClick = std::make_shared<MouseClickUIH>();
+    m_plotKeys = std::make_shared<KeyClickUIH>();
+    m_groupMove = std::make_shared<MouseMoveUIH>();
+    m_groupClick = std::make_shared<MouseClickUIH>();
+    connect(m_mapKeys.get(), &UIH::userEvent, this, &MoveoutTrendWidget::handleMapKeyClick);
+    connect(m_plotClick.get(), &UIH::userEvent, this, &MoveoutTrendWidget::handleLeftClick);
+    connect(m_plotKeys.get(), &UIH::userEvent, this, &MoveoutTrendWidget::handleKeyClick);
+    connect(m_groupMove.get(), &UIH::userEvent, this, &MoveoutTrendWidget::handleMouseMove_Group);
+    connect(m_groupClick.get(), &UIH::userEvent, this, &MoveoutTrendWidget::handleLeftClick_Group);
+
+    // ---- left pane: option tabs above the map ----
+    auto* left = new QSplitter(Qt::Vertical);
+    m_tabs = new QTabWidget;
+    auto* options = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    BoxLayoutWidget* top = options->addHBoxLayoutWidget(0, 0, 3);
+    QToolButton* clip = top->addToolButton(QIcon(QStringLiteral(":Images/Camera.png")),
+                                           QStringLiteral("Screen capture - just copy to clipboard"), 0);
+    QToolButton* save = top->addToolButton(QIcon(QStringLiteral(":Images/66.png")),
+                                           QStringLiteral("Screen capture - save to disk and copy to clipboard"), 0);
+    connect(clip, &QToolButton::clicked, this, [this] { capper()->screenshot_justclip(); });
+    connect(save, &QToolButton::clicked, this, [this] { capper()->screenshot(); });
+    top->addStretch(10);
+    top->addHelpButton(0, QStringLiteral("Help"), QStringLiteral("moveout.mkv"));
+    top->addPushButton(QStringLiteral("Delete all locations"), 0, this, SLOT(deleteAll()));
+    GridLayoutGroupBox* common = options->addGridLayoutGroupBox(QStringLiteral("Common options"), 0);
+    m_leLocationSpacing = common->addLabeledLineEdit(QStringLiteral("Minimum location spacing on map (ft/m)"),
+                                                     feet ? QStringLiteral("5000") : QStringLiteral("2000"), 0);
+    m_lePickSpacing = common->addLabeledLineEdit(QStringLiteral("Minimum pick offset spacing (ft/m)"),
+                                                 feet ? QStringLiteral("500") : QStringLiteral("400"), 1);
+    options->addSpacing(10);
+    m_radioNone = options->addRadioButton(QStringLiteral("Do not apply moveout"), 0, this, SLOT(applyMoveout()));
+    m_radioNone->setChecked(true);
+    m_radioLinear =
+        options->addRadioButton(QStringLiteral("Apply linear moveout (defined below)"), 0, this, SLOT(applyMoveout()));
+    m_radioTrend = options->addRadioButton(QStringLiteral("Apply picked moveout trend"), 0, this, SLOT(applyMoveout()));
+    m_slider = new SliderParameter_Double(QStringLiteral("Linear moveout velocity"), 8000, 1, 22000);
+    options->addWidget(m_slider, 0);
+    connect(m_slider, &SliderParameter_Double::valueChanged, this, &MoveoutTrendWidget::handleLmoWidget);
+    BoxLayoutWidget* csv = options->addHBoxLayoutWidget(0, 0, 3);
+    csv->addPushButton(QStringLiteral("Import Cardovane CSV format"), 0, this, SLOT(cardovane_csv_import()));
+    csv->addPushButton(QStringLiteral("Export Cardovane CSV format"), 0, this, SLOT(cardovane_csv_export()));
+    csv->addStretch(10);
+    options->addStretch(10);
+    label_setText_red(options->addColorLabel(QString(), 0), QStringLiteral("Use the 'D' key to delete picks and locations"));
+    Tools_Qt::adjustFontSize(options, -1, true);
+    m_tabs->addTab(options, QStringLiteral("Options"));
+
+    const QString order = QString::fromStdString(m_merge ? m_merge->gather_order() : std::string("Shot"));
+    m_daf = new DigitalArrayFormingWidget(order);
+    connect(m_daf, SIGNAL(changed()), this, SLOT(handle_daf()));
+    m_tabs->addTab(m_daf, QStringLiteral("DGF"));
+
+    auto* kill = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    label_setText_red(kill->addColorLabel(QString(), 0),
+                      QStringLiteral("Pick acceptance halo drawn if \"Apply picked moveout trend\" is selected"));
+    GridLayoutGroupBox* killBox = kill->addGridLayoutGroupBox(QStringLiteral("Kill bad pick options"), 0);
+    m_chkHalo = killBox->addCheckBox(QStringLiteral("Draw pick acceptance halo"), 0, 1, this, SLOT(reloadPlot()));
+    m_leHalo = killBox->addLabeledLineEdit(QStringLiteral("Valid pick radius, millisec"), QStringLiteral("100"), 1, this,
+                                           SLOT(reloadPlot()));
+    killBox->addPushButton(QStringLiteral("Kill bad picks"), 2, 1, this, SLOT(killPicks()));
+    kill->addStretch(10);
+    Tools_Qt::adjustFontSize(kill, -1, true);
+    m_tabs->addTab(kill, QStringLiteral("Pick kill"));
+
+    m_displayWidget = new GatherDisplayWidget(false, order);
+    connect(m_displayWidget, SIGNAL(changed()), this, SLOT(reloadPlot()));
+    m_tabs->addTab(m_displayWidget, QStringLiteral("Display"));
+    m_pickDisplay =
+        new PickDisplayWidget(m_merge ? m_merge->pick_column_names() : std::vector<std::string>{}, true, false);
+    m_pickDisplay->turnAllOff();
+    connect(m_pickDisplay, SIGNAL(changed()), this, SLOT(reloadPlot()));
+    m_tabs->addTab(m_pickDisplay, QStringLiteral("Pick display"));
+    m_streamEditor = new StreamEditorWidget;
+    m_streamEditor->m_sharedData->setMerge(m_merge);
+    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("Trend"));
+    connect(m_streamEditor, &StreamEditorWidget::changed, this, &MoveoutTrendWidget::handleStream);
+    m_tabs->addTab(m_streamEditor, QStringLiteral("Process"));
+    left->addWidget(m_tabs);
+
+    m_map = new RefractionMapWidget(m_merge, nullptr, true, order.toStdString());
+    m_map->setGreyColorScale();
+    m_map->m_forwardClicks = true;
+    m_map->setLoadGatherOnClick(true, m_merge && m_merge->has_seismic());
+    m_map->m_dafWidget = m_daf;
+    connect(m_map, &RefractionMapWidget::leftClickSignal, this, &MoveoutTrendWidget::handleMapLeftClick);
+    left->addWidget(m_map);
+
+    // ---- middle pane: the plots ----
+    m_middleTabs = new QTabWidget;
+    auto* seismic = new QSplitter(Qt::Vertical);
+    m_plot = new Painter_CompositeWidget(nullptr, false, false, 1401, 4);
+    m_plot->setVerticalAxisTitle(QStringLiteral("Time"));
+    m_plot->setHorizontalAxisTitle(QStringLiteral("Distance"));
+    connect(m_plot, &Painter_CompositeWidget::justPainted, this, &MoveoutTrendWidget::handleJustPainted);
+    seismic->addWidget(m_plot);
+    m_bottomTabs = new QTabWidget;
+    m_bottomTabs->setMinimumHeight(300);
+    auto* steps = new QSplitter(Qt::Vertical);
+    m_velocityPlot = new Painter_CompositeWidget(nullptr, false, false, 1402, 4);
+    m_velocityPlot->setVerticalAxisTitle(QStringLiteral("Velocity"));
+    m_velocityPlot->setHorizontalAxisTitle(QStringLiteral("Distance"));
+    m_delayPlot = new Painter_CompositeWidget(nullptr, false, false, 1403, 4);
+    m_delayPlot->setVerticalAxisTitle(QStringLiteral("Delay time"));
+    m_delayPlot->setHorizontalAxisTitle(QStringLiteral("Distance"));
+    steps->addWidget(m_velocityPlot);
+    steps->addWidget(m_delayPlot);
+    m_bottomTabs->addTab(steps, QStringLiteral("Velocity / delay time display"));
+    auto* group = new QSplitter(Qt::Horizontal);
+    m_groupWidget = new GatherGroupingWidget();
+    connect(m_groupWidget, SIGNAL(changed()), this, SLOT(reloadGroupGather()));
+    group->addWidget(m_groupWidget);
+    m_groupPlot = new Painter_CompositeWidget(nullptr, false, false, 1404, 4);
+    connect(m_groupPlot, &Painter_CompositeWidget::justPainted, this, &MoveoutTrendWidget::handleJustPainted);
+    m_groupHeader1 = new GatherPlot_HeaderWidget(60);
+    m_groupHeader2 = new GatherPlot_HeaderWidget(60);
+    m_groupPlot->addHeaderWidget(m_groupHeader1);
+    m_groupPlot->addHeaderWidget(m_groupHeader2);
+    group->addWidget(m_groupPlot);
+    m_bottomTabs->addTab(group, QStringLiteral("View gather group"));
+    connect(m_bottomTabs, &QTabWidget::currentChanged, this, &MoveoutTrendWidget::handleBottomTabs);
+    seismic->addWidget(m_bottomTabs);
+    seismic->setStretchFactor(0, 10);
+    seismic->setStretchFactor(1, 10);
+    m_middleTabs->addTab(seismic, QStringLiteral("Seismic"));
+
+    auto* interp = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    BoxLayoutWidget* row = interp->addHBoxLayoutWidget(0, 0, 3);
+    row->addPushButton(QStringLiteral("Reload interpolation"), 0, this, SLOT(load_interp()));
+    row->addSpacing(30);
+    row->addLabel(QStringLiteral("Grid size (ft/m)"), 0);
+    m_leGridSize = row->addLineEdit(QStringLiteral("200"), 0, this, SLOT(load_interp()));
+    row->addSpacing(30);
+    row->addLabel(QStringLiteral("Offset (ft/m)"), 0);
+    m_leMapOffset = row->addLineEdit(QStringLiteral("2000"), 0, this, SLOT(load_interp()));
+    row->addStretch(10);
+    m_interpPlot = new Painter_CompositeWidget(nullptr, true, false, 1405, 4);
+    interp->addWidget(m_interpPlot, 10);
+    m_middleTabs->addTab(interp, QStringLiteral("Map interpolation"));
+
+    // ---- right pane: the inversion ----
+    auto* right = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* inversion = right->addGridLayoutWidget(0, 0, 3);
+    m_chkInversion = inversion->addCheckBox(QStringLiteral("Compute 1D inversion"), 0, 1, this, SLOT(reloadPlot()));
+    m_leMaxDepth =
+        inversion->addLabeledLineEdit(QStringLiteral("Maximum depth"), QStringLiteral("4000"), 1, this, SLOT(reloadPlot()));
+    m_leNodeSpacing =
+        inversion->addLabeledLineEdit(QStringLiteral("Node spacing"), QStringLiteral("60"), 2, this, SLOT(reloadPlot()));
+    m_inversionPlot = new Painter_CompositeWidget(nullptr, false, false, 1406, 4);
+    right->addWidget(m_inversionPlot, 10);
+
+    addWidget(left);
+    addWidget(m_middleTabs);
+    addWidget(right);
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
+    setStretchFactor(2, 0);
+
+    options_import_from_storage();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(2000);
+    connect(m_timer, &QTimer::timeout, this, &MoveoutTrendWidget::handleTimer);
+    m_timer->start();
+    m_map->addExtraUIH(m_mapKeys);
+    m_map->addExtraOverlay(std::make_shared<PR_GatherSpider>());
+    m_map->addExtraOverlay(m_locations);
+    m_map->reloadOverlays(false);
+    if (m_merge)
+        connect(m_merge.get(), &Program_Merge::signal_trend_modified, this, &MoveoutTrendWidget::handle_trend_modified);
+    m_constructing = false;
 }
+
+MoveoutTrendWidget::~MoveoutTrendWidget() = default;
+
+std::shared_ptr<MoveoutTrendData> MoveoutTrendWidget::trend() const
+{
+    return m_merge ? m_merge->m_moveoutTrend : nullptr;
+}
+
+std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendWidget::currentLocation() const
+{
+    const std::shared_ptr<MoveoutTrendData> t = trend();
+    return t ? t->m_selected : nullptr;
+}
+
+std::string MoveoutTrendWidget::optionsPath() const
+{
+    return m_merge ? m_merge->path("PickerGuiOptions") + "/MoveoutTrendWidget.store" : std::string();
+}
+
+std::shared_ptr<ScreenCapper> MoveoutTrendWidget::capper()
+{
+    if (!m_capper) {
+        m_capper = std::make_shared<ScreenCapper>(this);
+        if (m_merge) m_capper->OutputDirectory = QString::fromStdString(m_merge->path("ScreenCaps"));
+        m_capper->ImageName = QStringLiteral("TREND_");
+    }
+    return m_capper;
+}
+
+void MoveoutTrendWidget::saveTrend()
+{
+    if (m_merge) m_merge->moveoutTrend_save();
+}
+
+// ---- locations and gathers ----------------------------------------------------------------
+
+void MoveoutTrendWidget::handleMapLeftClick(double x, double y)
+{
+    if (!trend()) return;
+    const double spacing = Tools_Qt::readDoubleClamped(m_leLocationSpacing, 2000.0, 100.0, 100000.0);
+    m_map->leftClick(x, y);
+    trend()->add(m_map->m_selectedX, m_map->m_selectedY, spacing, true);
+    saveTrend();
+    m_map->reloadOverlays(true);
+    m_inputGather = m_map->currentGather();
+    handle_input_gather();
+}
+
+void MoveoutTrendWidget::handleMapKeyClick(UIH* sender)
+{
+    auto* h = qobject_cast<KeyClickUIH*>(sender);
+    if (!h || h->Key != Qt::Key_D || !trend()) return;
+    m_inputGather.reset();
+    trend()->location_remove_nearest(h->WorldX, h->WorldY);
+    saveTrend();
+    if (const std::shared_ptr<MoveoutTrendData_Location> current = currentLocation()) {
+        m_map->leftClick(current->m_x, current->m_y);
+        m_inputGather = m_map->currentGather();
+    }
+    m_map->reloadOverlays(true);
+    if (m_inputGather) handle_input_gather();
+}
+
+void MoveoutTrendWidget::handle_input_gather()
+{
+    if (!m_inputGather) return;
+    Gather& input = *m_inputGather;
+    const int32_t count = input.traceCount();
+    if (count < 3000) {
+        m_displayGather = input.copy();
+    } else {
+        input.sortHeader("Trace", "Distance", true);
+        m_displayGather = input.subset_Every(count / 1500);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const auto trace = input.getTrace(i, false);
+        if (!trace) continue;
+        // The stored samples are normalised, then the working ones rebuilt.
+        if (trace->m_samples) trace->m_samples->rms(false);
+        trace->prepareSamples();
+    }
+    m_groupWidget->setTraceTable(m_inputGather);
+    handleStream();
+}
+
+void MoveoutTrendWidget::handle_daf()
+{
+    m_map->reloadGather(false);
+    m_inputGather = m_map->currentGather();
+    handle_input_gather();
+}
+
+void MoveoutTrendWidget::handleStream()
+{
+    if (m_displayGather) {
+        m_processedGather = m_streamEditor->m_sequence->processGather(m_displayGather->copy());
+        m_streamEditor->showRunTime();
+    } else {
+        m_processedGather = std::make_shared<Gather>();
+    }
+    applyMoveout();
+}
+
+void MoveoutTrendWidget::applyMoveout()
+{
+    if (m_processedGather) {
+        m_reducedGather = m_processedGather->copy();
+        const std::shared_ptr<MoveoutTrendData_Location> location = currentLocation();
+        if (m_radioTrend->isChecked() && location) {
+            location->m_applyAzimuth = false;
+            location->m_azimuth = 0.0;
+            location->m_magnitude = 0.0;
+            location->gather_apply(m_reducedGather);
+        }
+        if (m_radioLinear->isChecked())
+            Tools_Gather::apply_linear_moveout(m_reducedGather, std::max(m_slider->value(), 0.5));
+    } else {
+        m_reducedGather = std::make_shared<Gather>();
+    }
+    reloadPlot();
+}
+
+void MoveoutTrendWidget::handleSlider(int) { applyMoveout(); }
+
+void MoveoutTrendWidget::handleLmoWidget(QWidget*) { applyMoveout(); }
+
+void MoveoutTrendWidget::handle_trend_modified() { reloadPlot(); }
+
+void MoveoutTrendWidget::handleBottomTabs(int)
+{
+    std::cout << "MoveoutTrendWidget::handleBottomTabs" << std::endl;
+    reloadPlot();
+}
+
+// ---- drawing --------------------------------------------------------------------------------
+
+void MoveoutTrendWidget::reloadPlot()
+{
+    if (m_constructing) return;
+    compute_inversion();
+    m_plot->m_showCursor = m_bottomTabs->currentIndex() == 1;
+    if (m_plot->m_cursorTrack) m_plot->m_cursorTrack->m_pen = QPen(QColor(255, 0, 255), 2);
+    m_map->m_extraOverlays.clear();
+    for (Painter_CompositeWidget* p : {m_plot, m_velocityPlot, m_delayPlot}) {
+        p->m_plot->clearRenderables();
+        p->clearRenderables();
+    }
+    m_plot->resetUIHs();
+    if (!m_reducedGather || m_reducedGather->traceCount() <= 4) {
+        for (Painter_CompositeWidget* p : {m_plot, m_velocityPlot, m_delayPlot}) p->mooz();
+        return;
+    }
+    if (m_radioTrend->isChecked() && m_chkHalo->isChecked()) {
+        const double r = Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0);
+        auto halo = std::make_shared<PR_Rectangle>();
+        halo->setRect(-2000.0, -r, 60000.0, r);
+        halo->m_brush = QBrush(QColor(133, 133, 255));
+        m_plot->addRenderable(halo, 0);
+    }
+    m_wiggles->setGather(m_reducedGather);
+    Tools_Gather::computeOffsetAndAzimuth_all(m_reducedGather, false);
+    if (!m_reducedGather->headerExists("Trace", "Distance") && !m_reportedDistance) {
+        // A gather without distances is drawn all the same; said once per window.
+        VELMORA_REPORT("WTF");
+        m_reportedDistance = true;
+    }
+    m_pickDisplay->applyToWiggles("Trace", m_wiggles, true, m_streamEditor->sharedPickNames());
+    m_displayWidget->applyToDisplay(m_wiggles);
+    m_wiggles->m_axisMode = 1;
+    m_wiggles->m_axisTable = "Trace";
+    m_wiggles->m_axisColumn = "Distance";
+    m_plot->addRenderable(m_wiggles, 0);
+    m_plot->addOverlay(m_wiggles, 0);
+    m_selectedTime->m_reducedTime = m_radioLinear->isChecked();
+    m_selectedTime->m_zeroTimePicks = m_radioTrend->isChecked();
+    m_selectedTime->m_reductionVelocity = std::max(m_slider->value(), 0.5);
+    m_plot->addRenderable(m_selectedTime, 0);
+    m_plot->addOverlay(m_selectedTime, 0);
+    m_velocityPlot->addRenderable(m_selectedVelocity, 0);
+    m_delayPlot->addRenderable(m_selectedDelay, 0);
+    m_plot->addOverlay(std::make_shared<PR_AxisLines>(true, false, 2.0f, QColor(144, 144, 144)), 1000);
+    m_plot->addRenderable(std::make_shared<PR_LineSegment>(-1000.0, 0.0, 30000.0, 0.0, QColor(0, 0, 255), 3.0f), 0);
+    m_velocityPlot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+    m_delayPlot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+    if (m_radioNone->isChecked() && m_inversionCurve.size() >= 5) {
+        auto curve = std::make_shared<PR_LineSegments>(m_inversionCurve, QColor(255, 0, 0, 128), 4.0f);
+        m_plot->addOverlay(curve, 1000);
+    }
+    auto spider = std::make_shared<PR_GatherSpider>();
+    spider->m_gather = m_reducedGather;
+    m_map->addExtraOverlay(spider);
+    m_map->addExtraOverlay(m_locations);
+    m_map->reloadOverlays(true);
+    m_plot->setScaleMethod_2();
+    m_plot->mooz();
+    m_plot->addUIH(m_plotClick);
+    m_plot->addUIH(m_plotKeys);
+    m_velocityPlot->mooz();
+    m_delayPlot->mooz();
+    reloadGroupGather();
+}
+
+void MoveoutTrendWidget::reloadGroupGather()
+{
+    m_groupPlot->m_plot->clearRenderables();
+    m_groupPlot->clearRenderables();
+    m_groupPlot->resetUIHs();
+    m_groupGather = m_groupWidget->groupedGather();
+    const std::shared_ptr<MoveoutTrendData_Location> location = currentLocation();
+    if (!m_groupGather || m_groupGather->traceCount() == 0 || !location) {
+        m_groupPlot->mooz();
+        return;
+    }
+    location->m_applyAzimuth = false;
+    location->gather_apply(m_groupGather);
+    const QString table = QString::fromStdString(m_groupWidget->groupTable());
+    if (table == QStringLiteral("Station")) m_groupGather->sortHeader("Station", "PointNumber", true);
+    if (table == QStringLiteral("Shot")) m_groupGather->sortHeader("Shot", "PointNumber", true);
+    auto wiggles = std::make_shared<PR_Wiggles>();
+    m_displayWidget->applyToDisplay(wiggles);
+    wiggles->setGather(m_groupGather);
+    wiggles->m_axisMode = 0;
+    m_pickDisplay->applyToWiggles("Trace", wiggles, true, m_streamEditor->sharedPickNames());
+    m_groupPlot->addRenderable(wiggles, 0);
+    m_groupPlot->addRenderable(std::make_shared<PR_AxisLines>(true, false, 2.0f, QColor(144, 144, 144)), 1000);
+    m_groupPlot->setScaleMethod_2();
+    m_groupPlot->mooz();
+    m_groupPlot->addUIH(m_groupClick);
+    m_groupPlot->addUIH(m_groupMove);
+    m_groupHeader1->m_gather = m_groupGather;
+    m_groupHeader2->m_gather = m_groupGather;
+}
+
+// ---- picking --------------------------------------------------------------------------------
+
+void MoveoutTrendWidget::addPair(double offset, double time)
+{
+    const std::shared_ptr<MoveoutTrendData_Location> location = currentLocation();
+    if (!location) return;
+    const double w = Tools_Qt::readDoubleClamped(m_lePickSpacing, 500.0, 10.0, 20000.0);
+    location->pick_remove_window(offset, w);
+    location->pick_add(offset, time, w);
+    saveTrend();
+    applyMoveout();
+}
+
+void MoveoutTrendWidget::handleLeftClick(UIH* sender)
+{
+    auto* h = qobject_cast<MouseClickUIH*>(sender);
+    const std::shared_ptr<MoveoutTrendData_Location> location = currentLocation();
+    if (!h || !m_reducedGather || !location) return;
+    const double x = h->WorldX;
+    double t = h->WorldY;
+    if (!location->m_picks.empty() && m_radioTrend->isChecked()) t += location->trend_time(x);
+    if (m_radioLinear->isChecked()) t += x * 1000.0 / std::max(m_slider->value(), 0.5);
+    VelmoraFileSystem::instance().points_save(VelmoraAppData::instance().velmoraPath() + "/moveout.csv",
+                                              location->m_picks);
+    addPair(x, t);
+}
+
+void MoveoutTrendWidget::handleKeyClick(UIH* sender)
+{
+    auto* h = qobject_cast<KeyClickUIH*>(sender);
+    const std::shared_ptr<MoveoutTrendData_Location> location = currentLocation();
+    if (!h || h->Key != Qt::Key_D || !m_reducedGather || !location) return;
+    location->pick_remove_nearest(h->WorldX);
+    saveTrend();
+    applyMoveout();
+}
+
+void MoveoutTrendWidget::handleLeftClick_Group(UIH* sender)
+{
+    auto* h = qobject_cast<MouseClickUIH*>(sender);
+    const std::shared_ptr<MoveoutTrendData_Location> location = currentLocation();
+    if (!h || !m_groupGather || m_groupGather->traceCount() == 0 || !location) return;
+    if (!m_groupGather->cursorInfo(h->ScreenX)) return;
+    const int32_t slot = m_groupGather->headerIndex("Trace", "Distance");
+    const auto trace = m_groupGather->getTrace(static_cast<int32_t>(m_groupGather->m_cursor.m_traceIndex), false);
+    if (slot < 0 || !trace) return;
+    const double d = trace->getHeader(slot);
+    if (!(d >= 1.0)) return;
+    double t = h->WorldY;
+    if (!location->m_picks.empty()) t += location->trend_time(d);
+    addPair(d, t);
+}
+
+void MoveoutTrendWidget::handleMouseMove_Group(UIH* sender)
+{
+    auto* h = qobject_cast<MouseMoveUIH*>(sender);
+    if (!h || !m_groupGather || m_groupGather->traceCount() == 0) return;
+    if (!m_groupGather->cursorInfo(h->ScreenX)) return;
+    const int32_t slot = m_groupGather->headerIndex("Trace", "Offset");
+    const auto trace = m_groupGather->getTrace(static_cast<int32_t>(m_groupGather->m_cursor.m_traceIndex), false);
+    if (slot >= 0 && trace) m_plot->setTrackCursorXY(trace->getHeader(slot), h->WorldY);
+}
+
+void MoveoutTrendWidget::handleJustPainted(Painter_CompositeWidget*)
+{
+    m_map->m_plot->update();
+    const double x0 = m_plot->m_viewport2D->viewXMin();
+    const double x1 = std::max(m_plot->m_viewport2D->viewXMax(), x0 + 0.0001);
+    for (Painter_CompositeWidget* p : {m_velocityPlot, m_delayPlot}) {
+        p->m_viewport2D->lockX(x0, x1);
+        p->mooz();
+    }
+}
+
+// ---- inversion and map ----------------------------------------------------------------------
+
+void MoveoutTrendWidget::compute_inversion()
+{
+    m_inversionPlot->m_plot->clearRenderables();
+    m_inversionPlot->clearRenderables();
+    m_inversionCurve.clear();
+    const std::shared_ptr<MoveoutTrendData_Location> location = currentLocation();
+    if (!m_chkInversion->isChecked() || !location || location->m_picks.empty()) {
+        m_inversionPlot->mooz();
+        return;
+    }
+    const double depth = Tools_Qt::readDoubleClamped(m_leMaxDepth, 3000.0, 10.0, 10000.0);
+    const double s = Tools_Qt::readDoubleClamped(m_leNodeSpacing, 40.0, 1.0, 500.0);
+    const double m = std::max(100.0, location->offset_max());
+    location->m_maxInputOffset = 5.0 * s + m;
+    location->m_nodeSpacing = s;
+    location->m_nodeCount = static_cast<int32_t>(depth / s) + 5;
+    location->m_maxDepth = location->m_nodeCount * s;
+    location->compute_inversion();
+    std::cout << "MoveoutTrendWidget::compute_inversion() " << location->Profile_Valid << " "
+              << location->Profile_Error << std::endl;
+    m_inversionCurve = location->m_modelledPicks;
+    if (location->m_profile && location->m_profile->length > 0) {
+        auto line = std::make_shared<PR_Points>();
+        line->m_symbols = false;
+        line->m_pen = QPen(QColor(0, 0, 0), 3);
+        double vMin = 1e300, vMax = -1e300;
+        for (uint64_t i = 0; i < location->m_profile->length; ++i) {
+            const double v = location->m_profile->m_data[i];
+            line->addPoint(v, static_cast<double>(i) * s);
+            vMin = std::min(vMin, v);
+            vMax = std::max(vMax, v);
+        }
+        auto unreached = std::make_shared<PR_Rectangle>();
+        unreached->setRect(vMin, location->m_deepestRayDepth, vMax, location->m_nodeCount * s + 100.0);
+        unreached->m_brush = QBrush(QColor(255, 255, 100, 200));
+        m_inversionPlot->addRenderable(unreached, 1000);
+        m_inversionPlot->addRenderable(line, 1000);
+    }
+    m_inversionPlot->setHorizontalAxisTitle(QStringLiteral("Velocity"));
+    m_inversionPlot->setVerticalAxisTitle(QStringLiteral("Depth"));
+    m_inversionPlot->setScaleMethod_2();
+    m_inversionPlot->addOverlay(std::make_shared<PR_AxisLines>(true, true, 1.0f, QColor(0, 0, 0)), 1000);
+    m_inversionPlot->mooz();
+}
+
+void MoveoutTrendWidget::load_interp()
+{
+    if (m_constructing || !m_merge || !trend()) return;
+    const std::shared_ptr<Bounds> x = m_merge->geometry_bounds("Easting");
+    const std::shared_ptr<Bounds> y = m_merge->geometry_bounds("Northing");
+    const double c = Tools_Qt::readDoubleClamped(m_leGridSize, 500.0, 20.0, 2000.0);
+    const double o = Tools_Qt::readDoubleClamped(m_leMapOffset, 500.0, 10.0, 40000.0);
+    m_interpPlot->m_plot->clearRenderables();
+    m_interpPlot->clearRenderables();
+    if (!x || !y || !x->valid || !y->valid) {
+        m_interpPlot->mooz();
+        return;
+    }
+    const std::shared_ptr<Array_Float_2D> grid = trend()->map_trend_time(o, x->min, x->max, y->min, y->max, c);
+    m_interpPlot->m_showTopLabel = true;
+    if (m_interpPlot->m_topLabel)
+        m_interpPlot->m_topLabel->setText(QStringLiteral("<font color=blue>Moveout time at offset = ") +
+                                          QString::number(o, 'g', 6) + QStringLiteral("</font>"));
+    m_interpPlot->addRenderable(std::make_shared<PR_Array2D>(grid, x->min, y->min, c, c), 1000);
+    m_interpPlot->addOverlay(m_locations, 1000);
+    m_interpPlot->setScaleMethod_0();
+    m_interpPlot->mooz();
+}
+
+void MoveoutTrendWidget::deleteAll()
+{
+    m_inputGather.reset();
+    m_processedGather.reset();
+    m_reducedGather.reset();
+    if (trend()) trend()->clear();
+    saveTrend();
+    reloadPlot();
+    m_map->reloadOverlays(true);
+}
+
+void MoveoutTrendWidget::test_inversion()
+{
+    if (trend()) trend()->compute_inversion(2000.0, 100);
+}
+
+void MoveoutTrendWidget::reloadPlot_Picks()
+{
+    if (!m_reducedGather) return;
+    auto cross = std::make_shared<PR_HeaderCrossplot>();
+    cross->m_gather = m_reducedGather;
+    cross->m_xTable = "Trace";
+    cross->m_xColumn = "Offset";
+    cross->m_xMin = 0.0;
+    cross->m_yTable = "Trace";
+    cross->m_yColumn = "Pick_User";
+    cross->m_yMin = -4000.0;
+    cross->m_pointColor = QColor(0, 0, 0);
+    m_plot->addRenderable(cross, 0);
+    m_plot->mooz();
+}
+
+// ---- trend file exchange and pick kill --------------------------------------------------------
+
+void MoveoutTrendWidget::cardovane_csv_export()
+{
+    if (!trend() || trend()->m_list.empty()) return;
+    const QString name = Tools_Path::getSaveFileName(this, QStringLiteral("CSV file name"), QStringLiteral("csv"));
+    if (name.size() <= 2) return;
+    trend()->write_csv(name.toStdString());
+}
+
+void MoveoutTrendWidget::cardovane_csv_import()
+{
+    if (!trend()) return;
+    const QString name = Tools_Path::getOpenFileName(this, QStringLiteral("CSV file name"), QStringLiteral("csv"));
+    if (name.size() <= 2) return;
+    trend()->read_csv(name.toStdString());
+    // Without locations the trend stays empty in memory, unsaved.
+    if (trend()->m_list.empty() || !trend()->m_list.front()) return;
+    const std::shared_ptr<MoveoutTrendData_Location> first = trend()->m_list.front();
+    handleMapLeftClick(first->m_x, first->m_y);
+}
+
+void MoveoutTrendWidget::killPicks()
+{
+    if (!m_merge || !trend()) return;
+    // Locations without pairs are no trend: the job would judge every pick
+    // against the no-value.
+    if (trend()->location_count() == 0) {
+        AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Must define at least one location"));
+        return;
+    }
+    auto* form = new GridLayoutWidget(3, 3);
+    ComboStringList* pick = form->addLabeledComboStringList(QStringLiteral("Kill this version"), 0);
+    pick->setStrings(Tools_Qt::toStringList(m_merge->pick_column_names()));
+    pick->selectText(QStringLiteral("Pick_User"));
+    OffsetRangeWidget_Grid offsets(*form, 1);
+    PolygonActionWidget_Grid polygons(*form, 4);
+    const std::shared_ptr<Polygon> polygon = m_merge->polygon();
+    polygons.setEnabled(m_merge->polygon_valid());
+    WidgetDialog dialog(this, QStringLiteral("Kill bad picks"), form);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    auto record = std::make_shared<DataStore>();
+    record->value_set("Merge_Name", m_merge->mergeName());
+    record->value_set("VelmoraPath", m_merge->projectPath());
+    record->moveoutTrend_set("Trend", trend());
+    polygons.save(record);
+    offsets.save(record);
+    std::shared_ptr<DataStore> kill = record->tree_get("PickKillUsingTrend");
+    kill->value_set("Pick", pick->currentText().toStdString());
+    kill->value_set_double("MaxError", Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0));
+    record->value_set("ClassName", "TraceTableModification");
+    Tools_Qt::launchSingleCPU(record);
+    AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Pick kill running in batch"));
+}
+
+// ---- options ----------------------------------------------------------------------------------
+
+void MoveoutTrendWidget::options_import_from_storage()
+{
+    const std::string path = optionsPath();
+    if (path.empty()) return;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // A file that cannot be read counts as missing.
+    std::shared_ptr<DataStore> read = fs.file_exists(path) ? fs.dataStore_read(path) : nullptr;
+    m_options = read ? read : std::make_shared<DataStore>();
+    m_displayWidget->loadOptionsFromStore(m_options->tree_get("m_displayWidget"));
+    m_groupWidget->loadOptionsFromStore(m_options->tree_get("m_groupWidget"));
+    fs.dataStore_save(path, m_options);
+}
+
+void MoveoutTrendWidget::options_save_to_storage()
+{
+    if (!m_options) {
+        options_import_from_storage();
+        return;
+    }
+    m_displayWidget->saveOptionsToStore(m_options->tree_get("m_displayWidget"));
+    m_groupWidget->saveOptionsToStore(m_options->tree_get("m_groupWidget"));
+    VelmoraFileSystem::instance().dataStore_save(optionsPath(), m_options);
+}
+
+void MoveoutTrendWidget::handleTimer() { options_save_to_storage(); }
 
 }  // namespace Tarnwick

@@ -1,23 +1,158 @@
 #pragma once
 
-#include <QWidget>
+#include <QSplitter>
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
 
 namespace Tarnwick {
 
+class DataStore;
+class DigitalArrayFormingWidget;
+class Gather;
+class GatherDisplayWidget;
+class GatherGroupingWidget;
+class GatherPlot_HeaderWidget;
+class KeyClickUIH;
+class MouseClickUIH;
+class MouseMoveUIH;
+class MoveoutTrendData;
+class MoveoutTrendData_Location;
 class Painter_CompositeWidget;
+class PickDisplayWidget;
+class PR_MoveoutTrendLocations;
+class PR_MoveoutTrendSelectedLocation;
+class PR_Wiggles;
 class Program_Merge;
+class RefractionMapWidget;
+class ScreenCapper;
+class SliderParameter_Double;
+class StreamEditorWidget;
+class UIH;
 
-// The moveout trend display of a merge with seismic.
-// This build shows its title only.
-class MoveoutTrendWidget : public QWidget {
+// The moveout trend of a merge with seismic gathers: trend locations placed
+// on the map, each holding offset/time pairs picked on the gather of the
+// station or shot there, with the segment velocities and delay times of the
+// current location, its 1-D velocity inversion and a map of the trend time
+// at one offset. It edits the merge's own trend in place and saves it after
+// every edit (`Program_Merge::moveoutTrend_save`); the trend is exchanged
+// with the sibling product as CSV and used to kill picks in batch. GUI
+// thread only.
+class MoveoutTrendWidget : public QSplitter {
     Q_OBJECT
 public:
     MoveoutTrendWidget(const std::shared_ptr<Program_Merge>& merge, QWidget* parent = nullptr);
+    ~MoveoutTrendWidget() override;
+
+    // The merge's trend (never null while the window has a merge).
+    std::shared_ptr<MoveoutTrendData> trend() const;
+    // The trend's current location, or none.
+    std::shared_ptr<MoveoutTrendData_Location> currentLocation() const;
+    std::string optionsPath() const;
 
     std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<Gather> m_inputGather;
+    std::shared_ptr<Gather> m_displayGather;
+    std::shared_ptr<Gather> m_processedGather;
+    std::shared_ptr<Gather> m_reducedGather;
+    std::shared_ptr<Gather> m_groupGather;
+    std::vector<std::pair<double, double>> m_inversionCurve;
+    std::shared_ptr<DataStore> m_options;
+    bool m_constructing = true;
+    // "WTF" is reported once per window.
+    bool m_reportedDistance = false;
+    QTimer* m_timer = nullptr;
+    std::shared_ptr<ScreenCapper> m_capper;
+
+    RefractionMapWidget* m_map = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    DigitalArrayFormingWidget* m_daf = nullptr;
+    GatherDisplayWidget* m_displayWidget = nullptr;
+    PickDisplayWidget* m_pickDisplay = nullptr;
+    StreamEditorWidget* m_streamEditor = nullptr;
+    GatherGroupingWidget* m_groupWidget = nullptr;
+    QLineEdit* m_leLocationSpacing = nullptr;
+    QLineEdit* m_lePickSpacing = nullptr;
+    QRadioButton* m_radioNone = nullptr;
+    QRadioButton* m_radioLinear = nullptr;
+    QRadioButton* m_radioTrend = nullptr;
+    SliderParameter_Double* m_slider = nullptr;
+    QCheckBox* m_chkHalo = nullptr;
+    QLineEdit* m_leHalo = nullptr;
+    QLineEdit* m_leGridSize = nullptr;
+    QLineEdit* m_leMapOffset = nullptr;
+    QCheckBox* m_chkInversion = nullptr;
+    QLineEdit* m_leMaxDepth = nullptr;
+    QLineEdit* m_leNodeSpacing = nullptr;
+    QTabWidget* m_middleTabs = nullptr;
+    QTabWidget* m_bottomTabs = nullptr;
+    Painter_CompositeWidget* m_plot = nullptr;
+    Painter_CompositeWidget* m_velocityPlot = nullptr;
+    Painter_CompositeWidget* m_delayPlot = nullptr;
+    Painter_CompositeWidget* m_groupPlot = nullptr;
+    Painter_CompositeWidget* m_interpPlot = nullptr;
+    Painter_CompositeWidget* m_inversionPlot = nullptr;
+    GatherPlot_HeaderWidget* m_groupHeader1 = nullptr;
+    GatherPlot_HeaderWidget* m_groupHeader2 = nullptr;
+
+    std::shared_ptr<PR_Wiggles> m_wiggles;
+    std::shared_ptr<PR_MoveoutTrendLocations> m_locations;
+    std::shared_ptr<PR_MoveoutTrendSelectedLocation> m_selectedTime;
+    std::shared_ptr<PR_MoveoutTrendSelectedLocation> m_selectedVelocity;
+    std::shared_ptr<PR_MoveoutTrendSelectedLocation> m_selectedDelay;
+    std::shared_ptr<KeyClickUIH> m_mapKeys;
+    std::shared_ptr<MouseClickUIH> m_plotClick;
+    std::shared_ptr<KeyClickUIH> m_plotKeys;
+    std::shared_ptr<MouseMoveUIH> m_groupMove;
+    std::shared_ptr<MouseClickUIH> m_groupClick;
+
+public Q_SLOTS:
+    void handleMapLeftClick(double x, double y);
+    void handleMapKeyClick(UIH* sender);
+    void handle_input_gather();
+    void handle_daf();
+    void handleStream();
+    void applyMoveout();
+    void handleSlider(int value);
+    void handleLmoWidget(QWidget* sender);
+    void reloadPlot();
+    void handle_trend_modified();
+    void handleBottomTabs(int index);
+    void reloadGroupGather();
+    void handleLeftClick(UIH* sender);
+    void handleKeyClick(UIH* sender);
+    void handleLeftClick_Group(UIH* sender);
+    void handleMouseMove_Group(UIH* sender);
+    void handleJustPainted(Painter_CompositeWidget* sender);
+    void compute_inversion();
+    void load_interp();
+    void deleteAll();
+    void cardovane_csv_import();
+    void cardovane_csv_export();
+    void killPicks();
+    void options_import_from_storage();
+    void options_save_to_storage();
+    void handleTimer();
+    void test_inversion();
+    void reloadPlot_Picks();
+    void reloadPlot_forward() {}
+    void testTomo() {}
+    void testLayerTomo() {}
+
+private:
+    // Adds the pair (offset, time) to the current location after removing
+    // the pairs within the spacing, saves the trend, rebuilds the display.
+    void addPair(double offset, double time);
+    void saveTrend();
+    std::shared_ptr<ScreenCapper> capper();
 };
 
 }  // namespace Tarnwick

@@ -2,7 +2,8 @@
 // a delay-time model, the branch window takes one line dragged along the head
 // waves, the branch goes out to a CSV file and back, a sibling branch file is
 // read, and the real program then solves the model as a batch job in a child
-// process; its finished message reloads the window.
+// process; the window's ungridded analysis sequence then starts the same job
+// detached, and its finished message reloads the window.
 #include "qt/DelayTime/delaytimewidget.h"
 
 #include "data/DelayTime/branch.h"
@@ -19,6 +20,7 @@
 #include "qt/DelayTime/delaytimeanalysiswidgets.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/MergeManager/tabbedwindow.h"
+#include "qt/Shared/tools_qt.h"
 #include "tests/data/Job/delaytime_survey.h"
 #include "tests/data/ProgramLogic/ipc_testsupport.h"
 #include "tests/qt/MergeManager/mergemanager_testing.h"
@@ -183,6 +185,23 @@ TEST(DelayTimeWidgetEndToEnd, BranchFromTheWindowThenTheJobSolvesTheModel)
     ASSERT_GE(v, 0);
     for (int64_t r = 10; r < stations->row_count() - 10; ++r)
         EXPECT_NEAR(stations->getDouble(static_cast<uint64_t>(r), v), survey.v2, 0.02 * survey.v2) << r;
+    // The ungridded analysis sequence of the window starts the same job
+    // detached; its finished message over loopback reloads the window.
+    {
+        const int32_t c = model.table_station()->column_index("Velocity_1", -1);
+        for (int64_t r = 0; r < model.table_station()->row_count(); ++r)
+            model.table_station()->putDouble(static_cast<uint64_t>(r), c, 0.0);
+    }
+    ASSERT_FALSE(solved());
+    answers.ok();
+    Tools_Qt::launchProgram_set(QStringLiteral(VELMORA_EXECUTABLE));
+    testing::internal::CaptureStdout();
+    w->m_analysis->menu_Analysis_Default_NoGrid();
+    Tools_Qt::launchProgram_set(QString());
+    const bool sequenceReloaded = waitUntil(solved, 240000);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(sequenceReloaded) << "no reload after the analysis sequence's job";
+
     // The window's merge is not kept past the test (its files go with the
     // test's data root).
     window.reset();

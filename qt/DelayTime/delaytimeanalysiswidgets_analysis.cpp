@@ -1,0 +1,341 @@
+// The Analysis menu of the delay-time analysis panel: the standard analysis
+// sequences and the two partial updates, each started as a batch job with
+// its options, and the attribute modification form.
+
+#include "qt/DelayTime/delaytimeanalysiswidgets.h"
+
+#include "data/DelayTime/branch.h"
+#include "data/DelayTime/delaytime_velocitylimits.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+#include "qt/DelayTime/delaytimeattmodwidget.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* kSource = "qt/DelayTime/delaytimeanalysiswidgets_analysis";
+
+// Rows of a form that goes on in titled groups (the ungridded sequence) or
+// in one grid with left-aligned headings (the gridded one).
+class FormRows {
+public:
+    FormRows(BoxLayoutWidget* panel, bool groups) : m_panel(panel), m_groups(groups)
+    {
+        if (!m_groups) m_grid = m_panel->addGridLayoutWidget(0, 3, 3);
+    }
+    void heading(const QString& text, bool blank = true)
+    {
+        if (m_groups) {
+            auto* box = m_panel->addGridLayoutGroupBox(text, 0, 3, 3);
+            m_grid = box;
+            m_row = 0;
+            return;
+        }
+        if (blank && m_row > 0) m_grid->addLabel(QStringLiteral(" "), m_row++, 1);
+        m_grid->addLabel(text, m_row++, 1);
+    }
+    QLineEdit* edit(const QString& label, const QString& text) { return m_grid->addLabeledLineEdit(label, text, m_row++); }
+    QCheckBox* check(const QString& text, bool on)
+    {
+        QCheckBox* box = m_grid->addCheckBox(text, m_row++, 1);
+        box->setChecked(on);
+        return box;
+    }
+    QComboBox* combo(const QString& label, const QStringList& items, int index)
+    {
+        QComboBox* c = label.isEmpty() ? m_grid->addComboBox(m_row++, 1) : m_grid->addLabeledComboBox(label, m_row++);
+        c->addItems(items);
+        c->setCurrentIndex(std::max(0, std::min(static_cast<int>(items.size()) - 1, index)));
+        return c;
+    }
+    ComboStringList* picks(const QStringList& names)
+    {
+        ComboStringList* c = m_grid->addLabeledComboStringList(QStringLiteral("Pick version"), m_row++);
+        c->setStrings(names);
+        return c;
+    }
+    void note(const QString& text)
+    {
+        ColorLabel* l = m_grid->addColorLabel(QString(), m_row++, 1);
+        label_setText_blue(l, text);
+    }
+    GridLayoutHelpers* grid() { return m_grid; }
+    int& row() { return m_row; }
+
+private:
+    BoxLayoutWidget* m_panel;
+    bool m_groups;
+    GridLayoutHelpers* m_grid = nullptr;
+    int m_row = 0;
+};
+
+QString text(QLineEdit* e) { return e->text(); }
+
+// The merge's pick columns; "Pick_User" when it lists none.
+QStringList pickNames(Program_Merge& merge)
+{
+    QStringList names = Tools_Qt::toStringList(merge.pick_column_names());
+    if (names.isEmpty()) names << QStringLiteral("Pick_User");
+    return names;
+}
+
+}  // namespace
+
+void DelayTimeAnalysisWidgets::menu_Analysis_Default_NoGrid() { analysisSequence(false); }
+
+void DelayTimeAnalysisWidgets::menu_Analysis_Default_Grid() { analysisSequence(true); }
+
+void DelayTimeAnalysisWidgets::menu_Analysis_JustDT() { analysisUpdate(false); }
+
+void DelayTimeAnalysisWidgets::menu_Analysis_JustV() { analysisUpdate(true); }
+
+void DelayTimeAnalysisWidgets::analysisSequence(bool gridded)
+{
+    if (!m_merge) {
+        VELMORA_REPORT("bad project");
+        return;
+    }
+    if (!m_model) {
+        VELMORA_REPORT("bad m_dt");
+        return;
+    }
+    const std::shared_ptr<DataStore> options = m_model->dataStore()->tree_get("GriddedAnalysisOptions");
+    DataStore& o = *options;
+    const auto saved = [&o](const char* key, const char* fallback) {
+        return QString::fromStdString(o.value_get(key, fallback));
+    };
+
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    FormRows rows(panel, !gridded);
+    rows.heading(QStringLiteral("Options"));
+    QLineEdit* minFold = rows.edit(QStringLiteral("Minimum # valid picks per shot/station"), saved("leMinFold", "5"));
+    QComboBox* smoothMethod =
+        rows.combo(QString(),
+                   {QStringLiteral("Define the smoothing radius as a percent of branch offset"),
+                    QStringLiteral("Define the smoothing radius as an absolute number")},
+                   o.value_get_int("combo_smooth_method", 0));
+    QLineEdit* smoothPercent = rows.edit(QStringLiteral("Velocity smoothing radius (percent of max branch offset)"),
+                                         saved("leSmoothPercent", "100"));
+    QLineEdit* smoothRadius =
+        rows.edit(QStringLiteral("Velocity smoothing radius (feet/meters)"), saved("leSmoothRadius", "5000"));
+    QLineEdit* decimation = rows.edit(QStringLiteral("Decimate picks (\"1\" means no decimation"), QStringLiteral("1"));
+    const double water = m_merge->dataStore()->value_get_double_clamped("WaterVelocity", m_merge->isFeet() ? 5000.0 : 1500.0,
+                                                                         1300.0, 5500.0);
+    QLineEdit* waterVelocity = rows.edit(QStringLiteral("Water velocity"), QString::number(water, 'g', 6));
+    QLineEdit* raypathFold = gridded ? rows.edit(QStringLiteral("Raypath fold cutoff (percent of average)"),
+                                                 saved("leRaypathFold", "25"))
+                                     : nullptr;
+    ComboStringList* pick = rows.picks(pickNames(*m_merge));
+    pick->selectText(QStringLiteral("Pick_User"));
+    if (o.value_exists("Pick_Name")) pick->selectText(saved("Pick_Name", "Pick_User"));
+    QCheckBox* memory = nullptr;
+    QCheckBox* smoothDT = nullptr;
+    QLineEdit* smoothDTRadius = nullptr;
+    if (!gridded) {
+        memory = rows.check(QStringLiteral("Try to keep picks in memory"), o.value_get_bool("chk_memory", true));
+        rows.note(QStringLiteral("Use delay time smoothing on noisy data / mitigate edge effects"));
+        smoothDT = rows.check(QStringLiteral("Smooth delay time field"), false);
+        smoothDTRadius = rows.edit(QStringLiteral("Delay time smoothing radius (ft/m)"), QStringLiteral("300"));
+    }
+    rows.heading(QStringLiteral("Branch location options"));
+    QCheckBox* ignoreFar = rows.check(QStringLiteral("Do not use if they are too far from nearest shot/station"),
+                                      o.value_get_bool("chkIgnoreFarBranch", false));
+    QLineEdit* branchDistance = rows.edit(QStringLiteral("Distance"), saved("leBranchDist", "2000"));
+    QCheckBox* anisotropy = nullptr;
+    QLineEdit* maxAnisotropy = nullptr;
+    if (gridded) {
+        rows.heading(QStringLiteral("Anisotropy options"));
+        anisotropy = rows.check(QStringLiteral("Compute and use anisotropy terms"), false);
+        maxAnisotropy = rows.edit(QStringLiteral("Maximum anisotropy (percent)"), saved("leMaxAnis", "4"));
+    }
+    rows.heading(gridded ? QStringLiteral("Taper zone mitigation (requires polygon)")
+                         : QStringLiteral("Taper zone mitigation (requires project polygon)"));
+    QCheckBox* taper = rows.check(gridded ? QStringLiteral("Extrapolate velocity field outside polygon")
+                                          : QStringLiteral("Extrapolate velocity field outside polygon after each iteration"),
+                                  false);
+    rows.heading(QStringLiteral("Velocity dynamic range compression"));
+    QComboBox* compression = rows.combo(
+        QStringLiteral("Compression method"),
+        {QStringLiteral("Do not apply compression"), QStringLiteral("Linear compression"),
+         gridded ? QStringLiteral("Nonlinear compression (RECOMMENDED)") : QStringLiteral("Nonlinear compression")},
+        gridded ? 2 : 1);
+    QLineEdit* linear =
+        rows.edit(QStringLiteral("Linear compression factor (if applied)"), saved("leLinearCompression", "1.5"));
+    QLineEdit* nonlinear =
+        rows.edit(QStringLiteral("Nonlinear compression factor (if applied)"), saved("leNonlinearCompression", "1.0"));
+    QCheckBox* compressAfter = gridded ? nullptr : rows.check(QStringLiteral("Compress after gradient update"), false);
+
+    // Velocity range limits, one row per refractor in use.
+    if (gridded) {
+        rows.grid()->addLabel(QStringLiteral(" "), rows.row()++, 1);
+        ColorLabel* l = rows.grid()->addColorLabel(QString(), rows.row()++, 1);
+        label_setText_blue(l, QStringLiteral("Velocity range limits"));
+    } else {
+        rows.heading(QStringLiteral("Velocity range limits"));
+    }
+    auto limits = std::make_shared<DelayTime_VelocityLimits>();
+    if (o.buffer_exists("DTVL")) limits = std::make_shared<DelayTime_VelocityLimits>(o.buffer_get("DTVL"));
+    const int32_t n = m_model->branch() ? m_model->branch()->refractor_count() : 0;
+    struct LimitRow {
+        QCheckBox* apply;
+        QLineEdit* minimum;
+        QLineEdit* maximum;
+    };
+    std::vector<LimitRow> limitRows;
+    for (int32_t k = 1; k <= n; ++k) {
+        const std::shared_ptr<DelayTime_VelocityLimits_Entry> e = limits->entry_get(k);
+        const int r = rows.row()++;
+        GridLayoutHelpers* g = rows.grid();
+        g->addLabel(QStringLiteral("Refractor %1").arg(k), r, 0);
+        LimitRow row{g->addCheckBox(QStringLiteral("Apply limits"), r, 1),
+                     g->addLineEdit(QString::number(e->Minimum, 'g', 6), r, 2),
+                     g->addLineEdit(QString::number(e->Maximum, 'g', 6), r, 3)};
+        row.apply->setChecked(e->Apply);
+        limitRows.push_back(row);
+    }
+    if (!limitRows.empty()) {
+        QGridLayout* layout = rows.grid()->m_layout;
+        layout->setColumnStretch(0, 0);
+        layout->setColumnStretch(1, 0);
+        layout->setColumnStretch(2, 10);
+        layout->setColumnStretch(3, 10);
+    }
+    panel->addStretch(10);
+
+    WidgetDialog dialog(this, QStringLiteral("Delay time analysis"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const auto storeLimits = [&] {
+        for (int32_t k = 1; k <= n; ++k) {
+            const std::shared_ptr<DelayTime_VelocityLimits_Entry> e = limits->entry_get(k);
+            const LimitRow& row = limitRows[static_cast<size_t>(k - 1)];
+            e->Apply = row.apply->isChecked();
+            e->Minimum = string_to_double(text(row.minimum).toStdString(), 0.0, -1e300, 1e300);
+            e->Maximum = string_to_double(text(row.maximum).toStdString(), 0.0, -1e300, 1e300);
+        }
+        // Exactly the bytes written, cursor at 0.
+        auto written = std::make_shared<Buffer>(400);
+        limits->serialize(written);
+        o.buffer_set("DTVL", std::make_shared<Buffer>(written->data(), written->position()));
+    };
+    const auto storeWater = [&] {
+        const double v = Tools_Qt::readDoubleClamped(waterVelocity, 1500.0, 800.0, 6900.0);
+        m_model->dataStore()->value_set_double("WaterVelocity", v);
+        m_model->description_save();
+        m_merge->dataStore()->value_set_double("WaterVelocity", v);
+        m_merge->modelGrid_save();
+    };
+    if (gridded) {
+        storeLimits();
+        m_model->branch_save();
+        storeWater();
+    } else {
+        m_model->branch_save();
+        storeWater();
+        storeLimits();
+    }
+    o.value_set("leDecimation", text(decimation).toStdString());
+    if (gridded) o.value_set("leRaypathFold", text(raypathFold).toStdString());
+    o.value_set("leLinearCompression", text(linear).toStdString());
+    o.value_set("leNonlinearCompression", text(nonlinear).toStdString());
+    o.value_set_int("comboCompression", compression->currentIndex());
+    o.value_set_bool("chkCompressAfterGrad", compressAfter && compressAfter->isChecked());
+    o.value_set_bool("chkUseGrids", gridded);
+    o.value_set_bool("chkUseAnis", anisotropy && anisotropy->isChecked());
+    if (gridded) {
+        o.value_set("leMaxAnis", text(maxAnisotropy).toStdString());
+    } else {
+        o.value_set_bool("chk_memory", memory->isChecked());
+        o.value_set_bool("chk_new_lse", false);
+        o.value_set_bool("chk_smooth_dt", smoothDT->isChecked());
+        o.value_set("leSmoothDtRadius", text(smoothDTRadius).toStdString());
+    }
+    o.value_set_bool("chkTaperZoneMitigation", taper->isChecked());
+    o.value_set_bool("chkIgnoreFarBranch", ignoreFar->isChecked());
+    o.value_set("leBranchDist", text(branchDistance).toStdString());
+    o.value_set("Pick_Name", pick->currentText().toStdString());
+    o.value_set("leMinFold", text(minFold).toStdString());
+    o.value_set_int("combo_smooth_method", smoothMethod->currentIndex());
+    o.value_set("leSmoothPercent", text(smoothPercent).toStdString());
+    o.value_set("leSmoothRadius", text(smoothRadius).toStdString());
+    o.value_set("Merge_Name", m_merge->mergeName());
+    o.value_set("VelmoraPath", m_merge->projectPath());
+    o.value_set("ModelName_DelayTime", m_model->modelName());
+    o.value_set("DTA_Analysis", "DTA_Analysis_Sequence");
+    o.value_set("ClassName", gridded ? "DelayTimeJob_Grid" : "DelayTimeJob_BigData");
+    Tools_Qt::launchSingleCPU(options);
+    m_model->description_save();
+}
+
+void DelayTimeAnalysisWidgets::analysisUpdate(bool velocity)
+{
+    if (!m_merge || !m_model) return;
+    if (m_model->useGrid()) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot perform operation"),
+                                     QStringLiteral("This option not available for gridded velocity analysis"));
+        return;
+    }
+    auto* grid = new GridLayoutWidget(3, 3);
+    QLineEdit* minFold =
+        grid->addLabeledLineEdit(QStringLiteral("Minimum # valid picks per shot/station"), QStringLiteral("5"), 0);
+    QLineEdit* smooth =
+        velocity ? grid->addLabeledLineEdit(QStringLiteral("Refractor surface smoothing radius"), QStringLiteral("1000"), 1)
+                 : nullptr;
+    ComboStringList* pick = grid->addLabeledComboStringList(QStringLiteral("Pick version"), velocity ? 2 : 1);
+    pick->setStrings(pickNames(*m_merge));
+    pick->selectText(QStringLiteral("Pick_User"));
+    QWidget* form = grid;
+    if (!velocity) {
+        auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+        box->addWidget(grid, 0);
+        box->addStretch(10);
+        form = box;
+    }
+    WidgetDialog dialog(this, QStringLiteral("Delay time analysis"), form);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    m_model->branch_save();
+    auto record = std::make_shared<DataStore>();
+    record->value_set("leMinFold", minFold->text().toStdString());
+    if (smooth) record->value_set("leSmooth", smooth->text().toStdString());
+    record->value_set("Merge_Name", m_merge->mergeName());
+    record->value_set("VelmoraPath", m_merge->projectPath());
+    record->value_set("ModelName_DelayTime", m_model->modelName());
+    record->value_set("Pick_Name", pick->currentText().toStdString());
+    record->value_set("DTA_Analysis", velocity ? "DTA_Analysis_JustV" : "DTA_Analysis_JustDT");
+    record->value_set("ClassName", "DelayTimeJob_BigData");
+    Tools_Qt::launchSingleCPU(record);
+}
+
+void DelayTimeAnalysisWidgets::menu_Analysis_Modify()
+{
+    if (!m_model || !m_model->branch() || m_model->branch()->refractor_count() < 1) return;
+    auto* form = new DelayTimeAttModWidget(m_merge, m_model);
+    WidgetDialog dialog(this, QStringLiteral("Modify attribute"), form);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    form->performOperation();
+    Q_EMIT reloadAll();
+}
+
+}  // namespace Tarnwick

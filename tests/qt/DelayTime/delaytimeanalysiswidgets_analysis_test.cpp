@@ -1,0 +1,196 @@
+#include "qt/DelayTime/delaytimeanalysiswidgets.h"
+
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Shared/combostringlist.h"
+#include "tests/qt/DelayTime/delaytime_window_testing.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+std::unique_ptr<DelayTimeAnalysisWidgets> panelOn(const std::shared_ptr<Program_Merge>& merge,
+                                                   const std::shared_ptr<Model_DT>& model)
+{
+    testing::internal::CaptureStdout();
+    auto panel = std::make_unique<DelayTimeAnalysisWidgets>(merge, model);
+    testing::internal::GetCapturedStdout();
+    return panel;
+}
+
+QString editText(QWidget* d, const QString& label)
+{
+    auto* e = labeledControl<QLineEdit>(d, label);
+    return e ? e->text() : QStringLiteral("<none>");
+}
+
+QByteArray fileBytes(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(DelayTimeAnalysisSequences, UngriddedSequenceLaunchesWithStoredOptions)
+{
+    auto merge = squareMerge("DTSeqNoGrid");
+    merge->dataStore()->value_set("WaterVelocity", "1000");
+    auto model = squareModel(*merge, "M", 3);
+    auto panel = panelOn(merge, model);
+    LaunchRecorder recorder;
+    std::map<std::string, std::string> shown;
+    int limitRows = 0;
+    ModalAnswers answers;
+    answers.ok([&](QWidget* d) {
+        for (const char* label : {"Minimum # valid picks per shot/station", "Distance", "Water velocity",
+                                  "Linear compression factor (if applied)",
+                                  "Nonlinear compression factor (if applied)"})
+            shown[label] = editText(d, label).toStdString();
+        for (QCheckBox* b : d->findChildren<QCheckBox*>()) limitRows += b->text() == "Apply limits";
+        auto* combo = labeledControl<QComboBox>(d, "Compression method");
+        shown["compression"] = combo ? combo->currentText().toStdString() : "";
+        // Refractor 2's limits applied.
+        int k = 0;
+        for (QCheckBox* b : d->findChildren<QCheckBox*>())
+            if (b->text() == "Apply limits" && ++k == 2) b->setChecked(true);
+    });
+    testing::internal::CaptureStdout();
+    panel->menu_Analysis_Default_NoGrid();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shown["Minimum # valid picks per shot/station"], "5");
+    EXPECT_EQ(shown["Distance"], "2000");
+    EXPECT_EQ(shown["Water velocity"], "1300");
+    EXPECT_EQ(shown["Linear compression factor (if applied)"], "1.5");
+    EXPECT_EQ(shown["Nonlinear compression factor (if applied)"], "1.0");
+    EXPECT_EQ(shown["compression"], "Linear compression");
+    EXPECT_EQ(limitRows, 3);
+
+    const std::vector<Launch> launches = recorder.take(1);
+    ASSERT_EQ(launches.size(), 1u);
+    ASSERT_TRUE(launches[0].record);
+    DataStore& r = *launches[0].record;
+    EXPECT_EQ(launches[0].argument(), "SingleCPU");
+    const std::map<std::string, std::string> expected = {
+        {"ClassName", "DelayTimeJob_BigData"}, {"DTA_Analysis", "DTA_Analysis_Sequence"}, {"chkUseGrids", "0"},
+        {"chk_memory", "1"}, {"Merge_Name", "DTSeqNoGrid"}, {"ModelName_DelayTime", "M"},
+        {"Pick_Name", "Pick_User"}, {"leMinFold", "5"}, {"comboCompression", "1"}, {"chk_new_lse", "0"},
+        {"leSmoothDtRadius", "300"}};
+    for (const auto& [key, value] : expected) EXPECT_EQ(r.value_get(key, "<absent>"), value) << key;
+    EXPECT_EQ(r.value_get("VelmoraPath", ""), merge->projectPath());
+    EXPECT_TRUE(r.value_exists("User"));
+    EXPECT_FALSE(r.value_exists("leRaypathFold"));
+    // The limits as bytes: 20 entries, refractor 2 applied.
+    const std::shared_ptr<Buffer> dtvl = r.buffer_get("DTVL");
+    ASSERT_EQ(dtvl->length(), 372u);
+    const std::string entry = "0000 0000000000002440 00000000004CDD40";
+    std::string hex = "D37D0100 E8030000 14000000" + entry + entry + "0100 0000000000002440 00000000004CDD40";
+    for (int i = 3; i < 20; ++i) hex += entry;
+    EXPECT_EQ(bytesToHex(dtvl->data(), 372), bytesToHex(hexToBytes(hex).data(), 372));
+    // Water velocity in model and merge, "%f".
+    EXPECT_EQ(model->dataStore()->value_get("WaterVelocity", ""), "1300.000000");
+    EXPECT_EQ(merge->dataStore()->value_get("WaterVelocity", ""), "1300.000000");
+    // The record stays in the model's description.
+    auto saved = VelmoraFileSystem::instance().dataStore_read(model->path_description());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->tree_get("GriddedAnalysisOptions")->value_get("chk_memory", ""), "1");
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(model->folder() + "/Branch.csv"));
+}
+
+TEST(DelayTimeAnalysisSequences, GriddedSequenceSharesTheRecordAndCancelWritesNothing)
+{
+    auto merge = squareMerge("DTSeqGrid");
+    auto model = squareModel(*merge, "M", 1);
+    auto panel = panelOn(merge, model);
+    LaunchRecorder recorder;
+    ModalAnswers answers;
+    answers.ok();   // ungridded first
+    answers.cancel();
+    std::string compression;
+    answers.ok([&](QWidget* d) {
+        auto* combo = labeledControl<QComboBox>(d, "Compression method");
+        compression = combo ? combo->currentText().toStdString() : "";
+        setLabeledText(d, "Water velocity", "7000");
+    });
+    testing::internal::CaptureStdout();
+    panel->menu_Analysis_Default_NoGrid();
+    recorder.take(1);
+    const QByteArray before = fileBytes(model->path_description());
+    panel->menu_Analysis_Default_Grid();
+    EXPECT_EQ(fileBytes(model->path_description()), before) << "Cancel writes nothing";
+    panel->menu_Analysis_Default_Grid();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(compression, "Nonlinear compression (RECOMMENDED)");
+    const std::vector<Launch> launches = recorder.take(1);
+    ASSERT_EQ(launches.size(), 1u);
+    ASSERT_TRUE(launches[0].record);
+    DataStore& r = *launches[0].record;
+    EXPECT_EQ(r.value_get("ClassName", ""), "DelayTimeJob_Grid");
+    EXPECT_EQ(r.value_get("chkUseGrids", ""), "1");
+    EXPECT_EQ(r.value_get("comboCompression", ""), "2");
+    EXPECT_EQ(r.value_get("leRaypathFold", ""), "25");
+    EXPECT_EQ(r.value_get("chk_memory", "<absent>"), "1") << "left by the ungridded run";
+    EXPECT_EQ(model->dataStore()->value_get("WaterVelocity", ""), "6900.000000");
+}
+
+TEST(DelayTimeAnalysisSequences, UpdatesSendFreshRecordsOrRefuseGriddedModels)
+{
+    auto merge = squareMerge("DTSeqUpdates");
+    auto model = squareModel(*merge, "M", 1);
+    auto panel = panelOn(merge, model);
+    LaunchRecorder recorder;
+    ModalAnswers answers;
+    answers.ok().ok();
+    testing::internal::CaptureStdout();
+    panel->menu_Analysis_JustDT();
+    panel->menu_Analysis_JustV();
+    testing::internal::GetCapturedStdout();
+    const std::vector<Launch> launches = recorder.take(2);
+    ASSERT_EQ(launches.size(), 2u);
+    std::set<std::string> kinds;
+    for (const Launch& l : launches) {
+        ASSERT_TRUE(l.record);
+        kinds.insert(l.record->value_get("DTA_Analysis", ""));
+        EXPECT_FALSE(l.record->buffer_exists("DTVL"));
+        EXPECT_EQ(l.record->value_get("ClassName", ""), "DelayTimeJob_BigData");
+        if (l.record->value_get("DTA_Analysis", "") == "DTA_Analysis_JustV")
+            EXPECT_EQ(l.record->value_get("leSmooth", ""), "1000");
+        else
+            EXPECT_FALSE(l.record->value_exists("leSmooth"));
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"DTA_Analysis_JustDT", "DTA_Analysis_JustV"}));
+
+    model->dataStore()->value_set("Analysis_UseGrid", "1");
+    ScriptedAskScope ask;
+    panel->menu_Analysis_JustDT();
+    panel->menu_Analysis_JustV();
+    EXPECT_EQ(ask.ask->of("critical"),
+              (std::vector<std::string>(2, "Cannot perform operation / This option not available for gridded velocity analysis")));
+    EXPECT_TRUE(recorder.take(1, 300).empty());
+}
+
+TEST(DelayTimeAnalysisSequences, ModifyNeedsARefractor)
+{
+    auto merge = squareMerge("DTSeqModify");
+    auto panel = panelOn(merge, squareModel(*merge, "M", 0));
+    ModalAnswers answers;
+    QSignalSpy reloads(panel.get(), SIGNAL(reloadAll()));
+    panel->menu_Analysis_Modify();
+    EXPECT_TRUE(answers.m_seen.empty());
+    EXPECT_EQ(reloads.count(), 0);
+}

@@ -1,0 +1,257 @@
+#include "qt/Refraction/moveouttrendwidget.h"
+
+#include "data/Gather/gather.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/widgets.h"
+#include "qt/Shared/sliderparameter.h"
+#include "qt/Refraction/refractionmapwidget.h"
+#include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+std::unique_ptr<MoveoutTrendWidget> trendWindow(const std::shared_ptr<Program_Merge>& merge)
+{
+    testing::internal::CaptureStdout();
+    auto w = std::make_unique<MoveoutTrendWidget>(merge, nullptr);
+    testing::internal::GetCapturedStdout();
+    return w;
+}
+
+QString fileText(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? QString(f.readAll()) : QString();
+}
+
+std::shared_ptr<MoveoutTrendData_Location> locationWith(MoveoutTrendData& trend, double x, double y,
+                                                        const std::vector<std::pair<double, double>>& pairs)
+{
+    auto l = trend.add(x, y, 1.0, false);
+    for (auto [o, t] : pairs) l->pick_add(o, t, 1.0);
+    return l;
+}
+
+}  // namespace
+
+TEST(MoveoutTrendWidget, DefaultsFollowTheUnitsAndOptionsAreKept)
+{
+    struct Case {
+        const char* units;
+        const char* location;
+        const char* pick;
+    };
+    int i = 0;
+    for (const Case& c : {Case{"Feet", "5000", "500"}, Case{"Meters", "2000", "400"}, Case{"feet", "2000", "400"}}) {
+        auto merge = squareMerge("TrendUnits" + std::to_string(i++));
+        merge->dataStore()->value_set("Units", c.units);
+        auto w = trendWindow(merge);
+        EXPECT_EQ(w->objectName(), "MoveoutTrendWidget");
+        EXPECT_EQ(w->m_leLocationSpacing->text(), c.location) << c.units;
+        EXPECT_EQ(w->m_lePickSpacing->text(), c.pick) << c.units;
+        EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(merge->m_mergePath + "/PickerGuiOptions/MoveoutTrendWidget.store"));
+        EXPECT_EQ(w->m_timer->interval(), 2000);
+    }
+}
+
+TEST(MoveoutTrendWidget, MapClicksPlaceLocationsOnTheSelectedStation)
+{
+    auto merge = squareMerge("TrendClicks");
+    merge->dataStore()->value_set("Units", "Meters");
+    auto w = trendWindow(merge);
+    QSignalSpy modified(merge.get(), SIGNAL(signal_trend_modified()));
+    // Station 2000 lies at (250, 250).
+    w->handleMapLeftClick(260, 240);
+    ASSERT_EQ(w->trend()->m_list.size(), 1u);
+    EXPECT_EQ(w->currentLocation()->m_x, w->m_map->m_selectedX);
+    EXPECT_EQ(w->currentLocation()->m_y, w->m_map->m_selectedY);
+    // Within the spacing: the same location.
+    w->handleMapLeftClick(700, 700);
+    EXPECT_EQ(w->trend()->m_list.size(), 1u);
+    EXPECT_GE(modified.count(), 2);
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(merge->m_mergePath + "/MoveoutTrend"));
+}
+
+TEST(MoveoutTrendWidget, SeismicClickReplacesThePairsWithinTheSpacing)
+{
+    auto merge = squareMerge("TrendPick");
+    merge->dataStore()->value_set("Units", "Meters");
+    auto w = trendWindow(merge);
+    auto location = locationWith(*w->trend(), 250, 250, {{1000, 400}, {1800, 600}, {2400, 700}});
+    w->m_reducedGather = std::make_shared<Gather>();
+    w->m_lePickSpacing->setText("500");
+    MouseClickUIH& click = *w->m_plotClick;
+    click.WorldX = 2000;
+    click.WorldY = 650;
+    testing::internal::CaptureStdout();
+    w->handleLeftClick(&click);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(location->m_picks, (std::vector<std::pair<double, double>>{{1000, 400}, {2000, 650}}));
+    EXPECT_EQ(fileText(VelmoraAppData::instance().velmoraPath() + "/moveout.csv"),
+              "1000.000000,400.000000\n1800.000000,600.000000\n2400.000000,700.000000\n");
+    // Linear moveout of velocity 0 undoes the shift with 0.5.
+    w->m_radioLinear->setChecked(true);
+    w->m_slider->setValue(0);
+    click.WorldX = 3000;
+    click.WorldY = -5999000;
+    testing::internal::CaptureStdout();
+    w->handleLeftClick(&click);
+    // Key D removes the pair nearest in offset.
+    w->m_plotKeys->Key = Qt::Key_D;
+    w->m_plotKeys->WorldX = 1100;
+    w->handleKeyClick(w->m_plotKeys.get());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(location->m_picks, (std::vector<std::pair<double, double>>{{2000, 650}, {3000, 1000}}));
+}
+
+TEST(MoveoutTrendWidget, TrendCsvGoesOutAndComesBack)
+{
+    auto merge = squareMerge("TrendCsv");
+    auto w = trendWindow(merge);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("trend.csv").toStdString();
+    ScriptedAskScope ask;
+    // No location: no dialog.
+    w->cardovane_csv_export();
+    EXPECT_TRUE(ask.ask->calls.empty());
+    locationWith(*w->trend(), 1234.5, 99.49, {{250.4, 123.5}, {500, 200}});
+    locationWith(*w->trend(), 5000, 5000, {});
+    ask.ask->answers = {{QString::fromStdString(path)}};
+    w->cardovane_csv_export();
+    EXPECT_EQ(fileText(path), "Location,1235,99,2\n250,124\n500,200\n");
+    ASSERT_EQ(ask.ask->calls.size(), 1u);
+    EXPECT_EQ(ask.ask->calls[0].caption, "CSV file name");
+
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("Location,100,200,1\n300,80\nLocation,105,200,1\n380,95\n");
+    f.close();
+    ask.ask->answers = {{QString::fromStdString(path)}};
+    testing::internal::CaptureStdout();
+    w->cardovane_csv_import();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(w->trend()->m_list.size(), 1u);
+    const auto l = w->trend()->m_list.front();
+    EXPECT_EQ(l->m_x, 100);
+    EXPECT_EQ(l->m_picks, (std::vector<std::pair<double, double>>{{380, 95}}));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(merge->m_mergePath + "/MoveoutTrend"));
+}
+
+TEST(MoveoutTrendWidget, KillPicksNeedsPairsThenLaunchesTheJob)
+{
+    auto merge = squareMerge("TrendKill");
+    auto w = trendWindow(merge);
+    ScriptedAskScope ask;
+    LaunchRecorder recorder;
+    // Locations without pairs are no trend to judge picks by.
+    locationWith(*w->trend(), 100, 100, {});
+    w->killPicks();
+    EXPECT_EQ(ask.ask->of("message"), (std::vector<std::string>{"  / Must define at least one location"}));
+    locationWith(*w->trend(), 500, 500, {{1000, 400}});
+    ModalAnswers answers;
+    answers.cancel().ok();
+    w->killPicks();
+    w->killPicks();
+    ASSERT_EQ(answers.m_seen.size(), 2u);
+    EXPECT_EQ(answers.m_seen[0].title, "Kill bad picks");
+    const std::vector<Launch> launches = recorder.take(1);
+    ASSERT_EQ(launches.size(), 1u);
+    ASSERT_TRUE(launches[0].record);
+    DataStore& r = *launches[0].record;
+    EXPECT_EQ(r.value_get("ClassName", ""), "TraceTableModification");
+    EXPECT_EQ(r.value_get("Merge_Name", ""), "TrendKill");
+    EXPECT_EQ(r.tree_get("PickKillUsingTrend")->value_get("MaxError", ""), "100.000000");
+    EXPECT_TRUE(r.value_exists("Offset_Method"));
+    EXPECT_TRUE(r.value_exists("Polygon_ShotMethod"));
+    auto expected = std::make_shared<Buffer>(64);
+    w->trend()->serialize(expected);
+    const std::shared_ptr<Buffer> sent = r.buffer_get("Trend");
+    ASSERT_EQ(sent->length(), expected->position());
+    EXPECT_EQ(bytesToHex(sent->data(), sent->length()), bytesToHex(expected->data(), expected->position()));
+    EXPECT_EQ(ask.ask->of("message").back(), "  / Pick kill running in batch");
+}
+
+TEST(MoveoutTrendWidget, InversionAndMapOfTheTrend)
+{
+    auto merge = squareMerge("TrendInversion");
+    auto w = trendWindow(merge);
+    auto location = locationWith(*w->trend(), 250, 250, {{500, 250}, {1000, 450}, {2000, 750}, {3000, 1050}});
+    w->m_chkInversion->setChecked(true);
+    w->m_leMaxDepth->setText("3000");
+    w->m_leNodeSpacing->setText("40");
+    testing::internal::CaptureStdout();
+    w->compute_inversion();
+    w->load_interp();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(location->m_nodeCount, 80);
+    EXPECT_DOUBLE_EQ(location->m_maxDepth, 3200.0);
+    EXPECT_DOUBLE_EQ(location->m_maxInputOffset, 3200.0);
+    EXPECT_FALSE(w->m_interpPlot->m_plot->m_image->m_baseList.empty());
+    w->m_reducedGather = std::make_shared<Gather>();
+    w->m_map->leftClick(250, 250);
+    w->resize(1500, 900);
+    w->show();
+    QApplication::processEvents();
+    if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR"))
+        w->grab().toImage().save(QString(dir) + "/moveout_trend_window.png");
+}
+
+TEST(MoveoutTrendWidget, LargeGathersAreDecimatedAndAnEmptyStreamChangesNothing)
+{
+    auto merge = squareMerge("TrendGathers");
+    auto w = trendWindow(merge);
+    struct Case {
+        int traces;
+        int shown;
+    };
+    for (const Case& c : {Case{2999, 2999}, Case{3000, 1500}, Case{4500, 1500}}) {
+        auto g = std::make_shared<Gather>();
+        const int32_t distance = g->headerIndexAdd("Trace", "Distance", 6);
+        const std::vector<float> samples = {3.0f, 4.0f};
+        for (int i = 0; i < c.traces; ++i) {
+            auto t = g->newTrace();
+            t->setHeader(distance, double(c.traces - i));
+            t->setSamples(2, samples.data(), true);
+        }
+        w->m_inputGather = g;
+        testing::internal::CaptureStdout();
+        w->handle_input_gather();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(w->m_displayGather);
+        EXPECT_EQ(w->m_displayGather->traceCount(), c.shown) << c.traces;
+        // No "Trend" stream file: the processed gather is the display gather.
+        EXPECT_EQ(w->m_processedGather->traceCount(), c.shown);
+        // The input traces are normalised to an rms of 100; the display gather is not.
+        const auto in = g->getTrace(0, false)->getSamples();
+        EXPECT_NEAR(std::sqrt((in->m_data[0] * in->m_data[0] + in->m_data[1] * in->m_data[1]) / 2.0), 100.0, 1e-3);
+        EXPECT_FLOAT_EQ(w->m_displayGather->getTrace(0, false)->getSamples()->m_data[0], 3.0f);
+    }
+    // Sorted by distance before decimating.
+    const int32_t slot = w->m_displayGather->headerIndex("Trace", "Distance");
+    EXPECT_EQ(w->m_displayGather->getTrace(0, false)->getHeader(slot), 1.0);
+}
