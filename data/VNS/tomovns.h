@@ -145,6 +145,11 @@ public:
     bool threeD_exists(const std::string& name);
     int64_t memory_total() const;
     int64_t node_column_count();
+    // The other model has the same node layout: equal vertical, inline and
+    // crossline node counts, node spacings within 0.1, grid angles within
+    // 0.01 and origins within 0.5 in x and in y (a difference equal to the
+    // limit passes). False without both grids.
+    bool sameLayout(const TomoVNS& other) const;
     void threeD_selection_clear() { m_threeDSelection.clear(); }
 
     void serialize(const std::shared_ptr<Buffer>& buffer, bool withGeometryTables);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <mutex>
 
@@ -294,6 +295,20 @@ int64_t TomoVNS::node_column_count()
     for (int32_t i = 0; i < m_grid->nodeCountX(); ++i)
         for (int32_t j = 0; j < m_grid->nodeCountY(); ++j) n += nodeZ->trace_if_present(i, j) ? 1 : 0;
     return n;
+}
+
+bool TomoVNS::sameLayout(const TomoVNS& other) const
+{
+    if (!m_grid || !other.m_grid) return false;
+    const ModelGrid& a = *m_grid;
+    const ModelGrid& b = *other.m_grid;
+    // A difference equal to a limit passes, also when the subtraction
+    // rounds it up in its last bits.
+    const auto within = [](double x, double y, double limit) { return std::fabs(x - y) <= limit * (1.0 + 1e-9); };
+    return m_nodeCountZ == other.m_nodeCountZ && a.nodeCountX() == b.nodeCountX() &&
+           a.nodeCountY() == b.nodeCountY() && within(a.nodeSpacingH(), b.nodeSpacingH(), 0.1) &&
+           within(a.angle(), b.angle(), 0.01) && within(a.originX(), b.originX(), 0.5) &&
+           within(a.originY(), b.originY(), 0.5);
 }
 
 // ============================================================================

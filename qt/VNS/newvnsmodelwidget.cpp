@@ -1,47 +1,361 @@
 #include "qt/VNS/newvnsmodelwidget.h"
 
-#include "data/VNS/tomovns.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/partial3d.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/gridextents.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
+#include "data/VNS/tools_vns.h"
+#include "qt/AANS/aans_analysiswidget.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_grids.h"
+#include "qt/Graphics/pr_table.h"
+#include "qt/Graphics/widgets.h"
 #include "qt/Shared/askuser.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
 
 namespace Tarnwick {
 
-NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge) : GridLayoutWidget(3, 3), m_merge(merge)
+namespace {
+
+constexpr double kPi = 3.1415926;
+
+QLineEdit* output(GridLayoutGroupBox* group, const char* label, int row)
 {
-    setObjectName(QStringLiteral("NewVNSModelWidget"));
-    m_leName = addLabeledLineEdit(QStringLiteral("New model name"), QString(), 0);
-    m_leNodeCount = addLabeledLineEdit(QStringLiteral("Depth node count"), QStringLiteral("10"), 1);
-    m_leSpacing = addLabeledLineEdit(QStringLiteral("Depth node spacing"), QStringLiteral("10"), 2);
+    QLineEdit* edit = group->addLabeledLineEdit(QString::fromLatin1(label), QString(), row);
+    edit->setEnabled(false);
+    return edit;
 }
 
-std::string NewVNSModelWidget::modelName() const { return m_leName->text().trimmed().toStdString(); }
+// A tab page: a grid of labelled fields and a stretch.
+GridLayoutWidget* tabPage(QTabWidget* tabs, const QString& title)
+{
+    auto* page = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* grid = page->addGridLayoutWidget(0, 3, 3);
+    page->addStretch(10);
+    tabs->addTab(page, title);
+    return grid;
+}
+
+}  // namespace
+
+NewVNSModelWidget::NewVNSModelWidget(const std::shared_ptr<Program_Merge>& merge)
+    : QSplitter(Qt::Horizontal), m_merge(merge), m_depths(std::make_shared<Array_Float_1D>(20))
+{
+    setObjectName(QStringLiteral("NewVNSModelWidget"));
+    if (m_merge) {
+        if (std::shared_ptr<Table> shots = m_merge->shot_table()) m_liveShots = shots->select_rows(Hdr::Killed, -0.5, 0.5);
+        if (std::shared_ptr<Table> stations = m_merge->station_table())
+            m_liveStations = stations->select_rows(Hdr::Killed, -0.5, 0.5);
+    }
+    m_extents = std::make_shared<GridExtents>();
+    m_extentsLayer = std::make_shared<PR_GridExtents>();
+    m_extentsLayer->m_extents = m_extents;
+    const std::shared_ptr<DataStore> description = m_merge ? m_merge->dataStore() : nullptr;
+
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutGroupBox* options = panel->addGridLayoutGroupBox(QStringLiteral("Model options"), 0, 3, 3);
+    m_leName = options->addLabeledLineEdit(QStringLiteral("New model name"), QString(), 0);
+    m_leAngle = options->addLabeledLineEdit(QStringLiteral("Angle (degrees CCW from east)"), QStringLiteral("0"), 1,
+                                            this, SLOT(reloadPlot()));
+    m_leHorizontalSpacing = options->addLabeledLineEdit(QStringLiteral("Horizontal node spacing"),
+                                                        QStringLiteral("100"), 2, this, SLOT(reloadPlot()));
+    const std::string water = description ? description->value_get("WaterVelocity", "1501") : std::string("1501");
+    m_leWaterVelocity = options->addLabeledLineEdit(QStringLiteral("Water velocity"), QString::fromStdString(water), 3);
+    m_chkShowStations = options->addCheckBox(QStringLiteral("Show stations"), 4, 1, this, SLOT(reloadPlot()));
+
+    GridLayoutGroupBox* marine = panel->addGridLayoutGroupBox(QStringLiteral("Marine survey node layout"), 0, 3, 3);
+    m_chkWaterBottom = marine->addCheckBox(QStringLiteral("Use water bottom for node elevations"), 0, 1);
+    const bool isMarine = m_merge && m_merge->is_marine();
+    m_chkWaterBottom->setChecked(isMarine);
+    m_chkWaterBottom->setEnabled(isMarine);
+
+    GridLayoutGroupBox* surface = panel->addGridLayoutGroupBox(QStringLiteral("Surface elevation"), 0, 3, 3);
+    m_radColumn = surface->addRadioButton(QStringLiteral("Interpolate merge geometry column"), 0, 1);
+    m_radColumn->setChecked(true);
+    m_comboColumn = surface->addLabeledComboStringList(QStringLiteral("Merge geometry column"), 1);
+    m_comboColumn->setStrings(Tools_Qt::toStringList(Table::column_names_common(m_liveShots, m_liveStations)));
+    m_comboColumn->selectText(QString::fromLatin1(Hdr::Elevation));
+    m_radImport = surface->addRadioButton(QStringLiteral("Import elevations from CSV"), 2, 1);
+    m_csvFile = new FileSelectorWidget_Grid(surface, 3, QStringLiteral("CSV elevation file"), true);
+    m_csvFile->m_lePath->setEnabled(false);
+
+    label_setText_blue(panel->addColorLabel(QString(), 0, Qt::AlignLeft | Qt::AlignVCenter),
+                       QStringLiteral("Select initial velocity method:"));
+    m_velocityTabs = new QTabWidget;
+    GridLayoutWidget* linear = tabPage(m_velocityTabs, QStringLiteral("Linear increase"));
+    m_leVelocitySurface = linear->addLabeledLineEdit(QStringLiteral("Velocity at surface"), QStringLiteral("3000"), 0);
+    m_leVelocityBottom = linear->addLabeledLineEdit(QStringLiteral("Velocity at max depth"), QStringLiteral("18000"), 1);
+    GridLayoutWidget* elevations = tabPage(m_velocityTabs, QStringLiteral("Define at elevations"));
+    m_leVelocityMaxElevation =
+        elevations->addLabeledLineEdit(QStringLiteral("Velocity at maximum elevation"), QStringLiteral("3000"), 0);
+    m_leMaxElevation = elevations->addLabeledLineEdit(QStringLiteral("Maximum elevation"), QString(), 1);
+    m_leVelocityMinElevation =
+        elevations->addLabeledLineEdit(QStringLiteral("Velocity at minimum elevation"), QStringLiteral("17000"), 2);
+    m_leMinElevation = elevations->addLabeledLineEdit(QStringLiteral("Minimum elevation"), QString(), 3);
+    panel->addWidget(m_velocityTabs, 0);
+
+    label_setText_blue(panel->addColorLabel(QString(), 0, Qt::AlignLeft | Qt::AlignVCenter),
+                       QStringLiteral("Select vertical node layout method:"));
+    m_layoutTabs = new QTabWidget;
+    GridLayoutWidget* flat = tabPage(m_layoutTabs, QStringLiteral("Flat bottom"));
+    m_leFlatBottom = flat->addLabeledLineEdit(QStringLiteral("Bottom elevation"), QStringLiteral("0"), 0, this,
+                                              SLOT(reloadPlot()));
+    m_leFlatRatio = flat->addLabeledLineEdit(QStringLiteral("Deep/shallow node spacing ratio"), QStringLiteral("3"), 1,
+                                             this, SLOT(reloadPlot()));
+    m_leFlatCount = flat->addLabeledLineEdit(QStringLiteral("Vertical node count"), QStringLiteral("30"), 2, this,
+                                             SLOT(reloadPlot()));
+    GridLayoutWidget* standard = tabPage(m_layoutTabs, QStringLiteral("Standard VNS"));
+    m_leStandardTop = standard->addLabeledLineEdit(QStringLiteral("Initial node spacing"), QStringLiteral("30"), 0,
+                                                   this, SLOT(reloadPlot()));
+    m_leStandardBottom = standard->addLabeledLineEdit(QStringLiteral("Final node spacing"), QStringLiteral("60"), 1,
+                                                      this, SLOT(reloadPlot()));
+    m_leStandardDepth = standard->addLabeledLineEdit(QStringLiteral("Model depth"), QStringLiteral("500"), 2, this,
+                                                     SLOT(reloadPlot()));
+    GridLayoutWidget* smooth = tabPage(m_layoutTabs, QStringLiteral("Smooth elevation"));
+    m_leSmoothRadius = smooth->addLabeledLineEdit(QStringLiteral("Smoothing radius (ft/m)"), QStringLiteral("10000"), 0,
+                                                  this, SLOT(reloadPlot()));
+    m_leSmoothPush = smooth->addLabeledLineEdit(QStringLiteral("Push down distance"), QStringLiteral("2000"), 1, this,
+                                                SLOT(reloadPlot()));
+    m_leSmoothRatio = smooth->addLabeledLineEdit(QStringLiteral("Deep/Shallow node spacing"), QStringLiteral("3"), 2,
+                                                 this, SLOT(reloadPlot()));
+    m_leSmoothCount = smooth->addLabeledLineEdit(QStringLiteral("Vertical node count"), QStringLiteral("30"), 3, this,
+                                                 SLOT(reloadPlot()));
+    panel->addWidget(m_layoutTabs, 0);
+    panel->addPushButton(QStringLiteral("Apply options..."), 0, this, SLOT(reloadPlot()));
+
+    GridLayoutGroupBox* model = panel->addGridLayoutGroupBox(QStringLiteral("Model description"), 0, 3, 3);
+    m_leCountI = output(model, "Inline node count", 0);
+    m_leCountC = output(model, "Crossline node count", 1);
+    m_leCountZ = output(model, "Vertical node count", 2);
+    m_leCountTotal = output(model, "Total node count", 3);
+    m_leMemory = output(model, "Approximate memory (MB)", 4);
+
+    if (!m_merge || !m_merge->isFeet()) {
+        m_leVelocitySurface->setText(QStringLiteral("1510"));
+        m_leVelocityBottom->setText(QStringLiteral("4000"));
+        m_leVelocityMaxElevation->setText(QStringLiteral("1000"));
+        m_leVelocityMinElevation->setText(QStringLiteral("4000"));
+        m_leWaterVelocity->setText(QStringLiteral("1510"));
+    }
+    panel->addStretch(10);
+    Tools_Qt::adjustFontSize(panel, -1, true);
+    addWidget(panel);
+
+    m_plot = new Painter_CompositeWidget(nullptr, false, false, 0, 0);
+    m_plot->setScaleMethod_0();
+    addWidget(m_plot);
+    m_nodeTable = new SimpleTableWidget;
+    Tools_Qt::adjustFontSize(m_nodeTable, -1, false);
+    addWidget(m_nodeTable);
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
+    setStretchFactor(2, 2);
+    m_shotLayer = std::make_shared<PR_Table>();
+    m_stationLayer = std::make_shared<PR_Table>();
+    for (const auto& [layer, table] : {std::pair{m_shotLayer, m_liveShots}, std::pair{m_stationLayer, m_liveStations}}) {
+        if (table) layer->setTable(table);
+        layer->m_xColumn = Hdr::Easting;
+        layer->m_yColumn = Hdr::Northing;
+        layer->m_colorByColumn = false;
+        layer->m_symbolSize = 3;
+    }
+    m_lineDrag = std::make_shared<LineDragUIH>();
+    connect(m_lineDrag.get(), &UIH::userEvent, this, &NewVNSModelWidget::handleLineDrag);
+    reloadPlot();
+
+    // The elevation law's ends from the live shots: "1" and "-2999" without
+    // any.
+    double top = 0.0;
+    if (m_liveShots && m_liveShots->row_count() > 0 && m_liveShots->column_exists(Hdr::Elevation)) {
+        const std::shared_ptr<Bounds> range = m_liveShots->column_range(Hdr::Elevation, true);
+        if (range && range->valid) top = std::trunc(range->max);
+    }
+    m_leMaxElevation->setText(QString::number(static_cast<int64_t>(top) + 1));
+    m_leMinElevation->setText(QString::number(static_cast<int64_t>(top) + 1 - 3000));
+}
+
+NewVNSModelWidget::~NewVNSModelWidget() = default;
+
+std::string NewVNSModelWidget::modelName() const
+{
+    return remove_blanks_and_dashes(m_leName->text().toStdString());
+}
+
+void NewVNSModelWidget::computeNodeDepths()
+{
+    m_depths = Tools_VNS::depth_linear(25.0, 75.0, 500.0);
+    const int layout = m_layoutTabs->currentIndex();
+    if (layout == 1) {
+        const double a = Tools_Qt::readDoubleClamped(m_leStandardTop, 25.0, 1.0, 200.0);
+        const double b = Tools_Qt::readDoubleClamped(m_leStandardBottom, 75.0, a, 500.0);
+        const double d = Tools_Qt::readDoubleClamped(m_leStandardDepth, 500.0, 4.0 * b, 20000.0);
+        m_depths = Tools_VNS::depth_linear(a, b, d);
+    } else {
+        QLineEdit* count = layout == 2 ? m_leSmoothCount : m_leFlatCount;
+        QLineEdit* ratio = layout == 2 ? m_leSmoothRatio : m_leFlatRatio;
+        const int n = Tools_Qt::readIntClamped(count, 20, 6, 1000);
+        const double r = Tools_Qt::readDoubleClamped(ratio, 2.0, 1.0, 50.0);
+        m_depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
+        Tools_VNS::depth_ratio(m_depths, r, 1000.0);
+    }
+    const double vs = Tools_Qt::readDoubleClamped(m_leVelocitySurface, 3000.0, 10.0, 100000.0);
+    const double vd = Tools_Qt::readDoubleClamped(m_leVelocityBottom, 7000.0, vs, 100000.0);
+    m_velocities = Tools_VNS::velocity_linear(vs, vd, m_depths);
+
+    m_nodes = std::make_shared<Table>("Nodes", 0);
+    const int32_t ci = m_nodes->column_add("Node index", ColumnType::Int32);
+    const int32_t cd = m_nodes->column_add("Node depth", ColumnType::Double);
+    const int32_t cs = m_nodes->column_add("Node spacing", ColumnType::Double);
+    const int32_t cv = m_nodes->column_add("Velocity", ColumnType::Int32);
+    m_nodes->set_row_count(static_cast<int64_t>(m_depths->length));
+    for (uint64_t i = 0; i < m_depths->length; ++i) {
+        const double depth = m_depths->get(i);
+        m_nodes->putInt32(i, ci, static_cast<int32_t>(i));
+        m_nodes->putDouble(i, cd, depth);
+        m_nodes->putDouble(i, cs, i == 0 ? 0.0 : depth - m_depths->get(i - 1));
+        const double v = i < m_velocities->length ? m_velocities->get(i) : 0.0;
+        m_nodes->putInt32(i, cv, static_cast<int32_t>(v + 0.5));
+    }
+    m_nodeTable->setTable(m_nodes, true, true);
+}
+
+void NewVNSModelWidget::reloadPlot()
+{
+    m_plot->m_plot->clearRenderables();
+    m_plot->resetUIHs();
+    computeNodeDepths();
+    const double h = Tools_Qt::readDoubleClamped(m_leHorizontalSpacing, 100.0, 2.0, 2000.0);
+    const double a = Tools_Qt::readDoubleClamped(m_leAngle, 0.0, -1000.0, 1000.0);
+    m_extentsLayer->m_color = QColor(255, 0, 0);
+    m_extents->reset();
+    m_extents->set_angle(a * kPi / 180.0);
+    m_extents->set_node_spacing(h);
+    m_extents->add_table(m_liveShots);
+    m_extents->add_table(m_liveStations);
+    m_extents->set_cell_size(h, h);
+    const int64_t nz = static_cast<int64_t>(m_depths->length);
+    const int64_t total = nz * m_extents->countC() * m_extents->countI();
+    m_leCountI->setText(QString::number(m_extents->countI()));
+    m_leCountC->setText(QString::number(m_extents->countC()));
+    m_leCountZ->setText(QString::number(nz));
+    m_leCountTotal->setText(QString::number(total));
+    m_leMemory->setText(QString::number(static_cast<double>(total) * 16.0 / 1048576.0, 'g', 6));
+    m_plot->addRenderable(m_extentsLayer, 0);
+    m_plot->addRenderable(m_shotLayer, 0);
+    if (m_chkShowStations->isChecked()) m_plot->addRenderable(m_stationLayer, 0);
+    m_plot->mooz();
+    m_plot->addUIH(m_lineDrag);
+}
+
+void NewVNSModelWidget::handleLineDrag(UIH*)
+{
+    const LineDragUIH& h = *m_lineDrag;
+    if (h.Dragging || h.Click) return;
+    if (std::abs(h.m_endScreenX - h.m_startScreenX) + std::abs(h.m_endScreenY - h.m_startScreenY) < 5) return;
+    const double angle = std::atan2(h.m_endWorldY - h.m_startWorldY, h.m_endWorldX - h.m_startWorldX) * 180.0 / kPi;
+    m_leAngle->setText(QString::number(angle, 'g', 6));
+    reloadPlot();
+}
+
+bool NewVNSModelWidget::refuse(const QString& why)
+{
+    AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), why);
+    return false;
+}
 
 bool NewVNSModelWidget::createNewModel()
 {
+    reloadPlot();
+    const int layout = m_layoutTabs->currentIndex();
+    std::cout << "NewVNSModelWidget::createNewModel() m " << layout << std::endl;
+    if (layout < 0 || layout > 2) return false;
     const std::string name = modelName();
-    if (!m_merge || !path_name_valid(name)) return false;
-    // A model of that name is never written over.
-    if (m_merge->vns_exists(name)) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"),
-                                     QStringLiteral("Model already exists"));
-        return false;
+    if (!m_merge || name.size() < 2) return refuse(QStringLiteral("Model name not valid"));
+    const QString refusal = newModelNameRefusal(m_merge, true, name);
+    if (!refusal.isEmpty()) return refuse(refusal);
+    const int64_t live = (m_liveShots ? m_liveShots->row_count() : 0) + (m_liveStations ? m_liveStations->row_count() : 0);
+    if (live == 0) return refuse(QStringLiteral("No live shots or stations"));
+    const bool importElevations = m_radImport->isChecked();
+    const std::string csv = m_csvFile->text().toStdString();
+    if (importElevations) {
+        std::vector<std::string> lines;
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        if (csv.empty() || !fs.file_exists(csv) || !fs.text_read(csv, lines, false) || lines.size() < 2)
+            return refuse(QStringLiteral("Cannot read CSV elevation file"));
     }
-    const int nodes = Tools_Qt::readIntClamped(m_leNodeCount, 10, 2, 500);
-    const double spacing = Tools_Qt::readDoubleClamped(m_leSpacing, 10.0, 0.1, 10000.0);
-    const std::string folder = m_merge->path_vns(name);
-    if (folder.empty()) return false;
-    VelmoraFileSystem::instance().dir_create(folder);
-    auto depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(nodes));
-    for (int k = 0; k < nodes; ++k) depths->m_data[k] = static_cast<float>(spacing * k);
-    auto model = std::make_shared<TomoVNS>(m_merge->m_marine, folder, name, m_merge->shot_table(),
-                                           m_merge->station_table(), m_merge->model_grid(), depths, "", false, "");
-    return VelmoraFileSystem::instance().file_exists(model->path_description());
+    if (layout == 1) computeNodeDepths();
+    const std::string folder = m_merge->path("VNS") + "/" + name;
+    if (!VelmoraFileSystem::instance().dir_create(folder)) return refuse(QStringLiteral("Model name not valid"));
+    const bool marineLayout = m_chkWaterBottom->isChecked();
+    const std::string column = m_comboColumn->currentText().toStdString();
+    const auto grid = [this] {
+        m_merge->rayPath_Prep(m_extents, true);
+        return m_merge->m_rayPathGrid ? m_merge->m_rayPathGrid : m_merge->model_grid();
+    };
+    std::shared_ptr<TomoVNS> model;
+    if (layout == 0) {
+        const int n = Tools_Qt::readIntClamped(m_leFlatCount, 20, 6, 1000);
+        const double r = Tools_Qt::readDoubleClamped(m_leFlatRatio, 2.0, 1.0, 50.0);
+        const double bottom = Tools_Qt::readDoubleClamped(m_leFlatBottom, 0.0, -1000000.0, 1000000.0);
+        std::cout << "createNewModel_Flat bottom " << bottom << std::endl;
+        std::cout << "createNewModel_Flat n " << n << std::endl;
+        std::cout << "createNewModel_Flat r " << r << std::endl;
+        model = std::make_shared<TomoVNS>(marineLayout, folder, name, m_merge->shot_table(), m_merge->station_table(),
+                                          grid(), n, r, bottom, column, importElevations, csv);
+    } else if (layout == 1) {
+        model = std::make_shared<TomoVNS>(marineLayout, folder, name, m_merge->shot_table(), m_merge->station_table(),
+                                          grid(), m_depths, column, importElevations, csv);
+    } else {
+        const double radius = Tools_Qt::readDoubleClamped(m_leSmoothRadius, 5000.0, 100.0, 200000.0);
+        const double push = Tools_Qt::readDoubleClamped(m_leSmoothPush, 2000.0, 20.0, 20000.0);
+        const int n = Tools_Qt::readIntClamped(m_leSmoothCount, 20, 6, 1000);
+        const double r = Tools_Qt::readDoubleClamped(m_leSmoothRatio, 2.0, 1.0, 50.0);
+        model = std::make_shared<TomoVNS>(marineLayout, folder, name, m_merge->shot_table(), m_merge->station_table(),
+                                          grid(), n, r, radius, push, importElevations, csv);
+    }
+    m_merge->rayPath_reset();
+
+    if (m_velocityTabs->currentIndex() == 0) {
+        const double vs = Tools_Qt::readDoubleClamped(m_leVelocitySurface, 3000.0, 10.0, 100000.0);
+        const double vd =
+            Tools_Qt::readDoubleClamped(m_leVelocityBottom, 10000.0, static_cast<float>(vs) + 1.0, 1000000.0);
+        model->threeD_Get(Hdr::Slowness)->fill_linear(static_cast<float>(1000.0 / vs), static_cast<float>(1000.0 / vd));
+    } else {
+        const double vmax = Tools_Qt::readDoubleClamped(m_leVelocityMaxElevation, 3000.0, 10.0, 100000.0);
+        const double vmin = Tools_Qt::readDoubleClamped(m_leVelocityMinElevation, 10000.0, vmax + 1.0, 1000000.0);
+        const double emax = Tools_Qt::readDoubleClamped(m_leMaxElevation, 3000.0, -10000.0, 100000.0);
+        const double emin = Tools_Qt::readDoubleClamped(m_leMinElevation, 0.0, -10000.0, 1000000.0);
+        Tools_VNS::update_SetVel_Elev(model, emax, vmax, emin, vmin);
+    }
+    const double w = Tools_Qt::readDoubleClamped(m_leWaterVelocity, 5000.0, 1000.0, 8000.0);
+    model->dataStore()->value_set_double("WaterVelocity", w);
+    model->threeD_saveAll();
+    model->save();
+    return true;
 }
 
 }  // namespace Tarnwick

@@ -1,17 +1,769 @@
 #include "qt/VNS/vnsmapwidget.h"
 
-#include "data/VNS/tomovns.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/line.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/VNS/tomovns.h"
+#include "data/VNS/tools_vns.h"
+#include "qt/Database/geometrywidget_crossplot.h"
+#include "qt/Database/geometrywidget_difference.h"
+#include "qt/Database/histogram_boxwidget.h"
+#include "qt/Database/model_columnwidget.h"
+#include "qt/Database/staticsbutton.h"
+#include "qt/Graphics/colorwidgets.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_axislines.h"
+#include "qt/Graphics/pr_grids.h"
+#include "qt/Graphics/pr_shapes.h"
+#include "qt/Graphics/pr_table.h"
+#include "qt/Graphics/widgets.h"
+#include "qt/Refraction/modelbaseprofilewidget.h"
+#include "qt/Refraction/shotreceiverstackwidget.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/modelselectors.h"
+#include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_qt.h"
+#include "qt/VNS/vnsanalysiswidget.h"
+#include "qt/VNS/vnspickqcwidget.h"
+#include "qt/VNS/vnsprofilewidget.h"
+#include "qt/VNS/vnsprofilewidget2d.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <vector>
 
 namespace Tarnwick {
 
+namespace {
+
+QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
 VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& modelName)
-    : QWidget(nullptr), m_merge(merge), m_modelName(modelName)
+    : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_merge(merge), m_modelName(modelName)
 {
     setObjectName(QStringLiteral("VNSMapWidget"));
-    if (merge && !modelName.empty()) m_model = merge->vns_get(modelName, false);
-    Tools_Qt::placeholder_fill(this, QStringLiteral("VNS model ") + QString::fromStdString(modelName));
+    if (m_merge && !modelName.empty() && m_merge->vns_exists(modelName)) m_model = m_merge->vns_get(modelName, false);
+    if (!m_model) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot open model"),
+                                     QStringLiteral("Model not found: ") + fromStd(modelName));
+        return;
+    }
+    Tools_VNS::export_profileCollection(m_model, "CurrentProfiles", 500.0);
+    Tools_VNS::export_profileCollection(m_model, "H500", 500.0);
+    m_model->checkAllData();
+    std::cout << "VNSMapWidget::VNSMapWidget 1" << std::endl;
+
+    m_analysis = new VNSAnalysisWidget(m_merge, m_model);
+    m_screenCapper = std::make_shared<ScreenCapper>(this);
+    m_analysis->addSpacing(40);
+    m_analysis->addPushButton(QStringLiteral("Reload all data"), 0, this, SLOT(reloadCombos()));
+    m_analysis->addToolButton(QIcon(QStringLiteral(":Images/Camera.png")),
+                              QStringLiteral("Screen capture - just copy to clipboard"), 0, m_screenCapper.get(),
+                              SLOT(screenshot_justclip()));
+    m_analysis->addToolButton(QIcon(QStringLiteral(":Images/66.png")),
+                              QStringLiteral("Screen capture - save to disk and copy to clipboard"), 0,
+                              m_screenCapper.get(), SLOT(screenshot()));
+    addWidget(m_analysis, 0);
+    connect(m_analysis, SIGNAL(dataModified()), this, SLOT(handleDataModified()));
+    m_screenCapper->OutputDirectory = fromStd(m_merge->path("ScreenCaps"));
+
+    m_tabs = new QTabWidget;
+    m_tabs->addTab(buildMapTab(), QStringLiteral("Map"));
+    m_pickQC = new VNSPickQCWidget(m_merge, m_model);
+    m_tabs->addTab(m_pickQC, QStringLiteral("Pick QC"));
+    m_columnDifference = new GeometryWidget_Difference(m_merge);
+    m_tabs->addTab(m_columnDifference, QStringLiteral("Column difference"));
+    m_tabs->addTab(new GeometryWidget_Crossplot(m_merge), QStringLiteral("Crossplots"));
+    m_profileWidget = new VNSProfileWidget(m_merge, m_model, m_modelName);
+    m_tabs->addTab(m_profileWidget, QStringLiteral("Profile"));
+    m_shotProfiles = new VNSProfileWidget2D(m_merge, m_model, m_modelName, "Shot");
+    m_tabs->addTab(m_shotProfiles, QStringLiteral("Shot profiles"));
+    m_stationProfiles = new VNSProfileWidget2D(m_merge, m_model, m_modelName, "Station");
+    m_tabs->addTab(m_stationProfiles, QStringLiteral("Station profiles"));
+    m_tabs->addTab(new ModelBaseProfileWidget(m_merge, m_model), QStringLiteral("Database profiles"));
+    if (m_merge->has_seismic()) {
+        m_stackWidget = new ShotReceiverStackWidget(m_merge, nullptr, nullptr, m_model);
+        m_tabs->addTab(m_stackWidget, QStringLiteral("Shot/station stacks"));
+        m_stackWidget->m_plot->placeWidgets();
+    }
+    m_tabs->addTab(buildCompareTab(), QStringLiteral("Model comparison"));
+    m_histogram = new Histogram_BoxWidget(nullptr, true);
+    m_tabs->addTab(m_histogram, QStringLiteral("Error histogram"));
+    connect(m_histogram, SIGNAL(request_reload()), this, SLOT(handle_error_histogram_request()));
+    connect(m_histogram, SIGNAL(request_kill_picks()), this, SLOT(handle_error_histogram_request_kill_picks()));
+    connect(m_tabs, SIGNAL(currentChanged(int)), this, SLOT(handleTabs(int)));
+    addWidget(m_tabs, 10);
+
+    // The combos are filled before the first plot, so that no grid of an
+    // empty name is asked for.
+    reloadCombos();
+    enableControls();
+    reload();
+    Program_Merge* p = m_merge.get();
+    connect(p, &Program_Merge::ipc_line, this, &VNSMapWidget::ipc_line);
+    connect(p, &Program_Merge::ipc_polygon_changed, this, &VNSMapWidget::ipc_polygon_changed);
+    connect(p, &Program_Merge::signal_shot_moved, this, &VNSMapWidget::ipc_shotMoved);
+    connect(p, &Program_Merge::signal_station_moved, this, &VNSMapWidget::ipc_stationMoved);
+    connect(p, &Program_Merge::signal_database_modified, this, &VNSMapWidget::reload);
+    reloadHistory();
+
+    m_plot->m_plot->m_histogramBox = m_colorHistogram;
+    m_colorHistogram->setColorArray(m_plot->m_colorArray);
+    connect(m_plot, &Painter_CompositeWidget::update_text_box, this, &VNSMapWidget::handle_update_text_box);
+    for (Model_ColumnWidget* column : {m_columnDifference->m_columnA, m_columnDifference->m_columnB}) {
+        if (!column || !column->m_cmbModelType) continue;
+        column->m_cmbModelType->setCurrentIndex(1);
+        column->m_listModel->selectText(fromStd(m_modelName));
+        column->handleModelList();
+    }
+    reload();
+}
+
+VNSMapWidget::~VNSMapWidget() = default;
+
+// ---- construction ----------------------------------------------------------------------------
+
+QWidget* VNSMapWidget::buildMapTab()
+{
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    auto* sideTabs = new QTabWidget;
+    sideTabs->addTab(buildDisplayTab(), QStringLiteral("Display"));
+    sideTabs->addTab(buildHistoryTab(), QStringLiteral("History"));
+    splitter->addWidget(sideTabs);
+
+    m_plot = new Painter_CompositeWidget(nullptr, false, true, 1, 4);
+    m_plot->setScaleMethod_0();
+    m_cursor = std::make_shared<PR_CursorTrack>();
+    m_uihMove = std::make_shared<MouseMoveUIH>();
+    m_uihClick = std::make_shared<MouseClickUIH>();
+    m_uihLine = std::make_shared<LineDragUIH>();
+    m_uihPolygon = std::make_shared<PolyLineUIH>();
+    m_uihPolygon->Closed = true;
+    m_uihKey = std::make_shared<KeyClickUIH>();
+    connect(m_uihMove.get(), &UIH::userEvent, this, &VNSMapWidget::handleUIH_MouseMove);
+    connect(m_uihClick.get(), &UIH::userEvent, this, &VNSMapWidget::handleUIH_MouseClick);
+    connect(m_uihLine.get(), &UIH::userEvent, this, &VNSMapWidget::handleUIH_LineDrag);
+    connect(m_uihPolygon.get(), &UIH::userEvent, this, &VNSMapWidget::handleUIH_Polygon);
+    connect(m_uihKey.get(), &UIH::userEvent, this, &VNSMapWidget::handleUIH_KeyClick);
+    splitter->addWidget(m_plot);
+
+    auto* rightTabs = new QTabWidget;
+    auto* histogram = new QSplitter(Qt::Vertical);
+    auto* profilePanel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    profilePanel->setMinimumWidth(190);
+    BoxLayoutWidget* row = profilePanel->addHBoxLayoutWidget(0, 3, 3);
+    m_chkTrack = row->addCheckBox(QStringLiteral("Track"), 0);
+    m_chkTrack->setChecked(true);
+    m_lblCursor = row->addColorLabel(QString(), 10, Qt::AlignCenter);
+    m_profilePlot = new Painter_CompositeWidget(nullptr, false, false, 9091, 4);
+    m_profilePlot->setVerticalAxisTitle(QStringLiteral("Elevation"));
+    m_profilePlot->setHorizontalAxisTitle(QStringLiteral("Velocity"));
+    profilePanel->addWidget(m_profilePlot, 10);
+    histogram->addWidget(profilePanel);
+    m_colorHistogram = new Painter_ColorHistogram_BoxWidget();
+    histogram->addWidget(m_colorHistogram);
+    rightTabs->addTab(histogram, QStringLiteral("Histogram"));
+    m_shotSelection = new TableSelectionWidget(QStringLiteral("Left-click on map to select"));
+    m_shotSelection->setTable(m_model->table_shot());
+    m_stationSelection = new TableSelectionWidget(QStringLiteral("Left-click on map to select"));
+    m_stationSelection->setTable(m_model->table_station());
+    rightTabs->addTab(m_shotSelection, QStringLiteral("Shot"));
+    rightTabs->addTab(m_stationSelection, QStringLiteral("Station"));
+    m_verticalTable = new SimpleTableView;
+    rightTabs->addTab(m_verticalTable, QStringLiteral("Vertical table"));
+    splitter->addWidget(rightTabs);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 10);
+    splitter->setStretchFactor(2, 2);
+    return splitter;
+}
+
+QWidget* VNSMapWidget::buildDisplayTab()
+{
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
+    panel->addPushButton(QStringLiteral("Reload all model data"), 0, this, SLOT(reload_all_data()));
+    BoxLayoutWidget* row1 = panel->addHBoxLayoutWidget(0, 3, 3);
+    m_chkTrackCursor = row1->addCheckBox(QStringLiteral("Track mouse cursor"), 0);
+    m_chkTrackCursor->setChecked(true);
+    m_chkTrackZoom = row1->addCheckBox(QStringLiteral("Track shared zoom"), 0);
+    m_chkTrackZoom->setChecked(true);
+    BoxLayoutWidget* row2 = panel->addHBoxLayoutWidget(0, 3, 3);
+    m_chkShowShots = row2->addCheckBox(QStringLiteral("Show shots"), 0, this, SLOT(reload()));
+    m_chkShowStations = row2->addCheckBox(QStringLiteral("Show stations"), 0, this, SLOT(reload()));
+    panel->addPushButton(QStringLiteral("Reload all combo boxes"), 0, this, SLOT(reloadCombos()));
+
+    GridLayoutWidget* plot = panel->addGridLayoutWidget(0, 0, 3);
+    m_radGeometry = plot->addRadioButton(QStringLiteral("Shots and stations"), 0, 1, this, SLOT(handleTypeChanged()));
+    m_comboColumn = plot->addLabeledComboStringList(QStringLiteral("Select column"), 1, this, SLOT(reload()));
+    m_lePixelSize = plot->addLabeledLineEdit(QStringLiteral("Pixel size"), QStringLiteral("3"), 2, this,
+                                             SLOT(reload()));
+    m_chkDecimate = plot->addCheckBox(QStringLiteral("Auto decimate large surveys"), 3, 1, this, SLOT(reload()));
+    m_chkDecimate->setChecked(true);
+    m_pbConvertToGrid = plot->addPushButton(QStringLiteral("Convert to grid"), 4, 1, this, SLOT(convertToGrid()));
+    m_rad2D = plot->addRadioButton(QStringLiteral("2D array"), 5, 1, this, SLOT(handleTypeChanged()));
+    m_rad2D->setChecked(true);
+    m_combo2D = plot->addLabeledComboStringList(QStringLiteral("Select 2D array"), 6, this, SLOT(reload()));
+    m_radLayer = plot->addRadioButton(QStringLiteral("Layer from 3D volume"), 7, 1, this, SLOT(handleTypeChanged()));
+    m_comboVolume = plot->addLabeledComboStringList(QStringLiteral("Select 3D volume"), 8, this, SLOT(reload()));
+    const bool marine = m_model->dataStore() && m_model->dataStore()->value_get_bool("MarineNodeLayout", false);
+    m_comboLayer = plot->addLabeledComboStringList(
+        marine ? QStringLiteral("Depth below water bottom") : QStringLiteral("Select depth"), 9, this, SLOT(reload()));
+    panel->addPushButton(QStringLiteral("Reload plot"), 0, this, SLOT(reload()));
+
+    GridLayoutGroupBox* user = panel->addGridLayoutGroupBox(QStringLiteral("User controls"), 0, 3, 3);
+    user->addLabel(QStringLiteral("Select left mouse button"), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_comboUIH = user->addComboBox(0, 1);
+    m_comboUIH->addItems({QStringLiteral("Drag profile line"), QStringLiteral("Define polygon"),
+                          QStringLiteral("Select location")});
+    m_comboUIH->setCurrentIndex(0);
+    connect(m_comboUIH, SIGNAL(currentIndexChanged(int)), this, SLOT(handleComboUIH(int)));
+    user->addPushButton(QStringLiteral("Clear polygon"), 1, 0, this, SLOT(clearPolygon()));
+    user->addPushButton(QStringLiteral("Clear profile line"), 1, 1, this, SLOT(clearProfile()));
+    m_lblProfileLength = user->addLabeledValue(QStringLiteral("Profile length"), QString(), 2);
+
+    GridLayoutGroupBox* hti = panel->addGridLayoutGroupBox(QStringLiteral("HTI overlay"), 0, 3, 3);
+    m_chkHTI = hti->addCheckBox(QStringLiteral("Show HTI vectors"), 0, 1, this, SLOT(reload()));
+    m_leVectorLength = hti->addLabeledLineEdit(QStringLiteral("Vector length (pixels)"), QStringLiteral("21"), 1,
+                                               this, SLOT(reload()));
+    panel->addStretch(10);
+    Tools_Qt::adjustFontSize(panel, -1, true);
+    return panel;
+}
+
+QWidget* VNSMapWidget::buildHistoryTab()
+{
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutGroupBox* description = panel->addGridLayoutGroupBox(QStringLiteral("Model description"), 0, 3, 3);
+    const std::shared_ptr<ModelGrid> grid = m_model->grid();
+    auto value = [&](const char* label, const QString& text, int row) {
+        label_setText_black(description->addLabeledValue(QString::fromLatin1(label), QString(), row), text);
+    };
+    value("Node spacing (ft/m)", QString::number(grid ? grid->nodeSpacingH() : 0.0, 'g', 6), 0);
+    value("Node count, inline", QString::number(grid ? grid->nodeCountX() : 0), 1);
+    value("Node count, crossline", QString::number(grid ? grid->nodeCountY() : 0), 2);
+    value("Node count, vertical", QString::number(m_model->m_nodeCountZ), 3);
+    value("Approx. memory, MB", QString::number(m_model->memory_total() / 1000000), 4);
+    value("Raypath coverage area", QString::number(m_model->coverage_count(), 'g', 6), 5);
+    value("Valid surface locations", QString::number(m_model->node_column_count()), 6);
+    panel->addPushButton(QStringLiteral("Reload history"), 0, this, SLOT(reloadHistory()));
+    m_historyList = new QListWidget;
+    panel->addWidget(m_historyList, 10);
+    Tools_Qt::adjustFontSize(panel, -1, true);
+    return panel;
+}
+
+QWidget* VNSMapWidget::buildCompareTab()
+{
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    m_compareSelection = new VNSSelectionWidget(m_merge, "Select other VNS", "");
+    panel->addWidget(m_compareSelection, 0);
+    connect(m_compareSelection, SIGNAL(selectionChanged()), this, SLOT(load_model_compare()));
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);
+    m_compareLayer = grid->addLabeledComboStringList(QStringLiteral("Select depth"), 0, this, SLOT(load_model_compare()));
+    m_chkCompareShots = grid->addCheckBox(QStringLiteral("Show shot locations"), 1, 1, this, SLOT(load_model_compare()));
+    m_chkCompareStations =
+        grid->addCheckBox(QStringLiteral("Show station locations"), 2, 1, this, SLOT(load_model_compare()));
+    m_compareStatus = panel->addColorLabel(QStringLiteral("status"), 0, Qt::AlignCenter);
+    panel->addPushButton(QStringLiteral("Reload plot"), 0, this, SLOT(load_model_compare()));
+    panel->addStretch(10);
+    splitter->addWidget(panel);
+    m_comparePlot = new Painter_CompositeWidget(nullptr, false, true, 10011, 4);
+    splitter->addWidget(m_comparePlot);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 10);
+    return splitter;
+}
+
+// ---- the map ---------------------------------------------------------------------------------
+
+void VNSMapWidget::enableControls()
+{
+    const bool layer = m_radLayer->isChecked();
+    const bool geometry = m_radGeometry->isChecked();
+    m_comboVolume->setEnabled(layer);
+    m_comboLayer->setEnabled(layer);
+    m_combo2D->setEnabled(m_rad2D->isChecked());
+    m_pbConvertToGrid->setEnabled(geometry);
+    m_comboColumn->setEnabled(geometry);
+    m_lePixelSize->setEnabled(geometry);
+}
+
+void VNSMapWidget::handleTypeChanged()
+{
+    if (!m_plot || !m_model) return;
+    enableControls();
+    reload();
+}
+
+void VNSMapWidget::profileBounds()
+{
+    m_profileBoundsValid = false;
+    if (!m_model) return;
+    std::shared_ptr<Bounds> slowness = m_model->threeD_Get(Hdr::Slowness)->bounds();
+    std::shared_ptr<Bounds> nodeZ = m_model->threeD_Get(Hdr::NodeZ)->bounds();
+    if (!slowness || !nodeZ || !slowness->valid || !nodeZ->valid || !(slowness->min > 0.0)) return;
+    m_profileVelocityMin = 1000.0 / slowness->max;
+    m_profileVelocityMax = 1000.0 / slowness->min;
+    m_profileElevationMin = nodeZ->min;
+    m_profileElevationMax = nodeZ->max;
+    m_profileBoundsValid = true;
+}
+
+void VNSMapWidget::reload()
+{
+    if (!m_plot || !m_model) return;
+    m_grid.reset();
+    m_plot->m_plot->clearRenderables();
+    m_plot->clearRenderables();
+    m_plot->placeWidgets();
+    m_plot->screenCapper()->OutputDirectory = fromStd(m_model->path_sub("ScreenCaps"));
+    m_leVectorLength->setEnabled(m_chkHTI->isChecked());
+    const bool decimate = m_chkDecimate->isChecked();
+    profileBounds();
+
+    std::shared_ptr<Array_Float_2D> array;
+    const bool geometry = m_radGeometry->isChecked();
+    if (m_rad2D->isChecked()) {
+        const std::string name = m_combo2D->currentText().toStdString();
+        // A name the model lacks draws nothing and adds no grid to the model.
+        if (!name.empty() && m_model->grid_exists(name)) array = m_model->grid_get(name);
+        m_plotKey = "TWOD_" + string_clean_name(name);
+        m_plotTitle = fromStd(name);
+    } else if (m_radLayer->isChecked()) {
+        const std::string volume = m_comboVolume->currentText().toStdString();
+        const int index = m_comboLayer->currentIndex();
+        std::shared_ptr<Partial3D_Float> v = volume.empty() ? nullptr : m_model->threeD_Get(volume);
+        // An empty layer list (index -1) draws nothing, never the last layer.
+        if (v && index >= 0 && v->load_layer(index)) array = v->layer();
+        m_plotKey = "THREED_" + volume + "_" + m_comboLayer->currentText().toStdString();
+        m_plotTitle = fromStd(volume);
+    } else {
+        const std::string column = m_comboColumn->currentText().toStdString();
+        const int size = Tools_Qt::readIntClamped(m_lePixelSize, 3, 3, 25);
+        for (const std::shared_ptr<Table>& table : {m_model->table_station(), m_model->table_shot()}) {
+            if (!table) continue;
+            auto layer = std::make_shared<PR_Table>(table);
+            layer->m_colorByColumn = true;
+            layer->m_colorColumn = column;
+            layer->m_symbolSize = size;
+            layer->m_thinOut = decimate;
+            m_plot->addRenderable(layer, 0);
+        }
+        m_plotKey = "GEOM_" + column;
+        m_plotTitle = fromStd(column);
+    }
+    const std::shared_ptr<ModelGrid> grid = m_model->grid();
+    if (array && grid) {
+        m_grid = std::make_shared<PR_SimpleGrid>();
+        m_grid->m_x0 = grid->originX();
+        m_grid->m_y0 = grid->originY();
+        m_grid->m_angle = grid->angle();
+        m_grid->m_dx = m_grid->m_dy = grid->nodeSpacingH();
+        m_grid->m_firstI = m_grid->m_firstJ = 0;
+        m_grid->setValues(array);
+        m_grid->m_mask = grid->array_bool(Hdr::RayPath_Coverage, false);
+        m_grid->m_thresholdOn = false;
+        m_plot->addRenderable(m_grid, 0);
+    }
+    if (!geometry) {
+        const std::pair<QCheckBox*, std::shared_ptr<Table>> extras[] = {{m_chkShowShots, m_merge->shot_table()},
+                                                                        {m_chkShowStations, m_merge->station_table()}};
+        for (const auto& [box, table] : extras) {
+            if (!box->isChecked() || !table) continue;
+            auto layer = std::make_shared<PR_Table>(table);
+            layer->m_thinOut = decimate;
+            m_plot->addRenderable(layer, 1);
+        }
+    }
+    m_plot->setColorBarTitle(m_plotTitle);
+    std::shared_ptr<ScreenCapper> capper = m_plot->screenCapper();
+    capper->ImageName = fromStd(string_clean_name(m_plotKey));
+    m_screenCapper->ImageName = QStringLiteral("VNS_FULLSCREEN_") + capper->ImageName;
+
+    m_plot->addOverlay(m_cursor, 0);
+    if (m_line) {
+        label_setText_blue(m_lblProfileLength, QString::asprintf("%f", m_line->length));
+        auto lines = std::make_shared<PR_LineCollection>();
+        lines->addLine(m_line);
+        m_plot->addOverlay(lines, 0);
+    } else {
+        m_lblProfileLength->clear();
+    }
+    std::shared_ptr<Polygon> polygon = m_merge->polygon();
+    if (polygon && polygon->hasArea()) m_plot->addOverlay(std::make_shared<PR_Polygon>(polygon), 0);
+    m_plot->mooz();
+    loadBaseUIH();
+}
+
+void VNSMapWidget::loadBaseUIH()
+{
+    if (!m_plot) return;
+    m_plot->resetUIHs();
+    const int mode = m_comboUIH->currentIndex();
+    if (mode == 0)
+        m_plot->addUIH(m_uihLine);
+    else if (mode == 1)
+        m_plot->addUIH(m_uihPolygon);
+    m_plot->addUIH(m_uihKey);
+    m_plot->addUIH(m_uihClick);
+    m_plot->addUIH(m_uihMove);
+}
+
+void VNSMapWidget::handleComboUIH(int) { loadBaseUIH(); }
+
+void VNSMapWidget::reloadCombos()
+{
+    if (!m_model) return;
+    m_comboColumn->setStrings(
+        Tools_Qt::toStringList(Table::column_names_common(m_model->table_shot(), m_model->table_station())));
+    m_combo2D->setStrings(Tools_Qt::toStringList(m_model->grid_names()));
+    m_comboVolume->setStrings(Tools_Qt::toStringList(m_model->threeD_names()));
+    const QStringList layers = Tools_Qt::toStringList(m_model->layer_names());
+    m_comboLayer->setStrings(layers);
+    m_compareLayer->setStrings(layers);
+    m_analysis->m_staticsButton->setModelVNS(m_model);
+}
+
+void VNSMapWidget::reloadHistory()
+{
+    if (!m_model || !m_historyList) return;
+    m_historyList->clear();
+    for (const std::string& line : m_model->history()) m_historyList->addItem(fromStd(line));
+}
+
+void VNSMapWidget::reload_all_data()
+{
+    if (!m_model) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_model->m_threeD.clear();
+    m_model->reload();
+    m_model->geom_refresh();
+    if (m_model->table_shot() && m_merge->shot_table() && m_model->table_shot() != m_merge->shot_table())
+        m_model->table_shot()->replace_model_columns("reload_all_data", m_merge->shot_table());
+    if (m_model->table_station() && m_merge->station_table() && m_model->table_station() != m_merge->station_table())
+        m_model->table_station()->replace_model_columns("reload_all_data", m_merge->station_table());
+    QApplication::restoreOverrideCursor();
+    reloadCombos();
+    reloadHistory();
+    reload();
+    std::vector<std::string> attributes = m_model->threeD_names();
+    attributes.push_back("VelocityIncrease");
+    m_profileWidget->reloadCombo(attributes);
+    m_profileWidget->reloadCombos();
+    m_profileWidget->reload();
+    m_shotProfiles->reload();
+    m_stationProfiles->reload();
+}
+
+void VNSMapWidget::convertToGrid()
+{
+    if (!m_model) return;
+    const std::string column = m_comboColumn->currentText().toStdString();
+    std::cout << "DelayTimeMapWidget::convertToGrid " << column << std::endl;
+    m_model->grid_CreateFromTables(column, -1e15f, 1e15f, 3);
+    m_model->grids_save();
+    reloadCombos();
+    m_combo2D->selectText(fromStd(column));
+    m_rad2D->setChecked(true);
+    reload();
+}
+
+void VNSMapWidget::clearPolygon()
+{
+    if (!m_merge) return;
+    m_merge->polygon_set(std::make_shared<Polygon>());
+    m_merge->notify_polygon_changed();
+    reload();
+}
+
+void VNSMapWidget::clearProfile()
+{
+    if (!m_merge) return;
+    VelmoraAppData::instance().lineTemp_save(nullptr);
+    m_merge->m_line.reset();
+    m_merge->dataStore()->value_remove("ProfileLine");
+    // The window's own line goes too, so the note stays after the reload.
+    m_line.reset();
+    reload();
+    label_setText_red(m_lblProfileLength, QStringLiteral("No profile defined"));
+}
+
+void VNSMapWidget::handleTabs(int index)
+{
+    if (index == 0) {
+        reload();
+        return;
+    }
+    static const char* const kCaptures[] = {"", "PickQC", "SHOT", "STATION", "DIFF"};
+    if (index >= 1 && index <= 4) m_screenCapper->ImageName = QString::fromLatin1(kCaptures[index]);
+    std::cout << "DelayTimeWidget::handleTabs" << std::endl;
+    if (auto* stack = qobject_cast<ShotReceiverStackWidget*>(m_tabs->widget(index))) stack->m_plot->placeWidgets();
+}
+
+void VNSMapWidget::handle_update_text_box(double x, double y)
+{
+    if (!m_grid || !m_grid->m_values || !m_model || !m_model->grid()) return;
+    const ModelGrid& grid = *m_model->grid();
+    const Array_Float_2D& values = *m_grid->m_values;
+    const double c = std::cos(grid.angle()), s = std::sin(grid.angle());
+    const double d = grid.nodeSpacingH();
+    const double dx = x - grid.originX(), dy = y - grid.originY();
+    auto node = [](double v, int32_t n) {
+        if (!(v > 0.0)) return 0;
+        return static_cast<int32_t>(std::min<double>(v, std::max(n - 1, 0)));
+    };
+    const int32_t i = node((dx * c + dy * s) / d + 0.5, values.length1);
+    const int32_t j = node((dy * c - dx * s) / d + 0.5, values.length2);
+    m_plot->m_textBox->m_text = QString::asprintf("%f", static_cast<double>(m_grid->m_values->get(i, j)));
+    m_plot->m_plot->update();
+}
+
+void VNSMapWidget::handle_error_histogram_request()
+{
+    if (!m_model) return;
+    m_model->histogram_load();
+    std::shared_ptr<Array_I64_1D> histogram = m_model->histogram();
+    m_histogram->setHistogram(histogram ? histogram->clone() : nullptr);
+}
+
+void VNSMapWidget::handle_error_histogram_request_kill_picks() { handle_error_histogram_request(); }
+
+void VNSMapWidget::handleDataModified()
+{
+    if (!m_model) return;
+    reloadCombos();
+    std::vector<std::string> attributes = m_model->threeD_names();
+    attributes.push_back("VelocityIncrease");
+    m_profileWidget->reloadCombo(attributes);
+    m_profileWidget->reload();
+    reload();
+}
+
+void VNSMapWidget::handleDatabaseModified() { reloadAllModelData(); }
+
+void VNSMapWidget::reloadAllModelData()
+{
+    std::cout << "DelayTimeWidget::reloadAllModelData" << std::endl;
+    if (!m_model) return;
+    m_model->reload();
+    m_model->geom_refresh();
+    reloadCombos();
+}
+
+void VNSMapWidget::ipc_line(double x1, double y1, double x2, double y2)
+{
+    m_line = std::make_shared<Line>(x1, y1, x2, y2);
+    reload();
+}
+
+void VNSMapWidget::ipc_polygon_changed(const std::string& merge)
+{
+    if (!m_merge || merge != m_merge->mergeName()) return;
+    m_merge->polygon_load();
+    reload();
+}
+
+void VNSMapWidget::ipc_shotMoved(int64_t id)
+{
+    std::cout << "VNSMapWidget::ipc_shotMoved  " << id << std::endl;
+    if (m_pickQC) m_pickQC->reload_current_object();
+}
+
+void VNSMapWidget::ipc_stationMoved(int64_t id)
+{
+    std::cout << "VNSMapWidget::ipc_stationMoved  " << id << std::endl;
+    if (m_pickQC) m_pickQC->reload_current_object();
+}
+
+// ---- the comparison --------------------------------------------------------------------------
+
+void VNSMapWidget::load_model_compare()
+{
+    if (!m_comparePlot || !m_model) return;
+    m_compareGrid.reset();
+    m_comparePlot->m_plot->clearRenderables();
+    m_comparePlot->clearRenderables();
+    m_comparePlot->mooz();
+    label_setText_black(m_compareStatus, QString());
+    const std::string name =
+        m_compareSelection->m_models->count() > 0 ? m_compareSelection->m_models->currentText().toStdString() : "";
+    if (name == m_modelName) {
+        label_setText_red(m_compareStatus, QStringLiteral("Select different model"));
+        return;
+    }
+    if (name.empty() || !m_merge->vns_exists(name)) {
+        label_setText_red(m_compareStatus, QStringLiteral("Select model"));
+        return;
+    }
+    std::shared_ptr<TomoVNS> other = m_merge->vns_get(name, false);
+    if (!other || !m_model->sameLayout(*other)) {
+        label_setText_red(m_compareStatus, QStringLiteral("Selected model has different layout"));
+        return;
+    }
+    m_comparePlot->setColorBarTitle(QStringLiteral("Velocity difference at layer ") + m_compareLayer->currentText());
+    const int index = m_compareLayer->currentIndex();
+    // The layer of each "Velocity" volume straight from its "Slowness" layer
+    // (1000 / s where s > 1e-5, as the volume derives it), without building
+    // either whole volume.
+    std::shared_ptr<Partial3D_Float> mine = m_model->threeD_Get(Hdr::Slowness);
+    std::shared_ptr<Partial3D_Float> theirs = other->threeD_Get(Hdr::Slowness);
+    std::shared_ptr<ModelGrid> grid = m_model->grid();
+    if (index >= 0 && mine && theirs && grid && mine->load_layer(index)) {
+        std::shared_ptr<Array_Float_2D> difference = mine->layer()->clone();
+        if (theirs->load_layer(index)) {
+            const Array_Float_2D& b = *theirs->layer();
+            const int32_t n1 = std::min(difference->length1, b.length1);
+            const int32_t n2 = std::min(difference->length2, b.length2);
+            for (int32_t i = 0; i < n1; ++i) {
+                float* a = difference->m_data[i];
+                const float* c = b.m_data[i];
+                for (int32_t j = 0; j < n2; ++j) {
+                    const float va = a[j] > 1e-5f ? 1000.0f / a[j] : a[j];
+                    const float vb = c[j] > 1e-5f ? 1000.0f / c[j] : c[j];
+                    a[j] = va - vb;
+                }
+            }
+            m_compareGrid = std::make_shared<PR_SimpleGrid>();
+            m_compareGrid->m_x0 = grid->originX();
+            m_compareGrid->m_y0 = grid->originY();
+            m_compareGrid->m_angle = grid->angle();
+            m_compareGrid->m_dx = m_compareGrid->m_dy = grid->nodeSpacingH();
+            m_compareGrid->m_firstI = m_compareGrid->m_firstJ = 0;
+            m_compareGrid->setValues(difference);
+            m_compareGrid->m_mask = grid->array_bool(Hdr::RayPath_Coverage, false);
+            m_compareGrid->m_drawAll = true;
+            m_compareGrid->m_symmetric = true;
+            m_comparePlot->addRenderable(m_compareGrid, 0);
+        }
+    }
+    const std::pair<QCheckBox*, std::shared_ptr<Table>> extras[] = {{m_chkCompareShots, m_merge->shot_table()},
+                                                                    {m_chkCompareStations, m_merge->station_table()}};
+    for (const auto& [box, table] : extras) {
+        if (!box->isChecked() || !table) continue;
+        auto layer = std::make_shared<PR_Table>(table);
+        layer->m_thinOut = false;
+        m_comparePlot->addRenderable(layer, 1);
+    }
+    m_comparePlot->setScaleMethod_0();
+    m_comparePlot->mooz();
+}
+
+// ---- the handlers ----------------------------------------------------------------------------
+
+void VNSMapWidget::profile_local(double x, double y)
+{
+    if (!m_model) return;
+    if (!m_profilePoints) m_profilePoints = std::make_shared<PR_Points>();
+    m_profilePoints->m_x.clear();
+    m_profilePoints->m_y.clear();
+    m_profilePoints->m_labels.clear();
+    std::shared_ptr<ModelGrid> grid = m_model->grid();
+    if (grid && grid->locate(x, y)) {
+        m_verticalTable->setTable(m_model->profile_at_node(x, y));
+        const auto n = static_cast<size_t>(std::max(m_model->m_nodeCountZ, 1));
+        std::vector<float> nodeZ(n), slowness(n);
+        std::shared_ptr<Partial3D_Float> z = m_model->threeD_Get(Hdr::NodeZ);
+        std::shared_ptr<Partial3D_Float> s = m_model->threeD_Get(Hdr::Slowness);
+        if (m_profileBoundsValid) {
+            m_profilePoints->m_fixedX = true;
+            m_profilePoints->m_xMin = m_profileVelocityMin;
+            m_profilePoints->m_xMax = m_profileVelocityMax;
+            m_profilePoints->m_boundY = false;
+            m_profilePoints->m_extraY = std::make_shared<Bounds>();
+            m_profilePoints->m_extraY->update(m_profileElevationMin);
+            m_profilePoints->m_extraY->update(m_profileElevationMax);
+        }
+        if (m_model->column_get(z, nodeZ.data(), false) && m_model->column_get(s, slowness.data(), false)) {
+            for (size_t k = 0; k < n; ++k) {
+                if (!(slowness[k] > 0.0f)) continue;
+                m_profilePoints->m_x.push_back(1000.0 / slowness[k]);
+                m_profilePoints->m_y.push_back(nodeZ[k]);
+                m_profilePoints->m_labels.emplace_back();
+            }
+        }
+    } else {
+        m_verticalTable->setTable(std::make_shared<Table>("err", 0));
+    }
+    if (m_profilePoints->m_x.empty()) return;
+    label_setText_blue(m_lblCursor, QString::number(static_cast<int64_t>(x)) + QStringLiteral(", ") +
+                                        QString::number(static_cast<int64_t>(y)));
+    m_profilePlot->m_plot->clearRenderables();
+    m_profilePlot->clearRenderables();
+    m_profilePoints->m_symbolSize = 5;
+    if (m_chkTrack->isChecked()) {
+        m_profilePlot->addRenderable(m_profilePoints, 0);
+        m_profilePlot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 0);
+    }
+    m_profilePlot->m_shareCursor = false;
+    m_profilePlot->setScaleMethod_1();
+    m_profilePlot->mooz();
+}
+
+void VNSMapWidget::profile_imported() {}
+
+void VNSMapWidget::handleUIH_MouseMove(UIH*) { profile_local(m_uihMove->WorldX, m_uihMove->WorldY); }
+
+void VNSMapWidget::handleUIH_KeyClick(UIH*)
+{
+    if (m_uihKey->Key == 83) profile_local(m_uihKey->WorldX, m_uihKey->WorldY);
+}
+
+void VNSMapWidget::handleUIH_MouseClick(UIH*)
+{
+    m_shotSelection->extractTable(m_uihClick->WorldX, m_uihClick->WorldY);
+    m_stationSelection->extractTable(m_uihClick->WorldX, m_uihClick->WorldY);
+}
+
+void VNSMapWidget::handleUIH_LineDrag(UIH*)
+{
+    const LineDragUIH& h = *m_uihLine;
+    if (h.Dragging || h.Click) {
+        label_setText_blue(m_lblProfileLength,
+                           QString::asprintf("%f", std::hypot(h.m_endWorldX - h.m_startWorldX,
+                                                              h.m_endWorldY - h.m_startWorldY)));
+        return;
+    }
+    m_lblProfileLength->clear();
+    std::cout << "emit_ipc_line " << " " << h.m_startWorldX << " " << h.m_endWorldX << std::endl;
+    Q_EMIT m_merge->ipc_line(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY);
+    m_line = std::make_shared<Line>(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY);
+    reload();
+}
+
+void VNSMapWidget::handleUIH_Polygon(UIH*)
+{
+    if (m_uihPolygon->Picking || m_uihPolygon->Points.size() < 3) return;
+    m_merge->polygon_set(m_uihPolygon->polygon());
+    m_merge->notify_polygon_changed();
+    reload();
 }
 
 }  // namespace Tarnwick

@@ -1,31 +1,180 @@
 #pragma once
 
-#include <QWidget>
+#include "qt/Shared/boxlayoutwidget.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
 namespace Tarnwick {
 
-class TomoVNS;
+class ColorLabel;
+class ComboStringList;
+class GeometryWidget_Difference;
+class Histogram_BoxWidget;
+class KeyClickUIH;
+class Line;
+class LineDragUIH;
+class MouseClickUIH;
+class MouseMoveUIH;
+class PR_CursorTrack;
+class PR_Points;
+class PR_SimpleGrid;
+class Painter_ColorHistogram_BoxWidget;
+class Painter_CompositeWidget;
+class PolyLineUIH;
 class Program_Merge;
+class ScreenCapper;
+class ShotReceiverStackWidget;
+class SimpleTableView;
+class TableSelectionWidget;
+class TomoVNS;
+class UIH;
+class VNSAnalysisWidget;
+class VNSPickQCWidget;
+class VNSProfileWidget;
+class VNSProfileWidget2D;
+class VNSSelectionWidget;
 
-// The display of one VNS model of a merge. It holds the merge's shared
-// model of that name (null when the model cannot be opened). This build
-// shows its title and the model name only.
-class VNSMapWidget : public QWidget {
+// The window of one VNS model of a merge, the twin of the AANS model window:
+// the analysis panel on top, then the tabs "Map" (a 2-D array, a layer of a
+// 3-D array, or the model's shots and stations coloured by a column, with
+// the merge's profile line and polygon, the local profile and the table of
+// the model values below the cursor), "Pick QC", "Column difference",
+// "Crossplots", "Profile", "Shot profiles", "Station profiles", "Database
+// profiles", "Shot/station stacks" (with gathers only), "Model comparison"
+// and "Error histogram". A model the merge cannot open is said ("Cannot open
+// model") and the window stays empty.
+class VNSMapWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
     VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& modelName);
+    ~VNSMapWidget() override;
 
-    // The model shown.
+    // The model shown (null when it could not be opened).
     std::shared_ptr<TomoVNS> model() const { return m_model; }
-    // The name the display was opened with.
+    // The name the window was opened with.
     std::string modelName() const { return m_modelName; }
 
     std::shared_ptr<Program_Merge> m_merge;
-    std::string m_modelName;
     std::shared_ptr<TomoVNS> m_model;
+    std::string m_modelName;
+    std::shared_ptr<Line> m_line;
+    Painter_ColorHistogram_BoxWidget* m_colorHistogram = nullptr;
+    VNSProfileWidget* m_profileWidget = nullptr;
+    VNSProfileWidget2D* m_shotProfiles = nullptr;
+    VNSProfileWidget2D* m_stationProfiles = nullptr;
+    ShotReceiverStackWidget* m_stackWidget = nullptr;
+    VNSPickQCWidget* m_pickQC = nullptr;
+    GeometryWidget_Difference* m_columnDifference = nullptr;
+    VNSAnalysisWidget* m_analysis = nullptr;
+    Histogram_BoxWidget* m_histogram = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    Painter_CompositeWidget* m_plot = nullptr;
+    TableSelectionWidget* m_shotSelection = nullptr;
+    TableSelectionWidget* m_stationSelection = nullptr;
+    SimpleTableView* m_verticalTable = nullptr;
+
+    QCheckBox* m_chkTrackCursor = nullptr;
+    QCheckBox* m_chkTrackZoom = nullptr;
+    QCheckBox* m_chkShowShots = nullptr;
+    QCheckBox* m_chkShowStations = nullptr;
+    QRadioButton* m_radGeometry = nullptr;
+    ComboStringList* m_comboColumn = nullptr;
+    QLineEdit* m_lePixelSize = nullptr;
+    QCheckBox* m_chkDecimate = nullptr;
+    QPushButton* m_pbConvertToGrid = nullptr;
+    QRadioButton* m_rad2D = nullptr;
+    ComboStringList* m_combo2D = nullptr;
+    QRadioButton* m_radLayer = nullptr;
+    ComboStringList* m_comboVolume = nullptr;
+    ComboStringList* m_comboLayer = nullptr;
+    QCheckBox* m_chkHTI = nullptr;
+    QLineEdit* m_leVectorLength = nullptr;
+
+    std::shared_ptr<PR_SimpleGrid> m_grid;
+    QComboBox* m_comboUIH = nullptr;
+    std::shared_ptr<MouseMoveUIH> m_uihMove;
+    std::shared_ptr<MouseClickUIH> m_uihClick;
+    std::shared_ptr<LineDragUIH> m_uihLine;
+    std::shared_ptr<PolyLineUIH> m_uihPolygon;
+    std::shared_ptr<KeyClickUIH> m_uihKey;
+    QLabel* m_lblProfileLength = nullptr;
+    QListWidget* m_historyList = nullptr;
+    std::shared_ptr<PR_CursorTrack> m_cursor;
+    Painter_CompositeWidget* m_profilePlot = nullptr;
+    QCheckBox* m_chkTrack = nullptr;
+    ColorLabel* m_lblCursor = nullptr;
+    std::shared_ptr<PR_Points> m_profilePoints;
+    std::shared_ptr<ScreenCapper> m_screenCapper;
+    // The fixed bounds of the local profile (velocity from the whole
+    // "Slowness", elevation from the whole "NodeZ"), taken once per reload.
+    bool m_profileBoundsValid = false;
+    double m_profileVelocityMin = 0.0, m_profileVelocityMax = 1.0;
+    double m_profileElevationMin = 0.0, m_profileElevationMax = 1.0;
+
+    VNSSelectionWidget* m_compareSelection = nullptr;
+    ComboStringList* m_compareLayer = nullptr;
+    QCheckBox* m_chkCompareShots = nullptr;
+    QCheckBox* m_chkCompareStations = nullptr;
+    QLabel* m_compareStatus = nullptr;
+    Painter_CompositeWidget* m_comparePlot = nullptr;
+    std::shared_ptr<PR_SimpleGrid> m_compareGrid;
+
+    std::string m_plotKey;
+    QString m_plotTitle;
+
+Q_SIGNALS:
+    // Declared for the windows that follow the profile line; never emitted.
+    void lineSegmentChanged(double x1, double y1, double x2, double y2);
+
+public Q_SLOTS:
+    void reload();
+    void reloadCombos();
+    void reloadHistory();
+    void reload_all_data();
+    void load_model_compare();
+    void profile_local(double x, double y);
+    void profile_imported();
+    void handleTypeChanged();
+    void convertToGrid();
+    void clearPolygon();
+    void clearProfile();
+    void handleComboUIH(int index);
+    void loadBaseUIH();
+    void handleTabs(int index);
+    void handle_update_text_box(double x, double y);
+    void handle_error_histogram_request();
+    void handle_error_histogram_request_kill_picks();
+    void handleDataModified();
+    void handleDatabaseModified();
+    void reloadAllModelData();
+    void ipc_line(double x1, double y1, double x2, double y2);
+    void ipc_polygon_changed(const std::string& merge);
+    void ipc_shotMoved(int64_t id);
+    void ipc_stationMoved(int64_t id);
+    void handleUIH_MouseMove(UIH* handler);
+    void handleUIH_MouseClick(UIH* handler);
+    void handleUIH_LineDrag(UIH* handler);
+    void handleUIH_Polygon(UIH* handler);
+    void handleUIH_KeyClick(UIH* handler);
+
+private:
+    QWidget* buildMapTab();
+    QWidget* buildDisplayTab();
+    QWidget* buildHistoryTab();
+    QWidget* buildCompareTab();
+    void enableControls();
+    void profileBounds();
 };
 
 }  // namespace Tarnwick

@@ -1,0 +1,225 @@
+#include "qt/VNS/vnsanalysiswidget.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
+#include "qt/AANS/aans_analysiswidget.h"
+#include "qt/Database/modeldatabasebutton.h"
+#include "qt/Database/staticsbutton.h"
+#include "qt/Residual/residualwidgets.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/tools_qt.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include <initializer_list>
+
+namespace Tarnwick {
+
+namespace {
+
+struct MenuEntry {
+    const char* text;
+    const char* slot;  // null: a separator
+};
+
+QPushButton* addMenuButton(VNSAnalysisWidget* panel, const QString& text, std::initializer_list<MenuEntry> entries)
+{
+    QPushButton* button = panel->addPushButton(text, 0);
+    auto* menu = new QMenu(QString(), button);
+    button->setMenu(menu);
+    for (const MenuEntry& e : entries) {
+        if (!e.slot)
+            menu->addSeparator();
+        else
+            Tools_Qt::addAction(menu, QString::fromLatin1(e.text), panel, e.slot);
+    }
+    return button;
+}
+
+constexpr MenuEntry kSeparator{nullptr, nullptr};
+
+}  // namespace
+
+VNSAnalysisWidget::VNSAnalysisWidget(const std::shared_ptr<Program_Merge>& merge,
+                                     const std::shared_ptr<TomoVNS>& model)
+    : BoxLayoutWidget(new QHBoxLayout, 3, 3), m_merge(merge), m_model(model)
+{
+    setObjectName(QStringLiteral("VNSAnalysisWidget"));
+    m_pbAnalysis = addMenuButton(this, QStringLiteral("Analysis"),
+                                 {{"Model update", SLOT(menu_Analysis_Default())},
+                                  kSeparator,
+                                  {"Export profiles to CSV file", SLOT(menu_Analysis_ExportProfiles())},
+                                  kSeparator,
+                                  {"Batch job: Compute errors and residuals", SLOT(menu_Analysis_ComputeError())},
+                                  {"Generate synthetic uphole survey", SLOT(menu_Analysis_SyntheticUpholes())}});
+    addMenuButton(this, QStringLiteral("Constraint"),
+                  {{"Blending function: Set to constant", SLOT(menu_Blend_Constant())},
+                   {"Blending function: Layer method", SLOT(menu_Blend_Simple())},
+                   {"Blending function: Delay time model refractors", SLOT(menu_Blend_DelayTime())}});
+    m_pbAnisotropy = addMenuButton(
+        this, QStringLiteral("Anisotropy"),
+        {{"Import: Anisotropy from delay time model", SLOT(menu_Anisotropy_ImportDelayTime())}});
+    m_pbModifications = addMenuButton(
+        this, QStringLiteral("Modifications"),
+        {{"Modify velocity field using imported residual statics", SLOT(menu_Modify_ResidualStatics())},
+         kSeparator,
+         {"Import: Velocity field from SWI inversion", SLOT(menu_Import_SWI())},
+         {"Import: Generate velocity field from moveout trend picks", SLOT(menu_Import_Vel_Moveout())},
+         {"Import: Generate velocity field from Pick versus Offset display", SLOT(menu_Import_T_VS_X())},
+         {"Import: Velocity field from delay time model", SLOT(menu_Import_DelayTime())},
+         {"Import: ASCII file", SLOT(menu_Import_ASCII())},
+         {"Import: SEGY file", SLOT(menu_Import_SEGY())},
+         {"Import: VNS model", SLOT(menu_Import_VNS())},
+         {"Import: Uphole survey", SLOT(menu_Import_Uphole())},
+         kSeparator,
+         {"Set water column", SLOT(menu_Modify_SetWaterColumn())},
+         {"Set layer velocities", SLOT(menu_Modify_SetLayerVelocity())},
+         {"Set layer values - any attribute", SLOT(menu_Modify_SetLayers())},
+         {"Horizontal smoothing - any attribute", SLOT(menu_Modify_SmoothH())},
+         {"Vertical smoothing - any attribute", SLOT(menu_Modify_SmoothV())},
+         {"Polygon edit - any attribute", SLOT(menu_Modify_PolygonEdit())},
+         kSeparator,
+         {"Gravity: Import attribute from gravity volume ", SLOT(menu_Import_GravityVolume())},
+         {"Gravity: Compute velocity using Gardner relation", SLOT(menu_Gravity_Gardner())},
+         {"Gravity: Compute density using Gardner relation", SLOT(menu_Gravity_ComputeDensity())},
+         {"Gravity: Compute Gardner Alpha/Beta", SLOT(menu_Gravity_ComputeAB())},
+         kSeparator,
+         {"Generate random ASCII (x,y,z,v) for testing", SLOT(menu_Modify_AsciiTest())}});
+    m_pbExport = addMenuButton(
+        this, QStringLiteral("Export"),
+        {{"Export model to SEG-Y - at shot locations", SLOT(menu_Export_Shot_Segy())},
+         {"Export velocity to SEG-Y - at station locations", SLOT(menu_Export_Station_Segy())},
+         kSeparator,
+         {"Export velocity to SEG-Y - use model grid", SLOT(menu_Export_Segy())},
+         {"Export velocity to SEG-Y - use CSV file to define grid", SLOT(menu_Export_Segy_CSV())},
+         kSeparator,
+         {"Export any attribute to ASCII file", SLOT(menu_Export_Ascii_Space())},
+         {"Export any attribute to ASCII file - use Fenmarch template file", SLOT(menu_Export_Ascii_Template())}});
+
+    m_databaseButton = new ModelDatabaseButton(m_merge, m_model, 0);
+    addWidget(m_databaseButton, 0);
+    connect(m_databaseButton, SIGNAL(modelModified()), this, SLOT(handleDatabase()));
+    connect(m_databaseButton, SIGNAL(waterVelModified()), this, SLOT(handleWaterVelMod()));
+    m_staticsButton = new StaticsButton(m_merge);
+    addWidget(m_staticsButton, 0);
+    m_staticsButton->setModelVNS(m_model);
+    connect(m_staticsButton, SIGNAL(modelModified()), this, SLOT(handleDatabase()));
+    addStretch(10);
+}
+
+VNSAnalysisWidget::~VNSAnalysisWidget() = default;
+
+void VNSAnalysisWidget::refreshVNS() { m_staticsButton->setModelVNS(m_model); }
+
+void VNSAnalysisWidget::handleDatabase() { Q_EMIT dataModified(); }
+
+void VNSAnalysisWidget::handleWaterVelMod()
+{
+    if (m_model) {
+        m_model->water_set();
+        m_model->threeD_save("Slowness");
+    }
+    Q_EMIT dataModified();
+}
+
+GridLayoutGroupBox* VNSAnalysisWidget::newModelOptionsBox(const QString& label)
+{
+    const QString name = QString::fromStdString(m_model ? m_model->modelName() : std::string()) + "_" + label;
+    auto* group = new GridLayoutGroupBox(QStringLiteral("New model creation options"), 3, 3);
+    m_chkCreateNewModel = group->addCheckBox(QStringLiteral("Create new model"), 0, 1);
+    m_chkCreateNewModel->setChecked(true);
+    m_leNewModelName = group->addLabeledLineEdit(QStringLiteral("New model name"), name, 1);
+    return group;
+}
+
+std::shared_ptr<TomoVNS> VNSAnalysisWidget::modelForUpdate()
+{
+    if (!m_chkCreateNewModel || !m_chkCreateNewModel->isChecked() || !m_model) return m_model;
+    const std::string oldName = m_model->modelName();
+    const std::string newName = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
+    const QString refusal = newModelNameRefusal(m_merge, true, newName);
+    if (!refusal.isEmpty()) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), refusal);
+        return nullptr;
+    }
+    const std::string folder = m_merge->path_VNS() + "/" + newName;
+    VelmoraFileSystem::instance().dir_create(folder);
+    std::shared_ptr<DataStore> description = m_model->dataStore();
+    if (description) description->value_set("Name", newName);
+    m_model->save_as(folder, false, false);
+    if (description) description->value_set("Name", oldName);
+    if (std::shared_ptr<TomoVNS> cached = m_merge->vns_get(oldName, false)) m_model = cached;
+    return std::make_shared<TomoVNS>(folder, m_merge->shot_table(), m_merge->station_table());
+}
+
+void VNSAnalysisWidget::startModelUpdate(bool jointInversion, bool gaussSeidel)
+{
+    menu_Analysis_Default(false, jointInversion, gaussSeidel, m_merge, m_model, nullptr, std::string());
+}
+
+void VNSAnalysisWidget::menu_Analysis_Default() { startModelUpdate(false, false); }
+void VNSAnalysisWidget::menu_Analysis_Default_Joint_Inversion() { startModelUpdate(true, false); }
+void VNSAnalysisWidget::menu_Analysis_GaussSeidel() { startModelUpdate(false, true); }
+void VNSAnalysisWidget::menu_Analysis_Default_Joint_Inversion_Help() { ResidualWidgets::show_joint_help(); }
+
+void VNSAnalysisWidget::display_LaunchProfile()
+{
+    auto record = std::make_shared<DataStore>();
+    record->value_set("Merge_Name", m_merge ? m_merge->mergeName() : std::string());
+    record->value_set("ModelName_VNS", m_model ? m_model->modelName() : std::string());
+    Tools_Qt::launchTool("LCVNSProfileWidget", record);
+}
+
+// The edits, imports and exports of the panel (their dialogs are not part of
+// this build) and the slots the Parts leave empty.
+void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime() {}
+void VNSAnalysisWidget::menu_Gravity_Gardner() {}
+void VNSAnalysisWidget::menu_Gravity_ComputeDensity() {}
+void VNSAnalysisWidget::menu_Gravity_ComputeAB() {}
+void VNSAnalysisWidget::menu_Shear_ImportSimpleVolume() {}
+void VNSAnalysisWidget::menu_Shear_ComputeRatio() {}
+void VNSAnalysisWidget::menu_Shear_ComputeAlphaBeta() {}
+void VNSAnalysisWidget::menu_Shear_Poisson() {}
+void VNSAnalysisWidget::menu_Analysis_DirectArrival() {}
+void VNSAnalysisWidget::menu_Analysis_ExportProfiles() {}
+void VNSAnalysisWidget::menu_Analysis_SyntheticPicks() {}
+void VNSAnalysisWidget::menu_Analysis_SyntheticUpholes() {}
+void VNSAnalysisWidget::menu_Statics_Elevation() {}
+void VNSAnalysisWidget::menu_Statics() {}
+void VNSAnalysisWidget::menu_Statics_ExportAll() {}
+void VNSAnalysisWidget::menu_Modify_ResidualStatics() {}
+void VNSAnalysisWidget::menu_Modify_SetLayers() {}
+void VNSAnalysisWidget::menu_Modify_SetWaterColumn() {}
+void VNSAnalysisWidget::menu_Modify_SetLayerVelocity() {}
+void VNSAnalysisWidget::menu_Modify_ResidualError() {}
+void VNSAnalysisWidget::menu_Modify_SmoothH() {}
+void VNSAnalysisWidget::menu_Modify_SmoothV() {}
+void VNSAnalysisWidget::menu_Modify_PolygonEdit() {}
+void VNSAnalysisWidget::menu_Modify_AsciiTest() {}
+void VNSAnalysisWidget::menu_Blend_Constant() {}
+void VNSAnalysisWidget::menu_Blend_Simple() {}
+void VNSAnalysisWidget::menu_Blend_DelayTime() {}
+void VNSAnalysisWidget::menu_Import_VNS() {}
+void VNSAnalysisWidget::menu_Import_GravityVolume() {}
+void VNSAnalysisWidget::menu_Import_T_VS_X() {}
+void VNSAnalysisWidget::menu_Import_Vel_Moveout() {}
+void VNSAnalysisWidget::menu_Import_ASCII() {}
+void VNSAnalysisWidget::menu_Import_SEGY() {}
+void VNSAnalysisWidget::menu_Import_DelayTime() {}
+void VNSAnalysisWidget::menu_Import_SWI() {}
+void VNSAnalysisWidget::menu_Import_SimpleVolume() {}
+void VNSAnalysisWidget::menu_Import_Uphole() {}
+void VNSAnalysisWidget::menu_Export_Segy() {}
+void VNSAnalysisWidget::menu_Export_Segy_CSV() {}
+void VNSAnalysisWidget::menu_Export_Shot_Segy() {}
+void VNSAnalysisWidget::menu_Export_Station_Segy() {}
+void VNSAnalysisWidget::menu_Export_Ascii_Space() {}
+void VNSAnalysisWidget::menu_Export_Ascii_Template() {}
+
+}  // namespace Tarnwick

@@ -1,0 +1,498 @@
+// The tomography update wizard of the VNS analysis panel, the error
+// computation and the HTI test job starts.
+
+#include "qt/VNS/vnsanalysiswidget.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/htmlpage.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
+#include "qt/AANS/aans_analysiswidget.h"
+#include "qt/Residual/residualwidgets.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/parameterconnector.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <QWizard>
+#include <QWizardPage>
+
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+// A page of the wizard holding the content and a stretch after it; the
+// content gets stretch 10 when the stretch given is 0.
+void addWizardPage(QWizard* wizard, QWidget* content, const QString& title, int stretch)
+{
+    auto* page = new QWizardPage;
+    page->setTitle(title);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(content, stretch == 0 ? 10 : 0);
+    layout->addStretch(stretch);
+    wizard->addPage(page);
+}
+
+void helpText(BoxLayoutWidget* panel, const QString& title, const QStringList& paragraphs,
+              const QStringList& list = {})
+{
+    HtmlPage page;
+    page.html_begin(title);
+    for (const QString& p : paragraphs) page.html_paragraph(p);
+    if (!list.isEmpty()) page.html_list(list);
+    auto* browser = new QTextBrowser;
+    browser->setHtml(page.html_end());
+    panel->addWidget(browser, 10);
+}
+
+void emptyRow(GridLayoutWidget* grid, int row) { grid->addLabel(QStringLiteral(" "), row, 0); }
+
+QLineEdit* field(GridLayoutWidget* grid, const char* label, const char* key, int row, const QString& text = {})
+{
+    QLineEdit* edit = grid->addLabeledLineEdit(QString::fromLatin1(label), text, row);
+    edit->setObjectName(QString::fromLatin1(key));
+    return edit;
+}
+
+QCheckBox* box(GridLayoutWidget* grid, const char* text, const char* name, int row)
+{
+    QCheckBox* check = grid->addCheckBox(QString::fromLatin1(text), row, 1);
+    check->setObjectName(QString::fromLatin1(name));
+    return check;
+}
+
+ComboStringList* layerList(GridLayoutWidget* grid, const char* label, const char* name, int row,
+                           const QStringList& layers)
+{
+    ComboStringList* list = grid->addLabeledComboStringListFrom(QString::fromLatin1(label), row, layers);
+    list->setObjectName(QString::fromLatin1(name));
+    return list;
+}
+
+}  // namespace
+
+bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInversion, bool gaussSeidel,
+                                              const std::shared_ptr<Program_Merge>& merge,
+                                              const std::shared_ptr<TomoVNS>& model,
+                                              const std::shared_ptr<DataStore>& extra, const std::string& extraKey)
+{
+    if (!merge || !model) return false;
+    QWizard wizard;
+    std::shared_ptr<DataStore> remembered = merge->dataStore()->tree_get("TOMO_JOB");
+    std::shared_ptr<DataStore> residual = remembered->tree_get("residual_options");
+    const QStringList layers = Tools_Qt::toStringList(model->layer_names());
+    if (jointInversion && !ResidualWidgets::show_joint_dialog(residual, true)) return false;
+    auto bindings = std::make_shared<ParameterConnector_List>();
+
+    // Options.
+    auto* options = new GridLayoutWidget(3, 3);
+    int row = 0;
+    QLineEdit* leName = nullptr;
+    if (!fromCardovane)
+        leName = field(options, "New model name", "leName", row++,
+                       QString::fromStdString(model->modelName() + "_update"));
+    QLineEdit* leMinOff = field(options, "Minimum offset", "leMinOff", row++);
+    bindings->addLineEdit(leMinOff, "leMinOff", "200");
+    QLineEdit* leMaxOff = field(options, "Maximum offset", "leMaxOff", row++);
+    bindings->addLineEdit(leMaxOff, "leMaxOff", "10000");
+    QLineEdit* leDecimation = field(options, "Pick decimation", "leDecimation", row++);
+    bindings->addLineEdit(leDecimation, "leDecimation", "2");
+    QLineEdit* lePickShift = field(options, "Pick shift (ms)", "lePickShift", row++);
+    bindings->addLineEdit(lePickShift, "lePickShift", "0");
+    QLineEdit* leIterations = field(options, "Number of iterations", "leIterations", row++);
+    bindings->addLineEdit(leIterations, "leIterations", "15");
+    options->addLabel(QStringLiteral("  "), row++, 1);
+    QCheckBox* chkVTI = box(options, "Apply constant VTI", "chk_apply_constant_vti", row++);
+    bindings->addCheckBox(chkVTI, "chk_apply_constant_vti", false);
+    QLineEdit* leVTIDelta = field(options, "Constant VTI - delta", "le_constant_vti_delta", row++);
+    bindings->addLineEdit(leVTIDelta, "le_constant_vti_delta", "0.0");
+    QLineEdit* leVTIEps = field(options, "Constant VTI - epsilon", "le_constant_vti_eps", row++);
+    bindings->addLineEdit(leVTIEps, "le_constant_vti_eps", "0.1");
+    options->addLabel(QStringLiteral("  "), row++, 1);
+    QCheckBox* chkShallowModel = box(options, "Try to mitigate effects due to shallow models", "chkShallowModel", row++);
+    bindings->addCheckBox(chkShallowModel, "chkShallowModel", false);
+    QCheckBox* chkExperiment = box(options, "Velocity gradient update method for deep layers", "chkExperiment", row++);
+    bindings->addCheckBox(chkExperiment, "chkExperiment", true);
+    addWizardPage(&wizard, options, QStringLiteral("Options"), 10);
+
+    // Gauss-Seidel loop.
+    QLineEdit* leOuterLoops = nullptr;
+    QLineEdit* leInnerIterations = nullptr;
+    if (gaussSeidel) {
+        auto* page = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+        GridLayoutWidget* grid = page->addGridLayoutWidget(0, 3, 3);
+        leOuterLoops = field(grid, "Number of outer loops", "le_gauss_num_outer_loops", 0);
+        bindings->addLineEdit(leOuterLoops, "le_gauss_num_outer_loops", "6");
+        grid->addLabel(QString(), 1, 1);
+        grid->addColorLabel(QStringLiteral("NOTE - the first loop always does at least 12 iterations"), 2, 1,
+                            Qt::AlignLeft | Qt::AlignVCenter);
+        leInnerIterations = field(grid, "Internal interation count", "le_gauss_num_iterations", 3);
+        bindings->addLineEdit(leInnerIterations, "le_gauss_num_iterations", "4");
+        page->addSpacing(20);
+        helpText(page, QString(), {QStringLiteral("Need lots of text here...")});
+        addWizardPage(&wizard, page, QStringLiteral("Gauss-Seidel velocity/residual inversion loop"), 10);
+    }
+
+    // Travel time pick options.
+    auto* pickPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    QLabel* note = pickPage->addColorLabel(QString(), 0, Qt::AlignCenter);
+    label_setText_red(note, QStringLiteral("NOTE - Be sure to select the correct pick version!!!"));
+    Tools_Qt::adjustFontSize(note, 2, false);
+    GridLayoutWidget* pickGrid = pickPage->addGridLayoutWidget(0, 3, 3);
+    ComboStringList* pickVersion = pickGrid->addLabeledComboStringList(QStringLiteral("First break pick version"), 0);
+    pickVersion->setObjectName(QStringLiteral("PickVersion"));
+    pickVersion->setStrings(Tools_Qt::toStringList(merge->pick_column_names()));
+    pickVersion->selectText(QString::fromStdString(remembered->value_get("PickVersion", "Pick_User")));
+    pickVersion->setEnabled(true);
+    pickPage->addSpacing(30);
+    QCheckBox* chkSavePicks = pickPage->addCheckBox(QStringLiteral("Save predicted travel times in \"Pick_TomoVNS\""), 0);
+    chkSavePicks->setObjectName(QStringLiteral("chk_save_pick_tomovns"));
+    bindings->addCheckBox(chkSavePicks, "chk_save_pick_tomovns", false);
+    pickPage->addSpacing(30);
+    helpText(pickPage, QString(),
+             {QStringLiteral("The inversion may be done using either first break picks, such as Pick_User,   or "
+                             "probability pick distributions generated by Corvistra")});
+    addWizardPage(&wizard, pickPage, QStringLiteral("Travel time pick options"), 10);
+
+    // Taper zone.
+    const bool polygonValid = merge->polygon_valid();
+    auto* taperPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* taper = taperPage->addGridLayoutWidget(0, 3, 3);
+    QCheckBox* chkTaper = box(taper, "Apply taper zone mitigation - uses project polygon", "chk_taper_mitigation", 0);
+    bindings->addCheckBox(chkTaper, "chk_taper_mitigation", false);
+    ComboStringList* taperTop = layerList(taper, "Top layer to apply taper", "combo_taper_top", 1, layers);
+    ComboStringList* taperBottom = layerList(taper, "Bottom layer to apply taper", "combo_taper_bottom", 2, layers);
+    if (taperBottom->count() > 1) taperBottom->setCurrentIndex(taperBottom->count() - 1);
+    if (!polygonValid) {
+        chkTaper->setText(QStringLiteral("Polygon not defined, mitigation not available"));
+        for (QWidget* w : std::initializer_list<QWidget*>{chkTaper, taperTop, taperBottom}) w->setEnabled(false);
+    }
+    taperPage->addSpacing(20);
+    helpText(taperPage, QString(),
+             {QStringLiteral("If selected, after each iteration the solution inside the polygon  is extrapolated "
+                             "into the model  outside of the polygon.")});
+    addWizardPage(&wizard, taperPage, QStringLiteral("Taper zone mitgation options"), 10);
+
+    // Offset range exclusion.
+    auto* exclusionPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* exclusion = exclusionPage->addGridLayoutWidget(0, 3, 3);
+    QCheckBox* chkExcludeOffset = box(exclusion, "Exclude picks inside offset range", "chkExcludeOffset", 0);
+    bindings->addCheckBox(chkExcludeOffset, "chkExcludeOffset", false);
+    QLineEdit* leExcludeMinOff = field(exclusion, "Exclusion minimum offset", "leExcludeMinOff", 1);
+    bindings->addLineEdit(leExcludeMinOff, "leExcludeMinOff", "4000");
+    QLineEdit* leExcludeMaxOff = field(exclusion, "Exclusion maximum offset", "leExcludeMaxOff", 2);
+    bindings->addLineEdit(leExcludeMaxOff, "leExcludeMaxOff", "7000");
+    exclusionPage->addSpacing(20);
+    helpText(exclusionPage, QString(),
+             {QStringLiteral("This rarely used option allows the inversion to ignore picks inside a given offset "
+                             "range"),
+              QStringLiteral("It could be used, for example, to skip offset regions where shingling is "
+                             "particularly bad")});
+    addWizardPage(&wizard, exclusionPage, QStringLiteral("Offset range exclusion"), 0);
+
+    // Velocity constraints.
+    auto* constraints = new GridLayoutWidget(3, 3);
+    QCheckBox* chkForceIncrease = box(constraints, "Force velocity to increase with depth", "chkForceIncrease", 0);
+    bindings->addCheckBox(chkForceIncrease, "chkForceIncrease", true);
+    QLineEdit* leIncreaseFactor = field(constraints, "Layer to layer increase ratio", "leIncreaseFactor", 1);
+    bindings->addLineEdit(leIncreaseFactor, "leIncreaseFactor", "1.00");
+    ComboStringList* increaseLayer =
+        layerList(constraints, "First layer to force increase", "comboIncreaseLayer", 2, layers);
+    emptyRow(constraints, 3);
+    QLineEdit* leMinVel = field(constraints, "Minimum allowed velocity", "leMinVel", 4);
+    bindings->addLineEdit(leMinVel, "leMinVel", "800");
+    QLineEdit* leMaxVel = field(constraints, "Maximum allowed velocity", "leMaxVel", 5);
+    bindings->addLineEdit(leMaxVel, "leMaxVel", "20000");
+    addWizardPage(&wizard, constraints, QStringLiteral("Velocity constraints"), 10);
+
+    // Inversion constraint.
+    QCheckBox* chkBlend = nullptr;
+    if (!fromCardovane) {
+        auto* blendPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+        chkBlend = blendPage->addCheckBox(QStringLiteral("Apply constraining blending function"), 0);
+        chkBlend->setObjectName(QStringLiteral("UseBlendFunction"));
+        chkBlend->setEnabled(model->threeD_exists("BlendFunction"));
+        blendPage->addSpacing(10);
+        helpText(blendPage, QStringLiteral("Constraining tomographic inversions"),
+                 {QStringLiteral("Tomographic inversions may be constrained using a spatially varying blending "
+                                 "function.") +
+                  QStringLiteral(" This function must be predefined")},
+                 {QStringLiteral("INPUT(X) is the user-defined constraining velocity function"),
+                  QStringLiteral("B(X) is the user-defined blending function  (between 0 and 1)"),
+                  QStringLiteral("Set TOMO_INPUT(X) = INPUT(X)"),
+                  QStringLiteral("Inversion loop step 1: TOMO_OUTPUT(X) = Single-loop inversion of TOMO_INPUT(X)"),
+                  QStringLiteral("Inversion loop step 2: OUTPUT(X) = INPUT(X) * B(X) + (1 - B(X)) * TOMO_OUTPUT(X)"),
+                  QStringLiteral("Inversion loop step 3: Set TOMO_INPUT(X) = OUTPUT(X)"),
+                  QStringLiteral("Inversion loop step 4: Go back to step 1 until all loops done"),
+                  QStringLiteral("Inversion loop step 5: Final result = OUTPUT(X)")});
+        addWizardPage(&wizard, blendPage, QStringLiteral("Inversion constraint"), 0);
+    }
+
+    // Depth weighting scheme.
+    auto* weightingPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* weighting = weightingPage->addGridLayoutWidget(0, 3, 3);
+    QRadioButton* radWeightDepthSq =
+        weighting->addRadioButton(QStringLiteral("Weight using (NodeDepth * NodeDepth) - varies along path"), 0, 1);
+    radWeightDepthSq->setChecked(true);
+    QRadioButton* radWeightDepth =
+        weighting->addRadioButton(QStringLiteral("Weight using NodeDepth - varies along path"), 1, 1);
+    weighting->addRadioButton(QStringLiteral("Weight using trace offset"), 2, 1);
+    helpText(weightingPage, QStringLiteral("Raypath weighting method"),
+             {QStringLiteral("The raypath update method determines how the traveltime errors are distributed "
+                             "through the model."),
+              QStringLiteral("NodeDepth is the depth to the node under consideration. NodeDepth varies along the "
+                             "raypath - ") +
+                  QStringLiteral("it is close to zero near the shot/station, larger near the trace midpoint"),
+              QStringLiteral("The (NodeDepth*NodeDepth) option is a newer approach that seems to provide better "
+                             "near ") +
+                  QStringLiteral(" surface resolution, and may handle velocity inversions better"),
+              QStringLiteral("The trace offset method is the standard legacy approach and is provided for "
+                             "backwards compatibility")});
+    addWizardPage(&wizard, weightingPage, QStringLiteral("Depth weighting scheme"), 10);
+
+    // Additional velocity constraints (smoothing).
+    auto* smoothing = new GridLayoutWidget(3, 3);
+    QCheckBox* chkSmooth = box(smoothing, "Smooth horizontally after each iteration", "chkSmooth", 0);
+    bindings->addCheckBox(chkSmooth, "chkSmooth", true);
+    QLineEdit* leSmoothRadTop = field(smoothing, "Horizontal smoothing radius at surface (nodes)", "leSmoothRadTop", 1);
+    bindings->addLineEdit(leSmoothRadTop, "leSmoothRadTop", "0");
+    QLineEdit* leSmoothRadBottom =
+        field(smoothing, "Horizontal smoothing radius at bottom (nodes)", "leSmoothRadBottom", 2);
+    bindings->addLineEdit(leSmoothRadBottom, "leSmoothRadBottom", "2");
+    emptyRow(smoothing, 3);
+    QCheckBox* chkSmoothV = box(smoothing, "Smooth vertically after each iteration", "chkSmoothV", 4);
+    bindings->addCheckBox(chkSmoothV, "chkSmoothV", false);
+    QLineEdit* leSmoothVRad = field(smoothing, "Vertical smoothing radius (nodes)", "leSmoothVRad", 5);
+    bindings->addLineEdit(leSmoothVRad, "leSmoothVRad", "1");
+    QLineEdit* leSmoothVStrength =
+        field(smoothing, "Vertical smoothing strength (e.g. 0.2 weak, 2.0 strong)", "leSmoothVStrength", 6);
+    bindings->addLineEdit(leSmoothVStrength, "leSmoothVStrength", "0.1");
+    emptyRow(smoothing, 7);
+    addWizardPage(&wizard, smoothing, QStringLiteral("Additional velocity constraints"), 10);
+
+    // Velocity interpolation options.
+    auto* interpolationPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutWidget* interpolation = interpolationPage->addGridLayoutWidget(0, 3, 3);
+    QCheckBox* chkInterpRayMin = box(interpolation, "Interpolate using RayPath_MinOffset", "chkInterpRayMin", 0);
+    bindings->addCheckBox(chkInterpRayMin, "chkInterpRayMin", true);
+    QLineEdit* leInterpRayMin = field(interpolation, "Maximum allowed RayPath_MinOffset", "leInterpRayMin", 1);
+    bindings->addLineEdit(leInterpRayMin, "leInterpRayMin", "2000");
+    emptyRow(interpolation, 2);
+    QCheckBox* chkInterpRayMax = box(interpolation, "Interpolate using RayPath_MaxOffset", "chkInterpRayMax", 3);
+    bindings->addCheckBox(chkInterpRayMax, "chkInterpRayMax", false);
+    QLineEdit* leInterpRayMax = field(interpolation, "Minimum allowed RayPath_MaxOffset", "leInterpRayMax", 4);
+    bindings->addLineEdit(leInterpRayMax, "leInterpRayMax", "20000");
+    emptyRow(interpolation, 5);
+    QCheckBox* chkInterpLowFold = box(interpolation, "Interpolate low-fold areas", "chkInterpLowFold", 6);
+    bindings->addCheckBox(chkInterpLowFold, "chkInterpLowFold", false);
+    QLineEdit* leInterpLowFold = field(interpolation, "Minimum allowed fold", "leInterpLowFold", 7);
+    bindings->addLineEdit(leInterpLowFold, "leInterpLowFold", "10");
+    emptyRow(interpolation, 8);
+    helpText(interpolationPage, QStringLiteral("Interpolation method"),
+             {QStringLiteral("Interpolating the velocity field may significantly increase final quality. ") +
+                  QStringLiteral("The interpolation is applied at the end of each iteration"),
+              QStringLiteral("RayPath_MinOffset and RayPath_MaxOffset may be viewed using the \"2D array\" "
+                             "option") +
+                  QStringLiteral(" in the Map display window")});
+    addWizardPage(&wizard, interpolationPage, QStringLiteral("Velocity interpolation options"), 10);
+
+    // Computation method.
+    auto* computation = new GridLayoutWidget(3, 3);
+    QLineEdit* leMaxThreads =
+        field(computation, "Maximum threads (if running on single machine)", "leMaxThreads", 0, QStringLiteral("30"));
+    emptyRow(computation, 1);
+    QRadioButton* radCPU =
+        computation->addRadioButton(QStringLiteral("Run on single machine - CPU, max threads"), 2, 0);
+    radCPU->setChecked(true);
+    computation->addRadioButton(QStringLiteral("Distributed via MPI - standard approach"), 3, 0);
+    computation->addRadioButton(QStringLiteral("Distributed via MPI - Slurm"), 4, 0)->setEnabled(false);
+    addWizardPage(&wizard, computation, QStringLiteral("Computation method"), 10);
+
+    bindings->load(remembered);
+    if (!polygonValid) chkTaper->setChecked(false);
+    if (wizard.exec() != QDialog::Accepted) return false;
+
+    // The job writes the model under this name: it must be one folder name
+    // and not a model of the merge yet.
+    const std::string newName = leName ? leName->text().toStdString() : std::string("Output");
+    if (leName) {
+        const QString refusal = newModelNameRefusal(merge, true, newName);
+        if (!refusal.isEmpty()) {
+            AskUser::instance().critical(nullptr, QStringLiteral("Cannot create new model"), refusal);
+            return false;
+        }
+    }
+
+    bindings->save(remembered);
+    remembered->value_set("PickVersion", pickVersion->currentText().toStdString());
+    merge->modelGrid_save();
+    std::cout << "VNSAnalysisWidget::menu_Analysis_Default() accepted" << std::endl;
+
+    auto job = std::make_shared<DataStore>();
+    auto text = [&](const char* key, QLineEdit* edit) { job->value_set(key, edit->text().toStdString()); };
+    auto flag = [&](const char* key, bool on) { job->value_set_bool(key, on); };
+    job->value_set("chk_near_apply", "0");
+    flag("GaussSeidel", gaussSeidel);
+    if (gaussSeidel) {
+        text("le_gauss_num_iterations", leInnerIterations);
+        text("le_gauss_num_outer_loops", leOuterLoops);
+    }
+    flag("chk_save_pick_tomovns", chkSavePicks->isChecked());
+    flag("chkShallowModel", chkShallowModel->isChecked());
+    flag("joint_inversion", jointInversion);
+    residual->value_set_bool("joint_inversion", jointInversion);
+    job->tree_set("residual_options", residual);
+    job->value_set("chkEdgeStabilization", "0");
+    job->value_set("JustComputeError", "0");
+    job->value_set("arrivalCombo", "0");
+    job->value_set("chkComputeHTI", "0");
+    job->value_set("chkUseHTI", "0");
+    flag("chk_taper_mitigation", chkTaper->isChecked());
+    job->value_set_int("combo_taper_top", std::max(taperTop->currentIndex(), 0));
+    job->value_set_int("combo_taper_bottom", std::max(taperBottom->currentIndex(), 0));
+    job->value_set("TestHTI", "0");
+    text("leMaxThreads", leMaxThreads);
+    job->value_set("leName", newName);
+    text("leMinOff", leMinOff);
+    text("leMaxOff", leMaxOff);
+    text("leDecimation", leDecimation);
+    text("lePickShift", lePickShift);
+    text("leIterations", leIterations);
+    flag("chk_apply_constant_vti", chkVTI->isChecked());
+    text("le_constant_vti_delta", leVTIDelta);
+    text("le_constant_vti_eps", leVTIEps);
+    flag("chkExperiment", chkExperiment->isChecked());
+    flag("chkExcludeOffset", chkExcludeOffset->isChecked());
+    text("leExcludeMinOff", leExcludeMinOff);
+    text("leExcludeMaxOff", leExcludeMaxOff);
+    job->value_set("Pick_Name", pickVersion->currentText().toStdString());
+    flag("radWeightDepth", radWeightDepth->isChecked());
+    flag("radWeightDepthSq", radWeightDepthSq->isChecked());
+    flag("chkSmooth", chkSmooth->isChecked());
+    text("leSmoothRadTop", leSmoothRadTop);
+    text("leSmoothRadBottom", leSmoothRadBottom);
+    flag("chkSmoothV", chkSmoothV->isChecked());
+    text("leSmoothVRad", leSmoothVRad);
+    text("leSmoothVStrength", leSmoothVStrength);
+    if (chkBlend) flag("UseBlendFunction", chkBlend->isChecked());
+    flag("ForceIncrease", chkForceIncrease->isChecked());
+    text("leIncreaseFactor", leIncreaseFactor);
+    job->value_set_int("comboIncreaseLayer", std::max(increaseLayer->currentIndex(), 0) + 1);
+    job->value_set("chkHiFreq", "0");
+    job->value_set("leHiFreqPlane", "0");
+    text("leMinVel", leMinVel);
+    text("leMaxVel", leMaxVel);
+    job->value_set("radCompVNS", "1");
+    job->value_set("radCompEikonal3D", "0");
+    job->value_set("radComp_Cell", "0");
+    job->value_set("leCell_Size", "50");
+    job->value_set("leCell_Nodes", "50");
+    flag("chkInterpLowFold", chkInterpLowFold->isChecked());
+    text("leInterpLowFold", leInterpLowFold);
+    flag("chkInterpRayMin", chkInterpRayMin->isChecked());
+    text("leInterpRayMin", leInterpRayMin);
+    flag("chkInterpRayMax", chkInterpRayMax->isChecked());
+    text("leInterpRayMax", leInterpRayMax);
+    job->value_set("Merge_Name", merge->mergeName());
+    job->value_set("VelmoraPath", merge->projectPath());
+    job->value_set("ModelName_VNS", model->modelName());
+    flag("is_cardovane", fromCardovane);
+    if (extra && !extraKey.empty()) job->tree_set(extraKey, extra);
+
+    if (radCPU->isChecked()) {
+        job->value_set("ClassName", "TomoVNSJob_CPU");
+        Tools_Qt::launchSingleCPU(job);
+        return true;
+    }
+    job->value_set("TomoType", "VNS");
+    job->value_set("ProcessMPI", "ProcessMPI_VNS");
+    job->value_set("JobCreationDate", timestamp_string());
+    VelmoraFileSystem::instance().dataStore_save(path_dovrik_mpi_data(), job);
+    return false;
+}
+
+void VNSAnalysisWidget::menu_Analysis_ComputeError()
+{
+    if (!m_merge || !m_model) return;
+    QWizard wizard;
+    auto* options = new GridLayoutWidget(3, 3);
+    QLineEdit* leMinOff = field(options, "Minimum offset", "leMinOff", 0, QStringLiteral("0"));
+    QLineEdit* leMaxOff = field(options, "Maximum offset", "leMaxOff", 1, QStringLiteral("8000"));
+    QLineEdit* leDecimation = field(options, "Pick decimation", "leDecimation", 2, QStringLiteral("6"));
+    addWizardPage(&wizard, options, QStringLiteral("Options"), 10);
+    auto* method = new GridLayoutWidget(3, 3);
+    QRadioButton* radVNS = method->addRadioButton(QStringLiteral("Use standard VNS approach"), 0, 0);
+    QRadioButton* radEikonal = method->addRadioButton(QStringLiteral("Use Eikonal solver"), 1, 0);
+    radEikonal->setChecked(true);
+    addWizardPage(&wizard, method, QStringLiteral("Travel time computation method"), 10);
+    auto* computation = new GridLayoutWidget(3, 3);
+    QRadioButton* radCPU =
+        computation->addRadioButton(QStringLiteral("Run on single machine - CPU, max threads"), 0, 0);
+    radCPU->setChecked(true);
+    computation->addRadioButton(QStringLiteral("Run on single machine - GPU"), 1, 0)->setEnabled(false);
+    computation->addRadioButton(QStringLiteral("Distributed via MPI - CPU, max threads"), 2, 0)->setEnabled(false);
+    computation->addRadioButton(QStringLiteral("Distributed via MPI - GPU"), 3, 0)->setEnabled(false);
+    addWizardPage(&wizard, computation, QStringLiteral("Computation method"), 10);
+    if (wizard.exec() != QDialog::Accepted) return;
+
+    auto job = std::make_shared<DataStore>();
+    job->value_set("JustComputeError", "1");
+    job->value_set("leMinOff", leMinOff->text().toStdString());
+    job->value_set("leMaxOff", leMaxOff->text().toStdString());
+    job->value_set("leDecimation", leDecimation->text().toStdString());
+    job->value_set_bool("radCompVNS", radVNS->isChecked());
+    job->value_set_bool("radCompEikonal", radEikonal->isChecked());
+    job->value_set("Merge_Name", m_merge->mergeName());
+    job->value_set("VelmoraPath", m_merge->projectPath());
+    job->value_set("ModelName_VNS", m_model->modelName());
+    if (radCPU->isChecked()) job->value_set("ClassName", "TomoVNSJob_CPU");
+    Tools_Qt::launchSingleCPU(job);
+}
+
+void VNSAnalysisWidget::menu_Analysis_TestHTI()
+{
+    if (!m_merge || !m_model) return;
+    auto* grid = new GridLayoutWidget(3, 3);
+    QLineEdit* leName =
+        field(grid, "New model name", "leName", 0, QString::fromStdString(m_model->modelName() + "_HTITEST"));
+    QLineEdit* leMinOff = field(grid, "Minimum offset", "leMinOff", 1, QStringLiteral("0"));
+    QLineEdit* leMaxOff = field(grid, "Maximum offset", "leMaxOff", 2, QStringLiteral("8000"));
+    QLineEdit* leDecimation = field(grid, "Pick decimation", "leDecimation", 3, QStringLiteral("6"));
+    WidgetDialog dialog(nullptr, QStringLiteral("Compute HTI"), grid);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const std::string name = leName->text().toStdString();
+    const QString refusal = newModelNameRefusal(m_merge, true, name);
+    if (!refusal.isEmpty()) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), refusal);
+        return;
+    }
+    auto job = std::make_shared<DataStore>();
+    job->value_set("JustComputeError", "0");
+    job->value_set("UseHTI", "0");
+    job->value_set("TestHTI", "1");
+    job->value_set("leName", name);
+    job->value_set("leMinOff", leMinOff->text().toStdString());
+    job->value_set("leMaxOff", leMaxOff->text().toStdString());
+    job->value_set("leDecimation", leDecimation->text().toStdString());
+    job->value_set("leIterations", "1");
+    job->value_set("Merge_Name", m_merge->mergeName());
+    job->value_set("VelmoraPath", m_merge->projectPath());
+    job->value_set("ModelName_VNS", m_model->modelName());
+    job->value_set("ClassName", "TomoVNSJob_CPU");
+    Tools_Qt::launchSingleCPU(job);
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,264 @@
+#include "qt/VNS/vnsanalysiswidget.h"
+
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
+#include "qt/AANS/aans_analysiswidget.h"
+#include "qt/Shared/widgetdialog.h"
+#include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QWizard>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+using Keys = std::map<std::string, std::string>;
+
+struct Panel {
+    MergeFixture f;
+    std::shared_ptr<TomoVNS> model = f.m_merge->vns_get("V1", false);
+    std::unique_ptr<VNSAnalysisWidget> w = std::make_unique<VNSAnalysisWidget>(f.m_merge, model);
+};
+
+std::string mpiFile() { return VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data"; }
+
+Keys keysOf(const std::shared_ptr<DataStore>& record)
+{
+    Keys keys;
+    if (!record) return keys;
+    for (const std::string& k : record->value_keys()) keys[k] = record->value_get(k, "");
+    return keys;
+}
+
+QRadioButton* radio(QWidget* w, const QString& text)
+{
+    for (QRadioButton* r : w->findChildren<QRadioButton*>())
+        if (r->text() == text) return r;
+    ADD_FAILURE() << "no radio " << text.toStdString();
+    return nullptr;
+}
+
+// Runs the next wizard: `fill` sees it, then it is finished (or cancelled).
+void onWizard(const std::function<void(QWizard*)>& fill, bool finish = true)
+{
+    QTimer::singleShot(0, [fill, finish] {
+        auto* wizard = qobject_cast<QWizard*>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        fill(wizard);
+        if (!finish) {
+            wizard->reject();
+            return;
+        }
+        while (wizard->currentId() != wizard->pageIds().back()) wizard->next();
+        wizard->accept();
+    });
+}
+
+std::vector<std::string> titles(QWizard* wizard)
+{
+    std::vector<std::string> t;
+    for (int id : wizard->pageIds()) t.push_back(wizard->page(id)->title().toStdString());
+    return t;
+}
+
+}  // namespace
+
+TEST(VNSAnalysisWidget, MenusHoldTheirEntriesAndSeparators)
+{
+    Panel p;
+    std::map<std::string, QPushButton*> byText;
+    std::vector<std::string> texts;
+    for (QPushButton* b : p.w->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        texts.push_back(b->text().toStdString());
+        byText[b->text().toStdString()] = b;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Analysis", "Constraint", "Anisotropy", "Modifications", "Export",
+                                                "Model Database", "Statics"}));
+    struct Case {
+        const char* button;
+        int entries, separators;
+    };
+    for (const Case& c : std::vector<Case>{{"Analysis", 4, 2}, {"Modifications", 20, 4}, {"Export", 6, 2}}) {
+        int entries = 0, separators = 0;
+        for (QAction* a : byText[c.button]->menu()->actions()) (a->isSeparator() ? separators : entries)++;
+        EXPECT_EQ(entries, c.entries) << c.button;
+        EXPECT_EQ(separators, c.separators) << c.button;
+    }
+}
+
+TEST(VNSAnalysisWidget, ModelForUpdateWritesTheCopyIntoTheVNSFolder)
+{
+    Panel p;
+    ScriptedAskScope scope;
+    std::unique_ptr<GridLayoutGroupBox> group(p.w->newModelOptionsBox("ASCII"));
+    p.w->m_leNewModelName->setText("V1");
+    EXPECT_EQ(p.w->modelForUpdate(), nullptr);
+    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot create new model / Model already exists"});
+    p.w->m_leNewModelName->setText("V1_ASCII");
+    testing::internal::CaptureStdout();
+    std::shared_ptr<TomoVNS> copy = p.w->modelForUpdate();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->modelName(), "V1_ASCII");
+    EXPECT_TRUE(p.f.m_merge->vns_exists("V1_ASCII"));
+    EXPECT_EQ(p.w->m_model->modelName(), "V1");
+}
+
+TEST(VNSUpdateWizard, CpuRecordHoldsTheKeysOfTheSetUp)
+{
+    Panel p;
+    LaunchRecorder launches;
+    std::vector<std::string> pages;
+    onWizard([&](QWizard* w) { pages = titles(w); });
+    testing::internal::CaptureStdout();
+    const bool started = VNSAnalysisWidget::menu_Analysis_Default(false, false, false, p.f.m_merge, p.model, nullptr, "");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(started);
+    EXPECT_NE(out.find("VNSAnalysisWidget::menu_Analysis_Default() accepted"), std::string::npos);
+    EXPECT_EQ(pages, (std::vector<std::string>{"Options", "Travel time pick options", "Taper zone mitgation options",
+                                                "Offset range exclusion", "Velocity constraints",
+                                                "Inversion constraint", "Depth weighting scheme",
+                                                "Additional velocity constraints", "Velocity interpolation options",
+                                                "Computation method"}));
+    const std::vector<Launch> run = launches.take();
+    ASSERT_EQ(run.size(), 1u);
+    ASSERT_TRUE(run[0].record);
+    const Keys job = keysOf(run[0].record);
+    // The 60 values of the set-up's table without the two Gauss-Seidel rows,
+    // then "ClassName" and "User".
+    EXPECT_EQ(job.size(), 62u);
+    const Keys expected = {{"joint_inversion", "0"}, {"is_cardovane", "0"},           {"ClassName", "TomoVNSJob_CPU"},
+                           {"leName", "V1_update"}, {"comboIncreaseLayer", "1"},       {"combo_taper_top", "0"},
+                           {"combo_taper_bottom", "5"}, {"chk_taper_mitigation", "0"}, {"leSmoothRadTop", "0"},
+                           {"leSmoothRadBottom", "2"}, {"radCompEikonal3D", "0"},     {"UseBlendFunction", "0"},
+                           {"GaussSeidel", "0"},     {"ModelName_VNS", "V1"}};
+    for (const auto& [k, v] : expected) EXPECT_EQ(job.count(k) ? job.at(k) : "<none>", v) << k;
+    EXPECT_EQ(job.count("le_gauss_num_outer_loops"), 0u);
+    EXPECT_EQ(run[0].record->tree_get("residual_options")->value_get("joint_inversion", ""), "0");
+}
+
+TEST(VNSUpdateWizard, SiblingProjectGaussSeidelAndMpiVariants)
+{
+    Panel p;
+    LaunchRecorder launches;
+    // The sibling project: no name row, no constraint page, "Output"; MPI.
+    VelmoraFileSystem::instance().file_remove(mpiFile());
+    auto extra = std::make_shared<DataStore>();
+    extra->value_set("Project", "P");
+    std::vector<std::string> pages;
+    onWizard([&](QWizard* w) {
+        pages = titles(w);
+        EXPECT_EQ(w->findChild<QLineEdit*>("leName"), nullptr);
+        radio(w, "Distributed via MPI - standard approach")->setChecked(true);
+        EXPECT_FALSE(radio(w, "Distributed via MPI - Slurm")->isEnabled());
+    });
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(VNSAnalysisWidget::menu_Analysis_Default(true, false, false, p.f.m_merge, p.model, extra, "cardovane"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), "Inversion constraint"), 0);
+    auto saved = VelmoraFileSystem::instance().dataStore_read(mpiFile());
+    ASSERT_TRUE(saved);
+    const Keys job = keysOf(saved);
+    EXPECT_EQ(job.at("leName"), "Output");
+    EXPECT_EQ(job.at("is_cardovane"), "1");
+    EXPECT_EQ(job.at("TomoType"), "VNS");
+    EXPECT_EQ(job.at("ProcessMPI"), "ProcessMPI_VNS");
+    EXPECT_EQ(job.count("UseBlendFunction"), 0u);
+    EXPECT_EQ(saved->tree_get("cardovane")->value_get("Project", ""), "P");
+
+    // Gauss-Seidel: its page with "6" and "4", both loop keys written.
+    onWizard([&](QWizard* w) {
+        pages = titles(w);
+        EXPECT_EQ(w->findChild<QLineEdit*>("le_gauss_num_outer_loops")->text(), "6");
+        EXPECT_EQ(w->findChild<QLineEdit*>("le_gauss_num_iterations")->text(), "4");
+    });
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(VNSAnalysisWidget::menu_Analysis_Default(false, false, true, p.f.m_merge, p.model, nullptr, ""));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(pages.at(1), "Gauss-Seidel velocity/residual inversion loop");
+    const std::vector<Launch> run = launches.take();
+    ASSERT_EQ(run.size(), 1u);
+    const Keys gs = keysOf(run[0].record);
+    EXPECT_EQ(gs.at("GaussSeidel"), "1");
+    EXPECT_EQ(gs.at("le_gauss_num_outer_loops"), "6");
+    EXPECT_EQ(gs.at("le_gauss_num_iterations"), "4");
+
+    // A joint inversion whose dialog is cancelled opens no wizard.
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "Residual statics");
+        d->handleCancel();
+    });
+    EXPECT_FALSE(VNSAnalysisWidget::menu_Analysis_Default(false, true, false, p.f.m_merge, p.model, nullptr, ""));
+    EXPECT_TRUE(launches.none());
+}
+
+TEST(VNSUpdateWizard, AnAansAcceptedValueOpensTheVnsWizardAndRefusedNamesStartNothing)
+{
+    Panel p;
+    ScriptedAskScope scope;
+    LaunchRecorder launches;
+    p.f.m_merge->dataStore()->tree_get("TOMO_JOB")->value_set("leMinOff", "321");
+    onWizard([](QWizard* w) {
+        EXPECT_EQ(w->findChild<QLineEdit*>("leMinOff")->text(), "321");
+        w->findChild<QLineEdit*>("leName")->setText("V1");
+    });
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(VNSAnalysisWidget::menu_Analysis_Default(false, false, false, p.f.m_merge, p.model, nullptr, ""));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot create new model / Model already exists"});
+    EXPECT_TRUE(launches.none());
+}
+
+TEST(VNSJobs, ComputeErrorsAndHtiTestSendTheirKeys)
+{
+    Panel p;
+    LaunchRecorder launches;
+    onWizard([](QWizard* w) {
+        EXPECT_FALSE(radio(w, "Run on single machine - GPU")->isEnabled());
+        EXPECT_FALSE(radio(w, "Distributed via MPI - GPU")->isEnabled());
+    });
+    p.w->menu_Analysis_ComputeError();
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "Compute HTI");
+        d->handleAccept();
+    });
+    p.w->menu_Analysis_TestHTI();
+    const std::vector<Launch> run = launches.take(2);
+    ASSERT_EQ(run.size(), 2u);
+    std::map<std::string, Keys> byMode;
+    for (const Launch& l : run) {
+        const Keys k = keysOf(l.record);
+        byMode[k.at("JustComputeError") == "1" ? "error" : "hti"] = k;
+    }
+    const Keys error = {{"JustComputeError", "1"}, {"leMinOff", "0"}, {"leMaxOff", "8000"}, {"leDecimation", "6"},
+                        {"radCompVNS", "0"}, {"radCompEikonal", "1"}, {"ClassName", "TomoVNSJob_CPU"}};
+    for (const auto& [k, v] : error) EXPECT_EQ(byMode["error"].count(k) ? byMode["error"].at(k) : "<none>", v) << k;
+    const Keys hti = {{"TestHTI", "1"}, {"UseHTI", "0"}, {"leName", "V1_HTITEST"}, {"leIterations", "1"},
+                      {"ClassName", "TomoVNSJob_CPU"}};
+    for (const auto& [k, v] : hti) EXPECT_EQ(byMode["hti"].count(k) ? byMode["hti"].at(k) : "<none>", v) << k;
+}
