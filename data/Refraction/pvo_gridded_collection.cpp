@@ -1,6 +1,7 @@
 #include "data/Refraction/pvo_gridded_collection.h"
 
 #include "data/Job/Import/pvo_gridded_job.h"
+#include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -8,6 +9,8 @@
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace Tarnwick {
 
@@ -202,6 +205,111 @@ void PVO_Gridded_Collection::load(const std::string& folder)
         m_acceptedOffsetMax = std::max(m_acceptedOffsetMax, c->OffsetMax);
         m_acceptedLatestTime = std::max(m_acceptedLatestTime, c->m_latestTime);
     }
+}
+
+double PVO_Gridded_Data::halo_rejection(double r) const
+{
+    if (!m_counts || m_counts->length1 < 1 || !has_curve()) return 0.0;
+    double total = 0.0;
+    double rejected = 0.0;
+    const Array_Double_2D& c = *m_counts;
+    for (int32_t i = 0; i < c.length1; ++i) {
+        const double tp = predicted_time((i + 0.5) * OffsetBin).first;
+        for (int32_t j = 0; j < c.length2; ++j) {
+            const double n = c.get(i, j);
+            const double t = (j + 0.5) * TimeBin;
+            total += n;
+            if (t > tp + r || t < tp - r) rejected += n;
+        }
+    }
+    return 100.0 * rejected / (0.0001 + total);
+}
+
+bool PVO_Gridded_Collection::usable() const
+{
+    return m_record && std::isfinite(CenterSpacing) && CenterSpacing > 0.0 && !m_accepted.empty();
+}
+
+double PVO_Gridded_Collection::halo_share(double radius) const
+{
+    if (!usable()) return 0.0;
+    double sum = 0.0;
+    double counts = 0.0;
+    for (const auto& [key, c] : m_accepted) {
+        sum += c->TraceCount * c->halo_rejection(radius);
+        counts += c->TraceCount;
+    }
+    return sum / (0.00001 + counts);
+}
+
+namespace {
+
+// A step or radius in cells, held within the int range before truncating.
+int32_t cellsOf(double length, double spacing)
+{
+    const double v = std::trunc((length + 0.5) / spacing);
+    if (!(v > 0.0)) return 0;
+    return static_cast<int32_t>(std::min(v, 1.0e6));
+}
+
+}  // namespace
+
+bool PVO_Gridded_Collection::create_trends(MoveoutTrendData& trend, double spacing, double gap, double radius) const
+{
+    if (!usable() || !(gap > 0.0)) return false;
+    const double cs = CenterSpacing;
+    const int32_t F = std::max(1, cellsOf(spacing, cs));
+    const int32_t R = cellsOf(radius, cs);
+    trend.clear();
+    std::vector<std::pair<double, const PVO_Gridded_Data*>> neighbours;
+    for (const auto& [key, cell] : m_accepted) {
+        const auto [i, j] = key;
+        if (i % F != 0 || j % F != 0) continue;
+        neighbours.clear();
+        // The accepted cells within R cells, through the ordered map: for
+        // each row ii, the run of keys (ii, j - R) .. (ii, j + R).
+        const int64_t i0 = static_cast<int64_t>(i) - R;
+        const int64_t i1 = static_cast<int64_t>(i) + R;
+        for (int64_t ii = std::max<int64_t>(i0, std::numeric_limits<int32_t>::min());
+             ii <= std::min<int64_t>(i1, std::numeric_limits<int32_t>::max()); ++ii) {
+            const int32_t jLow = static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(j) - R,
+                                                                        std::numeric_limits<int32_t>::min()));
+            const int64_t jHigh = static_cast<int64_t>(j) + R;
+            for (auto it = m_accepted.lower_bound({static_cast<int32_t>(ii), jLow});
+                 it != m_accepted.end() && it->first.first == ii && it->first.second <= jHigh; ++it) {
+                const int64_t d = std::llabs(ii - i) + std::llabs(static_cast<int64_t>(it->first.second) - j);
+                neighbours.push_back({it->second->Weight / static_cast<double>(d + 1), it->second.get()});
+            }
+        }
+        std::shared_ptr<MoveoutTrendData_Location> location = trend.add(i * cs, j * cs, 100.0, false);
+        if (!location) continue;
+        const double extent = (cell->m_counts ? cell->m_counts->length1 : 0) * cell->OffsetBin;
+        for (double x = gap; x < extent; x += gap) {
+            double sw = 0.0;
+            double st = 0.0;
+            bool any = false;
+            for (const auto& [w, n] : neighbours) {
+                if (!n->has_curve()) continue;
+                any = true;
+                sw += w;
+                st += w * n->predicted_time(x).first;
+            }
+            if (any && sw != 0.0) location->pick_add(x, st / sw, gap / 2.0);
+        }
+    }
+    return true;
+}
+
+bool PVO_Gridded_Collection::pick_kill_trend(MoveoutTrendData& trend) const
+{
+    if (!usable()) return false;
+    for (const auto& [key, cell] : m_accepted) {
+        std::shared_ptr<MoveoutTrendData_Location> location =
+            trend.add(key.first * CenterSpacing, key.second * CenterSpacing, 200.0, false);
+        if (!location) continue;
+        for (const auto& [x, t] : cell->m_predicted) location->pick_add(x, t, 20.0);
+    }
+    return true;
 }
 
 }  // namespace Tarnwick

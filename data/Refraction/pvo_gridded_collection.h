@@ -17,6 +17,7 @@ namespace Tarnwick {
 
 class Array_Double_2D;
 class DataStore;
+class MoveoutTrendData;
 
 using PVO_CellKey = std::pair<int32_t, int32_t>;
 
@@ -35,6 +36,10 @@ public:
     // The velocity at a depth along the profile: the first velocity above
     // it, the last below it. Undefined (false, 0) with fewer than 3 points.
     std::pair<double, bool> profile_value(double depth) const;
+    // The percentage of the cell's picks farther than `radius` ms from its
+    // predicted curve; 0 without counts or without a curve.
+    double halo_rejection(double radius) const;
+    bool has_curve() const { return m_predicted.size() >= 3; }
 
     PVO_CellKey m_key;
     std::string m_path;
@@ -64,6 +69,23 @@ public:
 
     // The cell file name of a key: "<i>_<j>".
     static std::string cell_name(PVO_CellKey key);
+
+    // Whether the binning can be used by the trend, halo and pick-kill
+    // actions: a record, a finite CenterSpacing above 0 and accepted cells.
+    bool usable() const;
+    // The share of the accepted cells' picks outside the halo of `radius`
+    // ms, weighted by their counts (percent); 0 when not usable.
+    double halo_share(double radius) const;
+    // Replaces the trend by one location per accepted cell whose i and j are
+    // multiples of F = max(1, trunc((spacing + 0.5) / CS)): at (i CS, j CS),
+    // pairs every `gap` below the cell's offset extent, each the mean of the
+    // predicted times of the accepted cells within R = trunc((radius + 0.5)
+    // / CS) cells, weighted by Weight / (|di| + |dj| + 1). Nothing when not
+    // usable; false then.
+    bool create_trends(MoveoutTrendData& trend, double spacing, double gap, double radius) const;
+    // The trend of the pick kill: a location per accepted cell holding its
+    // predicted curve. False (and the trend untouched) when not usable.
+    bool pick_kill_trend(MoveoutTrendData& trend) const;
 
     std::shared_ptr<DataStore> m_record;
     std::vector<PVO_CellKey> m_keys;

@@ -1,5 +1,7 @@
 #include "data/Refraction/pvo_gridded_collection.h"
 
+#include "data/Refraction/moveouttrenddata.h"
+
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace Tarnwick;
@@ -185,4 +189,101 @@ TEST(PVO_Gridded_Collection, AcceptedCellsAndDamage)
     EXPECT_TRUE(e.m_cells.empty());
     EXPECT_EQ(e.m_pick, "Error");
     EXPECT_EQ(e.m_acceptedOffsetMax, 0);
+}
+
+namespace {
+
+// An accepted cell held in memory: 100 offset bins of 100, one time bin of
+// 10 ms, its curve t = x * slope, and the weight given.
+std::shared_ptr<PVO_Gridded_Data> memoryCell(PVO_CellKey key, double slope, double weight)
+{
+    auto c = std::make_shared<PVO_Gridded_Data>("/nonexistent/cell", key);
+    c->m_counts = std::make_shared<Array_Double_2D>(100, 1);
+    c->m_counts->fill(1.0);
+    c->OffsetBin = 100;
+    c->TimeBin = 10;
+    c->TraceCount = 100;
+    c->Weight = weight;
+    c->m_predicted = {{1000, 1000 * slope}, {5000, 5000 * slope}, {10000, 10000 * slope}};
+    return c;
+}
+
+PVO_Gridded_Collection memoryCollection(double spacing, const std::vector<std::shared_ptr<PVO_Gridded_Data>>& cells)
+{
+    PVO_Gridded_Collection c;
+    c.m_record = std::make_shared<DataStore>();
+    c.CenterSpacing = spacing;
+    for (const auto& cell : cells) c.m_cells[cell->m_key] = c.m_accepted[cell->m_key] = cell;
+    return c;
+}
+
+}  // namespace
+
+TEST(PVO_Gridded_Collection, TrendCurvesFromThePredictedCurves)
+{
+    std::vector<std::shared_ptr<PVO_Gridded_Data>> cells;
+    for (int32_t i = 0; i <= 3; ++i)
+        for (int32_t j = 0; j <= 3; ++j) cells.push_back(memoryCell({i, j}, 0.5, 1.0));
+    PVO_Gridded_Collection c = memoryCollection(5280, cells);
+    struct Case {
+        double spacing;
+        size_t locations;
+    };
+    for (const Case& k : {Case{10000, 16}, Case{20000, 4}}) {
+        MoveoutTrendData trend;
+        ASSERT_TRUE(c.create_trends(trend, k.spacing, 1000, 5000));
+        EXPECT_EQ(trend.m_list.size(), k.locations) << k.spacing;
+    }
+    // R = 0: the own curve sampled every 1000 below 100 x 100.
+    MoveoutTrendData trend;
+    c.create_trends(trend, 10000, 1000, 5000);
+    const auto& first = trend.m_list.front();
+    EXPECT_EQ(first->m_x, 0);
+    ASSERT_EQ(first->m_picks.size(), 9u);
+    EXPECT_EQ(first->m_picks.front(), std::make_pair(1000.0, 500.0));
+    EXPECT_EQ(first->m_picks.back(), std::make_pair(9000.0, 4500.0));
+
+    // Two neighbours one cell away with equal weight count half as much as the centre.
+    PVO_Gridded_Collection three = memoryCollection(
+        100, {memoryCell({0, 0}, 1.0, 2.0), memoryCell({1, 0}, 0.5, 2.0), memoryCell({-1, 0}, 0.5, 2.0)});
+    MoveoutTrendData mixed;
+    ASSERT_TRUE(three.create_trends(mixed, 100, 1000, 100));
+    ASSERT_EQ(mixed.m_list.size(), 3u);
+    const auto centre = *std::find_if(mixed.m_list.begin(), mixed.m_list.end(), [](const auto& l) { return l->m_x == 0; });
+    // (2 * 1 + 1 * 0.5 + 1 * 0.5) / 4 = 0.75 per offset unit.
+    EXPECT_DOUBLE_EQ(centre->m_picks.front().second, 750.0);
+
+    // A spacing that is no number or not above 0 gives no accepted cells to the actions.
+    for (double spacing : {0.0, -5.0, std::nan("")}) {
+        PVO_Gridded_Collection bad = memoryCollection(spacing, cells);
+        MoveoutTrendData untouched;
+        untouched.add(1, 1, 100, false);
+        EXPECT_FALSE(bad.create_trends(untouched, 10000, 1000, 5000));
+        EXPECT_FALSE(bad.pick_kill_trend(untouched));
+        EXPECT_EQ(bad.halo_share(100), 0.0);
+        EXPECT_EQ(untouched.m_list.size(), 1u);
+    }
+}
+
+TEST(PVO_Gridded_Collection, HaloRejectionAndPickKillTrend)
+{
+    // All counts lie at 5 ms.
+    auto inside = memoryCell({0, 0}, 0.0, 1.0);
+    inside->m_predicted = {{0, 5}, {5000, 5}, {10000, 5}};
+    EXPECT_NEAR(inside->halo_rejection(10), 0.0, 1e-9);
+    auto late = memoryCell({1, 0}, 0.0, 1.0);
+    late->m_predicted = {{0, -500}, {5000, -500}, {10000, -500}};
+    EXPECT_DOUBLE_EQ(late->halo_rejection(10), 100.0 * 100 / (100 + 0.0001));
+    late->m_predicted.pop_back();
+    EXPECT_EQ(late->halo_rejection(10), 0.0);
+    late->m_predicted.push_back({10000, -500});
+
+    PVO_Gridded_Collection c = memoryCollection(500, {inside, late});
+    EXPECT_NEAR(c.halo_share(10), 50.0, 1e-4);
+    MoveoutTrendData trend;
+    ASSERT_TRUE(c.pick_kill_trend(trend));
+    ASSERT_EQ(trend.m_list.size(), 2u);
+    EXPECT_EQ(trend.m_list[1]->m_x, 500);
+    // The trend keeps pairs of positive offset only.
+    EXPECT_EQ(trend.m_list[0]->m_picks, (std::vector<std::pair<double, double>>{{5000, 5}, {10000, 5}}));
 }
