@@ -1,14 +1,21 @@
 #pragma once
 
+#include <QSplitter>
 #include <QWidget>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+class QCheckBox;
+class QLineEdit;
+class QSpinBox;
+
 namespace Tarnwick {
 
 class ColorLabel;
+class ComboStringList;
+class PVO_Gridded_Collection;
 class Painter_ColorArray;
 class Painter_ColorArray_Widget;
 class Painter_CompositeWidget;
@@ -87,14 +94,42 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-// Pick time against offset, gridded.
-// This build shows its title only.
-class PickTimeVsOffsetWidget_Gridded : public QWidget {
+// Pick time against offset of gridded binnings (merge folder "PVO_Gridded"):
+// the pick fold of up to nine cells chosen on the basemap, the trend and
+// halo actions on the accepted cells, and the job that makes a binning.
+class PickTimeVsOffsetWidget_Gridded : public QSplitter {
     Q_OBJECT
 public:
     explicit PickTimeVsOffsetWidget_Gridded(const std::shared_ptr<Program_Merge>& merge);
 
     std::shared_ptr<Program_Merge> m_merge;
+    bool m_loading = true;
+    std::shared_ptr<Viewport2D> m_viewport;
+    std::shared_ptr<PVO_Gridded_Collection> m_binning;
+    ComboStringList* m_comboBinning = nullptr;
+    ColorLabel* m_pickLabel = nullptr;
+    QSpinBox* m_spinRows = nullptr;
+    QSpinBox* m_spinColumns = nullptr;
+    QLineEdit* m_leMaxTime = nullptr;
+    QLineEdit* m_leMaxOffset = nullptr;
+    QCheckBox* m_chkLog = nullptr;
+    QCheckBox* m_chkHalo = nullptr;
+    QLineEdit* m_leHalo = nullptr;
+    ColorLabel* m_haloLabel = nullptr;
+    PVO_Gridded_CellWidgetContainer* m_container = nullptr;
+
+public Q_SLOTS:
+    void reloadBinningCombo();
+    void handleComboBinning();
+    void handleSpin(int value);
+    void unzoom();
+    void handle_halo();
+    void create_trends();
+    void pick_kill();
+    void newBinning();
+    // A key pressed on the basemap at (x, y): the widgets of that digit
+    // take the accepted cell nearest to the position.
+    void handleKeyMapClick(int key, double x, double y);
 };
 
 }  // namespace Tarnwick
