@@ -1,8 +1,11 @@
 // The transforms and solvers of the numerical kernels side by side with
-// FFTW (single precision) and Eigen in one run: 1-D transforms of 1024 and
-// 4096 points, band-pass filtering of 10^5 traces, the 1024 x 1024 2-D
-// transform and the Levinson recursion against a dense LDLT. Checks that the
-// transforms agree with FFTW before timing and prints the ratios at the end.
+// FFTW (single precision) and Eigen in one run: 1-D complex and real
+// transforms of 1024 and 4096 points, band-pass filtering of 10^5 traces,
+// the 1024 x 1024 2-D transform and the Levinson recursion against a dense
+// LDLT. Checks that the transforms agree with FFTW before timing and prints
+// the ratios at the end. Repetitions (--benchmark_repetitions) alternate the
+// cases, so that the load of a shared machine and the order of the cases
+// fall on both sides alike; FFTW's plans are measured once per length.
 #include "bench/ratioreporter.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/fft_1d.h"
@@ -19,6 +22,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -57,17 +61,37 @@ struct FftwPair {
     fftwf_plan backward;
 };
 
+// One FFTW plan pair per length for the whole program, measured once: a plan
+// made again in every run of a case would be measured again on a machine
+// whose load changes, and could differ from run to run.
+FftwPair& fftwPair(int n)
+{
+    static std::map<int, std::unique_ptr<FftwPair>> pairs;
+    auto& p = pairs[n];
+    if (!p) p = std::make_unique<FftwPair>(n);
+    return *p;
+}
+
 // ---- 1-D ---------------------------------------------------------------------
+// Both sides transform the same values held the same way in one block
+// (our split arrays one after the other, FFTW's interleaved pairs), made
+// afresh for each run.
 
 void BM_FFT1D_Velmora(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    std::vector<float> re = noise(n, 1), im = noise(n, 2);
+    const auto re0 = noise(n, 1), im0 = noise(n, 2);
+    float* block = fftwf_alloc_real(2 * static_cast<size_t>(n));
+    float* re = block;
+    float* im = block + n;
+    std::copy(re0.begin(), re0.end(), re);
+    std::copy(im0.begin(), im0.end(), im);
     for (auto _ : state) {
-        FFT_1D::transform(1, n, re.data(), im.data());
-        FFT_1D::transform(-1, n, re.data(), im.data());
+        FFT_1D::transform(1, n, re, im);
+        FFT_1D::transform(-1, n, re, im);
         benchmark::ClobberMemory();
     }
+    fftwf_free(block);
     state.SetItemsProcessed(state.iterations() * 2);
 }
 
@@ -85,6 +109,44 @@ void timeRoundTrips(benchmark::State& state, const Samples& samples)
     state.SetItemsProcessed(state.iterations() * 2);
 }
 
+// A real trace forward and back: our half-length transform against FFTW's
+// r2c and c2r of the same length (the 1/N of FFTW's pair applied to the
+// trace, n multiplications per round trip).
+void BM_FFT1DReal_Velmora(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::vector<float> x = noise(n, 4), re(n / 2 + 1), im(n / 2 + 1);
+    for (auto _ : state) {
+        FFT_1D::transform_real(1, n, x.data(), n, re.data(), im.data());
+        FFT_1D::transform_real_inverse(-1, n, re.data(), im.data(), x.data(), n);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+void BM_FFT1DReal_FFTW(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    float* x = fftwf_alloc_real(static_cast<size_t>(n));
+    fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(n) / 2 + 1);
+    const fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, x, spectrum, FFTW_MEASURE);
+    const fftwf_plan backward = fftwf_plan_dft_c2r_1d(n, spectrum, x, FFTW_MEASURE);
+    const auto values = noise(n, 4);
+    std::copy(values.begin(), values.end(), x);
+    const float scale = 1.0f / static_cast<float>(n);
+    for (auto _ : state) {
+        fftwf_execute(forward);
+        fftwf_execute(backward);
+        for (int i = 0; i < n; ++i) x[i] *= scale;
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(backward);
+    fftwf_free(spectrum);
+    fftwf_free(x);
+}
+
 // Through the object: copy of a real trace in, transform, and back out.
 void BM_FFT1D_VelmoraTrace(benchmark::State& state)
 {
@@ -98,7 +160,7 @@ void BM_FFT1D_VelmoraTrace(benchmark::State& state)
 void BM_FFT1D_FFTW(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    FftwPair fftw(n);
+    FftwPair& fftw = fftwPair(n);
     const auto re = noise(n, 1), im = noise(n, 2);
     for (int i = 0; i < n; ++i) {
         fftw.data[i][0] = re[i];
@@ -298,6 +360,8 @@ void BM_Levinson_EigenLDLT(benchmark::State& state)
 BENCHMARK(BM_FFT1D_Velmora)->Arg(1024)->Arg(4096);
 BENCHMARK(BM_FFT1D_FFTW)->Arg(1024)->Arg(4096);
 BENCHMARK(BM_FFT1D_VelmoraTrace)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_FFT1DReal_Velmora)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_FFT1DReal_FFTW)->Arg(1024)->Arg(4096);
 BENCHMARK(BM_BandPass_Velmora)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BandPass_FFTW)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FFT2D_Velmora)->Unit(benchmark::kMillisecond);
@@ -312,7 +376,7 @@ BENCHMARK(BM_Levinson_EigenLDLT)->Unit(benchmark::kMicrosecond);
 double agreement1D(int n)
 {
     std::vector<float> re = noise(n, 21), im = noise(n, 22);
-    FftwPair fftw(n);
+    FftwPair& fftw = fftwPair(n);
     for (int i = 0; i < n; ++i) {
         fftw.data[i][0] = re[i];
         fftw.data[i][1] = im[i];
@@ -408,9 +472,14 @@ void printRates(const RatioReporter& reporter)
 
 int main(int argc, char** argv)
 {
+    interleaveRepetitions(argc, argv);
     const std::vector<Ratio> ratios = {
         {"1-D FFT forward + inverse, N = 1024, vs FFTW", "BM_FFT1D_Velmora/1024", "BM_FFT1D_FFTW/1024"},
         {"1-D FFT forward + inverse, N = 4096, vs FFTW", "BM_FFT1D_Velmora/4096", "BM_FFT1D_FFTW/4096"},
+        {"real trace forward + back, N = 1024, vs FFTW r2c/c2r", "BM_FFT1DReal_Velmora/1024",
+         "BM_FFT1DReal_FFTW/1024"},
+        {"real trace forward + back, N = 4096, vs FFTW r2c/c2r", "BM_FFT1DReal_Velmora/4096",
+         "BM_FFT1DReal_FFTW/4096"},
         {"trace in and out, N = 1024, vs FFTW kernel", "BM_FFT1D_VelmoraTrace/1024", "BM_FFT1D_FFTW/1024"},
         {"trace in and out, N = 4096, vs FFTW kernel", "BM_FFT1D_VelmoraTrace/4096", "BM_FFT1D_FFTW/4096"},
         {"band-pass of 10^5 traces vs FFTW r2c/c2r", "BM_BandPass_Velmora/iterations:3",

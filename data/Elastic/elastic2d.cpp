@@ -4,6 +4,7 @@
 #include "data/SWI/swi_analysis.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/math.h"
 #include "data/Shared/polygon.h"
 
 #include <algorithm>
@@ -20,8 +21,17 @@ const char* kSource = "data/Elastic/elastic2d";
 }  // namespace
 
 Elastic2D_NodeDefinition::Elastic2D_NodeDefinition(int32_t n)
+    : m_matrix(std::make_shared<Matrix>(3, 3)), m_vector(std::make_shared<Matrix>(3, 1))
 {
     for (int32_t i = 0; i < n; ++i) nodes.push_back(std::make_shared<Elastic2D_Node>());
+}
+
+void Elastic2D_NodeDefinition::applyPoissonRatio(double nu)
+{
+    const double v = std::min(std::max(nu, 0.0), 0.49999);
+    const double factor = std::sqrt(2.0 * (1.0 - v) / (1.0 - 2.0 * v));
+    for (const auto& node : nodes)
+        if (node) node->value[1] = node->value[2] * factor;
 }
 
 double Elastic2D_NodeDefinition::value_at_depth(int32_t column, double depth) const
@@ -755,6 +765,55 @@ void Elastic2D::step(double duration)
     }
     if (badReceivers > 0) VELMORA_REPORT("Bad index");
     for (const auto& entry : m_arrays) entry.second->minmax_stale = true;
+}
+
+void Elastic2D::smoothVertical(const std::string& name, int32_t passes)
+{
+    const auto a = array(name);
+    const int32_t rows = a->length2;
+    if (rows < 3) return;
+    std::vector<double> scratch(static_cast<size_t>(rows));
+    for (int32_t p = 0; p < passes; ++p) {
+        for (int32_t j = 0; j < a->length1; ++j) {
+            double* column = a->m_data[j];
+            for (int32_t k = 1; k < rows - 1; ++k)
+                scratch[static_cast<size_t>(k)] = 0.25 * column[k - 1] + 0.5 * column[k] + 0.25 * column[k + 1];
+            for (int32_t k = 1; k < rows - 1; ++k) column[k] = scratch[static_cast<size_t>(k)];
+        }
+    }
+    a->minmax_stale = true;
+}
+
+void Elastic2D::resetArrays()
+{
+    for (const auto& [name, a] : m_arrays)
+        if (name != "e2d_taper" && a) a->fill(0.0);
+    n = 0;
+}
+
+void Elastic2D::printRanges(const std::string& label)
+{
+    for (const auto& [name, a] : m_arrays) {
+        if (!a) continue;
+        a->minmax_stale = true;
+        a->update_min_max();
+        std::cout << "array_2d_print_ranges " << " " << label << " " << name << " " << a->min_value << " "
+                  << a->max_value << std::endl;
+    }
+}
+
+void Elastic2D::setSingleLayerVs(int32_t layers, double surfaceVs, double halfSpaceVs, double k)
+{
+    resetArrays();
+    fillArray("e2d_rho", 2000.0);
+    updateInverseDensity();
+    const double factor = k != 0.0 ? k : 1.0;
+    fillArray("e2d_vs", halfSpaceVs / factor);
+    const auto vs = array("e2d_vs");
+    for (int32_t j = 0; j < vs->length1; ++j)
+        for (int32_t i = 0; i < std::min(layers, vs->length2); ++i) vs->m_data[j][i] = surfaceVs / factor;
+    vs->minmax_stale = true;
+    applyPoissonRatio(nu);
 }
 
 void Elastic2D::run()

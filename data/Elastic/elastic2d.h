@@ -20,6 +20,7 @@ class Array_Float_2D;
 class EA_DispersionCurveComputer;
 class EA_Trace;
 class Gather;
+class Matrix;
 class Polygon;
 
 // One depth node of an elastic model: depth, vp, vs, density.
@@ -37,8 +38,13 @@ public:
 // velocities by depth.
 class Elastic2D_NodeDefinition {
 public:
-    // n nodes of value 0 (n below 0 counts as 0).
+    // n nodes of value 0 (n below 0 counts as 0), the zero 3 x 3 and 3 x 1
+    // matrices and four empty lists.
     explicit Elastic2D_NodeDefinition(int32_t n);
+
+    // Every node's vp = vs sqrt(2 (1 - nu) / (1 - 2 nu)), nu first held to
+    // 0 .. 0.49999.
+    void applyPoissonRatio(double nu);
 
     // Column 0 depth, 1 vp, 2 vs, 3 density, linear between the nodes around
     // the depth; above 0.1 the first node's value, at or past the last depth
@@ -47,6 +53,12 @@ public:
     double value_at_depth(int32_t column, double depth) const;
 
     std::vector<std::shared_ptr<Elastic2D_Node>> nodes;
+    std::shared_ptr<Matrix> m_matrix;
+    std::shared_ptr<Matrix> m_vector;
+    std::vector<double> m_list1;
+    std::vector<double> m_list2;
+    std::vector<double> m_list3;
+    std::vector<double> m_list4;
 };
 
 // One strip of columns of an elastic model's time step: columns j, j + S,
@@ -173,6 +185,20 @@ public:
     // The array of the name, made zero-filled at nx x nz when missing.
     std::shared_ptr<Array_Double_2D> array(const std::string& name);
     void fillArray(const std::string& name, double value);
+    // `passes` three-point smoothings (0.25, 0.5, 0.25) of the named array
+    // down every column, rows 0 and nz - 1 kept; each pass reads the values
+    // before it. Fewer than 3 rows change nothing.
+    void smoothVertical(const std::string& name, int32_t passes);
+    // Every named array but "e2d_taper" set to 0, in name order, and the
+    // time-step counter to 0.
+    void resetArrays();
+    // Per named array in name order, its range recomputed and printed as
+    // "array_2d_print_ranges  <label> <name> <min> <max>".
+    void printRanges(const std::string& label);
+    // A layer of n depth rows of surface vs over a half space (both divided
+    // by the conversion k) on a reset model of density 2000, vp from the
+    // model's Poisson ratio.
+    void setSingleLayerVs(int32_t n, double surfaceVs, double halfSpaceVs, double k);
     void applyPoissonRatio(double nu);
     void update_moduli();
     // "e2d_invrho" = 1 / max("e2d_rho", 1000) at every node.

@@ -515,7 +515,7 @@ void Trace::setSampleArray(const std::shared_ptr<Array_Float_1D>& samples)
     if (!samples) return;
     if (m_samples && m_samples->length == samples->length) {
         if (m_samples != samples && samples->length)
-            std::memcpy(m_samples->m_data, samples->m_data, samples->length * sizeof(float));
+            copy_bytes(m_samples->m_data, samples->m_data, samples->length * sizeof(float));
         m_samples->minmax_stale = true;
     } else {
         m_samples = samples->clone();

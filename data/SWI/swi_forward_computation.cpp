@@ -214,41 +214,80 @@ void swi_forward_computation_wrapper::find_modes(int32_t max_mode, double f, dou
     if (N < 0 || !(v_start > 0.0) || !(step > 0.0) || !(f > 0.0)) return;
     for (int32_t i = 0; i <= N; ++i)
         if (!(vp->get(i) > 0.0) || !(vs->get(i) > 0.0)) return;
-    search_samples.reserve(kMaxSamples);
-    sampled_velocities.reserve(kMaxSamples);
 
-    int32_t mode = 0;
-    int referenceSign = 1;
-    double previousReal = 0.0;
-    double previousC = 0.0;
-    for (int32_t j = 0; j < kMaxSamples; ++j) {
+    // The samples of the scan c_j = v_start + j step are taken kCoarseStep
+    // apart; where two of them differ in sign, halving the interval finds the
+    // neighbouring samples j - 1 and j of the sign change. The root is
+    // interpolated between those two as a sample-by-sample scan would, so it
+    // is the same root wherever no two sign changes lie within one coarse
+    // interval.
+    const auto sample = [&](int32_t j) {
         const double c = v_start + j * step;
         const Complex D = forward->compute(c, kTwoPi / (c / f), thickness, vp, vs, density, N);
         search_samples.push_back(D);
         sampled_velocities.push_back(c);
-        const int sign = D.real() < 0.0 ? -1 : 1;
-        if (j == 1) referenceSign = sign;
-        if (j >= 2 && sign != referenceSign) {
-            const double w = previousReal / (previousReal - D.real());
-            if (!(w >= 0.0) && !g_reportedBelow.exchange(true))
-                ErrorReporter::instance().report("s < 0", __LINE__, kSource);
-            if (!(w <= 1.0) && !g_reportedAbove.exchange(true))
-                ErrorReporter::instance().report("s > 1", __LINE__, kSource);
-            const double root = previousC + w * (c - previousC);
-            roots.push_back(root);
-            auto& curve = curves[mode];
-            if (!curve) {
-                curve = std::make_shared<SWI_PickList>();
-                curve->interpolations.clear();
-            }
-            curve->add_pick(mode, f, root);
-            if (mode == max_mode) break;
-            ++mode;
-            referenceSign = sign;
+        return D.real();
+    };
+    const auto signOf = [](double x) { return x < 0.0 ? -1 : 1; };
+
+    int32_t mode = 0;
+    sample(0);  // the first sample's sign is never compared
+    int32_t previous = 1;
+    double previousReal = sample(1);
+    int referenceSign = signOf(previousReal);
+    while (previous < kMaxSamples - 1) {
+        int32_t next = std::min(previous + kCoarseStep, kMaxSamples - 1);
+        double nextReal = sample(next);
+        if (signOf(nextReal) == referenceSign) {
+            previous = next;
+            previousReal = nextReal;
+            continue;
         }
-        previousReal = D.real();
-        previousC = c;
+        while (next - previous > 1) {
+            const int32_t middle = previous + (next - previous) / 2;
+            const double middleReal = sample(middle);
+            if (signOf(middleReal) == referenceSign) {
+                previous = middle;
+                previousReal = middleReal;
+            } else {
+                next = middle;
+                nextReal = middleReal;
+            }
+        }
+        const double previousC = v_start + previous * step;
+        const double c = v_start + next * step;
+        const double w = previousReal / (previousReal - nextReal);
+        if (!(w >= 0.0) && !g_reportedBelow.exchange(true))
+            ErrorReporter::instance().report("s < 0", __LINE__, kSource);
+        if (!(w <= 1.0) && !g_reportedAbove.exchange(true))
+            ErrorReporter::instance().report("s > 1", __LINE__, kSource);
+        const double root = previousC + w * (c - previousC);
+        roots.push_back(root);
+        auto& curve = curves[mode];
+        if (!curve) {
+            curve = std::make_shared<SWI_PickList>();
+            curve->interpolations.clear();
+        }
+        curve->add_pick(mode, f, root);
+        if (mode == max_mode) break;
+        ++mode;
+        referenceSign = signOf(nextReal);
+        previous = next;
+        previousReal = nextReal;
     }
+    // The samples in increasing velocity (the halving takes them out of order).
+    std::vector<size_t> order(sampled_velocities.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return sampled_velocities[a] < sampled_velocities[b]; });
+    std::vector<Complex> samples(order.size());
+    std::vector<double> velocities(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        samples[i] = search_samples[order[i]];
+        velocities[i] = sampled_velocities[order[i]];
+    }
+    search_samples.swap(samples);
+    sampled_velocities.swap(velocities);
 }
 
 void swi_forward_computation_wrapper::compute_range(int32_t max_mode, double first, double last, double step,

@@ -59,7 +59,11 @@ public:
     explicit swi_forward_computation_wrapper(const std::shared_ptr<SWI_Inversion_Results_Shot>& shot);
 
     // Scans c = v_start + j dv (j < 10,000) at frequency f for sign changes of
-    // the determinant's real part; root m is mode m, up to max_mode. Each root
+    // the determinant's real part; root m is mode m, up to max_mode. The scan
+    // evaluates every kCoarseStep-th sample and halves the intervals where
+    // the sign changes, so two sign changes closer than kCoarseStep samples
+    // can go unseen; search_samples and sampled_velocities hold the samples
+    // evaluated, in increasing velocity. Each root
     // is added as a pick to the curve of its mode (the curves map is not
     // cleared here). A non-positive start, step or frequency, a non-positive
     // model velocity or N below 0 gives no roots.
@@ -77,6 +81,7 @@ public:
     std::shared_ptr<Array_Float_2D> named_array(const std::string& name);
 
     static constexpr int32_t kMaxSamples = 10000;
+    static constexpr int32_t kCoarseStep = 8;
 
     std::shared_ptr<swi_forward_computation> forward;
     int32_t N = 0;

@@ -469,6 +469,33 @@ void AxisWeights::set(double x, int32_t n)
     count_high.fetch_add(1, std::memory_order_relaxed);
 }
 
+void copy_bytes(void* target, const void* source, uint64_t bytes)
+{
+    constexpr uint64_t kPage = 4096;
+    constexpr uint64_t kNear = 128;
+    const uint64_t distance =
+        (reinterpret_cast<uintptr_t>(target) - reinterpret_cast<uintptr_t>(source)) & (kPage - 1);
+    if (bytes < 2048 || (distance >= kNear && distance <= kPage - kNear)) {
+        if (bytes) std::memcpy(target, source, bytes);
+        return;
+    }
+    typedef float V8 __attribute__((vector_size(32)));
+    char* t = static_cast<char*>(target);
+    const char* s = static_cast<const char*>(source);
+    uint64_t k = 0;
+    for (; k + 128 <= bytes; k += 128) {
+        V8 v[4];
+        for (int q = 0; q < 4; ++q) std::memcpy(&v[q], s + k + 32 * q, 32);
+        for (int q = 0; q < 4; ++q) std::memcpy(t + k + 32 * q, &v[q], 32);
+    }
+    for (; k + 32 <= bytes; k += 32) {
+        V8 v;
+        std::memcpy(&v, s + k, 32);
+        std::memcpy(t + k, &v, 32);
+    }
+    for (; k < bytes; ++k) t[k] = s[k];
+}
+
 std::shared_ptr<Array_Float_1D> exponential_weights(uint64_t n, uint64_t m)
 {
     const uint64_t c = n ? n : 1;
@@ -720,7 +747,7 @@ void Array_Float_1D::resize(uint64_t n)
 std::shared_ptr<Array_Float_1D> Array_Float_1D::clone() const
 {
     auto c = std::make_shared<Array_Float_1D>(length, Unset{});
-    if (length) std::memcpy(c->m_data, m_data, length * sizeof(float));
+    copy_bytes(c->m_data, m_data, length * sizeof(float));
     return c;
 }
 
@@ -728,7 +755,7 @@ void Array_Float_1D::copy_from(const std::shared_ptr<Array_Float_1D>& source)
 {
     if (!source || source.get() == this) return;
     resize(source->length);
-    if (length == source->length && length) std::memcpy(m_data, source->m_data, length * sizeof(float));
+    if (length == source->length) copy_bytes(m_data, source->m_data, length * sizeof(float));
 }
 
 void Array_Float_1D::copy_from(const std::shared_ptr<Array_Double_1D>& source)
@@ -1153,7 +1180,7 @@ void Array_Double_1D::resize(uint64_t n)
 std::shared_ptr<Array_Double_1D> Array_Double_1D::clone() const
 {
     auto c = std::make_shared<Array_Double_1D>(length, Unset{});
-    if (length) std::memcpy(c->m_data, m_data, length * sizeof(double));
+    copy_bytes(c->m_data, m_data, length * sizeof(double));
     return c;
 }
 
@@ -1161,7 +1188,7 @@ void Array_Double_1D::copy_from(const std::shared_ptr<Array_Double_1D>& source)
 {
     if (!source || source.get() == this) return;
     resize(source->length);
-    if (length == source->length && length) std::memcpy(m_data, source->m_data, length * sizeof(double));
+    if (length == source->length) copy_bytes(m_data, source->m_data, length * sizeof(double));
 }
 
 void Array_Double_1D::copy_from(const std::shared_ptr<Array_Float_1D>& source)
@@ -1593,7 +1620,7 @@ std::shared_ptr<Array_Float_2D> Array_Float_2D::clone() const
 {
     auto c = std::make_shared<Array_Float_2D>(length1, length2);
     if (m_data && c->length1 == length1 && c->length2 == length2)
-        std::memcpy(c->m_data[0], m_data[0], cellCount<float>(length1, length2) * sizeof(float));
+        copy_bytes(c->m_data[0], m_data[0], cellCount<float>(length1, length2) * sizeof(float));
     return c;
 }
 
@@ -1610,7 +1637,7 @@ void Array_Float_2D::copy_from(const std::shared_ptr<Array_Float_2D>& source)
     // Every cell lies inside the source, so its reads are never clamped.
     source->last_read_clamped.store(false, std::memory_order_relaxed);
     if (source.get() != this && m_data) {
-        std::memcpy(m_data[0], source->m_data[0], cellCount<float>(length1, length2) * sizeof(float));
+        copy_bytes(m_data[0], source->m_data[0], cellCount<float>(length1, length2) * sizeof(float));
         minmax_stale = true;
     }
 }
@@ -2008,6 +2035,126 @@ void gridPasses(std::vector<double>& a, std::vector<double>& scratch, int32_t l1
     weightedPass(scratch.data(), a.data(), 1, l1, static_cast<size_t>(l2), w.data(), h);
 }
 
+// The weighted pass for the weights w(d) = r^d, |d| <= h, with the same
+// window cut at the ends, in a constant number of operations per value: the
+// one-sided sums C(i) = sum_{d=0..h} r^d x(i - d) and A(i) = sum_{d=0..h}
+// r^d x(i + d) follow from their neighbours (C(i) = r C(i - 1) + x(i) -
+// r^(h+1) x(i - h - 1)), and the window sum is C(i) + A(i) - x(i). `count`
+// independent lines of `len` values, value i of line q at q * lineStride +
+// i * step, run L at a time so that their recurrences overlap.
+template <size_t L>
+void exponentialLines(const double* src, double* dst, int32_t len, size_t lineStride, size_t step, double r,
+                      double tail, int64_t reach)
+{
+    double run[L] = {};
+    for (int32_t i = 0; i < len; ++i) {
+        const size_t at = static_cast<size_t>(i) * step;
+        if (i >= reach) {
+            const size_t gone = static_cast<size_t>(i - reach) * step;
+            for (size_t b = 0; b < L; ++b) {
+                run[b] = r * run[b] + src[b * lineStride + at] - tail * src[b * lineStride + gone];
+                dst[b * lineStride + at] = run[b];
+            }
+        } else {
+            for (size_t b = 0; b < L; ++b) {
+                run[b] = r * run[b] + src[b * lineStride + at];
+                dst[b * lineStride + at] = run[b];
+            }
+        }
+    }
+    for (size_t b = 0; b < L; ++b) run[b] = 0.0;
+    for (int32_t i = len - 1; i >= 0; --i) {
+        const size_t at = static_cast<size_t>(i) * step;
+        if (static_cast<int64_t>(len) - 1 - i >= reach) {
+            const size_t gone = static_cast<size_t>(i + reach) * step;
+            for (size_t b = 0; b < L; ++b) {
+                const double x = src[b * lineStride + at];
+                run[b] = r * run[b] + x - tail * src[b * lineStride + gone];
+                dst[b * lineStride + at] += run[b] - x;
+            }
+        } else {
+            for (size_t b = 0; b < L; ++b) {
+                const double x = src[b * lineStride + at];
+                run[b] = r * run[b] + x;
+                dst[b * lineStride + at] += run[b] - x;
+            }
+        }
+    }
+}
+
+void exponentialPass(const double* in, double* out, size_t count, int32_t len, size_t lineStride, size_t step,
+                     double r, int64_t h)
+{
+    if (len < 1) return;
+    const double tail = std::pow(r, static_cast<double>(h + 1));
+    const int64_t reach = h + 1;
+    size_t q = 0;
+    if (lineStride == 1) {  // neighbouring lines side by side in memory
+        for (; q + 16 <= count; q += 16)
+            exponentialLines<16>(in + q, out + q, len, lineStride, step, r, tail, reach);
+    }
+    for (; q + 4 <= count; q += 4)
+        exponentialLines<4>(in + q * lineStride, out + q * lineStride, len, lineStride, step, r, tail, reach);
+    for (; q < count; ++q)
+        exponentialLines<1>(in + q * lineStride, out + q * lineStride, len, lineStride, step, r, tail, reach);
+}
+
+// Half-widths from which the recurrence beats the direct window sums.
+constexpr int64_t kExponentialFrom = 8;
+
+// gridPasses for the exponential weights w(d) = r^d (w being their table,
+// used directly for short windows).
+void exponentialGridPasses(std::vector<double>& a, std::vector<double>& scratch, int32_t l1, int32_t l2,
+                           const std::vector<double>& w, double r, int64_t h)
+{
+    if (h < kExponentialFrom) {
+        gridPasses(a, scratch, l1, l2, w, h);
+        return;
+    }
+    exponentialPass(a.data(), scratch.data(), static_cast<size_t>(l1), l2, static_cast<size_t>(l2), 1, r, h);
+    exponentialPass(scratch.data(), a.data(), static_cast<size_t>(l2), l1, 1, static_cast<size_t>(l2), r, h);
+}
+
+// The double work grids of the exponential smoothing, kept per thread so that
+// repeated smoothings of a grid size neither allocate nor touch new pages;
+// grids above kKeptCells cells give their memory back after the call.
+class SmoothingWork {
+public:
+    explicit SmoothingWork(size_t cells) : m_cells(cells)
+    {
+        Grids& g = grids();
+        g.num.resize(cells);
+        g.den.resize(cells);
+        g.scratch.resize(cells);
+    }
+    ~SmoothingWork()
+    {
+        if (m_cells > kKeptCells) {
+            Grids& g = grids();
+            std::vector<double>().swap(g.num);
+            std::vector<double>().swap(g.den);
+            std::vector<double>().swap(g.scratch);
+        }
+    }
+    SmoothingWork(const SmoothingWork&) = delete;
+    SmoothingWork& operator=(const SmoothingWork&) = delete;
+    std::vector<double>& num() { return grids().num; }
+    std::vector<double>& den() { return grids().den; }
+    std::vector<double>& scratch() { return grids().scratch; }
+
+private:
+    struct Grids {
+        std::vector<double> num, den, scratch;
+    };
+    static Grids& grids()
+    {
+        thread_local Grids g;
+        return g;
+    }
+    static constexpr size_t kKeptCells = size_t(1) << 21;
+    size_t m_cells;
+};
+
 // Separable exponential smoothing of a grid, optionally over the set cells
 // of a mask only. The mask, when given, has the grid's lengths.
 template <typename T>
@@ -2021,16 +2168,27 @@ void smoothExponential(T** data, int32_t l1, int32_t l2, int n, int limit, const
     // The float weight table of the housekeeping operations, in double.
     const auto table = exponential_weights(static_cast<uint64_t>(n), static_cast<uint64_t>(longest) + 100);
     const auto w = distanceWeights(h, longest, [&](int64_t d) { return static_cast<double>(table->m_data[d]); });
+    // The ratio of the table's neighbours (the table in float precision).
+    const double r = std::exp(-0.69 / static_cast<double>(n));
 
     const size_t cells = static_cast<size_t>(l1) * static_cast<size_t>(l2);
     const T* c = data[0];
-    std::vector<double> num(cells);
-    std::vector<double> scratch(cells);
+    SmoothingWork work(cells);
+    std::vector<double>& num = work.num();
+    std::vector<double>& scratch = work.scratch();
     if (!mask) {
         for (size_t q = 0; q < cells; ++q) num[q] = static_cast<double>(c[q]);
-        gridPasses(num, scratch, l1, l2, w, h);
-        const auto s1 = windowWeightSums(l1, w, h);
-        const auto s2 = windowWeightSums(l2, w, h);
+        exponentialGridPasses(num, scratch, l1, l2, w, r, h);
+        // The weight sums of the same form as the window sums, so that a
+        // constant grid stays constant.
+        const auto sums = [&](int32_t len) {
+            if (h < kExponentialFrom) return windowWeightSums(len, w, h);
+            std::vector<double> ones(static_cast<size_t>(len), 1.0), out(ones.size());
+            exponentialPass(ones.data(), out.data(), 1, len, 0, 1, r, h);
+            return out;
+        };
+        const auto s1 = sums(l1);
+        const auto s2 = sums(l2);
         T* out = data[0];
         for (int32_t i = 0; i < l1; ++i)
             for (int32_t j = 0; j < l2; ++j) {
@@ -2040,13 +2198,13 @@ void smoothExponential(T** data, int32_t l1, int32_t l2, int n, int limit, const
         return;
     }
     const bool* m = mask->m_data[0];
-    std::vector<double> den(cells);
+    std::vector<double>& den = work.den();
     for (size_t q = 0; q < cells; ++q) {
         num[q] = m[q] ? static_cast<double>(c[q]) : 0.0;
         den[q] = m[q] ? 1.0 : 0.0;
     }
-    gridPasses(num, scratch, l1, l2, w, h);
-    gridPasses(den, scratch, l1, l2, w, h);
+    exponentialGridPasses(num, scratch, l1, l2, w, r, h);
+    exponentialGridPasses(den, scratch, l1, l2, w, r, h);
     T* out = data[0];
     for (size_t q = 0; q < cells; ++q)
         if (m[q]) out[q] = static_cast<T>(num[q] / (1e-20 + den[q]));

@@ -838,6 +838,13 @@ private:
 // the weight halves about every c cells.
 std::shared_ptr<Array_Float_1D> exponential_weights(uint64_t n, uint64_t m);
 
+// memcpy of `bytes` bytes between arrays that do not overlap. The C
+// library's copy of a few kilobytes and more runs at a small fraction of its
+// speed on some processors when the target lies within 128 bytes of the
+// source modulo 4096 (two arrays of one size allocated one after the other);
+// such copies go through vector moves instead.
+void copy_bytes(void* target, const void* source, uint64_t bytes);
+
 }  // namespace Tarnwick
 
 #undef VELMORA_ARRAY_LIKELY

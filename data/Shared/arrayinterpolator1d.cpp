@@ -38,6 +38,23 @@ std::shared_ptr<AI_Extrema> extremum(float position, float value, float slope)
     return std::make_shared<AI_Extrema>(position, value, slope);
 }
 
+// The values of CubicArrayInterpolator1D::valueAt at the positions in `out`
+// (replaced by the values). Without branches, so that the loop vectorises
+// (the coefficients are gathered); a position outside the samples reads cell
+// 0 and gives 0. The output and the coefficient arrays do not overlap.
+void cubicValues(float* __restrict out, uint64_t n, const float* __restrict a, const float* __restrict b,
+                 const float* __restrict c, const float* __restrict d, float start, float invStep, float lastIndex)
+{
+    for (uint64_t i = 0; i < n; ++i) {
+        const float t = (out[i] - start) * invStep;
+        const bool inside = (t > kFirst) & (t < lastIndex);
+        const int32_t k = static_cast<int32_t>(inside ? t : 0.0f);
+        const float f = t - static_cast<float>(k);
+        const float v = a[k] + b[k] * f + c[k] * f * f + d[k] * f * f * f;
+        out[i] = (inside & (std::fabs(v) <= std::numeric_limits<float>::max())) ? v : 0.0f;
+    }
+}
+
 }  // namespace
 
 // ============================================================================
@@ -310,24 +327,7 @@ void CubicArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, flo
         out[i] = x;
         x += dx;
     }
-    const float* a = m_a.data();
-    const float* b = m_b.data();
-    const float* c = m_c.data();
-    const float* d = m_d.data();
-    const float start = m_start;
-    const float invStep = m_invStep;
-    const float lastIndex = m_lastIndex;
-    for (uint64_t i = 0; i < n; ++i) {
-        const float t = (out[i] - start) * invStep;
-        if (!(t > kFirst) || t >= lastIndex) {
-            out[i] = 0.0f;
-            continue;
-        }
-        const int32_t k = static_cast<int32_t>(t);
-        const float f = t - static_cast<float>(k);
-        const float v = a[k] + b[k] * f + c[k] * f * f + d[k] * f * f * f;
-        out[i] = std::isfinite(v) ? v : 0.0f;
-    }
+    cubicValues(out, n, m_a.data(), m_b.data(), m_c.data(), m_d.data(), m_start, m_invStep, m_lastIndex);
 }
 
 float CubicArrayInterpolator1D::slope(float x) const

@@ -345,6 +345,8 @@ void DataStore::value_set(const std::string& key, const std::string& value)
     m_values[key] = value;
 }
 
+void DataStore::value_remove(const std::string& key) { m_values.erase(key); }
+
 void DataStore::value_set_int(const std::string& key, int32_t value) { value_set(key, std::to_string(value)); }
 
 void DataStore::value_set_int64(const std::string& key, int64_t value) { value_set(key, std::to_string(value)); }

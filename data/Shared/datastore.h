@@ -62,6 +62,8 @@ public:
 
     // ---- values --------------------------------------------------------------
     void value_set(const std::string& key, const std::string& value);
+    // Removes the value of the key; an absent key changes nothing.
+    void value_remove(const std::string& key);
     void value_set_int(const std::string& key, int32_t value);
     void value_set_int64(const std::string& key, int64_t value);
     void value_set_double(const std::string& key, double value);

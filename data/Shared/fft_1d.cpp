@@ -26,11 +26,12 @@ const char* kSource = "data/Shared/fft_1d";
 // block, so those stages stay in the first-level cache.
 // ============================================================================
 
-// Vectors of 4, 8 and 16 floats; the compiler maps them onto the widest
-// registers the target has and splits them where it has narrower ones.
+// Vectors of 4 and 8 floats; the compiler maps them onto the widest registers
+// the target has and splits them where it has narrower ones. Wider vectors
+// would not leave a radix-4 butterfly its sixteen values in the sixteen
+// registers of AVX2: it would spill to memory.
 typedef float V4 __attribute__((vector_size(16)));
 typedef float V8 __attribute__((vector_size(32)));
-typedef float V16 __attribute__((vector_size(64)));
 
 template <typename V>
 inline V load(const float* p)
@@ -64,6 +65,14 @@ constexpr int lanes()
     return static_cast<int>(sizeof(V) / sizeof(float));
 }
 
+// The twiddle tables of one direction.
+struct Twiddles {
+    const float* c;
+    const float* s;
+    const float* c3;
+    const float* s3;
+};
+
 // Twiddles and permutation of one transform length.
 struct Plan {
     int n = 0;
@@ -74,11 +83,21 @@ struct Plan {
     std::vector<float> cosines;
     std::vector<float> sines;
     std::vector<float> negativeSines;
+    // Index 2h + m (m < h, 4h <= n): the cubes of the twiddles at 2h + m above,
+    // cos(3 pi m / 2h), sin and -sin, for the radix-4 passes.
+    std::vector<float> cubeCosines;
+    std::vector<float> cubeSines;
+    std::vector<float> negativeCubeSines;
     // For n >= 64: pairs (m, rev(m)), m <= rev(m), of the middle index bits
     // of the tiled permutation.
     std::vector<uint32_t> tilePairs;
 
     const float* sin_table(int direction) const { return direction == -1 ? negativeSines.data() : sines.data(); }
+    Twiddles twiddles(int direction) const
+    {
+        return {cosines.data(), sin_table(direction), cubeCosines.data(),
+                direction == -1 ? negativeCubeSines.data() : cubeSines.data()};
+    }
 };
 
 // Reverses the low `bits` bits of i.
@@ -137,6 +156,16 @@ std::unique_ptr<Plan> build_plan(int n)
             plan->sines[h + m] = plan->sines[top + m * (top / h)];
         }
     for (size_t k = 0; k < plan->sines.size(); ++k) plan->negativeSines[k] = -plan->sines[k];
+    plan->cubeCosines.assign(plan->cosines.size(), 0.0f);
+    plan->cubeSines.assign(plan->cosines.size(), 0.0f);
+    plan->negativeCubeSines.assign(plan->cosines.size(), 0.0f);
+    for (int h = 1; 4 * h <= n; h *= 2)
+        for (int m = 0; m < h; ++m) {
+            const double angle = 3.0 * pi * m / (2.0 * h);
+            plan->cubeCosines[2 * h + m] = static_cast<float>(std::cos(angle));
+            plan->cubeSines[2 * h + m] = static_cast<float>(std::sin(angle));
+            plan->negativeCubeSines[2 * h + m] = -plan->cubeSines[2 * h + m];
+        }
     return plan;
 }
 
@@ -352,29 +381,31 @@ void radix2_stage(float* re, float* im, int len, int h, const float* wc, const f
         }
 }
 
-// Stages of spans h and 2h in one pass over [0, len).
+// Stages of spans h and 2h in one pass over [0, len). With w = exp(i dir pi
+// m / 2h) the four values at m, m + h, m + 2h, m + 3h take the twiddles 1,
+// w^2, w and w^3 (bit-reversed order), then a 4-point transform.
 template <typename V>
-void radix4_stage(float* re, float* im, int len, int h, const float* wc, const float* ws, float dir)
+void radix4_stage(float* re, float* im, int len, int h, const Twiddles& t, float dir)
 {
     constexpr int L = lanes<V>();
     for (int b = 0; b < len; b += 4 * h)
         for (int m = 0; m < h; m += L) {
             float* r0 = re + b + m;
             float* i0 = im + b + m;
-            const V w1r = load<V>(wc + h + m), w1i = load<V>(ws + h + m);
-            const V w2r = load<V>(wc + 2 * h + m), w2i = load<V>(ws + 2 * h + m);
+            const V w1r = load<V>(t.c + h + m), w1i = load<V>(t.s + h + m);
+            const V w2r = load<V>(t.c + 2 * h + m), w2i = load<V>(t.s + 2 * h + m);
+            const V w3r = load<V>(t.c3 + 2 * h + m), w3i = load<V>(t.s3 + 2 * h + m);
             const V x0r = load<V>(r0), x0i = load<V>(i0);
             const V x1r = load<V>(r0 + h), x1i = load<V>(i0 + h);
             const V x2r = load<V>(r0 + 2 * h), x2i = load<V>(i0 + 2 * h);
             const V x3r = load<V>(r0 + 3 * h), x3i = load<V>(i0 + 3 * h);
-            // span h
             const V t1r = w1r * x1r - w1i * x1i, t1i = w1r * x1i + w1i * x1r;
-            const V t3r = w1r * x3r - w1i * x3i, t3i = w1r * x3i + w1i * x3r;
+            const V t2r = w2r * x2r - w2i * x2i, t2i = w2r * x2i + w2i * x2r;
+            const V t3r = w3r * x3r - w3i * x3i, t3i = w3r * x3i + w3i * x3r;
             const V a0r = x0r + t1r, a0i = x0i + t1i, a1r = x0r - t1r, a1i = x0i - t1i;
-            const V a2r = x2r + t3r, a2i = x2i + t3i, a3r = x2r - t3r, a3i = x2i - t3i;
-            // span 2h: (0, 2) with w2, (1, 3) with w2 * (i dir)
-            const V ur = w2r * a2r - w2i * a2i, ui = w2r * a2i + w2i * a2r;
-            const V vr = w2r * a3r - w2i * a3i, vi = w2r * a3i + w2i * a3r;
+            const V ur = t2r + t3r, ui = t2i + t3i;
+            const V vr = t2r - t3r, vi = t2i - t3i;
+            // (i dir) v
             const V qr = -dir * vi, qi = dir * vr;
             store(r0, a0r + ur);
             store(i0, a0i + ui);
@@ -389,30 +420,28 @@ void radix4_stage(float* re, float* im, int len, int h, const float* wc, const f
 
 void radix2_any(float* re, float* im, int len, int h, const float* wc, const float* ws)
 {
-    if (h >= 16) radix2_stage<V16>(re, im, len, h, wc, ws);
-    else if (h == 8) radix2_stage<V8>(re, im, len, h, wc, ws);
+    if (h >= 8) radix2_stage<V8>(re, im, len, h, wc, ws);
     else radix2_stage<V4>(re, im, len, h, wc, ws);
 }
 
-void radix4_any(float* re, float* im, int len, int h, const float* wc, const float* ws, float dir)
+void radix4_any(float* re, float* im, int len, int h, const Twiddles& t, float dir)
 {
-    if (h >= 16) radix4_stage<V16>(re, im, len, h, wc, ws, dir);
-    else if (h == 8) radix4_stage<V8>(re, im, len, h, wc, ws, dir);
-    else radix4_stage<V4>(re, im, len, h, wc, ws, dir);
+    if (h >= 8) radix4_stage<V8>(re, im, len, h, t, dir);
+    else radix4_stage<V4>(re, im, len, h, t, dir);
 }
 
 // Stages of spans hFirst, 2 hFirst, ... below hEnd over [0, len); an odd
 // count starts with one radix-2 stage. hFirst >= 4.
-void later_stages(float* re, float* im, int len, int hFirst, int hEnd, const float* wc, const float* ws, float dir)
+void later_stages(float* re, float* im, int len, int hFirst, int hEnd, const Twiddles& t, float dir)
 {
     int count = 0;
     for (int h = hFirst; h < hEnd; h *= 2) ++count;
     int h = hFirst;
     if (count % 2) {
-        radix2_any(re, im, len, h, wc, ws);
+        radix2_any(re, im, len, h, t.c, t.s);
         h *= 2;
     }
-    for (; h < hEnd; h *= 4) radix4_any(re, im, len, h, wc, ws, dir);
+    for (; h < hEnd; h *= 4) radix4_any(re, im, len, h, t, dir);
 }
 
 constexpr int kBlock = 4096;
@@ -422,18 +451,17 @@ void transform_contiguous(const Plan& plan, int direction, float* re, float* im)
     const int n = plan.n;
     const float dir = direction == -1 ? -1.0f : 1.0f;
     const float c = scale_for(n);
-    const float* wc = plan.cosines.data();
-    const float* ws = plan.sin_table(direction);
+    const Twiddles t = plan.twiddles(direction);
     if (n < 64) {
         bit_reverse(plan, re, im);
         first_stages(re, im, n, dir, c);
-        later_stages(re, im, n, 4, n, wc, ws, dir);
+        later_stages(re, im, n, 4, n, t, dir);
         return;
     }
     permute_first_stages(plan, re, im, dir, c);
     const int block = std::min(n, kBlock);
-    for (int b = 0; b < n; b += block) later_stages(re + b, im + b, block, 8, block, wc, ws, dir);
-    if (n > block) later_stages(re, im, n, block, n, wc, ws, dir);
+    for (int b = 0; b < n; b += block) later_stages(re + b, im + b, block, 8, block, t, dir);
+    if (n > block) later_stages(re, im, n, block, n, t, dir);
 }
 
 // ---- column kernel -------------------------------------------------------------
@@ -444,7 +472,7 @@ template <typename Op>
 inline void across(int w, Op op)
 {
     int c = 0;
-    for (; c + 16 <= w; c += 16) op.template run<V16>(c);
+    for (; c + 8 <= w; c += 8) op.template run<V8>(c);
     for (; c + 4 <= w; c += 4) op.template run<V4>(c);
     for (; c < w; ++c) op.template run<float>(c);
 }
@@ -492,7 +520,7 @@ struct Radix2Op {
 struct Radix4Op {
     float* r[4];
     float* i[4];
-    float w1r, w1i, w2r, w2i, dir, scale;
+    float w1r, w1i, w2r, w2i, w3r, w3i, dir, scale;
     template <typename V>
     void run(int c) const
     {
@@ -501,11 +529,11 @@ struct Radix4Op {
         const V x2r = load<V>(r[2] + c), x2i = load<V>(i[2] + c);
         const V x3r = load<V>(r[3] + c), x3i = load<V>(i[3] + c);
         const V t1r = w1r * x1r - w1i * x1i, t1i = w1r * x1i + w1i * x1r;
-        const V t3r = w1r * x3r - w1i * x3i, t3i = w1r * x3i + w1i * x3r;
+        const V t2r = w2r * x2r - w2i * x2i, t2i = w2r * x2i + w2i * x2r;
+        const V t3r = w3r * x3r - w3i * x3i, t3i = w3r * x3i + w3i * x3r;
         const V a0r = x0r + t1r, a0i = x0i + t1i, a1r = x0r - t1r, a1i = x0i - t1i;
-        const V a2r = x2r + t3r, a2i = x2i + t3i, a3r = x2r - t3r, a3i = x2i - t3i;
-        const V ur = w2r * a2r - w2i * a2i, ui = w2r * a2i + w2i * a2r;
-        const V vr = w2r * a3r - w2i * a3i, vi = w2r * a3i + w2i * a3r;
+        const V ur = t2r + t3r, ui = t2i + t3i;
+        const V vr = t2r - t3r, vi = t2i - t3i;
         const V qr = -dir * vi, qi = dir * vr;
         store(r[0] + c, scale * (a0r + ur));
         store(i[0] + c, scale * (a0i + ui));
@@ -525,6 +553,7 @@ void transform_column_strip(const Plan& plan, int direction, float* const* re, f
     const float c = scale_for(n);
     const float* wc = plan.cosines.data();
     const float* ws = plan.sin_table(direction);
+    const Twiddles t = plan.twiddles(direction);
 
     const uint32_t* s = plan.swaps.data();
     for (size_t k = 0; k < plan.swaps.size(); k += 2) {
@@ -553,6 +582,8 @@ void transform_column_strip(const Plan& plan, int direction, float* const* re, f
                 op.w1i = ws[h + m];
                 op.w2r = wc[2 * h + m];
                 op.w2i = ws[2 * h + m];
+                op.w3r = t.c3[2 * h + m];
+                op.w3i = t.s3[2 * h + m];
                 op.dir = dir;
                 op.scale = scale;
                 across(w, op);
@@ -561,6 +592,117 @@ void transform_column_strip(const Plan& plan, int direction, float* const* re, f
     if (h < n)  // one span left
         for (int m = 0; m < h; ++m)
             across(w, Radix2Op{re[m] + c0, im[m] + c0, re[m + h] + c0, im[m + h] + c0, wc[h + m], ws[h + m]});
+}
+
+// ---- real transforms -----------------------------------------------------------
+// A real trace x of n = 2h points is transformed as the complex trace
+// z[j] = x[2j] + i x[2j + 1] of h points. With Z = the scaled transform of z,
+// E = (Z[k] + conj Z[h - k]) / 2, O = -i (Z[k] - conj Z[h - k]) / 2 and
+// w = exp(i dir pi k / h):  X[k] = (E + w O) / sqrt 2 and
+// X[h - k] = conj(E - w O) / sqrt 2. The inverse runs the same steps back.
+// Both walk k up and h - k down together, eight at a time.
+
+inline V8 reversed(V8 v) { return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0); }
+inline float reversed(float v) { return v; }
+
+// Bins k .. k + L - 1 and h - k - L + 1 .. h - k of the forward step.
+template <typename V>
+inline void split_bins(float* re, float* im, int h, int k, const float* wc, const float* ws, float half)
+{
+    constexpr int L = lanes<V>();
+    const int kk = h - k - (L - 1);
+    const V ar = load<V>(re + k), ai = load<V>(im + k);
+    const V cr = reversed(load<V>(re + kk)), ci = reversed(load<V>(im + kk));
+    const V wr = load<V>(wc + h + k), wi = load<V>(ws + h + k);
+    const V er = half * (ar + cr), ei = half * (ai - ci);
+    const V orr = half * (ai + ci), oi = half * (cr - ar);
+    const V tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
+    store(re + k, er + tr);
+    store(im + k, ei + ti);
+    store(re + kk, reversed(er - tr));
+    store(im + kk, reversed(ti - ei));
+}
+
+void split_real_spectrum(const Plan& plan, int direction, float* re, float* im)
+{
+    const int h = plan.n / 2;
+    const float* wc = plan.cosines.data();
+    const float* ws = plan.sin_table(direction);
+    const float s = static_cast<float>(std::sqrt(0.5));
+    const float half = 0.5f * s;
+    const float z0r = re[0], z0i = im[0];
+    re[0] = s * (z0r + z0i);
+    im[0] = 0.0f;
+    re[h] = s * (z0r - z0i);
+    im[h] = 0.0f;
+    int k = 1;
+    for (; k + 7 < h - k - 7; k += 8) split_bins<V8>(re, im, h, k, wc, ws, half);
+    for (; k < h - k; ++k) split_bins<float>(re, im, h, k, wc, ws, half);
+    if (k == h - k) {  // the middle bin pairs with itself
+        const float ar = re[k], ai = im[k];
+        const float wr = wc[h + k], wi = ws[h + k];
+        const float er = half * (ar + ar), orr = half * (ai + ai);
+        re[k] = er - wi * 0.0f + wr * orr;
+        im[k] = wi * orr;
+    }
+}
+
+// Bins k .. k + L - 1 and h - k - L + 1 .. h - k of the inverse step.
+template <typename V>
+inline void merge_bins(float* re, float* im, int h, int k, const float* wc, const float* ws, float s)
+{
+    constexpr int L = lanes<V>();
+    const int kk = h - k - (L - 1);
+    const V ar = load<V>(re + k), ai = load<V>(im + k);
+    const V cr = reversed(load<V>(re + kk)), ci = reversed(load<V>(im + kk));
+    const V wr = load<V>(wc + h + k), wi = load<V>(ws + h + k);
+    // F = X[k] + conj X[h - k], G = (X[k] - conj X[h - k]) w
+    const V fr = ar + cr, fi = ai - ci;
+    const V dr = ar - cr, di = ai + ci;
+    const V gr = dr * wr - di * wi, gi = dr * wi + di * wr;
+    // Z[k] = s (F + i G), Z[h - k] = s (conj F + i conj G)
+    store(re + k, s * (fr - gi));
+    store(im + k, s * (fi + gr));
+    store(re + kk, reversed(s * (fr + gi)));
+    store(im + kk, reversed(s * (gr - fi)));
+}
+
+void merge_real_spectrum(const Plan& plan, int direction, float* re, float* im)
+{
+    const int h = plan.n / 2;
+    const float* wc = plan.cosines.data();
+    const float* ws = plan.sin_table(direction);
+    const float s = static_cast<float>(std::sqrt(0.5));
+    const float x0 = re[0], xh = re[h];
+    re[0] = s * (x0 + xh);
+    im[0] = s * (x0 - xh);
+    int k = 1;
+    for (; k + 7 < h - k - 7; k += 8) merge_bins<V8>(re, im, h, k, wc, ws, s);
+    for (; k < h - k; ++k) merge_bins<float>(re, im, h, k, wc, ws, s);
+    if (k == h - k) {
+        const float ar = re[k], ai = im[k];
+        const float wr = wc[h + k], wi = ws[h + k];
+        const float fr = ar + ar, di = ai + ai;
+        const float gr = -di * wi, gi = di * wr;
+        re[k] = s * (fr - gi);
+        im[k] = s * gr;
+    }
+}
+
+// Bins n/2 + 1 .. n - 1 of a real trace's spectrum from bins 1 .. n/2 - 1:
+// X[n - k] = conj X[k].
+void mirror_conjugates(int n, float* re, float* im)
+{
+    const int half = n / 2;
+    int k = 1;
+    for (; k + 8 <= half; k += 8) {
+        store(re + n - k - 7, reversed(load<V8>(re + k)));
+        store(im + n - k - 7, -reversed(load<V8>(im + k)));
+    }
+    for (; k < half; ++k) {
+        re[n - k] = re[k];
+        im[n - k] = -im[k];
+    }
 }
 
 // Runs `work` with the plan of length n (2^bits).
@@ -605,6 +747,62 @@ void FFT_1D::transform(int direction, int n, float* re, float* im)
         return;
     }
     with_plan(bits, [&](const Plan& plan) { transform_contiguous(plan, direction, re, im); });
+}
+
+void FFT_1D::transform_real(int direction, int n, const float* x, int64_t count, float* re, float* im)
+{
+    const int bits = log2_exact(n);
+    if (bits < 2 || !re || !im || count < 0 || (count > 0 && !x)) {
+        VELMORA_REPORT("FFT_1D::transform_real needs a power-of-two length of at least 4 and its arrays");
+        return;
+    }
+    const int h = n / 2;
+    count = std::min<int64_t>(count, n);
+    const int64_t pairs = count / 2;
+    int64_t j = 0;
+    for (; j + 8 <= pairs; j += 8) {
+        const V8 a = load<V8>(x + 2 * j), b = load<V8>(x + 2 * j + 8);
+        store(re + j, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+        store(im + j, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+    }
+    for (; j < pairs; ++j) {
+        re[j] = x[2 * j];
+        im[j] = x[2 * j + 1];
+    }
+    if (count % 2) {
+        re[j] = x[2 * j];
+        im[j] = 0.0f;
+        ++j;
+    }
+    std::fill(re + j, re + h, 0.0f);
+    std::fill(im + j, im + h, 0.0f);
+    transform(direction, h, re, im);
+    with_plan(bits, [&](const Plan& plan) { split_real_spectrum(plan, direction, re, im); });
+}
+
+void FFT_1D::transform_real_inverse(int direction, int n, float* re, float* im, float* x, int64_t count)
+{
+    const int bits = log2_exact(n);
+    if (bits < 2 || !re || !im || count < 0 || (count > 0 && !x)) {
+        VELMORA_REPORT("FFT_1D::transform_real_inverse needs a power-of-two length of at least 4 and its arrays");
+        return;
+    }
+    const int h = n / 2;
+    count = std::min<int64_t>(count, n);
+    with_plan(bits, [&](const Plan& plan) { merge_real_spectrum(plan, direction, re, im); });
+    transform(direction, h, re, im);
+    const int64_t pairs = count / 2;
+    int64_t j = 0;
+    for (; j + 8 <= pairs; j += 8) {
+        const V8 a = load<V8>(re + j), b = load<V8>(im + j);
+        store(x + 2 * j, __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11));
+        store(x + 2 * j + 8, __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+    for (; j < pairs; ++j) {
+        x[2 * j] = re[j];
+        x[2 * j + 1] = im[j];
+    }
+    if (count % 2) x[count - 1] = re[pairs];
 }
 
 void FFT_1D::transform_columns(int direction, int n, float* const* re, float* const* im, int column, int width)
@@ -683,14 +881,43 @@ bool FFT_1D::forward(const float* re, const float* im, uint64_t length)
     if (m_fftSize < len || m_fftSize / 2 >= len) set_size(static_cast<int>(len));
     const auto real = array("Real");
     const auto imag = array("Imag");
-    // memmove: a caller may hand in the object's own arrays.
-    std::memmove(real->m_data, re, length * sizeof(float));
+    // A caller may hand in the object's own arrays.
+    if (real->m_data != re) copy_bytes(real->m_data, re, length * sizeof(float));
     std::fill(real->m_data + length, real->m_data + m_fftSize, 0.0f);
-    if (im) std::memmove(imag->m_data, im, length * sizeof(float));
+    if (im && imag->m_data != im) copy_bytes(imag->m_data, im, length * sizeof(float));
     std::fill(imag->m_data + (im ? length : 0), imag->m_data + m_fftSize, 0.0f);
     real->minmax_stale = true;
     imag->minmax_stale = true;
     transform(m_direction, m_fftSize, real->m_data, imag->m_data);
+    m_mostRecentLength = static_cast<int32_t>(len);
+    return true;
+}
+
+bool FFT_1D::forward_real(const float* x, uint64_t length)
+{
+    if (length > static_cast<uint64_t>(kMaxSize)) {
+        VELMORA_REPORT("(inputReal->length() > 1073741824)");
+        return false;
+    }
+    const int64_t len = static_cast<int64_t>(length);
+    if (m_fftSize < len || m_fftSize / 2 >= len) set_size(static_cast<int>(len));
+    const auto real = array("Real");
+    const auto imag = array("Imag");
+    float* re = real->m_data;
+    float* im = imag->m_data;
+    // The input may be the object's own "Real" array: the half-length
+    // transform reads it before writing (copied first where they overlap).
+    const float* source = x;
+    thread_local std::vector<float> copy;
+    if (x == re || x == im) {
+        copy.assign(x, x + length);
+        source = copy.data();
+    }
+    transform_real(m_direction, m_fftSize, source, len, re, im);
+    // The other half of a real trace's spectrum: the complex conjugates.
+    mirror_conjugates(m_fftSize, re, im);
+    real->minmax_stale = true;
+    imag->minmax_stale = true;
     m_mostRecentLength = static_cast<int32_t>(len);
     return true;
 }
@@ -708,7 +935,7 @@ bool FFT_1D::compute(const std::shared_ptr<Array_Float_1D>& input, int direction
         VELMORA_REPORT("(inputReal->length() <= 2)");
         return false;
     }
-    return forward(input->m_data, nullptr, input->length);
+    return forward_real(input->m_data, input->length);
 }
 
 bool FFT_1D::compute_complex(const std::shared_ptr<Array_Float_1D>& inputReal,
@@ -755,7 +982,7 @@ bool FFT_1D::inverse(const std::shared_ptr<Array_Float_1D>& output)
     if (!run_inverse()) return false;
     const float* real = array("Real")->m_data;
     const uint64_t count = std::min(static_cast<uint64_t>(m_mostRecentLength), output->length);
-    std::memmove(output->m_data, real, count * sizeof(float));
+    if (output->m_data != real) copy_bytes(output->m_data, real, count * sizeof(float));
     std::fill(output->m_data + count, output->m_data + output->length, 0.0f);
     output->minmax_stale = true;
     return true;
@@ -843,23 +1070,34 @@ void FFT_1D::rotate_phase(float angle, const std::shared_ptr<Array_Float_1D>& tr
         return;
     }
     if (trace->length < 4) return;
+    if (trace->length > static_cast<uint64_t>(kMaxSize)) {
+        VELMORA_REPORT("(inputReal->length() > 1073741824)");
+        return;
+    }
     const float c = std::cos(angle);
     const float s = std::sin(angle);
-    if (!compute(trace, 1)) return;
-    float* re = array("Real")->m_data;
-    float* im = array("Imag")->m_data;
+    // The rotation keeps the spectrum of a real trace conjugate-symmetric,
+    // so bins 0 .. N/2 of the real transforms carry it (bins 0 and N/2 stay).
+    const int64_t len = static_cast<int64_t>(trace->length);
+    m_magPhaseValid = false;
+    m_direction = 1;
+    if (m_fftSize < len || m_fftSize / 2 >= len) set_size(static_cast<int>(len));
+    const auto real = array("Real");
+    const auto imag = array("Imag");
+    float* re = real->m_data;
+    float* im = imag->m_data;
+    transform_real(1, m_fftSize, trace->m_data, len, re, im);
     const int32_t half = m_fftSize / 2;
     for (int32_t i = 1; i < half; ++i) {
         const float r = re[i], q = im[i];
         re[i] = r * c + q * s;
         im[i] = q * c - r * s;
     }
-    for (int32_t i = half + 1; i < m_fftSize; ++i) {
-        const float r = re[i], q = im[i];
-        re[i] = r * c - q * s;
-        im[i] = q * c + r * s;
-    }
-    inverse(trace);
+    transform_real_inverse(-1, m_fftSize, re, im, trace->m_data, len);
+    real->minmax_stale = true;
+    imag->minmax_stale = true;
+    trace->minmax_stale = true;
+    m_mostRecentLength = static_cast<int32_t>(len);
 }
 
 void FFT_1D::keep_bin(int k)

@@ -72,6 +72,17 @@ public:
     // order in and out, scaled by 1/sqrt(n). Uses no object state; safe from
     // any thread.
     static void transform(int direction, int n, float* re, float* im);
+    // The transform of a real trace of n points (n a power of two, at least
+    // 4), through one complex transform of n/2 points: bins 0 .. n/2 of
+    // transform(direction, n, x, 0) into re and im (n/2 + 1 values each). x
+    // holds `count` samples (at most n); the samples after them are 0.
+    static void transform_real(int direction, int n, const float* x, int64_t count, float* re, float* im);
+    // The inverse of that: the real trace of n points whose spectrum in the
+    // given direction has bins 0 .. n/2 re + i im (the other bins their
+    // complex conjugates; the imaginary parts of bins 0 and n/2 count as 0),
+    // that is the real part of transform(direction, n) of that spectrum. Its
+    // first `count` samples (at most n) go to x; re and im are overwritten.
+    static void transform_real_inverse(int direction, int n, float* re, float* im, float* x, int64_t count);
     // The same kernel down `width` adjacent columns, from `column` on, of a
     // grid given by its n row pointers (the column transforms of FFT_2D).
     static void transform_columns(int direction, int n, float* const* re, float* const* im, int column, int width);
@@ -92,6 +103,8 @@ private:
     // Copies the input into "Real"/"Imag" (zero-padded) and transforms with
     // m_direction.
     bool forward(const float* re, const float* im, uint64_t length);
+    // The same for a real input, through the half-length transform.
+    bool forward_real(const float* x, uint64_t length);
     bool run_inverse();
     void make_cepstra();
 };

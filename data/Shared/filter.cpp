@@ -77,26 +77,50 @@ void Filter_FreqDomain::apply(const std::shared_ptr<Array_Float_1D>& trace, floa
     else
         m_changed = false;
 
-    m_fft->compute(trace, 1);
+    if (length <= 2 || length > FFT_1D::kMaxSize) {
+        // Through the complex transform, which refuses such traces and says why.
+        m_fft->compute(trace, 1);
 
-    const auto real = m_fft->m_arrays.find("Real");
-    const auto imag = m_fft->m_arrays.find("Imag");
-    if (real == m_fft->m_arrays.end() || imag == m_fft->m_arrays.end() || !real->second || !imag->second) {
-        VELMORA_REPORT("WTF");
-    } else {
-        Array_Float_1D& re = *real->second;
-        Array_Float_1D& im = *imag->second;
-        if (m_fft->m_fftSize != m_size || re.length != static_cast<uint64_t>(m_size) ||
-            im.length != static_cast<uint64_t>(m_size) || m_gains->length != static_cast<uint64_t>(m_size))
-            VELMORA_REPORT("Dammit");
-        const uint64_t count = std::min({re.length, im.length, m_gains->length});
-        const float* g = m_gains->m_data;
-        for (uint64_t i = 0; i < count; ++i) {
-            re.m_data[i] *= g[i];
-            im.m_data[i] *= g[i];
+        const auto real = m_fft->m_arrays.find("Real");
+        const auto imag = m_fft->m_arrays.find("Imag");
+        if (real == m_fft->m_arrays.end() || imag == m_fft->m_arrays.end() || !real->second || !imag->second) {
+            VELMORA_REPORT("WTF");
+        } else {
+            Array_Float_1D& re = *real->second;
+            Array_Float_1D& im = *imag->second;
+            if (m_fft->m_fftSize != m_size || re.length != static_cast<uint64_t>(m_size) ||
+                im.length != static_cast<uint64_t>(m_size) || m_gains->length != static_cast<uint64_t>(m_size))
+                VELMORA_REPORT("Dammit");
+            const uint64_t count = std::min({re.length, im.length, m_gains->length});
+            const float* g = m_gains->m_data;
+            for (uint64_t i = 0; i < count; ++i) {
+                re.m_data[i] *= g[i];
+                im.m_data[i] *= g[i];
+            }
         }
+        m_fft->inverse(trace);
+        return;
     }
-    m_fft->inverse(trace);
+    // The gains are even in frequency and the trace is real: bins 0 .. N/2
+    // of its real transform carry the whole spectrum. The object's "Real"
+    // and "Imag" arrays are the work space.
+    m_fft->set_size(m_size);
+    float* re = m_fft->array("Real")->m_data;
+    float* im = m_fft->array("Imag")->m_data;
+    if (m_gains->length != static_cast<uint64_t>(m_size)) {
+        VELMORA_REPORT("Dammit");
+        return;
+    }
+    const int64_t count = std::min<int64_t>(length, m_size);
+    FFT_1D::transform_real(1, m_size, trace->m_data, count, re, im);
+    const float* g = m_gains->m_data;
+    for (int32_t i = 0; i <= m_size / 2; ++i) {
+        re[i] *= g[i];
+        im[i] *= g[i];
+    }
+    FFT_1D::transform_real_inverse(-1, m_size, re, im, trace->m_data, count);
+    std::fill(trace->m_data + count, trace->m_data + length, 0.0f);
+    trace->minmax_stale = true;
 }
 
 }  // namespace Tarnwick

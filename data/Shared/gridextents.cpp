@@ -53,17 +53,36 @@ void GridExtents::add_table(const std::shared_ptr<Table>& table)
     const int32_t cx = t.column_index(Hdr::Easting, -1);
     const int32_t cy = t.column_index(Hdr::Northing, -1);
     const int32_t killed = t.column_add(Hdr::Killed, ColumnType::Int64);
-    const double m = m_margin;
+    // The four corners (x +- m, y +- m) of a point reach u +- m (|cos| +
+    // |sin|) and v +- m (|cos| + |sin|): one rotation per row, the margin
+    // added once at the end.
+    const double reach = m_margin * (std::fabs(m_cos) + std::fabs(m_sin));
+    double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
+    bool any = false;
     for (int64_t row = 0; row < t.row_count(); ++row) {
         const auto r = static_cast<uint64_t>(row);
         if (t.getInt64(r, killed) == 1) continue;
         const double x = t.getDouble(r, cx);
         const double y = t.getDouble(r, cy);
-        add_point(x - m, y - m);
-        add_point(x - m, y + m);
-        add_point(x + m, y - m);
-        add_point(x + m, y + m);
+        const double u = m_cos * x + m_sin * y;
+        const double v = m_cos * y - m_sin * x;
+        if (std::isnan(u) || std::isnan(v)) continue;
+        if (!any) {
+            u0 = u1 = u;
+            v0 = v1 = v;
+            any = true;
+            continue;
+        }
+        u0 = std::min(u0, u);
+        u1 = std::max(u1, u);
+        v0 = std::min(v0, v);
+        v1 = std::max(v1, v);
     }
+    if (!any) return;
+    m_rangeU->update(u0 - reach);
+    m_rangeU->update(u1 + reach);
+    m_rangeV->update(v0 - reach);
+    m_rangeV->update(v1 + reach);
 }
 
 void GridExtents::add_point(double x, double y)

@@ -37,6 +37,8 @@ public:
 
     void addPoint(double x, double y);
     int32_t pointCount() const { return static_cast<int32_t>(m_points.size()); }
+    // At least three vertices: the polygon encloses something.
+    bool hasArea() const { return m_points.size() >= 3; }
     // A vertex coordinate; an index outside the vertices reports "Bad n" and
     // gives 0.
     double getX(int32_t n) const;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 namespace Tarnwick {
@@ -71,6 +72,29 @@ struct ColumnPairs {
         for (size_t k = 0; k < to.size(); ++k) copyCell(*to[k], toRow, *from[k], fromRow);
     }
 };
+
+// One row of the sort: its two keys and its source row.
+struct SortKey {
+    double primary;
+    double secondary;
+    uint64_t row;
+};
+
+// The sorted column `to` (new and empty) from `from` when both keep cells of
+// type T and `from` holds every source row: cell j is source cell
+// keys[j].row. False, with nothing done, otherwise.
+template <typename T>
+bool gatherCells(IColumn& to, IColumn& from, const std::vector<SortKey>& keys, uint64_t rows)
+{
+    auto* target = dynamic_cast<Column_Numeric<T>*>(&to);
+    auto* source = dynamic_cast<Column_Numeric<T>*>(&from);
+    if (!target || !source || rows == 0 || source->row_count() < rows || target->row_count() != 0) return false;
+    const T* cells = source->cells();
+    std::unique_ptr<T[]> sorted(new T[rows]);
+    for (uint64_t j = 0; j < rows; ++j) sorted[j] = cells[keys[j].row];
+    target->adopt(sorted.release(), rows, rows);
+    return true;
+}
 
 // Whether the list already holds the name, letter case ignored (a table
 // answers both spellings with one column).
@@ -262,17 +286,12 @@ std::shared_ptr<Table> Table::sort(const std::string& primary, const std::string
     // (primary, secondary) compared in that order, the source row last:
     // equal keys keep their source order, whatever the values (negative,
     // fractional, killed rows with far-off values).
-    struct Key {
-        double primary;
-        double secondary;
-        uint64_t row;
-    };
     const auto rows = static_cast<uint64_t>(m_rowCount);
-    std::vector<Key> keys(rows);
+    std::vector<SortKey> keys(rows);
     IColumn& pc = *m_columns[static_cast<size_t>(p)];
     IColumn& sc = *m_columns[static_cast<size_t>(s)];
     for (uint64_t r = 0; r < rows; ++r) keys[r] = {pc.getDouble(r), sc.getDouble(r), r};
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
         if (keyLess(a.primary, b.primary)) return true;
         if (keyLess(b.primary, a.primary)) return false;
         if (keyLess(a.secondary, b.secondary)) return true;
@@ -297,8 +316,18 @@ std::shared_ptr<Table> Table::sort(const std::string& primary, const std::string
     } else {
         for (const auto& column : m_columns) take(column.get());
     }
-    // Filled from the last row first, so that every column grows once.
-    for (uint64_t j = rows; j-- > 0;) pairs.copyRow(j, keys[j].row);
+    // Numeric columns of one cell type whose source holds every row: a
+    // gather of the cells, column by column (the values arrive unchanged,
+    // as through the row copy). The others: filled from the last row
+    // first, so that every column grows once.
+    ColumnPairs byRow;
+    for (size_t k = 0; k < pairs.to.size(); ++k)
+        if (!gatherCells<double>(*pairs.to[k], *pairs.from[k], keys, rows) &&
+            !gatherCells<float>(*pairs.to[k], *pairs.from[k], keys, rows) &&
+            !gatherCells<int32_t>(*pairs.to[k], *pairs.from[k], keys, rows) &&
+            !gatherCells<int64_t>(*pairs.to[k], *pairs.from[k], keys, rows))
+            byRow.add(pairs.to[k], pairs.from[k]);
+    for (uint64_t j = rows; j-- > 0;) byRow.copyRow(j, keys[j].row);
 
     // The ID map of stored data may meet repeated IDs: the look-up rebuild
     // names them without ending the process.

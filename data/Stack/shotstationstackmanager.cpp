@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -453,18 +454,48 @@ int32_t ShotStationStackManagerV2::best_lag(const float* reference, const float*
     best = 0.0;
     int32_t lag = 0;
     const double w = std::max(0.1, weight);
+    if (n < 1) return lag;
+    // The energies of the overlaps from running sums of the squares; the
+    // products of the overlap four at a time. Each product and square is the
+    // float of the plain loop; only the order of the double additions differs.
+    thread_local std::vector<double> energies;
+    energies.assign(2 * (static_cast<size_t>(n) + 1), 0.0);
+    double* ep = energies.data();
+    double* er = ep + n + 1;
+    for (int32_t l = 0; l < n; ++l) {
+        ep[l + 1] = ep[l] + static_cast<double>(reference[l] * reference[l]);
+        er[l + 1] = er[l] + static_cast<double>(row[l] * row[l]);
+    }
+    typedef float V4f __attribute__((vector_size(16)));
+    typedef float V8f __attribute__((vector_size(32)));
+    typedef double V4d __attribute__((vector_size(32)));
     for (int32_t L = 5 - n / 2; L <= n / 2 - 5; ++L) {
-        double ep = 1e-20, er = 1e-20, s = 0.0;
         const int32_t lo = std::max(0, -L);
         const int32_t hi = std::min(n, n - L);
-        for (int32_t l = lo; l < hi; ++l) {
-            const float p = reference[l];
-            const float r = row[l + L];
-            ep += p * p;
-            er += r * r;
-            s += r * p;
+        const float* p = reference;
+        const float* r = row + L;
+        V4d sum = {0.0, 0.0, 0.0, 0.0}, sum2 = sum;
+        int32_t l = lo;
+        for (; l + 8 <= hi; l += 8) {
+            V8f pv, rv;
+            std::memcpy(&pv, p + l, sizeof(pv));
+            std::memcpy(&rv, r + l, sizeof(rv));
+            const V8f q = rv * pv;
+            sum += __builtin_convertvector(__builtin_shufflevector(q, q, 0, 1, 2, 3), V4d);
+            sum2 += __builtin_convertvector(__builtin_shufflevector(q, q, 4, 5, 6, 7), V4d);
         }
-        const double c = s / std::sqrt(er * ep) * w / (std::abs(L) + w);
+        for (; l + 4 <= hi; l += 4) {
+            V4f pv, rv;
+            std::memcpy(&pv, p + l, sizeof(pv));
+            std::memcpy(&rv, r + l, sizeof(rv));
+            sum += __builtin_convertvector(rv * pv, V4d);
+        }
+        sum += sum2;
+        double s = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+        for (; l < hi; ++l) s += r[l] * p[l];
+        const double energyReference = 1e-20 + (ep[hi] - ep[lo]);
+        const double energyRow = 1e-20 + (er[hi + L] - er[lo + L]);
+        const double c = s / std::sqrt(energyRow * energyReference) * w / (std::abs(L) + w);
         if (c > best) {
             best = c;
             lag = L;

@@ -1,31 +1,166 @@
 #pragma once
 
-#include <QWidget>
+#include "qt/Shared/boxlayoutwidget.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
 namespace Tarnwick {
 
+class AANS_AnalysisWidget;
 class AANS_Model;
+class AANS_PickQCWidget;
+class AANS_ProfileWidget;
+class Array_Float_1D;
+class ComboStringList;
+class GeometryWidget_Difference;
+class Histogram_BoxWidget;
+class KeyClickUIH;
+class Line;
+class LineDragUIH;
+class MouseClickUIH;
+class MouseMoveUIH;
+class PR_CursorTrack;
+class PR_Points;
+class PR_SimpleGrid;
+class Painter_ColorHistogram_BoxWidget;
+class Painter_CompositeWidget;
+class PolyLineUIH;
 class Program_Merge;
+class ScreenCapper;
+class ShotReceiverStackWidget;
+class TableSelectionWidget;
+class UIH;
 
-// The display of one AANS model of a merge. It holds the merge's shared
-// model of that name (null when the model cannot be opened). This build
-// shows its title and the model name only.
-class AANS_ModelWidget : public QWidget {
+// The window of one AANS model of a merge: the analysis panel on top, then
+// the tabs "Map" (a 2-D array, a layer of a 3-D array at a depth or an
+// elevation, the difference of two layers, or the model's shots and
+// stations coloured by a column; the merge's profile line and polygon are
+// drawn and edited on it, the local velocity profile is shown beside it),
+// "Profile", "Shot Profile", "Station Profile", "Database profiles", "Pick
+// QC", "Column difference", "Crossplots", "Shot/station stacks" (with
+// gathers only) and "Error histogram". A model the merge cannot open is said
+// ("Cannot open model") and the window stays empty.
+class AANS_ModelWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
     AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, const std::string& modelName);
+    ~AANS_ModelWidget() override;
 
-    // The model shown.
+    // The model shown (null when it could not be opened).
     std::shared_ptr<AANS_Model> model() const { return m_model; }
-    // The name the display was opened with.
+    // The name the window was opened with.
     std::string modelName() const { return m_modelName; }
 
     std::shared_ptr<Program_Merge> m_merge;
-    std::string m_modelName;
     std::shared_ptr<AANS_Model> m_model;
+    std::string m_modelName;
+    std::shared_ptr<Line> m_line;
+    Painter_ColorHistogram_BoxWidget* m_colorHistogram = nullptr;
+    AANS_ProfileWidget* m_profileWidget = nullptr;
+    ShotReceiverStackWidget* m_stackWidget = nullptr;
+    AANS_PickQCWidget* m_pickQC = nullptr;
+    GeometryWidget_Difference* m_columnDifference = nullptr;
+    AANS_AnalysisWidget* m_analysis = nullptr;
+    Histogram_BoxWidget* m_histogram = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    Painter_CompositeWidget* m_plot = nullptr;
+    TableSelectionWidget* m_shotSelection = nullptr;
+    TableSelectionWidget* m_stationSelection = nullptr;
+
+    QCheckBox* m_chkTrackCursor = nullptr;
+    QCheckBox* m_chkTrackZoom = nullptr;
+    QCheckBox* m_chkShowShots = nullptr;
+    QCheckBox* m_chkShowStations = nullptr;
+    QRadioButton* m_radGeometry = nullptr;
+    ComboStringList* m_comboColumn = nullptr;
+    QLineEdit* m_lePixelSize = nullptr;
+    QCheckBox* m_chkDecimate = nullptr;
+    QPushButton* m_pbConvertToGrid = nullptr;
+    QRadioButton* m_rad2D = nullptr;
+    ComboStringList* m_combo2D = nullptr;
+    QRadioButton* m_radDepth = nullptr;
+    ComboStringList* m_comboVolumeDepth = nullptr;
+    QLineEdit* m_leDepth = nullptr;
+    QRadioButton* m_radElevation = nullptr;
+    ComboStringList* m_comboVolumeElevation = nullptr;
+    ComboStringList* m_comboElevation = nullptr;
+    QRadioButton* m_radDifference = nullptr;
+    ComboStringList* m_comboVolumeDifference = nullptr;
+    ComboStringList* m_comboFirst = nullptr;
+    ComboStringList* m_comboSecond = nullptr;
+
+    std::shared_ptr<PR_SimpleGrid> m_grid;
+    QComboBox* m_comboUIH = nullptr;
+    std::shared_ptr<MouseMoveUIH> m_uihMove;
+    std::shared_ptr<MouseClickUIH> m_uihClick;
+    std::shared_ptr<LineDragUIH> m_uihLine;
+    std::shared_ptr<PolyLineUIH> m_uihPolygon;
+    std::shared_ptr<KeyClickUIH> m_uihKey;
+    QLabel* m_lblProfileLength = nullptr;
+    QListWidget* m_historyList = nullptr;
+    std::shared_ptr<PR_CursorTrack> m_cursor;
+    Painter_CompositeWidget* m_profilePlot = nullptr;
+    QCheckBox* m_chkTrackMouse = nullptr;
+    int32_t m_profileSampleCount = 0;
+    std::shared_ptr<Array_Float_1D> m_profileElevations;
+    std::shared_ptr<Array_Float_1D> m_profileSlowness;
+    std::shared_ptr<PR_Points> m_profilePoints;
+    std::shared_ptr<ScreenCapper> m_screenCapper;
+    // The key and title of the plot now shown.
+    std::string m_plotKey;
+    QString m_plotTitle;
+
+Q_SIGNALS:
+    // Declared for the windows that follow the profile line; never emitted.
+    void lineSegmentChanged(double x1, double y1, double x2, double y2);
+
+public Q_SLOTS:
+    void reload();
+    void reloadCombos();
+    void reloadHistory();
+    void handleTypeChanged();
+    void convertToGrid();
+    void clear_polygon();
+    void handleComboUIH(int index);
+    void loadBaseUIH();
+    void handleTabs(int index);
+    void handle_update_text_box(double x, double y);
+    void handle_error_histogram_request();
+    void handle_error_histogram_request_kill_picks();
+    void handleDataModified();
+    void handleProfileModified();
+    void ipc_line(double x1, double y1, double x2, double y2);
+    void handleLineSegmentChanged(double x1, double y1, double x2, double y2);
+    void ipc_polygon_changed(const std::string& merge);
+    void ipc_shotMoved(int64_t id);
+    void ipc_stationMoved(int64_t id);
+    void handleUIH_MouseMove(UIH* handler);
+    void handleUIH_MouseClick(UIH* handler);
+    void handleUIH_LineDrag(UIH* handler);
+    void handleUIH_Polygon(UIH* handler);
+    void handleUIH_KeyClick(UIH* handler);
+    void handleDatabaseModified();
+    void reloadAllModelData();
+
+private:
+    QWidget* buildMapTab();
+    QWidget* buildDisplayTab();
+    QWidget* buildHistoryTab();
+    // Step 4 of a reload: the controls of the checked plot kind enabled.
+    void enableControls(bool withConvert);
+    // The local velocity profile at a map position.
+    void localProfile(double x, double y);
 };
 
 }  // namespace Tarnwick

@@ -2,42 +2,224 @@
 
 #include "data/AANS/aans_model.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/gridextents.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/AANS/aans_analysiswidget.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_grids.h"
+#include "qt/Graphics/pr_table.h"
+#include "qt/Graphics/widgets.h"
 #include "qt/Shared/askuser.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/tools_qt.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
 
 namespace Tarnwick {
 
-AANS_NewModelWidget::AANS_NewModelWidget(const std::shared_ptr<Program_Merge>& merge) : GridLayoutWidget(3, 3), m_merge(merge)
+namespace {
+
+constexpr double kPi = 3.1415926;
+
+QLineEdit* output(GridLayoutGroupBox* group, const char* label, int row, const QString& text = QString())
 {
-    setObjectName(QStringLiteral("AANS_NewModelWidget"));
-    m_leName = addLabeledLineEdit(QStringLiteral("New model name"), QString(), 0);
-    m_leNodeCount = addLabeledLineEdit(QStringLiteral("Depth node count"), QStringLiteral("20"), 1);
-    m_leMaximumZ = addLabeledLineEdit(QStringLiteral("Maximum elevation"), QStringLiteral("100"), 2);
-    m_leSpacing = addLabeledLineEdit(QStringLiteral("Depth node spacing"), QStringLiteral("10"), 3);
+    QLineEdit* edit = group->addLabeledLineEdit(QString::fromLatin1(label), text, row);
+    edit->setEnabled(false);
+    return edit;
 }
 
-std::string AANS_NewModelWidget::modelName() const { return m_leName->text().trimmed().toStdString(); }
+}  // namespace
+
+AANS_NewModelWidget::AANS_NewModelWidget(const std::shared_ptr<Program_Merge>& merge)
+    : QSplitter(Qt::Horizontal), m_merge(merge)
+{
+    setObjectName(QStringLiteral("AANS_NewModelWidget"));
+    if (m_merge) {
+        if (std::shared_ptr<Table> shots = m_merge->shot_table()) m_liveShots = shots->select_rows(Hdr::Killed, -0.5, 0.5);
+        if (std::shared_ptr<Table> stations = m_merge->station_table())
+            m_liveStations = stations->select_rows(Hdr::Killed, -0.5, 0.5);
+        m_elevations = m_merge->geometry_bounds(Hdr::Elevation);
+    }
+    if (!m_elevations) m_elevations = std::make_shared<Bounds>();
+    m_extents = std::make_shared<GridExtents>();
+    m_extentsLayer = std::make_shared<PR_GridExtents>();
+    m_extentsLayer->m_extents = m_extents;
+
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutGroupBox* options = panel->addGridLayoutGroupBox(QStringLiteral("Model options"), 0, 3, 3);
+    m_leName = options->addLabeledLineEdit(QStringLiteral("New model name"), QString(), 0);
+    m_leAngle = options->addLabeledLineEdit(QStringLiteral("Angle (degrees CCW from east)"), QStringLiteral("0"), 1,
+                                            this, SLOT(reloadPlot()));
+    m_leVerticalSpacing = options->addLabeledLineEdit(QStringLiteral("Vertical node spacing"), QStringLiteral("40"),
+                                                      2, this, SLOT(reloadPlot()));
+    m_leHorizontalSpacing = options->addLabeledLineEdit(QStringLiteral("Horizontal node spacing"),
+                                                        QStringLiteral("120"), 3, this, SLOT(reloadPlot()));
+    m_leDepth = options->addLabeledLineEdit(QStringLiteral("Model depth (ft/m)"), QStringLiteral("2000"), 4, this,
+                                            SLOT(reloadPlot()));
+    m_leNodeCountZ = output(options, "Vertical node count", 5);
+    const std::shared_ptr<DataStore> description = m_merge ? m_merge->dataStore() : nullptr;
+    const std::string water = description ? description->value_get("WaterVelocity", "1501") : std::string("1501");
+    m_leWaterVelocity = options->addLabeledLineEdit(QStringLiteral("Water velocity"), QString::fromStdString(water), 6);
+    m_leVelocitySurface = options->addLabeledLineEdit(QStringLiteral("Velocity at surface"), QStringLiteral("3000"), 7);
+    m_leVelocityBottom =
+        options->addLabeledLineEdit(QStringLiteral("Velocity at max depth"), QStringLiteral("19000"), 8);
+
+    GridLayoutGroupBox* surface = panel->addGridLayoutGroupBox(QStringLiteral("Surface elevation"), 0, 3, 3);
+    m_radInterpolate = surface->addRadioButton(QStringLiteral("Interpolate shot/station elevations"), 0, 1);
+    m_radInterpolate->setChecked(true);
+    m_radImport = surface->addRadioButton(QStringLiteral("Import elevations from CSV"), 1, 1);
+    m_csvFile = new FileSelectorWidget_Grid(surface, 2, QStringLiteral("CSV elevation file"), true);
+    m_csvFile->m_lePath->setEnabled(false);
+
+    panel->addPushButton(QStringLiteral("Apply options..."), 0, this, SLOT(reloadPlot()));
+
+    GridLayoutGroupBox* model = panel->addGridLayoutGroupBox(QStringLiteral("Model description"), 0, 3, 3);
+    m_leCountI = output(model, "Inline node count", 0);
+    m_leCountC = output(model, "Crossline node count", 1);
+    m_leMinElevation = output(model, "Minimum surface elevation", 2, QString::number(m_elevations->min, 'g', 6));
+    m_leMaxElevation = output(model, "Maximum surface elevation", 3, QString::number(m_elevations->max, 'g', 6));
+
+    if (!description || description->value_get("Units", "Feet") != "Feet") {
+        m_leVelocitySurface->setText(QStringLiteral("1510"));
+        m_leVelocityBottom->setText(QStringLiteral("4000"));
+        m_leWaterVelocity->setText(QStringLiteral("1510"));
+    }
+    panel->addStretch(10);
+    Tools_Qt::adjustFontSize(panel, -1, true);
+    addWidget(panel);
+
+    m_plot = new Painter_CompositeWidget(nullptr, false, false, 0, 0);
+    m_plot->setScaleMethod_0();
+    addWidget(m_plot);
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
+    m_shotLayer = std::make_shared<PR_Table>();
+    m_stationLayer = std::make_shared<PR_Table>();
+    for (const auto& [layer, table] : {std::pair{m_shotLayer, m_liveShots}, std::pair{m_stationLayer, m_liveStations}}) {
+        if (table) layer->setTable(table);
+        layer->m_xColumn = Hdr::Easting;
+        layer->m_yColumn = Hdr::Northing;
+        layer->m_colorByColumn = false;
+        layer->m_symbolSize = 3;
+    }
+    m_lineDrag = std::make_shared<LineDragUIH>();
+    connect(m_lineDrag.get(), &UIH::userEvent, this, &AANS_NewModelWidget::handleLineDrag);
+    reloadPlot();
+}
+
+AANS_NewModelWidget::~AANS_NewModelWidget() = default;
+
+std::string AANS_NewModelWidget::modelName() const
+{
+    return remove_blanks_and_dashes(m_leName->text().toStdString());
+}
+
+void AANS_NewModelWidget::reloadPlot()
+{
+    m_plot->m_plot->clearRenderables();
+    m_plot->resetUIHs();
+    const double h = Tools_Qt::readDoubleClamped(m_leHorizontalSpacing, 100.0, 2.0, 2000.0);
+    const double v = Tools_Qt::readDoubleClamped(m_leVerticalSpacing, 100.0, 2.0, 2000.0);
+    const double a = Tools_Qt::readDoubleClamped(m_leAngle, 0.0, -1000.0, 1000.0);
+    m_extentsLayer->m_color = QColor(255, 0, 0);
+    m_extents->reset();
+    m_extents->set_angle(a * kPi / 180.0);
+    m_extents->set_node_spacing(2.5 * h);
+    m_extents->add_table(m_liveShots);
+    m_extents->add_table(m_liveStations);
+    m_extents->set_cell_size(h, h);
+    std::cout << "AANS_NewModelWidget::reloadPlot()  gridExtents->getSizeI() " << m_extents->getSizeI()
+              << " gridExtents->countI() " << m_extents->countI() << " gridExtents->countC() "
+              << m_extents->countC() << std::endl;
+    m_leCountI->setText(QString::number(m_extents->countI()));
+    m_leCountC->setText(QString::number(m_extents->countC()));
+    const double d = Tools_Qt::readDoubleClamped(m_leDepth, 1000.0, 3.0 * v, 100000.0);
+    const int nz = static_cast<int>((m_elevations->max - (m_elevations->min - d)) / v) + 2;
+    m_leNodeCountZ->setText(QString::number(nz));
+    m_plot->addRenderable(m_extentsLayer, 0);
+    m_plot->addRenderable(m_shotLayer, 0);
+    m_plot->addRenderable(m_stationLayer, 0);
+    m_plot->mooz();
+    m_plot->addUIH(m_lineDrag);
+}
+
+void AANS_NewModelWidget::handleLineDrag(UIH*)
+{
+    const LineDragUIH& h = *m_lineDrag;
+    if (h.Dragging || h.Click) return;
+    if (std::abs(h.m_endScreenX - h.m_startScreenX) + std::abs(h.m_endScreenY - h.m_startScreenY) < 5) return;
+    const double angle = std::atan2(h.m_endWorldY - h.m_startWorldY, h.m_endWorldX - h.m_startWorldX) * 180.0 / kPi;
+    m_leAngle->setText(QString::number(angle, 'g', 6));
+    reloadPlot();
+}
+
+bool AANS_NewModelWidget::refuse(const QString& why)
+{
+    AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), why);
+    return false;
+}
 
 bool AANS_NewModelWidget::createNewModel()
 {
     const std::string name = modelName();
-    if (!m_merge || !path_name_valid(name)) return false;
-    // A model of that name is never written over.
-    if (m_merge->aans_exists(name)) {
-        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"),
-                                     QStringLiteral("Model already exists"));
-        return false;
+    if (!m_merge || name.size() < 2) return refuse(QStringLiteral("Model name not valid"));
+    const QString refusal = newModelNameRefusal(m_merge, false, name);
+    if (!refusal.isEmpty()) return refuse(refusal);
+    const int64_t live = (m_liveShots ? m_liveShots->row_count() : 0) + (m_liveStations ? m_liveStations->row_count() : 0);
+    if (live == 0 || !m_elevations->valid) return refuse(QStringLiteral("No live shots or stations"));
+    const bool importElevations = m_radImport->isChecked();
+    const std::string csv = m_csvFile->text().toStdString();
+    if (importElevations) {
+        std::vector<std::string> lines;
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        if (csv.empty() || !fs.file_exists(csv) || !fs.text_read(csv, lines, false) || lines.size() < 2)
+            return refuse(QStringLiteral("Cannot read CSV elevation file"));
     }
-    const int nodes = Tools_Qt::readIntClamped(m_leNodeCount, 20, 2, 500);
-    const double maximumZ = Tools_Qt::readDoubleClamped(m_leMaximumZ, 100.0, -20000.0, 20000.0);
-    const double spacing = Tools_Qt::readDoubleClamped(m_leSpacing, 10.0, 0.1, 10000.0);
-    auto model = std::make_shared<AANS_Model>(m_merge, name, m_merge->shot_table(), m_merge->station_table(),
-                                              m_merge->model_grid(), nodes, maximumZ, spacing, false, "");
-    return VelmoraFileSystem::instance().file_exists(model->path_description());
+    const std::string folder = m_merge->path("AANS") + "/" + name;
+
+    reloadPlot();
+    std::cout << "AANS_NewModelWidget::createNewModel()  gridExtents->getSizeI() " << m_extents->getSizeI()
+              << " gridExtents->countI() " << m_extents->countI() << " gridExtents->countC() "
+              << m_extents->countC() << std::endl;
+    m_merge->rayPath_Prep(m_extents, true);
+    const double dz = Tools_Qt::readDoubleClamped(m_leVerticalSpacing, 40.0, 1.0, 1000.0);
+    const double d = Tools_Qt::readDoubleClamped(m_leDepth, 1000.0, 3.0 * dz, 100000.0);
+    const double minE = m_elevations->min, maxE = m_elevations->max;
+    const int32_t nz = static_cast<int32_t>((maxE - (minE - d)) / dz) + 2;
+    const double maxZ = maxE + 0.5 * dz;
+    std::cout << "AANS_NewModelWidget::createNewModel() AANS_Model... path " << folder << " name " << name
+              << std::endl;
+    // The grid the ray-path preparation laid over the extents.
+    std::shared_ptr<ModelGrid> grid = m_merge->m_rayPathGrid ? m_merge->m_rayPathGrid : m_merge->model_grid();
+    auto model = std::make_shared<AANS_Model>(m_merge, name, m_merge->shot_table(), m_merge->station_table(), grid,
+                                              nz, maxZ, dz, importElevations, csv);
+    std::cout << "AANS_NewModelWidget::createNewModel() AANS_Model done" << std::endl;
+    m_merge->rayPath_reset();
+
+    const double vs = Tools_Qt::readDoubleClamped(m_leVelocitySurface, 3000.0, 10.0, 100000.0);
+    const double vd = Tools_Qt::readDoubleClamped(m_leVelocityBottom, 10000.0, static_cast<float>(vs) + 1.0, 1000000.0);
+    if (std::shared_ptr<Partial3D_Float> slowness = model->threeD_Get(Hdr::Slowness))
+        slowness->fill_linear(static_cast<float>(1000.0 / vs), static_cast<float>(1000.0 / vd));
+    const double w = Tools_Qt::readDoubleClamped(m_leWaterVelocity, 5000.0, 1000.0, 8000.0);
+    model->dataStore()->value_set_double("WaterVelocity", w);
+    model->threeD_save();
+    model->save();
+    return model->folderExists() && VelmoraFileSystem::instance().file_exists(model->path_description());
 }
 
 }  // namespace Tarnwick

@@ -136,6 +136,8 @@ void Model_ColumnWidget::reloadColumns()
 
 void Model_ColumnWidget::handleComboType(int) { reloadModels(); }
 
+void Model_ColumnWidget::handleModelList() { reloadModels(); }
+
 void Model_ColumnWidget::handleModel() { reloadColumns(); }
 
 void Model_ColumnWidget::handleTables() { reloadColumns(); }

@@ -54,6 +54,9 @@ public:
 
 public Q_SLOTS:
     void reloadModels();
+    // Refills the model list for the chosen model type (the current name
+    // stays when it is still listed).
+    void handleModelList();
     void reloadColumns();
     void handleComboType(int index);
     void handleModel();

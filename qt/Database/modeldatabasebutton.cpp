@@ -5,8 +5,8 @@
 namespace Tarnwick {
 
 ModelDatabaseButton::ModelDatabaseButton(const std::shared_ptr<Program_Merge>& merge,
-                                         const std::shared_ptr<Model_Base>& model, int kind)
-    : QPushButton(QStringLiteral("Model Database")), m_merge(merge), m_model(model), m_kind(kind)
+                                         const std::shared_ptr<Model_Base>& model, int mode)
+    : QPushButton(QStringLiteral("Model Database")), m_merge(merge), m_model(model), m_mode(mode)
 {
     setObjectName(QStringLiteral("ModelDatabaseButton"));
     setDefault(false);
@@ -14,5 +14,7 @@ ModelDatabaseButton::ModelDatabaseButton(const std::shared_ptr<Program_Merge>& m
     m_menu = new QMenu(QString(), this);
     setMenu(m_menu);
 }
+
+ModelDatabaseButton::~ModelDatabaseButton() = default;
 
 }  // namespace Tarnwick

@@ -11,22 +11,26 @@ namespace Tarnwick {
 class Model_Base;
 class Program_Merge;
 
-// The "Model Database" menu button of a model window; `kind` is 1 for a
-// delay-time model, 0 for the others. Its menu holds no actions in this
-// build; `modelModified` tells the window of a change of the model.
+// The "Model Database" menu button of the model analysis panels, over one
+// model of the merge; `m_mode` says which panel built it. Its menu entries
+// come with the model database tools; this build holds the button and an
+// empty menu. `modelModified` follows a change of a model table,
+// `waterVelModified` a change of the water velocity.
 class ModelDatabaseButton : public QPushButton {
     Q_OBJECT
 public:
     ModelDatabaseButton(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<Model_Base>& model,
-                        int kind);
+                        int mode);
+    ~ModelDatabaseButton() override;
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Model_Base> m_model;
-    int m_kind = 0;
+    int m_mode = 0;
     QMenu* m_menu = nullptr;
 
 Q_SIGNALS:
     void modelModified();
+    void waterVelModified();
 };
 
 }  // namespace Tarnwick

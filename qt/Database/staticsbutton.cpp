@@ -14,4 +14,6 @@ StaticsButton::StaticsButton(const std::shared_ptr<Program_Merge>& merge)
     setMenu(m_menu);
 }
 
+StaticsButton::~StaticsButton() = default;
+
 }  // namespace Tarnwick

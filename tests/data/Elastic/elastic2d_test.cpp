@@ -50,6 +50,7 @@ TEST(Elastic2DNodeDefinition, ValueAtDepth)
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -365,4 +366,68 @@ TEST(Elastic2D, RayleighWaveMoveout)
     for (float v : samplesOf(g, 199)) ASSERT_TRUE(std::isfinite(v));
     EXPECT_GT(velocity, 0.85 * vs);
     EXPECT_LT(velocity, 1.0 * vs);
+}
+
+// Three-point smoothing down each column: rows 0 and nz - 1 stay, every pass
+// reads the values before it; fewer than 3 rows change nothing.
+TEST(Elastic2DSmoothVertical, PassesOnAColumn)
+{
+    struct Case {
+        int passes;
+        std::vector<double> expected;
+    };
+    for (const Case& c : {Case{1, {0, 1, 2, 1, 0}}, Case{2, {0, 1, 1.5, 1, 0}}, Case{0, {0, 0, 4, 0, 0}}}) {
+        SCOPED_TRACE(c.passes);
+        Elastic2D m(2.0, 2.0, 2.0, 1.0, 0.25);
+        ASSERT_EQ(m.nz, 5);
+        m.fillArray("e2d_vs", 0.0);
+        const auto a = m.array("e2d_vs");
+        a->m_data[3][2] = 4.0;
+        a->m_data[7][0] = 9.0;
+        a->max();
+        m.smoothVertical("e2d_vs", c.passes);
+        for (int k = 0; k < 5; ++k) EXPECT_DOUBLE_EQ(a->m_data[3][k], c.expected[static_cast<size_t>(k)]) << k;
+        EXPECT_DOUBLE_EQ(a->m_data[7][0], 9.0);
+        EXPECT_TRUE(a->minmax_stale || c.passes == 0);
+    }
+    Elastic2D flat(2.0, 1.0, 0.5, 1.0, 0.25);
+    ASSERT_EQ(flat.nz, 2);
+    flat.array("e2d_vs")->m_data[0][1] = 5.0;
+    flat.smoothVertical("e2d_vs", 3);
+    EXPECT_DOUBLE_EQ(flat.array("e2d_vs")->m_data[0][1], 5.0);
+}
+
+// vp from vs by the Poisson ratio, the ratio held to 0 .. 0.49999.
+TEST(Elastic2DNodeDefinition, ApplyPoissonRatio)
+{
+    for (const auto& [nu, factor] : std::vector<std::pair<double, double>>{
+             {0.25, std::sqrt(3.0)}, {0.6, std::sqrt(2 * 0.50001 / (1 - 2 * 0.49999))}, {-1.0, std::sqrt(2.0)}}) {
+        Elastic2D_NodeDefinition d(3);
+        ASSERT_TRUE(d.m_matrix);
+        EXPECT_TRUE(d.m_list1.empty());
+        for (const auto& node : d.nodes) node->value[2] = 100.0;
+        d.applyPoissonRatio(nu);
+        for (const auto& node : d.nodes) EXPECT_NEAR(node->value[1], 100.0 * factor, 1e-6) << nu;
+    }
+}
+
+// A reset model with a single layer: density 2000, vs layer over a half
+// space, both divided by the conversion; the taper survives the reset.
+TEST(Elastic2DSingleLayer, ResetAndFill)
+{
+    Elastic2D m(2.0, 4.0, 2.0, 1.0, 0.25);
+    const double taper = m.array("e2d_taper")->get(0, 0);
+    m.fillArray("e2d_vx", 3.0);
+    m.setSingleLayerVs(2, 500.0, 1000.0, 2.0);
+    EXPECT_EQ(m.array("e2d_vx")->get(1, 1), 0.0);
+    EXPECT_EQ(m.array("e2d_taper")->get(0, 0), taper);
+    EXPECT_EQ(m.array("e2d_rho")->get(3, 3), 2000.0);
+    EXPECT_DOUBLE_EQ(m.array("e2d_invrho")->get(3, 3), 1.0 / 2000.0);
+    EXPECT_EQ(m.array("e2d_vs")->get(4, 1), 250.0);
+    EXPECT_EQ(m.array("e2d_vs")->get(4, 2), 500.0);
+    EXPECT_NEAR(m.array("e2d_vp")->get(4, 2), 500.0 * std::sqrt(3.0), 1e-6);
+    testing::internal::CaptureStdout();
+    m.printRanges("lbl");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("array_2d_print_ranges  lbl e2d_vs 250 500\n"), std::string::npos) << out;
 }

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <vector>
 
 using namespace Tarnwick;
 using Tarnwick::Test::Reports;
@@ -31,7 +33,61 @@ void oneLayer(swi_forward_computation_wrapper& w, double h, double vs0, double v
     }
 }
 
+// The search sample by sample: every c_j evaluated, the first sign change
+// against the reference sign interpolated linearly.
+std::vector<double> scannedRoots(swi_forward_computation_wrapper& w, int32_t maxMode, double f, double start,
+                                 double step)
+{
+    std::vector<double> roots;
+    int reference = 1;
+    double previousReal = 0, previousC = 0;
+    for (int32_t j = 0; j < swi_forward_computation_wrapper::kMaxSamples; ++j) {
+        const double c = start + j * step;
+        const double re = w.forward->compute(c, 6.28318 / (c / f), w.thickness, w.vp, w.vs, w.density, w.N).real();
+        const int sign = re < 0.0 ? -1 : 1;
+        if (j == 1) reference = sign;
+        if (j >= 2 && sign != reference) {
+            roots.push_back(previousC + previousReal / (previousReal - re) * (c - previousC));
+            if (static_cast<int32_t>(roots.size()) > maxMode) break;
+            reference = sign;
+        }
+        previousReal = re;
+        previousC = c;
+    }
+    return roots;
+}
+
 }  // namespace
+
+TEST(SwiForward, CoarseSearchFindsTheRootsOfTheFullScan)
+{
+    // Fundamental and higher modes of one to four layers (the layered model
+    // of the benchmarks: vs rising by 150 m/s, layers thickening), over a
+    // range of frequencies and two steps: the roots are those of the scan of
+    // every sample, to the last bit.
+    for (int n = 1; n <= 4; ++n) {
+        swi_forward_computation_wrapper w(n);
+        for (int i = 0; i <= n; ++i) {
+            if (i < n) w.thickness->set(i, 5.0 + 3.0 * i);
+            w.vs->set(i, 200.0 + 150.0 * i);
+            w.vp->set(i, kSqrt3 * w.vs->get(i));
+            w.density->set(i, 2000.0);
+        }
+        for (double f : {2.0, 7.5, 15.0, 31.0, 48.0})
+            for (double step : {1.0, 0.37}) {
+                const int32_t maxMode = f > 20.0 ? 3 : 0;
+                const auto want = scannedRoots(w, maxMode, f, 150.0, step);
+                w.find_modes(maxMode, f, 150.0, 4000.0, step);
+                ASSERT_EQ(w.roots.size(), want.size()) << n << " layers, " << f << " Hz, step " << step;
+                for (size_t m = 0; m < want.size(); ++m)
+                    EXPECT_EQ(w.roots[m], want[m]) << n << " layers, " << f << " Hz, mode " << m;
+                EXPECT_FALSE(want.empty());
+                // The samples evaluated, in increasing velocity.
+                ASSERT_EQ(w.search_samples.size(), w.sampled_velocities.size());
+                EXPECT_TRUE(std::is_sorted(w.sampled_velocities.begin(), w.sampled_velocities.end()));
+            }
+    }
+}
 
 TEST(SwiForward, HalfSpaceRayleighRoot)
 {

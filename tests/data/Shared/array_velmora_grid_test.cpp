@@ -108,7 +108,8 @@ TEST(GridSmooth, ExponentialPassesAgreeWithTheDirectForm)
         int32_t l1, l2;
         int n, effective, effectiveMasked;
     } cases[] = {{17, 29, 0, 1, 1}, {17, 29, 1, 1, 1}, {40, 13, 3, 3, 3}, {9, 31, 7, 7, 7},
-                 {12, 10, 500, 300, 200}, {1, 1, 4, 4, 4}, {1, 25, 2, 2, 2}};
+                 {12, 10, 500, 300, 200}, {1, 1, 4, 4, 4}, {1, 25, 2, 2, 2}, {70, 52, 12, 12, 12},
+                 {3, 90, 9, 9, 9}};
     for (const auto& c : cases) {
         const std::string what = std::to_string(c.l1) + "x" + std::to_string(c.l2) + " n " + std::to_string(c.n);
         auto g = randomGrid(c.l1, c.l2, 7);

@@ -279,6 +279,27 @@ TEST(ArrayFamily, FloatVectorExtremesFollowTheCellOrder)
     }
 }
 
+TEST(ArrayFamily, CopyBytesAtEveryPageDistance)
+{
+    // Targets just past, just before and well away from the source modulo
+    // 4096, lengths with and without tails of whole vectors and bytes: every
+    // byte copied, nothing around the target touched.
+    std::vector<unsigned char> block(3 * 65536 + 8192);
+    for (size_t distance : {size_t(0), size_t(16), size_t(100), size_t(2048), size_t(4096 - 16), size_t(4096 - 1)})
+        for (size_t bytes : {size_t(0), size_t(100), size_t(2047), size_t(4096), size_t(4096 + 37), size_t(65536 + 31)}) {
+            std::fill(block.begin(), block.end(), 0xEE);
+            unsigned char* source = block.data() + 64;
+            for (size_t k = 0; k < bytes; ++k) source[k] = static_cast<unsigned char>(k * 7 + 1);
+            // One whole number of pages after the source's end, plus the distance.
+            unsigned char* target = source + ((bytes + 64 + 4095) / 4096) * 4096 + distance;
+            copy_bytes(target, source, bytes);
+            for (size_t k = 0; k < bytes; ++k)
+                ASSERT_EQ(target[k], static_cast<unsigned char>(k * 7 + 1)) << distance << " " << bytes << " " << k;
+            EXPECT_EQ(target[-1], 0xEE) << distance << " " << bytes;
+            EXPECT_EQ(target[bytes], 0xEE) << distance << " " << bytes;
+        }
+}
+
 TEST(ArrayFamily, AccessorReportsNameTheArrayHeader)
 {
     Array_Float_1D a(4);

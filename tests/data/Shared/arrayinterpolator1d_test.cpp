@@ -72,6 +72,21 @@ TEST(ArrayInterpolator1D, ValuesOfBothKinds)
     float at = 1.3f;
     for (size_t i = 0; i < filled.size(); ++i, at += 0.13f) EXPECT_EQ(filled[i], linear.value(at)) << at;
 
+    // The same for the cubic curve over a long trace (vector lanes and a
+    // remainder), with samples that are not numbers (taken as 0) and
+    // positions before, inside and past the samples: bit for bit `value`.
+    std::vector<float> noisy(1001);
+    for (size_t i = 0; i < noisy.size(); ++i) noisy[i] = std::sin(0.37f * static_cast<float>(i)) * 40.0f;
+    noisy[17] = std::numeric_limits<float>::quiet_NaN();
+    noisy[500] = std::numeric_limits<float>::infinity();
+    CubicArrayInterpolator1D cubic;
+    cubic.set_values(noisy.data(), static_cast<int32_t>(noisy.size()), -3.0f, 2.0f);
+    std::vector<float> resampled(1203);
+    cubic.fill_values(resampled.data(), resampled.size(), -10.0f, 1.7f);
+    at = -10.0f;
+    for (size_t i = 0; i < resampled.size(); ++i, at += 1.7f)
+        ASSERT_EQ(resampled[i], cubic.value(at)) << i << " at " << at;
+
     // A step of 0 or below is the smallest step.
     for (float step : {0.0f, -1.0f}) {
         linear.set_array(floats({0, 10, 20, 30}), 0, step);

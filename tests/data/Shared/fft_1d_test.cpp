@@ -170,6 +170,61 @@ TEST(FFT1D, ColumnKernelMatchesRowKernel)
     }
 }
 
+TEST(FFT1D, RealTransformsMatchTheComplexKernel)
+{
+    // Lengths with only the middle bin, with scalar pairs and with vector
+    // blocks; traces shorter than the length (odd and even counts) are
+    // padded with zeros.
+    std::mt19937 generator(13);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int n : {4, 8, 32, 64, 128, 1024, 4096})
+        for (int direction : {1, -1})
+            for (int count : {n, n - 1, n / 2 + 1, 3}) {
+                SCOPED_TRACE("n " + std::to_string(n) + " direction " + std::to_string(direction) + " count " +
+                             std::to_string(count));
+                std::vector<float> x(count);
+                for (auto& v : x) v = value(generator);
+                std::vector<float> cr(n, 0.0f), ci(n, 0.0f);
+                std::copy(x.begin(), x.end(), cr.begin());
+                FFT_1D::transform(direction, n, cr.data(), ci.data());
+                std::vector<float> re(n / 2 + 1, 9.0f), im(n / 2 + 1, 9.0f);
+                FFT_1D::transform_real(direction, n, x.data(), count, re.data(), im.data());
+                for (int k = 0; k <= n / 2; ++k) {
+                    ASSERT_NEAR(re[k], cr[k], 2e-6 * std::log2(2.0 * n)) << "bin " << k;
+                    ASSERT_NEAR(im[k], ci[k], 2e-6 * std::log2(2.0 * n)) << "bin " << k;
+                }
+                EXPECT_EQ(im[0], 0.0f);
+                EXPECT_EQ(im[n / 2], 0.0f);
+
+                // Back in the opposite direction: the real part of the
+                // complex kernel on the full spectrum, which is the trace.
+                std::vector<float> back(count, 7.0f);
+                FFT_1D::transform_real_inverse(-direction, n, re.data(), im.data(), back.data(), count);
+                FFT_1D::transform(-direction, n, cr.data(), ci.data());
+                for (int j = 0; j < count; ++j) {
+                    ASSERT_NEAR(back[j], cr[j], 2e-6 * std::log2(2.0 * n)) << "sample " << j;
+                    ASSERT_NEAR(back[j], x[j], 2e-6 * std::log2(2.0 * n)) << "sample " << j;
+                }
+            }
+    // The imaginary parts of bins 0 and n/2 are not read; a short output
+    // takes the first samples only.
+    std::vector<float> re = {2.0f, 0.5f, -1.0f, 0.25f, 3.0f}, im = {5.0f, 1.0f, 0.0f, -2.0f, -4.0f};
+    std::vector<float> re2 = re, im2 = im;
+    im2[0] = im2[4] = 0.0f;
+    std::vector<float> a(3, 0.0f), b(8, 0.0f);
+    FFT_1D::transform_real_inverse(1, 8, re.data(), im.data(), a.data(), 3);
+    FFT_1D::transform_real_inverse(1, 8, re2.data(), im2.data(), b.data(), 8);
+    for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(a[j], b[j]) << j;
+
+    Reports reports;
+    std::vector<float> one(2, 1.0f), two(2, 1.0f);
+    FFT_1D::transform_real(1, 2, one.data(), 2, one.data(), two.data());
+    FFT_1D::transform_real(1, 12, one.data(), 2, one.data(), two.data());
+    FFT_1D::transform_real_inverse(1, 2, one.data(), two.data(), one.data(), 2);
+    EXPECT_EQ(reports.messages().size(), 3u);
+    EXPECT_EQ(one, std::vector<float>(2, 1.0f));
+}
+
 TEST(FFT1D, KernelRefusesLengthThatIsNoPowerOfTwo)
 {
     Reports reports;
@@ -350,6 +405,33 @@ TEST(FFT1D, RotatePhase)
     fft.rotate_phase(0.9f, rotated);
     const auto shifted = wave(128, 6, 0.9);
     for (int k = 0; k < 128; ++k) ASSERT_NEAR(rotated->m_data[k], shifted[k], 2e-5) << k;
+
+    // Noise of padded lengths: the rotation of the full complex spectrum,
+    // both halves, back through the complex kernel.
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int n : {4, 129, 2000}) {
+        std::vector<float> x(n);
+        for (auto& v : x) v = value(generator);
+        const auto ours = floats(x);
+        fft.rotate_phase(-2.1f, ours);
+        FFT_1D complex;
+        const auto theirs = floats(x);
+        ASSERT_TRUE(complex.compute_complex(theirs, floats(std::vector<float>(n, 0.0f)), 1));
+        float* re = complex.array("Real")->m_data;
+        float* im = complex.array("Imag")->m_data;
+        const int size = complex.m_fftSize;
+        const float c = std::cos(-2.1f), s = std::sin(-2.1f);
+        for (int i = 1; i < size; ++i) {
+            if (i == size / 2) continue;
+            const float sign = i < size / 2 ? 1.0f : -1.0f;
+            const float r = re[i], q = im[i];
+            re[i] = r * c + sign * q * s;
+            im[i] = q * c - sign * r * s;
+        }
+        ASSERT_TRUE(complex.inverse(theirs));
+        for (int k = 0; k < n; ++k) ASSERT_NEAR(ours->m_data[k], theirs->m_data[k], 2e-6) << n << " sample " << k;
+    }
 
     Reports reports;
     const auto shortTrace = floats({1, 2, 3});

@@ -57,6 +57,44 @@ TEST(FFT2D, MatchesTheTransformWrittenOut)
     }
 }
 
+TEST(FFT2D, RealRowsGiveTheComplexTransformsSpectrumAndRealPart)
+{
+    // Even and odd row counts, padded both ways: the spectrum of compute is
+    // that of the complex rows-then-columns transform of the padded grid, and
+    // after an edit that breaks the spectrum's symmetry the inverse is still
+    // the real part of the complex inverse.
+    for (const auto& size : {std::pair<int, int>{8, 16}, {7, 12}, {5, 4}, {31, 20}}) {
+        const int rows = size.first, cols = size.second;
+        SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(cols));
+        const auto grid = randomGrid(rows, cols, 7);
+        FFT_2D fft;
+        fft.compute(grid, 1);
+        FFT_2D reference;
+        reference.set_size(rows, cols);
+        const auto rr = reference.array("Real");
+        const auto ri = reference.array("Imag");
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < cols; ++j) rr->m_data[i][j] = grid->m_data[i][j];
+        reference.transform(1);
+        const auto re = fft.array("Real");
+        const auto im = fft.array("Imag");
+        for (int k = 0; k < fft.paddedRows(); ++k)
+            for (int l = 0; l < fft.paddedCols(); ++l) {
+                ASSERT_NEAR(re->m_data[k][l], rr->m_data[k][l], 2e-6) << k << " " << l;
+                ASSERT_NEAR(im->m_data[k][l], ri->m_data[k][l], 2e-6) << k << " " << l;
+                if ((k * 7 + l * 3) % 5 == 0) {
+                    re->m_data[k][l] = rr->m_data[k][l] = 0.0f;
+                    im->m_data[k][l] = ri->m_data[k][l] = 0.0f;
+                }
+            }
+        auto out = std::make_shared<Array_Float_2D>(rows, cols);
+        fft.inverse(out);
+        reference.transform(-1);
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < cols; ++j) ASSERT_NEAR(out->m_data[i][j], rr->m_data[i][j], 2e-6) << i << " " << j;
+    }
+}
+
 TEST(FFT2D, ConstantGridHasOneBin)
 {
     auto grid = std::make_shared<Array_Float_2D>(4, 4);

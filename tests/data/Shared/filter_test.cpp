@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,35 @@ TEST(FilterFreqDomain, DefaultBandPassKeepsTheMiddleComponent)
     filter->apply(trace, 2.0f);
     EXPECT_EQ(trace->length, 1024u);
     for (int j = 0; j < n; ++j) ASSERT_NEAR(trace->m_data[j], middle[j], 2e-5) << j;
+}
+
+TEST(FilterFreqDomain, RealTransformPathGivesTheComplexTransformsTrace)
+{
+    // The filter as the full complex spectrum times the even gains, back and
+    // the real part kept, on noise of several lengths (padded and exact).
+    std::mt19937 generator(3);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    Filter_FreqDomain filter;
+    filter.set_response(std::make_shared<FilterResponse_BandPass>());
+    for (int n : {3, 5, 64, 1000, 1001, 2048, 3000}) {
+        auto trace = samples(n);
+        for (int j = 0; j < n; ++j) trace->m_data[j] = value(generator);
+        auto expected = samples(n);
+        std::copy(trace->m_data, trace->m_data + n, expected->m_data);
+        filter.apply(trace, 2.0f);
+
+        FFT_1D fft;
+        ASSERT_TRUE(fft.compute(expected, 1));
+        const auto re = fft.array("Real");
+        const auto im = fft.array("Imag");
+        ASSERT_EQ(re->length, static_cast<uint64_t>(filter.size()));
+        for (int i = 0; i < filter.size(); ++i) {
+            re->m_data[i] *= filter.gains()->m_data[i];
+            im->m_data[i] *= filter.gains()->m_data[i];
+        }
+        ASSERT_TRUE(fft.inverse(expected));
+        for (int j = 0; j < n; ++j) ASSERT_NEAR(trace->m_data[j], expected->m_data[j], 2e-6) << n << " sample " << j;
+    }
 }
 
 TEST(FilterFreqDomain, GainsAreRebuiltOnlyWhenLengthOrIntervalChange)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -112,6 +113,49 @@ TEST(TableSort, KeysCompareInOrderWhateverTheirValues)
     }
     const auto sorted = t->sort("P", "S", {"Order"});
     EXPECT_EQ(texts(*sorted, "Order"), (std::vector<std::string>{"3", "6", "4", "1", "2", "0", "5"}));
+}
+
+// Every cell type, through the column gathers and (for text and for a column
+// shorter than the table) the row copies: sorted row j holds source row
+// order[j] in every column, and every column has the table's rows.
+TEST(TableSort, EveryColumnKindMovesWithItsRow)
+{
+    const int64_t n = 300;
+    auto t = std::make_shared<Table>("Shot", n);
+    const int32_t p = t->column_add("P", ColumnType::Double);
+    const int32_t s = t->column_add("S", ColumnType::Float);
+    const int32_t i32 = t->column_add("I32", ColumnType::Int32);
+    const int32_t i64 = t->column_add("I64", ColumnType::Int64);
+    const int32_t text = t->column_add("T", ColumnType::Text);
+    const int32_t shortColumn = t->column_add("Short", ColumnType::Double);
+    for (int64_t r = 0; r < n; ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        t->putDouble(row, p, static_cast<double>((r * 37) % 11));
+        t->putFloat(row, s, static_cast<float>((r * 13) % 7) * 0.5f);
+        t->putInt32(row, i32, static_cast<int32_t>(r * 3 - 100));
+        t->putInt64(row, i64, (int64_t(1) << 40) + r);
+        t->putString(row, text, "r" + std::to_string(r));
+        if (r < n / 2) t->putDouble(row, shortColumn, 0.25 * static_cast<double>(r));
+    }
+    std::vector<int64_t> order(static_cast<size_t>(n));
+    for (int64_t r = 0; r < n; ++r) order[static_cast<size_t>(r)] = r;
+    std::stable_sort(order.begin(), order.end(), [&](int64_t a, int64_t b) {
+        const double pa = t->getDouble(static_cast<uint64_t>(a), p), pb = t->getDouble(static_cast<uint64_t>(b), p);
+        if (pa != pb) return pa < pb;
+        return t->getDouble(static_cast<uint64_t>(a), s) < t->getDouble(static_cast<uint64_t>(b), s);
+    });
+    const auto sorted = t->sort("P", "S", {});
+    ASSERT_EQ(sorted->row_count(), n);
+    for (int32_t c = 0; c < t->column_count(); ++c) {
+        const std::string name = t->column_name(c);
+        const int32_t sc = sorted->column_index(name, -1);
+        ASSERT_GE(sc, 0) << name;
+        EXPECT_EQ(sorted->column_type(sc), t->column_type(c)) << name;
+        for (int64_t j = 0; j < n; ++j)
+            ASSERT_EQ(sorted->getString(static_cast<uint64_t>(j), sc),
+                      t->getString(static_cast<uint64_t>(order[static_cast<size_t>(j)]), c))
+                << name << " row " << j;
+    }
 }
 
 TEST(TableSort, CarryListAndMissingKeys)

@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -247,6 +250,51 @@ TEST(CrossCorrelationPicks, BestLagOfARow)
     EXPECT_NEAR(best, 0.1 / 3.1, 1e-9);
     // Sample count below 10: no lag at all.
     EXPECT_EQ(ShotStationStackManagerV2::best_lag(ref.data(), row.data(), 9, 100.0, best), 0);
+}
+
+TEST(CrossCorrelationPicks, BestLagIsThatOfThePlainLoop)
+{
+    // The lag scan written out, lag by lag and sample by sample: the same lag
+    // and, to the rounding of reordered double sums, the same correlation.
+    const auto plain = [](const float* p, const float* r, int32_t n, double weight, double& best) {
+        best = 0.0;
+        int32_t lag = 0;
+        const double w = std::max(0.1, weight);
+        for (int32_t L = 5 - n / 2; L <= n / 2 - 5; ++L) {
+            double ep = 1e-20, er = 1e-20, s = 0.0;
+            for (int32_t l = std::max(0, -L); l < std::min(n, n - L); ++l) {
+                ep += p[l] * p[l];
+                er += r[l + L] * r[l + L];
+                s += r[l + L] * p[l];
+            }
+            const double c = s / std::sqrt(er * ep) * w / (std::abs(L) + w);
+            if (c > best) {
+                best = c;
+                lag = L;
+            }
+        }
+        return lag;
+    };
+    std::mt19937 generator(9);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int32_t n : {10, 11, 40, 251, 256}) {
+        for (int trial = 0; trial < 20; ++trial) {
+            std::vector<float> ref(static_cast<size_t>(n)), row(static_cast<size_t>(n));
+            const int shift = trial % 7 - 3;
+            for (int32_t l = 0; l < n; ++l) ref[static_cast<size_t>(l)] = value(generator);
+            for (int32_t l = 0; l < n; ++l) {
+                const int32_t from = l - shift;
+                row[static_cast<size_t>(l)] = 0.6f * value(generator) +
+                                              (from >= 0 && from < n ? ref[static_cast<size_t>(from)] : 0.0f);
+            }
+            double ours = 0.0, theirs = 0.0;
+            const double weight = trial % 2 ? 100.0 : 2.0;
+            ASSERT_EQ(ShotStationStackManagerV2::best_lag(ref.data(), row.data(), n, weight, ours),
+                      plain(ref.data(), row.data(), n, weight, theirs))
+                << n << " trial " << trial;
+            EXPECT_NEAR(ours, theirs, 1e-12 * std::fabs(theirs)) << n << " trial " << trial;
+        }
+    }
 }
 
 TEST(CrossCorrelationPicks, WritesShiftsInMs)

@@ -87,8 +87,8 @@ TEST(DelayTimeAnalysisWidgets, MenusAndSharedButtons)
                                                 "Import branch from Cardovane file"}));
     EXPECT_EQ(panel->m_menuAnalysis->actions().size(), 8);
     EXPECT_EQ(panel->m_menuModel->actions().size(), 15);
-    EXPECT_EQ(panel->m_databaseButton->m_kind, 1);
-    EXPECT_EQ(panel->m_staticsButton->m_model, panel->m_model);
+    EXPECT_EQ(panel->m_databaseButton->m_mode, 1);
+    EXPECT_EQ(panel->m_staticsButton->m_modelDT, panel->m_model);
     QSignalSpy reloads(panel.get(), SIGNAL(reloadAll()));
     Q_EMIT panel->m_databaseButton->modelModified();
     EXPECT_EQ(reloads.count(), 1);

@@ -1,5 +1,6 @@
 #include "qt/MergeManager/tabbedwindow.h"
 
+#include "data/AANS/aans_model.h"
 #include "data/DelayTime/model_dt.h"
 #include "data/Gather/gather.h"
 #include "data/Shared/table.h"
@@ -193,6 +194,10 @@ TEST(MergeDisplays, ModelDisplaysAreFoundAgainByTabOrHiddenWindow)
         return r;
     };
     testing::internal::CaptureStdout();
+    // The AANS windows open models that exist (a missing one is said in a box).
+    for (const char* name : {"m1", "m2"})
+        AANS_Model(window->m_merge, name, window->m_merge->shot_table(), window->m_merge->station_table(),
+                   window->m_merge->model_grid(), 5, 100.0, 10.0, false, "");
     script.then(place(1));
     EXPECT_TRUE(window->add_aans(record("ModelName_AANS", "m1")));
     const int tabs = window->m_tabMain->count();

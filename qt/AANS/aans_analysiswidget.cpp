@@ -1,0 +1,176 @@
+#include "qt/AANS/aans_analysiswidget.h"
+
+#include "data/AANS/aans_model.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/modeldatabasebutton.h"
+#include "qt/Database/staticsbutton.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/tools_qt.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+namespace Tarnwick {
+
+std::string path_dovrik_mpi_data() { return VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data"; }
+
+QString newModelNameRefusal(const std::shared_ptr<Program_Merge>& merge, bool vns, const std::string& name)
+{
+    if (!merge || !path_name_valid(name)) return QStringLiteral("Model name not valid");
+    if (vns ? merge->vns_exists(name) : merge->aans_exists(name)) return QStringLiteral("Model already exists");
+    return QString();
+}
+
+namespace {
+
+struct MenuEntry {
+    const char* text;
+    const char* slot;  // null: a separator
+};
+
+QPushButton* addMenuButton(AANS_AnalysisWidget* panel, const QString& text, std::initializer_list<MenuEntry> entries)
+{
+    QPushButton* button = panel->addPushButton(text, 0);
+    auto* menu = new QMenu(QString(), button);
+    button->setMenu(menu);
+    for (const MenuEntry& e : entries) {
+        if (!e.slot)
+            menu->addSeparator();
+        else
+            Tools_Qt::addAction(menu, QString::fromLatin1(e.text), panel, e.slot);
+    }
+    return button;
+}
+
+}  // namespace
+
+AANS_AnalysisWidget::AANS_AnalysisWidget(const std::shared_ptr<Program_Merge>& merge,
+                                         const std::shared_ptr<AANS_Model>& model)
+    : BoxLayoutWidget(new QHBoxLayout, 3, 3), m_merge(merge), m_model(model)
+{
+    setObjectName(QStringLiteral("AANS_AnalysisWidget"));
+    m_pbAnalysis = addMenuButton(this, QStringLiteral("Analysis"),
+                                 {{"Batch job: Launch model update", SLOT(menu_Analysis_Default())}});
+    addMenuButton(this, QStringLiteral("Constraint"),
+                  {{"Blending function: Set to constant", SLOT(menu_Blend_Constant())},
+                   {"Blending function: Define using depths", SLOT(menu_Blend_Simple())},
+                   {"Blending function: Import from ASCII file", SLOT(menu_Blend_ImportAscii())},
+                   {"Blending function: Import from SEGY file", SLOT(menu_Blend_ImportSegy())},
+                   {"Blending function: Delay time model refractors", SLOT(menu_Blend_DelayTime())}});
+    addMenuButton(this, QStringLiteral("Export"),
+                  {{"Export model to SEG-Y - at shot locations", SLOT(menu_Export_Shot_Segy())},
+                   {"Export velocity to SEG-Y - at station locations", SLOT(menu_Export_Station_Segy())},
+                   {nullptr, nullptr},
+                   {"Export attribute to SEG-Y - use model grid", SLOT(menu_Export_Segy())},
+                   {"Export attribute to SEG-Y - use CSV file to define grid", SLOT(menu_Export_Segy_CSV())},
+                   {nullptr, nullptr},
+                   {"Export attribute to ASCII - use model grid", SLOT(menu_Export_ASCII())},
+                   {"Export attribute to ASCII - use CSV file to define grid", SLOT(menu_Export_ASCII_CSV())}});
+    addMenuButton(this, QStringLiteral("Import"),
+                  {{"Import velocity from SEG-Y", SLOT(menu_Import_Vel_Segy())},
+                   {"Import velocity from moveout trend picks", SLOT(menu_Import_Vel_Moveout())},
+                   {"Import velocity from ASCII", SLOT(menu_Import_Vel_ASCII())},
+                   {"Import velocity from uphole survey", SLOT(menu_Import_Vel_Uphole())},
+                   {"Import velocity from SWI model", SLOT(menu_Import_Vel_SWI())},
+                   {"Import velocity from delay time model", SLOT(menu_Import_Vel_DT())}});
+    addMenuButton(this, QStringLiteral("Modifications"),
+                  {{"Set water column", SLOT(menu_Modify_SetWaterColumn())},
+                   {"Set layer velocities", SLOT(menu_Modify_SetLayerVelocity())},
+                   {"Set layer values - any attribute", SLOT(menu_Modify_SetLayers())},
+                   {"Horizontal smoothing - any attribute", SLOT(menu_Modify_SmoothH())},
+                   {"Vertical smoothing - any attribute", SLOT(menu_Modify_SmoothV())},
+                   {"Polygon edit - any attribute", SLOT(menu_Modify_PolygonEdit())}});
+
+    m_databaseButton = new ModelDatabaseButton(m_merge, m_model, 0);
+    addWidget(m_databaseButton, 0);
+    connect(m_databaseButton, SIGNAL(modelModified()), this, SLOT(handleDatabase()));
+    connect(m_databaseButton, SIGNAL(waterVelModified()), this, SLOT(handleWaterVelMod()));
+
+    m_staticsButton = new StaticsButton(m_merge);
+    addWidget(m_staticsButton, 0);
+    m_staticsButton->setModelAANS(m_model);
+    connect(m_staticsButton, SIGNAL(modelModified()), this, SLOT(handleDatabase()));
+
+    addStretch(10);
+}
+
+AANS_AnalysisWidget::~AANS_AnalysisWidget() = default;
+
+void AANS_AnalysisWidget::refreshAANS() { m_staticsButton->setModelAANS(m_model); }
+
+void AANS_AnalysisWidget::handleDatabase() { Q_EMIT dataModified(); }
+
+void AANS_AnalysisWidget::handleWaterVelMod()
+{
+    if (m_model) {
+        m_model->water_set();
+        m_model->threeD_save();
+    }
+    Q_EMIT dataModified();
+}
+
+GridLayoutGroupBox* AANS_AnalysisWidget::newModelOptionsBox(const QString& label)
+{
+    const QString name = QString::fromStdString(m_model ? m_model->modelName() : std::string()) + "_" + label;
+    auto* group = new GridLayoutGroupBox(QStringLiteral("New model creation options"), 3, 3);
+    m_chkCreateNewModel = group->addCheckBox(QStringLiteral("Create new model"), 0, 1);
+    m_chkCreateNewModel->setChecked(true);
+    m_leNewModelName = group->addLabeledLineEdit(QStringLiteral("New model name"), name, 1);
+    return group;
+}
+
+std::shared_ptr<AANS_Model> AANS_AnalysisWidget::modelForUpdate()
+{
+    if (!m_chkCreateNewModel || !m_chkCreateNewModel->isChecked() || !m_model) return m_model;
+    const std::string oldName = m_model->modelName();
+    const std::string newName = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
+    const QString refusal = newModelNameRefusal(m_merge, false, newName);
+    if (!refusal.isEmpty()) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot create new model"), refusal);
+        return nullptr;
+    }
+    const std::string folder = m_merge->path("AANS") + "/" + newName;
+    VelmoraFileSystem::instance().dir_create(folder);
+    // The copy's description carries its own name; this model keeps its own.
+    std::shared_ptr<DataStore> description = m_model->dataStore();
+    if (description) description->value_set("Name", newName);
+    m_model->residual_tables(folder, false, false);
+    if (description) description->value_set("Name", oldName);
+    if (std::shared_ptr<AANS_Model> cached = m_merge->aans_get(oldName, false)) m_model = cached;
+    return std::make_shared<AANS_Model>(folder, m_merge->shot_table(), m_merge->station_table());
+}
+
+// The edits, imports and exports of the panel (their dialogs are not part of
+// this build).
+void AANS_AnalysisWidget::menu_Import_Vel_ASCII() {}
+void AANS_AnalysisWidget::menu_Import_Vel_Segy() {}
+void AANS_AnalysisWidget::menu_Import_Vel_Uphole() {}
+void AANS_AnalysisWidget::menu_Import_Vel_SWI() {}
+void AANS_AnalysisWidget::menu_Import_Vel_DT() {}
+void AANS_AnalysisWidget::menu_Import_Vel_Moveout() {}
+void AANS_AnalysisWidget::menu_Modify_SetWaterColumn() {}
+void AANS_AnalysisWidget::menu_Modify_SetLayers() {}
+void AANS_AnalysisWidget::menu_Modify_SetLayerVelocity() {}
+void AANS_AnalysisWidget::menu_Modify_SmoothH() {}
+void AANS_AnalysisWidget::menu_Modify_SmoothV() {}
+void AANS_AnalysisWidget::menu_Modify_PolygonEdit() {}
+void AANS_AnalysisWidget::menu_Export_Shot_Segy() {}
+void AANS_AnalysisWidget::menu_Export_Station_Segy() {}
+void AANS_AnalysisWidget::menu_Export_ASCII_CSV() {}
+void AANS_AnalysisWidget::menu_Export_ASCII() {}
+void AANS_AnalysisWidget::menu_Export_Segy_CSV() {}
+void AANS_AnalysisWidget::menu_Export_Segy() {}
+void AANS_AnalysisWidget::menu_Blend_ImportAscii() {}
+void AANS_AnalysisWidget::menu_Blend_ImportSegy() {}
+void AANS_AnalysisWidget::menu_Blend_Constant() {}
+void AANS_AnalysisWidget::menu_Blend_Simple() {}
+void AANS_AnalysisWidget::menu_Blend_DelayTime() {}
+
+}  // namespace Tarnwick

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "qt/Shared/boxlayoutwidget.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace Tarnwick {
+
+class AANS_Model;
+class GridLayoutGroupBox;
+class ModelDatabaseButton;
+class Program_Merge;
+class StaticsButton;
+
+// "<data root>/dovrik_mpi.data": the parameter file of the MPI worker.
+std::string path_dovrik_mpi_data();
+
+// Why a new model cannot be named `name` in the merge's AANS folder (or, with
+// `vns`, its VNS folder): "Model name not valid" for a name that cannot be one
+// path component, "Model already exists" when that model folder exists.
+// Empty when the name is accepted. Creates no model folder.
+QString newModelNameRefusal(const std::shared_ptr<Program_Merge>& merge, bool vns, const std::string& name);
+
+// The row of menu buttons through which the user works on one AANS model:
+// "Analysis" (the tomography update job), "Constraint", "Export", "Import",
+// "Modifications", then the "Model Database" and "Statics" buttons. The
+// map window appends its own controls to the row.
+class AANS_AnalysisWidget : public BoxLayoutWidget {
+    Q_OBJECT
+public:
+    AANS_AnalysisWidget(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<AANS_Model>& model);
+    ~AANS_AnalysisWidget() override;
+
+    // The "New model creation options" group an edit or import dialog shows
+    // on top: "Create new model" (ticked) and "New model name" (the model's
+    // name + "_" + label). The panel remembers both controls.
+    GridLayoutGroupBox* newModelOptionsBox(const QString& label);
+    // The model an edit or import writes into, read from the most recent
+    // group while its dialog still exists: the panel's own model when
+    // "Create new model" is not ticked; otherwise a copy saved under the new
+    // name in the merge's "AANS" folder and opened from there. A refused
+    // name ("Model name not valid", "Model already exists", the current
+    // model's own name too) is said under "Cannot create new model" before
+    // any folder is made, and gives null: the caller stops.
+    std::shared_ptr<AANS_Model> modelForUpdate();
+
+    std::shared_ptr<Program_Merge> m_merge;
+    std::shared_ptr<AANS_Model> m_model;
+    QPushButton* m_pbAnalysis = nullptr;
+    ModelDatabaseButton* m_databaseButton = nullptr;
+    StaticsButton* m_staticsButton = nullptr;
+    QPointer<QLineEdit> m_leNewModelName;
+    QPointer<QCheckBox> m_chkCreateNewModel;
+
+Q_SIGNALS:
+    void reloadModelList();
+    void dataModified();
+
+public Q_SLOTS:
+    void refreshAANS();
+    void handleDatabase();
+    void handleWaterVelMod();
+
+    // The tomography update wizard and the synthetic-pick job.
+    void menu_Analysis_Default();
+    void menu_Analysis_SynPicks();
+
+    void menu_Import_Vel_ASCII();
+    void menu_Import_Vel_Segy();
+    void menu_Import_Vel_Uphole();
+    void menu_Import_Vel_SWI();
+    void menu_Import_Vel_DT();
+    void menu_Import_Vel_Moveout();
+
+    void menu_Modify_SetWaterColumn();
+    void menu_Modify_SetLayers();
+    void menu_Modify_SetLayerVelocity();
+    void menu_Modify_SmoothH();
+    void menu_Modify_SmoothV();
+    void menu_Modify_PolygonEdit();
+
+    void menu_Export_Shot_Segy();
+    void menu_Export_Station_Segy();
+    void menu_Export_ASCII_CSV();
+    void menu_Export_ASCII();
+    void menu_Export_Segy_CSV();
+    void menu_Export_Segy();
+
+    void menu_Blend_ImportAscii();
+    void menu_Blend_ImportSegy();
+    void menu_Blend_Constant();
+    void menu_Blend_Simple();
+    void menu_Blend_DelayTime();
+};
+
+}  // namespace Tarnwick

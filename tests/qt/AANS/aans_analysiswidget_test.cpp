@@ -1,0 +1,378 @@
+#include "qt/AANS/aans_analysiswidget.h"
+
+#include "data/AANS/aans_model.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Job/slurmjobprepwidget.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Database/modeldatabasebutton.h"
+#include "qt/Database/staticsbutton.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/widgetdialog.h"
+#include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWizard>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+using Keys = std::map<std::string, std::string>;
+
+struct Panel {
+    MergeFixture f;
+    std::shared_ptr<AANS_Model> model = f.m_merge->aans_get("M1", false);
+    std::unique_ptr<AANS_AnalysisWidget> w = std::make_unique<AANS_AnalysisWidget>(f.m_merge, model);
+};
+
+std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+std::string mpiFile() { return root() + "/dovrik_mpi.data"; }
+
+QRadioButton* radio(QWidget* w, const QString& text)
+{
+    for (QRadioButton* r : w->findChildren<QRadioButton*>())
+        if (r->text() == text) return r;
+    ADD_FAILURE() << "no radio " << text.toStdString();
+    return nullptr;
+}
+
+QCheckBox* check(QWidget* w, const QString& text)
+{
+    for (QCheckBox* c : w->findChildren<QCheckBox*>())
+        if (c->text() == text) return c;
+    ADD_FAILURE() << "no box " << text.toStdString();
+    return nullptr;
+}
+
+// Runs the update wizard: `fill` sees it opened, then it is finished (or
+// cancelled when `finish` is false).
+void runWizard(AANS_AnalysisWidget& w, const std::function<void(QWizard*)>& fill, bool finish = true)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* wizard = qobject_cast<QWizard*>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        ran = true;
+        fill(wizard);
+        if (!finish) {
+            wizard->reject();
+            return;
+        }
+        while (wizard->currentId() != wizard->pageIds().back()) wizard->next();
+        wizard->accept();
+    });
+    testing::internal::CaptureStdout();
+    w.menu_Analysis_Default();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ran);
+}
+
+Keys keysOf(const std::shared_ptr<DataStore>& record)
+{
+    Keys keys;
+    if (!record) return keys;
+    for (const std::string& k : record->value_keys()) keys[k] = record->value_get(k, "");
+    return keys;
+}
+
+void chooseMpi(QWizard* wizard) { radio(wizard, "Distributed via MPI - standard approach")->setChecked(true); }
+
+}  // namespace
+
+TEST(AANSAnalysisWidget, RowOfSevenButtonsWithTheirMenus)
+{
+    Panel p;
+    std::vector<std::string> texts;
+    std::map<std::string, QPushButton*> byText;
+    for (QPushButton* b : p.w->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        texts.push_back(b->text().toStdString());
+        byText[b->text().toStdString()] = b;
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Analysis", "Constraint", "Export", "Import", "Modifications",
+                                                "Model Database", "Statics"}));
+    QMenu* exportMenu = byText["Export"]->menu();
+    ASSERT_NE(exportMenu, nullptr);
+    int separators = 0, entries = 0;
+    for (QAction* a : exportMenu->actions()) (a->isSeparator() ? separators : entries)++;
+    EXPECT_EQ(separators, 2);
+    EXPECT_EQ(entries, 6);
+    EXPECT_EQ(byText["Analysis"]->menu()->actions().front()->text(), "Batch job: Launch model update");
+    EXPECT_EQ(byText["Modifications"]->menu()->actions().size(), 6);
+}
+
+TEST(AANSAnalysisWidget, ModelForUpdateCopiesOnlyUnderAFreeValidName)
+{
+    Panel p;
+    ScriptedAskScope scope;
+    struct Case {
+        bool create;
+        QString name;
+        std::string refusal;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {false, "M1_ASCII", ""},
+        {true, "M1", "Cannot create new model / Model already exists"},
+        {true, "../x", "Cannot create new model / Model name not valid"},
+        {true, "", "Cannot create new model / Model name not valid"},
+        {true, "M1_ASCII", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + (c.create ? " create" : " in place"));
+        scope.ask->said.clear();
+        std::unique_ptr<GridLayoutGroupBox> group(p.w->newModelOptionsBox("ASCII"));
+        EXPECT_EQ(p.w->m_leNewModelName->text(), "M1_ASCII");
+        EXPECT_TRUE(p.w->m_chkCreateNewModel->isChecked());
+        p.w->m_chkCreateNewModel->setChecked(c.create);
+        p.w->m_leNewModelName->setText(c.name);
+        testing::internal::CaptureStdout();
+        std::shared_ptr<AANS_Model> target = p.w->modelForUpdate();
+        testing::internal::GetCapturedStdout();
+        if (!c.create) {
+            EXPECT_EQ(target, p.model);
+            EXPECT_FALSE(p.f.m_merge->aans_exists("M1_ASCII"));
+        } else if (!c.refusal.empty()) {
+            EXPECT_EQ(target, nullptr);
+            EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.refusal});
+            EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(p.f.folder() + "/x"));
+        } else {
+            ASSERT_TRUE(target);
+            EXPECT_NE(target, p.model);
+            EXPECT_EQ(target->modelName(), "M1_ASCII");
+            EXPECT_EQ(target->folder(), p.f.folder() + "/AANS/M1_ASCII");
+            EXPECT_TRUE(scope.ask->boxes().empty());
+        }
+    }
+    // The panel keeps its model and name.
+    EXPECT_EQ(p.w->m_model, p.model);
+    EXPECT_EQ(p.model->modelName(), "M1");
+    EXPECT_EQ(p.model->dataStore()->value_get("Name", ""), "M1");
+    // The group has gone with its dialog: the panel's own model.
+    EXPECT_EQ(p.w->modelForUpdate(), p.model);
+}
+
+TEST(AANSAnalysisWidget, WaterVelocityChangeSavesColumnsAndSaysSoOnce)
+{
+    Panel p;
+    QSignalSpy modified(p.w.get(), &AANS_AnalysisWidget::dataModified);
+    const std::string file = p.model->folder() + "/threed.data";
+    VelmoraFileSystem::instance().file_remove(file);
+    testing::internal::CaptureStdout();
+    Q_EMIT p.w->m_databaseButton->waterVelModified();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(file));
+    Q_EMIT p.w->m_staticsButton->modelModified();
+    EXPECT_EQ(modified.count(), 2);
+}
+
+TEST(AANSUpdateWizard, DefaultsThenCpuLaunchWithTheWholeRecord)
+{
+    Panel p;
+    LaunchRecorder launches;
+    VelmoraFileSystem::instance().file_remove(mpiFile());
+    Keys opened;
+    runWizard(*p.w, [&](QWizard* wizard) {
+        EXPECT_EQ(wizard->pageIds().size(), 9);
+        std::vector<std::string> titles;
+        for (int id : wizard->pageIds()) titles.push_back(wizard->page(id)->title().toStdString());
+        EXPECT_EQ(titles, (std::vector<std::string>{"Options", "Project polygon usage", "Offset range exclusion",
+                                                     "Velocity constraints", "Velocity smoothing",
+                                                     "Inversion constraint", "Depth weighting scheme",
+                                                     "Velocity interpolation options", "Computation method"}));
+        for (QLineEdit* e : wizard->findChildren<QLineEdit*>())
+            if (!e->objectName().isEmpty()) opened[e->objectName().toStdString()] = e->text().toStdString();
+        for (QCheckBox* c : wizard->findChildren<QCheckBox*>())
+            if (!c->objectName().isEmpty()) opened[c->objectName().toStdString()] = c->isChecked() ? "1" : "0";
+        // No polygon in this merge: the note, and only "Do not use".
+        bool note = false;
+        for (QLabel* l : wizard->findChildren<QLabel*>())
+            note |= l->text() == "<font color=red>NOTE - the project polygon is not defined!</font>";
+        EXPECT_TRUE(note);
+        EXPECT_FALSE(radio(wizard, "After each iteration extrapolate outside the polygon")->isEnabled());
+        EXPECT_FALSE(check(wizard, "Apply constraining blending function")->isEnabled());
+    });
+    const Keys defaults = {{"leName", "M1_update"},       {"leMinOff", "200"},          {"leMaxOff", "10000"},
+                           {"leDecimation", "2"},         {"lePickShift", "0"},         {"leIterations", "15"},
+                           {"le_shallow_max_offset", "2000"}, {"chkShallowModel", "0"},  {"chkInnerZoom", "0"},
+                           {"chkExperiment", "1"},        {"chkExcludeOffset", "0"},    {"leExcludeMinOff", "4000"},
+                           {"leExcludeMaxOff", "7000"},   {"chkForceIncrease", "1"},    {"leIncreaseFactor", "1.00"},
+                           {"leMinVel", "800"},           {"leMaxVel", "20000"},        {"chkSmooth", "1"},
+                           {"leSmoothRadTop", "1"},       {"leSmoothRadBottom", "1"},   {"chkSmoothV", "0"},
+                           {"leSmoothVRad", "1"},         {"leSmoothVStrength", "0.1"}, {"UseBlendFunction", "0"},
+                           {"chkInterpRayMin", "1"},      {"leInterpRayMin", "2000"},   {"chkInterpRayMax", "0"},
+                           {"leInterpRayMax", "20000"},   {"chkInterpLowFold", "0"},    {"leInterpLowFold", "10"},
+                           {"leMaxThreads", "30"}};
+    EXPECT_EQ(opened, defaults);
+
+    const std::vector<Launch> started = launches.take();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].arguments, std::vector<std::string>{"SingleCPU"});
+    EXPECT_NE(started[0].recordName, "execution.data");
+    const Keys job = keysOf(started[0].record);
+    EXPECT_EQ(job.size(), 45u);  // the 43 of the set-up, "ClassName" and "User"
+    const Keys expected = {{"JustComputeError", "0"}, {"TestHTI", "0"}, {"leName", "M1_update"},
+                           {"Pick_Name", ""},         {"chkEdgeStabilization", "0"}, {"radWeightDepthSq", "1"},
+                           {"radWeightDepth", "0"},   {"radWeightVelSq", "0"},   {"rad_outside_polygon", "0"},
+                           {"ForceIncrease", "1"},    {"chkInnerZoom", "0"},     {"Merge_Name", "M"},
+                           {"VelmoraPath", p.f.m_root}, {"ModelName_AANS", "M1"}, {"ClassName", "AANS_Job_CPU"}};
+    for (const auto& [k, v] : expected) EXPECT_EQ(job.count(k) ? job.at(k) : "<none>", v) << k;
+    EXPECT_EQ(job.count("chkForceIncrease"), 0u);
+    EXPECT_TRUE(job.count("User"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(mpiFile()));
+
+    // The accepted options are in the merge's description file.
+    auto saved = VelmoraFileSystem::instance().dataStore_read(p.f.folder() + "/Description.file");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->tree_get("TOMO_JOB")->value_get("leMinOff", ""), "200");
+    EXPECT_EQ(saved->tree_get("TOMO_JOB")->value_get("PickVersion", "<none>"), "");
+}
+
+TEST(AANSUpdateWizard, MpiChoicesWriteOnlyTheWorkerFile)
+{
+    Panel p;
+    LaunchRecorder launches;
+    VelmoraFileSystem::instance().file_remove(mpiFile());
+    runWizard(*p.w, chooseMpi);
+    EXPECT_TRUE(launches.none());
+    const Keys job = keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile()));
+    EXPECT_EQ(job.size(), 46u);
+    EXPECT_EQ(job.at("TomoType"), "AANS");
+    EXPECT_EQ(job.at("ProcessMPI"), "ProcessMPI_AANS");
+    EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]+_\\d\\d_\\d{4}_\\d\\d_\\d\\d_\\d\\d$")
+                    .match(QString::fromStdString(job.at("JobCreationDate")))
+                    .hasMatch())
+        << job.at("JobCreationDate");
+    EXPECT_EQ(job.count("ClassName"), 0u);
+    EXPECT_EQ(job.count("User"), 0u);
+
+    // Slurm: the options for "M_AANS_M1"; cancelled, the worker file stays.
+    VelmoraFileSystem::instance().file_remove(mpiFile());
+    std::string jobName;
+    runWizard(*p.w, [&](QWizard* wizard) {
+        radio(wizard, "Distributed via MPI - Slurm")->setChecked(true);
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->windowTitle(), "Slurm options");
+            if (auto* slurm = d->findChild<SlurmJobPrepWidget*>()) jobName = slurm->m_le_job_name->text().toStdString();
+            d->handleCancel();
+        });
+    });
+    EXPECT_EQ(jobName, "M_AANS_M1");
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(mpiFile()));
+    EXPECT_TRUE(launches.none());
+}
+
+TEST(AANSUpdateWizard, ControlsMapOntoTheJobKeys)
+{
+    Panel p;
+    struct Case {
+        const char* what;
+        std::function<void(QWizard*)> set;
+        Keys keys;
+    };
+    const std::vector<Case> cases = {
+        {"inner zoom needs force increase",
+         [](QWizard* w) {
+             check(w, "Inner offset enhancement")->setChecked(true);
+             check(w, "Force velocity to increase with depth")->setChecked(false);
+         },
+         {{"chkInnerZoom", "0"}, {"ForceIncrease", "0"}}},
+        {"inner zoom with force increase",
+         [](QWizard* w) {
+             // The first case left the force box unticked in the remembered options.
+             EXPECT_FALSE(check(w, "Force velocity to increase with depth")->isChecked());
+             check(w, "Force velocity to increase with depth")->setChecked(true);
+             check(w, "Inner offset enhancement")->setChecked(true);
+         },
+         {{"chkInnerZoom", "1"}, {"ForceIncrease", "1"}}},
+        {"weight by offset",
+         [](QWizard* w) { radio(w, "Weight using trace offset")->setChecked(true); },
+         {{"radWeightDepth", "0"}, {"radWeightDepthSq", "0"}, {"radWeightVelSq", "0"}}},
+        {"weight by velocity",
+         [](QWizard* w) { radio(w, "Weight using 1 / (NodeVelocity * NodeVelocity)")->setChecked(true); },
+         {{"radWeightDepthSq", "0"}, {"radWeightVelSq", "1"}}},
+        {"texts as typed",
+         [](QWizard* w) {
+             w->findChild<QLineEdit*>("leMinOff")->setText(" 12x ");
+             w->findChild<QLineEdit*>("leName")->setText("M1_new");
+         },
+         {{"leMinOff", " 12x "}, {"leName", "M1_new"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VelmoraFileSystem::instance().file_remove(mpiFile());
+        runWizard(*p.w, [&](QWizard* w) {
+            c.set(w);
+            chooseMpi(w);
+        });
+        const Keys job = keysOf(VelmoraFileSystem::instance().dataStore_read(mpiFile()));
+        for (const auto& [k, v] : c.keys) EXPECT_EQ(job.count(k) ? job.at(k) : "<none>", v) << k;
+    }
+    // What was accepted opens the next wizard; the unbound boxes open unticked.
+    runWizard(
+        *p.w,
+        [](QWizard* w) {
+            EXPECT_EQ(w->findChild<QLineEdit*>("leMinOff")->text(), " 12x ");
+            EXPECT_EQ(w->findChild<QLineEdit*>("leName")->text(), "M1_update");
+            EXPECT_FALSE(check(w, "Inner offset enhancement")->isChecked());
+        },
+        false);
+}
+
+TEST(AANSUpdateWizard, CancelOrRefusedNameChangesNothing)
+{
+    Panel p;
+    ScriptedAskScope scope;
+    LaunchRecorder launches;
+    VelmoraFileSystem::instance().file_remove(mpiFile());
+    const std::string description = p.f.folder() + "/Description.file";
+    VelmoraFileSystem::instance().file_remove(description);
+    runWizard(
+        *p.w, [](QWizard* w) { w->findChild<QLineEdit*>("leMinOff")->setText("999"); }, false);
+    runWizard(*p.w, [](QWizard* w) {
+        w->findChild<QLineEdit*>("leName")->setText("../../x");
+        w->findChild<QLineEdit*>("leMinOff")->setText("999");
+    });
+    EXPECT_EQ(scope.ask->boxes(),
+              std::vector<std::string>{"New model name / Names may not contain / \\ : or control characters"});
+    EXPECT_TRUE(launches.none());
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(mpiFile()));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(description));
+    EXPECT_NE(p.f.m_merge->dataStore()->tree_get("TOMO_JOB")->value_get("leMinOff", ""), "999");
+}
+
+TEST(AANSUpdateWizard, SyntheticPicksStartWithFourKeys)
+{
+    Panel p;
+    LaunchRecorder launches;
+    p.w->menu_Analysis_SynPicks();
+    const std::vector<Launch> started = launches.take();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(keysOf(started[0].record),
+              (Keys{{"Merge_Name", "M"}, {"VelmoraPath", p.f.m_root}, {"ModelName_AANS", "M1"},
+                    {"ClassName", "AANS_Job_SyntheticPick"}, {"User", qEnvironmentVariable("USER").toStdString()}}));
+}
