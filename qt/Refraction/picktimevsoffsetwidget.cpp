@@ -180,7 +180,9 @@ void PVO_CellWidgetContainer::placeCells()
     for (PVO_CellWidget* cell : m_cells) {
         const bool shown = cell->m_row < R && cell->m_column < C;
         cell->setVisible(shown);
-        if (shown) cell->setGeometry(10 + cell->m_column * (w + 10), 10 + cell->m_row * (h + 10), w, h);
+        if (!shown) continue;
+        cell->setGeometry(10 + cell->m_column * (w + 10), 10 + cell->m_row * (h + 10), w, h);
+        cell->placeWidgets();
     }
     if (m_cells.empty()) return;
     const Painter_Widget* plot = m_cells.front()->m_plot;

@@ -174,7 +174,10 @@ void PVO_Gridded_CellWidgetContainer::placeCells()
     for (PVO__Gridded_CellWidget* cell : m_widgets) {
         const bool shown = cell->m_row < R && cell->m_column < C;
         cell->setVisible(shown);
-        if (shown) cell->setGeometry(10 + cell->m_column * (w + 10), 10 + cell->m_row * (h + 10), w, h);
+        if (!shown) continue;
+        cell->setGeometry(10 + cell->m_column * (w + 10), 10 + cell->m_row * (h + 10), w, h);
+        // A widget not shown yet gets its resize event later: lay it out now.
+        cell->placeWidgets();
     }
     if (m_widgets.empty()) return;
     m_viewport->setSize(std::max(5, m_widgets.front()->m_plotWidth), std::max(5, m_widgets.front()->m_plotHeight));

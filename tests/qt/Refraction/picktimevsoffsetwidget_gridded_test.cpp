@@ -20,10 +20,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
