@@ -93,6 +93,18 @@ ToolWindow swiMainWindowTool()
     return tool(new SWI_MainWIndow(record, nullptr), "Velmora - Surface Waveform Inversion");
 }
 
+// The stacked-volume comparison of the record's project; a project that
+// cannot be opened has shown "Cannot start app" and opens no window.
+ToolWindow stackCompareTool()
+{
+    auto* widget = new SegyVolumeCompareWidget();
+    if (widget->m_startRefused) {
+        delete widget;
+        return ToolWindow();
+    }
+    return tool(widget, "SEG-Y Stacked Volume Comparison");
+}
+
 ToolWindow cardovaneMergeTool()
 {
     const std::shared_ptr<DataStore> record = recordReread();
@@ -155,8 +167,7 @@ LaunchCodeTable::LaunchCodeTable()
         const std::string source = startup ? startup->value_get("Source", "SEGY") : std::string("SEGY");
         return tool(new VelocityComparisonWidget(source), "SEG-Y Velocity Volume Comparison");
     });
-    row("LCStackCompareWidget",
-        [](const Record&) { return tool(new SegyVolumeCompareWidget(), "SEG-Y Stacked Volume Comparison"); });
+    row("LCStackCompareWidget", [](const Record&) { return stackCompareTool(); });
     row("LCDepthBuilder",
         [](const Record&) { return tool(new DepthBuilderWidget(), "Experimental depth model builder"); });
     row("LCUpholeProjectWidget",

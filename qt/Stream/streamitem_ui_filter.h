@@ -3,10 +3,12 @@
 #include "qt/Stream/streamitem_ui.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 namespace Tarnwick {
 
+class HeaderSelectorWidget_Grid;
 class SliderParameter_Double;
 
 // Editors of the signal-processing and noise steps of a processing stream.
@@ -80,6 +82,61 @@ class StreamItem_UI_WhiteNoise : public StreamItem_UI {
     QLineEdit* m_leSine_MaxAmp = nullptr;
     QLineEdit* m_leSine_MinFreq = nullptr;
     QLineEdit* m_leSine_MaxFreq = nullptr;
+};
+
+// `Stream_Filter_FFT_2D`: analysis window and the two cut-offs on the first
+// tab, despiking and noisy-trace interpolation on the second.
+class StreamItem_UI_FFT_2D : public StreamItem_UI {
+    Q_OBJECT
+    VELMORA_FILTER_EDITOR_BODY(StreamItem_UI_FFT_2D)
+    QLineEdit* m_leWindowStartTime = nullptr;
+    QLineEdit* m_leWindowLength = nullptr;
+    SliderParameter_Double* m_slider_1 = nullptr;
+    SliderParameter_Double* m_slider_2 = nullptr;
+    QCheckBox* m_chkFreqDespike = nullptr;
+    QLineEdit* m_leSpikeLevel = nullptr;
+    QCheckBox* m_chkIgnoreNoisyTraces = nullptr;
+    SliderParameter_Double* m_slider_level = nullptr;
+    SliderParameter_Double* m_slider_window = nullptr;
+public Q_SLOTS:
+    void handleSlider(QWidget* sender);
+};
+
+// `Stream_TraceMixer`: correlation window and shift, noise window, stack
+// width (odd, 3..19) and loop count (1..5) as numbers, not list indexes.
+// Nothing is stored until the first panel build has ended.
+class StreamItem_UI_TraceMixer : public StreamItem_UI {
+    Q_OBJECT
+    VELMORA_FILTER_EDITOR_BODY(StreamItem_UI_TraceMixer)
+    bool m_building = true;
+    QLineEdit* m_leCorrMinTime = nullptr;
+    QLineEdit* m_leCorrMaxTime = nullptr;
+    QLineEdit* m_leCorrShift = nullptr;
+    QLineEdit* m_leNoiseWindow = nullptr;
+    QComboBox* m_cmbCount = nullptr;
+    QCheckBox* m_chkFreqDespike = nullptr;
+    QLineEdit* m_leSpikeLevel = nullptr;
+    QComboBox* m_cmbLoops = nullptr;
+public Q_SLOTS:
+    void handleCombo(int index);
+};
+
+// `Stream_BruteStack`: two sort headers chosen from the headers of the
+// gathers that ran through the stream, the half-width n of the trace window
+// (stored as n), the time window and the noise weighting.
+class StreamItem_UI_BruteStack : public StreamItem_UI {
+    Q_OBJECT
+    VELMORA_FILTER_EDITOR_BODY(StreamItem_UI_BruteStack)
+    bool m_building = false;
+    HeaderSelectorWidget_Grid* m_sort1HeaderWidget = nullptr;
+    HeaderSelectorWidget_Grid* m_sort2HeaderWidget = nullptr;
+    QComboBox* m_cmbTraceCount = nullptr;
+    QLineEdit* m_leMinTime = nullptr;
+    QLineEdit* m_leMaxTime = nullptr;
+    QCheckBox* m_chkApplyNoise = nullptr;
+    QLineEdit* m_leNoiseTimeWindow = nullptr;
+public Q_SLOTS:
+    void handleCombo(int index);
 };
 
 #undef VELMORA_FILTER_EDITOR_BODY

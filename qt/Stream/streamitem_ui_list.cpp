@@ -5,6 +5,8 @@
 #include "data/Shared/errorreporter.h"
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitem_ui_filter.h"
+#include "qt/Stream/streamitem_ui_patternrecognition.h"
+#include "qt/Stream/streamitem_ui_synthetic.h"
 #include "qt/Stream/streamitem_ui_tracesql.h"
 
 #include <set>
@@ -43,8 +45,15 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(static_cast<StreamItem_UI_Filter_RotatePhase*>(nullptr));
     add(static_cast<StreamItem_UI_Filter_BandPass*>(nullptr));
     add(static_cast<StreamItem_UI_KillNoisyTraces*>(nullptr));
+    add(static_cast<StreamItem_UI_FFT_2D*>(nullptr));
     add(static_cast<StreamItem_UI_Filter_FrequencyDespike*>(nullptr));
+    add(static_cast<StreamItem_UI_TraceMixer*>(nullptr));
     add(static_cast<StreamItem_UI_WhiteNoise*>(nullptr));
+    add(static_cast<StreamItem_UI_BruteStack*>(nullptr));
+    add(static_cast<Stream_PatternRecognition_V1_UI*>(nullptr));
+    add(static_cast<Stream_UI_Synthetic_TrainingData*>(nullptr));
+    add(static_cast<Stream_UI_Synthetic*>(nullptr));
+    add(static_cast<Stream_UI_Synthetic_NMO*>(nullptr));
 }
 
 StreamItem_UI_List::~StreamItem_UI_List() = default;

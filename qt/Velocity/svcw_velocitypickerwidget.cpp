@@ -817,21 +817,4 @@ void SVCW_VelocityPickerWidget::clear_vel() { clear_kind("Velocity"); }
 void SVCW_VelocityPickerWidget::clear_eta() { clear_kind("Eta"); }
 void SVCW_VelocityPickerWidget::clear_maxoff() { clear_kind("MaxOffset"); }
 
-// Batch picking, stacking, imports and exports are not part of this build.
-void SVCW_VelocityPickerWidget::batch_picker() {}
-void SVCW_VelocityPickerWidget::export_segy() {}
-void SVCW_VelocityPickerWidget::stack() {}
-void SVCW_VelocityPickerWidget::import_echos_velocity() {}
-void SVCW_VelocityPickerWidget::import_echos_eta() {}
-void SVCW_VelocityPickerWidget::import_echos_maxoff() {}
-void SVCW_VelocityPickerWidget::import_segy_velocity() {}
-void SVCW_VelocityPickerWidget::import_segy_eta() {}
-void SVCW_VelocityPickerWidget::import_segy_maxoff() {}
-void SVCW_VelocityPickerWidget::export_echos_velocity_xy() {}
-void SVCW_VelocityPickerWidget::export_echos_eta_xy() {}
-void SVCW_VelocityPickerWidget::export_echos_maxoff_xy() {}
-void SVCW_VelocityPickerWidget::export_echos_velocity() {}
-void SVCW_VelocityPickerWidget::export_echos_eta() {}
-void SVCW_VelocityPickerWidget::export_echos_maxoff() {}
-
 }  // namespace Tarnwick

@@ -207,6 +207,11 @@ private:
     QWidget* build_map_tab();
     void recompute_columns();
     void clear_kind(const std::string& kind);
+    // One pick kind through the Echos card files or sampled from a SEG-Y
+    // volume; the imports save the version and send message 11.
+    void export_echos(const std::string& kind, bool coordinates);
+    void import_echos(const std::string& kind);
+    void import_segy_kind(const std::string& kind);
     void map_bin(UIH* sender, int32_t& inlineNumber, int32_t& crosslineNumber) const;
 };
 

@@ -1,21 +1,30 @@
 #pragma once
 
-#include "qt/Shared/tools_qt.h"
-
 #include <QWidget>
+
+#include <memory>
+#include <string>
 
 namespace Tarnwick {
 
-// The stand-alone velocity analysis window. This build holds its frame only:
-// the window names its tool and says that the tool is not part of this build
-// yet. Object name "SVCW_VelocityPickerWidget_TopLevel".
+class SVCW_SharedData;
+class SVCW_VelocityPickerWidget;
+
+// The stand-alone velocity analysis window: opens the velocity analysis
+// project named by the process's execution record ("Velocity_Name" in
+// "VelmoraPath" + "/VelocityProjects"), creates it from a SEG-Y file first
+// when "new" is set ("segy", "dict"), and shows the velocity picker panel on
+// it. A project name that cannot be a folder name, or a data root that is not
+// one of the known ones, is reported once and opens an empty project without
+// any folder. Object name "SVCW_VelocityPickerWidget_TopLevel".
 class SVCW_VelocityPickerWidget_TopLevel : public QWidget {
+    Q_OBJECT
 public:
-    SVCW_VelocityPickerWidget_TopLevel() : QWidget(nullptr)
-    {
-        setObjectName("SVCW_VelocityPickerWidget_TopLevel");
-        Tools_Qt::placeholder_fill(this, "Velocity Analysis");
-    }
+    SVCW_VelocityPickerWidget_TopLevel();
+    ~SVCW_VelocityPickerWidget_TopLevel() override;
+
+    std::shared_ptr<SVCW_SharedData> m_project;
+    SVCW_VelocityPickerWidget* m_picker = nullptr;
 };
 
 }  // namespace Tarnwick

@@ -1,21 +1,61 @@
 #pragma once
 
-#include "qt/Shared/tools_qt.h"
+#include <QMainWindow>
+#include <QSplitter>
 
-#include <QWidget>
+#include <memory>
+
+class QTabWidget;
 
 namespace Tarnwick {
 
-// The generic volume editor. This build holds its frame only: the window
-// names its tool and says that the tool is not part of this build yet.
-// Object name "VolumeEditorWidget".
-class VolumeEditorWidget : public QWidget {
+class ColorLabel;
+class VEW_MapWidget;
+class VEW_SharedData;
+
+// The generic volume editor: reads a SEG-Y volume through a header map,
+// describes it and shows it in any number of map displays (in the centre or
+// right tabs or in windows of their own). It writes no files. Object name
+// "VolumeEditorWidget".
+class VolumeEditorWidget : public QSplitter {
+    Q_OBJECT
 public:
-    VolumeEditorWidget() : QWidget(nullptr)
-    {
-        setObjectName("VolumeEditorWidget");
-        Tools_Qt::placeholder_fill(this, "Generic volume editor");
-    }
+    // The frame of a map display opened in a window of its own.
+    class TopWindow : public QMainWindow {
+    public:
+        TopWindow() : QMainWindow(nullptr) {}
+    };
+
+    VolumeEditorWidget();
+    ~VolumeEditorWidget() override;
+
+    // 1 centre tab, 2 right tab, 3 stand-alone window, 0 not accepted.
+    static int choose_display_place(QWidget* parent);
+    // Reads the volume (first sample coordinate and interval clamped as the
+    // dialog reads them), tells the displays and describes it.
+    void import_volume(const std::string& segyPath, const std::string& mapPath, double first, double interval);
+
+    std::shared_ptr<VEW_SharedData> m_shared;
+    int m_mapNumber = 1;
+    QTabWidget* m_centerTabs = nullptr;
+    QTabWidget* m_rightTabs = nullptr;
+    VEW_MapWidget* m_firstMap = nullptr;
+    ColorLabel* m_lblMaximumZ = nullptr;
+    ColorLabel* m_lblGridCounts = nullptr;
+    ColorLabel* m_lblGridSpacing = nullptr;
+    ColorLabel* m_lblMemory = nullptr;
+
+public Q_SLOTS:
+    void add_map();
+    void add_profile();
+    void reload_description();
+    void import_segy();
+    void export_segy();
+    void save_project();
+    void open_project();
+
+private:
+    QWidget* build_control_panel();
 };
 
 }  // namespace Tarnwick

@@ -191,6 +191,24 @@ TEST(Program, WellAndGravityToolsOpenAndClose)
     qunsetenv("VELMORA_TOOL_CHECK");
 }
 
+// The velocity analysis tool opens the record's project in the data root and
+// makes its folders.
+TEST(Program, VelocityAnalysisToolOpensItsProject)
+{
+    qputenv("VELMORA_TOOL_CHECK", "1");
+    ProgramHome home;
+    home.record_save({{"VelmoraPath", home.root()}, {"Velocity_Name", "P"}});
+    std::string output;
+    EXPECT_EQ(home.run({"LCVelPickerWidget"}, output), 0) << output;
+    EXPECT_NE(output.find("SVCW_VelocityPickerWidget_TopLevel project P\n"), std::string::npos) << output;
+    const size_t at = output.find("Tool window: Velocity Analysis -- ");
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string line = output.substr(at, output.find('\n', at) - at);
+    EXPECT_EQ(line.substr(line.rfind(" | ") + 3), "SVCW_VelocityPickerWidget_TopLevel") << line;
+    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(home.root() + "/VelocityProjects/P/VelocityPickVersions"));
+    qunsetenv("VELMORA_TOOL_CHECK");
+}
+
 TEST(Program, WithoutArgumentsTheLauncherRunsUntilEnded)
 {
     ProgramHome home;

@@ -170,7 +170,8 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
         }
         const std::string name = std::string("tool_") + r.code;
         const bool looked = (std::string(r.code) == "LCElastic2D" || std::string(r.code) == "LCRefractionProject" ||
-                             std::string(r.code) == "LCSegyMapEditor") &&
+                             std::string(r.code) == "LCSegyMapEditor" || std::string(r.code) == "LCVelPickerWidget" ||
+                             std::string(r.code) == "LCStackCompareWidget" || std::string(r.code) == "LCVolumeEditorWidget") &&
                             screenshot(tool, name.c_str());
         if (!looked) delete tool.widget;
     }
@@ -179,6 +180,22 @@ TEST(LaunchCodeTable, EveryCodeOpensItsToolWithTheTablesTitleAndIcon)
     EXPECT_EQ(QSettings().applicationName().toStdString(), "Velmora FTG modeling");
     QCoreApplication::setApplicationName(appName);
     EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(root() + "/GravityProjects/FTG_1"));
+}
+
+// A comparison project that cannot be opened shows "Cannot start app" and
+// gives no window, which the program entry ends with exit code 1.
+TEST(LaunchCodeTable, StackComparisonOfARefusedProjectOpensNoWindow)
+{
+    executionRecord_save({{"Volume", "../x"}, {"VelmoraPath", root()}});
+    ModalAnswer answer;
+    answer.arm();
+    Tarnwick::Test::Reports reports;
+    const ToolWindow tool = build("LCStackCompareWidget", nullptr);
+    EXPECT_FALSE(tool.widget);
+    EXPECT_EQ(answer.title, "Cannot start app");
+    EXPECT_EQ(answer.text, "Working directory must exist");
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(root() + "/x"));
 }
 
 TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)

@@ -16,6 +16,7 @@
 #include "data/VNS/tomovns.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/widgets.h"
+#include "tests/qt/Graphics/plot_testing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -146,41 +147,5 @@ private:
                     for (int32_t k = 0; k < array.length3(); ++k) column[k] = value(k);
     }
 };
-
-template <typename T>
-std::vector<T*> drawn(const std::vector<std::shared_ptr<PRWrapper>>& list)
-{
-    std::vector<T*> out;
-    for (const auto& w : list)
-        if (auto* r = dynamic_cast<T*>(w->m_renderable.get())) out.push_back(r);
-    return out;
-}
-
-template <typename T>
-std::vector<T*> bases(Painter_CompositeWidget* plot)
-{
-    return drawn<T>(plot->m_plot->m_image->m_baseList);
-}
-
-template <typename T>
-std::vector<T*> overlays(Painter_CompositeWidget* plot)
-{
-    return drawn<T>(plot->m_plot->m_image->m_overlayList);
-}
-
-// With VELMORA_GRAB_DIR set, the window is laid out at the size given and
-// saved there as <name>.png, to be looked at. A plot sets its colour range
-// while it paints and only then asks its colour bar to repaint, so the first
-// pass is followed by a turn of the event loop before the picture is taken.
-inline void grab(QWidget& window, const char* name, int width = 1400, int height = 900)
-{
-    const char* dir = std::getenv("VELMORA_GRAB_DIR");
-    if (!dir) return;
-    window.resize(width, height);
-    window.show();
-    window.grab();
-    QCoreApplication::processEvents();
-    window.grab().save(QDir(dir).filePath(QString(name) + ".png"));
-}
 
 }  // namespace Tarnwick::Test

@@ -1,14 +1,19 @@
 #include "qt/Stream/streamitem_ui_filter.h"
 
+#include "data/Gather/gather.h"
 #include "data/Gather/stream.h"
 #include "data/Shared/datastore.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/headerselector.h"
 #include "qt/Shared/sliderparameter.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QSignalSpy>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -155,4 +160,153 @@ TEST(FilterEditors, CreateKeepsClassAndRecord)
     EXPECT_EQ(made->m_options, options);
     EXPECT_EQ(made->m_item->m_options, options);
     EXPECT_EQ(made->m_sharedData, shared);
+}
+
+// Brute stack: the first update completes the record with the defaults; the
+// trace count is stored as the half-width n; a stored 10 shows the last entry.
+TEST(FilterEditors, BruteStackDefaultsAndCount)
+{
+    auto options = std::make_shared<DataStore>();
+    StreamItem_UI_BruteStack editor(std::make_shared<StreamSharedData>(), options);
+    EXPECT_EQ(editor.m_item->className(), "Stream_BruteStack");
+    QSignalSpy modified(&editor, &StreamItem_UI::parametersModified);
+    editor.editorWidget();
+    EXPECT_EQ(modified.count(), 0);
+    editor.applyToItem();
+    const std::map<std::string, std::string> expected = {
+        {"m_sort1HeaderWidget_table", "Station"}, {"m_sort1HeaderWidget_column", "LineNumber"},
+        {"m_sort2HeaderWidget_table", "Station"}, {"m_sort2HeaderWidget_column", "PointNumber"},
+        {"m_cmbTraceCount", "2"}, {"m_leMinTime", "-300"}, {"m_leMaxTime", "300"},
+        {"m_leNoiseTimeWindow", "300"}, {"m_chkApplyNoise", "0"}};
+    for (const auto& [k, v] : expected) EXPECT_EQ(options->value_get(k, "?"), v) << k;
+    EXPECT_EQ(editor.m_cmbTraceCount->count(), 9);
+
+    const int index = editor.m_cmbTraceCount->findText("+/- 5 traces (11 total traces)");
+    ASSERT_EQ(index, 4);
+    editor.m_cmbTraceCount->setCurrentIndex(index);
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(options->value_get("m_cmbTraceCount", "?"), "5");
+
+    // Stored counts as shown by a new panel (nothing runs while it is built).
+    for (const auto& [stored, shown] : std::vector<std::pair<std::string, int>>{
+             {"5", 4}, {"10", 8}, {"0", 0}, {"-3", 0}, {"x", 1}}) {
+        StreamItem_UI_BruteStack other(std::make_shared<StreamSharedData>(), record({{"m_cmbTraceCount", stored}}));
+        QSignalSpy spy(&other, &StreamItem_UI::parametersModified);
+        other.editorWidget();
+        EXPECT_EQ(other.m_cmbTraceCount->currentIndex(), shown) << stored;
+        EXPECT_EQ(spy.count(), 0) << stored;
+    }
+}
+
+// Brute stack: a gather's dictionary reaches both selectors, which keep the
+// stored names; a chosen column is what the next update stores.
+TEST(FilterEditors, BruteStackFollowsGatherHeaders)
+{
+    auto options = record({{"m_sort2HeaderWidget_column", "Easting"}});
+    StreamItem_UI_BruteStack editor(std::make_shared<StreamSharedData>(), options);
+    auto dict = std::make_shared<GatherDictionary>();
+    for (const char* c : {"LineNumber", "PointNumber", "Easting"}) dict->addEntry("Station", c, 6);
+    dict->addEntry("Trace", "Offset", 6);
+    editor.m_headerDictionary = dict;
+    editor.refreshFromGather();  // no panel yet: nothing to do
+    editor.editorWidget();
+    editor.refreshFromGather();
+    EXPECT_EQ(editor.m_sort1HeaderWidget->m_tables->count(), 2);
+    EXPECT_EQ(editor.m_sort1HeaderWidget->columnName(), "LineNumber");
+    EXPECT_EQ(editor.m_sort2HeaderWidget->columnName(), "Easting");
+    editor.m_sort1HeaderWidget->m_columns->setCurrentText("PointNumber");
+    editor.applyToItem();
+    EXPECT_EQ(options->value_get("m_sort1HeaderWidget_column", "?"), "PointNumber");
+    EXPECT_EQ(options->value_get("m_sort2HeaderWidget_column", "?"), "Easting");
+}
+
+// 2-D FFT: two tabs, the red warning, defaults and read limits; the first
+// update writes sliders with six decimals and line edits as shown.
+TEST(FilterEditors, FFT2DPanel)
+{
+    auto options = std::make_shared<DataStore>();
+    StreamItem_UI_FFT_2D editor(std::make_shared<StreamSharedData>(), options);
+    EXPECT_EQ(editor.m_item->className(), "Stream_Filter_FFT_2D");
+    QSignalSpy modified(&editor, &StreamItem_UI::parametersModified);
+    QWidget* panel = editor.editorWidget();
+    EXPECT_EQ(modified.count(), 0);
+    auto* tabs = panel->findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Analysis window, FFT cutoff");
+    EXPECT_EQ(tabs->tabText(1), "Noise options");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    bool warned = false;
+    for (auto* l : tabs->widget(0)->findChildren<QLabel*>())
+        warned = warned || (l->text().contains("This option requires moveout!!!") && l->text().contains("red"));
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(editor.m_leWindowStartTime->text(), "-300");
+    EXPECT_EQ(editor.m_leWindowLength->text(), "800");
+    EXPECT_DOUBLE_EQ(editor.m_slider_1->value(), 0.2);
+    EXPECT_DOUBLE_EQ(editor.m_slider_2->value(), 0.2);
+    EXPECT_FALSE(editor.m_chkFreqDespike->isChecked());
+    EXPECT_EQ(editor.m_leSpikeLevel->text(), "0.3");
+    EXPECT_TRUE(editor.m_chkIgnoreNoisyTraces->isChecked());
+    EXPECT_DOUBLE_EQ(editor.m_slider_level->value(), 0.3);
+    EXPECT_DOUBLE_EQ(editor.m_slider_window->value(), 200);
+
+    // A user's move: the value, then the slider's own signal.
+    editor.m_slider_window->setValue(300);
+    Q_EMIT editor.m_slider_window->valueChanged(editor.m_slider_window);
+    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(options->value_get("m_slider_1", "?"), "0.200000");
+    EXPECT_EQ(options->value_get("m_slider_window", "?"), "300.000000");
+    EXPECT_EQ(options->value_get("m_leWindowStartTime", "?"), "-300");
+    EXPECT_EQ(options->value_get("m_chkIgnoreNoisyTraces", "?"), "1");
+    EXPECT_EQ(options->value_keys().size(), 9u);
+
+    StreamItem_UI_FFT_2D limited(std::make_shared<StreamSharedData>(),
+                                 record({{"m_leWindowStartTime", "250"}, {"m_slider_window", "1000"},
+                                         {"m_leWindowLength", "abc"}}));
+    limited.editorWidget();
+    EXPECT_EQ(limited.m_leWindowStartTime->text(), "0");
+    EXPECT_DOUBLE_EQ(limited.m_slider_window->value(), 500);
+    EXPECT_EQ(limited.m_leWindowLength->text(), "800");
+}
+
+// Trace mixer: counts stored as numbers; stored values shown as the list
+// allows (beyond the list: its last entry); nothing stored while building.
+TEST(FilterEditors, TraceMixerCountsAndLoops)
+{
+    auto options = std::make_shared<DataStore>();
+    StreamItem_UI_TraceMixer editor(std::make_shared<StreamSharedData>(), options);
+    EXPECT_EQ(editor.m_item->className(), "Stream_TraceMixer");
+    editor.applyToItem();
+    EXPECT_TRUE(options->value_keys().empty());
+    editor.editorWidget();
+    EXPECT_EQ(editor.m_leCorrMinTime->text(), "-300");
+    EXPECT_EQ(editor.m_leCorrMaxTime->text(), "300");
+    EXPECT_EQ(editor.m_leCorrShift->text(), "40");
+    EXPECT_EQ(editor.m_leNoiseWindow->text(), "100");
+    EXPECT_EQ(editor.m_cmbCount->currentText(), "3 traces");
+    EXPECT_EQ(editor.m_cmbLoops->currentText(), "1 loop");
+    EXPECT_EQ(editor.m_leSpikeLevel->text(), "0.3");
+    editor.applyToItem();
+    EXPECT_EQ(options->value_get("m_cmbCount", "?"), "3");
+    EXPECT_EQ(options->value_get("m_cmbLoops", "?"), "1");
+
+    QSignalSpy modified(&editor, &StreamItem_UI::parametersModified);
+    editor.m_cmbCount->setCurrentIndex(editor.m_cmbCount->findText("11 traces"));
+    editor.m_cmbLoops->setCurrentIndex(editor.m_cmbLoops->findText("5 loops"));
+    EXPECT_EQ(modified.count(), 2);
+    EXPECT_EQ(options->value_get("m_cmbCount", "?"), "11");
+    EXPECT_EQ(options->value_get("m_cmbLoops", "?"), "5");
+
+    struct Case { std::string count, loops; QString countShown, loopsShown; };
+    for (const Case& c : std::vector<Case>{{"8", "0", "7 traces", "1 loop"},
+                                           {"1", "3", "3 traces", "3 loops"},
+                                           {"25", "9", "19 traces", "5 loops"}}) {
+        auto stored = record({{"m_cmbCount", c.count}, {"m_cmbLoops", c.loops}, {"m_leNoiseWindow", "1000"}});
+        StreamItem_UI_TraceMixer other(std::make_shared<StreamSharedData>(), stored);
+        other.editorWidget();
+        EXPECT_EQ(other.m_cmbCount->currentText(), c.countShown) << c.count;
+        EXPECT_EQ(other.m_cmbLoops->currentText(), c.loopsShown) << c.loops;
+        EXPECT_EQ(other.m_leNoiseWindow->text(), "400");
+        EXPECT_EQ(stored->value_get("m_cmbCount", "?"), c.count) << "building stores nothing";
+    }
 }

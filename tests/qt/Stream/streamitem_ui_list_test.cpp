@@ -22,12 +22,16 @@ TEST(StreamItemUIList, OrderAndLookups)
                          "StreamItem_UI_AmplitudeRange", "StreamItem_UI_EdgeDetector", "StreamItem_UI_NLAMP",
                          "StreamItem_UI_AmpSquared", "StreamItem_UI_SimpleEnvelope", "StreamItem_UI_FlipPolarity",
                          "StreamItem_UI_Filter_RotatePhase", "StreamItem_UI_Filter_BandPass",
-                         "StreamItem_UI_KillNoisyTraces", "StreamItem_UI_Filter_FrequencyDespike",
-                         "StreamItem_UI_WhiteNoise"}));
+                         "StreamItem_UI_KillNoisyTraces", "StreamItem_UI_FFT_2D",
+                         "StreamItem_UI_Filter_FrequencyDespike", "StreamItem_UI_TraceMixer",
+                         "StreamItem_UI_WhiteNoise", "StreamItem_UI_BruteStack",
+                         "Stream_PatternRecognition_V1_UI", "Stream_UI_Synthetic_TrainingData",
+                         "Stream_UI_Synthetic", "Stream_UI_Synthetic_NMO"}));
     EXPECT_EQ(list.displayNames("Database"), std::vector<std::string>{"Modify Trace table using SQL commands"});
     EXPECT_EQ(list.displayNames("Signal processing"),
               (std::vector<std::string>{"Phase rotation", "Bandpass filter", "Trace noise computation",
-                                        "Automatic frequency despike", "White noise, sine wave"}));
+                                        "2D FFT filter", "Automatic frequency despike", "Windowed trace stacking",
+                                        "White noise, sine wave", "Compute brute stack"}));
 
     auto options = std::make_shared<DataStore>();
     auto bandPass = list.createByClassName("StreamItem_UI_Filter_BandPass", options);

@@ -312,7 +312,8 @@ TEST(StreamItemUIList, CategoriesNamesAndCreation)
 {
     auto shared = std::make_shared<StreamSharedData>();
     StreamItem_UI_List registry(shared);
-    EXPECT_EQ(registry.categories(), (std::vector<std::string>{"Database", "Amplitude", "Signal processing"}));
+    EXPECT_EQ(registry.categories(), (std::vector<std::string>{"Database", "Amplitude", "Signal processing",
+                                                                   "Pattern recognition", "Synthetics"}));
     EXPECT_EQ(registry.displayNames("Amplitude"),
               (std::vector<std::string>{"AGC - Automatic gain control", "STA/LTA", "Center window taper",
                                         "Gaussian taper", "RMS trace amplitude balance",

@@ -1,0 +1,168 @@
+#include "qt/Database/database_columnwidget.h"
+
+#include "data/Shared/hdr.h"
+#include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/modelgeometry_columnwidget.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/resources.h"
+#include "qt/Shared/tools_qt.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+
+#include <algorithm>
+
+namespace Tarnwick {
+
+namespace {
+
+// Index 0 is "Project database", without a type folder.
+const char* const kTypeFolders[] = {"", Hdr::DelayTime, Hdr::VNS, Hdr::AANS};
+
+// The stored column list of a table folder; a folder that does not exist
+// lists nothing and is not made.
+std::vector<std::string> columnsOf(const std::string& folder, const char* table)
+{
+    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) return {};
+    return TableFileManager::column_names_of(folder, table);
+}
+
+std::vector<std::string> sortedUnion(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    return a;
+}
+
+}  // namespace
+
+Database_ColumnWidget::Database_ColumnWidget(const QString& title, const std::string& mergeName,
+                                             const std::string& mergePath, bool withAxes)
+    : GridLayoutGroupBox(title, 3, 3), m_mergeName(mergeName), m_mergePath(mergePath)
+{
+    m_cmbModelType = addLabeledComboBox(QStringLiteral("Model type"), 0);
+    m_cmbModelType->addItems({QStringLiteral("Project database"), QStringLiteral("Delay time models"),
+                              QStringLiteral("VNS Tomography models"), QStringLiteral("AANS Tomography models")});
+    m_listModel = addLabeledComboStringList(QStringLiteral("Model"), 1, this, SLOT(handleModelList()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload models"), 1, 2, this, SLOT(reloadModels()));
+    m_cmbTables = addLabeledComboBox(QStringLiteral("Select tables"), 2);
+    m_cmbTables->addItems({QStringLiteral("Both Shot and Station tables"), QStringLiteral("Only the Shot table"),
+                           QStringLiteral("Only the Station table")});
+    m_listColumn = addLabeledComboStringList(QStringLiteral("Column"), 3, this, SLOT(handleColumn()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload columns"), 3, 2, this, SLOT(handleModelList()));
+    if (withAxes) {
+        m_listX = addLabeledComboStringList(QStringLiteral("X axis column"), 4, this, SLOT(handleColumn()));
+        m_listY = addLabeledComboStringList(QStringLiteral("Y axis column"), 5, this, SLOT(handleColumn()));
+    } else {
+        m_listX = new ComboStringList(this);
+        m_listY = new ComboStringList(this);
+        m_listX->hide();
+        m_listY->hide();
+    }
+    connect(m_cmbModelType, SIGNAL(currentIndexChanged(int)), this, SLOT(handleComboType(int)));
+    connect(m_cmbTables, SIGNAL(currentIndexChanged(int)), this, SLOT(handleCombo(int)));
+    m_layout->setColumnStretch(0, 0);
+    m_layout->setColumnStretch(1, 10);
+    m_layout->setColumnStretch(2, 0);
+    m_loading = false;
+    reloadModels();
+}
+
+Database_ColumnWidget::~Database_ColumnWidget() = default;
+
+std::string Database_ColumnWidget::typeFolder() const
+{
+    const int i = m_cmbModelType->currentIndex();
+    if (i <= 0 || i > 3 || m_mergePath.empty()) return std::string();
+    return m_mergePath + "/" + kTypeFolders[i];
+}
+
+void Database_ColumnWidget::setColumnPrefix(const QString& prefix)
+{
+    if (m_loading) return;
+    m_columnPrefix = prefix;
+    handleCombo(m_cmbTables->currentIndex());
+}
+
+void Database_ColumnWidget::selectModel(const QString& name)
+{
+    m_listModel->selectText(name);
+    handleModelList();
+}
+
+void Database_ColumnWidget::reloadModels()
+{
+    if (m_loading) return;
+    const std::string folder = typeFolder();
+    m_listModel->setStrings(Tools_Qt::toStringList(folder.empty() ? std::vector<std::string>()
+                                                                  : ModelGeometry_ColumnWidget::modelNames(folder)));
+    m_listModel->setEnabled(folder.size() >= 4);
+    handleModelList();
+}
+
+void Database_ColumnWidget::handleModelList()
+{
+    if (m_loading) return;
+    m_modelName.clear();
+    m_modelPath.clear();
+    m_modelShotTablePath.clear();
+    m_modelStationTablePath.clear();
+    m_mergeShotTablePath = m_mergePath + "/ShotTable";
+    m_mergeStationTablePath = m_mergePath + "/StationTable";
+    if (m_mergePath.empty() || !VelmoraFileSystem::instance().dir_exists(m_mergePath)) return;
+    if (m_cmbModelType->currentIndex() == 0) {
+        handleCombo(m_cmbTables->currentIndex());
+        return;
+    }
+    if (m_listModel->count() == 0) return;
+    m_modelName = m_listModel->currentText().toStdString();
+    m_modelPath = typeFolder() + "/" + m_modelName;
+    m_modelShotTablePath = m_modelPath + "/ShotTable";
+    m_modelStationTablePath = m_modelPath + "/StationTable";
+    if (!m_modelName.empty()) handleCombo(m_cmbTables->currentIndex());
+}
+
+void Database_ColumnWidget::handleComboType(int) { reloadModels(); }
+
+void Database_ColumnWidget::handleCombo(int)
+{
+    if (m_loading) return;
+    std::vector<std::string> shots, stations;
+    if (m_cmbModelType->currentIndex() == 0) {
+        shots = columnsOf(m_mergeShotTablePath, Hdr::Shot);
+        stations = columnsOf(m_mergeStationTablePath, Hdr::Station);
+    } else {
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        if (!m_modelShotTablePath.empty() && fs.dir_exists(m_modelShotTablePath) &&
+            fs.dir_exists(m_modelStationTablePath)) {
+            shots = sortedUnion(columnsOf(m_modelShotTablePath, Hdr::Shot), columnsOf(m_mergeShotTablePath, Hdr::Shot));
+            stations = sortedUnion(columnsOf(m_modelStationTablePath, Hdr::Station),
+                                   columnsOf(m_mergeStationTablePath, Hdr::Station));
+        }
+    }
+    std::vector<std::string> offered;
+    switch (m_cmbTables->currentIndex()) {
+    case 1: offered = shots; break;
+    case 2: offered = stations; break;
+    default:
+        for (const auto& n : stations)
+            if (std::find(shots.begin(), shots.end(), n) != shots.end()) offered.push_back(n);
+        std::sort(offered.begin(), offered.end());
+        break;
+    }
+    QStringList list;
+    for (const auto& n : offered) {
+        const QString name = QString::fromStdString(n);
+        if (m_columnPrefix.isEmpty() || name.startsWith(m_columnPrefix, Qt::CaseSensitive)) list << name;
+    }
+    m_listColumn->setStrings(list);
+    m_listX->setStrings(list);
+    m_listY->setStrings(list);
+    Q_EMIT selectionChanged();
+}
+
+void Database_ColumnWidget::handleColumn() { Q_EMIT selectionChanged(); }
+
+}  // namespace Tarnwick

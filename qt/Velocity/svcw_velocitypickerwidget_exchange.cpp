@@ -1,0 +1,212 @@
+// The picker panel's products: the batch picker, the stack with the picked
+// velocities, the SEG-Y volume exports and the Echos and SEG-Y exchange of
+// one pick kind of the current version.
+
+#include "qt/Velocity/svcw_velocitypickerwidget.h"
+
+#include "data/Seismic/segycmpmanager.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Velocity/pick_autoupdate_batch.h"
+#include "data/Velocity/pick_stacker.h"
+#include "data/Velocity/velocity_ic.h"
+#include "qt/Segy/svcw_shareddata.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/tools_path.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+#include "qt/Velocity/svcw_velocityshareddata.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+const char* kSource = "qt/Velocity/svcw_velocitypickerwidget_exchange";
+}
+
+void SVCW_VelocityPickerWidget::batch_picker()
+{
+    update_auto_options();
+    const std::string name = m_leBatchName->text().toStdString();
+    if (!path_name_valid(name)) {
+        VELMORA_REPORT("refused velocity field name " + name_printable(name));
+        return;
+    }
+    const std::string output = m_project->m_pickVersionFolder + "/" + name;
+    const SVCW_VelocitySharedData& s = *m_state;
+
+    Pick_AutoUpdate_Batch batch;
+    batch.m_decimation = Tools_Qt::readIntClamped(m_leBatchBinSpacing, 24, 1, 200);
+    batch.m_maxOffset = Tools_Qt::readIntClamped(m_leBatchMaxOffset, 16000, 1, 200000);
+    batch.m_minRequiredOffset = Tools_Qt::readIntClamped(m_leBatchMinOffset, 10000, 1, 200000);
+    batch.m_minFold = Tools_Qt::readIntClamped(m_leBatchMinFold, 24, 5, 200);
+    batch.m_superGatherSize = m_cbBatchSuperGather->currentIndex();
+    batch.m_output = std::make_shared<VIC_PickCollection>();
+    batch.m_input = m_project->currentPickCollection();
+    if (!batch.m_input || batch.m_input->pick_count("Velocity") < 1) {
+        AskUser::instance().critical(this, "Cannot stack", "Pick velocities first");
+        return;
+    }
+    batch.m_stretchMute = Tools_Qt::readDoubleClamped(m_leStretchMute, 30, 1, 99);
+    batch.m_grid = m_project->m_grid;
+    batch.m_cmps = m_project->m_cmpGathers;
+    batch.m_time0 = s.m_start_time;
+    batch.m_digi = s.m_sample_interval;
+    batch.m_count = s.m_sample_count;
+    batch.m_useMaxOffsetFunction = m_rbUserOffsets->isChecked();
+    batch.m_pickInterval = s.m_picked_time_interval;
+    batch.m_passes = s.m_update_loop_count;
+    batch.m_crossCorrWindow = s.m_xcorr_window;
+    batch.m_etaWindowFirst = s.m_eta_update_time_min;
+    batch.m_etaWindowLast = s.m_eta_update_time_max;
+    batch.m_velocityWindowFirst = s.m_vel_update_time_min;
+    batch.m_velocityWindowLast = s.m_vel_update_time_max;
+    batch.m_velocityIncrement = s.m_vel_update_increment;
+    batch.m_etaIncrement = s.m_eta_update_increment;
+    batch.m_positive_eta = s.m_force_positive_eta;
+    std::cout << "SVCW_VelocityPickerWidget::batch_picker() batch->m_positive_eta " << (batch.m_positive_eta ? 1 : 0)
+              << std::endl;
+    batch.run();
+    VelmoraFileSystem::instance().dir_create(m_project->m_pickVersionFolder);
+    batch.m_output->save(output);
+
+    AskUser::instance().message(this, "Batch picker finished", "Batch picker finished");
+
+    m_updating = true;
+    m_cbVersion->addItem(QString::fromStdString(name));
+    const int index = m_cbVersion->findText(QString::fromStdString(name), Qt::MatchFixedString);
+    if (index >= 0) {
+        const bool blocked = m_cbVersion->blockSignals(true);
+        m_cbVersion->setCurrentIndex(index);
+        m_cbVersion->blockSignals(blocked);
+    }
+    m_updating = false;
+    handle_vel_combo();
+}
+
+void SVCW_VelocityPickerWidget::stack()
+{
+    auto picks = m_project->currentPickCollection();
+    if (!picks || !picks->location_current()) {
+        AskUser::instance().critical(this, "Cannot stack", "Pick analysis location first");
+        return;
+    }
+    if (picks->pick_count("Velocity") < 1) {
+        AskUser::instance().critical(this, "Cannot stack", "Pick velocities first");
+        return;
+    }
+
+    auto* panel = new GridLayoutWidget(3, 3);
+    FileSelectorWidget_Grid outputFile(panel, 0, "Output SEGY file", true);
+    QStringList versions = QDir(QString::fromStdString(m_project->m_pickVersionFolder)).entryList(QDir::Files, QDir::Name);
+    ComboStringList* version = panel->addLabeledComboStringListItems("Velocity version", 1, versions);
+    QLineEdit* minOffset = panel->addLabeledLineEdit("Minimum offset", "0", 2);
+    QLineEdit* maxOffset = panel->addLabeledLineEdit("Maximum offset", "15000", 3);
+    QCheckBox* filter = panel->addCheckBox("Apply bandpass filter", 4);
+    QLineEdit* freq1 = panel->addLabeledLineEdit("Frequency #1", "30", 5);
+    QLineEdit* freq2 = panel->addLabeledLineEdit("Frequency #2", "60", 6);
+    WidgetDialog dialog(this, "Import CDP gathers", panel, true);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const std::string path = outputFile.text().toStdString();
+    if (path.size() <= 2) return;
+
+    const SVCW_VelocitySharedData& s = *m_state;
+    Pick_Stacker stacker;
+    stacker.m_picks = m_project->pickCollection(version->currentText().toStdString());
+    stacker.m_grid = m_project->m_grid;
+    stacker.m_cmps = m_project->m_cmpGathers;
+    stacker.m_outputFile = path;
+    stacker.MaxOffset = Tools_Qt::readDoubleClamped(maxOffset, 0, 0, 200000);
+    stacker.MinOffset = Tools_Qt::readDoubleClamped(minOffset, 0, 0, 200000);
+    stacker.m_stretchMute = Tools_Qt::readDoubleClamped(m_leStretchMute, 30, 1, 99);
+    stacker.m_time0 = s.m_start_time;
+    stacker.m_digi = s.m_sample_interval;
+    stacker.m_count = s.m_sample_count;
+    stacker.Filter = filter->isChecked();
+    stacker.Freq1 = Tools_Qt::readDoubleClamped(freq1, 0, 0, 200);
+    stacker.Freq2 = Tools_Qt::readDoubleClamped(freq2, 0, 0, 200);
+    stacker.stack();
+}
+
+void SVCW_VelocityPickerWidget::export_segy()
+{
+    if (m_updating || !m_project->isConsistent()) return;
+    const SVCW_VelocitySharedData& s = *m_state;
+    const std::string eta = m_leExportEta->text().toStdString();
+    const std::string velocity = m_leExportVelocity->text().toStdString();
+    const std::string maxOffset = m_leExportMaxOffset->text().toStdString();
+    const int32_t step = Tools_Qt::readIntClamped(m_leExportDecimation, 1, 1, 200);
+    const double interval = Tools_Qt::readDoubleClamped(m_leExportInterval, 20, 2, 200);
+    const int32_t count = static_cast<int32_t>(s.m_sample_count * s.m_sample_interval / interval) + 1;
+    auto picks = m_project->currentPickCollection();
+    const float digi = static_cast<float>(interval);
+    picks->export_segy(m_project->m_grid, s.m_start_time, digi, count, "Velocity", velocity, step);
+    picks->export_segy(m_project->m_grid, s.m_start_time, digi, count, "MaxOffset", maxOffset, step);
+    picks->export_segy(m_project->m_grid, s.m_start_time, digi, count, "Eta", eta, step);
+}
+
+void SVCW_VelocityPickerWidget::export_echos(const std::string& kind, bool coordinates)
+{
+    const QString path = Tools_Path::getSaveFileName(this, "ECHOS", "", false);
+    if (path.size() <= 2) return;
+    m_project->currentPickCollection()->export_functions(kind, path.toStdString(), coordinates, m_project->m_grid);
+}
+
+void SVCW_VelocityPickerWidget::import_echos(const std::string& kind)
+{
+    const QString path = Tools_Path::getOpenFileName(this, "ECHOS", "");
+    std::cout << "import_echos_icformat " << path.size() << std::endl;
+    if (path.size() <= 2) return;
+    std::cout << "import_echos_icformat " << path.toStdString() << std::endl;
+    m_project->currentPickCollection()->import_echos_icformat(kind, path.toStdString());
+    if (!m_project->isConsistent()) return;
+    save_current_version();
+    Q_EMIT m_project->message(11);
+}
+
+void SVCW_VelocityPickerWidget::import_segy_kind(const std::string& kind)
+{
+    const QString segy = Tools_Path::getOpenFileName(this, "SEGY file", "");
+    if (segy.size() <= 2) return;
+    const QString dictionary = Tools_Path::getOpenFileName(this, "Dictionary", "");
+    if (dictionary.size() <= 2) return;
+    m_project->currentPickCollection()->import_segy(kind, segy.toStdString(), dictionary.toStdString());
+    if (!m_project->isConsistent()) return;
+    save_current_version();
+    Q_EMIT m_project->message(11);
+}
+
+void SVCW_VelocityPickerWidget::import_echos_velocity()
+{
+    std::cout << "import_echos_velocity" << std::endl;
+    import_echos("Velocity");
+}
+void SVCW_VelocityPickerWidget::import_echos_eta()
+{
+    std::cout << "import_echos_eta" << std::endl;
+    import_echos("Eta");
+}
+void SVCW_VelocityPickerWidget::import_echos_maxoff() { import_echos("MaxOffset"); }
+void SVCW_VelocityPickerWidget::import_segy_velocity() { import_segy_kind("Velocity"); }
+void SVCW_VelocityPickerWidget::import_segy_eta() { import_segy_kind("Eta"); }
+void SVCW_VelocityPickerWidget::import_segy_maxoff() { import_segy_kind("MaxOffset"); }
+void SVCW_VelocityPickerWidget::export_echos_velocity_xy() { export_echos("Velocity", true); }
+void SVCW_VelocityPickerWidget::export_echos_eta_xy() { export_echos("Eta", true); }
+void SVCW_VelocityPickerWidget::export_echos_maxoff_xy() { export_echos("MaxOffset", true); }
+void SVCW_VelocityPickerWidget::export_echos_velocity() { export_echos("Velocity", false); }
+void SVCW_VelocityPickerWidget::export_echos_eta() { export_echos("Eta", false); }
+void SVCW_VelocityPickerWidget::export_echos_maxoff() { export_echos("MaxOffset", false); }
+
+}  // namespace Tarnwick

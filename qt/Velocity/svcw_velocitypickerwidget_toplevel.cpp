@@ -1,0 +1,83 @@
+#include "qt/Velocity/svcw_velocitypickerwidget_toplevel.h"
+
+#include "data/ProgramLogic/ipc_sender.h"
+#include "data/Seismic/segycmpmanager.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grid3d.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Graphics/pr_grids.h"
+#include "qt/Segy/svcw_shareddata.h"
+#include "qt/Velocity/svcw_velocitypickerwidget.h"
+
+#include <QVBoxLayout>
+
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+const char* kSource = "qt/Velocity/svcw_velocitypickerwidget_toplevel";
+}
+
+SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
+    : QWidget(nullptr), m_project(std::make_shared<SVCW_SharedData>())
+{
+    setObjectName("SVCW_VelocityPickerWidget_TopLevel");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->setSpacing(3);
+    setStyleSheet("QSplitter::handle{background: teal;}");
+
+    std::shared_ptr<DataStore> record = VelmoraAppData::instance().executionData_Load();
+    if (!record) record = std::make_shared<DataStore>();
+    const std::string name = record->value_get("Velocity_Name", "ERROR");
+    const std::string root = record->value_get("VelmoraPath", "ERROR");
+
+    if (!path_name_valid(name) || !IPC::isKnownDataRoot(root)) {
+        VELMORA_REPORT("velocity analysis project \"" + name_printable(name) + "\" of the data root \"" +
+                       name_printable(root) + "\" refused");
+    } else {
+        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        const std::string projects = root + "/VelocityProjects";
+        const std::string folder = projects + "/" + name;
+        fs.dir_create(projects);
+        fs.dir_create(folder);
+        std::cout << "SVCW_VelocityPickerWidget_TopLevel project " << name << std::endl;
+
+        m_project->m_folder = folder;
+        m_project->m_name = name;
+        m_project->m_pickVersionFolder = folder + "/VelocityPickVersions";
+        fs.dir_create(m_project->m_pickVersionFolder);
+        m_project->load(folder);
+
+        if (record->value_get_bool("new", false)) {
+            const std::string segy = record->value_get("segy", "ERROR");
+            const std::string dict = record->value_get("dict", "ERROR");
+            m_project->m_cmpGathers = std::make_shared<SegyCmpManager_NoGeometry>();
+            m_project->m_cmpGathers->scan(nullptr, segy, dict);
+            // An independent copy: the project's arrays are not the index's.
+            auto grid = std::make_shared<Grid3D>();
+            if (m_project->m_cmpGathers->grid) {
+                auto buffer = std::make_shared<Buffer>(10000);
+                buffer->m_swap = false;
+                m_project->m_cmpGathers->grid->save(buffer);
+                buffer->m_position = 0;
+                grid->load(buffer);
+            }
+            m_project->m_grid = grid;
+            m_project->m_overlay->m_grid = grid;
+            m_project->save(folder);
+        }
+    }
+
+    m_picker = new SVCW_VelocityPickerWidget(m_project);
+    layout->addWidget(m_picker, 10);
+}
+
+SVCW_VelocityPickerWidget_TopLevel::~SVCW_VelocityPickerWidget_TopLevel() = default;
+
+}  // namespace Tarnwick

@@ -1,0 +1,231 @@
+#include "qt/Velocity/svcw_velocitypickerwidget.h"
+
+#include "data/Shared/buffer.h"
+#include "data/Shared/grid3d.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/Velocity/velocity_ic.h"
+#include "qt/Segy/svcw_shareddata.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Velocity/svcw_velocityshareddata.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/qt/Velocity/cmp_hyperbola_testing.h"
+#include "tests/qt/Velocity/velocity_picker_testing.h"
+#include "tests/tools/testsupport.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Test {
+namespace {
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int32_t bigEndian(const std::vector<uint8_t>& b, size_t at)
+{
+    return static_cast<int32_t>((uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+                                uint32_t(b[at + 3]));
+}
+
+class PickerExchange : public VelocityPickerPanel {
+protected:
+    // The analysis gather's timing as the fixture's gathers give it.
+    void timing(SVCW_VelocityPickerWidget& panel, int32_t count = 400, float interval = 4.0f)
+    {
+        panel.m_state->m_start_time = 0.0f;
+        panel.m_state->m_sample_interval = interval;
+        panel.m_state->m_sample_count = count;
+    }
+    // One pick (500 ms, v) at every bin of the fixture.
+    static void pickEverywhere(VIC_PickCollection& c, double v)
+    {
+        for (int32_t i = 1; i <= 3; ++i)
+            for (int32_t j = 1; j <= 4; ++j) c.location_get(i, j, 0)->list_get("Velocity")->pick_add(500, v, 1);
+    }
+    std::string root() const { return m_dir.path().toStdString(); }
+};
+
+// "Start picker" needs velocity picks and a name that can be a file name;
+// with both it writes the new version and makes it current.
+TEST_F(PickerExchange, BatchPickerWritesAndSelectsTheNewVersion)
+{
+    auto panel = makePanel();
+    timing(*panel);
+    auto ask = std::make_shared<ScriptedAsk>();
+    AskUser::install(ask);
+    const std::string todo = m_project->m_pickVersionFolder + "/TODO";
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+
+    picks().location_get(2, 2, 0)->list_get("Eta")->pick_add(500, 0.1, 1);
+    testing::internal::CaptureStdout();
+    panel->batch_picker();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ask->of("critical"), std::vector<std::string>{"Cannot stack / Pick velocities first"});
+    EXPECT_FALSE(fs.file_exists(todo));
+
+    pickEverywhere(picks(), 2000);
+    {
+        Reports reports;
+        panel->m_leBatchName->setText("a/b");
+        testing::internal::CaptureStdout();
+        panel->batch_picker();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reports.messages().size(), 1u);
+        EXPECT_TRUE(ask->of("message").empty()) << "the refused name runs nothing";
+    }
+
+    panel->m_leBatchName->setText("TODO");
+    panel->m_leBatchMinOffset->setText("1500");
+    panel->m_leBatchBinSpacing->setText("2");
+    testing::internal::CaptureStdout();
+    panel->batch_picker();
+    const std::string out = testing::internal::GetCapturedStdout();
+    AskUser::install(nullptr);
+    EXPECT_NE(out.find("SVCW_VelocityPickerWidget::batch_picker() batch->m_positive_eta 0\n"), std::string::npos);
+    EXPECT_TRUE(fs.file_exists(todo));
+    EXPECT_EQ(ask->of("message"), std::vector<std::string>{"Batch picker finished / Batch picker finished"});
+    EXPECT_EQ(panel->m_cbVersion->currentText(), "TODO");
+    EXPECT_EQ(m_project->m_pickVersion, "TODO");
+}
+
+// "Stack" asks for a location and velocity picks first; with the fixture's
+// own velocity the stack peaks at its t0 and above a stack at a wrong one.
+TEST_F(PickerExchange, StackWithThePickedVelocityPeaksAtTheEvent)
+{
+    auto panel = makePanel();
+    timing(*panel);
+    auto ask = std::make_shared<ScriptedAsk>();
+    AskUser::install(ask);
+    panel->stack();
+    picks().location_get(1, 1, 0)->list_get("Eta")->pick_add(500, 0.1, 1);
+    panel->stack();
+    EXPECT_EQ(ask->of("critical"), (std::vector<std::string>{"Cannot stack / Pick analysis location first",
+                                                             "Cannot stack / Pick velocities first"}));
+    AskUser::install(nullptr);
+
+    VelmoraFileSystem::instance().dir_create(m_project->m_pickVersionFolder);
+    for (const auto& [name, v] : {std::pair<std::string, double>{"V2000", 2000}, {"V2500", 2500}}) {
+        VIC_PickCollection c;
+        pickEverywhere(c, v);
+        ASSERT_TRUE(c.save(m_project->m_pickVersionFolder + "/" + name));
+    }
+    pickEverywhere(picks(), 2000);
+
+    const auto stackWith = [&](const QString& version) {
+        const std::string path = root() + "/stack_" + version.toStdString() + ".sgy";
+        ModalAnswers answers;
+        answers.ok([&](QWidget* d) {
+            EXPECT_EQ(d->windowTitle(), "Import CDP gathers");
+            setLabeledText(d, "Output SEGY file", QString::fromStdString(path));
+            chooseLabeled(d, "Velocity version", version);
+            EXPECT_EQ(labeledControl<QLineEdit>(d, "Maximum offset")->text(), "15000");
+        });
+        testing::internal::CaptureStdout();
+        panel->stack();
+        testing::internal::GetCapturedStdout();
+        return fileBytes(path);
+    };
+    const auto right = stackWith("V2000");
+    const auto wrong = stackWith("V2500");
+    const size_t traceBytes = 240 + 4 * 400;
+    ASSERT_EQ(right.size(), 3600 + 12 * traceBytes) << "one trace per bin";
+    ASSERT_EQ(wrong.size(), right.size());
+    for (size_t n = 0; n < 12; ++n) {
+        SCOPED_TRACE(n);
+        const size_t at = 3600 + n * traceBytes + 240;
+        int32_t peak = 0;
+        float best = -1e30f, bestWrong = -1e30f;
+        for (int32_t k = 0; k < 400; ++k) {
+            const float a = Buffer::ibmToFloat(&right[at + 4 * k]);
+            if (a > best) best = a, peak = k;
+            bestWrong = std::max(bestWrong, Buffer::ibmToFloat(&wrong[at + 4 * k]));
+        }
+        EXPECT_LE(std::abs(peak * 4 - 500), 4);
+        EXPECT_GT(best, bestWrong);
+    }
+}
+
+// The SEG-Y export resamples to the chosen interval and writes the bin
+// headers; a kind without picks leaves no file. Nothing is written while the
+// panel refills its version combo.
+TEST_F(PickerExchange, SegyExportResamplesAndWritesBinHeaders)
+{
+    auto panel = makePanel();
+    timing(*panel, 1001, 4.0f);
+    pickEverywhere(picks(), 2000);
+    panel->m_leExportVelocity->setText(QString::fromStdString(root() + "/v.sgy"));
+    panel->m_leExportEta->setText(QString::fromStdString(root() + "/e.sgy"));
+    panel->m_leExportMaxOffset->setText(QString::fromStdString(root() + "/m.sgy"));
+    panel->m_leExportInterval->setText("20");
+
+    panel->m_updating = true;
+    panel->export_segy();
+    panel->m_updating = false;
+    EXPECT_TRUE(fileBytes(root() + "/v.sgy").empty());
+
+    testing::internal::CaptureStdout();
+    panel->export_segy();
+    testing::internal::GetCapturedStdout();
+    const auto v = fileBytes(root() + "/v.sgy");
+    ASSERT_GT(v.size(), 3600u);
+    const size_t traceBytes = 240 + 4 * 201;
+    ASSERT_EQ((v.size() - 3600) % traceBytes, 0u) << "201 samples a trace";
+    EXPECT_EQ(bigEndian(v, 3600 + 188), 1) << "Inline";
+    EXPECT_EQ(bigEndian(v, 3600 + 192), 1) << "Crossline";
+    EXPECT_EQ(bigEndian(v, 3600 + 180), 1025) << "CdpX";
+    EXPECT_EQ(bigEndian(v, 3600 + 184), 5025) << "CdpY";
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(root() + "/e.sgy"));
+}
+
+// Echos cards go out through a save dialog and come back through an open
+// dialog, which saves the version and tells the other panels.
+TEST_F(PickerExchange, EchosExportAndImportRoundTrip)
+{
+    auto panel = makePanel();
+    auto* list = picks().location_get(2, 3, 0)->list_get("Velocity").get();
+    list->pick_add(0, 1500, 1);
+    list->pick_add(500, 1800.4, 1);
+    list->pick_add(1000, 2200.6, 1);
+    const std::string path = root() + "/velocity.echos";
+    auto ask = std::make_shared<ScriptedAsk>();
+    ask->answers = {{QString::fromStdString(path)}, {}, {QString::fromStdString(path)}};
+    AskUser::install(ask);
+    panel->export_echos_velocity();
+    std::string text;
+    {
+        std::ifstream in(path);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(text.find("   VFUNC       2       3"), 0u) << text;
+    EXPECT_NE(text.find("       0    1500     500    1800    1000    2201"), std::string::npos) << text;
+
+    int messages11 = 0;
+    QObject::connect(m_project.get(), &SVCW_SharedData::message, [&](int code) { messages11 += code == 11; });
+    testing::internal::CaptureStdout();
+    panel->import_echos_velocity();  // cancelled
+    picks().list_clear_all("Velocity");
+    panel->import_echos_velocity();
+    const std::string out = testing::internal::GetCapturedStdout();
+    AskUser::install(nullptr);
+    EXPECT_NE(out.find("import_echos_velocity\nimport_echos_icformat 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("import_echos_icformat " + path + "\n"), std::string::npos) << out;
+    EXPECT_EQ(picks().pick_count("Velocity"), 3);
+    EXPECT_EQ(ask->calls.size(), 3u);
+    EXPECT_EQ(ask->calls[0].caption, "ECHOS");
+    // The project has no volumes here, so it is usable and the import is saved.
+    EXPECT_EQ(messages11, m_project->isConsistent() ? 1 : 0);
+}
+
+}  // namespace
+}  // namespace Tarnwick::Test

@@ -1,0 +1,152 @@
+#include "qt/Velocity/svcw_velocitypickerwidget_toplevel.h"
+
+#include "data/Seismic/segycmpmanager.h"
+#include "data/Velocity/velocity_ic.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/grid3d.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Segy/svcw_shareddata.h"
+#include "tests/qt/Velocity/cmp_hyperbola_testing.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace Tarnwick::Test {
+namespace {
+
+class VelocityAnalysisWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = VelmoraAppData::instance().velmoraPath();
+        ASSERT_FALSE(m_root.empty());
+        ASSERT_TRUE(m_dir.isValid());
+        m_segy = m_dir.path().toStdString() + "/cmp.sgy";
+        m_dict = m_dir.path().toStdString() + "/cmp.segy_csv";
+        ASSERT_TRUE(writeHyperbolaCmp(m_segy, m_dict));
+        ErrorReporter::instance().resetCount();
+    }
+
+    void record(const std::string& name, const std::string& root, bool isNew)
+    {
+        auto r = std::make_shared<DataStore>();
+        r->value_set("Velocity_Name", name);
+        r->value_set("VelmoraPath", root);
+        r->value_set_bool("new", isNew);
+        r->value_set("segy", m_segy);
+        r->value_set("dict", m_dict);
+        ASSERT_TRUE(VelmoraAppData::instance().executionData_Save(r));
+    }
+
+    std::unique_ptr<SVCW_VelocityPickerWidget_TopLevel> open(std::string* printed = nullptr)
+    {
+        testing::internal::CaptureStdout();
+        auto w = std::make_unique<SVCW_VelocityPickerWidget_TopLevel>();
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (printed) *printed = out;
+        return w;
+    }
+
+    static QByteArray bytes(const std::string& path)
+    {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    std::string m_root;
+    QTemporaryDir m_dir;
+    std::string m_segy;
+    std::string m_dict;
+};
+
+// A new project indexes the SEG-Y file, writes its records and its version
+// folder; a second "new" start keeps the stored pick version byte for byte.
+TEST_F(VelocityAnalysisWindow, NewProjectIsIndexedAndKeepsItsVersionsOnASecondStart)
+{
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    record("P", m_root, true);
+    std::string printed;
+    auto w = open(&printed);
+    const std::string folder = m_root + "/VelocityProjects/P";
+    EXPECT_NE(printed.find("SVCW_VelocityPickerWidget_TopLevel project P\n"), std::string::npos) << printed;
+    EXPECT_EQ(w->objectName(), "SVCW_VelocityPickerWidget_TopLevel");
+    for (const char* file : {"/description", "/cmpgatherdata", "/grid"})
+        EXPECT_TRUE(fs.file_exists(folder + file)) << file;
+    EXPECT_TRUE(fs.dir_exists(folder + "/VelocityPickVersions"));
+    auto description = fs.dataStore_read(folder + "/description");
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->value_get("Count", ""), "0");
+    ASSERT_TRUE(w->m_project->m_cmpGathers->isValid());
+    // The project grid is a copy of the index's, not the same object.
+    ASSERT_TRUE(w->m_project->m_grid);
+    EXPECT_NE(w->m_project->m_grid.get(), w->m_project->m_cmpGathers->grid.get());
+    EXPECT_TRUE(w->m_project->m_grid->same_geometry(w->m_project->m_cmpGathers->grid));
+
+    // A pick makes "Default"; a second "new" start leaves it as it was.
+    auto picks = w->m_project->currentPickCollection();
+    picks->location_get(1, 1, 0)->list_get("Velocity")->pick_add(500, 2000, 1);
+    picks->save(folder + "/VelocityPickVersions/Default");
+    const QByteArray before = bytes(folder + "/VelocityPickVersions/Default");
+    ASSERT_FALSE(before.isEmpty());
+    w.reset();
+
+    auto again = open();
+    EXPECT_EQ(bytes(folder + "/VelocityPickVersions/Default"), before);
+    EXPECT_TRUE(again->m_project->m_cmpGathers->isValid());
+
+    // Without "new" the project opens from its folder.
+    record("P", m_root, false);
+    auto plain = open();
+    EXPECT_TRUE(plain->m_project->m_cmpGathers->isValid());
+    EXPECT_EQ(plain->m_project->m_folder, folder);
+    EXPECT_EQ(ErrorReporter::instance().errorCount(), 0);
+}
+
+// A project never made opens empty, with its folders made.
+TEST_F(VelocityAnalysisWindow, UnknownProjectOpensEmptyWithItsFolders)
+{
+    record("Q", m_root, false);
+    auto w = open();
+    const std::string folder = m_root + "/VelocityProjects/Q";
+    EXPECT_TRUE(VelmoraFileSystem::instance().dir_exists(folder + "/VelocityPickVersions"));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(folder + "/description"));
+    EXPECT_FALSE(w->m_project->m_cmpGathers->isValid());
+}
+
+// A name that cannot be a folder name, or an unknown data root, is reported
+// once and makes no folder.
+TEST_F(VelocityAnalysisWindow, RefusedNameOrRootMakesNoFolder)
+{
+    const std::string outside = m_dir.path().toStdString() + "/Other";
+    VelmoraFileSystem::instance().dir_create(outside);
+    const struct {
+        std::string name;
+        std::string root;
+        std::string folder;
+    } cases[] = {{"..", m_root, m_root + "/VelocityProjects/.."},
+                 {"a/b", m_root, m_root + "/VelocityProjects/a"},
+                 {"P2", outside, outside + "/VelocityProjects"},
+                 {"P3", "ERROR", "ERROR/VelocityProjects"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " in " + c.root);
+        ErrorReporter::instance().resetCount();
+        record(c.name, c.root, true);
+        auto w = open();
+        EXPECT_EQ(ErrorReporter::instance().errorCount(), 1);
+        if (c.name != "..") {
+            EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(c.folder));
+        }
+        EXPECT_FALSE(w->m_project->m_cmpGathers->isValid());
+        EXPECT_TRUE(w->m_project->m_folder.empty());
+    }
+}
+
+}  // namespace
+}  // namespace Tarnwick::Test
