@@ -260,8 +260,8 @@ void StreamItem::setPolyPickOK(const std::shared_ptr<Gather>& gather)
     if (!merge || !merge->polygon_valid()) return;
     const std::shared_ptr<Polygon> polygon = merge->polygon();
     if (!polygon) return;
-    const int32_t shotRule = m_options ? m_options->value_get_int(Hdr::PickerShotPolygonRequirement, 0) : 0;
-    const int32_t stationRule = m_options ? m_options->value_get_int(Hdr::PickerStationPolygonRequirement, 0) : 0;
+    const int32_t shotRule = m_options ? m_options->value_get_int_clamped(Hdr::PickerShotPolygonRequirement, 0, 0, 2) : 0;
+    const int32_t stationRule = m_options ? m_options->value_get_int_clamped(Hdr::PickerStationPolygonRequirement, 0, 0, 2) : 0;
     const int32_t slot = gather->headerIndexAdd(Hdr::Trace, Hdr::PolyPickOK, 1);
     Gather_Iterator it(gather);
     while (it.next()) {

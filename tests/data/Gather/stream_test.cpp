@@ -429,6 +429,12 @@ TEST(StreamItem, PolygonEligibility)
     EXPECT_TRUE(t.m_pickAllowed && t.m_polygonEvaluated && t.m_shotInside && t.m_stationOutside);
     EXPECT_FALSE(g->getTrace(1, false)->m_pickAllowed);
     EXPECT_FALSE(g->getTrace(2, false)->m_pickAllowed);
+
+    // Stored values outside 0..2 read as the panel shows them: 5 is "outside", -1 is unused.
+    item.m_options->value_set_int("PickerShotPolygonRequirement", 5);
+    item.m_options->value_set_int("PickerStationPolygonRequirement", -1);
+    item.setPolyPickOK(g);
+    EXPECT_EQ(headerValues(*g, "Trace", "PolyPickOK"), (std::vector<double>{0, 0, 1}));
 }
 
 // ---- the picking, pick repair and time-shift items ----------------------------------

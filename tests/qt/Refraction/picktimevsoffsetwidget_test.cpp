@@ -1,0 +1,214 @@
+#include "qt/Refraction/picktimevsoffsetwidget.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/bounds.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/widgets.h"
+#include "qt/Refraction/polygonpickerlimitwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "tests/qt/MergeManager/merge_window_testing.h"
+#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+std::unique_ptr<PickTimeVsOffsetWidget> window(const std::shared_ptr<Program_Merge>& merge)
+{
+    testing::internal::CaptureStdout();
+    auto w = std::make_unique<PickTimeVsOffsetWidget>(merge);
+    w->resize(1200, 800);
+    testing::internal::GetCapturedStdout();
+    return w;
+}
+
+// A binning file: the header bytes as written by hand, then the parts in
+// their own stored forms. `version` and `cut` make damaged files.
+void writeBinning(const std::string& path, const std::string& pick, int32_t version = 1001, bool cut = false)
+{
+    auto b = std::make_shared<Buffer>(4096);
+    const uint8_t header[] = {0x76, 0x8A, 0x01, 0x00, static_cast<uint8_t>(version & 0xFF),
+                              static_cast<uint8_t>((version >> 8) & 0xFF), 0x00, 0x00};
+    b->putBytes(header, sizeof header);
+    DataStore record;
+    if (!pick.empty()) record.value_set("Pick", pick);
+    record.value_set("OffsetBin", "100");
+    record.value_set("TimeBin", "0.25");
+    record.value_set("PolygonUsed", "1");
+    record.serialize(b);
+    Array_Double_2D counts(3, 4);
+    counts.fill(0.0);
+    counts.set(1, 2, 7.0);
+    counts.serialize(b);
+    Array_Double_2D fold(2, 2);
+    fold.fill(1.0);
+    fold.serialize(b);
+    ModelGrid().serialize(b);
+    Polygon polygon;
+    polygon.addPoint(0, 0);
+    polygon.addPoint(10, 0);
+    polygon.addPoint(10, 10);
+    polygon.serialize(b);
+    b->putPointVector({{0, 1000}, {50, 1500}, {100, 2000}});
+    b->putPointVector({{0, 0}, {1000, 500}});
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(reinterpret_cast<const char*>(b->data()), cut ? 40 : static_cast<qint64>(b->position()));
+}
+
+}  // namespace
+
+TEST(PickTimeVsOffsetWidget, LinearEventTexts)
+{
+    struct Case {
+        double x1, y1, x2, y2;
+        const char* text;
+    };
+    for (const Case& c : {Case{500, 200, 1500, 700, "V=2000  DT=-25"}, Case{0, 0, 100, 5, "V=20000  DT=0"},
+                          Case{0, 0, 99, 500, ""}, Case{0, 0, 1000, 4, ""}, Case{1500, 700, 500, 200, ""},
+                          // DT = -25.875 truncates towards zero.
+                          Case{0, -51.75, 1000, 448.25, "V=2000  DT=-25"}})
+        EXPECT_EQ(pvo_linear_event_text(c.x1, c.y1, c.x2, c.y2), c.text) << c.x1 << " " << c.y1;
+}
+
+TEST(PickTimeVsOffsetWidget, CellsColoursAndLayout)
+{
+    auto merge = squareMerge("PvoCells");
+    auto w = window(merge);
+    EXPECT_EQ(w->objectName(), "PickTimeVsOffsetWidget");
+    ASSERT_EQ(w->m_container->m_cells.size(), 6u);
+    const std::vector<QColor> colours{{255, 0, 0}, {255, 255, 0}, {0, 255, 0}, {0, 255, 255}, {0, 0, 255}, {255, 0, 255}};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(w->m_container->m_cells[i]->m_color, colours[i]) << i;
+    EXPECT_EQ(PVO_CellWidget::cellColor(3, 0), QColor(255, 255, 255));
+
+    auto visible = [&] {
+        std::vector<int> on;
+        for (size_t i = 0; i < 6; ++i)
+            if (!w->m_container->m_cells[i]->isHidden()) on.push_back(static_cast<int>(i));
+        return on;
+    };
+    EXPECT_EQ(visible(), std::vector<int>{0});
+    w->m_spinRows->setValue(2);
+    EXPECT_EQ(visible(), (std::vector<int>{0, 2}));
+    w->m_spinRows->setValue(9);
+    w->m_spinColumns->setValue(9);
+    EXPECT_EQ(w->m_spinRows->value(), 3);
+    EXPECT_EQ(w->m_spinColumns->value(), 2);
+    EXPECT_EQ(visible(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+
+    // Events are kept for every cell; short ones are dropped.
+    EXPECT_EQ(w->add_linear_event(500, 200, 1500, 700), "V=2000  DT=-25");
+    EXPECT_EQ(w->add_linear_event(0, 0, 99, 500), "");
+    EXPECT_EQ(w->m_events.size(), 1u);
+    w->clear_linear_events();
+    EXPECT_TRUE(w->m_events.empty());
+}
+
+TEST(PickTimeVsOffsetWidget, BinningFilesAreListedAndRead)
+{
+    auto merge = squareMerge("PvoFiles");
+    const std::string folder = merge->path("PVO");
+    writeBinning(folder + "/a.pvo", "Pick_User");
+    writeBinning(folder + "/b.pvo", "");
+    writeBinning(folder + "/c.pvo", "Pick_User", 1000);
+    writeBinning(folder + "/dpvo", "Pick_User", 1001, true);
+    writeBinning(folder + "/e.txt", "Pick_User");
+    auto w = window(merge);
+    PVO_CellWidget& cell = *w->m_container->m_cells[0];
+    ASSERT_EQ(cell.m_combo->count(), 4);
+    EXPECT_EQ(cell.m_combo->itemText(3), "dpvo");
+    ASSERT_TRUE(cell.m_loaded);
+    EXPECT_EQ(cell.m_pickLabel->text().contains("Pick_User"), true);
+    EXPECT_EQ(cell.m_binning.offsetBin, 100.0);
+    EXPECT_EQ(cell.m_binning.timeBin, 1.0);  // clamped
+    EXPECT_TRUE(cell.m_binning.polygonUsed);
+    EXPECT_EQ(cell.m_binning.counts->get(1, 2), 7.0);
+    EXPECT_EQ(cell.m_binning.polygon->pointCount(), 3);
+    EXPECT_EQ(cell.m_binning.velocity.size(), 3u);
+    EXPECT_EQ(cell.m_binning.modelCurve, (std::vector<std::pair<double, double>>{{0, 0}, {1000, 500}}));
+
+    struct Case {
+        int index;
+        bool loaded;
+        const char* label;
+    };
+    for (const Case& c : {Case{1, true, "Error"}, Case{2, false, ""}, Case{3, false, ""}}) {
+        testing::internal::CaptureStdout();
+        cell.m_combo->setCurrentIndex(c.index);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(cell.m_loaded, c.loaded) << c.index;
+        EXPECT_EQ(cell.m_pickLabel->text().contains(c.label), true) << c.index;
+        if (!c.loaded) EXPECT_TRUE(cell.m_pickLabel->text().isEmpty()) << c.index;
+    }
+
+    // The window edits are clamped and written back; the log flag reaches every cell.
+    w->m_leMaxTime->setText("abc");
+    w->m_leMaxOffset->setText("5");
+    w->m_chkLog->setChecked(true);
+    w->unzoom();
+    EXPECT_EQ(w->m_leMaxTime->text(), "3000");
+    EXPECT_EQ(w->m_leMaxOffset->text(), "10");
+    EXPECT_EQ(w->m_viewport->boundsY()->max, 3000 + 15.0);
+    for (PVO_CellWidget* c : w->m_container->m_cells) EXPECT_TRUE(c->m_logarithm);
+}
+
+TEST(PickTimeVsOffsetWidget, NewBinningLaunchesTheJob)
+{
+    auto merge = squareMerge("PvoNew");
+    auto w = window(merge);
+    ScriptedAskScope ask;
+    LaunchRecorder recorder;
+    ModalAnswers answers;
+    answers.cancel().ok();
+    w->newBinning();
+    w->newBinning();
+    ASSERT_EQ(answers.m_seen.size(), 2u);
+    EXPECT_EQ(answers.m_seen[0].title, "New pick-offset binning");
+    const std::vector<Launch> launches = recorder.take(1);
+    ASSERT_EQ(launches.size(), 1u);
+    ASSERT_TRUE(launches[0].record);
+    DataStore& r = *launches[0].record;
+    const std::vector<std::pair<const char*, const char*>> expected{
+        {"ClassName", "PVO_Job"}, {"Merge_Name", "PvoNew"}, {"le_name", "EDIT"}, {"le_max_off", "10000"},
+        {"le_bin_off", "25"}, {"le_max_time", "3000"}, {"le_bin_time", "5"},
+        {"PickerShotPolygonRequirement", "0"}, {"PickerStationPolygonRequirement", "0"}};
+    for (auto [key, value] : expected) EXPECT_EQ(r.value_get(key, "-"), value) << key;
+    EXPECT_EQ(ask.ask->of("message").back(), "  / Process running in batch mode");
+
+    // Without a merge polygon the limits are not written.
+    w->clear_project_polygon();
+    answers.ok();
+    w->newBinning();
+    const std::vector<Launch> second = recorder.take(1);
+    ASSERT_EQ(second.size(), 1u);
+    ASSERT_TRUE(second[0].record);
+    EXPECT_FALSE(second[0].record->value_exists("PickerShotPolygonRequirement"));
+
+    // A binning name that cannot be a file name launches nothing.
+    answers.ok([](QWidget* dialog) {
+        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+            if (e->text() == "EDIT") e->setText("a/b");
+    });
+    testing::internal::CaptureStdout();
+    w->newBinning();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ask.ask->of("critical").back(), "Cannot create binning / Binning name not valid");
+    EXPECT_TRUE(recorder.take(1, 300).empty());
+}
