@@ -19,22 +19,7 @@
 
 using namespace Tarnwick;
 using Tarnwick::Test::ModalAnswers;
-
-namespace {
-
-// Runs the page's validatePage with its message boxes answered; the texts of
-// the boxes seen.
-template <class Page>
-std::pair<bool, std::vector<QString>> validated(Page& page)
-{
-    ModalAnswers answers;
-    const bool ok = page.validatePage();
-    std::vector<QString> texts;
-    for (const auto& seen : answers.m_seen) texts.push_back(seen.title + " / " + seen.text);
-    return {ok, texts};
-}
-
-}  // namespace
+using Tarnwick::Test::validated;
 
 // Page 2: names that cannot be a merge folder are refused; Next writes every
 // option, the defaults included.

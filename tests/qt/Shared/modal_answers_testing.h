@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Tarnwick::Test {
@@ -139,6 +140,18 @@ private:
     std::vector<QPointer<QWidget>> m_handled;
     std::deque<Step> m_steps;
 };
+
+// Runs a wizard page's validatePage with its message boxes answered; the
+// result and the "title / text" of every box seen.
+template <class Page>
+std::pair<bool, std::vector<QString>> validated(Page& page)
+{
+    ModalAnswers answers;
+    const bool ok = page.validatePage();
+    std::vector<QString> texts;
+    for (const auto& seen : answers.m_seen) texts.push_back(seen.title + " / " + seen.text);
+    return {ok, texts};
+}
 
 // The control right of the grid cell whose label reads `label`, anywhere
 // below `root`; null when there is none.
