@@ -253,6 +253,23 @@ void BM_Memcpy_Payload(benchmark::State& state)
     }
 }
 
+// What a save and a read cannot avoid: the payload copied twice, each time
+// into memory fresh from the allocator (its pages are first touched by the
+// copy).
+void BM_Memcpy_PayloadTwiceFresh(benchmark::State& state)
+{
+    const size_t n = size_t(kRecordShots * kRecordLines * kRecordTraces);
+    std::vector<int64_t> from(n, 7);
+    for (auto _ : state) {
+        std::unique_ptr<int64_t[]> record(new int64_t[n]);
+        std::memcpy(record.get(), from.data(), n * sizeof(int64_t));
+        std::unique_ptr<int64_t[]> back(new int64_t[n]);
+        std::memcpy(back.get(), record.get(), n * sizeof(int64_t));
+        benchmark::DoNotOptimize(back.get());
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(BM_Parser_Parse)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Segyio_HeadersAndTraces)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_Segyio_HeadersOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -260,6 +277,7 @@ BENCHMARK(BM_Parser_ReloadShot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Segy_ContiguousRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShotParser_SaveAndRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy_Payload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy_PayloadTwiceFresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -275,6 +293,8 @@ int main(int argc, char** argv)
          "BM_Parser_ReloadShot", "BM_Segy_ContiguousRead"},
         {"grouping record of 10^4 shots x 10 lines x 100 traces saved and read vs memcpy of its int64 payload",
          "BM_ShotParser_SaveAndRead", "BM_Memcpy_Payload"},
+        {"the same vs two copies of the payload into fresh memory (the floor of a new record and new lists)",
+         "BM_ShotParser_SaveAndRead", "BM_Memcpy_PayloadTwiceFresh"},
     };
     return runOffscreenWithRatios<QApplication>(
         argc, argv, root(), ratios,
