@@ -6,6 +6,7 @@
 #include "data/Gather/tools_gather.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/SWI/swi_dispersioncurvecomputer.h"
+#include "data/SWI/swi_model.h"
 #include "data/SWI/swi_settings.h"
 #include "data/Shared/array_velmora.h"
 #include "qt/Graphics/gatherwidgets.h"
@@ -392,6 +393,11 @@ void SWI_TestWidget::compute_dispersion()
     std::cout << "SWI_TestWidget::compute_dispersion() "
               << " traceCount " << working->traceCount() << std::endl;
 
+    // The frequency grid comes with a surface-wave model; in a process that
+    // opened none it is taken from the gather itself.
+    const SWI_Settings& grid = SWI_Settings::instance();
+    if ((!(grid.frequency_step > 0.0) || grid.frequency_count < 1) && working->traceCount() > 0)
+        SWI_Model::set_frequency_grid_from(working->getTrace(0, false));
     m_computer->set_gather(working);
     if (m_elevation_statics->isChecked()) {
         const double replacement = Tools_Qt::readDoubleClamped(m_replacement_velocity, 5000.0, 100.0, 200000.0);
@@ -410,9 +416,15 @@ void SWI_TestWidget::compute_dispersion()
         plot->m_plot->clearRenderables();
         plot->clearRenderables();
         // A computer given fewer than 3 traces keeps its last image.
-        if (computer->image_fv)
-            plot->addRenderable(std::make_shared<PR_Array2D>(computer->image_fv, 0.0, computer->vmin, df, computer->dv),
-                                1000);
+        if (computer->image_fv) {
+            auto image = std::make_shared<PR_Array2D>(computer->image_fv, 0.0, computer->vmin, df, computer->dv);
+            // The rows above the maximum frequency stay empty: not shown.
+            if (f_max > 0.0) {
+                image->m_fixedXMax = true;
+                image->m_xMax = f_max + 2.0;
+            }
+            plot->addRenderable(image, 1000);
+        }
         plot->setScaleMethod_1();
         plot->setHorizontalAxisTitle("Frequency");
         plot->setVerticalAxisTitle("Phase velocity");

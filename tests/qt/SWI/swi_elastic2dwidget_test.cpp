@@ -700,7 +700,9 @@ TEST(SwiElastic2DWidget, MaswOverlay)
     for (size_t i = 0; i < lines[0]->m_y.size(); ++i) {
         EXPECT_GT(lines[0]->m_y[i], 0.87 * 300.0) << i;
         EXPECT_LT(lines[0]->m_y[i], 600.0) << i;
-        if (i) EXPECT_LE(lines[0]->m_y[i], lines[0]->m_y[i - 1] + 1.0) << i;
+        if (i) {
+            EXPECT_LE(lines[0]->m_y[i], lines[0]->m_y[i - 1] + 1.0) << i;
+        }
     }
 
     w.m_max_frequency->setText("10");

@@ -117,8 +117,16 @@ TEST(SwiTestWidget, ShotLoadProcessesAndComputesBothImages)
     EXPECT_TRUE(w.m_whole_spread->isChecked() && w.m_lower_side->isChecked() && w.m_upper_side->isChecked());
     EXPECT_FALSE(w.m_synthetic->isChecked() || w.m_elevation_statics->isChecked());
 
+    // Without a surface-wave model opened in the process there is no
+    // frequency grid yet: the gather gives it, 4 ms traces up to 125 Hz.
+    SWI_Settings& grid = SWI_Settings::instance();
+    const SWI_Settings kept = grid;
+    grid.frequency_step = 0.0;
+    grid.frequency_count = 0;
     const std::string out = b.load(1);
     EXPECT_NE(out.find(traceCountLine(60)), std::string::npos) << out;
+    EXPECT_GT(grid.frequency_step, 0.0);
+    EXPECT_NEAR(grid.frequency_max, 125.0, grid.frequency_step);
     EXPECT_EQ(w.m_map->ClickSelectedID, b.ids[1]);
     EXPECT_EQ(w.m_shot_id->text().toLongLong(), b.ids[1]);
     ASSERT_TRUE(w.m_map_gather && w.m_input_gather && w.m_processed_gather && w.m_filtered_gather);
@@ -146,9 +154,12 @@ TEST(SwiTestWidget, ShotLoadProcessesAndComputesBothImages)
     EXPECT_EQ(main[0]->m_bandSlowVelocity, 100.0);
     EXPECT_EQ(main[0]->m_bandFastVelocity, 1500.0);
     EXPECT_EQ(bases<PR_Wiggles>(w.m_filtered_plot).size(), 1u);
+    grab(w, "swi_testwidget", 1500, 900);
+    w.m_left_tabs->setCurrentIndex(4);
+    grab(w, "swi_testwidget_dispersion", 1500, 900);
 
     // A narrower offset window cuts the gather again: stations 0 .. 52.
-    w.m_offset_max->setText("300");
+    w.m_offset_max->setText("305");
     testing::internal::CaptureStdout();
     Q_EMIT w.m_offset_max->returnPressed();
     const std::string cut = testing::internal::GetCapturedStdout();
@@ -166,7 +177,7 @@ TEST(SwiTestWidget, ShotLoadProcessesAndComputesBothImages)
     w.m_velocity_low->setText("fast");
     w.load_main_gather_plot();
     EXPECT_EQ(bases<PR_Wiggles>(w.m_main_plot)[0]->m_bandSlowVelocity, 1000.0);
-    grab(w, "swi_testwidget");
+    grid = kept;
 }
 
 // The synthetic event replaces every trace by a Ricker wavelet of amplitude
@@ -210,6 +221,7 @@ TEST(SwiTestWidget, SyntheticEventAndElevationStatics)
     ASSERT_TRUE(w.m_computer->computed && w.m_computer_statics->computed);
     EXPECT_NEAR(peakVelocity(*w.m_computer, 12.0), 500.0, 25.0);
     EXPECT_FALSE(sameImage(*w.m_computer->image_fv, *w.m_computer_statics->image_fv));
+    grab(w, "swi_testwidget_synthetic", 1500, 900);
 }
 
 // With the whole-spread box off the spread is split at the shot (station 22,
