@@ -120,11 +120,11 @@ rows = np.arange(j0, j1 + 1)
 U = spec[:, rows].T
 f = rows * df
 v = vmin + dv * np.arange(nv)
-phase = np.exp(-1j * (2 * np.pi * f[:, None, None] / v[None, :, None]) * off[None, None, :])
+phase = np.exp(1j * (2 * np.pi * f[:, None, None] / v[None, :, None]) * off[None, None, :])
 fv = np.abs(np.einsum('fvt,ft->fv', phase, U)) ** 2
 k = 2 * np.pi * (kmin + dk * np.arange(nk))
 Un = U / np.maximum(np.abs(U), 1e-30)
-fk = np.abs(Un @ np.exp(-1j * k[None, :] * off[:, None])) ** 2
+fk = np.abs(Un @ np.exp(1j * k[None, :] * off[:, None])) ** 2
 elapsed = time.perf_counter() - t0
 print(elapsed)
 print(' '.join(str(int(i)) for i in np.argmax(fv, axis=1)))
