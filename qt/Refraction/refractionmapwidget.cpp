@@ -362,6 +362,16 @@ void RefractionMapWidget::reloadOverlays(bool repaint)
     if (repaint) m_plot->refresh();
 }
 
+void RefractionMapWidget::repaintBase()
+{
+    for (const auto& layer : {m_shotLayer, m_stationLayer})
+        if (layer) layer->pri_SetModified(true);
+    m_plot->m_plot->m_image->m_needsRepaint = true;
+    m_plot->m_plot->repaint();
+    for (const auto& layer : {m_shotLayer, m_stationLayer})
+        if (layer) layer->pri_SetModified(false);
+}
+
 void RefractionMapWidget::addPolygonOverlay()
 {
     if (!m_project || !m_project->polygon_valid()) return;

@@ -80,6 +80,9 @@ public:
     // "Display mouse motion on map" the station and shot layers. The cached
     // base image stays valid.
     void reloadOverlays(bool repaint);
+    // Redraws the base image now: the shot and station layers are marked
+    // modified for this one paint.
+    void repaintBase();
 
     // "Define line" for the map's lifetime: the mouse-action combo is set to
     // it and disabled.
