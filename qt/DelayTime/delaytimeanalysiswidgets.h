@@ -69,7 +69,7 @@ public Q_SLOTS:
     void menu_Analysis_JustDT();
     void menu_Analysis_JustV();
     void menu_Analysis_Modify();
-    void menu_Analysis_SynGLI() {}
+    void menu_Analysis_SynGLI();
 
     // ---- model modifications ----
     void menu_Model_SetVTI();
@@ -84,6 +84,23 @@ public Q_SLOTS:
     void menu_Model_RecomputeV0();
     void menu_Model_ComputeVerticalProfiles();
     void menu_Statics_ExportAll();
+
+public:
+    // The options of "Synthetic GLI model, flat refractors": velocities in
+    // length units per second, the refractor elevation, its fast direction
+    // (degrees) and anisotropy (percent).
+    struct SynGLIOptions {
+        double v0 = 3000.0;
+        double v1 = 7000.0;
+        double z1 = -300.0;
+        double fastDirection = 45.0;
+        double anisotropy = 2.0;
+    };
+    // Writes the synthetic first-break times of every live row of the
+    // merge's order table, with the traces of its gather in ascending
+    // offset, to `path` (created anew). False when the file cannot be made.
+    static bool synGLI_write(const std::shared_ptr<Program_Merge>& merge, const std::string& path,
+                             const SynGLIOptions& options);
 
 private:
     // The standard sequence, with or without gridded velocities.

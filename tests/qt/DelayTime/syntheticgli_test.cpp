@@ -1,0 +1,168 @@
+#include "qt/DelayTime/delaytimeanalysiswidgets.h"
+
+#include "data/Gather/gather.h"
+#include "data/Job/Import/gliimportjob.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "tests/data/Job/Stack/sortjob_testing.h"
+#include "tests/qt/DelayTime/delaytime_window_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+QString fileText(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? QString(f.readAll()) : QString();
+}
+
+void setColumn(Table& t, const std::string& name, double value)
+{
+    const int32_t c = t.column_add(name, ColumnType::Double);
+    for (int64_t r = 0; r < t.row_count(); ++r) t.putDouble(static_cast<uint64_t>(r), c, value);
+}
+
+}  // namespace
+
+// A shot-ordered survey of three shots over twelve stations 100 apart, all
+// at elevation 0, 300 above the refractor; the middle shot is killed.
+TEST(SyntheticGLI, FlatRefractorTimesForEveryLiveShotReadBackByTheGliReader)
+{
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    SyntheticLine line;
+    line.stations = 12;
+    line.shots = 3;
+    line.shotStep = 4;
+    line.spacing = 100.0;
+    line.samples = 10;
+    ASSERT_TRUE(buildMerge(root, "SynGli", {line}));
+    testing::internal::CaptureStdout();
+    auto merge = std::make_shared<Program_Merge>("SynGli", root, false, -9999);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(merge->gather_order(), "Shot");
+    for (const auto& t : {merge->shot_table(), merge->station_table()}) {
+        setColumn(*t, "Elevation", 0.0);
+        setColumn(*t, "Northing", 0.0);
+    }
+    Table& shots = *merge->order_table();
+    ASSERT_EQ(shots.row_count(), 3);
+    shots.putInt32(1, shots.column_add("Killed", ColumnType::Int32), 1);
+    const int32_t cID = shots.column_index("ShotID", -1);
+    const int32_t live0 = shots.getInt32(0, cID), killed = shots.getInt32(1, cID), live2 = shots.getInt32(2, cID);
+
+    DelayTimeAnalysisWidgets::SynGLIOptions options;
+    options.v0 = 3000;
+    options.v1 = 7000;
+    options.z1 = -300;
+    options.anisotropy = 0;
+    const std::string path = merge->m_mergePath + "/synthetic.gli";
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(DelayTimeAnalysisWidgets::synGLI_write(merge, path, options));
+    testing::internal::GetCapturedStdout();
+    const QString text = fileText(path);
+    EXPECT_TRUE(text.startsWith(QString("shot %1 1200 0 0 0 0\n").arg(live0))) << text.left(80).toStdString();
+    EXPECT_FALSE(text.contains(QString("shot %1 ").arg(killed)));
+    // The last shot (easting 2000) to the first station (1000): offset 1000.
+    const int block = text.indexOf(QString("shot %1 2000 0 0 0 0\n").arg(live2));
+    ASSERT_GE(block, 0);
+    const QStringList lines = text.mid(block).split('\n');
+    bool found = false;
+    double lastOffset = -1;
+    for (const QString& l : lines.mid(1)) {
+        if (!l.startsWith("trace ")) continue;
+        const QStringList f = l.split(' ');
+        const double offset = std::fabs(f[2].toDouble() - 2000.0);
+        EXPECT_GE(offset, lastOffset) << "ascending offsets";
+        lastOffset = offset;
+        if (f[2] == "1000") {
+            EXPECT_TRUE(l.endsWith(" 323.559 ")) << l.toStdString();
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+    // A zero-offset trace gets the direct time 0.
+    EXPECT_TRUE(text.contains(" 2000 0 0 0 \n"));
+
+    // Read back by the GLI reader with the same IDs and times.
+    GliImportJob::Counts counts;
+    int64_t badLine = 0;
+    std::map<std::pair<int64_t, int64_t>, double> read;
+    const auto result = GliImportJob::read_file(
+        path, 0, counts,
+        [&](const std::shared_ptr<Gather>& g) {
+            const int32_t s = g->headerIndex("Shot", "ShotID"), r = g->headerIndex("Station", "StationID");
+            const int32_t p = g->headerIndex("Trace", "Pick_User");
+            for (int32_t i = 0; i < g->traceCount(); ++i) {
+                auto t = g->getTrace(i, false);
+                read[{t->getHeaderInt64(s), t->getHeaderInt64(r)}] = t->getHeader(p);
+            }
+        },
+        [](int64_t) {}, badLine);
+    ASSERT_EQ(result, GliImportJob::ReadResult::Ok);
+    EXPECT_EQ(counts.shots, 2);
+    EXPECT_EQ(counts.traces, 24);
+    int checked = 0;
+    for (const QString& block2 : text.split("shot ", Qt::SkipEmptyParts)) {
+        const QStringList rows = block2.split('\n', Qt::SkipEmptyParts);
+        const int64_t shot = rows[0].split(' ')[0].toLongLong();
+        for (const QString& l : rows.mid(1)) {
+            const QStringList f = l.split(' ');
+            const auto it = read.find({shot, f[1].toLongLong()});
+            ASSERT_NE(it, read.end()) << l.toStdString();
+            EXPECT_NEAR(it->second, f[5].toDouble(), 1e-3);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 24);
+}
+
+TEST(SyntheticGLI, DialogDefaultsCancelAndUnreadableFields)
+{
+    auto merge = squareMerge("SynGliDialog");
+    auto model = squareModel(*merge, "M", 1);
+    testing::internal::CaptureStdout();
+    DelayTimeAnalysisWidgets panel(merge, model);
+    testing::internal::GetCapturedStdout();
+    const std::string path = merge->m_mergePath + "/synthetic.gli";
+    QFile::remove(QString::fromStdString(path));
+    std::map<std::string, std::string> shown;
+    ModalAnswers answers;
+    answers.cancel();
+    answers.ok([&](QWidget* d) {
+        for (const char* label : {"Weathering velocity", "Refractor #1 velocity", "Refractor #1 elevation",
+                                  "Refractor #1 fast direction", "Refractor #1 anisotropy percent"}) {
+            auto* e = labeledControl<QLineEdit>(d, label);
+            shown[label] = e ? e->text().toStdString() : "<none>";
+        }
+        setLabeledText(d, "Refractor #1 elevation", "high");
+        setLabeledText(d, "Refractor #1 velocity", "99999");
+    });
+    panel.menu_Analysis_SynGLI();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+    testing::internal::CaptureStdout();
+    panel.menu_Analysis_SynGLI();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(answers.m_seen.size(), 2u);
+    EXPECT_EQ(answers.m_seen[1].title, "Synthetic GLI file");
+    const std::map<std::string, std::string> initial = {{"Weathering velocity", "3000"},
+                                                        {"Refractor #1 velocity", "7000"},
+                                                        {"Refractor #1 elevation", "-300"},
+                                                        {"Refractor #1 fast direction", "45"},
+                                                        {"Refractor #1 anisotropy percent", "2"}};
+    EXPECT_EQ(shown, initial);
+    // Shot lines for every live shot, even without gathers.
+    const QString text = fileText(path);
+    EXPECT_EQ(text.count("shot "), 4) << text.toStdString();
+    EXPECT_FALSE(text.contains("trace "));
+}
