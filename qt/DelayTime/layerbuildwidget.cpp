@@ -154,7 +154,9 @@ void LayerBuildWidget::compute()
         const double t0 = 2.0 * m_delayTime[k];
         double t1 = t0 + maxOffset * 1000.0 / m_velocity[k];
         if (reduce) t1 -= maxOffset * 1000.0 / lmo;
-        m_plot->addRenderable(std::make_shared<PR_LineSegment>(0.0, t0, maxOffset, t1, layerColour(k), 3.0f), 1000);
+        auto segment = std::make_shared<PR_LineSegment>(0.0, t0, maxOffset, t1, layerColour(k), 3.0f);
+        segment->m_inBase = true;
+        m_plot->addRenderable(segment, 1000);
     }
     m_plot->addOverlay(std::make_shared<PR_AxisLines>(true, true, 1.0f, QColor(200, 200, 200)), 1000);
     m_plot->setScaleMethod_2();

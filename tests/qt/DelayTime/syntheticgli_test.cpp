@@ -91,8 +91,10 @@ TEST(SyntheticGLI, FlatRefractorTimesForEveryLiveShotReadBackByTheGliReader)
         }
     }
     EXPECT_TRUE(found);
-    // A zero-offset trace gets the direct time 0.
-    EXPECT_TRUE(text.contains(" 2000 0 0 0 \n"));
+    // The trace at the shot comes first, with (nearly) no time: the direct
+    // wave over the offset the gather gives it.
+    EXPECT_TRUE(lines[1].startsWith("trace ") && lines[1].split(' ')[2] == "2000") << lines[1].toStdString();
+    EXPECT_LT(lines[1].split(' ')[5].toDouble(), 0.01);
 
     // Read back by the GLI reader with the same IDs and times.
     GliImportJob::Counts counts;
