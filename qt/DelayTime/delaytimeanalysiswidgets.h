@@ -2,7 +2,9 @@
 
 #include "qt/Shared/boxlayoutwidget.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 class QMenu;
 class QPushButton;
@@ -12,6 +14,7 @@ namespace Tarnwick {
 class Bounds;
 class ColorLabel;
 class DelayTimeMath;
+class Gather;
 class Model_DT;
 class ModelDatabaseButton;
 class Program_Merge;
@@ -101,6 +104,11 @@ public:
     // offset, to `path` (created anew). False when the file cannot be made.
     static bool synGLI_write(const std::shared_ptr<Program_Merge>& merge, const std::string& path,
                              const SynGLIOptions& options);
+    // One shot of the file: its line, then the synthetic times of its
+    // gather (sorted by offset) as trace lines, `other` naming the far end.
+    static void synGLI_append(std::string& text, int32_t id, double x, double y, double z,
+                              const std::shared_ptr<Gather>& gather, const std::string& other,
+                              const SynGLIOptions& options, const std::shared_ptr<DelayTimeMath>& math);
 
 private:
     // The standard sequence, with or without gridded velocities.

@@ -400,24 +400,33 @@ bool DelayTimeAnalysisWidgets::synGLI_write(const std::shared_ptr<Program_Merge>
         if (gather->traceCount() > 0 &&
             (!gather->headerExists("Trace", "Offset") || !gather->headerExists("Trace", "Azimuth")))
             Tools_Gather::computeOffsetAndAzimuth_all(gather, false);
-        text = format_c("shot %d %g %g %g 0 0\n", id, table->getDouble(r, cX), table->getDouble(r, cY),
-                        table->getDouble(r, cZ));
-        Model_DT::synGLI(math, gather, "Predicted", o.v0, o.z1, o.v1, o.fastDirection, o.anisotropy);
-        const int32_t tID = GatherDictionary::findIndex(gather, other, other + "ID", 6);
-        const int32_t tX = GatherDictionary::findIndex(gather, other, "Easting", 6);
-        const int32_t tY = GatherDictionary::findIndex(gather, other, "Northing", 6);
-        const int32_t tZ = GatherDictionary::findIndex(gather, other, "Elevation", 6);
-        const int32_t tT = GatherDictionary::findIndex(gather, "Trace", "Predicted", 6);
-        const int32_t count = gather->traceCount();
-        for (int32_t i = 0; i < count; ++i) {
-            const std::shared_ptr<Trace> trace = gather->getTrace(i, false);
-            if (!trace) continue;
-            text += format_c("trace %d %g %g %g %g \n", trace->getHeaderInt(tID), trace->getHeader(tX),
-                             trace->getHeader(tY), trace->getHeader(tZ), trace->getHeader(tT));
-        }
+        text.clear();
+        synGLI_append(text, id, table->getDouble(r, cX), table->getDouble(r, cY), table->getDouble(r, cZ), gather,
+                      other, o, math);
         std::fwrite(text.data(), 1, text.size(), file);
     }
     return std::fclose(file) == 0;
+}
+
+void DelayTimeAnalysisWidgets::synGLI_append(std::string& text, int32_t id, double x, double y, double z,
+                                             const std::shared_ptr<Gather>& gather, const std::string& other,
+                                             const SynGLIOptions& o, const std::shared_ptr<DelayTimeMath>& math)
+{
+    text += format_c("shot %d %g %g %g 0 0\n", id, x, y, z);
+    if (!gather) return;
+    Model_DT::synGLI(math, gather, "Predicted", o.v0, o.z1, o.v1, o.fastDirection, o.anisotropy);
+    const int32_t tID = GatherDictionary::findIndex(gather, other, other + "ID", 6);
+    const int32_t tX = GatherDictionary::findIndex(gather, other, "Easting", 6);
+    const int32_t tY = GatherDictionary::findIndex(gather, other, "Northing", 6);
+    const int32_t tZ = GatherDictionary::findIndex(gather, other, "Elevation", 6);
+    const int32_t tT = GatherDictionary::findIndex(gather, "Trace", "Predicted", 6);
+    const int32_t count = gather->traceCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const std::shared_ptr<Trace> trace = gather->getTrace(i, false);
+        if (!trace) continue;
+        text += format_c("trace %d %g %g %g %g \n", trace->getHeaderInt(tID), trace->getHeader(tX),
+                         trace->getHeader(tY), trace->getHeader(tZ), trace->getHeader(tT));
+    }
 }
 
 }  // namespace Tarnwick

@@ -35,6 +35,8 @@ QStringList VelmoraOxlarkMergeSelectionWidget::pickVersions()
 VelmoraOxlarkMergeSelectionWidget::VelmoraOxlarkMergeSelectionWidget() : BoxLayoutWidget(new QVBoxLayout, 3, 3)
 {
     setObjectName(QStringLiteral("VelmoraOxlarkMergeSelectionWidget"));
+    // One point smaller, set once here: every row's controls inherit it.
+    Tools_Qt::adjustFontSize(this, -1, false);
     BoxLayoutWidget* top = addHBoxLayoutWidget(0, 0, 3);
     label_setText_red(top->addColorLabel(QString(), 0), QStringLiteral("Only projects with seismic and a valid trend are shown"));
     m_grid = addGridLayoutWidget(0, 3, 3);
@@ -89,7 +91,6 @@ VelmoraOxlarkMergeSelectionWidget::VelmoraOxlarkMergeSelectionWidget() : BoxLayo
         std::cout << "VelmoraOxlarkMergeSelectionWidget: " << damaged << " unreadable moveout trend file(s) skipped"
                   << std::endl;
     addStretch(10);
-    Tools_Qt::adjustFontSize(this, -1, true);
 }
 
 VelmoraOxlarkMergeSelectionWidget::~VelmoraOxlarkMergeSelectionWidget() = default;
