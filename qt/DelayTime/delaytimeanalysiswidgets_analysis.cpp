@@ -30,7 +30,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdarg>
 #include <cstdio>
+#include <locale.h>
 #include <vector>
 
 namespace Tarnwick {
@@ -408,11 +412,56 @@ bool DelayTimeAnalysisWidgets::synGLI_write(const std::shared_ptr<Program_Merge>
     return std::fclose(file) == 0;
 }
 
+namespace {
+
+// Numbers of the file in the C locale, whatever LC_NUMERIC of the process
+// says, for the lines printed while the scope lives (this thread only).
+class CNumbers {
+public:
+    CNumbers() : m_c(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr)))
+    {
+        if (m_c) m_saved = uselocale(m_c);
+    }
+    ~CNumbers()
+    {
+        if (!m_c) return;
+        uselocale(m_saved);
+        freelocale(m_c);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+    bool ok() const { return m_c != static_cast<locale_t>(nullptr); }
+
+private:
+    locale_t m_c;
+    locale_t m_saved = static_cast<locale_t>(nullptr);
+};
+
+void appendLine(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendLine(std::string& text, const char* format, ...)
+{
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n > 0) text.append(line, static_cast<size_t>(std::min<int>(n, sizeof line - 1)));
+}
+
+}  // namespace
+
 void DelayTimeAnalysisWidgets::synGLI_append(std::string& text, int32_t id, double x, double y, double z,
                                              const std::shared_ptr<Gather>& gather, const std::string& other,
                                              const SynGLIOptions& o, const std::shared_ptr<DelayTimeMath>& math)
 {
-    text += format_c("shot %d %g %g %g 0 0\n", id, x, y, z);
+    const CNumbers numbers;
+    if (!numbers.ok()) {
+        // Without a C locale object the slower per-line form keeps the
+        // numbers right.
+        text += format_c("shot %d %g %g %g 0 0\n", id, x, y, z);
+    } else {
+        appendLine(text, "shot %d %g %g %g 0 0\n", id, x, y, z);
+    }
     if (!gather) return;
     Model_DT::synGLI(math, gather, "Predicted", o.v0, o.z1, o.v1, o.fastDirection, o.anisotropy);
     const int32_t tID = GatherDictionary::findIndex(gather, other, other + "ID", 6);
@@ -424,8 +473,13 @@ void DelayTimeAnalysisWidgets::synGLI_append(std::string& text, int32_t id, doub
     for (int32_t i = 0; i < count; ++i) {
         const std::shared_ptr<Trace> trace = gather->getTrace(i, false);
         if (!trace) continue;
-        text += format_c("trace %d %g %g %g %g \n", trace->getHeaderInt(tID), trace->getHeader(tX),
-                         trace->getHeader(tY), trace->getHeader(tZ), trace->getHeader(tT));
+        const int32_t tid = trace->getHeaderInt(tID);
+        const double tx = trace->getHeader(tX), ty = trace->getHeader(tY), tz = trace->getHeader(tZ);
+        const double tt = trace->getHeader(tT);
+        if (numbers.ok())
+            appendLine(text, "trace %d %g %g %g %g \n", tid, tx, ty, tz, tt);
+        else
+            text += format_c("trace %d %g %g %g %g \n", tid, tx, ty, tz, tt);
     }
 }
 

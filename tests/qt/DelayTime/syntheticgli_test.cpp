@@ -8,9 +8,17 @@
 #include "tests/data/Job/Stack/sortjob_testing.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/tools/testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -167,4 +175,45 @@ TEST(SyntheticGLI, DialogDefaultsCancelAndUnreadableFields)
     const QString text = fileText(path);
     EXPECT_EQ(text.count("shot "), 4) << text.toStdString();
     EXPECT_FALSE(text.contains("trace "));
+}
+
+// The file's numbers under a decimal-comma locale (a German locale built for
+// the child with localedef).
+TEST(SyntheticGLI, NumbersStayInTheCLocale)
+{
+    const QString localedef = QStandardPaths::findExecutable("localedef");
+    if (localedef.isEmpty()) GTEST_SKIP() << "no localedef on this machine";
+    QTemporaryDir locales;
+    QProcess build;
+    build.start(localedef, {"-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8")});
+    if (!build.waitForFinished(60000) || !QFileInfo::exists(locales.filePath("de_DE.UTF-8")))
+        GTEST_SKIP() << "the German locale could not be built";
+    const auto child = runSelf("SyntheticGLIChild.NumbersStayInTheCLocale",
+                               {"LOCPATH=" + locales.path().toStdString(), "LC_NUMERIC=de_DE.UTF-8"});
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+TEST(SyntheticGLIChild, NumbersStayInTheCLocale)
+{
+    if (!isChild()) GTEST_SKIP() << "run by another test";
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%g", 1.5);
+    ASSERT_STREQ(probe, "1,5");
+    auto g = std::make_shared<Gather>();
+    const int32_t id = g->headerIndexAdd("Station", "StationID", 6);
+    const int32_t x = g->headerIndexAdd("Station", "Easting", 6);
+    const int32_t offset = g->headerIndexAdd("Trace", "Offset", 6);
+    auto t = g->newTrace();
+    t->setHeader(id, 7);
+    t->setHeader(x, 12.5);
+    t->setHeader(offset, 1000);
+    std::string text;
+    DelayTimeAnalysisWidgets::SynGLIOptions o;
+    o.v0 = 3000;
+    o.anisotropy = 0;
+    // Both ends at elevation 0 (no headers), 300 above the refractor.
+    DelayTimeAnalysisWidgets::synGLI_append(text, 5, 1000.25, 0, 0, g, "Station", o, nullptr);
+    EXPECT_EQ(text, "shot 5 1000.25 0 0 0 0\ntrace 7 12.5 0 0 323.559 \n");
 }
