@@ -2,6 +2,7 @@
 
 #include "data/Shared/line.h"
 #include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_delaytimeprofile.h"
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/combostringlist.h"
@@ -57,6 +58,7 @@ TEST(DelayTimeMultiProfileWidget, DraggedLineIsAnnouncedAndMouseFollowsTheProfil
 {
     auto merge = squareMerge("MultiDrag");
     auto model = squareModel(*merge, "M", 1);
+    layeredColumns(*model);
     auto w = profilesOf(merge, model);
     QSignalSpy announced(merge.get(), SIGNAL(ipc_line(double, double, double, double)));
     LineDragUIH& drag = *w->m_lineDrag;
@@ -90,5 +92,11 @@ TEST(DelayTimeMultiProfileWidget, DraggedLineIsAnnouncedAndMouseFollowsTheProfil
     w->m_mouseMoves[2]->WorldX = 10;
     w->handleMouseMoveUIH(w->m_mouseMoves[2].get());
     EXPECT_EQ(moved.count(), 2);
+    // A profile the model gives a section for is drawn.
+    EXPECT_EQ(bases<PR_DelayTimeProfile>(w->m_plots[0]).size(), 1u);
+    testing::internal::CaptureStdout();
+    Q_EMIT merge->ipc_line(100, 900, 1100, 200);
+    Q_EMIT merge->ipc_line(100, 100, 300, 1400);
+    testing::internal::GetCapturedStdout();
     grab(*w, "multiprofile");
 }

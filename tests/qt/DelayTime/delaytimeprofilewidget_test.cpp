@@ -3,6 +3,7 @@
 #include "data/Shared/bounds.h"
 #include "data/Shared/line.h"
 #include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_delaytimeprofile.h"
 #include "qt/Graphics/pr_shapes.h"
 #include "tests/qt/DelayTime/delaytime_window_testing.h"
 #include "tests/qt/Graphics/plot_testing.h"
@@ -59,12 +60,14 @@ TEST(DelayTimeProfileWidget, DraggedLineIsShownThenAnnounced)
 {
     auto merge = squareMerge("ProfileDrag");
     auto model = squareModel(*merge, "M", 1);
+    layeredColumns(*model);
     auto w = profileOf(merge, model);
     QSignalSpy announced(merge.get(), SIGNAL(ipc_line(double, double, double, double)));
     LineDragUIH& drag = *w->m_lineDrag;
     drag.m_startWorldX = 100;
-    drag.m_endWorldX = 900;
-    drag.m_endWorldY = 400;
+    drag.m_startWorldY = 100;
+    drag.m_endWorldX = 1100;
+    drag.m_endWorldY = 1300;
     testing::internal::CaptureStdout();
     w->handleLineUIH(&drag);
     testing::internal::GetCapturedStdout();
@@ -72,6 +75,7 @@ TEST(DelayTimeProfileWidget, DraggedLineIsShownThenAnnounced)
     EXPECT_EQ(w->m_line->x1, 100);
     EXPECT_EQ(w->m_mapLine->m_lines.size(), 1u);
     EXPECT_EQ(announced.count(), 1);
+    EXPECT_EQ(bases<PR_DelayTimeProfile>(w->m_plot).size(), 1u);
     grab(*w, "delaytimeprofile");
 }
 
