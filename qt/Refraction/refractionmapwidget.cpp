@@ -77,6 +77,7 @@ void RefractionMapWidget::create_all_widgets(bool modelChoice, bool tabsOnly)
     m_tabs = new QTabWidget;
     auto* mapTab = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     BoxLayoutWidget* row = mapTab->addHBoxLayoutWidget(0, 3, 3);
+    m_buttonRow = row;
     m_chkShots = row->addCheckBox("Shots", 0, this, SLOT(handleOptions()));
     m_chkStations = row->addCheckBox("Stations", 0, this, SLOT(handleOptions()));
     if (m_gatherType == "Shot") {

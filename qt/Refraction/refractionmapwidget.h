@@ -116,6 +116,8 @@ public:
     Painter_CompositeWidget* m_plot = nullptr;
     bool m_plotReady = false;
     QTabWidget* m_tabs = nullptr;
+    // The row of boxes above the map, where hosts may add their buttons.
+    BoxLayoutWidget* m_buttonRow = nullptr;
     bool m_loadGatherOnClick = false;
     bool m_gatherFlag = false;
     std::shared_ptr<Gather> m_gather;
