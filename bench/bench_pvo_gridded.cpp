@@ -1,6 +1,7 @@
 // Gridded pick time against offset binnings:
 // - `PVO_Gridded_Collection::load` of a binning of 2000 cell files of
-//   100 x 300 counts, side by side with a plain fread of the same files (the
+//   100 x 300 counts, side by side with a plain fread of the same files into
+//   memory kept to the end of the pass, as the loader keeps its cells (the
 //   floor: the bytes must come off the page cache once);
 // - the samples of the predicted-time map (`predicted_time_samples`) on a
 //   1000 x 1000 model grid with 500 accepted cells at step 4, against a plain
@@ -105,6 +106,9 @@ void BM_CollectionFread(benchmark::State& state)
     std::vector<std::string> paths{folder + "/Description.file"};
     for (int c = 0; c < kCells; ++c) paths.push_back(folder + "/" + PVO_Gridded_Collection::cell_name({c % 50, c / 50}));
     for (auto _ : state) {
+        // Every file's bytes are kept to the end, as a loader keeps its cells.
+        std::vector<std::vector<uint8_t>> kept;
+        kept.reserve(paths.size());
         size_t total = 0;
         for (const std::string& p : paths) {
             FILE* f = std::fopen(p.c_str(), "rb");
@@ -112,12 +116,12 @@ void BM_CollectionFread(benchmark::State& state)
             std::fseek(f, 0, SEEK_END);
             const long n = std::ftell(f);
             std::fseek(f, 0, SEEK_SET);
-            std::vector<uint8_t> bytes(static_cast<size_t>(n));
-            total += std::fread(bytes.data(), 1, bytes.size(), f);
+            kept.emplace_back(static_cast<size_t>(n));
+            total += std::fread(kept.back().data(), 1, kept.back().size(), f);
             std::fclose(f);
-            benchmark::DoNotOptimize(bytes.data());
         }
         benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(kept.data());
     }
 }
 BENCHMARK(BM_CollectionFread)->Unit(benchmark::kMillisecond);
