@@ -270,6 +270,8 @@ void AANS_ProfileWidget::reload()
     const int32_t used = std::min<int32_t>(m_profile->NumColumnsUsed, static_cast<int32_t>(m_profile->ColumnList.size()));
     for (int32_t i = 0; i < used; ++i) m_profile->column(i).velocityIncrease_update();
     const double shotElevation = m_profile->m_valid && used > 0 ? m_profile->column(0).Elevation : 0.0;
+    // The "Time" attribute: first arrivals from a shot at the line's start.
+    if (m_profile->m_valid) m_profile->setShot(shotElevation);
 
     reloadCombo();
     for (size_t i = 0; i < m_plots.size(); ++i) {

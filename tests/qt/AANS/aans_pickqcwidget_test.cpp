@@ -10,6 +10,9 @@
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/sliderparameter.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
+#include "tests/data/Job/TomoAANS/aans_survey.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/AANS/pickqc_testing.h"
 
@@ -229,4 +232,39 @@ TEST(AANS_PickQCWidget, SelectionsFollowTheMergeAndItsOrder)
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(locations.count(), 1);
     EXPECT_EQ(locations.at(0).at(1).toDouble(), 121.0);
+}
+
+// End to end: a uniform 2000 m/s survey picked exactly and an AANS model of
+// the same velocity predict the picks within 2 %; a gather reaching far
+// outside the model is shown without ending the process.
+TEST(AANS_PickQCWidget, UniformSurveyAndModelAgree)
+{
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    AansSurvey survey = AansSurvey::halfSpace(2000.0);
+    survey.line.merge = "QcLine";
+    survey.line.dataset = "QcLineData";
+    survey.build(root);
+    testing::internal::CaptureStdout();
+    auto merge = std::make_shared<Program_Merge>(survey.line.merge, root, false, -9999);
+    AANS_PickQCWidget w(merge, merge->aans_get(survey.model, false));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(w.m_comboPick->currentText(), "Pick_User");
+    w.m_leMinOffset->setText("100");
+    testing::internal::CaptureStdout();
+    w.m_map->moveToID(middleID(*merge));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w.m_displayGather) << out.substr(0, 2000);
+    ASSERT_GT(w.m_displayGather->traceCount(), 10);
+    const double largest = w.m_displayGather->headerMaximum("Trace", "Pick_User", 0.0);
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LT(w.m_meanError, 0.02 * largest);
+    screenshot(w, "aans_pickqc_survey");
+
+    const int64_t before = ErrorReporter::instance().errorCount();
+    testing::internal::CaptureStdout();
+    w.m_map->m_gather = outsideGather(w.m_displayGather);
+    w.handleMapClicked();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(w.m_filteredGather->traceCount(), 100);
+    EXPECT_LE(ErrorReporter::instance().errorCount() - before, 2);
 }

@@ -5,6 +5,7 @@
 // (the positions are the tables'), and the screenshot helper.
 
 #include "data/Gather/gather.h"
+#include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/table.h"
 
@@ -78,6 +79,32 @@ inline void screenshot(QWidget& w, const char* name)
     w.show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     w.grab().save(QString(dir) + "/" + name + ".png");
+}
+
+// The shown gather made into one of more than 100 traces whose stations lie
+// far outside any model, under IDs no table holds (so that the tables do not
+// bring them back).
+inline std::shared_ptr<Gather> outsideGather(const std::shared_ptr<Gather>& shown)
+{
+    auto g = shown->copy();
+    while (g->traceCount() <= 100) g->append(shown);
+    const int32_t id = g->headerIndex("Station", "StationID");
+    const int32_t x = g->headerIndex("Station", "Easting");
+    for (int32_t i = 0; i < g->traceCount(); ++i) {
+        const std::shared_ptr<Trace> t = g->getTrace(i, false);
+        t->setHeader(id, 900000.0 + i);
+        t->setHeader(x, t->getHeader(x) + 1.0e5);
+    }
+    return g;
+}
+
+// The ID of the merge's middle shot or station, by the merge's order.
+inline int middleID(Program_Merge& merge)
+{
+    const bool station = merge.gather_order() == "Station";
+    Table& t = station ? *merge.station_table() : *merge.shot_table();
+    return static_cast<int>(
+        t.getInt64(static_cast<uint64_t>(t.row_count() / 2), t.column_index(station ? "StationID" : "ShotID", -1)));
 }
 
 }  // namespace Tarnwick::Test

@@ -8,6 +8,9 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "data/Shared/errorreporter.h"
+#include "data/Shared/velmora.h"
+#include "tests/data/Job/TomoAANS/aans_survey.h"
 #include "tests/qt/AANS/merge_fixture.h"
 #include "tests/qt/AANS/pickqc_testing.h"
 
@@ -130,4 +133,51 @@ TEST(VNSPickQCWidget, OnlyPickedTracesReachThePlots)
     w->reloadPlot();
     EXPECT_EQ(w->m_comboPick->currentText(), "Pick_Alt");
     EXPECT_TRUE(w->m_plotTime->m_plot->m_image->m_baseList.empty());
+}
+
+// End to end: a uniform 2000 m/s survey picked exactly and a VNS model of
+// the same velocity predict the picks within 2 %; a gather reaching far
+// outside the model is shown without ending the process.
+TEST(VNSPickQCWidget, UniformSurveyAndModelAgree)
+{
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    AansSurvey survey = AansSurvey::halfSpace(2000.0);
+    survey.line.merge = "QcVnsLine";
+    survey.line.dataset = "QcVnsLineData";
+    survey.buildWith(root, [](const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<ModelGrid>& grid) {
+        TomoVNS vns(false, merge->path_VNS() + "/uniform", "uniform", merge->shot_table(), merge->station_table(), grid,
+                    10, 1.0, -90.0, Hdr::Elevation, false, "");
+        auto s = vns.threeD_Get(Hdr::Slowness);
+        for (int32_t i = 0; i < s->length1(); ++i)
+            for (int32_t j = 0; j < s->length2(); ++j)
+                if (s->has_trace(i, j))
+                    for (int32_t k = 0; k < s->length3(); ++k) s->set_value(i, j, k, 0.5f);
+        EXPECT_TRUE(vns.threeD_save(Hdr::Slowness));
+    });
+    testing::internal::CaptureStdout();
+    auto merge = std::make_shared<Program_Merge>(survey.line.merge, root, false, -9999);
+    auto model = merge->vns_get("uniform", false);
+    ASSERT_TRUE(model);
+    VNSPickQCWidget w(merge, model);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(w.m_comboPick->currentText(), "Pick_User");
+    w.m_leMinOffset->setText("100");
+    testing::internal::CaptureStdout();
+    w.m_map->moveToID(middleID(*merge));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w.m_displayGather) << out.substr(0, 2000);
+    ASSERT_GT(w.m_displayGather->traceCount(), 10);
+    const double largest = w.m_displayGather->headerMaximum("Trace", "Pick_User", 0.0);
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LT(w.m_meanError, 0.02 * largest);
+    screenshot(w, "vns_pickqc_survey");
+
+    const int64_t before = ErrorReporter::instance().errorCount();
+    w.m_chkLimit->setChecked(false);
+    testing::internal::CaptureStdout();
+    w.m_map->m_gather = outsideGather(w.m_displayGather);
+    w.handleMapClicked();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(w.m_filteredGather->traceCount(), 100);
+    EXPECT_LE(ErrorReporter::instance().errorCount() - before, 2);
 }
