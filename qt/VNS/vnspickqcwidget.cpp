@@ -37,7 +37,8 @@ void VNSPickQCWidget::reduceFiltered()
     if (static_cast<int64_t>(n) >= (static_cast<int64_t>(count) * 3) / 2) return;
     const int32_t step = count / n + 1;
     m_filteredGather->sortHeader("Trace", "Offset", true);
-    if (step >= 2) m_filteredGather = m_filteredGather->subset_Every(step);
+    // The filtered gather is the window's own copy: kept in place.
+    if (step >= 2) m_filteredGather->keepEvery(step);
 }
 
 void VNSPickQCWidget::predict(const std::shared_ptr<Gather>& gather)
