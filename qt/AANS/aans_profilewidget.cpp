@@ -247,7 +247,7 @@ void AANS_ProfileWidget::reload()
         return;
     }
 
-    if (m_chkIntermediateDatum->isChecked() && m_model->table_shot() &&
+    if (m_chkIntermediateDatum->isChecked() && m_model && m_model->table_shot() &&
         m_model->table_shot()->column_exists("Datum_Intermediate")) {
         const int32_t samples = 200;
         const double spacing = m_model->profile_setLine(m_line->x1, m_line->y1, m_line->x2, m_line->y2, samples);

@@ -116,11 +116,12 @@ void TomoProfileWidget::ipc_line(double x1, double y1, double x2, double y2)
 
 void TomoProfileWidget::handleLineUIH(UIH*)
 {
-    if (m_lineDrag->Dragging) return;
+    // A click is no line: it would send every window of the merge a line of
+    // no length.
+    if (m_lineDrag->Dragging || m_lineDrag->Click) return;
     const std::shared_ptr<Line> s = m_lineDrag->segment();
     if (!s || !m_merge) return;
-    std::cout << "emit_ipc_line " << s->x1 << " " << s->x2 << std::endl;
-    Q_EMIT m_merge->ipc_line(s->x1, s->y1, s->x2, s->y2);
+    m_merge->emit_ipc_line(s->x1, s->y1, s->x2, s->y2);
 }
 
 // ---- the cursor -------------------------------------------------------------------------------

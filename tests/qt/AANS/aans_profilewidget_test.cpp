@@ -92,9 +92,26 @@ TEST(AANS_ProfileWidget, SectionsAlongTheMergeLine)
     EXPECT_GE(w->m_attributes[0]->findText("Slowness"), 0);
     screenshot(*w, "aans_profile");
 
+    // A drag on the map goes to every window of the merge; a click does not.
+    QSignalSpy lines(f.m_merge.get(), &Program_Merge::ipc_line);
+    w->m_lineDrag->m_startWorldX = 30.0;
+    w->m_lineDrag->m_startWorldY = 210.0;
+    w->m_lineDrag->m_endWorldX = 370.0;
+    w->m_lineDrag->m_endWorldY = 190.0;
+    w->m_lineDrag->Click = true;
+    w->handleLineUIH(w->m_lineDrag.get());
+    EXPECT_EQ(lines.count(), 0);
+    w->m_lineDrag->Click = false;
+    testing::internal::CaptureStdout();
+    w->handleLineUIH(w->m_lineDrag.get());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(lines.count(), 1);
+    EXPECT_EQ(lines.at(0).at(2).toDouble(), 370.0);
+    EXPECT_EQ(changed.count(), 2);
+
     // A line shorter than three columns draws nothing and says nothing.
     sendLine(f, 100.0, 110.0);
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.count(), 2);
     for (Painter_CompositeWidget* plot : w->m_plots) EXPECT_TRUE(plot->m_plot->m_image->m_baseList.empty());
 }
 
