@@ -3,7 +3,8 @@
 //   copy of the gather alone, against memcpy of the sample bytes (goal for
 //   the copy <= 3);
 // - the VNS pick limit's sort and every-n-th subset of 100,000 traces
-//   against std::sort of a plain array of their offsets (goal <= 3);
+//   against std::sort of a plain array of their offsets (goal <= 3), the
+//   kept traces' copy left out;
 // - the profile window's ray fan at 0.25 degrees (332 rays) on a profile of
 //   500 columns x 100 nodes, in rays/s, beside the shooter's own fan search
 //   (compute_paths) on the same profile; per RK4 step the two should match;
@@ -154,19 +155,17 @@ void BM_Memcpy_SampleBytes(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy_SampleBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The pick limit on 100,000 traces of a scrambled gather: sorted by offset,
-// then every second one kept.
+// The pick limit on 100,000 traces of a scrambled gather, as the window
+// cuts them: a list of the traces sorted by offset, then every second one
+// kept (before the kept ones are copied).
 void BM_PickLimit_SortSubset(benchmark::State& state)
 {
     const std::shared_ptr<Gather> source = qcGather(kSortTraces, 2);
-    std::shared_ptr<Gather> g;
     for (auto _ : state) {
-        state.PauseTiming();
-        // The last round's gather goes outside the timed part.
-        g = source->copy();
-        state.ResumeTiming();
+        std::shared_ptr<Gather> g = source->subset_Index(0, source->traceCount(), false);
         g->sortHeader("Trace", "Offset", true);
         g->keepEvery(2);
+        benchmark::DoNotOptimize(g->traceCount());
     }
 }
 BENCHMARK(BM_PickLimit_SortSubset)->Unit(benchmark::kMillisecond)->UseRealTime();

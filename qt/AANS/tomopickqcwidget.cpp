@@ -185,9 +185,12 @@ void TomoPickQCWidget::filterGather()
     double minimum = 0.0;
     double maximum = 0.0;
     readOffsets(minimum, maximum);
-    m_filteredGather = m_workGather->copy();
+    // The range and the kind's reduction pick from a list of the working
+    // gather's own traces; only the traces kept are copied.
+    m_filteredGather = m_workGather->subset_Index(0, m_workGather->traceCount(), false);
     m_filteredGather->keepHeaderRange("Trace", "Offset", minimum, maximum);
     reduceFiltered();
+    m_filteredGather = m_filteredGather->copy();
     predict(m_filteredGather);
     reloadPlot();
 }

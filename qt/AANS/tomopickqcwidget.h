@@ -88,7 +88,9 @@ protected:
     // The kind's rows after the residual boxes, from `row` on; returns the
     // next free row.
     virtual int addKindRows(GridLayoutWidget* grid, int row) = 0;
-    // The kind's reduction of the filtered gather before the prediction.
+    // The kind's reduction of the filtered traces before they are copied
+    // and predicted (the list holds the working gather's trace objects: it
+    // may be reordered and cut, the traces not changed).
     virtual void reduceFiltered() {}
     // ("Trace", "Predicted") and ("Trace", "MaxDepth") of every trace.
     virtual void predict(const std::shared_ptr<Gather>& gather) = 0;

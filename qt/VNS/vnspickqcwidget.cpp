@@ -37,7 +37,7 @@ void VNSPickQCWidget::reduceFiltered()
     if (static_cast<int64_t>(n) >= (static_cast<int64_t>(count) * 3) / 2) return;
     const int32_t step = count / n + 1;
     m_filteredGather->sortHeader("Trace", "Offset", true);
-    // The filtered gather is the window's own copy: kept in place.
+    // The list is cut in place: the traces left out are never copied.
     if (step >= 2) m_filteredGather->keepEvery(step);
 }
 
