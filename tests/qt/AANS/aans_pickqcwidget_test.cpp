@@ -42,8 +42,8 @@ std::unique_ptr<AANS_PickQCWidget> open(MergeFixture& f)
     return w;
 }
 
-// The gather of the issue: offsets 100 .. 8000, one trace unpicked.
-std::shared_ptr<Gather> issueGather(MergeFixture& f)
+// Offsets 100 .. 8000, one trace unpicked.
+std::shared_ptr<Gather> mixedGather(MergeFixture& f)
 {
     return pickGather(*f.m_merge->shot_table(), *f.m_merge->station_table(), 0,
                       {{100, 50}, {500, 120}, {1000, 200}, {2000, -9999}, {3000, 600}, {8000, 900}});
@@ -86,7 +86,7 @@ TEST(AANS_PickQCWidget, PredictsTheOffsetRangeAndAveragesOnlyPickedTraces)
     MergeFixture f;
     auto w = open(f);
     w->m_lePickShift->setText("0");
-    const std::shared_ptr<Gather> g = issueGather(f);
+    const std::shared_ptr<Gather> g = mixedGather(f);
     const std::vector<char> before = bytesOf(g);
     showGather(*w, g);
 
@@ -131,7 +131,7 @@ TEST(AANS_PickQCWidget, ShiftMoveoutAndClampedOffsets)
     MergeFixture f;
     auto w = open(f);
     w->m_lePickShift->setText("0");
-    showGather(*w, issueGather(f));
+    showGather(*w, mixedGather(f));
     ASSERT_TRUE(w->m_displayGather);
     const double mean0 = w->m_meanError;
     const double diff0 = w->m_displayGather->getHeader(1, "Trace", "Diff");
@@ -190,7 +190,7 @@ TEST(AANS_PickQCWidget, MissingPickVersionFallsBackToPickUser)
     auto w = open(f);
     w->m_comboPick->selectText(QStringLiteral("Pick_Alt"));
     QSignalSpy changed(w->m_comboPick, &ComboStringList::currentChanged);
-    showGather(*w, issueGather(f));
+    showGather(*w, mixedGather(f));
     EXPECT_EQ(w->m_comboPick->currentText(), "Pick_User");
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(w->m_plotTime->m_plot->m_image->m_baseList.size(), 2u);
