@@ -144,6 +144,18 @@ void Gather::keepHeaderRange(const std::string& table, const std::string& column
     m_traceCount = static_cast<int32_t>(m_traceList.size());
 }
 
+void Gather::keepEvery(int32_t n)
+{
+    const int32_t step = std::max(n, 1);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t count = traceCount();
+    std::vector<std::shared_ptr<Trace>> kept;
+    kept.reserve(static_cast<size_t>(count / step + 1));
+    for (int32_t i = 0; i < count; i += step) kept.push_back(std::move(m_traceList[static_cast<size_t>(i)]));
+    m_traceList = std::move(kept);
+    m_traceCount = static_cast<int32_t>(m_traceList.size());
+}
+
 std::shared_ptr<Gather> Gather::subsetPickedSpan(const std::string& column, int32_t& count, int32_t& largestGap)
 {
     count = 0;
