@@ -38,7 +38,8 @@ bool SegyVolumeScan::scan(Segy& segy, const std::shared_ptr<SegyDictionary>& map
         }
         for (int32_t t = 0; t < n; ++t) {
             Trace& trace = *gather->getTrace(t, false);
-            const std::shared_ptr<Array_Float_1D> samples = trace.getSamples();
+            // The stored samples as read (a volume has no polarity to apply).
+            const std::shared_ptr<Array_Float_1D>& samples = trace.m_samples;
             if (!samples) continue;
             double dz = spacing;
             if (hs >= 0) {
