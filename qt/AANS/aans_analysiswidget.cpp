@@ -147,30 +147,12 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::modelForUpdate()
     return std::make_shared<AANS_Model>(folder, m_merge->shot_table(), m_merge->station_table());
 }
 
-// The edits, imports and exports of the panel (their dialogs are not part of
-// this build).
-void AANS_AnalysisWidget::menu_Import_Vel_ASCII() {}
-void AANS_AnalysisWidget::menu_Import_Vel_Segy() {}
-void AANS_AnalysisWidget::menu_Import_Vel_Uphole() {}
-void AANS_AnalysisWidget::menu_Import_Vel_SWI() {}
-void AANS_AnalysisWidget::menu_Import_Vel_DT() {}
-void AANS_AnalysisWidget::menu_Import_Vel_Moveout() {}
-void AANS_AnalysisWidget::menu_Modify_SetWaterColumn() {}
-void AANS_AnalysisWidget::menu_Modify_SetLayers() {}
-void AANS_AnalysisWidget::menu_Modify_SetLayerVelocity() {}
-void AANS_AnalysisWidget::menu_Modify_SmoothH() {}
-void AANS_AnalysisWidget::menu_Modify_SmoothV() {}
-void AANS_AnalysisWidget::menu_Modify_PolygonEdit() {}
+// The exports of the panel (their dialogs are not part of this build).
 void AANS_AnalysisWidget::menu_Export_Shot_Segy() {}
 void AANS_AnalysisWidget::menu_Export_Station_Segy() {}
 void AANS_AnalysisWidget::menu_Export_ASCII_CSV() {}
 void AANS_AnalysisWidget::menu_Export_ASCII() {}
 void AANS_AnalysisWidget::menu_Export_Segy_CSV() {}
 void AANS_AnalysisWidget::menu_Export_Segy() {}
-void AANS_AnalysisWidget::menu_Blend_ImportAscii() {}
-void AANS_AnalysisWidget::menu_Blend_ImportSegy() {}
-void AANS_AnalysisWidget::menu_Blend_Constant() {}
-void AANS_AnalysisWidget::menu_Blend_Simple() {}
-void AANS_AnalysisWidget::menu_Blend_DelayTime() {}
 
 }  // namespace Tarnwick

@@ -4,9 +4,11 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -28,6 +30,19 @@ std::string path_dovrik_mpi_data();
 // path component, "Model already exists" when that model folder exists.
 // Empty when the name is accepted. Creates no model folder.
 QString newModelNameRefusal(const std::shared_ptr<Program_Merge>& merge, bool vns, const std::string& name);
+
+// The items of the import dialogs' "Modify which depths" combo, and which
+// sides of the modification depth item `index` writes.
+QStringList depthModeItems();
+void depthModeFlags(int index, bool& above, bool& below);
+// A dialog's initial number: six significant digits.
+QString sixDigits(double value);
+
+// The delay-time blend's fractions (weathering layer, then refractors 1 to
+// 5) padded to `size` entries, each added entry equal to the last given, so
+// that every refractor of a delay-time model (up to nine) has one.
+inline constexpr size_t kBlendFractionCount = 10;
+std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t size);
 
 // The row of menu buttons through which the user works on one AANS model:
 // "Analysis" (the tomography update job), "Constraint", "Export", "Import",
@@ -51,6 +66,13 @@ public:
     // model's own name too) is said under "Cannot create new model" before
     // any folder is made, and gives null: the caller stops.
     std::shared_ptr<AANS_Model> modelForUpdate();
+
+    // The readers of ASCII point files and SEG-Y volumes into the 3-D array
+    // `name` ("Velocity" writes "Slowness" as 1000 / max(100, v), any other
+    // array takes the values unchanged) at the covered nodes; with
+    // `offerNewModel` the dialog offers the new-model group.
+    void importAscii3D(const QString& name, bool offerNewModel);
+    void importSegy3D(const QString& name, bool offerNewModel);
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<AANS_Model> m_model;

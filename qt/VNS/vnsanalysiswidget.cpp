@@ -208,13 +208,7 @@ void VNSAnalysisWidget::menu_Blend_DelayTime() {}
 void VNSAnalysisWidget::menu_Import_VNS() {}
 void VNSAnalysisWidget::menu_Import_GravityVolume() {}
 void VNSAnalysisWidget::menu_Import_T_VS_X() {}
-void VNSAnalysisWidget::menu_Import_Vel_Moveout() {}
-void VNSAnalysisWidget::menu_Import_ASCII() {}
-void VNSAnalysisWidget::menu_Import_SEGY() {}
-void VNSAnalysisWidget::menu_Import_DelayTime() {}
-void VNSAnalysisWidget::menu_Import_SWI() {}
 void VNSAnalysisWidget::menu_Import_SimpleVolume() {}
-void VNSAnalysisWidget::menu_Import_Uphole() {}
 void VNSAnalysisWidget::menu_Export_Segy() {}
 void VNSAnalysisWidget::menu_Export_Segy_CSV() {}
 void VNSAnalysisWidget::menu_Export_Shot_Segy() {}

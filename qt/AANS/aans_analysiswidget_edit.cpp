@@ -1,0 +1,334 @@
+// The "Constraint" and "Modifications" menus of the AANS panel: the blending
+// function and direct edits of the model's columns.
+
+#include "qt/AANS/aans_analysiswidget.h"
+
+#include "data/AANS/aans_model.h"
+#include "data/AANS/tools_aans.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/velmora.h"
+#include "data/Uphole/upholesurvey.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/projectselectors.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+#include <cmath>
+
+namespace Tarnwick {
+
+std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t size)
+{
+    if (fractions.empty()) fractions.push_back(0.0);
+    while (fractions.size() < size) fractions.push_back(fractions.back());
+    return fractions;
+}
+
+namespace {
+
+QStringList toList(const std::vector<std::string>& names)
+{
+    QStringList out;
+    for (const std::string& n : names) out << QString::fromStdString(n);
+    return out;
+}
+
+// One edit dialog: the optional new-model group on top of a grid of rows.
+struct EditDialog {
+    EditDialog(AANS_AnalysisWidget* panel, const QString& newModelLabel)
+        : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
+    {
+        if (!newModelLabel.isEmpty()) m_box->addWidget(panel->newModelOptionsBox(newModelLabel), 0);
+        m_grid = m_box->addGridLayoutWidget(0);
+    }
+    ~EditDialog()
+    {
+        if (!m_dialog) delete m_box;
+    }
+    // The dialog stays (and with it the controls) until this ends.
+    bool run(const QString& title)
+    {
+        m_dialog = std::make_unique<WidgetDialog>(m_panel, title, m_box);
+        m_dialog->exec();
+        return m_dialog->m_accepted;
+    }
+    std::unique_ptr<WidgetDialog> m_dialog;
+    AANS_AnalysisWidget* m_panel;
+    BoxLayoutWidget* m_box;
+    GridLayoutWidget* m_grid = nullptr;
+};
+
+}  // namespace
+
+void AANS_AnalysisWidget::menu_Blend_ImportAscii() { importAscii3D(QString::fromLatin1(Hdr::BlendFunction), false); }
+
+void AANS_AnalysisWidget::menu_Blend_ImportSegy() { importSegy3D(QString::fromLatin1(Hdr::BlendFunction), false); }
+
+void AANS_AnalysisWidget::menu_Blend_Constant()
+{
+    if (!m_model) return;
+    EditDialog d(this, QString());
+    QLineEdit* lePercent = d.m_grid->addLabeledLineEdit(QStringLiteral("Blending percent"), QStringLiteral("0.0"), 0);
+    if (!d.run(QStringLiteral("Set blending function to a constant"))) return;
+    const float fraction = static_cast<float>(Tools_Qt::readDoubleClamped(lePercent, 0, 0, 100)) * 0.01f;
+    m_model->threeD_Get(Hdr::BlendFunction)->fill(fraction);
+    m_model->threeD_save();
+    m_model->save();
+    Q_EMIT dataModified();
+}
+
+void AANS_AnalysisWidget::menu_Blend_Simple()
+{
+    if (!m_model) return;
+    EditDialog d(this, QString());
+    // The notes go above the grid.
+    d.m_box->m_layout->removeWidget(d.m_grid);
+    label_setText_blue(d.m_box->addColorLabel(QString(), 0, Qt::AlignCenter),
+                       QStringLiteral("Blend function above shallowest depth will not be modified"));
+    label_setText_blue(d.m_box->addColorLabel(QString(), 0, Qt::AlignCenter),
+                       QStringLiteral("Blend function below deepest depth will not be modified"));
+    d.m_box->addSpacing(20);
+    d.m_box->m_layout->addWidget(d.m_grid, 0);
+    GridLayoutWidget* g = d.m_grid;
+    QLineEdit* leTop = g->addLabeledLineEdit(QStringLiteral("Shallowest depth"), QStringLiteral("0.0"), 0);
+    QLineEdit* leTopPercent =
+        g->addLabeledLineEdit(QStringLiteral("Percent at shallowest depth"), QStringLiteral("80.0"), 1);
+    QCheckBox* chkAbove = g->addCheckBox(QStringLiteral("Extrapolate from shallowest layer to surface"), 2, 1);
+    chkAbove->setChecked(true);
+    g->addLabel(QStringLiteral(" "), 3, 0);
+    QLineEdit* leBottom = g->addLabeledLineEdit(QStringLiteral("Deepest depth"), QStringLiteral("0.0"), 4);
+    QLineEdit* leBottomPercent =
+        g->addLabeledLineEdit(QStringLiteral("Percent at deepest depth"), QStringLiteral("80.0"), 5);
+    QCheckBox* chkBelow = g->addCheckBox(QStringLiteral("Extrapolate from deepest layer to model bottom"), 6, 1);
+    chkBelow->setChecked(true);
+    GroupBoxLayoutWidget* group = d.m_box->addGroupBoxLayoutWidget(
+        0, QStringLiteral("Use uphole locations to modify blending"), new QVBoxLayout, 3, 3);
+    auto* upholes = new UpholeSelectionWidget(QStringLiteral("Uphole survey"));
+    group->addWidget(upholes, 0);
+    QCheckBox* chkUpholes = group->addCheckBox(QStringLiteral("Use upholes to spatially modify blending function"), 0);
+    BoxLayoutWidget* row = group->addHBoxLayoutWidget(0);
+    row->addLabel(QStringLiteral("Exponential decay radius (ft/m)"), 0, Qt::AlignCenter);
+    QLineEdit* leRadius = row->addLineEdit(QStringLiteral("2000"), 10);
+    if (!d.run(QStringLiteral("Simple blending function"))) return;
+
+    const double ds = Tools_Qt::readDoubleClamped(leTop, 0, 0, 100000);
+    const double dd = Tools_Qt::readDoubleClamped(leBottom, 1000, ds + 1, 100000);
+    const double fs = Tools_Qt::readDoubleClamped(leTopPercent, 0, 0, 100) * 0.01;
+    const double fd = Tools_Qt::readDoubleClamped(leBottomPercent, 0, 0, 100) * 0.01;
+    const bool es = chkAbove->isChecked();
+    const bool ed = chkBelow->isChecked();
+    std::shared_ptr<UpholeSurvey> survey;
+    if (chkUpholes->isChecked()) {
+        const std::string root = upholes->m_paths->currentText().toStdString();
+        const std::string name = upholes->m_surveys->currentText().toStdString();
+        if (!name.empty() && VelmoraAppData::uphole_exists(root, name)) survey = VelmoraAppData::uphole_read(root, name);
+    }
+    if (survey) {
+        const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000, 10, 20000);
+        Tools_AANS::blend_simple(m_model, ds, fs, es, dd, fd, ed, survey, radius);
+    } else {
+        Tools_AANS::blend_simple(m_model, ds, fs, es, dd, fd, ed);
+    }
+    m_model->threeD_save();
+    m_model->save();
+    Q_EMIT dataModified();
+}
+
+void AANS_AnalysisWidget::menu_Blend_DelayTime()
+{
+    if (!m_merge || !m_model) return;
+    if (m_merge->delayTime_count() < 1) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot generate blend"),
+                                     QStringLiteral("No delay time models exist"));
+        return;
+    }
+    EditDialog d(this, QString());
+    ComboStringList* models = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
+                                                                       toList(m_merge->delayTime_list()));
+    std::vector<QLineEdit*> edits;
+    edits.push_back(d.m_grid->addLabeledLineEdit(QStringLiteral("Weathering layer blend"), QStringLiteral("0"), 1));
+    for (int r = 1; r <= 5; ++r)
+        edits.push_back(d.m_grid->addLabeledLineEdit(QStringLiteral("Blend for refractor %1").arg(r),
+                                                     QStringLiteral("1.0"), 1 + r));
+    d.m_box->addStretch(10);
+    if (!d.run(QStringLiteral("Delay time blend function"))) return;
+
+    std::vector<double> fractions;
+    for (QLineEdit* e : edits) fractions.push_back(Tools_Qt::readDoubleClamped(e, 0, 0, 1));
+    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
+    // Refractors past the fifth take the fifth's fraction.
+    Tools_AANS::blend_DT(m_model, dt, blendFractions_padded(fractions, kBlendFractionCount));
+    Q_EMIT dataModified();
+}
+
+void AANS_AnalysisWidget::menu_Modify_SetWaterColumn()
+{
+    if (!m_model) return;
+    EditDialog d(this, QStringLiteral("WaterColumn"));
+    QLineEdit* leVelocity = d.m_grid->addLabeledLineEdit(QStringLiteral("Water velocity"), QStringLiteral("1510"), 0);
+    if (!d.run(QStringLiteral("Set water column velocity"))) return;
+    const std::shared_ptr<AANS_Model> target = modelForUpdate();
+    if (!target) return;
+    const double v = Tools_Qt::readDoubleClamped(leVelocity, 3000, 100, 100000);
+    if (const std::shared_ptr<DataStore> description = target->dataStore())
+        description->value_set_double(Hdr::WaterVelocity, v);
+    target->description_save();
+    target->water_set();
+    target->threeD_save();
+    Q_EMIT reloadModelList();
+}
+
+void AANS_AnalysisWidget::menu_Modify_SetLayerVelocity()
+{
+    if (!m_model) return;
+    EditDialog d(this, QStringLiteral("SetLayer"));
+    const QStringList layers = toList(m_model->layer_names());
+    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), 0, layers);
+    QLineEdit* leTop = d.m_grid->addLabeledLineEdit(QStringLiteral("Velocity at top"), QStringLiteral("3000"), 1);
+    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), 2, layers);
+    QLineEdit* leBottom =
+        d.m_grid->addLabeledLineEdit(QStringLiteral("Velocity at bottom"), QStringLiteral("7000"), 3);
+    top->setCurrentIndex(0);
+    bottom->setCurrentIndex(0);
+    if (!d.run(QStringLiteral("Modify velocity of selected layers"))) return;
+    const std::shared_ptr<AANS_Model> target = modelForUpdate();
+    if (!target) return;
+    const double vt = Tools_Qt::readDoubleClamped(leTop, 3000, 100, 100000);
+    const double vb = Tools_Qt::readDoubleClamped(leBottom, 3000, 100, 100000);
+    Tools_AANS::update_SetLayerVelocity(target, top->currentIndex(), vt, bottom->currentIndex(), vb);
+    Q_EMIT reloadModelList();
+    Q_EMIT dataModified();
+}
+
+namespace {
+
+// The rows the attribute edits share: "Attribute", the polygon box when the
+// merge has a polygon, then the rows of the caller from `next`.
+struct AttributeRows {
+    AttributeRows(GridLayoutWidget* grid, const std::shared_ptr<AANS_Model>& model,
+                  const std::shared_ptr<Program_Merge>& merge, const QString& polygonText)
+    {
+        attribute = grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0, toList(model->threeD_names()));
+        if (merge && merge->polygon_valid()) {
+            polygon = merge->polygon();
+            inside = grid->addCheckBox(polygonText, 1, 1);
+            next = 2;
+        }
+    }
+    bool insideChecked() const { return inside && inside->isChecked(); }
+    ComboStringList* attribute = nullptr;
+    QCheckBox* inside = nullptr;
+    std::shared_ptr<Polygon> polygon;
+    int next = 1;
+};
+
+}  // namespace
+
+void AANS_AnalysisWidget::menu_Modify_SetLayers()
+{
+    if (!m_model) return;
+    EditDialog d(this, QStringLiteral("SetLayer"));
+    AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only modify inside polygon"));
+    const QStringList layers = toList(m_model->layer_names());
+    const int r = rows.next;
+    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
+    QLineEdit* leTop = d.m_grid->addLabeledLineEdit(QStringLiteral("Value at top"), QStringLiteral("3000"), r + 1);
+    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 2, layers);
+    QLineEdit* leBottom =
+        d.m_grid->addLabeledLineEdit(QStringLiteral("Value at bottom"), QStringLiteral("7000"), r + 3);
+    if (!d.run(QStringLiteral("Modify attribute of selected layers"))) return;
+    const std::shared_ptr<AANS_Model> target = modelForUpdate();
+    if (!target) return;
+    const double vt = Tools_Qt::readDoubleClamped(leTop, 0, -10000000, 1000000);
+    const double vb = Tools_Qt::readDoubleClamped(leBottom, 0, -10000000, 1000000);
+    Tools_AANS::update_SetLayers(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
+                                 top->currentIndex(), vt, bottom->currentIndex(), vb);
+    Q_EMIT reloadModelList();
+    Q_EMIT dataModified();
+}
+
+void AANS_AnalysisWidget::menu_Modify_SmoothH()
+{
+    if (!m_model) return;
+    EditDialog d(this, QStringLiteral("SmoothH"));
+    AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only smooth inside polygon"));
+    const QStringList layers = toList(m_model->layer_names());
+    const int r = rows.next;
+    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
+    QLineEdit* leTop =
+        d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"), r + 1);
+    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 2, layers);
+    QLineEdit* leBottom =
+        d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"), r + 3);
+    if (!d.run(QStringLiteral("Smooth selected layers"))) return;
+    const std::shared_ptr<AANS_Model> target = modelForUpdate();
+    if (!target) return;
+    const int rt = Tools_Qt::readIntClamped(leTop, 5, 0, 100);
+    const int rb = static_cast<int>(Tools_Qt::readDoubleClamped(leBottom, 5, 0, 100));
+    Tools_AANS::update_SmoothH(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
+                               top->currentIndex(), rt, bottom->currentIndex(), rb);
+    Q_EMIT reloadModelList();
+    Q_EMIT dataModified();
+}
+
+void AANS_AnalysisWidget::menu_Modify_SmoothV()
+{
+    if (!m_model) return;
+    EditDialog d(this, QStringLiteral("SmoothV"));
+    AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only smooth inside polygon"));
+    const QStringList layers = toList(m_model->layer_names());
+    const int r = rows.next;
+    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
+    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 1, layers);
+    QLineEdit* leRadius =
+        d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius (nodes)"), QStringLiteral("2"), r + 2);
+    if (!d.run(QStringLiteral("Smooth selected layers"))) return;
+    const std::shared_ptr<AANS_Model> target = modelForUpdate();
+    if (!target) return;
+    const int radius = Tools_Qt::readIntClamped(leRadius, 2, 1, 100);
+    Tools_AANS::update_SmoothV(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
+                               top->currentIndex(), bottom->currentIndex(), radius, 1.0f);
+    Q_EMIT reloadModelList();
+    Q_EMIT dataModified();
+}
+
+void AANS_AnalysisWidget::menu_Modify_PolygonEdit()
+{
+    if (!m_model || !m_merge) return;
+    if (!m_merge->polygon_valid()) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot edit"), QStringLiteral("No polygon defined"));
+        return;
+    }
+    EditDialog d(this, QStringLiteral("PolygonEdit"));
+    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0,
+                                                                          toList(m_model->threeD_names()));
+    BoxLayoutWidget* row = d.m_box->addHBoxLayoutWidget(0, 3, 3);
+    QRadioButton* inside = row->addRadioButton(QStringLiteral("Edit inside polygon"), 0);
+    QRadioButton* outside = row->addRadioButton(QStringLiteral("Edit outside polygon"), 0);
+    inside->setChecked(true);
+    d.m_box->addStretch(10);
+    if (!d.run(QStringLiteral("Edit using polygon"))) return;
+    const std::shared_ptr<AANS_Model> target = modelForUpdate();
+    if (!target) return;
+    std::string name = attribute->currentText().toStdString();
+    if (name == Hdr::Velocity) name = Hdr::Slowness;
+    Tools_AANS::update_PolygonEdit(target, inside->isChecked(), outside->isChecked(), m_merge->polygon(), name);
+    Q_EMIT reloadModelList();
+}
+
+}  // namespace Tarnwick

@@ -1,0 +1,367 @@
+// The "Import" menu of the AANS panel and the two readers it shares with the
+// blending-function menu.
+
+#include "qt/AANS/aans_analysiswidget.h"
+
+#include "data/AANS/aans_model.h"
+#include "data/AANS/tools_aans.h"
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Seismic/segy.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyvolumescan.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/asciipointfile.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/velmora.h"
+#include "data/Uphole/upholesurvey.h"
+#include "qt/SWI/swi_selectinversionwidget.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/projectselectors.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace Tarnwick {
+
+QStringList depthModeItems()
+{
+    return {QStringLiteral("Modify all depths"), QStringLiteral("Modify only layers above modification depth"),
+            QStringLiteral("Modify only layers below modification depth")};
+}
+
+void depthModeFlags(int index, bool& above, bool& below)
+{
+    above = index != 2;
+    below = index != 1;
+}
+
+QString sixDigits(double value) { return QString::number(value, 'g', 6); }
+
+namespace {
+
+// The busy cursor on the panel while it computes.
+struct WaitCursor {
+    explicit WaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
+    ~WaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
+    QWidget* m_widget;
+};
+
+// Echoes one of the first two lines of a point file and its fields.
+void echoLine(const char* prefix, int64_t index, const std::vector<std::string_view>& fields)
+{
+    std::cout << prefix << " line " << index << " fields " << fields.size() << ":";
+    for (const std::string_view& f : fields) std::cout << " [" << f << "]";
+    std::cout << std::endl;
+}
+
+// Slowness of every covered column from the trend's inverted curve at the
+// node: the first sample above the surface, the last one below the curve.
+void moveoutTrend_write(AANS_Model& target, MoveoutTrendData& trend)
+{
+    const double step = trend.m_nodeSpacing > 0.0 ? trend.m_nodeSpacing : 1.0;
+    const std::shared_ptr<ModelGrid> grid = target.grid();
+    const auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
+    const auto slowness = target.threeD_Get(Hdr::Slowness);
+    const auto elevation = target.grid_get(Hdr::Elevation);
+    const int32_t nz = std::min(target.m_nodeCountZ, slowness->length3());
+    for (int32_t i = 0; i < grid->nodeCountX(); ++i)
+        for (int32_t j = 0; j < grid->nodeCountY(); ++j) {
+            if (!cover->get(i, j)) continue;
+            float* column = slowness->trace_data(i, j);
+            if (!column) continue;
+            if (!trend.interpolate_at(grid->nodeX(i, j), grid->nodeY(i, j)) || !trend.m_profile) continue;
+            const Array_Double_1D& curve = *trend.m_profile;
+            const int64_t last = static_cast<int64_t>(curve.length) - 1;
+            if (last < 0) continue;
+            for (int32_t k = 0; k < nz; ++k) {
+                const double s =
+                    (elevation->get(i, j) - (target.m_maximumZ - k * target.m_nodeSpacingZ)) / step;
+                double v = curve.m_data[last];
+                if (s <= 0.0001) {
+                    v = curve.m_data[0];
+                } else if (static_cast<int64_t>(s) < last) {
+                    const int64_t n = static_cast<int64_t>(s);
+                    const double f = s - static_cast<double>(n);
+                    v = curve.m_data[n] + f * (curve.m_data[n + 1] - curve.m_data[n]);
+                }
+                if (v > 0.0 && std::isfinite(v)) column[k] = static_cast<float>(1000.0 / v);
+            }
+        }
+}
+
+}  // namespace
+
+void AANS_AnalysisWidget::importAscii3D(const QString& name, bool offerNewModel)
+{
+    if (!m_model || !m_model->grid()) return;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    if (offerNewModel) panel->addWidget(newModelOptionsBox(QStringLiteral("ASCII")), 0);
+    GridLayoutGroupBox* options = panel->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
+    FileSelectorWidget_Grid file(options, 0, QStringLiteral("Select ASCII file"), true);
+    QLineEdit* leH = options->addLabeledLineEdit(QStringLiteral("Horizontal smoothing radius (ft/m)"),
+                                                 sixDigits(2.0 * m_model->grid()->nodeSpacingH()), 1);
+    QLineEdit* leV = options->addLabeledLineEdit(QStringLiteral("Vertical smoothing radius (ft/m)"),
+                                                 sixDigits(0.2 * m_model->m_nodeSpacingZ), 2);
+    ComboStringList* depthMode =
+        options->addLabeledComboStringListItems(QStringLiteral("Modify which depths"), 3, depthModeItems());
+    QLineEdit* leDepth = options->addLabeledLineEdit(QStringLiteral("Modification depth "), QStringLiteral("0"), 4);
+    WidgetDialog dialog(this, QStringLiteral("Import from ASCII file"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const char* prefix = "AANS_AnalysisWidget::menu_Blend_ImportAscii()";
+    const double h = Tools_Qt::readDoubleClamped(leH, 100, 10, 2000);
+    const double v = Tools_Qt::readDoubleClamped(leV, 20, 5, 2000);
+    auto interpolator = std::make_shared<Interpolator3D>(h, 0.5 * h, 0.5 * v);
+    int64_t added = 0;
+    int64_t lines = 0;
+    AsciiPointFile::read(
+        file.text().toStdString(),
+        [&](int64_t index, const std::vector<std::string_view>& fields) {
+            if (index < 2) echoLine(prefix, index, fields);
+            if (fields.size() != 4) return;
+            double p[4];
+            for (int k = 0; k < 4; ++k) AsciiPointFile::number(fields[static_cast<size_t>(k)], p[k]);
+            interpolator->add(p[0], p[1], p[2], p[3]);
+            ++added;
+        },
+        lines);
+    std::cout << prefix << " lines " << lines << std::endl;
+    std::cout << prefix << " " << added << std::endl;
+    if (added < 1) return;
+
+    bool above = true, below = true;
+    depthModeFlags(depthMode->currentIndex(), above, below);
+    const double depth = Tools_Qt::readDoubleClamped(leDepth, 0, 0, 100000);
+    const std::shared_ptr<AANS_Model> target = offerNewModel ? modelForUpdate() : m_model;
+    if (!target) return;
+    target->history_add("Importing information from ASCII", true, true, false);
+    Tools_AANS::interpolate3D(target, name.toStdString(), interpolator, above, below, depth);
+    if (target != m_model) target->save();
+    Q_EMIT dataModified();
+}
+
+void AANS_AnalysisWidget::importSegy3D(const QString& name, bool offerNewModel)
+{
+    if (!m_model || !m_model->grid()) return;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    if (offerNewModel) panel->addWidget(newModelOptionsBox(QStringLiteral("SegyImport")), 0);
+    panel->addTextBrowser({QStringLiteral("The SEGY header map must define (Trace, CdpX) and (Trace, CdpY). "),
+                           QStringLiteral("The sample spacing must be defined below, the value in the SEGY file "
+                                          "header is ignored. ")},
+                          0);
+    GridLayoutGroupBox* files = panel->addGridLayoutGroupBox(QStringLiteral("SEGY options"), 0);
+    FileSelectorWidget_Grid segyFile(files, 0, QStringLiteral("Select SEGY file"), true);
+    FileSelectorWidget_Grid mapFile(files, 1, QStringLiteral("Select header map"), true);
+    QLineEdit* leTop = files->addLabeledLineEdit(QStringLiteral("Surface elevation (ft/m)"), QStringLiteral("0"), 2);
+    QLineEdit* leSpacing = files->addLabeledLineEdit(QStringLiteral("Sample spacing (ft/m)"), QStringLiteral("20"), 3);
+    GridLayoutGroupBox* options = panel->addGridLayoutGroupBox(QStringLiteral("Options"), 0);
+    QLineEdit* leH = options->addLabeledLineEdit(QStringLiteral("Horizontal interpolation scalar (ft/m)"),
+                                                 sixDigits(2.0 * m_model->grid()->nodeSpacingH()), 0);
+    QLineEdit* leV = options->addLabeledLineEdit(QStringLiteral("Vertical interpolation scalar (ft/m)"),
+                                                 sixDigits(0.2 * m_model->m_nodeSpacingZ), 1);
+    ComboStringList* depthMode =
+        options->addLabeledComboStringListItems(QStringLiteral("Modify which depths"), 2, depthModeItems());
+    QLineEdit* leDepth = options->addLabeledLineEdit(QStringLiteral("Modification depth "), QStringLiteral("0"), 3);
+    WidgetDialog dialog(this, QStringLiteral("Import from SEGY file"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    AskUser& ask = AskUser::instance();
+    const double top = Tools_Qt::readDoubleClamped(leTop, 0, -20000, 20000);
+    const double dz = Tools_Qt::readDoubleClamped(leSpacing, 20, 0.001, 20000);
+    Segy segy;
+    segy.setFileName(segyFile.text().toStdString(), false);
+    if (!segy.valid() || segy.traceCount() < 5) {
+        ask.critical(this, QStringLiteral("Cannot import"), QStringLiteral("SEGY not valid?"));
+        return;
+    }
+    auto map = std::make_shared<SegyDictionary>();
+    map->readFile(mapFile.text().toStdString());
+    if (!map->exists(Hdr::Trace, Hdr::CdpX) || !map->exists(Hdr::Trace, Hdr::CdpY)) {
+        ask.critical(this, QStringLiteral("Cannot import"),
+                     QStringLiteral("Map not valid (Trace::CdpX and Trace::CdpY"));
+        return;
+    }
+    const double gh = Tools_Qt::readDoubleClamped(leH, 100, 10, 2000);
+    const double gv = Tools_Qt::readDoubleClamped(leV, 20, 5, 2000);
+    const double bin = m_model->grid()->nodeSpacingH();
+    const double radius = std::clamp(gh, 0.1 * bin, 20.0 * bin);
+    const double scale = std::clamp(gv, 0.1 * dz, 5.0 * dz);
+    InterpSegy3D interpolator(bin, radius, scale);
+    const char* prefix = "AANS_AnalysisWidget::menu_Import_SEGY()";
+    SegyVolumeScan scan;
+    if (!scan.scan(segy, map, interpolator, top, dz, 10000, false, prefix)) {
+        ask.critical(this, QStringLiteral("Cannot import"),
+                     QStringLiteral("SEGY traces could not be read from trace %1").arg(scan.m_failedAt));
+        return;
+    }
+    if (scan.m_added < 1) return;
+
+    bool above = true, below = true;
+    depthModeFlags(depthMode->currentIndex(), above, below);
+    const double depth = Tools_Qt::readDoubleClamped(leDepth, 0, 0, 100000);
+    std::cout << prefix << " depth " << depth << std::endl;
+    const std::shared_ptr<AANS_Model> target = offerNewModel ? modelForUpdate() : m_model;
+    if (!target) return;
+    target->history_add("Importing information from SEGY", true, true, false);
+    // The tool's interpolator is shared; this one lives until it returns.
+    Tools_AANS::interpSegy3D(target, name.toStdString(),
+                             std::shared_ptr<InterpSegy3D>(&interpolator, [](InterpSegy3D*) {}), above, below,
+                             depth);
+    Q_EMIT dataModified();
+}
+
+void AANS_AnalysisWidget::menu_Import_Vel_ASCII() { importAscii3D(QString::fromLatin1(Hdr::Velocity), true); }
+
+void AANS_AnalysisWidget::menu_Import_Vel_Segy() { importSegy3D(QString::fromLatin1(Hdr::Velocity), true); }
+
+void AANS_AnalysisWidget::menu_Import_Vel_DT()
+{
+    if (!m_merge || !m_model) return;
+    AskUser& ask = AskUser::instance();
+    if (m_merge->delayTime_count() < 1) {
+        ask.critical(this, QStringLiteral("Cannot import velocity"), QStringLiteral("No delay time models exist"));
+        return;
+    }
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    panel->addWidget(newModelOptionsBox(QStringLiteral("DelayTime")), 0);
+    GridLayoutGroupBox* options = panel->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
+    QStringList names;
+    for (const std::string& n : m_merge->delayTime_list()) names << QString::fromStdString(n);
+    ComboStringList* models =
+        options->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0, names);
+    QLineEdit* leH = options->addLabeledLineEdit(QStringLiteral("Horizontal smoothing (bins)"), QStringLiteral("2"), 1);
+    QLineEdit* leV = options->addLabeledLineEdit(QStringLiteral("Vertical smoothing (bins)"), QStringLiteral("0"), 2);
+    WidgetDialog dialog(this, QStringLiteral("Import delay time velocity field"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const int nh = Tools_Qt::readIntClamped(leH, 1, 0, 100);
+    const int nv = Tools_Qt::readIntClamped(leV, 0, 0, 100);
+    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
+    const std::shared_ptr<AANS_Model> target = modelForUpdate();
+    if (!target) return;
+    target->history_add("Importing information from delay time", true, true, false);
+    {
+        WaitCursor wait(this);
+        Tools_AANS::import_DelayTimeVelocity(target, dt, nh, nv);
+    }
+    if (target != m_model) target->save();
+    Q_EMIT reloadModelList();
+}
+
+void AANS_AnalysisWidget::menu_Import_Vel_Moveout()
+{
+    if (!m_merge || !m_model) return;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    panel->addWidget(newModelOptionsBox(QStringLiteral("MoveoutTrend")), 0);
+    panel->addStretch(10);
+    WidgetDialog dialog(this, QStringLiteral("Import from moveout trend picks"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const double depthMax = m_model->m_nodeCountZ * m_model->m_nodeSpacingZ;
+    if (!m_merge->moveoutTrend()) m_merge->moveoutTrend_load();
+    const std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();
+    if (trend) {
+        WaitCursor wait(this);
+        trend->compute_inversion(depthMax, 50);
+    }
+    if (!trend || !trend->interpolate_at(0.0, 0.0) || !trend->m_profile || trend->m_profile->length < 1) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import velocity"),
+                                     QStringLiteral("Error preparing velocity field using trend picks"));
+        return;
+    }
+    const std::shared_ptr<AANS_Model> target = modelForUpdate();
+    if (!target) return;
+    {
+        WaitCursor wait(this);
+        moveoutTrend_write(*target, *trend);
+    }
+    target->threeD_save();
+    Q_EMIT reloadModelList();
+}
+
+void AANS_AnalysisWidget::menu_Import_Vel_SWI()
+{
+    if (!m_merge || !m_model) return;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    panel->addWidget(newModelOptionsBox(QStringLiteral("SWI")), 0);
+    auto* select = new SWI_SelectInversionWidget(m_merge);
+    QLineEdit* leDepth =
+        select->addLabeledLineEdit(QStringLiteral("Maximum depth to modify"), QStringLiteral("200"), select->m_next_row);
+    panel->addWidget(select, 0);
+    panel->addStretch(10);
+    WidgetDialog dialog(this, QStringLiteral("Import from SWI model"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted || !select->m_model) return;
+
+    const std::shared_ptr<SWI_Model> swi = select->m_model;
+    const auto inversion = select->m_collection;
+    const std::shared_ptr<AANS_Model> target = modelForUpdate();
+    if (!target) return;
+    target->history_add("Importing information from SWI", true, true, false);
+    const double depthMax = Tools_Qt::readDoubleClamped(leDepth, 200, 10, 50000);
+    {
+        WaitCursor wait(this);
+        Tools_AANS::blend_SWI(target, swi, inversion, depthMax);
+    }
+    if (target != m_model) target->save();
+    Q_EMIT reloadModelList();
+}
+
+void AANS_AnalysisWidget::menu_Import_Vel_Uphole()
+{
+    if (!m_model) return;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    panel->addWidget(newModelOptionsBox(QStringLiteral("Uphole")), 0);
+    auto* upholes = new UpholeSelectionWidget(QStringLiteral("Select uphole survey"));
+    panel->addWidget(upholes, 0);
+    GridLayoutWidget* grid = panel->addGridLayoutWidget(0);
+    QLineEdit* leSurface =
+        grid->addLabeledLineEdit(QStringLiteral("Percent uphole velocity at surface"), QStringLiteral("100"), 0);
+    QLineEdit* leDepth = grid->addLabeledLineEdit(QStringLiteral("Maximum depth to modify"), QStringLiteral("400"), 1);
+    QLineEdit* leBottom =
+        grid->addLabeledLineEdit(QStringLiteral("Percent uphole velocity at depth"), QStringLiteral("0"), 2);
+    WidgetDialog dialog(this, QStringLiteral("Import velocity from uphole survey"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const std::string root = upholes->m_paths->currentText().toStdString();
+    const std::string survey = upholes->m_surveys->currentText().toStdString();
+    std::shared_ptr<UpholeSurvey> upholeSurvey;
+    if (!survey.empty() && VelmoraAppData::uphole_exists(root, survey))
+        upholeSurvey = VelmoraAppData::uphole_read(root, survey);
+    if (!upholeSurvey || upholeSurvey->count() < 1) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import uphole"),
+                                     QStringLiteral("Uphole survey not valid"));
+        return;
+    }
+    const double ps = Tools_Qt::readDoubleClamped(leSurface, 100, 0, 100);
+    const double pd = Tools_Qt::readDoubleClamped(leBottom, 100, 0, 100);
+    const double depthMax = Tools_Qt::readDoubleClamped(leDepth, 400, 0, 10000);
+    const std::shared_ptr<AANS_Model> target = modelForUpdate();
+    if (!target) return;
+    {
+        WaitCursor wait(this);
+        Tools_AANS::blend_UpholeSurvey(target, upholeSurvey, ps / 100.0, depthMax, pd / 100.0);
+    }
+    target->threeD_save();
+}
+
+}  // namespace Tarnwick

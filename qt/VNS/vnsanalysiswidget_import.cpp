@@ -1,0 +1,404 @@
+// The velocity imports of the VNS panel's "Modifications" menu.
+
+#include "qt/VNS/vnsanalysiswidget.h"
+
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Refraction/moveouttrenddata.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Seismic/segy.h"
+#include "data/Seismic/segydictionary.h"
+#include "data/Seismic/segyvolumescan.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/asciipointfile.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Uphole/upholesurvey.h"
+#include "data/VNS/tomovns.h"
+#include "data/VNS/tools_vns.h"
+#include "qt/AANS/aans_analysiswidget.h"
+#include "qt/SWI/swi_selectinversionwidget.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/projectselectors.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QLineEdit>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+#include <cmath>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+QStringList toList(const std::vector<std::string>& names)
+{
+    QStringList out;
+    for (const std::string& n : names) out << QString::fromStdString(n);
+    return out;
+}
+
+struct WaitCursor {
+    explicit WaitCursor(QWidget* w) : m_widget(w) { m_widget->setCursor(Qt::WaitCursor); }
+    ~WaitCursor() { m_widget->setCursor(Qt::ArrowCursor); }
+    QWidget* m_widget;
+};
+
+// An import dialog: the new-model group on top, then the caller's controls.
+struct ImportDialog {
+    ImportDialog(VNSAnalysisWidget* panel, const QString& label)
+        : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
+    {
+        m_box->addWidget(panel->newModelOptionsBox(label), 0);
+    }
+    ~ImportDialog()
+    {
+        if (!m_dialog) delete m_box;
+    }
+    // The dialog stays (and with it the controls) until this ends.
+    bool run(const QString& title)
+    {
+        m_dialog = std::make_unique<WidgetDialog>(m_panel, title, m_box);
+        m_dialog->exec();
+        return m_dialog->m_accepted;
+    }
+    std::unique_ptr<WidgetDialog> m_dialog;
+    VNSAnalysisWidget* m_panel;
+    BoxLayoutWidget* m_box;
+};
+
+// Slowness of every covered column from the trend curve at the node, the
+// velocity growing by at least 1 % from node to node downwards.
+void moveoutTrend_write(TomoVNS& target, MoveoutTrendData& trend)
+{
+    const double step = trend.m_nodeSpacing > 0.0 ? trend.m_nodeSpacing : 1.0;
+    const std::shared_ptr<ModelGrid> grid = target.grid();
+    const auto cover = grid->array_bool(Hdr::RayPath_Coverage, false);
+    const auto slowness = target.threeD_Get(Hdr::Slowness);
+    const auto nodeZ = target.threeD_Get(Hdr::NodeZ);
+    const auto elevation = target.grid_get(Hdr::Elevation);
+    const int32_t nz = std::min({target.m_nodeCountZ, slowness->length3(), nodeZ->length3()});
+    for (int32_t i = 0; i < grid->nodeCountX(); ++i)
+        for (int32_t j = 0; j < grid->nodeCountY(); ++j) {
+            if (!cover->get(i, j)) continue;
+            float* column = slowness->trace_if_present(i, j);
+            const float* z = nodeZ->trace_if_present(i, j);
+            if (!column || !z) continue;
+            if (!trend.interpolate_at(grid->nodeX(i, j), grid->nodeY(i, j)) || !trend.m_profile) continue;
+            const Array_Double_1D& curve = *trend.m_profile;
+            const int64_t last = static_cast<int64_t>(curve.length) - 1;
+            if (last < 0) continue;
+            double above = 0.0;
+            for (int32_t k = 0; k < nz; ++k) {
+                const double s = (elevation->get(i, j) - z[k]) / step;
+                double q = curve.m_data[last];
+                if (s <= 0.0001) {
+                    q = curve.m_data[0];
+                } else if (static_cast<int64_t>(s) < last) {
+                    const int64_t n = static_cast<int64_t>(s);
+                    q = curve.m_data[n] + (s - static_cast<double>(n)) * (curve.m_data[n + 1] - curve.m_data[n]);
+                }
+                const double v = k == 0 ? q : std::max(1.01 * above, q);
+                above = v;
+                if (v > 0.0 && std::isfinite(v)) column[k] = static_cast<float>(1000.0 / v);
+            }
+        }
+}
+
+}  // namespace
+
+void VNSAnalysisWidget::menu_Import_ASCII()
+{
+    if (!m_model || !m_model->grid()) return;
+    ImportDialog d(this, QStringLiteral("ASCII"));
+    GridLayoutGroupBox* options = d.m_box->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
+    FileSelectorWidget_Grid file(options, 0, QStringLiteral("Select ASCII file"), true);
+    ComboStringList* attribute =
+        options->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 1, toList(m_model->threeD_names()));
+    attribute->setEditable(true);
+    QLineEdit* leScalar = options->addLabeledLineEdit(QStringLiteral("Horizontal/Vertical interpolation scalar "),
+                                                      QStringLiteral("20"), 2);
+    QLineEdit* leRadius = options->addLabeledLineEdit(QStringLiteral("Smoothing radius "),
+                                                      sixDigits(2.0 * m_model->grid()->nodeSpacingH()), 3);
+    ComboStringList* depthMode =
+        options->addLabeledComboStringListItems(QStringLiteral("Modify which depths"), 4, depthModeItems());
+    QLineEdit* leDepth = options->addLabeledLineEdit(QStringLiteral("Modification depth "), QStringLiteral("0"), 5);
+    if (!d.run(QStringLiteral("Import from ASCII file"))) return;
+
+    const char* prefix = "VNSAnalysisWidget::menu_Import_ASCII()";
+    const double scalar = Tools_Qt::readDoubleClamped(leScalar, 10, 0.05, 50);
+    const double radius = Tools_Qt::readDoubleClamped(leRadius, 100, 10, 2000);
+    auto interpolator = std::make_shared<Interpolator3D>(radius, 0.5 * radius, 0.5 * radius / scalar);
+    int64_t added = 0;
+    int64_t lines = 0;
+    AsciiPointFile::read(
+        file.text().toStdString(),
+        [&](int64_t index, const std::vector<std::string_view>& fields) {
+            if (index < 2) {
+                std::cout << prefix << " line " << index << " fields " << fields.size() << ":";
+                for (const std::string_view& f : fields) std::cout << " [" << f << "]";
+                std::cout << std::endl;
+            }
+            if (fields.size() < 4) return;
+            // Five or more fields: X, Y, (ignored), Z, value.
+            const bool longForm = fields.size() >= 5;
+            const size_t used[4] = {0, 1, longForm ? 3u : 2u, longForm ? 4u : 3u};
+            double p[4];
+            for (int k = 0; k < 4; ++k)
+                if (!AsciiPointFile::number(fields[used[k]], p[k])) return;
+            if (!(p[3] > 0.0001)) return;
+            interpolator->add(p[0], p[1], p[2], p[3]);
+            ++added;
+        },
+        lines);
+    std::cout << prefix << " lines " << lines << std::endl;
+    std::cout << prefix << " " << added << std::endl;
+    if (added < 1) return;
+
+    const std::string name = attribute->currentText().toStdString();
+    if (!path_name_valid(name)) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import"), QStringLiteral("Attribute name not valid"));
+        return;
+    }
+    bool above = true, below = true;
+    depthModeFlags(depthMode->currentIndex(), above, below);
+    const double depth = Tools_Qt::readDoubleClamped(leDepth, 0, 0, 100000);
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    target->history_add("Importing information from ASCII", true, true, false);
+    Tools_VNS::interpolate3D(target, name, interpolator, above, below, depth);
+    if (target != m_model) target->save();
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Import_SEGY()
+{
+    if (!m_model || !m_model->grid()) return;
+    ImportDialog d(this, QStringLiteral("SegyImport"));
+    QTextBrowser* help = d.m_box->addTextBrowser(
+        {QStringLiteral("The SEGY header map must define (Trace, CdpX) and (Trace, CdpY). "),
+         QStringLiteral("The sample spacing (in feet or meters) for each trace will be extracted using "
+                        "(Trace,SampleSpacing). ") +
+             QStringLiteral("Otherwise the sample spacing must be defined below. ")},
+        0);
+    help->setMinimumSize(420, 110);
+    GridLayoutGroupBox* files = d.m_box->addGridLayoutGroupBox(QStringLiteral("SEG-Y file selection"), 0);
+    FileSelectorWidget_Grid segyFile(files, 0, QStringLiteral("Select SEGY file"), true);
+    FileSelectorWidget_Grid mapFile(files, 1, QStringLiteral("Select header map"), true);
+    QLineEdit* leTop = files->addLabeledLineEdit(QStringLiteral("Surface elevation (ft/m)"), QStringLiteral("0"), 2);
+    QLineEdit* leSpacing = files->addLabeledLineEdit(QStringLiteral("Sample spacing (ft/m)"), QStringLiteral("20"), 3);
+    GridLayoutGroupBox* layersBox = d.m_box->addGridLayoutGroupBox(QStringLiteral("Layer modification options"), 0);
+    ComboStringList* attribute = layersBox->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
+                                                                           toList(m_model->threeD_names()));
+    const QStringList layers = toList(m_model->layer_names());
+    ComboStringList* first =
+        layersBox->addLabeledComboStringListItems(QStringLiteral("First layer to modify"), 1, layers);
+    QLineEdit* leP1 = layersBox->addLabeledLineEdit(QStringLiteral("Percent replacement at first layer"),
+                                                    QStringLiteral("100.0"), 2);
+    ComboStringList* second =
+        layersBox->addLabeledComboStringListItems(QStringLiteral("Second layer to modify"), 3, layers);
+    second->setCurrentIndex(std::max(0, static_cast<int>(layers.size()) - 1));
+    QLineEdit* leP2 = layersBox->addLabeledLineEdit(QStringLiteral("Percent replacement at second layer"),
+                                                    QStringLiteral("100.0"), 4);
+    GridLayoutGroupBox* scalars = d.m_box->addGridLayoutGroupBox(QStringLiteral("Interpolation scalars"), 0);
+    QLineEdit* leH = scalars->addLabeledLineEdit(QStringLiteral("Horizontal scalar (ft/m)"), QStringLiteral("200.0"), 0);
+    QLineEdit* leV = scalars->addLabeledLineEdit(QStringLiteral("Vertical scalar (ft/m)"), QStringLiteral("20.0"), 1);
+    if (!d.run(QStringLiteral("Import from SEGY file"))) return;
+
+    AskUser& ask = AskUser::instance();
+    const std::string name = attribute->currentText().toStdString();
+    const std::string segyPath = segyFile.text().toStdString();
+    const std::string mapPath = mapFile.text().toStdString();
+    const double top = Tools_Qt::readDoubleClamped(leTop, 0, -20000, 20000);
+    const double dz = Tools_Qt::readDoubleClamped(leSpacing, 20, 0.001, 20000);
+    const double gh = Tools_Qt::readDoubleClamped(leH, 200, 10, 2000);
+    const double gv = Tools_Qt::readDoubleClamped(leV, 20, 1, 100);
+    const double p1 = Tools_Qt::readDoubleClamped(leP1, 100, 0, 100);
+    const double p2 = Tools_Qt::readDoubleClamped(leP2, 100, 0, 100);
+    const int l1 = first->currentIndex();
+    const int l2 = second->currentIndex();
+    Segy segy;
+    segy.setFileName(segyPath, false);
+    if (!segy.valid() || segy.traceCount() < 5) {
+        ask.critical(this, QStringLiteral("Cannot import"), QStringLiteral("SEGY not valid?"));
+        return;
+    }
+    auto map = std::make_shared<SegyDictionary>();
+    map->readFile(mapPath);
+    if (!map->exists(Hdr::Trace, Hdr::CdpX) || !map->exists(Hdr::Trace, Hdr::CdpY)) {
+        ask.critical(this, QStringLiteral("Cannot import"),
+                     QStringLiteral("Map not valid (Trace::CdpX and Trace::CdpY"));
+        return;
+    }
+    if (l2 < l1) {
+        ask.critical(this, QStringLiteral("Cannot import"), QStringLiteral("Must have Layer2 >= Layer1"));
+        return;
+    }
+    const char* prefix = "VNSAnalysisWidget::menu_Import_SEGY()";
+    const double bin = std::clamp(m_model->grid()->nodeSpacingH(), 5.0, 2000.0);
+    const double radius = std::clamp(gh, 0.1 * bin, 20.0 * bin);
+    const double scale = std::clamp(gv, 0.1 * dz, 5.0 * dz);
+    auto interpolator = std::make_shared<InterpSegy3D>(bin, radius, scale);
+    std::cout << prefix << "  binSpacing " << bin << " horizontalDecay " << radius << " verticalDecay " << scale
+              << std::endl;
+    Stopwatch watch;
+    SegyVolumeScan scan;
+    if (!scan.scan(segy, map, *interpolator, top, dz, 50000, true, prefix)) {
+        ask.critical(this, QStringLiteral("Cannot import"),
+                     QStringLiteral("SEGY traces could not be read from trace %1").arg(scan.m_failedAt));
+        return;
+    }
+    elapsed_print_millisec(watch, "Generate InterpSegy3D", true);
+    if (scan.m_added < 1) return;
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    elapsed_print_millisec(watch, "getUpdateModel", true);
+    if (!target) return;
+    target->threeD_save(Hdr::Slowness);
+    target->history_add("Importing information from SEGY file", true, true, false);
+    const std::vector<std::string> details = {
+        format_c("SEGY file name: %s", segyPath.c_str()),
+        format_c("Dict file name: %s", mapPath.c_str()),
+        format_c("SEGY surface elevation: %f", top),
+        format_c("SEGY sample interval: %f", scan.m_lastSpacing),
+        format_c("Horizontal scalar: %f", radius),
+        format_c("Vertical scalar: %f", scale),
+        format_c("Top modification layer: %d", l1 + 1),
+        format_c("Import percent at top layer: %f", p1),
+        format_c("Bottom modification layer: %d", l2 + 1),
+        format_c("Import percent at bottom layer: %f", p2),
+        " "};
+    for (const std::string& line : details) target->history_add(line, false, false, false);
+    {
+        WaitCursor wait(this);
+        // The percentages are recorded above; the volume replaces the range.
+        Tools_VNS::importSegyVolume(target, name, interpolator, l1, l2);
+    }
+    ask.message(this, QStringLiteral("SEGY import finished"), QStringLiteral("Be sure to reload the list of VNS models"));
+}
+
+void VNSAnalysisWidget::menu_Import_DelayTime()
+{
+    if (!m_merge || !m_model) return;
+    if (m_merge->delayTime_count() < 1) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import velocity"),
+                                     QStringLiteral("No delay time models exist"));
+        return;
+    }
+    ImportDialog d(this, QStringLiteral("DelayTime"));
+    GridLayoutGroupBox* options = d.m_box->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
+    ComboStringList* models = options->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
+                                                                      toList(m_merge->delayTime_list()));
+    QLineEdit* leH = options->addLabeledLineEdit(QStringLiteral("Horizontal smoothing (bins)"), QStringLiteral("2"), 1);
+    QLineEdit* leV = options->addLabeledLineEdit(QStringLiteral("Vertical smoothing (bins)"), QStringLiteral("0"), 2);
+    ComboStringList* mode = options->addLabeledComboStringListItems(
+        QStringLiteral("Modify which layers"), 3,
+        {QStringLiteral("Modify all layers"), QStringLiteral("Only modify velocity above refractor"),
+         QStringLiteral("Only modify velocity below refractor")});
+    if (!d.run(QStringLiteral("Import delay time velocity field"))) return;
+
+    const int nh = Tools_Qt::readIntClamped(leH, 1, 0, 100);
+    const int nv = Tools_Qt::readIntClamped(leV, 0, 0, 100);
+    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    Tools_VNS::computeSlownessUsingDT(target, dt, nh, nv, mode->currentIndex());
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Import_Vel_Moveout()
+{
+    if (!m_merge || !m_model) return;
+    ImportDialog d(this, QStringLiteral("MoveoutTrend"));
+    d.m_box->addStretch(10);
+    if (!d.run(QStringLiteral("Import from moveout trend picks"))) return;
+
+    if (m_model->layer_names().size() < 3) {
+        m_model->m_layerNames.clear();
+        m_model->layer_names();
+    }
+    const double span = m_model->m_highestNodeZ - m_model->m_lowestNodeZ;
+    std::cout << "VNSAnalysisWidget::menu_Import_Vel_Moveout() depth " << span << std::endl;
+    if (!m_merge->moveoutTrend()) m_merge->moveoutTrend_load();
+    const std::shared_ptr<MoveoutTrendData> trend = m_merge->moveoutTrend();
+    if (trend) {
+        WaitCursor wait(this);
+        trend->compute_inversion(span, 70);
+    }
+    if (!trend || !trend->interpolate_at(0.0, 0.0) || !trend->m_profile || trend->m_profile->length < 1) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import velocity"),
+                                     QStringLiteral("Error preparing velocity field using trend picks"));
+        return;
+    }
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    {
+        WaitCursor wait(this);
+        moveoutTrend_write(*target, *trend);
+    }
+    target->threeD_save(Hdr::Slowness);
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Import_SWI()
+{
+    if (!m_merge || !m_model) return;
+    ImportDialog d(this, QStringLiteral("SWI"));
+    auto* select = new SWI_SelectInversionWidget(m_merge);
+    QLineEdit* leDepth =
+        select->addLabeledLineEdit(QStringLiteral("Maximum depth to modify"), QStringLiteral("200"), select->m_next_row);
+    d.m_box->addWidget(select, 0);
+    if (!d.run(QStringLiteral("Import SWI inversion")) || !select->m_model) return;
+
+    const std::shared_ptr<SWI_Model> swi = select->m_model;
+    const auto inversion = select->m_collection;
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    const double depthMax = Tools_Qt::readDoubleClamped(leDepth, 200, 10, 50000);
+    AskUser& ask = AskUser::instance();
+    ask.message(this, QStringLiteral("Import SWI"), QStringLiteral("This may be slow..."));
+    {
+        WaitCursor wait(this);
+        Tools_VNS::blend_SWI(target, swi, inversion, depthMax);
+    }
+    ask.message(this, QStringLiteral("Import SWI"), QStringLiteral("Finished..."));
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Import_Uphole()
+{
+    if (!m_model) return;
+    ImportDialog d(this, QStringLiteral("Uphole"));
+    auto* upholes = new UpholeSelectionWidget(QStringLiteral("Select uphole survey"));
+    d.m_box->addWidget(upholes, 0);
+    GridLayoutWidget* grid = d.m_box->addGridLayoutWidget(0);
+    QLineEdit* leRadius =
+        grid->addLabeledLineEdit(QStringLiteral("Horizontal smooth radius (ft/m)"), QStringLiteral("1000"), 0);
+    ComboStringList* layer = grid->addLabeledComboStringListItems(QStringLiteral("Maximum depth to modify"), 1,
+                                                                  toList(m_model->layer_names()));
+    if (!d.run(QStringLiteral("Import velocity from uphole survey"))) return;
+
+    const std::string root = upholes->m_paths->currentText().toStdString();
+    const std::string surveyName = upholes->m_surveys->currentText().toStdString();
+    std::shared_ptr<UpholeSurvey> survey;
+    if (!surveyName.empty() && VelmoraAppData::uphole_exists(root, surveyName))
+        survey = VelmoraAppData::uphole_read(root, surveyName);
+    const int n = layer->currentIndex();
+    const double radius = Tools_Qt::readDoubleClamped(leRadius, 1000, 50, 10000);
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    // A survey without locations changes nothing; the array is saved as it is.
+    Tools_VNS::blend_UpholeSurvey(target, survey, n, radius);
+    target->threeD_save(Hdr::Slowness);
+}
+
+}  // namespace Tarnwick

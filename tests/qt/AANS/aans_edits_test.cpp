@@ -1,0 +1,186 @@
+#include "qt/AANS/aans_analysiswidget.h"
+
+#include "data/AANS/aans_model.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "tests/qt/AANS/import_testing.h"
+#include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+struct Panel {
+    explicit Panel(const std::string& name = "M1")
+    {
+        if (name != "M1") {
+            // A model of three depth nodes beside M1.
+            testing::internal::CaptureStdout();
+            AANS_Model m(f.m_merge, name, f.m_merge->shot_table(), f.m_merge->station_table(), fixtureGrid(), 3,
+                         320.0, 20.0, false, "");
+            m.threeD_save();
+            f.reopen();
+            testing::internal::GetCapturedStdout();
+        }
+        model = f.m_merge->aans_get(name, false);
+        w = std::make_unique<AANS_AnalysisWidget>(f.m_merge, model);
+    }
+    MergeFixture f;
+    std::shared_ptr<AANS_Model> model;
+    std::unique_ptr<AANS_AnalysisWidget> w;
+};
+
+void chooseIndex(QWidget* d, const QString& label, int index)
+{
+    if (auto* c = labeledControl<QComboBox>(d, label)) c->setCurrentIndex(index);
+    else ADD_FAILURE() << "no combo " << label.toStdString();
+}
+
+// Edits the open model itself: "Create new model" unticked.
+void inPlace(QWidget* d)
+{
+    for (QCheckBox* c : d->findChildren<QCheckBox*>())
+        if (c->text() == "Create new model") c->setChecked(false);
+}
+
+}  // namespace
+
+// Edits through their dialogs, entries to values: each case fills the
+// dialog of one slot and reads back what the model holds.
+TEST(AANSEdits, EntriesToValues)
+{
+    struct Case {
+        const char* name;
+        std::string model;  // "M1" or a three-node model
+        std::function<void(Panel&)> before;
+        std::function<void(AANS_AnalysisWidget*)> slot;
+        std::function<void(QWidget*)> fill;
+        std::function<void(Panel&, QWidget*)> check;
+    };
+    QString written;
+    const std::vector<Case> cases = {
+        {"blend 50 %", "M1", nullptr, [](AANS_AnalysisWidget* w) { w->menu_Blend_Constant(); },
+         [](QWidget* d) { setLabeledText(d, "Blending percent", "50"); },
+         [](Panel& p, QWidget*) {
+             for (int k : {0, 7, 19}) EXPECT_FLOAT_EQ(p.model->threeD_Get(Hdr::BlendFunction)->value(3, 3, k), 0.5f);
+         }},
+        {"blend 150 % shows 100", "M1", nullptr, [](AANS_AnalysisWidget* w) { w->menu_Blend_Constant(); },
+         [&](QWidget* d) {
+             setLabeledText(d, "Blending percent", "150");
+             QObject::connect(labeledControl<QLineEdit>(d, "Blending percent"), &QLineEdit::textChanged,
+                              [&](const QString& t) { written = t; });
+         },
+         [&](Panel& p, QWidget*) {
+             EXPECT_EQ(written, "100");
+             EXPECT_FLOAT_EQ(p.model->threeD_Get(Hdr::BlendFunction)->value(3, 3, 4), 1.0f);
+         }},
+        {"layer velocities 1000 to 2000", "M1", nullptr,
+         [](AANS_AnalysisWidget* w) { w->menu_Modify_SetLayerVelocity(); },
+         [](QWidget* d) {
+             inPlace(d);
+             setLabeledText(d, "Velocity at top", "1000");
+             chooseIndex(d, "Bottom layer", 2);
+             setLabeledText(d, "Velocity at bottom", "2000");
+         },
+         [](Panel& p, QWidget*) {
+             const auto s = p.model->threeD_Get(Hdr::Slowness);
+             EXPECT_FLOAT_EQ(s->value(2, 2, 0), 1.0f);
+             EXPECT_FLOAT_EQ(s->value(2, 2, 1), 0.75f);
+             EXPECT_FLOAT_EQ(s->value(2, 2, 2), 0.5f);
+             EXPECT_NEAR(s->value(2, 2, 3), 1000.0 / 2000.0, 1e-3);  // below the range: as before
+         }},
+        {"vertical smoothing radius 1", "M3",
+         [](Panel& p) {
+             const auto s = p.model->threeD_Get(Hdr::Slowness);
+             const float column[3] = {1.0f, 2.0f, 6.0f};
+             for (int i = 0; i < 10; ++i)
+                 for (int j = 0; j < 8; ++j)
+                     if (s->has_trace(i, j)) s->set_trace(i, j, column);
+         },
+         [](AANS_AnalysisWidget* w) { w->menu_Modify_SmoothV(); },
+         [](QWidget* d) {
+             inPlace(d);
+             if (auto* c = labeledControl<QComboBox>(d, "Attribute")) c->setCurrentIndex(c->findText("Slowness"));
+             chooseIndex(d, "Bottom layer", 2);
+             setLabeledText(d, "Smooth radius (nodes)", "1");
+         },
+         [](Panel& p, QWidget*) {
+             const auto s = p.model->threeD_Get(Hdr::Slowness);
+             EXPECT_NEAR(s->value(4, 4, 0), 4.0 / 3.0, 1e-4);
+             EXPECT_NEAR(s->value(4, 4, 1), 2.75, 1e-4);
+             EXPECT_NEAR(s->value(4, 4, 2), 14.0 / 3.0, 1e-4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel p(c.model);
+        if (c.before) c.before(p);
+        QWidget* seen = nullptr;
+        runDialog([&] { c.slot(p.w.get()); }, [&](QWidget* d) {
+            seen = d;
+            c.fill(d);
+        });
+        c.check(p, seen);
+    }
+}
+
+// "Set water column": the velocity clamped into 100 .. 100000 and stored
+// with six decimals in the copy's description; only the model list is
+// said to change.
+TEST(AANSEdits, WaterColumnStoredInTheCopy)
+{
+    Panel p;
+    QSignalSpy list(p.w.get(), &AANS_AnalysisWidget::reloadModelList);
+    QSignalSpy modified(p.w.get(), &AANS_AnalysisWidget::dataModified);
+    runDialog([&] { p.w->menu_Modify_SetWaterColumn(); },
+              [](QWidget* d) { setLabeledText(d, "Water velocity", "50"); });
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(modified.count(), 0);
+    auto saved = VelmoraFileSystem::instance().dataStore_read(p.f.folder() + "/AANS/M1_WaterColumn/Description.file");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->value_get("WaterVelocity", ""), "100.000000");
+    EXPECT_NE(p.model->dataStore()->value_get("WaterVelocity", ""), "100.000000");
+}
+
+// Edits that cannot run say so before any dialog.
+TEST(AANSEdits, RefusalsWithoutDialog)
+{
+    Panel p;
+    ScriptedAskScope scope;
+    testing::internal::CaptureStdout();
+    p.f.m_merge->delayTime_remove("DT1");
+    testing::internal::GetCapturedStdout();
+    std::vector<SeenModal> seen;
+    runDialog([&] { p.w->menu_Modify_PolygonEdit(); }, [](QWidget*) {}, true, &seen);
+    runDialog([&] { p.w->menu_Blend_DelayTime(); }, [](QWidget*) {}, true, &seen);
+    EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Cannot edit / No polygon defined",
+                                                            "Cannot generate blend / No delay time models exist"}));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(p.f.m_merge->aans_list(), std::vector<std::string>{"M1"});
+}
+
+// The delay-time blend's six fractions reach ten, the fifth refractor's
+// repeated, so that deeper refractors have one.
+TEST(AANSEdits, BlendFractionsPadded)
+{
+    EXPECT_EQ(blendFractions_padded({0.0, 0.1, 0.2, 0.3, 0.4, 0.5}, kBlendFractionCount),
+              (std::vector<double>{0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.5, 0.5, 0.5, 0.5}));
+    EXPECT_EQ(blendFractions_padded({}, 3), (std::vector<double>{0.0, 0.0, 0.0}));
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// The import and edit tests of the AANS and VNS panels: one menu slot run
+// with its dialog filled and accepted, point and SEG-Y velocity files.
+
+#include "data/Seismic/segydictionary.h"
+#include "data/Shared/hdr.h"
+#include "tests/data/Seismic/segy_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Tarnwick::Test {
+
+// Runs `slot` with the next dialog filled by `fill` and accepted (with no
+// fill given, the dialog is cancelled); later modals are closed. The
+// standard output of the run.
+inline std::string runDialog(const std::function<void()>& slot, const std::function<void(QWidget*)>& fill,
+                             bool accept = true, std::vector<SeenModal>* seen = nullptr)
+{
+    ModalAnswers answers;
+    if (accept) answers.ok(fill);
+    else answers.cancel();
+    testing::internal::CaptureStdout();
+    slot();
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (seen) *seen = answers.m_seen;
+    return out;
+}
+
+inline std::string writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// One vertical velocity profile of a SEG-Y volume.
+struct VolumeTrace {
+    int32_t x = 0;
+    int32_t y = 0;
+    std::vector<float> samples;
+};
+
+// Trace-header bytes (0-based) of the volume fixtures: CdpX 180, CdpY 184,
+// the spacing in 200.
+inline constexpr int32_t kCdpXByte = 180;
+inline constexpr int32_t kCdpYByte = 184;
+inline constexpr int32_t kSpacingByte = 200;
+
+// A big-endian IEEE SEG-Y file of the traces (all of the first one's sample
+// count), each with `spacing` in its header word at kSpacingByte.
+inline std::string writeVolume(const std::string& path, const std::vector<VolumeTrace>& traces, int32_t spacing = 0)
+{
+    const int32_t ns = traces.empty() ? 1 : static_cast<int32_t>(traces[0].samples.size());
+    std::vector<SegyWords> words;
+    for (const VolumeTrace& t : traces) words.push_back({{kCdpXByte, t.x}, {kCdpYByte, t.y}, {kSpacingByte, spacing}});
+    std::vector<uint8_t> bytes = segyBytes(words, ns);
+    const size_t bpt = 240 + 4 * size_t(ns);
+    for (size_t i = 0; i < traces.size(); ++i)
+        for (int32_t k = 0; k < ns; ++k) {
+            uint32_t bits;
+            std::memcpy(&bits, &traces[i].samples[size_t(k)], 4);
+            putBigEndian32(bytes.data() + 3600 + i * bpt + 240 + 4 * size_t(k), bits);
+        }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// The header map of the volumes: CdpX and CdpY when asked, the spacing word
+// as (Trace, SampleInterval) when asked.
+inline std::string writeVolumeMap(const std::string& path, bool withCdp = true, bool withSpacing = false)
+{
+    using namespace SegyType;
+    SegyDictionary d;
+    if (withCdp) {
+        d.addEntry(Hdr::Trace, Hdr::CdpX, kCdpXByte, Int32, Float64, 0, 0);
+        d.addEntry(Hdr::Trace, Hdr::CdpY, kCdpYByte, Int32, Float64, 0, 0);
+    } else {
+        d.addEntry(Hdr::Trace, Hdr::CdpX, kCdpXByte, Int32, Float64, 0, 0);
+    }
+    if (withSpacing) d.addEntry(Hdr::Trace, Hdr::SampleInterval, kSpacingByte, Int32, Float64, 0, 0);
+    d.writeFile(path);
+    return path;
+}
+
+}  // namespace Tarnwick::Test

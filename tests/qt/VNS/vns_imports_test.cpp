@@ -1,0 +1,183 @@
+#include "qt/VNS/vnsanalysiswidget.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
+#include "tests/qt/AANS/import_testing.h"
+#include "tests/qt/AANS/merge_fixture.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+struct Panel {
+    MergeFixture f;
+    std::shared_ptr<TomoVNS> model = f.m_merge->vns_get("V1", false);
+    std::unique_ptr<VNSAnalysisWidget> w = std::make_unique<VNSAnalysisWidget>(f.m_merge, model);
+    std::string file(const std::string& name) const { return f.m_root + "/" + name; }
+    std::shared_ptr<TomoVNS> fromDisk(const std::string& name)
+    {
+        return std::make_shared<TomoVNS>(f.folder() + "/VNS/" + name, f.m_merge->shot_table(),
+                                         f.m_merge->station_table());
+    }
+};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void inPlace(QWidget* d)
+{
+    for (QCheckBox* c : d->findChildren<QCheckBox*>())
+        if (c->text() == "Create new model") c->setChecked(false);
+}
+
+void typeAttribute(QWidget* d, const QString& name)
+{
+    auto* combo = labeledControl<QComboBox>(d, "Select attribute");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->isEditable());
+    combo->setEditText(name);
+}
+
+}  // namespace
+
+// Point-file lines of the VNS form into a typed attribute: the points
+// added and the value at the covered nodes; the new array is in "Sparse".
+TEST(VNSImports, AsciiLinesToPoints)
+{
+    Panel p;
+    struct Case {
+        const char* text;
+        int points;
+        float value;  // -1: nothing written
+    };
+    const std::vector<Case> cases = {
+        {"1,2,3,4,5\n", 1, 5.0f},          // X, Y, Z from field 4, value field 5
+        {"1,2,3,4,5,6,7\n", 1, 5.0f},      // fields after the fifth ignored
+        {"1,2,3,-5\n", 0, -1.0f},          // value not above 0.0001
+        {"1,2,3,0.00005\n", 0, -1.0f},
+        {"1,2,3\n", 0, -1.0f},
+        {"1,2,inf,7\nnan,2,3,7\n", 0, -1.0f},  // no numbers: skipped
+        {"x,y,z,v\n10,20,30,8\n", 1, 8.0f},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString name = QString("Attr%1").arg(n++);
+        const std::string path = writeText(p.file("points.csv"), c.text);
+        const std::string out = runDialog([&] { p.w->menu_Import_ASCII(); }, [&](QWidget* d) {
+            inPlace(d);
+            setLabeledText(d, "Select ASCII file", QString::fromStdString(path));
+            typeAttribute(d, name);
+        });
+        EXPECT_TRUE(contains(out, "VNSAnalysisWidget::menu_Import_ASCII() " + std::to_string(c.points) + "\n"))
+            << out;
+        const std::vector<std::string> saved = p.fromDisk("V1")->threeD_names();
+        const bool listed = std::find(saved.begin(), saved.end(), name.toStdString()) != saved.end();
+        EXPECT_EQ(listed, c.points > 0);
+        if (c.points > 0) {
+            const auto a = p.model->threeD_Get(name.toStdString());
+            EXPECT_FLOAT_EQ(a->value(3, 3, 2), c.value);
+            EXPECT_FALSE(a->has_trace(9, 3));  // not covered: no column
+        }
+    }
+}
+
+// A typed attribute that cannot be a file name is refused before anything
+// is written or copied.
+TEST(VNSImports, AttributeNameRefused)
+{
+    Panel p;
+    ScriptedAskScope scope;
+    const std::string path = writeText(p.file("points.csv"), "1,2,3,4\n");
+    for (const QString& bad : {QString("../x"), QString("a/b"), QString(".")}) {
+        SCOPED_TRACE(bad.toStdString());
+        scope.ask->said.clear();
+        runDialog([&] { p.w->menu_Import_ASCII(); }, [&](QWidget* d) {
+            setLabeledText(d, "Select ASCII file", QString::fromStdString(path));
+            typeAttribute(d, bad);
+        });
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot import / Attribute name not valid"});
+    }
+    EXPECT_EQ(p.f.m_merge->vns_list(), std::vector<std::string>{"V1"});
+}
+
+// SEG-Y: the second layer above the first is refused; a good volume ends
+// with the message and the detail lines in the copy's history.
+TEST(VNSImports, SegyLayersAndHistory)
+{
+    Panel p;
+    ScriptedAskScope scope;
+    std::vector<VolumeTrace> traces;
+    for (int i = 0; i < 100; ++i) traces.push_back({(i % 10) * 50, (i / 10) * 40, std::vector<float>(30, 1800.0f)});
+    const std::string segy = writeVolume(p.file("v.sgy"), traces, 25);
+    const std::string map = writeVolumeMap(p.file("v.segy_csv"), true, true);
+    const auto fill = [&](int first, int second) {
+        return [&, first, second](QWidget* d) {
+            setLabeledText(d, "Select SEGY file", QString::fromStdString(segy));
+            setLabeledText(d, "Select header map", QString::fromStdString(map));
+            setLabeledText(d, "Surface elevation (ft/m)", "400");
+            labeledControl<QComboBox>(d, "First layer to modify")->setCurrentIndex(first);
+            labeledControl<QComboBox>(d, "Second layer to modify")->setCurrentIndex(second);
+        };
+    };
+    runDialog([&] { p.w->menu_Import_SEGY(); }, fill(3, 1));
+    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot import / Must have Layer2 >= Layer1"});
+    EXPECT_FALSE(p.f.m_merge->vns_exists("V1_SegyImport"));
+
+    scope.ask->said.clear();
+    const std::string out = runDialog([&] { p.w->menu_Import_SEGY(); }, fill(0, 5));
+    EXPECT_TRUE(contains(out, "VNSAnalysisWidget::menu_Import_SEGY() scan segy... startIndex 0 surface 400 digi 25"))
+        << out;
+    EXPECT_TRUE(contains(out, "VNSAnalysisWidget::menu_Import_SEGY() scan segy done"));
+    EXPECT_EQ(scope.ask->boxes(),
+              std::vector<std::string>{"SEGY import finished / Be sure to reload the list of VNS models"});
+    auto copy = p.fromDisk("V1_SegyImport");
+    std::vector<std::string> history = copy->history_load();
+    const auto first = std::find(history.begin(), history.end(), "Importing information from SEGY file");
+    ASSERT_NE(first, history.end());
+    const std::vector<std::string> details(first + 1, std::min(history.end(), first + 12));
+    EXPECT_EQ(details, (std::vector<std::string>{"SEGY file name: " + segy, "Dict file name: " + map,
+                                                 "SEGY surface elevation: 400.000000",
+                                                 "SEGY sample interval: 25.000000", "Horizontal scalar: 200.000000",
+                                                 "Vertical scalar: 20.000000", "Top modification layer: 1",
+                                                 "Import percent at top layer: 100.000000",
+                                                 "Bottom modification layer: 6",
+                                                 "Import percent at bottom layer: 100.000000", " "}));
+    EXPECT_NEAR(copy->threeD_Get(Hdr::Slowness)->value(4, 4, 2), 1000.0 / 1800.0, 1e-4);
+    EXPECT_FLOAT_EQ(copy->grid_get("InterpFold")->get(4, 4), 0.0f);
+}
+
+// SWI with a surface-wave model selected: the two messages around the work.
+TEST(VNSImports, SwiSaysSoAroundTheWork)
+{
+    Panel p;
+    ScriptedAskScope scope;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string folder = p.f.m_merge->path_swi("S1");
+    fs.dir_create(folder);
+    auto d = std::make_shared<DataStore>();
+    d->value_set("Name", "S1");
+    fs.dataStore_save(folder + "/Description.file", d);
+    QSignalSpy list(p.w.get(), &VNSAnalysisWidget::reloadModelList);
+    runDialog([&] { p.w->menu_Import_SWI(); }, inPlace);
+    EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Import SWI / This may be slow...",
+                                                            "Import SWI / Finished..."}));
+    EXPECT_EQ(list.count(), 1);
+}
