@@ -2,6 +2,10 @@
 
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/staticscomputationwidget.h"
+#include "qt/Database/staticsexportcolumnwidget.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -176,6 +180,58 @@ TEST(StaticsButton, ShortcutThenThreeFileExport)
         ASSERT_GE(c, 0);
         EXPECT_EQ(QString::fromStdString(csv[1]).split(',').value(c).toStdString(), expected);
     }
+}
+
+// "One statics field per file": the column choice dialog, the choices kept
+// for the user, and one shot and one station file pair per statics column.
+TEST(StaticsButton, OneFieldPerFileExport)
+{
+    StaticsMerge f;
+    {
+        ScriptedAskScope scope;
+        StaticsComputationWidget w(f.merge.m_merge, f.model, nullptr, nullptr);
+        w.m_leName->setText("KA");
+        w.m_cmbTie->setCurrentIndex(3);
+        testing::internal::CaptureStdout();
+        w.do_stuff();
+        testing::internal::GetCapturedStdout();
+    }
+    VelmoraAppData::instance().defaults_get()->stringList_set("Shot_StaticsColumns", {});
+    VelmoraAppData::instance().defaults_get()->stringList_set("Station_StaticsColumns", {});
+    StaticsButton b(f.merge.m_merge);
+    b.setModelDT(f.model);
+    OpenedFolders opened;
+    ModalAnswers answers;
+    answers.ok([](QWidget* dialog) {
+        auto panels = dialog->findChildren<StaticsExportColumnWidget*>();
+        ASSERT_EQ(panels.size(), 2);
+        if (panels[0]->m_tableName != "Shot") std::swap(panels[0], panels[1]);
+        EXPECT_EQ(panels[1]->m_tableName, "Station");
+        EXPECT_EQ(panels[0]->m_selection, StaticsExportColumnWidget::default_selection());
+        // The station panel: "Elevation" clicked again adds nothing; cleared,
+        // then "PointNumber" chosen.
+        panels[1]->clear();
+        const auto rowOf = [&](const std::string& name) {
+            const auto& a = panels[1]->m_available;
+            return static_cast<int>(std::find(a.begin(), a.end(), name) - a.begin());
+        };
+        panels[1]->handleRowChanged(rowOf("PointNumber"));
+        panels[1]->handleRowChanged(rowOf("PointNumber"));
+        screenshot(*dialog, "statics_select_csv_columns", 700, 500);
+    });
+    entry(b.menu(), "Export statics - one statics field per file")->trigger();
+    ASSERT_EQ(answers.m_seen.size(), 2u);
+    EXPECT_EQ(answers.m_seen[0].title, "Select CSV columns");
+    EXPECT_EQ(answers.m_seen[1].title, "Statics exported");
+    EXPECT_EQ(VelmoraAppData::instance().defaults_get()->stringList_get("Station_StaticsColumns"),
+              (std::vector<std::string>{"PointNumber", "STATIC_FIELD"}));
+    ASSERT_EQ(opened.m_urls.size(), 1u);
+    const QString model = opened.m_urls[0].toLocalFile() + "/DelayTime/dt/";
+    for (const char* file : {"KA___shot.csv", "KA___shot.txt", "KA___station.csv", "KA___station.txt"})
+        EXPECT_TRUE(QFile::exists(model + file)) << file;
+    const auto station = lines(model + "KA___station.csv");
+    ASSERT_EQ(station.size(), 2u);
+    EXPECT_EQ(station[0], "PointNumber,Statics_KA");
 }
 
 #include "staticsbutton_test.moc"
