@@ -4,6 +4,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
 #include "qt/Shared/combostringlist.h"
+#include "tests/data/VNS/vns_testing.h"
 #include "tests/qt/Database/statics_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
@@ -232,4 +233,24 @@ TEST(StaticsComputationWidget, MissingRangeColumn)
     StaticsMerge f;
     StaticsComputationWidget w(f.merge.m_merge, f.model, nullptr, nullptr);
     EXPECT_EQ(w.rangeText("NoSuchColumn").toStdString(), "n/a - n/a");
+}
+
+// With a tomography model the residual rows come in and the intermediate
+// block moves down by two rows; no delay-time description.
+TEST(StaticsComputationWidget, TomographyModelRows)
+{
+    StaticsMerge f;
+    VnsFixture vns;
+    auto model = vns.build();
+    auto options = std::make_shared<DataStore>();
+    options->value_set("TieResid", "1");
+    options->value_set("ResidScalar", "0.5");
+    f.merge->staticsOptions_save(options);
+    StaticsComputationWidget w(f.merge.m_merge, nullptr, model, nullptr);
+    ASSERT_NE(w.m_chkResidual, nullptr);
+    EXPECT_TRUE(w.m_chkResidual->isChecked());
+    EXPECT_EQ(w.m_leResidualScalar->text(), "0.5");
+    EXPECT_EQ(gridLabelAt(&w, 7, 0), "Residual scalar");
+    EXPECT_EQ(gridLabelAt(&w, 10, 0), "Intermediate datum options");
+    for (QLabel* l : w.findChildren<QLabel*>()) EXPECT_NE(l->text(), "Surface elevation range  ");
 }
