@@ -621,6 +621,20 @@ bool SqliteShared::tableExists(const std::string& fileName, const std::string& t
 std::vector<std::string> SqliteShared::columns(const std::string& fileName, const std::string& tableName,
                                                const std::string& filter)
 {
+    std::vector<std::string> names = columns_ordered(fileName, tableName);
+    const std::string prefix = string_to_lower(filter);
+    if (!prefix.empty())
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [&](const std::string& name) {
+                                       return string_to_lower(name).compare(0, prefix.size(), prefix) != 0;
+                                   }),
+                    names.end());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> SqliteShared::columns_ordered(const std::string& fileName, const std::string& tableName)
+{
     Guard guard(m_mutex);
     if (!fileExists(fileName)) {
         std::cout << "SqliteShared::columns ERROR NO FILE " << " fileName " << fileName << " tableName " << tableName
@@ -640,14 +654,11 @@ std::vector<std::string> SqliteShared::columns(const std::string& fileName, cons
         return {};
     }
     const int32_t col = result->column_index("name", -1);
-    const std::string prefix = string_to_lower(filter);
     std::vector<std::string> names;
     for (int64_t r = 0; r < result->row_count(); ++r) {
         std::string name = result->getString(static_cast<uint64_t>(r), col);
-        if (!prefix.empty() && string_to_lower(name).compare(0, prefix.size(), prefix) != 0) continue;
         names.push_back(std::move(name));
     }
-    std::sort(names.begin(), names.end());
     return names;
 }
 

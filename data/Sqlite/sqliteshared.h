@@ -85,6 +85,8 @@ public:
     // whose lower-case form begins with the lower-case filter.
     std::vector<std::string> columns(const std::string& fileName, const std::string& tableName,
                                      const std::string& filter = std::string());
+    // In the order of the table's columns; empty for a missing file or table.
+    std::vector<std::string> columns_ordered(const std::string& fileName, const std::string& tableName);
     // The second table's columns that the first also has (exact names), sorted.
     std::vector<std::string> columns_common(const std::string& fileName, const std::string& first,
                                             const std::string& second);

@@ -203,31 +203,40 @@ void SqliteWrapper::rollback()
 // Statements and reads
 // ============================================================================
 
-bool SqliteWrapper::runUpdate(const std::string& statement)
+bool SqliteWrapper::runUpdate(const std::string& statement) { return runUpdates({statement}); }
+
+bool SqliteWrapper::runUpdates(const std::vector<std::string>& statements)
 {
     Guard guard(m_mutex);
     if (!usable()) return false;
     std::string message;
     if (!exec("BEGIN IMMEDIATE TRANSACTION", message)) {
-        VELMORA_REPORT("Failed to execute query " + statement + " error = " + message);
-        std::cout << "SqliteWrapper::runUpdate sql " << statement << std::endl;
+        const std::string first = statements.empty() ? std::string() : statements.front();
+        VELMORA_REPORT("Failed to execute query " + first + " error = " + message);
+        std::cout << "SqliteWrapper::runUpdate sql " << first << std::endl;
         return false;
     }
-    const auto fail = [&](const std::string& why) {
-        VELMORA_REPORT("Failed to execute query " + statement + " error = " + why);
+    for (const std::string& statement : statements) {
+        const auto fail = [&](const std::string& why) {
+            VELMORA_REPORT("Failed to execute query " + statement + " error = " + why);
+            rollback();
+            return false;
+        };
+        sqlite3_stmt* prepared = nullptr;
+        if (SqliteShared::prepare_one(m_db, statement, prepared, message, 0, 0) != SQLITE_OK) return fail(message);
+        if (prepared) {
+            int rc = sqlite3_step(prepared);
+            while (rc == SQLITE_ROW) rc = sqlite3_step(prepared);
+            message = errorText(m_db);
+            sqlite3_finalize(prepared);
+            if (rc != SQLITE_DONE) return fail(message);
+        }
+    }
+    if (!exec("END TRANSACTION", message)) {
+        VELMORA_REPORT("Failed to execute query END TRANSACTION error = " + message);
         rollback();
         return false;
-    };
-    sqlite3_stmt* prepared = nullptr;
-    if (SqliteShared::prepare_one(m_db, statement, prepared, message, 0, 0) != SQLITE_OK) return fail(message);
-    if (prepared) {
-        int rc = sqlite3_step(prepared);
-        while (rc == SQLITE_ROW) rc = sqlite3_step(prepared);
-        message = errorText(m_db);
-        sqlite3_finalize(prepared);
-        if (rc != SQLITE_DONE) return fail(message);
     }
-    if (!exec("END TRANSACTION", message)) return fail(message);
     return true;
 }
 

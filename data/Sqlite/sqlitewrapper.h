@@ -51,6 +51,9 @@ public:
     // One statement in an immediate transaction. True when it ran and was
     // committed; otherwise nothing of it stays.
     bool runUpdate(const std::string& statement);
+    // Each text as one statement, in list order, all in one immediate
+    // transaction: all of them stay, or (after one report) none.
+    bool runUpdates(const std::vector<std::string>& statements);
 
     // The tables a statement typed by a user may reach (names compared
     // without regard to letter case).

@@ -20,15 +20,16 @@ namespace {
 // Index 0 is "Project database", without a type folder.
 const char* const kTypeFolders[] = {"", Hdr::DelayTime, Hdr::VNS, Hdr::AANS};
 
-// The stored column list of a table folder; a folder that does not exist
-// lists nothing and is not made.
-std::vector<std::string> columnsOf(const std::string& folder, const char* table)
+}  // namespace
+
+std::vector<std::string> Database_ColumnWidget::storedColumns(const std::string& folder, const char* table)
 {
     if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(folder)) return {};
     return TableFileManager::column_names_of(folder, table);
 }
 
-std::vector<std::string> sortedUnion(std::vector<std::string> a, const std::vector<std::string>& b)
+std::vector<std::string> Database_ColumnWidget::sortedUnion(std::vector<std::string> a,
+                                                           const std::vector<std::string>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     std::sort(a.begin(), a.end());
@@ -36,7 +37,18 @@ std::vector<std::string> sortedUnion(std::vector<std::string> a, const std::vect
     return a;
 }
 
-}  // namespace
+std::vector<std::string> Database_ColumnWidget::offeredNames(const std::vector<std::string>& shots,
+                                                            const std::vector<std::string>& stations, int choice)
+{
+    if (choice == 1) return shots;
+    if (choice == 2) return stations;
+    std::vector<std::string> offered;
+    for (const auto& n : stations)
+        if (std::find(shots.begin(), shots.end(), n) != shots.end()) offered.push_back(n);
+    std::sort(offered.begin(), offered.end());
+    offered.erase(std::unique(offered.begin(), offered.end()), offered.end());
+    return offered;
+}
 
 Database_ColumnWidget::Database_ColumnWidget(const QString& title, const std::string& mergeName,
                                              const std::string& mergePath, bool withAxes)
@@ -131,27 +143,18 @@ void Database_ColumnWidget::handleCombo(int)
     if (m_loading) return;
     std::vector<std::string> shots, stations;
     if (m_cmbModelType->currentIndex() == 0) {
-        shots = columnsOf(m_mergeShotTablePath, Hdr::Shot);
-        stations = columnsOf(m_mergeStationTablePath, Hdr::Station);
+        shots = storedColumns(m_mergeShotTablePath, Hdr::Shot);
+        stations = storedColumns(m_mergeStationTablePath, Hdr::Station);
     } else {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         if (!m_modelShotTablePath.empty() && fs.dir_exists(m_modelShotTablePath) &&
             fs.dir_exists(m_modelStationTablePath)) {
-            shots = sortedUnion(columnsOf(m_modelShotTablePath, Hdr::Shot), columnsOf(m_mergeShotTablePath, Hdr::Shot));
-            stations = sortedUnion(columnsOf(m_modelStationTablePath, Hdr::Station),
-                                   columnsOf(m_mergeStationTablePath, Hdr::Station));
+            shots = sortedUnion(storedColumns(m_modelShotTablePath, Hdr::Shot), storedColumns(m_mergeShotTablePath, Hdr::Shot));
+            stations = sortedUnion(storedColumns(m_modelStationTablePath, Hdr::Station),
+                                   storedColumns(m_mergeStationTablePath, Hdr::Station));
         }
     }
-    std::vector<std::string> offered;
-    switch (m_cmbTables->currentIndex()) {
-    case 1: offered = shots; break;
-    case 2: offered = stations; break;
-    default:
-        for (const auto& n : stations)
-            if (std::find(shots.begin(), shots.end(), n) != shots.end()) offered.push_back(n);
-        std::sort(offered.begin(), offered.end());
-        break;
-    }
+    const std::vector<std::string> offered = offeredNames(shots, stations, m_cmbTables->currentIndex());
     QStringList list;
     for (const auto& n : offered) {
         const QString name = QString::fromStdString(n);

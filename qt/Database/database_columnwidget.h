@@ -30,6 +30,16 @@ public:
     // takes it.
     void selectModel(const QString& name);
 
+    // The stored column list of a table folder, in stored order; a folder
+    // that does not exist lists nothing and is not made.
+    static std::vector<std::string> storedColumns(const std::string& folder, const char* table);
+    // Sorted, without repeats.
+    static std::vector<std::string> sortedUnion(std::vector<std::string> a, const std::vector<std::string>& b);
+    // The names a tables choice offers: 0 the station names the shot names
+    // also hold, sorted; 1 the shot names; 2 the station names.
+    static std::vector<std::string> offeredNames(const std::vector<std::string>& shots,
+                                                 const std::vector<std::string>& stations, int choice);
+
     bool m_loading = true;
     ComboStringList* m_listColumn = nullptr;
     ComboStringList* m_listX = nullptr;

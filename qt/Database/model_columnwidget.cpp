@@ -2,8 +2,8 @@
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/hdr.h"
-#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/database_columnwidget.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/resources.h"
@@ -27,50 +27,54 @@ Model_ColumnWidget::Model_ColumnWidget(QWidget* parent) : GridLayoutGroupBox(QSt
     addTableChoice(0);
 }
 
-Model_ColumnWidget::Model_ColumnWidget(const std::shared_ptr<Program_Merge>& merge, const QString& title, int flag)
-    : GridLayoutGroupBox(title, 3, 3), m_merge(merge), m_flag(flag)
+Model_ColumnWidget::Model_ColumnWidget(const std::shared_ptr<Program_Merge>& merge, const QString& title,
+                                       bool withAxes)
+    : GridLayoutGroupBox(title, 3, 3), m_merge(merge)
 {
+    if (m_merge && m_merge->valid()) {
+        m_mergeName = m_merge->mergeName();
+        m_mergePath = m_merge->m_mergePath;
+    }
     m_cmbModelType = addLabeledComboBox(QStringLiteral("Model type"), 0);
     m_cmbModelType->addItems({QStringLiteral("Delay time models"), QStringLiteral("VNS Tomography models"),
                               QStringLiteral("AANS Tomography models")});
     m_cmbModelType->setCurrentIndex(0);
-    m_listModel = addLabeledComboStringList(QStringLiteral("Model"), 1);
+    m_listModel = addLabeledComboStringList(QStringLiteral("Model"), 1, this, SLOT(handleModelList()));
     addToolButton(resources_reloadIcon(), QStringLiteral("Reload models"), 1, 2, this, SLOT(reloadModels()));
     addTableChoice(2);
-    m_listColor = addLabeledComboStringList(QStringLiteral("Color column"), 3);
-    addToolButton(resources_reloadIcon(), QStringLiteral("Reload columns"), 3, 2, this, SLOT(reloadColumns()));
-    if (m_flag != 0) {
-        m_listX = addLabeledComboStringList(QStringLiteral("X axis column"), 4);
-        m_listY = addLabeledComboStringList(QStringLiteral("Y axis column"), 5);
+    m_listColumn = addLabeledComboStringList(QStringLiteral("Color column"), 3, this, SLOT(handleColumn()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload columns"), 3, 2, this, SLOT(handleModelList()));
+    if (withAxes) {
+        m_listX = addLabeledComboStringList(QStringLiteral("X axis column"), 4, this, SLOT(handleColumn()));
+        m_listY = addLabeledComboStringList(QStringLiteral("Y axis column"), 5, this, SLOT(handleColumn()));
     }
     m_layout->setColumnStretch(0, 0);
     m_layout->setColumnStretch(1, 10);
     m_layout->setColumnStretch(2, 0);
 
     connect(m_cmbModelType, SIGNAL(currentIndexChanged(int)), this, SLOT(handleComboType(int)));
-    connect(m_listModel, SIGNAL(currentChanged()), this, SLOT(handleModel()));
-    connect(m_tables, SIGNAL(currentChanged()), this, SLOT(handleTables()));
-    reloadModels();
+    connect(m_cmbTables, SIGNAL(currentIndexChanged(int)), this, SLOT(handleCombo(int)));
+    handleProjectName();
 }
 
 Model_ColumnWidget::~Model_ColumnWidget() = default;
 
 void Model_ColumnWidget::addTableChoice(int row)
 {
-    m_tables = addLabeledComboStringList(QStringLiteral("Select tables"), row);
-    m_tables->setStrings({QStringLiteral("Both Shot and Station tables"), QStringLiteral("Only the Shot table"),
-                          QStringLiteral("Only the Station table")});
+    m_cmbTables = addLabeledComboBox(QStringLiteral("Select tables"), row);
+    m_cmbTables->addItems({QStringLiteral("Both Shot and Station tables"), QStringLiteral("Only the Shot table"),
+                           QStringLiteral("Only the Station table")});
 }
 
-bool Model_ColumnWidget::usesShotTable() const
+bool Model_ColumnWidget::useShotTable() const
 {
-    const int i = m_tables->currentIndex();
+    const int i = m_cmbTables->currentIndex();
     return i == 0 || i == 1;
 }
 
-bool Model_ColumnWidget::usesStationTable() const
+bool Model_ColumnWidget::useStationTable() const
 {
-    const int i = m_tables->currentIndex();
+    const int i = m_cmbTables->currentIndex();
     return i == 0 || i == 2;
 }
 
@@ -87,59 +91,80 @@ std::string Model_ColumnWidget::modelTypeFolder() const
     return i < 0 ? std::string() : std::string(kTypeFolders[i]);
 }
 
-std::string Model_ColumnWidget::modelName() const
-{
-    return m_listModel ? m_listModel->currentText().toStdString() : std::string();
-}
-
-std::string Model_ColumnWidget::modelFolder() const
-{
-    const std::string name = modelName();
-    const std::string type = modelTypeFolder();
-    if (!m_merge || !m_merge->valid() || name.empty() || type.empty()) return std::string();
-    return m_merge->m_mergePath + "/" + type + "/" + name;
-}
-
 std::string Model_ColumnWidget::colorColumn() const
 {
-    return m_listColor ? m_listColor->currentText().toStdString() : std::string();
+    return m_listColumn ? m_listColumn->currentText().toStdString() : std::string();
+}
+
+void Model_ColumnWidget::handleProjectName()
+{
+    if (!m_listModel) return;
+    m_listColumn->setStrings({});
+    m_listModel->setStrings({});
+    if (m_listX) m_listX->setStrings({});
+    if (m_listY) m_listY->setStrings({});
+    if (m_mergeName.empty()) return;
+    m_mergeShotTablePath = m_mergePath + "/ShotTable";
+    m_mergeStationTablePath = m_mergePath + "/StationTable";
+    reloadModels();
 }
 
 void Model_ColumnWidget::reloadModels()
 {
     if (!m_listModel) return;
-    std::vector<std::string> names;
     const std::string type = modelTypeFolder();
-    if (m_merge && m_merge->valid() && !type.empty())
-        names = ModelGeometry_ColumnWidget::modelNames(m_merge->m_mergePath + "/" + type);
+    std::vector<std::string> names;
+    if (!m_mergePath.empty() && !type.empty()) names = ModelGeometry_ColumnWidget::modelNames(m_mergePath + "/" + type);
     m_listModel->setStrings(Tools_Qt::toStringList(names));
-    reloadColumns();
+    handleModelList();
 }
 
-void Model_ColumnWidget::reloadColumns()
+void Model_ColumnWidget::handleModelList()
 {
-    if (!m_listColor) return;
-    std::vector<std::string> names;
-    const std::string folder = modelFolder();
-    if (!folder.empty()) {
-        // Only table folders that exist are listed: a listing never makes one.
-        VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const bool shots = usesShotTable() && fs.dir_exists(folder + "/ShotTable");
-        const bool stations = usesStationTable() && fs.dir_exists(folder + "/StationTable");
-        if (shots || stations) names = TableFileManager::geometry_column_list(folder, shots, stations);
+    if (!m_listModel) return;
+    m_modelName.clear();
+    m_modelPath.clear();
+    m_modelShotTablePath.clear();
+    m_modelStationTablePath.clear();
+    if (m_mergePath.empty() || !VelmoraFileSystem::instance().dir_exists(m_mergePath)) return;
+    if (m_listModel->count() == 0) {
+        handleCombo(m_cmbTables->currentIndex());
+        return;
     }
-    const QStringList list = Tools_Qt::toStringList(names);
-    m_listColor->setStrings(list);
-    if (m_listX) m_listX->setStrings(list);
-    if (m_listY) m_listY->setStrings(list);
+    m_modelName = m_listModel->currentText().toStdString();
+    m_modelPath = m_mergePath + "/" + modelTypeFolder() + "/" + m_modelName;
+    m_modelShotTablePath = m_modelPath + "/ShotTable";
+    m_modelStationTablePath = m_modelPath + "/StationTable";
+    if (!m_modelName.empty()) handleCombo(m_cmbTables->currentIndex());
 }
 
 void Model_ColumnWidget::handleComboType(int) { reloadModels(); }
 
-void Model_ColumnWidget::handleModelList() { reloadModels(); }
+void Model_ColumnWidget::handleCombo(int)
+{
+    if (!m_listColumn) return;
+    m_listColumn->setStrings({});
+    if (m_listX) m_listX->setStrings({});
+    if (m_listY) m_listY->setStrings({});
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (m_modelPath.empty() || !fs.dir_exists(m_modelPath)) return;
+    std::vector<std::string> shots, stations;
+    // Only table folders that exist are listed: a listing never makes one.
+    if (fs.dir_exists(m_modelShotTablePath) && fs.dir_exists(m_modelStationTablePath)) {
+        shots = Database_ColumnWidget::sortedUnion(Database_ColumnWidget::storedColumns(m_modelShotTablePath, Hdr::Shot),
+                                                   Database_ColumnWidget::storedColumns(m_mergeShotTablePath, Hdr::Shot));
+        stations = Database_ColumnWidget::sortedUnion(
+            Database_ColumnWidget::storedColumns(m_modelStationTablePath, Hdr::Station),
+            Database_ColumnWidget::storedColumns(m_mergeStationTablePath, Hdr::Station));
+    }
+    const QStringList names = Tools_Qt::toStringList(Database_ColumnWidget::offeredNames(shots, stations,
+                                                                                        m_cmbTables->currentIndex()));
+    if (m_listX) m_listX->setStrings(names);
+    if (m_listY) m_listY->setStrings(names);
+    m_listColumn->setStrings(names);
+    Q_EMIT selectionChanged();
+}
 
-void Model_ColumnWidget::handleModel() { reloadColumns(); }
-
-void Model_ColumnWidget::handleTables() { reloadColumns(); }
+void Model_ColumnWidget::handleColumn() { Q_EMIT selectionChanged(); }
 
 }  // namespace Tarnwick

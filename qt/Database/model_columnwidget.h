@@ -2,7 +2,9 @@
 
 // The model column selector of the project database tools: a model of the
 // merge (its kind and name), the tables a column operation applies to and
-// the model column to show, with optional axis columns.
+// the model column to show ("Color column"), with optional axis columns.
+// The offered names are those of the model's table folders together with
+// the merge's own.
 
 #include "qt/Shared/boxlayoutwidget.h"
 
@@ -23,44 +25,56 @@ public:
     // Only the table choice, untitled.
     explicit Model_ColumnWidget(QWidget* parent = nullptr);
     // The whole selector titled `title`: "Model type", "Model" with "Reload
-    // models", "Select tables", "Color column" with "Reload columns"; a
-    // `flag` other than 0 adds "X axis column" and "Y axis column".
-    Model_ColumnWidget(const std::shared_ptr<Program_Merge>& merge, const QString& title, int flag);
+    // models", "Select tables", "Color column" with "Reload columns";
+    // `withAxes` adds "X axis column" and "Y axis column". Lists the
+    // delay-time models and takes the first.
+    Model_ColumnWidget(const std::shared_ptr<Program_Merge>& merge, const QString& title, bool withAxes);
     ~Model_ColumnWidget() override;
 
     // "Both Shot and Station tables" or "Only the Shot table".
-    bool usesShotTable() const;
+    bool useShotTable() const;
     // "Both Shot and Station tables" or "Only the Station table".
-    bool usesStationTable() const;
+    bool useStationTable() const;
+    bool usesShotTable() const { return useShotTable(); }
+    bool usesStationTable() const { return useStationTable(); }
 
     // 0 delay time, 1 VNS, 2 AANS; -1 without the model rows.
     int modelTypeIndex() const;
     // "DelayTime", "VNS" or "AANS"; empty without the model rows.
     std::string modelTypeFolder() const;
-    std::string modelName() const;
-    // Merge folder + "/" + type folder + "/" + model name; empty while no
-    // model is chosen.
-    std::string modelFolder() const;
+    std::string modelName() const { return m_modelName; }
+    // The chosen model's folder; empty while no model is chosen.
+    std::string modelFolder() const { return m_modelPath; }
     std::string colorColumn() const;
 
     std::shared_ptr<Program_Merge> m_merge;
-    int m_flag = 0;
     QComboBox* m_cmbModelType = nullptr;
     ComboStringList* m_listModel = nullptr;
-    ComboStringList* m_tables = nullptr;
-    ComboStringList* m_listColor = nullptr;
+    QComboBox* m_cmbTables = nullptr;
+    ComboStringList* m_listColumn = nullptr;
+    // Null unless built with axes.
     ComboStringList* m_listX = nullptr;
     ComboStringList* m_listY = nullptr;
+    std::string m_mergeName;
+    std::string m_mergePath;
+    std::string m_mergeShotTablePath;
+    std::string m_mergeStationTablePath;
+    std::string m_modelName;
+    std::string m_modelPath;
+    std::string m_modelShotTablePath;
+    std::string m_modelStationTablePath;
+
+Q_SIGNALS:
+    void selectionChanged();
 
 public Q_SLOTS:
     void reloadModels();
-    // Refills the model list for the chosen model type (the current name
-    // stays when it is still listed).
+    // Takes the model listed as current and lists its columns.
     void handleModelList();
-    void reloadColumns();
+    void handleProjectName();
     void handleComboType(int index);
-    void handleModel();
-    void handleTables();
+    void handleCombo(int index);
+    void handleColumn();
 
 private:
     void addTableChoice(int row);

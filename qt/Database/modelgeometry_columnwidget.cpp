@@ -1,8 +1,12 @@
 #include "qt/Database/modelgeometry_columnwidget.h"
 
 #include "data/Shared/hdr.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/table.h"
+#include "data/Shared/tablefilemanager.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/MergeManager/databaseactions.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/resources.h"
 #include "qt/Shared/tools_qt.h"
@@ -17,8 +21,31 @@
 
 namespace Tarnwick {
 
+namespace {
+
+const QStringList& tableChoices()
+{
+    static const QStringList items{QStringLiteral("Both Shot and Station tables"), QStringLiteral("Only the Shot table"),
+                                   QStringLiteral("Only the Station table")};
+    return items;
+}
+
+}  // namespace
+
 ModelGeometry_ColumnWidget::ModelGeometry_ColumnWidget(const QString& title, bool includeDelayTime)
     : GridLayoutGroupBox(title, 0, 0), m_includeDelayTime(includeDelayTime)
+{
+    build(false, false, false);
+}
+
+ModelGeometry_ColumnWidget::ModelGeometry_ColumnWidget(const QString& title, bool withValueAndAxes, bool withTables,
+                                                       bool withColumn, bool includeDelayTime)
+    : GridLayoutGroupBox(title, 0, 0), m_includeDelayTime(includeDelayTime)
+{
+    build(withValueAndAxes, withTables, withColumn);
+}
+
+void ModelGeometry_ColumnWidget::build(bool withValueAndAxes, bool withTables, bool withColumn)
 {
     m_listPath = addLabeledComboStringList(QStringLiteral("Velmora path"), 0);
     m_listProject = addLabeledComboStringList(QStringLiteral("Project"), 1);
@@ -26,7 +53,39 @@ ModelGeometry_ColumnWidget::ModelGeometry_ColumnWidget(const QString& title, boo
     m_cmbModelType = addLabeledComboBox(QStringLiteral("Model type"), 2);
     m_listModel = addLabeledComboStringList(QStringLiteral("Model"), 3);
     addToolButton(resources_reloadIcon(), QStringLiteral("Reload models"), 3, 2, this, SLOT(reloadModels()));
-    m_row = 4;
+    int row = 4;
+
+    // The lists that are not placed still exist (and are filled), hidden.
+    auto hiddenList = [this]() {
+        auto* list = new ComboStringList(this);
+        list->hide();
+        return list;
+    };
+    bool columnShown = false, axesShown = false;
+    if (withTables) {
+        m_cmbTables = addLabeledComboBox(QStringLiteral("Select tables"), row++);
+    } else {
+        m_cmbTables = new QComboBox(this);
+        m_cmbTables->hide();
+    }
+    m_cmbTables->addItems(tableChoices());
+    if (withTables && withValueAndAxes) {
+        m_listColumn = addLabeledComboStringList(QStringLiteral("Value column"), row);
+        addToolButton(resources_reloadIcon(), QStringLiteral("Reload columns"), row++, 2, this,
+                      SLOT(handleModelList()));
+        m_listX = addLabeledComboStringList(QStringLiteral("X axis column"), row++);
+        m_listY = addLabeledComboStringList(QStringLiteral("Y axis column"), row++);
+        columnShown = axesShown = true;
+    } else if (withColumn) {
+        m_listColumn = addLabeledComboStringList(QStringLiteral("Column"), row);
+        addToolButton(resources_reloadIcon(), QStringLiteral("Reload columns"), row++, 2, this,
+                      SLOT(handleModelList()));
+        columnShown = true;
+    }
+    if (!m_listColumn) m_listColumn = hiddenList();
+    if (!m_listX) m_listX = hiddenList();
+    if (!m_listY) m_listY = hiddenList();
+    m_row = row;
 
     QStringList kinds;
     if (m_includeDelayTime) kinds << QStringLiteral("Delay time models");
@@ -39,6 +98,12 @@ ModelGeometry_ColumnWidget::ModelGeometry_ColumnWidget(const QString& title, boo
     connect(m_listProject, SIGNAL(currentChanged()), this, SLOT(handleProjectList()));
     connect(m_cmbModelType, SIGNAL(currentIndexChanged(int)), this, SLOT(handleComboType(int)));
     connect(m_listModel, SIGNAL(currentChanged()), this, SLOT(handleModelList()));
+    if (withTables) connect(m_cmbTables, SIGNAL(currentIndexChanged(int)), this, SLOT(handleCombo(int)));
+    if (columnShown) connect(m_listColumn, SIGNAL(currentChanged()), this, SLOT(handleColumn()));
+    if (axesShown) {
+        connect(m_listX, SIGNAL(currentChanged()), this, SLOT(handleColumn()));
+        connect(m_listY, SIGNAL(currentChanged()), this, SLOT(handleColumn()));
+    }
 
     m_layout->setColumnStretch(0, 0);
     m_layout->setColumnStretch(1, 10);
@@ -71,6 +136,12 @@ bool ModelGeometry_ColumnWidget::isAANS() const
     return m_cmbModelType->currentIndex() == (m_includeDelayTime ? 2 : 1);
 }
 
+int ModelGeometry_ColumnWidget::tablesChoice() const
+{
+    const int i = m_cmbTables->currentIndex();
+    return i >= 0 && i <= 2 ? i : 0;
+}
+
 void ModelGeometry_ColumnWidget::selectProject(const QString& name)
 {
     m_listProject->selectText(name);
@@ -83,6 +154,13 @@ void ModelGeometry_ColumnWidget::selectModel(const QString& name)
     handleModelList();
 }
 
+void ModelGeometry_ColumnWidget::selectColumn(const QString& name) { m_listColumn->selectText(name); }
+
+bool ModelGeometry_ColumnWidget::selectionComplete() const
+{
+    return m_listProject->count() > 0 && m_listColumn->count() > 0 && m_listModel->count() > 0;
+}
+
 void ModelGeometry_ColumnWidget::reloadProjects()
 {
     const std::string root = m_listPath->currentText().toStdString();
@@ -92,10 +170,15 @@ void ModelGeometry_ColumnWidget::reloadProjects()
 
 void ModelGeometry_ColumnWidget::handleProjectList()
 {
-    m_projectName.clear();
-    m_mergePath.clear();
+    m_listColumn->setStrings({});
+    m_listX->setStrings({});
+    m_listY->setStrings({});
     if (m_listProject->count() == 0) {
-        m_listModel->clear();
+        m_projectName.clear();
+        m_mergePath.clear();
+        m_listModel->setStrings({});
+        m_shotTable.reset();
+        m_stationTable.reset();
         return;
     }
     m_projectName = m_listProject->currentText().toStdString();
@@ -134,9 +217,69 @@ std::vector<std::string> ModelGeometry_ColumnWidget::modelNames(const std::strin
 
 void ModelGeometry_ColumnWidget::handleModelList()
 {
-    if (!m_listModel->currentText().isEmpty()) Q_EMIT selectionChanged();
+    const std::string name = m_listModel->currentText().toStdString();
+    if (name.empty() || m_mergePath.empty()) return;
+    const std::string folder = m_mergePath + "/" + modelTypeFolder() + "/" + name;
+    m_shotTable = TableFileManager(folder + "/ShotTable", Hdr::Shot).table_load();
+    m_stationTable = TableFileManager(folder + "/StationTable", Hdr::Station).table_load();
+    handleCombo(m_cmbTables->currentIndex());
 }
 
 void ModelGeometry_ColumnWidget::handleComboType(int) { reloadModels(); }
+
+QStringList ModelGeometry_ColumnWidget::tableChoiceNames(const std::shared_ptr<Table>& shots,
+                                                         const std::shared_ptr<Table>& stations, int choice)
+{
+    if (!shots || !stations) return {};
+    if (choice == 1) return Tools_Qt::toStringList(shots->column_names());
+    if (choice == 2) return Tools_Qt::toStringList(stations->column_names());
+    return DatabaseActions::common_columns(shots, stations);
+}
+
+void ModelGeometry_ColumnWidget::handleCombo(int)
+{
+    m_listColumn->setStrings({});
+    m_listX->setStrings({});
+    m_listY->setStrings({});
+    if (m_listProject->count() == 0 || !m_shotTable || !m_stationTable) return;
+    const QStringList names = tableChoiceNames(m_shotTable, m_stationTable, tablesChoice());
+    m_listColumn->setStrings(names);
+    m_listX->setStrings(names);
+    m_listY->setStrings(names);
+    Q_EMIT selectionChanged();
+}
+
+void ModelGeometry_ColumnWidget::handleColumn() { Q_EMIT selectionChanged(); }
+
+double ModelGeometry_ColumnWidget::columnMean(bool skipKilled) const
+{
+    const std::string column = m_listColumn->currentText().toStdString();
+    const int choice = tablesChoice();
+    double sum = 0.0;
+    double weight = 1e-20;
+    if ((choice == 0 || choice == 1) && m_shotTable) {
+        const auto n = static_cast<double>(m_shotTable->row_count());
+        sum += n * m_shotTable->column_mean(column, skipKilled);
+        weight += n;
+    }
+    if (choice == 1) return sum / weight;
+    if ((choice == 0 || choice == 2) && m_stationTable) {
+        const auto n = static_cast<double>(m_stationTable->row_count());
+        return (sum + n * m_stationTable->column_mean(column, skipKilled)) / (weight + n);
+    }
+    return sum / weight;
+}
+
+std::shared_ptr<Interpolator2D> ModelGeometry_ColumnWidget::columnInterpolator() const
+{
+    auto interpolator = std::make_shared<Interpolator2D>(100.0, 100.0);
+    const std::string column = m_listColumn->currentText().toStdString();
+    const int choice = tablesChoice();
+    if ((choice == 0 || choice == 1) && m_shotTable && m_shotTable->column_exists(column))
+        interpolator->add_table(m_shotTable, column);
+    if ((choice == 0 || choice == 2) && m_stationTable && m_stationTable->column_exists(column))
+        interpolator->add_table(m_stationTable, column);
+    return interpolator;
+}
 
 }  // namespace Tarnwick

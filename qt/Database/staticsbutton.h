@@ -9,31 +9,59 @@ class QMenu;
 namespace Tarnwick {
 
 class AANS_Model;
+class Model_Base;
 class Model_DT;
 class Program_Merge;
+class Table;
 class TomoVNS;
 
 // The "Statics" menu button of the model analysis panels, built with the
-// merge and given the one model it works on. Its menu entries come with the
-// statics tools; this build holds the button and an empty menu.
+// merge and given the one model it works on (giving a model forgets the
+// others). Its menu: the full statics computation ("Shortcut"), datums,
+// elevation and V0 + kZ statics, the two statics exports and the statics
+// difference.
 class StaticsButton : public QPushButton {
     Q_OBJECT
 public:
     explicit StaticsButton(const std::shared_ptr<Program_Merge>& merge);
     ~StaticsButton() override;
 
-    void setModelDT(const std::shared_ptr<Model_DT>& model) { m_modelDT = model; }
-    void setModelAANS(const std::shared_ptr<AANS_Model>& model) { m_modelAANS = model; }
-    void setModelVNS(const std::shared_ptr<TomoVNS>& model) { m_modelVNS = model; }
+    void setModelDT(const std::shared_ptr<Model_DT>& model);
+    void setModelAANS(const std::shared_ptr<AANS_Model>& model);
+    void setModelVNS(const std::shared_ptr<TomoVNS>& model);
+    // Releases the three models, the current model and its tables.
+    void clearModels();
+    // The current model's shot and station tables as the current tables.
+    void refreshTables();
 
     std::shared_ptr<Program_Merge> m_merge;
-    std::shared_ptr<Model_DT> m_modelDT;
     std::shared_ptr<AANS_Model> m_modelAANS;
     std::shared_ptr<TomoVNS> m_modelVNS;
+    std::shared_ptr<Model_DT> m_modelDT;
+    std::shared_ptr<Table> m_shotTable;
+    std::shared_ptr<Table> m_stationTable;
+    // The model last given (one of the three above).
+    Model_Base* m_model = nullptr;
     QMenu* m_menu = nullptr;
 
 Q_SIGNALS:
     void modelModified();
+
+public Q_SLOTS:
+    void menu_Statics_ExportAll();
+    void menu_Statics_ExportAll_OneFile();
+    void statics_difference();
+    void statics_v0_plus_kz();
+    void statics_do_all();
+    void statics_compute();
+    void statics_elev();
+    void final_setConst();
+    void final_compute();
+    void final_import();
+    void int_setConst();
+    void int_velocity();
+    void int_compute();
+    void int_import();
 };
 
 }  // namespace Tarnwick

@@ -43,15 +43,24 @@ StaticsExportColumnWidget::StaticsExportColumnWidget(const std::shared_ptr<Progr
     }
     if (m_selection.empty()) m_selection = default_selection();
 
-    addWidget(ColorLabel::create(QString::fromStdString(tableName) + " Column selection"), 0);
-    addLabel("Click to select", 0, Qt::AlignLeft);
+    ColorLabel* title =
+        ColorLabel::create("<font color=blue>" + QString::fromStdString(tableName) + " Column selection</font>");
+    title->setAlignment(Qt::AlignCenter);
+    addWidget(title, 0);
+    auto* lists = addHBoxLayoutWidget(10, 3, 3);
+    auto* left = lists->addVBoxLayoutWidget(10, 3, 3);
+    left->addLabel("Click to select", 0, Qt::AlignLeft);
     m_listAvailable = new QListWidget();
     for (const std::string& name : m_available) m_listAvailable->addItem(QString::fromStdString(name));
-    addWidget(m_listAvailable, 10);
-    connect(m_listAvailable, &QListWidget::currentRowChanged, this, &StaticsExportColumnWidget::handleRowChanged);
-    addPushButton("Clear selection", 0, this, SLOT(clear()));
+    left->addWidget(m_listAvailable, 10);
+    // A click chooses: the current row alone also changes when the list
+    // first takes the focus, which would add its first column unasked.
+    connect(m_listAvailable, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { handleRowChanged(m_listAvailable->row(item)); });
+    auto* right = lists->addVBoxLayoutWidget(10, 3, 3);
+    right->addPushButton("Clear selection", 0, this, SLOT(clear()));
     m_listSelected = new QListWidget();
-    addWidget(m_listSelected, 10);
+    right->addWidget(m_listSelected, 10);
     refill();
     m_loading = false;
 }

@@ -63,15 +63,15 @@ TEST(Model_ColumnWidget, TitledSelectorListsTheMergeModelsAndTheirColumns)
     EXPECT_EQ(toolTips(w), QStringList({"Reload models", "Reload columns"}));
     EXPECT_EQ(items(w.m_cmbModelType),
               QStringList({"Delay time models", "VNS Tomography models", "AANS Tomography models"}));
-    EXPECT_EQ(items(w.m_tables),
+    EXPECT_EQ(items(w.m_cmbTables),
               QStringList({"Both Shot and Station tables", "Only the Shot table", "Only the Station table"}));
 
     EXPECT_EQ(items(w.m_listModel), QStringList({"DT1", "DT2"}));
     EXPECT_EQ(w.modelTypeIndex(), 0);
     EXPECT_EQ(w.modelName(), "DT1");
     EXPECT_EQ(w.modelFolder(), merge->m_mergePath + "/DelayTime/DT1");
-    EXPECT_TRUE(items(w.m_listColor).contains("Statics"));
-    w.m_listColor->selectText("Statics");
+    EXPECT_TRUE(items(w.m_listColumn).contains("Statics"));
+    w.m_listColumn->selectText("Statics");
     EXPECT_EQ(w.colorColumn(), "Statics");
 
     // Another kind lists its own folder (none here); back again, and a model
@@ -80,7 +80,7 @@ TEST(Model_ColumnWidget, TitledSelectorListsTheMergeModelsAndTheirColumns)
     EXPECT_EQ(w.modelTypeIndex(), 2);
     EXPECT_TRUE(items(w.m_listModel).isEmpty());
     EXPECT_EQ(w.modelFolder(), "");
-    EXPECT_TRUE(items(w.m_listColor).isEmpty());
+    EXPECT_TRUE(items(w.m_listColumn).isEmpty());
     w.m_cmbModelType->setCurrentIndex(0);
     writeDelayTimeModel(*merge, "DT0", "Other", [](int64_t) { return 1.0; });
     EXPECT_EQ(items(w.m_listModel), QStringList({"DT1", "DT2"}));
@@ -90,14 +90,15 @@ TEST(Model_ColumnWidget, TitledSelectorListsTheMergeModelsAndTheirColumns)
     Model_ColumnWidget axes(merge, "Axes", 1);
     EXPECT_TRUE(labels(axes).contains("X axis column"));
     EXPECT_TRUE(labels(axes).contains("Y axis column"));
-    EXPECT_EQ(items(axes.m_listX), items(axes.m_listColor));
+    EXPECT_EQ(items(axes.m_listX), items(axes.m_listColumn));
 }
 
 TEST(Model_ColumnWidget, TableChoiceSetsTheTablesAndTheirColumns)
 {
     auto merge = squareMerge("ColumnsTables", false);
     writeDelayTimeModel(*merge, "DT1", "Statics", [](int64_t) { return 1.0; });
-    // A column stored for the stations only.
+    // A column stored for the stations only: offered with the station table
+    // alone, not with both.
     {
         Model_DT model(merge->path_delayTime("DT1"), merge->shot_table(), merge->station_table());
         model.table_station()->column_set_double("StationOnly", 4.0);
@@ -107,14 +108,14 @@ TEST(Model_ColumnWidget, TableChoiceSetsTheTablesAndTheirColumns)
         int choice;
         bool shots, stations, stationColumn;
     };
-    for (const Case& c : {Case{0, true, true, true}, Case{1, true, false, false}, Case{2, false, true, true}}) {
+    for (const Case& c : {Case{0, true, true, false}, Case{1, true, false, false}, Case{2, false, true, true}}) {
         SCOPED_TRACE(c.choice);
         Model_ColumnWidget w(merge, "T", 0);
-        w.m_tables->setCurrentIndex(c.choice);
+        w.m_cmbTables->setCurrentIndex(c.choice);
         EXPECT_EQ(w.usesShotTable(), c.shots);
         EXPECT_EQ(w.usesStationTable(), c.stations);
-        EXPECT_EQ(items(w.m_listColor).contains("StationOnly"), c.stationColumn);
-        EXPECT_TRUE(items(w.m_listColor).contains("Statics"));
+        EXPECT_EQ(items(w.m_listColumn).contains("StationOnly"), c.stationColumn);
+        EXPECT_TRUE(items(w.m_listColumn).contains("Statics"));
     }
     // The least form: only the table choice, no model rows.
     Model_ColumnWidget least;
@@ -135,8 +136,8 @@ TEST(Model_ColumnWidget, ListingAModelWithoutTablesMakesNoTableFolder)
 
     Model_ColumnWidget w(merge, "T", 0);
     EXPECT_EQ(items(w.m_listModel), QStringList({"Bare"}));
-    w.reloadColumns();
-    EXPECT_TRUE(items(w.m_listColor).isEmpty());
+    w.handleModelList();
+    EXPECT_TRUE(items(w.m_listColumn).isEmpty());
     EXPECT_FALSE(QDir(folder + "/ShotTable").exists());
     EXPECT_FALSE(QDir(folder + "/StationTable").exists());
 }

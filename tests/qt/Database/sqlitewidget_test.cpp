@@ -4,16 +4,26 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Sqlite/sqliteshared.h"
+#include "data/Sqlite/sqlitewrapper.h"
+#include "qt/Shared/simpletable.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/screenshot_testing.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/tools/testsupport.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
+
 using namespace Tarnwick;
+using namespace Tarnwick::Test;
 
 namespace {
 
@@ -92,4 +102,204 @@ TEST(SqliteWidget, TypedStatementsRunOneAtATimeAndReachNoOtherFile)
     ASSERT_EQ(depths->row_count(), 2u);
     EXPECT_EQ(depths->getDouble(0, 0), 30.0);
     EXPECT_EQ(depths->getDouble(1, 0), 20.0);
+}
+
+namespace {
+
+// An in-memory database with a "Shot" and a "Station" table, as the model
+// table editor makes it.
+std::shared_ptr<SqliteWrapper> geometryDatabase()
+{
+    auto db = std::make_shared<SqliteWrapper>(":memory:");
+    db->runUpdate("CREATE TABLE Shot (ShotID INTEGER PRIMARY KEY, Easting REAL, Northing REAL, Elevation REAL, "
+                  "Depth REAL, Extra REAL, Other REAL)");
+    db->runUpdate("CREATE TABLE Station (StationID INTEGER PRIMARY KEY, Easting REAL, Northing REAL, Elevation REAL)");
+    db->runUpdate("INSERT INTO Shot VALUES (1, 100, 200, 10, 1, 5, 6), (2, 300, 400, 20, 2, 7, 8)");
+    db->runUpdate("INSERT INTO Station VALUES (10, 100, 200, 30)");
+    return db;
+}
+
+QStringList listed(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+void writeLines(const QString& path, const QStringList& lines)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QTextStream out(&f);
+    for (const QString& l : lines) out << l << "\n";
+}
+
+}  // namespace
+
+// Geometry mode: columns listed in table order, the modified columns of
+// UPDATE statements (the first assigned column, standing apart from "="),
+// added columns; the default query.
+TEST(SqliteWidget, GeometryModeRecordsTheChangedColumns)
+{
+    auto db = geometryDatabase();
+    ScriptedAskScope scope;
+    testing::internal::CaptureStdout();
+    SqliteWidget w(db, "/nowhere/asciiImport.db", "Shot");
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(w.m_shotAndStation);
+    EXPECT_EQ(listed(w.m_colList), QStringList({"ShotID", "Easting", "Northing", "Elevation", "Depth", "Extra", "Other"}));
+    EXPECT_EQ(w.m_leSQL->text(),
+              "SELECT * FROM Shot WHERE Easting > 1 AND Northing > 10 ORDER BY LineNumber,PointNumber");
+    w.m_colList->item(1)->setSelected(true);
+    w.m_colList->item(2)->setSelected(true);
+    EXPECT_TRUE(w.m_leSQL->text().startsWith("SELECT Easting, Northing FROM Shot"));
+    for (QLineEdit* e : {w.m_leWhere, w.m_leOrderBy}) e->clear();
+    w.buildQuery();
+    EXPECT_EQ(w.m_leSQL->text(), "SELECT Easting, Northing FROM Shot");
+
+    for (const char* statement : {"update shot set elevation = 5", "update shot set elevation = 6",
+                                  "UPDATE SHOT SET DEPTH=20", "UPDATE SHOT SET", "UPDATE STATION SET ELEVATION = 1",
+                                  "UPDATE Shot SET Nothing = 1", "up"}) {
+        w.m_leExecute->setText(statement);
+        testing::internal::CaptureStdout();
+        w.execute();
+        testing::internal::GetCapturedStdout();
+    }
+    scope.ask->texts = {"Added", "a/b"};
+    w.edit_addColumn();
+    testing::internal::CaptureStdout();
+    w.edit_addColumn();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Column name / Names may not contain / \\ : or control characters"});
+    EXPECT_EQ(w.m_modifiedColumns, (std::vector<std::pair<std::string, std::string>>{
+                                       {"Shot", "Elevation"}, {"Station", "Elevation"}, {"Shot", "Added"}}));
+    EXPECT_EQ(listed(w.m_modifiedList), QStringList({"Shot - Elevation", "Station - Elevation", "Shot - Added"}));
+    const auto added = db->extractData("Shot", "SELECT Added, Elevation FROM Shot ORDER BY ShotID");
+    ASSERT_EQ(added->row_count(), 2u);
+    EXPECT_EQ(added->getDouble(0, 0), -9999.0);
+    EXPECT_EQ(added->getDouble(0, 1), 6.0);
+    EXPECT_EQ(db->columns("Shot").size(), 8u);
+}
+
+// Dropping columns leaves the protected ones and drops the rest in one
+// transaction: a refusal keeps every column.
+TEST(SqliteWidget, DropSelectedColumns)
+{
+    auto db = geometryDatabase();
+    db->runUpdate("CREATE INDEX IDX_Other ON Shot (Other)");
+    SqliteWidget w(db, "", "Shot");
+    const auto select = [&](const QStringList& names) {
+        w.m_colList->clearSelection();
+        for (int i = 0; i < w.m_colList->count(); ++i)
+            if (names.contains(w.m_colList->item(i)->text())) w.m_colList->item(i)->setSelected(true);
+    };
+    for (QLineEdit* e : {w.m_leWhere, w.m_leOrderBy}) e->clear();
+    w.buildQuery();
+    select({"Easting", "Depth"});
+    w.dropSelectedColumns();
+    EXPECT_EQ(db->columns("Shot").size(), 7u);
+    // "Other" is indexed: SQLite refuses to drop it, and "Extra" stays too.
+    Reports reports;
+    select({"Extra", "Other"});
+    w.dropSelectedColumns();
+    EXPECT_EQ(reports.messages().size(), 1u);
+    EXPECT_EQ(db->columns("Shot").size(), 7u);
+    select({"Extra", "Elevation"});
+    w.dropSelectedColumns();
+    EXPECT_EQ(listed(w.m_colList), QStringList({"ShotID", "Easting", "Northing", "Elevation", "Depth", "Other"}));
+    EXPECT_TRUE(w.m_modifiedColumns.empty());
+}
+
+// File mode over a merge's ASCII import database: text imports (numbers or
+// text), the saved statements newest first, exports with and without the
+// InsideGrid filter, the cross-plot's dot size and statements that would
+// reach another file.
+TEST(SqliteWidget, AsciiImportDatabaseImportsExportsAndHistory)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("asciiImport.db").toStdString();
+    const QString csv = dir.filePath("points.csv");
+    writeLines(csv, {"ShotID,Easting,Name,InsideGrid", "1,100.5,abc,1", "2,200,def,0", ",,,"});
+    VelmoraAppData::instance().sqlCommands_clear();
+    ScriptedAskScope scope;
+    SqliteWidget w(file, "", true);
+    EXPECT_EQ(w.m_comboTables->count(), 0);
+    EXPECT_TRUE(w.m_leWhere->text().isEmpty());
+    EXPECT_EQ(listed(w.m_commandList),
+              QStringList({"UPDATE SHOT SET DEPTH = 20 WHERE UPHOLE > 2", "UPDATE SHOT SET UPHOLE = 100"}));
+
+    const auto import = [&](const QString& table, bool asText) {
+        ModalAnswers answers;
+        answers.ok([&](QWidget* d) {
+            setLabeledText(d, "New table name", table);
+            setLabeledText(d, "ASCII file", csv);
+            if (asText) checkBoxNamed(d, "Import as text");
+        });
+        w.importCSV();
+    };
+    import("Numbers", false);
+    import("Texts", true);
+    import("Numbers", true);  // exists: nothing
+    import("N", false);       // too short: nothing
+    EXPECT_EQ(SqliteShared::instance().tables(file), (std::vector<std::string>{"Numbers", "Texts"}));
+    const auto types = [&](const std::string& table) {
+        auto t = SqliteShared::instance().extractData(file, "T", "SELECT type FROM pragma_table_info('" + table + "')");
+        std::vector<std::string> out;
+        for (uint64_t r = 0; r < t->row_count(); ++r) out.push_back(t->getString(r, 0));
+        return out;
+    };
+    EXPECT_EQ(types("Numbers"), (std::vector<std::string>{"INTEGER", "REAL", "REAL", "REAL"}));
+    EXPECT_EQ(types("Texts"), (std::vector<std::string>{"TEXT", "REAL", "TEXT", "TEXT"}));
+    EXPECT_EQ(w.m_comboTables->currentText(), "Texts");
+    auto numbers = SqliteShared::instance().extractData(file, "N", "SELECT Name FROM Numbers ORDER BY ShotID");
+    ASSERT_EQ(numbers->row_count(), 2u);
+    EXPECT_EQ(numbers->getDouble(0, 0), -9999.0);
+
+    // Statements: refused ones change nothing; saved newest first, once.
+    w.m_chkSaveAll->setChecked(true);
+    const std::string other = dir.filePath("x.db").toStdString();
+    for (const std::string& s : {"ATTACH DATABASE '" + other + "' AS x", std::string("UPDATE Numbers SET Easting = 1; DROP TABLE Texts"),
+                                 std::string("update numbers set easting = 7"), std::string("UPDATE NUMBERS SET EASTING = 7")}) {
+        w.m_leExecute->setText(QString::fromStdString(s));
+        w.execute();
+    }
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(other));
+    EXPECT_EQ(SqliteShared::instance().tables(file).size(), 2u);
+    EXPECT_EQ(listed(w.m_commandList).mid(0, 2),
+              QStringList({"update numbers set easting = 7", "UPDATE Numbers SET Easting = 1; DROP TABLE Texts"}));
+    w.m_commandList->setCurrentRow(1);
+    EXPECT_EQ(w.m_leExecute->text(), "UPDATE Numbers SET Easting = 1; DROP TABLE Texts");
+    w.clearCommands();
+    EXPECT_EQ(w.m_commandList->count(), 2);
+    EXPECT_EQ(VelmoraAppData::instance().sqlCommands_load().size(), 0u);
+
+    // Exports of the last result.
+    w.m_comboTables->setCurrentIndex(w.m_comboTables->findText("Numbers"));
+    w.m_comboTables->selectText("Numbers");
+    w.handleTableSelected();
+    w.loadSQL();
+    ASSERT_EQ(w.m_result->row_count(), 2u);
+    const QString csvOut = dir.filePath("out.csv"), txtOut = dir.filePath("out.txt");
+    scope.ask->answers = {{csvOut}, {txtOut}};
+    w.saveCSV();
+    w.saveSpace();
+    std::vector<std::string> lines;
+    VelmoraFileSystem::instance().text_read(csvOut.toStdString(), lines, true);
+    EXPECT_EQ(lines.size(), 2u);  // header and the InsideGrid row
+    lines.clear();
+    VelmoraFileSystem::instance().text_read(txtOut.toStdString(), lines, true);
+    EXPECT_EQ(lines.size(), 3u);
+
+    for (const auto& [typed, used] : std::vector<std::pair<QString, QString>>{{"50", "23"}, {"abc", "3"}}) {
+        w.m_leDot->setText(typed);
+        w.loadPlot();
+        EXPECT_EQ(w.m_leDot->text(), used);
+    }
+    w.m_tabs->setCurrentIndex(0);
+    screenshot(w, "sqlitewidget_ascii", 1000, 700);
+    w.m_listX->selectText("ShotID");
+    w.m_listY->selectText("Easting");
+    w.loadPlot();
+    w.m_tabs->setCurrentIndex(1);
+    screenshot(w, "sqlitewidget_crossplot", 1000, 700);
 }

@@ -24,8 +24,12 @@ TEST(StaticsExportColumnWidget, SelectionIsRememberedWithTheStaticsFieldKept)
     EXPECT_EQ(panel.m_listAvailable->item(panel.m_listAvailable->count() - 1)->text(), "STATIC_FIELD");
 
     panel.clear();
-    panel.m_listAvailable->setCurrentRow(0);
-    panel.m_listAvailable->setCurrentRow(1);
+    // Clicks choose; the current row moving alone (as when the list takes
+    // the focus) chooses nothing.
+    panel.m_listAvailable->setCurrentRow(2);
+    EXPECT_EQ(panel.m_listSelected->count(), 0);
+    Q_EMIT panel.m_listAvailable->itemClicked(panel.m_listAvailable->item(0));
+    Q_EMIT panel.m_listAvailable->itemClicked(panel.m_listAvailable->item(1));
     panel.handleRowChanged(0);  // already selected: no change
     ASSERT_EQ(panel.m_listSelected->count(), 2);
     panel.save();

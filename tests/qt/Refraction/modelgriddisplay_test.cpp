@@ -196,9 +196,9 @@ TEST(ModelGridDisplay, SingleAndDifferenceColourTheCellsByModelValues)
     answers.then(ModalAnswers::accept([](WidgetDialog* dialog) {
         auto* selector = dialog->findChild<Model_ColumnWidget*>();
         selector->m_listModel->selectText("DT1");
-        selector->handleModel();
-        selector->m_tables->setCurrentIndex(0);
-        selector->m_listColor->selectText("Statics");
+        selector->handleModelList();
+        selector->m_cmbTables->setCurrentIndex(0);
+        selector->m_listColumn->selectText("Statics");
     }));
     QTest::mousePress(single->m_btnSingle, Qt::LeftButton);
     QTest::mouseRelease(single->m_btnSingle, Qt::LeftButton);
@@ -224,8 +224,8 @@ TEST(ModelGridDisplay, SingleAndDifferenceColourTheCellsByModelValues)
         ASSERT_EQ(selectors.size(), 2);
         for (int i = 0; i < 2; ++i) {
             selectors[i]->m_listModel->selectText(i == 0 ? "DT1" : "DT2");
-            selectors[i]->handleModel();
-            selectors[i]->m_listColor->selectText("Statics");
+            selectors[i]->handleModelList();
+            selectors[i]->m_listColumn->selectText("Statics");
         }
     }));
     QTest::mousePress(diff->m_btnDifference, Qt::LeftButton);

@@ -1,0 +1,82 @@
+#include "qt/Database/mergemodel_columnwidget.h"
+
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/tablefilemanager.h"
+#include "qt/Database/modelgeometry_columnwidget.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/resources.h"
+#include "qt/Shared/tools_qt.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* const kTypeFolders[] = {Hdr::DelayTime, Hdr::VNS, Hdr::AANS};
+
+}  // namespace
+
+MergeModel_ColumnWidget::MergeModel_ColumnWidget(const std::shared_ptr<Program_Merge>& merge, const QString& title)
+    : GridLayoutGroupBox(title, 3, 3), m_merge(merge)
+{
+    m_cmbModelType = addLabeledComboBox(QStringLiteral("Model type"), 0);
+    m_cmbModelType->addItems({QStringLiteral("Delay time models"), QStringLiteral("VNS Tomography models"),
+                              QStringLiteral("AANS Tomography models")});
+    m_listModel = addLabeledComboStringList(QStringLiteral("Model"), 1, this, SLOT(handleModelList()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload models"), 1, 2, this, SLOT(reloadModels()));
+    m_cmbTables = addLabeledComboBox(QStringLiteral("Select tables"), 2);
+    m_cmbTables->addItems({QStringLiteral("Both Shot and Station tables"), QStringLiteral("Only the Shot table"),
+                           QStringLiteral("Only the Station table")});
+    m_listColumn = addLabeledComboStringList(QStringLiteral("Column"), 3, this, SLOT(handleColumn()));
+    addToolButton(resources_reloadIcon(), QStringLiteral("Reload columns"), 3, 2, this, SLOT(handleModelList()));
+    connect(m_cmbModelType, SIGNAL(currentIndexChanged(int)), this, SLOT(handleComboType(int)));
+    connect(m_cmbTables, SIGNAL(currentIndexChanged(int)), this, SLOT(handleCombo(int)));
+    m_layout->setColumnStretch(0, 0);
+    m_layout->setColumnStretch(1, 10);
+    m_layout->setColumnStretch(2, 0);
+}
+
+MergeModel_ColumnWidget::~MergeModel_ColumnWidget() = default;
+
+std::string MergeModel_ColumnWidget::typeFolder() const
+{
+    const int i = m_cmbModelType->currentIndex();
+    if (!m_merge || !m_merge->valid() || i < 0 || i > 2) return std::string();
+    return m_merge->m_mergePath + "/" + kTypeFolders[i];
+}
+
+void MergeModel_ColumnWidget::reloadModels()
+{
+    const std::string folder = typeFolder();
+    m_listModel->setStrings(
+        Tools_Qt::toStringList(folder.empty() ? std::vector<std::string>() : ModelGeometry_ColumnWidget::modelNames(folder)));
+    handleModelList();
+}
+
+void MergeModel_ColumnWidget::handleModelList()
+{
+    const std::string name = m_listModel->currentText().toStdString();
+    const std::string folder = typeFolder();
+    if (name.empty() || folder.empty()) return;
+    const std::string model = folder + "/" + name;
+    m_shotTable = TableFileManager(model + "/ShotTable", Hdr::Shot).table_load();
+    m_stationTable = TableFileManager(model + "/StationTable", Hdr::Station).table_load();
+    handleCombo(m_cmbTables->currentIndex());
+}
+
+void MergeModel_ColumnWidget::handleComboType(int) { reloadModels(); }
+
+void MergeModel_ColumnWidget::handleCombo(int index)
+{
+    m_listColumn->setStrings({});
+    if (!m_shotTable || !m_stationTable) return;
+    m_listColumn->setStrings(ModelGeometry_ColumnWidget::tableChoiceNames(m_shotTable, m_stationTable, index));
+    Q_EMIT selectionChanged();
+}
+
+void MergeModel_ColumnWidget::handleColumn() { Q_EMIT selectionChanged(); }
+
+}  // namespace Tarnwick

@@ -1,0 +1,237 @@
+#include "qt/Database/staticsbutton.h"
+
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Database/staticscomputationwidget.h"
+#include "qt/Database/staticsexportcolumnwidget.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
+#include "tests/tools/screenshot_testing.h"
+#include "tests/qt/Database/statics_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/qt/Shared/scripted_dialogs_testing.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+// The entries of a menu and its submenus, "Sub/Entry", separators as "-".
+std::vector<std::string> entries(const QMenu* menu, const std::string& prefix = std::string())
+{
+    std::vector<std::string> out;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) {
+            out.push_back("-");
+        } else if (a->menu()) {
+            for (const auto& e : entries(a->menu(), prefix + a->text().toStdString() + "/")) out.push_back(e);
+        } else {
+            out.push_back(prefix + a->text().toStdString());
+        }
+    }
+    return out;
+}
+
+QAction* entry(const QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+std::vector<std::string> lines(const QString& path)
+{
+    std::vector<std::string> out;
+    VelmoraFileSystem::instance().text_read(path.toStdString(), out, true);
+    return out;
+}
+
+}  // namespace
+
+// Captures the folders the desktop is asked to open.
+class OpenedFolders : public QObject {
+    Q_OBJECT
+public:
+    OpenedFolders() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~OpenedFolders() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<QUrl> m_urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { m_urls.push_back(url); }
+};
+
+TEST(StaticsButton, MenuAndModels)
+{
+    StaticsMerge f;
+    StaticsButton b(f.merge.m_merge);
+    EXPECT_EQ(b.text(), "Statics");
+    EXPECT_EQ(entries(b.menu()),
+              (std::vector<std::string>{"Shortcut", "-", "Compute zero-mean statics through V0 + kZ model", "-",
+                                        "Final datum/Set to a constant",
+                                        "Final datum/Compute using database column (elevation, for example)",
+                                        "Final datum/Import datum from another model or project",
+                                        "Intermediate datum/Set to a constant",
+                                        "Intermediate datum/Compute using database column (refractor surface, for "
+                                        "example)",
+                                        "Intermediate datum/Compute using velocity",
+                                        "Intermediate datum/Import datum from another model or project", "-",
+                                        "Compute elevation statics", "-",
+                                        "Export statics - all statics fields saved in three files",
+                                        "Export statics - one statics field per file", "-",
+                                        "Compute statics difference"}));
+    b.setModelDT(f.model);
+    EXPECT_EQ(b.m_model, f.model.get());
+    EXPECT_EQ(b.m_shotTable, f.model->table_shot());
+    b.clearModels();
+    EXPECT_EQ(b.m_modelDT, nullptr);
+    EXPECT_EQ(b.m_shotTable, nullptr);
+}
+
+// "Shortcut" checks the delay-time model before it shows the panel.
+TEST(StaticsButton, ShortcutRefusesAModelWithoutRefractorsOrSolution)
+{
+    struct Case {
+        bool refractor;
+        const char* drop;
+        std::string box;
+    };
+    for (const Case& c : {Case{false, "", "Cannot compute statics / Invalid branch assignment"},
+                          Case{true, "DelayTime_1",
+                               "Cannot compute statics / Must first compute a delay time solution,\nthen compute a "
+                               "model"},
+                          Case{true, "Elevation_1", "Cannot compute statics / Must compute a valid model first"}}) {
+        StaticsMerge f(c.refractor);
+        if (*c.drop) f.model->table_station()->column_drop(c.drop);
+        ScriptedAskScope scope;
+        StaticsButton b(f.merge.m_merge);
+        b.setModelDT(f.model);
+        QSignalSpy modified(&b, &StaticsButton::modelModified);
+        entry(b.menu(), "Shortcut")->trigger();
+        EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{c.box});
+        EXPECT_EQ(modified.count(), 0);
+    }
+}
+
+// "Shortcut" computes the statics the dialog describes; the three-file
+// export then carries them, and the folder is opened.
+TEST(StaticsButton, ShortcutThenThreeFileExport)
+{
+    StaticsMerge f;
+    StaticsButton b(f.merge.m_merge);
+    b.setModelDT(f.model);
+    QSignalSpy modified(&b, &StaticsButton::modelModified);
+    {
+        ModalAnswers answers;
+        answers.ok([](QWidget* dialog) {
+            auto* w = dialog->findChild<StaticsComputationWidget*>();
+            ASSERT_NE(w, nullptr);
+            w->m_leName->setText("KA");
+            w->m_cmbIntermediate->setCurrentIndex(w->m_cmbIntermediate->findText("Reset intermediate to constant"));
+            w->m_leIntermediate->setText("50");
+            w->m_cmbFinal->setCurrentIndex(w->m_cmbFinal->findText("Reset final to constant"));
+            w->m_leFinal->setText("100");
+            w->m_leRepVel->setText("2500");
+            w->m_cmbTie->setCurrentIndex(3);
+        });
+        testing::internal::CaptureStdout();
+        entry(b.menu(), "Shortcut")->trigger();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Compute statics");
+    }
+    EXPECT_EQ(modified.count(), 1);
+
+    OpenedFolders opened;
+    ModalAnswers answers;
+    testing::internal::CaptureStdout();
+    entry(b.menu(), "Export statics - all statics fields saved in three files")->trigger();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(answers.m_seen.size(), 1u);
+    EXPECT_EQ(answers.m_seen[0].title, "Statics exported");
+    ASSERT_EQ(opened.m_urls.size(), 1u);
+    const QString folder = opened.m_urls[0].toLocalFile();
+    EXPECT_TRUE(answers.m_seen[0].text.endsWith(folder));
+    EXPECT_TRUE(folder.startsWith(QString::fromStdString(f.merge.m_folder + "/StaticsExport/")));
+    const QString stamp = QDir(folder).dirName();
+    const auto legend = lines(folder + "/" + stamp + "_legend.txt");
+    ASSERT_GE(legend.size(), 5u);
+    EXPECT_EQ(legend[0], "----------------BEGIN DELAY TIME MODELS-------------------------");
+    // One V_ column per statics column; the legend names the one of Statics_KA.
+    std::string exportName;
+    for (size_t i = 0; i + 2 < legend.size(); ++i)
+        if (legend[i + 2] == "Statics column name: Statics_KA") exportName = legend[i].substr(20);
+    ASSERT_FALSE(exportName.empty());
+    for (const auto& [suffix, expected] :
+         std::vector<std::pair<QString, std::string>>{{"_shot.csv", "-12.666667"}, {"_station.csv", "-25.333333"}}) {
+        const auto csv = lines(folder + "/" + stamp + suffix);
+        ASSERT_EQ(csv.size(), 2u) << suffix.toStdString();
+        const QStringList header = QString::fromStdString(csv[0]).split(',');
+        const int c = header.indexOf(QString::fromStdString(exportName));
+        ASSERT_GE(c, 0);
+        EXPECT_EQ(QString::fromStdString(csv[1]).split(',').value(c).toStdString(), expected);
+    }
+}
+
+// "One statics field per file": the column choice dialog, the choices kept
+// for the user, and one shot and one station file pair per statics column.
+TEST(StaticsButton, OneFieldPerFileExport)
+{
+    StaticsMerge f;
+    {
+        ScriptedAskScope scope;
+        StaticsComputationWidget w(f.merge.m_merge, f.model, nullptr, nullptr);
+        w.m_leName->setText("KA");
+        w.m_cmbTie->setCurrentIndex(3);
+        testing::internal::CaptureStdout();
+        w.do_stuff();
+        testing::internal::GetCapturedStdout();
+    }
+    VelmoraAppData::instance().defaults_get()->stringList_set("Shot_StaticsColumns", {});
+    VelmoraAppData::instance().defaults_get()->stringList_set("Station_StaticsColumns", {});
+    StaticsButton b(f.merge.m_merge);
+    b.setModelDT(f.model);
+    OpenedFolders opened;
+    ModalAnswers answers;
+    answers.ok([](QWidget* dialog) {
+        auto panels = dialog->findChildren<StaticsExportColumnWidget*>();
+        ASSERT_EQ(panels.size(), 2);
+        if (panels[0]->m_tableName != "Shot") std::swap(panels[0], panels[1]);
+        EXPECT_EQ(panels[1]->m_tableName, "Station");
+        EXPECT_EQ(panels[0]->m_selection, StaticsExportColumnWidget::default_selection());
+        // The station panel: "Elevation" clicked again adds nothing; cleared,
+        // then "PointNumber" chosen.
+        panels[1]->clear();
+        const auto rowOf = [&](const std::string& name) {
+            const auto& a = panels[1]->m_available;
+            return static_cast<int>(std::find(a.begin(), a.end(), name) - a.begin());
+        };
+        panels[1]->handleRowChanged(rowOf("PointNumber"));
+        panels[1]->handleRowChanged(rowOf("PointNumber"));
+        screenshot(*dialog, "statics_select_csv_columns", 700, 500);
+    });
+    entry(b.menu(), "Export statics - one statics field per file")->trigger();
+    ASSERT_EQ(answers.m_seen.size(), 2u);
+    EXPECT_EQ(answers.m_seen[0].title, "Select CSV columns");
+    EXPECT_EQ(answers.m_seen[1].title, "Statics exported");
+    EXPECT_EQ(VelmoraAppData::instance().defaults_get()->stringList_get("Station_StaticsColumns"),
+              (std::vector<std::string>{"PointNumber", "STATIC_FIELD"}));
+    ASSERT_EQ(opened.m_urls.size(), 1u);
+    const QString model = opened.m_urls[0].toLocalFile() + "/DelayTime/dt/";
+    for (const char* file : {"KA___shot.csv", "KA___shot.txt", "KA___station.csv", "KA___station.txt"})
+        EXPECT_TRUE(QFile::exists(model + file)) << file;
+    const auto station = lines(model + "KA___station.csv");
+    ASSERT_EQ(station.size(), 2u);
+    EXPECT_EQ(station[0], "PointNumber,Statics_KA");
+}
+
+#include "staticsbutton_test.moc"
