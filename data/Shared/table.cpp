@@ -7,6 +7,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/math.h"
+#include "data/Shared/radixsort.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -838,19 +839,26 @@ void Table::fillMapID(int32_t idCol, int64_t* minID, int64_t* maxID)
     // order (a sorted table's) costs a fraction of one search per row. The
     // later row of a repeated ID wins.
     const auto rows = static_cast<uint64_t>(m_rowCount);
-    std::vector<std::pair<int64_t, int64_t>> pairs(static_cast<size_t>(rows));
+    std::vector<RadixItem> pairs(static_cast<size_t>(rows));
+    bool ordered = true;
     for (uint64_t r = 0; r < rows; ++r) {
         const int64_t id = getInt64(r, idCol);
-        pairs[static_cast<size_t>(r)] = {id, static_cast<int64_t>(r)};
+        pairs[static_cast<size_t>(r)] = {radix_key(id), r};
+        if (r > 0 && pairs[r].key < pairs[r - 1].key) ordered = false;
         if (minID) *minID = std::min(*minID, id);
         if (maxID) *maxID = std::max(*maxID, id);
     }
-    // Tables are mostly kept in ID order already.
-    if (!std::is_sorted(pairs.begin(), pairs.end())) std::sort(pairs.begin(), pairs.end());
+    // Tables are mostly kept in ID order already. The stable sort from row
+    // order leaves a repeated ID's rows in row order.
+    if (!ordered) {
+        std::vector<RadixItem> scratch;
+        radix_sort_stable(pairs, scratch);
+    }
     m_mapID.clear();
     for (size_t i = 0; i < pairs.size(); ++i)
-        if (i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first)
-            m_mapID.emplace_hint(m_mapID.end(), pairs[i]);
+        if (i + 1 == pairs.size() || pairs[i + 1].key != pairs[i].key)
+            m_mapID.emplace_hint(m_mapID.end(), static_cast<int64_t>(pairs[i].key ^ (uint64_t(1) << 63)),
+                                 static_cast<int64_t>(pairs[i].row));
 }
 
 void Table::printRepeatedIDs(int32_t idCol)

@@ -6,6 +6,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
+#include "data/Shared/radixsort.h"
 #include "data/Shared/utilities.h"
 
 #include <algorithm>
@@ -74,17 +75,11 @@ struct ColumnPairs {
 };
 
 // One row of the sort: its two keys and its source row.
-struct SortKey {
-    double primary;
-    double secondary;
-    uint64_t row;
-};
-
 // The sorted column `to` (new and empty) from `from` when both keep cells of
 // type T and `from` holds every source row: cell j is source cell
 // keys[j].row. False, with nothing done, otherwise.
 template <typename T>
-bool gatherCells(IColumn& to, IColumn& from, const std::vector<SortKey>& keys, uint64_t rows)
+bool gatherCells(IColumn& to, IColumn& from, const std::vector<RadixItem>& keys, uint64_t rows)
 {
     auto* target = dynamic_cast<Column_Numeric<T>*>(&to);
     auto* source = dynamic_cast<Column_Numeric<T>*>(&from);
@@ -103,15 +98,6 @@ bool listed(const std::vector<std::string>& names, const std::string& name)
     for (const auto& n : names)
         if (string_equal_nocase(n, name)) return true;
     return false;
-}
-
-// Keys ordered ascending, not-a-number after every number: a strict weak
-// order even for values no caller should store.
-bool keyLess(double a, double b)
-{
-    if (std::isnan(a)) return false;
-    if (std::isnan(b)) return true;
-    return a < b;
 }
 
 }  // namespace
@@ -285,19 +271,24 @@ std::shared_ptr<Table> Table::sort(const std::string& primary, const std::string
 
     // (primary, secondary) compared in that order, the source row last:
     // equal keys keep their source order, whatever the values (negative,
-    // fractional, killed rows with far-off values).
+    // fractional, killed rows with far-off values). Two stable passes, by
+    // the secondary key and then by the primary one, starting from the
+    // source order.
     const auto rows = static_cast<uint64_t>(m_rowCount);
-    std::vector<SortKey> keys(rows);
     IColumn& pc = *m_columns[static_cast<size_t>(p)];
     IColumn& sc = *m_columns[static_cast<size_t>(s)];
-    for (uint64_t r = 0; r < rows; ++r) keys[r] = {pc.getDouble(r), sc.getDouble(r), r};
-    std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-        if (keyLess(a.primary, b.primary)) return true;
-        if (keyLess(b.primary, a.primary)) return false;
-        if (keyLess(a.secondary, b.secondary)) return true;
-        if (keyLess(b.secondary, a.secondary)) return false;
-        return a.row < b.row;
-    });
+    std::vector<uint64_t> primaryKeys(rows);
+    std::vector<RadixItem> keys(rows);
+    std::vector<RadixItem> scratch;
+    for (uint64_t r = 0; r < rows; ++r) {
+        primaryKeys[r] = radix_key(pc.getDouble(r));
+        keys[r] = {radix_key(sc.getDouble(r)), r};
+    }
+    radix_sort_stable(keys, scratch);
+    for (auto& key : keys) key.key = primaryKeys[key.row];
+    radix_sort_stable(keys, scratch);
+    std::vector<uint64_t>().swap(primaryKeys);
+    std::vector<RadixItem>().swap(scratch);
 
     auto sorted = std::make_shared<Table>(m_name, m_rowCount);
     ColumnPairs pairs;

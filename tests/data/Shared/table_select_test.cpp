@@ -115,6 +115,61 @@ TEST(TableSort, KeysCompareInOrderWhateverTheirValues)
     EXPECT_EQ(texts(*sorted, "Order"), (std::vector<std::string>{"3", "6", "4", "1", "2", "0", "5"}));
 }
 
+// A table long enough for the digit sort: keys drawn from a pool of awkward
+// values (both zeros, infinities, not-a-number, denormals, negatives,
+// fractions, huge magnitudes) come out in the order the plain comparison
+// (not-a-number after every number, equal keys in source order) gives, and
+// the scrambled, partly negative IDs map to their sorted rows.
+TEST(TableSort, LongTablesOrderAsThePlainComparisonDoes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> pool = {0.0,   -0.0, 1.0,  -1.0, 0.5,     -0.5,   1e300, -1e300, inf,   -inf,
+                                      nan,   -nan, 4.9e-324, -4.9e-324, 1000.0, 999.75, 3.0,    -3.0,  2e-9};
+    const int64_t n = 5000;
+    auto t = std::make_shared<Table>("Station", n);
+    const int32_t id = t->column_add(Hdr::StationID, ColumnType::Int32);
+    const int32_t p = t->column_add("P", ColumnType::Double);
+    const int32_t s = t->column_add("S", ColumnType::Double);
+    const int32_t order = t->column_add("Order", ColumnType::Int32);
+    uint64_t state = 99;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 33;
+    };
+    for (int64_t r = 0; r < n; ++r) {
+        const auto row = static_cast<uint64_t>(r);
+        t->putInt32(row, id, static_cast<int32_t>((r * 7919) % n) - 2000);
+        t->putDouble(row, p, pool[next() % pool.size()]);
+        t->putDouble(row, s, pool[next() % pool.size()]);
+        t->putInt32(row, order, static_cast<int32_t>(r));
+    }
+    const auto less = [](double a, double b) {
+        if (std::isnan(a)) return false;
+        if (std::isnan(b)) return true;
+        return a < b;
+    };
+    std::vector<int64_t> expected(static_cast<size_t>(n));
+    for (int64_t r = 0; r < n; ++r) expected[static_cast<size_t>(r)] = r;
+    std::stable_sort(expected.begin(), expected.end(), [&](int64_t a, int64_t b) {
+        const auto ra = static_cast<uint64_t>(a), rb = static_cast<uint64_t>(b);
+        const double pa = t->getDouble(ra, p), pb = t->getDouble(rb, p);
+        if (less(pa, pb)) return true;
+        if (less(pb, pa)) return false;
+        return less(t->getDouble(ra, s), t->getDouble(rb, s));
+    });
+    const auto sorted = t->sort("P", "S", {});
+    ASSERT_EQ(sorted->row_count(), n);
+    const int32_t sortedOrder = sorted->column_index("Order", -1);
+    const int32_t sortedID = sorted->column_index(Hdr::StationID, -1);
+    ASSERT_EQ(sorted->m_mapID.size(), static_cast<size_t>(n));
+    for (int64_t j = 0; j < n; ++j) {
+        const auto row = static_cast<uint64_t>(j);
+        ASSERT_EQ(sorted->getInt64(row, sortedOrder), expected[static_cast<size_t>(j)]) << "row " << j;
+        ASSERT_EQ(sorted->m_mapID.at(sorted->getInt64(row, sortedID)), j);
+    }
+}
+
 // Every cell type, through the column gathers and (for text and for a column
 // shorter than the table) the row copies: sorted row j holds source row
 // order[j] in every column, and every column has the table's rows.
