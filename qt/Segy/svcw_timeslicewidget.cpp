@@ -30,18 +30,9 @@
 
 namespace Tarnwick {
 
-namespace {
-
-// The rows and columns of grid a whose bins grid b holds too, and the index
-// offsets from a to b (pairing by inline and crossline numbers).
-struct Pairing {
-    int32_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
-    int32_t dr = 0, dc = 0;
-};
-
-Pairing pairing(const Grid3D& a, const Grid3D& b)
+SVCW_SlicePairing SVCW_TimeSliceWidget::pairing(const Grid3D& a, const Grid3D& b)
 {
-    Pairing p;
+    SVCW_SlicePairing p;
     p.dr = a.minInline() - b.minInline();
     p.dc = a.minCrossline() - b.minCrossline();
     p.r0 = std::max(0, -p.dr);
@@ -51,7 +42,85 @@ Pairing pairing(const Grid3D& a, const Grid3D& b)
     return p;
 }
 
-}  // namespace
+void SVCW_TimeSliceWidget::windowed_correlation(Array_Float_2D& a, const Array_Bool_2D& va,
+                                                Array_Float_2D& b, const Array_Bool_2D& vb,
+                                                const SVCW_SlicePairing& p, int32_t w, bool summed,
+                                                std::vector<double>& out, std::vector<uint8_t>& ok)
+{
+    const int32_t R = p.rows(), C = p.columns();
+    out.assign(size_t(R) * size_t(C), 0.0);
+    ok.assign(out.size(), 0);
+    if (R == 0 || C == 0) return;
+    const auto both = [&](int32_t i, int32_t j) { return va.get(i, j) && vb.get(i + p.dr, j + p.dc); };
+    if (!summed) {
+        for (int32_t r = p.r0; r < p.r1; ++r)
+            for (int32_t c = p.c0; c < p.c1; ++c) {
+                if (!va.get(r, c)) continue;
+                double e = 0.0, f = 0.0, g = 0.0;
+                int32_t k = 0;
+                for (int32_t i = std::max(p.r0, r - w); i <= std::min(p.r1 - 1, r + w); ++i)
+                    for (int32_t j = std::max(p.c0, c - w); j <= std::min(p.c1 - 1, c + w); ++j) {
+                        if (!both(i, j)) continue;
+                        const double x = a.get(i, j), y = b.get(i + p.dr, j + p.dc);
+                        ++k;
+                        e += y * y;
+                        f += x * x;
+                        g += x * y;
+                    }
+                if (k > 0 && f > 0.0 && e > 0.0) {
+                    const size_t at = size_t(r - p.r0) * size_t(C) + size_t(c - p.c0);
+                    out[at] = g / std::sqrt(e * f);
+                    ok[at] = 1;
+                }
+            }
+        return;
+    }
+    // Tables of (R + 1) x (C + 1): the sums of a^2, b^2 and a b over the
+    // cells valid in both, and exact counts of those cells and of their
+    // non-zero a and b, so that "E, F > 0" does not depend on rounding.
+    const size_t W = size_t(C) + 1;
+    std::vector<double> sf((size_t(R) + 1) * W, 0.0), se(sf.size(), 0.0), sg(sf.size(), 0.0);
+    std::vector<int64_t> sk(sf.size(), 0), sa(sf.size(), 0), sb(sf.size(), 0);
+    for (int32_t r = 0; r < R; ++r) {
+        double rf = 0.0, re = 0.0, rg = 0.0;
+        int64_t rk = 0, ra = 0, rb = 0;
+        for (int32_t c = 0; c < C; ++c) {
+            const int32_t i = r + p.r0, j = c + p.c0;
+            if (both(i, j)) {
+                const double x = a.get(i, j), y = b.get(i + p.dr, j + p.dc);
+                rf += x * x;
+                re += y * y;
+                rg += x * y;
+                ++rk;
+                ra += x != 0.0;
+                rb += y != 0.0;
+            }
+            const size_t at = (size_t(r) + 1) * W + size_t(c) + 1, up = size_t(r) * W + size_t(c) + 1;
+            sf[at] = sf[up] + rf;
+            se[at] = se[up] + re;
+            sg[at] = sg[up] + rg;
+            sk[at] = sk[up] + rk;
+            sa[at] = sa[up] + ra;
+            sb[at] = sb[up] + rb;
+        }
+    }
+    const auto box = [W](const auto& t, int32_t i0, int32_t i1, int32_t j0, int32_t j1) {
+        return t[size_t(i1) * W + size_t(j1)] - t[size_t(i0) * W + size_t(j1)] - t[size_t(i1) * W + size_t(j0)] +
+               t[size_t(i0) * W + size_t(j0)];
+    };
+    for (int32_t r = 0; r < R; ++r)
+        for (int32_t c = 0; c < C; ++c) {
+            if (!va.get(r + p.r0, c + p.c0)) continue;
+            const int32_t i0 = std::max(0, r - w), i1 = std::min(R, r + w + 1);
+            const int32_t j0 = std::max(0, c - w), j1 = std::min(C, c + w + 1);
+            if (box(sk, i0, i1, j0, j1) <= 0 || box(sa, i0, i1, j0, j1) <= 0 || box(sb, i0, i1, j0, j1) <= 0) continue;
+            const double f = box(sf, i0, i1, j0, j1), e = box(se, i0, i1, j0, j1);
+            if (f <= 0.0 || e <= 0.0) continue;
+            const size_t at = size_t(r) * size_t(C) + size_t(c);
+            out[at] = box(sg, i0, i1, j0, j1) / std::sqrt(e * f);
+            ok[at] = 1;
+        }
+}
 
 SVCW_TimeSliceWidget::SVCW_TimeSliceWidget(std::shared_ptr<SVCW_SharedData> project)
     : BoxLayoutWidget(new QVBoxLayout, 3, 3), m_shared(std::move(project))
@@ -245,7 +314,7 @@ void SVCW_TimeSliceWidget::compare_diff()
     const auto b = const_cast<Grid3D&>(gb).array_float(m_entries[1]->m_name, 0.0f);
     const auto va = const_cast<Grid3D&>(ga).array_bool(Hdr::Valid, false);
     const auto vb = const_cast<Grid3D&>(gb).array_bool(Hdr::Valid, false);
-    const Pairing p = pairing(ga, gb);
+    const SVCW_SlicePairing p = pairing(ga, gb);
     double k1 = 0.00001, k2 = 0.00001, sum1 = 0.0, sum2 = 0.0;
     for (int32_t r = p.r0; r < p.r1; ++r)
         for (int32_t c = p.c0; c < p.c1; ++c) {
@@ -293,28 +362,20 @@ void SVCW_TimeSliceWidget::compare_xc()
     const auto b = const_cast<Grid3D&>(gb).array_float(m_entries[1]->m_name, 0.0f);
     const auto va = const_cast<Grid3D&>(ga).array_bool(Hdr::Valid, false);
     const auto vb = const_cast<Grid3D&>(gb).array_bool(Hdr::Valid, false);
-    const Pairing p = pairing(ga, gb);
+    const SVCW_SlicePairing p = pairing(ga, gb);
     const int32_t w = std::max(0, m_combo_patch->currentIndex()) + 1;
+    std::vector<double> xc;
+    std::vector<uint8_t> ok;
+    windowed_correlation(*a, *va, *b, *vb, p, w, true, xc, ok);
     const auto analysis = grid->array_float("analysis", 0.0f);
     const auto valid = grid->array_bool(Hdr::Valid, false);
+    const int32_t C = p.columns();
     for (int32_t r = p.r0; r < p.r1; ++r)
         for (int32_t c = p.c0; c < p.c1; ++c) {
-            if (!va->get(r, c)) continue;
-            double e = 0.0, f = 0.0, g = 0.0;
-            int32_t k = 0;
-            for (int32_t i = std::max(p.r0, r - w); i <= std::min(p.r1 - 1, r + w); ++i)
-                for (int32_t j = std::max(p.c0, c - w); j <= std::min(p.c1 - 1, c + w); ++j) {
-                    if (!va->get(i, j) || !vb->get(i + p.dr, j + p.dc)) continue;
-                    const double x = a->get(i, j), y = b->get(i + p.dr, j + p.dc);
-                    ++k;
-                    e += y * y;
-                    f += x * x;
-                    g += x * y;
-                }
-            if (k > 0 && f > 0.0 && e > 0.0) {
-                analysis->set(r, c, static_cast<float>(g / std::sqrt(e * f)));
-                valid->set(r, c, true);
-            }
+            const size_t at = size_t(r - p.r0) * size_t(C) + size_t(c - p.c0);
+            if (!ok[at]) continue;
+            analysis->set(r, c, static_cast<float>(xc[at]));
+            valid->set(r, c, true);
         }
 }
 

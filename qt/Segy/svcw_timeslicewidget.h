@@ -14,6 +14,8 @@ class QSpinBox;
 
 namespace Tarnwick {
 
+class Array_Bool_2D;
+class Array_Float_2D;
 class ColorLabel;
 class ComboStringList;
 class Grid3D;
@@ -25,6 +27,16 @@ class Painter_CompositeWidget;
 class PR_Grid3D;
 class SVCW_SharedData;
 class UIH;
+
+// The cells of slice A's grid whose bins slice B's grid holds too (rows r0
+// .. r1 - 1, columns c0 .. c1 - 1), and the index offsets from A to B: the
+// slices pair by inline and crossline numbers.
+struct SVCW_SlicePairing {
+    int32_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+    int32_t dr = 0, dc = 0;
+    int32_t rows() const { return r1 > r0 ? r1 - r0 : 0; }
+    int32_t columns() const { return c1 > c0 ? c1 - c0 : 0; }
+};
 
 // One column of the time-slice panel: a slice of one volume (entries 0 and
 // 1) or the comparison of the two (entry 2). `m_name` is the float array
@@ -49,6 +61,18 @@ class SVCW_TimeSliceWidget : public BoxLayoutWidget {
 public:
     explicit SVCW_TimeSliceWidget(std::shared_ptr<SVCW_SharedData> project);
     ~SVCW_TimeSliceWidget() override;
+
+    static SVCW_SlicePairing pairing(const Grid3D& a, const Grid3D& b);
+    // The windowed cross-correlation of slice a against slice b over the
+    // paired cells, square half width w: for every paired cell valid in a,
+    // over the cells of its square valid in both, G / sqrt(E F) (G the sum
+    // of a b, E of b^2, F of a^2, not de-meaned) when the square has such
+    // cells and E, F > 0. Row-major over the paired region, in double, with
+    // a flag per cell. `summed` takes the sums from summed-area tables
+    // (one pass, whatever w); otherwise each square is summed directly.
+    static void windowed_correlation(Array_Float_2D& a, const Array_Bool_2D& va, Array_Float_2D& b,
+                                     const Array_Bool_2D& vb, const SVCW_SlicePairing& p, int32_t w, bool summed,
+                                     std::vector<double>& out, std::vector<uint8_t>& ok);
 
     // The longest time both compared volumes reach (ms; 500 without one).
     double maximum_time() const;

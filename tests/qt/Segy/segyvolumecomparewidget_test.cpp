@@ -201,12 +201,17 @@ TEST_F(StackCompareWindow, BasemapListsAttributesAndSelectedLines)
     EXPECT_EQ(map.m_combo_attribute->currentIndex(), 0);
     EXPECT_EQ(map.m_combo_volume->currentText(), "a");
 
-    w->m_project->m_overlay->m_inline = 3;
-    w->m_project->m_overlay->m_crossline = 4;
+    // A selected location moves the toggle panels ("Click"), which publish
+    // their lines (codes 0 and 1): the basemap shows them.
+    w->m_project->m_selection.inlineNumber = 3;
+    w->m_project->m_selection.crosslineNumber = 4;
     Q_EMIT w->m_project->message(3);
-    EXPECT_TRUE(map.m_label_selected->text().isEmpty());
-    Q_EMIT w->m_project->message(0);
     EXPECT_EQ(map.m_label_selected->text(), "<font color=blue>3 - 4</font>");
+    EXPECT_EQ(w->m_project->m_selectedInline, 3);
+    EXPECT_EQ(w->m_project->m_selectedCrossline, 4);
+    w->m_project->m_overlay->m_inline = 2;
+    Q_EMIT w->m_project->message(0);
+    EXPECT_EQ(map.m_label_selected->text(), "<font color=blue>2 - 4</font>");
 }
 
 // CDP gathers define the grid of an empty project; the velocity picker opens

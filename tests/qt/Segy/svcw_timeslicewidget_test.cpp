@@ -274,3 +274,56 @@ TEST_F(TimeSlicePanel, CursorAndSelection)
 
 }  // namespace
 }  // namespace Tarnwick::Test
+
+namespace Tarnwick::Test {
+namespace {
+
+// The summed-area form of the windowed correlation gives the direct sums'
+// result: the same cells, values within 1e-9, with invalid cells, zero
+// patches and a shifted pairing.
+TEST(TimeSliceCorrelation, SummedTablesMatchDirectSums)
+{
+    const int32_t n1 = 30, n2 = 40;
+    Array_Float_2D a(n1, n2), b(n1 + 3, n2);
+    Array_Bool_2D va(n1, n2), vb(n1 + 3, n2);
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1 << 24);
+    };
+    for (int32_t i = 0; i < n1 + 3; ++i)
+        for (int32_t j = 0; j < n2; ++j) {
+            const bool quiet = i < 6 && j < 6;
+            if (i < n1) {
+                a.set(i, j, quiet ? 0.0f : float(next() * 2000.0 - 1000.0));
+                va.set(i, j, next() > 0.1);
+            }
+            b.set(i, j, quiet ? 0.0f : float(next() * 2.0 - 1.0));
+            vb.set(i, j, next() > 0.15);
+        }
+    SVCW_SlicePairing p;
+    p.r0 = 0;
+    p.r1 = n1 - 2;
+    p.c0 = 1;
+    p.c1 = n2;
+    p.dr = 3;
+    p.dc = 0;
+    for (int32_t w : {1, 4, 19}) {
+        SCOPED_TRACE(w);
+        std::vector<double> direct, summed;
+        std::vector<uint8_t> okDirect, okSummed;
+        SVCW_TimeSliceWidget::windowed_correlation(a, va, b, vb, p, w, false, direct, okDirect);
+        SVCW_TimeSliceWidget::windowed_correlation(a, va, b, vb, p, w, true, summed, okSummed);
+        ASSERT_EQ(okDirect, okSummed);
+        int shown = 0;
+        for (size_t k = 0; k < direct.size(); ++k) {
+            if (!okDirect[k]) continue;
+            ++shown;
+            EXPECT_NEAR(summed[k], direct[k], 1e-9 * std::max(1.0, std::fabs(direct[k]))) << k;
+        }
+        EXPECT_GT(shown, 500);
+    }
+}
+
+}  // namespace
+}  // namespace Tarnwick::Test
