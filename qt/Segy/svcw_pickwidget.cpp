@@ -121,24 +121,36 @@ void SVCW_PickWidget::load_plots()
 
     diffok->fill(false);
     diff->fill(-9999.0f);
-    bool any1 = false, any2 = false;
-    for (int32_t r = 0; r < valid1->length1 && !any1; ++r)
-        for (int32_t c = 0; c < valid1->length2 && !any1; ++c) any1 = valid1->get(r, c);
-    for (int32_t r = 0; r < valid2->length1 && !any2; ++r)
-        for (int32_t c = 0; c < valid2->length2 && !any2; ++c) any2 = valid2->get(r, c);
-    // Volume 2's cell (r, c) is volume 1's (r + dr, c + dc).
+    const auto anyPicked = [](const Array_Bool_2D& v) {
+        for (int32_t r = 0; r < v.length1; ++r)
+            for (int32_t c = 0; c < v.length2; ++c)
+                if (v.m_data[r][c]) return true;
+        return false;
+    };
+    const bool any1 = anyPicked(*valid1), any2 = anyPicked(*valid2);
+    // Volume 2's cell (r, c) is volume 1's (r + dr, c + dc); the layers all
+    // have their grid's lengths, so the rows are read directly.
     const int32_t dr = g2.minInline() - g1.minInline();
     const int32_t dc = g2.minCrossline() - g1.minCrossline();
-    const int32_t r0 = std::max(0, -dr), r1 = std::min(value2->length1, value1->length1 - dr);
-    const int32_t c0 = std::max(0, -dc), c1 = std::min(value2->length2, value1->length2 - dc);
+    const int32_t r0 = std::max(0, -dr), r1 = std::min({value2->length1, valid2->length1, diff->length1,
+                                                          diffok->length1, value1->length1 - dr, valid1->length1 - dr});
+    const int32_t c0 = std::max(0, -dc), c1 = std::min({value2->length2, valid2->length2, diff->length2,
+                                                          diffok->length2, value1->length2 - dc, valid1->length2 - dc});
     int64_t count = 0;
-    for (int32_t r = r0; r < r1; ++r)
+    for (int32_t r = r0; r < r1; ++r) {
+        const bool* ok1 = valid1->m_data[r + dr] + dc;
+        const float* v1 = value1->m_data[r + dr] + dc;
+        const bool* ok2 = valid2->m_data[r];
+        const float* v2 = value2->m_data[r];
+        float* d = diff->m_data[r];
+        bool* ok = diffok->m_data[r];
         for (int32_t c = c0; c < c1; ++c) {
-            if (!valid1->get(r + dr, c + dc) || !valid2->get(r, c)) continue;
-            diff->set(r, c, value1->get(r + dr, c + dc) - value2->get(r, c));
-            diffok->set(r, c, true);
+            if (!ok1[c] || !ok2[c]) continue;
+            d[c] = v1[c] - v2[c];
+            ok[c] = true;
             ++count;
         }
+    }
     std::cout << "SVCW_PickWidget::load_plots() " << " numdiffok " << count << std::endl;
     draw(0, valueName, validName, any1);
     draw(1, valueName, validName, any2);
