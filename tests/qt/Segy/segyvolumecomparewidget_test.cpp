@@ -16,6 +16,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Velocity/svcw_velocitypickerwidget.h"
 #include "data/Seismic/segycmpmanager.h"
+#include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/Segy/stack_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
@@ -212,6 +213,8 @@ TEST_F(StackCompareWindow, BasemapListsAttributesAndSelectedLines)
     w->m_project->m_overlay->m_inline = 2;
     Q_EMIT w->m_project->message(0);
     EXPECT_EQ(map.m_label_selected->text(), "<font color=blue>2 - 4</font>");
+    w->m_centerTabs->setCurrentIndex(0);
+    grab(*w, "stackcompare_window", 1600, 900);
 }
 
 // CDP gathers define the grid of an empty project; the velocity picker opens
