@@ -516,6 +516,36 @@ void Grid3D::load(const std::shared_ptr<Buffer>& buffer)
     m_valid = true;
 }
 
+void Grid3D::array_remove(const std::string& name)
+{
+    m_mapArrayBool2D.erase(name);
+    m_mapArrayI32_2D.erase(name);
+    m_mapArrayFloat2D.erase(name);
+}
+
+std::shared_ptr<Grid3D> Grid3D::clone(const std::shared_ptr<Grid3D>& grid)
+{
+    auto copy = std::make_shared<Grid3D>();
+    if (!grid) return copy;
+    // Sized for the record at once (names and array headers with room to
+    // spare), so that the arrays are written without the buffer growing.
+    uint64_t bytes = kHeaderBytes + 64;
+    auto add = [&bytes](const std::string& name, int64_t cells, uint64_t cellBytes) {
+        bytes += name.size() + 128 + static_cast<uint64_t>(std::max<int64_t>(cells, 0)) * cellBytes;
+    };
+    for (const auto& [name, a] : grid->m_mapArrayBool2D)
+        if (a) add(name, int64_t(a->length1) * a->length2, 1);
+    for (const auto& [name, a] : grid->m_mapArrayI32_2D)
+        if (a) add(name, int64_t(a->length1) * a->length2, 4);
+    for (const auto& [name, a] : grid->m_mapArrayFloat2D)
+        if (a) add(name, int64_t(a->length1) * a->length2, 4);
+    auto buffer = std::make_shared<Buffer>(bytes);
+    grid->save(buffer);
+    buffer->m_position = 0;
+    copy->load(buffer);
+    return copy;
+}
+
 int64_t Grid3D::memory_size() const
 {
     auto buffer = std::make_shared<Buffer>(1000);

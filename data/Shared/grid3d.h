@@ -123,6 +123,13 @@ public:
     void set_array_float(const std::string& name, const std::shared_ptr<Array_Float_2D>& array);
     // Names of the float arrays in name order, without those beginning "qqq".
     std::vector<std::string> float_array_names() const;
+    // Drops the named array of every kind (bool, int and float); nothing
+    // when the grid holds none of that name.
+    void array_remove(const std::string& name);
+    // An independent copy of the grid with all its named arrays, made
+    // through its stored form (version 1000); a null grid gives an empty,
+    // not valid grid.
+    static std::shared_ptr<Grid3D> clone(const std::shared_ptr<Grid3D>& grid);
 
     // ---- records ---------------------------------------------------------------------
     // int32 magic 1007709, int32 version (1000 with the three array maps,

@@ -40,6 +40,13 @@ Painter_ColumnWidgets::Painter_ColumnWidgets(int count)
     m_axis = new Painter_VerticalWidget(this, m_viewport2D);
     m_axis->addRenderable(m_axisPainter);
     m_axis->m_title = QStringLiteral("Time");
+    // The axis follows the first column's plot, whose place is known only
+    // once that column has laid itself out.
+    if (!m_columns.empty())
+        connect(m_columns.front(), &Painter_VerticalWidgets_Column::widgetsPlaced, this, [this] {
+            const auto* first = m_columns.front();
+            m_axis->setGeometry(0, first->m_plotTop, m_axisWidth, first->m_plotHeight);
+        });
     connect(m_axis, SIGNAL(unzoom()), this, SLOT(handleVertAxisUnzoom()));
     connect(m_axis, SIGNAL(zoom(double, double)), this, SLOT(handleVertAxisZoom(double, double)));
     connect(m_wheel.get(), SIGNAL(userEvent(UIH*)), this, SLOT(handleWheel(UIH*)));

@@ -60,18 +60,6 @@ namespace {
 const char* kSource = "qt/Segy/segyvolumecomparewidget";
 const char* kSplitterStyle = "QSplitter::handle{background: teal;}";
 
-std::shared_ptr<Grid3D> gridCopy(const std::shared_ptr<Grid3D>& grid)
-{
-    auto copy = std::make_shared<Grid3D>();
-    if (!grid) return copy;
-    auto buffer = std::make_shared<Buffer>(10000);
-    buffer->m_swap = false;
-    grid->save(buffer);
-    buffer->m_position = 0;
-    copy->load(buffer);
-    return copy;
-}
-
 std::vector<std::string> horizonNames()
 {
     std::vector<std::string> names;
@@ -360,7 +348,7 @@ void SegyVolumeCompareWidget::handle_message(int) {}
 int SegyVolumeCompareWidget::accept_grid(const std::shared_ptr<Grid3D>& grid)
 {
     if (!m_project->m_grid || !m_project->m_grid->m_valid) {
-        m_project->m_grid = gridCopy(grid);
+        m_project->m_grid = Grid3D::clone(grid);
         return 0;
     }
     if (!m_project->m_grid->same_geometry(grid)) return -1;
@@ -480,7 +468,7 @@ void SegyVolumeCompareWidget::import_cdp(const std::string& segyFile, const std:
     if (!cmps) cmps = std::make_shared<SegyCmpManager_NoGeometry>();
     cmps->scan(defined ? m_project->m_grid : nullptr, segyFile, dictionary);
     if (!defined) {
-        m_project->m_grid = gridCopy(cmps->grid);
+        m_project->m_grid = Grid3D::clone(cmps->grid);
         AskUser::instance().message(this, "CDP gathers imported", "Grid extracted from cdp file will be used as project grid");
     } else if (cmps->offGridTraces == 0) {
         if (cmps->grid && !m_project->m_grid->same_geometry(cmps->grid)) VELMORA_REPORT("Logic error 1");

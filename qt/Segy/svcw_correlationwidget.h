@@ -1,27 +1,20 @@
 #pragma once
 
-#include <QWidget>
-
-#include <cstdint>
-#include <memory>
+#include "qt/Segy/svcw_volumepairmapwidget.h"
 
 namespace Tarnwick {
 
-class SVCW_SharedData;
-
-// Cross-correlation maps between two of the project's volumes.
-// This build holds the panel's frame: it keeps the project and listens to its
-// messages. GUI thread only.
-class SVCW_CorrelationWidget : public QWidget {
+// The map of the time shift of volume #2 against volume #1 within a time
+// window, from the cross-correlation of their traces ("shift", with each
+// bin's best coefficient in "max_corr", both in volume #1's grid).
+class SVCW_CorrelationWidget : public SVCW_VolumePairMapWidget {
     Q_OBJECT
 public:
     explicit SVCW_CorrelationWidget(std::shared_ptr<SVCW_SharedData> project);
     ~SVCW_CorrelationWidget() override;
 
-    std::shared_ptr<SVCW_SharedData> m_shared;
-
 public Q_SLOTS:
-    void handle_message(int code);
+    void reload_map() override;
 };
 
 }  // namespace Tarnwick

@@ -1,27 +1,26 @@
 #pragma once
 
-#include <QWidget>
+#include "qt/Segy/svcw_volumepairmapwidget.h"
 
-#include <cstdint>
-#include <memory>
+class QRadioButton;
 
 namespace Tarnwick {
 
-class SVCW_SharedData;
-
-// Power maps of the project's volumes.
-// This build holds the panel's frame: it keeps the project and listens to its
-// messages. GUI thread only.
-class SVCW_PowerWidget : public QWidget {
+// The map of how much stronger volume #1 is than volume #2 within a time
+// window, in percent ("ratio" in volume #1's grid), by the power (sum of
+// squares, "power") or the amplitude (sum of magnitudes, "amplitude") of
+// each trace; the weighted average is stated above the map.
+class SVCW_PowerWidget : public SVCW_VolumePairMapWidget {
     Q_OBJECT
 public:
     explicit SVCW_PowerWidget(std::shared_ptr<SVCW_SharedData> project);
     ~SVCW_PowerWidget() override;
 
-    std::shared_ptr<SVCW_SharedData> m_shared;
+    QRadioButton* m_radio_power = nullptr;
+    QRadioButton* m_radio_amplitude = nullptr;
 
 public Q_SLOTS:
-    void handle_message(int code);
+    void reload_map() override;
 };
 
 }  // namespace Tarnwick

@@ -12,6 +12,7 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/pr_grids.h"
+#include "qt/Graphics/pr_wiggles.h"
 #include "qt/Shared/colorpicker.h"
 #include "qt/Shared/tools_qt.h"
 
@@ -85,6 +86,20 @@ SVCW_WiggleOptions SVCW_SharedData::wiggleOptions() const
     if (m_colorNegative) o.colorNegative = m_colorNegative->m_color;
     if (m_leMinTraceSpacing) o.minSpacing = Tools_Qt::readIntClamped(m_leMinTraceSpacing, 1, 1, 100);
     return o;
+}
+
+void SVCW_SharedData::applyWiggleOptions(PR_Wiggles& wiggles) const
+{
+    const SVCW_WiggleOptions o = wiggleOptions();
+    wiggles.m_individualScaling = o.individualScaling;
+    wiggles.m_overlap = o.overlap;
+    wiggles.m_clip = o.clip;
+    wiggles.m_applyClip = o.applyClip;
+    wiggles.m_fillPositive = o.fillPositive;
+    wiggles.m_fillNegative = o.fillNegative;
+    wiggles.m_colorPositive = o.colorPositive;
+    wiggles.m_colorNegative = o.colorNegative;
+    wiggles.m_minSpacing = o.minSpacing;
 }
 
 bool SVCW_SharedData::isConsistent() const

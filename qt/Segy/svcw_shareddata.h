@@ -24,6 +24,7 @@ class Grid3D;
 class PickDisplayWidget;
 class Polygon;
 class PR_Grid3D;
+class PR_Wiggles;
 class Segy;
 class SegyCmpManager_NoGeometry;
 class SegyDictionary;
@@ -109,6 +110,8 @@ public:
     // default 1 and clamped to 1 .. 100); an option whose control was never
     // made or is gone keeps the value the controls start with.
     SVCW_WiggleOptions wiggleOptions() const;
+    // The same options copied into a wiggle renderable.
+    void applyWiggleOptions(PR_Wiggles& wiggles) const;
     // True while the wiggle display controls exist.
     bool hasDisplayControls() const { return !m_leWiggleOverlap.isNull(); }
 

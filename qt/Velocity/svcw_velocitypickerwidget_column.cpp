@@ -540,16 +540,7 @@ void SVCW_VelocityPickerWidget_Column::compute_gather(const std::shared_ptr<VIC_
 
     if (!m_wiggles) m_wiggles = std::make_shared<PR_Wiggles>();
     m_wiggles->setGather(s.m_gather_display);
-    const SVCW_WiggleOptions o = m_project->wiggleOptions();
-    m_wiggles->m_individualScaling = o.individualScaling;
-    m_wiggles->m_overlap = o.overlap;
-    m_wiggles->m_clip = o.clip;
-    m_wiggles->m_applyClip = o.applyClip;
-    m_wiggles->m_fillPositive = o.fillPositive;
-    m_wiggles->m_fillNegative = o.fillNegative;
-    m_wiggles->m_colorPositive = o.colorPositive;
-    m_wiggles->m_colorNegative = o.colorNegative;
-    m_wiggles->m_minSpacing = o.minSpacing;
+    m_project->applyWiggleOptions(*m_wiggles);
 
     const bool uniform = m_chkUniformSpacing->isChecked();
     m_wiggles->m_axisMode = uniform ? 0 : 1;

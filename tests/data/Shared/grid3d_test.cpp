@@ -269,6 +269,48 @@ TEST(Grid3D, ExpandMovesArraysToTheWiderRanges)
     EXPECT_FALSE(a->expand(nullptr));
 }
 
+// A clone carries the transforms and every named array, and owns them:
+// changing it leaves the original as it was. Removing a name drops it from
+// every kind of array.
+TEST(Grid3D, CloneIsIndependentAndArraysCanBeRemoved)
+{
+    auto g = std::make_shared<Grid3D>();
+    testing::internal::CaptureStdout();
+    g->importCSV(3, {100, 110, 100}, {1, 1, 5}, {1000, 1100, 1000}, {20, 20, 100});
+    testing::internal::GetCapturedStdout();
+    g->array_float("A", 0.0f)->set(3, 2, 7.25f);
+    g->array_bool("V", false)->set(10, 4, true);
+    g->array_int("Fold", 0)->set(1, 1, 12);
+
+    const auto c = Grid3D::clone(g);
+    ASSERT_TRUE(c->m_valid);
+    EXPECT_EQ(c->minInline(), 100);
+    EXPECT_EQ(c->inlineCount(), 11);
+    EXPECT_EQ(c->crosslineCount(), 5);
+    EXPECT_DOUBLE_EQ(c->cdpX(105, 3), g->cdpX(105, 3));
+    EXPECT_DOUBLE_EQ(c->cdpY(105, 3), g->cdpY(105, 3));
+    ASSERT_EQ(c->m_mapArrayFloat2D.count("A"), 1u);
+    EXPECT_EQ(c->m_mapArrayFloat2D.at("A")->get(3, 2), 7.25f);
+    EXPECT_TRUE(c->m_mapArrayBool2D.at("V")->get(10, 4));
+    EXPECT_FALSE(c->m_mapArrayBool2D.at("V")->get(0, 0));
+    EXPECT_EQ(c->m_mapArrayI32_2D.at("Fold")->get(1, 1), 12);
+    EXPECT_NE(c->m_mapArrayFloat2D.at("A"), g->m_mapArrayFloat2D.at("A"));
+
+    c->m_mapArrayFloat2D.at("A")->set(3, 2, -1.0f);
+    c->array_float("B", 1.0f);
+    EXPECT_EQ(g->m_mapArrayFloat2D.at("A")->get(3, 2), 7.25f);
+    EXPECT_EQ(g->m_mapArrayFloat2D.count("B"), 0u);
+
+    EXPECT_FALSE(Grid3D::clone(nullptr)->m_valid);
+
+    g->array_bool("A", true);
+    g->array_remove("A");
+    g->array_remove("missing");
+    EXPECT_EQ(g->m_mapArrayFloat2D.count("A"), 0u);
+    EXPECT_EQ(g->m_mapArrayBool2D.count("A"), 0u);
+    EXPECT_EQ(g->m_mapArrayBool2D.count("V"), 1u);
+}
+
 TEST(Grid3D, CellsNearAPositionNamesAndCorners)
 {
     Grid3D g = gridOfBins({{100, 200}, {101, 200}, {102, 200}, {100, 201}, {102, 201}});

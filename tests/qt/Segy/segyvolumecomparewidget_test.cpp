@@ -16,6 +16,7 @@
 #include "qt/Shared/combostringlist.h"
 #include "qt/Velocity/svcw_velocitypickerwidget.h"
 #include "data/Seismic/segycmpmanager.h"
+#include "tests/qt/Graphics/plot_testing.h"
 #include "tests/qt/Segy/stack_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 #include "tests/qt/Velocity/cmp_hyperbola_testing.h"
@@ -201,12 +202,19 @@ TEST_F(StackCompareWindow, BasemapListsAttributesAndSelectedLines)
     EXPECT_EQ(map.m_combo_attribute->currentIndex(), 0);
     EXPECT_EQ(map.m_combo_volume->currentText(), "a");
 
-    w->m_project->m_overlay->m_inline = 3;
-    w->m_project->m_overlay->m_crossline = 4;
+    // A selected location moves the toggle panels ("Click"), which publish
+    // their lines (codes 0 and 1): the basemap shows them.
+    w->m_project->m_selection.inlineNumber = 3;
+    w->m_project->m_selection.crosslineNumber = 4;
     Q_EMIT w->m_project->message(3);
-    EXPECT_TRUE(map.m_label_selected->text().isEmpty());
-    Q_EMIT w->m_project->message(0);
     EXPECT_EQ(map.m_label_selected->text(), "<font color=blue>3 - 4</font>");
+    EXPECT_EQ(w->m_project->m_selectedInline, 3);
+    EXPECT_EQ(w->m_project->m_selectedCrossline, 4);
+    w->m_project->m_overlay->m_inline = 2;
+    Q_EMIT w->m_project->message(0);
+    EXPECT_EQ(map.m_label_selected->text(), "<font color=blue>2 - 4</font>");
+    w->m_centerTabs->setCurrentIndex(0);
+    grab(*w, "stackcompare_window", 1600, 900);
 }
 
 // CDP gathers define the grid of an empty project; the velocity picker opens
