@@ -10,6 +10,7 @@
 #include "data/Shared/location.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
+#include "qt/Database/modelgeometry_columnwidget.h"
 #include "qt/Graphics/pr_grids.h"
 #include "qt/Graphics/pr_shapes.h"
 #include "qt/Graphics/widgets.h"
@@ -28,11 +29,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -296,16 +300,19 @@ TEST(VelocityComparisonWidget, PanelsAreNumberedPerKindAcrossTabsAndWindows)
         if (auto* window = qobject_cast<QMainWindow*>(top))
             if (dynamic_cast<VCW_ChildWidget*>(window->centralWidget())) windows << window->windowTitle();
     EXPECT_EQ(windows, QStringList{"Map #4"});
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(top)) delete top;
+    const auto closeWindows = [] {
+        std::vector<QPointer<QMainWindow>> windows;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<QMainWindow*>(top)) windows.emplace_back(window);
+        for (auto& window : windows) delete window.data();
+    };
+    closeWindows();
     w.open_map_window_h();
     bool found = false;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<QMainWindow*>(top)) {
-            found = found || window->windowTitle() == "Map #4";
-            delete window;
-        }
+        if (auto* window = qobject_cast<QMainWindow*>(top)) found = found || window->windowTitle() == "Map #4";
     EXPECT_TRUE(found);
+    closeWindows();
 }
 
 TEST(VCW_MapWidget, MapsDifferencesAndTheSharedCursor)
@@ -409,4 +416,103 @@ TEST(VCW_ProfilePanels, SectionsAndVerticalProfilesFollowTheData)
     EXPECT_EQ(vertical->m_profileIndex, 0);
     Q_EMIT w.m_data->pro_changed();
     EXPECT_EQ(vertical->m_profileIndex, -9999);
+}
+
+TEST(VelocityComparisonWidget, ModelAxisSampleCount)
+{
+    EXPECT_EQ(VelocityComparisonWidget::sample_count(100.0, 1000.0, 10.0), 102);
+    EXPECT_EQ(VelocityComparisonWidget::sample_count(100.0, 25.0, 10.0), 4);
+}
+
+// One data root of its own as the known list, with merge "M" holding the VNS
+// model folder "v1" (a description file and nothing else).
+TEST(VelocityComparisonWidget, ModelSelectionEndsCleanlyWithoutModelOrElevation)
+{
+    QTemporaryDir root;
+    const auto saved = VelmoraAppData::instance().pathList_get();
+    VelmoraAppData::instance().pathList_set({root.path().toStdString()});
+    const QString description = root.path() + "/Merges/M/VNS/v1/Description.file";
+    QDir().mkpath(QFileInfo(description).path());
+    writeText(description, "");
+    writeText(root.path() + "/Merges/M/Description.file", "");
+
+    VelocityComparisonWidget w("Models");
+    int changed = 0;
+    QObject::connect(w.m_data.get(), &VCW_SharedData::changed, [&] { ++changed; });
+    const auto choose = [&](QWidget* dialog) {
+        for (auto* selector : dialog->findChildren<ModelGeometry_ColumnWidget*>()) {
+            selector->m_listPath->setCurrentIndex(selector->m_listPath->findText(root.path()));
+            selector->selectProject("M");
+            selector->selectModel("v1");
+        }
+    };
+    {
+        // Cancelled: nothing loaded, nobody told.
+        ModalAnswers answers;
+        answers.cancel();
+        w.open_both_models();
+        EXPECT_FALSE(w.m_data->m_volume1);
+        EXPECT_EQ(changed, 0);
+    }
+    {
+        // The model's description vanished before OK: the model is not made.
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        answers.ok([&](QWidget* dialog) {
+            choose(dialog);
+            QFile::remove(description);
+        });
+        testing::internal::CaptureStdout();
+        w.open_both_models();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("VelocityComparisonWidget::open_both_models() read geom 1"), std::string::npos) << out;
+        EXPECT_EQ(scope.ask->boxes(),
+                  (std::vector<std::string>{"Model import failed / Failed to import one of the models"}));
+        EXPECT_TRUE(w.m_labels[0]->text().isEmpty());
+        EXPECT_FALSE(w.m_model1);
+    }
+    {
+        // A model but no elevation in either table: no top, a silent end.
+        writeText(description, "");
+        ScriptedAskScope scope;
+        ModalAnswers answers;
+        answers.ok(choose);
+        testing::internal::CaptureStdout();
+        w.open_both_models();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("read model 2"), std::string::npos) << out;
+        EXPECT_EQ(out.find("cv1"), std::string::npos) << out;
+        EXPECT_TRUE(scope.ask->boxes().empty());
+        EXPECT_TRUE(w.m_labels[0]->text().isEmpty());
+        EXPECT_FALSE(w.m_data->m_volume1);
+    }
+    EXPECT_EQ(changed, 0);
+    VelmoraAppData::instance().pathList_set(saved);
+}
+
+// Pictures of the window and its panels for a look by eye; written only when
+// VELMORA_SHOT_DIR names a folder.
+TEST(VelocityComparisonWidget, Pictures)
+{
+    const QString out = qEnvironmentVariable("VELMORA_SHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP();
+    QTemporaryDir dir;
+    VelocityComparisonWidget w("SEGY");
+    w.resize(1500, 900);
+    w.show();
+    w.open_map_tab_v();
+    w.open_profile_tab_h();
+    w.open_vertical_tab();
+    loadPair(w, dir, 2000.0f, 2500.0f);
+    w.m_data->setMoveLines(2, 3);
+    for (int t = 0; t < w.m_tabs->count(); ++t) {
+        w.m_tabs->setCurrentIndex(t);
+        QApplication::processEvents();
+        w.grab().save(out + QString("/vcw_%1.png").arg(t));
+    }
+    VelocityComparisonWidget m("Models");
+    m.resize(900, 800);
+    m.show();
+    QApplication::processEvents();
+    m.grab().save(out + "/vcw_models.png");
 }
