@@ -3,11 +3,11 @@
 #include "data/Seismic/compressedvolume.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/location.h"
-#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 
+#include <charconv>
 #include <cmath>
-#include <limits>
+#include <string_view>
 
 namespace Tarnwick {
 
@@ -22,15 +22,18 @@ int32_t nearestLine(double v)
     return static_cast<int32_t>(t);
 }
 
-// The longest leading decimal number of the field, 0 when there is none
-// (read in the C locale).
-double leadingNumber(const std::string& field)
+// The longest leading decimal number of the field, 0 when there is none.
+// std::from_chars reads in the C locale whatever LC_NUMERIC says.
+double leadingNumber(std::string_view field)
 {
-    const char* end = nullptr;
-    const double v = strtod_c(field.c_str(), &end);
-    if (end == field.c_str() || !std::isfinite(v)) return 0.0;
+    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    double v = 0.0;
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), v);
+    if (r.ec != std::errc() || !std::isfinite(v)) return 0.0;
     return v;
 }
+
+bool trimmedChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 }  // namespace
 
@@ -94,25 +97,33 @@ void VCW_SharedData::load_profiles(const std::string& path)
 void VCW_SharedData::load_profile_lines(const std::vector<std::string>& lines)
 {
     m_profiles.clear();
-    static const std::string kTrim = " \t\r\n\f\v";
     std::shared_ptr<Location> current;
+    std::string_view fields[4];
     for (const auto& line : lines) {
-        std::vector<std::string> raw;
-        string_split_keep_empty(line, raw);
-        std::vector<std::string> fields;
-        for (auto field : raw) {
-            ltrim(field, kTrim);
-            rtrim(field, kTrim);
-            if (!field.empty()) fields.push_back(field);
+        // The non-empty trimmed fields between commas; only the counts 2
+        // and 4 matter, so counting stops at 5.
+        size_t count = 0;
+        size_t start = 0;
+        while (start <= line.size() && count < 5) {
+            size_t stop = line.find(',', start);
+            if (stop == std::string::npos) stop = line.size();
+            size_t a = start, b = stop;
+            while (a < b && trimmedChar(line[a])) ++a;
+            while (b > a && trimmedChar(line[b - 1])) --b;
+            if (b > a) {
+                if (count < 4) fields[count] = std::string_view(line).substr(a, b - a);
+                ++count;
+            }
+            start = stop + 1;
         }
-        if (fields.size() == 4) {
+        if (count == 4) {
             current = std::make_shared<Location>();
-            current->m_name = fields[0];
+            current->m_name = std::string(fields[0]);
             current->m_x = leadingNumber(fields[1]);
             current->m_y = leadingNumber(fields[2]);
             current->m_z = leadingNumber(fields[3]);
             m_profiles.push_back(current);
-        } else if (fields.size() == 2 && current) {
+        } else if (count == 2 && current) {
             current->m_pairs.emplace_back(leadingNumber(fields[0]), leadingNumber(fields[1]));
         }
     }

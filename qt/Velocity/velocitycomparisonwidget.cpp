@@ -464,7 +464,7 @@ void VelocityComparisonWidget::open_both_segy()
         QLineEdit* first;
         QLineEdit* interval;
     };
-    const auto fileRows = [grid, this](int row, const QString& title, const std::string& segy, const std::string& map,
+    const auto fileRows = [grid](int row, const QString& title, const std::string& segy, const std::string& map,
                                        double first, double interval) {
         grid->addLabel(title, row, 0);
         FileRows r{};
@@ -479,7 +479,6 @@ void VelocityComparisonWidget::open_both_segy()
         grid->addLabel(QStringLiteral(" "), row + 5, 0);
         r.segy->setParent(grid);
         r.map->setParent(grid);
-        (void)this;
         return r;
     };
     const FileRows one = fileRows(0, QStringLiteral("SEGY File #1 options"), m_temp_segy_file1, m_temp_dict_file1,
@@ -550,7 +549,7 @@ void VelocityComparisonWidget::open_both_models()
         c[k].root = selectors[k]->m_listPath->currentText().toStdString();
         c[k].project = selectors[k]->m_listProject->currentText().toStdString();
         c[k].model = selectors[k]->m_listModel->currentText().toStdString();
-        c[k].vns = selectors[k]->m_cmbModelType->currentIndex() == 0;
+        c[k].vns = selectors[k]->isVNS();
         // A refused project name is reported once there and gives no path.
         c[k].merge = VelmoraAppData::merge_path_get(c[k].root, c[k].project);
         if (c[k].merge.empty() || !QFileInfo(QString::fromStdString(c[k].merge)).isDir()) return;
@@ -598,7 +597,6 @@ void VelocityComparisonWidget::open_both_models()
             (k == 0 ? m_aans1 : m_aans2) = model;
             (k == 0 ? m_model1 : m_model2) = model;
         }
-        (k == 0 ? m_model1 : m_model2)->m_name = names[k];
     };
     open(0, m_shots1, m_stations1);
     trace("open_both_models() read model 1");
