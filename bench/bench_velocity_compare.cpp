@@ -7,8 +7,10 @@
 #include "data/Seismic/compressedvolume.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/partial3d_short.h"
+#include "data/VNS/tomovns.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "qt/Velocity/vcw_profilewidget.h"
 #include "qt/Velocity/vcw_shareddata.h"
@@ -188,6 +190,95 @@ void BM_SectionTravelTimes(benchmark::State& state)
 }
 BENCHMARK(BM_SectionTravelTimes)->Unit(benchmark::kMillisecond);
 
+// The sections alone: the share of the volume's own cut.
+void BM_SectionCutOnly(benchmark::State& state)
+{
+    static const auto a = volume(3, 1000, 500, 1000.0);
+    for (auto _ : state) benchmark::DoNotOptimize(a->section_at_inline(2));
+}
+BENCHMARK(BM_SectionCutOnly)->Unit(benchmark::kMillisecond);
+
+// ---- model resampling ---------------------------------------------------------------------
+
+constexpr int32_t kNodes = 200;
+constexpr int32_t kLevels = 100;
+constexpr int32_t kResampled = 102;
+
+float modelVelocity(int32_t i, int32_t j, int32_t l) { return 1200.0f + 15.0f * l + 0.2f * float(i + j); }
+
+// A VNS model of 200 x 200 x 100 nodes, levels 10 apart below a surface of 1000.
+const std::shared_ptr<TomoVNS>& vnsModel()
+{
+    static const std::shared_ptr<TomoVNS> model = [] {
+        auto grid = std::make_shared<ModelGrid>();
+        grid->setup(0.0, 0.0, 25.0, 0.0, kNodes, kNodes);
+        auto depths = std::make_shared<Array_Float_1D>(uint64_t(kLevels));
+        for (int32_t l = 0; l < kLevels; ++l) depths->set(l, 10.0f * l);
+        auto surface = std::make_shared<Array_Float_2D>(kNodes, kNodes);
+        surface->fill(1000.0f);
+        std::ostringstream quiet;
+        auto* old = std::cout.rdbuf(quiet.rdbuf());
+        auto m = std::make_shared<TomoVNS>(grid, depths, surface);
+        // The model keeps slowness; its velocity is 1000 over it.
+        auto slowness = m->threeD_Get(Hdr::Slowness);
+        for (int32_t i = 0; i < kNodes; ++i)
+            for (int32_t j = 0; j < kNodes; ++j) {
+                float* column = slowness->trace_pointer(i, j);
+                for (int32_t l = 0; l < kLevels; ++l) column[l] = 1000.0f / modelVelocity(i, j, l);
+            }
+        std::cout.rdbuf(old);
+        return m;
+    }();
+    return model;
+}
+
+void BM_ModelResample(benchmark::State& state)
+{
+    const auto& model = vnsModel();
+    std::ostringstream quiet;
+    for (auto _ : state) {
+        auto* old = std::cout.rdbuf(quiet.rdbuf());
+        auto v = std::make_shared<CompressedVolume>(model, 1000.0, 10.0, kResampled);
+        std::cout.rdbuf(old);
+        if (!v->m_valid || v->m_n1 != kNodes) state.SkipWithError("the model gave no volume");
+        quiet.str("");
+        benchmark::DoNotOptimize(v.get());
+    }
+}
+BENCHMARK(BM_ModelResample)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same bracket interpolation over plain float columns.
+void BM_ModelResamplePlain(benchmark::State& state)
+{
+    static const std::vector<float> v = [] {
+        std::vector<float> out(size_t(kNodes) * kNodes * kLevels);
+        for (int32_t i = 0; i < kNodes; ++i)
+            for (int32_t j = 0; j < kNodes; ++j)
+                for (int32_t l = 0; l < kLevels; ++l) out[(size_t(i) * kNodes + j) * kLevels + l] = modelVelocity(i, j, l);
+        return out;
+    }();
+    std::vector<float> z(kLevels);
+    for (int32_t l = 0; l < kLevels; ++l) z[size_t(l)] = 1000.0f - 10.0f * l;
+    std::vector<float> out(size_t(kNodes) * kNodes * kResampled);
+    for (auto _ : state) {
+        for (size_t n = 0; n < size_t(kNodes) * kNodes; ++n) {
+            const float* col = &v[n * kLevels];
+            for (int32_t s = 0; s < kResampled; ++s) {
+                const double g = 1000.0 - s * 10.0;
+                double h = z[kLevels - 1] >= g ? col[kLevels - 1] : col[0];
+                for (int32_t l = 0; l + 1 < kLevels; ++l) {
+                    if (!(z[size_t(l)] >= g && g >= z[size_t(l + 1)])) continue;
+                    const double span = double(z[size_t(l)]) - z[size_t(l + 1)];
+                    h = span > 0.0 ? col[l] + (col[l + 1] - col[l]) * (z[size_t(l)] - g) / span : col[l];
+                }
+                out[n * kResampled + size_t(s)] = float(h);
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_ModelResamplePlain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // ---- profile files ---------------------------------------------------------------------------
 
 const std::vector<std::string>& profileLines()
@@ -249,6 +340,8 @@ int main(int argc, char** argv)
                               "BM_VolumeConversion/iterations:2", "BM_VolumeConversionStreaming/iterations:2"},
                              {"travel time to depth, 1000 x 1000 nodes, vs a plain loop (goal 1.5x)",
                               "BM_MapTravelTimeToDepth/iterations:3", "BM_MapTravelTimeToDepthPlain/iterations:3"},
+                             {"VNS model 200 x 200 x 100 resampled to 102 samples vs a plain loop",
+                              "BM_ModelResample/iterations:3", "BM_ModelResamplePlain/iterations:3"},
                              {"profile file of 1e5 lines vs std::from_chars (goal 3x)", "BM_LoadProfiles",
                               "BM_LoadProfilesFromChars"},
                          });
