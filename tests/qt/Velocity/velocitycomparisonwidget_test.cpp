@@ -510,9 +510,24 @@ TEST(VelocityComparisonWidget, Pictures)
         QApplication::processEvents();
         w.grab().save(out + QString("/vcw_%1.png").arg(t));
     }
+    {
+        ModalAnswers answers;
+        answers.then([&](QWidget* dialog) {
+            dialog->resize(700, 900);
+            dialog->grab().save(out + "/vcw_segy_dialog.png");
+            ModalAnswers::reject()(dialog);
+        });
+        w.open_both_segy();
+    }
     VelocityComparisonWidget m("Models");
     m.resize(900, 800);
     m.show();
     QApplication::processEvents();
     m.grab().save(out + "/vcw_models.png");
+    ModalAnswers answers;
+    answers.then([&](QWidget* dialog) {
+        dialog->grab().save(out + "/vcw_model_dialog.png");
+        ModalAnswers::reject()(dialog);
+    });
+    m.open_both_models();
 }
