@@ -144,11 +144,29 @@ bool CompressedVolume::time_down(Partial3D_Short& d, int32_t i, int32_t j, doubl
                                  double& ms) const
 {
     constexpr int kIntervals = 99;
+    // The trace's quanta, scale and offset are taken once: the 100 readings
+    // are Partial3D_Short::value_at's linear interpolation without a lock
+    // and a lookup each.
+    const int16_t* q = d.quanta(i, j);
+    const int32_t last = d.length3() - 1;
+    if (!q || last < 0) return false;
+    const float scale = d.scale(i, j);
+    const float offset = d.offset(i, j);
+    const auto decode = [&](int32_t k) { return static_cast<float>(q[k]) * scale + offset; };
+    const auto at = [&](double elevation) -> double {
+        const auto t = static_cast<float>(sample_index(elevation));
+        if (!(t > 0.0f)) return decode(0);
+        if (t >= static_cast<float>(last)) return decode(last);
+        const auto k = static_cast<int32_t>(t);
+        if (k >= last) return decode(last);
+        const float f = t - static_cast<float>(k);
+        return decode(k) * (1.0f - f) + decode(k + 1) * f;
+    };
     double t = 0.0;
-    double previous = d.value_at(i, j, static_cast<float>(sample_index(e)));
+    double previous = at(e);
     if (!(previous > 0.0)) return false;
     for (int k = 1; k <= kIntervals; ++k) {
-        const double v = d.value_at(i, j, static_cast<float>(sample_index(e - thickness * k / kIntervals)));
+        const double v = at(e - thickness * k / kIntervals);
         if (!(v > 0.0)) return false;
         t += (thickness / kIntervals) / ((v + previous) * 0.5);
         previous = v;

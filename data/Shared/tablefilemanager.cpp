@@ -611,6 +611,12 @@ std::shared_ptr<Table> TableFileManager::load_named(const std::vector<std::strin
     return table;
 }
 
+std::shared_ptr<Table> TableFileManager::read_table(const std::string& folder, const std::string& tableName)
+{
+    TableFileManager manager(folder, tableName);
+    return manager.table_load();
+}
+
 std::shared_ptr<Table> TableFileManager::table_load()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -89,6 +89,9 @@ public:
     // A new table of every stored column, in list order; an empty table with
     // no rows when nothing is stored.
     std::shared_ptr<Table> table_load();
+    // The table stored in the folder, through a manager made for the call
+    // (so a missing folder is made and gives an empty table with no rows).
+    static std::shared_ptr<Table> read_table(const std::string& folder, const std::string& tableName);
     // Writes "fulltable.bin", then every column (those beginning with
     // "Statics" only with `keepStatics`), then the list files, as a new set
     // that replaces the folder whole (see above). True when the table was

@@ -70,6 +70,18 @@ bool PR_Array2D::rowMaskUsable() const
     return m_values && m_rowMask && m_rowMask->length == static_cast<uint64_t>(m_values->length1);
 }
 
+void PR_Array2D::flipMask()
+{
+    if (!cellMaskUsable()) return;
+    const int32_t n = m_cellMask->length2;
+    std::vector<bool> row(static_cast<size_t>(n));
+    for (int32_t i = 0; i < m_cellMask->length1; ++i) {
+        bool* cells = m_cellMask->m_data[i];
+        for (int32_t j = 0; j < n; ++j) row[static_cast<size_t>(j)] = cells[j];
+        for (int32_t j = 0; j < n; ++j) cells[j] = row[static_cast<size_t>(n - 1 - j)];
+    }
+}
+
 bool PR_Array2D::cellMaskUsable() const
 {
     return m_values && m_cellMask && m_cellMask->length1 == m_values->length1 &&

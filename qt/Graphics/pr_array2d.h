@@ -25,6 +25,11 @@ public:
     PR_Array2D(const std::shared_ptr<Array_Float_2D>& values, double x0, double y0, double dx, double dy);
     ~PR_Array2D() override;
 
+    // Reverses the cell mask along the second index, so that a mask made in
+    // the order of the caller's samples lines up with values built with a
+    // negative dy; nothing unless mask and values have the same lengths.
+    void flipMask();
+
     void pri_WorldBounds(std::shared_ptr<Bounds> x, std::shared_ptr<Bounds> y, int layer) override;
     void pri_ColorBounds(std::shared_ptr<Bounds> colour, int layer) override;
     void pri_RenderBase(QPainter* painter, std::shared_ptr<Viewport2D> viewport,

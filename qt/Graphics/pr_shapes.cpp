@@ -31,6 +31,13 @@ void PR_Points::addPoint(double x, double y)
     m_labels.emplace_back();
 }
 
+void PR_Points::clear()
+{
+    m_x.clear();
+    m_y.clear();
+    m_labels.clear();
+}
+
 void PR_Points::removeMeanY()
 {
     if (m_y.empty()) return;

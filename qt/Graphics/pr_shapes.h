@@ -31,6 +31,8 @@ public:
     ~PR_Points() override;
 
     void addPoint(double x, double y);
+    // Empties the three lists.
+    void clear();
     // Subtracts the mean of the y values from each of them.
     void removeMeanY();
 

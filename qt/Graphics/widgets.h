@@ -511,6 +511,8 @@ public:
     void clearRenderables(int row);
     void clearOverlays(int row);
     void clearUIH(int row);
+    // Gives the plot of every row the handler, in row order.
+    void addUIH(std::shared_ptr<UIH> handler);
     void setLabel(int row, const QString& text);
     void setAxisTitle(const QString& text);
     void setScaleMethod(int row, int method);

@@ -160,6 +160,11 @@ void Painter_HorizontalWidgets::clearUIH(int r)
     if (auto* w = row(r)) w->m_plot->clearUIHs();
 }
 
+void Painter_HorizontalWidgets::addUIH(std::shared_ptr<UIH> handler)
+{
+    for (auto* w : m_rows) w->m_plot->addUIH(handler);
+}
+
 void Painter_HorizontalWidgets::setLabel(int r, const QString& text)
 {
     if (auto* w = row(r)) {

@@ -754,3 +754,24 @@ TEST_F(Folder, SaveKeepsPermissions)
     EXPECT_EQ(sf::status(folder + "/ShotID_column.bin").permissions(), fileMode);
     EXPECT_EQ(loadedVersion(folder), 2);
 }
+
+TEST_F(Folder, ReadTableReturnsTheStoredTableAndAnEmptyOneForAMissingFolder)
+{
+    const std::string folder = path("ShotTable");
+    {
+        Reports reports;
+        TableFileManager(folder, "Shot").table_save(shots(), true);
+    }
+    const auto loaded = TableFileManager::read_table(folder, "Shot");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->m_name, "Shot");
+    EXPECT_EQ(loaded->row_count(), 3);
+    EXPECT_DOUBLE_EQ(loaded->getDouble(2, loaded->column_index(Hdr::Easting, -1)), 400002.25);
+
+    Reports reports;
+    const auto missing = TableFileManager::read_table(path("none/StationTable"), "Station");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->row_count(), 0);
+    EXPECT_EQ(missing->column_count(), 0);
+    EXPECT_FALSE(reports.any("Path not valid"));
+}

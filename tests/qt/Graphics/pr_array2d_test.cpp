@@ -158,3 +158,26 @@ TEST(PR_Array2D_Double, LogScaleAndThresholdMasks)
     EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::white));
     EXPECT_NE(image.pixelColor(25, 5), QColor(Qt::white));
 }
+
+TEST(PR_Array2D, FlipMaskReversesTheSecondIndexOnlyForAMatchingMask)
+{
+    auto values = std::make_shared<Array_Float_2D>(1, 3);
+    PR_Array2D r(values, 0.0, 0.0, 1.0, 1.0);
+    r.m_cellMask = std::make_shared<Array_Bool_2D>(1, 3);
+    r.m_cellMask->fill(false);
+    r.m_cellMask->set(0, 0, true);
+    r.flipMask();
+    EXPECT_EQ((std::vector<bool>{r.m_cellMask->get(0, 0), r.m_cellMask->get(0, 1), r.m_cellMask->get(0, 2)}),
+              (std::vector<bool>{false, false, true}));
+    r.flipMask();
+    EXPECT_TRUE(r.m_cellMask->get(0, 0));
+    EXPECT_FALSE(r.m_cellMask->get(0, 2));
+
+    // A mask of other lengths than the values is left alone.
+    r.m_cellMask = std::make_shared<Array_Bool_2D>(1, 2);
+    r.m_cellMask->fill(false);
+    r.m_cellMask->set(0, 0, true);
+    r.flipMask();
+    EXPECT_TRUE(r.m_cellMask->get(0, 0));
+    EXPECT_FALSE(r.m_cellMask->get(0, 1));
+}

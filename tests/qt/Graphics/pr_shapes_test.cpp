@@ -78,6 +78,14 @@ TEST(PRPoints, WorldBoundsAndMeanRemoval)
 
     r.removeMeanY();
     EXPECT_EQ(r.m_y, (std::vector<double>{-1.0, 0.0, 1.0}));
+
+    // Cleared and refilled: one point with an empty label.
+    r.m_labels[1] = "kept";
+    r.clear();
+    r.addPoint(4.0, 5.0);
+    EXPECT_EQ(r.m_x, (std::vector<double>{4.0}));
+    EXPECT_EQ(r.m_y, (std::vector<double>{5.0}));
+    EXPECT_EQ(r.m_labels, (std::vector<std::string>{""}));
 }
 
 TEST(PRCircles, DiameterFromTheLargerScale)

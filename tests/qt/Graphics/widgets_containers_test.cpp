@@ -174,3 +174,17 @@ TEST(PainterCompositeWidgetGrid, CountsLayoutAndFollowingTheFirst)
     g.handleJustPainted(g.m_items[2]);
     EXPECT_DOUBLE_EQ(g.m_items[1]->m_viewport2D->m_xLockMin, first.viewXMin());
 }
+
+TEST(PainterHorizontalWidgets, AddUIHGivesEveryRowTheHandler)
+{
+    Painter_HorizontalWidgets rows(nullptr, 3);
+    auto handler = std::make_shared<MouseClickUIH>();
+    rows.addUIH(handler);
+    for (auto* row : rows.m_rows) {
+        ASSERT_EQ(row->m_plot->m_uihs.size(), 1u);
+        EXPECT_EQ(row->m_plot->m_uihs[0], handler);
+    }
+    rows.clearUIH(1);
+    EXPECT_TRUE(rows.m_rows[1]->m_plot->m_uihs.empty());
+    EXPECT_EQ(rows.m_rows[2]->m_plot->m_uihs.size(), 1u);
+}
