@@ -28,6 +28,25 @@ constexpr const char* kNoClass = "ERROR";
 // The exit hook of the error reporter while a job runs.
 void sendFailed(void* job) { static_cast<Job_Base*>(job)->sendFailedStatus(); }
 
+std::string withoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// A tomography run on a sibling project works on a temporary merge in the
+// work area below the project's BrellinHome folder, which is no data root of
+// the user's list: that one folder, named by the run's own sibling record,
+// is accepted for it.
+bool siblingWorkArea(DataStore& record, const std::string& root)
+{
+    if (!record.value_get_bool("is_cardovane", false) || !record.tree_exists("cardovane")) return false;
+    const std::string home = record.tree_get("cardovane")->value_get("brellinhome", "");
+    if (home.size() < 2) return false;
+    const std::string area = withoutTrailingSlash(home) + "/TemporaryVelmora";
+    return withoutTrailingSlash(root) == area;
+}
+
 // The merge name and data root of the record, when present, must be usable
 // as they stand; otherwise the job is refused.
 bool recordAccepted(DataStore& record)
@@ -41,7 +60,7 @@ bool recordAccepted(DataStore& record)
     }
     if (record.value_exists(Hdr::VelmoraPath)) {
         const std::string root = record.value_get(Hdr::VelmoraPath, "");
-        if (!IPC::isKnownDataRoot(root)) {
+        if (!IPC::isKnownDataRoot(root) && !siblingWorkArea(record, root)) {
             VELMORA_REPORT("Job_Launch: refused data root \"" + root + "\", not one of the known data roots");
             return false;
         }

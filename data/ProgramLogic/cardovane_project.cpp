@@ -597,20 +597,33 @@ void Cardovane_Project::picks_write(const std::shared_ptr<StreamBatchPickData>& 
 
 std::shared_ptr<Table> Cardovane_Project::table_rows(int64_t first, int64_t count)
 {
-    auto table = std::make_shared<Table>(Hdr::Trace, 0);
-    Cardovane_ColumnMap& names = Cardovane_ColumnMap::instance();
-    for (const auto& column : m_columns)
-        column->m_tableColumn = table->column_add(names.translate(column->m_name), column->m_type);
     const int64_t lo = std::max<int64_t>(first, 0);
     const int64_t hi = count > 0 && first < m_num_traces ? std::min(m_num_traces, first + std::min(count, m_num_traces))
                                                           : 0;
-    for (int64_t r = lo; r < hi; ++r) {
-        const auto row = static_cast<uint64_t>(table->addRow());
+    auto table = std::make_shared<Table>(Hdr::Trace, std::max<int64_t>(hi - lo, 0));
+    Cardovane_ColumnMap& names = Cardovane_ColumnMap::instance();
+    for (const auto& column : m_columns)
+        column->m_tableColumn = table->column_add(names.translate(column->m_name), column->m_type);
+    // Run by run of rows that one chunk holds, column by column; cells of a
+    // chunk that cannot be read, or outside the row, read as missing.
+    for (int64_t r = lo; r < hi;) {
+        const bool loaded = row_load(r);
+        const int64_t end = loaded ? std::min(hi, m_chunkLast + 1) : r + 1;
         for (const auto& column : m_columns) {
-            if (column->m_type == ColumnType::Float)
-                table->putFloat(row, column->m_tableColumn, value_float(r, column->m_offset));
-            else table->putInt32(row, column->m_tableColumn, value_int(r, column->m_offset));
+            const int32_t c = column->m_tableColumn;
+            const int64_t offset = column->m_offset;
+            const bool inside = loaded && offset >= 0 && offset <= m_rowSize - 4;
+            const bool isFloat = column->m_type == ColumnType::Float;
+            for (int64_t q = r; q < end; ++q) {
+                const auto row = static_cast<uint64_t>(q - lo);
+                const auto at = static_cast<uint64_t>((q - m_chunkFirst) * m_rowSize + offset);
+                if (isFloat)
+                    table->putFloat(row, c, inside ? m_chunk->getFloatAt(at) : static_cast<float>(kMissing));
+                else
+                    table->putInt32(row, c, inside ? m_chunk->getInt32At(at) : kMissing);
+            }
         }
+        r = end;
     }
     return table;
 }

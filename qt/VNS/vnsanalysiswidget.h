@@ -47,6 +47,13 @@ public:
                                       const std::shared_ptr<Program_Merge>& merge,
                                       const std::shared_ptr<TomoVNS>& model, const std::shared_ptr<DataStore>& extra,
                                       const std::string& extraKey);
+    // What the last `menu_Analysis_Default` of this process did: nothing
+    // (cancelled, refused, or a start that failed), a job started on this
+    // machine, or the cluster parameter file written for a run on the merge.
+    // The bool above is true only for the second; callers that own the
+    // merge's folder keep it for either of the last two.
+    enum class SetupOutcome { Cancelled, StartedLocally, ClusterFilesWritten };
+    static SetupOutcome lastSetupOutcome();
     void startModelUpdate(bool jointInversion, bool gaussSeidel);
 
     std::shared_ptr<Program_Merge> m_merge;

@@ -83,11 +83,16 @@ ComboStringList* layerList(GridLayoutWidget* grid, const char* label, const char
 
 }  // namespace
 
+namespace {
+VNSAnalysisWidget::SetupOutcome s_lastSetupOutcome = VNSAnalysisWidget::SetupOutcome::Cancelled;
+}  // namespace
+
 bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInversion, bool gaussSeidel,
                                               const std::shared_ptr<Program_Merge>& merge,
                                               const std::shared_ptr<TomoVNS>& model,
                                               const std::shared_ptr<DataStore>& extra, const std::string& extraKey)
 {
+    s_lastSetupOutcome = SetupOutcome::Cancelled;
     if (!merge || !model) return false;
     QWizard wizard;
     std::shared_ptr<DataStore> remembered = merge->dataStore()->tree_get("TOMO_JOB");
@@ -413,15 +418,18 @@ bool VNSAnalysisWidget::menu_Analysis_Default(bool fromCardovane, bool jointInve
 
     if (radCPU->isChecked()) {
         job->value_set("ClassName", "TomoVNSJob_CPU");
-        Tools_Qt::launchSingleCPU(job);
+        if (Tools_Qt::launchSingleCPU(job)) s_lastSetupOutcome = SetupOutcome::StartedLocally;
         return true;
     }
     job->value_set("TomoType", "VNS");
     job->value_set("ProcessMPI", "ProcessMPI_VNS");
     job->value_set("JobCreationDate", timestamp_string());
-    VelmoraFileSystem::instance().dataStore_save(path_dovrik_mpi_data(), job);
+    if (VelmoraFileSystem::instance().dataStore_save(path_dovrik_mpi_data(), job))
+        s_lastSetupOutcome = SetupOutcome::ClusterFilesWritten;
     return false;
 }
+
+VNSAnalysisWidget::SetupOutcome VNSAnalysisWidget::lastSetupOutcome() { return s_lastSetupOutcome; }
 
 void VNSAnalysisWidget::menu_Analysis_ComputeError()
 {

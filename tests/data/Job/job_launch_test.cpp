@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -75,10 +77,15 @@ protected:
             VelmoraFileSystem::instance().dir_remove(m_root + "/" + folder);
     }
     // Runs the launcher on the record; its standard output goes to `m_out`.
-    int launch(const std::map<std::string, std::string>& values)
+    int launch(const std::map<std::string, std::string>& values, const std::string& siblingHome = std::string())
     {
         auto record = std::make_shared<DataStore>();
         for (const auto& [k, v] : values) record->value_set(k, v);
+        if (!siblingHome.empty()) {
+            auto sibling = std::make_shared<DataStore>();
+            sibling->value_set("brellinhome", siblingHome);
+            record->tree_set("cardovane", sibling);
+        }
         app().executionData_Save(record);
         testing::internal::CaptureStdout();
         const int code = Job_Launch().exitCode();
@@ -200,6 +207,32 @@ TEST_F(Job_LaunchTest, AMergeNameOrDataRootThatCannotBeUsedIsRefusedBeforeAnyFil
         for (const char* folder : {"JobFiles", "JobDetails", "Merges"})
             EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(m_root + "/" + folder)) << folder;
         EXPECT_TRUE(log.fromPid(QCoreApplication::applicationPid(), 1, 300).empty());
+    }
+}
+
+TEST_F(Job_LaunchTest, ASiblingTomographyRunMayUseOnlyTheWorkAreaOfItsOwnHome)
+{
+    QTemporaryDir home;
+    const std::string area = home.path().toStdString() + "/TemporaryVelmora";
+    struct Case {
+        std::string root;
+        const char* isCardovane;
+        std::string siblingHome;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {area, "1", home.path().toStdString(), true},
+        {area + "/", "1", home.path().toStdString() + "/", true},
+        {area, "0", home.path().toStdString(), false},
+        {area, "1", "", false},
+        {area + "/Merges", "1", home.path().toStdString(), false},
+        {home.path().toStdString(), "1", home.path().toStdString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root + " " + c.isCardovane + " " + c.siblingHome);
+        launch({{"ClassName", "NoSuchClass"}, {"VelmoraPath", c.root}, {"is_cardovane", c.isCardovane}},
+               c.siblingHome);
+        EXPECT_EQ(m_out.find("Job_Launch: refused") == std::string::npos, c.accepted) << m_out;
     }
 }
 

@@ -67,32 +67,3 @@ TEST(BasicVelmoraAppCardovane, HomeFolderFirstThenTheImportDialogOrTheMergeWindo
     ASSERT_TRUE(starts[0].record);
     EXPECT_EQ(starts[0].record->value_get("brellin_home", ""), home.path().toStdString());
 }
-
-TEST(BasicVelmoraAppCardovane, LaunchImportStartsOneJobPerCheckedProject)
-{
-    LaunchRecorder standIn;
-    for (const auto& [method, className, seismic] :
-         {std::tuple{"DatasetMethod_KRV", "CardovaneDirectImport_Picks", "0"},
-          std::tuple{"DatasetMethod_Seismic", "CardovaneDirectImport_Seismic", "1"}}) {
-        Postgresql_CardovaneImportWidget panel("/home/cardovane", method);
-        for (const char* project : {"North.1", "South.2", "East.3"}) {
-            panel.m_projects.push_back(project);
-            panel.m_import_list.push_back(new QCheckBox(project, &panel));
-        }
-        panel.m_import_list[0]->setChecked(true);
-        panel.m_import_list[2]->setChecked(true);
-        panel.launch_import();
-        const auto starts = standIn.take(2);
-        ASSERT_EQ(starts.size(), 2u) << method;
-        std::set<std::string> projects;
-        for (const auto& start : starts) {
-            EXPECT_EQ(start.arguments, std::vector<std::string>{"SingleCPU"});
-            ASSERT_TRUE(start.record);
-            EXPECT_EQ(start.record->value_get("ClassName", ""), className);
-            EXPECT_EQ(start.record->value_get("seismic", ""), seismic);
-            EXPECT_EQ(start.record->value_get("BrellinHome", ""), "/home/cardovane");
-            projects.insert(start.record->value_get("Project", ""));
-        }
-        EXPECT_EQ(projects, (std::set<std::string>{"North.1", "East.3"})) << method;
-    }
-}

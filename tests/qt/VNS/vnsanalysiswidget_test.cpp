@@ -115,6 +115,7 @@ TEST(VNSAnalysisWidget, ModelForUpdateWritesTheCopyIntoTheVNSFolder)
     p.w->m_leNewModelName->setText("V1");
     EXPECT_EQ(p.w->modelForUpdate(), nullptr);
     EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot create new model / Model already exists"});
+    EXPECT_EQ(VNSAnalysisWidget::lastSetupOutcome(), VNSAnalysisWidget::SetupOutcome::Cancelled);
     p.w->m_leNewModelName->setText("V1_ASCII");
     testing::internal::CaptureStdout();
     std::shared_ptr<TomoVNS> copy = p.w->modelForUpdate();
@@ -135,6 +136,7 @@ TEST(VNSUpdateWizard, CpuRecordHoldsTheKeysOfTheSetUp)
     const bool started = VNSAnalysisWidget::menu_Analysis_Default(false, false, false, p.f.m_merge, p.model, nullptr, "");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(started);
+    EXPECT_EQ(VNSAnalysisWidget::lastSetupOutcome(), VNSAnalysisWidget::SetupOutcome::StartedLocally);
     EXPECT_NE(out.find("VNSAnalysisWidget::menu_Analysis_Default() accepted"), std::string::npos);
     EXPECT_EQ(pages, (std::vector<std::string>{"Options", "Travel time pick options", "Taper zone mitgation options",
                                                 "Offset range exclusion", "Velocity constraints",
@@ -176,6 +178,7 @@ TEST(VNSUpdateWizard, SiblingProjectGaussSeidelAndMpiVariants)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(VNSAnalysisWidget::menu_Analysis_Default(true, false, false, p.f.m_merge, p.model, extra, "cardovane"));
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(VNSAnalysisWidget::lastSetupOutcome(), VNSAnalysisWidget::SetupOutcome::ClusterFilesWritten);
     EXPECT_EQ(std::count(pages.begin(), pages.end(), "Inversion constraint"), 0);
     auto saved = VelmoraFileSystem::instance().dataStore_read(mpiFile());
     ASSERT_TRUE(saved);
@@ -212,6 +215,7 @@ TEST(VNSUpdateWizard, SiblingProjectGaussSeidelAndMpiVariants)
         d->handleCancel();
     });
     EXPECT_FALSE(VNSAnalysisWidget::menu_Analysis_Default(false, true, false, p.f.m_merge, p.model, nullptr, ""));
+    EXPECT_EQ(VNSAnalysisWidget::lastSetupOutcome(), VNSAnalysisWidget::SetupOutcome::Cancelled);
     EXPECT_TRUE(launches.none());
 }
 
@@ -229,6 +233,7 @@ TEST(VNSUpdateWizard, AnAansAcceptedValueOpensTheVnsWizardAndRefusedNamesStartNo
     EXPECT_FALSE(VNSAnalysisWidget::menu_Analysis_Default(false, false, false, p.f.m_merge, p.model, nullptr, ""));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot create new model / Model already exists"});
+    EXPECT_EQ(VNSAnalysisWidget::lastSetupOutcome(), VNSAnalysisWidget::SetupOutcome::Cancelled);
     EXPECT_TRUE(launches.none());
 }
 

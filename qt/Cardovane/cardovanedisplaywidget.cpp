@@ -1,0 +1,495 @@
+#include "qt/Cardovane/cardovanedisplaywidget.h"
+
+#include "data/Gather/gather.h"
+#include "data/Gather/stream.h"
+#include "data/ProgramLogic/cardovane_columnmap.h"
+#include "data/ProgramLogic/cardovane_project.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Cardovane/cardovaneprojectselectwidget.h"
+#include "qt/Graphics/gatherwidgets.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_gathermap.h"
+#include "qt/Graphics/pr_table.h"
+#include "qt/Graphics/pr_wiggles.h"
+#include "qt/Graphics/widgets.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/boxlayoutwidget.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+#include "qt/Stream/streameditorcontrolwidget.h"
+#include "qt/Stream/streameditorwidget.h"
+#include "qt/Stream/streamitem_ui.h"
+#include "qt/Stream/streamitemsequence_ui.h"
+#include "qt/Test/fft_2d_gather_widget.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iostream>
+
+namespace Tarnwick {
+
+namespace {
+
+const char* const kSiblingPicks[] = {"FBP_User", "FBP_TAP", "FBP_Back1", "FBP_Back2",
+                                     "FBP_Back3", "FBP_PickT", "FBP_AMP"};
+
+void clearPlot(Painter_CompositeWidget* plot)
+{
+    plot->m_plot->clearRenderables();
+    plot->clearRenderables();
+    plot->resetUIHs();
+}
+
+void repaintPlot(Painter_CompositeWidget* plot)
+{
+    plot->m_plot->m_image->m_needsRepaint = true;
+    plot->m_plot->update();
+}
+
+QString grouped(int64_t value) { return QString::fromStdString(int_to_text_grouped(value)); }
+
+}  // namespace
+
+CardovaneDisplayWidget::CardovaneDisplayWidget() : QSplitter(Qt::Horizontal)
+{
+    m_loading = true;
+    setObjectName("CardovaneDisplayWidget");
+    m_timer = new QTimer(this);
+    m_shotPoints = std::make_shared<PR_Table>();
+    m_stationPoints = std::make_shared<PR_Table>();
+    m_wiggles = std::make_shared<PR_Wiggles>();
+    m_mapClick = std::make_shared<MouseClickUIH>();
+    m_keyClick = std::make_shared<KeyClickUIH>();
+    for (UIH* h : std::initializer_list<UIH*>{m_mapClick.get(), m_keyClick.get()})
+        connect(h, &UIH::userEvent, this, &CardovaneDisplayWidget::handle_uih);
+    setStyleSheet("QSplitter::handle{background: teal;}");
+
+    addWidget(buildLeftPane());
+    addWidget(buildMiddlePane());
+    addWidget(buildRightPane());
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 10);
+    setStretchFactor(2, 0);
+
+    m_optionsPath = VelmoraAppData::instance().velmoraPath() + "/CardovaneGuiOptions.bin";
+    options_import_from_storage();
+    connect(m_timer, &QTimer::timeout, this, &CardovaneDisplayWidget::options_save_to_storage);
+    m_timer->start(5000);
+    m_loading = false;
+}
+
+CardovaneDisplayWidget::~CardovaneDisplayWidget() = default;
+
+// ---- layout -----------------------------------------------------------------------------------
+
+QWidget* CardovaneDisplayWidget::buildLeftPane()
+{
+    auto* left = new QSplitter(Qt::Vertical);
+    m_leftTabs = new QTabWidget;
+
+    auto* projectPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    projectPage->addPushButton("Open Cardovane project", 0, this, SLOT(open_project()));
+    GridLayoutWidget* grid = projectPage->addGridLayoutWidget(0, 3, 3);
+    grid->m_layout->setColumnStretch(0, 0);
+    grid->m_layout->setColumnStretch(1, 10);
+    const char* names[8] = {"BrellinHome", "Project",     "Version",       "Has seismic?",
+                            "Trace count", "Shot count",  "Station count", "Sort plane"};
+    for (int r = 0; r < 8; ++r) m_facts.push_back(grid->addLabeledValue(names[r], "", r));
+    projectPage->addStretch(10);
+    m_leftTabs->addTab(projectPage, "Project");
+
+    std::vector<std::string> picks;
+    for (const char* name : kSiblingPicks) picks.push_back(Cardovane_ColumnMap::instance().translate(name));
+    m_pickDisplayWidget = new PickDisplayWidget(picks, false, true);
+    m_pickDisplayWidget->turnAllOff();
+    m_pickDisplayWidget->setPickVisible("Pick_User", true);
+    connect(m_pickDisplayWidget, &PickDisplayWidget::changed, this, &CardovaneDisplayWidget::loadPlot);
+    m_leftTabs->addTab(m_pickDisplayWidget, "Picks");
+
+    auto* displayPage = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    m_displayWidget = new GatherDisplayWidget(false, "Shot", "Trace", "Offset", "Station", "LineNumber", "Station",
+                                              "PointNumber");
+    connect(m_displayWidget, &GatherDisplayWidget::changed, this, &CardovaneDisplayWidget::loadPlot);
+    displayPage->addWidget(m_displayWidget, 0);
+    displayPage->addSpacing(20);
+    GridLayoutWidget* strips = displayPage->addGridLayoutWidget(0, 3, 3);
+    m_headerPlotCount = strips->addLabeledComboBox("Header plot count", 0);
+    m_headerPlotCount->addItems({"None", "1", "2"});
+    m_headerPlotCount->setCurrentIndex(2);
+    m_headerTextCount = strips->addLabeledComboBox("Header text count", 1);
+    m_headerTextCount->addItems({"None", "1", "2", "3"});
+    m_headerTextCount->setCurrentIndex(3);
+    for (QComboBox* box : {m_headerPlotCount, m_headerTextCount})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &CardovaneDisplayWidget::handleExtraCombo);
+    displayPage->addStretch(10);
+    m_leftTabs->addTab(displayPage, "Display");
+
+    m_groupWidget = new GatherGroupingWidget();
+    connect(m_groupWidget, &GatherGroupingWidget::changed, this, &CardovaneDisplayWidget::grouping_handle);
+    connect(m_groupWidget, &GatherGroupingWidget::pleaseMoveToNextGather, this,
+            &CardovaneDisplayWidget::grouping_next_gather_request);
+    connect(m_groupWidget, &GatherGroupingWidget::pleaseMoveToPriorGather, this,
+            &CardovaneDisplayWidget::grouping_prior_gather_request);
+    m_leftTabs->addTab(m_groupWidget, "Grouping");
+    left->addWidget(m_leftTabs);
+
+    auto* mapBox = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    mapBox->setMinimumHeight(400);
+    BoxLayoutWidget* row = mapBox->addHBoxLayoutWidget(0, 3, 3);
+    row->addLabel("Color column", 0);
+    m_colorCombo = row->addComboStringList(10, this, SLOT(load_map()));
+    row->addLabel("Size", 0);
+    m_sizeEdit = row->addLineEdit("3", 0, this, SLOT(load_map()));
+    m_mapPlot = new Painter_CompositeWidget(nullptr, true, false, 1010, 4);
+    mapBox->addWidget(m_mapPlot, 10);
+    left->addWidget(mapBox);
+    return left;
+}
+
+QWidget* CardovaneDisplayWidget::buildMiddlePane()
+{
+    m_middleTabs = new QTabWidget;
+    auto* seismic = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    seismic->setMinimumWidth(300);
+    seismic->addLabel(" ", 0);
+    m_seismicPlot = new Painter_CompositeWidget(nullptr, false, true, 1010, 4);
+    for (int i = 0; i < 2; ++i) {
+        auto* strip = new GatherPlot_HeaderWidget(60);
+        m_headerPlots.push_back(strip);
+        m_seismicPlot->addHeaderWidget(strip);
+    }
+    const QColor firsts[3] = {QColor(200, 255, 255), QColor(200, 255, 200), QColor(200, 255, 255)};
+    for (const QColor& first : firsts) {
+        auto* strip = new GatherText_HeaderWidget(24);
+        strip->setColors(first, QColor(255, 255, 255));
+        m_headerTexts.push_back(strip);
+        m_seismicPlot->addHeaderWidget(strip);
+    }
+    seismic->addWidget(m_seismicPlot, 10);
+    m_middleTabs->addTab(seismic, "Seismic");
+    m_fft = new FFT_2D_Gather_Widget;
+    m_middleTabs->addTab(m_fft, "2D FFT");
+    connect(m_middleTabs, &QTabWidget::currentChanged, this, &CardovaneDisplayWidget::handle_tab);
+    return m_middleTabs;
+}
+
+QWidget* CardovaneDisplayWidget::buildRightPane()
+{
+    auto* tabs = new QTabWidget;
+    tabs->setMinimumWidth(300);
+    auto* process = new BoxLayoutWidget(new QVBoxLayout, 2, 2);
+    process->addPushButton("Start batch picking on local machine", 0, this, SLOT(batch_single_thread()));
+    process->addPushButton("Start batch picking on cluster using MPI", 0, this, SLOT(batch_mpi()));
+    GridLayoutWidget* grid = process->addGridLayoutWidget(0, 3, 3);
+    m_decimationEdit = grid->addLabeledLineEdit("Batch process gather decimation", "1", 0);
+    m_threadsEdit = grid->addLabeledLineEdit("Batch process thread count", "1", 1);
+    process->addSpacing(20);
+    ColorLabel* note = process->addColorLabel("", 0, Qt::AlignCenter);
+    label_setText_blue(note, "NOTE - use the \"A\" key to toggle unlocked processes");
+    m_streamEditor = new StreamEditorWidget;
+    m_streamPath = VelmoraAppData::instance().subdir_path_get("Streams") + "CardovanePicker.stream";
+    m_streamEditor->openPath(m_streamPath);
+    connect(m_streamEditor, &StreamEditorWidget::changed, this, &CardovaneDisplayWidget::handleStream);
+    process->addWidget(m_streamEditor, 10);
+    tabs->addTab(process, "Process");
+    return tabs;
+}
+
+// ---- options, tabs and strips -----------------------------------------------------------------
+
+void CardovaneDisplayWidget::handle_tab(int)
+{
+    m_fft->m_plot->placeWidgets();
+    m_seismicPlot->placeWidgets();
+}
+
+void CardovaneDisplayWidget::handleExtraCombo(int)
+{
+    if (m_loading) return;
+    const int plots = m_headerPlotCount->currentIndex();
+    const int texts = m_headerTextCount->currentIndex();
+    for (size_t i = 0; i < m_headerPlots.size(); ++i) m_headerPlots[i]->setVisible(static_cast<int>(i) < plots);
+    for (size_t i = 0; i < m_headerTexts.size(); ++i) m_headerTexts[i]->setVisible(static_cast<int>(i) < texts);
+    m_seismicPlot->placeWidgets();
+}
+
+void CardovaneDisplayWidget::options_import_from_storage()
+{
+    VelmoraFileSystem& files = VelmoraFileSystem::instance();
+    std::shared_ptr<DataStore> record;
+    if (files.file_exists(m_optionsPath)) record = files.dataStore_read(m_optionsPath);
+    m_options = record ? record : std::make_shared<DataStore>();
+    m_pickDisplayWidget->loadOptions(m_options->tree_get("m_pickDisplayWidget"));
+    m_displayWidget->loadOptionsFromStore(m_options->tree_get("m_displayWidget"));
+    m_groupWidget->loadOptionsFromStore(m_options->tree_get("m_groupWidget"));
+    files.dataStore_save(m_optionsPath, m_options);
+}
+
+void CardovaneDisplayWidget::options_save_to_storage()
+{
+    if (!m_options) {
+        options_import_from_storage();
+        return;
+    }
+    m_pickDisplayWidget->saveOptions(m_options->tree_get("m_pickDisplayWidget"));
+    m_displayWidget->saveOptionsToStore(m_options->tree_get("m_displayWidget"));
+    m_groupWidget->saveOptionsToStore(m_options->tree_get("m_groupWidget"));
+    VelmoraFileSystem::instance().dataStore_save(m_optionsPath, m_options);
+}
+
+// ---- the project ------------------------------------------------------------------------------
+
+void CardovaneDisplayWidget::clear_all()
+{
+    m_colorCombo->setStrings({});
+    for (ColorLabel* l : m_facts) {
+        label_setText_red(l, "");
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+void CardovaneDisplayWidget::open_project()
+{
+    if (m_loading) return;
+    auto* selector = new CardovaneProjectSelectWidget(false, false);
+    WidgetDialog dialog(this, "Select Cardovane project/version", selector, true);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    AskUser::instance().critical(this, "", "Be sure the project is NOT open in Cardovane!");
+    auto project = selector->project_get();
+    if (!project) return;
+    project_set(project);
+}
+
+void CardovaneDisplayWidget::project_set(const std::shared_ptr<Cardovane_Project>& project)
+{
+    if (m_loading || !project) return;
+    m_project = project;
+    m_shotTable.reset();
+    clear_all();
+    const std::string folder = m_project->project_path();
+    label_setText_blue(m_facts[0], QString::fromStdString(m_project->m_home));
+    label_setText_blue(m_facts[1], QString::fromStdString(m_project->m_project));
+    label_setText_blue(m_facts[2], QString::fromStdString(m_project->m_version));
+    if (Cardovane_Project::has_seismic(folder)) label_setText_blue(m_facts[3], "Yes");
+    else label_setText_red(m_facts[3], "No");
+    label_setText_blue(m_facts[4], grouped(Cardovane_Project::trace_count(folder)));
+    label_setText_blue(m_facts[5], grouped(m_project->m_shotTable ? m_project->m_shotTable->row_count() : 0));
+    label_setText_blue(m_facts[6], grouped(m_project->m_stationTable ? m_project->m_stationTable->row_count() : 0));
+    label_setText_blue(m_facts[7], QString::fromStdString(m_project->order()));
+    m_shotTable = m_project->m_shotTable;
+    m_colorCombo->setStrings(
+        Tools_Qt::toStringList(Table::column_names_union(m_project->m_shotTable, m_project->m_stationTable)));
+    load_map();
+    m_streamEditor->m_sharedData->m_project = m_project;
+    m_streamEditor->m_sequence->refreshAllHeaders();
+    load_current_shot();
+}
+
+void CardovaneDisplayWidget::load_current_shot()
+{
+    if (m_loading || !m_project || !m_shotTable) return;
+    const int64_t rows = m_shotTable->row_count();
+    // An empty shot table has no gather to show: nothing is read or reported.
+    if (rows <= 0) return;
+    m_currentRow = std::clamp<int64_t>(m_currentRow, 0, rows - 1);
+    int32_t column = m_shotTable->column_index("ShotID", -1);
+    if (column < 0) column = m_shotTable->column_add("ShotID", ColumnType::Int64);
+    const int64_t shotID = m_shotTable->getInt64(static_cast<uint64_t>(m_currentRow), column);
+    m_shotGather = m_project->gather_shot(shotID, true);
+    m_groupWidget->setTraceTable(m_shotGather);
+}
+
+void CardovaneDisplayWidget::grouping_next_gather_request()
+{
+    if (m_loading || !m_project || !m_shotTable) return;
+    ++m_currentRow;
+    load_current_shot();
+}
+
+void CardovaneDisplayWidget::grouping_prior_gather_request()
+{
+    if (m_loading || !m_project || !m_shotTable) return;
+    --m_currentRow;
+    load_current_shot();
+}
+
+// ---- map, input, stream and drawing -----------------------------------------------------------
+
+void CardovaneDisplayWidget::load_map()
+{
+    if (m_loading) return;
+    clearPlot(m_mapPlot);
+    if (!m_project || m_colorCombo->count() == 0) {
+        m_mapPlot->mooz();
+        return;
+    }
+    const int size = Tools_Qt::readIntClamped(m_sizeEdit, 3, 3, 15);
+    const std::string column = m_colorCombo->currentText().toStdString();
+    const std::pair<std::shared_ptr<PR_Table>, std::shared_ptr<Table>> layers[2] = {
+        {m_stationPoints, m_project->m_stationTable}, {m_shotPoints, m_project->m_shotTable}};
+    for (const auto& [points, table] : layers) {
+        points->m_symbolSize = size;
+        points->m_colorByColumn = true;
+        points->m_color = QColor(200, 200, 200, 255);
+        points->setTable(table);
+        points->m_xColumn = "Easting";
+        points->m_yColumn = "Northing";
+        points->m_colorColumn = column;
+        m_mapPlot->addRenderable(points, 0);
+    }
+    m_mapPlot->setHorizontalAxisTitle("Easting");
+    m_mapPlot->setVerticalAxisTitle("Northing");
+    m_mapPlot->setColorBarTitle(QString::fromStdString(column));
+    m_mapPlot->setScaleMethod_0();
+    m_mapPlot->addUIH(m_mapClick);
+    m_mapPlot->mooz();
+}
+
+void CardovaneDisplayWidget::handle_uih(UIH* handler)
+{
+    if (m_loading || !handler || !m_project) return;
+    if (handler == m_keyClick.get()) {
+        const int key = m_keyClick->Key;
+        if (key == Qt::Key_A) m_streamEditor->m_control->toggle_selected();
+        else if (key == Qt::Key_Left) m_groupWidget->handleKeyCommand("Move to prior group");
+        else if (key == Qt::Key_Right || key == Qt::Key_Space) m_groupWidget->handleKeyCommand("Move to next group");
+    } else if (handler == m_mapClick.get()) {
+        if (!m_shotTable) return;
+        m_clickX = m_mapClick->WorldX;
+        m_clickY = m_mapClick->WorldY;
+        m_shotTable->closest_row_masked(m_clickX, m_clickY, m_shotPoints->m_drawn);
+        if (!m_shotTable->m_closestFound) return;
+        m_clickedShot = m_shotTable->m_closestID;
+        m_currentRow = m_shotTable->getRow(m_clickedShot);
+        load_current_shot();
+    }
+}
+
+void CardovaneDisplayWidget::grouping_handle()
+{
+    if (m_loading) return;
+    m_groupedGather = m_groupWidget->groupedGather();
+    m_newGather = true;
+    processGather();
+}
+
+void CardovaneDisplayWidget::handleStream()
+{
+    if (m_loading) return;
+    m_newGather = false;
+    processGather();
+}
+
+void CardovaneDisplayWidget::processGather()
+{
+    if (m_loading) return;
+    m_processedGather.reset();
+    if (m_groupedGather) {
+        m_streamEditor->m_sharedData->m_writtenPickColumns.clear();
+        m_processedGather = m_streamEditor->m_sequence->processGather(m_groupedGather->copy());
+        m_streamEditor->showRunTime();
+    }
+    if (m_processedGather) {
+        m_displayWidget->setTraceTable(m_processedGather);
+        drawGather();
+        m_fft->setGather(m_processedGather);
+    } else {
+        drawGather();
+    }
+}
+
+void CardovaneDisplayWidget::loadPlot()
+{
+    if (m_loading) return;
+    drawGather();
+}
+
+void CardovaneDisplayWidget::drawGather()
+{
+    clearPlot(m_seismicPlot);
+    m_mapPlot->clearRenderables();
+    if (!m_processedGather) {
+        m_seismicPlot->mooz();
+        return;
+    }
+    for (auto* s : m_headerPlots) s->m_gather = m_processedGather;
+    for (auto* s : m_headerTexts) s->m_gather = m_processedGather;
+    m_wiggles->setGather(m_processedGather);
+    m_displayWidget->applyToDisplay(m_wiggles);
+    m_wiggles->m_attributeColor = false;
+    m_wiggles->m_alternateBackground = false;
+    m_wiggles->m_branchBackground = false;
+    m_pickDisplayWidget->applyToWiggles("Trace", m_wiggles, true, m_streamEditor->sharedPickNames());
+    m_seismicPlot->addRenderable(m_wiggles, 0);
+    m_seismicPlot->addOverlay(m_wiggles, 0);
+
+    auto spider = std::make_shared<PR_GatherSpider>();
+    spider->m_gather = m_processedGather;
+    m_mapPlot->addOverlay(spider, 1000);
+    repaintPlot(m_mapPlot);
+
+    if (m_newGather) {
+        m_seismicPlot->setScaleMethod_2();
+        m_seismicPlot->mooz();
+    } else {
+        repaintPlot(m_seismicPlot);
+    }
+    m_seismicPlot->addUIH(m_keyClick);
+}
+
+// ---- batch requests ---------------------------------------------------------------------------
+
+std::shared_ptr<DataStore> CardovaneDisplayWidget::batch_record(bool mpi)
+{
+    auto record = std::make_shared<DataStore>();
+    auto stream = std::make_shared<Buffer>(100);
+    for (const auto& item : m_streamEditor->m_sequence->m_items) item->applyToItem();
+    m_streamEditor->m_sequence->serialize_STL(stream);
+    record->buffer_set("Stream", stream);
+    record->value_set("ThreadCount", "1");
+    record->value_set("leDec", m_decimationEdit->text().toStdString());
+    record->value_set("project", m_project ? m_project->m_project : std::string());
+    record->value_set("version", m_project ? m_project->m_version : std::string());
+    record->value_set("brellinhome", m_project ? m_project->m_home : std::string());
+    if (mpi) record->value_set("ProcessMPI", "ProcessMPI_FlowCardovane");
+    else record->value_set("ClassName", "ExecuteFlow_Cardovane");
+    record->value_set_int("GatherGrouping_Count", Tools_Qt::readIntClamped(m_groupWidget->m_countEdit, 100, 5, 10000));
+    record->value_set_int("GatherGrouping_Method", std::max(0, m_groupWidget->m_methodCombo->currentIndex()));
+    record->value_set("GatherGrouping_Table", m_groupWidget->groupTable());
+    record->value_set("GatherGrouping_Column", m_groupWidget->groupColumn());
+    if (mpi) record->value_set("JobCreationDate", timestamp_string());
+    return record;
+}
+
+void CardovaneDisplayWidget::batch_single_thread()
+{
+    if (!m_project) return;
+    Tools_Qt::launchSingleCPU(batch_record(false));
+    AskUser::instance().message(this, "Process started", "Cardovane picking running on local machine");
+}
+
+void CardovaneDisplayWidget::batch_mpi()
+{
+    if (!m_project) return;
+    VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data",
+                                                 batch_record(true));
+}
+
+}  // namespace Tarnwick

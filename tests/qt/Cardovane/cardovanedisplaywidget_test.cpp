@@ -1,0 +1,273 @@
+#include "qt/Cardovane/cardovanedisplaywidget.h"
+
+#include "data/Gather/gather.h"
+#include "data/ProgramLogic/cardovane_project.h"
+#include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
+#include "data/Shared/velmorafilesystem.h"
+#include "qt/Cardovane/cardovaneprojectselectwidget.h"
+#include "qt/Graphics/gatherwidgets.h"
+#include "qt/Graphics/graphics.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/fileselectorwidget.h"
+#include "qt/Shared/pickdisplaywidget.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include "tests/qt/Shared/launch_recorder_testing.h"
+#include "tests/qt/Shared/modal_answers_testing.h"
+#include "tests/tools/screenshot_testing.h"
+#include "tests/tools/siblingproject.h"
+#include "tests/tools/testsupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tarnwick;
+using namespace Tarnwick::Test;
+
+namespace {
+
+VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
+QString blue(const char* text) { return QString("<font color=blue>%1</font>").arg(text); }
+
+// A project "Dune.west" of 3 shots and 4 stations and the window on it.
+struct PickerFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<CardovaneDisplayWidget> w;
+    std::string home() const { return dir.path().toStdString(); }
+
+    explicit PickerFixture(int32_t shots = 3)
+    {
+        SiblingProject p(home(), "Dune.west", "V1");
+        p.shots = shots;
+        p.stations = 4;
+        p.linePoints = true;
+        p.write();
+        testing::internal::CaptureStdout();
+        w = std::make_unique<CardovaneDisplayWidget>();
+        w->m_timer->stop();
+        testing::internal::GetCapturedStdout();
+    }
+    void open()
+    {
+        testing::internal::CaptureStdout();
+        w->project_set(std::make_shared<Cardovane_Project>(home(), "Dune.west", "V1", false, true, true));
+        testing::internal::GetCapturedStdout();
+    }
+    int64_t shownShot() const
+    {
+        if (!w->m_shotGather || w->m_shotGather->traceCount() == 0) return -1;
+        return static_cast<int64_t>(w->m_shotGather->getTrace(0, false)->getHeader(
+            w->m_shotGather->headerIndex("Trace", "ShotID")));
+    }
+    void key(int code)
+    {
+        w->m_keyClick->Key = code;
+        testing::internal::CaptureStdout();
+        w->handle_uih(w->m_keyClick.get());
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+}  // namespace
+
+TEST(CardovaneDisplayWidget, BuildsItsPanelsAndWritesTheOptionsRecordBesideTheStreamsFolder)
+{
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    fs().file_remove(root + "/CardovaneGuiOptions.bin");
+    PickerFixture f;
+    EXPECT_EQ(f.w->objectName(), "CardovaneDisplayWidget");
+    EXPECT_EQ(f.w->m_streamPath, root + "/StreamsCardovanePicker.stream");
+    EXPECT_TRUE(fs().dir_exists(root + "/Streams"));
+    auto record = fs().dataStore_read(root + "/CardovaneGuiOptions.bin");
+    ASSERT_TRUE(record);
+    for (const char* child : {"m_pickDisplayWidget", "m_displayWidget", "m_groupWidget"})
+        EXPECT_TRUE(record->tree_exists(child)) << child;
+
+    const auto& names = f.w->m_pickDisplayWidget->m_names;
+    EXPECT_EQ(names, (std::vector<std::string>{"Pick_User", "Pick_Threshhold", "Pick_Back1", "Pick_Back2",
+                                               "Pick_Back3", "Pick_NearestTime", "Pick_AmplitudeOnset"}));
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(f.w->m_pickDisplayWidget->m_visible[i]->isChecked(), i == 0) << names[i];
+
+    // Strip counts: the first k of each kind.
+    f.w->m_headerPlotCount->setCurrentIndex(0);
+    f.w->m_headerTextCount->setCurrentIndex(1);
+    f.w->show();
+    EXPECT_FALSE(f.w->m_headerPlots[0]->isVisible());
+    EXPECT_FALSE(f.w->m_headerPlots[1]->isVisible());
+    EXPECT_TRUE(f.w->m_headerTexts[0]->isVisible());
+    EXPECT_FALSE(f.w->m_headerTexts[1]->isVisible());
+    f.w->m_headerPlotCount->setCurrentIndex(2);
+    EXPECT_TRUE(f.w->m_headerPlots[1]->isVisible());
+    f.w->hide();
+
+    // Saved every tick, whether or not a project is open.
+    fs().file_remove(root + "/CardovaneGuiOptions.bin");
+    f.w->options_save_to_storage();
+    EXPECT_TRUE(fs().file_exists(root + "/CardovaneGuiOptions.bin"));
+}
+
+TEST(CardovaneDisplayWidget, OpeningShowsTheWarningFirstThenTheFactsMapAndFirstShot)
+{
+    PickerFixture f;
+    // Cancel: nothing, no box.
+    {
+        ModalAnswers answers;
+        answers.cancel();
+        f.w->open_project();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Select Cardovane project/version");
+        EXPECT_FALSE(f.w->m_project);
+    }
+    // OK: the warning, then the project.
+    {
+        ModalAnswers answers;
+        answers.ok([&f](QWidget* dialog) {
+            auto* selector = dialog->findChild<CardovaneProjectSelectWidget*>();
+            ASSERT_TRUE(selector);
+            selector->m_fileBrellinHome->m_lePath->setText(QString::fromStdString(f.home()));
+            Q_EMIT selector->m_fileBrellinHome->valueChanged();
+        });
+        testing::internal::CaptureStdout();
+        f.w->open_project();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(answers.m_seen.size(), 2u);
+        EXPECT_EQ(answers.m_seen[1].text, "Be sure the project is NOT open in Cardovane!");
+    }
+    ASSERT_TRUE(f.w->m_project);
+    EXPECT_EQ(f.w->m_facts[0]->text(), blue(f.home().c_str()));
+    EXPECT_EQ(f.w->m_facts[1]->text(), blue("Dune.west"));
+    EXPECT_EQ(f.w->m_facts[3]->text(), blue("Yes"));
+    EXPECT_EQ(f.w->m_facts[4]->text(), blue("12"));
+    EXPECT_EQ(f.w->m_facts[5]->text(), blue("3"));
+    EXPECT_EQ(f.w->m_facts[6]->text(), blue("4"));
+    EXPECT_EQ(f.w->m_facts[7]->text(), blue("Shot"));
+    EXPECT_GT(f.w->m_colorCombo->count(), 0);
+    EXPECT_EQ(f.shownShot(), 1000);
+    ASSERT_TRUE(f.w->m_processedGather);
+    EXPECT_EQ(f.w->m_processedGather->traceCount(), 4);
+
+    for (const auto& [typed, shown] : {std::pair{"40", "15"}, {"0", "3"}, {"x", "3"}, {"7", "7"}}) {
+        f.w->m_sizeEdit->setText(typed);
+        f.w->load_map();
+        EXPECT_EQ(f.w->m_sizeEdit->text(), shown) << typed;
+    }
+    screenshot(*f.w, "cardovane_picker", 1500, 900);
+}
+
+TEST(CardovaneDisplayWidget, KeysStepThroughShotsAndStayClampedAtBothEnds)
+{
+    PickerFixture f;
+    f.open();
+    ASSERT_EQ(f.shownShot(), 1000);
+    // Grouping off: one group per gather, so each step is a new shot.
+    const std::vector<std::pair<int, int64_t>> steps = {
+        {Qt::Key_Left, 1000}, {Qt::Key_Right, 1001}, {Qt::Key_Space, 1002}, {Qt::Key_Right, 1002},
+        {Qt::Key_Left, 1001}};
+    for (const auto& [code, shot] : steps) {
+        f.key(code);
+        EXPECT_EQ(f.shownShot(), shot) << code;
+        EXPECT_GE(f.w->m_currentRow, 0);
+        EXPECT_LE(f.w->m_currentRow, 2);
+    }
+    // A map click takes the nearest drawn shot: the map is drawn first.
+    f.w->resize(1500, 900);
+    f.w->show();
+    QApplication::processEvents();
+    f.w->grab();
+    f.w->m_mapClick->WorldX = SiblingProject::shotX(2);
+    f.w->m_mapClick->WorldY = SiblingProject::shotY(2);
+    testing::internal::CaptureStdout();
+    f.w->handle_uih(f.w->m_mapClick.get());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(f.w->m_clickedShot, 1002);
+    EXPECT_EQ(f.shownShot(), 1002);
+}
+
+TEST(CardovaneDisplayWidget, AnEmptyShotTableLoadsAndReportsNothing)
+{
+    PickerFixture f;
+    f.open();
+    f.w->m_shotGather.reset();
+    f.w->m_shotTable = std::make_shared<Table>("Shot", 0);
+    Reports reports;
+    testing::internal::CaptureStdout();
+    f.w->load_current_shot();
+    f.w->grouping_next_gather_request();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(reports.messages().empty());
+    EXPECT_EQ(out.find("bad id"), std::string::npos);
+    EXPECT_FALSE(f.w->m_shotGather);
+}
+
+TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
+{
+    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string mpiFile = root + "/dovrik_mpi.data";
+    LaunchRecorder standIn;
+    PickerFixture f;
+    fs().file_remove(mpiFile);
+    {
+        ModalAnswers answers;
+        f.w->batch_single_thread();
+        f.w->batch_mpi();
+        EXPECT_TRUE(answers.m_seen.empty());
+    }
+    EXPECT_TRUE(standIn.take(1, 300).empty());
+    EXPECT_FALSE(fs().file_exists(mpiFile));
+
+    f.open();
+    f.w->m_decimationEdit->setText("abc");
+    f.w->m_threadsEdit->setText("8");
+    f.w->m_groupWidget->m_countEdit->setText("2");
+    {
+        ModalAnswers answers;
+        f.w->batch_single_thread();
+        ASSERT_EQ(answers.m_seen.size(), 1u);
+        EXPECT_EQ(answers.m_seen[0].title, "Process started");
+        EXPECT_EQ(answers.m_seen[0].text, "Cardovane picking running on local machine");
+    }
+    EXPECT_EQ(f.w->m_groupWidget->m_countEdit->text(), "5");
+    const auto starts = standIn.take(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].arguments, std::vector<std::string>{"SingleCPU"});
+    auto local = starts[0].record;
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->value_get("ClassName", ""), "ExecuteFlow_Cardovane");
+    EXPECT_EQ(local->value_get("project", ""), "Dune.west");
+    EXPECT_EQ(local->value_get("version", ""), "V1");
+    EXPECT_EQ(local->value_get("brellinhome", ""), f.home());
+    EXPECT_EQ(local->value_get("ThreadCount", ""), "1");
+    EXPECT_EQ(local->value_get("leDec", ""), "abc");
+    EXPECT_EQ(local->value_get("GatherGrouping_Count", ""), "5");
+    EXPECT_FALSE(local->value_exists("JobCreationDate"));
+    auto stream = local->buffer_get("Stream");
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->getInt32At(0), 3343366);
+
+    for (const auto& [typed, stored] : {std::pair{"20000", "10000"}, {"x", "100"}}) {
+        f.w->m_groupWidget->m_countEdit->setText(typed);
+        f.w->batch_mpi();
+        auto mpi = fs().dataStore_read(mpiFile);
+        ASSERT_TRUE(mpi);
+        EXPECT_EQ(mpi->value_get("ProcessMPI", ""), "ProcessMPI_FlowCardovane");
+        EXPECT_FALSE(mpi->value_exists("ClassName"));
+        EXPECT_FALSE(mpi->value_get("JobCreationDate", "").empty());
+        EXPECT_EQ(mpi->value_get("GatherGrouping_Count", ""), stored);
+        EXPECT_EQ(mpi->buffer_get("Stream")->getInt32At(0), 3343366);
+    }
+    EXPECT_TRUE(standIn.take(1, 300).empty());
+}
