@@ -180,21 +180,12 @@ void VNSAnalysisWidget::display_LaunchProfile()
 // this build) and the slots the Parts leave empty.
 void VNSAnalysisWidget::menu_Shear_ImportSimpleVolume() {}
 void VNSAnalysisWidget::menu_Analysis_DirectArrival() {}
-void VNSAnalysisWidget::menu_Analysis_ExportProfiles() {}
 void VNSAnalysisWidget::menu_Analysis_SyntheticPicks() {}
-void VNSAnalysisWidget::menu_Analysis_SyntheticUpholes() {}
 void VNSAnalysisWidget::menu_Statics_Elevation() {}
 void VNSAnalysisWidget::menu_Statics() {}
-void VNSAnalysisWidget::menu_Statics_ExportAll() {}
 void VNSAnalysisWidget::menu_Import_VNS() {}
 void VNSAnalysisWidget::menu_Import_GravityVolume() {}
 void VNSAnalysisWidget::menu_Import_T_VS_X() {}
 void VNSAnalysisWidget::menu_Import_SimpleVolume() {}
-void VNSAnalysisWidget::menu_Export_Segy() {}
-void VNSAnalysisWidget::menu_Export_Segy_CSV() {}
-void VNSAnalysisWidget::menu_Export_Shot_Segy() {}
-void VNSAnalysisWidget::menu_Export_Station_Segy() {}
-void VNSAnalysisWidget::menu_Export_Ascii_Space() {}
-void VNSAnalysisWidget::menu_Export_Ascii_Template() {}
 
 }  // namespace Tarnwick
