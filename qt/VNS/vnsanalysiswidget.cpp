@@ -183,9 +183,6 @@ void VNSAnalysisWidget::menu_Analysis_DirectArrival() {}
 void VNSAnalysisWidget::menu_Analysis_SyntheticPicks() {}
 void VNSAnalysisWidget::menu_Statics_Elevation() {}
 void VNSAnalysisWidget::menu_Statics() {}
-void VNSAnalysisWidget::menu_Import_VNS() {}
-void VNSAnalysisWidget::menu_Import_GravityVolume() {}
-void VNSAnalysisWidget::menu_Import_T_VS_X() {}
 void VNSAnalysisWidget::menu_Import_SimpleVolume() {}
 
 }  // namespace Tarnwick

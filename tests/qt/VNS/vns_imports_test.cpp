@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -180,4 +181,54 @@ TEST(VNSImports, SwiSaysSoAroundTheWork)
     EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Import SWI / This may be slow...",
                                                             "Import SWI / Finished..."}));
     EXPECT_EQ(list.count(), 1);
+}
+
+// Without a gridded binning the trend import says where to make one.
+TEST(VNSImports, TrendImportNeedsABinning)
+{
+    Panel p;
+    ScriptedAsk* ask = nullptr;
+    ScriptedAskScope scope;
+    ask = scope.ask.get();
+    runDialog([&] { p.w->menu_Import_T_VS_X(); }, [](QWidget*) {});
+    EXPECT_EQ(ask->boxes(), std::vector<std::string>{
+                                "Cannot perform import / Please open the \"Pick time versus offset - gridded\" "
+                                "display \n and perform needed work"});
+}
+
+// Two source models into overlapping layer ranges: the later row wins.
+TEST(VNSImports, OtherModelsLaterRowWins)
+{
+    Panel p;
+    ScriptedAskScope scope;
+    testing::internal::CaptureStdout();
+    for (const auto& [name, slowness] : {std::pair<std::string, float>{"V2", 0.25f}, {"V3", 0.2f}}) {
+        TomoVNS m(false, p.f.m_merge->path_VNS() + "/" + name, name, p.f.m_merge->shot_table(),
+                  p.f.m_merge->station_table(), fixtureGrid(), 6, 1.0, -200.0, Hdr::Elevation, false, "");
+        m.threeD_Get(Hdr::Slowness)->fill(slowness);
+        m.threeD_saveAll();
+    }
+    testing::internal::GetCapturedStdout();
+    const std::string out = runDialog([&] { p.w->menu_Import_VNS(); }, [](QWidget* d) {
+        inPlace(d);
+        auto* grid = labeledControl<QComboBox>(d, "Select attribute")->parentWidget();
+        std::vector<QComboBox*> combos;
+        for (QComboBox* c : grid->findChildren<QComboBox*>())
+            if (c->findText("Do not use") >= 0) combos.push_back(c);
+        ASSERT_EQ(combos.size(), 4u);
+        auto* layout = qobject_cast<QGridLayout*>(grid->layout());
+        const auto cell = [&](int row, int column) {
+            return qobject_cast<QComboBox*>(layout->itemAtPosition(row, column)->widget());
+        };
+        cell(3, 0)->setCurrentIndex(cell(3, 0)->findText("V2"));
+        cell(3, 2)->setCurrentIndex(4);
+        cell(4, 0)->setCurrentIndex(cell(4, 0)->findText("V3"));
+        cell(4, 1)->setCurrentIndex(3);
+        cell(4, 2)->setCurrentIndex(5);
+    });
+    EXPECT_NE(out.find("VNSAnalysisWidget::menu_Import_VNS()  name V2 z1 0 z2 4"), std::string::npos) << out;
+    EXPECT_EQ(scope.ask->boxes(),
+              std::vector<std::string>{"VNS import finished / Be sure to reload the list of VNS models"});
+    const auto s = p.model->threeD_Get(Hdr::Slowness);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(s->value(4, 4, k), k < 3 ? 0.25 : 0.2, 1e-4) << k;
 }
