@@ -1,7 +1,8 @@
 // The AANS panel's moveout trend import (200 trend locations) and polygon
 // edit on a 400 x 400 x 100 model, each through its menu slot with the
-// dialog accepted at once and the open model written in place. Report
-// only: the time per run and per node.
+// dialog accepted at once and the open model written in place, and one
+// offscreen paint of a 2-D profile table section of 50,000 columns. Report
+// only: the time per run (and per node for the import).
 
 #include "bench/benchsupport.h"
 
@@ -9,6 +10,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
@@ -16,6 +18,9 @@
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/AANS/aans_analysiswidget.h"
+#include "qt/AANS/aansprofilewidget2d_profile.h"
+#include "qt/Graphics/pr_table_profile.h"
+#include "qt/Graphics/widgets.h"
 #include "qt/Shared/widgetdialog.h"
 
 #include <QApplication>
@@ -143,6 +148,35 @@ void BM_PolygonEdit(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PolygonEdit)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// One paint of a section of 50,000 columns of 100 nodes on a 1600 x 800 plot.
+void BM_ProfileTablePaint(benchmark::State& state)
+{
+    Setup& s = setup();
+    static std::unique_ptr<Painter_CompositeWidget> plot = [&] {
+        auto entries = std::make_shared<AANSProfileWidget2D_Profile>();
+        for (int c = 0; c < 50000; ++c) {
+            auto e = std::make_shared<AANSProfileWidget2D_Profile_Entry>();
+            e->m_row = c;
+            e->m_elevation = 150.0;
+            e->m_values = std::make_shared<Array_Float_1D>(kDepth);
+            for (int k = 0; k < kDepth; ++k) e->m_values->m_data[k] = 1500.0f + float((c + k) % 300);
+            entries->m_entries.push_back(e);
+        }
+        auto r = std::make_shared<PR_AANS_Table_Profile>();
+        r->m_entries = entries;
+        r->m_model = s.model;
+        auto p = std::make_unique<Painter_CompositeWidget>(nullptr, false, true, 0, 4);
+        p->addRenderable(r, 0);
+        p->setScaleMethod_1();
+        p->resize(1600, 800);
+        p->show();
+        p->mooz();
+        return p;
+    }();
+    for (auto _ : state) benchmark::DoNotOptimize(plot->grab().width());
+}
+BENCHMARK(BM_ProfileTablePaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
