@@ -1,7 +1,9 @@
 // The AANS panel's moveout trend import (200 trend locations) and polygon
 // edit on a 400 x 400 x 100 model, each through its menu slot with the
-// dialog accepted at once and the open model written in place. Report
-// only: the time per run and per node.
+// dialog accepted at once and the open model written in place, and one
+// offscreen paint of a 2-D profile table section of 50,000 columns, and the
+// VNS gridded-trend import of 100 layers x 10,000 bins. Report
+// only: the time per run (and per node for the import).
 
 #include "bench/benchsupport.h"
 
@@ -9,20 +11,30 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "data/VNS/tomovns.h"
 #include "qt/AANS/aans_analysiswidget.h"
+#include "qt/AANS/aansprofilewidget2d_profile.h"
+#include "qt/Graphics/pr_table_profile.h"
+#include "qt/Graphics/widgets.h"
 #include "qt/Shared/widgetdialog.h"
+#include "qt/VNS/vnsanalysiswidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QTimer>
 
+#include <fstream>
 #include <memory>
+#include <vector>
 #include <string>
 
 using namespace Tarnwick;
@@ -143,6 +155,121 @@ void BM_PolygonEdit(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PolygonEdit)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// One paint of a section of 50,000 columns of 100 nodes on a 1600 x 800 plot.
+void BM_ProfileTablePaint(benchmark::State& state)
+{
+    Setup& s = setup();
+    static std::unique_ptr<Painter_CompositeWidget> plot = [&] {
+        auto entries = std::make_shared<AANSProfileWidget2D_Profile>();
+        for (int c = 0; c < 50000; ++c) {
+            auto e = std::make_shared<AANSProfileWidget2D_Profile_Entry>();
+            e->m_row = c;
+            e->m_elevation = 150.0;
+            e->m_values = std::make_shared<Array_Float_1D>(kDepth);
+            for (int k = 0; k < kDepth; ++k) e->m_values->m_data[k] = 1500.0f + float((c + k) % 300);
+            entries->m_entries.push_back(e);
+        }
+        auto r = std::make_shared<PR_AANS_Table_Profile>();
+        r->m_entries = entries;
+        r->m_model = s.model;
+        auto p = std::make_unique<Painter_CompositeWidget>(nullptr, false, true, 0, 4);
+        p->addRenderable(r, 0);
+        p->setScaleMethod_1();
+        p->resize(1600, 800);
+        p->show();
+        p->mooz();
+        return p;
+    }();
+    for (auto _ : state) benchmark::DoNotOptimize(plot->grab().width());
+}
+BENCHMARK(BM_ProfileTablePaint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// ---- the VNS gridded-trend import ----------------------------------------------------------
+
+void put32(std::vector<uint8_t>& out, int32_t v) { out.insert(out.end(), (uint8_t*)&v, (uint8_t*)&v + 4); }
+void put64(std::vector<uint8_t>& out, int64_t v) { out.insert(out.end(), (uint8_t*)&v, (uint8_t*)&v + 8); }
+void putReal(std::vector<uint8_t>& out, double v) { out.insert(out.end(), (uint8_t*)&v, (uint8_t*)&v + 8); }
+void putRecord(std::vector<uint8_t>& out, const std::string& key, const std::string& value)
+{
+    DataStore record;
+    record.value_set(key, value);
+    auto b = std::make_shared<Buffer>(256);
+    record.serialize(b);
+    out.insert(out.end(), b->data(), b->data() + b->position());
+}
+void putPoints(std::vector<uint8_t>& out, const std::vector<std::pair<double, double>>& points)
+{
+    put32(out, 578227);
+    put32(out, 1000);
+    put64(out, static_cast<int64_t>(points.size()));
+    for (auto [x, y] : points) {
+        putReal(out, x);
+        putReal(out, y);
+    }
+}
+
+struct TrendSetup {
+    TrendSetup()
+    {
+        QuietStdout quiet;
+        Program_Merge("Trend", g_root, points("Shot", 100), points("Station", 400));
+        merge = std::make_shared<Program_Merge>("Trend", g_root, false, -9999);
+        auto grid = std::make_shared<ModelGrid>();
+        grid->setup(0.0, 0.0, 100.0, 0.0, 100, 100);
+        grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
+        auto depths = std::make_shared<Array_Float_1D>(100);
+        for (int32_t k = 0; k < 100; ++k) depths->m_data[k] = 10.0f * k;
+        {
+            TomoVNS m(false, merge->path_VNS() + "/V", "V", merge->shot_table(), merge->station_table(), grid, depths,
+                      Hdr::Elevation, false, "");
+            m.threeD_saveAll();
+        }
+        const std::string folder = g_root + "/Merges/Trend/PVO_Gridded/B";
+        QDir().mkpath(QString::fromStdString(folder));
+        std::vector<uint8_t> cell;
+        put32(cell, 6662982);
+        put32(cell, 1000);
+        putRecord(cell, "OffsetBin", "100");
+        Array_Double_2D counts(1, 1);
+        counts.set(0, 0, 1.0);
+        auto b = std::make_shared<Buffer>(256);
+        counts.serialize(b);
+        cell.insert(cell.end(), b->data(), b->data() + b->position());
+        putPoints(cell, {{0, 1500}, {300, 2500}, {1000, 4000}});
+        putPoints(cell, {{1000, 500}, {2000, 800}, {3000, 1000}});
+        std::vector<uint8_t> d;
+        put32(d, 10022982);
+        put32(d, 1000);
+        putRecord(d, "CenterSpacing", "100");
+        put32(d, 5780227);
+        put32(d, 1000);
+        put64(d, 10000);
+        for (int32_t i = 0; i < 100; ++i)
+            for (int32_t j = 0; j < 100; ++j) {
+                put32(d, i);
+                put32(d, j);
+                std::ofstream(folder + "/" + std::to_string(i) + "_" + std::to_string(j), std::ios::binary)
+                    .write(reinterpret_cast<const char*>(cell.data()), static_cast<std::streamsize>(cell.size()));
+            }
+        std::ofstream(folder + "/Description.file", std::ios::binary)
+            .write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
+        panel = std::make_unique<VNSAnalysisWidget>(merge, merge->vns_get("V", false));
+    }
+    std::shared_ptr<Program_Merge> merge;
+    std::unique_ptr<VNSAnalysisWidget> panel;
+};
+
+void BM_TrendImport(benchmark::State& state)
+{
+    static TrendSetup s;
+    QuietStdout quiet;
+    for (auto _ : state) {
+        acceptNextDialog();
+        s.panel->menu_Import_T_VS_X();
+    }
+}
+BENCHMARK(BM_TrendImport)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 

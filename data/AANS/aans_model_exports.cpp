@@ -8,6 +8,7 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
@@ -16,7 +17,9 @@
 #include "data/Shared/utilities.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <locale>
@@ -25,6 +28,8 @@
 namespace Tarnwick {
 
 namespace {
+
+const char* kSource = "data/AANS/aans_model_exports";
 
 using ModelExports::Corner;
 using ModelExports::GridEnsemble;
@@ -151,19 +156,40 @@ void AANS_Model::exportCSV_ModelGrid(const std::string& attribute, const std::st
     const int32_t n = sample_count(top, bottom, spacing, true);
     const auto V = threeD_FullArray(attribute, top, spacing, n);
     std::cout << "AANS_Model::exportCSV_ModelGrid got volume " << std::endl;
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    FILE* out = std::fopen(path.c_str(), "w");
     if (!out) return;
-    out.imbue(std::locale::classic());
+    // The stream's default form (six significant digits, C locale), formatted
+    // by to_chars into one buffer per column.
     const ModelGrid& g = *m_grid;
-    for (int32_t i = 0; i < g.nodeCountX(); ++i) {
+    std::string text;
+    char number[64];
+    const auto putWhole = [&](int64_t value) {
+        text.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+    };
+    const auto putReal = [&](double value) {
+        text.append(number, std::to_chars(number, number + sizeof number, value, std::chars_format::general, 6).ptr);
+    };
+    bool ok = true;
+    for (int32_t i = 0; i < g.nodeCountX() && ok; ++i) {
         if (i % 50 == 0) std::cout << "AANS_Model::exportCSV_ModelGrid " << " i " << i << std::endl;
-        for (int32_t j = 0; j < g.nodeCountY(); ++j) {
+        for (int32_t j = 0; j < g.nodeCountY() && ok; ++j) {
             const auto X = static_cast<int64_t>(g.nodeX(i, j));
             const auto Y = static_cast<int64_t>(g.nodeY(i, j));
-            for (int32_t k = 0; k < n; ++k)
-                out << X << "," << Y << "," << (top - k * spacing) << "," << V->get(i, j, k) << "\n";
+            text.clear();
+            for (int32_t k = 0; k < n; ++k) {
+                putWhole(X);
+                text.push_back(',');
+                putWhole(Y);
+                text.push_back(',');
+                putReal(top - k * spacing);
+                text.push_back(',');
+                putReal(V->get(i, j, k));
+                text.push_back('\n');
+            }
+            ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
         }
     }
+    if (std::fclose(out) != 0 || !ok) VELMORA_REPORT("Could not save file " + path);
 }
 
 // ============================================================================

@@ -74,7 +74,10 @@ bool AANS_Profile::offset_set(double offset)
 {
     const double index = offset / m_nodeSpacing;
     if (!std::isfinite(offset) || !(index >= 0.0) || !(index < kMaxColumns - 2)) {
-        VELMORA_REPORT("Bad num col: offset " + std::to_string(offset) + " spacing " + std::to_string(m_nodeSpacing));
+        if (!m_badColumnReported)
+            VELMORA_REPORT("Bad num col: offset " + std::to_string(offset) + " spacing " +
+                           std::to_string(m_nodeSpacing));
+        m_badColumnReported = true;
         return false;
     }
     Offset = offset;
@@ -86,6 +89,7 @@ bool AANS_Profile::offset_set(double offset)
 
 void AANS_Profile::setLine(double x0, double y0, double x1, double y1)
 {
+    m_badColumnReported = false;
     const double dx = x1 - x0;
     const double dy = y1 - y0;
     m_azimuth = std::atan2(dy, dx);

@@ -144,6 +144,8 @@ public:
     double Offset = 0.0;
     double m_azimuth = 0.0;
     float m_offsetIndex = 0.0f;
+    // "Bad num col" said once per line (setLine clears it).
+    bool m_badColumnReported = false;
     int32_t m_receiverColumn = 0;
     int32_t NumColumnsUsed = 2;
 

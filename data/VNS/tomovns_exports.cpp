@@ -699,6 +699,8 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
                 const auto filled = interp.compute(12, false);
                 const std::string layerPath = format_c("%s/layer-%d.dat", layers.c_str(), 100 + p);
                 FILE* layer = std::fopen(layerPath.c_str(), "w");
+                // The combined file still gets the plane; the missing layer file is said once.
+                if (!layer) VELMORA_REPORT("Could not save file " + layerPath);
                 for (const TemplateLine* q : plane) {
                     int32_t qi = 0;
                     int32_t qj = 0;

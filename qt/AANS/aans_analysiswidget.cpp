@@ -147,12 +147,4 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::modelForUpdate()
     return std::make_shared<AANS_Model>(folder, m_merge->shot_table(), m_merge->station_table());
 }
 
-// The exports of the panel (their dialogs are not part of this build).
-void AANS_AnalysisWidget::menu_Export_Shot_Segy() {}
-void AANS_AnalysisWidget::menu_Export_Station_Segy() {}
-void AANS_AnalysisWidget::menu_Export_ASCII_CSV() {}
-void AANS_AnalysisWidget::menu_Export_ASCII() {}
-void AANS_AnalysisWidget::menu_Export_Segy_CSV() {}
-void AANS_AnalysisWidget::menu_Export_Segy() {}
-
 }  // namespace Tarnwick

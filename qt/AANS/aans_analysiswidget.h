@@ -11,6 +11,7 @@
 #include <vector>
 
 class QCheckBox;
+class QWidget;
 class QLineEdit;
 class QPushButton;
 
@@ -44,6 +45,27 @@ QString sixDigits(double value);
 inline constexpr size_t kBlendFractionCount = 10;
 std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t size);
 
+// Whether an export wrote its output: the file's existence, size and
+// modification time before the export, compared afterwards.
+struct ExportOutputCheck {
+    explicit ExportOutputCheck(const std::string& path);
+    // The file exists and is new or changed.
+    bool written() const;
+    std::string m_path;
+    bool m_existed = false;
+    qint64 m_size = 0;
+    qint64 m_modified = 0;
+};
+// "Cannot export" / "No output file selected" for an empty path (false).
+bool exportPathGiven(QWidget* parent, const std::string& path);
+// "Cannot export" / "Export failed: " + path when nothing was written (false).
+bool exportSucceeded(QWidget* parent, const ExportOutputCheck& check);
+// The three numbers of the grid SEG-Y exports, remembered in the per-user
+// defaults' "TomoExportOptions" ("leMaxZ", "leMinZ", "leSpacing"; 5800, 3000
+// and 10 when absent), shared by every merge and both model kinds.
+void exportOptions_load(QLineEdit* maxZ, QLineEdit* minZ, QLineEdit* spacing);
+void exportOptions_save(double maxZ, double minZ, double spacing);
+
 // The row of menu buttons through which the user works on one AANS model:
 // "Analysis" (the tomography update job), "Constraint", "Export", "Import",
 // "Modifications", then the "Model Database" and "Statics" buttons. The
@@ -73,6 +95,11 @@ public:
     // `offerNewModel` the dialog offers the new-model group.
     void importAscii3D(const QString& name, bool offerNewModel);
     void importSegy3D(const QString& name, bool offerNewModel);
+    // The exports: SEG-Y at the merge's "Shot" or "Station" rows, SEG-Y and
+    // CSV on the model grid or on a grid read from a CSV file.
+    void exportSegyAtLocations(const QString& kind);
+    void exportSegy(bool csvGrid);
+    void exportAscii(bool csvGrid);
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<AANS_Model> m_model;

@@ -3,13 +3,14 @@
 // The entries of a 2-D AANS profile window: one AANS column per entry, taken
 // at a shot or station position, in the order of the window's sort keys.
 
+#include "data/Shared/array_velmora.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace Tarnwick {
 
-class Array_Float_1D;
 
 struct AANSProfileWidget2D_Profile_Entry {
     // Row of the entry's shot or station in its table.
@@ -31,6 +32,19 @@ struct AANSProfileWidget2D_Profile_Entry {
 
 struct AANSProfileWidget2D_Profile {
     std::vector<std::shared_ptr<AANSProfileWidget2D_Profile_Entry>> m_entries;
+
+    // A new section's profile: two placeholder entries of two values each,
+    // replaced by the first reload.
+    static std::shared_ptr<AANSProfileWidget2D_Profile> placeholder()
+    {
+        auto p = std::make_shared<AANSProfileWidget2D_Profile>();
+        for (int n = 0; n < 2; ++n) {
+            auto e = std::make_shared<AANSProfileWidget2D_Profile_Entry>();
+            e->m_values = std::make_shared<Array_Float_1D>(2);
+            p->m_entries.push_back(e);
+        }
+        return p;
+    }
 };
 
 }  // namespace Tarnwick

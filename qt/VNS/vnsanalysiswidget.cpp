@@ -178,42 +178,11 @@ void VNSAnalysisWidget::display_LaunchProfile()
 
 // The edits, imports and exports of the panel (their dialogs are not part of
 // this build) and the slots the Parts leave empty.
-void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime() {}
-void VNSAnalysisWidget::menu_Gravity_Gardner() {}
-void VNSAnalysisWidget::menu_Gravity_ComputeDensity() {}
-void VNSAnalysisWidget::menu_Gravity_ComputeAB() {}
 void VNSAnalysisWidget::menu_Shear_ImportSimpleVolume() {}
-void VNSAnalysisWidget::menu_Shear_ComputeRatio() {}
-void VNSAnalysisWidget::menu_Shear_ComputeAlphaBeta() {}
-void VNSAnalysisWidget::menu_Shear_Poisson() {}
 void VNSAnalysisWidget::menu_Analysis_DirectArrival() {}
-void VNSAnalysisWidget::menu_Analysis_ExportProfiles() {}
 void VNSAnalysisWidget::menu_Analysis_SyntheticPicks() {}
-void VNSAnalysisWidget::menu_Analysis_SyntheticUpholes() {}
 void VNSAnalysisWidget::menu_Statics_Elevation() {}
 void VNSAnalysisWidget::menu_Statics() {}
-void VNSAnalysisWidget::menu_Statics_ExportAll() {}
-void VNSAnalysisWidget::menu_Modify_ResidualStatics() {}
-void VNSAnalysisWidget::menu_Modify_SetLayers() {}
-void VNSAnalysisWidget::menu_Modify_SetWaterColumn() {}
-void VNSAnalysisWidget::menu_Modify_SetLayerVelocity() {}
-void VNSAnalysisWidget::menu_Modify_ResidualError() {}
-void VNSAnalysisWidget::menu_Modify_SmoothH() {}
-void VNSAnalysisWidget::menu_Modify_SmoothV() {}
-void VNSAnalysisWidget::menu_Modify_PolygonEdit() {}
-void VNSAnalysisWidget::menu_Modify_AsciiTest() {}
-void VNSAnalysisWidget::menu_Blend_Constant() {}
-void VNSAnalysisWidget::menu_Blend_Simple() {}
-void VNSAnalysisWidget::menu_Blend_DelayTime() {}
-void VNSAnalysisWidget::menu_Import_VNS() {}
-void VNSAnalysisWidget::menu_Import_GravityVolume() {}
-void VNSAnalysisWidget::menu_Import_T_VS_X() {}
 void VNSAnalysisWidget::menu_Import_SimpleVolume() {}
-void VNSAnalysisWidget::menu_Export_Segy() {}
-void VNSAnalysisWidget::menu_Export_Segy_CSV() {}
-void VNSAnalysisWidget::menu_Export_Shot_Segy() {}
-void VNSAnalysisWidget::menu_Export_Station_Segy() {}
-void VNSAnalysisWidget::menu_Export_Ascii_Space() {}
-void VNSAnalysisWidget::menu_Export_Ascii_Template() {}
 
 }  // namespace Tarnwick

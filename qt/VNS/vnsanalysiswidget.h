@@ -56,6 +56,11 @@ public:
     static SetupOutcome lastSetupOutcome();
     void startModelUpdate(bool jointInversion, bool gaussSeidel);
 
+    // The SEG-Y exports: at the merge's "Shot" or "Station" rows, on the model
+    // grid or on a grid read from a CSV file (optionally inside the polygon).
+    void exportSegyAtLocations(const QString& kind);
+    void exportSegy(bool csvGrid);
+
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<TomoVNS> m_model;
     QPushButton* m_pbAnalysis = nullptr;

@@ -4,7 +4,11 @@
 
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Gravity/gravity.h"
+#include "data/Gravity/gravitymodel.h"
 #include "data/Refraction/moveouttrenddata.h"
+#include "data/Refraction/pvo_gridded_collection.h"
+#include "data/Shared/velmorafilesystem.h"
 #include "data/Seismic/partial3d.h"
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
@@ -399,6 +403,177 @@ void VNSAnalysisWidget::menu_Import_Uphole()
     // A survey without locations changes nothing; the array is saved as it is.
     Tools_VNS::blend_UpholeSurvey(target, survey, n, radius);
     target->threeD_save(Hdr::Slowness);
+}
+
+void VNSAnalysisWidget::menu_Import_T_VS_X()
+{
+    if (!m_merge || !m_model || !m_model->grid()) return;
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const std::string root = m_merge->path("PVO_Gridded");
+    std::vector<std::string> folders;
+    if (!root.empty()) fs.dir_list(root, folders);
+    QStringList binnings;
+    for (const std::string& f : folders)
+        if (path_name_valid(f) && fs.file_exists(root + "/" + f + "/" + Hdr::DescriptionFile))
+            binnings << QString::fromStdString(f);
+    if (binnings.isEmpty()) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot perform import"),
+                                     QStringLiteral("Please open the \"Pick time versus offset - gridded\" display \n"
+                                                    " and perform needed work"));
+        return;
+    }
+    ImportDialog d(this, QStringLiteral("T_VS_X"));
+    GridLayoutWidget* grid = d.m_box->addGridLayoutWidget(0);
+    ComboStringList* binning = grid->addLabeledComboStringListItems(QStringLiteral("Please select binning"), 0, binnings);
+    if (!d.run(QStringLiteral("Import Pick vs Offset velocity trends"))) return;
+
+    WaitCursor wait(this);
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    const auto nodeZ = target->threeD_Get(Hdr::NodeZ);
+    const auto slowness = target->threeD_Get(Hdr::Slowness);
+    const auto elevation = target->grid_get(Hdr::Elevation);
+    PVO_Gridded_Collection collection;
+    collection.load(root + "/" + binning->currentText().toStdString());
+    const std::shared_ptr<ModelGrid> mg = target->grid();
+    const int32_t nx = mg->nodeCountX();
+    const int32_t ny = mg->nodeCountY();
+    const int32_t nz = std::min({target->m_nodeCountZ, slowness->length3(), nodeZ->length3()});
+    // Every bin's node, found once; bins off the grid are left out before any access.
+    std::vector<std::pair<std::pair<int32_t, int32_t>, const PVO_Gridded_Data*>> bins;
+    int64_t outside = 0;
+    for (const auto& [key, data] : collection.m_cells) {
+        if (!data) continue;
+        double fx = 0.0, fy = 0.0;
+        mg->fractional(key.first * collection.CenterSpacing, key.second * collection.CenterSpacing, fx, fy);
+        const double ci = std::floor(fx + 0.5), cj = std::floor(fy + 0.5);
+        if (!(ci >= 0.0 && ci < nx && cj >= 0.0 && cj < ny)) {
+            ++outside;
+            continue;
+        }
+        bins.push_back({{static_cast<int32_t>(ci), static_cast<int32_t>(cj)}, data.get()});
+    }
+    if (outside > 0)
+        std::cout << "VNSAnalysisWidget::menu_Import_T_VS_X() bins outside the model grid " << outside << std::endl;
+    for (int32_t k = 0; k < nz; ++k) {
+        std::cout << "VNSAnalysisWidget::menu_Import_T_VS_X() " << k << std::endl;
+        Interpolator_EmptyGrid interp(nx, ny, true);
+        for (const auto& [node, data] : bins) {
+            const float* z = nodeZ->trace_if_present(node.first, node.second);
+            if (!z || !slowness->trace_if_present(node.first, node.second)) continue;
+            const double depth = std::max(0.1, double(elevation->get(node.first, node.second)) - z[k]);
+            const auto [v, defined] = data->profile_value(depth);
+            if (defined) interp.add(node.first, node.second, static_cast<float>(v), 1.0f);
+        }
+        const std::shared_ptr<Array_Float_2D> filled = interp.compute(14, false);
+        filled->smooth(2);
+        for (int32_t i = 0; i < nx; ++i)
+            for (int32_t j = 0; j < ny; ++j) {
+                float* column = slowness->trace_if_present(i, j);
+                const float v = filled->get(i, j);
+                if (column && v > 0.0f && std::isfinite(v)) column[k] = 1000.0f / v;
+            }
+    }
+    target->threeD_save(Hdr::Slowness);
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Import_VNS()
+{
+    if (!m_merge || !m_model) return;
+    ImportDialog d(this, QStringLiteral("VNS"));
+    GridLayoutWidget* grid = d.m_box->addGridLayoutWidget(0);
+    ComboStringList* attribute = grid->addLabeledComboStringListItems(QStringLiteral("Select attribute"), 0,
+                                                                      toList(m_model->threeD_names()));
+    grid->addLabel(QStringLiteral(" "), 1, 1);
+    grid->addLabelLeft(QStringLiteral("Select model"), 2, 0);
+    grid->addLabelLeft(QStringLiteral("Modification top layer"), 2, 1);
+    grid->addLabelLeft(QStringLiteral("Modification bottom layer"), 2, 2);
+    std::vector<std::string> folders;
+    VelmoraFileSystem::instance().dir_list(m_merge->path_VNS(), folders);
+    QStringList sources{QStringLiteral("Do not use")};
+    for (const std::string& f : folders) sources << QString::fromStdString(f);
+    const QStringList layers = toList(m_model->layer_names());
+    ComboStringList* models[4];
+    ComboStringList* tops[4];
+    ComboStringList* bottoms[4];
+    for (int r = 0; r < 4; ++r) {
+        models[r] = grid->addComboStringList(3 + r, 0);
+        models[r]->setStrings(sources);
+        tops[r] = grid->addComboStringList(3 + r, 1);
+        tops[r]->setStrings(layers);
+        bottoms[r] = grid->addComboStringList(3 + r, 2);
+        bottoms[r]->setStrings(layers);
+    }
+    if (!d.run(QStringLiteral("Import from existing VNS models"))) return;
+
+    std::string name = attribute->currentText().toStdString();
+    if (name == Hdr::Velocity) name = Hdr::Slowness;
+    {
+        WaitCursor wait(this);
+        const std::shared_ptr<TomoVNS> target = modelForUpdate();
+        if (!target) return;
+        for (int r = 0; r < 4; ++r) {
+            if (models[r]->currentIndex() <= 0) continue;
+            const std::string source = models[r]->currentText().toStdString();
+            const int z1 = tops[r]->currentIndex();
+            const int z2 = bottoms[r]->currentIndex();
+            std::cout << "VNSAnalysisWidget::menu_Import_VNS() " << " name " << source << " z1 " << z1 << " z2 " << z2
+                      << std::endl;
+            const std::shared_ptr<TomoVNS> model = m_merge->vns_get(source, false);
+            if (!model) continue;
+            const std::shared_ptr<Interpolator3D> interpolator = model->threeD_interpolator3D(name);
+            if (!interpolator) continue;
+            Tools_VNS::interpolate3D(target, name, interpolator, z1, z2);
+        }
+        target->threeD_saveAll();
+        target->threeD_save(name);
+    }
+    AskUser::instance().message(this, QStringLiteral("VNS import finished"),
+                                QStringLiteral("Be sure to reload the list of VNS models"));
+}
+
+void VNSAnalysisWidget::menu_Import_GravityVolume()
+{
+    if (!m_model) return;
+    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    box->addLabel(QStringLiteral("Create (or modify) this attribute:"), 0);
+    ComboStringList* attribute = box->addComboStringList(0);
+    attribute->setStrings(toList(m_model->threeD_names()));
+    attribute->setEditable(true);
+    box->addSpacing(20);
+    auto* gravity = new GravitySelectionWidget(QStringLiteral("Select gravity volume"));
+    box->addWidget(gravity, 0);
+    WidgetDialog dialog(this, QStringLiteral("Import from gravity model volume"), box);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const std::string root = gravity->m_paths->currentText().toStdString();
+    const std::string project = gravity->m_projects->currentText().toStdString();
+    const std::string modelName = gravity->m_models->currentText().toStdString();
+    const std::string volume = gravity->m_volumes->currentText().toStdString();
+    std::cout << "menu_Import_GravityVolume " << root << " " << project << " " << modelName << " " << volume
+              << std::endl;
+    if (project.empty() || modelName.empty() || volume.empty()) return;
+    const std::string name = attribute->currentText().toStdString();
+    // The attribute becomes a file of the model's "Sparse" folder.
+    if (!path_name_valid(name)) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import"), QStringLiteral("Attribute name not valid"));
+        return;
+    }
+    const std::shared_ptr<GravityProject> gp = gravity->project();
+    if (!gp) return;
+    std::cout << "menu_Import_GravityVolume 1 " << gp->m_name << std::endl;
+    const std::shared_ptr<GravityModel> gm = gp->model_open(modelName);
+    if (!gm) return;
+    std::cout << "menu_Import_GravityVolume 2 " << std::endl;
+    if (!gm->volume_exists(volume)) return;
+    std::cout << "menu_Import_GravityVolume 3 " << std::endl;
+    const std::shared_ptr<Interpolator3D> interpolator = gm->volume_to_interpolator(volume);
+    if (!interpolator) return;
+    std::cout << "menu_Import_GravityVolume " << root << " " << project << " " << modelName << " " << volume << " "
+              << name << std::endl;
+    Tools_VNS::importGravityVolume(m_model, name, interpolator);
 }
 
 }  // namespace Tarnwick

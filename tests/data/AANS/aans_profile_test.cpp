@@ -201,6 +201,19 @@ TEST(AansProfile, ALineThatCannotBeLaidComputesNothing)
     }
 }
 
+// Offsets that do not fit are said once per line, however often they come.
+TEST(AansProfile, BadColumnSaidOncePerLine)
+{
+    auto p = flatProfile(200.0);
+    Reports reports;
+    for (int n = 0; n < 5; ++n) EXPECT_FALSE(p->receiver_move(1e12));
+    p->setLine(0.0, 0.0, 1000.0, 0.0);
+    for (int n = 0; n < 3; ++n) EXPECT_FALSE(p->receiver_move(-5.0));
+    int said = 0;
+    for (const std::string& m : reports.messages()) said += m.rfind("Bad num col", 0) == 0;
+    EXPECT_EQ(said, 2);
+}
+
 TEST(AansProfile, ColumnsAboveTheTopEndTheProcess)
 {
     EXPECT_EXIT(

@@ -2,6 +2,8 @@
 
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -11,13 +13,16 @@
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,4 +185,150 @@ TEST(VNSImports, SwiSaysSoAroundTheWork)
     EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{"Import SWI / This may be slow...",
                                                             "Import SWI / Finished..."}));
     EXPECT_EQ(list.count(), 1);
+}
+
+// Without a gridded binning the trend import says where to make one.
+TEST(VNSImports, TrendImportNeedsABinning)
+{
+    Panel p;
+    ScriptedAsk* ask = nullptr;
+    ScriptedAskScope scope;
+    ask = scope.ask.get();
+    runDialog([&] { p.w->menu_Import_T_VS_X(); }, [](QWidget*) {});
+    EXPECT_EQ(ask->boxes(), std::vector<std::string>{
+                                "Cannot perform import / Please open the \"Pick time versus offset - gridded\" "
+                                "display \n and perform needed work"});
+}
+
+// Two source models into overlapping layer ranges: the later row wins.
+TEST(VNSImports, OtherModelsLaterRowWins)
+{
+    Panel p;
+    ScriptedAskScope scope;
+    testing::internal::CaptureStdout();
+    for (const auto& [name, slowness] : {std::pair<std::string, float>{"V2", 0.25f}, {"V3", 0.2f}}) {
+        TomoVNS m(false, p.f.m_merge->path_VNS() + "/" + name, name, p.f.m_merge->shot_table(),
+                  p.f.m_merge->station_table(), fixtureGrid(), 6, 1.0, -200.0, Hdr::Elevation, false, "");
+        m.threeD_Get(Hdr::Slowness)->fill(slowness);
+        m.threeD_saveAll();
+    }
+    testing::internal::GetCapturedStdout();
+    const std::string out = runDialog([&] { p.w->menu_Import_VNS(); }, [](QWidget* d) {
+        inPlace(d);
+        auto* grid = labeledControl<QComboBox>(d, "Select attribute")->parentWidget();
+        std::vector<QComboBox*> combos;
+        for (QComboBox* c : grid->findChildren<QComboBox*>())
+            if (c->findText("Do not use") >= 0) combos.push_back(c);
+        ASSERT_EQ(combos.size(), 4u);
+        auto* layout = qobject_cast<QGridLayout*>(grid->layout());
+        const auto cell = [&](int row, int column) {
+            return qobject_cast<QComboBox*>(layout->itemAtPosition(row, column)->widget());
+        };
+        cell(3, 0)->setCurrentIndex(cell(3, 0)->findText("V2"));
+        cell(3, 2)->setCurrentIndex(4);
+        cell(4, 0)->setCurrentIndex(cell(4, 0)->findText("V3"));
+        cell(4, 1)->setCurrentIndex(3);
+        cell(4, 2)->setCurrentIndex(5);
+    });
+    EXPECT_NE(out.find("VNSAnalysisWidget::menu_Import_VNS()  name V2 z1 0 z2 4"), std::string::npos) << out;
+    EXPECT_EQ(scope.ask->boxes(),
+              std::vector<std::string>{"VNS import finished / Be sure to reload the list of VNS models"});
+    const auto s = p.model->threeD_Get(Hdr::Slowness);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(s->value(4, 4, k), k < 3 ? 0.25 : 0.2, 1e-4) << k;
+}
+
+namespace {
+
+void put32(std::vector<uint8_t>& out, int32_t v)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), b, b + 4);
+}
+void put64(std::vector<uint8_t>& out, int64_t v)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), b, b + 8);
+}
+void putReal(std::vector<uint8_t>& out, double v)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), b, b + 8);
+}
+void putRecord(std::vector<uint8_t>& out, const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    DataStore record;
+    for (const auto& [k, v] : keys) record.value_set(k, v);
+    auto b = std::make_shared<Buffer>(256);
+    record.serialize(b);
+    out.insert(out.end(), b->data(), b->data() + b->position());
+}
+void putPoints(std::vector<uint8_t>& out, const std::vector<std::pair<double, double>>& points)
+{
+    put32(out, 578227);
+    put32(out, 1000);
+    put64(out, static_cast<int64_t>(points.size()));
+    for (auto [x, y] : points) {
+        putReal(out, x);
+        putReal(out, y);
+    }
+}
+void saveBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// A binning of centre spacing 100 whose cells all hold the profile 1500 m/s
+// at depth 0, 2000 at 100 and 2500 at 200; cell (20, 20) lies off the grid.
+void writeBinning(const std::string& folder)
+{
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::vector<std::pair<int32_t, int32_t>> keys = {{0, 0}, {1, 1}, {2, 2}, {3, 1}, {20, 20}};
+    for (auto [i, j] : keys) {
+        std::vector<uint8_t> cell;
+        put32(cell, 6662982);
+        put32(cell, 1000);
+        putRecord(cell, {{"OffsetBin", "100"}, {"TimeBin", "10"}});
+        Array_Double_2D counts(1, 1);
+        counts.set(0, 0, 1.0);
+        auto b = std::make_shared<Buffer>(256);
+        counts.serialize(b);
+        cell.insert(cell.end(), b->data(), b->data() + b->position());
+        putPoints(cell, {{0, 1500}, {100, 2000}, {200, 2500}});
+        putPoints(cell, {{1000, 500}, {2000, 800}, {3000, 1000}});
+        saveBytes(folder + "/" + std::to_string(i) + "_" + std::to_string(j), cell);
+    }
+    std::vector<uint8_t> d;
+    put32(d, 10022982);
+    put32(d, 1000);
+    putRecord(d, {{"CenterSpacing", "100"}});
+    put32(d, 5780227);
+    put32(d, 1000);
+    put64(d, static_cast<int64_t>(keys.size()));
+    for (auto [i, j] : keys) {
+        put32(d, i);
+        put32(d, j);
+    }
+    saveBytes(folder + "/Description.file", d);
+}
+
+}  // namespace
+
+// A gridded binning: every covered column takes slowness from the bins'
+// curves, within the curves' velocities; the bin off the grid is counted once.
+TEST(VNSImports, TrendImportFromABinning)
+{
+    Panel p;
+    writeBinning(p.f.folder() + "/PVO_Gridded/B1");
+    p.model->threeD_Get(Hdr::Slowness)->fill(0.1f);
+    const std::string out = runDialog([&] { p.w->menu_Import_T_VS_X(); }, inPlace);
+    EXPECT_NE(out.find("VNSAnalysisWidget::menu_Import_T_VS_X() bins outside the model grid 1"), std::string::npos)
+        << out;
+    const auto s = p.fromDisk("V1")->threeD_Get(Hdr::Slowness);
+    for (int i : {0, 4, 8})
+        for (int k = 0; k < 6; ++k) {
+            const float v = 1000.0f / s->value(i, 3, k);
+            EXPECT_GE(v, 1499.0f) << i << " " << k;
+            EXPECT_LE(v, 2501.0f) << i << " " << k;
+        }
 }

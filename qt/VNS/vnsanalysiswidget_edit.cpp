@@ -1,0 +1,556 @@
+// The VNS panel's edits: blending function, anisotropy, residual corrections,
+// layer edits, smoothing, polygon edits, Gardner and shear attributes and
+// the random test file.
+
+#include "qt/VNS/vnsanalysiswidget.h"
+
+#include "data/DelayTime/model_dt.h"
+#include "data/ProgramLogic/program_merge.h"
+#include "data/Seismic/partial3d.h"
+#include "data/Shared/array_velmora.h"
+#include "data/Shared/datastore.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/hdr.h"
+#include "data/Shared/polygon.h"
+#include "data/Shared/utilities.h"
+#include "data/VNS/tomovns.h"
+#include "data/VNS/tools_vns.h"
+#include "qt/AANS/aans_analysiswidget.h"
+#include "qt/Shared/askuser.h"
+#include "qt/Shared/colorlabel.h"
+#include "qt/Shared/combostringlist.h"
+#include "qt/Shared/tools_qt.h"
+#include "qt/Shared/widgetdialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+
+namespace Tarnwick {
+
+namespace {
+
+QStringList toList(const std::vector<std::string>& names)
+{
+    QStringList out;
+    for (const std::string& n : names) out << QString::fromStdString(n);
+    return out;
+}
+
+// One edit dialog: the optional new-model group on top of a grid of rows;
+// the dialog and its controls live until this ends.
+struct EditDialog {
+    EditDialog(VNSAnalysisWidget* panel, const QString& newModelLabel)
+        : m_panel(panel), m_box(new BoxLayoutWidget(new QVBoxLayout, 3, 3))
+    {
+        if (!newModelLabel.isEmpty()) m_box->addWidget(panel->newModelOptionsBox(newModelLabel), 0);
+        m_grid = m_box->addGridLayoutWidget(0);
+    }
+    ~EditDialog()
+    {
+        if (!m_dialog) delete m_box;
+    }
+    bool run(const QString& title)
+    {
+        m_dialog = std::make_unique<WidgetDialog>(m_panel, title, m_box);
+        m_dialog->exec();
+        return m_dialog->m_accepted;
+    }
+    std::unique_ptr<WidgetDialog> m_dialog;
+    VNSAnalysisWidget* m_panel;
+    BoxLayoutWidget* m_box;
+    GridLayoutWidget* m_grid = nullptr;
+};
+
+// "Attribute", the polygon box when the merge has a polygon, then the
+// caller's rows from `next`.
+struct AttributeRows {
+    AttributeRows(GridLayoutWidget* grid, const std::shared_ptr<TomoVNS>& model,
+                  const std::shared_ptr<Program_Merge>& merge, const QString& polygonText)
+    {
+        attribute = grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0, toList(model->threeD_names()));
+        if (merge && merge->polygon_valid()) {
+            polygon = merge->polygon();
+            inside = grid->addCheckBox(polygonText, 1, 1);
+            next = 2;
+        }
+    }
+    bool insideChecked() const { return inside && inside->isChecked(); }
+    ComboStringList* attribute = nullptr;
+    QCheckBox* inside = nullptr;
+    std::shared_ptr<Polygon> polygon;
+    int next = 1;
+};
+
+void saveArrays(TomoVNS& model, std::initializer_list<std::string> names)
+{
+    for (const std::string& n : names)
+        if (model.threeD_exists(n)) model.threeD_save(n);
+}
+
+}  // namespace
+
+void VNSAnalysisWidget::menu_Blend_Constant()
+{
+    if (!m_model) return;
+    EditDialog d(this, QString());
+    QLineEdit* lePercent = d.m_grid->addLabeledLineEdit(QStringLiteral("Blending percent"), QStringLiteral("0.0"), 0);
+    if (!d.run(QStringLiteral("Set blending function to a constant"))) return;
+    const float fraction = static_cast<float>(Tools_Qt::readDoubleClamped(lePercent, 0, 0, 100)) * 0.01f;
+    m_model->threeD_Get(Hdr::BlendFunction)->fill(fraction);
+    m_model->threeD_save(Hdr::BlendFunction);
+    m_model->save();
+    Q_EMIT dataModified();
+}
+
+void VNSAnalysisWidget::menu_Blend_Simple()
+{
+    if (!m_model) return;
+    EditDialog d(this, QString());
+    d.m_box->m_layout->removeWidget(d.m_grid);
+    label_setText_blue(d.m_box->addColorLabel(QString(), 0, Qt::AlignCenter),
+                       QStringLiteral("Layers above first layer will not be modified"));
+    label_setText_blue(d.m_box->addColorLabel(QString(), 0, Qt::AlignCenter),
+                       QStringLiteral("Layers below second layer will not be modified"));
+    d.m_box->addSpacing(20);
+    d.m_box->m_layout->addWidget(d.m_grid, 0);
+    const QStringList layers = toList(m_model->layer_names());
+    QLineEdit* leP1 = d.m_grid->addLabeledLineEdit(QStringLiteral("Percent at first layer"), QStringLiteral("80.0"), 0);
+    ComboStringList* first = d.m_grid->addLabeledComboStringListItems(QStringLiteral("First layer"), 1, layers);
+    d.m_grid->addLabel(QStringLiteral(" "), 2, 0);
+    QLineEdit* leP2 =
+        d.m_grid->addLabeledLineEdit(QStringLiteral("Percent at second layer"), QStringLiteral("80.0"), 3);
+    ComboStringList* second = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Second layer"), 4, layers);
+    if (!d.run(QStringLiteral("Simple blending function"))) return;
+
+    const float f1 = static_cast<float>(Tools_Qt::readDoubleClamped(leP1, 0, 0, 100)) * 0.01f;
+    const float f2 = static_cast<float>(Tools_Qt::readDoubleClamped(leP2, 0, 0, 100)) * 0.01f;
+    const int l1 = first->currentIndex();
+    const int l2 = second->currentIndex();
+    if (l1 < 0 || l2 < l1) return;
+    const int n = static_cast<int>(layers.size());
+    auto values = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
+    auto mask = std::make_shared<Array_Bool_1D>(static_cast<uint64_t>(n));
+    for (int k = 0; k < n; ++k) mask->m_data[k] = false;
+    for (int k = l1; k <= l2 && k < n; ++k) {
+        const float v = l1 == l2 ? f1 : f1 + static_cast<float>(k - l1) * (f2 - f1) / static_cast<float>(l2 - l1);
+        mask->m_data[k] = true;
+        values->m_data[k] = v;
+        std::cout << "VNSAnalysisWidget::menu_Blend_Simple()  " << k << "   " << v << std::endl;
+    }
+    m_model->threeD_Get(Hdr::BlendFunction)->set_profile(values, mask);
+    m_model->threeD_save(Hdr::BlendFunction);
+    m_model->save();
+    Q_EMIT dataModified();
+}
+
+void VNSAnalysisWidget::menu_Blend_DelayTime()
+{
+    if (!m_merge || !m_model) return;
+    if (m_merge->delayTime_count() < 1) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot generate blend"),
+                                     QStringLiteral("No delay time models exist"));
+        return;
+    }
+    EditDialog d(this, QString());
+    ComboStringList* models = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
+                                                                       toList(m_merge->delayTime_list()));
+    std::vector<QLineEdit*> edits;
+    edits.push_back(d.m_grid->addLabeledLineEdit(QStringLiteral("Weathering blend"), QStringLiteral("0"), 1));
+    for (int r = 1; r <= 5; ++r)
+        edits.push_back(
+            d.m_grid->addLabeledLineEdit(QStringLiteral("Blend for refractor %1").arg(r), QStringLiteral("1"), 1 + r));
+    d.m_grid->addLabelLeft(QStringLiteral(" "), 7, 1);
+    QRadioButton* ignore = d.m_grid->addRadioButton(QStringLiteral("Ignore polygon"), 8, 1);
+    QRadioButton* inside = d.m_grid->addRadioButton(QStringLiteral("Set inside polygon"), 9, 1);
+    QRadioButton* outside = d.m_grid->addRadioButton(QStringLiteral("Set outside polygon"), 10, 1);
+    ignore->setChecked(true);
+    const bool polygonValid = m_merge->polygon_valid();
+    for (QRadioButton* r : {ignore, inside, outside}) r->setEnabled(polygonValid);
+    d.m_box->addStretch(10);
+    if (!d.run(QStringLiteral("Delay time blend function"))) return;
+
+    std::vector<double> fractions;
+    for (QLineEdit* e : edits) fractions.push_back(Tools_Qt::readDoubleClamped(e, 0, 0, 1));
+    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
+    Tools_VNS::blend_UseDT(m_model, dt, blendFractions_padded(fractions, kBlendFractionCount),
+                           polygonValid && inside->isChecked(), polygonValid && outside->isChecked(),
+                           m_merge->polygon());
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Anisotropy_ImportDelayTime()
+{
+    if (!m_merge || !m_model) return;
+    AskUser& ask = AskUser::instance();
+    const QString title = QStringLiteral("Cannot import anisotropy");
+    if (m_merge->delayTime_count() < 1) {
+        ask.critical(this, title, QStringLiteral("No delay time models exist"));
+        return;
+    }
+    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutGroupBox* options = box->addGridLayoutGroupBox(QStringLiteral(" Options"), 0);
+    ComboStringList* models = options->addLabeledComboStringListItems(QStringLiteral("Delay time model"), 0,
+                                                                      toList(m_merge->delayTime_list()));
+    QStringList refractors;
+    for (int r = 1; r <= 6; ++r) refractors << QStringLiteral("Refractor #%1").arg(r);
+    ComboStringList* refractor =
+        options->addLabeledComboStringListItems(QStringLiteral("Use which refractor"), 1, refractors);
+    WidgetDialog dialog(this, QStringLiteral("Import delay time anisotropy terms"), box);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+
+    const std::shared_ptr<Model_DT> dt = m_merge->delayTime_get(models->currentText().toStdString(), false);
+    if (!dt) {
+        ask.critical(this, title, QStringLiteral("Delay time model not valid"));
+        return;
+    }
+    const int n = refractor->currentIndex() + 1;
+    if (n > dt->refractor_count()) {
+        ask.critical(this, title, QStringLiteral("Refractor not valid"));
+        return;
+    }
+    if (!dt->grid_exists(format_c("%s_%d", "Anisotropy_Percent", n))) {
+        ask.critical(this, title, QStringLiteral("Delay time anisotropy terms not computed?"));
+        return;
+    }
+    Tools_VNS::importDelayTimeAnisotropy(m_model, dt, n);
+    saveArrays(*m_model, {"Anisotropy_Percent", "Anisotropy_Azimuth"});
+    Q_EMIT dataModified();
+}
+
+void VNSAnalysisWidget::menu_Modify_ResidualStatics()
+{
+    if (!m_model) return;
+    EditDialog d(this, QStringLiteral("ResidualStatics"));
+    QLineEdit* leDepth =
+        d.m_grid->addLabeledLineEdit(QStringLiteral("Approximate maximum update depth"), QStringLiteral("600"), 0);
+    QLineEdit* lePercent = d.m_grid->addLabeledLineEdit(QStringLiteral("Update percent"), QStringLiteral("40"), 1);
+    QLineEdit* leRadius = d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius (bins)"), QStringLiteral("1"), 2);
+    ComboStringList* column = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Residual statics"), 3,
+                                                                       toList(m_model->geom_columnNames()));
+    if (!d.run(QStringLiteral("Import residual statics"))) return;
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    const double depth = Tools_Qt::readDoubleClamped(leDepth, 400, 20, 22000);
+    const double percent = Tools_Qt::readDoubleClamped(lePercent, 30, 5, 90);
+    const int radius = Tools_Qt::readIntClamped(leRadius, 0, 0, 30);
+    Tools_VNS::update_UsingStatics(target, 1.0, column->currentText().toStdString(), target->table_shot(),
+                                   target->table_station(), depth, percent, radius, false, 400.0, 21000.0);
+    target->threeD_save(Hdr::Slowness);
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Modify_ResidualError()
+{
+    if (!m_model) return;
+    EditDialog d(this, QStringLiteral("ResidError"));
+    QStringList planes;
+    for (int n = 2; n <= 40; n += 2) planes << QString::number(n);
+    ComboStringList* plane = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Depth plane index"), 0, planes);
+    d.m_grid->addLabeledComboStringListItems(QStringLiteral("Update method"), 1,
+                                             {QStringLiteral("Constant error distribution"),
+                                              QStringLiteral("Linear error distribution"),
+                                              QStringLiteral("Triangle error distribution")});
+    if (!d.run(QStringLiteral("Modify slowness of shallow layers"))) return;
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    // The three distributions are treated alike by the tool.
+    Tools_VNS::residual_error(target, 2 * plane->currentIndex() + 2);
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Modify_SetWaterColumn()
+{
+    if (!m_model) return;
+    EditDialog d(this, QStringLiteral("WaterColumn"));
+    QLineEdit* leVelocity = d.m_grid->addLabeledLineEdit(QStringLiteral("Water velocity"), QStringLiteral("1510"), 0);
+    if (!d.run(QStringLiteral("Set water column velocity"))) return;
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    const double v = Tools_Qt::readDoubleClamped(leVelocity, 3000, 100, 100000);
+    if (const std::shared_ptr<DataStore> description = target->dataStore())
+        description->value_set_double(Hdr::WaterVelocity, v);
+    target->description_save();
+    target->water_set();
+    target->threeD_save(Hdr::Slowness);
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Modify_SetLayerVelocity()
+{
+    if (!m_model) return;
+    EditDialog d(this, QStringLiteral("SetLayer"));
+    const QStringList layers = toList(m_model->layer_names());
+    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), 0, layers);
+    QLineEdit* leTop = d.m_grid->addLabeledLineEdit(QStringLiteral("Velocity at top"), QStringLiteral("3000"), 1);
+    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), 2, layers);
+    QLineEdit* leBottom =
+        d.m_grid->addLabeledLineEdit(QStringLiteral("Velocity at bottom"), QStringLiteral("7000"), 3);
+    if (!d.run(QStringLiteral("Modify velocity of selected layers"))) return;
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    const double vt = Tools_Qt::readDoubleClamped(leTop, 3000, 100, 100000);
+    const double vb = Tools_Qt::readDoubleClamped(leBottom, 3000, 100, 100000);
+    Tools_VNS::update_SetLayerVelocity(target, top->currentIndex(), vt, bottom->currentIndex(), vb);
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Modify_SetLayers()
+{
+    if (!m_model) return;
+    EditDialog d(this, QStringLiteral("SetLayer"));
+    AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only modify inside polygon"));
+    const QStringList layers = toList(m_model->layer_names());
+    const int r = rows.next;
+    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
+    QLineEdit* leTop = d.m_grid->addLabeledLineEdit(QStringLiteral("Value at top"), QStringLiteral("3000"), r + 1);
+    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 2, layers);
+    QLineEdit* leBottom =
+        d.m_grid->addLabeledLineEdit(QStringLiteral("Value at bottom"), QStringLiteral("7000"), r + 3);
+    if (!d.run(QStringLiteral("Modify attribute of selected layers"))) return;
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    const double vt = Tools_Qt::readDoubleClamped(leTop, 0, -10000000, 1000000);
+    const double vb = Tools_Qt::readDoubleClamped(leBottom, 0, -10000000, 1000000);
+    Tools_VNS::update_SetLayers(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
+                                top->currentIndex(), vt, bottom->currentIndex(), vb);
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Modify_SmoothH()
+{
+    if (!m_model) return;
+    EditDialog d(this, QStringLiteral("SmoothH"));
+    AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only smooth inside polygon"));
+    const QStringList layers = toList(m_model->layer_names());
+    const int r = rows.next;
+    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
+    QLineEdit* leTop =
+        d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius at top (nodes)"), QStringLiteral("5"), r + 1);
+    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 2, layers);
+    QLineEdit* leBottom =
+        d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius at bottom (nodes)"), QStringLiteral("5"), r + 3);
+    if (!d.run(QStringLiteral("Smooth selected layers"))) return;
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    const int rt = Tools_Qt::readIntClamped(leTop, 5, 0, 100);
+    const int rb = static_cast<int>(Tools_Qt::readDoubleClamped(leBottom, 5, 0, 100));
+    // Below the bottom layer down to the deepest node with the bottom radius.
+    Tools_VNS::update_SmoothH(target, rows.insideChecked(), rows.polygon, rows.attribute->currentText().toStdString(),
+                              top->currentIndex(), rt, bottom->currentIndex(), rb, true);
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Modify_SmoothV()
+{
+    if (!m_model) return;
+    EditDialog d(this, QStringLiteral("SmoothV"));
+    AttributeRows rows(d.m_grid, m_model, m_merge, QStringLiteral("Only smooth inside polygon"));
+    const QStringList layers = toList(m_model->layer_names());
+    const int r = rows.next;
+    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), r, layers);
+    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), r + 1, layers);
+    QLineEdit* leRadius =
+        d.m_grid->addLabeledLineEdit(QStringLiteral("Smooth radius (nodes)"), QStringLiteral("2"), r + 2);
+    if (!d.run(QStringLiteral("Smooth selected layers"))) return;
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    const int radius = Tools_Qt::readIntClamped(leRadius, 2, 1, 100);
+    Tools_VNS::update_SmoothVLayers(target, rows.insideChecked(), rows.polygon,
+                                    rows.attribute->currentText().toStdString(), top->currentIndex(),
+                                    bottom->currentIndex(), radius, 1.0f);
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Modify_PolygonEdit()
+{
+    if (!m_model || !m_merge) return;
+    if (!m_merge->polygon_valid()) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot edit"), QStringLiteral("No polygon defined"));
+        return;
+    }
+    EditDialog d(this, QStringLiteral("PolygonEdit"));
+    const QStringList layers = toList(m_model->layer_names());
+    ComboStringList* attribute = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Attribute"), 0,
+                                                                          toList(m_model->threeD_names()));
+    ComboStringList* top = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Top layer"), 1, layers);
+    ComboStringList* bottom = d.m_grid->addLabeledComboStringListItems(QStringLiteral("Bottom layer"), 2, layers);
+    BoxLayoutWidget* row = d.m_box->addHBoxLayoutWidget(0, 3, 3);
+    QRadioButton* inside = row->addRadioButton(QStringLiteral("Edit inside polygon"), 0);
+    QRadioButton* outside = row->addRadioButton(QStringLiteral("Edit outside polygon"), 0);
+    inside->setChecked(true);
+    d.m_box->addStretch(10);
+    if (!d.run(QStringLiteral("Edit selected layers using polygon"))) return;
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    Tools_VNS::update_PolygonEdit(target, inside->isChecked(), outside->isChecked(), m_merge->polygon(),
+                                  attribute->currentText().toStdString(), top->currentIndex(),
+                                  bottom->currentIndex());
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Gravity_Gardner()
+{
+    if (!m_model) return;
+    if (!m_model->threeD_exists("Density")) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot generate velocity"),
+                                     QStringLiteral("Density field not present"));
+        return;
+    }
+    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    box->addWidget(newModelOptionsBox(QStringLiteral("Density")), 0);
+    GridLayoutGroupBox* options = box->addGridLayoutGroupBox(QStringLiteral("Gardner options"), 0);
+    QLineEdit* leAlpha = options->addLabeledLineEdit(QStringLiteral("Alpha"), QStringLiteral("0.23"), 0);
+    QLineEdit* leBeta = options->addLabeledLineEdit(QStringLiteral("Beta"), QStringLiteral("0.25"), 1);
+    const QStringList layers = toList(m_model->layer_names());
+    ComboStringList* controls[4];
+    QLineEdit* percents[4];
+    for (int c = 0; c < 4; ++c) {
+        options->addLabel(QStringLiteral("Control #%1").arg(c + 1), 2 + c, 0);
+        controls[c] = options->addComboStringList(2 + c, 1);
+        controls[c]->setStrings(layers);
+        percents[c] = options->addLineEdit(QStringLiteral("100"), 2 + c, 2);
+    }
+    controls[3]->setCurrentIndex(std::max(0, static_cast<int>(layers.size()) - 1));
+    controls[0]->setEnabled(false);
+    controls[3]->setEnabled(false);
+    WidgetDialog dialog(this, QStringLiteral("Compute velocity using Gardner relation"), box);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const double alpha = Tools_Qt::readDoubleClamped(leAlpha, 0.23, 0.15, 1);
+    const double beta = Tools_Qt::readDoubleClamped(leBeta, 0.25, 0.15, 1);
+    int32_t nodes[4];
+    double percent[4];
+    for (int c = 0; c < 4; ++c) {
+        nodes[c] = controls[c]->currentIndex();
+        percent[c] = Tools_Qt::readDoubleClamped(percents[c], 100, 0, 100);
+    }
+    const std::shared_ptr<TomoVNS> target = modelForUpdate();
+    if (!target) return;
+    Tools_VNS::computeSlownessUsingGardner(target, alpha, beta, nodes, percent);
+    Q_EMIT reloadModelList();
+}
+
+void VNSAnalysisWidget::menu_Gravity_ComputeDensity()
+{
+    if (!m_model) return;
+    auto* box = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutGroupBox* options = box->addGridLayoutGroupBox(QStringLiteral("Gardner options"), 0);
+    QLineEdit* leAlpha = options->addLabeledLineEdit(QStringLiteral("Alpha"), QStringLiteral("0.23"), 0);
+    QLineEdit* leBeta = options->addLabeledLineEdit(QStringLiteral("Beta"), QStringLiteral("0.25"), 1);
+    WidgetDialog dialog(this, QStringLiteral("Compute density using Gardner relation"), box);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const double alpha = Tools_Qt::readDoubleClamped(leAlpha, 0.23, 0.15, 1);
+    const double beta = Tools_Qt::readDoubleClamped(leBeta, 0.25, 0.15, 1);
+    std::cout << "VNSAnalysisWidget::menu_Gravity_ComputeDensity" << std::endl;
+    Tools_VNS::computeDensityUsingGardner(m_model, alpha, beta);
+    saveArrays(*m_model, {"Density"});
+    Q_EMIT dataModified();
+}
+
+void VNSAnalysisWidget::menu_Gravity_ComputeAB()
+{
+    if (!m_model) return;
+    if (!m_model->threeD_exists("Density")) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot generate velocity"),
+                                     QStringLiteral("Density field not present"));
+        return;
+    }
+    auto* grid = new GridLayoutWidget(3, 3);
+    QLineEdit* leMinA = grid->addLabeledLineEdit(QStringLiteral("Minimum allowed Alpha"), QStringLiteral("0.15"), 0);
+    QLineEdit* leMaxA = grid->addLabeledLineEdit(QStringLiteral("Maximum allowed Alpha"), QStringLiteral("0.31"), 1);
+    QLineEdit* leMinB = grid->addLabeledLineEdit(QStringLiteral("Minimum allowed Beta"), QStringLiteral("0.15"), 2);
+    QLineEdit* leMaxB = grid->addLabeledLineEdit(QStringLiteral("Maximum allowed Beta"), QStringLiteral("0.35"), 3);
+    QLineEdit* leInit = grid->addLabeledLineEdit(QStringLiteral("Initial Beta"), QStringLiteral("0.25"), 4);
+    QLineEdit* leSuffix = grid->addLabeledLineEdit(QStringLiteral("Results suffix"), QStringLiteral("_IB25"), 5);
+    WidgetDialog dialog(this, QStringLiteral("Compute Alpha and Beta"), grid);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    const double minA = Tools_Qt::readDoubleClamped(leMinA, 0.15, 0.05, 2);
+    const double maxA = Tools_Qt::readDoubleClamped(leMaxA, 0.15, 0.05, 2);
+    const double minB = Tools_Qt::readDoubleClamped(leMinB, 0.1, 0.05, 2);
+    const double maxB = Tools_Qt::readDoubleClamped(leMaxB, 0.1, 0.05, 2);
+    const double init = Tools_Qt::readDoubleClamped(leInit, 0.25, 0.05, 2);
+    const std::string suffix = leSuffix->text().toStdString();
+    // The suffix becomes part of two array file names.
+    if (!path_name_valid("Gardner_Alpha" + suffix)) {
+        AskUser::instance().critical(this, QStringLiteral("Cannot import"), QStringLiteral("Attribute name not valid"));
+        return;
+    }
+    Tools_VNS::computeGardnerAlphaBeta(m_model, init, minA, maxA, minB, maxB, suffix);
+    saveArrays(*m_model, {"Gardner_Alpha" + suffix, "Gardner_Beta" + suffix});
+    Q_EMIT dataModified();
+}
+
+void VNSAnalysisWidget::menu_Modify_AsciiTest()
+{
+    if (!m_model || !m_model->grid()) return;
+    std::ofstream out(m_model->folder() + "/ASCII_TEST.csv", std::ios::trunc);
+    if (!out) return;
+    std::random_device device;
+    std::mt19937 gi(device()), gj(device()), gk(device()), gjitter(device());
+    const std::shared_ptr<ModelGrid> grid = m_model->grid();
+    const int32_t nx = grid->nodeCountX();
+    const int32_t ny = grid->nodeCountY();
+    const int32_t nz = m_model->m_nodeCountZ;
+    const auto nodeZ = m_model->threeD_Get(Hdr::NodeZ);
+    std::uniform_real_distribution<double> ui(0.0, std::max(0, nx - 1));
+    std::uniform_real_distribution<double> uj(0.0, std::max(0, ny - 1));
+    std::uniform_real_distribution<double> uk(0.0, std::max(0, nz - 1));
+    std::uniform_real_distribution<double> jitter(-100.0, 100.0);
+    int64_t written = 0;
+    for (int64_t n = 0; n < 2LL * nx * ny; ++n) {
+        const int32_t i = static_cast<int32_t>(ui(gi));
+        const int32_t j = static_cast<int32_t>(uj(gj));
+        const int32_t k = static_cast<int32_t>(uk(gk));
+        const float* column = nodeZ->trace_if_present(i, j);
+        if (!column || k >= nodeZ->length3()) continue;
+        // A single depth node gives the top velocity rather than a division by zero.
+        const double v = nz > 1 ? 3000.0 + 10000.0 * k / (nz - 1) : 3000.0;
+        out << grid->nodeX(i, j) + jitter(gjitter) << "," << grid->nodeY(i, j) + jitter(gjitter) << ","
+            << column[k] + jitter(gjitter) << "," << v << "\n";
+        ++written;
+    }
+    out.close();
+    std::cout << "VNSAnalysisWidget::menu_Modify_AsciiTest() numok " << written << std::endl;
+}
+
+void VNSAnalysisWidget::menu_Shear_ComputeAlphaBeta()
+{
+    if (!m_model) return;
+    Tools_VNS::shear_ab(m_model, Hdr::Velocity, "Shear_Velocity", "Shear_Alpha", "Shear_Beta");
+    m_model->threeD_saveAll();
+    saveArrays(*m_model, {"Shear_Alpha", "Shear_Beta", "Shear_Error"});
+    Q_EMIT dataModified();
+}
+
+void VNSAnalysisWidget::menu_Shear_ComputeRatio()
+{
+    if (!m_model) return;
+    Tools_VNS::shearRatio(m_model, Hdr::Velocity, "Shear_Velocity", "Shear_Ratio");
+    m_model->threeD_saveAll();
+    saveArrays(*m_model, {"Shear_Ratio"});
+    Q_EMIT dataModified();
+}
+
+void VNSAnalysisWidget::menu_Shear_Poisson()
+{
+    if (!m_model) return;
+    Tools_VNS::poissonsRatio(m_model, Hdr::Velocity, "Shear_Velocity", 0.1f, 0.4f);
+    m_model->threeD_saveAll();
+    saveArrays(*m_model, {"Poissons_Ratio"});
+    Q_EMIT dataModified();
+}
+
+}  // namespace Tarnwick
