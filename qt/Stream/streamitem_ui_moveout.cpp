@@ -71,6 +71,7 @@ QWidget* StreamItem_UI_LMO::editorWidget()
     BoxLayoutWidget* panel = makePanel();
     const double velocity = o.value_get_double_clamped("Velocity", 4000, 100, 30000);
     m_sliderVelocity = new SliderParameter_Double("Velocity", velocity, 100, 30000);
+    m_sliderVelocity->setValue(velocity);
     panel->addWidget(m_sliderVelocity, 0);
     connect(m_sliderVelocity, &SliderParameter_Double::valueChanged, this, &StreamItem_UI_LMO::handleSlider);
     const bool zeroMean = o.value_get_bool("m_chkZeroMean", false);
