@@ -213,6 +213,32 @@ void BM_Map_ReadGatherSix(benchmark::State& state)
     }
 }
 
+// The registry of the Add menu: 54 editors, each with its processing item,
+// against 54 bare QObjects with empty records (aim below 5 ms absolute).
+void BM_Registry_Construct54(benchmark::State& state)
+{
+    auto shared = std::make_shared<StreamSharedData>();
+    for (auto _ : state) {
+        StreamItem_UI_List registry(shared);
+        benchmark::DoNotOptimize(registry.m_prototypes.data());
+    }
+}
+
+void BM_QObjects_Bare54(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<QObject>> objects;
+        std::vector<std::shared_ptr<DataStore>> records;
+        for (int i = 0; i < 54; ++i) {
+            objects.push_back(std::make_unique<QObject>());
+            records.push_back(std::make_shared<DataStore>());
+        }
+        benchmark::DoNotOptimize(objects.data());
+    }
+}
+
+BENCHMARK(BM_Registry_Construct54)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QObjects_Bare54)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Editors_ProcessGather)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Items_ProcessDirect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gather_Copy)->Unit(benchmark::kMicrosecond);
@@ -230,6 +256,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     interleaveRepetitions(argc, argv);
     const std::vector<Ratio> ratios = {
+        {"registry of 54 editors and items vs 54 bare QObjects with empty records", "BM_Registry_Construct54",
+         "BM_QObjects_Bare54"},
         {"ten AGC/RMS editors on 240 x 2000 vs the same items called directly on the same copy",
          "BM_Editors_ProcessGather", "BM_Items_ProcessDirect"},
         {"Gather::copy of 240 x 2000 vs memcpy of its stored and working samples", "BM_Gather_Copy", "BM_Gather_MemcpySamples"},

@@ -148,6 +148,18 @@ size_t StreamBatchPickData::count() const
 }
 
 // ============================================================================
+// StreamSharedData
+// ============================================================================
+
+std::vector<std::string> StreamSharedData::pickNames() const
+{
+    if (m_merge) return m_merge->pickColumnNames();
+    if (m_project) return m_project->pickColumnNames();
+    return {Hdr::Pick_User, Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3,
+            Hdr::Pick_Threshhold, Hdr::Pick_NN, Hdr::Pick_Time};
+}
+
+// ============================================================================
 // StreamItem
 // ============================================================================
 

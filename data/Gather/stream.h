@@ -79,6 +79,8 @@ public:
     // The picking event the merge's pickers propose ("PickEvent" of its
     // description record); "Peak" when the merge names none.
     virtual std::string pickEvent() const { return "Peak"; }
+    // The pick columns of the merge's datasets; empty when unknown.
+    virtual std::vector<std::string> pickColumnNames() { return {}; }
     // The merge's model of that name and kind and the model's own shot and
     // station tables (geometry columns left to the merge); null when the
     // merge has none.
@@ -154,6 +156,9 @@ public:
     virtual void batch_picks_write(const std::shared_ptr<StreamBatchPickData>& picks) = 0;
     // The project's moveout trend; null when it has none.
     virtual std::shared_ptr<MoveoutTrendData> moveoutTrend() { return {}; }
+    // The project's pick columns under this system's names; empty when
+    // unknown.
+    virtual std::vector<std::string> pickColumnNames() { return {}; }
 };
 
 // ============================================================================
@@ -168,6 +173,10 @@ public:
 
     // Makes `merge` the stream's merge, letting go of the one held before.
     void setMerge(const std::shared_ptr<StreamMergeAccess>& merge) { m_merge = merge; }
+    // The pick columns the stream offers its editors: the merge's, else the
+    // project's, else the seven standard names (Pick_User, Pick_Back1 to 3,
+    // Pick_Threshhold, Pick_NN, Pick_Time).
+    std::vector<std::string> pickNames() const;
 
     // Set by the DX/DY flow to the guide line of the gathers being processed.
     bool m_projectionLineValid = false;

@@ -58,9 +58,14 @@ void storeSamples(Trace& trace, const std::shared_ptr<Array_Float_1D>& samples, 
 
 Stream_Synthetic::Stream_Synthetic(const std::shared_ptr<StreamSharedData>& shared,
                                    const std::shared_ptr<DataStore>& options)
-    : StreamItem(shared, options, "Stream_Synthetic", "Synthetics", "Synthetic data/picks"),
-      m_noise(std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kNoiseCount)))
+    : StreamItem(shared, options, "Stream_Synthetic", "Synthetics", "Synthetic data/picks")
 {
+}
+
+void Stream_Synthetic::makeNoise()
+{
+    if (m_noise) return;
+    m_noise = std::make_shared<Array_Double_1D>(static_cast<uint64_t>(kNoiseCount));
     std::mt19937 random(std::random_device{}());
     for (int64_t i = 0; i < kNoiseCount; ++i) m_noise->m_data[i] = uniform53(random) * 2.0 - 1.0;
 }
@@ -98,6 +103,7 @@ std::shared_ptr<Gather> Stream_Synthetic::process(std::shared_ptr<Gather> gather
     Model_DT::gather_synthetic(std::make_shared<DelayTimeMath>(), gather, Hdr::Pick_User, v0, z1, v1, z2, v2, z3,
                                v3);
     const int32_t hPick = gather->headerIndex(Hdr::Trace, Hdr::Pick_User);
+    makeNoise();
     int64_t k = 0;
     Gather_Iterator it(gather);
     while (it.next()) {

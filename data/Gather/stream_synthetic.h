@@ -26,6 +26,11 @@ public:
     // "Name: <Pick_Name>" and "Value: <Value as %f>".
     void parameterSummary(std::vector<std::string>& lines) override;
 
+    // The noise table, made by the first `process`: the stream editor's
+    // registry builds every item, and a table per registry would cost its
+    // construction most of its time.
+    void makeNoise();
+
     static constexpr int64_t kNoiseCount = 1000000;
     std::shared_ptr<Array_Double_1D> m_noise;
 };

@@ -131,6 +131,8 @@ public:
     // The stream engine's name for picks_write.
     void batch_picks_write(const std::shared_ptr<StreamBatchPickData>& picks) override { picks_write(picks); }
     std::shared_ptr<MoveoutTrendData> moveoutTrend() override { return m_trend; }
+    // The "FBP" trace columns, translated.
+    std::vector<std::string> pickColumnNames() override { return pick_column_names(m_projectFolder); }
     // Table "Trace" of the rows first .. first + count - 1 that exist.
     std::shared_ptr<Table> table_rows(int64_t first, int64_t count);
     // Builds and saves both lookups and the sort flags.

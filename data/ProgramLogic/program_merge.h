@@ -100,6 +100,7 @@ public:
     // "PickEvent" of the description record, "Peak" when it has none (the
     // record is left as it is).
     std::string pickEvent() const override;
+    std::vector<std::string> pickColumnNames() override { return pick_column_names(); }
     std::shared_ptr<DataStore> dataStore() const { return m_description; }
     // The merge folder + "/Description.file"; takes no lock, creates nothing.
     std::string path_description() const;

@@ -69,4 +69,42 @@ public Q_SLOTS:
     void handleEditorWidget(QWidget* sender);
 };
 
+// The declarations every editor class repeats: the constructor over the
+// shared data and options (it makes the item over the same pair) and the
+// five overrides, `className` giving the class's own name.
+#define VELMORA_STREAM_EDITOR_BODY(Class)                                                        \
+public:                                                                                           \
+    Class(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> options);      \
+    std::shared_ptr<StreamItem_UI> create(const std::shared_ptr<DataStore>& options) override;    \
+    void refreshFromGather() override;                                                            \
+    void applyToItem() override;                                                                  \
+    QWidget* editorWidget() override;                                                             \
+    std::string className() const override { return #Class; }
+
+// The constructor and `create` of an editor whose item class is `Item`
+// (for source files that include the item's header).
+#define VELMORA_STREAM_EDITOR_MAKE(Class, Item)                                                  \
+    Class::Class(std::shared_ptr<StreamSharedData> sharedData, std::shared_ptr<DataStore> options) \
+        : StreamItem_UI(std::move(sharedData), std::move(options))                                \
+    {                                                                                             \
+        m_item = std::make_shared<Item>(m_sharedData, m_options);                                 \
+    }                                                                                             \
+    std::shared_ptr<StreamItem_UI> Class::create(const std::shared_ptr<DataStore>& options)       \
+    {                                                                                             \
+        return std::make_shared<Class>(m_sharedData, options);                                    \
+    }
+
+// An editor without options of its own to show yet: an empty vertical panel;
+// applying and refreshing leave the record as it is (for source files that
+// also include qt/Shared/boxlayoutwidget.h and <QVBoxLayout>).
+#define VELMORA_PANELLESS_EDITOR(Class, Item)                                                    \
+    VELMORA_STREAM_EDITOR_MAKE(Class, Item)                                                       \
+    void Class::refreshFromGather() {}                                                            \
+    void Class::applyToItem() {}                                                                  \
+    QWidget* Class::editorWidget()                                                                \
+    {                                                                                             \
+        if (!m_editor) m_editor = new BoxLayoutWidget(new QVBoxLayout, 2, 2);                     \
+        return m_editor;                                                                          \
+    }
+
 }  // namespace Tarnwick

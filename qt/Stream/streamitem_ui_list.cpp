@@ -5,8 +5,16 @@
 #include "data/Shared/errorreporter.h"
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitem_ui_filter.h"
+#include "qt/Stream/streamitem_ui_moveout.h"
+#include "qt/Stream/streamitem_ui_moveoutmodel.h"
 #include "qt/Stream/streamitem_ui_patternrecognition.h"
+#include "qt/Stream/streamitem_ui_pickedit.h"
+#include "qt/Stream/streamitem_ui_picker.h"
+#include "qt/Stream/streamitem_ui_segyexport.h"
+#include "qt/Stream/streamitem_ui_sorter.h"
 #include "qt/Stream/streamitem_ui_synthetic.h"
+#include "qt/Stream/streamitem_ui_timeshift.h"
+#include "qt/Stream/streamitem_ui_torch.h"
 #include "qt/Stream/streamitem_ui_tracesql.h"
 
 #include <set>
@@ -42,6 +50,33 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(static_cast<StreamItem_UI_AmpSquared*>(nullptr));
     add(static_cast<StreamItem_UI_SimpleEnvelope*>(nullptr));
     add(static_cast<StreamItem_UI_FlipPolarity*>(nullptr));
+    add(static_cast<StreamItem_UI_TorchSegmentationPicker*>(nullptr));
+    add(static_cast<StreamItem_UI_OutlierFix*>(nullptr));
+    add(static_cast<StreamItem_UI_SnapToEvent*>(nullptr));
+    add(static_cast<StreamItem_UI_PickerTAP*>(nullptr));
+    add(static_cast<StreamItem_UI_PickerTimeZero*>(nullptr));
+    add(static_cast<StreamItem_UI_AmpOnset*>(nullptr));
+    add(static_cast<StreamItem_UI_PickerQC*>(nullptr));
+    add(static_cast<StreamItem_UI_PickerSetValue*>(nullptr));
+    add(static_cast<StreamItem_UI_EnergyOnset*>(nullptr));
+    add(static_cast<StreamItem_UI_PickerKillOutlier*>(nullptr));
+    add(static_cast<StreamItem_UI_V0_Plus_KZ*>(nullptr));
+    add(static_cast<StreamItem_UI_PickAverage*>(nullptr));
+    add(static_cast<StreamItem_UI_TimeWindow*>(nullptr));
+    add(static_cast<StreamItem_UI_SegyExport*>(nullptr));
+    add(static_cast<StreamItem_UI_LMO*>(nullptr));
+    add(static_cast<StreamItem_UI_MoveoutNeighborPicks*>(nullptr));
+    add(static_cast<StreamItem_UI_MoveoutTrend*>(nullptr));
+    add(static_cast<StreamItem_UI_MoveoutTrendAzimuth*>(nullptr));
+    add(static_cast<StreamItem_UI_MoveoutDelayTime*>(nullptr));
+    add(static_cast<StreamItem_UI_MoveoutDelayTime_Branch*>(nullptr));
+    add(static_cast<StreamItem_UI_MoveoutVNS*>(nullptr));
+    add(static_cast<StreamItem_UI_MoveoutAANS*>(nullptr));
+    add(static_cast<StreamItem_UI_ApplyGeometry*>(nullptr));
+    add(static_cast<StreamItem_UI_ApplyStatics*>(nullptr));
+    add(static_cast<StreamItem_UI_PickShift*>(nullptr));
+    add(static_cast<StreamItem_UI_ElevationStatics*>(nullptr));
+    add(static_cast<StreamItem_UI_TorchGatherFilter*>(nullptr));
     add(static_cast<StreamItem_UI_Filter_RotatePhase*>(nullptr));
     add(static_cast<StreamItem_UI_Filter_BandPass*>(nullptr));
     add(static_cast<StreamItem_UI_KillNoisyTraces*>(nullptr));
@@ -50,6 +85,9 @@ StreamItem_UI_List::StreamItem_UI_List(std::shared_ptr<StreamSharedData> sharedD
     add(static_cast<StreamItem_UI_TraceMixer*>(nullptr));
     add(static_cast<StreamItem_UI_WhiteNoise*>(nullptr));
     add(static_cast<StreamItem_UI_BruteStack*>(nullptr));
+    add(static_cast<StreamItem_UI_TraceSelector_Header*>(nullptr));
+    add(static_cast<StreamItem_UI_Sorter_SingleHeader*>(nullptr));
+    add(static_cast<StreamItem_UI_Sorter_TwoHeader*>(nullptr));
     add(static_cast<Stream_PatternRecognition_V1_UI*>(nullptr));
     add(static_cast<Stream_UI_Synthetic_TrainingData*>(nullptr));
     add(static_cast<Stream_UI_Synthetic*>(nullptr));

@@ -183,9 +183,17 @@ void StreamItemSequence_UI::readItemList(const std::shared_ptr<Buffer>& buffer,
         return;
     }
     const int32_t total = b.getInt32();
-    // Every entry is checked against the bytes left before it is read: a
-    // damaged file gives one report and the editors read before it.
-    const auto bad = [total](int32_t entry, const std::string& what) {
+    // The count is checked against the bytes left (an entry takes at least
+    // kMinEntryBytes): a count that cannot fit reads the whole entries there
+    // are and then gives one "bad count". Every entry is checked against the
+    // bytes left before it is read: a damaged file gives one report and the
+    // editors read before it.
+    const bool countFits = total <= 0 || static_cast<uint64_t>(total) <= b.remaining() / kMinEntryBytes;
+    const auto bad = [total, countFits](int32_t entry, const std::string& what) {
+        if (!countFits) {
+            VELMORA_REPORT("bad count");
+            return;
+        }
         VELMORA_REPORT("Stream file damaged at item " + std::to_string(entry + 1) + " of " + std::to_string(total) +
                        ": " + what);
     };
@@ -193,9 +201,11 @@ void StreamItemSequence_UI::readItemList(const std::shared_ptr<Buffer>& buffer,
         std::string className;
         std::shared_ptr<DataStore> options;
         std::string problem;
-        if (!StreamItemSequence::readEntry(b, className, options, problem)) return bad(k, problem);
+        if (b.remaining() < kMinEntryBytes || !StreamItemSequence::readEntry(b, className, options, problem))
+            return bad(k, problem.empty() ? "entry beyond the end" : problem);
         append(registry->createByClassName(className, options));
     }
+    if (!countFits) VELMORA_REPORT("bad count");
 }
 
 bool StreamItemSequence_UI::openFile(const std::string& path, const std::shared_ptr<StreamItem_UI_List>& registry)

@@ -94,6 +94,9 @@ public:
 
     static constexpr int32_t kListMagic = 7888809;
     static constexpr int32_t kListVersion = 1000;
+    // The least an entry takes: a class name record (8 bytes and a name) and
+    // an options record.
+    static constexpr uint64_t kMinEntryBytes = 32;
 
     std::vector<std::shared_ptr<StreamItem_UI>> m_items;
 

@@ -11,6 +11,7 @@
 
 #include "tests/qt/Shared/menu_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/screenshot_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QAction>
@@ -322,4 +323,39 @@ TEST(StreamEditorWidget, OpenAndSaveAsDialogs)
     EXPECT_EQ(other.m_sequence->count(), 3);
     EXPECT_EQ(other.m_current, other.m_sequence->m_items[0]);
     EXPECT_EQ(changed.count(), 1);
+}
+
+// The Add menu holds the twelve groups with every editor of the registry;
+// adding the threshold picker shows its panel, which completes its record.
+TEST(StreamEditorWidget, AddMenuGroupsAndPickerPanel)
+{
+    Editor e;
+    std::vector<QString> groups;
+    int entries = 0;
+    for (QAction* a : e.w.m_addMenu->actions())
+        if (a->menu()) {
+            groups.push_back(a->menu()->title());
+            entries += a->menu()->actions().size();
+        }
+    EXPECT_EQ(groups, (std::vector<QString>{"Database", "Amplitude", "Picking", "Moveout", "Export", "Time shifts",
+                                            "Neural network processes", "Signal processing", "Trace selection",
+                                            "Gather sorting", "Pattern recognition", "Synthetics"}));
+    EXPECT_EQ(entries, 54);
+    QAction* tap = Tarnwick::Test::menuEntry(e.w.m_addMenu, "Threshold auto picker");
+    ASSERT_TRUE(tap);
+    tap->trigger();
+    ASSERT_EQ(e.w.m_sequence->count(), 4);
+    const auto& picker = e.w.m_sequence->m_items[3];
+    EXPECT_EQ(picker->className(), "StreamItem_UI_PickerTAP");
+    EXPECT_EQ(picker->m_options->value_get("Threshhold", "?"), "50.000000");
+    EXPECT_EQ(picker->m_options->value_get("Pick", "?"), "Pick_Threshhold");
+    Tarnwick::Test::screenshot(e.w, "stream_editor_threshold_picker", 420, 900);
+    QAction* network = Tarnwick::Test::menuEntry(e.w.m_addMenu, "Oxlark - segmentation picker");
+    ASSERT_TRUE(network);
+    network->trigger();
+    Tarnwick::Test::screenshot(e.w, "stream_editor_segmentation_picker", 420, 900);
+    QAction* lmo = Tarnwick::Test::menuEntry(e.w.m_addMenu, "LMO - linear moveout");
+    ASSERT_TRUE(lmo);
+    lmo->trigger();
+    Tarnwick::Test::screenshot(e.w, "stream_editor_lmo", 420, 700);
 }

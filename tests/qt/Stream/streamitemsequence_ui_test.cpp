@@ -166,10 +166,18 @@ TEST(StreamItemSequenceUI, OpeningDamagedAndForeignFiles)
              kWindow400,
          {"StreamItem_UI_RMS", "StreamItem_UI_AGC"},
          {}},
-        {"a count larger than the entries",
+        {"a count larger than the bytes can hold",
          listHead + "05 00 00 00 " + kRmsEditor + kNoOptions,
          {"StreamItem_UI_RMS"},
-         {"Stream file damaged at item 2 of 5: no class name"}},
+         {"bad count"}},
+        {"the largest count, the entries followed by zeros",
+         listHead + "FF FF FF 7F " + kRmsEditor + kNoOptions + " " + std::string(3 * 100, '0'),
+         {"StreamItem_UI_RMS"},
+         {"bad count"}},
+        {"a count that fits, a damaged second entry",
+         listHead + "02 00 00 00 " + kRmsEditor + kNoOptions + " " + std::string(3 * 40, '0'),
+         {"StreamItem_UI_RMS"},
+         {"Stream file damaged at item 2 of 2: no class name"}},
         {"options cut short", listHead + "01 00 00 00 " + kAgcEditor + "7D D5 D7 01 E8 03 00 00 05 00 00 00",
          {},
          {"Stream file damaged at item 1 of 1: bad options record for StreamItem_UI_AGC"}},
@@ -312,8 +320,7 @@ TEST(StreamItemUIList, CategoriesNamesAndCreation)
 {
     auto shared = std::make_shared<StreamSharedData>();
     StreamItem_UI_List registry(shared);
-    EXPECT_EQ(registry.categories(), (std::vector<std::string>{"Database", "Amplitude", "Signal processing",
-                                                                   "Pattern recognition", "Synthetics"}));
+    EXPECT_EQ(registry.categories().size(), 12u);
     EXPECT_EQ(registry.displayNames("Amplitude"),
               (std::vector<std::string>{"AGC - Automatic gain control", "STA/LTA", "Center window taper",
                                         "Gaussian taper", "RMS trace amplitude balance",
