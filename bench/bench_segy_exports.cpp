@@ -66,47 +66,20 @@ std::string& root()
 
 std::string at(const char* name) { return root() + "/" + name; }
 
-// Shot 1 + t / perShot, station 1 + t % perShot, positions (300, 300).
-void writeFile(const std::string& path, int64_t traces, int samples, int perShot, bool reverse)
+// Shot 1 + t / perShot, station 1 + t % perShot, positions (300, 300),
+// IEEE samples of zero.
+bool writeFile(const std::string& path, int64_t traces, int samples, int perShot, bool reverse)
 {
-    const size_t bpt = 240 + 4 * size_t(samples);
-    QFile out(QString::fromStdString(path));
-    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    std::vector<uint8_t> h(3600, 0);
-    std::memset(h.data(), 0x40, 3200);
-    be16(h.data() + 3216, 2000);
-    be16(h.data() + 3220, samples);
-    be16(h.data() + 3224, 5);
-    out.write(reinterpret_cast<const char*>(h.data()), 3600);
-    const int64_t perBlock = 10000;
-    std::vector<uint8_t> b(size_t(perBlock) * bpt, 0);
-    for (int64_t first = 0; first < traces; first += perBlock) {
-        const int64_t n = std::min(perBlock, traces - first);
-        for (int64_t i = 0; i < n; ++i) {
-            const int64_t t = first + i;
-            uint8_t* p = b.data() + size_t(i) * bpt;
-            const int64_t shot = reverse ? (traces - 1 - t) / perShot : t / perShot;
-            be32(p + 16, int32_t(1 + shot));
-            be32(p + 12, int32_t(1 + t % perShot));
-            be32(p + 180, int32_t(1 + shot));
-            for (int o : {72, 76, 80, 84}) be32(p + o, 300);
-        }
-        out.write(reinterpret_cast<const char*>(b.data()), qint64(n * int64_t(bpt)));
-    }
+    return writeBenchSegy(path, traces, samples, 5, [=](int64_t t, uint8_t* p) {
+        const int64_t shot = reverse ? (traces - 1 - t) / perShot : t / perShot;
+        be32(p + 16, int32_t(1 + shot));
+        be32(p + 12, int32_t(1 + t % perShot));
+        be32(p + 180, int32_t(1 + shot));
+        for (int o : {72, 76, 80, 84}) be32(p + o, 300);
+    });
 }
 
-std::shared_ptr<SegyDictionary> positionsMap()
-{
-    using namespace SegyType;
-    auto d = std::make_shared<SegyDictionary>();
-    d->addEntry(Hdr::Shot, Hdr::PointNumber, 16, Int32, Int32, 0, 0);
-    d->addEntry(Hdr::Station, Hdr::PointNumber, 12, Int32, Int32, 0, 0);
-    d->addEntry(Hdr::Shot, Hdr::Easting, 72, Int32, Float64, 0, 0);
-    d->addEntry(Hdr::Shot, Hdr::Northing, 76, Int32, Float64, 0, 0);
-    d->addEntry(Hdr::Station, Hdr::Easting, 80, Int32, Float64, 0, 0);
-    d->addEntry(Hdr::Station, Hdr::Northing, 84, Int32, Float64, 0, 0);
-    return d;
-}
+std::shared_ptr<SegyDictionary> positionsMap() { return benchShotStationDictionary(); }
 
 std::unique_ptr<SegyWidget>& copyWindow()
 {

@@ -63,17 +63,10 @@ std::string& segyPath()
 }
 
 // Big-endian, IBM samples (format 1), shot and station points and positions.
-void writeFile(const std::string& path)
+bool writeFile(const std::string& path)
 {
-    const size_t bpt = 240 + 4 * size_t(kSamples);
-    std::vector<uint8_t> b(3600 + size_t(kTraces) * bpt, 0);
-    std::memset(b.data(), 0x40, 3200);
-    be16(b.data() + 3216, 2000);
-    be16(b.data() + 3220, kSamples);
-    be16(b.data() + 3224, 1);
-    for (int t = 0; t < kTraces; ++t) {
-        uint8_t* h = b.data() + 3600 + size_t(t) * bpt;
-        const int shot = 100 + t / kPerShot, station = 1 + t % kPerShot;
+    return writeBenchSegy(path, kTraces, kSamples, 1, [](int64_t t, uint8_t* h) {
+        const int shot = 100 + int(t) / kPerShot, station = 1 + int(t) % kPerShot;
         be32(h + 16, shot);
         be32(h + 12, station);
         be32(h + 72, shot * 10);
@@ -81,23 +74,7 @@ void writeFile(const std::string& path)
         be32(h + 80, station * 10);
         be32(h + 84, 520);
         for (int k = 0; k < kSamples; ++k) be32(h + 240 + 4 * k, 0x41100000 + (k & 0xFFFF));  // IBM, about 1.0
-    }
-    QFile f(QString::fromStdString(path));
-    f.open(QIODevice::WriteOnly);
-    f.write(reinterpret_cast<const char*>(b.data()), qint64(b.size()));
-}
-
-std::shared_ptr<SegyDictionary> dictionary()
-{
-    using namespace SegyType;
-    auto d = std::make_shared<SegyDictionary>();
-    d->addEntry(Hdr::Shot, Hdr::PointNumber, 16, Int32, Int32, 0, 0);
-    d->addEntry(Hdr::Station, Hdr::PointNumber, 12, Int32, Int32, 0, 0);
-    d->addEntry(Hdr::Shot, Hdr::Easting, 72, Int32, Float64, 0, 0);
-    d->addEntry(Hdr::Shot, Hdr::Northing, 76, Int32, Float64, 0, 0);
-    d->addEntry(Hdr::Station, Hdr::Easting, 80, Int32, Float64, 0, 0);
-    d->addEntry(Hdr::Station, Hdr::Northing, 84, Int32, Float64, 0, 0);
-    return d;
+    });
 }
 
 std::unique_ptr<SegyDirectPickerWidget>& window()
@@ -118,19 +95,9 @@ void BM_Picker_BatchExport(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kTraces);
 }
 
-const char* kSegyioRaw = R"(
-import sys, time, segyio
-with segyio.open(sys.argv[1], ignore_geometry=True) as f:
-    t0 = time.perf_counter()
-    data = f.trace.raw[:]
-    t1 = time.perf_counter()
-print(t1 - t0)
-print(data.shape[0])
-)";
-
 void BM_Segyio_RawRead(benchmark::State& state)
 {
-    pythonPeerLoop(state, kSegyioRaw, {QString::fromStdString(segyPath())});
+    pythonPeerLoop(state, kSegyioRawReadScript, {QString::fromStdString(segyPath())});
     state.SetItemsProcessed(int64_t(state.iterations()) * kTraces);
 }
 
@@ -200,13 +167,13 @@ int main(int argc, char** argv)
         [] {
             AskUser::install(std::make_shared<Silent>());
             segyPath() = root() + "/bench.sgy";
-            writeFile(segyPath());
+            if (!writeFile(segyPath())) return false;
             QuietStdout quiet;
             window() = std::make_unique<SegyDirectPickerWidget>();
             SegyDirectPickerWidget& w = *window();
             w.m_fileSelector->m_lePath->setText(QString::fromStdString(segyPath()));
             w.handle_fs();
-            w.m_segy->setSortOptions(dictionary(), true, nullptr, false, false);
+            w.m_segy->setSortOptions(benchShotStationDictionary(), true, nullptr, false, false);
             w.m_segy->generate_sort_information();
             const char* names[2] = {"Pick_User", "Pick_NN"};
             for (int r = 0; r < 2; ++r) {

@@ -7,7 +7,9 @@
 // that show windows offscreen on one.
 
 #include "data/Gather/gather.h"
+#include "data/Seismic/segydictionary.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "bench/ratioreporter.h"
@@ -17,7 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -44,6 +48,49 @@ inline void be32(uint8_t* p, int32_t v)
     p[1] = uint8_t(u >> 16);
     p[2] = uint8_t(u >> 8);
     p[3] = uint8_t(u);
+}
+
+// A big-endian SEG-Y file of `traces` traces of `samples` samples in sample
+// format `format` (1 IBM, 5 IEEE), 2 ms, blank EBCDIC text: `fill` writes
+// each trace's 240 header bytes and samples (zeroed before), written in
+// blocks of 10,000 traces so that big files need little memory.
+inline bool writeBenchSegy(const std::string& path, int64_t traces, int samples, int format,
+                           const std::function<void(int64_t trace, uint8_t* bytes)>& fill)
+{
+    const size_t bpt = 240 + 4 * size_t(samples);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    std::vector<uint8_t> h(3600, 0);
+    std::memset(h.data(), 0x40, 3200);
+    be16(h.data() + 3216, 2000);
+    be16(h.data() + 3220, samples);
+    be16(h.data() + 3224, format);
+    bool ok = std::fwrite(h.data(), 1, h.size(), out) == h.size();
+    const int64_t perBlock = 10000;
+    std::vector<uint8_t> b;
+    for (int64_t first = 0; ok && first < traces; first += perBlock) {
+        const int64_t n = std::min(perBlock, traces - first);
+        b.assign(size_t(n) * bpt, 0);
+        for (int64_t i = 0; i < n; ++i) fill(first + i, b.data() + size_t(i) * bpt);
+        ok = std::fwrite(b.data(), 1, b.size(), out) == b.size();
+    }
+    return std::fclose(out) == 0 && ok;
+}
+
+// The header map of the shot/station benchmark files: shot and station
+// points at bytes 17 and 13, shot and station eastings and northings at 73,
+// 77, 81 and 85.
+inline std::shared_ptr<SegyDictionary> benchShotStationDictionary()
+{
+    using namespace SegyType;
+    auto d = std::make_shared<SegyDictionary>();
+    d->addEntry(Hdr::Shot, Hdr::PointNumber, 16, Int32, Int32, 0, 0);
+    d->addEntry(Hdr::Station, Hdr::PointNumber, 12, Int32, Int32, 0, 0);
+    d->addEntry(Hdr::Shot, Hdr::Easting, 72, Int32, Float64, 0, 0);
+    d->addEntry(Hdr::Shot, Hdr::Northing, 76, Int32, Float64, 0, 0);
+    d->addEntry(Hdr::Station, Hdr::Easting, 80, Int32, Float64, 0, 0);
+    d->addEntry(Hdr::Station, Hdr::Northing, 84, Int32, Float64, 0, 0);
+    return d;
 }
 
 // A geometry table of `count` points on line 1: IDs firstID .. firstID +

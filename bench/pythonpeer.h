@@ -85,4 +85,16 @@ std::vector<T> readRaw(const std::string& path, size_t count)
     return v;
 }
 
+// segyio reading every trace of the file named by the first argument raw
+// (f.trace.raw[:]); prints its time, then the trace count.
+inline const char* const kSegyioRawReadScript = R"(
+import sys, time, segyio
+with segyio.open(sys.argv[1], ignore_geometry=True) as f:
+    t0 = time.perf_counter()
+    data = f.trace.raw[:]
+    t1 = time.perf_counter()
+print(t1 - t0)
+print(data.shape[0])
+)";
+
 }  // namespace Tarnwick

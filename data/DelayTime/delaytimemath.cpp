@@ -296,4 +296,42 @@ void DelayTimeLayerMath::thickness_compute()
     }
 }
 
+int32_t DelayTimeLayerMath::thickness_compute_bounded()
+{
+    const int32_t n = std::max(m_maxRefractor, 1);
+    const auto need = static_cast<size_t>(n + 1);
+    for (auto* list : {&m_V, &m_T, &m_Z, &m_H})
+        if (list->size() < need) list->resize(need, 0.0);
+    int32_t zero = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const auto ui = static_cast<size_t>(i);
+        bool defined = true;
+        const auto term = [&](size_t j, size_t k) {
+            const double va = m_V[j];
+            const double vb = m_V[k];
+            if (!(va > 0.0) || !(vb > va)) {
+                defined = false;
+                return 0.0;
+            }
+            return std::sqrt(vb * vb - va * va) / (vb * va);
+        };
+        double s = 0.0;
+        for (size_t j = 0; j < ui; ++j)
+            if (m_H[j] > 0.0) s += m_H[j] * 1000.0 * term(j, ui + 1);
+        const double q = term(ui, ui + 1);
+        if (!defined) {
+            m_H[ui] = 0.0;
+            ++zero;
+            continue;
+        }
+        m_H[ui] = (i == 0 ? m_T[1] : std::max(m_T[ui + 1] - s, 0.1)) * 0.001 / q;
+    }
+    double z = m_Z[0];
+    for (int32_t j = 1; j <= n; ++j) {
+        z -= m_H[static_cast<size_t>(j - 1)];
+        m_Z[static_cast<size_t>(j)] = z;
+    }
+    return zero;
+}
+
 }  // namespace Tarnwick

@@ -125,6 +125,10 @@ public:
     double velocity_term(int32_t j, int32_t k);
     // H[0 .. n-1] and Z[1 .. n].
     void thickness_compute();
+    // The same where every layer is defined; a layer whose refractor is not
+    // faster than the layer above (or than a thicker layer above it) has no
+    // thickness, silently. Returns the number of such layers.
+    int32_t thickness_compute_bounded();
 
     int32_t m_maxRefractor = 1;
     std::vector<double> m_V;

@@ -461,7 +461,7 @@ public:
                                           bool stationInside, bool midpointInside);
 
     // ---- subsets (gather_subsets.cpp) ------------------------------------------------
-    // Every subset but keepHeaderRange and the moving subset_Int64 is a new
+    // Every subset but keepHeaderRange, keepEvery and the moving subset_Int64 is a new
     // gather with a copy of the dictionary and of the options record and the
     // source's start time, sample interval and samples per trace; the traces
     // in use are the first traceCount() of the source.
@@ -493,6 +493,10 @@ public:
     // spares go too. Nothing without traces or without the header. Changes
     // the trace list: no other thread may use the gather meanwhile.
     void keepHeaderRange(const std::string& table, const std::string& column, double minimum, double maximum);
+    // Keeps, in place and in order, the traces in use 0, n, 2n, ... (the
+    // same objects, no copies); n below 2 keeps every trace in use. The
+    // spares go. Changes the trace list as keepHeaderRange does.
+    void keepEvery(int32_t n);
     // Deep copies of the traces from the first to the last picked one (a
     // ("Trace", column) value above 3); `count` the number of picked traces,
     // `largestGap` the largest index step from a picked trace over unpicked

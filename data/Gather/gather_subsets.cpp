@@ -67,12 +67,15 @@ std::shared_ptr<Gather> Gather::subsetByHeader(const std::string& table, const s
     if (headerExists(table, column)) {
         const bool integer = std::is_integral<Value>::value;
         const int32_t slot = headerIndexAdd(table, column, integer ? 3 : 6);
-        const auto valueOf = [slot](Trace& t) -> Value {
-            if constexpr (std::is_same<Value, int32_t>::value) return t.getHeaderInt(slot);
-            else if constexpr (std::is_same<Value, int64_t>::value) return t.getHeaderInt64(slot);
-            else return t.getHeader(slot);
+        // A cell past a row's end reads as a grown cell would, without
+        // growing the row.
+        const auto valueOf = [slot](const Trace& t) -> Value {
+            const double v = t.headerOr(slot);
+            if constexpr (std::is_same<Value, int32_t>::value) return Trace::nearestInt32(v);
+            else if constexpr (std::is_same<Value, int64_t>::value) return Trace::nearestInt64(v);
+            else return v;
         };
-        const auto chosen = [&](Trace& t) {
+        const auto chosen = [&](const Trace& t) {
             const Value v = valueOf(t);
             return v >= minimum && v <= maximum;
         };
@@ -91,10 +94,13 @@ std::shared_ptr<Gather> Gather::subsetByHeader(const std::string& table, const s
             }
             m_traceCount = n;
         } else {
+            // One lock for the whole scan, and no reference count touched
+            // for the traces passed over.
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
             const int32_t n = traceCount();
             for (int32_t i = 0; i < n; ++i) {
-                const std::shared_ptr<Trace> trace = getTrace(i, false);
-                if (chosen(*trace)) result->addTrace(deep ? trace->copy() : trace);
+                const std::shared_ptr<Trace>& trace = m_traceList[static_cast<size_t>(i)];
+                if (trace && chosen(*trace)) result->addTrace(deep ? trace->copy() : trace);
             }
         }
     }
@@ -134,6 +140,18 @@ void Gather::keepHeaderRange(const std::string& table, const std::string& column
         if (value >= minimum && value <= maximum) kept.push_back(std::move(trace));
     }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_traceList = std::move(kept);
+    m_traceCount = static_cast<int32_t>(m_traceList.size());
+}
+
+void Gather::keepEvery(int32_t n)
+{
+    const int32_t step = std::max(n, 1);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int32_t count = traceCount();
+    std::vector<std::shared_ptr<Trace>> kept;
+    kept.reserve(static_cast<size_t>(count / step + 1));
+    for (int32_t i = 0; i < count; i += step) kept.push_back(std::move(m_traceList[static_cast<size_t>(i)]));
     m_traceList = std::move(kept);
     m_traceCount = static_cast<int32_t>(m_traceList.size());
 }

@@ -6,6 +6,8 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/interpolators.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -15,11 +17,10 @@
 namespace Tarnwick {
 
 namespace {
-
 const char* kSource = "data/Refraction/pvo_gridded_collection";
+}  // namespace
 
-// Whether a point vector record at the cursor fits the bytes left.
-bool pointVectorFits(Buffer& b)
+bool pvo_point_vector_fits(Buffer& b)
 {
     if (b.remaining() < 16) return false;
     const uint64_t p = b.position();
@@ -28,8 +29,7 @@ bool pointVectorFits(Buffer& b)
     return ok && n >= 0 && static_cast<uint64_t>(n) <= (b.remaining() - 16) / 16;
 }
 
-// Whether a double grid record at the cursor fits the bytes left.
-bool gridFits(Buffer& b)
+bool pvo_grid_record_fits(Buffer& b)
 {
     if (b.remaining() < 12) return false;
     const uint64_t p = b.position();
@@ -40,6 +40,9 @@ bool gridFits(Buffer& b)
     return static_cast<uint64_t>(n1) * static_cast<uint64_t>(n2) <= (b.remaining() - 12) / 8;
 }
 
+namespace {
+bool pointVectorFits(Buffer& b) { return pvo_point_vector_fits(b); }
+bool gridFits(Buffer& b) { return pvo_grid_record_fits(b); }
 }  // namespace
 
 PVO_Gridded_Data::PVO_Gridded_Data(const std::string& path, PVO_CellKey key) : m_key(key), m_path(path)
@@ -77,22 +80,31 @@ PVO_Gridded_Data::PVO_Gridded_Data(const std::string& path, PVO_CellKey key) : m
     OffsetBin = m_record->value_get_double_clamped("OffsetBin", 25.0, 1.0, 2000.0);
     TimeBin = m_record->value_get_double_clamped("TimeBin", 5.0, 1.0, 2000.0);
     m_latestTime = 1.0;
+    // One pass over the rows: their sums (four partial sums, exact for the
+    // whole counts the job writes) and the last time bin above 0.5.
     const Array_Double_2D& c = *m_counts;
+    const int32_t n2 = c.length2;
+    int32_t latest = -1;
     for (int32_t i = 0; i < c.length1; ++i) {
-        bool occupied = false;
-        for (int32_t j = 0; j < c.length2; ++j) {
-            const double v = c.get(i, j);
-            TraceCount += v;
-            if (v > 0.5) {
-                m_latestTime = std::max(m_latestTime, (j + 0.5) * TimeBin);
-                occupied = true;
-            }
+        const double* row = c.m_data[i];
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int32_t j = 0;
+        for (; j + 4 <= n2; j += 4) {
+            s0 += row[j];
+            s1 += row[j + 1];
+            s2 += row[j + 2];
+            s3 += row[j + 3];
         }
-        if (occupied) {
-            OffsetMax = (i + 0.5) * OffsetBin;
-            OffsetMin = std::min(OffsetMin, OffsetMax);
-        }
+        for (; j < n2; ++j) s0 += row[j];
+        TraceCount += (s0 + s1) + (s2 + s3);
+        int32_t last = n2 - 1;
+        while (last >= 0 && !(row[last] > 0.5)) --last;
+        if (last < 0) continue;
+        latest = std::max(latest, last);
+        OffsetMax = (i + 0.5) * OffsetBin;
+        OffsetMin = std::min(OffsetMin, OffsetMax);
     }
+    if (latest >= 0) m_latestTime = std::max(m_latestTime, (latest + 0.5) * TimeBin);
     const double range = std::max(OffsetMax - OffsetMin, 0.0) / 1000.0;
     Weight = range * range * TraceCount / 1000.0;
 }
@@ -303,13 +315,58 @@ bool PVO_Gridded_Collection::create_trends(MoveoutTrendData& trend, double spaci
 bool PVO_Gridded_Collection::pick_kill_trend(MoveoutTrendData& trend) const
 {
     if (!usable()) return false;
+    bool pairs = false;
     for (const auto& [key, cell] : m_accepted) {
         std::shared_ptr<MoveoutTrendData_Location> location =
             trend.add(key.first * CenterSpacing, key.second * CenterSpacing, 200.0, false);
         if (!location) continue;
         for (const auto& [x, t] : cell->m_predicted) location->pick_add(x, t, 20.0);
+        pairs = pairs || !location->m_picks.empty();
     }
-    return true;
+    return pairs;
+}
+
+int64_t PVO_Gridded_Collection::predicted_time_samples(const ModelGrid& grid, double offset, int32_t gap,
+                                                       Interpolator_EmptyGrid& map) const
+{
+    if (!usable()) return 0;
+    // The cells' centres and times at the offset, side by side for the
+    // node loop.
+    std::vector<double> cx, cy, ct;
+    cx.reserve(m_accepted.size());
+    cy.reserve(m_accepted.size());
+    ct.reserve(m_accepted.size());
+    for (const auto& [key, cell] : m_accepted) {
+        const auto [t, defined] = cell->predicted_time(offset);
+        if (!defined) continue;
+        cx.push_back(key.first * CenterSpacing);
+        cy.push_back(key.second * CenterSpacing);
+        ct.push_back(t);
+    }
+    const size_t n = ct.size();
+    if (n == 0) return 0;
+    const double q = CenterSpacing / 4.0;
+    const double q2 = q * q;
+    const int32_t g = std::max(1, gap);
+    const double* px = cx.data();
+    const double* py = cy.data();
+    const double* pt = ct.data();
+    for (int32_t h = 0; h < grid.nodeCountX(); h += g)
+        for (int32_t l = 0; l < grid.nodeCountY(); l += g) {
+            const double x = grid.nodeX(h, l);
+            const double y = grid.nodeY(h, l);
+            double sw = 0.0;
+            double st = 0.0;
+            for (size_t c = 0; c < n; ++c) {
+                const double dx = x - px[c];
+                const double dy = y - py[c];
+                const double w = q2 / (dx * dx + dy * dy + q2);
+                sw += w;
+                st += w * pt[c];
+            }
+            if (sw > 0.0) map.add(h, l, static_cast<float>(st / sw), static_cast<float>(sw));
+        }
+    return static_cast<int64_t>(n);
 }
 
 }  // namespace Tarnwick

@@ -16,8 +16,16 @@
 namespace Tarnwick {
 
 class Array_Double_2D;
+class Buffer;
 class DataStore;
+class Interpolator_EmptyGrid;
+class ModelGrid;
 class MoveoutTrendData;
+
+// Whether the record at the buffer's cursor is a double grid (or a point
+// vector) whose stored lengths fit the bytes left; the cursor stays.
+bool pvo_grid_record_fits(Buffer& b);
+bool pvo_point_vector_fits(Buffer& b);
 
 using PVO_CellKey = std::pair<int32_t, int32_t>;
 
@@ -84,8 +92,18 @@ public:
     // usable; false then.
     bool create_trends(MoveoutTrendData& trend, double spacing, double gap, double radius) const;
     // The trend of the pick kill: a location per accepted cell holding its
-    // predicted curve. False (and the trend untouched) when not usable.
+    // predicted curve. False when not usable (the trend untouched) or when no
+    // location got a pair (every pick would be judged against no value).
     bool pick_kill_trend(MoveoutTrendData& trend) const;
+    // The predicted time at `offset` sampled on every `gap`-th node of the
+    // grid (both directions, from node 0) into `map` (one cell per node):
+    // each sampled node gets the mean of the accepted cells' times at that
+    // offset weighted by q^2 / (d^2 + q^2), d the distance to a cell's
+    // centre and q = CenterSpacing / 4, with the sum of the weights as its
+    // weight. Cells without a curve take no part. Returns the number of
+    // cells that took part (0: nothing added, and always 0 when not usable).
+    int64_t predicted_time_samples(const ModelGrid& grid, double offset, int32_t gap,
+                                   Interpolator_EmptyGrid& map) const;
 
     std::shared_ptr<DataStore> m_record;
     std::vector<PVO_CellKey> m_keys;

@@ -159,14 +159,17 @@ void SWI_Model::set_frequency_grid(int64_t probe)
                   << SWI_Settings::instance().frequency_count << std::endl;
         return;
     }
-    const auto trace = g->gather->getTrace(0, false);
+    if (!set_frequency_grid_from(g->gather->getTrace(0, false)))
+        std::cout << "SWI_Model::set_frequency_grid first trace unusable, grid kept" << std::endl;
+}
+
+bool SWI_Model::set_frequency_grid_from(const std::shared_ptr<Trace>& trace)
+{
+    if (!trace) return false;
     const float dt = trace->m_sampleInterval;
     const auto samples = trace->getSamples();
     FFT_1D fft;
-    if (!(dt > 0.0f) || !samples || !fft.compute(samples, 1)) {
-        std::cout << "SWI_Model::set_frequency_grid first trace unusable, grid kept" << std::endl;
-        return;
-    }
+    if (!(dt > 0.0f) || !samples || !fft.compute(samples, 1)) return false;
     const int32_t n = fft.m_fftSize;
     const float df = 1000.0f / (static_cast<float>(n) * dt);
     const float maxf = 500.0f / dt;
@@ -177,6 +180,7 @@ void SWI_Model::set_frequency_grid(int64_t probe)
     s.frequency_step = df;
     s.frequency_count = static_cast<int32_t>(std::trunc(static_cast<double>(maxf) / static_cast<double>(df))) + 1;
     s.frequency_max = (s.frequency_count - 1) * s.frequency_step;
+    return true;
 }
 
 void SWI_Model::read_tapers()

@@ -21,6 +21,7 @@ class SWI_PickList;
 class SWI_PickList_Interpolation;
 class SWI_PickList_Interpolation_Line;
 class SWI_Shot_Gather;
+class Trace;
 class SWI_Shot_Gather_Info;
 class SWI_WEQ_Data_Collection;
 
@@ -173,6 +174,12 @@ public:
     std::map<std::string, std::shared_ptr<SWI_Inversion_Results_Collection>> m_inversions;
     int32_t m_pick_mode = 0;
     std::shared_ptr<DataStore> m_message;
+
+    // The process-wide frequency grid (SWI_Settings) of a trace's spectrum:
+    // step 1000 / (transform length x sample interval) up to the Nyquist
+    // frequency. False, and the grid kept, for a trace without samples or
+    // sample interval.
+    static bool set_frequency_grid_from(const std::shared_ptr<Trace>& trace);
 
 Q_SIGNALS:
     void message();

@@ -100,8 +100,17 @@ bool SWI_WaveEquation::compute_dispersion()
     dispersion->compute(velocity_min, velocity_max, wavelength_min, wavelength_max, 200, 4.0, frequency_max, false,
                         0, 1.0);
     if (!dispersion->computed) return false;
-    if (dispersion->image_fv) dispersion->image_fv->sqrt_signed();
-    if (dispersion->image_fk) dispersion->image_fk->sqrt_signed();
+    // Only the stacked rows hold values; the others are 0 and stay 0.
+    for (const auto& image : {dispersion->image_fv, dispersion->image_fk}) {
+        if (!image) continue;
+        const int32_t last = std::min(dispersion->band_last, image->length1 - 1);
+        for (int32_t j = std::max(dispersion->band_first, 0); j <= last; ++j) {
+            float* row = image->m_data[j];
+            for (int32_t c = 0; c < image->length2; ++c)
+                row[c] = row[c] < 0.0f ? -std::sqrt(-row[c]) : std::sqrt(row[c]);
+        }
+        image->minmax_stale = true;
+    }
     return true;
 }
 

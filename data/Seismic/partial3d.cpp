@@ -344,12 +344,7 @@ float Partial3D_Float::value_at(int32_t index1, int32_t index2, double t)
         VELMORA_REPORT(kNoTraceMessage);
         return 0.0f;
     }
-    if (!(t > 0.0)) return r[0];  // t <= 0, and t not a number
-    const int32_t last = m_length3 - 1;
-    if (t >= static_cast<double>(last)) return r[last];
-    const auto i = static_cast<int32_t>(t);
-    const auto w = static_cast<float>((i + 1) - t);
-    return (1.0f - w) * r[i + 1] + w * r[i];
+    return interpolate(r, m_length3, t);
 }
 
 float* Partial3D_Float::trace_pointer(int32_t index1, int32_t index2)

@@ -68,6 +68,16 @@ public:
     // Linear between samples at a fractional index3; the end samples outside
     // 0 .. length3 - 1, the first for a t that is not a number.
     float value_at(int32_t index1, int32_t index2, double t);
+    // The same interpolation along one trace of `length3` samples.
+    static float interpolate(const float* trace, int32_t length3, double t)
+    {
+        if (!(t > 0.0)) return trace[0];  // t <= 0, and t not a number
+        const int32_t last = length3 - 1;
+        if (t >= static_cast<double>(last)) return trace[last];
+        const auto i = static_cast<int32_t>(t);
+        const auto w = static_cast<float>((i + 1) - t);
+        return (1.0f - w) * trace[i + 1] + w * trace[i];
+    }
     // The stored trace itself, created with zeros when absent; for a cell
     // outside the grid (reported) the scratch trace.
     float* trace_pointer(int32_t index1, int32_t index2);

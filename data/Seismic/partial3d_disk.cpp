@@ -108,19 +108,24 @@ std::shared_ptr<Gather> Partial3D_Disk_List::gather(float sampleInterval, const 
     auto gather = std::make_shared<Gather>();
     if (m_list.empty()) return gather;
     gather->m_sampleInterval = sampleInterval;
-    gather->m_samplesPerTrace = static_cast<int32_t>(m_list.front()->samples->length);
+    const auto samplesPerTrace = static_cast<int32_t>(m_list.front()->samples->length);
+    // The traces are made without samples of their own and take the list's
+    // arrays as their stored samples: no second copy of every trace.
+    gather->m_samplesPerTrace = 0;
     const int32_t hInline = gather->headerIndexAdd(Hdr::Trace, Hdr::Inline, 1);
     const int32_t hCrossline = gather->headerIndexAdd(Hdr::Trace, Hdr::Crossline, 1);
     const int32_t hX = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpX, 6);
     const int32_t hY = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpY, 6);
     for (const auto& e : m_list) {
         const auto trace = gather->newTrace();
-        trace->setSamples(static_cast<int64_t>(e->samples->length), e->samples->m_data, true);
+        trace->m_samples = e->samples;
+        trace->prepareSamples();
         trace->setHeaderInt(hInline, e->index1);
         trace->setHeaderInt(hCrossline, e->index2);
         trace->setHeader(hX, grid ? grid->cdpX(e->index1, e->index2) : 0.0);
         trace->setHeader(hY, grid ? grid->cdpY(e->index1, e->index2) : 0.0);
     }
+    gather->m_samplesPerTrace = samplesPerTrace;
     return gather;
 }
 
@@ -477,9 +482,13 @@ std::shared_ptr<Partial3D_Disk_List> Partial3D_Disk::read_memory(int32_t min1, i
             e->index1 = static_cast<int32_t>(index1);
             e->index2 = static_cast<int32_t>(index2);
             e->samples = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(m_length3));
-            std::vector<float> t(static_cast<size_t>(m_memory->length3()));
-            m_memory->get_trace(i, j, t.data());
-            std::copy_n(t.data(), std::min<uint64_t>(t.size(), e->samples->length), e->samples->m_data);
+            if (m_memory->length3() == m_length3) {
+                m_memory->get_trace(i, j, e->samples->m_data);
+            } else {
+                std::vector<float> t(static_cast<size_t>(m_memory->length3()));
+                m_memory->get_trace(i, j, t.data());
+                std::copy_n(t.data(), std::min<uint64_t>(t.size(), e->samples->length), e->samples->m_data);
+            }
             list->m_list.push_back(e);
         }
     return list;

@@ -38,7 +38,8 @@ public:
 
     // A gather of the traces with the headers Inline, Crossline (int32) and
     // CdpX, CdpY (double, from the grid's transform; 0 without a grid). An
-    // empty list gives an empty gather.
+    // empty list gives an empty gather. The traces take the list's sample
+    // arrays as their stored samples (a list is read fresh for each use).
     std::shared_ptr<Gather> gather(float sampleInterval, const std::shared_ptr<Grid3D>& grid) const;
 
     std::vector<std::shared_ptr<Partial3D_Disk_Array>> m_list;

@@ -6,6 +6,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/map_cascade.h"
 
+#include <cstring>
 #include <iostream>
 
 namespace Tarnwick {
@@ -19,6 +20,18 @@ const char* kSource = "data/Seismic/segy_iterator";
 int64_t valueOr(Trace& trace, int32_t slot, int64_t defaultValue)
 {
     return slot < 0 ? defaultValue : trace.getHeaderInt64(slot);
+}
+
+}  // namespace
+
+namespace {
+
+bool hostIsLittleEndian()
+{
+    const uint16_t probe = 1;
+    uint8_t first = 0;
+    std::memcpy(&first, &probe, 1);
+    return first == 1;
 }
 
 }  // namespace
@@ -55,6 +68,9 @@ ShotParser::ShotParser(const std::shared_ptr<Buffer>& buffer)
         ShotLineID.clear();
         VELMORA_REPORT("bad buffer");
     };
+    // The lists are copied whole where the record's byte order is the
+    // host's.
+    const bool bulk = !b.m_swap && hostIsLittleEndian();
     if (b.remaining() < 8) { bad(); return; }
     const int64_t shots = b.getInt64();
     if (!fits(shots, 8)) { bad(); return; }
@@ -74,8 +90,13 @@ ShotParser::ShotParser(const std::shared_ptr<Buffer>& buffer)
             indices.clear();
             const int64_t traces = b.getInt64();
             if (!fits(traces, 8)) { bad(); return; }
-            indices.reserve(static_cast<size_t>(traces));
-            for (int64_t t = 0; t < traces; ++t) indices.push_back(b.getInt64());
+            if (bulk) {
+                indices.resize(static_cast<size_t>(traces));
+                b.getBytes(indices.data(), static_cast<uint64_t>(traces) * 8);
+            } else {
+                indices.reserve(static_cast<size_t>(traces));
+                for (int64_t t = 0; t < traces; ++t) indices.push_back(b.getInt64());
+            }
         }
     }
 }
@@ -146,6 +167,7 @@ void ShotParser::save(const std::shared_ptr<Buffer>& buffer)
         return;
     }
     Buffer& b = *buffer;
+    const bool bulk = !b.m_swap && hostIsLittleEndian();
     b.putInt32(kMagic);
     b.putInt32(kVersion);
     b.putInt64(static_cast<int64_t>(ShotLineID.size()));
@@ -161,7 +183,9 @@ void ShotParser::save(const std::shared_ptr<Buffer>& buffer)
                 found = ShotLineLookupMap[n].emplace(line, std::vector<int64_t>()).first;
             }
             b.putInt64(static_cast<int64_t>(found->second.size()));
-            for (const int64_t index : found->second) b.putInt64(index);
+            if (bulk) b.putBytes(found->second.data(), found->second.size() * 8);
+            else
+                for (const int64_t index : found->second) b.putInt64(index);
         }
     }
 }

@@ -146,6 +146,8 @@ public:
     bool isStack() const;
     // The entries a pre-stack sort needs, given the two binning switches.
     bool coordinateNames(bool binShots, bool binStations) const;
+    // Point numbers, eastings and northings of shots and of stations.
+    bool hasPrestackEntries() const { return coordinateNames(false, false); }
 
     void defaultPrestack();
     void defaultStack();

@@ -121,14 +121,17 @@ void SparseVolume::create_depth_slice(const std::string& volumeName, double dept
     const auto vol = std::dynamic_pointer_cast<Partial3D_Float>(volume(volumeName));
     if (!vol) return;
     const auto valid = m_grid->array_bool(Hdr::Valid, false);
+    const int32_t n3 = vol->length3();
     int64_t written = 0;
     for (int32_t i = 0; i < m_n1; ++i)
         for (int32_t j = 0; j < m_n2; ++j) {
             // A named volume made empty has no trace there: the cell stays 0.
-            if (!valid->get(i, j) || !vol->has_trace(i, j)) continue;
+            if (!valid->get(i, j)) continue;
+            const float* trace = vol->trace_data(i, j);
+            if (!trace) continue;
             const double surface = elevation->get(i, j);
             const double z = (m_first - (surface - depth)) / m_interval;
-            const float value = vol->value_at(i, j, z);
+            const float value = Partial3D_Float::interpolate(trace, n3, z);
             out->set(i, j, value);
             if (written < 10)
                 std::cout << "create_depth_slice done " << " elev " << surface << " z " << surface - depth
@@ -147,9 +150,19 @@ void SparseVolume::sample_slice(const std::string& volumeName, int32_t index, co
     const auto vol = volume(volumeName);
     if (!vol) return;
     const auto valid = m_grid->array_bool(Hdr::Valid, false);
+    // Float volumes (the SEG-Y samples and every volume made from them) are
+    // read through their trace pointers, without a lock per cell.
+    const auto floats = std::dynamic_pointer_cast<Partial3D_Float>(vol);
+    const bool inSamples = floats && index < floats->length3();
     for (int32_t i = 0; i < m_n1; ++i)
-        for (int32_t j = 0; j < m_n2; ++j)
-            if (valid->get(i, j) && vol->has_trace(i, j)) out->set(i, j, vol->value(i, j, index));
+        for (int32_t j = 0; j < m_n2; ++j) {
+            if (!valid->get(i, j)) continue;
+            if (inSamples) {
+                if (const float* trace = floats->trace_data(i, j)) out->set(i, j, trace[index]);
+            } else if (vol->has_trace(i, j)) {
+                out->set(i, j, vol->value(i, j, index));
+            }
+        }
 }
 
 int64_t SparseVolume::memory_size()

@@ -131,6 +131,15 @@ T clampLowFirst(T value, T minimum, T maximum)
 double dmsGroup(const std::string& text, size_t position, size_t length)
 {
     if (position >= text.size()) return 0.0;
+    // The usual group is a few plain digits: read them directly (the value
+    // strtod gives them exactly); anything else goes through strtod.
+    const size_t end0 = std::min(text.size(), position + length);
+    if (end0 - position <= 9) {
+        int64_t digits = 0;
+        size_t k = position;
+        for (; k < end0 && text[k] >= '0' && text[k] <= '9'; ++k) digits = digits * 10 + (text[k] - '0');
+        if (k == end0 && k > position) return double(digits);
+    }
     const std::string group = text.substr(position, length);
     const char* end = nullptr;
     const double v = strtod_c(group.c_str(), &end);

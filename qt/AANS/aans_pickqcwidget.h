@@ -1,28 +1,32 @@
 #pragma once
 
-#include <QWidget>
+#include "qt/AANS/tomopickqcwidget.h"
 
 #include <memory>
+
+class QCheckBox;
 
 namespace Tarnwick {
 
 class AANS_Model;
 class Program_Merge;
 
-// Predicted against picked first breaks of an AANS model (the "Pick QC" tab).
-// This build shows its title only.
-class AANS_PickQCWidget : public QWidget {
+// Predicted against picked first breaks of an AANS model (the "Pick QC" tab
+// of the model window), with the model's low-offset analysis as an option.
+// A pick version the gather lacks falls back to "Pick_User".
+class AANS_PickQCWidget : public TomoPickQCWidget {
     Q_OBJECT
 public:
     AANS_PickQCWidget(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<AANS_Model>& model);
     ~AANS_PickQCWidget() override;
 
-    std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<AANS_Model> m_model;
+    QCheckBox* m_chkLowOffset = nullptr;
 
-public Q_SLOTS:
-    // Reloads the shown shot or station after it moved.
-    void reload_current_object();
+protected:
+    int addKindRows(GridLayoutWidget* grid, int row) override;
+    void predict(const std::shared_ptr<Gather>& gather) override;
+    bool acceptDisplay(std::string& pickColumn) override;
 };
 
 }  // namespace Tarnwick

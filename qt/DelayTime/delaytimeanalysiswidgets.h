@@ -2,7 +2,9 @@
 
 #include "qt/Shared/boxlayoutwidget.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 class QMenu;
 class QPushButton;
@@ -12,6 +14,7 @@ namespace Tarnwick {
 class Bounds;
 class ColorLabel;
 class DelayTimeMath;
+class Gather;
 class Model_DT;
 class ModelDatabaseButton;
 class Program_Merge;
@@ -69,7 +72,7 @@ public Q_SLOTS:
     void menu_Analysis_JustDT();
     void menu_Analysis_JustV();
     void menu_Analysis_Modify();
-    void menu_Analysis_SynGLI() {}
+    void menu_Analysis_SynGLI();
 
     // ---- model modifications ----
     void menu_Model_SetVTI();
@@ -84,6 +87,28 @@ public Q_SLOTS:
     void menu_Model_RecomputeV0();
     void menu_Model_ComputeVerticalProfiles();
     void menu_Statics_ExportAll();
+
+public:
+    // The options of "Synthetic GLI model, flat refractors": velocities in
+    // length units per second, the refractor elevation, its fast direction
+    // (degrees) and anisotropy (percent).
+    struct SynGLIOptions {
+        double v0 = 3000.0;
+        double v1 = 7000.0;
+        double z1 = -300.0;
+        double fastDirection = 45.0;
+        double anisotropy = 2.0;
+    };
+    // Writes the synthetic first-break times of every live row of the
+    // merge's order table, with the traces of its gather in ascending
+    // offset, to `path` (created anew). False when the file cannot be made.
+    static bool synGLI_write(const std::shared_ptr<Program_Merge>& merge, const std::string& path,
+                             const SynGLIOptions& options);
+    // One shot of the file: its line, then the synthetic times of its
+    // gather (sorted by offset) as trace lines, `other` naming the far end.
+    static void synGLI_append(std::string& text, int32_t id, double x, double y, double z,
+                              const std::shared_ptr<Gather>& gather, const std::string& other,
+                              const SynGLIOptions& options, const std::shared_ptr<DelayTimeMath>& math);
 
 private:
     // The standard sequence, with or without gridded velocities.

@@ -6,7 +6,11 @@
 
 #include "data/DelayTime/branch.h"
 #include "data/DelayTime/delaytime_velocitylimits.h"
+#include "data/DelayTime/delaytimemath.h"
 #include "data/DelayTime/model_dt.h"
+#include "data/Gather/gather.h"
+#include "data/Gather/tools_gather.h"
+#include "data/Shared/table.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
@@ -26,6 +30,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <locale.h>
 #include <vector>
 
 namespace Tarnwick {
@@ -336,6 +345,142 @@ void DelayTimeAnalysisWidgets::menu_Analysis_Modify()
     if (!dialog.m_accepted) return;
     form->performOperation();
     Q_EMIT reloadAll();
+}
+
+}  // namespace Tarnwick
+
+namespace Tarnwick {
+
+// ---- synthetic GLI ------------------------------------------------------------------------
+
+void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()
+{
+    if (!m_merge) return;
+    auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    GridLayoutGroupBox* box = panel->addGridLayoutGroupBox(QStringLiteral("Options"), 0);
+    QLineEdit* v0 = box->addLabeledLineEdit(QStringLiteral("Weathering velocity"), QStringLiteral("3000"), 0);
+    QLineEdit* v1 = box->addLabeledLineEdit(QStringLiteral("Refractor #1 velocity"), QStringLiteral("7000"), 1);
+    QLineEdit* z1 = box->addLabeledLineEdit(QStringLiteral("Refractor #1 elevation"), QStringLiteral("-300"), 2);
+    QLineEdit* phi = box->addLabeledLineEdit(QStringLiteral("Refractor #1 fast direction"), QStringLiteral("45"), 3);
+    QLineEdit* a = box->addLabeledLineEdit(QStringLiteral("Refractor #1 anisotropy percent"), QStringLiteral("2"), 4);
+    WidgetDialog dialog(this, QStringLiteral("Synthetic GLI file"), panel);
+    dialog.exec();
+    if (!dialog.m_accepted) return;
+    SynGLIOptions options;
+    options.v0 = Tools_Qt::readDoubleClamped(v0, 3000.0, 500.0, 10000.0);
+    options.v1 = Tools_Qt::readDoubleClamped(v1, 5000.0, 500.0, 15000.0);
+    options.z1 = Tools_Qt::readDoubleClamped(z1, 4800.0, -10000.0, 20000.0);
+    options.fastDirection = Tools_Qt::readDoubleClamped(phi, 0.0, 0.0, 180.0);
+    options.anisotropy = Tools_Qt::readDoubleClamped(a, 2.0, 0.0, 10.0);
+    synGLI_write(m_merge, m_merge->m_mergePath + "/synthetic.gli", options);
+}
+
+bool DelayTimeAnalysisWidgets::synGLI_write(const std::shared_ptr<Program_Merge>& merge, const std::string& path,
+                                            const SynGLIOptions& o)
+{
+    if (!merge) return false;
+    const std::shared_ptr<Table> table = merge->order_table();
+    if (!table) return false;
+    const std::string order = merge->gather_order();
+    const std::string other = order == "Station" ? "Shot" : "Station";
+    const int32_t cID = table->column_add(order + "ID", ColumnType::Int32);
+    const int32_t cX = table->column_add("Easting", ColumnType::Int32);
+    const int32_t cY = table->column_add("Northing", ColumnType::Int32);
+    const int32_t cZ = table->column_add("Elevation", ColumnType::Int32);
+    const int32_t cKilled = table->column_add("Killed", ColumnType::Int32);
+    auto math = std::make_shared<DelayTimeMath>();
+    auto gather = std::make_shared<Gather>();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    std::vector<std::string> headerNames;
+    std::string text;
+    const int64_t rows = table->row_count();
+    for (int64_t row = 0; row < rows; ++row) {
+        const auto r = static_cast<uint64_t>(row);
+        if (table->getInt32(r, cKilled) != 0) continue;
+        const int32_t id = table->getInt32(r, cID);
+        gather->clearTraces();
+        merge->gather(gather, id, order, false, headerNames, false);
+        if (gather->traceCount() > 0 &&
+            (!gather->headerExists("Trace", "Offset") || !gather->headerExists("Trace", "Azimuth")))
+            Tools_Gather::computeOffsetAndAzimuth_all(gather, false);
+        text.clear();
+        synGLI_append(text, id, table->getDouble(r, cX), table->getDouble(r, cY), table->getDouble(r, cZ), gather,
+                      other, o, math);
+        std::fwrite(text.data(), 1, text.size(), file);
+    }
+    return std::fclose(file) == 0;
+}
+
+namespace {
+
+// Numbers of the file in the C locale, whatever LC_NUMERIC of the process
+// says, for the lines printed while the scope lives (this thread only).
+class CNumbers {
+public:
+    CNumbers() : m_c(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr)))
+    {
+        if (m_c) m_saved = uselocale(m_c);
+    }
+    ~CNumbers()
+    {
+        if (!m_c) return;
+        uselocale(m_saved);
+        freelocale(m_c);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+    bool ok() const { return m_c != static_cast<locale_t>(nullptr); }
+
+private:
+    locale_t m_c;
+    locale_t m_saved = static_cast<locale_t>(nullptr);
+};
+
+void appendLine(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void appendLine(std::string& text, const char* format, ...)
+{
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n > 0) text.append(line, static_cast<size_t>(std::min<int>(n, sizeof line - 1)));
+}
+
+}  // namespace
+
+void DelayTimeAnalysisWidgets::synGLI_append(std::string& text, int32_t id, double x, double y, double z,
+                                             const std::shared_ptr<Gather>& gather, const std::string& other,
+                                             const SynGLIOptions& o, const std::shared_ptr<DelayTimeMath>& math)
+{
+    const CNumbers numbers;
+    if (!numbers.ok()) {
+        // Without a C locale object the slower per-line form keeps the
+        // numbers right.
+        text += format_c("shot %d %g %g %g 0 0\n", id, x, y, z);
+    } else {
+        appendLine(text, "shot %d %g %g %g 0 0\n", id, x, y, z);
+    }
+    if (!gather) return;
+    Model_DT::synGLI(math, gather, "Predicted", o.v0, o.z1, o.v1, o.fastDirection, o.anisotropy);
+    const int32_t tID = GatherDictionary::findIndex(gather, other, other + "ID", 6);
+    const int32_t tX = GatherDictionary::findIndex(gather, other, "Easting", 6);
+    const int32_t tY = GatherDictionary::findIndex(gather, other, "Northing", 6);
+    const int32_t tZ = GatherDictionary::findIndex(gather, other, "Elevation", 6);
+    const int32_t tT = GatherDictionary::findIndex(gather, "Trace", "Predicted", 6);
+    const int32_t count = gather->traceCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const std::shared_ptr<Trace> trace = gather->getTrace(i, false);
+        if (!trace) continue;
+        const int32_t tid = trace->getHeaderInt(tID);
+        const double tx = trace->getHeader(tX), ty = trace->getHeader(tY), tz = trace->getHeader(tZ);
+        const double tt = trace->getHeader(tT);
+        if (numbers.ok())
+            appendLine(text, "trace %d %g %g %g %g \n", tid, tx, ty, tz, tt);
+        else
+            text += format_c("trace %d %g %g %g %g \n", tid, tx, ty, tz, tt);
+    }
 }
 
 }  // namespace Tarnwick

@@ -38,6 +38,9 @@ public:
     std::string m_property = "Velocity";
     bool m_logScale = false;
     bool m_showRays = false;
+    // Kept for the owning window; the drawing reads neither.
+    bool m_drawLocations = false;
+    bool m_drawAboveSurface = false;
     // Built by the first render; the window clears it with a new profile.
     std::shared_ptr<Array_Float_2D> m_cachedGrid;
     std::shared_ptr<PR_Array2D> m_cellImage;

@@ -41,8 +41,14 @@ PR_Array2D::PR_Array2D(const std::shared_ptr<Array_Float_2D>& values, double x0,
     if (values) {
         m_values = std::make_shared<Array_Float_2D>(values->length1, values->length2);
         const int32_t n2 = values->length2;
-        for (int32_t i = 0; i < values->length1; ++i)
-            for (int32_t j = 0; j < n2; ++j) m_values->m_data[i][dy < 0 ? n2 - 1 - j : j] = values->m_data[i][j];
+        for (int32_t i = 0; i < values->length1; ++i) {
+            const float* from = values->m_data[i];
+            float* to = m_values->m_data[i];
+            if (dy < 0)
+                std::reverse_copy(from, from + n2, to);
+            else
+                std::copy(from, from + n2, to);
+        }
     }
     init(x0, y0, dx, dy);
 }

@@ -224,7 +224,7 @@ void Painter_Widget::paintEvent(QPaintEvent*)
 void Painter_Widget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!m_viewport2D) return;
+    if (!m_viewport2D || !m_sizesViewport) return;
     m_viewport2D->setSize(std::max(width(), 5), std::max(height(), 5));
     m_viewport2D->m_valid = false;
     m_viewport2D->computeTransform();

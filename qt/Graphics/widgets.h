@@ -71,6 +71,9 @@ public:
     void dispatchEvent(int kind, QEvent* enterOrLeave, QSinglePointEvent* wheel, QKeyEvent* key, QMouseEvent* mouse);
 
     bool m_trace = false;
+    // Off for plots that share one viewport: their owner gives the viewport
+    // its size, and a resize of one plot (or of a hidden one) leaves it.
+    bool m_sizesViewport = true;
     std::vector<std::shared_ptr<UIH>> m_uihs;
     std::shared_ptr<Painter_ImageWrapper> m_image;
     std::shared_ptr<Viewport2D> m_viewport2D;

@@ -651,58 +651,72 @@ void MoveoutTrendWidget::reloadPlot_Picks()
 
 // ---- trend file exchange and pick kill --------------------------------------------------------
 
-void MoveoutTrendWidget::cardovane_csv_export()
-{
-    if (!trend() || trend()->m_list.empty()) return;
-    const QString name = Tools_Path::getSaveFileName(this, QStringLiteral("CSV file name"), QStringLiteral("csv"));
-    if (name.size() <= 2) return;
-    trend()->write_csv(name.toStdString());
-}
+void MoveoutTrendWidget::cardovane_csv_export() { csv_export(this, trend()); }
 
 void MoveoutTrendWidget::cardovane_csv_import()
 {
-    if (!trend()) return;
-    const QString name = Tools_Path::getOpenFileName(this, QStringLiteral("CSV file name"), QStringLiteral("csv"));
-    if (name.size() <= 2) return;
-    trend()->read_csv(name.toStdString());
-    // Without locations the trend stays empty in memory, unsaved.
-    if (trend()->m_list.empty() || !trend()->m_list.front()) return;
-    const std::shared_ptr<MoveoutTrendData_Location> first = trend()->m_list.front();
-    handleMapLeftClick(first->m_x, first->m_y);
+    const std::shared_ptr<MoveoutTrendData_Location> first = csv_import(this, trend());
+    if (first) handleMapLeftClick(first->m_x, first->m_y);
 }
 
 void MoveoutTrendWidget::killPicks()
 {
-    if (!m_merge || !trend()) return;
+    kill_picks(this, m_merge, Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0));
+}
+
+void MoveoutTrendWidget::csv_export(QWidget* parent, const std::shared_ptr<MoveoutTrendData>& trend)
+{
+    if (!trend || trend->m_list.empty()) return;
+    const QString name = Tools_Path::getSaveFileName(parent, QStringLiteral("CSV file name"), QStringLiteral("csv"));
+    if (name.size() <= 2) return;
+    trend->write_csv(name.toStdString());
+}
+
+std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendWidget::csv_import(QWidget* parent,
+                                                                           const std::shared_ptr<MoveoutTrendData>& trend)
+{
+    if (!trend) return nullptr;
+    const QString name = Tools_Path::getOpenFileName(parent, QStringLiteral("CSV file name"), QStringLiteral("csv"));
+    if (name.size() <= 2) return nullptr;
+    trend->read_csv(name.toStdString());
+    // Without locations the trend stays empty in memory, unsaved.
+    if (trend->m_list.empty()) return nullptr;
+    return trend->m_list.front();
+}
+
+void MoveoutTrendWidget::kill_picks(QWidget* parent, const std::shared_ptr<Program_Merge>& merge, double halo)
+{
+    const std::shared_ptr<MoveoutTrendData> trend = merge ? merge->m_moveoutTrend : nullptr;
+    if (!merge || !trend) return;
     // Locations without pairs are no trend: the job would judge every pick
     // against the no-value.
-    if (trend()->location_count() == 0) {
-        AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Must define at least one location"));
+    if (trend->location_count() == 0) {
+        AskUser::instance().message(parent, QStringLiteral(" "), QStringLiteral("Must define at least one location"));
         return;
     }
     auto* form = new GridLayoutWidget(3, 3);
     ComboStringList* pick = form->addLabeledComboStringList(QStringLiteral("Kill this version"), 0);
-    pick->setStrings(Tools_Qt::toStringList(m_merge->pick_column_names()));
+    pick->setStrings(Tools_Qt::toStringList(merge->pick_column_names()));
     pick->selectText(QStringLiteral("Pick_User"));
     OffsetRangeWidget_Grid offsets(*form, 1);
     PolygonActionWidget_Grid polygons(*form, 4);
-    const std::shared_ptr<Polygon> polygon = m_merge->polygon();
-    polygons.setEnabled(m_merge->polygon_valid());
-    WidgetDialog dialog(this, QStringLiteral("Kill bad picks"), form);
+    const std::shared_ptr<Polygon> polygon = merge->polygon();
+    polygons.setEnabled(merge->polygon_valid());
+    WidgetDialog dialog(parent, QStringLiteral("Kill bad picks"), form);
     dialog.exec();
     if (!dialog.m_accepted) return;
     auto record = std::make_shared<DataStore>();
-    record->value_set("Merge_Name", m_merge->mergeName());
-    record->value_set("VelmoraPath", m_merge->projectPath());
-    record->moveoutTrend_set("Trend", trend());
+    record->value_set("Merge_Name", merge->mergeName());
+    record->value_set("VelmoraPath", merge->projectPath());
+    record->moveoutTrend_set("Trend", trend);
     polygons.save(record);
     offsets.save(record);
     std::shared_ptr<DataStore> kill = record->tree_get("PickKillUsingTrend");
     kill->value_set("Pick", pick->currentText().toStdString());
-    kill->value_set_double("MaxError", Tools_Qt::readDoubleClamped(m_leHalo, 100.0, 5.0, 1000.0));
+    kill->value_set_double("MaxError", halo);
     record->value_set("ClassName", "TraceTableModification");
     Tools_Qt::launchSingleCPU(record);
-    AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Pick kill running in batch"));
+    AskUser::instance().message(parent, QStringLiteral(" "), QStringLiteral("Pick kill running in batch"));
 }
 
 // ---- options ----------------------------------------------------------------------------------

@@ -58,6 +58,14 @@ public:
     std::shared_ptr<MoveoutTrendData_Location> currentLocation() const;
     std::string optionsPath() const;
 
+    // The trend file exchange and the batch pick kill, shared with the
+    // window that works on picks alone. The import returns the first
+    // location read, or none.
+    static void csv_export(QWidget* parent, const std::shared_ptr<MoveoutTrendData>& trend);
+    static std::shared_ptr<MoveoutTrendData_Location> csv_import(QWidget* parent,
+                                                                 const std::shared_ptr<MoveoutTrendData>& trend);
+    static void kill_picks(QWidget* parent, const std::shared_ptr<Program_Merge>& merge, double halo);
+
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Gather> m_inputGather;
     std::shared_ptr<Gather> m_displayGather;

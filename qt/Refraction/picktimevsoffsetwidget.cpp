@@ -1,6 +1,7 @@
 #include "qt/Refraction/picktimevsoffsetwidget.h"
 
 #include "data/Job/Import/pvo_job.h"
+#include "data/Refraction/pvo_gridded_collection.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
@@ -11,9 +12,13 @@
 #include "data/Shared/polygon.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
+#include "qt/Graphics/colorwidgets.h"
+#include "qt/Graphics/courierheighttable.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_array2d.h"
+#include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_shapes.h"
+#include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Refraction/polygonpickerlimitwidget.h"
 #include "qt/Shared/askuser.h"
@@ -33,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace Tarnwick {
 
@@ -50,21 +56,35 @@ bool PVO_Binning::read(const std::string& path)
     std::shared_ptr<Buffer> b = fs.buffer_read_file(path);
     if (!b || b->remaining() < 8) return false;
     if (b->getInt32() != PVO_Job::kMagic || b->getInt32() != PVO_Job::kVersion) return false;
+    // Every part is checked against the bytes left before it is read; a
+    // damaged file is reported once and leaves the binning empty.
+    auto damaged = [&](bool report) {
+        if (report) VELMORA_REPORT("Damaged binning file " + path);
+        *this = PVO_Binning();
+        return false;
+    };
     bool ok = false;
-    auto r = std::make_shared<DataStore>(b, true, &ok);
-    if (!ok) return false;
+    std::shared_ptr<DataStore> r = DataStore::read_untrusted(b, ok);
+    if (!ok || !r) return damaged(true);
+    if (!pvo_grid_record_fits(*b)) return damaged(true);
     counts = std::make_shared<Array_Double_2D>(b);
+    if (!pvo_grid_record_fits(*b)) return damaged(true);
     fold = std::make_shared<Array_Double_2D>(b);
-    grid = std::make_shared<ModelGrid>(b);
+    if (b->remaining() < 8 || b->getInt32At(b->position()) != ModelGrid::kMagic) return damaged(true);
+    grid = std::make_shared<ModelGrid>();
+    if (!grid->deserialize(b)) return damaged(false);  // reported by the grid
+    if (b->remaining() < 12 || b->getInt32At(b->position()) != Polygon::kMagic) return damaged(true);
+    const int32_t vertices = b->getInt32At(b->position() + 8);
+    if (vertices < 0 || static_cast<uint64_t>(vertices) > (b->remaining() - 12) / 16) return damaged(true);
     polygon = std::make_shared<Polygon>(b);
+    if (!pvo_point_vector_fits(*b)) return damaged(true);
     b->getPointVector(velocity);
+    if (!pvo_point_vector_fits(*b)) return damaged(true);
     b->getPointVector(modelCurve);
     record = r;
     pick = r->value_get("Pick", "Error");
-    offsetBin = std::clamp(r->value_get_double("OffsetBin", 25.0), 1.0, 2000.0);
-    timeBin = std::clamp(r->value_get_double("TimeBin", 5.0), 1.0, 2000.0);
-    if (!std::isfinite(offsetBin)) offsetBin = 25.0;
-    if (!std::isfinite(timeBin)) timeBin = 5.0;
+    offsetBin = r->value_get_double_clamped("OffsetBin", 25.0, 1.0, 2000.0);
+    timeBin = r->value_get_double_clamped("TimeBin", 5.0, 1.0, 2000.0);
     polygonUsed = r->value_get_bool("PolygonUsed", false);
     return true;
 }
@@ -101,13 +121,30 @@ PVO_CellWidget::PVO_CellWidget(const std::shared_ptr<Program_Merge>& merge,
     m_combo = new ComboStringList(this);
     connect(m_combo, SIGNAL(currentChanged()), this, SLOT(handleCombo()));
     m_pickLabel = new ColorLabel(this);
+    m_colorBar = new Painter_ColorArray_Widget(this);
+    m_colorBar->m_colorArray = m_colors;
+    m_axisX = new Painter_HorizontalWidget(this, m_viewport);
+    m_phi = std::make_shared<HorizontalAxisPHI>();
+    m_axisX->addRenderable(m_phi);
+    m_axisX->m_title = QStringLiteral("Offset");
+    m_axisY = new Painter_VerticalWidget(this, m_viewport);
+    m_pvi = std::make_shared<VerticalAxisPVI>();
+    m_axisY->addRenderable(m_pvi);
+    m_axisY->m_title = QStringLiteral("Time");
+    m_axisY->m_solidBackground = true;
+    m_axisY->m_background = m_color.lighter(150);
     m_plot = new Painter_Widget(this, m_viewport, m_colors);
+    // The container sizes the shared viewport after the first cell's plot.
+    m_plot->m_sizesViewport = false;
+    m_axisLines = std::make_shared<PR_AxisLines>(true, true);
+    m_plot->addOverlay(m_axisLines, 1000);
+    connect(m_colorBar, &Painter_ColorArray_Widget::colorsModified, this, &PVO_CellWidget::handleColorScaleModified);
+    connect(m_plot, &Painter_Widget::justPainted, this, &PVO_CellWidget::handleWidgetJustPainted);
 }
 
 void PVO_CellWidget::reload_plot()
 {
     m_plot->clearRenderables();
-    m_plot->clearOverlays();
     m_pickLabel->setText(QString());
     m_binning = PVO_Binning();
     m_loaded = false;
@@ -121,10 +158,17 @@ void PVO_CellWidget::reload_plot()
                                                                       m_binning.offsetBin, m_binning.timeBin,
                                                                       true, 0.5, m_logarithm),
                                   1000);
-            m_plot->addRenderable(std::make_shared<PR_LineSegments>(m_binning.modelCurve, QColor(0, 0, 0), 3.0f),
-                                  1000);
+            auto curve = std::make_shared<PR_LineSegments>(m_binning.modelCurve, QColor(0, 0, 0), 3.0f);
+            curve->m_inBase = true;
+            m_plot->addRenderable(curve, 1000);
+            const auto& overlays = m_plot->m_image->m_overlayList;
+            const bool shown = std::any_of(overlays.begin(), overlays.end(),
+                                           [&](const auto& w) { return w && w->m_renderable == m_axisLines; });
+            if (!shown) m_plot->addOverlay(m_axisLines, 1000);
         }
     }
+    m_colorBar->m_logLabels = m_logarithm;
+    m_colorBar->update();
     if (m_plot->m_image) m_plot->m_image->m_needsRepaint = true;
     m_plot->update();
     update();
@@ -139,21 +183,36 @@ void PVO_CellWidget::handleCombo()
 void PVO_CellWidget::placeWidgets()
 {
     const int b = m_combo->sizeHint().height();
-    const int a = 40;
-    const int w = width() - (a + 10) - 90;
+    const int a = std::max(40, 2 * CourierHeightTable::instance().height(12));
+    const int left = a + 10;
+    const int w = width() - left - 90;
     const int h = height() - a - b;
     if (w < 10 || h < 10) return;
-    m_combo->setGeometry(a + 10, 0, w / 3, b);
-    m_pickLabel->setGeometry(a + 10 + w / 3, 0, w / 3, b);
-    m_plot->setGeometry(a + 10, b + a, w, h);
+    m_combo->setGeometry(left, 0, w / 3, b);
+    m_pickLabel->setGeometry(left + w / 3, 0, w / 3, b);
+    m_axisX->setGeometry(left, b, w, a);
+    m_plot->setGeometry(left, b + a, w, h);
+    m_axisY->setGeometry(0, b + a, left, h);
+    m_colorBar->setGeometry(width() - 90, b + a, 90, h);
+}
+
+void PVO_CellWidget::handleColorScaleModified(Painter_ColorArray_Widget*)
+{
+    if (m_plot->m_image) m_plot->m_image->m_needsRepaint = true;
+    m_plot->update();
+}
+
+void PVO_CellWidget::handleWidgetJustPainted(Painter_Widget*)
+{
+    m_colorBar->update();
+    m_axisX->update();
+    m_axisY->update();
 }
 
 void PVO_CellWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(222, 222, 222));
-    // The vertical axis strip in the lightened cell colour.
-    p.fillRect(QRect(0, m_plot->y(), m_plot->x(), m_plot->height()), m_color.lighter(150));
 }
 
 void PVO_CellWidget::resizeEvent(QResizeEvent*)
@@ -234,6 +293,7 @@ PickTimeVsOffsetWidget::PickTimeVsOffsetWidget(const std::shared_ptr<Program_Mer
     m_viewport->setScaleMethod(2);
     m_viewport->setSize(200, 200);
     setWindow(*m_viewport, 10000.0, 1800.0);
+    m_cursor = std::make_shared<PR_CursorTrack>();
 
     auto* left = new QSplitter(Qt::Vertical);
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
@@ -258,27 +318,83 @@ PickTimeVsOffsetWidget::PickTimeVsOffsetWidget(const std::shared_ptr<Program_Mer
     grid->addWidget(m_chkLog, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral(" ")), 5, 1);
     m_userControl = grid->addLabeledComboStringListItems(QStringLiteral("User control"), 6,
-                                                         {QStringLiteral("Define linear moveout event")});
+                                                         {QStringLiteral("Define linear moveout event")}, this,
+                                                         SLOT(reload_uih()));
     auto* clear = new QPushButton(QStringLiteral("Clear linear events"));
     connect(clear, &QPushButton::clicked, this, &PickTimeVsOffsetWidget::clear_linear_events);
     grid->addWidget(clear, 7, 0);
     panel->addWidget(grid, 0);
     panel->addStretch(10);
-    panel->addPushButton(QStringLiteral("Reload polygons on basemap"), 0);
+    panel->addPushButton(QStringLiteral("Reload polygons on basemap"), 0, this, SLOT(reload_polygons()));
     panel->addPushButton(QStringLiteral("Clear project polygon"), 0, this, SLOT(clear_project_polygon()));
     left->addWidget(panel);
+    m_basemap = new Painter_CompositeWidget(nullptr, false, false, 1, 0);
+    m_basemap->m_showColorBar = false;
+    left->addWidget(m_basemap);
     addWidget(left);
 
     m_container = new PVO_CellWidgetContainer(m_merge, m_viewport, 3, 2);
     addWidget(m_container);
+    m_profiles = new Painter_CompositeWidget(nullptr, false, false, 2, 0);
+    m_profiles->m_showColorBar = false;
+    m_profiles->setVerticalAxisTitle(QStringLiteral("Depth"));
+    m_profiles->setHorizontalAxisTitle(QStringLiteral("Velocity"));
+    m_profiles->m_plot->setMouseTracking(false);
+    m_profiles->m_followLinkedZoom = false;
+    m_profiles->m_shareCursor = false;
+    m_profiles->m_showCursor = false;
+    addWidget(m_profiles);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
+    setStretchFactor(2, 2);
+
+    m_uihLine = std::make_shared<LineDragUIH>();
+    m_uihLine->m_linePen = solidPen(QColor(0, 0, 0), 3);
+    m_uihZoom = std::make_shared<ZoomRectUIH>();
+    m_uihMove = std::make_shared<MouseMoveUIH>();
+    m_uihPoly = std::make_shared<PolyLineUIH>();
+    m_uihPoly->Closed = true;
+    connect(m_uihLine.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget::handleLineDrag);
+    connect(m_uihZoom.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget::handleZoomer);
+    connect(m_uihMove.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget::handleMouseMove);
+    connect(m_uihPoly.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget::handlePolyLine);
 
     connect(m_spinRows, qOverload<int>(&QSpinBox::valueChanged), this, &PickTimeVsOffsetWidget::handleSpin);
     connect(m_spinColumns, qOverload<int>(&QSpinBox::valueChanged), this, &PickTimeVsOffsetWidget::handleSpin);
     m_container->placeCells();
     m_loading = false;
     reloadBinningCombo();
+    reload_uih();
+    reload_overlays();
+
+    if (m_merge) {
+        for (const std::shared_ptr<Table>& table : {m_merge->shot_table(), m_merge->station_table()}) {
+            if (!table) continue;
+            auto points = std::make_shared<PR_Table>(table);
+            points->m_color = QColor(100, 100, 100);
+            m_basemap->addRenderable(points, 1000);
+        }
+    }
+    m_basemap->setScaleMethod_0();
+    m_basemap->mooz();
+    m_basemap->addUIH(m_uihPoly);
+
+    for (PVO_CellWidget* cell : m_container->m_cells)
+        connect(cell, &PVO_CellWidget::bin_changed, this, &PickTimeVsOffsetWidget::reload_polygons);
+    if (m_merge)
+        connect(m_merge.get(), &Program_Merge::ipc_polygon_changed, this,
+                &PickTimeVsOffsetWidget::ipc_polygon_changed);
+    reload_polygons();
+}
+
+PickTimeVsOffsetWidget::~PickTimeVsOffsetWidget() = default;
+
+std::vector<PVO_CellWidget*> PickTimeVsOffsetWidget::shownCells() const
+{
+    std::vector<PVO_CellWidget*> shown;
+    for (PVO_CellWidget* cell : m_container->m_cells)
+        if (cell->m_row < m_container->m_rows && cell->m_column < m_container->m_columns) shown.push_back(cell);
+    return shown;
 }
 
 void PickTimeVsOffsetWidget::handleSpin(int)
@@ -286,6 +402,7 @@ void PickTimeVsOffsetWidget::handleSpin(int)
     m_container->m_rows = std::clamp(m_spinRows->value(), 1, 3);
     m_container->m_columns = std::clamp(m_spinColumns->value(), 1, 2);
     m_container->placeCells();
+    reload_polygons();
 }
 
 void PickTimeVsOffsetWidget::reloadBinningCombo()
@@ -299,6 +416,7 @@ void PickTimeVsOffsetWidget::reloadBinningCombo()
         cell->m_combo->setStrings(list);
         cell->reload_plot();
     }
+    reload_polygons();
 }
 
 void PickTimeVsOffsetWidget::unzoom()
@@ -314,9 +432,160 @@ void PickTimeVsOffsetWidget::unzoom()
     }
 }
 
+void PickTimeVsOffsetWidget::reload_uih()
+{
+    if (m_loading) return;
+    m_uihLine->reset();
+    for (PVO_CellWidget* cell : m_container->m_cells) {
+        cell->m_plot->clearUIHs();
+        cell->m_plot->addUIH(m_uihZoom);
+        cell->m_plot->addUIH(m_uihMove);
+        if (m_userControl->currentIndex() == 0) cell->m_plot->addUIH(m_uihLine);
+    }
+}
+
 void PickTimeVsOffsetWidget::clear_linear_events()
 {
     m_events.clear();
+    reload_overlays();
+}
+
+void PickTimeVsOffsetWidget::reload_overlays()
+{
+    std::cout << "PickTimeVsOffsetWidget::reload_overlays 1 " << std::endl;
+    for (PVO_CellWidget* cell : m_container->m_cells) {
+        Painter_Widget* plot = cell->m_plot;
+        plot->clearOverlays();
+        plot->addOverlay(m_cursor, 1000);
+        plot->addOverlay(cell->m_axisLines, 1000);
+        for (const auto& event : m_events) plot->addOverlay(event, 1000);
+        plot->update();
+    }
+    std::cout << "PickTimeVsOffsetWidget::reload_overlays 2 " << std::endl;
+}
+
+std::string PickTimeVsOffsetWidget::add_linear_event(double x1, double y1, double x2, double y2)
+{
+    std::string text = pvo_linear_event_text(x1, y1, x2, y2);
+    if (text.empty()) return text;
+    auto event = std::make_shared<PR_LineSegment>(x1, y1, x2, y2, QColor(255, 0, 255), 4.0f);
+    event->m_label = text;
+    m_events.push_back(event);
+    reload_overlays();
+    return text;
+}
+
+void PickTimeVsOffsetWidget::handleLineDrag(UIH*)
+{
+    LineDragUIH& h = *m_uihLine;
+    h.Label.clear();
+    if (h.Dragging) {
+        h.Label = QString::fromStdString(
+            pvo_linear_event_text(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY));
+        return;
+    }
+    add_linear_event(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY);
+}
+
+void PickTimeVsOffsetWidget::handleZoomer(UIH*)
+{
+    if (!m_viewport->transformValid()) return;
+    const ZoomRectUIH& z = *m_uihZoom;
+    if (z.smallMotion()) {
+        m_viewport->unzoom();
+    } else {
+        const double x0 = std::min(z.m_startWorldX, z.m_endWorldX);
+        const double x1 = std::max(z.m_startWorldX, z.m_endWorldX);
+        const double y0 = std::min(z.m_startWorldY, z.m_endWorldY);
+        const double y1 = std::max(z.m_startWorldY, z.m_endWorldY);
+        m_viewport->m_zoomed = true;
+        m_viewport->m_zoomX0 = x0;
+        m_viewport->m_zoomX1 = std::max(x1, x0 + 0.0001);
+        m_viewport->m_zoomY0 = y0;
+        m_viewport->m_zoomY1 = std::max(y1, y0 + 0.0001);
+    }
+    m_viewport->m_valid = false;
+    m_viewport->computeTransform();
+    for (PVO_CellWidget* cell : m_container->m_cells) {
+        if (cell->m_plot->m_image) cell->m_plot->m_image->m_needsRepaint = true;
+        cell->m_plot->update();
+        cell->m_axisX->update();
+        cell->m_axisY->update();
+    }
+}
+
+void PickTimeVsOffsetWidget::handleMouseMove(UIH*)
+{
+    if (!m_viewport->transformValid()) return;
+    const double x = m_uihMove->WorldX;
+    const double y = m_uihMove->WorldY;
+    m_cursor->m_cursorX = x;
+    m_cursor->m_cursorY = y;
+    for (PVO_CellWidget* cell : m_container->m_cells) {
+        cell->m_plot->update();
+        cell->m_pvi->m_cursorValue = y;
+        cell->m_phi->m_cursorValue = x;
+        cell->m_axisX->update();
+        cell->m_axisY->update();
+    }
+    Q_EMIT Messenger::instance().ipc_mouseMove_XY(x, y);
+}
+
+void PickTimeVsOffsetWidget::ipc_polygon_changed(const std::string&)
+{
+    reload_polygons();
+}
+
+void PickTimeVsOffsetWidget::reload_polygons()
+{
+    m_basemap->clearRenderables();
+    m_basemap->resetUIHs();
+    for (PVO_CellWidget* cell : shownCells()) {
+        if (!cell->m_loaded || !cell->m_binning.polygonUsed || !cell->m_binning.polygon ||
+            cell->m_binning.polygon->pointCount() < 3)
+            continue;
+        auto polygon = std::make_shared<PR_Polygon>(cell->m_binning.polygon);
+        QColor c = cell->m_color.lighter(150);
+        c.setAlpha(100);
+        polygon->m_brush = QBrush(c);
+        m_basemap->addOverlay(polygon, 1000);
+    }
+    if (m_merge && m_merge->polygon_valid()) {
+        auto polygon = std::make_shared<PR_Polygon>(m_merge->polygon());
+        polygon->m_brush = QBrush(QColor(100, 100, 100, 100));
+        m_basemap->addOverlay(polygon, 1000);
+    }
+    if (m_basemap->m_plot->m_image) m_basemap->m_plot->m_image->m_needsRepaint = true;
+    m_basemap->m_plot->update();
+    m_basemap->addUIH(m_uihPoly);
+    reload_profiles();
+}
+
+void PickTimeVsOffsetWidget::reload_profiles()
+{
+    m_profiles->m_plot->clearRenderables();
+    m_profiles->clearRenderables();
+    m_profiles->setScaleMethod_2();
+    for (PVO_CellWidget* cell : shownCells()) {
+        if (!cell->m_loaded || cell->m_binning.velocity.size() < 3) continue;
+        auto profile = std::make_shared<PR_Points>();
+        profile->m_symbols = false;
+        profile->m_pen = solidPen(cell->m_color, 3);
+        for (const auto& [depth, velocity] : cell->m_binning.velocity) profile->addPoint(velocity, depth);
+        m_profiles->addRenderable(profile, 1000);
+    }
+    m_profiles->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+    m_profiles->mooz();
+}
+
+void PickTimeVsOffsetWidget::handlePolyLine(UIH*)
+{
+    if (!m_merge || m_uihPoly->Picking) return;
+    std::shared_ptr<Polygon> polygon = m_uihPoly->polygon();
+    if (!polygon || polygon->pointCount() < 3) return;
+    m_merge->polygon_set(polygon);
+    m_uihPoly->Points.clear();
+    m_merge->notify_polygon_changed();
 }
 
 void PickTimeVsOffsetWidget::clear_project_polygon()
@@ -324,13 +593,6 @@ void PickTimeVsOffsetWidget::clear_project_polygon()
     if (!m_merge) return;
     m_merge->polygon_set(nullptr);
     m_merge->notify_polygon_changed();
-}
-
-std::string PickTimeVsOffsetWidget::add_linear_event(double x1, double y1, double x2, double y2)
-{
-    std::string text = pvo_linear_event_text(x1, y1, x2, y2);
-    if (!text.empty()) m_events.push_back({{x1, y1, x2, y2}, text});
-    return text;
 }
 
 void PickTimeVsOffsetWidget::newBinning()

@@ -22,12 +22,26 @@ class Array_Double_2D;
 class ColorLabel;
 class ComboStringList;
 class DataStore;
+class HorizontalAxisPHI;
+class LineDragUIH;
 class ModelGrid;
+class MouseMoveUIH;
 class Painter_ColorArray;
+class Painter_ColorArray_Widget;
+class Painter_CompositeWidget;
+class Painter_HorizontalWidget;
+class Painter_VerticalWidget;
 class Painter_Widget;
 class Polygon;
+class PolyLineUIH;
+class PR_AxisLines;
+class PR_CursorTrack;
+class PR_LineSegment;
 class Program_Merge;
+class UIH;
+class VerticalAxisPVI;
 class Viewport2D;
+class ZoomRectUIH;
 
 // One ".pvo" binning file as the window reads it.
 struct PVO_Binning {
@@ -75,15 +89,26 @@ public:
     ComboStringList* m_combo = nullptr;
     ColorLabel* m_pickLabel = nullptr;
     std::shared_ptr<Painter_ColorArray> m_colors;
+    Painter_ColorArray_Widget* m_colorBar = nullptr;
+    Painter_HorizontalWidget* m_axisX = nullptr;
+    Painter_VerticalWidget* m_axisY = nullptr;
+    std::shared_ptr<HorizontalAxisPHI> m_phi;
+    std::shared_ptr<VerticalAxisPVI> m_pvi;
     Painter_Widget* m_plot = nullptr;
+    // The grid lines over the plot; the window keeps them among the overlays.
+    std::shared_ptr<PR_AxisLines> m_axisLines;
 
 Q_SIGNALS:
     void bin_changed();
 
 public Q_SLOTS:
+    // Reads the chosen binning and draws it anew; the overlays are the
+    // window's.
     void reload_plot();
     void handleCombo();
     void placeWidgets();
+    void handleColorScaleModified(Painter_ColorArray_Widget* widget);
+    void handleWidgetJustPainted(Painter_Widget* widget);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -115,6 +140,10 @@ class PickTimeVsOffsetWidget : public QSplitter {
     Q_OBJECT
 public:
     explicit PickTimeVsOffsetWidget(const std::shared_ptr<Program_Merge>& merge);
+    ~PickTimeVsOffsetWidget() override;
+
+    // The cells shown (visible rows by visible columns, row-major).
+    std::vector<PVO_CellWidget*> shownCells() const;
 
     std::shared_ptr<Program_Merge> m_merge;
     bool m_loading = true;
@@ -126,16 +155,32 @@ public:
     QCheckBox* m_chkLog = nullptr;
     ComboStringList* m_userControl = nullptr;
     PVO_CellWidgetContainer* m_container = nullptr;
-    // The linear events: (x1, y1, x2, y2) and their texts.
-    std::vector<std::pair<std::vector<double>, std::string>> m_events;
+    Painter_CompositeWidget* m_basemap = nullptr;
+    Painter_CompositeWidget* m_profiles = nullptr;
+    std::shared_ptr<PR_CursorTrack> m_cursor;
+    std::shared_ptr<LineDragUIH> m_uihLine;
+    std::shared_ptr<ZoomRectUIH> m_uihZoom;
+    std::shared_ptr<MouseMoveUIH> m_uihMove;
+    std::shared_ptr<PolyLineUIH> m_uihPoly;
+    // The linear events, drawn on every cell.
+    std::vector<std::shared_ptr<PR_LineSegment>> m_events;
 
 public Q_SLOTS:
     void newBinning();
     void reloadBinningCombo();
     void handleSpin(int value);
     void unzoom();
+    void reload_uih();
     void clear_linear_events();
+    void reload_overlays();
+    void reload_polygons();
+    void reload_profiles();
     void clear_project_polygon();
+    void ipc_polygon_changed(const std::string& merge);
+    void handleLineDrag(UIH* handler);
+    void handleZoomer(UIH* handler);
+    void handleMouseMove(UIH* handler);
+    void handlePolyLine(UIH* handler);
     // A finished drag of a linear event; returns its text (empty: ignored).
     std::string add_linear_event(double x1, double y1, double x2, double y2);
 };

@@ -9,13 +9,19 @@
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/interpolators.h"
+#include "data/Shared/polygon.h"
 #include "qt/Graphics/colorwidgets.h"
 #include "qt/Graphics/courierheighttable.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_array2d.h"
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_shapes.h"
+#include "qt/Graphics/pr_grids.h"
+#include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
+#include "qt/Refraction/picktimevsoffsetwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
@@ -31,9 +37,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 
@@ -62,12 +70,19 @@ PVO__Gridded_CellWidget::PVO__Gridded_CellWidget(const std::shared_ptr<Program_M
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label_setText_black(m_label, QStringLiteral("Press \"%1\" on the basemap").arg(index + 1));
     m_plot = new Painter_Widget(this, m_viewport, m_colors);
+    // The container sizes the shared viewport after the first widget's plot.
+    m_plot->m_sizesViewport = false;
+    m_axisLines = std::make_shared<PR_AxisLines>(true, true);
+    m_plot->addOverlay(m_axisLines, 1000);
     m_axisX = new Painter_HorizontalWidget(this, m_viewport);
-    m_axisX->addRenderable(std::make_shared<HorizontalAxisPHI>());
+    m_phi = std::make_shared<HorizontalAxisPHI>();
+    m_axisX->addRenderable(m_phi);
     m_axisX->m_title = QStringLiteral("Offset");
     m_axisY = new Painter_VerticalWidget(this, m_viewport);
-    m_axisY->addRenderable(std::make_shared<VerticalAxisPVI>());
+    m_pvi = std::make_shared<VerticalAxisPVI>();
+    m_axisY->addRenderable(m_pvi);
     m_axisY->m_title = QStringLiteral("Time");
+    m_axisY->m_solidBackground = true;
     m_axisY->m_background = m_color.lighter(150);
     m_colorBar = new Painter_ColorArray_Widget(this);
     m_colorBar->m_colorArray = m_colors;
@@ -79,7 +94,6 @@ PVO__Gridded_CellWidget::PVO__Gridded_CellWidget(const std::shared_ptr<Program_M
 void PVO__Gridded_CellWidget::reload_plot()
 {
     m_plot->clearRenderables();
-    m_plot->clearOverlays();
     if (m_data) {
         const PVO_Gridded_Data& d = *m_data;
         std::cout << "PVO__Gridded_CellWidget::reload_plot()  " << " TraceCount " << d.TraceCount << " OffsetMin "
@@ -92,9 +106,15 @@ void PVO__Gridded_CellWidget::reload_plot()
                                                                       0.5, m_logarithm),
                                   1000);
         }
-        m_plot->addRenderable(std::make_shared<PR_LineSegments>(d.m_predicted, QColor(0, 0, 0), 3.0f), 1000);
-        m_plot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+        auto curve = std::make_shared<PR_LineSegments>(d.m_predicted, QColor(0, 0, 0), 3.0f);
+        curve->m_inBase = true;
+        m_plot->addRenderable(curve, 1000);
+        const auto& overlays = m_plot->m_image->m_overlayList;
+        const bool shown = std::any_of(overlays.begin(), overlays.end(),
+                                       [&](const auto& w) { return w && w->m_renderable == m_axisLines; });
+        if (!shown) m_plot->addOverlay(m_axisLines, 1000);
         m_colorBar->m_logLabels = m_logarithm;
+        m_colorBar->update();
     }
     if (m_plot->m_image) m_plot->m_image->m_needsRepaint = true;
     m_plot->update();
@@ -119,7 +139,9 @@ void PVO__Gridded_CellWidget::placeWidgets()
     m_plotHeight = ph;
     m_axisX->setVisible(m_showAxes);
     m_axisY->setVisible(m_showAxes);
-    m_label->setGeometry(d, 0, pw / 2, l);
+    // Half the plot width, or what the text needs where the strip above the
+    // plot leaves room.
+    m_label->setGeometry(d, 0, std::min(std::max(pw / 2, m_label->sizeHint().width()), width() - d), l);
     m_axisX->setGeometry(d, l, pw, s);
     m_plot->setGeometry(d, l + s, pw, ph);
     m_axisY->setGeometry(0, l + s, d, ph);
@@ -221,64 +243,133 @@ void setWindow(Viewport2D& viewport, double maxOffset, double maxTime)
     viewport.computeTransform();
 }
 
+void repaintPlot(Painter_Widget* plot)
+{
+    if (plot->m_image) plot->m_image->m_needsRepaint = true;
+    plot->update();
+}
+
+// A plot of the window's side parts: no colour bar unless asked, axes titled.
+Painter_CompositeWidget* sidePlot(bool colourBar, int id)
+{
+    auto* plot = new Painter_CompositeWidget(nullptr, false, colourBar, id, 0);
+    plot->m_showColorBar = colourBar;
+    return plot;
+}
+
 }  // namespace
 
 PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared_ptr<Program_Merge>& merge)
     : QSplitter(Qt::Horizontal), m_merge(merge), m_viewport(std::make_shared<Viewport2D>())
 {
     setObjectName(QStringLiteral("PickTimeVsOffsetWidget_Gridded"));
+    m_clock = [] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    m_cursor = std::make_shared<PR_CursorTrack>();
     m_viewport->setScaleMethod(2);
     m_viewport->setSize(200, 200);
     setWindow(*m_viewport, 10000.0, 1300.0);
 
+    // Left: the controls above the basemap.
+    auto* left = new QSplitter(Qt::Vertical);
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    QFont small = panel->font();
+    small.setPointSize(std::max(1, small.pointSize() - 1));
+    panel->setFont(small);
+    BoxLayoutWidget* top = panel->addHBoxLayoutWidget(0, 0, 3);
+    top->addLabel(QStringLiteral("Binning:"), 0);
+    m_comboBinning = top->addComboStringList(10, this, SLOT(handleComboBinning()));
+    top->addToolButton(QIcon(QStringLiteral(":Images/42a.png")), QStringLiteral("Reload"), 0, this,
+                       SLOT(reloadBinningCombo()));
+    top->addToolButton(QIcon(QStringLiteral(":Images/95.png")), QStringLiteral("New binning"), 0, this,
+                       SLOT(newBinning()));
+    panel->addSpacing(10);
     auto* grid = new GridLayoutWidget(3, 3);
-    m_comboBinning = grid->addLabeledComboStringList(QStringLiteral("Binning:"), 0, this, SLOT(handleComboBinning()));
-    auto* reload = new QPushButton(QStringLiteral("Reload"));
-    connect(reload, &QPushButton::clicked, this, &PickTimeVsOffsetWidget_Gridded::reloadBinningCombo);
-    grid->addWidget(reload, 1, 0);
-    auto* make = new QPushButton(QStringLiteral("New binning"));
-    connect(make, &QPushButton::clicked, this, &PickTimeVsOffsetWidget_Gridded::newBinning);
-    grid->addWidget(make, 1, 1);
-    m_pickLabel = grid->addLabeledValue(QStringLiteral("Generated with pick version:"), QString(), 2);
+    m_pickLabel = grid->addLabeledValue(QStringLiteral("Generated with pick version:"), QString(), 0);
     m_spinRows = new QSpinBox;
     m_spinRows->setRange(1, 3);
-    grid->addLabeledWidget(QStringLiteral("Number of rows"), m_spinRows, 3);
+    m_spinRows->setValue(1);
+    grid->addLabeledWidget(QStringLiteral("Number of rows"), m_spinRows, 1);
     m_spinColumns = new QSpinBox;
     m_spinColumns->setRange(1, 3);
-    grid->addLabeledWidget(QStringLiteral("Number of columns"), m_spinColumns, 4);
-    m_leMaxTime = grid->addLabeledLineEdit(QStringLiteral("Maximum time (ms)"), QStringLiteral("1300"), 5, this,
+    m_spinColumns->setValue(1);
+    grid->addLabeledWidget(QStringLiteral("Number of columns"), m_spinColumns, 2);
+    m_leMaxTime = grid->addLabeledLineEdit(QStringLiteral("Maximum time (ms)"), QStringLiteral("1300"), 3, this,
                                            SLOT(unzoom()));
-    m_leMaxOffset = grid->addLabeledLineEdit(QStringLiteral("Maximum offset (ft/m)"), QStringLiteral("10000"), 6,
+    m_leMaxOffset = grid->addLabeledLineEdit(QStringLiteral("Maximum offset (ft/m)"), QStringLiteral("10000"), 4,
                                              this, SLOT(unzoom()));
-    m_chkLog = new QCheckBox(QStringLiteral("Logarithm color scale"));
+    m_chkLog = grid->addCheckBox(QStringLiteral("Logarithm color scale"), 5, 1);
     connect(m_chkLog, &QCheckBox::clicked, this, &PickTimeVsOffsetWidget_Gridded::unzoom);
-    grid->addWidget(m_chkLog, 7, 1);
-    m_chkHalo = new QCheckBox(QStringLiteral("Draw pick acceptance halo"));
+    grid->addLabel(QStringLiteral(" "), 6, 0);
+    m_chkHalo = grid->addCheckBox(QStringLiteral("Draw pick acceptance halo"), 7, 1);
     connect(m_chkHalo, &QCheckBox::clicked, this, &PickTimeVsOffsetWidget_Gridded::handle_halo);
-    grid->addWidget(m_chkHalo, 8, 1);
-    m_leHalo = grid->addLabeledLineEdit(QStringLiteral("Halo radius (ms)"), QStringLiteral("200"), 9, this,
+    m_leHalo = grid->addLabeledLineEdit(QStringLiteral("Halo radius (ms)"), QStringLiteral("200"), 8, this,
                                         SLOT(handle_halo()));
-    m_haloLabel = grid->addLabeledValue(QStringLiteral("Halo effect"), QString(), 10);
-    auto* kill = new QPushButton(QStringLiteral("Start batch pick kill using halo"));
-    connect(kill, &QPushButton::clicked, this, &PickTimeVsOffsetWidget_Gridded::pick_kill);
-    grid->addWidget(kill, 11, 1);
-    auto* trends = new QPushButton(QStringLiteral("Generate moveout trend using predicted picks"));
-    connect(trends, &QPushButton::clicked, this, &PickTimeVsOffsetWidget_Gridded::create_trends);
-    grid->addWidget(trends, 12, 1);
+    m_haloLabel = grid->addLabeledValue(QStringLiteral("Halo effect"), QString(), 9);
+    grid->addPushButton(QStringLiteral("Start batch pick kill using halo"), 10, 1, this, SLOT(pick_kill()));
+    grid->addLabel(QStringLiteral(" "), 11, 0);
+    m_userControl = grid->addLabeledComboStringListItems(QStringLiteral("User control"), 12,
+                                                         {QStringLiteral("Define linear moveout event")}, this,
+                                                         SLOT(reload_uih()));
+    grid->addPushButton(QStringLiteral("Clear linear events"), 13, 1, this, SLOT(clear_linear_events()));
+    grid->addLabel(QStringLiteral(" "), 14, 0);
     panel->addWidget(grid, 0);
+    panel->addPushButton(QStringLiteral("Generate moveout trend using predicted picks"), 0, this,
+                         SLOT(create_trends()));
     panel->addStretch(10);
-    addWidget(panel);
+    left->addWidget(panel);
+    m_basemap = sidePlot(false, 1);
+    left->addWidget(m_basemap);
+    addWidget(left);
 
+    // Middle: the cell grid and the predicted-time map.
     auto* tabs = new QTabWidget;
     m_container = new PVO_Gridded_CellWidgetContainer(m_merge, m_viewport, 3, 3);
     tabs->addTab(m_container, QStringLiteral("Pick fold vs offset"));
+    auto* mapTab = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
+    BoxLayoutWidget* row = mapTab->addHBoxLayoutWidget(0, 0, 3);
+    row->addLabel(QStringLiteral("Offset (ft/m):"), 0);
+    m_leOffset = row->addLineEdit(QStringLiteral("5000"), 0, this, SLOT(reload_t_vs_x()));
+    m_leOffset->setMinimumWidth(100);
+    m_chkShots = row->addCheckBox(QStringLiteral("Show shots"), 0);
+    connect(m_chkShots, &QCheckBox::clicked, this, &PickTimeVsOffsetWidget_Gridded::reload_t_vs_x);
+    m_chkStations = row->addCheckBox(QStringLiteral("Show stations"), 0);
+    connect(m_chkStations, &QCheckBox::clicked, this, &PickTimeVsOffsetWidget_Gridded::reload_t_vs_x);
+    row->addPushButton(QStringLiteral("Reload"), 0, this, SLOT(reload_t_vs_x()));
+    row->addStretch(10);
+    m_map = sidePlot(true, 2);
+    mapTab->addWidget(m_map, 10);
+    tabs->addTab(mapTab, QStringLiteral("Predicted time at offset"));
     addWidget(tabs);
+
+    // Right: the profiles of the shown cells.
+    m_profiles = sidePlot(false, 3);
+    m_profiles->setVerticalAxisTitle(QStringLiteral("Depth"));
+    m_profiles->setHorizontalAxisTitle(QStringLiteral("Velocity"));
+    m_profiles->m_plot->setMouseTracking(false);
+    m_profiles->m_followLinkedZoom = false;
+    m_profiles->m_shareCursor = false;
+    m_profiles->m_showCursor = false;
+    addWidget(m_profiles);
+
+    m_uihLine = std::make_shared<LineDragUIH>();
+    m_uihLine->m_linePen = solidPen(QColor(0, 0, 0), 3);
+    m_uihKey = std::make_shared<KeyClickUIH>();
+    m_uihMove = std::make_shared<MouseMoveUIH>();
+    m_uihZoom = std::make_shared<ZoomRectUIH>();
+    m_uihPoly = std::make_shared<PolyLineUIH>();
+    m_uihPoly->Closed = true;
+    connect(m_uihLine.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget_Gridded::handleLineDrag);
+    connect(m_uihKey.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget_Gridded::handleKeyMapClick);
+    connect(m_uihMove.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget_Gridded::handleMouseMove);
+    connect(m_uihZoom.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget_Gridded::handleZoomer);
+    connect(m_uihPoly.get(), &UIH::userEvent, this, &PickTimeVsOffsetWidget_Gridded::handlePolyLine);
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
+    setStretchFactor(2, 2);
 
-    m_spinRows->setValue(1);
-    m_spinColumns->setValue(1);
     m_container->m_visibleRows = 1;
     m_container->m_visibleColumns = 1;
     m_container->placeCells();
@@ -287,21 +378,52 @@ PickTimeVsOffsetWidget_Gridded::PickTimeVsOffsetWidget_Gridded(const std::shared
             &PickTimeVsOffsetWidget_Gridded::handleSpin);
     m_loading = false;
     reloadBinningCombo();
+    reload_uih();
+    reload_overlays();
+
+    if (m_merge) {
+        for (const std::shared_ptr<Table>& table : {m_merge->shot_table(), m_merge->station_table()}) {
+            if (!table) continue;
+            auto points = std::make_shared<PR_Table>(table);
+            points->m_color = QColor(190, 190, 190);
+            m_basemap->addRenderable(points, 1000);
+        }
+    }
+    m_basemap->setScaleMethod_0();
+    m_basemap->mooz();
+    m_basemap->addUIH(m_uihPoly);
+
+    for (PVO__Gridded_CellWidget* w : m_container->m_widgets)
+        connect(w, &PVO__Gridded_CellWidget::bin_changed, this, &PickTimeVsOffsetWidget_Gridded::reload_polygons);
+    if (m_merge)
+        connect(m_merge.get(), &Program_Merge::ipc_polygon_changed, this,
+                &PickTimeVsOffsetWidget_Gridded::ipc_polygon_changed);
+    handleComboBinning();
+}
+
+PickTimeVsOffsetWidget_Gridded::~PickTimeVsOffsetWidget_Gridded() = default;
+
+std::vector<PVO__Gridded_CellWidget*> PickTimeVsOffsetWidget_Gridded::shownWidgets() const
+{
+    std::vector<PVO__Gridded_CellWidget*> shown;
+    for (PVO__Gridded_CellWidget* w : m_container->m_widgets)
+        if (w->m_row < m_container->m_visibleRows && w->m_column < m_container->m_visibleColumns) shown.push_back(w);
+    return shown;
 }
 
 void PickTimeVsOffsetWidget_Gridded::reloadBinningCombo()
 {
     if (m_loading || !m_merge) return;
-    std::vector<std::string> names;
+    m_names.clear();
     const std::string folder = m_merge->path("PVO_Gridded");
-    QStringList kept;
     if (!folder.empty()) {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+        std::vector<std::string> names;
         fs.dir_list(folder, names);
         for (const std::string& n : names)
-            if (fs.file_exists(folder + "/" + n + "/Description.file")) kept.push_back(QString::fromStdString(n));
+            if (fs.file_exists(folder + "/" + n + "/Description.file")) m_names.push_back(QString::fromStdString(n));
     }
-    m_comboBinning->setStrings(kept);
+    m_comboBinning->setStrings(m_names);
     handleComboBinning();
 }
 
@@ -309,20 +431,21 @@ void PickTimeVsOffsetWidget_Gridded::handleComboBinning()
 {
     if (m_loading || !m_merge) return;
     m_binning.reset();
+    m_pickLabel->setText(QString());
+    const QString name = m_comboBinning->currentText();
+    if (name.isEmpty()) return;
+    m_viewport->m_valid = false;
     for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
         w->m_data.reset();
+        w->m_plot->clearOverlays();
         w->reload_plot();
     }
-    const QString name = m_comboBinning->currentText();
-    if (!name.isEmpty()) {
-        m_binning = std::make_shared<PVO_Gridded_Collection>();
-        m_binning->load(m_merge->path("PVO_Gridded") + "/" + name.toStdString());
-        label_setText_blue(m_pickLabel, QString::fromStdString(m_binning->m_pick));
-        m_leMaxTime->setText(QString::number(m_binning->m_acceptedLatestTime + 10, 'g', 6));
-        m_leMaxOffset->setText(QString::number(m_binning->m_acceptedOffsetMax + 100, 'g', 6));
-    } else {
-        m_pickLabel->setText(QString());
-    }
+    m_binning = std::make_shared<PVO_Gridded_Collection>();
+    m_binning->load(m_merge->path("PVO_Gridded") + "/" + name.toStdString());
+    reload_polygons();
+    m_leMaxTime->setText(QString::number(m_binning->m_acceptedLatestTime + 10, 'g', 6));
+    m_leMaxOffset->setText(QString::number(m_binning->m_acceptedOffsetMax + 100, 'g', 6));
+    label_setText_blue(m_pickLabel, QString::fromStdString(m_binning->m_pick));
     unzoom();
     handle_halo();
 }
@@ -332,6 +455,7 @@ void PickTimeVsOffsetWidget_Gridded::handleSpin(int)
     m_container->m_visibleRows = std::clamp(m_spinRows->value(), 1, 3);
     m_container->m_visibleColumns = std::clamp(m_spinColumns->value(), 1, 3);
     m_container->placeCells();
+    reload_polygons();
 }
 
 void PickTimeVsOffsetWidget_Gridded::unzoom()
@@ -347,41 +471,281 @@ void PickTimeVsOffsetWidget_Gridded::unzoom()
     }
 }
 
+void PickTimeVsOffsetWidget_Gridded::reload_uih()
+{
+    if (m_loading) return;
+    m_uihLine->reset();
+    for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
+        w->m_plot->clearUIHs();
+        w->m_plot->addUIH(m_uihZoom);
+        w->m_plot->addUIH(m_uihMove);
+        if (m_userControl->currentIndex() == 0) w->m_plot->addUIH(m_uihLine);
+    }
+}
+
+void PickTimeVsOffsetWidget_Gridded::reload_overlays()
+{
+    const double r = Tools_Qt::readDoubleClamped(m_leHalo, 200.0, 5.0, 2000.0);
+    for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
+        Painter_Widget* plot = w->m_plot;
+        plot->clearOverlays();
+        plot->addOverlay(m_cursor, 1000);
+        plot->addOverlay(w->m_axisLines, 1000);
+        for (const auto& event : m_events) plot->addOverlay(event, 1000);
+        if (m_chkHalo->isChecked() && w->m_data && w->m_data->has_curve()) {
+            auto band = std::make_shared<Polygon>();
+            const auto& curve = w->m_data->m_predicted;
+            for (const auto& [x, t] : curve) band->addPoint(x, t + r);
+            for (auto it = curve.rbegin(); it != curve.rend(); ++it) band->addPoint(it->first, it->second - r);
+            auto halo = std::make_shared<PR_Polygon>(band);
+            // Translucent, so that the counts and the curve show through.
+            halo->m_brush = QBrush(QColor(122, 255, 122, 110));
+            halo->m_outline = false;
+            plot->addOverlay(halo, 1000);
+        }
+        plot->update();
+    }
+}
+
+void PickTimeVsOffsetWidget_Gridded::clear_linear_events()
+{
+    m_events.clear();
+    reload_overlays();
+}
+
+void PickTimeVsOffsetWidget_Gridded::handleLineDrag(UIH*)
+{
+    LineDragUIH& h = *m_uihLine;
+    h.Label.clear();
+    const std::string text = pvo_linear_event_text(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY);
+    if (text.empty()) return;
+    if (h.Dragging) {
+        h.Label = QString::fromStdString(text);
+        return;
+    }
+    auto event = std::make_shared<PR_LineSegment>(h.m_startWorldX, h.m_startWorldY, h.m_endWorldX, h.m_endWorldY,
+                                                  QColor(255, 0, 255), 4.0f);
+    event->m_label = text;
+    m_events.push_back(event);
+    reload_overlays();
+}
+
+void PickTimeVsOffsetWidget_Gridded::handleKeyClick(UIH*) {}
+
+void PickTimeVsOffsetWidget_Gridded::handleWheel(UIH*) {}
+
+void PickTimeVsOffsetWidget_Gridded::handleZoomer(UIH*)
+{
+    if (!m_viewport->transformValid()) return;
+    const ZoomRectUIH& z = *m_uihZoom;
+    if (z.smallMotion()) {
+        m_viewport->unzoom();
+    } else {
+        const double x0 = std::min(z.m_startWorldX, z.m_endWorldX);
+        const double x1 = std::max(z.m_startWorldX, z.m_endWorldX);
+        const double y0 = std::min(z.m_startWorldY, z.m_endWorldY);
+        const double y1 = std::max(z.m_startWorldY, z.m_endWorldY);
+        m_viewport->m_zoomed = true;
+        m_viewport->m_zoomX0 = x0;
+        m_viewport->m_zoomX1 = std::max(x1, x0 + 0.0001);
+        m_viewport->m_zoomY0 = y0;
+        m_viewport->m_zoomY1 = std::max(y1, y0 + 0.0001);
+    }
+    m_viewport->m_valid = false;
+    m_viewport->computeTransform();
+    for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
+        repaintPlot(w->m_plot);
+        w->m_axisX->update();
+        w->m_axisY->update();
+    }
+}
+
+void PickTimeVsOffsetWidget_Gridded::handleMouseMove(UIH*)
+{
+    if (!m_viewport->transformValid()) return;
+    const double x = m_uihMove->WorldX;
+    const double y = m_uihMove->WorldY;
+    m_cursor->m_cursorX = x;
+    m_cursor->m_cursorY = y;
+    for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
+        w->m_plot->update();
+        w->m_pvi->m_cursorValue = y;
+        w->m_phi->m_cursorValue = x;
+        w->m_axisX->update();
+        w->m_axisY->update();
+    }
+    Q_EMIT Messenger::instance().ipc_mouseMove_XY(x, y);
+}
+
+void PickTimeVsOffsetWidget_Gridded::ipc_polygon_changed(const std::string&)
+{
+    reload_polygons();
+}
+
+void PickTimeVsOffsetWidget_Gridded::reload_polygons()
+{
+    m_basemap->clearRenderables();
+    m_basemap->resetUIHs();
+    repaintPlot(m_basemap->m_plot);
+    if (m_binning && m_binning->usable()) {
+        const double cs = m_binning->CenterSpacing;
+        auto centres = std::make_shared<PR_Points>();
+        centres->m_inBase = false;
+        centres->m_inOverlay = true;
+        centres->m_connect = false;
+        centres->m_symbolSize = 5;
+        centres->m_symbolColor = QColor(0, 0, 0);
+        for (const auto& [key, cell] : m_binning->m_accepted) centres->addPoint(key.first * cs, key.second * cs);
+        m_basemap->addOverlay(centres, 1000);
+        auto circles = std::make_shared<PR_Circles>();
+        for (PVO__Gridded_CellWidget* w : shownWidgets()) {
+            if (!w->m_data) continue;
+            QColor c = w->m_color;
+            c.setAlpha(150);
+            circles->m_x.push_back(w->m_data->m_key.first * cs);
+            circles->m_y.push_back(w->m_data->m_key.second * cs);
+            circles->m_sizes.push_back(2.0 * m_binning->Radius);
+            circles->m_colors.push_back(c);
+        }
+        if (!circles->m_x.empty()) m_basemap->addOverlay(circles, 1000);
+        if (m_merge && m_merge->polygon_valid()) {
+            auto polygon = std::make_shared<PR_Polygon>(m_merge->polygon());
+            polygon->m_brush = QBrush(QColor(100, 100, 100, 100));
+            m_basemap->addOverlay(polygon, 1000);
+        }
+        m_basemap->m_plot->update();
+        m_basemap->addUIH(m_uihKey);
+        m_basemap->addUIH(m_uihPoly);
+    }
+    reload_profiles();
+}
+
+void PickTimeVsOffsetWidget_Gridded::handlePolyLine(UIH*)
+{
+    if (!m_merge || m_uihPoly->Picking) return;
+    std::shared_ptr<Polygon> polygon = m_uihPoly->polygon();
+    if (!polygon || polygon->pointCount() < 3) return;
+    m_merge->polygon_set(polygon);
+    m_uihPoly->Points.clear();
+    m_merge->notify_polygon_changed();
+}
+
+void PickTimeVsOffsetWidget_Gridded::clear_project_polygon()
+{
+    if (!m_merge) return;
+    m_merge->polygon_set(nullptr);
+    m_merge->notify_polygon_changed();
+}
+
+void PickTimeVsOffsetWidget_Gridded::reload_profiles()
+{
+    m_profiles->m_plot->clearRenderables();
+    m_profiles->clearRenderables();
+    m_profiles->setScaleMethod_2();
+    for (PVO__Gridded_CellWidget* w : shownWidgets()) {
+        if (!w->m_data || w->m_data->m_profile.size() < 3) continue;
+        auto profile = std::make_shared<PR_Points>();
+        profile->m_symbols = false;
+        profile->m_pen = solidPen(w->m_color, 3);
+        for (const auto& [depth, velocity] : w->m_data->m_profile) profile->addPoint(velocity, depth);
+        m_profiles->addRenderable(profile, 1000);
+    }
+    m_profiles->addOverlay(std::make_shared<PR_AxisLines>(true, true), 1000);
+    m_profiles->mooz();
+}
+
+void PickTimeVsOffsetWidget_Gridded::reload_t_vs_x()
+{
+    m_map->m_plot->clearRenderables();
+    m_map->clearRenderables();
+    if (!m_merge || !m_binning || !m_binning->usable()) {
+        m_map->mooz();
+        return;
+    }
+    const double start = m_clock();
+    const double X = Tools_Qt::readDoubleClamped(m_leOffset, 1000.0, 0.0, 100000.0);
+    std::shared_ptr<ModelGrid> grid = m_merge->model_grid();
+    if (!grid) {
+        m_map->mooz();
+        return;
+    }
+    const int32_t nx = grid->nodeCountX();
+    const int32_t ny = grid->nodeCountY();
+    Interpolator_EmptyGrid samples(nx, ny, true);
+    const int g = m_t_at_x_gap;
+    const int64_t used = m_binning->predicted_time_samples(*grid, X, g, samples);
+    if (used == 0) {
+        m_map->mooz();
+        return;
+    }
+    const double elapsed = m_clock() - start;
+    std::cout << "PickTimeVsOffsetWidget_Gridded::reload_t_vs_x() " << " millisec " << elapsed << " m_t_at_x_gap " << g
+              << std::endl;
+    std::shared_ptr<Array_Float_2D> values = samples.compute(g, true);
+    if (elapsed > 1200.0) m_t_at_x_gap = std::min(32, 2 * m_t_at_x_gap);
+    auto map = std::make_shared<PR_SimpleGrid>();
+    map->m_x0 = grid->originX();
+    map->m_y0 = grid->originY();
+    map->m_angle = grid->angle();
+    map->m_dx = map->m_dy = grid->nodeSpacingH();
+    map->m_firstI = map->m_firstJ = 0;
+    map->setValues(values);
+    m_map->addRenderable(map, 1000);
+    if (m_chkShots->isChecked() && m_merge->shot_table())
+        m_map->addRenderable(std::make_shared<PR_Table>(m_merge->shot_table()), 1000);
+    if (m_chkStations->isChecked() && m_merge->station_table())
+        m_map->addRenderable(std::make_shared<PR_Table>(m_merge->station_table()), 1000);
+    m_map->setScaleMethod_0();
+    m_map->mooz();
+}
+
 void PickTimeVsOffsetWidget_Gridded::handle_halo()
 {
     m_haloLabel->setText(QString());
-    if (!m_binning || !m_binning->usable() || !m_chkHalo->isChecked()) return;
-    const double r = Tools_Qt::readDoubleClamped(m_leHalo, 200.0, 5.0, 2000.0);
-    const double p = m_binning->halo_share(r);
-    label_setText_blue(m_haloLabel, QStringLiteral("Approximately ") +
-                                        QString::number(std::trunc(p * 100.0) * 0.01, 'g', 6) +
-                                        QStringLiteral("% picks killed"));
+    if (m_binning && m_binning->usable() && m_chkHalo->isChecked()) {
+        const double r = Tools_Qt::readDoubleClamped(m_leHalo, 200.0, 5.0, 2000.0);
+        const double p = m_binning->halo_share(r);
+        label_setText_blue(m_haloLabel, QStringLiteral("Approximately ") +
+                                            QString::number(std::trunc(p * 100.0) * 0.01, 'g', 6) +
+                                            QStringLiteral("% picks killed"));
+    }
+    reload_overlays();
 }
 
-void PickTimeVsOffsetWidget_Gridded::handleKeyMapClick(int key, double x, double y)
+void PickTimeVsOffsetWidget_Gridded::handleKeyMapClick(UIH*)
+{
+    keyMapClick(m_uihKey->Key, m_uihKey->WorldX, m_uihKey->WorldY);
+}
+
+void PickTimeVsOffsetWidget_Gridded::keyMapClick(int key, double x, double y)
 {
     if (!m_binning || !m_binning->usable()) return;
     const double cs = m_binning->CenterSpacing;
-    // The nearest accepted centre; a found flag, so that any index can win.
+    // The nearest listed centre, the first of equal distances; a found flag,
+    // so that any index can win.
     bool found = false;
     PVO_CellKey best{0, 0};
-    double bestDistance = 0.0;
-    for (const auto& [k, cell] : m_binning->m_accepted) {
-        const double dx = k.first * cs - x;
-        const double dy = k.second * cs - y;
-        const double d = dx * dx + dy * dy;
-        if (!found || d < bestDistance) {
+    double bestDistance = 1e50;
+    for (const PVO_CellKey& k : m_binning->m_keys) {
+        const double dx = x - k.first * cs;
+        const double dy = y - k.second * cs;
+        const double d = dy * dy + dx * dx;
+        if (d < bestDistance) {
             found = true;
             best = k;
             bestDistance = d;
         }
     }
     if (!found) return;
+    const auto accepted = m_binning->m_accepted.find(best);
     for (PVO__Gridded_CellWidget* w : m_container->m_widgets) {
         if (key != Qt::Key_1 + w->m_index) continue;
-        w->m_data = m_binning->m_accepted.at(best);
+        if (accepted != m_binning->m_accepted.end()) w->m_data = accepted->second;
         w->reload_plot();
     }
+    reload_polygons();
+    reload_profiles();
+    reload_overlays();
 }
 
 void PickTimeVsOffsetWidget_Gridded::create_trends()
@@ -423,11 +787,11 @@ void PickTimeVsOffsetWidget_Gridded::pick_kill()
     dialog.exec();
     if (!dialog.m_accepted) return;
     auto trend = std::make_shared<MoveoutTrendData>();
-    m_binning->pick_kill_trend(*trend);
     // Curves without pairs are no trend: every pick would be judged against
     // the no-value.
-    if (trend->location_count() == 0) {
-        AskUser::instance().message(this, QStringLiteral(" "), QStringLiteral("Must define at least one location"));
+    if (!m_binning->pick_kill_trend(*trend)) {
+        AskUser::instance().message(this, QStringLiteral(" "),
+                                    QStringLiteral("No predicted pick times: no pick kill started"));
         return;
     }
     auto record = std::make_shared<DataStore>();

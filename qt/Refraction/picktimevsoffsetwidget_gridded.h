@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QSplitter>
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +17,18 @@ namespace Tarnwick {
 
 class ColorLabel;
 class ComboStringList;
+class HorizontalAxisPHI;
+class KeyClickUIH;
+class LineDragUIH;
+class MouseMoveUIH;
+class PolyLineUIH;
+class PR_AxisLines;
+class PR_CursorTrack;
+class PR_LineSegment;
 class PVO_Gridded_Collection;
+class UIH;
+class VerticalAxisPVI;
+class ZoomRectUIH;
 class Painter_ColorArray;
 class Painter_ColorArray_Widget;
 class Painter_CompositeWidget;
@@ -54,12 +67,17 @@ public:
     Painter_Widget* m_plot = nullptr;
     Painter_HorizontalWidget* m_axisX = nullptr;
     Painter_VerticalWidget* m_axisY = nullptr;
+    std::shared_ptr<HorizontalAxisPHI> m_phi;
+    std::shared_ptr<VerticalAxisPVI> m_pvi;
     Painter_ColorArray_Widget* m_colorBar = nullptr;
+    // The grid lines over the plot; the window keeps them among the overlays.
+    std::shared_ptr<PR_AxisLines> m_axisLines;
 
 Q_SIGNALS:
     void bin_changed();
 
 public Q_SLOTS:
+    // The base renderables anew; the overlays are the window's.
     void reload_plot();
     void handleCombo();
     void placeWidgets();
@@ -95,17 +113,38 @@ protected:
 };
 
 // Pick time against offset of gridded binnings (merge folder "PVO_Gridded"):
-// the pick fold of up to nine cells chosen on the basemap, the trend and
-// halo actions on the accepted cells, and the job that makes a binning.
+// the pick fold of up to nine cells chosen on the basemap, the predicted
+// time at one offset as a map, the profiles of the shown cells, the trend
+// and halo actions on the accepted cells, and the job that makes a binning.
 class PickTimeVsOffsetWidget_Gridded : public QSplitter {
     Q_OBJECT
 public:
     explicit PickTimeVsOffsetWidget_Gridded(const std::shared_ptr<Program_Merge>& merge);
+    ~PickTimeVsOffsetWidget_Gridded() override;
+
+    // A key pressed on the basemap at (x, y): the widgets of that digit take
+    // the listed cell nearest to the position when it is accepted.
+    void keyMapClick(int key, double x, double y);
+    // The widgets shown (visible rows by visible columns).
+    std::vector<PVO__Gridded_CellWidget*> shownWidgets() const;
 
     std::shared_ptr<Program_Merge> m_merge;
     bool m_loading = true;
     std::shared_ptr<Viewport2D> m_viewport;
     std::shared_ptr<PVO_Gridded_Collection> m_binning;
+    QStringList m_names;
+    std::vector<std::shared_ptr<PR_LineSegment>> m_events;
+    // The node step of the predicted-time map: doubled after a slow redraw,
+    // at most 32.
+    int m_t_at_x_gap = 4;
+    // Milliseconds of a monotonic clock (tests replace it).
+    std::function<double()> m_clock;
+    std::shared_ptr<PR_CursorTrack> m_cursor;
+    std::shared_ptr<LineDragUIH> m_uihLine;
+    std::shared_ptr<KeyClickUIH> m_uihKey;
+    std::shared_ptr<MouseMoveUIH> m_uihMove;
+    std::shared_ptr<ZoomRectUIH> m_uihZoom;
+    std::shared_ptr<PolyLineUIH> m_uihPoly;
     ComboStringList* m_comboBinning = nullptr;
     ColorLabel* m_pickLabel = nullptr;
     QSpinBox* m_spinRows = nullptr;
@@ -116,20 +155,39 @@ public:
     QCheckBox* m_chkHalo = nullptr;
     QLineEdit* m_leHalo = nullptr;
     ColorLabel* m_haloLabel = nullptr;
+    ComboStringList* m_userControl = nullptr;
+    QLineEdit* m_leOffset = nullptr;
+    QCheckBox* m_chkShots = nullptr;
+    QCheckBox* m_chkStations = nullptr;
     PVO_Gridded_CellWidgetContainer* m_container = nullptr;
+    Painter_CompositeWidget* m_basemap = nullptr;
+    Painter_CompositeWidget* m_map = nullptr;
+    Painter_CompositeWidget* m_profiles = nullptr;
 
 public Q_SLOTS:
-    void reloadBinningCombo();
-    void handleComboBinning();
-    void handleSpin(int value);
-    void unzoom();
-    void handle_halo();
-    void create_trends();
+    void reload_t_vs_x();
+    void reload_overlays();
+    void reload_polygons();
+    void reload_profiles();
+    void clear_project_polygon();
     void pick_kill();
+    void handle_halo();
+    void reload_uih();
+    void clear_linear_events();
+    void ipc_polygon_changed(const std::string& merge);
+    void unzoom();
+    void handleSpin(int value);
+    void handleKeyMapClick(UIH* handler);
+    void handleLineDrag(UIH* handler);
+    void handleKeyClick(UIH* handler);
+    void handleZoomer(UIH* handler);
+    void handleMouseMove(UIH* handler);
+    void handleWheel(UIH* handler);
+    void handlePolyLine(UIH* handler);
+    void create_trends();
+    void handleComboBinning();
+    void reloadBinningCombo();
     void newBinning();
-    // A key pressed on the basemap at (x, y): the widgets of that digit
-    // take the accepted cell nearest to the position.
-    void handleKeyMapClick(int key, double x, double y);
 };
 
 }  // namespace Tarnwick

@@ -77,6 +77,7 @@ void RefractionMapWidget::create_all_widgets(bool modelChoice, bool tabsOnly)
     m_tabs = new QTabWidget;
     auto* mapTab = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     BoxLayoutWidget* row = mapTab->addHBoxLayoutWidget(0, 3, 3);
+    m_buttonRow = row;
     m_chkShots = row->addCheckBox("Shots", 0, this, SLOT(handleOptions()));
     m_chkStations = row->addCheckBox("Stations", 0, this, SLOT(handleOptions()));
     if (m_gatherType == "Shot") {
@@ -360,6 +361,16 @@ void RefractionMapWidget::reloadOverlays(bool repaint)
     addPolygonOverlay();
     addTableOverlays();
     if (repaint) m_plot->refresh();
+}
+
+void RefractionMapWidget::repaintBase()
+{
+    for (const auto& layer : {m_shotLayer, m_stationLayer})
+        if (layer) layer->pri_SetModified(true);
+    m_plot->m_plot->m_image->m_needsRepaint = true;
+    m_plot->m_plot->repaint();
+    for (const auto& layer : {m_shotLayer, m_stationLayer})
+        if (layer) layer->pri_SetModified(false);
 }
 
 void RefractionMapWidget::addPolygonOverlay()

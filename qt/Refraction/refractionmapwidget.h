@@ -80,6 +80,9 @@ public:
     // "Display mouse motion on map" the station and shot layers. The cached
     // base image stays valid.
     void reloadOverlays(bool repaint);
+    // Redraws the base image now: the shot and station layers are marked
+    // modified for this one paint.
+    void repaintBase();
 
     // "Define line" for the map's lifetime: the mouse-action combo is set to
     // it and disabled.
@@ -113,6 +116,8 @@ public:
     Painter_CompositeWidget* m_plot = nullptr;
     bool m_plotReady = false;
     QTabWidget* m_tabs = nullptr;
+    // The row of boxes above the map, where hosts may add their buttons.
+    BoxLayoutWidget* m_buttonRow = nullptr;
     bool m_loadGatherOnClick = false;
     bool m_gatherFlag = false;
     std::shared_ptr<Gather> m_gather;

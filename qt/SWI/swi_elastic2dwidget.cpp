@@ -28,6 +28,7 @@
 #include "qt/Graphics/stackedarraywidget.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/SWI/staggeredgridwidget.h"
+#include "qt/SWI/swi_mdi_dc_fv_widget.h"
 #include "qt/SWI/swi_renderables.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
@@ -609,6 +610,7 @@ void SWI_Elastic2DWidget::reload_dispersion_curve_plot_fv()
     m_synthetic_picks_pr->m_singleColor = true;
     m_synthetic_picks_pr->m_plusMarkers = true;
     m_fv_plot->addOverlay(m_synthetic_picks_pr, 1000);
+    if (m_overlay_masw->isChecked() && m_masw_solution) overlay_masw_solution();
     m_fv_plot->setScaleMethod_1();
     m_fv_plot->setHorizontalAxisTitle("Frequency");
     m_fv_plot->setVerticalAxisTitle("Phase velocity");
@@ -618,6 +620,26 @@ void SWI_Elastic2DWidget::reload_dispersion_curve_plot_fv()
     m_fv_plot->addUIH(m_fv_click);
     m_fv_plot->addUIH(m_fv_move);
     m_fv_plot->addUIH(m_fv_key);
+}
+
+void SWI_Elastic2DWidget::overlay_masw_solution()
+{
+    if (!m_model || !m_model->m_active_gather) return;
+    // These reads write their clamps back, so a frequency above 50 Hz
+    // becomes 50 for the next computation as well.
+    const double f_top = Tools_Qt::readDoubleClamped(m_max_frequency, 5.0, 4.0, 50.0);
+    const double v_lo = Tools_Qt::readDoubleClamped(m_min_velocity, 5.0, 100.0, 20000.0);
+    Tools_Qt::readDoubleClamped(m_max_velocity, 5.0, v_lo + 100.0, 50000.0);
+    const double unit = unit_factor();
+    auto points = std::make_shared<PR_Points>();
+    points->m_inBase = false;
+    points->m_inOverlay = true;
+    points->m_symbols = false;
+    points->m_connect = true;
+    points->m_pen = solidPen(QColor(0, 0, 255), 5);
+    for (const auto& [f, c] : masw_solution_curve(m_model, m_masw_solution, 200.0, 2500.0, 20.0))
+        if (3.0 <= f && f < f_top) points->addPoint(f, c * unit);
+    m_fv_plot->addOverlay(points, 1000);
 }
 
 void SWI_Elastic2DWidget::reload_dispersion_curve_plot_fk()

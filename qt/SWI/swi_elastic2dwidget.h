@@ -187,6 +187,9 @@ private:
     // Shows a processed copy of the selected gather (cursor views 1 and 2).
     void show_view(double frequency, double velocity, bool keepBin);
     double unit_factor() const;
+    // The fundamental-mode curve of the MASW solution at the active
+    // location, as a blue line over the FV plot.
+    void overlay_masw_solution();
     // The main window's computer holds computed images.
     bool images_computed() const;
     // The synthetic picks against the reference ones, into the table.

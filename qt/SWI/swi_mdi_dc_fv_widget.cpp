@@ -92,6 +92,14 @@ std::vector<std::pair<double, double>> masw_solution_curve(const std::shared_ptr
         return {};
     }
     failedName.clear();
+    return masw_solution_curve(model, collection, v_start, v_upper, dv);
+}
+
+std::vector<std::pair<double, double>> masw_solution_curve(const std::shared_ptr<SWI_Model>& model,
+                                                           const std::shared_ptr<SWI_Inversion_Results_Collection>& collection,
+                                                           double v_start, double v_upper, double dv)
+{
+    if (!model || !model->m_active_gather || !collection) return {};
     const double x = model->m_active_gather->x;
     const double y = model->m_active_gather->y;
     std::shared_ptr<SWI_Inversion_Results_Shot> solution;

@@ -20,6 +20,7 @@ class Painter_CompositeWidget;
 class PolyLineUIH;
 class Program_Merge;
 class SWI_DispersionCurveComputer;
+class SWI_Inversion_Results_Collection;
 class SWI_Model;
 class SWI_PickList_Interpolation;
 class SWI_PickList_Interpolation_PR;
@@ -45,6 +46,10 @@ std::shared_ptr<SWI_PickList_Interpolation> make_pick_list_interpolation(int32_t
 // the name asked for, nothing is looked up (empty `failedName` to ask again).
 std::vector<std::pair<double, double>> masw_solution_curve(const std::shared_ptr<SWI_Model>& model,
                                                            const std::string& name, std::string& failedName,
+                                                           double v_start, double v_upper, double dv);
+// The same curve from a collection already at hand.
+std::vector<std::pair<double, double>> masw_solution_curve(const std::shared_ptr<SWI_Model>& model,
+                                                           const std::shared_ptr<SWI_Inversion_Results_Collection>& collection,
                                                            double v_start, double v_upper, double dv);
 
 // The marks of a curve overlay.

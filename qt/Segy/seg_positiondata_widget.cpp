@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <string_view>
 #include <iostream>
 
 namespace Tarnwick {
@@ -22,17 +23,24 @@ namespace Tarnwick {
 namespace {
 
 // Characters first .. last (1-based, inclusive) of the line, as many as it holds.
-std::string field(const std::string& line, size_t first, size_t last)
+std::string_view field(const std::string& line, size_t first, size_t last)
 {
-    if (line.size() < first) return std::string();
-    return line.substr(first - 1, last - first + 1);
+    if (line.size() < first) return {};
+    return std::string_view(line).substr(first - 1, last - first + 1);
 }
 
-// A decimal integer: leading blanks and a sign accepted, reading stops at the
-// first non-digit; no digits give 0.
-int64_t integerOf(const std::string& text)
+// A decimal integer as strtoll reads it: leading blanks and a sign accepted,
+// reading stops at the first non-digit; no digits give 0. The fields hold at
+// most nine characters, so the value cannot overflow.
+int64_t integerOf(std::string_view text)
 {
-    return std::strtoll(text.c_str(), nullptr, 10);
+    size_t k = 0;
+    while (k < text.size() && (text[k] == ' ' || (text[k] >= '\t' && text[k] <= '\r'))) ++k;
+    bool negative = false;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) negative = text[k++] == '-';
+    int64_t v = 0;
+    for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) v = v * 10 + (text[k] - '0');
+    return negative ? -v : v;
 }
 
 }  // namespace
@@ -74,6 +82,16 @@ void Seg_PositionData_Widget::read_segp1()
 void Seg_PositionData_Widget::load_segp1_lines(const std::vector<std::string>& lines)
 {
     m_headerList->clear();
+    std::vector<const std::string*> headers;
+    m_table = segp1_table(lines, headers);
+    for (const std::string* line : headers) m_headerList->addItem(QString::fromStdString(*line));
+    m_tableView->setTable(m_table);
+    reload_plot();
+}
+
+std::shared_ptr<Table> Seg_PositionData_Widget::segp1_table(const std::vector<std::string>& lines,
+                                                            std::vector<const std::string*>& headers)
+{
     auto table = std::make_shared<Table>("P1", 0);
     const int32_t point = table->column_add("PointNumber", ColumnType::Int64);
     const int32_t lat = table->column_add("Latitude", ColumnType::Double);
@@ -81,26 +99,37 @@ void Seg_PositionData_Widget::load_segp1_lines(const std::vector<std::string>& l
     const int32_t east = table->column_add("Easting", ColumnType::Double);
     const int32_t north = table->column_add("Northing", ColumnType::Double);
     const int32_t elev = table->column_add("Elevation", ColumnType::Double);
-    m_table = table;
+    // A header line starts with "H"; it and the 19 lines after it are listed.
+    std::vector<char> isHeader(lines.size());
+    uint64_t rows = 0;
     int64_t lastHeader = -9999;
     for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty() && lines[i][0] == 'H') lastHeader = int64_t(i);
+        isHeader[i] = int64_t(i) - lastHeader < 20;
+        rows += isHeader[i] ? 0 : 1;
+    }
+    // The columns get their room at once rather than growing row by row.
+    for (int32_t c = 0; c < table->column_count(); ++c) {
+        IColumn* column = table->column_at(c).get();
+        if (auto* d = dynamic_cast<Column_Double*>(column)) d->reserve(rows);
+        else if (auto* l = dynamic_cast<Column_Int64*>(column)) l->reserve(rows);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (!line.empty() && line[0] == 'H') lastHeader = int64_t(i);
-        if (int64_t(i) - lastHeader < 20) {
-            m_headerList->addItem(QString::fromStdString(line));
+        if (isHeader[i]) {
+            headers.push_back(&line);
             continue;
         }
         // Fields missing from a short line read as empty (0).
         const auto r = uint64_t(table->addRow());
         table->putInt64(r, point, integerOf(field(line, 18, 25)));
-        table->putDouble(r, lat, dms_text_to_degrees(field(line, 27, 34)));
-        table->putDouble(r, lon, dms_text_to_degrees_lon(field(line, 36, 44)));
+        table->putDouble(r, lat, dms_text_to_degrees(std::string(field(line, 27, 34))));
+        table->putDouble(r, lon, dms_text_to_degrees_lon(std::string(field(line, 36, 44))));
         table->putDouble(r, east, 0.1 * double(integerOf(field(line, 46, 53))));
         table->putDouble(r, north, 0.1 * double(integerOf(field(line, 54, 61))));
         table->putDouble(r, elev, 0.1 * double(integerOf(field(line, 62, 66))));
     }
-    m_tableView->setTable(m_table);
-    reload_plot();
+    return table;
 }
 
 void Seg_PositionData_Widget::read_texas_rrc()

@@ -27,6 +27,10 @@ public:
 
     // The table "P1" of the lines (header lines go to the header list).
     void load_segp1_lines(const std::vector<std::string>& lines);
+    // The table "P1" of the position lines; a line starting with "H" and the
+    // 19 lines after it are header lines, appended to `headers`.
+    static std::shared_ptr<Table> segp1_table(const std::vector<std::string>& lines,
+                                              std::vector<const std::string*>& headers);
     // The table "RRC" of the lines (empty lines already dropped).
     void load_rrc_lines(const std::vector<std::string>& lines);
 

@@ -40,8 +40,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iostream>
-#include <map>
 #include <mutex>
 #include <utility>
 
@@ -71,25 +71,36 @@ std::shared_ptr<PR_Wiggles> makeSectionWiggles()
     return w;
 }
 
-// Gives each trace of `gather` the working samples of the background trace
-// with the same (Inline, Crossline) as its array "background"; traces
-// without a partner share one array of zeros of the gather's trace length.
-void attachBackground(const std::shared_ptr<Gather>& gather, const std::shared_ptr<Gather>& background)
+}  // namespace
+
+void StackWidget::attachBackground(const std::shared_ptr<Gather>& gather, const std::shared_ptr<Gather>& background)
 {
+    // The background's bins as one sorted array of (inline, crossline) keys,
+    // searched for every section trace; a repeated bin keeps its last trace.
+    using Bin = std::pair<int64_t, std::shared_ptr<Array_Float_1D>>;
+    const auto key = [](int32_t inlineNumber, int32_t crossline) {
+        return (int64_t(inlineNumber) << 32) | int64_t(uint32_t(crossline));
+    };
     const int32_t bi = GatherDictionary::findIndex(background, "Trace", "Inline", 1);
     const int32_t bj = GatherDictionary::findIndex(background, "Trace", "Crossline", 1);
-    std::map<std::pair<int32_t, int32_t>, std::shared_ptr<Array_Float_1D>> byBin;
-    for (int32_t k = 0; k < background->traceCount(); ++k) {
+    std::vector<Bin> bins;
+    const int32_t nb = background->traceCount();
+    bins.reserve(size_t(nb));
+    for (int32_t k = 0; k < nb; ++k) {
         const std::shared_ptr<Trace> t = background->getTrace(k, false);
-        byBin[{t->getHeaderInt(bi), t->getHeaderInt(bj)}] = t->getSamples();
+        bins.emplace_back(key(t->getHeaderInt(bi), t->getHeaderInt(bj)), t->getSamples());
     }
+    std::stable_sort(bins.begin(), bins.end(), [](const Bin& a, const Bin& b) { return a.first < b.first; });
     const int32_t gi = GatherDictionary::findIndex(gather, "Trace", "Inline", 1);
     const int32_t gj = GatherDictionary::findIndex(gather, "Trace", "Crossline", 1);
     std::shared_ptr<Array_Float_1D> zeros;
     for (int32_t k = 0; k < gather->traceCount(); ++k) {
         const std::shared_ptr<Trace> t = gather->getTrace(k, false);
-        const auto found = byBin.find({t->getHeaderInt(gi), t->getHeaderInt(gj)});
-        if (found != byBin.end()) {
+        const int64_t wanted = key(t->getHeaderInt(gi), t->getHeaderInt(gj));
+        // The last of equal keys: the one a map filled in trace order keeps.
+        auto found = std::upper_bound(bins.begin(), bins.end(), wanted,
+                                      [](int64_t v, const Bin& b) { return v < b.first; });
+        if (found != bins.begin() && (--found)->first == wanted) {
             t->setArray("background", found->second);
             continue;
         }
@@ -100,8 +111,6 @@ void attachBackground(const std::shared_ptr<Gather>& gather, const std::shared_p
         t->setArray("background", zeros);
     }
 }
-
-}  // namespace
 
 StackWidget::StackWidget() : QSplitter(Qt::Horizontal)
 {

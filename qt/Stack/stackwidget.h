@@ -53,6 +53,12 @@ public:
         int32_t m_inline = 0, m_crossline = 0;
     };
 
+    // Gives each trace of `gather` the working samples of the background
+    // trace with the same (Inline, Crossline) as its array "background";
+    // traces without a partner share one array of zeros of the gather's
+    // trace length.
+    static void attachBackground(const std::shared_ptr<Gather>& gather, const std::shared_ptr<Gather>& background);
+
     std::shared_ptr<BigStack> m_stack;
     std::shared_ptr<Gather> m_rawInline, m_rawCrossline;
     std::shared_ptr<Gather> m_rawBackgroundInline, m_rawBackgroundCrossline;

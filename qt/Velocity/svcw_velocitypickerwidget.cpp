@@ -137,7 +137,7 @@ SVCW_VelocityPickerWidget::SVCW_VelocityPickerWidget(std::shared_ptr<SVCW_Shared
     m_rightTabs->addTab(m_plots, "Picker");
     m_profile = new SVCW_VelocityProfileWidget(m_project);
     m_rightTabs->addTab(m_profile, "Volume viewer");
-    m_aip = new SVCW_AIP_SliceWidget(m_state);
+    m_aip = new SVCW_AIP_SliceWidget(m_project, m_state);
     m_rightTabs->addTab(m_aip, "AIP debugger");
     addWidget(m_rightTabs);
     setStretchFactor(0, 0);

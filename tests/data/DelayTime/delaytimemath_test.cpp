@@ -56,6 +56,37 @@ TEST(DelayTimeLayerMath, VelocityNotIncreasingGivesAThinLayerNotANumberError)
     EXPECT_TRUE(std::isfinite(lm.m_Z[1]));
 }
 
+TEST(DelayTimeLayerMath, BoundedStrippingGivesZeroThicknessWhereARefractorIsNotFaster)
+{
+    struct Case {
+        std::vector<double> v;
+        std::vector<double> t;  // T[1] ..
+        std::vector<double> z;  // Z[1] ..
+        int32_t zero;
+    };
+    for (const Case& c : {
+             // Every refractor faster: as thickness_compute.
+             Case{{1000, 2000, 3000}, {10, 20}, {88.453, 63.999}, 0},
+             // The second refractor slower than the first: no second layer.
+             Case{{1000, 3000, 2000}, {10, 20}, {100 - 10.607, 100 - 10.607}, 1},
+             // A weathering velocity above the first refractor's.
+             Case{{2500, 2000, 3000}, {10, 20}, {100, 100 - 20 * 0.001 / (std::sqrt(5e6) / 6e6)}, 1},
+         }) {
+        DelayTimeLayerMath lm;
+        lm.m_maxRefractor = 2;
+        for (size_t i = 0; i < c.v.size(); ++i) lm.m_V[i] = c.v[i];
+        for (size_t i = 0; i < c.t.size(); ++i) lm.m_T[i + 1] = c.t[i];
+        lm.m_Z[0] = 100;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(lm.thickness_compute_bounded(), c.zero);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        for (size_t k = 0; k < c.z.size(); ++k) {
+            EXPECT_TRUE(std::isfinite(lm.m_Z[k + 1]));
+            EXPECT_NEAR(lm.m_Z[k + 1], c.z[k], 1e-3) << c.v[1] << " " << k;
+        }
+    }
+}
+
 namespace {
 
 // A context over a one-row table of one refractor.

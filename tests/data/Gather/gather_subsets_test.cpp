@@ -93,6 +93,26 @@ TEST(GatherSubsets, KeepHeaderRangeKeepsTheTracesInRangeInOrderAndNoSpares)
     EXPECT_TRUE(g->m_traceList.empty());
 }
 
+TEST(GatherSubsets, KeepEveryKeepsTheSameTracesInPlace)
+{
+    for (int32_t step : {3, 1, 0}) {
+        auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 2);
+        const int32_t slot = g->headerIndexAdd("Trace", "Offset", 6);
+        for (int i = 0; i < 10; ++i) g->newTrace()->setHeader(slot, i);
+        const auto fourth = g->getTrace(3, false);
+        // The last two are spares.
+        g->m_traceCount = 8;
+        g->keepEvery(step);
+        const int32_t kept = step == 3 ? 3 : 8;
+        ASSERT_EQ(g->traceCount(), kept) << step;
+        EXPECT_EQ(g->m_traceList.size(), static_cast<size_t>(kept));
+        for (int32_t i = 0; i < kept; ++i) EXPECT_EQ(g->getTrace(i, false)->getHeader(slot), i * std::max(step, 1));
+        if (step == 3) {
+            EXPECT_EQ(g->getTrace(1, false), fourth);
+        }
+    }
+}
+
 namespace {
 
 // A gather of n two-sample traces whose ("Trace", "Key") holds the keys.

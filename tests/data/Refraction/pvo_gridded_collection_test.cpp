@@ -6,6 +6,8 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/grids.h"
+#include "data/Shared/interpolators.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,4 +288,40 @@ TEST(PVO_Gridded_Collection, HaloRejectionAndPickKillTrend)
     EXPECT_EQ(trend.m_list[1]->m_x, 500);
     // The trend keeps pairs of positive offset only.
     EXPECT_EQ(trend.m_list[0]->m_picks, (std::vector<std::pair<double, double>>{{5000, 5}, {10000, 5}}));
+}
+
+TEST(PVO_Gridded_Collection, PickKillTrendWithoutPairsIsRefused)
+{
+    // Curves only at offset 0: every location stays without pairs.
+    auto flat = memoryCell({0, 0}, 0.0, 1.0);
+    flat->m_predicted = {{0, 5}, {0, 6}, {0, 7}};
+    PVO_Gridded_Collection c = memoryCollection(500, {flat});
+    MoveoutTrendData trend;
+    EXPECT_FALSE(c.pick_kill_trend(trend));
+}
+
+TEST(PVO_Gridded_Collection, PredictedTimeMapSamples)
+{
+    // Two cells 1000 apart predicting 100 and 300 ms at every offset.
+    auto a = memoryCell({0, 0}, 0.0, 1.0);
+    a->m_predicted = {{1000, 100}, {2000, 100}, {3000, 100}};
+    auto b = memoryCell({1, 0}, 0.0, 1.0);
+    b->m_predicted = {{1000, 300}, {2000, 300}, {3000, 300}};
+    auto none = memoryCell({2, 0}, 0.0, 1.0);
+    none->m_predicted = {{1000, 900}, {2000, 900}};  // no curve: takes no part
+    PVO_Gridded_Collection c = memoryCollection(1000, {a, b, none});
+    ModelGrid grid;
+    grid.setup(0.0, 0.0, 250.0, 0.0, 9, 3);
+    Interpolator_EmptyGrid map(9, 3, true);
+    EXPECT_EQ(c.predicted_time_samples(grid, 2000, 2, map), 2);
+    const std::shared_ptr<Array_Float_2D> filled = map.compute(2, true);
+    // q = 250: at (0, 0) the weights are 1 and 1/17, at (250, 0) 1/2 and 1/10.
+    EXPECT_NEAR(filled->get(0, 0), (100.0 + 300.0 / 17) / (1 + 1.0 / 17), 1e-3);
+    EXPECT_NEAR(filled->get(2, 0), (100.0 * 0.2 + 300.0 * 0.2) / 0.4, 1e-3);  // (500, 0): halfway
+    // (1000, 500): 1/21 for the first, 1/5 for the second.
+    EXPECT_NEAR(filled->get(4, 2), (100.0 / 21 + 300.0 * 0.2) / (0.2 + 1.0 / 21), 1e-3);
+
+    PVO_Gridded_Collection bad = memoryCollection(0, {a, b});
+    Interpolator_EmptyGrid untouched(9, 3, true);
+    EXPECT_EQ(bad.predicted_time_samples(grid, 2000, 2, untouched), 0);
 }

@@ -56,6 +56,27 @@ inline std::shared_ptr<Model_DT> squareModel(Program_Merge& merge, const std::st
     return merge.delayTime_get(name, true);
 }
 
+// One refractor under the model's shots and stations: Velocity_0 800,
+// Velocity_1 2000, the surface at 100 + x / 20 and the refractor 60 below
+// it, deepening northwards; the sparse geometry rebuilt.
+inline void layeredColumns(Model_DT& model)
+{
+    for (const std::shared_ptr<Table>& t : {model.table_shot(), model.table_station()}) {
+        const int32_t x = t->column_index("Easting", -1), y = t->column_index("Northing", -1);
+        const int32_t z = t->column_add("Elevation", 6), z1 = t->column_add("Elevation_1", 6);
+        const int32_t v0 = t->column_add("Velocity_0", 6), v1 = t->column_add("Velocity_1", 6);
+        for (int64_t r = 0; r < t->row_count(); ++r) {
+            const auto u = static_cast<uint64_t>(r);
+            const double e = 100.0 + t->getDouble(u, x) / 20.0;
+            t->putDouble(u, z, e);
+            t->putDouble(u, z1, e - 60.0 - t->getDouble(u, y) / 25.0);
+            t->putDouble(u, v0, 800.0);
+            t->putDouble(u, v1, 2000.0);
+        }
+    }
+    model.geom_sparseUpdate();
+}
+
 // Shows the window at a size a user would and, with VELMORA_SCREENSHOT_DIR
 // set, files a grab of it there.
 inline QImage grabWindow(QWidget& w, const std::string& name)

@@ -7,6 +7,10 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "qt/Graphics/graphics.h"
+#include "qt/Graphics/pr_axislines.h"
+#include "qt/Graphics/pr_grids.h"
+#include "qt/Graphics/pr_shapes.h"
+#include "qt/Graphics/pr_table.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/combostringlist.h"
@@ -15,6 +19,7 @@
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -95,7 +100,8 @@ namespace {
 
 // A gridded binning folder of cells (i, 0), i = 0..n-1, each 20 offset bins
 // of 500 with picks in every bin along t = x / 2 + 20 and that curve.
-void writeGriddedBinning(const std::string& folder, int n, double spacing)
+void writeGriddedBinning(const std::string& folder, int n, double spacing, int first = 0,
+                         const std::vector<std::pair<int32_t, int32_t>>& unlisted = {})
 {
     QDir().mkpath(QString::fromStdString(folder));
     auto description = std::make_shared<Buffer>(1024);
@@ -106,7 +112,9 @@ void writeGriddedBinning(const std::string& folder, int n, double spacing)
     record.value_set("Pick", "Pick_User");
     record.serialize(description);
     std::vector<std::pair<int32_t, int32_t>> keys;
-    for (int i = 0; i < n; ++i) keys.push_back({i, 0});
+    for (int i = 0; i < n; ++i) keys.push_back({first + i, 0});
+    // Listed keys without a cell file are never accepted.
+    for (const auto& k : unlisted) keys.push_back(k);
     description->putIntPairVector(keys);
     auto save = [](const std::string& path, const std::shared_ptr<Buffer>& b) {
         QFile f(QString::fromStdString(path));
@@ -114,7 +122,7 @@ void writeGriddedBinning(const std::string& folder, int n, double spacing)
         f.write(reinterpret_cast<const char*>(b->data()), static_cast<qint64>(b->position()));
     };
     save(folder + "/Description.file", description);
-    for (int i = 0; i < n; ++i) {
+    for (int i = first; i < first + n; ++i) {
         auto b = std::make_shared<Buffer>(1 << 16);
         b->putInt32(6662982);
         b->putInt32(1000);
@@ -164,7 +172,7 @@ TEST(PickTimeVsOffsetWidget_Gridded, BinningCellsTrendsAndPickKill)
 
     // Key "4" gives the nearest accepted centre to the widget of digit 4.
     testing::internal::CaptureStdout();
-    w->handleKeyMapClick(Qt::Key_4, 1900, 300);
+    w->keyMapClick(Qt::Key_4, 1900, 300);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(w->m_container->m_widgets[1]->m_data);
     EXPECT_EQ(w->m_container->m_widgets[1]->m_data->m_key, (PVO_CellKey{2, 0}));
@@ -221,9 +229,226 @@ TEST(PickTimeVsOffsetWidget_Gridded, UnusableBinningsDoNothing)
     QSignalSpy modified(merge.get(), &Program_Merge::signal_trend_modified);
     w->create_trends();
     w->pick_kill();
-    w->handleKeyMapClick(Qt::Key_1, 0, 0);
+    w->keyMapClick(Qt::Key_1, 0, 0);
+    testing::internal::CaptureStdout();
+    w->reload_t_vs_x();
+    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(answers.m_seen.empty());
+    EXPECT_TRUE(w->m_map->m_plot->m_image->m_baseList.empty()) << "no map of an unusable binning";
     EXPECT_EQ(modified.count(), 0);
     EXPECT_FALSE(w->m_container->m_widgets[0]->m_data);
     EXPECT_TRUE(recorder.none());
+}
+
+namespace {
+
+template <class T>
+int overlaysOf(Painter_Widget* plot)
+{
+    int n = 0;
+    for (const auto& w : plot->m_image->m_overlayList)
+        if (w && dynamic_cast<T*>(w->m_renderable.get())) ++n;
+    return n;
+}
+
+template <class T>
+int basesOf(Painter_Widget* plot)
+{
+    int n = 0;
+    for (const auto& w : plot->m_image->m_baseList)
+        if (w && dynamic_cast<T*>(w->m_renderable.get())) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(PickTimeVsOffsetWidget_Gridded, KeysOnTheBasemapChooseListedCells)
+{
+    auto merge = squareMerge("PvoGriddedKeys");
+    // Cells (-2000, 0) .. (-1998, 0): centres far west of every index above -1000;
+    // (-1990, 0) is listed without a cell file.
+    writeGriddedBinning(merge->path("PVO_Gridded") + "/West", 3, 1000, -2000, {{-1990, 0}});
+    auto w = griddedWindow(merge);
+    ASSERT_TRUE(w->m_binning);
+    ASSERT_EQ(w->m_binning->m_accepted.size(), 3u);
+    const auto& widgets = w->m_container->m_widgets;
+    testing::internal::CaptureStdout();
+    // "9" serves the hidden ninth widget (row 2, column 2).
+    w->keyMapClick(Qt::Key_9, -1998.2e3, 10);
+    ASSERT_TRUE(widgets[8]->m_data);
+    EXPECT_TRUE(widgets[8]->isHidden());
+    EXPECT_EQ(widgets[8]->m_data->m_key, (PVO_CellKey{-1998, 0}));
+    // Nearest to a listed centre that is no accepted cell: the data stay.
+    w->keyMapClick(Qt::Key_9, -1990e3, 0);
+    EXPECT_EQ(widgets[8]->m_data->m_key, (PVO_CellKey{-1998, 0}));
+    w->keyMapClick(Qt::Key_1, -2000e3, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(widgets[0]->m_data);
+
+    // The basemap: accepted centres, the shown widget's circle and the merge polygon.
+    Painter_Widget* basemap = w->m_basemap->m_plot;
+    EXPECT_EQ(overlaysOf<PR_Points>(basemap), 1);
+    EXPECT_EQ(overlaysOf<PR_Circles>(basemap), 1);
+    EXPECT_EQ(overlaysOf<PR_Polygon>(basemap), 1);
+    EXPECT_EQ(basesOf<PR_Table>(basemap), 2);
+    for (const auto& o : basemap->m_image->m_overlayList)
+        if (auto* c = dynamic_cast<PR_Circles*>(o->m_renderable.get())) {
+            ASSERT_EQ(c->m_x.size(), 1u) << "hidden widgets draw no circle";
+            EXPECT_EQ(c->m_colors[0], QColor(255, 0, 0, 150));
+            EXPECT_EQ(c->m_x[0], -2000e3);
+        }
+    // The profile of the shown widget.
+    EXPECT_EQ(basesOf<PR_Points>(w->m_profiles->m_plot), 1);
+    // Raising rows and columns shows the ninth widget with its data.
+    w->m_spinRows->setValue(3);
+    w->m_spinColumns->setValue(3);
+    EXPECT_FALSE(widgets[8]->isHidden());
+    EXPECT_EQ(basesOf<PR_Points>(w->m_profiles->m_plot), 2);
+
+    // A poly-line of two points changes nothing; one of three replaces the
+    // merge polygon and redraws the basemap.
+    QSignalSpy changed(merge.get(), &Program_Merge::ipc_polygon_changed);
+    w->m_uihPoly->Points = {{0, 0}, {10, 0}};
+    w->handlePolyLine(w->m_uihPoly.get());
+    EXPECT_EQ(changed.count(), 0);
+    w->m_uihPoly->Points = {{0, 0}, {10, 0}, {10, 10}};
+    w->handlePolyLine(w->m_uihPoly.get());
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_TRUE(merge->polygon());
+    EXPECT_EQ(merge->polygon()->pointCount(), 3);
+    EXPECT_TRUE(w->m_uihPoly->Points.empty());
+    w->clear_project_polygon();
+    EXPECT_EQ(overlaysOf<PR_Polygon>(basemap), 0);
+}
+
+TEST(PickTimeVsOffsetWidget_Gridded, DragsZoomsAndHaloOnEveryCell)
+{
+    auto merge = squareMerge("PvoGriddedDrag");
+    writeGriddedBinning(merge->path("PVO_Gridded") + "/North_2", 3, 1000);
+    auto w = griddedWindow(merge);
+    testing::internal::CaptureStdout();
+    w->keyMapClick(Qt::Key_1, 0, 0);
+    testing::internal::GetCapturedStdout();
+    LineDragUIH& drag = *w->m_uihLine;
+    struct Case {
+        double x1, y1, x2, y2;
+        const char* label;
+    };
+    for (const Case& c : {Case{500, 200, 1500, 700, "V=2000  DT=-25"}, Case{1500, 700, 500, 200, ""},
+                          Case{0, 0, 99, 500, ""}}) {
+        drag.m_startWorldX = c.x1;
+        drag.m_startWorldY = c.y1;
+        drag.m_endWorldX = c.x2;
+        drag.m_endWorldY = c.y2;
+        drag.Dragging = true;
+        w->handleLineDrag(&drag);
+        EXPECT_EQ(drag.Label.toStdString(), c.label);
+        drag.Dragging = false;
+        w->handleLineDrag(&drag);
+        EXPECT_TRUE(drag.Label.isEmpty());
+    }
+    ASSERT_EQ(w->m_events.size(), 1u);
+    EXPECT_EQ(w->m_events[0]->m_label, "V=2000  DT=-25");
+    EXPECT_EQ(w->m_events[0]->m_pen.widthF(), 4.0);
+    EXPECT_EQ(w->m_events[0]->m_pen.color(), QColor(255, 0, 255));
+    for (PVO__Gridded_CellWidget* c : w->m_container->m_widgets) {
+        EXPECT_EQ(overlaysOf<PR_LineSegment>(c->m_plot), 1) << c->m_index;
+        EXPECT_EQ(overlaysOf<PR_CursorTrack>(c->m_plot), 1);
+        EXPECT_EQ(overlaysOf<PR_AxisLines>(c->m_plot), 1);
+    }
+
+    // A rectangle zooms every cell; a click gives the whole window back.
+    ZoomRectUIH& zoom = *w->m_uihZoom;
+    zoom.m_startScreenX = 10;
+    zoom.m_startScreenY = 10;
+    zoom.m_endScreenX = 100;
+    zoom.m_endScreenY = 100;
+    zoom.m_startWorldX = 3000;
+    zoom.m_endWorldX = 1000;
+    zoom.m_startWorldY = 800;
+    zoom.m_endWorldY = 200;
+    w->handleZoomer(&zoom);
+    EXPECT_DOUBLE_EQ(w->m_viewport->viewXMin(), 1000);
+    EXPECT_DOUBLE_EQ(w->m_viewport->viewXMax(), 3000);
+    zoom.m_endScreenX = 11;
+    w->handleZoomer(&zoom);
+    EXPECT_LT(w->m_viewport->viewXMin(), 0);
+
+    // The halo band on the widget with data; the radius is clamped.
+    w->m_leHalo->setText("3000");
+    w->m_chkHalo->setChecked(true);
+    w->handle_halo();
+    EXPECT_EQ(w->m_leHalo->text(), "2000");
+    EXPECT_EQ(overlaysOf<PR_Polygon>(w->m_container->m_widgets[0]->m_plot), 1);
+    EXPECT_EQ(overlaysOf<PR_Polygon>(w->m_container->m_widgets[1]->m_plot), 0);
+    w->clear_linear_events();
+    EXPECT_EQ(overlaysOf<PR_LineSegment>(w->m_container->m_widgets[0]->m_plot), 0);
+}
+
+TEST(PickTimeVsOffsetWidget_Gridded, PredictedTimeMapAndItsStep)
+{
+    auto merge = squareMerge("PvoGriddedMap");
+    writeGriddedBinning(merge->path("PVO_Gridded") + "/North_2", 3, 1000);
+    auto w = griddedWindow(merge);
+    double now = 0.0;
+    w->m_clock = [&now] { return now; };
+    w->m_leOffset->setText("abc");
+    testing::internal::CaptureStdout();
+    w->reload_t_vs_x();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("PickTimeVsOffsetWidget_Gridded::reload_t_vs_x()  millisec 0 m_t_at_x_gap 4"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(w->m_leOffset->text(), "1000");
+    EXPECT_EQ(w->m_t_at_x_gap, 4);
+    PR_SimpleGrid* map = nullptr;
+    for (const auto& b : w->m_map->m_plot->m_image->m_baseList)
+        if (auto* g = dynamic_cast<PR_SimpleGrid*>(b->m_renderable.get())) map = g;
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->m_values);
+    // Every cell predicts 520 ms at 1000: so does every node.
+    for (int32_t i = 0; i < map->m_values->length1; ++i)
+        for (int32_t j = 0; j < map->m_values->length2; ++j)
+            ASSERT_NEAR(map->m_values->get(i, j), 520.0, 0.01) << i << " " << j;
+
+    // A slow redraw doubles the step for the next one, up to 32.
+    struct Case {
+        int gap;
+        double elapsed;
+        int next;
+    };
+    for (const Case& c : {Case{4, 1300, 8}, Case{4, 1200, 4}, Case{32, 5000, 32}}) {
+        w->m_t_at_x_gap = c.gap;
+        bool first = true;
+        w->m_clock = [&first, &c] {
+            const double t = first ? 0.0 : c.elapsed;
+            first = false;
+            return t;
+        };
+        testing::internal::CaptureStdout();
+        w->reload_t_vs_x();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(w->m_t_at_x_gap, c.next) << c.gap << " " << c.elapsed;
+    }
+}
+
+TEST(PickTimeVsOffsetWidget_Gridded, TheSharedViewportTakesTheFirstPlotsSize)
+{
+    auto merge = squareMerge("PvoGriddedSize");
+    writeGriddedBinning(merge->path("PVO_Gridded") + "/North_2", 3, 1000);
+    auto w = griddedWindow(merge);
+    testing::internal::CaptureStdout();
+    w->keyMapClick(Qt::Key_1, 0, 0);
+    w->show();
+    w->m_spinRows->setValue(2);
+    w->m_spinColumns->setValue(2);
+    QApplication::processEvents();
+    const QImage shot = w->grab().toImage();
+    testing::internal::GetCapturedStdout();
+    shot.save("/tmp/f98_gridded_window.png");
+    const Painter_Widget* first = w->m_container->m_widgets[0]->m_plot;
+    EXPECT_GT(first->width(), 100);
+    EXPECT_EQ(w->m_viewport->m_width, first->width());
+    EXPECT_EQ(w->m_viewport->m_height, first->height());
+    EXPECT_EQ(first->m_image->m_image.width(), first->width());
 }

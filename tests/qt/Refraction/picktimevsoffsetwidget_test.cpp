@@ -17,11 +17,17 @@
 #include "tests/qt/Shared/launch_recorder_testing.h"
 #include "tests/qt/Shared/modal_answers_testing.h"
 #include "tests/qt/Shared/scripted_dialogs_testing.h"
+#include "tests/tools/testsupport.h"
+#include "qt/Graphics/pr_axislines.h"
+#include "qt/Graphics/pr_shapes.h"
+#include "qt/Graphics/pr_table.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -150,9 +156,12 @@ TEST(PickTimeVsOffsetWidget, BinningFilesAreListedAndRead)
         const char* label;
     };
     for (const Case& c : {Case{1, true, "Error"}, Case{2, false, ""}, Case{3, false, ""}}) {
+        Reports reports;
         testing::internal::CaptureStdout();
         cell.m_combo->setCurrentIndex(c.index);
         testing::internal::GetCapturedStdout();
+        // Only the damaged file is reported, once.
+        EXPECT_EQ(reports.messages().size(), c.index == 3 ? 1u : 0u) << c.index;
         EXPECT_EQ(cell.m_loaded, c.loaded) << c.index;
         EXPECT_EQ(cell.m_pickLabel->text().contains(c.label), true) << c.index;
         if (!c.loaded) EXPECT_TRUE(cell.m_pickLabel->text().isEmpty()) << c.index;
@@ -211,4 +220,109 @@ TEST(PickTimeVsOffsetWidget, NewBinningLaunchesTheJob)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ask.ask->of("critical").back(), "Cannot create binning / Binning name not valid");
     EXPECT_TRUE(recorder.take(1, 300).empty());
+}
+
+namespace {
+
+template <class T>
+int overlaysOf(Painter_Widget* plot)
+{
+    int n = 0;
+    for (const auto& w : plot->m_image->m_overlayList)
+        if (w && dynamic_cast<T*>(w->m_renderable.get())) ++n;
+    return n;
+}
+
+template <class T>
+int basesOf(Painter_Widget* plot)
+{
+    int n = 0;
+    for (const auto& w : plot->m_image->m_baseList)
+        if (w && dynamic_cast<T*>(w->m_renderable.get())) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(PickTimeVsOffsetWidget, DragsPolygonsAndProfilesOfTheShownCells)
+{
+    auto merge = squareMerge("PvoDrag");
+    writeBinning(merge->path("PVO") + "/a.pvo", "Pick_User");
+    auto w = window(merge);
+    const auto& cells = w->m_container->m_cells;
+    ASSERT_TRUE(cells[0]->m_loaded);
+    ASSERT_TRUE(cells[1]->m_loaded) << "every cell shows the first binning";
+
+    // While dragging the handler shows the text; the release leaves an event
+    // on every cell, hidden ones too.
+    LineDragUIH& drag = *w->m_uihLine;
+    drag.m_startWorldX = 500;
+    drag.m_startWorldY = 200;
+    drag.m_endWorldX = 1500;
+    drag.m_endWorldY = 700;
+    drag.Dragging = true;
+    w->handleLineDrag(&drag);
+    EXPECT_EQ(drag.Label, "V=2000  DT=-25");
+    EXPECT_TRUE(w->m_events.empty());
+    drag.Dragging = false;
+    testing::internal::CaptureStdout();
+    w->handleLineDrag(&drag);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("PickTimeVsOffsetWidget::reload_overlays 1 \nPickTimeVsOffsetWidget::reload_overlays 2 "),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(w->m_events.size(), 1u);
+    EXPECT_EQ(w->m_events[0]->m_pen.widthF(), 4.0);
+    EXPECT_EQ(w->m_events[0]->m_pen.color(), QColor(255, 0, 255));
+    for (PVO_CellWidget* c : cells) {
+        EXPECT_EQ(overlaysOf<PR_LineSegment>(c->m_plot), 1);
+        EXPECT_EQ(overlaysOf<PR_CursorTrack>(c->m_plot), 1);
+    }
+    // Backwards: nothing, and no text.
+    std::swap(drag.m_startWorldX, drag.m_endWorldX);
+    w->handleLineDrag(&drag);
+    EXPECT_TRUE(drag.Label.isEmpty());
+    EXPECT_EQ(w->m_events.size(), 1u);
+
+    // The binning's polygon in the lightened cell colour only while its cell
+    // is shown; the merge polygon in grey.
+    Painter_Widget* basemap = w->m_basemap->m_plot;
+    EXPECT_EQ(basesOf<PR_Table>(basemap), 2);
+    EXPECT_EQ(overlaysOf<PR_Polygon>(basemap), 2);
+    EXPECT_EQ(basesOf<PR_Points>(w->m_profiles->m_plot), 1);
+    testing::internal::CaptureStdout();
+    w->m_spinColumns->setValue(2);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(overlaysOf<PR_Polygon>(basemap), 3);
+    EXPECT_EQ(basesOf<PR_Points>(w->m_profiles->m_plot), 2);
+    w->clear_project_polygon();
+    EXPECT_EQ(overlaysOf<PR_Polygon>(basemap), 2);
+
+    // A poly-line of three points becomes the merge polygon.
+    QSignalSpy changed(merge.get(), &Program_Merge::ipc_polygon_changed);
+    w->m_uihPoly->Points = {{0, 0}, {10, 0}};
+    w->handlePolyLine(w->m_uihPoly.get());
+    EXPECT_EQ(changed.count(), 0);
+    w->m_uihPoly->Points = {{0, 0}, {10, 0}, {10, 10}};
+    w->handlePolyLine(w->m_uihPoly.get());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(overlaysOf<PR_Polygon>(basemap), 3);
+
+    // A rectangle zooms all cells at once.
+    ZoomRectUIH& zoom = *w->m_uihZoom;
+    zoom.m_startScreenX = zoom.m_startScreenY = 10;
+    zoom.m_endScreenX = zoom.m_endScreenY = 100;
+    zoom.m_startWorldX = 2000;
+    zoom.m_endWorldX = 4000;
+    zoom.m_startWorldY = 100;
+    zoom.m_endWorldY = 900;
+    w->handleZoomer(&zoom);
+    EXPECT_DOUBLE_EQ(w->m_viewport->viewXMin(), 2000);
+    EXPECT_DOUBLE_EQ(w->m_viewport->viewYMax(), 900);
+
+    w->show();
+    QApplication::processEvents();
+    const QImage shot = w->grab().toImage();
+    shot.save("/tmp/f98_window.png");
+    EXPECT_EQ(w->m_viewport->m_width, cells[0]->m_plot->width());
 }

@@ -378,3 +378,19 @@ TEST(RefractionMapWidget, PolygonLinesKeysAndMessages)
     EXPECT_FALSE(merge->polygon_valid());
     EXPECT_EQ(broadcasts.size(), 2u);
 }
+
+// repaintBase draws the base image again at once, the shot and station
+// layers marked modified for that one paint only.
+TEST(RefractionMapWidget, RepaintBaseRedrawsTheBaseImageOnce)
+{
+    auto merge = squareMerge("MapRepaint", false);
+    RefractionMapWidget map(merge, nullptr, true, "Shot");
+    showMap(map);
+    const int paints = map.m_plot->m_plot->m_image->m_paintCount;
+    map.repaintBase();
+    EXPECT_EQ(map.m_plot->m_plot->m_image->m_paintCount, paints + 1);
+    EXPECT_FALSE(map.m_shotLayer->pri_Modified());
+    EXPECT_FALSE(map.m_stationLayer->pri_Modified());
+    map.grab();
+    EXPECT_EQ(map.m_plot->m_plot->m_image->m_paintCount, paints + 1);
+}

@@ -8,6 +8,7 @@
 #include "data/SWI/swi_waveequation.h"
 #include "data/SWI/swi_analysis.h"
 #include "data/SWI/swi_dispersioncurvecomputer.h"
+#include "data/SWI/swi_inversion.h"
 #include "data/Shared/radon_linear.h"
 #include "data/Shared/table.h"
 #include "qt/Shared/simpletable.h"
@@ -646,4 +647,71 @@ TEST(SwiElastic2DWidget, PropagatedRayleighDispersion)
         EXPECT_GE(v, 425.0) << row * df << " Hz";
         EXPECT_LE(v, 500.0) << row * df << " Hz";
     }
+}
+
+// "Overlay MASW results": the fundamental-mode curve of the display's MASW
+// solution at the active location, a blue line of width 5 over the FV plot
+// for 3 <= f < f_top. Its reads write their clamps back, so a maximum
+// frequency of 100 becomes 50. No line while unticked or without a solution.
+TEST(SwiElastic2DWidget, MaswOverlay)
+{
+    Opened d = display("WE21");
+    SWI_Elastic2DWidget& w = *d.w;
+    quietly([&] { d.window->select_location(SwiFixture::x_of(5), SwiFixture::y_of(5), false); });
+    auto collection = std::make_shared<SWI_Inversion_Results_Collection>(1);
+    auto shot = std::make_shared<SWI_Inversion_Results_Shot>();
+    shot->id = 5;
+    shot->allocate(1);
+    shot->x = SwiFixture::x_of(5);
+    shot->y = SwiFixture::y_of(5);
+    shot->thickness->set(0, 10.0);
+    for (int i = 0; i < 2; ++i) {
+        shot->vs->set(i, 300.0 * (i + 1));
+        shot->vp->set(i, 600.0 * (i + 1));
+        shot->density->set(i, 2000.0);
+    }
+    collection->add_shot(shot);
+
+    const auto blue_lines = [&w] {
+        std::vector<PR_Points*> out;
+        for (PR_Points* p : overlays<PR_Points>(w.m_fv_plot))
+            if (p->m_pen.color() == QColor(0, 0, 255) && p->m_pen.widthF() == 5.0 && p->m_connect && !p->m_symbols)
+                out.push_back(p);
+        return out;
+    };
+    w.m_max_frequency->setText("100");
+    w.m_overlay_masw->setChecked(true);
+    quietly([&] { w.reload_dispersion_curve_plot_fv(); });
+    EXPECT_TRUE(blue_lines().empty());  // no solution yet
+    EXPECT_EQ(w.m_max_frequency->text(), "100");
+
+    w.m_masw_solution = collection;
+    w.m_min_velocity->setText("50");
+    quietly([&] { w.reload_dispersion_curve_plot_fv(); });
+    EXPECT_EQ(w.m_max_frequency->text(), "50");
+    EXPECT_EQ(w.m_min_velocity->text(), "100");
+    auto lines = blue_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    // 4 .. 20 Hz by 0.5, all below 50 Hz; between the Rayleigh speeds of the
+    // half-space and of the top layer, slowing with frequency.
+    ASSERT_EQ(lines[0]->m_x.size(), 33u);
+    EXPECT_EQ(lines[0]->m_x.front(), 4.0);
+    EXPECT_EQ(lines[0]->m_x.back(), 20.0);
+    for (size_t i = 0; i < lines[0]->m_y.size(); ++i) {
+        EXPECT_GT(lines[0]->m_y[i], 0.87 * 300.0) << i;
+        EXPECT_LT(lines[0]->m_y[i], 600.0) << i;
+        if (i) {
+            EXPECT_LE(lines[0]->m_y[i], lines[0]->m_y[i - 1] + 1.0) << i;
+        }
+    }
+
+    w.m_max_frequency->setText("10");
+    quietly([&] { w.reload_dispersion_curve_plot_fv(); });
+    lines = blue_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->m_x.size(), 12u);  // 4 .. 9.5 Hz
+
+    w.m_overlay_masw->setChecked(false);
+    quietly([&] { w.reload_dispersion_curve_plot_fv(); });
+    EXPECT_TRUE(blue_lines().empty());
 }
