@@ -56,7 +56,7 @@ StaticsButton::StaticsButton(const std::shared_ptr<Program_Merge>& merge)
 
 StaticsButton::~StaticsButton()
 {
-    m_model = nullptr;
+    m_model.reset();
     m_stationTable.reset();
     m_shotTable.reset();
     m_modelDT.reset();
@@ -67,7 +67,7 @@ StaticsButton::~StaticsButton()
 
 void StaticsButton::clearModels()
 {
-    m_model = nullptr;
+    m_model.reset();
     m_shotTable.reset();
     m_stationTable.reset();
     m_modelAANS.reset();
@@ -85,7 +85,7 @@ void StaticsButton::setModelDT(const std::shared_ptr<Model_DT>& model)
 {
     clearModels();
     m_modelDT = model;
-    m_model = model.get();
+    m_model = model;
     refreshTables();
 }
 
@@ -93,7 +93,7 @@ void StaticsButton::setModelAANS(const std::shared_ptr<AANS_Model>& model)
 {
     clearModels();
     m_modelAANS = model;
-    m_model = model.get();
+    m_model = model;
     refreshTables();
 }
 
@@ -101,7 +101,7 @@ void StaticsButton::setModelVNS(const std::shared_ptr<TomoVNS>& model)
 {
     clearModels();
     m_modelVNS = model;
-    m_model = model.get();
+    m_model = model;
     refreshTables();
 }
 

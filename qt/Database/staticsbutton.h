@@ -41,7 +41,7 @@ public:
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
     // The model last given (one of the three above).
-    Model_Base* m_model = nullptr;
+    std::shared_ptr<Model_Base> m_model;
     QMenu* m_menu = nullptr;
 
 Q_SIGNALS:

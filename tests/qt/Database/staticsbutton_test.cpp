@@ -90,7 +90,7 @@ TEST(StaticsButton, MenuAndModels)
                                         "Export statics - one statics field per file", "-",
                                         "Compute statics difference"}));
     b.setModelDT(f.model);
-    EXPECT_EQ(b.m_model, f.model.get());
+    EXPECT_EQ(b.m_model.get(), f.model.get());
     EXPECT_EQ(b.m_shotTable, f.model->table_shot());
     b.clearModels();
     EXPECT_EQ(b.m_modelDT, nullptr);
