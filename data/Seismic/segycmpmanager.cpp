@@ -124,6 +124,12 @@ std::shared_ptr<Gather> SegyCmpManager::gather(int64_t x, int64_t y)
         }
         int64_t first = 0, count = 0;
         if (!binRun(*CMPList[n], x, y, first, count) || count <= 0) continue;
+        // The first file holding the bin reads straight into the result;
+        // the traces of further files are appended to it.
+        if (result->traceCount() == 0) {
+            m_segyList[n]->readGather(result, Dictionary, true, true, first, count);
+            continue;
+        }
         auto part = std::make_shared<Gather>();
         m_segyList[n]->readGather(part, Dictionary, true, true, first, count);
         result->append(part);
