@@ -550,11 +550,6 @@ void Dataset_Base::apply_time_shift(const std::shared_ptr<Gather>& gather)
         return record.value_exists(key) ? record.value_get_double(key, 0.0) : 0.0;
     };
     const int32_t n = gather->traceCount();
-    std::shared_ptr<Array_Float_1D> work;
-    const auto workFor = [&](uint64_t length) {
-        if (!work || work->length != length) work = std::make_shared<Array_Float_1D>(length);
-        return work;
-    };
     // The traces of this connection that hold samples; a trace too short
     // to resample is left as it is.
     const auto ours = [&](const std::shared_ptr<Trace>& trace) {
@@ -571,10 +566,11 @@ void Dataset_Base::apply_time_shift(const std::shared_ptr<Gather>& gather)
                 const auto trace = gather->getTrace(i, false);
                 const float dt = trace->m_sampleInterval;
                 if (!ours(trace) || !(dt >= 5e-6f) || !std::isfinite(dt)) continue;
-                const auto out = workFor(trace->m_samples->length);
+                // The interpolator keeps its own copy of the samples, so
+                // the shifted ones go straight back into the trace.
                 interpolator.set_array(trace->m_samples, static_cast<float>(shift), dt);
-                interpolator.fill_array(out, 0.0f, dt);
-                trace->setSampleArray(out);
+                interpolator.fill_array(trace->m_samples, 0.0f, dt);
+                trace->setSampleArray(trace->m_samples);
                 trace->setHeader(shiftSlot, shift);
             }
         }
@@ -588,10 +584,9 @@ void Dataset_Base::apply_time_shift(const std::shared_ptr<Gather>& gather)
             for (int32_t i = 0; i < n; ++i) {
                 const auto trace = gather->getTrace(i, false);
                 if (!ours(trace)) continue;
-                const auto out = workFor(trace->m_samples->length);
-                out->copy_from(trace->m_samples);
-                fft.rotate_phase(static_cast<float>(angle), out);
-                trace->setSampleArray(out);
+                // The transform reads every sample before it writes one.
+                fft.rotate_phase(static_cast<float>(angle), trace->m_samples);
+                trace->setSampleArray(trace->m_samples);
                 trace->setHeader(rotationSlot, angle);
             }
         }

@@ -18,6 +18,9 @@ namespace {
 
 const char* kSource = "data/Seismic/segycmpmanager";
 
+// Traces of one read in the header scan.
+constexpr int64_t kScanPartTraces = 4096;
+
 // The bin's run of consecutive traces in one file, when the file holds it.
 bool binRun(const CMP_Lookup& lookup, int64_t x, int64_t y, int64_t& first, int64_t& count)
 {
@@ -55,27 +58,37 @@ SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std:
 
         const int64_t total = segy->traceCount();
         auto gather = std::make_shared<Gather>();
-        for (int64_t start = 0; start < total; start += kScanBlockTraces) {
+        bool ended = false;
+        for (int64_t start = 0; start < total && !ended; start += kScanBlockTraces) {
             std::cout << "SegyCmpManager::SegyCmpManager " << " start " << start << " of " << total << std::endl;
-            const int32_t n = segy->readGather(gather, Dictionary, false, true, start, kScanBlockTraces);
-            if (n <= 0) break;
-            ShotExtractor->addGather(gather, false);
-            StationExtractor->addGather(gather, false);
-            lookup->add_cmp_gather(gather);
-            Tools_Gather::computeOffsetAndAzimuth(gather, false);
-            int32_t hOffset, hX, hY, hInline, hCrossline;
-            {
-                std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
-                hOffset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, 6);
-                hX = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpX, 6);
-                hY = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpY, 6);
-                hInline = gather->headerIndexAdd(Hdr::Trace, Hdr::Inline, 1);
-                hCrossline = gather->headerIndexAdd(Hdr::Trace, Hdr::Crossline, 1);
-            }
-            for (int32_t i = 0; i < n; ++i) {
-                Trace& t = *gather->getTrace(i, false);
-                m_grid->add_cell(t.getHeaderInt(hInline), t.getHeaderInt(hCrossline), 0.0, t.getHeader(hOffset),
-                                 t.getHeader(hX), t.getHeader(hY), 0, 0);
+            // Each step below passes over the headers of the traces read:
+            // parts that stay in the processor's caches between the steps.
+            const int64_t end = std::min(total, start + kScanBlockTraces);
+            for (int64_t part = start; part < end; part += kScanPartTraces) {
+                const int32_t n =
+                    segy->readGather(gather, Dictionary, false, true, part, std::min(kScanPartTraces, end - part));
+                if (n <= 0) {
+                    ended = true;
+                    break;
+                }
+                ShotExtractor->addGather(gather, false);
+                StationExtractor->addGather(gather, false);
+                lookup->add_cmp_gather(gather);
+                Tools_Gather::computeOffsetAndAzimuth(gather, false);
+                int32_t hOffset, hX, hY, hInline, hCrossline;
+                {
+                    std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+                    hOffset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, 6);
+                    hX = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpX, 6);
+                    hY = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpY, 6);
+                    hInline = gather->headerIndexAdd(Hdr::Trace, Hdr::Inline, 1);
+                    hCrossline = gather->headerIndexAdd(Hdr::Trace, Hdr::Crossline, 1);
+                }
+                for (int32_t i = 0; i < n; ++i) {
+                    Trace& t = *gather->getTrace(i, false);
+                    m_grid->add_cell(t.getHeaderInt(hInline), t.getHeaderInt(hCrossline), 0.0, t.getHeader(hOffset),
+                                     t.getHeader(hX), t.getHeader(hY), 0, 0);
+                }
             }
         }
     }
@@ -111,6 +124,12 @@ std::shared_ptr<Gather> SegyCmpManager::gather(int64_t x, int64_t y)
         }
         int64_t first = 0, count = 0;
         if (!binRun(*CMPList[n], x, y, first, count) || count <= 0) continue;
+        // The first file holding the bin reads straight into the result;
+        // the traces of further files are appended to it.
+        if (result->traceCount() == 0) {
+            m_segyList[n]->readGather(result, Dictionary, true, true, first, count);
+            continue;
+        }
         auto part = std::make_shared<Gather>();
         m_segyList[n]->readGather(part, Dictionary, true, true, first, count);
         result->append(part);

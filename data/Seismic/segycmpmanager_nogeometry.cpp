@@ -20,6 +20,9 @@ namespace {
 
 const char* kSource = "data/Seismic/segycmpmanager";
 
+// Traces of one read in the scan.
+constexpr int64_t kScanPartTraces = 4096;
+
 // Per-bin results of a scan.
 struct BinSums {
     double fold = 0.0;
@@ -65,39 +68,52 @@ void SegyCmpManager_NoGeometry::scan(const std::shared_ptr<Grid3D>& projectGrid,
     double maxPower = 0.0;
     const int64_t total = segy->valid() ? segy->traceCount() : 0;
     auto gather = std::make_shared<Gather>();
-    for (int64_t start = 0; start < total; start += kScanBlockTraces) {
-        const int32_t n = segy->readGather(gather, dictionary, true, true, start, kScanBlockTraces);
-        if (n <= 0) break;
-        lookup->add_cmp_gather(gather);
-        int32_t hOffset, hX, hY, hInline, hCrossline;
-        {
-            std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
-            hOffset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, 6);
-            hX = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpX, 6);
-            hY = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpY, 6);
-            hInline = gather->headerIndexAdd(Hdr::Trace, Hdr::Inline, 1);
-            hCrossline = gather->headerIndexAdd(Hdr::Trace, Hdr::Crossline, 1);
-        }
-        for (int32_t i = 0; i < n; ++i) {
-            Trace& t = *gather->getTrace(i, false);
-            const double offset = t.getHeader(hOffset);
-            const double x = t.getHeader(hX);
-            const double y = t.getHeader(hY);
-            const int32_t il = t.getHeaderInt(hInline);
-            const int32_t xl = t.getHeaderInt(hCrossline);
-            const double power = tracePower(t);
-            BinSums& bin = bins[{il, xl}];
-            bin.fold += 1.0;
-            bin.maxOffset = std::max(bin.maxOffset, offset);
-            bin.power += power;
-            grid->add_cell(il, xl, 0.0, offset, x, y, 0, 0);
-            if (testing) {
-                const double dx = x - projectGrid->cdpX(il, xl);
-                const double dy = y - projectGrid->cdpY(il, xl);
-                if (std::sqrt(dx * dx + dy * dy) > limit) ++offGridTraces;
+    bool ended = false;
+    for (int64_t start = 0; start < total && !ended; start += kScanBlockTraces) {
+        // Each step below passes over the traces read: parts that stay in
+        // the processor's caches between the steps.
+        const int64_t end = std::min(total, start + kScanBlockTraces);
+        bool anyRead = false;
+        for (int64_t part = start; part < end; part += kScanPartTraces) {
+            const int32_t n =
+                segy->readGather(gather, dictionary, true, true, part, std::min(kScanPartTraces, end - part));
+            if (n <= 0) {
+                ended = true;
+                break;
             }
-            maxPower = std::max(maxPower, power);
+            lookup->add_cmp_gather(gather);
+            int32_t hOffset, hX, hY, hInline, hCrossline;
+            {
+                std::lock_guard<std::recursive_mutex> lock(gather->m_mutex);
+                hOffset = gather->headerIndexAdd(Hdr::Trace, Hdr::Offset, 6);
+                hX = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpX, 6);
+                hY = gather->headerIndexAdd(Hdr::Trace, Hdr::CdpY, 6);
+                hInline = gather->headerIndexAdd(Hdr::Trace, Hdr::Inline, 1);
+                hCrossline = gather->headerIndexAdd(Hdr::Trace, Hdr::Crossline, 1);
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                Trace& t = *gather->getTrace(i, false);
+                const double offset = t.getHeader(hOffset);
+                const double x = t.getHeader(hX);
+                const double y = t.getHeader(hY);
+                const int32_t il = t.getHeaderInt(hInline);
+                const int32_t xl = t.getHeaderInt(hCrossline);
+                const double power = tracePower(t);
+                BinSums& bin = bins[{il, xl}];
+                bin.fold += 1.0;
+                bin.maxOffset = std::max(bin.maxOffset, offset);
+                bin.power += power;
+                grid->add_cell(il, xl, 0.0, offset, x, y, 0, 0);
+                if (testing) {
+                    const double dx = x - projectGrid->cdpX(il, xl);
+                    const double dy = y - projectGrid->cdpY(il, xl);
+                    if (std::sqrt(dx * dx + dy * dy) > limit) ++offGridTraces;
+                }
+                maxPower = std::max(maxPower, power);
+            }
+            anyRead = true;
         }
+        if (!anyRead) break;
         std::cout << "SegyCmpManager::SegyCmpManager " << " start " << start + kScanBlockTraces << " max_power "
                   << maxPower << " SegyFile->traceCount() " << total << std::endl;
     }

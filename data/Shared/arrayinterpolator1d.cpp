@@ -39,19 +39,54 @@ std::shared_ptr<AI_Extrema> extremum(float position, float value, float slope)
 }
 
 // The values of CubicArrayInterpolator1D::valueAt at the positions in `out`
-// (replaced by the values). Without branches, so that the loop vectorises
-// (the coefficients are gathered); a position outside the samples reads cell
-// 0 and gives 0. The output and the coefficient arrays do not overlap.
+// (replaced by the values), in blocks. The cells and fractions of a block
+// come first, without branches so that the loop vectorises; a position
+// outside the samples gets cell -1 and gives 0. Where the block's cells are
+// consecutive (a shift or a resampling at the sample step) the coefficients
+// are read in a row; otherwise they are gathered. Either way every sample
+// takes the operations of `valueAt` in its order. The output and the
+// coefficient arrays do not overlap.
 void cubicValues(float* __restrict out, uint64_t n, const float* __restrict a, const float* __restrict b,
                  const float* __restrict c, const float* __restrict d, float start, float invStep, float lastIndex)
 {
-    for (uint64_t i = 0; i < n; ++i) {
-        const float t = (out[i] - start) * invStep;
-        const bool inside = (t > kFirst) & (t < lastIndex);
-        const int32_t k = static_cast<int32_t>(inside ? t : 0.0f);
-        const float f = t - static_cast<float>(k);
-        const float v = a[k] + b[k] * f + c[k] * f * f + d[k] * f * f * f;
-        out[i] = (inside & (std::fabs(v) <= std::numeric_limits<float>::max())) ? v : 0.0f;
+    constexpr uint64_t kBlock = 512;
+    alignas(64) int32_t cells[kBlock];
+    alignas(64) float fractions[kBlock];
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    for (uint64_t base = 0; base < n; base += kBlock) {
+        const auto m = static_cast<int32_t>(std::min(kBlock, n - base));
+        float* __restrict o = out + base;
+        int32_t* __restrict k = cells;
+        float* __restrict f = fractions;
+        for (int32_t i = 0; i < m; ++i) {
+            const float t = (o[i] - start) * invStep;
+            const bool inside = (t > kFirst) & (t < lastIndex);
+            const int32_t cell = static_cast<int32_t>(inside ? t : 0.0f);
+            f[i] = t - static_cast<float>(cell);
+            k[i] = cell | -static_cast<int32_t>(!inside);
+        }
+        int32_t gaps = 0;
+        for (int32_t i = 1; i < m; ++i) gaps |= (k[i] - k[i - 1]) ^ 1;
+        if (k[0] >= 0 && gaps == 0) {
+            const int32_t first = k[0];
+            const float* __restrict ra = a + first;
+            const float* __restrict rb = b + first;
+            const float* __restrict rc = c + first;
+            const float* __restrict rd = d + first;
+            for (int32_t i = 0; i < m; ++i) {
+                const float x = f[i];
+                const float v = ra[i] + rb[i] * x + rc[i] * x * x + rd[i] * x * x * x;
+                o[i] = (std::fabs(v) <= kLargest) ? v : 0.0f;
+            }
+        } else {
+            for (int32_t i = 0; i < m; ++i) {
+                const bool inside = k[i] >= 0;
+                const int32_t cell = inside ? k[i] : 0;
+                const float x = f[i];
+                const float v = a[cell] + b[cell] * x + c[cell] * x * x + d[cell] * x * x * x;
+                o[i] = (inside & (std::fabs(v) <= kLargest)) ? v : 0.0f;
+            }
+        }
     }
 }
 
@@ -82,12 +117,37 @@ void ArrayInterpolator1D::take(const float* samples, int32_t count)
     // Branch-free, so that the copy, the clean-up and the range vectorise.
     float* out = m_values.data();
     for (int32_t i = 0; i < count; ++i) out[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
-    float lo = out[0];
-    float hi = out[0];
-    for (int32_t i = 1; i < count; ++i) {
-        lo = std::min(lo, out[i]);
-        hi = std::max(hi, out[i]);
+    // The range in eight lanes, which vectorises; the values are finite, so
+    // the lanes' result is the running one's, but for the sign of a zero:
+    // the running minimum (maximum) is the first sample holding that value.
+    constexpr int32_t kLanes = 8;
+    float lows[kLanes];
+    float highs[kLanes];
+    for (int32_t j = 0; j < kLanes; ++j) lows[j] = highs[j] = out[0];
+    int32_t i = 1;
+    for (; i + kLanes <= count; i += kLanes)
+        for (int32_t j = 0; j < kLanes; ++j) {
+            const float v = out[i + j];
+            lows[j] = v < lows[j] ? v : lows[j];
+            highs[j] = highs[j] < v ? v : highs[j];
+        }
+    for (; i < count; ++i) {
+        lows[0] = std::min(lows[0], out[i]);
+        highs[0] = std::max(highs[0], out[i]);
     }
+    float lo = lows[0];
+    float hi = highs[0];
+    for (int32_t j = 1; j < kLanes; ++j) {
+        lo = std::min(lo, lows[j]);
+        hi = std::max(hi, highs[j]);
+    }
+    const auto firstZero = [&] {
+        for (int32_t k = 0; k < count; ++k)
+            if (out[k] == 0.0f) return out[k];
+        return 0.0f;
+    };
+    if (lo == 0.0f) lo = firstZero();
+    if (hi == 0.0f) hi = firstZero();
     m_min = lo;
     m_max = hi;
     m_maxAbs = std::max(std::fabs(lo), std::fabs(hi));
@@ -136,9 +196,13 @@ void ArrayInterpolator1D::set_array(const std::shared_ptr<Array_Float_1D>& array
 void ArrayInterpolator1D::fill_array(const std::shared_ptr<Array_Float_1D>& destination, float x0, float dx)
 {
     if (!destination) return;
-    destination->fill(0.0f);
-    if (!m_prepared) return;
+    // Every fill_values writes each of its cells.
+    if (!m_prepared) {
+        destination->fill(0.0f);
+        return;
+    }
     fill_values(destination->m_data, destination->length, x0, dx);
+    destination->minmax_stale = true;
 }
 
 void ArrayInterpolator1D::fill_values(float* out, uint64_t n, float x0, float dx)

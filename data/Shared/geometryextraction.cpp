@@ -86,7 +86,9 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool r
         const int64_t point = trace.getHeaderInt64(hPoint);
         const int64_t index = hIndex < 0 ? 1 : trace.getHeaderInt64(hIndex);
         const Location here{line, point, index};
-        if (here != m_previous && m_eastings.count(here)) {
+        const auto east = m_eastings.lower_bound(here);
+        const bool known = east != m_eastings.end() && east->first == here;
+        if (here != m_previous && known) {
             ++m_orderConflicts;
             m_inOrder = false;
         }
@@ -95,17 +97,20 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool r
         const double offset = hOffset < 0 ? 0.0 : trace.getHeader(hOffset);
         const double x = hEasting < 0 ? -9999.0 : trace.getHeader(hEasting);
         const double y = hNorthing < 0 ? -9999.0 : trace.getHeader(hNorthing);
-        for (auto [map, v] : {std::pair<std::map<Location, double>*, double>{&m_eastings, x}, {&m_northings, y}}) {
-            const auto found = map->find(here);
-            if (found == map->end()) map->emplace(here, v);
-            else if (std::fabs(found->second - v) > kPositionTolerance) ++m_positionErrors;
+        if (!known) m_eastings.emplace_hint(east, here, x);
+        else if (std::fabs(east->second - x) > kPositionTolerance) ++m_positionErrors;
+        {
+            const auto found = m_northings.find(here);
+            if (found == m_northings.end()) m_northings.emplace(here, y);
+            else if (std::fabs(found->second - y) > kPositionTolerance) ++m_positionErrors;
         }
 
         int32_t id;
         if (m_seen->contains(line, point, index)) {
             id = static_cast<int32_t>(m_mapID->get(line, point, index));
             const int32_t row = m_rowOfID[id];
-            if (!m_minOffset.count(row)) {
+            const auto lowest = m_minOffset.find(row);
+            if (lowest == m_minOffset.end()) {
                 // The maps of the extraction disagree: no ID or fold it
                 // gives from here on could be trusted.
                 std::cout << "GeometryExtraction::addGather ERROR " << " row " << row << " m_map_min_offset "
@@ -115,8 +120,9 @@ void GeometryExtraction::addGather(const std::shared_ptr<Gather>& gather, bool r
                 std::cout.flush();
                 std::exit(ErrorReporter::kExitCode);
             }
-            m_maxOffset[row] = std::max(m_maxOffset[row], offset);
-            m_minOffset[row] = std::min(m_minOffset[row], offset);
+            double& highest = m_maxOffset[row];
+            highest = std::max(highest, offset);
+            lowest->second = std::min(lowest->second, offset);
             ++m_fold[row];
         } else {
             id = m_nextID++;

@@ -86,6 +86,14 @@ TEST(ArrayInterpolator1D, ValuesOfBothKinds)
     at = -10.0f;
     for (size_t i = 0; i < resampled.size(); ++i, at += 1.7f)
         ASSERT_EQ(resampled[i], cubic.value(at)) << i << " at " << at;
+    // At the sample step (a time shift), where the cells run in a row, with
+    // the first and last blocks reaching past the samples.
+    for (const float from : {-10.0f, -2.63f, 0.37f}) {
+        cubic.fill_values(resampled.data(), resampled.size(), from, 2.0f);
+        at = from;
+        for (size_t i = 0; i < resampled.size(); ++i, at += 2.0f)
+            ASSERT_EQ(resampled[i], cubic.value(at)) << i << " at " << at;
+    }
 
     // A step of 0 or below is the smallest step.
     for (float step : {0.0f, -1.0f}) {
