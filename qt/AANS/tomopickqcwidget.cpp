@@ -10,6 +10,7 @@
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_gathermap.h"
 #include "qt/Graphics/widgets.h"
+#include "qt/Refraction/pickqc_tools.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/combostringlist.h"
@@ -21,36 +22,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace Tarnwick {
 
 namespace {
-
-Painter_CompositeWidget* makePlot(int id, const QString& vertical, const QString& horizontal)
-{
-    auto* plot = new Painter_CompositeWidget(nullptr, false, false, id, 4);
-    plot->setScaleMethod_1();
-    plot->setVerticalAxisTitle(vertical);
-    plot->setHorizontalAxisTitle(horizontal);
-    return plot;
-}
-
-std::shared_ptr<PR_HeaderCrossplot> crossplot(const std::shared_ptr<Gather>& gather, const std::string& x,
-                                              double xLimit, const std::string& y, const QColor& colour)
-{
-    auto c = std::make_shared<PR_HeaderCrossplot>();
-    c->m_gather = gather;
-    c->m_xTable = "Trace";
-    c->m_xColumn = x;
-    c->m_xMin = xLimit;
-    c->m_yTable = "Trace";
-    c->m_yColumn = y;
-    c->m_yMin = -4000.0;
-    c->m_pointColor = colour;
-    return c;
-}
 
 // Picks at or below this are missing-value markers.
 constexpr double kNoPick = -4000.0;
@@ -114,10 +90,10 @@ void TomoPickQCWidget::build()
     left->setStretchFactor(1, 10);
 
     auto* plots = new QSplitter(Qt::Vertical);
-    m_plotTime = makePlot(1401, QStringLiteral("Time"), QStringLiteral("Offset"));
-    m_plotOffset = makePlot(1402, QStringLiteral("Error"), QStringLiteral("Offset"));
-    m_plotAzimuth = makePlot(1403, QStringLiteral("Error"), QStringLiteral("Azimuth"));
-    m_plotDepth = makePlot(1404, QStringLiteral("Max depth"), QStringLiteral("Offset"));
+    m_plotTime = PickQC_Tools::makePlot(1401, QStringLiteral("Time"), QStringLiteral("Offset"));
+    m_plotOffset = PickQC_Tools::makePlot(1402, QStringLiteral("Error"), QStringLiteral("Offset"));
+    m_plotAzimuth = PickQC_Tools::makePlot(1403, QStringLiteral("Error"), QStringLiteral("Azimuth"));
+    m_plotDepth = PickQC_Tools::makePlot(1404, QStringLiteral("Max depth"), QStringLiteral("Offset"));
     int index = 0;
     for (Painter_CompositeWidget* plot : {m_plotTime, m_plotOffset, m_plotAzimuth, m_plotDepth}) {
         plots->addWidget(plot);
@@ -154,11 +130,6 @@ double TomoPickQCWidget::meanPickedError(const std::shared_ptr<Gather>& gather, 
         ++count;
     }
     return count > 0 ? sum / static_cast<double>(count) : 0.0;
-}
-
-bool TomoPickQCWidget::mapSelecting() const
-{
-    return m_map->m_mouseCombo && m_map->m_mouseCombo->count() > 0 && m_map->m_mouseCombo->currentIndex() == 0;
 }
 
 void TomoPickQCWidget::readOffsets(double& minimum, double& maximum)
@@ -236,11 +207,11 @@ void TomoPickQCWidget::reloadPlot()
     const QColor red(255, 0, 0, 255);
     const QColor blue(0, 0, 255, 255);
     const QColor black(0, 0, 0, 255);
-    m_plotTime->addRenderable(crossplot(g, "Offset", 0.0, pick, red), 0);
-    m_plotTime->addRenderable(crossplot(g, "Offset", 0.0, "Predicted", blue), 0);
-    m_plotOffset->addRenderable(crossplot(g, "Offset", 0.0, "Diff", blue), 0);
-    m_plotAzimuth->addRenderable(crossplot(g, "Azimuth", -40.0, "Diff", black), 0);
-    m_plotDepth->addRenderable(crossplot(g, "Offset", 0.0, "MaxDepth", blue), 0);
+    m_plotTime->addRenderable(PickQC_Tools::crossplot(g, "Offset", 0.0, pick, red), 0);
+    m_plotTime->addRenderable(PickQC_Tools::crossplot(g, "Offset", 0.0, "Predicted", blue), 0);
+    m_plotOffset->addRenderable(PickQC_Tools::crossplot(g, "Offset", 0.0, "Diff", blue), 0);
+    m_plotAzimuth->addRenderable(PickQC_Tools::crossplot(g, "Azimuth", -40.0, "Diff", black), 0);
+    m_plotDepth->addRenderable(PickQC_Tools::crossplot(g, "Offset", 0.0, "MaxDepth", blue), 0);
     m_plotOffset->setHorizontalAxisTitle(QString::asprintf("Offset (average magnitude error = %f ms)", m_meanError));
 
     auto spider = std::make_shared<PR_GatherSpider>();
@@ -272,32 +243,19 @@ void TomoPickQCWidget::handleMapClicked()
 
 void TomoPickQCWidget::ipc_selectShot(const std::string& merge, int64_t id)
 {
-    if (!m_merge || !mapSelecting() || merge != m_merge->mergeName() || m_merge->gather_order() != "Shot") return;
-    // The map loads the gather and announces it (mapClicked), which brings it
-    // here: no second prediction.
-    m_map->moveToID(static_cast<int>(std::min<int64_t>(std::max<int64_t>(id, INT32_MIN), INT32_MAX)));
+    PickQC_Tools::followSelection(m_merge, m_map, merge, id, "Shot");
 }
 
 void TomoPickQCWidget::ipc_selectStation(const std::string& merge, int64_t id)
 {
-    if (!m_merge || !mapSelecting() || merge != m_merge->mergeName() || m_merge->gather_order() != "Station") return;
-    m_map->moveToID(static_cast<int>(std::min<int64_t>(std::max<int64_t>(id, INT32_MIN), INT32_MAX)));
+    PickQC_Tools::followSelection(m_merge, m_map, merge, id, "Station");
 }
 
 void TomoPickQCWidget::ipc_selectLocation(const std::string&, double x, double y) { m_map->leftClick(x, y); }
 
-void TomoPickQCWidget::handleBroadcastSelect()
-{
-    if (!m_merge || !mapSelecting()) return;
-    const std::string& order = m_merge->gather_order();
-    if (order == "Station") Q_EMIT m_merge->ipc_selectStation(m_merge->mergeName(), m_map->ClickSelectedID);
-    else if (order == "Shot") Q_EMIT m_merge->ipc_selectShot(m_merge->mergeName(), m_map->ClickSelectedID);
-}
+void TomoPickQCWidget::handleBroadcastSelect() { PickQC_Tools::broadcastSelection(m_merge, m_map); }
 
-void TomoPickQCWidget::handleBroadcastSelectLocation()
-{
-    if (m_merge) Q_EMIT m_merge->ipc_selectLocation(m_merge->mergeName(), m_map->m_selectedX, m_map->m_selectedY);
-}
+void TomoPickQCWidget::handleBroadcastSelectLocation() { PickQC_Tools::broadcastLocation(m_merge, m_map); }
 
 void TomoPickQCWidget::handleJustPainted(Painter_CompositeWidget*) { m_map->forcePaint(); }
 

@@ -101,8 +101,6 @@ protected:
 private:
     void resetPlots();
     void readOffsets(double& minimum, double& maximum);
-    // The map's first mouse action (selecting shots or stations) is on.
-    bool mapSelecting() const;
     QString m_maxOffsetText;
 };
 

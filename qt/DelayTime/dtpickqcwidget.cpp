@@ -9,6 +9,7 @@
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_gathermap.h"
 #include "qt/Graphics/widgets.h"
+#include "qt/Refraction/pickqc_tools.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
@@ -18,38 +19,8 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <climits>
 
 namespace Tarnwick {
-
-namespace {
-
-Painter_CompositeWidget* makePlot(int id, const QString& vertical, const QString& horizontal)
-{
-    auto* plot = new Painter_CompositeWidget(nullptr, false, false, id, 4);
-    plot->setScaleMethod_1();
-    plot->setVerticalAxisTitle(vertical);
-    plot->setHorizontalAxisTitle(horizontal);
-    return plot;
-}
-
-std::shared_ptr<PR_HeaderCrossplot> crossplot(const std::shared_ptr<Gather>& gather, const std::string& x,
-                                              double xMin, const std::string& y, const QColor& colour)
-{
-    auto c = std::make_shared<PR_HeaderCrossplot>();
-    c->m_gather = gather;
-    c->m_xTable = "Trace";
-    c->m_xColumn = x;
-    c->m_xMin = xMin;
-    c->m_yTable = "Trace";
-    c->m_yColumn = y;
-    c->m_yMin = -4000.0;
-    c->m_pointColor = colour;
-    return c;
-}
-
-}  // namespace
 
 DTPickQCWidget::DTPickQCWidget(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<Model_DT>& model)
     : QSplitter(Qt::Horizontal), m_merge(merge), m_model(model)
@@ -74,9 +45,9 @@ DTPickQCWidget::DTPickQCWidget(const std::shared_ptr<Program_Merge>& merge, cons
     Tools_Qt::adjustFontSize(controls, -1, true);
 
     auto* plots = new QSplitter(Qt::Vertical);
-    m_plotTime = makePlot(1301, QStringLiteral("Time"), QStringLiteral("Offset"));
-    m_plotOffset = makePlot(1302, QStringLiteral("Error"), QStringLiteral("Offset"));
-    m_plotAzimuth = makePlot(1303, QStringLiteral("Error"), QStringLiteral("Azimuth"));
+    m_plotTime = PickQC_Tools::makePlot(1301, QStringLiteral("Time"), QStringLiteral("Offset"));
+    m_plotOffset = PickQC_Tools::makePlot(1302, QStringLiteral("Error"), QStringLiteral("Offset"));
+    m_plotAzimuth = PickQC_Tools::makePlot(1303, QStringLiteral("Error"), QStringLiteral("Azimuth"));
     plots->addWidget(m_plotTime);
     plots->addWidget(m_plotOffset);
     plots->addWidget(m_plotAzimuth);
@@ -117,11 +88,6 @@ DTPickQCWidget::DTPickQCWidget(const std::shared_ptr<Program_Merge>& merge, cons
 DTPickQCWidget::~DTPickQCWidget() = default;
 
 std::string DTPickQCWidget::pickColumn() const { return DelayTimeGeometryWidget::pickName(m_pickVersion); }
-
-bool DTPickQCWidget::mapSelecting() const
-{
-    return m_map->m_mouseCombo && m_map->m_mouseCombo->count() > 0 && m_map->m_mouseCombo->currentIndex() == 0;
-}
 
 void DTPickQCWidget::handleMapClicked()
 {
@@ -179,10 +145,10 @@ void DTPickQCWidget::reloadPlot()
         return;
     }
     Tools_Gather::header_difference(g, pick, "Predicted", "Diff");
-    m_plotTime->addRenderable(crossplot(g, "Offset", 0.0, pick, QColor(255, 0, 0)), 0);
-    m_plotTime->addRenderable(crossplot(g, "Offset", 0.0, "Predicted", QColor(0, 0, 255)), 0);
-    m_plotOffset->addRenderable(crossplot(g, "Offset", 0.0, "Diff", QColor(0, 0, 0)), 0);
-    m_plotAzimuth->addRenderable(crossplot(g, "Azimuth", -40.0, "Diff", QColor(0, 0, 0)), 0);
+    m_plotTime->addRenderable(PickQC_Tools::crossplot(g, "Offset", 0.0, pick, QColor(255, 0, 0)), 0);
+    m_plotTime->addRenderable(PickQC_Tools::crossplot(g, "Offset", 0.0, "Predicted", QColor(0, 0, 255)), 0);
+    m_plotOffset->addRenderable(PickQC_Tools::crossplot(g, "Offset", 0.0, "Diff", QColor(0, 0, 0)), 0);
+    m_plotAzimuth->addRenderable(PickQC_Tools::crossplot(g, "Azimuth", -40.0, "Diff", QColor(0, 0, 0)), 0);
     for (Painter_CompositeWidget* plot : {m_plotTime, m_plotOffset, m_plotAzimuth})
         plot->addOverlay(std::make_shared<PR_AxisLines>(true, true), 0);
     auto spider = std::make_shared<PR_GatherSpider>();
@@ -205,16 +171,12 @@ void DTPickQCWidget::handleMoved(int64_t)
 
 void DTPickQCWidget::ipc_selectShot(const std::string& merge, int64_t id)
 {
-    if (!m_merge || !mapSelecting() || merge != m_merge->mergeName() || m_merge->gather_order() != "Shot") return;
-    // The map loads the gather and announces it (mapClicked), which brings
-    // the selection here.
-    m_map->moveToID(static_cast<int>(std::min<int64_t>(std::max<int64_t>(id, INT32_MIN), INT32_MAX)));
+    PickQC_Tools::followSelection(m_merge, m_map, merge, id, "Shot");
 }
 
 void DTPickQCWidget::ipc_selectStation(const std::string& merge, int64_t id)
 {
-    if (!m_merge || !mapSelecting() || merge != m_merge->mergeName() || m_merge->gather_order() != "Station") return;
-    m_map->moveToID(static_cast<int>(std::min<int64_t>(std::max<int64_t>(id, INT32_MIN), INT32_MAX)));
+    PickQC_Tools::followSelection(m_merge, m_map, merge, id, "Station");
 }
 
 void DTPickQCWidget::ipc_selectLocation(const std::string&, double x, double y) { m_map->leftClick(x, y); }
@@ -223,18 +185,9 @@ void DTPickQCWidget::handle_shot_moved(int64_t) { handleMapClicked(); }
 
 void DTPickQCWidget::handle_station_moved(int64_t) { handleMapClicked(); }
 
-void DTPickQCWidget::handleBroadcastSelect()
-{
-    if (!m_merge || !mapSelecting()) return;
-    const std::string& order = m_merge->gather_order();
-    if (order == "Station") Q_EMIT m_merge->ipc_selectStation(m_merge->mergeName(), m_map->ClickSelectedID);
-    else if (order == "Shot") Q_EMIT m_merge->ipc_selectShot(m_merge->mergeName(), m_map->ClickSelectedID);
-}
+void DTPickQCWidget::handleBroadcastSelect() { PickQC_Tools::broadcastSelection(m_merge, m_map); }
 
-void DTPickQCWidget::handleBroadcastSelectLocation()
-{
-    if (m_merge) Q_EMIT m_merge->ipc_selectLocation(m_merge->mergeName(), m_map->m_selectedX, m_map->m_selectedY);
-}
+void DTPickQCWidget::handleBroadcastSelectLocation() { PickQC_Tools::broadcastLocation(m_merge, m_map); }
 
 void DTPickQCWidget::handleJustPainted(Painter_CompositeWidget*) { m_map->forcePaint(); }
 

@@ -71,8 +71,6 @@ public Q_SLOTS:
     void handleMapClicked();
 
 private:
-    // True while the map's mouse action is its first one (selecting).
-    bool mapSelecting() const;
     void predict(const std::shared_ptr<Gather>& gather);
     std::string pickColumn() const;
 };

@@ -10,7 +10,6 @@
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/sliderparameter.h"
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/velmora.h"
 #include "tests/data/Job/TomoAANS/aans_survey.h"
 #include "tests/qt/AANS/merge_fixture.h"
@@ -36,8 +35,7 @@ std::unique_ptr<AANS_PickQCWidget> open(MergeFixture& f)
     testing::internal::CaptureStdout();
     auto model = f.m_merge->aans_get("M1", false);
     auto w = std::make_unique<AANS_PickQCWidget>(f.m_merge, model);
-    w->m_comboPick->setStrings({QStringLiteral("Pick_Alt"), QStringLiteral("Pick_User")});
-    w->m_comboPick->selectText(QStringLiteral("Pick_User"));
+    offerTestPicks(*w);
     testing::internal::GetCapturedStdout();
     return w;
 }
@@ -47,14 +45,6 @@ std::shared_ptr<Gather> mixedGather(MergeFixture& f)
 {
     return pickGather(*f.m_merge->shot_table(), *f.m_merge->station_table(), 0,
                       {{100, 50}, {500, 120}, {1000, 200}, {2000, -9999}, {3000, 600}, {8000, 900}});
-}
-
-void showGather(AANS_PickQCWidget& w, const std::shared_ptr<Gather>& g)
-{
-    testing::internal::CaptureStdout();
-    w.m_map->m_gather = g;
-    w.handleMapClicked();
-    testing::internal::GetCapturedStdout();
 }
 
 }  // namespace
@@ -248,23 +238,6 @@ TEST(AANS_PickQCWidget, UniformSurveyAndModelAgree)
     auto merge = std::make_shared<Program_Merge>(survey.line.merge, root, false, -9999);
     AANS_PickQCWidget w(merge, merge->aans_get(survey.model, false));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(w.m_comboPick->currentText(), "Pick_User");
-    w.m_leMinOffset->setText("100");
-    testing::internal::CaptureStdout();
-    w.m_map->moveToID(middleID(*merge));
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(w.m_displayGather) << out.substr(0, 2000);
-    ASSERT_GT(w.m_displayGather->traceCount(), 10);
-    const double largest = w.m_displayGather->headerMaximum("Trace", "Pick_User", 0.0);
-    EXPECT_GT(largest, 0.0);
-    EXPECT_LT(w.m_meanError, 0.02 * largest);
-    screenshot(w, "aans_pickqc_survey");
-
-    const int64_t before = ErrorReporter::instance().errorCount();
-    testing::internal::CaptureStdout();
-    w.m_map->m_gather = outsideGather(w.m_displayGather);
-    w.handleMapClicked();
-    testing::internal::GetCapturedStdout();
-    EXPECT_GT(w.m_filteredGather->traceCount(), 100);
-    EXPECT_LE(ErrorReporter::instance().errorCount() - before, 2);
+    ASSERT_NO_FATAL_FAILURE(expectSurveyPredicted(w, *merge, "aans_pickqc_survey"));
+    expectOutsideGatherShown(w);
 }

@@ -57,11 +57,7 @@ void setVelocity(MergeFixture& f, double top, double step)
 {
     auto model = f.m_merge->aans_get("M1", false);
     auto s = model->threeD_Get(Hdr::Slowness);
-    for (int32_t i = 0; i < s->length1(); ++i)
-        for (int32_t j = 0; j < s->length2(); ++j)
-            if (s->has_trace(i, j))
-                for (int32_t k = 0; k < s->length3(); ++k)
-                    s->set_value(i, j, k, static_cast<float>(1000.0 / (top + step * k)));
+    fillColumns(s, [&](int32_t k) { return 1000.0 / (top + step * k); });
 }
 
 }  // namespace

@@ -2,14 +2,20 @@
 
 // Gathers of the pick QC window tests: traces from one shot of the window
 // fixture's merge to its stations, with the offsets and picks a test names
-// (the positions are the tables'), and the screenshot helper.
+// (the positions are the tables'), the screenshot helper, and the steps the
+// tomography pick QC windows' tests share.
 
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/errorreporter.h"
 #include "data/Shared/table.h"
+#include "qt/AANS/tomopickqcwidget.h"
+#include "qt/Refraction/refractionmapwidget.h"
+#include "qt/Shared/combostringlist.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace Tarnwick::Test {
 
@@ -105,6 +113,62 @@ inline int middleID(Program_Merge& merge)
     Table& t = station ? *merge.station_table() : *merge.shot_table();
     return static_cast<int>(
         t.getInt64(static_cast<uint64_t>(t.row_count() / 2), t.column_index(station ? "StationID" : "ShotID", -1)));
+}
+
+// Every defined column (i, j) of the partial volume set to value(k) at each
+// depth index k.
+template <typename Volume, typename Value>
+void fillColumns(const std::shared_ptr<Volume>& v, Value value)
+{
+    for (int32_t i = 0; i < v->length1(); ++i)
+        for (int32_t j = 0; j < v->length2(); ++j)
+            if (v->has_trace(i, j))
+                for (int32_t k = 0; k < v->length3(); ++k) v->set_value(i, j, k, static_cast<float>(value(k)));
+}
+
+// The window offers "Pick_Alt" and "Pick_User", the latter chosen.
+inline void offerTestPicks(TomoPickQCWidget& w)
+{
+    w.m_comboPick->setStrings({QStringLiteral("Pick_Alt"), QStringLiteral("Pick_User")});
+    w.m_comboPick->selectText(QStringLiteral("Pick_User"));
+}
+
+// The gather chosen on the window's map, quietly.
+inline void showGather(TomoPickQCWidget& w, const std::shared_ptr<Gather>& g)
+{
+    testing::internal::CaptureStdout();
+    w.m_map->m_gather = g;
+    w.handleMapClicked();
+    testing::internal::GetCapturedStdout();
+}
+
+// The window on a uniform survey picked exactly, with a model of the same
+// velocity: the merge's middle gather from offset 100 on is predicted within
+// 2 % of its largest pick; the grab filed as `name`.
+inline void expectSurveyPredicted(TomoPickQCWidget& w, Program_Merge& merge, const char* name)
+{
+    EXPECT_EQ(w.m_comboPick->currentText(), "Pick_User");
+    w.m_leMinOffset->setText("100");
+    testing::internal::CaptureStdout();
+    w.m_map->moveToID(middleID(merge));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w.m_displayGather) << out.substr(0, 2000);
+    ASSERT_GT(w.m_displayGather->traceCount(), 10);
+    const double largest = w.m_displayGather->headerMaximum("Trace", "Pick_User", 0.0);
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LT(w.m_meanError, 0.02 * largest);
+    screenshot(w, name);
+}
+
+// The shown gather made into one reaching far outside the model
+// (outsideGather) is filtered and shown with at most two reports.
+inline void expectOutsideGatherShown(TomoPickQCWidget& w)
+{
+    ASSERT_TRUE(w.m_displayGather);
+    const int64_t before = ErrorReporter::instance().errorCount();
+    showGather(w, outsideGather(w.m_displayGather));
+    EXPECT_GT(w.m_filteredGather->traceCount(), 100);
+    EXPECT_LE(ErrorReporter::instance().errorCount() - before, 2);
 }
 
 }  // namespace Tarnwick::Test

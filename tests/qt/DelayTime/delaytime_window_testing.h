@@ -8,6 +8,7 @@
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
+#include "qt/Graphics/graphics.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace Tarnwick::Test {
 
@@ -88,6 +91,27 @@ inline QImage grabWindow(QWidget& w, const std::string& name)
     if (const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR"))
         image.save(QString(dir) + "/" + QString::fromStdString(name) + ".png");
     return image;
+}
+
+// A window of the merge's model, W(merge, model), made without its console
+// output.
+template <typename W>
+std::unique_ptr<W> quietWindow(const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<Model_DT>& model)
+{
+    testing::internal::CaptureStdout();
+    auto w = std::make_unique<W>(merge, model);
+    testing::internal::GetCapturedStdout();
+    return w;
+}
+
+// The drag as finished from (x1, y1) to (x2, y2).
+inline void finishDrag(LineDragUIH& drag, double x1, double y1, double x2, double y2)
+{
+    drag.Dragging = false;
+    drag.m_startWorldX = x1;
+    drag.m_startWorldY = y1;
+    drag.m_endWorldX = x2;
+    drag.m_endWorldY = y2;
 }
 
 }  // namespace Tarnwick::Test

@@ -16,24 +16,11 @@
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
-namespace {
-
-std::unique_ptr<DelayTimeMultiProfileWidget> profilesOf(const std::shared_ptr<Program_Merge>& merge,
-                                                        const std::shared_ptr<Model_DT>& model)
-{
-    testing::internal::CaptureStdout();
-    auto w = std::make_unique<DelayTimeMultiProfileWidget>(merge, model);
-    testing::internal::GetCapturedStdout();
-    return w;
-}
-
-}  // namespace
-
 TEST(DelayTimeMultiProfileWidget, LinesFillTopMiddleBottomThenTopAgain)
 {
     auto merge = squareMerge("MultiLines");
     auto model = squareModel(*merge, "M", 1);
-    auto w = profilesOf(merge, model);
+    auto w = quietWindow<DelayTimeMultiProfileWidget>(merge, model);
     EXPECT_EQ(w->objectName(), "DelayTimeMultiProfileWidget");
     // Before any line only the views are reset.
     w->reload_all();
@@ -59,17 +46,13 @@ TEST(DelayTimeMultiProfileWidget, DraggedLineIsAnnouncedAndMouseFollowsTheProfil
     auto merge = squareMerge("MultiDrag");
     auto model = squareModel(*merge, "M", 1);
     layeredColumns(*model);
-    auto w = profilesOf(merge, model);
+    auto w = quietWindow<DelayTimeMultiProfileWidget>(merge, model);
     QSignalSpy announced(merge.get(), SIGNAL(ipc_line(double, double, double, double)));
     LineDragUIH& drag = *w->m_lineDrag;
     drag.Dragging = true;
     w->handleLineUIH(&drag);
     EXPECT_EQ(announced.count(), 0);
-    drag.Dragging = false;
-    drag.m_startWorldX = 0;
-    drag.m_startWorldY = 0;
-    drag.m_endWorldX = 1000;
-    drag.m_endWorldY = 0;
+    finishDrag(drag, 0, 0, 1000, 0);
     testing::internal::CaptureStdout();
     w->handleLineUIH(&drag);
     const std::string printed = testing::internal::GetCapturedStdout();

@@ -17,24 +17,11 @@
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
-namespace {
-
-std::unique_ptr<DelayTimeProfileWidget> profileOf(const std::shared_ptr<Program_Merge>& merge,
-                                                  const std::shared_ptr<Model_DT>& model)
-{
-    testing::internal::CaptureStdout();
-    auto w = std::make_unique<DelayTimeProfileWidget>(merge, model);
-    testing::internal::GetCapturedStdout();
-    return w;
-}
-
-}  // namespace
-
 TEST(DelayTimeProfileWidget, AnnouncedLinesAndTheFollowBox)
 {
     auto merge = squareMerge("ProfileFollow");
     auto model = squareModel(*merge, "M", 1);
-    auto w = profileOf(merge, model);
+    auto w = quietWindow<DelayTimeProfileWidget>(merge, model);
     EXPECT_TRUE(w->m_chkFollow->isChecked());
     w->m_chkFollow->setChecked(false);
     // ipc_line moves the section whatever the box says.
@@ -61,13 +48,10 @@ TEST(DelayTimeProfileWidget, DraggedLineIsShownThenAnnounced)
     auto merge = squareMerge("ProfileDrag");
     auto model = squareModel(*merge, "M", 1);
     layeredColumns(*model);
-    auto w = profileOf(merge, model);
+    auto w = quietWindow<DelayTimeProfileWidget>(merge, model);
     QSignalSpy announced(merge.get(), SIGNAL(ipc_line(double, double, double, double)));
     LineDragUIH& drag = *w->m_lineDrag;
-    drag.m_startWorldX = 100;
-    drag.m_startWorldY = 100;
-    drag.m_endWorldX = 1100;
-    drag.m_endWorldY = 1300;
+    finishDrag(drag, 100, 100, 1100, 1300);
     testing::internal::CaptureStdout();
     w->handleLineUIH(&drag);
     testing::internal::GetCapturedStdout();

@@ -8,7 +8,6 @@
 #include "qt/Graphics/widgets.h"
 #include "qt/Refraction/refractionmapwidget.h"
 #include "qt/Shared/combostringlist.h"
-#include "data/Shared/errorreporter.h"
 #include "data/Shared/velmora.h"
 #include "tests/data/Job/TomoAANS/aans_survey.h"
 #include "tests/qt/AANS/merge_fixture.h"
@@ -33,24 +32,12 @@ std::unique_ptr<VNSPickQCWidget> open(MergeFixture& f)
     testing::internal::CaptureStdout();
     auto model = f.m_merge->vns_get("V1", false);
     auto s = model->threeD_Get(Hdr::Slowness);
-    for (int32_t i = 0; i < s->length1(); ++i)
-        for (int32_t j = 0; j < s->length2(); ++j)
-            if (s->has_trace(i, j))
-                for (int32_t k = 0; k < s->length3(); ++k) s->set_value(i, j, k, 0.5f);
+    fillColumns(s, [](int32_t) { return 0.5; });
     auto w = std::make_unique<VNSPickQCWidget>(f.m_merge, model);
-    w->m_comboPick->setStrings({QStringLiteral("Pick_Alt"), QStringLiteral("Pick_User")});
-    w->m_comboPick->selectText(QStringLiteral("Pick_User"));
+    offerTestPicks(*w);
     w->m_lePickShift->setText("0");
     testing::internal::GetCapturedStdout();
     return w;
-}
-
-void showGather(VNSPickQCWidget& w, const std::shared_ptr<Gather>& g)
-{
-    testing::internal::CaptureStdout();
-    w.m_map->m_gather = g;
-    w.handleMapClicked();
-    testing::internal::GetCapturedStdout();
 }
 
 // n traces with distinct offsets 0 .. 10 (n - 1) in scrambled order; every
@@ -148,10 +135,7 @@ TEST(VNSPickQCWidget, UniformSurveyAndModelAgree)
         TomoVNS vns(false, merge->path_VNS() + "/uniform", "uniform", merge->shot_table(), merge->station_table(), grid,
                     10, 1.0, -90.0, Hdr::Elevation, false, "");
         auto s = vns.threeD_Get(Hdr::Slowness);
-        for (int32_t i = 0; i < s->length1(); ++i)
-            for (int32_t j = 0; j < s->length2(); ++j)
-                if (s->has_trace(i, j))
-                    for (int32_t k = 0; k < s->length3(); ++k) s->set_value(i, j, k, 0.5f);
+        fillColumns(s, [](int32_t) { return 0.5; });
         EXPECT_TRUE(vns.threeD_save(Hdr::Slowness));
     });
     testing::internal::CaptureStdout();
@@ -160,24 +144,7 @@ TEST(VNSPickQCWidget, UniformSurveyAndModelAgree)
     ASSERT_TRUE(model);
     VNSPickQCWidget w(merge, model);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(w.m_comboPick->currentText(), "Pick_User");
-    w.m_leMinOffset->setText("100");
-    testing::internal::CaptureStdout();
-    w.m_map->moveToID(middleID(*merge));
-    const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(w.m_displayGather) << out.substr(0, 2000);
-    ASSERT_GT(w.m_displayGather->traceCount(), 10);
-    const double largest = w.m_displayGather->headerMaximum("Trace", "Pick_User", 0.0);
-    EXPECT_GT(largest, 0.0);
-    EXPECT_LT(w.m_meanError, 0.02 * largest);
-    screenshot(w, "vns_pickqc_survey");
-
-    const int64_t before = ErrorReporter::instance().errorCount();
+    ASSERT_NO_FATAL_FAILURE(expectSurveyPredicted(w, *merge, "vns_pickqc_survey"));
     w.m_chkLimit->setChecked(false);
-    testing::internal::CaptureStdout();
-    w.m_map->m_gather = outsideGather(w.m_displayGather);
-    w.handleMapClicked();
-    testing::internal::GetCapturedStdout();
-    EXPECT_GT(w.m_filteredGather->traceCount(), 100);
-    EXPECT_LE(ErrorReporter::instance().errorCount() - before, 2);
+    expectOutsideGatherShown(w);
 }

@@ -36,11 +36,7 @@ std::shared_ptr<TomoVNS> model(MergeFixture& f)
     auto m = f.m_merge->vns_get("V1", false);
     testing::internal::GetCapturedStdout();
     auto s = m->threeD_Get(Hdr::Slowness);
-    for (int32_t i = 0; i < s->length1(); ++i)
-        for (int32_t j = 0; j < s->length2(); ++j)
-            if (s->has_trace(i, j))
-                for (int32_t k = 0; k < s->length3(); ++k)
-                    s->set_value(i, j, k, static_cast<float>(1000.0 / (1500.0 + 200.0 * k)));
+    fillColumns(s, [](int32_t k) { return 1000.0 / (1500.0 + 200.0 * k); });
     return m;
 }
 
